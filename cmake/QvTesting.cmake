@@ -1,0 +1,23 @@
+include(GoogleTest)
+find_package(GTest REQUIRED)
+
+# qv_add_test(NAME n SOURCES ... LIBS ... LABELS unit|golden|conformance|cli|java|gui|slow
+#             [ENVIRONMENT VAR=value...] [TIMEOUT seconds])
+# One test executable; every TEST becomes a CTest test with the given labels. Tests run with
+# the source tree's fixture folder in QV_TEST_DATA and a private HOME/XDG environment.
+function(qv_add_test)
+    cmake_parse_arguments(A "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    if(NOT A_TIMEOUT)
+        set(A_TIMEOUT 300)
+    endif()
+    add_executable(${A_NAME} ${A_SOURCES})
+    set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} qv_test_support GTest::gtest GTest::gmock qv_warnings)
+    set(env
+        QV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data
+        QV_BUILD_DIR=${CMAKE_BINARY_DIR}
+        ${A_ENVIRONMENT})
+    gtest_discover_tests(${A_NAME}
+        PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${env}" TIMEOUT ${A_TIMEOUT}
+        DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,45 @@
+// Encoding codes and the text-file boundary: sniffing, decoding to UTF-16, reading whole files
+// with a size limit and writing UTF-16 text in a chosen encoding.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class LMemChunkBuffer;
+
+// 0 UTF-8, 1 UTF-16, 2 Shift-JIS, 3 Big5, 4..12 Windows-1250..1258, 13..21 ISO-8859-1..9,
+// 22 ASCII, 23 none, 24 unknown / detect.
+using LTextEncoding = int;
+constexpr LTextEncoding kEncodingUtf8 = 0;
+constexpr LTextEncoding kEncodingUtf16 = 1;
+constexpr LTextEncoding kEncodingAscii = 22;
+constexpr LTextEncoding kEncodingNone = 23;
+constexpr LTextEncoding kEncodingDetect = 24;
+
+// Sniffing flags of DetectTextEncoding.
+constexpr int kSniff8Bit = 0x10;
+constexpr int kSniff16Bit = 0x20;
+constexpr int kSniffBom = 0x01;
+constexpr int kSniffLittleEndian = 0x02;
+constexpr int kSniffXmlDecl = 0x04;
+
+// Error codes of ReadTextFile.
+constexpr int kReadOk = 0;
+constexpr int kReadIoError = 1;
+constexpr int kReadTooLarge = 2;
+constexpr int kReadNotFound = 3;
+
+std::uint32_t CodePageFromEncoding(LTextEncoding code);
+LTextEncoding EncodingFromCodePage(std::uint32_t codePage);
+std::u16string GetEncodingDisplayName(LTextEncoding code);
+LTextEncoding EncodingFromName(std::u16string_view name);
+
+int DetectTextEncoding(const void* bytes, std::size_t length);
+bool DecodeTextBytes(const void* bytes, std::size_t length, LTextEncoding& code, std::u16string& text);
+bool ReadTextFile(std::u16string_view path, std::u16string& text, std::u16string& errorText, int& errorCode,
+                  LTextEncoding& code, std::uint32_t sizeLimit);
+bool WriteTextFile(std::u16string_view text, LMemChunkBuffer* buffer, LTextEncoding code, std::u16string_view path,
+                   std::u16string& errorText, bool createFolders);
+bool CreateFolderTree(std::u16string_view path);
+bool QueryFileSize(std::u16string_view path, std::uint64_t& size);

@@ -1,0 +1,52 @@
+// The engine never shows a window and never prints: message boxes, questions, file dialogs and
+// the wait cursor go through this interface. The desktop program installs wx dialogs, the console
+// tool the console implementation (stderr, default answers), tests a fake.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qv {
+
+enum class MessageKind { Information, Warning, Error };
+
+// What a file dialog is asked to show. Filter names and patterns pair up by index
+// ("XML files", "*.xml;*.xsd").
+struct FileDialogRequest {
+    std::u16string title;
+    std::vector<std::u16string> filterNames;
+    std::vector<std::u16string> filterPatterns;
+    std::u16string defaultExtension; // save dialog only
+    bool fileMustExist = false;
+    bool pathMustExist = false;
+    bool overwritePrompt = false;
+};
+
+class UiHooks {
+public:
+    virtual ~UiHooks() = default;
+    virtual void ShowMessage(const std::u16string& text, const std::u16string& caption, MessageKind kind) = 0;
+    // Returns the user's answer; implementations without a user return defaultAnswer.
+    virtual bool AskYesNo(const std::u16string& question, const std::u16string& caption, bool defaultAnswer) = 0;
+    // path is in and out: the proposed name, then the chosen one. False when nothing was chosen.
+    virtual bool ShowOpenFileDialog(const FileDialogRequest& request, std::u16string& path) = 0;
+    virtual bool ShowSaveFileDialog(const FileDialogRequest& request, std::u16string& path) = 0;
+    virtual void BeginWaitCursor() = 0;
+    virtual void EndWaitCursor() = 0;
+};
+
+// The installed hooks; the console implementation until something else is installed.
+UiHooks& GetUiHooks();
+// Installs hooks (not owned); nullptr restores the console implementation. Returns the previous.
+UiHooks* SetUiHooks(UiHooks* hooks);
+
+// Scoped wait cursor.
+class WaitCursor {
+public:
+    WaitCursor() { GetUiHooks().BeginWaitCursor(); }
+    ~WaitCursor() { GetUiHooks().EndWaitCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace qv

@@ -1,0 +1,141 @@
+#include "platform/Utf.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace qv {
+
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+// Length of the ASCII run at the start of [p, end), eight bytes at a time.
+inline std::size_t AsciiRun(const unsigned char* p, const unsigned char* end) {
+    const unsigned char* start = p;
+    while (end - p >= 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        if (v & 0x8080808080808080ULL)
+            break;
+        p += 8;
+    }
+    while (p < end && *p < 0x80)
+        ++p;
+    return static_cast<std::size_t>(p - start);
+}
+
+} // namespace
+
+std::size_t AppendUtf8ToUtf16(std::string_view text, std::u16string& out) {
+    const std::size_t before = out.size();
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    // Never more UTF-16 units than bytes: size once, shrink at the end.
+    out.resize(before + text.size());
+    char16_t* o = out.data() + before;
+    while (p < end) {
+        std::size_t run = AsciiRun(p, end);
+        for (std::size_t i = 0; i < run; ++i)
+            o[i] = p[i];
+        o += run;
+        p += run;
+        if (p >= end)
+            break;
+        unsigned c = *p;
+        if (c >= 0xC2 && c <= 0xDF) {
+            if (end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+                *o++ = static_cast<char16_t>(((c & 0x1F) << 6) | (p[1] & 0x3F));
+                p += 2;
+                continue;
+            }
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            unsigned lo = (c == 0xE0) ? 0xA0 : 0x80;
+            unsigned hi = (c == 0xED) ? 0x9F : 0xBF;
+            if (end - p >= 2 && p[1] >= lo && p[1] <= hi) {
+                if (end - p >= 3 && (p[2] & 0xC0) == 0x80) {
+                    *o++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+                    p += 3;
+                    continue;
+                }
+                *o++ = kReplacement;
+                p += 2;
+                continue;
+            }
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            unsigned lo = (c == 0xF0) ? 0x90 : 0x80;
+            unsigned hi = (c == 0xF4) ? 0x8F : 0xBF;
+            if (end - p >= 2 && p[1] >= lo && p[1] <= hi) {
+                if (end - p >= 3 && (p[2] & 0xC0) == 0x80) {
+                    if (end - p >= 4 && (p[3] & 0xC0) == 0x80) {
+                        std::uint32_t cp = ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) |
+                                           (p[3] & 0x3F);
+                        cp -= 0x10000;
+                        *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+                        *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+                        p += 4;
+                        continue;
+                    }
+                    *o++ = kReplacement;
+                    p += 3;
+                    continue;
+                }
+                *o++ = kReplacement;
+                p += 2;
+                continue;
+            }
+        }
+        *o++ = kReplacement;
+        ++p;
+    }
+    out.resize(static_cast<std::size_t>(o - out.data()));
+    return out.size() - before;
+}
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+    std::u16string out;
+    AppendUtf8ToUtf16(text, out);
+    return out;
+}
+
+std::size_t AppendUtf16ToUtf8(std::u16string_view text, std::string& out) {
+    const std::size_t before = out.size();
+    out.resize(before + text.size() * 3);
+    char* o = out.data() + before;
+    const char16_t* p = text.data();
+    const char16_t* end = p + text.size();
+    while (p < end) {
+        std::uint32_t c = *p++;
+        if (c < 0x80) {
+            *o++ = static_cast<char>(c);
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = kReplacement;
+        }
+        if (c < 0x800) {
+            *o++ = static_cast<char>(0xC0 | (c >> 6));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *o++ = static_cast<char>(0xE0 | (c >> 12));
+            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            *o++ = static_cast<char>(0xF0 | (c >> 18));
+            *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    out.resize(static_cast<std::size_t>(o - out.data()));
+    return out.size() - before;
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+    std::string out;
+    AppendUtf16ToUtf8(text, out);
+    return out;
+}
+
+} // namespace qv

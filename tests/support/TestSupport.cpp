@@ -1,0 +1,56 @@
+#include "tests/support/TestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "platform/Utf.h"
+
+namespace qv::test {
+
+namespace fs = std::filesystem;
+
+static fs::path EnvPath(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v || !*v)
+        throw std::runtime_error(std::string("environment variable not set: ") + name);
+    return fs::path(v);
+}
+
+fs::path DataDir() { return EnvPath("QV_TEST_DATA"); }
+fs::path DataPath(std::string_view relative) { return DataDir() / fs::path(std::string(relative)); }
+fs::path BuildDir() { return EnvPath("QV_BUILD_DIR"); }
+fs::path TestRoot() { return EnvPath("QV_TEST_ROOT"); }
+
+TempDir::TempDir() {
+    std::string pattern = (TestRoot() / "tmp-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    m_path = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(m_path, ec);
+}
+
+std::string ReadFileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const fs::path& path, std::string_view bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+std::u16string U16Path(const fs::path& path) { return Utf8ToUtf16(path.string()); }
+
+} // namespace qv::test
