@@ -47,8 +47,8 @@ best() { # best of three wall-clock runs of "$@"
     b=""
     for i in 1 2 3; do
         s=$(now); "$@" > /dev/null; e=$(now)
-        t=$(echo "$e - $s" | bc -l)
-        if [ -z "$b" ] || [ "$(echo "$t < $b" | bc -l)" = 1 ]; then b=$t; fi
+        t=$(awk -v s="$s" -v e="$e" 'BEGIN { printf "%.6f", e - s }')
+        if [ -z "$b" ] || awk -v t="$t" -v b="$b" 'BEGIN { exit !(t < b) }'; then b=$t; fi
     done
     echo "$b"
 }
@@ -57,7 +57,7 @@ run_iconv() { iconv -f UTF-8 -t UTF-16LE "$file"; }
 "$driver" "$file"
 t_qv=$(best "$driver" "$file")
 t_iconv=$(best run_iconv)
-ratio=$(echo "$t_qv / $t_iconv" | bc -l)
+ratio=$(awk -v a="$t_qv" -v b="$t_iconv" 'BEGIN { printf "%.6f", a / b }')
 printf 'file: %s MB UTF-8 (mixed)\n' "$mb"
 printf 'ReadTextFile (qv-read-text): %.3f s\n' "$t_qv"
 printf 'iconv -f UTF-8 -t UTF-16LE:  %.3f s\n' "$t_iconv"

@@ -91,8 +91,8 @@ std::size_t AppendUtf8ToUtf16(std::string_view text, std::u16string& out) {
             if (end - p >= 2 && p[1] >= lo && p[1] <= hi) {
                 if (end - p >= 3 && (p[2] & 0xC0) == 0x80) {
                     if (end - p >= 4 && (p[3] & 0xC0) == 0x80) {
-                        std::uint32_t cp = ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) |
-                                           (p[3] & 0x3F);
+                        std::uint32_t cp =
+                            ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
                         cp -= 0x10000;
                         *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
                         *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));

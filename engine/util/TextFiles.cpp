@@ -126,15 +126,28 @@ private:
     iconv_t m_cd;
 };
 
+// Large blocks are asked to use huge pages: a read of hundreds of megabytes otherwise spends
+// most of its time faulting in fresh 4 KB pages.
+void AdviseHugePages(void* data, std::size_t bytes) {
+    constexpr std::uintptr_t kHuge = 2u << 20;
+    if (bytes < 4 * kHuge)
+        return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // Code-page bytes to UTF-16; a byte that starts no valid sequence becomes U+FFFD, as the
 // Windows converter does without flags.
 bool CodePageToUtf16(const char* converter, const char* bytes, std::size_t length, std::u16string& text) {
     Iconv cd(kNativeUtf16, converter);
     if (!cd.ok())
         return false;
-    // Two units per byte covers every single- and double-byte code page, CP1258's
-    // decomposed output included; E2BIG grows it anyway.
-    text.resize(length * 2 + 8);
+    // No single- or double-byte code page gives more units than bytes; E2BIG grows it anyway.
+    text.reserve(length + 16);
+    AdviseHugePages(text.data(), text.capacity() * sizeof(char16_t));
+    text.resize(length + 16);
     char* in = const_cast<char*>(bytes);
     std::size_t inLeft = length;
     std::size_t written = 0;
@@ -174,8 +187,8 @@ bool CodePageToUtf16(const char* converter, const char* bytes, std::size_t lengt
 
 // UTF-16 to a code page. A character the code page cannot hold fails the conversion (with
 // its position) rather than being written as '?'.
-bool Utf16ToCodePage(const EncodingInfo& enc, std::u16string_view text, std::string& out, std::u16string& errorText,
-                     std::uint64_t position) {
+bool Utf16ToCodePage(const EncodingInfo& enc, std::u16string_view text, std::string& out,
+                     std::u16string& errorText, std::uint64_t position) {
     Iconv cd(enc.converter, kNativeUtf16);
     if (!cd.ok()) {
         errorText = u"Unknown encoding";
@@ -212,7 +225,8 @@ bool Utf16ToCodePage(const EncodingInfo& enc, std::u16string_view text, std::str
         char hex[16];
         std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
         errorText = u"Character " + qv::Utf8ToUtf16(hex) + u" at position " +
-                    qv::Utf8ToUtf16(std::to_string(position + index)) + u" cannot be written in " + enc.displayName;
+                    qv::Utf8ToUtf16(std::to_string(position + index)) + u" cannot be written in " +
+                    enc.displayName;
         out.resize(start);
         return false;
     }
@@ -221,8 +235,8 @@ bool Utf16ToCodePage(const EncodingInfo& enc, std::u16string_view text, std::str
 }
 
 // Appends the bytes of UTF-16 text in the code page; errorText on failure.
-bool EncodeText(const EncodingInfo& enc, std::u16string_view text, std::string& out, std::u16string& errorText,
-                std::uint64_t position) {
+bool EncodeText(const EncodingInfo& enc, std::u16string_view text, std::string& out,
+                std::u16string& errorText, std::uint64_t position) {
     if (text.empty())
         return true;
     if (enc.codePage == kCodePageUtf16) {
@@ -253,11 +267,11 @@ public:
         const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
         static std::atomic<unsigned> counter{0};
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const auto tick = static_cast<unsigned long long>(
-                std::chrono::steady_clock::now().time_since_epoch().count());
+            const auto tick =
+                static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
             char suffix[64];
-            std::snprintf(suffix, sizeof suffix, ".%d.%llx.%u.tmp", static_cast<int>(getpid()), tick & 0xFFFFFF,
-                          counter.fetch_add(1));
+            std::snprintf(suffix, sizeof suffix, ".%d.%llx.%u.tmp", static_cast<int>(getpid()),
+                          tick & 0xFFFFFF, counter.fetch_add(1));
             std::string path = folder + "." + name + suffix;
             // 0666 lets the umask decide the mode of a new file, as for any file created here.
             m_fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -347,18 +361,6 @@ std::string WriteTarget(const std::string& path) {
     return path;
 }
 
-// Large blocks are asked to use huge pages: a read of hundreds of megabytes otherwise spends
-// most of its time faulting in fresh 4 KB pages.
-void AdviseHugePages(void* data, std::size_t bytes) {
-    constexpr std::uintptr_t kHuge = 2u << 20;
-    if (bytes < 4 * kHuge)
-        return;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 // Reads up to length bytes; returns the count read (short at the end of the file) or -1.
 ssize_t ReadFully(int fd, char* data, std::size_t length) {
     std::size_t got = 0;
@@ -404,8 +406,8 @@ int ReadAndDecode(int fd, std::size_t size, LTextEncoding& code, std::u16string&
     std::size_t got = static_cast<std::size_t>(first);
     const int sniff = DetectTextEncoding(piece.data(), got);
     const bool wide = (sniff & kSniff16Bit) != 0;
-    const std::uint32_t codePage = code == kEncodingDetect ? (wide ? kCodePageUtf16 : kCodePageUtf8)
-                                                           : CodePageFromEncoding(code);
+    const std::uint32_t codePage =
+        code == kEncodingDetect ? (wide ? kCodePageUtf16 : kCodePageUtf8) : CodePageFromEncoding(code);
     if ((codePage == kCodePageUtf8 || codePage == 0) && got < size) {
         if (code == kEncodingDetect)
             code = kEncodingUtf8;
@@ -535,6 +537,8 @@ bool DecodeTextBytes(const void* bytes, std::size_t length, LTextEncoding& code,
         // Taken as little-endian unless the sniffer saw big-endian data; embedded NULs stay.
         const bool bigEndian = wide && !(sniff & kSniffLittleEndian);
         const std::size_t units = length / 2;
+        text.reserve(units);
+        AdviseHugePages(text.data(), units * sizeof(char16_t));
         text.resize(units);
         if (bigEndian) {
             for (std::size_t i = 0; i < units; ++i)
@@ -656,8 +660,8 @@ bool CreateFolderTree(std::u16string_view path) {
     return stat(current.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool WriteTextFile(std::u16string_view text, LMemChunkBuffer* buffer, LTextEncoding code, std::u16string_view path,
-                   std::u16string& errorText, bool createFolders) {
+bool WriteTextFile(std::u16string_view text, LMemChunkBuffer* buffer, LTextEncoding code,
+                   std::u16string_view path, std::u16string& errorText, bool createFolders) {
     const EncodingInfo* enc = FindByCode(code);
     if (!enc || enc->codePage == 0) {
         errorText = u"Unknown encoding";

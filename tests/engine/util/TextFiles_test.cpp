@@ -50,8 +50,7 @@ std::vector<std::string> FolderEntries(const fs::path& folder) {
 
 // Runs check in a child process, as an unprivileged user when the tests run as root (whose
 // rights ignore file modes); returns its exit status.
-template <typename F>
-int RunUnprivileged(F check) {
+template <typename F> int RunUnprivileged(F check) {
     // The other user has to reach the test's folders (it may only pass through the root).
     chmod(qv::test::TestRoot().c_str(), 0711);
     const pid_t pid = fork();
@@ -77,26 +76,16 @@ struct CodePageCase {
 
 const std::vector<CodePageCase>& CodePageCases() {
     static const std::vector<CodePageCase> cases = {
-        {2, "WINDOWS-31J", true, "\x81\x60", 0xFF5E},
-        {3, "CP950", true, "\xA3\xE1", 0x20AC},
-        {4, "WINDOWS-1250", false, "\x8A", 0x0160},
-        {5, "WINDOWS-1251", false, "\xC0", 0x0410},
-        {6, "WINDOWS-1252", false, "\x80", 0x20AC},
-        {7, "WINDOWS-1253", false, "\xC1", 0x0391},
-        {8, "WINDOWS-1254", false, "\xD0", 0x011E},
-        {9, "WINDOWS-1255", false, "\xE0", 0x05D0},
-        {10, "WINDOWS-1256", false, "\xC7", 0x0627},
-        {11, "WINDOWS-1257", false, "\xC0", 0x0104},
-        {12, "WINDOWS-1258", false, "\xC3", 0x0102},
-        {13, "ISO_8859-1:1987", false, "\xE9", 0x00E9},
-        {14, "ISO_8859-2:1987", false, "\xA1", 0x0104},
-        {15, "ISO_8859-3:1988", false, "\xA1", 0x0126},
-        {16, "ISO_8859-4:1988", false, "\xA2", 0x0138},
-        {17, "ISO_8859-5:1988", false, "\xB0", 0x0410},
-        {18, "ISO_8859-6:1987", false, "\xC7", 0x0627},
-        {19, "ISO_8859-7:1987", false, "\xC1", 0x0391},
-        {20, "ISO_8859-8:1988", false, "\xE0", 0x05D0},
-        {21, "ISO_8859-9:1989", false, "\xD0", 0x011E},
+        {2, "WINDOWS-31J", true, "\x81\x60", 0xFF5E},   {3, "CP950", true, "\xA3\xE1", 0x20AC},
+        {4, "WINDOWS-1250", false, "\x8A", 0x0160},     {5, "WINDOWS-1251", false, "\xC0", 0x0410},
+        {6, "WINDOWS-1252", false, "\x80", 0x20AC},     {7, "WINDOWS-1253", false, "\xC1", 0x0391},
+        {8, "WINDOWS-1254", false, "\xD0", 0x011E},     {9, "WINDOWS-1255", false, "\xE0", 0x05D0},
+        {10, "WINDOWS-1256", false, "\xC7", 0x0627},    {11, "WINDOWS-1257", false, "\xC0", 0x0104},
+        {12, "WINDOWS-1258", false, "\xC3", 0x0102},    {13, "ISO_8859-1:1987", false, "\xE9", 0x00E9},
+        {14, "ISO_8859-2:1987", false, "\xA1", 0x0104}, {15, "ISO_8859-3:1988", false, "\xA1", 0x0126},
+        {16, "ISO_8859-4:1988", false, "\xA2", 0x0138}, {17, "ISO_8859-5:1988", false, "\xB0", 0x0410},
+        {18, "ISO_8859-6:1987", false, "\xC7", 0x0627}, {19, "ISO_8859-7:1987", false, "\xC1", 0x0391},
+        {20, "ISO_8859-8:1988", false, "\xE0", 0x05D0}, {21, "ISO_8859-9:1989", false, "\xD0", 0x011E},
         {22, "ANSI_X3.4-1968", false, "\x41", u'A'},
     };
     return cases;
@@ -146,11 +135,11 @@ TEST(TextEncodings, TableOfCodesPagesAndNames) {
     EXPECT_EQ(GetEncodingDisplayName(13), u"ISO-8859-1 Western European");
 
     const std::pair<std::u16string, LTextEncoding> names[] = {
-        {u"utf-8", 0},          {u"UTF_8", 0},        {u"Utf-16", 1},       {u"utf_16", 1},
-        {u"SHIFT_JIS", 2},      {u"shift-jis", 2},    {u"big5", 3},         {u"windows-1252", 6},
-        {u"WINDOWS-1258", 12},  {u"iso-8859-1", 13},  {u"ISO-8859-9", 21},  {u"ascii", 22},
-        {u"US-ASCII", 24},      {u"ISO-8859-15", 24}, {u"UTF-8 ", 24},      {u"", 24},
-        {u"latin1", 24},        {u"UTF8", 24},
+        {u"utf-8", 0},         {u"UTF_8", 0},        {u"Utf-16", 1},      {u"utf_16", 1},
+        {u"SHIFT_JIS", 2},     {u"shift-jis", 2},    {u"big5", 3},        {u"windows-1252", 6},
+        {u"WINDOWS-1258", 12}, {u"iso-8859-1", 13},  {u"ISO-8859-9", 21}, {u"ascii", 22},
+        {u"US-ASCII", 24},     {u"ISO-8859-15", 24}, {u"UTF-8 ", 24},     {u"", 24},
+        {u"latin1", 24},       {u"UTF8", 24},
     };
     for (const auto& [name, code] : names)
         EXPECT_EQ(EncodingFromName(name), code) << qv::U8(name);
@@ -189,7 +178,9 @@ TEST(TextEncodings, Decoding) {
         LTextEncoding codeIn, codeOut;
         std::u16string text;
     } cases[] = {
-        {"\xEF\xBB\xBF" "a", 24, 0, u"a"},
+        {"\xEF\xBB\xBF"
+         "a",
+         24, 0, u"a"},
         {"\xEF\xBB\xBF", 24, 0, u"\uFEFF"},
         {"\xFF\xFE" + Bytes(u"ab\u20ac"), 24, 1, u"ab\u20ac"},
         {"\xFF\xFE", 24, 0, u"\uFFFD\uFFFD"}, // two bytes: 8-bit data
@@ -307,7 +298,8 @@ TEST(TextFiles, EveryEncodingRoundTrips) {
         for (std::size_t i = 0; i < text.size(); i += 5)
             buffer.AppendString(std::u16string_view(text).substr(i, 5));
         const fs::path viaBuffer = dir / ("buffer" + std::to_string(code) + ".xml");
-        ASSERT_TRUE(WriteTextFile(u"ignored", &buffer, code, U16Path(viaBuffer), error, false)) << qv::U8(error);
+        ASSERT_TRUE(WriteTextFile(u"ignored", &buffer, code, U16Path(viaBuffer), error, false))
+            << qv::U8(error);
         EXPECT_EQ(ReadFileBytes(viaBuffer), ReadFileBytes(file));
     }
 }
@@ -353,7 +345,8 @@ TEST(TextFiles, SurrogatePairSplitBetweenPiecesIsJoined) {
     std::u16string error;
     const fs::path file = dir / "pair.txt";
     ASSERT_TRUE(WriteTextFile(u"", &buffer, 0, U16Path(file), error, false));
-    EXPECT_EQ(ReadFileBytes(file), "a\xF0\x9F\x98\x80" "b");
+    EXPECT_EQ(ReadFileBytes(file), "a\xF0\x9F\x98\x80"
+                                   "b");
 }
 
 TEST(TextFiles, WriteErrors) {
@@ -505,7 +498,8 @@ TEST(TextFiles, LargeFilesReadAsTheirBytesDecode) {
     // Files above the read piece size are decoded while reading: characters, invalid bytes
     // and marks placed across piece boundaries decode as the whole block does.
     std::string base;
-    const char* words[] = {"ascii ", "caf\xC3\xA9 ", "\xE6\x97\xA5\xE6\x9C\xAC ", "\xF0\x9F\x98\x80 ", "bad\xE2\x82 "};
+    const char* words[] = {"ascii ", "caf\xC3\xA9 ", "\xE6\x97\xA5\xE6\x9C\xAC ", "\xF0\x9F\x98\x80 ",
+                           "bad\xE2\x82 "};
     for (std::size_t i = 0; base.size() < (3u << 20) + 100; ++i)
         base += words[(i * 7) % 5];
     // Every kind of sequence straddles the first piece boundary somewhere in these variants.
@@ -524,7 +518,8 @@ TEST(TextFiles, LargeFilesReadAsTheirBytesDecode) {
         cases.push_back({"cut sequence at the boundary", c, kEncodingDetect});
     }
     cases.push_back({"mark", "\xEF\xBB\xBF" + base, kEncodingDetect});
-    cases.push_back({"NUL in the second piece", base.substr(0, 1500000) + '\0' + base.substr(1500000), kEncodingDetect});
+    cases.push_back(
+        {"NUL in the second piece", base.substr(0, 1500000) + '\0' + base.substr(1500000), kEncodingDetect});
     cases.push_back({"cut sequence at the end", base + "\xF0\x9F", kEncodingDetect});
     cases.push_back({"given code page", base, 6});
     cases.push_back({"given UTF-8 after a 16-bit mark", "\xFF\xFE" + base, 0});
