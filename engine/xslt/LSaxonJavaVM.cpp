@@ -113,6 +113,8 @@ void LSaxonJavaVM::CheckFactory(JNIEnv* env) {
     if (!Failed(env) && factory) {
         jmethodID getClass = env->GetMethodID(m_objectClass, "getClass", "()Ljava/lang/Class;");
         jobject cls = getClass ? env->CallObjectMethod(factory, getClass) : nullptr;
+        if (Failed(env))
+            cls = nullptr;
         jmethodID getName = env->GetMethodID(m_classClass, "getName", "()Ljava/lang/String;");
         jobject text = (!Failed(env) && cls && getName) ? env->CallObjectMethod(cls, getName) : nullptr;
         if (!Failed(env))
@@ -242,9 +244,11 @@ jobject LSaxonJavaVM::CreateTransformer(JNIEnv* env, jobject stylesheetSource, L
     if (transformer && !threw) {
         jmethodID ctor = env->GetMethodID(m_listenerClass, "<init>", "()V");
         jobject listener = ctor ? env->NewObject(m_listenerClass, ctor) : nullptr;
+        if (Failed(env))
+            listener = nullptr;
         jmethodID set =
             env->GetMethodID(m_transformerClass, "setErrorListener", "(Ljavax/xml/transform/ErrorListener;)V");
-        if (!Failed(env) && listener && set) {
+        if (listener && set) {
             env->CallVoidMethod(transformer, set, listener);
             Failed(env);
         }
