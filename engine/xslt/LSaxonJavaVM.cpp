@@ -42,7 +42,7 @@ private:
     bool m_ok;
 };
 
-constexpr const char* kSaxonMessageEmitterFeature = "http://saxon.sf.net/feature/messageEmitterClass";
+constexpr const char16_t* kSaxonMessageEmitterFeature = u"http://saxon.sf.net/feature/messageEmitterClass";
 constexpr const char16_t* kMessageEmitterClass = u"QuorvinMessageEmitter";
 
 } // namespace
@@ -142,7 +142,7 @@ bool LSaxonJavaVM::SetFactoryErrorListener(JNIEnv* env, jobject factory) {
     Drop(env, listener);
     // xsl:message output goes to the listeners as messages, not to the process's standard error.
     jmethodID setAttribute = env->GetMethodID(m_factoryClass, "setAttribute", "(Ljava/lang/String;Ljava/lang/Object;)V");
-    jstring key = env->NewStringUTF(kSaxonMessageEmitterFeature);
+    jstring key = NewJavaString(env, kSaxonMessageEmitterFeature);
     jstring value = NewJavaString(env, kMessageEmitterClass);
     if (setAttribute && key && value)
         env->CallVoidMethod(factory, setAttribute, key, value);
