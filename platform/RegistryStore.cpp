@@ -522,6 +522,11 @@ bool RegistryStore::LoadFile(std::unique_ptr<Node>& root, bool& corrupt, std::u1
     identity.size = static_cast<unsigned long long>(st.st_size);
     identity.mtimeSec = st.st_mtim.tv_sec;
     identity.mtimeNsec = st.st_mtim.tv_nsec;
+    // File times are coarse and inode numbers come back: a file written within the last
+    // second could be replaced by one that looks the same to stat, so it is read again.
+    timespec nowTime {};
+    clock_gettime(CLOCK_REALTIME, &nowTime);
+    identity.settled = nowTime.tv_sec - st.st_mtim.tv_sec >= 2;
     std::size_t badLine = 0;
     if (!ParseHive(bytes, *root, badLine)) {
         corrupt = true;
@@ -567,7 +572,8 @@ bool RegistryStore::RefreshLocked(std::u16string& warning) {
         now.mtimeSec = st.st_mtim.tv_sec;
         now.mtimeNsec = st.st_mtim.tv_nsec;
     }
-    if (m_cacheValid && now == m_identity)
+    now.settled = m_identity.settled;
+    if (m_cacheValid && m_identity.settled && now == m_identity)
         return true;
     bool corrupt = false;
     std::u16string error;
@@ -694,6 +700,7 @@ bool RegistryStore::WriteFile(const Node& root) {
     m_identity.size = static_cast<unsigned long long>(st.st_size);
     m_identity.mtimeSec = st.st_mtim.tv_sec;
     m_identity.mtimeNsec = st.st_mtim.tv_nsec;
+    m_identity.settled = false;
     m_cacheValid = true;
     return true;
 }
