@@ -300,6 +300,7 @@ bool OpenWithDefaultVerb(std::u16string_view path) {
 bool WaitForFolderChange(std::u16string_view folder, bool subtree, int timeoutMs) {
     if (folder.empty())
         return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     const std::string native = Native(folder);
     const int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (fd < 0)
@@ -321,16 +322,18 @@ bool WaitForFolderChange(std::u16string_view folder, bool subtree, int timeoutMs
         }
     }
     bool changed = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     while (ok) {
         int wait = -1;
         if (timeoutMs >= 0) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            // Rounded up, so that the wait never ends before the time-out.
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             wait = static_cast<int>(std::max<long long>(left.count(), 0));
         }
         pollfd p{fd, POLLIN, 0};
         const int n = poll(&p, 1, wait);
         if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 && timeoutMs >= 0 && std::chrono::steady_clock::now() < deadline)
             continue;
         changed = n > 0 && (p.revents & POLLIN);
         break;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -124,29 +126,33 @@ TEST(FileOps, WaitForFolderChange) {
     TempDir dir;
     fs::create_directories(dir / "sub/deeper");
     qv::test::WriteFileBytes(dir / "sub/deeper/file.txt", "x");
-    auto later = [](auto action) {
-        return std::thread([action] {
-            std::this_thread::sleep_for(milliseconds(100));
-            action();
-        });
-    };
     const std::u16string folder = U16Path(dir.path());
+    // Repeats an action every 50 ms while the wait runs, so that a slow start of the watch
+    // cannot miss it.
+    auto whileWaiting = [](std::function<void()> action, std::function<bool()> wait) {
+        std::atomic<bool> done{false};
+        std::thread actor([&] {
+            while (!done) {
+                std::this_thread::sleep_for(milliseconds(50));
+                action();
+            }
+        });
+        bool result = wait();
+        done = true;
+        actor.join();
+        return result;
+    };
 
-    // A new file in the folder.
-    std::thread creator = later([&] { qv::test::WriteFileBytes(dir / "new.xml", "x"); });
+    int counter = 0;
+    auto create = [&] { qv::test::WriteFileBytes(dir / ("new" + std::to_string(counter++) + ".xml"), "x"); };
     auto start = steady_clock::now();
-    EXPECT_TRUE(WaitForFolderChange(folder, false, 10000));
+    EXPECT_TRUE(whileWaiting(create, [&] { return WaitForFolderChange(folder, false, 10000); }));
     EXPECT_LT(steady_clock::now() - start, seconds(5));
-    creator.join();
 
     // A change deep below counts only with the subtree flag.
     auto append = [&] { std::ofstream(dir / "sub/deeper/file.txt", std::ios::app) << "more"; };
-    std::thread writer = later(append);
-    EXPECT_FALSE(WaitForFolderChange(folder, false, 400));
-    writer.join();
-    writer = later(append);
-    EXPECT_TRUE(WaitForFolderChange(folder, true, 10000));
-    writer.join();
+    EXPECT_FALSE(whileWaiting(append, [&] { return WaitForFolderChange(folder, false, 400); }));
+    EXPECT_TRUE(whileWaiting(append, [&] { return WaitForFolderChange(folder, true, 10000); }));
 
     // Nothing happens: the time-out.
     start = steady_clock::now();
