@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -96,8 +96,9 @@ TEST(FileOps, OpenWithDefaultVerbHandsThePathToTheOpenerWithoutAShell) {
     const fs::path bin = dir / "bin";
     const fs::path record = dir / "args.txt";
     // A stand-in opener that records the arguments it was given, one per line.
-    qv::test::WriteFileBytes(bin / "xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
-                                                   record.string() + "'\nexit ${OPENER_EXIT:-0}\n");
+    qv::test::WriteFileBytes(bin / "xdg-open",
+                             "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                 record.string() + "'\nexit ${OPENER_EXIT:-0}\n");
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
     ScopedEnv path("PATH", bin.string());
 
