@@ -248,7 +248,7 @@ bool DeletePathSilently(std::u16string_view path) {
         return false;
     struct stat st {};
     if (lstat(native.c_str(), &st) != 0)
-        return false;
+        return errno == ENOENT;
     std::error_code ec;
     fs::remove_all(native, ec);
     if (ec && S_ISDIR(st.st_mode)) {

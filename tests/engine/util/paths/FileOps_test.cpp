@@ -81,7 +81,7 @@ TEST(FileOps, DeletePathSilentlyTellsWhetherThePathIsGone) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "link")));
     EXPECT_TRUE(fs::exists(dir / "target/keep.xml")); // the link goes, not what it points to
 
-    EXPECT_FALSE(DeletePathSilently(U16Path(dir / "missing")));
+    EXPECT_TRUE(DeletePathSilently(U16Path(dir / "missing"))); // gone all the same
     EXPECT_FALSE(DeletePathSilently(u"/"));
     EXPECT_FALSE(DeletePathSilently(u"/.."));
     // A relative path is refused, even when it names something.
