@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/util/LFileWalkerFolder.h"
+#include "engine/util/PathUtils.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -20,24 +21,14 @@ public:
 };
 
 std::vector<std::u16string> ParseExtensions(const std::string& text) {
-    std::vector<std::u16string> list;
-    std::u16string current;
-    auto flush = [&] {
-        std::size_t start = 0;
-        while (start < current.size() && (current[start] == u'*' || current[start] == u'.'))
-            ++start;
-        if (start < current.size())
-            list.push_back(current.substr(start));
-        current.clear();
-    };
-    for (char16_t c : qv::U16(text)) {
-        if (c == u';' || c == u',' || c == u' ' || c == u'|')
-            flush();
-        else
-            current += (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
-    }
-    flush();
-    return list;
+    std::u16string list = qv::U16(text);
+    std::vector<std::u16string> extensions;
+    ParseExtensionList(list, extensions);
+    for (auto& extension : extensions)
+        for (auto& c : extension)
+            if (c >= u'A' && c <= u'Z')
+                c = static_cast<char16_t>(c + 32);
+    return extensions;
 }
 
 } // namespace

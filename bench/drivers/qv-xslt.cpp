@@ -10,11 +10,11 @@
 #include <vector>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "engine/java/LJavaRuntime.h"
 #include "engine/util/LFileWalkerFolder.h"
 #include "engine/xslt/LTransformXSL_Saxon.h"
+#include "platform/Folders.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -22,17 +22,6 @@ namespace {
 bool IsFolder(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// <prefix>/share/quorvin/ beside <prefix>/bin/qv-xslt.
-std::u16string ProgramFolderOfExe() {
-    char buffer[4096];
-    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0)
-        return {};
-    std::string exe(buffer, static_cast<std::size_t>(n));
-    std::string bin = exe.substr(0, exe.rfind('/'));
-    return qv::U16(bin.substr(0, bin.rfind('/')) + "/share/quorvin/");
 }
 
 class Collector : public LFileWalkerCallBack {
@@ -95,7 +84,7 @@ int main(int argc, char** argv) {
 
     bool explicitUsed = false, tooOld = false;
     if (ResolveJavaRuntime(qv::U16(javaPath), explicitUsed, tooOld))
-        CreateJavaVm(MakeJavaClassPath(u"", u"", ProgramFolderOfExe()));
+        CreateJavaVm(MakeJavaClassPath(u"", u"", qv::ProgramFolder()));
     LTransformXSL_Saxon engine(&GetJavaRuntime());
 
     const std::u16string stylesheet = qv::U16(positional[0]);

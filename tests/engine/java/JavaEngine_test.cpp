@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -75,6 +76,12 @@ TEST_F(JavaEngineTest, RuntimeIsSetUp) {
     EXPECT_NE(option.find("quorvin-java.jar"), std::string::npos) << option;
     EXPECT_EQ(m_engine->GetProblem(), u"") << "the transformer factory must be Saxon's";
     EXPECT_FALSE(CreateJavaVm(u"")) << "one VM per process";
+    // -Xrs: the VM leaves the process's signals alone.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction action {};
+        ASSERT_EQ(sigaction(signal, nullptr, &action), 0);
+        EXPECT_EQ(action.sa_handler, SIG_DFL) << "signal " << signal;
+    }
 }
 
 TEST_F(JavaEngineTest, JavaStringsKeepSupplementaryCharacters) {
@@ -183,6 +190,21 @@ TEST_F(JavaEngineTest, XslMessagesAreCollectedAndEmptyTheListFirst) {
     EXPECT_EQ(messages[0].m_type, LXSLMessage::kMessage);
     EXPECT_EQ(messages[0].m_text, u"note \U0001F600 2");
     EXPECT_EQ(FindFirstFailureMessage(messages), nullptr);
+}
+
+TEST_F(JavaEngineTest, ManyMessagesStayWithinTheLocalFrame) {
+    // Each message is read with local references that must go before the next one (the JNI
+    // checker reports a frame that outgrows its capacity).
+    const std::u16string xsl =
+        u"<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+        u"<xsl:template match='/'><xsl:for-each select='1 to 300'><xsl:message>m<xsl:value-of select='.'/>"
+        u"</xsl:message></xsl:for-each><r/></xsl:template></xsl:stylesheet>";
+    LXSLMessageList messages;
+    std::u16string result;
+    ASSERT_TRUE(m_engine->TransformStringWithStylesheetText(xsl, kNone, u"<a/>", kNone, result, messages));
+    ASSERT_EQ(messages.size(), 300u);
+    EXPECT_EQ(messages.front().m_text, u"m1");
+    EXPECT_EQ(messages.back().m_text, u"m300");
 }
 
 TEST_F(JavaEngineTest, FailureTextOfAnXslt1StylesheetIsItsRealError) {

@@ -11,30 +11,13 @@
 #include "platform/ProcessRunner.h"
 #include "platform/UiHooks.h"
 #include "platform/Utf.h"
+#include "tests/support/FakeUiHooks.h"
 #include "tests/support/TestSupport.h"
 
 using namespace qv;
 namespace fs = std::filesystem;
 
 namespace {
-
-class RecordingHooks : public UiHooks {
-public:
-    RecordingHooks() : m_previous(SetUiHooks(this)) {}
-    ~RecordingHooks() override { SetUiHooks(m_previous); }
-    void ShowMessage(const std::u16string& text, const std::u16string&, MessageKind) override {
-        messages.push_back(text);
-    }
-    bool AskYesNo(const std::u16string&, const std::u16string&, bool answer) override { return answer; }
-    bool ShowOpenFileDialog(const FileDialogRequest&, std::u16string&) override { return false; }
-    bool ShowSaveFileDialog(const FileDialogRequest&, std::u16string&) override { return false; }
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-    std::vector<std::u16string> messages;
-
-private:
-    UiHooks* m_previous;
-};
 
 // Children of this process that have ended but were not reaped.
 int CountZombieChildren() {
@@ -107,12 +90,12 @@ TEST(SplitCommandLine, AppendedArgumentsComeBackUnchanged) {
 }
 
 TEST(RunProcess, MissingProgramIsReportedOnce) {
-    RecordingHooks hooks;
+    test::FakeUiHooks hooks;
     std::unique_ptr<char[]> output;
     EXPECT_FALSE(RunProcess(u"/nonexistent/quorvin-no-such-program --flag", output, true, 0));
     EXPECT_FALSE(output);
     ASSERT_EQ(hooks.messages.size(), 1u);
-    EXPECT_EQ(hooks.messages[0], u"Unable to execute: /nonexistent/quorvin-no-such-program --flag");
+    EXPECT_EQ(hooks.messages[0].text, u"Unable to execute: /nonexistent/quorvin-no-such-program --flag");
     EXPECT_FALSE(RunProcess(u"quorvin-no-such-program-on-path", output, true, 0));
     EXPECT_EQ(hooks.messages.size(), 2u);
 }
