@@ -1,8 +1,9 @@
-// qv-xslt [--java PATH] [-o OUT] STYLESHEET INPUT...: transforms each input (a file, or a folder's
+// qv-xslt [--java PATH] [--saxon CLASSPATH] [-o OUT] STYLESHEET INPUT...: transforms each input (a file, or a folder's
 // .xml files in name order) with the stylesheet in the process's Java VM (Saxon) and prints one
 // line per input: "ok" or "failed" and the path, then each message with its line and column.
 // -o names the output file (one input) or folder (written as OUT/<input name>); without it the
-// results are printed after the verdict lines. --java: a libjvm.so or Java home to use first.
+// results are printed after the verdict lines. --java: a libjvm.so or Java home to use first;
+// --saxon: the Saxon class path (the Debian jar when not given).
 // Exit 0 when every input was transformed, 1 when any was not, 2 on bad usage.
 #include <cstdio>
 #include <cstdlib>
@@ -43,19 +44,23 @@ const char* TypeName(int type) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: qv-xslt [--java PATH] [-o OUT] STYLESHEET INPUT...\n");
+    std::fprintf(stderr, "usage: qv-xslt [--java PATH] [--saxon CLASSPATH] [-o OUT] STYLESHEET INPUT...\n");
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string javaPath, out;
+    std::string javaPath, saxonClassPath, out;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if ((arg == "--java" || arg == "-o") && i + 1 < argc)
-            (arg == "-o" ? out : javaPath) = argv[++i];
+        if (arg == "-o" && i + 1 < argc)
+            out = argv[++i];
+        else if (arg == "--java" && i + 1 < argc)
+            javaPath = argv[++i];
+        else if (arg == "--saxon" && i + 1 < argc)
+            saxonClassPath = argv[++i];
         else if (arg.size() > 1 && arg[0] == '-')
             return Usage();
         else
@@ -84,7 +89,7 @@ int main(int argc, char** argv) {
 
     bool explicitUsed = false, tooOld = false;
     if (ResolveJavaRuntime(qv::U16(javaPath), explicitUsed, tooOld))
-        CreateJavaVm(MakeJavaClassPath(u"", u"", qv::ProgramFolder()));
+        CreateJavaVm(MakeJavaClassPath(qv::U16(saxonClassPath), u"", qv::ProgramFolder()));
     LTransformXSL_Saxon engine(&GetJavaRuntime());
 
     const std::u16string stylesheet = qv::U16(positional[0]);

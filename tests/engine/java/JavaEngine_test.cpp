@@ -6,6 +6,7 @@
 
 #include "engine/java/LJavaRuntime.h"
 #include "engine/xslt/LTransformXSL_Saxon.h"
+#include "platform/ProcessRunner.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
 
@@ -82,6 +83,20 @@ TEST_F(JavaEngineTest, RuntimeIsSetUp) {
         ASSERT_EQ(sigaction(signal, nullptr, &action), 0);
         EXPECT_EQ(action.sa_handler, SIG_DFL) << "signal " << signal;
     }
+}
+
+TEST_F(JavaEngineTest, AnotherTransformerFactoryIsNamedClearly) {
+    // A VM of its own (one per process): the driver started without Saxon on its class path.
+    std::unique_ptr<char[]> output;
+    const std::u16string driver = U16Path(qv::test::BuildDir() / "bin/qv-xslt");
+    ASSERT_TRUE(qv::RunProcess({driver, u"--saxon", u"/nonexistent/saxon.jar", Fixture("books.xsl"), Fixture("books.xml")},
+                               output, qv::RunProcessOptions{}));
+    ASSERT_TRUE(output);
+    const std::string text = output.get();
+    EXPECT_NE(text.find("failed"), std::string::npos) << text;
+    EXPECT_NE(text.find("not Saxon: put Saxon-HE.jar (/usr/share/java/Saxon-HE.jar) first on the class path"),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(JavaEngineTest, JavaStringsKeepSupplementaryCharacters) {
