@@ -21,8 +21,9 @@ std::u16string FileUrlFromPath(std::u16string_view path) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::u16string url = u"file://";
     for (unsigned char c : bytes) {
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                          std::string_view("/-._~!$&'()*+,;=:@").find(static_cast<char>(c)) != std::string_view::npos;
+        const bool keep =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            std::string_view("/-._~!$&'()*+,;=:@").find(static_cast<char>(c)) != std::string_view::npos;
         if (keep) {
             url += static_cast<char16_t>(c);
         } else {

@@ -23,7 +23,9 @@ namespace qv {
 
 namespace {
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+bool IsBlank(char16_t c) {
+    return c == u' ' || c == u'\t';
+}
 
 // Reads whatever the pipe holds now. False at end of file or on a read error.
 bool ReadAvailable(int fd, std::string* sink) {
@@ -182,8 +184,7 @@ void AppendCommandLineArgument(std::u16string& commandLine, std::u16string_view 
     const bool first = commandLine.empty();
     if (!first)
         commandLine += u' ';
-    const bool plain = !argument.empty() &&
-                       argument.find_first_of(u" \t\"") == std::u16string_view::npos;
+    const bool plain = !argument.empty() && argument.find_first_of(u" \t\"") == std::u16string_view::npos;
     if (plain) {
         commandLine += argument;
         return;
@@ -311,8 +312,7 @@ bool RunProcess(const std::vector<std::u16string>& argv, std::unique_ptr<char[]>
     return true;
 }
 
-bool RunProcess(std::u16string_view commandLine, std::unique_ptr<char[]>& output, bool wait,
-                int timeoutMs) {
+bool RunProcess(std::u16string_view commandLine, std::unique_ptr<char[]>& output, bool wait, int timeoutMs) {
     RunProcessOptions options;
     options.wait = wait;
     options.timeoutMs = timeoutMs;

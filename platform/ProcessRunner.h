@@ -37,7 +37,6 @@ void AppendCommandLineArgument(std::u16string& commandLine, std::u16string_view 
 bool RunProcess(const std::vector<std::u16string>& argv, std::unique_ptr<char[]>& output,
                 const RunProcessOptions& options, std::size_t* outputSize = nullptr);
 // The command-line form: split with SplitCommandLine.
-bool RunProcess(std::u16string_view commandLine, std::unique_ptr<char[]>& output, bool wait,
-                int timeoutMs);
+bool RunProcess(std::u16string_view commandLine, std::unique_ptr<char[]>& output, bool wait, int timeoutMs);
 
 } // namespace qv

@@ -1,8 +1,8 @@
-// qv-xslt [--java PATH] [--saxon CLASSPATH] [-o OUT] STYLESHEET INPUT...: transforms each input (a file, or a folder's
-// .xml files in name order) with the stylesheet in the process's Java VM (Saxon) and prints one
-// line per input: "ok" or "failed" and the path, then each message with its line and column.
-// -o names the output file (one input) or folder (written as OUT/<input name>); without it the
-// results are printed after the verdict lines. --java: a libjvm.so or Java home to use first;
+// qv-xslt [--java PATH] [--saxon CLASSPATH] [-o OUT] STYLESHEET INPUT...: transforms each input (a file, or a
+// folder's .xml files in name order) with the stylesheet in the process's Java VM (Saxon) and prints one line
+// per input: "ok" or "failed" and the path, then each message with its line and column. -o names the output
+// file (one input) or folder (written as OUT/<input name>); without it the results are printed after the
+// verdict lines. --java: a libjvm.so or Java home to use first;
 // --saxon: the Saxon class path (the Debian jar when not given).
 // Exit 0 when every input was transformed, 1 when any was not, 2 on bad usage.
 #include <cstdio>
@@ -36,10 +36,14 @@ public:
 
 const char* TypeName(int type) {
     switch (type) {
-    case LXSLMessage::kWarning: return "warning";
-    case LXSLMessage::kError: return "error";
-    case LXSLMessage::kMessage: return "message";
-    default: return "undefined";
+    case LXSLMessage::kWarning:
+        return "warning";
+    case LXSLMessage::kError:
+        return "error";
+    case LXSLMessage::kMessage:
+        return "message";
+    default:
+        return "undefined";
     }
 }
 

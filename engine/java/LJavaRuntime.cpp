@@ -73,9 +73,9 @@ std::string FindJvmLibrary8(const std::string& libraryOrHome) {
     std::string home = libraryOrHome;
     while (home.size() > 1 && home.back() == '/')
         home.pop_back();
-    for (const char* relative : {"/lib/server/libjvm.so", "/jre/lib/server/libjvm.so",
-                                 "/lib/amd64/server/libjvm.so", "/jre/lib/amd64/server/libjvm.so",
-                                 "/lib/client/libjvm.so", "/jre/lib/amd64/client/libjvm.so"}) {
+    for (const char* relative :
+         {"/lib/server/libjvm.so", "/jre/lib/server/libjvm.so", "/lib/amd64/server/libjvm.so",
+          "/jre/lib/amd64/server/libjvm.so", "/lib/client/libjvm.so", "/jre/lib/amd64/client/libjvm.so"}) {
         std::string candidate = home + relative;
         if (IsFile(candidate))
             return candidate;
@@ -237,7 +237,8 @@ std::vector<std::string> ExpandJavaClassPath(std::u16string_view classPath) {
             continue;
         }
         // "folder/*" means the folder's jar files, as the java launcher reads it.
-        const bool jarsOnly = entry == "*" || (entry.size() >= 2 && entry.compare(entry.size() - 2, 2, "/*") == 0);
+        const bool jarsOnly =
+            entry == "*" || (entry.size() >= 2 && entry.compare(entry.size() - 2, 2, "/*") == 0);
         glob_t found{};
         if (glob(entry.c_str(), 0, nullptr, &found) == 0) {
             for (std::size_t i = 0; i < found.gl_pathc; ++i) {
@@ -279,7 +280,9 @@ std::string GetJavaVmOutput() {
 
 LJavaRuntime::LJavaRuntime() = default;
 
-LJavaRuntime::~LJavaRuntime() { Shutdown(); }
+LJavaRuntime::~LJavaRuntime() {
+    Shutdown();
+}
 
 bool LJavaRuntime::Resolve(std::u16string_view explicitPath, bool& explicitUsed, bool& tooOld,
                            const LJavaSearchPlaces& places) {
@@ -411,13 +414,21 @@ bool ResolveJavaRuntime(std::u16string_view explicitPath, bool& explicitUsed, bo
     return GetJavaRuntime().Resolve(explicitPath, explicitUsed, tooOld, LJavaSearchPlaces::FromEnvironment());
 }
 
-bool LoadJavaRuntime(std::u16string_view libraryPath) { return GetJavaRuntime().Load(libraryPath); }
+bool LoadJavaRuntime(std::u16string_view libraryPath) {
+    return GetJavaRuntime().Load(libraryPath);
+}
 
-bool CreateJavaVm(std::u16string_view classPath) { return GetJavaRuntime().CreateVm(classPath); }
+bool CreateJavaVm(std::u16string_view classPath) {
+    return GetJavaRuntime().CreateVm(classPath);
+}
 
-JNIEnv* GetJniEnv() { return GetJavaRuntime().GetEnv(); }
+JNIEnv* GetJniEnv() {
+    return GetJavaRuntime().GetEnv();
+}
 
-std::u16string GetJavaRuntimeError() { return GetJavaRuntime().GetError(); }
+std::u16string GetJavaRuntimeError() {
+    return GetJavaRuntime().GetError();
+}
 
 jthrowable TakeJavaException(JNIEnv* env) {
     if (!env || !env->ExceptionCheck())
@@ -431,7 +442,8 @@ jstring NewJavaString(JNIEnv* env, std::u16string_view text) {
     if (!env)
         return nullptr;
     static_assert(sizeof(jchar) == sizeof(char16_t));
-    jstring string = env->NewString(reinterpret_cast<const jchar*>(text.data()), static_cast<jsize>(text.size()));
+    jstring string =
+        env->NewString(reinterpret_cast<const jchar*>(text.data()), static_cast<jsize>(text.size()));
     if (jthrowable pending = TakeJavaException(env)) {
         env->DeleteLocalRef(pending);
         return nullptr;

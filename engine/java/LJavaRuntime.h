@@ -20,10 +20,10 @@ inline constexpr std::u16string_view kQuorvinJavaJar = u"quorvin-java.jar";
 
 // Where a Java runtime is looked for after the JavaRuntimePath setting, in this order.
 struct LJavaSearchPlaces {
-    std::string javaHome;                               // $JAVA_HOME
+    std::string javaHome; // $JAVA_HOME
     std::string defaultJava = "/usr/lib/jvm/default-java";
-    std::string path;                                   // $PATH, searched for "java"
-    std::string jvmRoot = "/usr/lib/jvm";               // its newest runtime
+    std::string path;                     // $PATH, searched for "java"
+    std::string jvmRoot = "/usr/lib/jvm"; // its newest runtime
     static LJavaSearchPlaces FromEnvironment();
 };
 

@@ -2,9 +2,13 @@
 
 LJavaThread::LJavaThread(std::size_t stackSize) : m_stackSize(stackSize) {}
 
-LJavaThread::~LJavaThread() { Stop(); }
+LJavaThread::~LJavaThread() {
+    Stop();
+}
 
-bool LJavaThread::IsCurrent() const { return m_started && pthread_equal(pthread_self(), m_thread); }
+bool LJavaThread::IsCurrent() const {
+    return m_started && pthread_equal(pthread_self(), m_thread);
+}
 
 bool LJavaThread::EnsureStarted() {
     if (m_started)

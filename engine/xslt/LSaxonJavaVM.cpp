@@ -92,8 +92,9 @@ void LSaxonJavaVM::LookUp(JNIEnv* env) {
     m_objectClass = Global(env, "java/lang/Object");
     m_classClass = Global(env, "java/lang/Class");
     if (!m_listenerClass)
-        m_setupProblem = u"The Java class QuorvinErrorListener was not found: quorvin-java.jar from the program "
-                         u"folder must be on the Java class path.";
+        m_setupProblem =
+            u"The Java class QuorvinErrorListener was not found: quorvin-java.jar from the program "
+            u"folder must be on the Java class path.";
 }
 
 bool LSaxonJavaVM::IsUsable() const {
@@ -135,13 +136,15 @@ bool LSaxonJavaVM::SetFactoryErrorListener(JNIEnv* env, jobject factory) {
     jobject listener = ctor ? env->NewObject(m_listenerClass, ctor) : nullptr;
     if (Failed(env) || !listener)
         return false;
-    jmethodID set = env->GetMethodID(m_factoryClass, "setErrorListener", "(Ljavax/xml/transform/ErrorListener;)V");
+    jmethodID set =
+        env->GetMethodID(m_factoryClass, "setErrorListener", "(Ljavax/xml/transform/ErrorListener;)V");
     if (set)
         env->CallVoidMethod(factory, set, listener);
     bool ok = !Failed(env) && set;
     Drop(env, listener);
     // xsl:message output goes to the listeners as messages, not to the process's standard error.
-    jmethodID setAttribute = env->GetMethodID(m_factoryClass, "setAttribute", "(Ljava/lang/String;Ljava/lang/Object;)V");
+    jmethodID setAttribute =
+        env->GetMethodID(m_factoryClass, "setAttribute", "(Ljava/lang/String;Ljava/lang/Object;)V");
     jstring key = NewJavaString(env, kSaxonMessageEmitterFeature);
     jstring value = NewJavaString(env, kMessageEmitterClass);
     if (setAttribute && key && value)
@@ -238,7 +241,8 @@ jobject LSaxonJavaVM::CreateTransformer(JNIEnv* env, jobject stylesheetSource, L
     SetFactoryErrorListener(env, factory);
     jmethodID newTransformer = env->GetMethodID(
         m_factoryClass, "newTransformer", "(Ljavax/xml/transform/Source;)Ljavax/xml/transform/Transformer;");
-    jobject transformer = newTransformer ? env->CallObjectMethod(factory, newTransformer, stylesheetSource) : nullptr;
+    jobject transformer =
+        newTransformer ? env->CallObjectMethod(factory, newTransformer, stylesheetSource) : nullptr;
     // The compiler's exception is taken before the listener is read.
     const bool threw = Failed(env);
     if (transformer && !threw) {
@@ -246,8 +250,8 @@ jobject LSaxonJavaVM::CreateTransformer(JNIEnv* env, jobject stylesheetSource, L
         jobject listener = ctor ? env->NewObject(m_listenerClass, ctor) : nullptr;
         if (Failed(env))
             listener = nullptr;
-        jmethodID set =
-            env->GetMethodID(m_transformerClass, "setErrorListener", "(Ljavax/xml/transform/ErrorListener;)V");
+        jmethodID set = env->GetMethodID(m_transformerClass, "setErrorListener",
+                                         "(Ljavax/xml/transform/ErrorListener;)V");
         if (listener && set) {
             env->CallVoidMethod(transformer, set, listener);
             Failed(env);
@@ -329,7 +333,8 @@ jobject LSaxonJavaVM::CreateFileSource(JNIEnv* env, const std::u16string& path) 
     return frame.Keep(source);
 }
 
-jobject LSaxonJavaVM::CreateStringSource(JNIEnv* env, const std::u16string& text, const std::u16string& basePath) {
+jobject LSaxonJavaVM::CreateStringSource(JNIEnv* env, const std::u16string& text,
+                                         const std::u16string& basePath) {
     LocalFrame frame(env, 8);
     if (!frame.ok())
         return nullptr;
@@ -339,7 +344,8 @@ jobject LSaxonJavaVM::CreateStringSource(JNIEnv* env, const std::u16string& text
     if (Failed(env) || !readerCtor || !sourceCtor || !javaText)
         return nullptr;
     jobject reader = env->NewObject(m_stringReaderClass, readerCtor, javaText);
-    jobject source = (!Failed(env) && reader) ? env->NewObject(m_streamSourceClass, sourceCtor, reader) : nullptr;
+    jobject source =
+        (!Failed(env) && reader) ? env->NewObject(m_streamSourceClass, sourceCtor, reader) : nullptr;
     if (Failed(env) || !source)
         return nullptr;
     if (!basePath.empty()) {
@@ -386,8 +392,9 @@ jobject LSaxonJavaVM::CreateStringResult(JNIEnv* env) {
     jmethodID writerCtor = env->GetMethodID(m_stringWriterClass, "<init>", "()V");
     jmethodID resultCtor = env->GetMethodID(m_streamResultClass, "<init>", "(Ljava/io/Writer;)V");
     jobject writer = (!Failed(env) && writerCtor) ? env->NewObject(m_stringWriterClass, writerCtor) : nullptr;
-    jobject result = (!Failed(env) && writer && resultCtor) ? env->NewObject(m_streamResultClass, resultCtor, writer)
-                                                            : nullptr;
+    jobject result = (!Failed(env) && writer && resultCtor)
+                         ? env->NewObject(m_streamResultClass, resultCtor, writer)
+                         : nullptr;
     if (Failed(env) || !result)
         return nullptr;
     return frame.Keep(result);

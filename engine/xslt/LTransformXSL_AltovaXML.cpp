@@ -9,8 +9,9 @@ bool LTransformXSL_AltovaXML::Unavailable(LXSLMessageList& messages) {
     return false;
 }
 
-bool LTransformXSL_AltovaXML::TransformFile(const std::u16string& stylesheetPath, const std::u16string& inputPath,
-                                            const std::u16string& outputPath, LXSLMessageList& messages) {
+bool LTransformXSL_AltovaXML::TransformFile(const std::u16string& stylesheetPath,
+                                            const std::u16string& inputPath, const std::u16string& outputPath,
+                                            LXSLMessageList& messages) {
     if (stylesheetPath.empty() || inputPath.empty() || outputPath.empty())
         return false;
     return Unavailable(messages);
@@ -24,15 +25,17 @@ bool LTransformXSL_AltovaXML::TransformFileToString(const std::u16string& styles
     return Unavailable(messages);
 }
 
-bool LTransformXSL_AltovaXML::TransformStringToString(const std::u16string& stylesheetPath, const std::u16string&,
-                                                      std::u16string&, LXSLMessageList& messages) {
+bool LTransformXSL_AltovaXML::TransformStringToString(const std::u16string& stylesheetPath,
+                                                      const std::u16string&, std::u16string&,
+                                                      LXSLMessageList& messages) {
     if (stylesheetPath.empty())
         return false;
     return Unavailable(messages);
 }
 
 bool LTransformXSL_AltovaXML::TransformFileWithStylesheetText(const std::u16string& stylesheetText,
-                                                              const std::u16string&, const std::u16string& inputPath,
+                                                              const std::u16string&,
+                                                              const std::u16string& inputPath,
                                                               std::u16string&, LXSLMessageList& messages) {
     if (stylesheetText.empty() || inputPath.empty())
         return false;
@@ -48,8 +51,8 @@ bool LTransformXSL_AltovaXML::TransformStringWithStylesheetText(const std::u16st
     return Unavailable(messages);
 }
 
-bool LTransformXSL_AltovaXML::TransformStringWithStylesheetTextToFile(const std::u16string&, const std::u16string&,
-                                                                      const std::u16string&, const std::u16string&,
-                                                                      const std::u16string&, LXSLMessageList&) {
+bool LTransformXSL_AltovaXML::TransformStringWithStylesheetTextToFile(
+    const std::u16string&, const std::u16string&, const std::u16string&, const std::u16string&,
+    const std::u16string&, LXSLMessageList&) {
     return false;
 }

@@ -22,8 +22,9 @@ std::u16string LTransformXSL_Saxon::GetProblem() const {
     LJavaRuntime* runtime = m_vm.GetRuntime();
     if (!runtime || !runtime->GetVm()) {
         std::u16string error = runtime ? runtime->GetError() : std::u16string();
-        return error.empty() ? u"No Java environment available. Please check if the Saxon classpath setting is correct."
-                             : error;
+        return error.empty()
+                   ? u"No Java environment available. Please check if the Saxon classpath setting is correct."
+                   : error;
     }
     if (!m_vm.GetSetupProblem().empty())
         return m_vm.GetSetupProblem();
@@ -95,7 +96,8 @@ bool LTransformXSL_Saxon::Execute(JNIEnv* env, const Job& job, LXSLMessageList& 
             return false;
         }
     }
-    jobject result = job.outputPath ? m_vm.CreateFileResult(env, *job.outputPath) : m_vm.CreateStringResult(env);
+    jobject result =
+        job.outputPath ? m_vm.CreateFileResult(env, *job.outputPath) : m_vm.CreateStringResult(env);
     bool ok = false;
     if (result) {
         messages.clear();
@@ -119,8 +121,9 @@ bool LTransformXSL_Saxon::TransformFile(const std::u16string& stylesheetPath, co
     return Run(job, messages);
 }
 
-bool LTransformXSL_Saxon::TransformFileToString(const std::u16string& stylesheetPath, const std::u16string& inputPath,
-                                                std::u16string& result, LXSLMessageList& messages) {
+bool LTransformXSL_Saxon::TransformFileToString(const std::u16string& stylesheetPath,
+                                                const std::u16string& inputPath, std::u16string& result,
+                                                LXSLMessageList& messages) {
     Job job;
     job.stylesheet = &stylesheetPath;
     job.input = &inputPath;
@@ -128,8 +131,9 @@ bool LTransformXSL_Saxon::TransformFileToString(const std::u16string& stylesheet
     return Run(job, messages);
 }
 
-bool LTransformXSL_Saxon::TransformStringToString(const std::u16string& stylesheetPath, const std::u16string& inputText,
-                                                  std::u16string& result, LXSLMessageList& messages) {
+bool LTransformXSL_Saxon::TransformStringToString(const std::u16string& stylesheetPath,
+                                                  const std::u16string& inputText, std::u16string& result,
+                                                  LXSLMessageList& messages) {
     Job job;
     job.stylesheet = &stylesheetPath;
     job.inputIsText = true;
@@ -141,8 +145,8 @@ bool LTransformXSL_Saxon::TransformStringToString(const std::u16string& styleshe
 
 bool LTransformXSL_Saxon::TransformFileWithStylesheetText(const std::u16string& stylesheetText,
                                                           const std::u16string& stylesheetBasePath,
-                                                          const std::u16string& inputPath, std::u16string& result,
-                                                          LXSLMessageList& messages) {
+                                                          const std::u16string& inputPath,
+                                                          std::u16string& result, LXSLMessageList& messages) {
     Job job;
     job.stylesheetIsText = true;
     job.stylesheet = &stylesheetText;
@@ -156,7 +160,8 @@ bool LTransformXSL_Saxon::TransformStringWithStylesheetText(const std::u16string
                                                             const std::u16string& stylesheetBasePath,
                                                             const std::u16string& inputText,
                                                             const std::u16string& inputBasePath,
-                                                            std::u16string& result, LXSLMessageList& messages) {
+                                                            std::u16string& result,
+                                                            LXSLMessageList& messages) {
     Job job;
     job.stylesheetIsText = true;
     job.stylesheet = &stylesheetText;
@@ -168,9 +173,12 @@ bool LTransformXSL_Saxon::TransformStringWithStylesheetText(const std::u16string
     return Run(job, messages);
 }
 
-bool LTransformXSL_Saxon::TransformStringWithStylesheetTextToFile(
-    const std::u16string& stylesheetText, const std::u16string& stylesheetBasePath, const std::u16string& inputText,
-    const std::u16string& inputBasePath, const std::u16string& outputPath, LXSLMessageList& messages) {
+bool LTransformXSL_Saxon::TransformStringWithStylesheetTextToFile(const std::u16string& stylesheetText,
+                                                                  const std::u16string& stylesheetBasePath,
+                                                                  const std::u16string& inputText,
+                                                                  const std::u16string& inputBasePath,
+                                                                  const std::u16string& outputPath,
+                                                                  LXSLMessageList& messages) {
     Job job;
     job.stylesheetIsText = true;
     job.stylesheet = &stylesheetText;

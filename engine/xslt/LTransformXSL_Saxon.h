@@ -16,17 +16,21 @@ public:
                                std::u16string& result, LXSLMessageList& messages) override;
     bool TransformStringToString(const std::u16string& stylesheetPath, const std::u16string& inputText,
                                  std::u16string& result, LXSLMessageList& messages) override;
-    bool TransformFileWithStylesheetText(const std::u16string& stylesheetText, const std::u16string& stylesheetBasePath,
+    bool TransformFileWithStylesheetText(const std::u16string& stylesheetText,
+                                         const std::u16string& stylesheetBasePath,
                                          const std::u16string& inputPath, std::u16string& result,
                                          LXSLMessageList& messages) override;
     bool TransformStringWithStylesheetText(const std::u16string& stylesheetText,
-                                           const std::u16string& stylesheetBasePath, const std::u16string& inputText,
+                                           const std::u16string& stylesheetBasePath,
+                                           const std::u16string& inputText,
                                            const std::u16string& inputBasePath, std::u16string& result,
                                            LXSLMessageList& messages) override;
     bool TransformStringWithStylesheetTextToFile(const std::u16string& stylesheetText,
                                                  const std::u16string& stylesheetBasePath,
-                                                 const std::u16string& inputText, const std::u16string& inputBasePath,
-                                                 const std::u16string& outputPath, LXSLMessageList& messages) override;
+                                                 const std::u16string& inputText,
+                                                 const std::u16string& inputBasePath,
+                                                 const std::u16string& outputPath,
+                                                 LXSLMessageList& messages) override;
 
     // Why the engine cannot run (no VM, a class missing, not Saxon); empty when it can.
     std::u16string GetProblem() const;

@@ -15,8 +15,9 @@ public:
                                const std::u16string& outputPath, LXSLMessageList& messages) = 0;
     virtual bool TransformFileToString(const std::u16string& stylesheetPath, const std::u16string& inputPath,
                                        std::u16string& result, LXSLMessageList& messages) = 0;
-    virtual bool TransformStringToString(const std::u16string& stylesheetPath, const std::u16string& inputText,
-                                         std::u16string& result, LXSLMessageList& messages) = 0;
+    virtual bool TransformStringToString(const std::u16string& stylesheetPath,
+                                         const std::u16string& inputText, std::u16string& result,
+                                         LXSLMessageList& messages) = 0;
     virtual bool TransformFileWithStylesheetText(const std::u16string& stylesheetText,
                                                  const std::u16string& stylesheetBasePath,
                                                  const std::u16string& inputPath, std::u16string& result,
@@ -24,8 +25,8 @@ public:
     virtual bool TransformStringWithStylesheetText(const std::u16string& stylesheetText,
                                                    const std::u16string& stylesheetBasePath,
                                                    const std::u16string& inputText,
-                                                   const std::u16string& inputBasePath, std::u16string& result,
-                                                   LXSLMessageList& messages) = 0;
+                                                   const std::u16string& inputBasePath,
+                                                   std::u16string& result, LXSLMessageList& messages) = 0;
     virtual bool TransformStringWithStylesheetTextToFile(const std::u16string& stylesheetText,
                                                          const std::u16string& stylesheetBasePath,
                                                          const std::u16string& inputText,

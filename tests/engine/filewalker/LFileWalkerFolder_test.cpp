@@ -37,10 +37,10 @@ protected:
         m_root = m_dir / "root";
         if (m_root.string().find('.') != std::string::npos)
             GTEST_SKIP() << "the temporary folder has a dot in its path: " << m_root;
-        for (const char* file : {"b.xsd", "a.XML", "c.txt", "README", ".hidden.xml", "sub/x.xml", "sub/deeper/y.xsd",
-                                 "sub.d/noext", "sub.d/z.xml", "zz/last.xml"})
+        for (const char* file : {"b.xsd", "a.XML", "c.txt", "README", ".hidden.xml", "sub/x.xml",
+                                 "sub/deeper/y.xsd", "sub.d/noext", "sub.d/z.xml", "zz/last.xml"})
             qv::test::WriteFileBytes(m_root / file, "<x/>");
-        fs::create_directory_symlink(m_root, m_root / "loop");        // a link loop
+        fs::create_directory_symlink(m_root, m_root / "loop");         // a link loop
         fs::create_symlink(m_root / "a.XML", m_root / "filelink.xml"); // a link to a file is a file
         fs::create_symlink(m_root / "gone", m_root / "dangling.xml");
     }
@@ -77,15 +77,15 @@ TEST_F(FileWalkerTest, ExtensionFilterLowercasesTheFileExtension) {
 
 TEST_F(FileWalkerTest, RecursiveWalkIsSortedDepthFirstAndEndsDespiteTheLinkLoop) {
     EXPECT_EQ(Walk(m_root.string(), {u"xml", u"xsd"}, true),
-              (Files{".hidden.xml", "a.XML", "b.xsd", "filelink.xml", "sub/deeper/y.xsd", "sub/x.xml", "sub.d/z.xml",
-                     "zz/last.xml"}));
+              (Files{".hidden.xml", "a.XML", "b.xsd", "filelink.xml", "sub/deeper/y.xsd", "sub/x.xml",
+                     "sub.d/z.xml", "zz/last.xml"}));
 }
 
 TEST_F(FileWalkerTest, EmptyListTakesEveryFileWithADotInItsPath) {
     // "sub.d/noext" passes on the folder's dot; README has none anywhere in its path.
     EXPECT_EQ(Walk(m_root.string(), {}, true),
-              (Files{".hidden.xml", "a.XML", "b.xsd", "c.txt", "filelink.xml", "sub/deeper/y.xsd", "sub/x.xml",
-                     "sub.d/noext", "sub.d/z.xml", "zz/last.xml"}));
+              (Files{".hidden.xml", "a.XML", "b.xsd", "c.txt", "filelink.xml", "sub/deeper/y.xsd",
+                     "sub/x.xml", "sub.d/noext", "sub.d/z.xml", "zz/last.xml"}));
 }
 
 TEST_F(FileWalkerTest, FolderFormsFromOldSettings) {

@@ -89,8 +89,9 @@ TEST_F(JavaEngineTest, AnotherTransformerFactoryIsNamedClearly) {
     // A VM of its own (one per process): the driver started without Saxon on its class path.
     std::unique_ptr<char[]> output;
     const std::u16string driver = U16Path(qv::test::BuildDir() / "bin/qv-xslt");
-    ASSERT_TRUE(qv::RunProcess({driver, u"--saxon", u"/nonexistent/saxon.jar", Fixture("books.xsl"), Fixture("books.xml")},
-                               output, qv::RunProcessOptions{}));
+    ASSERT_TRUE(qv::RunProcess(
+        {driver, u"--saxon", u"/nonexistent/saxon.jar", Fixture("books.xsl"), Fixture("books.xml")}, output,
+        qv::RunProcessOptions{}));
     ASSERT_TRUE(output);
     const std::string text = output.get();
     EXPECT_NE(text.find("failed"), std::string::npos) << text;
@@ -124,7 +125,8 @@ TEST_F(JavaEngineTest, SixFileAndTextCombinations) {
     LXSLMessageList messages;
     std::u16string result;
 
-    ASSERT_TRUE(m_engine->TransformFile(xsl, xml, U16Path(out1), messages)) << U8(messages.empty() ? kNone : messages[0].m_text);
+    ASSERT_TRUE(m_engine->TransformFile(xsl, xml, U16Path(out1), messages))
+        << U8(messages.empty() ? kNone : messages[0].m_text);
     EXPECT_EQ(ReadText(out1), kBooksResult);
     ASSERT_TRUE(m_engine->TransformFileToString(xsl, xml, result, messages));
     EXPECT_EQ(result, kBooksResult);
@@ -138,7 +140,8 @@ TEST_F(JavaEngineTest, SixFileAndTextCombinations) {
     result.clear();
     ASSERT_TRUE(m_engine->TransformStringWithStylesheetText(xslText, xsl, xmlText, xml, result, messages));
     EXPECT_EQ(result, kBooksResult);
-    ASSERT_TRUE(m_engine->TransformStringWithStylesheetTextToFile(xslText, xsl, xmlText, xml, U16Path(out6), messages));
+    ASSERT_TRUE(m_engine->TransformStringWithStylesheetTextToFile(xslText, xsl, xmlText, xml, U16Path(out6),
+                                                                  messages));
     EXPECT_EQ(ReadText(out6), kBooksResult);
     EXPECT_TRUE(messages.empty());
 }
@@ -166,7 +169,8 @@ TEST_F(JavaEngineTest, MissingFilesCannotBeSources) {
 TEST_F(JavaEngineTest, StylesheetSyntaxErrorsCarryTheirPositions) {
     LXSLMessageList messages;
     std::u16string result;
-    EXPECT_FALSE(m_engine->TransformFileToString(Fixture("syntax_error.xsl"), Fixture("books.xml"), result, messages));
+    EXPECT_FALSE(
+        m_engine->TransformFileToString(Fixture("syntax_error.xsl"), Fixture("books.xml"), result, messages));
     ASSERT_GE(messages.size(), 2u);
     for (const auto& message : messages) {
         EXPECT_TRUE(message.m_inStylesheet);
@@ -191,15 +195,18 @@ TEST_F(JavaEngineTest, SupplementaryCharactersSurviveTheRoundTrip) {
     // Two characters for XPath, four UTF-16 units here.
     EXPECT_EQ(result, u"<r s=\"\U0001F600\">2|\U0001F600\U0001D11E</r>");
     const fs::path out = m_dir / "\U0001F600.xml";
-    ASSERT_TRUE(m_engine->TransformStringWithStylesheetTextToFile(xsl, kNone, xml, kNone, U16Path(out), messages));
-    EXPECT_EQ(qv::test::ReadFileBytes(out), "<r s=\"\xF0\x9F\x98\x80\">2|\xF0\x9F\x98\x80\xF0\x9D\x84\x9E</r>");
+    ASSERT_TRUE(
+        m_engine->TransformStringWithStylesheetTextToFile(xsl, kNone, xml, kNone, U16Path(out), messages));
+    EXPECT_EQ(qv::test::ReadFileBytes(out),
+              "<r s=\"\xF0\x9F\x98\x80\">2|\xF0\x9F\x98\x80\xF0\x9D\x84\x9E</r>");
 }
 
 TEST_F(JavaEngineTest, XslMessagesAreCollectedAndEmptyTheListFirst) {
     LXSLMessageList messages(1);
     messages[0].m_text = u"left over";
     std::u16string result;
-    ASSERT_TRUE(m_engine->TransformFileToString(Fixture("message.xsl"), Fixture("books.xml"), result, messages));
+    ASSERT_TRUE(
+        m_engine->TransformFileToString(Fixture("message.xsl"), Fixture("books.xml"), result, messages));
     EXPECT_EQ(result, u"done");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].m_type, LXSLMessage::kMessage);
@@ -225,7 +232,8 @@ TEST_F(JavaEngineTest, ManyMessagesStayWithinTheLocalFrame) {
 TEST_F(JavaEngineTest, FailureTextOfAnXslt1StylesheetIsItsRealError) {
     LXSLMessageList messages;
     std::u16string result;
-    EXPECT_FALSE(m_engine->TransformFileToString(Fixture("v1_failure.xsl"), Fixture("books.xml"), result, messages));
+    EXPECT_FALSE(
+        m_engine->TransformFileToString(Fixture("v1_failure.xsl"), Fixture("books.xml"), result, messages));
     const LXSLMessage* failure = FindFirstFailureMessage(messages);
     ASSERT_NE(failure, nullptr);
     EXPECT_NE(U8(failure->m_text).find("terminated"), std::string::npos) << U8(failure->m_text);
@@ -243,8 +251,10 @@ TEST_F(JavaEngineTest, FailureTextOfAnXslt1StylesheetIsItsRealError) {
         jobject listener = env->NewObject(listenerClass, env->GetMethodID(listenerClass, "<init>", "()V"));
         ASSERT_FALSE(env->ExceptionCheck());
         jmethodID ctor = env->GetMethodID(exceptionClass, "<init>", "(Ljava/lang/String;)V");
-        jmethodID warning = env->GetMethodID(listenerClass, "warning", "(Ljavax/xml/transform/TransformerException;)V");
-        for (const char16_t* text : {u"Running an XSLT 1.0 stylesheet with an XSLT 2.0 processor", u"Something odd"}) {
+        jmethodID warning =
+            env->GetMethodID(listenerClass, "warning", "(Ljavax/xml/transform/TransformerException;)V");
+        for (const char16_t* text :
+             {u"Running an XSLT 1.0 stylesheet with an XSLT 2.0 processor", u"Something odd"}) {
             jobject e = env->NewObject(exceptionClass, ctor, NewJavaString(env, text));
             ASSERT_FALSE(env->ExceptionCheck());
             env->CallVoidMethod(listener, warning, e);
@@ -269,7 +279,8 @@ TEST_F(JavaEngineTest, MissingArgumentsFailSilently) {
     std::u16string result;
     EXPECT_FALSE(m_engine->TransformStringWithStylesheetText(kNone, kNone, u"<a/>", kNone, result, messages));
     EXPECT_FALSE(m_engine->TransformFileToString(Fixture("books.xsl"), kNone, result, messages));
-    EXPECT_FALSE(m_engine->TransformStringWithStylesheetTextToFile(u"<x/>", kNone, u"<a/>", kNone, kNone, messages));
+    EXPECT_FALSE(
+        m_engine->TransformStringWithStylesheetTextToFile(u"<x/>", kNone, u"<a/>", kNone, kNone, messages));
     EXPECT_TRUE(messages.empty());
 }
 

@@ -25,7 +25,8 @@ std::string MakeHome(const fs::path& home, const std::string& version, const fs:
     else
         fs::copy_file(library, jvm);
     if (!version.empty())
-        qv::test::WriteFileBytes(home / "release", "IMPLEMENTOR=\"Test\"\nJAVA_VERSION=\"" + version + "\"\n");
+        qv::test::WriteFileBytes(home / "release",
+                                 "IMPLEMENTOR=\"Test\"\nJAVA_VERSION=\"" + version + "\"\n");
     return jvm.string();
 }
 
@@ -38,7 +39,8 @@ LJavaSearchPlaces NoPlaces(const fs::path& root) {
 
 // A shared library that is not a JVM.
 fs::path SomeLibrary() {
-    for (const char* path : {"/lib/x86_64-linux-gnu/libm.so.6", "/usr/lib/x86_64-linux-gnu/libm.so.6", "/lib64/libm.so.6"})
+    for (const char* path :
+         {"/lib/x86_64-linux-gnu/libm.so.6", "/usr/lib/x86_64-linux-gnu/libm.so.6", "/lib64/libm.so.6"})
         if (fs::exists(path))
             return path;
     return {};
@@ -92,8 +94,9 @@ TEST(JavaRuntimeLocate, LibraryOrHome) {
 
 TEST(JavaRuntimeLocate, TooOldVersions) {
     const std::pair<std::u16string, bool> cases[] = {
-        {u"1.4.2", true}, {u"1.0", true}, {u"1.3.1_02", true}, {u"1.5.0", false}, {u"1.8.0_151", false},
-        {u"9", false},    {u"17.0.21.1", false}, {u"", false},  {u"1", false},     {u"beta.1.2", true} /* pieces without a number are skipped */};
+        {u"1.4.2", true},      {u"1.0", true},     {u"1.3.1_02", true},   {u"1.5.0", false},
+        {u"1.8.0_151", false}, {u"9", false},      {u"17.0.21.1", false}, {u"", false},
+        {u"1", false},         {u"beta.1.2", true} /* pieces without a number are skipped */};
     for (const auto& [version, tooOld] : cases)
         EXPECT_EQ(IsJavaVersionTooOld(version), tooOld) << U8(version);
 }
@@ -102,7 +105,8 @@ TEST(JavaRuntimeResolve, NothingFoundExplainsItself) {
     qv::test::TempDir dir;
     LJavaRuntime runtime;
     bool explicitUsed = false, tooOld = true;
-    EXPECT_FALSE(runtime.Resolve(qv::test::U16Path(dir / "no/such/libjvm.so"), explicitUsed, tooOld, NoPlaces(dir.path())));
+    EXPECT_FALSE(runtime.Resolve(qv::test::U16Path(dir / "no/such/libjvm.so"), explicitUsed, tooOld,
+                                 NoPlaces(dir.path())));
     EXPECT_FALSE(explicitUsed);
     EXPECT_FALSE(tooOld);
     EXPECT_EQ(runtime.GetError(), u"Unable to resolve path to JAVA environment. Please install JAVA 64-bit.");
@@ -175,7 +179,9 @@ TEST(SaxonEngineWithoutJava, EverySlotAddsOneMessage) {
         [&](auto& m) { return engine.TransformStringToString(s, text, result, m); },
         [&](auto& m) { return engine.TransformFileWithStylesheetText(text, none, in, result, m); },
         [&](auto& m) { return engine.TransformStringWithStylesheetText(text, none, text, none, result, m); },
-        [&](auto& m) { return engine.TransformStringWithStylesheetTextToFile(text, none, text, none, out, m); },
+        [&](auto& m) {
+            return engine.TransformStringWithStylesheetTextToFile(text, none, text, none, out, m);
+        },
     };
     for (const auto& slot : slots) {
         LXSLMessageList messages;
@@ -183,7 +189,8 @@ TEST(SaxonEngineWithoutJava, EverySlotAddsOneMessage) {
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].m_type, LXSLMessage::kError);
         EXPECT_TRUE(messages[0].m_inStylesheet);
-        EXPECT_EQ(messages[0].m_text, u"Unable to resolve path to JAVA environment. Please install JAVA 64-bit.");
+        EXPECT_EQ(messages[0].m_text,
+                  u"Unable to resolve path to JAVA environment. Please install JAVA 64-bit.");
     }
     LTransformXSL_Saxon detached(nullptr);
     LXSLMessageList messages;

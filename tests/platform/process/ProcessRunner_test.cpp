@@ -51,7 +51,9 @@ bool NoZombiesSoon() {
     return false;
 }
 
-std::string Output(const std::unique_ptr<char[]>& block) { return block ? std::string(block.get()) : std::string("<none>"); }
+std::string Output(const std::unique_ptr<char[]>& block) {
+    return block ? std::string(block.get()) : std::string("<none>");
+}
 
 } // namespace
 
@@ -81,8 +83,8 @@ TEST(SplitCommandLine, WindowsQuotingRules) {
 }
 
 TEST(SplitCommandLine, AppendedArgumentsComeBackUnchanged) {
-    const std::vector<std::u16string> args = {u"/usr/bin/my prog", u"plain", u"a b", u"q\"uote", u"tr\\ail\\",
-                                              u"back\\\"slash", u"", u"\t"};
+    const std::vector<std::u16string> args = {u"/usr/bin/my prog", u"plain",         u"a b", u"q\"uote",
+                                              u"tr\\ail\\",        u"back\\\"slash", u"",    u"\t"};
     std::u16string line;
     for (const auto& arg : args)
         AppendCommandLineArgument(line, arg);
@@ -109,7 +111,8 @@ TEST(RunProcess, NoOutputGivesNoBlock) {
 
 TEST(RunProcess, StandardErrorJoinsStandardOutputInOrder) {
     std::unique_ptr<char[]> output;
-    ASSERT_TRUE(RunProcess(u"sh -c \"echo one; echo two >&2; echo three; echo four >&2\"", output, true, 5000));
+    ASSERT_TRUE(
+        RunProcess(u"sh -c \"echo one; echo two >&2; echo three; echo four >&2\"", output, true, 5000));
     EXPECT_EQ(Output(output), "one\ntwo\nthree\nfour\n");
 }
 
@@ -119,8 +122,8 @@ TEST(RunProcess, LargeOutputDoesNotBlock) {
     std::size_t size = 0;
     RunProcessOptions options;
     options.timeoutMs = 20000;
-    ASSERT_TRUE(RunProcess({u"sh", u"-c", u"head -c 1048576 /dev/zero | tr '\\0' x; echo end >&2"}, output, options,
-                           &size));
+    ASSERT_TRUE(RunProcess({u"sh", u"-c", u"head -c 1048576 /dev/zero | tr '\\0' x; echo end >&2"}, output,
+                           options, &size));
     ASSERT_EQ(size, 1048576u + 4);
     std::string text(output.get(), size);
     EXPECT_EQ(text.find_first_not_of('x'), 1048576u);
@@ -153,8 +156,8 @@ TEST(RunProcess, TimeOutCanKillTheProcessGroup) {
     options.killOnTimeout = true;
     std::unique_ptr<char[]> output;
     // The grandchild belongs to the group and goes with it.
-    EXPECT_FALSE(RunProcess({u"sh", u"-c", u"(sleep 0.5; touch '" + test::U16Path(marker) + u"') & wait"}, output,
-                            options));
+    EXPECT_FALSE(RunProcess({u"sh", u"-c", u"(sleep 0.5; touch '" + test::U16Path(marker) + u"') & wait"},
+                            output, options));
     EXPECT_EQ(Output(output), "A timeout occured.");
     EXPECT_EQ(CountZombieChildren(), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
