@@ -20,30 +20,37 @@ namespace {
 
 using CreateJavaVmFn = jint(JNICALL*)(JavaVM**, void**, void*);
 
+constexpr std::size_t kMaxVmOutput = 1 << 20;
 std::mutex g_vmOutputMutex;
 std::string g_vmOutput;
 
 // The VM's own printing (its warnings, -Xcheck:jni findings) is kept, not written to stderr:
 // the engine never prints.
 jint JNICALL VmPrintHook(FILE*, const char* format, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
-    char small[512];
-    int n = std::vsnprintf(small, sizeof small, format, copy);
-    va_end(copy);
-    if (n < 0)
+    // Called from inside the VM: nothing may be thrown from here.
+    try {
+        va_list copy;
+        va_copy(copy, args);
+        char small[512];
+        int n = std::vsnprintf(small, sizeof small, format, copy);
+        va_end(copy);
+        if (n < 0)
+            return n;
+        std::string text;
+        if (static_cast<std::size_t>(n) < sizeof small) {
+            text.assign(small, static_cast<std::size_t>(n));
+        } else {
+            text.resize(static_cast<std::size_t>(n) + 1);
+            std::vsnprintf(text.data(), text.size(), format, args);
+            text.resize(static_cast<std::size_t>(n));
+        }
+        std::lock_guard lock(g_vmOutputMutex);
+        if (g_vmOutput.size() < kMaxVmOutput)
+            g_vmOutput += text;
         return n;
-    std::string text;
-    if (static_cast<std::size_t>(n) < sizeof small) {
-        text.assign(small, static_cast<std::size_t>(n));
-    } else {
-        text.resize(static_cast<std::size_t>(n) + 1);
-        std::vsnprintf(text.data(), text.size(), format, args);
-        text.resize(static_cast<std::size_t>(n));
+    } catch (...) {
+        return 0;
     }
-    std::lock_guard lock(g_vmOutputMutex);
-    g_vmOutput += text;
-    return n;
 }
 
 bool IsFile(const std::string& path) {

@@ -53,8 +53,12 @@ bool LTransformXSL_Saxon::Run(const Job& job, LXSLMessageList& messages) {
                 env->DeleteLocalRef(pending);
             return;
         }
+        // Popped also when a C++ exception leaves Execute.
+        struct FramePop {
+            JNIEnv* env;
+            ~FramePop() { env->PopLocalFrame(nullptr); }
+        } pop{env};
         ok = Execute(env, job, messages);
-        env->PopLocalFrame(nullptr);
     });
     return ok;
 }
