@@ -19,25 +19,24 @@ using qv::test::U16Path;
 namespace {
 
 // The process's one VM, created on first use from the runtime the search finds (the Debian JDK
-// in CI), with Saxon first and the program folder's own jar on the class path.
-bool EnsureJava(std::string& why) {
-    static bool tried = false, ok = false;
-    static std::string reason;
-    if (!tried) {
-        tried = true;
+// in CI), with Saxon first and the program folder's own jar on the class path. No runtime found:
+// the tests skip; a runtime that is found but does not start: they fail.
+enum class JavaState { Running, NotFound, Broken };
+
+JavaState EnsureJava(std::string& why) {
+    static JavaState state = [] {
         bool explicitUsed = false, tooOld = false;
         const char* setting = std::getenv("QV_TEST_JAVA_RUNTIME");
-        if (!ResolveJavaRuntime(U16(setting ? setting : ""), explicitUsed, tooOld)) {
-            reason = "no Java VM found: " + U8(GetJavaRuntimeError());
-        } else {
-            const std::u16string programFolder = U16Path(qv::test::BuildDir() / "share/quorvin");
-            ok = CreateJavaVm(MakeJavaClassPath(u"", u"", programFolder));
-            if (!ok)
-                reason = "the Java VM could not be created";
-        }
-    }
-    why = reason;
-    return ok;
+        if (!ResolveJavaRuntime(U16(setting ? setting : ""), explicitUsed, tooOld))
+            return JavaState::NotFound;
+        const std::u16string programFolder = U16Path(qv::test::BuildDir() / "share/quorvin");
+        return CreateJavaVm(MakeJavaClassPath(u"", u"", programFolder)) ? JavaState::Running
+                                                                        : JavaState::Broken;
+    }();
+    why = state == JavaState::NotFound
+              ? "no Java VM found: " + U8(GetJavaRuntimeError())
+              : "the Java VM did not start from " + U8(GetJavaRuntime().GetRuntimePath());
+    return state;
 }
 
 const std::u16string kNone;
@@ -46,8 +45,10 @@ class JavaEngineTest : public testing::Test {
 protected:
     void SetUp() override {
         std::string why;
-        if (!EnsureJava(why))
+        const JavaState state = EnsureJava(why);
+        if (state == JavaState::NotFound)
             GTEST_SKIP() << why;
+        ASSERT_EQ(state, JavaState::Running) << why;
         m_engine = std::make_unique<LTransformXSL_Saxon>(&GetJavaRuntime());
     }
     void TearDown() override {
