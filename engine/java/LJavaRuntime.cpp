@@ -11,6 +11,8 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <glob.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +54,41 @@ jint JNICALL VmPrintHook(FILE*, const char* format, va_list args) {
         return 0;
     }
 }
+
+// The VM takes the encoding of file names from the locale environment when it starts. File names
+// here are UTF-8: under a locale that is not (LANG unset, LC_ALL=C), the VM is started with
+// LC_ALL=C.UTF-8 and the environment is put back afterwards.
+class Utf8LocaleForVm {
+public:
+    Utf8LocaleForVm() {
+        locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+        const bool utf8 = locale && std::strcmp(nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
+        if (locale)
+            freelocale(locale);
+        if (utf8)
+            return;
+        const char* old = std::getenv("LC_ALL");
+        m_hadOld = old != nullptr;
+        if (old)
+            m_old = old;
+        m_changed = setenv("LC_ALL", "C.UTF-8", 1) == 0;
+    }
+    ~Utf8LocaleForVm() {
+        if (!m_changed)
+            return;
+        if (m_hadOld)
+            setenv("LC_ALL", m_old.c_str(), 1);
+        else
+            unsetenv("LC_ALL");
+    }
+    Utf8LocaleForVm(const Utf8LocaleForVm&) = delete;
+    Utf8LocaleForVm& operator=(const Utf8LocaleForVm&) = delete;
+
+private:
+    bool m_changed = false;
+    bool m_hadOld = false;
+    std::string m_old;
+};
 
 bool IsFile(const std::string& path) {
     struct stat st;
@@ -366,7 +403,10 @@ bool LJavaRuntime::CreateVm(std::u16string_view classPath) {
     m_thread->Run([&] {
         JavaVM* vm = nullptr;
         JNIEnv* env = nullptr;
-        result = create(&vm, reinterpret_cast<void**>(&env), &args);
+        {
+            Utf8LocaleForVm utf8;
+            result = create(&vm, reinterpret_cast<void**>(&env), &args);
+        }
         if (result != JNI_OK)
             return;
         m_vm = vm;
