@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/java/LJavaRuntime.h"
 #include "engine/xslt/LTransformXSL_AltovaXML.h"
@@ -221,4 +226,47 @@ TEST(AltovaXMLEngine, AnswersEveryCallWithItsFailure) {
     EXPECT_FALSE(engine.TransformStringWithStylesheetText(none, none, text, none, result, messages));
     EXPECT_FALSE(engine.TransformFile(s, none, out, messages));
     EXPECT_EQ(messages.size(), 6u);
+}
+
+TEST(JavaThread, WorkRunsOnTheThreadInTurnAndNestsInline) {
+    LJavaThread thread(8u << 20);
+    const pthread_t caller = pthread_self();
+    pthread_t worker{}, nested{};
+    std::size_t stackSize = 0;
+    ASSERT_TRUE(thread.Run([&] {
+        worker = pthread_self();
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            pthread_attr_getstacksize(&attr, &stackSize);
+            pthread_attr_destroy(&attr);
+        }
+        EXPECT_TRUE(thread.IsCurrent());
+        thread.Run([&] { nested = pthread_self(); }); // no deadlock: runs at once
+    }));
+    EXPECT_FALSE(pthread_equal(worker, caller));
+    EXPECT_TRUE(pthread_equal(worker, nested));
+    EXPECT_GE(stackSize, 8u << 20);
+    EXPECT_FALSE(thread.IsCurrent());
+    // Exceptions reach the caller; the thread goes on serving.
+    EXPECT_THROW(thread.Run([] { throw std::runtime_error("x"); }), std::runtime_error);
+    int calls = 0;
+    for (int i = 0; i < 100; ++i)
+        thread.Run([&] { ++calls; });
+    EXPECT_EQ(calls, 100);
+    // Several callers at once are served one after the other.
+    std::atomic<int> inside{0}, most{0};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 4; ++i)
+        callers.emplace_back([&] {
+            for (int j = 0; j < 50; ++j)
+                thread.Run([&] {
+                    most = std::max(most.load(), ++inside);
+                    --inside;
+                });
+        });
+    for (auto& t : callers)
+        t.join();
+    EXPECT_EQ(most.load(), 1);
+    thread.Stop();
+    EXPECT_TRUE(thread.Run([] {})) << "a stopped thread starts again on demand";
 }
