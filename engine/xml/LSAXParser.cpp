@@ -14,6 +14,12 @@ std::u16string Text(const XMLCh* text) { return text ? std::u16string(text) : st
 
 LSAXParser::LSAXParser() : SAX2XMLReaderImpl(XMLPlatformUtils::fgMemoryManager, nullptr) {
     LXercesPlatform::ConfigureForOutsideInput(*this);
+    SAX2XMLReaderImpl::setDTDHandler(&m_dtdHandler);
+}
+
+void LSAXParser::setDTDHandler(DTDHandler* const handler) {
+    m_callerDTDHandler = handler;
+    m_dtdHandler.m_target = handler;
 }
 
 LSAXParser::~LSAXParser() = default;

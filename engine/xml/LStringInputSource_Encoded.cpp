@@ -99,6 +99,12 @@ LStringInputSource_Encoded::LStringInputSource_Encoded(std::u16string text, std:
         m_encodingName = FindDeclaredEncoding(*m_text);
     if (m_encodingName.empty())
         m_encodingName = u"UTF-8";
+    // The parser's own UTF-8 and UTF-16 readers know only the hyphenated names; under another
+    // converter "UTF-16" without a byte order mark would be read big-endian.
+    if (EqualsNoCase(m_encodingName, u"UTF_16"))
+        m_encodingName = u"utf-16";
+    else if (EqualsNoCase(m_encodingName, u"UTF_8"))
+        m_encodingName = u"utf-8";
 }
 
 BinInputStream* LStringInputSource_Encoded::makeStream() const {

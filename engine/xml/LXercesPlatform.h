@@ -17,8 +17,9 @@ XERCES_CPP_NAMESPACE_END
 
 class LXercesPlatform {
 public:
-    // Entity expansions allowed in one document.
-    static constexpr std::size_t kEntityExpansionLimit = 100000;
+    // Entity expansions allowed in one document (the library's own default; Xerces slows down
+    // more than linearly with the count, so a billion-laughs document ends well within a second).
+    static constexpr std::size_t kEntityExpansionLimit = 50000;
 
     // Counted: the first call initializes Xerces, the matching last Terminate ends it. False,
     // with the library's message, when the library cannot start.
