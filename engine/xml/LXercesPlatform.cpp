@@ -78,8 +78,10 @@ void LXercesPlatform::ConfigureForOutsideInput(DOMLSParser& parser) {
     parser.getDomConfig()->setParameter(XMLUni::fgXercesSecurityManager, GetSecurityManager());
 }
 
-void LXercesPlatform::InstallNetAccessor() {
+void LXercesPlatform::InstallNetAccessor(std::unique_ptr<XMLNetAccessor> accessor) {
+    if (!accessor)
+        accessor = std::make_unique<WinInetNetAccessor>();
     std::lock_guard lock(g_mutex);
     delete XMLPlatformUtils::fgNetAccessor;
-    XMLPlatformUtils::fgNetAccessor = new WinInetNetAccessor();
+    XMLPlatformUtils::fgNetAccessor = accessor.release();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include <xercesc/util/XercesDefs.hpp>
@@ -13,6 +14,7 @@ class SAX2XMLReader;
 class AbstractDOMParser;
 class DOMLSParser;
 class SecurityManager;
+class XMLNetAccessor;
 XERCES_CPP_NAMESPACE_END
 
 class LXercesPlatform {
@@ -34,9 +36,10 @@ public:
     static void ConfigureForOutsideInput(XERCES_CPP_NAMESPACE::AbstractDOMParser& parser);
     static void ConfigureForOutsideInput(XERCES_CPP_NAMESPACE::DOMLSParser& parser);
 
-    // Replaces the library's net accessor by the engine's (http and https over libcurl with
-    // certificate checks and time-outs). The library deletes it at its termination.
-    static void InstallNetAccessor();
+    // Replaces the library's net accessor by the given one, or by the engine's own (http and
+    // https over libcurl with certificate checks and time-outs) when none is given. The library
+    // deletes it at its termination.
+    static void InstallNetAccessor(std::unique_ptr<XERCES_CPP_NAMESPACE::XMLNetAccessor> accessor = nullptr);
 
     // Keeps Xerces initialized for its lifetime.
     class Scope {

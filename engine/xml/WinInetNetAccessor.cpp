@@ -106,10 +106,19 @@ std::size_t WinInetBinInputStream::OnData(char* data, std::size_t size, std::siz
     return bytes;
 }
 
-void WinInetBinInputStream::Fail(const std::string& reason) {
+void WinInetBinInputStream::Fail(const std::string& reason, int code) {
     Cleanup();
-    const std::u16string text = qv::U16(reason);
-    ThrowXML2(NetAccessorException, XMLExcepts::NetAcc_InternalError, m_url.c_str(), text.c_str());
+    // The library's messages take only the URL, so the reason goes with it.
+    const std::u16string text = m_url + u" (" + qv::U16(reason) + u")";
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        ThrowXML1(NetAccessorException, XMLExcepts::NetAcc_TargetResolution, text.c_str());
+    case CURLE_COULDNT_CONNECT:
+        ThrowXML1(NetAccessorException, XMLExcepts::NetAcc_ConnSocket, text.c_str());
+    default:
+        ThrowXML1(NetAccessorException, XMLExcepts::NetAcc_ReadSocket, text.c_str());
+    }
 }
 
 void WinInetBinInputStream::FillBuffer() {
@@ -128,7 +137,7 @@ void WinInetBinInputStream::FillBuffer() {
                 std::string reason = m_errorText[0] ? m_errorText : curl_easy_strerror(code);
                 if (code == CURLE_PEER_FAILED_VERIFICATION)
                     reason = "the server's certificate was refused: " + reason;
-                Fail(reason);
+                Fail(reason, code);
             }
         }
         if (m_finished || m_bufferStart < m_buffer.size())

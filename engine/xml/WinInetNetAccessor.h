@@ -57,7 +57,7 @@ private:
     static std::size_t OnData(char* data, std::size_t size, std::size_t count, void* self);
     // Runs the transfer until bytes are waiting or it has ended; throws on failure.
     void FillBuffer();
-    [[noreturn]] void Fail(const std::string& reason);
+    [[noreturn]] void Fail(const std::string& reason, int code = 0);
     void Cleanup();
 
     std::u16string m_url;
