@@ -108,7 +108,11 @@ LStringInputSource_Encoded::LStringInputSource_Encoded(std::u16string text, std:
 }
 
 BinInputStream* LStringInputSource_Encoded::makeStream() const {
-    return new LStringBinInputStream_Encoded(m_text, m_encodingName, m_lineEndMode);
+    // Converted here, so that a failure reaches the parser before it builds a reader (it does
+    // not clean up after a reader whose first read throws).
+    auto stream = std::make_unique<LStringBinInputStream_Encoded>(m_text, m_encodingName, m_lineEndMode);
+    stream->Convert();
+    return stream.release();
 }
 
 LStringInputSource_Encoded::LStringBinInputStream_Encoded::LStringBinInputStream_Encoded(
@@ -116,15 +120,19 @@ LStringInputSource_Encoded::LStringBinInputStream_Encoded::LStringBinInputStream
     : m_text(std::move(text)), m_encodingName(std::move(encodingName)), m_lineEndMode(lineEndMode) {}
 
 void LStringInputSource_Encoded::LStringBinInputStream_Encoded::Convert() {
-    m_converted = true;
+    if (m_converted)
+        return;
+    m_bytes.clear();
     const std::u16string text = ConvertLineEnds(*m_text, m_lineEndMode);
     if (EqualsNoCase(m_encodingName, u"UTF-8") || EqualsNoCase(m_encodingName, u"UTF_8")) {
         m_bytes = qv::Utf16ToUtf8(text);
+        m_converted = true;
         return;
     }
     if (EqualsNoCase(m_encodingName, u"UTF-16") || EqualsNoCase(m_encodingName, u"UTF_16")) {
         // The parser reads "UTF-16" without a byte order mark in the machine's order.
         m_bytes.assign(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+        m_converted = true;
         return;
     }
     // Every other encoding through the parser's own converter, so that what is served here is
@@ -151,6 +159,7 @@ void LStringInputSource_Encoded::LStringBinInputStream_Encoded::Convert() {
         m_bytes.append(block.data(), produced);
         done += eaten;
     }
+    m_converted = true;
 }
 
 XMLSize_t LStringInputSource_Encoded::LStringBinInputStream_Encoded::readBytes(XMLByte* const toFill,

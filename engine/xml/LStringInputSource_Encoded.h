@@ -22,15 +22,13 @@ public:
         LStringBinInputStream_Encoded(std::shared_ptr<const std::u16string> text, std::u16string encodingName,
                                       std::int32_t lineEndMode);
         XMLFilePos curPos() const override { return m_position; }
-        // Converts on the first call. Characters that the encoding cannot represent, or an
-        // encoding that the converter does not know, throw a TranscodingException that the
-        // parser reports as a fatal error.
         XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override;
         const XMLCh* getContentType() const override { return nullptr; }
-
-    private:
+        // Converts the text once. Characters that the encoding cannot represent, or an encoding
+        // that the converter does not know, throw a TranscodingException.
         void Convert();
 
+    private:
         std::shared_ptr<const std::u16string> m_text;
         std::string m_bytes;
         bool m_converted = false;
@@ -42,7 +40,8 @@ public:
     // encodingName empty: taken from the text's XML declaration.
     LStringInputSource_Encoded(std::u16string text, std::int32_t lineEndMode, std::u16string encodingName = {});
 
-    // A new stream over the text, owned by the parser that takes it.
+    // A new stream over the converted text, owned by the parser that takes it; throws a
+    // TranscodingException when the text cannot be served in its encoding.
     XERCES_CPP_NAMESPACE::BinInputStream* makeStream() const override;
     // The name set or declared (lowercased), else "UTF-8".
     const XMLCh* getEncoding() const override { return m_encodingName.c_str(); }
