@@ -24,6 +24,14 @@
 
 extern char** environ;
 
+#if defined(__SANITIZE_ADDRESS__)
+// Xerces-C 3.2 leaks the DOCTYPE's root declaration whenever a document's external DTD subset is
+// read (a plain SAX2 reader shows it too). The library has no frame pointers, so the complete
+// unwinder is needed for the suppression to see the library's frame.
+extern "C" const char* __lsan_default_suppressions() { return "leak:xercesc_3_2::XMLScanner::scanProlog\n"; }
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+#endif
+
 XERCES_CPP_NAMESPACE_USE
 using qv::U16;
 using qv::U8;
