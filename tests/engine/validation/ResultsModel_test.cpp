@@ -8,6 +8,7 @@
 #include "engine/validation/LValidatorBase.h"
 #include "engine/validation/LXercesValidateResult.h"
 #include "engine/validation/LXercesValidateResults.h"
+#include "engine/xml/LXMLInfo.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -263,4 +264,36 @@ TEST(ValidateItem, Defaults) {
     EXPECT_EQ(item.m_timeout, -1);
     EXPECT_FALSE(item.m_useCachedGrammars);
     EXPECT_TRUE(item.m_externalSchema.empty());
+}
+
+namespace {
+
+class SomeValidator : public LValidatorBase {
+public:
+    std::unique_ptr<LValidateResults> Validate(LValidateItem&) override { return nullptr; }
+};
+
+} // namespace
+
+TEST(ValidatorBase, IsSchemaFileByInfoOrExtension) {
+    LXMLInfo schemaRoot;
+    schemaRoot.m_declaresXMLSchema = true;
+    LXMLInfo plainRoot;
+    struct Case {
+        const char16_t* path;
+        const LXMLInfo* info;
+        bool expected;
+    } cases[] = {
+        {u"/d/a.xsd", nullptr, true},     {u"/d/a.XSD", nullptr, true},    {u"/d/b.rng", &plainRoot, true},
+        {u"/d/c.Dtd", nullptr, true},     {u"/d/d.xml", nullptr, false},   {u"/d/d.xml", &plainRoot, false},
+        {u"/d/d.xml", &schemaRoot, true}, {u"/d/xsd", nullptr, false},     {u"/d.xsd/e", nullptr, false},
+        {u"", &schemaRoot, true},         {u"/d/a.xsd.bak", nullptr, false},
+    };
+    SomeValidator validator;
+    EXPECT_TRUE(validator.Init(nullptr, nullptr, false));
+    for (const Case& c : cases) {
+        LValidateItem item;
+        item.m_path = c.path;
+        EXPECT_EQ(validator.IsSchemaFile(item, c.info), c.expected) << qv::U8(c.path);
+    }
 }

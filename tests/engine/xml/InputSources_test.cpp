@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "engine/xml/LSAXParser.h"
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LStringInputSource_Encoded.h"
+#include "engine/xml/LStringXMLFormatTarget.h"
 #include "engine/xml/LXercesValidationInputSource.h"
 #include "platform/Utf.h"
 #include "tests/engine/xml/XercesTestEnv.h"
@@ -286,4 +288,30 @@ TEST(FileFormatTarget, WritesAndReportsAFullDisk) {
     LFileXMLFormatTarget none;
     EXPECT_FALSE(none.Finish());
     EXPECT_TRUE(none.HasError());
+}
+
+TEST(StringFormatTarget, CollectsPiecesInOrder) {
+    LStringXMLFormatTarget target;
+    const std::string pieces[] = {"<a>", "", "text", "</a>"};
+    for (const std::string& p : pieces)
+        target.writeChars(reinterpret_cast<const XMLByte*>(p.data()), p.size(), nullptr);
+    target.writeChars(nullptr, 5, nullptr);
+    EXPECT_FALSE(target.HasError());
+    std::uint64_t size = 0;
+    std::uint8_t* block = target.GetBuffer().CopyToBlock(false, size);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block), size), "<a>text</a>");
+    std::free(block);
+
+    // A whole serialisation, large enough to span many of the buffer's chunks.
+    LStringXMLFormatTarget big;
+    ASSERT_TRUE(Serialize(big, 5000));
+    EXPECT_FALSE(big.HasError());
+    block = big.GetBuffer().CopyToBlock(false, size);
+    ASSERT_NE(block, nullptr);
+    const std::string text(reinterpret_cast<const char*>(block), size);
+    std::free(block);
+    EXPECT_GT(big.GetBuffer().Chunks().size(), 10u);
+    EXPECT_EQ(text.find("<root><item>"), text.find("<root>"));
+    EXPECT_EQ(text.substr(text.size() - 7), "</root>");
 }
