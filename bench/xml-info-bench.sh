@@ -24,10 +24,11 @@ generate() { # file megabytes
     } >"$1"
 }
 
-measure() { # label command...
+measure() { # variable label command...: prints, and keeps "seconds kilobytes" in the variable
     local out
-    out=$( { /usr/bin/time -f '%e %M' "${@:2}" >/dev/null; } 2>&1 | tail -n 1)
-    printf '%-34s %8.2f s  %8d KB max RSS\n' "$1" "${out% *}" "${out#* }"
+    out=$( { /usr/bin/time -f '%e %M' "${@:3}" >/dev/null; } 2>&1 | tail -n 1)
+    printf '%-34s %8.2f s  %8d KB max RSS\n' "$2" "${out% *}" "${out#* }"
+    printf -v "$1" '%s' "$out"
 }
 
 generate "$work/50.xml" 50
@@ -35,8 +36,12 @@ generate "$work/500.xml" 500
 printf 'files: 50 MB = %s bytes, 500 MB = %s bytes\n' "$(stat -c %s "$work/50.xml")" "$(stat -c %s "$work/500.xml")"
 
 "$driver" --root-only "$work/500.xml"
-measure "root-only scan, 500 MB" "$driver" --root-only "$work/500.xml"
-measure "full scan, 50 MB" "$driver" "$work/50.xml"
-measure "full scan, 500 MB" "$driver" "$work/500.xml"
-measure "xmllint --stream, 50 MB" xmllint --stream --noout "$work/50.xml"
-measure "xmllint --stream, 500 MB" xmllint --stream --noout "$work/500.xml"
+measure root "root-only scan, 500 MB" "$driver" --root-only "$work/500.xml"
+measure full50 "full scan, 50 MB" "$driver" "$work/50.xml"
+measure full500 "full scan, 500 MB" "$driver" "$work/500.xml"
+measure lint50 "xmllint --stream, 50 MB" xmllint --stream --noout "$work/50.xml"
+measure lint500 "xmllint --stream, 500 MB" xmllint --stream --noout "$work/500.xml"
+awk -v a="$full500" -v b="$lint500" -v m50="$full50" 'BEGIN {
+    split(a, f, " "); split(b, l, " "); split(m50, s, " ");
+    printf "full scan / xmllint time, 500 MB:  %.2f\n", f[1] / l[1];
+    printf "full scan peak memory 500 MB / 50 MB: %.2f\n", f[2] / s[2] }'
