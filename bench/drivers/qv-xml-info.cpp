@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
         LXMLInfo info;
         const auto start = std::chrono::steady_clock::now();
         const bool ok = ScanXMLInfo(nullptr, qv::U16(file), info, piTarget.c_str(), rootOnly);
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (!ok)
             rc = 1;
         std::string line = file + ": " + (ok ? "ok" : "failed");

@@ -23,9 +23,13 @@ constexpr std::u16string_view kRelaxNGNamespace = u"http://relaxng.org/ns/struct
 constexpr std::u16string_view kXSLTNamespace = u"http://www.w3.org/1999/XSL/Transform";
 constexpr std::u16string_view kISOSchematronNamespace = u"http://purl.oclc.org/dsdl/schematron";
 
-std::u16string Text(const XMLCh* text) { return text ? std::u16string(text) : std::u16string(); }
+std::u16string Text(const XMLCh* text) {
+    return text ? std::u16string(text) : std::u16string();
+}
 
-char16_t ToLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c; }
+char16_t ToLower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+}
 
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size())
@@ -115,7 +119,8 @@ void LXMLInfoSAXDocumentHandler::startElement(const XMLCh* const uri, const XMLC
     element.name = qname && *qname ? Text(qname) : Text(localname);
     if (!m_stack.empty()) {
         auto& counts = m_stack.back().childCounts;
-        auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == element.name; });
+        auto it = std::find_if(counts.begin(), counts.end(),
+                               [&](const auto& c) { return c.first == element.name; });
         if (it == counts.end())
             counts.emplace_back(element.name, 1);
         else
@@ -191,7 +196,8 @@ void LXMLInfoSAXDocumentHandler::processingInstruction(const XMLCh* const target
     m_info.m_processingInstructions.emplace_back(targetText, dataText);
 }
 
-InputSource* LXMLInfoSAXDocumentHandler::resolveEntity(const XMLCh* const publicId, const XMLCh* const systemId) {
+InputSource* LXMLInfoSAXDocumentHandler::resolveEntity(const XMLCh* const publicId,
+                                                       const XMLCh* const systemId) {
     auto* source = new LStringInputSource(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     source->setPublicId(publicId);
     source->setSystemId(systemId);

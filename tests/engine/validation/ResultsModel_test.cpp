@@ -85,7 +85,8 @@ TEST(ValidateResults, SummaryTextTable) {
     } cases[] = {
         // validations
         {0, false, false, false, false, false, false, false, u"", u"f.xml: The validation didn't start"},
-        {0, false, true, false, false, false, false, false, u"", u"f.xml: Unable to locate a schema or DTD reference"},
+        {0, false, true, false, false, false, false, false, u"",
+         u"f.xml: Unable to locate a schema or DTD reference"},
         {0, false, true, true, false, false, false, false, u"", u"f.xml"},
         {0, false, true, false, true, false, false, false, u"", u"f.xml"},
         {0, false, true, false, false, true, false, false, u"", u"f.xml"},
@@ -93,7 +94,8 @@ TEST(ValidateResults, SummaryTextTable) {
         {0, false, true, false, false, false, false, true, u"", u"f.xml"},
         {0, false, true, false, false, false, false, false, u"Parser exception", u"f.xml: Parser exception"},
         // well-formed checks
-        {0, true, false, false, false, false, false, false, u"", u"f.xml: The well-formed check didn't start"},
+        {0, true, false, false, false, false, false, false, u"",
+         u"f.xml: The well-formed check didn't start"},
         {0, true, true, false, false, false, false, false, u"", u"f.xml"},
         {0, true, false, false, false, false, false, false, u"gone", u"f.xml: gone"},
         // signature verification
@@ -164,8 +166,9 @@ TEST(ValidateResults, CloneLimits) {
     } cases[] = {{-1, 3}, {-7, 3}, {0, 0}, {2, 2}, {3, 3}, {5, 3}};
     for (bool xercesSource : {false, true}) {
         for (const Case& c : cases) {
-            std::unique_ptr<LValidateResults> source =
-                xercesSource ? std::make_unique<LXercesValidateResults>() : std::make_unique<LValidateResults>();
+            std::unique_ptr<LValidateResults> source = xercesSource
+                                                           ? std::make_unique<LXercesValidateResults>()
+                                                           : std::make_unique<LValidateResults>();
             FillCommon(*source);
             source->AddResult(MakeXercesRecord(kResultError, u"e1", 10));
             source->AddResult(MakeXercesRecord(kResultWarning, u"w", 20));
@@ -284,9 +287,9 @@ TEST(ValidatorBase, IsSchemaFileByInfoOrExtension) {
         const LXMLInfo* info;
         bool expected;
     } cases[] = {
-        {u"/d/a.xsd", nullptr, true},     {u"/d/a.XSD", nullptr, true},    {u"/d/b.rng", &plainRoot, true},
-        {u"/d/c.Dtd", nullptr, true},     {u"/d/d.xml", nullptr, false},   {u"/d/d.xml", &plainRoot, false},
-        {u"/d/d.xml", &schemaRoot, true}, {u"/d/xsd", nullptr, false},     {u"/d.xsd/e", nullptr, false},
+        {u"/d/a.xsd", nullptr, true},     {u"/d/a.XSD", nullptr, true},      {u"/d/b.rng", &plainRoot, true},
+        {u"/d/c.Dtd", nullptr, true},     {u"/d/d.xml", nullptr, false},     {u"/d/d.xml", &plainRoot, false},
+        {u"/d/d.xml", &schemaRoot, true}, {u"/d/xsd", nullptr, false},       {u"/d.xsd/e", nullptr, false},
         {u"", &schemaRoot, true},         {u"/d/a.xsd.bak", nullptr, false},
     };
     SomeValidator validator;
