@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -128,12 +129,17 @@ void BindToken(pANTLR3_COMMON_TOKEN token, pANTLR3_INPUT_STREAM input)
     token->strFactory = input != nullptr ? input->strFactory : nullptr;
 }
 
+void InitPoolToken(pANTLR3_COMMON_TOKEN token, pANTLR3_INPUT_STREAM input);
+
 pANTLR3_COMMON_TOKEN RingNewToken(pANTLR3_TOKEN_FACTORY factory)
 {
     auto* self = reinterpret_cast<JSONRingTokenFactory*>(factory);
     pANTLR3_COMMON_TOKEN token = &self->pool[self->next % self->size];
     if (self->next >= self->size) {
         FreeTokenCustom(token);
+    } else {
+        // Pool tokens are set up when first handed out: a short text touches few of them.
+        InitPoolToken(token, self->base.input);
     }
     ++self->next;
     return token;
@@ -151,20 +157,30 @@ void RingClose(pANTLR3_TOKEN_FACTORY factory)
     std::free(self);
 }
 
-void RingReset(pANTLR3_TOKEN_FACTORY factory) { reinterpret_cast<JSONRingTokenFactory*>(factory)->next = 0; }
+void RingReset(pANTLR3_TOKEN_FACTORY factory)
+{
+    auto* self = reinterpret_cast<JSONRingTokenFactory*>(factory);
+    std::uint64_t used = self->next < self->size ? self->next : self->size;
+    for (std::uint64_t i = 0; i < used; ++i) {
+        FreeTokenCustom(&self->pool[i]);
+    }
+    self->next = 0;
+}
 
 void RingSetInputStream(pANTLR3_TOKEN_FACTORY factory, pANTLR3_INPUT_STREAM input)
 {
     auto* self = reinterpret_cast<JSONRingTokenFactory*>(factory);
     self->base.input = input;
     BindToken(&self->base.unTruc, input);
-    for (ANTLR3_UINT32 i = 0; i < self->size; ++i) {
+    std::uint64_t used = self->next < self->size ? self->next : self->size;
+    for (std::uint64_t i = 0; i < used; ++i) {
         BindToken(&self->pool[i], input);
     }
 }
 
 void InitPoolToken(pANTLR3_COMMON_TOKEN token, pANTLR3_INPUT_STREAM input)
 {
+    std::memset(token, 0, sizeof(*token));
     antlr3SetTokenAPI(token);
     token->factoryMade = ANTLR3_TRUE;
     token->textState = ANTLR3_TEXT_NONE;
@@ -180,15 +196,12 @@ JSONRingTokenFactory* NewRingTokenFactory(ANTLR3_UINT32 size, pANTLR3_INPUT_STRE
         return nullptr;
     }
     auto* self = new (memory) JSONRingTokenFactory;
-    self->pool = static_cast<pANTLR3_COMMON_TOKEN>(std::calloc(size, sizeof(ANTLR3_COMMON_TOKEN)));
+    self->pool = static_cast<pANTLR3_COMMON_TOKEN>(std::malloc(size * sizeof(ANTLR3_COMMON_TOKEN)));
     if (self->pool == nullptr) {
         std::free(memory);
         return nullptr;
     }
     self->size = size;
-    for (ANTLR3_UINT32 i = 0; i < size; ++i) {
-        InitPoolToken(&self->pool[i], input);
-    }
     InitPoolToken(&self->base.unTruc, input);
     self->base.input = input;
     self->base.newToken = RingNewToken;
