@@ -462,42 +462,100 @@ void* RecoverFromMismatchedToken(pANTLR3_BASE_RECOGNIZER rec, ANTLR3_UINT32 ttyp
     return nullptr;
 }
 
+// Reports one lexical error to the lexer's listener. A listener that has enough and wants
+// nothing of the rest ends the input here: a long run of bad characters would otherwise be lexed
+// to its end. A listener that throws ends the input too.
+void ReportLexicalError(pjson_grammarLexer ctx, pANTLR3_LEXER lexer, const char16_t* at, ANTLR3_UINT32 line,
+                        ANTLR3_INT32 charPosition)
+{
+    LJSON_ANTLR_Interface* listener = ctx->listener;
+    if (listener == nullptr) {
+        return;
+    }
+    try {
+        const char16_t* end = InputEnd(lexer->input);
+        char16_t text[6] = {0};
+        if (at >= end) {
+            std::char_traits<char16_t>::copy(text, u"<EOF>", 5);
+        } else {
+            std::char_traits<char16_t>::copy(text, at, static_cast<std::size_t>(CodePointUnits(at, end)));
+        }
+        LJSONTokenPos pos;
+        pos.line = line;
+        pos.column = charPosition + 1;
+        pos.start = at;
+        pos.length = 0;
+        listener->OnLexerError(text, &pos);
+        if (listener->IsStopRequested() && !listener->WantsRemainder()) {
+            SkipInputToEnd(lexer->input);
+        }
+    } catch (...) {
+        ctx->failed = 1;
+        ctx->listener = nullptr;
+        SkipInputToEnd(lexer->input);
+    }
+}
+
 void LexerReportError(pANTLR3_BASE_RECOGNIZER rec)
 {
     auto* lexer = static_cast<pANTLR3_LEXER>(rec->super);
-    auto* ctx = static_cast<pjson_grammarLexer>(lexer->ctx);
     pANTLR3_EXCEPTION ex = rec->state->exception;
     rec->state->errorCount++;
-    if (ctx->listener != nullptr && ex != nullptr) {
-        LJSON_ANTLR_Interface* listener = ctx->listener;
-        try {
-            const auto* at = reinterpret_cast<const char16_t*>(ex->index);
-            const char16_t* end = InputEnd(lexer->input);
-            std::u16string text;
-            if (at >= end) {
-                text = u"<EOF>";
-            } else {
-                text.assign(at, static_cast<std::size_t>(CodePointUnits(at, end)));
-            }
-            LJSONTokenPos pos;
-            pos.line = ex->line;
-            pos.column = ex->charPositionInLine + 1;
-            pos.start = at;
-            pos.length = 0;
-            listener->OnLexerError(text.c_str(), &pos);
-            // A listener that has enough and wants nothing of the rest ends the input here: a
-            // long run of bad characters would otherwise be lexed to its end.
-            if (listener->IsStopRequested() && !listener->WantsRemainder()) {
-                SkipInputToEnd(lexer->input);
-            }
-        } catch (...) {
-            ctx->failed = 1;
-            ctx->listener = nullptr;
-            SkipInputToEnd(lexer->input);
-        }
+    if (ex != nullptr) {
+        ReportLexicalError(static_cast<pjson_grammarLexer>(lexer->ctx), lexer,
+                           reinterpret_cast<const char16_t*>(ex->index), ex->line, ex->charPositionInLine);
     }
     // The runtime chains lexer exceptions until the lexer is freed; one report is enough.
     ClearException(rec);
+}
+
+// Whether a token can start with the character; any other is a lexical error by itself.
+bool StartsToken(ANTLR3_UCHAR c)
+{
+    switch (c) {
+    case u'\t':
+    case u'\n':
+    case u'\f':
+    case u'\r':
+    case u' ':
+    case u'"':
+    case u',':
+    case u':':
+    case u'[':
+    case u']':
+    case u'{':
+    case u'}':
+    case u'-':
+    case u't':
+    case u'f':
+    case u'n':
+        return true;
+    default:
+        return c >= u'0' && c <= u'9';
+    }
+}
+
+// The runtime skips one character after a lexical error. After a reported error, the
+// characters that follow and start no token are each an error of their own, reported here
+// without a trip through the runtime's exception machinery for every one of them.
+void LexerRecover(pANTLR3_LEXER lexer)
+{
+    pANTLR3_INT_STREAM is = lexer->input->istream;
+    JSONInputConsume(is);
+    if (lexer->rec->state->exception != nullptr) {
+        return; // a failed match inside a token rule: its report is still to come
+    }
+    auto* ctx = static_cast<pjson_grammarLexer>(lexer->ctx);
+    pANTLR3_INPUT_STREAM input = lexer->input;
+    for (;;) {
+        ANTLR3_UCHAR c = JSONInputLA(is, 1);
+        if (c == ANTLR3_CHARSTREAM_EOF || StartsToken(c)) {
+            return;
+        }
+        lexer->rec->state->errorCount++;
+        ReportLexicalError(ctx, lexer, InputPos(input), input->line, input->charPositionInLine);
+        JSONInputConsume(is);
+    }
 }
 
 // Builds the parser over a lexer with the ring token factory and the sliding token stream. On a
@@ -547,6 +605,7 @@ void JSONInstallLexerHandlers(pANTLR3_LEXER lexer, json_grammarLexer_Ctx_struct*
 {
     lexer->rec->displayRecognitionError = NoDisplay;
     lexer->rec->reportError = LexerReportError;
+    lexer->recover = LexerRecover;
 }
 
 void JSONInstallParserHandlers(pANTLR3_PARSER parser, json_grammarParser_Ctx_struct* ctx)
