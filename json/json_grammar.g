@@ -54,6 +54,15 @@ tokens {
     JSONInstallLexerHandlers(ctx->pLexer, ctx);
 }
 
+// The generated lexer reads its input through these two macros: inline in place of a call
+// through the input stream for every character.
+@lexer::members {
+#undef LA
+#undef CONSUME
+#define LA(n) JSONLexerLA(INPUT, n)
+#define CONSUME() JSONLexerConsume(INPUT)
+}
+
 // A rule that meets an error reports it and returns; the caller continues as if it had succeeded.
 @rulecatch {
     if (HASEXCEPTION()) {

@@ -22,63 +22,10 @@ namespace {
 // Input: UTF-16 in machine order, one code point per lexer character.
 
 const char16_t* InputPos(pANTLR3_INPUT_STREAM input) { return static_cast<const char16_t*>(input->nextChar); }
+const char16_t* InputEnd(pANTLR3_INPUT_STREAM input) { return JSONInputEnd(input); }
+int CodePointUnits(const char16_t* p, const char16_t* end) { return JSONCodePointUnits(p, end); }
 
-const char16_t* InputEnd(pANTLR3_INPUT_STREAM input)
-{
-    return reinterpret_cast<const char16_t*>(static_cast<const std::uint8_t*>(input->data) + input->sizeBuf);
-}
-
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-// Code units of the code point at p (a lone surrogate is one).
-int CodePointUnits(const char16_t* p, const char16_t* end)
-{
-    return (IsHighSurrogate(*p) && p + 1 < end && IsLowSurrogate(p[1])) ? 2 : 1;
-}
-
-// The generated character sets end at U+FFFF: a code point above it is handed over as U+FFFF,
-// which is a string character and starts no token. Positions still step over both code units.
-ANTLR3_UCHAR JSONInputLA(pANTLR3_INT_STREAM is, ANTLR3_INT32 la)
-{
-    auto* input = static_cast<pANTLR3_INPUT_STREAM>(is->super);
-    const char16_t* p = InputPos(input);
-    const char16_t* end = InputEnd(input);
-    if (la > 1) {
-        for (ANTLR3_INT32 i = 1; i < la && p < end; ++i) {
-            p += CodePointUnits(p, end);
-        }
-    } else if (la < 0) {
-        const auto* begin = static_cast<const char16_t*>(input->data);
-        for (; la < 0 && p > begin; ++la) {
-            --p;
-            if (IsLowSurrogate(*p) && p > begin && IsHighSurrogate(p[-1])) {
-                --p;
-            }
-        }
-    }
-    if (p >= end) {
-        return ANTLR3_CHARSTREAM_EOF;
-    }
-    return CodePointUnits(p, end) == 2 ? 0xFFFF : *p;
-}
-
-void JSONInputConsume(pANTLR3_INT_STREAM is)
-{
-    auto* input = static_cast<pANTLR3_INPUT_STREAM>(is->super);
-    const char16_t* p = InputPos(input);
-    const char16_t* end = InputEnd(input);
-    if (p >= end) {
-        return;
-    }
-    input->charPositionInLine++;
-    if (*p == u'\n') {
-        input->line++;
-        input->charPositionInLine = 0;
-        input->currentLine = const_cast<char16_t*>(p + 1);
-    }
-    input->nextChar = const_cast<char16_t*>(p + CodePointUnits(p, end));
-}
+void JSONInputConsume(pANTLR3_INT_STREAM is) { JSONLexerConsume(static_cast<pANTLR3_INPUT_STREAM>(is->super)); }
 
 // Moves the input to its end with the line and column that consuming it would give.
 void SkipInputToEnd(pANTLR3_INPUT_STREAM input)
@@ -113,6 +60,7 @@ struct JSONRingTokenFactory {
     pANTLR3_COMMON_TOKEN pool = nullptr;
     ANTLR3_UINT32 size = 0;
     std::uint64_t next = 0; // tokens handed out so far
+    ANTLR3_UINT32 slot = 0; // next % size
 };
 
 void FreeTokenCustom(pANTLR3_COMMON_TOKEN token)
@@ -134,7 +82,10 @@ void InitPoolToken(pANTLR3_COMMON_TOKEN token, pANTLR3_INPUT_STREAM input);
 pANTLR3_COMMON_TOKEN RingNewToken(pANTLR3_TOKEN_FACTORY factory)
 {
     auto* self = reinterpret_cast<JSONRingTokenFactory*>(factory);
-    pANTLR3_COMMON_TOKEN token = &self->pool[self->next % self->size];
+    pANTLR3_COMMON_TOKEN token = &self->pool[self->slot];
+    if (++self->slot == self->size) {
+        self->slot = 0;
+    }
     if (self->next >= self->size) {
         FreeTokenCustom(token);
     } else {
@@ -165,6 +116,7 @@ void RingReset(pANTLR3_TOKEN_FACTORY factory)
         FreeTokenCustom(&self->pool[i]);
     }
     self->next = 0;
+    self->slot = 0;
 }
 
 void RingSetInputStream(pANTLR3_TOKEN_FACTORY factory, pANTLR3_INPUT_STREAM input)
@@ -222,6 +174,7 @@ struct JSONSlidingTokenStream {
     std::int64_t last = 0; // index of the last token fetched
     ANTLR3_UINT32 size = 0;
     ANTLR3_UINT32 ringSize = 0;
+    ANTLR3_UINT32 pSlot = 0; // p % ringSize
     bool firstUse = true;
     bool endReached = false;
     pANTLR3_COMMON_TOKEN eof = nullptr;
@@ -269,12 +222,17 @@ pANTLR3_COMMON_TOKEN NextOnChannelToken(JSONSlidingTokenStream* s)
 pANTLR3_COMMON_TOKEN SlidingLT(pANTLR3_TOKEN_STREAM ts, ANTLR3_INT32 k)
 {
     JSONSlidingTokenStream* s = StreamOf(ts);
+    // The parser asks for the next token most of the time, and usually has it already.
+    if (k == 1 && !s->firstUse && s->p <= s->last) {
+        return s->ring[s->pSlot];
+    }
     if (k == 0) {
         return nullptr;
     }
     if (s->firstUse) {
         s->ring[0] = NextOnChannelToken(s);
         s->p = 0;
+        s->pSlot = 0;
         s->last = 0;
         s->firstUse = false;
     }
@@ -295,7 +253,14 @@ ANTLR3_UINT32 SlidingLA(pANTLR3_INT_STREAM is, ANTLR3_INT32 i)
     return token != nullptr ? token->type : static_cast<ANTLR3_UINT32>(ANTLR3_TOKEN_EOF);
 }
 
-void SlidingConsume(pANTLR3_INT_STREAM is) { ++StreamOf(is)->p; }
+void SlidingConsume(pANTLR3_INT_STREAM is)
+{
+    JSONSlidingTokenStream* s = StreamOf(is);
+    ++s->p;
+    if (++s->pSlot == s->ringSize) {
+        s->pSlot = 0;
+    }
+}
 ANTLR3_MARKER SlidingIndex(pANTLR3_INT_STREAM is) { return static_cast<ANTLR3_MARKER>(StreamOf(is)->p); }
 // The parser never backtracks: marks and seeks have nothing to do.
 void SlidingRewind(pANTLR3_INT_STREAM, ANTLR3_MARKER) {}
@@ -600,6 +565,30 @@ void ReleaseJSONTokenStream(JSONParserParts& parts)
 
 // ---------------------------------------------------------------------------------------------
 // Called by the generated code.
+
+ANTLR3_UCHAR JSONInputLA(pANTLR3_INT_STREAM is, ANTLR3_INT32 la)
+{
+    auto* input = static_cast<pANTLR3_INPUT_STREAM>(is->super);
+    const char16_t* p = InputPos(input);
+    const char16_t* end = InputEnd(input);
+    if (la > 1) {
+        for (ANTLR3_INT32 i = 1; i < la && p < end; ++i) {
+            p += CodePointUnits(p, end);
+        }
+    } else if (la < 0) {
+        const auto* begin = static_cast<const char16_t*>(input->data);
+        for (; la < 0 && p > begin; ++la) {
+            --p;
+            if ((*p & 0xFC00) == 0xDC00 && p > begin && (p[-1] & 0xFC00) == 0xD800) {
+                --p;
+            }
+        }
+    }
+    if (p >= end) {
+        return ANTLR3_CHARSTREAM_EOF;
+    }
+    return CodePointUnits(p, end) == 2 ? 0xFFFF : *p;
+}
 
 void JSONInstallLexerHandlers(pANTLR3_LEXER lexer, json_grammarLexer_Ctx_struct*)
 {
