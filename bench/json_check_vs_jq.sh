@@ -103,11 +103,14 @@ for file in "$valid" "$invalid" "$garbage"; do
     t_jq=$(best jq empty "$file")
     rss_qv=$(peak_kb "$driver" "$file")
     rss_jq=$(peak_kb jq empty "$file")
-    # Beyond the file's bytes and its UTF-16 text.
+    # Beyond the file's bytes and its UTF-16 text (negative: the bytes are never all held at
+    # once), and beyond the text alone.
     extra=$(awk -v r="$rss_qv" -v b="$bytes" -v u="$units" 'BEGIN { printf "%.1f", (r * 1024 - b - 2 * u) / 1048576 }')
+    extra_text=$(awk -v r="$rss_qv" -v u="$units" 'BEGIN { printf "%.1f", (r * 1024 - 2 * u) / 1048576 }')
     ratio=$(awk -v a="$t_qv" -v b="$t_jq" 'BEGIN { printf "%.3f", a / b }')
     printf '%s: %s bytes, %s UTF-16 units\n' "$(basename "$file")" "$bytes" "$units"
-    printf '  qv-json-check: %.3f s, peak %s KiB (%s MiB beyond bytes and text)\n' "$t_qv" "$rss_qv" "$extra"
+    printf '  qv-json-check: %.3f s, peak %s KiB (%s MiB beyond bytes and text, %s MiB beyond the text)\n' \
+        "$t_qv" "$rss_qv" "$extra" "$extra_text"
     printf '  jq empty:      %.3f s, peak %s KiB\n' "$t_jq" "$rss_jq"
     printf '  ratio: %s (target <= 1.0); extra memory target < 64 MiB\n' "$ratio"
 done

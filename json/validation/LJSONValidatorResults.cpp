@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -17,7 +18,9 @@ LJSONValidatorResult* LJSONValidatorResults::AddSyntaxError(std::u16string_view 
         return nullptr;
     }
     if (!m_records.empty()) {
-        auto* last = dynamic_cast<LJSONValidatorResult*>(m_records.back().get());
+        // typeid rather than a dynamic cast: runs of bad characters come here once per character.
+        LValidateResult* back = m_records.back().get();
+        auto* last = typeid(*back) == typeid(LJSONValidatorResult) ? static_cast<LJSONValidatorResult*>(back) : nullptr;
         if (last != nullptr && last->m_type == kResultError && last->m_line == line) {
             if (last->m_lastColumn == column) {
                 return nullptr;
