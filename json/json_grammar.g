@@ -36,7 +36,7 @@ tokens {
     ANTLR3_UINT8 failed;
 }
 
-// The generated constructors do not check the runtime recognizer they create.
+// The generated parser constructor does not check the runtime parser it creates.
 @parser::apifuncs {
     if (ctx->pParser == NULL) {
         ANTLR3_FREE(ctx);
@@ -46,10 +46,6 @@ tokens {
 }
 
 @lexer::apifuncs {
-    if (ctx->pLexer == NULL) {
-        ANTLR3_FREE(ctx);
-        return NULL;
-    }
     ctx->strictNumbers = 1;
     JSONInstallLexerHandlers(ctx->pLexer, ctx);
 }
