@@ -513,13 +513,13 @@ void LexerRecover(pANTLR3_LEXER lexer)
     auto* ctx = static_cast<pjson_grammarLexer>(lexer->ctx);
     pANTLR3_INPUT_STREAM input = lexer->input;
     for (;;) {
-        ANTLR3_UCHAR c = JSONInputLA(is, 1);
+        ANTLR3_UCHAR c = JSONLexerLA(input, 1);
         if (c == ANTLR3_CHARSTREAM_EOF || StartsToken(c)) {
             return;
         }
         lexer->rec->state->errorCount++;
         ReportLexicalError(ctx, lexer, InputPos(input), input->line, input->charPositionInLine);
-        JSONInputConsume(is);
+        JSONLexerConsume(input);
     }
 }
 

@@ -13,7 +13,7 @@ const std::u16string kPrefix = u"Unexpected character(s): ";
 LJSONValidatorResult* LJSONValidatorResults::AddSyntaxError(std::u16string_view text, std::uint32_t line,
                                                             std::int32_t column)
 {
-    if (GetCount() >= kMaxRecords) {
+    if (m_records.size() >= kMaxRecords) {
         m_full = true;
         return nullptr;
     }
