@@ -22,7 +22,12 @@ std::u16string Decimal(std::uint64_t n) {
 
 } // namespace
 
-LJSONValueBuilder::LJSONValueBuilder() : m_doc(std::make_unique<LJSONDocument>()) {}
+LJSONValueBuilder::LJSONValueBuilder(const LJSONValueSizes& sizes) : m_doc(std::make_unique<LJSONDocument>()) {
+    m_doc->m_chars.reserve(sizes.chars);
+    m_doc->m_nodes.reserve(sizes.nodes);
+    m_doc->m_members.reserve(sizes.members);
+    m_doc->m_items.reserve(sizes.items);
+}
 LJSONValueBuilder::~LJSONValueBuilder() = default;
 
 std::unique_ptr<LJSONDocument> LJSONValueBuilder::TakeDocument() {
@@ -68,6 +73,12 @@ bool LJSONValueBuilder::DecodeString(const char16_t* text, const LJSONTokenPos* 
     std::int32_t n = pos->length;
     // The token includes its quotes.
     std::int32_t i = 1, end = n - 1;
+    // Most strings hold no escape and no control character: one copy.
+    std::int32_t plain = i;
+    while (plain < end && text[plain] != u'\\' && text[plain] >= 0x20)
+        ++plain;
+    chars.append(text + i, static_cast<std::size_t>(plain - i));
+    i = plain;
     while (i < end) {
         char16_t c = text[i];
         if (c == u'\\' && i + 1 < end) {
@@ -136,6 +147,14 @@ void LJSONValueBuilder::RemoveDuplicateMembers(std::size_t start) {
     auto name = [&](const LJSONDocument::Member& m) {
         return std::u16string_view(chars.data() + m.nameOffset, m.nameLength);
     };
+    if (count <= 16) {
+        bool any = false;
+        for (std::size_t i = start; i < m_scratchMembers.size() && !any; ++i)
+            for (std::size_t j = i + 1; j < m_scratchMembers.size() && !any; ++j)
+                any = name(m_scratchMembers[i]) == name(m_scratchMembers[j]);
+        if (!any)
+            return;
+    }
     bool duplicates = false;
     std::unordered_map<std::u16string_view, std::size_t> seen;
     seen.reserve(count);

@@ -9,9 +9,14 @@
 #include "json/parser/LJSON_ANTLR_Interface.h"
 #include "json/schema/LJSONValue.h"
 
+// Expected sizes of a document's pools (upper bounds are best: each pool is then allocated once).
+struct LJSONValueSizes {
+    std::size_t nodes = 0, members = 0, items = 0, chars = 0;
+};
+
 class LJSONValueBuilder final : public LJSON_ANTLR_Interface {
 public:
-    LJSONValueBuilder();
+    explicit LJSONValueBuilder(const LJSONValueSizes& sizes = {});
     ~LJSONValueBuilder();
 
     // The finished document; null when an error was met or no value was seen.

@@ -9,8 +9,10 @@ namespace {
 // parsed, so that no input can exhaust the stack.
 constexpr std::uint32_t kMaxNesting = 20000;
 
-bool NestingWithinLimit(std::u16string_view text, std::uint32_t& line, std::int32_t& column) {
+// Also counts what the tree will hold, so that its pools are allocated once.
+bool NestingWithinLimit(std::u16string_view text, std::uint32_t& line, std::int32_t& column, LJSONValueSizes& sizes) {
     std::uint32_t depth = 0;
+    std::size_t commas = 0, colons = 0, containers = 0, stringUnits = 0;
     bool inString = false;
     line = 1;
     std::size_t lineStart = 0;
@@ -21,6 +23,8 @@ bool NestingWithinLimit(std::u16string_view text, std::uint32_t& line, std::int3
                 ++i;
             else if (c == u'"')
                 inString = false;
+            else
+                ++stringUnits;
             continue;
         }
         switch (c) {
@@ -29,8 +33,11 @@ bool NestingWithinLimit(std::u16string_view text, std::uint32_t& line, std::int3
             ++line;
             lineStart = i + 1;
             break;
+        case u',': ++commas; break;
+        case u':': ++colons; break;
         case u'[':
         case u'{':
+            ++containers;
             if (++depth > kMaxNesting) {
                 column = static_cast<std::int32_t>(i - lineStart + 1);
                 return false;
@@ -44,6 +51,10 @@ bool NestingWithinLimit(std::u16string_view text, std::uint32_t& line, std::int3
         default: break;
         }
     }
+    sizes.nodes = commas + containers + 1;
+    sizes.members = colons;
+    sizes.items = commas + containers + 1;
+    sizes.chars = stringUnits + 16;
     return true;
 }
 
@@ -53,7 +64,8 @@ std::unique_ptr<LJSONDocument> ParseJSONValueDocument(std::u16string_view text, 
                                                       std::uint32_t* errorLine, std::int32_t* errorColumn) {
     std::uint32_t line = 0;
     std::int32_t column = 0;
-    if (!NestingWithinLimit(text, line, column)) {
+    LJSONValueSizes sizes;
+    if (!NestingWithinLimit(text, line, column, sizes)) {
         std::string limit = std::to_string(kMaxNesting), l = std::to_string(line), c = std::to_string(column);
         errorText = u"Nesting depth exceeds the maximum of " + std::u16string(limit.begin(), limit.end()) +
                     u" levels at line " + std::u16string(l.begin(), l.end()) + u", column " +
@@ -64,7 +76,7 @@ std::unique_ptr<LJSONDocument> ParseJSONValueDocument(std::u16string_view text, 
             *errorColumn = column;
         return nullptr;
     }
-    LJSONValueBuilder builder;
+    LJSONValueBuilder builder(sizes);
     bool ran = RunJSONParser(text, builder, true, true);
     auto doc = builder.TakeDocument();
     if (!doc) {
