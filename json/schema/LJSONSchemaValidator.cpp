@@ -322,9 +322,19 @@ struct DocInfo {
     int draft = 4;
 };
 
-std::uint64_t Key(const LJSONDocument* doc, std::uint32_t node, std::uintptr_t salt = 0) {
-    return (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(doc) ^ salt) << 24) ^ node;
-}
+// A schema is known by its document and node.
+struct NodeKey {
+    const LJSONDocument* doc;
+    std::uint32_t node;
+    bool operator==(const NodeKey& o) const { return doc == o.doc && node == o.node; }
+};
+struct NodeKeyHash {
+    std::size_t operator()(const NodeKey& k) const {
+        return std::hash<const void*>()(k.doc) * 31 + std::hash<std::uint32_t>()(k.node);
+    }
+};
+
+NodeKey Key(const LJSONDocument* doc, std::uint32_t node) { return {doc, node}; }
 
 const std::set<u16v>& KnownKeywords(int draft) {
     static const std::set<u16v> v4 = {
@@ -386,8 +396,8 @@ struct LJSONSchemaValidator::Impl {
     std::unordered_map<const LJSONDocument*, DocInfo*> docsByPtr;
     // Absolute ids (with or without fragment) to their schema.
     std::unordered_map<u16, std::pair<DocInfo*, std::uint32_t>> ids;
-    std::unordered_map<std::uint64_t, std::unique_ptr<CSchema>> schemas;
-    std::unordered_set<std::uint64_t> syntaxChecked;
+    std::unordered_map<NodeKey, std::unique_ptr<CSchema>, NodeKeyHash> schemas;
+    std::unordered_set<NodeKey, NodeKeyHash> syntaxChecked;
     std::unordered_map<u16, std::unique_ptr<LJSONRegex>> regexes;
     std::unordered_set<u16> failedRegexes;
 
@@ -431,8 +441,7 @@ struct LJSONSchemaValidator::Impl {
             u16 base;
         };
         std::vector<Item> stack{{info->doc->Root(), info->uri}};
-        std::uint32_t guard = 0;
-        while (!stack.empty() && ++guard < 1'000'000) {
+        while (!stack.empty()) {
             Item it = std::move(stack.back());
             stack.pop_back();
             if (!it.v.IsObject())
