@@ -398,6 +398,9 @@ struct LJSONSchemaValidator::Impl {
     std::unordered_map<u16, std::pair<DocInfo*, std::uint32_t>> ids;
     std::unordered_map<NodeKey, std::unique_ptr<CSchema>, NodeKeyHash> schemas;
     std::unordered_set<NodeKey, NodeKeyHash> syntaxChecked;
+    // The outcome of each syntax check by the schema it started from, so that a validator used
+    // again refuses an invalid schema again.
+    std::unordered_map<NodeKey, bool, NodeKeyHash> syntaxOutcome;
     std::unordered_map<u16, std::unique_ptr<LJSONRegex>> regexes;
     std::unordered_set<u16> failedRegexes;
 
@@ -832,6 +835,20 @@ struct LJSONSchemaValidator::Impl {
         return ok;
     }
 
+    // True when the schema at the place passed its syntax check (run once per starting place;
+    // a place inside an already checked schema is covered by that check).
+    bool CheckedSyntax(DocInfo* doc, LJSONValue start, const u16& pointer, LJSONSchemaReport& report) {
+        NodeKey key = Key(doc->doc, start.Index());
+        auto it = syntaxOutcome.find(key);
+        if (it != syntaxOutcome.end())
+            return it->second;
+        if (syntaxChecked.count(key))
+            return true;
+        bool ok = CheckSyntax(doc, start, pointer, report);
+        syntaxOutcome[key] = ok;
+        return ok;
+    }
+
     // ---------------------------------------------------------------- compilation
 
     void Compile(CSchema* s) {
@@ -1245,15 +1262,13 @@ struct LJSONSchemaValidator::Impl {
             pointer = FindPointer(doc->doc->Root(), target);
         }
         u16 base = BaseAlong(doc, pointer);
-        if (!syntaxChecked.count(key)) {
-            if (!CheckSyntax(doc, target, pointer, report)) {
-                auto m = NewMessage(nullptr, u"$ref", u"invalid JSON Schema, cannot continue");
-                m.schemaURI = doc->uri + u"#";
-                m.schemaPointer = pointer;
-                m.arguments.push_back(ArgString(u"ref", full));
-                Fatal(std::move(m));
-                return nullptr;
-            }
+        if (!CheckedSyntax(doc, target, pointer, report)) {
+            auto m = NewMessage(nullptr, u"$ref", u"invalid JSON Schema, cannot continue");
+            m.schemaURI = doc->uri + u"#";
+            m.schemaPointer = pointer;
+            m.arguments.push_back(ArgString(u"ref", full));
+            Fatal(std::move(m));
+            return nullptr;
         }
         return GetSchema(doc, target, std::move(pointer), std::move(base));
     }
@@ -1827,9 +1842,7 @@ void LJSONSchemaValidator::Validate(const LJSONValue& schema, std::u16string_vie
                                     LJSONSchemaReport& report) {
     m->Reset();
     DocInfo* doc = m->RootDocument(schema, LJSONSchemaURI::StripFragment(schemaURI));
-    bool syntaxOk = m->syntaxChecked.count(Key(doc->doc, schema.Index())) ||
-                    m->CheckSyntax(doc, schema, u"", report);
-    if (!syntaxOk) {
+    if (!m->CheckedSyntax(doc, schema, u"", report)) {
         LJSONSchemaMessage fatal;
         fatal.level = LJSONSchemaLevel::Fatal;
         fatal.domain = u"validation";
@@ -1848,5 +1861,6 @@ void LJSONSchemaValidator::CheckSchema(const LJSONValue& schema, std::u16string_
     m->Reset();
     DocInfo* doc = m->RootDocument(schema, LJSONSchemaURI::StripFragment(schemaURI));
     m->syntaxChecked.clear();
-    m->CheckSyntax(doc, schema, u"", report);
+    m->syntaxOutcome.clear();
+    m->CheckedSyntax(doc, schema, u"", report);
 }

@@ -237,6 +237,21 @@ TEST(JSONSchemaReport, SiblingFileReference) {
     EXPECT_NE(U8(run.records[0].description).find("only file references are loaded"), std::string::npos);
 }
 
+TEST(JSONSchemaReport, AValidatorUsedAgainRefusesAnInvalidSchemaAgain) {
+    auto schema = Parse(R"({"properties":{"a":{"$ref":"#/x-defs/bad"}},"x-defs":{"bad":{"minimum":"1"}}})");
+    auto instance = Parse(R"({"a":1})");
+    LJSONSchemaValidator v;
+    for (int round = 0; round < 2; ++round) {
+        LJSONSchemaReport report;
+        v.Validate(schema->Root(), u"", instance->Root(), report);
+        std::vector<LJSONSchemaRecord> records;
+        ReadSchemaReport(report, records);
+        EXPECT_FALSE(report.IsSuccess()) << round;
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(U8(records.back().description), "invalid JSON Schema, cannot continue") << round << "\n" << Dump(records);
+    }
+}
+
 TEST(JSONSchemaReport, MetaSchemasAreBuiltIn) {
     Outcome run = Validate(R"({"$ref":"http://json-schema.org/draft-04/schema#"})", R"({"type":"strin"})");
     EXPECT_FALSE(run.report.IsSuccess());
