@@ -88,7 +88,7 @@ std::unique_ptr<LValidateResults> LJSONValidatorJava::Validate(LValidateItem& it
         results->m_generalMessage = u"Error on loading JSON instance:\n" + error;
         return results;
     }
-    loaded.clear();
+    std::u16string().swap(loaded); // the tree holds what validation needs
 
     std::u16string schemaText = m_schemaText;
     if (schemaText.empty() && !LoadValidatorText(schemaPath, schemaText, error)) {
