@@ -5,6 +5,7 @@
 
 #include <antlr3.h>
 
+#include "json/parser/JSONParser.h"
 #include "json/parser/LJSON_ANTLR_Interface.h"
 
 struct json_grammarLexer_Ctx_struct;
@@ -80,5 +81,8 @@ void JSONEventPos(json_grammarParser_Ctx_struct* ctx, JSONEventKind kind, pANTLR
 
 // At the end of every value: a listener that has enough ends the parse here.
 void JSONStopCheck(json_grammarParser_Ctx_struct* ctx);
+// At the start of a value kJSONMaxNesting levels deep: a '{' or '[' there is reported as the
+// nesting error and ends the parse.
+void JSONCheckNesting(json_grammarParser_Ctx_struct* ctx);
 // After the top-level value: anything but the end of input is extra content.
 void JSONCheckExtraContent(json_grammarParser_Ctx_struct* ctx);

@@ -697,6 +697,32 @@ void JSONStopCheck(json_grammarParser_Ctx_struct* ctx)
     SkipStreamToEnd(StreamOf(ctx));
 }
 
+void JSONCheckNesting(json_grammarParser_Ctx_struct* ctx)
+{
+    pANTLR3_TOKEN_STREAM ts = ctx->pParser->tstream;
+    pANTLR3_COMMON_TOKEN token = ts->_LT(ts, 1);
+    if (token == nullptr || (token->type != LBrace && token->type != LBracket)) {
+        return;
+    }
+    if (LJSON_ANTLR_Interface* listener = ctx->listener) {
+        try {
+            LJSONTokenPos pos = TokenPos(token);
+            pos.length = 0;
+            listener->OnParserError(false, JSONNestingErrorText(), &pos);
+            if (listener->WantsRemainder()) {
+                AppendRemainderFrom(ctx, token);
+            }
+        } catch (...) {
+            AbortParse(ctx);
+            return;
+        }
+    }
+    // The listener hears nothing more: the value meets the end of input, and its error, left
+    // pending without a listener, unwinds every enclosing rule at once.
+    ctx->listener = nullptr;
+    SkipStreamToEnd(StreamOf(ctx));
+}
+
 void JSONCheckExtraContent(json_grammarParser_Ctx_struct* ctx)
 {
     pANTLR3_TOKEN_STREAM ts = ctx->pParser->tstream;
@@ -728,6 +754,20 @@ void JSONCheckExtraContent(json_grammarParser_Ctx_struct* ctx)
 }
 
 // ---------------------------------------------------------------------------------------------
+
+const char16_t* JSONNestingErrorText()
+{
+    static const std::u16string text = [] {
+        std::string digits = std::to_string(kJSONMaxNesting);
+        return u"Nesting depth exceeds the maximum of " + std::u16string(digits.begin(), digits.end()) + u" levels";
+    }();
+    return text.c_str();
+}
+
+bool IsJSONNestingError(const char16_t* text)
+{
+    return text != nullptr && std::u16string_view(text) == JSONNestingErrorText();
+}
 
 bool RunJSONParser(std::u16string_view text, LJSON_ANTLR_Interface& listener, bool strictNumbers,
                    bool reportLexerErrors)

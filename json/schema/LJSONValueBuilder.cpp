@@ -3,6 +3,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "json/parser/JSONParser.h"
+
 namespace {
 
 int HexValue(char16_t c) {
@@ -262,6 +264,10 @@ static std::u16string ErrorToken(const char16_t* text) {
 }
 
 void LJSONValueBuilder::OnParserError(bool extraContent, const char16_t* text, const LJSONTokenPos* pos) {
+    if (IsJSONNestingError(text)) {
+        Fail(text, pos ? pos->line : 0, pos ? pos->column : 0);
+        return;
+    }
     Fail((extraContent ? u"Unexpected content after the value: " : u"Unexpected character(s): ") + ErrorToken(text),
          pos ? pos->line : 0, pos ? pos->column : 0);
 }

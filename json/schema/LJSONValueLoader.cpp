@@ -5,9 +5,9 @@
 
 namespace {
 
-// The parser descends recursively: a document nested deeper than this is refused before it is
-// parsed, so that no input can exhaust the stack.
-constexpr std::uint32_t kMaxNesting = 20000;
+// The parser refuses documents nested deeper than this itself; the scan finds them before the
+// parse, with the parser's message.
+constexpr std::uint32_t kMaxNesting = kJSONMaxNesting;
 
 // Also counts what the tree will hold, so that its pools are allocated once.
 bool NestingWithinLimit(std::u16string_view text, std::uint32_t& line, std::int32_t& column, LJSONValueSizes& sizes) {

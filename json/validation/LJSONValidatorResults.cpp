@@ -59,6 +59,24 @@ LJSONValidatorResult* LJSONValidatorResults::AddSyntaxError(std::u16string_view 
     return added;
 }
 
+LJSONValidatorResult* LJSONValidatorResults::AddError(std::u16string_view description, std::uint32_t line,
+                                                      std::int32_t column)
+{
+    if (m_records.size() >= kMaxRecords) {
+        m_full = true;
+        return nullptr;
+    }
+    auto record = std::make_unique<LJSONValidatorResult>();
+    record->m_type = kResultError;
+    record->m_line = line;
+    record->m_column = column > 0 ? static_cast<std::uint32_t>(column) : 0;
+    record->m_lastColumn = column;
+    record->m_description = description;
+    LJSONValidatorResult* added = record.get();
+    AddResult(std::move(record));
+    return added;
+}
+
 LValidateResult* LJSONValidatorResults::AddMessage(const char16_t* text, std::uint32_t line, std::uint32_t column)
 {
     if (GetCount() >= kMaxRecords || text == nullptr) {

@@ -26,6 +26,9 @@ public:
     {
         return AddSyntaxError(text != nullptr ? std::u16string_view(text) : std::u16string_view(), line, column);
     }
+    // An error record with the description as it stands: no prefix, never joined to the last
+    // record. Null when full.
+    LJSONValidatorResult* AddError(std::u16string_view description, std::uint32_t line, std::int32_t column);
     // A plain message record (type 3); null for an empty or null text or when full.
     LValidateResult* AddMessage(const char16_t* text, std::uint32_t line, std::uint32_t column);
 

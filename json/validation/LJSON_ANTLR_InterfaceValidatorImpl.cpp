@@ -1,5 +1,7 @@
 #include "json/validation/LJSON_ANTLR_InterfaceValidatorImpl.h"
 
+#include "json/parser/JSONParser.h"
+
 namespace {
 
 const int kValueMarker = 0;
@@ -39,6 +41,13 @@ void LJSON_ANTLR_InterfaceValidatorImpl::OnString(const char16_t* text, const LJ
 void LJSON_ANTLR_InterfaceValidatorImpl::OnParserError(bool extraContent, const char16_t* text, const LJSONTokenPos* pos)
 {
     LJSON_ANTLR_JSONPointerImpl::OnParserError(extraContent, text, pos);
+    if (IsJSONNestingError(text)) {
+        // A limit, not an unexpected character: its text stands alone.
+        if (LJSONValidatorResult* record = m_results->AddError(text, pos->line, pos->column)) {
+            record->m_instancePointer = CurrentPointer(nullptr, &kValueMarker);
+        }
+        return;
+    }
     RecordError(text != nullptr ? std::u16string_view(text) : std::u16string_view(), pos->line, pos->column);
 }
 

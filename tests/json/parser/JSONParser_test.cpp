@@ -148,4 +148,65 @@ TEST(JSONParser, ListenerExceptionEndsTheParse)
     EXPECT_EQ(listener.events, (std::vector<std::string>{"StartArray 1:1/1", "String \"a\" 1:2/3", "Comma 1:5/1"}));
 }
 
+std::u16string Repeat(std::u16string_view piece, std::size_t count)
+{
+    std::u16string text;
+    text.reserve(piece.size() * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+std::string At(std::size_t line, std::size_t column, std::size_t length)
+{
+    return std::to_string(line) + ":" + std::to_string(column) + "/" + std::to_string(length);
+}
+
+// N levels parse. The bracket that would open level N + 1 ends the parse: one parser error at
+// that bracket, the rest of the text for a listener that wants it, and no event after that.
+TEST(JSONParser, NestingLimit)
+{
+    const std::size_t n = kJSONMaxNesting;
+    const std::string error = "ParserError Nesting depth exceeds the maximum of " + std::to_string(n) + " levels ";
+    struct Case {
+        const char* name;
+        std::u16string text;
+        bool remainder;
+        std::size_t events;
+        std::vector<std::string> tail; // the last events
+    } cases[] = {
+        {"arrays at the limit", Repeat(u"[", n) + u"1" + Repeat(u"]", n), false, 2 * n + 1,
+         {"EndArray " + At(1, 2 * n, 1), "EndArray " + At(1, 2 * n + 1, 1)}},
+        {"objects at the limit", Repeat(u"{\"a\":", n) + u"1" + Repeat(u"}", n), false, 3 * n + 1,
+         {"EndObject " + At(1, 6 * n, 1), "EndObject " + At(1, 6 * n + 1, 1)}},
+        // The depth is that of the containers open at once, not of all containers seen.
+        {"siblings at the limit", Repeat(u"[", n - 1) + u"[],{},[]" + Repeat(u"]", n - 1), false, 2 * n + 6,
+         {"EndArray " + At(1, 2 * n + 5, 1), "EndArray " + At(1, 2 * n + 6, 1)}},
+        {"arrays one too deep", Repeat(u"[", n + 1) + Repeat(u"]", n + 1), false, n + 1,
+         {"StartArray " + At(1, n, 1), error + At(1, n + 1, 0)}},
+        {"objects one too deep", Repeat(u"{\"a\":", n + 1) + u"1" + Repeat(u"}", n + 1), false, 2 * n + 1,
+         {"PairName \"a\" " + At(1, 5 * n - 3, 3), error + At(1, 5 * n + 1, 0)}},
+        {"remainder from the refused bracket", Repeat(u"[", n) + u"\n [{}]" + Repeat(u"]", n), true, n + 2,
+         {"StartArray " + At(1, n, 1), error + At(2, 2, 0),
+          "Remainder " + qv::U8(u"[{}]" + Repeat(u"]", n)) + " " + At(2, 2, 4 + n)}},
+        {"a million levels", Repeat(u"[", 1000000), false, n + 1, {error + At(1, n + 1, 0)}},
+    };
+    for (const Case& c : cases) {
+        JSONTraceListener listener;
+        listener.wantsRemainder = c.remainder;
+        EXPECT_TRUE(RunJSONParser(c.text, listener, true, true)) << c.name;
+        ASSERT_EQ(listener.events.size(), c.events) << c.name;
+        std::vector<std::string> tail(listener.events.end() - static_cast<std::ptrdiff_t>(c.tail.size()),
+                                      listener.events.end());
+        EXPECT_EQ(tail, c.tail) << c.name;
+        std::size_t errors = 0;
+        for (const std::string& event : listener.events) {
+            errors += event.rfind("ParserError", 0) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(errors, c.tail.back().rfind("EndArray", 0) == 0 || c.tail.back().rfind("EndObject", 0) == 0 ? 0u : 1u)
+            << c.name;
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The schema engine's building blocks and its report texts and pointers.
 #include <gtest/gtest.h>
 
+#include "json/parser/JSONParser.h"
 #include "json/schema/LJSONDecimal.h"
 #include "json/schema/LJSONRegex.h"
 #include "json/schema/LJSONSchemaFileLoader.h"
@@ -282,6 +283,15 @@ TEST(JSONSchemaReport, CyclesDeepInstancesAndPathologicalPatternsEndWithAnError)
     std::u16string error;
     EXPECT_FALSE(ParseJSONValueDocument(U16(std::string(100000, '[') + std::string(100000, ']')), error));
     EXPECT_NE(U8(error).find("Nesting depth exceeds"), std::string::npos);
+    // One level beyond the parser's limit: the loader's scan and the parser give the same text.
+    const std::u16string deep = U16(std::string(kJSONMaxNesting + 1, '['));
+    const std::string expected = "Nesting depth exceeds the maximum of " + std::to_string(kJSONMaxNesting) +
+                                 " levels at line 1, column " + std::to_string(kJSONMaxNesting + 1);
+    EXPECT_FALSE(ParseJSONValueDocument(deep, error));
+    EXPECT_EQ(U8(error), expected);
+    LJSONValueBuilder builder;
+    EXPECT_TRUE(RunJSONParser(deep, builder, true, true));
+    EXPECT_EQ(U8(builder.GetErrorText()), expected);
 }
 
 TEST(JSONSchemaReport, CheckSchemaReportsEverySubSchema) {

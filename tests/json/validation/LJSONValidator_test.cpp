@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/validation/LDocumentLoader.h"
+#include "json/parser/JSONParser.h"
 #include "json/validation/LJSONValidator.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
@@ -126,6 +127,39 @@ TEST(JSONSyntaxCheck, StopsEarlyOnManyBadCharacters)
     auto results = CheckText(text);
     EXPECT_EQ(results->GetCount(), 51u);
     EXPECT_TRUE(results->IsFull());
+}
+
+// Nesting beyond the parser's limit is one record with the limit's own text, at the bracket
+// that would go too deep; the check ends there.
+TEST(JSONSyntaxCheck, NestingLimit)
+{
+    const std::size_t n = kJSONMaxNesting;
+    auto repeat = [](char16_t c, std::size_t count) { return std::u16string(count, c); };
+    std::string zeros;
+    for (std::size_t i = 1; i < n; ++i) {
+        zeros += "/0";
+    }
+    const std::string limit = "Nesting depth exceeds the maximum of " + std::to_string(n) + " levels";
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::vector<Record> records;
+    } cases[] = {
+        {"at the limit", u"{\"a\":\n" + repeat(u'[', n - 1) + repeat(u']', n - 1) + u"}", {}},
+        {"one too deep", u"{\"a\":\n" + repeat(u'[', n) + repeat(u']', n) + u"}",
+         {{2, static_cast<std::uint32_t>(n), limit, "/a" + zeros.substr(2)}}},
+        // A bad character just before the bracket stays a record of its own.
+        {"after a bad character", repeat(u'[', n) + u"x[]" + repeat(u']', n),
+         {{1, static_cast<std::uint32_t>(n + 1), P + "x", zeros}, {1, static_cast<std::uint32_t>(n + 2), limit, zeros}}},
+        {"a million levels", repeat(u'[', 1000000), {{1, static_cast<std::uint32_t>(n + 1), limit, zeros}}},
+    };
+    for (const Case& c : cases) {
+        auto results = CheckText(c.text);
+        ASSERT_TRUE(results);
+        EXPECT_TRUE(results->m_done) << c.name;
+        EXPECT_EQ(results->m_wellFormed, c.records.empty()) << c.name;
+        EXPECT_EQ(RecordsOf(*results), c.records) << c.name;
+    }
 }
 
 TEST(JSONValidatorResults, AddSyntaxErrorMerging)
