@@ -14,8 +14,8 @@
 // (no memory, a text of 2^31 code units or more) or a listener call threw; the parse then
 // ended early.
 //
-// Nesting: the parser recurses once per level of objects and arrays (about 50 to 70 bytes of
-// stack per level in an optimised build). A '{' or '[' that would open more than
+// Nesting: the parser recurses once per level of objects and arrays (in an optimised build 64
+// bytes of stack per array level, 96 per object level). A '{' or '[' that would open more than
 // kJSONMaxNesting containers at once ends the parse: the listener hears OnParserError (not extra
 // content) with JSONNestingErrorText() at that bracket (length 0), then, when it answers true to
 // WantsRemainder, AppendRemainder from that bracket to the end of the input; then nothing more,
@@ -27,7 +27,8 @@ bool RunJSONParser(std::u16string_view text, LJSON_ANTLR_Interface& listener, bo
 // Tokens in the parser's pool and half the size of its look-behind ring.
 constexpr unsigned kJSONTokenPoolSize = 500;
 
-// The most objects and arrays open at once. 10,000 levels take well under 1 MB of stack.
+// The most objects and arrays open at once: 10,000 levels of objects take under 1 MB of stack
+// (bench/drivers/qv-json-depth measures it).
 constexpr unsigned kJSONMaxNesting = 10000;
 
 // "Nesting depth exceeds the maximum of 10000 levels": the text of the nesting error (terminated).

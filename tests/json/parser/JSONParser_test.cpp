@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <stdexcept>
 #include <string>
@@ -207,6 +208,40 @@ TEST(JSONParser, NestingLimit)
         EXPECT_EQ(errors, c.tail.back().rfind("EndArray", 0) == 0 || c.tail.back().rfind("EndObject", 0) == 0 ? 0u : 1u)
             << c.name;
     }
+}
+
+// The limit and the stack cost per level stay in step: the deepest document that the parser
+// accepts parses on a thread with a 1.5 MB stack (4 MB for unoptimised or sanitised builds,
+// whose frames are twice as large).
+TEST(JSONParser, DeepestDocumentFitsASmallThreadStack)
+{
+#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
+    const std::size_t stackSize = 1536 * 1024;
+#else
+    const std::size_t stackSize = 4096 * 1024;
+#endif
+    struct Run {
+        std::u16string text;
+        JSONTraceListener listener;
+        bool ran = false;
+    } run;
+    run.text = Repeat(u"{\"a\":[", kJSONMaxNesting / 2) + u"1" + Repeat(u"]}", kJSONMaxNesting / 2);
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, stackSize), 0);
+    pthread_t thread;
+    auto body = [](void* arg) -> void* {
+        auto* r = static_cast<Run*>(arg);
+        r->ran = RunJSONParser(r->text, r->listener, true, true);
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, body, &run), 0);
+    pthread_attr_destroy(&attr);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    EXPECT_TRUE(run.ran);
+    ASSERT_FALSE(run.listener.events.empty());
+    EXPECT_EQ(run.listener.events.back(), "EndObject " + At(1, 4 * kJSONMaxNesting + 1, 1));
+    EXPECT_EQ(run.listener.events.size(), 2 * kJSONMaxNesting + kJSONMaxNesting / 2 + 1);
 }
 
 } // namespace
