@@ -1,0 +1,88 @@
+// The Java side of the Saxon engine: class references looked up once, and the JNI sequences
+// that build sources and results, compile a stylesheet and transform. Every operation runs on
+// the Java thread inside the caller's local frame; after each Java call a pending exception is
+// taken and cleared before anything else is called.
+#pragma once
+
+#include <string>
+
+#include <jni.h>
+
+#include "engine/xslt/LSaxonTemplatesCache.h"
+#include "engine/xslt/LXSLMessage.h"
+
+class LJavaRuntime;
+
+class LSaxonJavaVM {
+public:
+    explicit LSaxonJavaVM(LJavaRuntime* runtime);
+    virtual ~LSaxonJavaVM();
+    LSaxonJavaVM(const LSaxonJavaVM&) = delete;
+    LSaxonJavaVM& operator=(const LSaxonJavaVM&) = delete;
+
+    LJavaRuntime* GetRuntime() const { return m_runtime; }
+    // True when a VM runs and every class was found.
+    bool IsUsable() const;
+    // Why the engine cannot work although a VM runs (a class missing, or the transformer factory
+    // on the class path is not Saxon's); empty when all is well.
+    const std::u16string& GetSetupProblem() const { return m_setupProblem; }
+
+    bool SetFactoryErrorListener(JNIEnv* env, jobject factory);
+    // Compiles a stylesheet source and makes a transformer of it with a new listener.
+    jobject CreateTransformer(JNIEnv* env, jobject stylesheetSource, LXSLMessageList& messages);
+    // The same for a stylesheet file, whose compiled form is kept and used again while the file
+    // and the modules it includes stay unchanged. sourceFailed: the file could not be opened.
+    jobject CreateFileTransformer(JNIEnv* env, const std::u16string& path, LXSLMessageList& messages,
+                                  bool& sourceFailed);
+    // How many stylesheets were compiled (successfully or not) so far.
+    int GetCompileCount() const { return m_compileCount; }
+    bool Transform(JNIEnv* env, jobject transformer, jobject inputSource, jobject result,
+                   LXSLMessageList& messages);
+    int GetTotalErrorCount(JNIEnv* env, jobject transformerOrFactory, jclass cls);
+    // The messages of the error listener of a transformer or factory, appended to the list.
+    void ReadMessages(JNIEnv* env, jobject transformerOrFactory, jclass cls, LXSLMessageList& messages);
+    int GetMessageCount(JNIEnv* env, jobject listener);
+    bool GetMessageAt(JNIEnv* env, jobject listener, int index, LXSLMessage& message);
+
+    jobject CreateFileSource(JNIEnv* env, const std::u16string& path);
+    jobject CreateStringSource(JNIEnv* env, const std::u16string& text, const std::u16string& basePath);
+    void CloseSource(JNIEnv* env, jobject source);
+    jobject CreateFileResult(JNIEnv* env, const std::u16string& path);
+    jobject CreateStringResult(JNIEnv* env);
+    bool ReadStringResult(JNIEnv* env, jobject result, std::u16string& text);
+
+    jclass TransformerClass() const { return m_transformerClass; }
+    jclass FactoryClass() const { return m_factoryClass; }
+
+private:
+    void LookUp(JNIEnv* env);
+    void CheckFactory(JNIEnv* env);
+    jobject GetErrorListener(JNIEnv* env, jobject object, jclass cls);
+    jclass Global(JNIEnv* env, const char* name);
+    jobject GetFactory(JNIEnv* env);
+    // A compiled stylesheet (a local reference) or none, when its messages are in the list. With
+    // modules, the files that the compilation included or imported are noted there; it becomes
+    // false when a module was not a local file.
+    jobject Compile(JNIEnv* env, jobject stylesheetSource, LXSLMessageList& messages,
+                    std::vector<LSaxonTemplatesCache::Module>* modules, bool* modulesKnown);
+    jobject NewTransformer(JNIEnv* env, jobject templates);
+
+    LJavaRuntime* m_runtime;
+    jclass m_transformerClass = nullptr;
+    jclass m_factoryClass = nullptr;
+    jclass m_streamSourceClass = nullptr;
+    jclass m_inputStreamClass = nullptr;
+    jclass m_fileInputStreamClass = nullptr;
+    jclass m_listenerClass = nullptr;
+    jclass m_streamResultClass = nullptr;
+    jclass m_stringReaderClass = nullptr;
+    jclass m_stringWriterClass = nullptr;
+    jclass m_objectClass = nullptr;
+    jclass m_classClass = nullptr;
+    jclass m_templatesClass = nullptr;
+    jclass m_recorderClass = nullptr;
+    jobject m_factory = nullptr; // global reference, made on first use
+    LSaxonTemplatesCache m_cache;
+    int m_compileCount = 0;
+    std::u16string m_setupProblem;
+};
