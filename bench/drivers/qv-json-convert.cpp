@@ -7,17 +7,16 @@
 #include <string>
 
 #include "engine/util/LMemChunkBuffer.h"
+#include "platform/Utf.h"
 #include "json/convert/JSONToXML.h"
 #include "json/format/JSONFormat.h"
-#include "platform/Utf.h"
 
 namespace {
 
 constexpr std::size_t kSlice = 65536; // code units
 
 // Writes the buffer chunk by chunk; a surrogate pair split between chunks is joined first.
-bool WriteBuffer(const LMemChunkBuffer& buffer, std::FILE* out)
-{
+bool WriteBuffer(const LMemChunkBuffer& buffer, std::FILE* out) {
     std::u16string carry;
     std::string bytes;
     for (const auto& chunk : buffer.Chunks()) {
@@ -60,8 +59,7 @@ bool WriteBuffer(const LMemChunkBuffer& buffer, std::FILE* out)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 3 || (std::strcmp(argv[1], "--pretty") != 0 && std::strcmp(argv[1], "--strip") != 0 &&
                       std::strcmp(argv[1], "--xml") != 0)) {
         std::fprintf(stderr, "usage: qv-json-convert --pretty|--strip|--xml FILE\n");
@@ -85,8 +83,8 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!ok) {
-        std::fprintf(stderr, "%s: %s failed (unreadable file, syntax error or unreadable character)\n", argv[2],
-                     mode.c_str() + 2);
+        std::fprintf(stderr, "%s: %s failed (unreadable file, syntax error or unreadable character)\n",
+                     argv[2], mode.c_str() + 2);
         return 1;
     }
     return 0;

@@ -21,8 +21,7 @@ protected:
 };
 
 // Release that ignores a null accessor.
-inline void ReleaseAccessor(LGridBoxDataAccessorInterface* accessor)
-{
+inline void ReleaseAccessor(LGridBoxDataAccessorInterface* accessor) {
     if (accessor != nullptr) {
         accessor->Release();
     }

@@ -2,8 +2,7 @@
 
 #include "engine/util/TextFiles.h"
 
-bool ReadJSONFileText(std::u16string_view path, std::u16string& text)
-{
+bool ReadJSONFileText(std::u16string_view path, std::u16string& text) {
     std::u16string errorText;
     int errorCode = kReadOk;
     LTextEncoding code = kEncodingDetect;

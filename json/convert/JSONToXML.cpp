@@ -11,18 +11,20 @@
 
 namespace {
 
-bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsHighSurrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char32_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 // The characters that an XML 1.0 document may hold, as text or as a reference.
-bool IsXML10Char(char32_t c)
-{
+bool IsXML10Char(char32_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-int HexValue(char16_t c)
-{
+int HexValue(char16_t c) {
     if (c >= u'0' && c <= u'9') {
         return c - u'0';
     }
@@ -36,8 +38,7 @@ int HexValue(char16_t c)
 }
 
 // The value of the four hex digits after "\u" at body[i], or -1.
-int ReadUnicodeEscape(std::u16string_view body, std::size_t i)
-{
+int ReadUnicodeEscape(std::u16string_view body, std::size_t i) {
     if (i + 6 > body.size() || body[i] != u'\\' || body[i + 1] != u'u') {
         return -1;
     }
@@ -52,8 +53,7 @@ int ReadUnicodeEscape(std::u16string_view body, std::size_t i)
     return value;
 }
 
-void PutHexReference(char32_t c, LJSONTextWriter& out)
-{
+void PutHexReference(char32_t c, LJSONTextWriter& out) {
     static const char16_t kDigits[] = u"0123456789ABCDEF";
     char16_t digits[8];
     int n = 0;
@@ -73,15 +73,13 @@ void PutHexReference(char32_t c, LJSONTextWriter& out)
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-bool IsXMLName(std::u16string_view text)
-{
+bool IsXMLName(std::u16string_view text) {
     return !text.empty() && xercesc::XMLChar1_0::isValidName(text.data(), text.size());
 }
 
 } // namespace
 
-void WriteXMLEscapedJSONString(std::u16string_view body, LJSONTextWriter& out)
-{
+void WriteXMLEscapedJSONString(std::u16string_view body, LJSONTextWriter& out) {
     const std::size_t n = body.size();
     std::size_t i = 0;
     std::size_t run = 0; // start of the characters not yet written
@@ -163,8 +161,13 @@ void WriteXMLEscapedJSONString(std::u16string_view body, LJSONTextWriter& out)
         default:
             if (c < 0x20) {
                 if (c == 0x9 || c == 0xA || c == 0xD) {
-                    const char16_t ref[] = {u'&', u'#', u'0', u'0', static_cast<char16_t>(u'0' + c / 10),
-                                            static_cast<char16_t>(u'0' + c % 10), u';'};
+                    const char16_t ref[] = {u'&',
+                                            u'#',
+                                            u'0',
+                                            u'0',
+                                            static_cast<char16_t>(u'0' + c / 10),
+                                            static_cast<char16_t>(u'0' + c % 10),
+                                            u';'};
                     out.Put(std::u16string_view(ref, 7));
                 } else {
                     out.Put(kReplacement);
@@ -185,8 +188,7 @@ void WriteXMLEscapedJSONString(std::u16string_view body, LJSONTextWriter& out)
     out.Put(body.substr(run, n - run));
 }
 
-std::u16string FilterXMLNameChars(std::u16string_view text)
-{
+std::u16string FilterXMLNameChars(std::u16string_view text) {
     using xercesc::XMLChar1_0;
     std::u16string result;
     for (std::size_t i = 0; i < text.size();) {
@@ -208,8 +210,7 @@ std::u16string FilterXMLNameChars(std::u16string_view text)
     return result;
 }
 
-std::u16string MakeValidXMLName(std::u16string_view text)
-{
+std::u16string MakeValidXMLName(std::u16string_view text) {
     if (IsXMLName(text)) {
         return std::u16string(text);
     }
@@ -225,18 +226,15 @@ std::u16string MakeValidXMLName(std::u16string_view text)
     return name;
 }
 
-std::u16string StartTag(std::u16string_view name)
-{
+std::u16string StartTag(std::u16string_view name) {
     return u"<" + MakeValidXMLName(name) + u">";
 }
 
-std::u16string EndTag(std::u16string_view name)
-{
+std::u16string EndTag(std::u16string_view name) {
     return u"</" + MakeValidXMLName(name) + u">";
 }
 
-bool ConvertJSONToXML(std::u16string_view text, std::u16string_view path, LMemChunkBuffer& output)
-{
+bool ConvertJSONToXML(std::u16string_view text, std::u16string_view path, LMemChunkBuffer& output) {
     std::u16string fileText;
     if (text.empty()) {
         if (!ReadJSONFileText(path, fileText)) {

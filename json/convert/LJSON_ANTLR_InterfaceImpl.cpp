@@ -8,48 +8,40 @@ namespace {
 constexpr std::u16string_view kDeclaration = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 constexpr std::u16string_view kRootName = u"JSON";
 
-std::u16string_view TokenText(const char16_t* text, const LJSONTokenPos* pos)
-{
+std::u16string_view TokenText(const char16_t* text, const LJSONTokenPos* pos) {
     return std::u16string_view(text, static_cast<std::size_t>(pos->length));
 }
 
 } // namespace
 
 LJSON_ANTLR_InterfaceImpl::LJSON_ANTLR_InterfaceImpl(LMemChunkBuffer* output)
-    : LJSON_ANTLR_ImplBase(output), m_writer(output)
-{
-}
+    : LJSON_ANTLR_ImplBase(output), m_writer(output) {}
 
 LJSON_ANTLR_InterfaceImpl::~LJSON_ANTLR_InterfaceImpl() = default;
 
-void LJSON_ANTLR_InterfaceImpl::SetTreeMode()
-{
+void LJSON_ANTLR_InterfaceImpl::SetTreeMode() {
     m_treeMode = true;
     m_tree = std::make_unique<LJSONNodeDoc>();
     MoveTo(m_tree.get());
 }
 
-std::unique_ptr<LJSONNodeDoc> LJSON_ANTLR_InterfaceImpl::TakeRoot()
-{
+std::unique_ptr<LJSONNodeDoc> LJSON_ANTLR_InterfaceImpl::TakeRoot() {
     SetTreeCursor(nullptr, nullptr, nullptr);
     return std::move(m_tree);
 }
 
-void LJSON_ANTLR_InterfaceImpl::MoveTo(LJSONNode* node)
-{
+void LJSON_ANTLR_InterfaceImpl::MoveTo(LJSONNode* node) {
     SetTreeCursor(m_tree.get(), node, node != nullptr ? &node->Name() : nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Events
 
-void LJSON_ANTLR_InterfaceImpl::OnPairName(const char16_t* text, const LJSONTokenPos* pos)
-{
+void LJSON_ANTLR_InterfaceImpl::OnPairName(const char16_t* text, const LJSONTokenPos* pos) {
     m_pendingName.assign(StripJSONQuotes(TokenText(text, pos)));
 }
 
-void LJSON_ANTLR_InterfaceImpl::OnStartObject(const LJSONTokenPos*)
-{
+void LJSON_ANTLR_InterfaceImpl::OnStartObject(const LJSONTokenPos*) {
     if (m_treeMode) {
         StartContainer(kJSONNodeObject);
         return;
@@ -74,8 +66,7 @@ void LJSON_ANTLR_InterfaceImpl::OnStartObject(const LJSONTokenPos*)
     m_writer.Put(u'\n');
 }
 
-void LJSON_ANTLR_InterfaceImpl::OnEndObject(const LJSONTokenPos*)
-{
+void LJSON_ANTLR_InterfaceImpl::OnEndObject(const LJSONTokenPos*) {
     if (m_treeMode) {
         EndContainer();
         return;
@@ -91,8 +82,7 @@ void LJSON_ANTLR_InterfaceImpl::OnEndObject(const LJSONTokenPos*)
     WriteEndTag(name);
 }
 
-void LJSON_ANTLR_InterfaceImpl::OnStartArray(const LJSONTokenPos*)
-{
+void LJSON_ANTLR_InterfaceImpl::OnStartArray(const LJSONTokenPos*) {
     if (m_treeMode) {
         StartContainer(kJSONNodeArray);
         return;
@@ -115,8 +105,7 @@ void LJSON_ANTLR_InterfaceImpl::OnStartArray(const LJSONTokenPos*)
     PushArrayFrame();
 }
 
-void LJSON_ANTLR_InterfaceImpl::OnEndArray(const LJSONTokenPos*)
-{
+void LJSON_ANTLR_InterfaceImpl::OnEndArray(const LJSONTokenPos*) {
     if (m_treeMode) {
         EndContainer();
         return;
@@ -140,15 +129,13 @@ void LJSON_ANTLR_InterfaceImpl::OnEndArray(const LJSONTokenPos*)
     }
 }
 
-void LJSON_ANTLR_InterfaceImpl::OnComma(const LJSONTokenPos*)
-{
+void LJSON_ANTLR_InterfaceImpl::OnComma(const LJSONTokenPos*) {
     if (!m_treeMode) {
         m_writer.Put(u'\n');
     }
 }
 
-void LJSON_ANTLR_InterfaceImpl::OnString(const char16_t* text, const LJSONTokenPos* pos)
-{
+void LJSON_ANTLR_InterfaceImpl::OnString(const char16_t* text, const LJSONTokenPos* pos) {
     // One leading and one trailing quotation mark.
     std::u16string_view body = TokenText(text, pos);
     if (!body.empty() && body.front() == u'"') {
@@ -164,8 +151,7 @@ void LJSON_ANTLR_InterfaceImpl::OnString(const char16_t* text, const LJSONTokenP
     }
 }
 
-void LJSON_ANTLR_InterfaceImpl::OnInteger(const char16_t* text, const LJSONTokenPos* pos)
-{
+void LJSON_ANTLR_InterfaceImpl::OnInteger(const char16_t* text, const LJSONTokenPos* pos) {
     if (m_treeMode) {
         AddScalar(TokenText(text, pos), kJSONValueInteger);
     } else {
@@ -173,8 +159,7 @@ void LJSON_ANTLR_InterfaceImpl::OnInteger(const char16_t* text, const LJSONToken
     }
 }
 
-void LJSON_ANTLR_InterfaceImpl::OnDouble(const char16_t* text, const LJSONTokenPos* pos)
-{
+void LJSON_ANTLR_InterfaceImpl::OnDouble(const char16_t* text, const LJSONTokenPos* pos) {
     if (m_treeMode) {
         AddScalar(TokenText(text, pos), kJSONValueDouble);
     } else {
@@ -182,8 +167,7 @@ void LJSON_ANTLR_InterfaceImpl::OnDouble(const char16_t* text, const LJSONTokenP
     }
 }
 
-void LJSON_ANTLR_InterfaceImpl::OnTrue(const LJSONTokenPos*)
-{
+void LJSON_ANTLR_InterfaceImpl::OnTrue(const LJSONTokenPos*) {
     if (m_treeMode) {
         AddScalar(u"true", kJSONValueBoolean);
     } else {
@@ -191,8 +175,7 @@ void LJSON_ANTLR_InterfaceImpl::OnTrue(const LJSONTokenPos*)
     }
 }
 
-void LJSON_ANTLR_InterfaceImpl::OnFalse(const LJSONTokenPos*)
-{
+void LJSON_ANTLR_InterfaceImpl::OnFalse(const LJSONTokenPos*) {
     if (m_treeMode) {
         AddScalar(u"false", kJSONValueBoolean);
     } else {
@@ -200,8 +183,7 @@ void LJSON_ANTLR_InterfaceImpl::OnFalse(const LJSONTokenPos*)
     }
 }
 
-void LJSON_ANTLR_InterfaceImpl::OnNull(const LJSONTokenPos*)
-{
+void LJSON_ANTLR_InterfaceImpl::OnNull(const LJSONTokenPos*) {
     if (m_treeMode) {
         AddScalar(u"null", kJSONValueNull);
     } else {
@@ -209,21 +191,18 @@ void LJSON_ANTLR_InterfaceImpl::OnNull(const LJSONTokenPos*)
     }
 }
 
-void LJSON_ANTLR_InterfaceImpl::OnParserError(bool, const char16_t*, const LJSONTokenPos*)
-{
+void LJSON_ANTLR_InterfaceImpl::OnParserError(bool, const char16_t*, const LJSONTokenPos*) {
     m_parserError = true;
 }
 
-void LJSON_ANTLR_InterfaceImpl::OnLexerError(const char16_t*, const LJSONTokenPos*)
-{
+void LJSON_ANTLR_InterfaceImpl::OnLexerError(const char16_t*, const LJSONTokenPos*) {
     m_lexerError = true;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Text mode
 
-const std::u16string& LJSON_ANTLR_InterfaceImpl::ValidName(const std::u16string& name)
-{
+const std::u16string& LJSON_ANTLR_InterfaceImpl::ValidName(const std::u16string& name) {
     auto found = m_validNames.find(name);
     if (found != m_validNames.end()) {
         return found->second;
@@ -234,22 +213,19 @@ const std::u16string& LJSON_ANTLR_InterfaceImpl::ValidName(const std::u16string&
     return m_validNames.emplace(name, MakeValidXMLName(name)).first->second;
 }
 
-void LJSON_ANTLR_InterfaceImpl::WriteStartTag(const std::u16string& name)
-{
+void LJSON_ANTLR_InterfaceImpl::WriteStartTag(const std::u16string& name) {
     m_writer.Put(u'<');
     m_writer.Put(ValidName(name));
     m_writer.Put(u'>');
 }
 
-void LJSON_ANTLR_InterfaceImpl::WriteEndTag(const std::u16string& name)
-{
+void LJSON_ANTLR_InterfaceImpl::WriteEndTag(const std::u16string& name) {
     m_writer.Put(u"</");
     m_writer.Put(ValidName(name));
     m_writer.Put(u'>');
 }
 
-void LJSON_ANTLR_InterfaceImpl::WriteScalar(std::u16string_view text, bool escape)
-{
+void LJSON_ANTLR_InterfaceImpl::WriteScalar(std::u16string_view text, bool escape) {
     std::u16string name;
     TakeValueName(name);
     m_writer.PutTabs(m_depth);
@@ -265,8 +241,7 @@ void LJSON_ANTLR_InterfaceImpl::WriteScalar(std::u16string_view text, bool escap
 // ---------------------------------------------------------------------------------------------
 // Tree mode
 
-void LJSON_ANTLR_InterfaceImpl::StartContainer(int kind)
-{
+void LJSON_ANTLR_InterfaceImpl::StartContainer(int kind) {
     std::unique_ptr<LJSONNode> node = LJSONNode::CreateNode(kind);
     node->SetNameText(std::move(m_pendingName));
     m_pendingName.clear();
@@ -279,15 +254,13 @@ void LJSON_ANTLR_InterfaceImpl::StartContainer(int kind)
     MoveTo(added);
 }
 
-void LJSON_ANTLR_InterfaceImpl::EndContainer()
-{
+void LJSON_ANTLR_InterfaceImpl::EndContainer() {
     if (m_current != nullptr) {
         MoveTo(m_current->GetParent());
     }
 }
 
-void LJSON_ANTLR_InterfaceImpl::AddScalar(std::u16string_view text, int type)
-{
+void LJSON_ANTLR_InterfaceImpl::AddScalar(std::u16string_view text, int type) {
     // Items of an array carry the array's name; a member keeps its own, even an empty one.
     std::u16string name;
     if (!m_pendingName.empty()) {
@@ -299,8 +272,7 @@ void LJSON_ANTLR_InterfaceImpl::AddScalar(std::u16string_view text, int type)
     AddValueNode(std::move(name), text, type);
 }
 
-void LJSON_ANTLR_InterfaceImpl::AddValueNode(std::u16string name, std::u16string_view text, int type)
-{
+void LJSON_ANTLR_InterfaceImpl::AddValueNode(std::u16string name, std::u16string_view text, int type) {
     if (m_current == nullptr) {
         return;
     }

@@ -7,8 +7,7 @@
 #include "json/format/LJSON_ANTLR_RemoveWhitespaceImpl.h"
 #include "json/parser/JSONParser.h"
 
-bool PrettyPrintJSON(std::u16string_view text, std::u16string_view path, LMemChunkBuffer& output)
-{
+bool PrettyPrintJSON(std::u16string_view text, std::u16string_view path, LMemChunkBuffer& output) {
     std::u16string fileText;
     if (text.empty()) {
         if (!ReadJSONFileText(path, fileText)) {
@@ -23,8 +22,7 @@ bool PrettyPrintJSON(std::u16string_view text, std::u16string_view path, LMemChu
     return ran && !listener.HasParserError() && !listener.HasLexerError() && !listener.WriteFailed();
 }
 
-bool RemoveJSONWhitespace(std::u16string_view text, std::u16string_view path, LMemChunkBuffer& output)
-{
+bool RemoveJSONWhitespace(std::u16string_view text, std::u16string_view path, LMemChunkBuffer& output) {
     std::u16string fileText;
     if (text.empty()) {
         if (!ReadJSONFileText(path, fileText)) {

@@ -15,15 +15,13 @@ public:
     LJSONTextWriter(const LJSONTextWriter&) = delete;
     LJSONTextWriter& operator=(const LJSONTextWriter&) = delete;
 
-    void Put(char16_t c)
-    {
+    void Put(char16_t c) {
         m_stage.push_back(c);
         if (m_stage.size() >= kBlock) {
             Flush();
         }
     }
-    void Put(std::u16string_view text)
-    {
+    void Put(std::u16string_view text) {
         if (text.size() >= kBlock) {
             Flush();
             Store(text);
@@ -34,8 +32,7 @@ public:
             Flush();
         }
     }
-    void PutTabs(int count)
-    {
+    void PutTabs(int count) {
         if (count > 0) {
             m_stage.append(static_cast<std::size_t>(count), u'\t');
             if (m_stage.size() >= kBlock) {
@@ -43,8 +40,7 @@ public:
             }
         }
     }
-    void Flush()
-    {
+    void Flush() {
         if (!m_stage.empty()) {
             Store(m_stage);
             m_stage.clear();
@@ -58,8 +54,7 @@ public:
 private:
     static constexpr std::size_t kBlock = 32768; // code units
 
-    void Store(std::u16string_view text)
-    {
+    void Store(std::u16string_view text) {
         if (m_output == nullptr) {
             return;
         }

@@ -3,28 +3,23 @@
 #include "json/parser/JSONStrings.h"
 
 LJSON_ANTLR_PrettyPrintImpl::LJSON_ANTLR_PrettyPrintImpl(LMemChunkBuffer* output)
-    : LJSON_ANTLR_ImplBase(output), m_writer(output)
-{
-}
+    : LJSON_ANTLR_ImplBase(output), m_writer(output) {}
 
-void LJSON_ANTLR_PrettyPrintImpl::Finish()
-{
+void LJSON_ANTLR_PrettyPrintImpl::Finish() {
     if (WantsRemainder()) {
         AppendRemainder(m_input.data() + m_input.size(), nullptr);
     }
     m_writer.Flush();
 }
 
-void LJSON_ANTLR_PrettyPrintImpl::OnPairName(const char16_t* text, const LJSONTokenPos* pos)
-{
+void LJSON_ANTLR_PrettyPrintImpl::OnPairName(const char16_t* text, const LJSONTokenPos* pos) {
     if (IsStopRequested()) {
         return;
     }
     m_pendingName.assign(StripJSONQuotes(std::u16string_view(text, static_cast<std::size_t>(pos->length))));
 }
 
-void LJSON_ANTLR_PrettyPrintImpl::WriteName(bool container)
-{
+void LJSON_ANTLR_PrettyPrintImpl::WriteName(bool container) {
     // The pending name itself: a member named "" keeps its empty name.
     m_writer.Put(u'"');
     m_writer.Put(m_pendingName);
@@ -32,8 +27,7 @@ void LJSON_ANTLR_PrettyPrintImpl::WriteName(bool container)
     m_pendingName.clear();
 }
 
-void LJSON_ANTLR_PrettyPrintImpl::OnStartObject(const LJSONTokenPos* pos)
-{
+void LJSON_ANTLR_PrettyPrintImpl::OnStartObject(const LJSONTokenPos* pos) {
     if (IsStopRequested()) {
         return;
     }
@@ -51,8 +45,7 @@ void LJSON_ANTLR_PrettyPrintImpl::OnStartObject(const LJSONTokenPos* pos)
     m_lastToken = *pos;
 }
 
-void LJSON_ANTLR_PrettyPrintImpl::OnEndObject(const LJSONTokenPos* pos)
-{
+void LJSON_ANTLR_PrettyPrintImpl::OnEndObject(const LJSONTokenPos* pos) {
     if (IsStopRequested() || m_stack.empty()) {
         return;
     }
@@ -63,8 +56,7 @@ void LJSON_ANTLR_PrettyPrintImpl::OnEndObject(const LJSONTokenPos* pos)
     m_lastToken = *pos;
 }
 
-void LJSON_ANTLR_PrettyPrintImpl::OnStartArray(const LJSONTokenPos* pos)
-{
+void LJSON_ANTLR_PrettyPrintImpl::OnStartArray(const LJSONTokenPos* pos) {
     if (IsStopRequested()) {
         return;
     }
@@ -80,8 +72,7 @@ void LJSON_ANTLR_PrettyPrintImpl::OnStartArray(const LJSONTokenPos* pos)
     m_lastToken = *pos;
 }
 
-void LJSON_ANTLR_PrettyPrintImpl::OnEndArray(const LJSONTokenPos* pos)
-{
+void LJSON_ANTLR_PrettyPrintImpl::OnEndArray(const LJSONTokenPos* pos) {
     if (IsStopRequested()) {
         return;
     }
@@ -92,8 +83,7 @@ void LJSON_ANTLR_PrettyPrintImpl::OnEndArray(const LJSONTokenPos* pos)
     m_lastToken = *pos;
 }
 
-void LJSON_ANTLR_PrettyPrintImpl::OnComma(const LJSONTokenPos* pos)
-{
+void LJSON_ANTLR_PrettyPrintImpl::OnComma(const LJSONTokenPos* pos) {
     if (IsStopRequested()) {
         return;
     }
@@ -101,8 +91,7 @@ void LJSON_ANTLR_PrettyPrintImpl::OnComma(const LJSONTokenPos* pos)
     m_lastToken = *pos;
 }
 
-void LJSON_ANTLR_PrettyPrintImpl::WriteScalar(std::u16string_view text, const LJSONTokenPos* pos)
-{
+void LJSON_ANTLR_PrettyPrintImpl::WriteScalar(std::u16string_view text, const LJSONTokenPos* pos) {
     if (IsStopRequested()) {
         return;
     }
@@ -114,45 +103,45 @@ void LJSON_ANTLR_PrettyPrintImpl::WriteScalar(std::u16string_view text, const LJ
     m_lastToken = *pos;
 }
 
-void LJSON_ANTLR_PrettyPrintImpl::OnString(const char16_t* text, const LJSONTokenPos* pos)
-{
+void LJSON_ANTLR_PrettyPrintImpl::OnString(const char16_t* text, const LJSONTokenPos* pos) {
     WriteScalar(std::u16string_view(text, static_cast<std::size_t>(pos->length)), pos);
 }
 
-void LJSON_ANTLR_PrettyPrintImpl::OnInteger(const char16_t* text, const LJSONTokenPos* pos)
-{
+void LJSON_ANTLR_PrettyPrintImpl::OnInteger(const char16_t* text, const LJSONTokenPos* pos) {
     WriteScalar(std::u16string_view(text, static_cast<std::size_t>(pos->length)), pos);
 }
 
-void LJSON_ANTLR_PrettyPrintImpl::OnDouble(const char16_t* text, const LJSONTokenPos* pos)
-{
+void LJSON_ANTLR_PrettyPrintImpl::OnDouble(const char16_t* text, const LJSONTokenPos* pos) {
     WriteScalar(std::u16string_view(text, static_cast<std::size_t>(pos->length)), pos);
 }
 
-void LJSON_ANTLR_PrettyPrintImpl::OnTrue(const LJSONTokenPos* pos) { WriteScalar(u"true", pos); }
+void LJSON_ANTLR_PrettyPrintImpl::OnTrue(const LJSONTokenPos* pos) {
+    WriteScalar(u"true", pos);
+}
 
-void LJSON_ANTLR_PrettyPrintImpl::OnFalse(const LJSONTokenPos* pos) { WriteScalar(u"false", pos); }
+void LJSON_ANTLR_PrettyPrintImpl::OnFalse(const LJSONTokenPos* pos) {
+    WriteScalar(u"false", pos);
+}
 
-void LJSON_ANTLR_PrettyPrintImpl::OnNull(const LJSONTokenPos* pos) { WriteScalar(u"null", pos); }
+void LJSON_ANTLR_PrettyPrintImpl::OnNull(const LJSONTokenPos* pos) {
+    WriteScalar(u"null", pos);
+}
 
-void LJSON_ANTLR_PrettyPrintImpl::OnParserError(bool, const char16_t*, const LJSONTokenPos* pos)
-{
+void LJSON_ANTLR_PrettyPrintImpl::OnParserError(bool, const char16_t*, const LJSONTokenPos* pos) {
     if (!m_parserErrorSeen) {
         m_firstParserError = *pos;
     }
     m_parserErrorSeen = true;
 }
 
-void LJSON_ANTLR_PrettyPrintImpl::OnLexerError(const char16_t*, const LJSONTokenPos* pos)
-{
+void LJSON_ANTLR_PrettyPrintImpl::OnLexerError(const char16_t*, const LJSONTokenPos* pos) {
     if (!m_lexerErrorSeen) {
         m_firstLexerError = *pos;
     }
     m_lexerErrorSeen = true;
 }
 
-void LJSON_ANTLR_PrettyPrintImpl::AppendRemainder(const char16_t* text, const LJSONTokenPos* pos)
-{
+void LJSON_ANTLR_PrettyPrintImpl::AppendRemainder(const char16_t* text, const LJSONTokenPos* pos) {
     if (m_remainderWritten) {
         return;
     }

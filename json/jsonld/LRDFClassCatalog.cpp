@@ -2,8 +2,7 @@
 
 #include "json/tree/JSONNodeTree.h"
 
-LRDFClassCatalogEntry* LRDFClassCatalog::AddFromJSON(std::u16string_view text)
-{
+LRDFClassCatalogEntry* LRDFClassCatalog::AddFromJSON(std::u16string_view text) {
     if (text.data() == nullptr) {
         return nullptr;
     }

@@ -4,8 +4,7 @@
 
 #include "json/tree/JSONNodeTree.h"
 
-void LRDFClassCatalogEntry::SetTree(std::unique_ptr<LJSONNode> tree)
-{
+void LRDFClassCatalogEntry::SetTree(std::unique_ptr<LJSONNode> tree) {
     m_classes.clear();
     m_schemaURL.clear();
     m_tree = std::move(tree);
@@ -20,8 +19,7 @@ void LRDFClassCatalogEntry::SetTree(std::unique_ptr<LJSONNode> tree)
     }
 }
 
-void LRDFClassCatalogEntry::CollectClasses(LJSONNode* node, ClassMap& classes)
-{
+void LRDFClassCatalogEntry::CollectClasses(LJSONNode* node, ClassMap& classes) {
     // Depth first with a work list: the order of a recursive walk without its stack depth.
     std::vector<LJSONNode*> pending{node};
     while (!pending.empty()) {

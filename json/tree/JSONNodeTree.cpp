@@ -7,8 +7,7 @@
 #include "json/parser/JSONStrings.h"
 #include "json/pointer/LJSON_ANTLR_JSONPointerImpl.h"
 
-std::unique_ptr<LJSONNodeDoc> ParseJSONToTree(std::u16string_view text, bool strictNumbers, bool& ok)
-{
+std::unique_ptr<LJSONNodeDoc> ParseJSONToTree(std::u16string_view text, bool strictNumbers, bool& ok) {
     if (text.data() == nullptr) {
         return nullptr;
     }
@@ -25,20 +24,19 @@ std::unique_ptr<LJSONNodeDoc> ParseJSONToTree(std::u16string_view text, bool str
 namespace {
 
 // Node names are kept as written; pointers carry the text they stand for.
-std::u16string DecodedName(const std::u16string& name)
-{
+std::u16string DecodedName(const std::u16string& name) {
     if (name.find(u'\\') == std::u16string::npos) {
         return name;
     }
     return DecodeJSONEscapes(name);
 }
 
-LJSONNode* FindMember(const LJSONNode* node, const std::u16string& name)
-{
+LJSONNode* FindMember(const LJSONNode* node, const std::u16string& name) {
     for (std::size_t i = 0; i < node->GetChildCount(); ++i) {
         LJSONNode* child = node->GetChild(i);
         const std::u16string& written = child->Name();
-        if (written.find(u'\\') == std::u16string::npos ? written == name : DecodeJSONEscapes(written) == name) {
+        if (written.find(u'\\') == std::u16string::npos ? written == name
+                                                        : DecodeJSONEscapes(written) == name) {
             return child;
         }
     }
@@ -47,11 +45,11 @@ LJSONNode* FindMember(const LJSONNode* node, const std::u16string& name)
 
 } // namespace
 
-void GetJSONPointerOfNode(const LJSONNode* node, std::u16string& pointer)
-{
+void GetJSONPointerOfNode(const LJSONNode* node, std::u16string& pointer) {
     pointer.clear();
     std::vector<std::u16string> steps;
-    for (const LJSONNode* n = node; n != nullptr && n->GetNodeKind() != kJSONNodeDocument; n = n->GetParent()) {
+    for (const LJSONNode* n = node; n != nullptr && n->GetNodeKind() != kJSONNodeDocument;
+         n = n->GetParent()) {
         const LJSONNode* parent = n->GetParent();
         if (parent != nullptr && parent->GetNodeKind() == kJSONNodeArray) {
             steps.push_back(u"");
@@ -72,8 +70,7 @@ void GetJSONPointerOfNode(const LJSONNode* node, std::u16string& pointer)
     }
 }
 
-LJSONNode* ResolveJSONPointer(LJSONNode* node, std::u16string_view pointer)
-{
+LJSONNode* ResolveJSONPointer(LJSONNode* node, std::u16string_view pointer) {
     if (node == nullptr || pointer.data() == nullptr) {
         return nullptr;
     }
@@ -81,8 +78,8 @@ LJSONNode* ResolveJSONPointer(LJSONNode* node, std::u16string_view pointer)
     std::size_t at = 0;
     for (;;) {
         std::size_t slash = pointer.find(u'/', at);
-        std::u16string remaining(pointer.substr(at, slash == std::u16string_view::npos ? std::u16string_view::npos
-                                                                                         : slash - at));
+        std::u16string remaining(
+            pointer.substr(at, slash == std::u16string_view::npos ? std::u16string_view::npos : slash - at));
         std::u16string segment;
         std::int32_t index = -1;
         bool hash = remaining == u"#";

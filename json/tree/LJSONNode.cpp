@@ -1,7 +1,6 @@
 #include "json/tree/LJSONNode.h"
 
-LJSONNode::~LJSONNode()
-{
+LJSONNode::~LJSONNode() {
     // Deep documents are taken apart with a work list rather than by recursion, so that the
     // stack does not limit the depth of a tree that can be deleted.
     std::vector<std::unique_ptr<LJSONNode>> pending = std::move(m_children);
@@ -18,8 +17,7 @@ LJSONNode::~LJSONNode()
     }
 }
 
-std::unique_ptr<LJSONNode> LJSONNode::CreateNode(int kind)
-{
+std::unique_ptr<LJSONNode> LJSONNode::CreateNode(int kind) {
     switch (kind) {
     case kJSONNodeDocument:
         return std::make_unique<LJSONNodeDoc>();
@@ -34,8 +32,7 @@ std::unique_ptr<LJSONNode> LJSONNode::CreateNode(int kind)
     }
 }
 
-void LJSONNode::SetName(const char16_t* text)
-{
+void LJSONNode::SetName(const char16_t* text) {
     if (text != nullptr) {
         m_name = text;
     } else {
@@ -43,8 +40,7 @@ void LJSONNode::SetName(const char16_t* text)
     }
 }
 
-const char16_t* LJSONNode::GetValueTypeLabel() const
-{
+const char16_t* LJSONNode::GetValueTypeLabel() const {
     switch (m_valueType) {
     case kJSONValueString:
         return u"T";
@@ -60,27 +56,23 @@ const char16_t* LJSONNode::GetValueTypeLabel() const
     }
 }
 
-const char16_t* LJSONNode::GetValueTypeLabelAt(int index) const
-{
+const char16_t* LJSONNode::GetValueTypeLabelAt(int index) const {
     static const char16_t* const kLabels[] = {u"T", u"#", u"B", u"0"};
     return index >= 0 && index < 4 ? kLabels[index] : u"";
 }
 
-int LJSONNode::ValueTypeFromIndex(int index) const
-{
+int LJSONNode::ValueTypeFromIndex(int index) const {
     static const int kTypes[] = {kJSONValueString, kJSONValueInteger, kJSONValueBoolean, kJSONValueNull};
     return index >= 0 && index < 4 ? kTypes[index] : kJSONValueNone;
 }
 
-void LJSONNode::AddChild(std::unique_ptr<LJSONNode> child)
-{
+void LJSONNode::AddChild(std::unique_ptr<LJSONNode> child) {
     if (child != nullptr) {
         m_children.push_back(std::move(child));
     }
 }
 
-LJSONNode* LJSONNode::FindChild(std::u16string_view name) const
-{
+LJSONNode* LJSONNode::FindChild(std::u16string_view name) const {
     for (const auto& child : m_children) {
         if (child->m_name == name) {
             return child.get();
@@ -89,8 +81,7 @@ LJSONNode* LJSONNode::FindChild(std::u16string_view name) const
     return nullptr;
 }
 
-int LJSONNode::IndexOf(const LJSONNode* child) const
-{
+int LJSONNode::IndexOf(const LJSONNode* child) const {
     for (std::size_t i = 0; i < m_children.size(); ++i) {
         if (m_children[i].get() == child) {
             return static_cast<int>(i);
@@ -99,16 +90,14 @@ int LJSONNode::IndexOf(const LJSONNode* child) const
     return -1;
 }
 
-void LJSONNode::DetachChildren()
-{
+void LJSONNode::DetachChildren() {
     for (auto& child : m_children) {
         (void)child.release();
     }
     m_children.clear();
 }
 
-void LJSONNodeValue::SetValue(const char16_t* text)
-{
+void LJSONNodeValue::SetValue(const char16_t* text) {
     if (text != nullptr) {
         m_value = text;
     } else {

@@ -69,8 +69,7 @@ public:
     void AddChild(std::unique_ptr<LJSONNode> child);
     std::size_t GetChildCount() const { return m_children.size(); }
     // Null when the index is not below the count.
-    LJSONNode* GetChild(std::size_t index) const
-    {
+    LJSONNode* GetChild(std::size_t index) const {
         return index < m_children.size() ? m_children[index].get() : nullptr;
     }
     // The first child whose name equals the given one exactly, or null.

@@ -14,22 +14,20 @@
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "engine/util/LMemChunkBuffer.h"
+#include "platform/Utf.h"
 #include "json/convert/JSONToXML.h"
 #include "json/format/JSONFormat.h"
 #include "json/tree/JSONNodeTree.h"
-#include "platform/Utf.h"
 
 namespace {
 
-std::u16string Text(LMemChunkBuffer& buffer)
-{
+std::u16string Text(LMemChunkBuffer& buffer) {
     std::u16string text;
     buffer.GetText(text, false);
     return text;
 }
 
-std::u16string WithoutWhitespace(std::u16string_view text)
-{
+std::u16string WithoutWhitespace(std::u16string_view text) {
     std::u16string out;
     for (char16_t c : text) {
         if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f') {
@@ -46,8 +44,7 @@ public:
     bool failed = false;
 };
 
-bool WellFormed(const std::u16string& xml)
-{
+bool WellFormed(const std::u16string& xml) {
     const std::string bytes = qv::Utf16ToUtf8(xml);
     xercesc::XercesDOMParser parser;
     parser.setDoNamespaces(false);
@@ -62,8 +59,7 @@ bool WellFormed(const std::u16string& xml)
     return !errors.failed;
 }
 
-void CheckPointers(LJSONNode* doc, LJSONNode* node)
-{
+void CheckPointers(LJSONNode* doc, LJSONNode* node) {
     if (node != doc) {
         std::u16string pointer;
         GetJSONPointerOfNode(node, pointer);
@@ -78,8 +74,7 @@ void CheckPointers(LJSONNode* doc, LJSONNode* node)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool initialised = [] {
         xercesc::XMLPlatformUtils::Initialize();
         return true;

@@ -6,9 +6,9 @@
 
 #include "TransformTestSupport.h"
 #include "engine/util/LMemChunkBuffer.h"
-#include "json/format/JSONFormat.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
+#include "json/format/JSONFormat.h"
 
 namespace {
 
@@ -32,22 +32,25 @@ const FormatCase kCases[] = {
     {"top-level string", u"\"s t\"", u"\"s t\"", true, u"\"s t\"", true},
     {"top-level word", u"null", u"null", true, u"null", true},
     {"members and array", u"{\"a\":1,\"b\":[true,null]}",
-     u"{\n\t\"a\": 1,\n\t\"b\":\n\t[\n\t\ttrue,\n\t\tnull\n\t]\n}", true, u"{\"a\":1,\"b\":[true,null]}", true},
+     u"{\n\t\"a\": 1,\n\t\"b\":\n\t[\n\t\ttrue,\n\t\tnull\n\t]\n}", true, u"{\"a\":1,\"b\":[true,null]}",
+     true},
     {"empty name holding an object", u"{\"\": {\"a\": 1}}", u"{\n\t\"\":\n\t{\n\t\t\"a\": 1\n\t}\n}", true,
      u"{\"\":{\"a\":1}}", true},
     // The name is the member's own, not the name of the object around it.
     {"empty name holding a scalar", u"{\"x\": {\"\": 1}}", u"{\n\t\"x\":\n\t{\n\t\t\"\": 1\n\t}\n}", true,
      u"{\"x\":{\"\":1}}", true},
     {"empty name in an array's object", u"{\"rows\": [{\"\": false}]}",
-     u"{\n\t\"rows\":\n\t[\n\t\t{\n\t\t\t\"\": false\n\t\t}\n\t]\n}", true, u"{\"rows\":[{\"\":false}]}", true},
+     u"{\n\t\"rows\":\n\t[\n\t\t{\n\t\t\t\"\": false\n\t\t}\n\t]\n}", true, u"{\"rows\":[{\"\":false}]}",
+     true},
     {"name with spaces", u"{ \"first name\" : \"a  b\" }", u"{\n\t\"first name\": \"a  b\"\n}", true,
      u"{\"first name\":\"a  b\"}", true},
     {"names ending in an escaped quote", uR"({"a\"": "x\"", "\"": [1]})",
-     u"{\n\t\"a\\\"\": \"x\\\"\",\n\t\"\\\"\":\n\t[\n\t\t1\n\t]\n}", true, uR"({"a\"":"x\"","\"":[1]})", true},
+     u"{\n\t\"a\\\"\": \"x\\\"\",\n\t\"\\\"\":\n\t[\n\t\t1\n\t]\n}", true, uR"({"a\"":"x\"","\"":[1]})",
+     true},
     {"escapes and inner spaces stay", uR"([ "a  b\n\t\u0041\\" , -1.5e3 ])",
      u"[\n\t\"a  b\\n\\t\\u0041\\\\\",\n\t-1.5e3\n]", true, uR"(["a  b\n\t\u0041\\",-1.5e3])", true},
-    {"nested arrays", u"[[],[[1]]]", u"[\n\t[\n\n\t],\n\t[\n\t\t[\n\t\t\t1\n\t\t]\n\t]\n]", true, u"[[],[[1]]]",
-     true},
+    {"nested arrays", u"[[],[[1]]]", u"[\n\t[\n\n\t],\n\t[\n\t\t[\n\t\t\t1\n\t\t]\n\t]\n]", true,
+     u"[[],[[1]]]", true},
     {"non-BMP text", u"{\"\U0001F600\": \"\U0001F600\"}", u"{\n\t\"\U0001F600\": \"\U0001F600\"\n}", true,
      u"{\"\U0001F600\":\"\U0001F600\"}", true},
     // Strict numbers only in whitespace removal: 01 is 0 then 1 there.
@@ -65,8 +68,7 @@ const FormatCase kCases[] = {
     {"empty text", u"", u"", false, u"", false},
 };
 
-TEST(JSONFormat, GoldenTable)
-{
+TEST(JSONFormat, GoldenTable) {
     for (const FormatCase& c : kCases) {
         SCOPED_TRACE(c.label);
         LMemChunkBuffer pretty;
@@ -87,8 +89,7 @@ TEST(JSONFormat, GoldenTable)
 }
 
 // A pretty-printed document is the same document: stripping both gives the same text.
-TEST(JSONFormat, PrettyPrintKeepsTheDocument)
-{
+TEST(JSONFormat, PrettyPrintKeepsTheDocument) {
     const std::u16string docs[] = {
         uR"({"a": {"b": [1, {"c": [[], {}]}, "x\"y"], "": null}, "d": -0.5E-7, "e\"": false})",
         uR"([[[[]]], "\u00e9", {"k": "v"}])",
@@ -104,8 +105,7 @@ TEST(JSONFormat, PrettyPrintKeepsTheDocument)
     }
 }
 
-TEST(JSONFormat, Files)
-{
+TEST(JSONFormat, Files) {
     qv::test::TempDir dir;
     const auto good = dir / "doc.json";
     // UTF-8 with a byte-order mark: the encoding is detected.
@@ -124,9 +124,7 @@ TEST(JSONFormat, Files)
 
     // Missing file, and a file over the size limit (sparse: no disk space used).
     const auto big = dir / "big.json";
-    {
-        std::ofstream f(big);
-    }
+    { std::ofstream f(big); }
     std::filesystem::resize_file(big, 500000001);
     for (const auto& path : {dir / "missing.json", big}) {
         SCOPED_TRACE(path.string());

@@ -4,14 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/Utf.h"
 #include "json/tree/JSONNodeTree.h"
 #include "json/tree/LJSONNode.h"
-#include "platform/Utf.h"
 
 namespace {
 
-std::unique_ptr<LJSONNodeDoc> Parse(std::u16string_view text, bool strict = false, bool* okOut = nullptr)
-{
+std::unique_ptr<LJSONNodeDoc> Parse(std::u16string_view text, bool strict = false, bool* okOut = nullptr) {
     bool ok = false;
     auto tree = ParseJSONToTree(text, strict, ok);
     if (okOut != nullptr) {
@@ -22,24 +21,22 @@ std::unique_ptr<LJSONNodeDoc> Parse(std::u16string_view text, bool strict = fals
     return tree;
 }
 
-std::u16string ValueOf(const LJSONNode* node)
-{
+std::u16string ValueOf(const LJSONNode* node) {
     std::u16string value = u"<unset>";
     node->GetValue(value);
     return value;
 }
 
-void ForEachNode(LJSONNode* node, const std::function<void(LJSONNode*)>& visit)
-{
+void ForEachNode(LJSONNode* node, const std::function<void(LJSONNode*)>& visit) {
     visit(node);
     for (std::size_t i = 0; i < node->GetChildCount(); ++i) {
         ForEachNode(node->GetChild(i), visit);
     }
 }
 
-TEST(JSONNodeTree, BuildsKindsNamesAndValues)
-{
-    auto tree = Parse(uR"({"list": [1, 2.5e1, "s\"q", true, false, null, {"o": 1}, [3]], "q\"": "", "x": {"": 0}})");
+TEST(JSONNodeTree, BuildsKindsNamesAndValues) {
+    auto tree =
+        Parse(uR"({"list": [1, 2.5e1, "s\"q", true, false, null, {"o": 1}, [3]], "q\"": "", "x": {"": 0}})");
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(tree->GetNodeKind(), kJSONNodeDocument);
     ASSERT_EQ(tree->GetChildCount(), 1u);
@@ -92,8 +89,7 @@ TEST(JSONNodeTree, BuildsKindsNamesAndValues)
     EXPECT_EQ(top->IndexOf(list->GetChild(0)), -1);
 }
 
-TEST(JSONNodeTree, TopLevelValues)
-{
+TEST(JSONNodeTree, TopLevelValues) {
     auto tree = Parse(u"[1, 2]");
     ASSERT_EQ(tree->GetChildCount(), 1u);
     LJSONNode* array = tree->GetChild(0);
@@ -108,8 +104,7 @@ TEST(JSONNodeTree, TopLevelValues)
     EXPECT_EQ(ValueOf(tree->GetChild(0)), u"only");
 }
 
-TEST(JSONNodeTree, ErrorsAndStrictNumbers)
-{
+TEST(JSONNodeTree, ErrorsAndStrictNumbers) {
     bool ok = true;
     auto tree = Parse(uR"({"a": [1, }, "b": 2})", false, &ok);
     EXPECT_FALSE(ok);
@@ -136,8 +131,7 @@ TEST(JSONNodeTree, ErrorsAndStrictNumbers)
     EXPECT_TRUE(ok); // a null text leaves ok alone
 }
 
-TEST(JSONNodeTree, PointersBothWays)
-{
+TEST(JSONNodeTree, PointersBothWays) {
     auto tree = Parse(uR"({"a": [10, {"b": [true]}], "x/y": {"~": 1, "": {"": 2}}, "0": "zero",
                          "e\u0041": 3, "q\"": [[4]]})");
     LJSONNode* doc = tree.get();
@@ -146,8 +140,8 @@ TEST(JSONNodeTree, PointersBothWays)
         const char16_t* value;
     };
     const Known known[] = {
-        {u"/a/0", u"10"},  {u"/a/1/b/0", u"true"}, {u"/x~1y/~0", u"1"}, {u"/x~1y//", u"2"},
-        {u"/0", u"zero"},  {u"/eA", u"3"},         {u"/q\"/0/0", u"4"},
+        {u"/a/0", u"10"}, {u"/a/1/b/0", u"true"}, {u"/x~1y/~0", u"1"}, {u"/x~1y//", u"2"},
+        {u"/0", u"zero"}, {u"/eA", u"3"},         {u"/q\"/0/0", u"4"},
     };
     for (const Known& k : known) {
         SCOPED_TRACE(qv::U8(k.pointer));
@@ -176,8 +170,8 @@ TEST(JSONNodeTree, PointersBothWays)
     }
 
     EXPECT_EQ(ResolveJSONPointer(doc, u""), doc->GetChild(0));
-    EXPECT_EQ(ResolveJSONPointer(doc, u"/a/x"), nullptr);  // not an index of an array
-    EXPECT_EQ(ResolveJSONPointer(doc, u"/a/2"), nullptr);  // past the end
+    EXPECT_EQ(ResolveJSONPointer(doc, u"/a/x"), nullptr); // not an index of an array
+    EXPECT_EQ(ResolveJSONPointer(doc, u"/a/2"), nullptr); // past the end
     EXPECT_EQ(ResolveJSONPointer(doc, u"/nope"), nullptr);
     EXPECT_EQ(ResolveJSONPointer(nullptr, u"/a"), nullptr);
     EXPECT_EQ(ResolveJSONPointer(doc, std::u16string_view()), nullptr);
@@ -193,8 +187,7 @@ public:
     int changes = 0;
 };
 
-TEST(JSONNodeTree, AccessorSlots)
-{
+TEST(JSONNodeTree, AccessorSlots) {
     auto tree = Parse(uR"({"v": 1, "o": {}})");
     LJSON_XMLGridBoxDataAccessorInterface* value = tree->GetChild(0)->FindChild(u"v");
     LJSON_XMLGridBoxDataAccessorInterface* object = tree->GetChild(0)->FindChild(u"o");
@@ -260,8 +253,7 @@ TEST(JSONNodeTree, AccessorSlots)
     ReleaseAccessor(nullptr);
 }
 
-TEST(JSONNodeTree, CreateAndDetach)
-{
+TEST(JSONNodeTree, CreateAndDetach) {
     const int kinds[] = {0, 1, 2, 3, 4, 5};
     for (int kind : kinds) {
         auto node = LJSONNode::CreateNode(kind);

@@ -4,9 +4,9 @@
 
 #include "TransformTestSupport.h"
 #include "engine/util/LMemChunkBuffer.h"
-#include "json/convert/JSONToXML.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
+#include "json/convert/JSONToXML.h"
 
 namespace {
 
@@ -31,16 +31,19 @@ const XMLCase kCases[] = {
     // An empty name is no name: a scalar takes the element around it, an array's items are
     // array_element, an object is JSON again (without a second declaration).
     {"empty names", uR"({"": 1, "o": {"": true}, "arr": {"": [1]}, "": {"b": 2}})",
-     kDecl + u"<JSON>\n\t<JSON>1</JSON>\n\t<o>\n\t\t<o>true</o>\n\t</o>\n\t<arr>\n\t\t<array_element>1</array_element>\n"
+     kDecl + u"<JSON>\n\t<JSON>1</JSON>\n\t<o>\n\t\t<o>true</o>\n\t</o>\n\t<arr>\n\t\t<array_element>1</"
+             u"array_element>\n"
              u"\t</arr>\n\t<JSON>\n\t\t<b>2</b>\n\t</JSON>\n</JSON>"},
     {"names ending in an escaped quote", uR"({"a\"": "v"})", kDecl + u"<JSON>\n\t<a>v</a>\n</JSON>"},
     {"arrays in an array", uR"({"m": [[1, 2], [3]]})",
-     kDecl + u"<JSON>\n\t<m>\n\t<array_element>1</array_element>\n\t<array_element>2</array_element>\n\t</m>\n"
-             u"\t<m>\n\t<array_element>3</array_element>\n\t</m>\n</JSON>"},
+     kDecl +
+         u"<JSON>\n\t<m>\n\t<array_element>1</array_element>\n\t<array_element>2</array_element>\n\t</m>\n"
+         u"\t<m>\n\t<array_element>3</array_element>\n\t</m>\n</JSON>"},
     // A top-level array gets one element around its items, so the output has a single root.
     {"top-level array", uR"([1, {"a": 2}, []])",
-     kDecl + u"<JSON>\n\t<array_element>1</array_element>\n\t<array_element>\n\t\t<a>2</a>\n\t</array_element>\n"
-             u"\t<array_element>\n\n\t</array_element>\n</JSON>"},
+     kDecl +
+         u"<JSON>\n\t<array_element>1</array_element>\n\t<array_element>\n\t\t<a>2</a>\n\t</array_element>\n"
+         u"\t<array_element>\n\n\t</array_element>\n</JSON>"},
     {"empty top-level array", u"[]", kDecl + u"<JSON>\n\n</JSON>"},
     {"top-level number", u"42", u"<tag>42</tag>"},
     {"top-level string", u"\"a&b\"", u"<tag>a&amp;b</tag>"},
@@ -54,14 +57,15 @@ const XMLCase kCases[] = {
     // XML 1.0 has no reference for these: U+FFFD stands in.
     {"forbidden characters", u"{\"s\": \"\\u0000|\\u001f|\\uFFFE|\u0001|\uFFFF\"}",
      kDecl + u"<JSON>\n\t<s>\uFFFD|\uFFFD|\uFFFD|\uFFFD|\uFFFD</s>\n</JSON>"},
-    {"control characters", u"{\"s\": \"a\tb\\u0009\"}", kDecl + u"<JSON>\n\t<s>a&#0009;b&#x0009;</s>\n</JSON>"},
+    {"control characters", u"{\"s\": \"a\tb\\u0009\"}",
+     kDecl + u"<JSON>\n\t<s>a&#0009;b&#x0009;</s>\n</JSON>"},
     // Other escapes stay as written; an escaped reverse solidus does not start an escape.
     {"other escapes", uR"({"s": "\\u0041 \n\/"})", kDecl + u"<JSON>\n\t<s>\\\\u0041 \\n\\/</s>\n</JSON>"},
-    {"raw non-BMP text", u"[\"\U0001F600\"]", kDecl + u"<JSON>\n\t<array_element>\U0001F600</array_element>\n</JSON>"},
+    {"raw non-BMP text", u"[\"\U0001F600\"]",
+     kDecl + u"<JSON>\n\t<array_element>\U0001F600</array_element>\n</JSON>"},
 };
 
-TEST(JSONToXML, GoldenTableParsesWithXerces)
-{
+TEST(JSONToXML, GoldenTableParsesWithXerces) {
     for (const XMLCase& c : kCases) {
         SCOPED_TRACE(c.label);
         LMemChunkBuffer out;
@@ -72,8 +76,7 @@ TEST(JSONToXML, GoldenTableParsesWithXerces)
     }
 }
 
-TEST(JSONToXML, Failures)
-{
+TEST(JSONToXML, Failures) {
     struct Bad {
         const char* label;
         std::u16string input;
@@ -93,8 +96,7 @@ TEST(JSONToXML, Failures)
     }
 }
 
-TEST(JSONToXML, AppendsToABufferWithoutSecondDeclaration)
-{
+TEST(JSONToXML, AppendsToABufferWithoutSecondDeclaration) {
     LMemChunkBuffer out;
     out.AppendString(u"<r>\n");
     ASSERT_TRUE(ConvertJSONToXML(u"{\"a\": [1]}", u"", out));
@@ -104,8 +106,7 @@ TEST(JSONToXML, AppendsToABufferWithoutSecondDeclaration)
     EXPECT_EQ(XercesWellFormedError(xml), "");
 }
 
-TEST(JSONToXML, File)
-{
+TEST(JSONToXML, File) {
     qv::test::TempDir dir;
     const auto path = dir / "in.json";
     qv::test::WriteFileBytes(path, "{\"\xC3\xA9t\xC3\xA9\": \"\xE2\x82\xAC\"}");
@@ -117,15 +118,15 @@ TEST(JSONToXML, File)
     EXPECT_FALSE(none.HasData());
 }
 
-TEST(JSONToXML, Names)
-{
+TEST(JSONToXML, Names) {
     EXPECT_EQ(MakeValidXMLName(u""), u"tag");
     EXPECT_EQ(MakeValidXMLName(u"ok.name-1"), u"ok.name-1");
     EXPECT_EQ(MakeValidXMLName(u"1st"), u"st");
     EXPECT_EQ(MakeValidXMLName(u"123"), u"tag_123");
     EXPECT_EQ(MakeValidXMLName(u"a b<c>"), u"abc");
     EXPECT_EQ(MakeValidXMLName(u"@id"), u"id");
-    EXPECT_EQ(MakeValidXMLName(std::u16string{char16_t(0xD800), u'x'}), u"x"); // a lone surrogate is no name character
+    EXPECT_EQ(MakeValidXMLName(std::u16string{char16_t(0xD800), u'x'}),
+              u"x"); // a lone surrogate is no name character
     EXPECT_EQ(FilterXMLNameChars(u"--a--"), u"a--");
     EXPECT_EQ(StartTag(u"1x"), u"<x>");
     EXPECT_EQ(EndTag(u""), u"</tag>");

@@ -3,14 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/Utf.h"
 #include "json/jsonld/LRDFClassCatalog.h"
 #include "json/tree/JSONNodeTree.h"
-#include "platform/Utf.h"
 
 namespace {
 
-std::vector<std::u16string> Names(const LRDFClassCatalogEntry& entry)
-{
+std::vector<std::u16string> Names(const LRDFClassCatalogEntry& entry) {
     std::vector<std::u16string> names;
     for (const auto& [name, node] : entry.GetClasses()) {
         names.push_back(name);
@@ -18,10 +17,10 @@ std::vector<std::u16string> Names(const LRDFClassCatalogEntry& entry)
     return names;
 }
 
-TEST(LRDFClassCatalog, ReadsClassesAndBaseURL)
-{
+TEST(LRDFClassCatalog, ReadsClassesAndBaseURL) {
     LRDFClassCatalog catalog;
-    LRDFClassCatalogEntry* entry = catalog.AddFromJSON(uR"({"@context": {"schema": "u"}, "@type": "rdfs:Class",
+    LRDFClassCatalogEntry* entry =
+        catalog.AddFromJSON(uR"({"@context": {"schema": "u"}, "@type": "rdfs:Class",
         "name": "Thing", "children": [{"@type": "rdfs:Class", "name": "Action"}]})");
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(Names(*entry), (std::vector<std::u16string>{u"Action", u"Thing"}));
@@ -32,13 +31,13 @@ TEST(LRDFClassCatalog, ReadsClassesAndBaseURL)
     ASSERT_EQ(catalog.GetEntries().size(), 1u);
 }
 
-TEST(LRDFClassCatalog, WalksEveryChildrenMember)
-{
+TEST(LRDFClassCatalog, WalksEveryChildrenMember) {
     LRDFClassCatalog catalog;
     // Not classes: "rdfs:class", an empty name, a missing type; their children still count.
     // Two classes named B: the first in the depth-first walk stays. Names are ordered by code
     // unit ("Z" before "a", "é" after both).
-    LRDFClassCatalogEntry* entry = catalog.AddFromJSON(uR"({"@type": "rdfs:class", "name": "Root", "children": [
+    LRDFClassCatalogEntry* entry =
+        catalog.AddFromJSON(uR"({"@type": "rdfs:class", "name": "Root", "children": [
         {"@type": "rdfs:Class", "name": "", "children": [{"@type": "rdfs:Class", "name": "B", "id": 1}]},
         {"name": "NoType", "children": [{"@type": "rdfs:Class", "name": "a"}, {"@type": "rdfs:Class", "name": "Z"}]},
         {"@type": "rdfs:Class", "name": "B", "id": 2},
@@ -51,8 +50,7 @@ TEST(LRDFClassCatalog, WalksEveryChildrenMember)
     EXPECT_EQ(entry->GetSchemaURL(), u"");
 }
 
-TEST(LRDFClassCatalog, RefusesBadText)
-{
+TEST(LRDFClassCatalog, RefusesBadText) {
     LRDFClassCatalog catalog;
     EXPECT_EQ(catalog.AddFromJSON(std::u16string_view()), nullptr);
     EXPECT_EQ(catalog.AddFromJSON(uR"({"@type": "rdfs:Class", "name": "A",)"), nullptr);

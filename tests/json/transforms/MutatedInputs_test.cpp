@@ -7,17 +7,16 @@
 
 #include "TransformTestSupport.h"
 #include "engine/util/LMemChunkBuffer.h"
+#include "platform/Utf.h"
 #include "json/convert/JSONToXML.h"
 #include "json/format/JSONFormat.h"
 #include "json/tree/JSONNodeTree.h"
-#include "platform/Utf.h"
 
 namespace {
 
 using qv::test::BufferText;
 
-std::u16string WithoutWhitespace(const std::u16string& text)
-{
+std::u16string WithoutWhitespace(const std::u16string& text) {
     std::u16string out;
     for (char16_t c : text) {
         if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f') {
@@ -27,8 +26,7 @@ std::u16string WithoutWhitespace(const std::u16string& text)
     return out;
 }
 
-std::u16string Mutate(std::u16string text, std::mt19937& rng)
-{
+std::u16string Mutate(std::u16string text, std::mt19937& rng) {
     static const std::u16string kAlphabet = u"{}[]:,\"\\@ \t\n0123456789-.eEtruefalsn\u00e9\U0001F600x";
     int edits = 1 + static_cast<int>(rng() % 3);
     for (int i = 0; i < edits; ++i) {
@@ -53,8 +51,7 @@ std::u16string Mutate(std::u16string text, std::mt19937& rng)
     return text;
 }
 
-TEST(MutatedInputs, PrettyPrintLosesNothingAndSuccessesAreSound)
-{
+TEST(MutatedInputs, PrettyPrintLosesNothingAndSuccessesAreSound) {
     const std::u16string seeds[] = {
         uR"({"a": [1, {"b": "x<y"}], "c\"": -0.5e3, "": {"": null}})",
         uR"([[], {}, "\u0041\ud83d\ude00", true, false, 007])",

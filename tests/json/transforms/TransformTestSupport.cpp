@@ -10,8 +10,7 @@
 
 namespace qv::test {
 
-std::u16string BufferText(LMemChunkBuffer& buffer)
-{
+std::u16string BufferText(LMemChunkBuffer& buffer) {
     std::u16string text;
     buffer.GetText(text, false);
     return text;
@@ -26,8 +25,7 @@ public:
     std::string message;
 
 private:
-    void Keep(const xercesc::SAXParseException& e)
-    {
+    void Keep(const xercesc::SAXParseException& e) {
         if (message.empty()) {
             message = std::to_string(e.getLineNumber()) + ":" + std::to_string(e.getColumnNumber()) + " " +
                       Utf16ToUtf8(e.getMessage());
@@ -37,8 +35,7 @@ private:
 
 } // namespace
 
-std::string XercesWellFormedError(const std::u16string& xml)
-{
+std::string XercesWellFormedError(const std::u16string& xml) {
     static const bool initialised = [] {
         xercesc::XMLPlatformUtils::Initialize();
         return true;
@@ -50,7 +47,8 @@ std::string XercesWellFormedError(const std::u16string& xml)
     parser.setDoNamespaces(false);
     FirstError handler;
     parser.setErrorHandler(&handler);
-    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), "json-to-xml");
+    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(),
+                                      "json-to-xml");
     try {
         parser.parse(source);
     } catch (...) {
