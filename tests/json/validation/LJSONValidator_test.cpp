@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -51,6 +53,10 @@ struct CheckCase {
     const char* text;
     std::vector<Record> records;
 };
+
+// ctest lists the case by name, not as raw bytes.
+[[maybe_unused]] void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
 
 const std::string P = "Unexpected character(s): ";
 
