@@ -1,0 +1,42 @@
+#include "engine/validation/SAXQuorvinErrorHandler.h"
+
+#include <xercesc/sax/SAXParseException.hpp>
+
+#include "engine/util/PathUtils.h"
+#include "engine/validation/LValidateResults.h"
+#include "engine/validation/LXercesValidateResult.h"
+
+using namespace xercesc;
+
+namespace {
+
+// A system identifier in the comparable form of the results' key: file URLs become paths.
+std::u16string FileKey(std::u16string_view id) {
+    std::u16string key(id);
+    if (key.rfind(u"file://", 0) == 0)
+        key.erase(0, 7);
+    NormalizePath(key, true);
+    return key;
+}
+
+} // namespace
+
+void SAXQuorvinErrorHandler::warning(const SAXParseException& exc) { AddError(kResultWarning, exc); }
+void SAXQuorvinErrorHandler::error(const SAXParseException& exc) { AddError(kResultError, exc); }
+void SAXQuorvinErrorHandler::fatalError(const SAXParseException& exc) { AddError(3, exc); }
+
+void SAXQuorvinErrorHandler::AddError(std::int32_t type, const SAXParseException& exc) {
+    if (m_limit > 0 && m_owner->GetCount() >= static_cast<std::uint32_t>(m_limit))
+        return;
+    auto record = std::make_unique<LXercesValidateResult>();
+    record->m_type = type == kResultWarning ? kResultWarning : kResultError;
+    record->m_line = static_cast<std::uint32_t>(exc.getLineNumber());
+    record->m_column = static_cast<std::uint32_t>(exc.getColumnNumber());
+    if (m_fileKey.empty() && !m_owner->m_path.empty())
+        m_fileKey = FileKey(m_owner->m_path);
+    const XMLCh* systemId = exc.getSystemId();
+    if (systemId && *systemId && FileKey(systemId) != m_fileKey)
+        record->m_file = systemId;
+    record->SetDescription(exc.getMessage());
+    m_owner->AddResult(std::move(record));
+}
