@@ -206,8 +206,10 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormedFile(st
 }
 
 std::unique_ptr<LXercesValidateResults> LXercesValidator::ValidateXerces(LValidateItem& item) {
-    if (m_needsRebuild)
+    if (m_needsRebuild) {
+        ReleaseParsers();
         Init(m_catalog, m_loader, m_forceGrammarPool);
+    }
     if (!m_domImplementation || (m_saxMode ? !m_saxParser : !m_domParser))
         return nullptr;
     auto results = std::make_unique<LXercesValidateResults>();
@@ -232,7 +234,9 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::ValidateXerces(LValida
     if (results->m_isSchemaFile) {
         CheckSchemaFile(item, results.get());
     } else {
-        if (!results->m_hasSchemaReference && !usesExternalSchema) {
+        // A document that could not be scanned is parsed all the same, so its own errors show
+        // (a broken or hostile document is not merely one without a reference).
+        if (scanned && !results->m_hasSchemaReference && !usesExternalSchema) {
             const bool catalogSupport = (m_catalog && m_catalog->HasUserEntries()) || m_useCachedGrammars;
             auto information = [&results](const char16_t* text) {
                 auto record = std::make_unique<LXercesValidateResult>();
@@ -464,19 +468,21 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormed(LValid
             results->m_generalMessage = FormatXercesMessage(u"Error during parsing: %s\nXML Exception message is:\n %s\n",
                                                             {item.m_path, XStr(e.getMessage())});
         } catch (const SAXParseException& e) {
-            results->m_generalMessage = FormatXercesMessage(u"Error during parsing: %s\nSAX Exception message is:\n %s\n",
-                                                            {item.m_path, XStr(e.getMessage())});
+            if (results->GetSAXErrorHandler().StoppedOnRepeat()) {
+                // Stopped on a fatal error that kept repeating: it is recorded already.
+                results->m_done = true;
+                results->m_wellFormed = false;
+            } else {
+                results->m_generalMessage = FormatXercesMessage(
+                    u"Error during parsing: %s\nSAX Exception message is:\n %s\n", {item.m_path, XStr(e.getMessage())});
+            }
         } catch (...) {
             results->m_generalMessage =
                 FormatXercesMessage(u"Unexpected exception during parsing: %s\n", {item.m_path});
         }
     }
     if (failed) {
-        try {
-            reader.reset();
-        } catch (...) {
-            reader.release();
-        }
+        reader.reset();
         ReportResourceFailure(*results, item.m_path);
         m_needsRebuild = false; // the validator's own parsers were not involved
     }
@@ -533,12 +539,8 @@ Grammar* LXercesValidator::LoadGrammar(LValidateItem& item, LXercesValidateResul
     }
     if (failed) {
         ReportResourceFailure(*results, item.m_path);
-        if (fresh) {
-            // The fresh parser is dropped without running its destructor over a state the
-            // library no longer vouches for; the validator's own parsers were not involved.
-            fresh.release();
-            m_needsRebuild = false;
-        }
+        if (fresh)
+            m_needsRebuild = false; // the validator's own parsers were not involved
         return nullptr;
     }
     if (parser == m_saxParser.get())

@@ -23,7 +23,25 @@ std::u16string FileKey(std::u16string_view id) {
 
 void SAXQuorvinErrorHandler::warning(const SAXParseException& exc) { AddError(kResultWarning, exc); }
 void SAXQuorvinErrorHandler::error(const SAXParseException& exc) { AddError(kResultError, exc); }
-void SAXQuorvinErrorHandler::fatalError(const SAXParseException& exc) { AddError(3, exc); }
+void SAXQuorvinErrorHandler::fatalError(const SAXParseException& exc) {
+    const std::u16string entity = exc.getSystemId() ? exc.getSystemId() : u"";
+    const std::u16string message = exc.getMessage() ? exc.getMessage() : u"";
+    if (m_fatalRepeats > 0 && exc.getLineNumber() == m_lastFatalLine && exc.getColumnNumber() == m_lastFatalColumn &&
+        entity == m_lastFatalEntity && message == m_lastFatalMessage) {
+        // The same error at the same place a third time: the parser is not getting anywhere.
+        if (++m_fatalRepeats >= 3) {
+            m_stoppedOnRepeat = true;
+            throw exc;
+        }
+    } else {
+        m_fatalRepeats = 1;
+        m_lastFatalLine = exc.getLineNumber();
+        m_lastFatalColumn = exc.getColumnNumber();
+        m_lastFatalEntity = entity;
+        m_lastFatalMessage = message;
+    }
+    AddError(3, exc);
+}
 
 void SAXQuorvinErrorHandler::AddError(std::int32_t type, const SAXParseException& exc) {
     if (m_limit > 0 && m_owner->GetCount() >= static_cast<std::uint32_t>(m_limit))
