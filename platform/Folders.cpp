@@ -69,8 +69,12 @@ std::string HomeDirectory() {
     return "/";
 }
 
-std::string XdgConfigHome() { return XdgBase("XDG_CONFIG_HOME", ".config"); }
-std::string XdgDataHome() { return XdgBase("XDG_DATA_HOME", ".local/share"); }
+std::string XdgConfigHome() {
+    return XdgBase("XDG_CONFIG_HOME", ".config");
+}
+std::string XdgDataHome() {
+    return XdgBase("XDG_DATA_HOME", ".local/share");
+}
 
 bool CreatePrivateFolders(const std::string& path) {
     if (path.empty())

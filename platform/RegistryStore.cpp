@@ -137,8 +137,12 @@ void AppendQuoted(std::string& out, std::u16string_view s) {
     auto flush = [&](std::size_t end) { AppendUtf16ToUtf8(s.substr(runStart, end - runStart), out); };
     for (std::size_t i = 0; i < s.size(); ++i) {
         char16_t c = s[i];
-        const char* simple = c == u'\\' ? "\\\\" : c == u'"' ? "\\\"" : c == u'\n' ? "\\n" : c == u'\r' ? "\\r"
-                           : c == u'\t' ? "\\t" : nullptr;
+        const char* simple = c == u'\\'   ? "\\\\"
+                             : c == u'"'  ? "\\\""
+                             : c == u'\n' ? "\\n"
+                             : c == u'\r' ? "\\r"
+                             : c == u'\t' ? "\\t"
+                                          : nullptr;
         if (simple || c < 0x20 || c == 0x7F || IsLoneSurrogate(s, i)) {
             flush(i);
             runStart = i + 1;
@@ -252,11 +256,21 @@ bool ParseQuoted(std::u16string_view line, std::size_t& pos, std::u16string& out
         if (++pos >= line.size())
             return false;
         switch (line[pos]) {
-        case u'\\': out += u'\\'; break;
-        case u'"': out += u'"'; break;
-        case u'n': out += u'\n'; break;
-        case u'r': out += u'\r'; break;
-        case u't': out += u'\t'; break;
+        case u'\\':
+            out += u'\\';
+            break;
+        case u'"':
+            out += u'"';
+            break;
+        case u'n':
+            out += u'\n';
+            break;
+        case u'r':
+            out += u'\r';
+            break;
+        case u't':
+            out += u'\t';
+            break;
         case u'u': {
             unsigned v;
             if (!ParseHex(line, pos + 1, 4, v))
@@ -372,7 +386,9 @@ bool ParseHive(std::string_view bytes, Node& root, std::size_t& badLine) {
     return true;
 }
 
-std::u16string U16(const std::string& s) { return Utf8ToUtf16(s); }
+std::u16string U16(const std::string& s) {
+    return Utf8ToUtf16(s);
+}
 
 std::u16string ErrnoText(const std::string& what, int error) {
     return U16(what + ": " + std::strerror(error));
@@ -462,9 +478,12 @@ RegistryStore* RegistryStore::ForHive(std::u16string_view hiveName) {
     return store.get();
 }
 
-RegistryStore& RegistryStore::CurrentUser() { return *ForHive(kCurrentUser); }
+RegistryStore& RegistryStore::CurrentUser() {
+    return *ForHive(kCurrentUser);
+}
 
-RegistryStore::RegistryStore(std::string filePath) : m_filePath(std::move(filePath)), m_root(std::make_unique<Node>()) {
+RegistryStore::RegistryStore(std::string filePath)
+    : m_filePath(std::move(filePath)), m_root(std::make_unique<Node>()) {
     auto slash = m_filePath.rfind('/');
     if (slash != std::string::npos && slash > 0)
         CreatePrivateFolders(m_filePath.substr(0, slash));
@@ -477,7 +496,9 @@ std::u16string RegistryStore::LastError() const {
     return m_lastError;
 }
 
-void RegistryStore::SetError(std::u16string error) { m_lastError = std::move(error); }
+void RegistryStore::SetError(std::u16string error) {
+    m_lastError = std::move(error);
+}
 
 bool RegistryStore::LoadFile(std::unique_ptr<Node>& root, bool& corrupt, std::u16string& error) {
     corrupt = false;
@@ -522,6 +543,11 @@ bool RegistryStore::LoadFile(std::unique_ptr<Node>& root, bool& corrupt, std::u1
     identity.size = static_cast<unsigned long long>(st.st_size);
     identity.mtimeSec = st.st_mtim.tv_sec;
     identity.mtimeNsec = st.st_mtim.tv_nsec;
+    // File times are coarse and inode numbers come back: a file written within the last
+    // second could be replaced by one that looks the same to stat, so it is read again.
+    timespec nowTime{};
+    clock_gettime(CLOCK_REALTIME, &nowTime);
+    identity.settled = nowTime.tv_sec - st.st_mtim.tv_sec >= 2;
     std::size_t badLine = 0;
     if (!ParseHive(bytes, *root, badLine)) {
         corrupt = true;
@@ -537,7 +563,7 @@ bool RegistryStore::LoadFile(std::unique_ptr<Node>& root, bool& corrupt, std::u1
 bool RegistryStore::MoveAside(std::u16string& warning) {
     char stamp[32];
     std::time_t now = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&now, &tm);
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
     std::string target = m_filePath + ".corrupt-" + stamp;
@@ -548,7 +574,8 @@ bool RegistryStore::MoveAside(std::u16string& warning) {
     if (rename(m_filePath.c_str(), target.c_str()) != 0) {
         const int error = errno;
         warning = U16("The settings file " + m_filePath + " cannot be read (") + reason +
-                  U16(std::string(") and cannot be moved aside: ") + std::strerror(error) + ". Settings are not saved.");
+                  U16(std::string(") and cannot be moved aside: ") + std::strerror(error) +
+                      ". Settings are not saved.");
         return false;
     }
     warning = U16("The settings file " + m_filePath + " cannot be read (") + reason +
@@ -567,7 +594,8 @@ bool RegistryStore::RefreshLocked(std::u16string& warning) {
         now.mtimeSec = st.st_mtim.tv_sec;
         now.mtimeNsec = st.st_mtim.tv_nsec;
     }
-    if (m_cacheValid && now == m_identity)
+    now.settled = m_identity.settled;
+    if (m_cacheValid && m_identity.settled && now == m_identity)
         return true;
     bool corrupt = false;
     std::u16string error;
@@ -694,6 +722,7 @@ bool RegistryStore::WriteFile(const Node& root) {
     m_identity.size = static_cast<unsigned long long>(st.st_size);
     m_identity.mtimeSec = st.st_mtim.tv_sec;
     m_identity.mtimeNsec = st.st_mtim.tv_nsec;
+    m_identity.settled = false;
     m_cacheValid = true;
     return true;
 }
@@ -775,7 +804,8 @@ bool RegistryStore::GetValue(std::u16string_view keyPath, std::u16string_view na
     });
 }
 
-bool RegistryStore::SetValue(std::u16string_view keyPath, std::u16string_view name, const RegistryValue& value) {
+bool RegistryStore::SetValue(std::u16string_view keyPath, std::u16string_view name,
+                             const RegistryValue& value) {
     return Change([&](Node& root) {
         Node* key = FindKey(root, keyPath);
         if (!key) {

@@ -88,6 +88,7 @@ private:
         unsigned long long dev = 0, ino = 0, size = 0;
         long long mtimeSec = 0, mtimeNsec = 0;
         bool exists = false;
+        bool settled = false; // old enough for the cached copy to be trusted
         bool operator==(const Identity&) const = default;
     } m_identity;
     std::u16string m_lastError;

@@ -13,7 +13,9 @@ LMemChunk::LMemChunk(std::uint32_t capacity) {
         m_capacity = capacity;
 }
 
-LMemChunk::~LMemChunk() { std::free(m_data); }
+LMemChunk::~LMemChunk() {
+    std::free(m_data);
+}
 
 bool LMemChunk::Append(const void* bytes, std::uint32_t length) {
     if (!m_data || !bytes || length == 0 || length > m_capacity - m_used)
@@ -41,7 +43,9 @@ void LMemChunk::FreeData() {
 
 LMemChunkBuffer::LMemChunkBuffer() = default;
 
-LMemChunkBuffer::~LMemChunkBuffer() { Clear(); }
+LMemChunkBuffer::~LMemChunkBuffer() {
+    Clear();
+}
 
 std::uint64_t LMemChunkBuffer::GetSize() const {
     std::uint64_t total = 0;
@@ -148,7 +152,8 @@ std::uint8_t* LMemChunkBuffer::CopyToBlock(bool release, std::uint64_t& size) {
     return block;
 }
 
-std::uint8_t* LMemChunkBuffer::CopyRange(std::uint64_t offset, std::uint64_t& length, std::uint8_t* destination) {
+std::uint8_t* LMemChunkBuffer::CopyRange(std::uint64_t offset, std::uint64_t& length,
+                                         std::uint8_t* destination) {
     if (m_chunks.empty()) {
         length = 0;
         return nullptr;
@@ -206,4 +211,6 @@ bool LMemChunkBuffer::GetText(std::u16string& text, bool release) {
     return true;
 }
 
-void LMemChunkBuffer::Clear() { m_chunks.clear(); }
+void LMemChunkBuffer::Clear() {
+    m_chunks.clear();
+}

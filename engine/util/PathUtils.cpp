@@ -25,9 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool IsSep(char16_t c) { return c == u'/' || c == u'\\'; }
+bool IsSep(char16_t c) {
+    return c == u'/' || c == u'\\';
+}
 
-std::size_t LastSep(std::u16string_view path) { return path.find_last_of(u"/\\"); }
+std::size_t LastSep(std::u16string_view path) {
+    return path.find_last_of(u"/\\");
+}
 
 std::u16string WithSlashes(std::u16string_view path) {
     std::u16string out(path);
@@ -35,7 +39,9 @@ std::u16string WithSlashes(std::u16string_view path) {
     return out;
 }
 
-char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+char16_t LowerAscii(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
 
 char16_t Lower(char16_t c) {
     if (c < 0x80)
@@ -62,7 +68,9 @@ bool StartsNoCase(std::u16string_view text, std::u16string_view prefix) {
     return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
 }
 
-std::string Native(std::u16string_view path) { return qv::Utf16ToUtf8(path); }
+std::string Native(std::u16string_view path) {
+    return qv::Utf16ToUtf8(path);
+}
 
 } // namespace
 
@@ -129,7 +137,8 @@ bool IsRelativePath(std::u16string_view path) {
         return true;
     if (path[1] == u':')
         return false;
-    if ((path.size() >= 6 && StartsNoCase(path, u"http:")) || (path.size() >= 7 && StartsNoCase(path, u"https:")) ||
+    if ((path.size() >= 6 && StartsNoCase(path, u"http:")) ||
+        (path.size() >= 7 && StartsNoCase(path, u"https:")) ||
         (path.size() >= 5 && StartsNoCase(path, u"ftp:")))
         return false;
     return true;
@@ -201,7 +210,9 @@ std::u16string FormatFileSize(std::int64_t bytes) {
     return qv::Utf8ToUtf16(text);
 }
 
-std::u16string GetTempFolder() { return qv::TempFolder(); }
+std::u16string GetTempFolder() {
+    return qv::TempFolder();
+}
 
 std::u16string GetAppDataFolder(std::u16string_view subfolder) {
     const std::string appData = qv::XdgDataHome();
@@ -216,7 +227,9 @@ std::u16string GetAppDataFolder(std::u16string_view subfolder) {
     return qv::Utf8ToUtf16(sub + "/");
 }
 
-std::u16string GetDocumentsFolder() { return qv::DocumentsFolder(); }
+std::u16string GetDocumentsFolder() {
+    return qv::DocumentsFolder();
+}
 
 bool PathExists(std::u16string_view path) {
     if (path.empty())
@@ -235,13 +248,14 @@ bool DeletePathSilently(std::u16string_view path) {
         return false;
     struct stat st {};
     if (lstat(native.c_str(), &st) != 0)
-        return false;
+        return errno == ENOENT;
     std::error_code ec;
     fs::remove_all(native, ec);
     if (ec && S_ISDIR(st.st_mode)) {
         // Folders without write permission keep their contents: open them up and try again.
         fs::permissions(native, fs::perms::owner_all, fs::perm_options::add, ec);
-        for (auto it = fs::recursive_directory_iterator(native, fs::directory_options::skip_permission_denied, ec);
+        for (auto it =
+                 fs::recursive_directory_iterator(native, fs::directory_options::skip_permission_denied, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
             if (it->is_directory(ec) && !it->is_symlink(ec))
                 fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
@@ -300,6 +314,8 @@ bool OpenWithDefaultVerb(std::u16string_view path) {
 bool WaitForFolderChange(std::u16string_view folder, bool subtree, int timeoutMs) {
     if (folder.empty())
         return false;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     const std::string native = Native(folder);
     const int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (fd < 0)
@@ -309,7 +325,8 @@ bool WaitForFolderChange(std::u16string_view folder, bool subtree, int timeoutMs
     bool ok = inotify_add_watch(fd, native.c_str(), mask) >= 0;
     if (ok && subtree) {
         std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(native, fs::directory_options::skip_permission_denied, ec);
+        for (auto it =
+                 fs::recursive_directory_iterator(native, fs::directory_options::skip_permission_denied, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
             if (it->is_symlink(ec)) {
                 it.disable_recursion_pending();
@@ -321,16 +338,19 @@ bool WaitForFolderChange(std::u16string_view folder, bool subtree, int timeoutMs
         }
     }
     bool changed = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     while (ok) {
         int wait = -1;
         if (timeoutMs >= 0) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            // Rounded up, so that the wait never ends before the time-out.
+            auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             wait = static_cast<int>(std::max<long long>(left.count(), 0));
         }
         pollfd p{fd, POLLIN, 0};
         const int n = poll(&p, 1, wait);
         if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 && timeoutMs >= 0 && std::chrono::steady_clock::now() < deadline)
             continue;
         changed = n > 0 && (p.revents & POLLIN);
         break;
@@ -341,7 +361,8 @@ bool WaitForFolderChange(std::u16string_view folder, bool subtree, int timeoutMs
 
 bool ShowOpenFileDialog(std::u16string& path, const std::u16string& title,
                         const std::vector<std::u16string>& filterNames,
-                        const std::vector<std::u16string>& filterPatterns, bool fileMustExist, bool pathMustExist) {
+                        const std::vector<std::u16string>& filterPatterns, bool fileMustExist,
+                        bool pathMustExist) {
     qv::FileDialogRequest request;
     request.title = title;
     if (!filterNames.empty() && filterNames.size() == filterPatterns.size()) {
@@ -355,13 +376,14 @@ bool ShowOpenFileDialog(std::u16string& path, const std::u16string& title,
 
 bool ShowSaveFileDialog(std::u16string& path, const std::u16string& title,
                         const std::vector<std::u16string>& filterNames,
-                        const std::vector<std::u16string>& filterPatterns, const std::u16string& defaultExtension,
-                        bool pathMustExist) {
+                        const std::vector<std::u16string>& filterPatterns,
+                        const std::u16string& defaultExtension, bool pathMustExist) {
     qv::FileDialogRequest request;
     request.title = title;
     request.pathMustExist = pathMustExist;
     request.overwritePrompt = true;
-    std::u16string extension = defaultExtension.substr(std::min(defaultExtension.find_first_not_of(u'.'), defaultExtension.size()));
+    std::u16string extension =
+        defaultExtension.substr(std::min(defaultExtension.find_first_not_of(u'.'), defaultExtension.size()));
     for (char16_t& c : extension)
         c = Lower(c);
     request.defaultExtension = extension;

@@ -55,11 +55,13 @@ bool ReadRegistryDword(const qv::RegistryKey& key, std::u16string_view name, std
     return ReadNumber(key, name, value);
 }
 
-bool WriteRegistryBinary(const qv::RegistryKey& key, std::u16string_view name, const std::vector<std::uint8_t>& value) {
+bool WriteRegistryBinary(const qv::RegistryKey& key, std::u16string_view name,
+                         const std::vector<std::uint8_t>& value) {
     return key.SetValue(name, RegistryValue::FromBinary(value));
 }
 
-bool ReadRegistryBinary(const qv::RegistryKey& key, std::u16string_view name, std::vector<std::uint8_t>& value) {
+bool ReadRegistryBinary(const qv::RegistryKey& key, std::u16string_view name,
+                        std::vector<std::uint8_t>& value) {
     RegistryValue v;
     if (!key.GetValue(name, v) || v.type != RegistryValueType::Binary)
         return false;

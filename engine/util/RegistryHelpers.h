@@ -18,7 +18,9 @@ bool WriteRegistryString(const qv::RegistryKey& key, std::u16string_view name, s
 bool ReadRegistryString(const qv::RegistryKey& key, std::u16string_view name, std::u16string& value);
 bool WriteRegistryDword(const qv::RegistryKey& key, std::u16string_view name, std::uint32_t value);
 bool ReadRegistryDword(const qv::RegistryKey& key, std::u16string_view name, std::uint32_t& value);
-bool WriteRegistryBinary(const qv::RegistryKey& key, std::u16string_view name, const std::vector<std::uint8_t>& value);
-bool ReadRegistryBinary(const qv::RegistryKey& key, std::u16string_view name, std::vector<std::uint8_t>& value);
+bool WriteRegistryBinary(const qv::RegistryKey& key, std::u16string_view name,
+                         const std::vector<std::uint8_t>& value);
+bool ReadRegistryBinary(const qv::RegistryKey& key, std::u16string_view name,
+                        std::vector<std::uint8_t>& value);
 // Deletes the sub-key with everything below it; true when it is gone or was never there.
 bool DeleteRegistryKeyTree(const qv::RegistryKey& key, std::u16string_view subKey);

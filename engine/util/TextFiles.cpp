@@ -2,11 +2,11 @@
 
 #include <fcntl.h>
 #include <iconv.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <bit>
 #include <cerrno>
@@ -125,15 +125,28 @@ private:
     iconv_t m_cd;
 };
 
+// Large blocks are asked to use huge pages: a read of hundreds of megabytes otherwise spends
+// most of its time faulting in fresh 4 KB pages.
+void AdviseHugePages(void* data, std::size_t bytes) {
+    constexpr std::uintptr_t kHuge = 2u << 20;
+    if (bytes < 4 * kHuge)
+        return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // Code-page bytes to UTF-16; a byte that starts no valid sequence becomes U+FFFD, as the
 // Windows converter does without flags.
 bool CodePageToUtf16(const char* converter, const char* bytes, std::size_t length, std::u16string& text) {
     Iconv cd(kNativeUtf16, converter);
     if (!cd.ok())
         return false;
-    // Two units per byte covers every single- and double-byte code page, CP1258's
-    // decomposed output included; E2BIG grows it anyway.
-    text.resize(length * 2 + 8);
+    // No single- or double-byte code page gives more units than bytes; E2BIG grows it anyway.
+    text.reserve(length + 16);
+    AdviseHugePages(text.data(), text.capacity() * sizeof(char16_t));
+    text.resize(length + 16);
     char* in = const_cast<char*>(bytes);
     std::size_t inLeft = length;
     std::size_t written = 0;
@@ -173,8 +186,8 @@ bool CodePageToUtf16(const char* converter, const char* bytes, std::size_t lengt
 
 // UTF-16 to a code page. A character the code page cannot hold fails the conversion (with
 // its position) rather than being written as '?'.
-bool Utf16ToCodePage(const EncodingInfo& enc, std::u16string_view text, std::string& out, std::u16string& errorText,
-                     std::uint64_t position) {
+bool Utf16ToCodePage(const EncodingInfo& enc, std::u16string_view text, std::string& out,
+                     std::u16string& errorText, std::uint64_t position) {
     Iconv cd(enc.converter, kNativeUtf16);
     if (!cd.ok()) {
         errorText = u"Unknown encoding";
@@ -211,7 +224,8 @@ bool Utf16ToCodePage(const EncodingInfo& enc, std::u16string_view text, std::str
         char hex[16];
         std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
         errorText = u"Character " + qv::Utf8ToUtf16(hex) + u" at position " +
-                    qv::Utf8ToUtf16(std::to_string(position + index)) + u" cannot be written in " + enc.displayName;
+                    qv::Utf8ToUtf16(std::to_string(position + index)) + u" cannot be written in " +
+                    enc.displayName;
         out.resize(start);
         return false;
     }
@@ -220,8 +234,8 @@ bool Utf16ToCodePage(const EncodingInfo& enc, std::u16string_view text, std::str
 }
 
 // Appends the bytes of UTF-16 text in the code page; errorText on failure.
-bool EncodeText(const EncodingInfo& enc, std::u16string_view text, std::string& out, std::u16string& errorText,
-                std::uint64_t position) {
+bool EncodeText(const EncodingInfo& enc, std::u16string_view text, std::string& out,
+                std::u16string& errorText, std::uint64_t position) {
     if (text.empty())
         return true;
     if (enc.codePage == kCodePageUtf16) {
@@ -252,11 +266,11 @@ public:
         const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
         static std::atomic<unsigned> counter{0};
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const auto tick = static_cast<unsigned long long>(
-                std::chrono::steady_clock::now().time_since_epoch().count());
+            const auto tick =
+                static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
             char suffix[64];
-            std::snprintf(suffix, sizeof suffix, ".%d.%llx.%u.tmp", static_cast<int>(getpid()), tick & 0xFFFFFF,
-                          counter.fetch_add(1));
+            std::snprintf(suffix, sizeof suffix, ".%d.%llx.%u.tmp", static_cast<int>(getpid()),
+                          tick & 0xFFFFFF, counter.fetch_add(1));
             std::string path = folder + "." + name + suffix;
             // 0666 lets the umask decide the mode of a new file, as for any file created here.
             m_fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -346,6 +360,102 @@ std::string WriteTarget(const std::string& path) {
     return path;
 }
 
+// Reads up to length bytes; returns the count read (short at the end of the file) or -1.
+ssize_t ReadFully(int fd, char* data, std::size_t length) {
+    std::size_t got = 0;
+    while (got < length) {
+        const ssize_t n = read(fd, data + got, length - got);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+// Bytes at the end of a UTF-8 piece that start a sequence the piece does not hold whole: they
+// are decoded with the next piece, so that pieces decode exactly as the whole would.
+std::size_t IncompleteTail(const unsigned char* data, std::size_t length) {
+    for (std::size_t back = 1; back <= 3 && back <= length; ++back) {
+        const unsigned char c = data[length - back];
+        if (c < 0x80)
+            return 0;
+        if (c < 0xC0)
+            continue;
+        const std::size_t need = c >= 0xF0 ? (c <= 0xF4 ? 4 : 1) : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 1;
+        return need > back ? back : 0;
+    }
+    return 0;
+}
+
+// Reads size bytes (fewer when the file shrank meanwhile; never more) and decodes them as
+// DecodeTextBytes does. UTF-8, the common case, is decoded piece by piece while reading, so
+// that the input never needs a block of its own. Returns 0 or an errno value.
+int ReadAndDecode(int fd, std::size_t size, LTextEncoding& code, std::u16string& text) {
+    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    constexpr std::size_t kPiece = 1u << 20;
+    std::vector<char> piece(std::min(size, kPiece) + 4);
+    ssize_t first = ReadFully(fd, piece.data(), std::min(size, kPiece));
+    if (first < 0)
+        return errno;
+    std::size_t got = static_cast<std::size_t>(first);
+    const int sniff = DetectTextEncoding(piece.data(), got);
+    const bool wide = (sniff & kSniff16Bit) != 0;
+    const std::uint32_t codePage =
+        code == kEncodingDetect ? (wide ? kCodePageUtf16 : kCodePageUtf8) : CodePageFromEncoding(code);
+    if ((codePage == kCodePageUtf8 || codePage == 0) && got < size) {
+        if (code == kEncodingDetect)
+            code = kEncodingUtf8;
+        std::size_t start = (sniff & kSniffBom) ? (wide ? 2 : 3) : 0;
+        text.reserve(size - start);
+        AdviseHugePages(text.data(), (size - start) * sizeof(char16_t));
+        std::size_t filled = got;
+        std::size_t total = got;
+        for (;;) {
+            const auto* b = reinterpret_cast<const unsigned char*>(piece.data());
+            const bool last = total >= size;
+            std::size_t usable = filled - start;
+            // Converted text ends at its first NUL.
+            if (const void* nul = std::memchr(b + start, 0, usable)) {
+                usable = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - (b + start));
+                qv::AppendUtf8ToUtf16(std::string_view(piece.data() + start, usable), text);
+                return 0;
+            }
+            const std::size_t tail = last ? 0 : IncompleteTail(b + start, usable);
+            qv::AppendUtf8ToUtf16(std::string_view(piece.data() + start, usable - tail), text);
+            if (last)
+                return 0;
+            std::memmove(piece.data(), piece.data() + filled - tail, tail);
+            start = 0;
+            const ssize_t n = ReadFully(fd, piece.data() + tail, std::min(size - total, kPiece));
+            if (n < 0)
+                return errno;
+            filled = tail + static_cast<std::size_t>(n);
+            total += static_cast<std::size_t>(n);
+            if (n == 0)
+                total = size;
+        }
+    }
+    // Other encodings: the whole file in one block, then decoded.
+    std::unique_ptr<char, decltype(&std::free)> block(static_cast<char*>(std::malloc(size)), &std::free);
+    if (!block)
+        return ENOMEM;
+    AdviseHugePages(block.get(), size);
+    std::memcpy(block.get(), piece.data(), got);
+    if (got < size) {
+        const ssize_t n = ReadFully(fd, block.get() + got, size - got);
+        if (n < 0)
+            return errno;
+        got += static_cast<std::size_t>(n);
+    }
+    DecodeTextBytes(block.get(), got, code, text);
+    return 0;
+}
+
 } // namespace
 
 std::uint32_t CodePageFromEncoding(LTextEncoding code) {
@@ -426,6 +536,8 @@ bool DecodeTextBytes(const void* bytes, std::size_t length, LTextEncoding& code,
         // Taken as little-endian unless the sniffer saw big-endian data; embedded NULs stay.
         const bool bigEndian = wide && !(sniff & kSniffLittleEndian);
         const std::size_t units = length / 2;
+        text.reserve(units);
+        AdviseHugePages(text.data(), units * sizeof(char16_t));
         text.resize(units);
         if (bigEndian) {
             for (std::size_t i = 0; i < units; ++i)
@@ -493,38 +605,18 @@ bool ReadTextFile(std::u16string_view path, std::u16string& text, std::u16string
         return false;
     }
     text.clear();
-    std::unique_ptr<char, decltype(&std::free)> block(static_cast<char*>(std::malloc(size)), &std::free);
-    if (!block) {
-        close(fd);
-        errorCode = kReadIoError;
-        errorText = ErrnoText(ENOMEM);
-        return false;
-    }
-    // Never more than the size found: a file that grows meanwhile is read as it was.
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = read(fd, block.get() + got, static_cast<std::size_t>(size - got));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            close(fd);
-            errorCode = kReadIoError;
-            errorText = ErrnoText(error);
-            return false;
-        }
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
+    int error = 0;
+    try {
+        error = ReadAndDecode(fd, static_cast<std::size_t>(size), code, text);
+    } catch (const std::bad_alloc&) {
+        error = ENOMEM;
     }
     close(fd);
-    try {
-        DecodeTextBytes(block.get(), got, code, text);
-    } catch (const std::bad_alloc&) {
+    if (error != 0) {
         text.clear();
         text.shrink_to_fit();
         errorCode = kReadIoError;
-        errorText = ErrnoText(ENOMEM);
+        errorText = ErrnoText(error);
         return false;
     }
     return true;
@@ -567,8 +659,8 @@ bool CreateFolderTree(std::u16string_view path) {
     return stat(current.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool WriteTextFile(std::u16string_view text, LMemChunkBuffer* buffer, LTextEncoding code, std::u16string_view path,
-                   std::u16string& errorText, bool createFolders) {
+bool WriteTextFile(std::u16string_view text, LMemChunkBuffer* buffer, LTextEncoding code,
+                   std::u16string_view path, std::u16string& errorText, bool createFolders) {
     const EncodingInfo* enc = FindByCode(code);
     if (!enc || enc->codePage == 0) {
         errorText = u"Unknown encoding";

@@ -37,7 +37,8 @@ public:
     void ShowMessage(const std::u16string& text, const std::u16string& caption, MessageKind kind) override {
         messages.push_back({text, caption, kind});
     }
-    bool AskYesNo(const std::u16string& question, const std::u16string& caption, bool defaultAnswer) override {
+    bool AskYesNo(const std::u16string& question, const std::u16string& caption,
+                  bool defaultAnswer) override {
         questions.push_back({question, caption, defaultAnswer});
         if (answers.empty())
             return defaultAnswer;

@@ -26,7 +26,8 @@ TEST(ConsoleUiHooks, MessagesGoToTheStreamAndQuestionsGetTheirDefault) {
     hooks.ShowMessage(u"Done", u"", qv::MessageKind::Information);
     EXPECT_TRUE(hooks.AskYesNo(u"Overwrite?", u"Save", true));
     EXPECT_FALSE(hooks.AskYesNo(u"Delete?", u"", false));
-    EXPECT_EQ(Written(out), "Save: error: Disk \xc3\xbc" "berf\xc3\xbcllt\nSettings: warning: Moved aside\nDone\n"
+    EXPECT_EQ(Written(out), "Save: error: Disk \xc3\xbc"
+                            "berf\xc3\xbcllt\nSettings: warning: Moved aside\nDone\n"
                             "Save: Overwrite? [yes]\nDelete? [no]\n");
 
     std::u16string path = u"/proposed.xml";

@@ -116,7 +116,8 @@ TEST_F(RegistryStoreTest, KeysEnumerateDeleteAndFailAsRegistryCallersExpect) {
     // A list kept as "Value%02d" entries is cleared by deleting until a delete fails.
     const std::u16string list = u"Software\\Tolvane\\Tools\\a";
     for (int i = 0; i < 5; ++i)
-        ASSERT_TRUE(store.SetValue(list, qv::U16("Value0" + std::to_string(i)), RegistryValue::FromString(u"x")));
+        ASSERT_TRUE(
+            store.SetValue(list, qv::U16("Value0" + std::to_string(i)), RegistryValue::FromString(u"x")));
     int deleted = 0;
     while (store.DeleteValue(list, qv::U16("Value0" + std::to_string(deleted))))
         ++deleted;
@@ -210,8 +211,9 @@ TEST_F(RegistryStoreTest, TwoProcessesWritingAtOnceLoseNothing) {
 }
 
 TEST_F(RegistryStoreTest, HandEditedFilesAreRead) {
-    qv::test::WriteFileBytes(m_file, "# my settings\r\n\r\n[Software\\Ostrelin]\r\n\"Name\"=sz:\"a \\u0041\"\r\n"
-                                     "\"Size\"=dword:0000000A\r\n[Software\\Ostrelin\\Sub]\n\"B\"=hex:0a,FF\n");
+    qv::test::WriteFileBytes(m_file,
+                             "# my settings\r\n\r\n[Software\\Ostrelin]\r\n\"Name\"=sz:\"a \\u0041\"\r\n"
+                             "\"Size\"=dword:0000000A\r\n[Software\\Ostrelin\\Sub]\n\"B\"=hex:0a,FF\n");
     RegistryStore store(m_file);
     RegistryValue v;
     ASSERT_TRUE(store.GetValue(u"Software\\Ostrelin", u"name", v)) << qv::U8(store.LastError());

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -79,7 +81,7 @@ TEST(FileOps, DeletePathSilentlyTellsWhetherThePathIsGone) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "link")));
     EXPECT_TRUE(fs::exists(dir / "target/keep.xml")); // the link goes, not what it points to
 
-    EXPECT_FALSE(DeletePathSilently(U16Path(dir / "missing")));
+    EXPECT_TRUE(DeletePathSilently(U16Path(dir / "missing"))); // gone all the same
     EXPECT_FALSE(DeletePathSilently(u"/"));
     EXPECT_FALSE(DeletePathSilently(u"/.."));
     // A relative path is refused, even when it names something.
@@ -94,8 +96,9 @@ TEST(FileOps, OpenWithDefaultVerbHandsThePathToTheOpenerWithoutAShell) {
     const fs::path bin = dir / "bin";
     const fs::path record = dir / "args.txt";
     // A stand-in opener that records the arguments it was given, one per line.
-    qv::test::WriteFileBytes(bin / "xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
-                                                   record.string() + "'\nexit ${OPENER_EXIT:-0}\n");
+    qv::test::WriteFileBytes(bin / "xdg-open",
+                             "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                 record.string() + "'\nexit ${OPENER_EXIT:-0}\n");
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
     ScopedEnv path("PATH", bin.string());
 
@@ -124,29 +127,33 @@ TEST(FileOps, WaitForFolderChange) {
     TempDir dir;
     fs::create_directories(dir / "sub/deeper");
     qv::test::WriteFileBytes(dir / "sub/deeper/file.txt", "x");
-    auto later = [](auto action) {
-        return std::thread([action] {
-            std::this_thread::sleep_for(milliseconds(100));
-            action();
-        });
-    };
     const std::u16string folder = U16Path(dir.path());
+    // Repeats an action every 50 ms while the wait runs, so that a slow start of the watch
+    // cannot miss it.
+    auto whileWaiting = [](std::function<void()> action, std::function<bool()> wait) {
+        std::atomic<bool> done{false};
+        std::thread actor([&] {
+            while (!done) {
+                std::this_thread::sleep_for(milliseconds(50));
+                action();
+            }
+        });
+        bool result = wait();
+        done = true;
+        actor.join();
+        return result;
+    };
 
-    // A new file in the folder.
-    std::thread creator = later([&] { qv::test::WriteFileBytes(dir / "new.xml", "x"); });
+    int counter = 0;
+    auto create = [&] { qv::test::WriteFileBytes(dir / ("new" + std::to_string(counter++) + ".xml"), "x"); };
     auto start = steady_clock::now();
-    EXPECT_TRUE(WaitForFolderChange(folder, false, 10000));
+    EXPECT_TRUE(whileWaiting(create, [&] { return WaitForFolderChange(folder, false, 10000); }));
     EXPECT_LT(steady_clock::now() - start, seconds(5));
-    creator.join();
 
     // A change deep below counts only with the subtree flag.
     auto append = [&] { std::ofstream(dir / "sub/deeper/file.txt", std::ios::app) << "more"; };
-    std::thread writer = later(append);
-    EXPECT_FALSE(WaitForFolderChange(folder, false, 400));
-    writer.join();
-    writer = later(append);
-    EXPECT_TRUE(WaitForFolderChange(folder, true, 10000));
-    writer.join();
+    EXPECT_FALSE(whileWaiting(append, [&] { return WaitForFolderChange(folder, false, 400); }));
+    EXPECT_TRUE(whileWaiting(append, [&] { return WaitForFolderChange(folder, true, 10000); }));
 
     // Nothing happens: the time-out.
     start = steady_clock::now();

@@ -44,11 +44,9 @@ TEST(PathTexts, CombineAndExtensions) {
         std::u16string path, stem, extension;
     };
     const Case cases[] = {
-        {u"/a/b.c.xml", u"/a/b.c", u"xml"},
-        {u"/a/noext", u"/a/noext", u""},
+        {u"/a/b.c.xml", u"/a/b.c", u"xml"},   {u"/a/noext", u"/a/noext", u""},
         {u"/dir.d/file", u"/dir", u"d/file"}, // the whole path is searched
-        {u".hidden", u"", u"hidden"},
-        {u"trailing.", u"trailing", u""},
+        {u".hidden", u"", u"hidden"},         {u"trailing.", u"trailing", u""},
     };
     for (const Case& c : cases) {
         std::u16string extension = u"stale";
@@ -60,9 +58,9 @@ TEST(PathTexts, CombineAndExtensions) {
 
 TEST(PathTexts, GetParentFolder) {
     const std::pair<std::u16string, std::u16string> cases[] = {
-        {u"/a/b.xml", u"/a"},       {u"/a/b/", u"/a/b"},   {u"/a", u"/"},          {u"/", u""},
-        {u"name", u""},             {u"a/b", u"a"},        {u"/a\\b", u"/a"},      {u"C:\\a", u"C:\\"},
-        {u"C:\\a\\b", u"C:\\a"},    {u"\\\\srv", u"\\\\"}, {u"//srv/x", u"//srv"},
+        {u"/a/b.xml", u"/a"},    {u"/a/b/", u"/a/b"},   {u"/a", u"/"},          {u"/", u""},
+        {u"name", u""},          {u"a/b", u"a"},        {u"/a\\b", u"/a"},      {u"C:\\a", u"C:\\"},
+        {u"C:\\a\\b", u"C:\\a"}, {u"\\\\srv", u"\\\\"}, {u"//srv/x", u"//srv"},
     };
     for (const auto& [path, parent] : cases)
         EXPECT_EQ(GetParentFolder(path), parent) << U8(path);
@@ -74,8 +72,8 @@ TEST(PathTexts, HasFileExtension) {
         bool expected;
     };
     const Case cases[] = {
-        {u"/a/b.XML", u"xml", true}, {u"/a/b.xml", u"xsd", false}, {u"", u"", false},
-        {u".xml", u"xml", false},    {u"noext", u"", false},       {u"a.", u"", true},
+        {u"/a/b.XML", u"xml", true},   {u"/a/b.xml", u"xsd", false}, {u"", u"", false},
+        {u".xml", u"xml", false},      {u"noext", u"", false},       {u"a.", u"", true},
         {u"a.xml.bak", u"xml", false},
     };
     for (const Case& c : cases)
@@ -84,11 +82,11 @@ TEST(PathTexts, HasFileExtension) {
 
 TEST(PathTexts, IsRelativePath) {
     const std::pair<std::u16string, bool> cases[] = {
-        {u"", false},          {u"a", true},          {u"/", false},          {u"/a/b", false},
-        {u"\\a", false},       {u"//srv/x", false},   {u"\\\\srv\\x", false}, {u"C:", false},
-        {u"c:\\x", false},     {u"a/b", true},        {u"../x", true},        {u"http:", true},
-        {u"http:/", false},    {u"https://x", false}, {u"HTTPS:/", false},    {u"https:", true},
-        {u"ftp:", true},       {u"FTP:/", false},     {u"file:///x", true},
+        {u"", false},       {u"a", true},          {u"/", false},          {u"/a/b", false},
+        {u"\\a", false},    {u"//srv/x", false},   {u"\\\\srv\\x", false}, {u"C:", false},
+        {u"c:\\x", false},  {u"a/b", true},        {u"../x", true},        {u"http:", true},
+        {u"http:/", false}, {u"https://x", false}, {u"HTTPS:/", false},    {u"https:", true},
+        {u"ftp:", true},    {u"FTP:/", false},     {u"file:///x", true},
     };
     for (const auto& [path, relative] : cases)
         EXPECT_EQ(IsRelativePath(path), relative) << U8(path);
@@ -155,9 +153,14 @@ TEST(PathTexts, ParseExtensionList) {
 
 TEST(PathTexts, FormatFileSize) {
     const std::pair<std::int64_t, std::u16string> cases[] = {
-        {0, u"0 Bytes"},           {1023, u"1023 Bytes"},         {1024, u"1 KB"},
-        {2047, u"1 KB"},           {10485760, u"10240 KB"},       {10485761, u"10 MB"},
-        {5000000000LL, u"4768 MB"}, {-5, u"-5 Bytes"},
+        {0, u"0 Bytes"},
+        {1023, u"1023 Bytes"},
+        {1024, u"1 KB"},
+        {2047, u"1 KB"},
+        {10485760, u"10240 KB"},
+        {10485761, u"10 MB"},
+        {5000000000LL, u"4768 MB"},
+        {-5, u"-5 Bytes"},
     };
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(FormatFileSize(bytes), text) << bytes;

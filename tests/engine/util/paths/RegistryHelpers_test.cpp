@@ -70,9 +70,9 @@ TEST_F(RegistryHelpersTest, DeleteRegistryKeyTree) {
     EXPECT_TRUE(DeleteRegistryKeyTree(m_key, u"XSLTransformHistory"));
     EXPECT_FALSE(m_store.KeyExists(u"Software\\Ostrelin\\XSLTransformHistory"));
     EXPECT_TRUE(DeleteRegistryKeyTree(m_key, u"XSLTransformHistory")); // never there
-    EXPECT_FALSE(DeleteRegistryKeyTree(m_key, u""));                  // not the key itself
+    EXPECT_FALSE(DeleteRegistryKeyTree(m_key, u""));                   // not the key itself
     EXPECT_TRUE(m_store.KeyExists(u"Software\\Ostrelin"));
-    EXPECT_FALSE(DeleteRegistryKeyTree(RegistryKey(), u"Anything"));  // a closed key
+    EXPECT_FALSE(DeleteRegistryKeyTree(RegistryKey(), u"Anything")); // a closed key
 }
 
 } // namespace
