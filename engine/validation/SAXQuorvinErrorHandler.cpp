@@ -1,20 +1,34 @@
 #include "engine/validation/SAXQuorvinErrorHandler.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include <xercesc/sax/SAXParseException.hpp>
 
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LValidateResults.h"
 #include "engine/validation/LXercesValidateResult.h"
+#include "platform/Utf.h"
 
 using namespace xercesc;
 
 namespace {
 
-// A system identifier in the comparable form of the results' key: file URLs become paths.
+// A path or system identifier in a comparable form: file URLs become paths, relative paths
+// absolute (the parser reports the documents it opened by their absolute path), "." and ".."
+// steps resolved, then normalised and lowercased.
 std::u16string FileKey(std::u16string_view id) {
     std::u16string key(id);
     if (key.rfind(u"file://", 0) == 0)
         key.erase(0, 7);
+    std::replace(key.begin(), key.end(), u'\\', u'/');
+    if (!key.empty() && key.find(u"://") == std::u16string::npos) {
+        std::error_code ec;
+        std::filesystem::path path(qv::Utf16ToUtf8(key));
+        if (path.is_relative())
+            path = std::filesystem::absolute(path, ec);
+        key = qv::Utf8ToUtf16(path.lexically_normal().string());
+    }
     NormalizePath(key, true);
     return key;
 }

@@ -297,9 +297,18 @@ TEST(LXercesValidator, RecordsNameTheEntityOnlyWhenItIsAnotherFile) {
     ASSERT_GE(instance->GetCount(), 1u);
     EXPECT_TRUE(instance->GetResult(0)->m_file.empty());
     EXPECT_GT(instance->GetResult(0)->m_line, 0u);
-    // A record from an imported schema's namespace is still the instance's own.
-    for (std::uint32_t i = 0; i < instance->GetCount(); ++i)
-        EXPECT_TRUE(instance->GetResult(i)->m_file.empty());
+    // A record from an imported schema's namespace is still the instance's own, also when the
+    // file is named by a relative path with dot steps.
+    const auto relative = fs::relative(Data("xsd/order-invalid.xml")).parent_path() / ".." / "xsd" /
+                          "order-invalid.xml";
+    for (const auto& path : {Data("xsd/order-invalid.xml"), relative}) {
+        LValidateItem item;
+        item.m_path = qv::test::U16Path(path);
+        auto r = f.validator.ValidateXerces(item);
+        ASSERT_GE(r->GetCount(), 2u) << path;
+        for (std::uint32_t i = 0; i < r->GetCount(); ++i)
+            EXPECT_TRUE(r->GetResult(i)->m_file.empty()) << path;
+    }
 }
 
 TEST(LXercesValidator, OpenDocumentsServeSchemasWithTheirOwnPath) {
