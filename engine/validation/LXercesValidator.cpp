@@ -216,8 +216,13 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::ValidateXerces(LValida
     results->m_path = item.m_path;
     results->GetSAXErrorHandler().SetLimit(item.m_resultLimit);
 
+    // The root start tag tells whether the document references a schema; only a document without
+    // any reference (validated against the catalog by the namespaces it declares anywhere) needs
+    // the full scan, which would otherwise read a large document twice.
     LXMLInfo info;
-    const bool scanned = ScanXMLInfo(m_textSource, item.m_path, info, nullptr, false);
+    bool scanned = ScanXMLInfo(m_textSource, item.m_path, info, nullptr, true);
+    if (!scanned || (!info.HasSchemaReference() && item.m_externalSchema.empty() && !IsSchemaFile(item)))
+        scanned = ScanXMLInfo(m_textSource, item.m_path, info, nullptr, false);
     if (scanned)
         results->m_hasSchemaReference = info.HasSchemaReference();
     const bool skipDTD = !(scanned && info.m_hasDOCTYPE);
