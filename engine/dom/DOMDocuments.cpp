@@ -1,13 +1,13 @@
 #include "engine/dom/DOMDocuments.h"
 
 #include <xercesc/dom/DOMException.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/HandlerBase.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include "engine/dom/LTaggingDOMParser.h"
+#include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "engine/xml/XercesMessages.h"
 
@@ -35,10 +35,8 @@ LDOMDocumentPtr ParseTaggedDocument(std::u16string_view text, std::unique_ptr<LX
         parser.setExitOnFirstFatalError(exitOnFirstFatalError);
         LXercesPlatform::ConfigureForOutsideInput(parser);
         try {
-            // The text is served as native UTF-16, whatever its declaration says.
-            MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size() * sizeof(char16_t),
-                                     u"", false);
-            source.setEncoding(XMLUni::fgUTF16LEncodingString);
+            // Served as UTF-16, whatever the text's declaration says.
+            LStringInputSource source{std::u16string(text)};
             parser.parse(source);
             document.reset(parser.adoptDocument());
             results->m_done = true;
