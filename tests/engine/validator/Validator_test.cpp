@@ -391,7 +391,9 @@ TEST(LXercesValidator, EntityAndSchemaBombsEndWithAnErrorRecord) {
         auto r = f.Validate(file);
         const auto seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 10.0) << file;
+        // A guard against a hang, not a speed figure (about 2.5 s in a release build, much
+        // longer under sanitizers).
+        EXPECT_LT(seconds, 120.0) << file;
         EXPECT_FALSE(r->m_valid) << file;
         EXPECT_GE(r->GetErrorCount(), 1) << file;
         EXPECT_TRUE(f.Validate("xsd/order-valid.xml")->m_valid) << "after " << file;
