@@ -36,7 +36,7 @@ tokens {
     ANTLR3_UINT8 failed;
 }
 
-// The generated constructors do not check the runtime recognizer they create.
+// The generated parser constructor does not check the runtime parser it creates.
 @parser::apifuncs {
     if (ctx->pParser == NULL) {
         ANTLR3_FREE(ctx);
@@ -46,12 +46,17 @@ tokens {
 }
 
 @lexer::apifuncs {
-    if (ctx->pLexer == NULL) {
-        ANTLR3_FREE(ctx);
-        return NULL;
-    }
     ctx->strictNumbers = 1;
     JSONInstallLexerHandlers(ctx->pLexer, ctx);
+}
+
+// The generated lexer reads its input through these two macros: inline in place of a call
+// through the input stream for every character.
+@lexer::members {
+#undef LA
+#undef CONSUME
+#define LA(n) JSONLexerLA(INPUT, n)
+#define CONSUME() JSONLexerConsume(INPUT)
 }
 
 // A rule that meets an error reports it and returns; the caller continues as if it had succeeded.

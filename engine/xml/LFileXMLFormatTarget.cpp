@@ -12,7 +12,8 @@ void LFileXMLFormatTarget::SetError(int error) {
         m_errorText = qv::U16(std::string("Error on writing: ") + std::strerror(error ? error : EIO));
 }
 
-void LFileXMLFormatTarget::writeChars(const XMLByte* const toWrite, const XMLSize_t count, XMLFormatter* const) {
+void LFileXMLFormatTarget::writeChars(const XMLByte* const toWrite, const XMLSize_t count,
+                                      XMLFormatter* const) {
     if (!m_file || count == 0 || HasError())
         return;
     errno = 0;

@@ -8,7 +8,9 @@ XERCES_CPP_NAMESPACE_USE
 
 namespace {
 
-std::u16string Text(const XMLCh* text) { return text ? std::u16string(text) : std::u16string(); }
+std::u16string Text(const XMLCh* text) {
+    return text ? std::u16string(text) : std::u16string();
+}
 
 } // namespace
 

@@ -12,10 +12,11 @@ public:
     LSAXParser();
     ~LSAXParser() override;
 
-    void XMLDecl(const XMLCh* const versionStr, const XMLCh* const encodingStr, const XMLCh* const standaloneStr,
-                 const XMLCh* const actualEncodingStr) override;
+    void XMLDecl(const XMLCh* const versionStr, const XMLCh* const encodingStr,
+                 const XMLCh* const standaloneStr, const XMLCh* const actualEncodingStr) override;
     void doctypeDecl(const XERCES_CPP_NAMESPACE::DTDElementDecl& elemDecl, const XMLCh* const publicId,
-                     const XMLCh* const systemId, const bool hasIntSubset, const bool hasExtSubset = false) override;
+                     const XMLCh* const systemId, const bool hasIntSubset,
+                     const bool hasExtSubset = false) override;
 
     // The reader hears of the DOCTYPE only while a DTD handler is set, so one always is; the
     // caller's (or none) gets the notations and unparsed entities.
@@ -37,12 +38,13 @@ private:
     class ForwardingDTDHandler : public XERCES_CPP_NAMESPACE::DTDHandler {
     public:
         XERCES_CPP_NAMESPACE::DTDHandler* m_target = nullptr;
-        void notationDecl(const XMLCh* const name, const XMLCh* const publicId, const XMLCh* const systemId) override {
+        void notationDecl(const XMLCh* const name, const XMLCh* const publicId,
+                          const XMLCh* const systemId) override {
             if (m_target)
                 m_target->notationDecl(name, publicId, systemId);
         }
-        void unparsedEntityDecl(const XMLCh* const name, const XMLCh* const publicId, const XMLCh* const systemId,
-                                const XMLCh* const notationName) override {
+        void unparsedEntityDecl(const XMLCh* const name, const XMLCh* const publicId,
+                                const XMLCh* const systemId, const XMLCh* const notationName) override {
             if (m_target)
                 m_target->unparsedEntityDecl(name, publicId, systemId, notationName);
         }

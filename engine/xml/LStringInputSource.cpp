@@ -5,7 +5,8 @@
 
 XERCES_CPP_NAMESPACE_USE
 
-XMLSize_t LStringInputSource::LStringBinInputStream::readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) {
+XMLSize_t LStringInputSource::LStringBinInputStream::readBytes(XMLByte* const toFill,
+                                                               const XMLSize_t maxToRead) {
     const std::uint64_t total = static_cast<std::uint64_t>(m_text->size()) * sizeof(char16_t);
     if (maxToRead == 0 || m_position >= total)
         return 0;
@@ -20,9 +21,13 @@ LStringInputSource::LStringInputSource(std::u16string text)
 
 LStringInputSource::~LStringInputSource() = default;
 
-BinInputStream* LStringInputSource::makeStream() const { return CreateStream().release(); }
+BinInputStream* LStringInputSource::makeStream() const {
+    return CreateStream().release();
+}
 
-const XMLCh* LStringInputSource::getEncoding() const { return u"UTF-16"; }
+const XMLCh* LStringInputSource::getEncoding() const {
+    return u"UTF-16";
+}
 
 std::unique_ptr<LStringInputSource::LStringBinInputStream> LStringInputSource::CreateStream() const {
     return std::make_unique<LStringBinInputStream>(m_text);

@@ -13,7 +13,8 @@ public:
     // changes, so each one sees the whole text whatever the others did.
     class LStringBinInputStream : public XERCES_CPP_NAMESPACE::BinInputStream {
     public:
-        explicit LStringBinInputStream(std::shared_ptr<const std::u16string> text) : m_text(std::move(text)) {}
+        explicit LStringBinInputStream(std::shared_ptr<const std::u16string> text)
+            : m_text(std::move(text)) {}
         XMLFilePos curPos() const override { return m_position; }
         XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override;
         const XMLCh* getContentType() const override { return nullptr; }

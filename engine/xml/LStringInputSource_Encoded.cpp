@@ -15,7 +15,9 @@ XERCES_CPP_NAMESPACE_USE
 
 namespace {
 
-char16_t ToLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c; }
+char16_t ToLower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+}
 
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size())
@@ -27,7 +29,9 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
     return true;
 }
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+bool IsBlank(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
 
 } // namespace
 
@@ -62,7 +66,8 @@ std::u16string LStringInputSource_Encoded::FindDeclaredEncoding(std::u16string_v
     return decl.substr(pos, stop - pos);
 }
 
-std::u16string LStringInputSource_Encoded::ConvertLineEnds(std::u16string_view text, std::int32_t lineEndMode) {
+std::u16string LStringInputSource_Encoded::ConvertLineEnds(std::u16string_view text,
+                                                           std::int32_t lineEndMode) {
     std::u16string out;
     out.reserve(text.size() + text.size() / 16);
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -163,7 +168,7 @@ void LStringInputSource_Encoded::LStringBinInputStream_Encoded::Convert() {
 }
 
 XMLSize_t LStringInputSource_Encoded::LStringBinInputStream_Encoded::readBytes(XMLByte* const toFill,
-                                                                              const XMLSize_t maxToRead) {
+                                                                               const XMLSize_t maxToRead) {
     if (!m_converted)
         Convert();
     if (maxToRead == 0 || m_position >= m_bytes.size())

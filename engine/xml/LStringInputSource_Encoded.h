@@ -38,7 +38,8 @@ public:
     };
 
     // encodingName empty: taken from the text's XML declaration.
-    LStringInputSource_Encoded(std::u16string text, std::int32_t lineEndMode, std::u16string encodingName = {});
+    LStringInputSource_Encoded(std::u16string text, std::int32_t lineEndMode,
+                               std::u16string encodingName = {});
 
     // A new stream over the converted text, owned by the parser that takes it; throws a
     // TranscodingException when the text cannot be served in its encoding.

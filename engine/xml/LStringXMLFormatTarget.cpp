@@ -5,7 +5,8 @@
 
 XERCES_CPP_NAMESPACE_USE
 
-void LStringXMLFormatTarget::writeChars(const XMLByte* const toWrite, const XMLSize_t count, XMLFormatter* const) {
+void LStringXMLFormatTarget::writeChars(const XMLByte* const toWrite, const XMLSize_t count,
+                                        XMLFormatter* const) {
     if (!toWrite || count == 0 || HasError())
         return;
     if (count > std::numeric_limits<std::uint32_t>::max()) {

@@ -1,5 +1,6 @@
 #include "engine/xml/LXMLInfoSAXDocumentHandler.h"
 
+#include <algorithm>
 #include <array>
 
 #include <xercesc/sax2/Attributes.hpp>
@@ -22,9 +23,13 @@ constexpr std::u16string_view kRelaxNGNamespace = u"http://relaxng.org/ns/struct
 constexpr std::u16string_view kXSLTNamespace = u"http://www.w3.org/1999/XSL/Transform";
 constexpr std::u16string_view kISOSchematronNamespace = u"http://purl.oclc.org/dsdl/schematron";
 
-std::u16string Text(const XMLCh* text) { return text ? std::u16string(text) : std::u16string(); }
+std::u16string Text(const XMLCh* text) {
+    return text ? std::u16string(text) : std::u16string();
+}
 
-char16_t ToLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c; }
+char16_t ToLower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+}
 
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size())
@@ -112,8 +117,15 @@ void LXMLInfoSAXDocumentHandler::startElement(const XMLCh* const uri, const XMLC
                                               const XMLCh* const qname, const Attributes& attrs) {
     Element element;
     element.name = qname && *qname ? Text(qname) : Text(localname);
-    if (!m_stack.empty())
-        element.index = m_stack.back().childCounts[element.name]++;
+    if (!m_stack.empty()) {
+        auto& counts = m_stack.back().childCounts;
+        auto it = std::find_if(counts.begin(), counts.end(),
+                               [&](const auto& c) { return c.first == element.name; });
+        if (it == counts.end())
+            counts.emplace_back(element.name, 1);
+        else
+            element.index = it->second++;
+    }
     m_stack.push_back(std::move(element));
     ++m_depth;
 
@@ -124,11 +136,12 @@ void LXMLInfoSAXDocumentHandler::startElement(const XMLCh* const uri, const XMLC
 
     const XMLSize_t count = attrs.getLength();
     for (XMLSize_t i = 0; i < count; ++i) {
-        const std::u16string name = Text(attrs.getQName(i));
-        if (!IsNamespaceDeclaration(name))
+        const XMLCh* rawName = attrs.getQName(i);
+        if (!rawName || !IsNamespaceDeclaration(rawName))
             continue;
+        const std::u16string_view name = rawName;
         const std::u16string value = Text(attrs.getValue(i));
-        const std::u16string prefix = name.size() > 6 ? name.substr(6) : std::u16string();
+        const std::u16string prefix(name.size() > 6 ? name.substr(6) : std::u16string_view());
         m_info.m_namespacePrefixes.push_back(prefix);
         m_info.m_namespaceURIs.push_back(value);
         m_info.m_declaringElements.push_back(GetElementXPath());
@@ -140,9 +153,10 @@ void LXMLInfoSAXDocumentHandler::startElement(const XMLCh* const uri, const XMLC
         }
     }
 
-    if (!m_info.m_usesISOSchematron) {
+    if (!m_info.m_usesISOSchematron && !m_bindings.empty()) {
+        static const std::u16string isoSchematron(kISOSchematronNamespace);
         std::u16string prefix;
-        if (FindNamespacePrefix(std::u16string(kISOSchematronNamespace), prefix)) {
+        if (FindNamespacePrefix(isoSchematron, prefix)) {
             m_info.m_usesISOSchematron = true;
             m_info.m_isoSchematronPrefix = prefix;
         }
@@ -154,6 +168,10 @@ void LXMLInfoSAXDocumentHandler::startElement(const XMLCh* const uri, const XMLC
 void LXMLInfoSAXDocumentHandler::endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const) {
     if (!m_stack.empty())
         m_stack.pop_back();
+    if (m_bindings.empty()) {
+        --m_depth;
+        return;
+    }
     for (auto it = m_bindings.begin(); it != m_bindings.end();) {
         auto& list = it->second;
         while (!list.empty() && list.back().second >= m_depth)
@@ -178,7 +196,8 @@ void LXMLInfoSAXDocumentHandler::processingInstruction(const XMLCh* const target
     m_info.m_processingInstructions.emplace_back(targetText, dataText);
 }
 
-InputSource* LXMLInfoSAXDocumentHandler::resolveEntity(const XMLCh* const publicId, const XMLCh* const systemId) {
+InputSource* LXMLInfoSAXDocumentHandler::resolveEntity(const XMLCh* const publicId,
+                                                       const XMLCh* const systemId) {
     auto* source = new LStringInputSource(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     source->setPublicId(publicId);
     source->setSystemId(systemId);

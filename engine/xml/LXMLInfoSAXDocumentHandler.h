@@ -35,7 +35,8 @@ private:
     struct Element {
         std::u16string name;
         std::int32_t index = 0; // among earlier siblings of the same name
-        std::map<std::u16string, std::int32_t> childCounts;
+        // Child names with their counts; few distinct names per element, so a plain list.
+        std::vector<std::pair<std::u16string, std::int32_t>> childCounts;
     };
     void ScanRootAttributes(const XERCES_CPP_NAMESPACE::Attributes& attrs);
 

@@ -20,7 +20,6 @@ namespace {
 
 std::mutex g_mutex;
 int g_initCount = 0;
-SecurityManager* g_securityManager = nullptr;
 
 } // namespace
 
@@ -29,8 +28,6 @@ bool LXercesPlatform::Initialize(std::u16string* errorText) {
     if (g_initCount == 0) {
         try {
             XMLPlatformUtils::Initialize();
-            g_securityManager = new SecurityManager();
-            g_securityManager->setEntityExpansionLimit(kEntityExpansionLimit);
         } catch (const XMLException& e) {
             if (errorText)
                 *errorText = e.getMessage() ? e.getMessage() : u"Xerces-C could not be initialized";
@@ -49,11 +46,8 @@ void LXercesPlatform::Terminate() {
     std::lock_guard lock(g_mutex);
     if (g_initCount == 0)
         return;
-    if (--g_initCount == 0) {
-        delete g_securityManager;
-        g_securityManager = nullptr;
+    if (--g_initCount == 0)
         XMLPlatformUtils::Terminate();
-    }
 }
 
 bool LXercesPlatform::IsInitialized() {
@@ -62,8 +56,13 @@ bool LXercesPlatform::IsInitialized() {
 }
 
 SecurityManager* LXercesPlatform::GetSecurityManager() {
-    std::lock_guard lock(g_mutex);
-    return g_securityManager;
+    // Static storage rather than the library's heap: valid whoever initialized the library, and
+    // never left behind at its termination. Parsers only read it.
+    struct LimitedManager : SecurityManager {
+        LimitedManager() { setEntityExpansionLimit(kEntityExpansionLimit); }
+    };
+    static LimitedManager manager;
+    return &manager;
 }
 
 void LXercesPlatform::ConfigureForOutsideInput(SAX2XMLReader& reader) {

@@ -29,7 +29,7 @@ public:
     static void Terminate();
     static bool IsInitialized();
 
-    // Valid between Initialize and the last Terminate.
+    // The one manager of every parser of outside input (valid for the whole process).
     static XERCES_CPP_NAMESPACE::SecurityManager* GetSecurityManager();
 
     static void ConfigureForOutsideInput(XERCES_CPP_NAMESPACE::SAX2XMLReader& reader);

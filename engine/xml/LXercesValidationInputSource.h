@@ -16,7 +16,9 @@ public:
     LXercesValidationInputSource(const LStringInputSource& source, std::u16string systemId)
         : m_source(source), m_systemIdGiven(std::move(systemId)) {}
 
-    XERCES_CPP_NAMESPACE::BinInputStream* makeStream() const override { return m_source.CreateStream().release(); }
+    XERCES_CPP_NAMESPACE::BinInputStream* makeStream() const override {
+        return m_source.CreateStream().release();
+    }
     const XMLCh* getEncoding() const override { return m_source.getEncoding(); }
     const XMLCh* getPublicId() const override { return m_source.getPublicId(); }
     const XMLCh* getSystemId() const override {

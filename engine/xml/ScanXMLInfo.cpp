@@ -76,7 +76,8 @@ bool ScanXMLInfoFromSource(std::u16string_view path, const InputSource* source, 
                 parser->parse(pathText.c_str());
         } else {
             XMLPScanToken token;
-            const bool started = source ? parser->parseFirst(*source, token) : parser->parseFirst(pathText.c_str(), token);
+            const bool started =
+                source ? parser->parseFirst(*source, token) : parser->parseFirst(pathText.c_str(), token);
             if (!started) {
                 parser->parseReset(token);
                 return false;
@@ -107,6 +108,7 @@ bool ScanXMLInfoFromSource(std::u16string_view path, const InputSource* source, 
     info.m_version = parser->m_version;
     info.m_encoding = parser->m_encoding;
     info.m_standalone = parser->m_standalone;
-    info.m_hasXMLDeclaration = !info.m_version.empty() || !info.m_encoding.empty() || !info.m_standalone.empty();
+    info.m_hasXMLDeclaration =
+        !info.m_version.empty() || !info.m_encoding.empty() || !info.m_standalone.empty();
     return true;
 }

@@ -25,7 +25,9 @@ bool EnsureCurlGlobal() {
 
 } // namespace
 
-const XMLCh* WinInetNetAccessor::getId() const { return kAccessorId; }
+const XMLCh* WinInetNetAccessor::getId() const {
+    return kAccessorId;
+}
 
 BinInputStream* WinInetNetAccessor::makeNew(const XMLURL& urlSource, const XMLNetHTTPInfo* httpInfo) {
     switch (urlSource.getProtocol()) {
@@ -78,7 +80,9 @@ WinInetBinInputStream::WinInetBinInputStream(const XMLURL& url, const WinInetNet
     FillBuffer();
 }
 
-WinInetBinInputStream::~WinInetBinInputStream() { Cleanup(); }
+WinInetBinInputStream::~WinInetBinInputStream() {
+    Cleanup();
+}
 
 void WinInetBinInputStream::Cleanup() {
     if (m_multi && m_easy)

@@ -11,7 +11,6 @@
 #include <xercesc/util/BinInputStream.hpp>
 #include <xercesc/util/XMLNetAccessor.hpp>
 
-
 class WinInetNetAccessor : public XERCES_CPP_NAMESPACE::XMLNetAccessor {
 public:
     struct Options {
@@ -30,8 +29,9 @@ public:
 
     const XMLCh* getId() const override;
     // A stream for http and https URLs (the parser owns it); null for any other protocol.
-    XERCES_CPP_NAMESPACE::BinInputStream* makeNew(const XERCES_CPP_NAMESPACE::XMLURL& urlSource,
-                                                  const XERCES_CPP_NAMESPACE::XMLNetHTTPInfo* httpInfo = 0) override;
+    XERCES_CPP_NAMESPACE::BinInputStream*
+    makeNew(const XERCES_CPP_NAMESPACE::XMLURL& urlSource,
+            const XERCES_CPP_NAMESPACE::XMLNetHTTPInfo* httpInfo = 0) override;
 
     const Options& GetOptions() const { return m_options; }
 
@@ -44,7 +44,8 @@ private:
 // NetAccessorException with the URL and libcurl's reason.
 class WinInetBinInputStream : public XERCES_CPP_NAMESPACE::BinInputStream {
 public:
-    WinInetBinInputStream(const XERCES_CPP_NAMESPACE::XMLURL& url, const WinInetNetAccessor::Options& options);
+    WinInetBinInputStream(const XERCES_CPP_NAMESPACE::XMLURL& url,
+                          const WinInetNetAccessor::Options& options);
     ~WinInetBinInputStream() override;
     WinInetBinInputStream(const WinInetBinInputStream&) = delete;
     WinInetBinInputStream& operator=(const WinInetBinInputStream&) = delete;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "engine/xml/LSAXParser.h"
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LStringInputSource_Encoded.h"
+#include "engine/xml/LStringXMLFormatTarget.h"
 #include "engine/xml/LXercesValidationInputSource.h"
 #include "platform/Utf.h"
 #include "tests/engine/xml/XercesTestEnv.h"
@@ -29,11 +31,14 @@ const testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new 
 // Collects the root's attribute "a", all character data and the first fatal error.
 class Collector : public DefaultHandler {
 public:
-    void startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const, const Attributes& attrs) override {
+    void startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const,
+                      const Attributes& attrs) override {
         if (const XMLCh* a = attrs.getValue(u"a"))
             m_attribute = a;
     }
-    void characters(const XMLCh* const chars, const XMLSize_t length) override { m_text.append(chars, length); }
+    void characters(const XMLCh* const chars, const XMLSize_t length) override {
+        m_text.append(chars, length);
+    }
     void fatalError(const SAXParseException& e) override {
         if (m_error.empty())
             m_error = e.getMessage();
@@ -207,7 +212,8 @@ TEST(EncodedInputSource, LineEndModes) {
     }
     // The parser sees one line end per break in every mode that keeps them.
     for (std::int32_t mode : {kLineEndCRLF, kLineEndCR, kLineEndLF, 9}) {
-        LStringInputSource_Encoded source(u"<?xml version='1.0' encoding='UTF-16'?>\r\n<r>x\r\ny\rz</r>", mode);
+        LStringInputSource_Encoded source(u"<?xml version='1.0' encoding='UTF-16'?>\r\n<r>x\r\ny\rz</r>",
+                                          mode);
         Collector collector;
         Parse(source, collector);
         EXPECT_TRUE(collector.m_error.empty()) << U8(collector.m_error);
@@ -286,4 +292,40 @@ TEST(FileFormatTarget, WritesAndReportsAFullDisk) {
     LFileXMLFormatTarget none;
     EXPECT_FALSE(none.Finish());
     EXPECT_TRUE(none.HasError());
+}
+
+TEST(StringFormatTarget, CollectsPiecesInOrder) {
+    LStringXMLFormatTarget target;
+    const std::string pieces[] = {"<a>", "", "text", "</a>"};
+    for (const std::string& p : pieces)
+        target.writeChars(reinterpret_cast<const XMLByte*>(p.data()), p.size(), nullptr);
+    target.writeChars(nullptr, 5, nullptr);
+    EXPECT_FALSE(target.HasError());
+    // A piece beyond what the buffer can take is an error, never a silent truncation; the first
+    // error stays and nothing more is collected.
+    LStringXMLFormatTarget refused;
+    const XMLByte byte = 'x';
+    refused.writeChars(&byte, XMLSize_t{1} << 33, nullptr);
+    EXPECT_TRUE(refused.HasError());
+    const std::u16string first = refused.GetErrorText();
+    refused.writeChars(&byte, 1, nullptr);
+    EXPECT_EQ(refused.GetErrorText(), first);
+    EXPECT_FALSE(refused.GetBuffer().HasData());
+    std::uint64_t size = 0;
+    std::uint8_t* block = target.GetBuffer().CopyToBlock(false, size);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block), size), "<a>text</a>");
+    std::free(block);
+
+    // A whole serialisation, large enough to span many of the buffer's chunks.
+    LStringXMLFormatTarget big;
+    ASSERT_TRUE(Serialize(big, 5000));
+    EXPECT_FALSE(big.HasError());
+    block = big.GetBuffer().CopyToBlock(false, size);
+    ASSERT_NE(block, nullptr);
+    const std::string text(reinterpret_cast<const char*>(block), size);
+    std::free(block);
+    EXPECT_GT(big.GetBuffer().Chunks().size(), 10u);
+    EXPECT_EQ(text.find("<root><item>"), text.find("<root>"));
+    EXPECT_EQ(text.substr(text.size() - 7), "</root>");
 }

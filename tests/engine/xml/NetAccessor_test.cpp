@@ -24,6 +24,18 @@
 
 extern char** environ;
 
+#if defined(__SANITIZE_ADDRESS__)
+// Xerces-C 3.2 leaks the DOCTYPE's root declaration whenever a document's external DTD subset is
+// read (a plain SAX2 reader shows it too). The library has no frame pointers, so the complete
+// unwinder is needed for the suppression to see the library's frame.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:xercesc_3_2::XMLScanner::scanProlog\n";
+}
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+#endif
+
 XERCES_CPP_NAMESPACE_USE
 using qv::U16;
 using qv::U8;
@@ -205,7 +217,9 @@ namespace {
 
 class TextCollector : public DefaultHandler {
 public:
-    void characters(const XMLCh* const chars, const XMLSize_t length) override { m_text.append(chars, length); }
+    void characters(const XMLCh* const chars, const XMLSize_t length) override {
+        m_text.append(chars, length);
+    }
     void fatalError(const SAXParseException& e) override {
         if (m_error.empty())
             m_error = e.getMessage();
@@ -233,7 +247,8 @@ TEST_F(NetAccessorTest, ParserFetchesThroughTheInstalledAccessor) {
         parser.setContentHandler(&collector);
         parser.setErrorHandler(&collector);
         parser.parse(U16(Url("https", "localhost", m_peer.m_wrong, "/doc.xml")).c_str());
-        EXPECT_NE(U8(collector.m_error).find("certificate was refused"), std::string::npos) << U8(collector.m_error);
+        EXPECT_NE(U8(collector.m_error).find("certificate was refused"), std::string::npos)
+            << U8(collector.m_error);
         EXPECT_TRUE(collector.m_text.empty());
     }
 }

@@ -106,8 +106,7 @@ TEST(XMLInfoScan, RootFactsTable) {
              EXPECT_EQ(i.m_encoding, u"UTF-8");
              EXPECT_EQ(i.m_standalone, u"no");
          }},
-        {"no declaration, no DOCTYPE",
-         R"(<r/>)",
+        {"no declaration, no DOCTYPE", R"(<r/>)",
          [](const LXMLInfo& i) {
              EXPECT_FALSE(i.m_hasXMLDeclaration);
              EXPECT_FALSE(i.m_hasDOCTYPE);
@@ -121,8 +120,7 @@ TEST(XMLInfoScan, RootFactsTable) {
              EXPECT_TRUE(i.m_declaresXSLT);
              EXPECT_FALSE(i.m_declaresXMLSchema);
          }},
-        {"signature namespace 2000/09",
-         R"(<r xmlns:ds="http://www.w3.org/2000/09/xmldsig#"/>)",
+        {"signature namespace 2000/09", R"(<r xmlns:ds="http://www.w3.org/2000/09/xmldsig#"/>)",
          [](const LXMLInfo& i) {
              EXPECT_TRUE(i.m_usesSignatureNamespace);
              EXPECT_EQ(i.m_signatureKind, 0);
@@ -211,7 +209,8 @@ TEST(XMLInfoScan, FailuresTable) {
 
 TEST(XMLInfoScan, ExternalEntitiesAreNeverFetched) {
     // Port 9 on loopback refuses; a fetch attempt would fail the scan or wait.
-    const std::string xml = R"(<!DOCTYPE r [<!ENTITY e SYSTEM "http://127.0.0.1:9/e.xml"><!ENTITY f SYSTEM "/nonexistent/f.xml">]><r>&e;&f;<after/></r>)";
+    const std::string xml =
+        R"(<!DOCTYPE r [<!ENTITY e SYSTEM "http://127.0.0.1:9/e.xml"><!ENTITY f SYSTEM "/nonexistent/f.xml">]><r>&e;&f;<after/></r>)";
     LXMLInfo info;
     EXPECT_TRUE(ScanText(xml, info, false));
     EXPECT_TRUE(info.m_hasDOCTYPE);
@@ -249,7 +248,8 @@ TEST(XMLInfoScan, SignatureNamespaceKind) {
 
 TEST(XMLInfo, ResetAndCopy) {
     LXMLInfo info;
-    ASSERT_TRUE(ScanText(R"(<?xml version="1.0"?><r xmlns:ds="http://www.w3.org/2000/09/xmldsig#"/>)", info, false));
+    ASSERT_TRUE(
+        ScanText(R"(<?xml version="1.0"?><r xmlns:ds="http://www.w3.org/2000/09/xmldsig#"/>)", info, false));
     LXMLInfo copy = info;
     info.Reset();
     EXPECT_FALSE(info.m_hasXMLDeclaration);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +20,10 @@ struct TraceCase {
     int stopAfterValues = -1;
     bool wantsRemainder = false;
 };
+
+// ctest lists the case by name, not as raw bytes.
+[[maybe_unused]] void PrintTo(const TraceCase& c, std::ostream* os) { *os << c.name; }
+
 
 std::vector<std::string> Trace(const std::u16string& text, bool strict, int stopAfter = -1, bool remainder = false,
                                bool lexerErrors = true)
