@@ -85,21 +85,26 @@ PY
 size=$(wc -c < "$doc")
 cat "$doc" > /dev/null
 
-# Best of three; prints "seconds peak-KB" of the best run. A failed validation aborts the bench.
-best() {
-    b=""; bm=""
-    for i in 1 2 3; do
-        /usr/bin/time -f "%e %M" -o "$work/time" "$@" > "$work/out" 2>&1 || { cat "$work/out" >&2; exit 1; }
-        read -r t m < "$work/time"
-        if [ -z "$b" ] || awk -v t="$t" -v b="$b" 'BEGIN { exit !(t < b) }'; then b=$t; bm=$m; fi
-    done
-    echo "$b $bm"
+# Five rounds, the two programs taking turns so that both see the same machine load; the best
+# wall-clock time, CPU time (user + system) and peak resident set of each. A failed validation
+# aborts the bench.
+run() { # name command...
+    name=$1; shift
+    /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" > "$work/out" 2>&1 || { cat "$work/out" >&2; exit 1; }
+    read -r t u s m < "$work/time"
+    echo "$name $t $(awk -v u="$u" -v s="$s" 'BEGIN { printf "%.2f", u + s }') $m" >> "$work/runs"
 }
-
-set -- $(best "$driver" -s "$schema" "$doc"); t_qv=$1; m_qv=$2
-set -- $(best xmllint --stream --noout --schema "$schema" "$doc"); t_x=$1; m_x=$2
-ratio=$(awk -v a="$t_qv" -v b="$t_x" 'BEGIN { printf "%.3f", a / b }')
+: > "$work/runs"
+for round in 1 2 3 4 5; do
+    run qv "$driver" -s "$schema" "$doc"
+    run xmllint xmllint --stream --noout --schema "$schema" "$doc"
+done
+best() { # name field -> minimum
+    awk -v n="$1" -v f="$2" '$1 == n { if (m == "" || $f + 0 < m + 0) m = $f } END { print m }' "$work/runs"
+}
+t_qv=$(best qv 2); c_qv=$(best qv 3); m_qv=$(best qv 4)
+t_x=$(best xmllint 2); c_x=$(best xmllint 3); m_x=$(best xmllint 4)
 echo "document: $size bytes"
-echo "qv-validate (SAX, external schema): ${t_qv} s, peak ${m_qv} KB"
-echo "xmllint --stream --schema:          ${t_x} s, peak ${m_x} KB"
-echo "time ratio qv/xmllint: $ratio (target <= 1.3); peak memory target <= 102400 KB"
+echo "qv-validate (SAX, external schema): ${t_qv} s wall, ${c_qv} s CPU, peak ${m_qv} KB"
+echo "xmllint --stream --schema:          ${t_x} s wall, ${c_x} s CPU, peak ${m_x} KB"
+echo "ratio qv/xmllint: wall $(awk -v a="$t_qv" -v b="$t_x" 'BEGIN { printf "%.3f", a / b }'), CPU $(awk -v a="$c_qv" -v b="$c_x" 'BEGIN { printf "%.3f", a / b }') (target <= 1.3); peak memory target <= 102400 KB"

@@ -272,6 +272,14 @@ TEST(LXercesValidator, ExternalTargetNamespaceAgainstNoNamespaceLocationIsRefuse
 TEST(LXercesValidator, ExternalSchemaDoesNotStickToTheNextValidation) {
     Fixture f;
     EXPECT_TRUE(f.Validate("xsd/note-plain.xml", "xsd/plain.xsd")->m_valid);
+    // A relative external schema path is taken from the working folder, not the document's.
+    LValidateItem relative;
+    relative.m_path = DataU16("xsd/note-plain-invalid.xml");
+    relative.m_externalSchema = qv::test::U16Path(fs::relative(Data("xsd/plain.xsd")));
+    auto r0 = f.validator.ValidateXerces(relative);
+    EXPECT_TRUE(r0->m_done);
+    ASSERT_EQ(r0->GetCount(), 1u);
+    EXPECT_NE(r0->GetResult(0)->m_description.find(u"body"), std::u16string::npos);
     // This document names its own schema, which the previous external schema contradicts.
     auto r = f.Validate("xsd/note-other.xml");
     EXPECT_TRUE(r->m_valid) << (r->GetCount() ? qv::U8(Description(*r, 0)) : "");
