@@ -1,5 +1,7 @@
 #include "json/schema/LJSONSchemaValidator.h"
 
+#include "platform/LargeStack.h"
+
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -1840,6 +1842,12 @@ void LJSONSchemaValidator::SetMaxDepth(std::uint32_t depth) { m->maxDepth = dept
 
 void LJSONSchemaValidator::Validate(const LJSONValue& schema, std::u16string_view schemaURI, const LJSONValue& instance,
                                     LJSONSchemaReport& report) {
+    // Validation recurses per level of the instance and the schema (about 2 KB a level).
+    qv::RunWithLargeStack([&] { ValidateOnThisThread(schema, schemaURI, instance, report); });
+}
+
+void LJSONSchemaValidator::ValidateOnThisThread(const LJSONValue& schema, std::u16string_view schemaURI,
+                                                const LJSONValue& instance, LJSONSchemaReport& report) {
     m->Reset();
     DocInfo* doc = m->RootDocument(schema, LJSONSchemaURI::StripFragment(schemaURI));
     if (!m->CheckedSyntax(doc, schema, u"", report)) {
@@ -1858,9 +1866,11 @@ void LJSONSchemaValidator::Validate(const LJSONValue& schema, std::u16string_vie
 }
 
 void LJSONSchemaValidator::CheckSchema(const LJSONValue& schema, std::u16string_view schemaURI, LJSONSchemaReport& report) {
-    m->Reset();
-    DocInfo* doc = m->RootDocument(schema, LJSONSchemaURI::StripFragment(schemaURI));
-    m->syntaxChecked.clear();
-    m->syntaxOutcome.clear();
-    m->CheckedSyntax(doc, schema, u"", report);
+    qv::RunWithLargeStack([&] {
+        m->Reset();
+        DocInfo* doc = m->RootDocument(schema, LJSONSchemaURI::StripFragment(schemaURI));
+        m->syntaxChecked.clear();
+        m->syntaxOutcome.clear();
+        m->CheckedSyntax(doc, schema, u"", report);
+    });
 }

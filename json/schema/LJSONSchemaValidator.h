@@ -38,6 +38,9 @@ public:
     static constexpr std::uint32_t kDefaultMaxDepth = 1000;
 
 private:
+    void ValidateOnThisThread(const LJSONValue& schema, std::u16string_view schemaURI, const LJSONValue& instance,
+                              LJSONSchemaReport& report);
+
     struct Impl;
     std::unique_ptr<Impl> m;
 };

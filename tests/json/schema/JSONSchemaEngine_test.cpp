@@ -1,6 +1,8 @@
 // The schema engine's building blocks and its report texts and pointers.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include "json/parser/JSONParser.h"
 #include "json/schema/LJSONDecimal.h"
 #include "json/schema/LJSONRegex.h"
@@ -292,6 +294,33 @@ TEST(JSONSchemaReport, CyclesDeepInstancesAndPathologicalPatternsEndWithAnError)
     LJSONValueBuilder builder;
     EXPECT_TRUE(RunJSONParser(deep, builder, true, true));
     EXPECT_EQ(U8(builder.GetErrorText()), expected);
+}
+
+// Validation recurses per level; a caller on a small stack (a GUI worker) must not overflow.
+TEST(JSONSchemaReport, DeepInstanceFromASmallStackThread) {
+    const std::string instance = std::string(999, '[') + "\"x\"" + std::string(999, ']');
+    Outcome run;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    struct Arg {
+        const std::string* instance;
+        Outcome* out;
+    } arg{&instance, &run};
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attr,
+                  [](void* p) -> void* {
+                      auto* a = static_cast<Arg*>(p);
+                      *a->out = Validate(R"({"items":{"$ref":"#"},"type":["array","integer"]})", *a->instance);
+                      return nullptr;
+                  },
+                  &arg),
+              0);
+    pthread_attr_destroy(&attr);
+    pthread_join(thread, nullptr);
+    ASSERT_EQ(run.records.size(), 1u) << Dump(run.records);
+    EXPECT_NE(U8(run.records[0].description).find("string"), std::string::npos) << Dump(run.records);
 }
 
 TEST(JSONSchemaReport, CheckSchemaReportsEverySubSchema) {
