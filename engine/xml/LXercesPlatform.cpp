@@ -28,6 +28,10 @@ bool LXercesPlatform::Initialize(std::u16string* errorText) {
     if (g_initCount == 0) {
         try {
             XMLPlatformUtils::Initialize();
+            // The library's own accessor has no time-outs: one dead server would hang a batch.
+            // Ours checks certificates, allows http and https only and gives up on a stall.
+            delete XMLPlatformUtils::fgNetAccessor;
+            XMLPlatformUtils::fgNetAccessor = new WinInetNetAccessor();
         } catch (const XMLException& e) {
             if (errorText)
                 *errorText = e.getMessage() ? e.getMessage() : u"Xerces-C could not be initialized";

@@ -149,6 +149,12 @@ protected:
 
 } // namespace
 
+// The library's own accessor has no time-outs; starting the engine replaces it with ours.
+TEST(NetAccessorDefault, StartingTheEngineInstallsItsOwnAccessor) {
+    ASSERT_NE(XMLPlatformUtils::fgNetAccessor, nullptr);
+    EXPECT_EQ(std::u16string(XMLPlatformUtils::fgNetAccessor->getId()), u"WinInetNetAccessor");
+}
+
 TEST_F(NetAccessorTest, FetchesOverHttpAndHttps) {
     WinInetNetAccessor accessor(TrustingOptions());
     EXPECT_EQ(std::u16string(accessor.getId()), u"WinInetNetAccessor");
