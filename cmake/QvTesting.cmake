@@ -17,7 +17,15 @@ function(qv_add_test)
         QV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data
         QV_BUILD_DIR=${CMAKE_BINARY_DIR}
         ${A_ENVIRONMENT})
-    gtest_discover_tests(${A_NAME}
-        PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${env}" TIMEOUT ${A_TIMEOUT}
-        DISCOVERY_TIMEOUT 60)
+    # gtest_discover_tests hands list-valued properties on as separate words (only the first
+    # variable or label would arrive): set them from an include file of our own, which CTest
+    # reads after the discovered tests.
+    gtest_discover_tests(${A_NAME} DISCOVERY_TIMEOUT 60)
+    set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${A_NAME}_properties.cmake)
+    file(WRITE ${env_file}
+        "if(${A_NAME}_TESTS)\n"
+        "  set_tests_properties(\${${A_NAME}_TESTS} PROPERTIES\n"
+        "    LABELS \"${A_LABELS}\" ENVIRONMENT \"${env}\" TIMEOUT ${A_TIMEOUT})\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()

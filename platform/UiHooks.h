@@ -3,6 +3,7 @@
 // tool the console implementation (stderr, default answers), tests a fake.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct FileDialogRequest {
     std::vector<std::u16string> filterNames;
     std::vector<std::u16string> filterPatterns;
     std::u16string defaultExtension; // save dialog only
+    std::size_t initialFilter = 0;   // index of the filter selected at the start
     bool fileMustExist = false;
     bool pathMustExist = false;
     bool overwritePrompt = false;

@@ -3,24 +3,50 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qv {
 
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-// Length of the ASCII run at the start of [p, end), eight bytes at a time.
-inline std::size_t AsciiRun(const unsigned char* p, const unsigned char* end) {
+// Copies the ASCII run at the start of [p, end) to o, widening 16 bytes at a time; returns
+// its length.
+inline std::size_t CopyAsciiRun(const unsigned char* p, const unsigned char* end, char16_t* o) {
     const unsigned char* start = p;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int high = _mm_movemask_epi8(v);
+        if (high != 0) {
+            const int n = __builtin_ctz(static_cast<unsigned>(high));
+            for (int i = 0; i < n; ++i)
+                o[i] = p[i];
+            return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(n);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
+        p += 16;
+        o += 16;
+    }
+#else
     while (end - p >= 8) {
         std::uint64_t v;
         std::memcpy(&v, p, 8);
         if (v & 0x8080808080808080ULL)
             break;
+        for (int i = 0; i < 8; ++i)
+            o[i] = p[i];
         p += 8;
+        o += 8;
     }
+#endif
     while (p < end && *p < 0x80)
-        ++p;
+        *o++ = *p++;
     return static_cast<std::size_t>(p - start);
 }
 
@@ -34,9 +60,7 @@ std::size_t AppendUtf8ToUtf16(std::string_view text, std::u16string& out) {
     out.resize(before + text.size());
     char16_t* o = out.data() + before;
     while (p < end) {
-        std::size_t run = AsciiRun(p, end);
-        for (std::size_t i = 0; i < run; ++i)
-            o[i] = p[i];
+        const std::size_t run = CopyAsciiRun(p, end, o);
         o += run;
         p += run;
         if (p >= end)
@@ -67,8 +91,8 @@ std::size_t AppendUtf8ToUtf16(std::string_view text, std::u16string& out) {
             if (end - p >= 2 && p[1] >= lo && p[1] <= hi) {
                 if (end - p >= 3 && (p[2] & 0xC0) == 0x80) {
                     if (end - p >= 4 && (p[3] & 0xC0) == 0x80) {
-                        std::uint32_t cp = ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) |
-                                           (p[3] & 0x3F);
+                        std::uint32_t cp =
+                            ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
                         cp -= 0x10000;
                         *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
                         *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));

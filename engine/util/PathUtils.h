@@ -30,7 +30,8 @@ std::u16string GetAppDataFolder(std::u16string_view subfolder);
 std::u16string GetDocumentsFolder();
 
 bool PathExists(std::u16string_view path);
-// True when the path is gone afterwards.
+// Deletes a file or a folder with its contents (a link, not what it points to). True when the
+// path is gone afterwards; a relative path is never deleted and gives false.
 bool DeletePathSilently(std::u16string_view path);
 bool OpenWithDefaultVerb(std::u16string_view path);
 // Negative timeout: wait without limit.

@@ -1,0 +1,756 @@
+#include "engine/util/TextFiles.h"
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "engine/util/LMemChunkBuffer.h"
+#include "platform/Utf.h"
+
+namespace {
+
+struct EncodingInfo {
+    LTextEncoding code;
+    std::uint32_t codePage;
+    const char16_t* displayName;
+    const char16_t* names[2];
+    // The glibc iconv converter that gives the code page's own mapping (CP932 and CP950 are
+    // the Windows variants of Shift-JIS and Big5, not the JIS / ETEN standards).
+    const char* converter;
+};
+
+constexpr EncodingInfo kEncodings[] = {
+    {0, 65001, u"UTF-8", {u"UTF-8", u"UTF_8"}, "UTF-8"},
+    {1, 1200, u"UTF-16", {u"UTF-16", u"UTF_16"}, "UTF-16LE"},
+    {2, 932, u"Shift-Jis", {u"Shift-Jis", u"Shift_Jis"}, "CP932"},
+    {3, 950, u"Big5", {u"Big5", nullptr}, "CP950"},
+    {4, 1250, u"Windows-1250 Central European", {u"Windows-1250", nullptr}, "CP1250"},
+    {5, 1251, u"Windows-1251 Cyrillic", {u"Windows-1251", nullptr}, "CP1251"},
+    {6, 1252, u"Windows-1252 Western European", {u"Windows-1252", nullptr}, "CP1252"},
+    {7, 1253, u"Windows-1253 Greek", {u"Windows-1253", nullptr}, "CP1253"},
+    {8, 1254, u"Windows-1254 Turkish", {u"Windows-1254", nullptr}, "CP1254"},
+    {9, 1255, u"Windows-1255 Hebrew", {u"Windows-1255", nullptr}, "CP1255"},
+    {10, 1256, u"Windows-1256 Arabic", {u"Windows-1256", nullptr}, "CP1256"},
+    {11, 1257, u"Windows-1257 Baltic", {u"Windows-1257", nullptr}, "CP1257"},
+    {12, 1258, u"Windows-1258 Vietnamese", {u"Windows-1258", nullptr}, "CP1258"},
+    {13, 28591, u"ISO-8859-1 Western European", {u"ISO-8859-1", nullptr}, "ISO-8859-1"},
+    {14, 28592, u"ISO-8859-2 Central European", {u"ISO-8859-2", nullptr}, "ISO-8859-2"},
+    {15, 28593, u"ISO-8859-3 Latin 3", {u"ISO-8859-3", nullptr}, "ISO-8859-3"},
+    {16, 28594, u"ISO-8859-4 Baltic", {u"ISO-8859-4", nullptr}, "ISO-8859-4"},
+    {17, 28595, u"ISO-8859-5 Cyrillic", {u"ISO-8859-5", nullptr}, "ISO-8859-5"},
+    {18, 28596, u"ISO-8859-6 Arabic", {u"ISO-8859-6", nullptr}, "ISO-8859-6"},
+    {19, 28597, u"ISO-8859-7 Greek", {u"ISO-8859-7", nullptr}, "ISO-8859-7"},
+    {20, 28598, u"ISO-8859-8 Hebrew", {u"ISO-8859-8", nullptr}, "ISO-8859-8"},
+    {21, 28599, u"ISO-8859-9 Turkish", {u"ISO-8859-9", nullptr}, "ISO-8859-9"},
+    {22, 20127, u"ASCII US", {u"ASCII", nullptr}, "ASCII"},
+};
+
+constexpr std::uint32_t kCodePageUtf8 = 65001;
+constexpr std::uint32_t kCodePageUtf16 = 1200;
+constexpr char16_t kReplacement = 0xFFFD;
+
+// iconv's name for the program's in-memory text.
+constexpr const char* kNativeUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+
+const EncodingInfo* FindByCode(LTextEncoding code) {
+    for (const auto& e : kEncodings)
+        if (e.code == code)
+            return &e;
+    return nullptr;
+}
+
+const EncodingInfo* FindByCodePage(std::uint32_t codePage) {
+    for (const auto& e : kEncodings)
+        if (e.codePage == codePage)
+            return &e;
+    return nullptr;
+}
+
+bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char16_t x = a[i], y = b[i];
+        if (x >= u'a' && x <= u'z')
+            x = static_cast<char16_t>(x - 32);
+        if (y >= u'a' && y <= u'z')
+            y = static_cast<char16_t>(y - 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// Paths from old settings files may use '\' as the separator.
+std::string NativePath(std::u16string_view path) {
+    std::string out = qv::Utf16ToUtf8(path);
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return out;
+}
+
+std::u16string ErrnoText(int error) {
+    std::u16string text = qv::Utf8ToUtf16(std::strerror(error));
+    if (text.size() > 200)
+        text.resize(200);
+    return text;
+}
+
+class Iconv {
+public:
+    Iconv(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    ~Iconv() {
+        if (ok())
+            iconv_close(m_cd);
+    }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+    bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return m_cd; }
+
+private:
+    iconv_t m_cd;
+};
+
+// Large blocks are asked to use huge pages: a read of hundreds of megabytes otherwise spends
+// most of its time faulting in fresh 4 KB pages.
+void AdviseHugePages(void* data, std::size_t bytes) {
+    constexpr std::uintptr_t kHuge = 2u << 20;
+    if (bytes < 4 * kHuge)
+        return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// Code-page bytes to UTF-16; a byte that starts no valid sequence becomes U+FFFD, as the
+// Windows converter does without flags.
+bool CodePageToUtf16(const char* converter, const char* bytes, std::size_t length, std::u16string& text) {
+    Iconv cd(kNativeUtf16, converter);
+    if (!cd.ok())
+        return false;
+    // No single- or double-byte code page gives more units than bytes; E2BIG grows it anyway.
+    text.reserve(length + 16);
+    AdviseHugePages(text.data(), text.capacity() * sizeof(char16_t));
+    text.resize(length + 16);
+    char* in = const_cast<char*>(bytes);
+    std::size_t inLeft = length;
+    std::size_t written = 0;
+    bool flushing = false;
+    for (;;) {
+        char* out = reinterpret_cast<char*>(text.data() + written);
+        std::size_t outLeft = (text.size() - written) * sizeof(char16_t);
+        const std::size_t before = outLeft;
+        std::size_t r = flushing ? iconv(cd.get(), nullptr, nullptr, &out, &outLeft)
+                                 : iconv(cd.get(), &in, &inLeft, &out, &outLeft);
+        written += (before - outLeft) / sizeof(char16_t);
+        if (r != static_cast<std::size_t>(-1)) {
+            if (flushing)
+                break;
+            flushing = true;
+            continue;
+        }
+        if (errno == E2BIG) {
+            text.resize(text.size() * 2 + 16);
+            continue;
+        }
+        // EILSEQ, or EINVAL for a sequence cut off at the end.
+        if (written == text.size())
+            text.resize(text.size() * 2 + 16);
+        text[written++] = kReplacement;
+        if (errno == EINVAL || inLeft == 0) {
+            inLeft = 0;
+            flushing = true;
+            continue;
+        }
+        ++in;
+        --inLeft;
+    }
+    text.resize(written);
+    return true;
+}
+
+// UTF-16 to a code page. A character the code page cannot hold fails the conversion (with
+// its position) rather than being written as '?'.
+bool Utf16ToCodePage(const EncodingInfo& enc, std::u16string_view text, std::string& out,
+                     std::u16string& errorText, std::uint64_t position) {
+    Iconv cd(enc.converter, kNativeUtf16);
+    if (!cd.ok()) {
+        errorText = u"Unknown encoding";
+        return false;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + text.size() * 2 + 16);
+    char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data()));
+    std::size_t inLeft = text.size() * sizeof(char16_t);
+    std::size_t written = start;
+    bool flushing = false;
+    for (;;) {
+        char* o = out.data() + written;
+        std::size_t outLeft = out.size() - written;
+        const std::size_t before = outLeft;
+        std::size_t r = flushing ? iconv(cd.get(), nullptr, nullptr, &o, &outLeft)
+                                 : iconv(cd.get(), &in, &inLeft, &o, &outLeft);
+        written += before - outLeft;
+        if (r != static_cast<std::size_t>(-1)) {
+            if (flushing)
+                break;
+            flushing = true;
+            continue;
+        }
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2 + 16);
+            continue;
+        }
+        const std::size_t index = text.size() - inLeft / sizeof(char16_t);
+        char32_t c = index < text.size() ? text[index] : 0;
+        if (c >= 0xD800 && c <= 0xDBFF && index + 1 < text.size() && text[index + 1] >= 0xDC00 &&
+            text[index + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[index + 1] - 0xDC00);
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
+        errorText = u"Character " + qv::Utf8ToUtf16(hex) + u" at position " +
+                    qv::Utf8ToUtf16(std::to_string(position + index)) + u" cannot be written in " +
+                    enc.displayName;
+        out.resize(start);
+        return false;
+    }
+    out.resize(written);
+    return true;
+}
+
+// Appends the bytes of UTF-16 text in the code page; errorText on failure.
+bool EncodeText(const EncodingInfo& enc, std::u16string_view text, std::string& out,
+                std::u16string& errorText, std::uint64_t position) {
+    if (text.empty())
+        return true;
+    if (enc.codePage == kCodePageUtf16) {
+        const std::size_t at = out.size();
+        out.resize(at + text.size() * sizeof(char16_t));
+        char* o = out.data() + at;
+        for (char16_t c : text) {
+            *o++ = static_cast<char>(c & 0xFF);
+            *o++ = static_cast<char>(c >> 8);
+        }
+        return true;
+    }
+    if (enc.codePage == kCodePageUtf8) {
+        qv::AppendUtf16ToUtf8(text, out);
+        return true;
+    }
+    return Utf16ToCodePage(enc, text, out, errorText, position);
+}
+
+// The target's directory and a unique temp file beside it.
+class TempFile {
+public:
+    ~TempFile() { Discard(); }
+
+    bool Create(const std::string& target) {
+        const std::size_t slash = target.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+        const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+        static std::atomic<unsigned> counter{0};
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const auto tick =
+                static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+            char suffix[64];
+            std::snprintf(suffix, sizeof suffix, ".%d.%llx.%u.tmp", static_cast<int>(getpid()),
+                          tick & 0xFFFFFF, counter.fetch_add(1));
+            std::string path = folder + "." + name + suffix;
+            // 0666 lets the umask decide the mode of a new file, as for any file created here.
+            m_fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (m_fd >= 0) {
+                m_path = std::move(path);
+                m_folder = folder.empty() ? std::string(".") : folder;
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
+    bool Write(const char* data, std::size_t length) {
+        while (length > 0) {
+            const ssize_t n = write(m_fd, data, std::min<std::size_t>(length, 1u << 30));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            data += n;
+            length -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    // Mode and owner of the file being replaced, sync, close and rename over the target.
+    bool Commit(const std::string& target) {
+        struct stat st;
+        if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            if (fchown(m_fd, st.st_uid, st.st_gid) != 0) {
+                // Not our file to give away: the mode without set-id bits still holds.
+                st.st_mode &= ~(S_ISUID | S_ISGID);
+            }
+            if (fchmod(m_fd, st.st_mode & 07777) != 0)
+                return false;
+        }
+        if (fsync(m_fd) != 0)
+            return false;
+        const int fd = m_fd;
+        m_fd = -1;
+        if (close(fd) != 0)
+            return false;
+        if (rename(m_path.c_str(), target.c_str()) != 0)
+            return false;
+        m_path.clear();
+        // The rename itself reaches the disk with the folder.
+        const int dir = open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            fsync(dir);
+            close(dir);
+        }
+        return true;
+    }
+
+    void Discard() {
+        const int saved = errno;
+        if (m_fd >= 0) {
+            close(m_fd);
+            m_fd = -1;
+        }
+        if (!m_path.empty()) {
+            unlink(m_path.c_str());
+            m_path.clear();
+        }
+        errno = saved;
+    }
+
+private:
+    int m_fd = -1;
+    std::string m_path;
+    std::string m_folder;
+};
+
+// The file a write replaces: a symbolic link is followed, so the link stays a link.
+std::string WriteTarget(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = realpath(path.c_str(), nullptr)) {
+            std::string resolved(real);
+            std::free(real);
+            return resolved;
+        }
+    }
+    return path;
+}
+
+// Reads up to length bytes; returns the count read (short at the end of the file) or -1.
+ssize_t ReadFully(int fd, char* data, std::size_t length) {
+    std::size_t got = 0;
+    while (got < length) {
+        const ssize_t n = read(fd, data + got, length - got);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+// Bytes at the end of a UTF-8 piece that start a sequence the piece does not hold whole: they
+// are decoded with the next piece, so that pieces decode exactly as the whole would.
+std::size_t IncompleteTail(const unsigned char* data, std::size_t length) {
+    for (std::size_t back = 1; back <= 3 && back <= length; ++back) {
+        const unsigned char c = data[length - back];
+        if (c < 0x80)
+            return 0;
+        if (c < 0xC0)
+            continue;
+        const std::size_t need = c >= 0xF0 ? (c <= 0xF4 ? 4 : 1) : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 1;
+        return need > back ? back : 0;
+    }
+    return 0;
+}
+
+// Reads size bytes (fewer when the file shrank meanwhile; never more) and decodes them as
+// DecodeTextBytes does. UTF-8, the common case, is decoded piece by piece while reading, so
+// that the input never needs a block of its own. Returns 0 or an errno value.
+int ReadAndDecode(int fd, std::size_t size, LTextEncoding& code, std::u16string& text) {
+    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    constexpr std::size_t kPiece = 1u << 20;
+    std::vector<char> piece(std::min(size, kPiece) + 4);
+    ssize_t first = ReadFully(fd, piece.data(), std::min(size, kPiece));
+    if (first < 0)
+        return errno;
+    std::size_t got = static_cast<std::size_t>(first);
+    const int sniff = DetectTextEncoding(piece.data(), got);
+    const bool wide = (sniff & kSniff16Bit) != 0;
+    const std::uint32_t codePage =
+        code == kEncodingDetect ? (wide ? kCodePageUtf16 : kCodePageUtf8) : CodePageFromEncoding(code);
+    if ((codePage == kCodePageUtf8 || codePage == 0) && got < size) {
+        if (code == kEncodingDetect)
+            code = kEncodingUtf8;
+        std::size_t start = (sniff & kSniffBom) ? (wide ? 2 : 3) : 0;
+        text.reserve(size - start);
+        AdviseHugePages(text.data(), (size - start) * sizeof(char16_t));
+        std::size_t filled = got;
+        std::size_t total = got;
+        for (;;) {
+            const auto* b = reinterpret_cast<const unsigned char*>(piece.data());
+            const bool last = total >= size;
+            std::size_t usable = filled - start;
+            // Converted text ends at its first NUL.
+            if (const void* nul = std::memchr(b + start, 0, usable)) {
+                usable = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - (b + start));
+                qv::AppendUtf8ToUtf16(std::string_view(piece.data() + start, usable), text);
+                return 0;
+            }
+            const std::size_t tail = last ? 0 : IncompleteTail(b + start, usable);
+            qv::AppendUtf8ToUtf16(std::string_view(piece.data() + start, usable - tail), text);
+            if (last)
+                return 0;
+            std::memmove(piece.data(), piece.data() + filled - tail, tail);
+            start = 0;
+            const ssize_t n = ReadFully(fd, piece.data() + tail, std::min(size - total, kPiece));
+            if (n < 0)
+                return errno;
+            filled = tail + static_cast<std::size_t>(n);
+            total += static_cast<std::size_t>(n);
+            if (n == 0)
+                total = size;
+        }
+    }
+    // Other encodings: the whole file in one block, then decoded.
+    std::unique_ptr<char, decltype(&std::free)> block(static_cast<char*>(std::malloc(size)), &std::free);
+    if (!block)
+        return ENOMEM;
+    AdviseHugePages(block.get(), size);
+    std::memcpy(block.get(), piece.data(), got);
+    if (got < size) {
+        const ssize_t n = ReadFully(fd, block.get() + got, size - got);
+        if (n < 0)
+            return errno;
+        got += static_cast<std::size_t>(n);
+    }
+    DecodeTextBytes(block.get(), got, code, text);
+    return 0;
+}
+
+} // namespace
+
+std::uint32_t CodePageFromEncoding(LTextEncoding code) {
+    const EncodingInfo* e = FindByCode(code);
+    return e ? e->codePage : 0;
+}
+
+LTextEncoding EncodingFromCodePage(std::uint32_t codePage) {
+    const EncodingInfo* e = FindByCodePage(codePage);
+    return e ? e->code : kEncodingDetect;
+}
+
+std::u16string GetEncodingDisplayName(LTextEncoding code) {
+    const EncodingInfo* e = FindByCode(code);
+    return e ? std::u16string(e->displayName) : std::u16string();
+}
+
+LTextEncoding EncodingFromName(std::u16string_view name) {
+    for (const auto& e : kEncodings)
+        for (const char16_t* accepted : e.names)
+            if (accepted && EqualsIgnoringCase(name, accepted))
+                return e.code;
+    return kEncodingDetect;
+}
+
+int DetectTextEncoding(const void* bytes, std::size_t length) {
+    const auto* b = static_cast<const unsigned char*>(bytes);
+    const std::size_t n = b ? length : 0;
+    if (n < 2)
+        return kSniff8Bit;
+    if (n == 2) {
+        if (b[0] == 0 || b[1] == 0)
+            return kSniff16Bit | kSniffLittleEndian;
+        return (b[0] == '<' && b[1] == '?') ? (kSniff8Bit | kSniffXmlDecl) : kSniff8Bit;
+    }
+    if (b[0] == 0xFE && b[1] == 0xFF)
+        return kSniff16Bit | kSniffBom;
+    if (b[0] == 0xFF && b[1] == 0xFE)
+        return kSniff16Bit | kSniffBom | kSniffLittleEndian;
+    if (b[0] == 0 && b[1] != 0)
+        return (b[1] == '<' && n >= 4 && b[3] == '?') ? (kSniff16Bit | kSniffXmlDecl) : kSniff16Bit;
+    if (b[0] != 0 && b[1] == 0)
+        return (b[0] == '<' && b[2] == '?') ? (kSniff16Bit | kSniffLittleEndian | kSniffXmlDecl)
+                                            : (kSniff16Bit | kSniffLittleEndian);
+    if (n >= 4 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
+        return kSniff8Bit | kSniffBom;
+    if (b[0] == '<' && b[1] == '?')
+        return kSniff8Bit | kSniffXmlDecl;
+    return kSniff8Bit;
+}
+
+bool DecodeTextBytes(const void* bytes, std::size_t length, LTextEncoding& code, std::u16string& text) {
+    if (length > 0x7FFFFFFF)
+        return false;
+    text.clear();
+    const auto* b = static_cast<const unsigned char*>(bytes);
+    if (!b)
+        length = 0;
+    const int sniff = DetectTextEncoding(b, length);
+    const bool wide = (sniff & kSniff16Bit) != 0;
+    if (sniff & kSniffBom) {
+        const std::size_t skip = wide ? 2 : 3;
+        b += skip;
+        length -= skip;
+    }
+    std::uint32_t codePage;
+    if (code == kEncodingDetect) {
+        codePage = wide ? kCodePageUtf16 : kCodePageUtf8;
+        code = wide ? kEncodingUtf16 : kEncodingUtf8;
+    } else {
+        codePage = CodePageFromEncoding(code);
+    }
+    // No code page: the system's default ANSI code page, which is UTF-8 here.
+    if (codePage == 0)
+        codePage = kCodePageUtf8;
+
+    if (codePage == kCodePageUtf16) {
+        // Taken as little-endian unless the sniffer saw big-endian data; embedded NULs stay.
+        const bool bigEndian = wide && !(sniff & kSniffLittleEndian);
+        const std::size_t units = length / 2;
+        text.reserve(units);
+        AdviseHugePages(text.data(), units * sizeof(char16_t));
+        text.resize(units);
+        if (bigEndian) {
+            for (std::size_t i = 0; i < units; ++i)
+                text[i] = static_cast<char16_t>((b[2 * i] << 8) | b[2 * i + 1]);
+        } else if (std::endian::native == std::endian::little) {
+            std::memcpy(text.data(), b, units * 2);
+        } else {
+            for (std::size_t i = 0; i < units; ++i)
+                text[i] = static_cast<char16_t>(b[2 * i] | (b[2 * i + 1] << 8));
+        }
+        return true;
+    }
+    // Converted text ends at its first NUL; in UTF-8 only a zero byte encodes NUL.
+    if (codePage == kCodePageUtf8) {
+        if (const void* nul = std::memchr(b, 0, length))
+            length = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - b);
+        qv::AppendUtf8ToUtf16(std::string_view(reinterpret_cast<const char*>(b), length), text);
+        return true;
+    }
+    const EncodingInfo* e = FindByCodePage(codePage);
+    if (!e || !CodePageToUtf16(e->converter, reinterpret_cast<const char*>(b), length, text)) {
+        text.clear();
+        return true;
+    }
+    const std::size_t nul = text.find(u'\0');
+    if (nul != std::u16string::npos)
+        text.resize(nul);
+    return true;
+}
+
+bool QueryFileSize(std::u16string_view path, std::uint64_t& size) {
+    if (path.empty())
+        return false;
+    struct stat st;
+    if (stat(NativePath(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+bool ReadTextFile(std::u16string_view path, std::u16string& text, std::u16string& errorText, int& errorCode,
+                  LTextEncoding& code, std::uint32_t sizeLimit) {
+    errorCode = kReadOk;
+    std::uint64_t size = 0;
+    if (!QueryFileSize(path, size)) {
+        errorCode = kReadNotFound;
+        errorText = u"File does not exist: " + std::u16string(path);
+        return false;
+    }
+    if (size == 0) {
+        text.clear();
+        return true;
+    }
+    // Text beyond 2^31 bytes cannot be decoded, with or without a limit.
+    if ((sizeLimit != 0 && size > sizeLimit) || size > 0x7FFFFFFF) {
+        errorCode = kReadTooLarge;
+        errorText = u"Size of file exceeds limit.";
+        return false;
+    }
+    const std::string native = NativePath(path);
+    const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        errorCode = kReadIoError;
+        errorText = ErrnoText(errno);
+        return false;
+    }
+    text.clear();
+    int error = 0;
+    try {
+        error = ReadAndDecode(fd, static_cast<std::size_t>(size), code, text);
+    } catch (const std::bad_alloc&) {
+        error = ENOMEM;
+    }
+    close(fd);
+    if (error != 0) {
+        text.clear();
+        text.shrink_to_fit();
+        errorCode = kReadIoError;
+        errorText = ErrnoText(error);
+        return false;
+    }
+    return true;
+}
+
+bool CreateFolderTree(std::u16string_view path) {
+    if (path.empty())
+        return false;
+    std::string current = NativePath(path);
+    const bool absolute = current.front() == '/';
+    auto trim = [](std::string& p) {
+        while (!p.empty() && p.back() == '/')
+            p.pop_back();
+    };
+    trim(current);
+    // Walk up to the first folder that exists, remembering the names below it.
+    std::vector<std::string> missing;
+    struct stat st;
+    while (!current.empty() && stat(current.c_str(), &st) != 0) {
+        const std::size_t slash = current.rfind('/');
+        if (slash == std::string::npos) {
+            missing.push_back(current);
+            current.clear();
+            break;
+        }
+        missing.push_back(current.substr(slash + 1));
+        current.resize(slash);
+        trim(current);
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (current.empty())
+            current = absolute ? "/" + *it : *it;
+        else
+            current += "/" + *it;
+        if (mkdir(current.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+    }
+    if (current.empty())
+        return true; // the root or the working folder
+    return stat(current.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool WriteTextFile(std::u16string_view text, LMemChunkBuffer* buffer, LTextEncoding code,
+                   std::u16string_view path, std::u16string& errorText, bool createFolders) {
+    const EncodingInfo* enc = FindByCode(code);
+    if (!enc || enc->codePage == 0) {
+        errorText = u"Unknown encoding";
+        return false;
+    }
+    const std::string native = NativePath(path);
+    if (createFolders && !native.empty()) {
+        const std::size_t slash = native.rfind('/');
+        if (slash != std::string::npos && slash > 0) {
+            const std::u16string folder = qv::Utf8ToUtf16(native.substr(0, slash + 1));
+            if (!CreateFolderTree(folder)) {
+                errorText = u"Error on creating folder " + folder;
+                return false;
+            }
+        }
+    }
+    const bool utf16 = enc->codePage == kCodePageUtf16;
+    try {
+        // Text is converted before anything touches the disk, so an unwritable character
+        // leaves no trace.
+        std::string bytes;
+        if (!buffer) {
+            if (utf16 && !text.empty())
+                bytes = "\xFF\xFE";
+            if (!EncodeText(*enc, text, bytes, errorText, 0))
+                return false;
+        }
+        const std::string target = WriteTarget(native);
+        TempFile temp;
+        if (native.empty() || !temp.Create(target)) {
+            errorText = u"Error on writing " + std::u16string(path);
+            return false;
+        }
+        auto fail = [&errorText, &temp](int error) {
+            errorText = ErrnoText(error);
+            temp.Discard();
+            return false;
+        };
+        if (!buffer) {
+            if (!temp.Write(bytes.data(), bytes.size()))
+                return fail(errno);
+        } else {
+            // Chunk by chunk; a surrogate pair a caller split between two pieces is joined again.
+            bool first = true;
+            std::u16string pending;
+            std::uint64_t position = 0;
+            for (const auto& chunk : buffer->Chunks()) {
+                if (!chunk || !chunk->Data() || chunk->Used() == 0)
+                    continue;
+                if (utf16) {
+                    if (first && !temp.Write("\xFF\xFE", 2))
+                        return fail(errno);
+                    first = false;
+                    if (!temp.Write(reinterpret_cast<const char*>(chunk->Data()), chunk->Used()))
+                        return fail(errno);
+                    continue;
+                }
+                const std::size_t at = pending.size();
+                pending.resize(at + chunk->Used() / 2);
+                std::memcpy(pending.data() + at, chunk->Data(), (chunk->Used() / 2) * sizeof(char16_t));
+                std::u16string carry;
+                if (!pending.empty() && pending.back() >= 0xD800 && pending.back() <= 0xDBFF) {
+                    carry.assign(1, pending.back());
+                    pending.pop_back();
+                }
+                bytes.clear();
+                if (!EncodeText(*enc, pending, bytes, errorText, position)) {
+                    temp.Discard();
+                    return false;
+                }
+                position += pending.size();
+                if (!temp.Write(bytes.data(), bytes.size()))
+                    return fail(errno);
+                pending = std::move(carry);
+            }
+            if (!pending.empty()) {
+                bytes.clear();
+                if (!EncodeText(*enc, pending, bytes, errorText, position)) {
+                    temp.Discard();
+                    return false;
+                }
+                if (!temp.Write(bytes.data(), bytes.size()))
+                    return fail(errno);
+            }
+        }
+        if (!temp.Commit(target))
+            return fail(errno);
+    } catch (const std::bad_alloc&) {
+        errorText = ErrnoText(ENOMEM);
+        return false;
+    }
+    return true;
+}

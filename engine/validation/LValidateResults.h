@@ -1,0 +1,113 @@
+// The outcome of checking, signing or converting one file: status flags, a general failure text
+// and the ordered messages. Validators return a new one that the caller owns.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/validation/LValidateResult.h"
+
+// Operation kinds of LValidateResults::m_kind.
+constexpr std::int32_t kResultsValidation = 0;
+constexpr std::int32_t kResultsSignatureVerification = 1;
+constexpr std::int32_t kResultsConversion = 2;
+constexpr std::int32_t kResultsSigning = 3;
+constexpr std::int32_t kResultsJsonToCsv = 4;
+
+// What GetResult hands out: either a copy that the reference owns (the results object hands out
+// copies) or the stored record, borrowed from the results object, which must outlive the
+// reference. Either way the caller never deletes anything itself.
+class LValidateResultRef {
+public:
+    LValidateResultRef() = default;
+    explicit LValidateResultRef(std::unique_ptr<LValidateResult> copy)
+        : m_owned(std::move(copy)), m_record(m_owned.get()) {}
+    explicit LValidateResultRef(const LValidateResult* stored) : m_record(stored) {}
+
+    explicit operator bool() const { return m_record != nullptr; }
+    const LValidateResult* get() const { return m_record; }
+    const LValidateResult* operator->() const { return m_record; }
+    const LValidateResult& operator*() const { return *m_record; }
+    // True when this reference owns a copy.
+    bool IsCopy() const { return m_owned != nullptr; }
+    // The owned copy, for keeping it; null for a stored record.
+    std::unique_ptr<LValidateResult> ReleaseCopy() {
+        m_record = nullptr;
+        return std::move(m_owned);
+    }
+
+private:
+    std::unique_ptr<LValidateResult> m_owned;
+    const LValidateResult* m_record = nullptr;
+};
+
+class LValidateResults {
+public:
+    // The raw bytes of one line followed by 5 zero bytes, by 0-based line index.
+    using LineSnippets = std::map<std::int32_t, std::vector<std::uint8_t>>;
+    using Records = std::vector<std::unique_ptr<LValidateResult>>;
+
+    LValidateResults() = default;
+    LValidateResults& operator=(const LValidateResults&) = delete;
+    virtual ~LValidateResults();
+
+    virtual std::uint32_t GetCount() const { return static_cast<std::uint32_t>(m_records.size()); }
+    // Empty past the end. A copy (plain LValidateResult) when this object hands out copies,
+    // otherwise the stored record.
+    virtual LValidateResultRef GetResult(std::uint32_t index) const;
+    // An independent object with at most limit records (a negative limit: all).
+    virtual std::unique_ptr<LValidateResults> Clone(std::int32_t limit) const;
+    // Appends and takes ownership; the error count stays. Null is ignored.
+    virtual void Add(std::unique_ptr<LValidateResult> record);
+
+    // Counts an error-type record, then appends it.
+    void AddResult(std::unique_ptr<LValidateResult> record);
+    std::int32_t GetErrorCount() const { return m_errorCount; }
+    void IncrementErrorCount() { ++m_errorCount; }
+    bool HandsOutCopies() const { return m_handsOutCopies; }
+
+    // Clears the eight status flags, the error count and both messages; hands out copies again.
+    void ResetFlags();
+    // Deletes every record and line snippet.
+    void ClearResults();
+    void Reset() {
+        ResetFlags();
+        ClearResults();
+    }
+    // Replaces this object's line snippets by copies of the other's.
+    void CopyLineSnippets(const LValidateResults& other);
+    // The one-line status of the file for report lists.
+    void GetSummaryText(std::u16string& text) const;
+
+    const Records& GetRecords() const { return m_records; }
+
+    bool m_hasSchemaReference = false;
+    bool m_usesExternalSchema = false;
+    std::u16string m_externalSchemaPath;
+    bool m_isSchemaFile = false;
+    bool m_rulesEngine = false;
+    bool m_wellFormedCheck = false;
+    bool m_done = false;
+    bool m_wellFormed = false;
+    bool m_valid = false;
+    std::u16string m_path;
+    std::int64_t m_time = 0; // seconds since 1970, stamped by the caller
+    std::u16string m_generalMessage;
+    std::u16string m_secondMessage;
+    LineSnippets m_lineSnippets;
+    std::int32_t m_kind = kResultsValidation;
+
+protected:
+    // Copies flags, texts, time, kind and line snippets; records are left for Clone to fill.
+    LValidateResults(const LValidateResults& other);
+    // Fills a fresh clone with at most limit records taken through GetResult.
+    void CloneRecordsInto(LValidateResults& clone, std::int32_t limit) const;
+    std::uint32_t CloneCount(std::int32_t limit) const;
+
+    bool m_handsOutCopies = true;
+    Records m_records;
+    std::int32_t m_errorCount = 0;
+};
