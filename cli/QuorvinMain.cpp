@@ -23,7 +23,7 @@
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LValidateItem.h"
 #include "engine/validation/LValidateResults.h"
-#include "engine/validation/LXMLCatalog.h"
+#include "engine/catalog/LXMLCatalog.h"
 #include "engine/validation/LXercesValidator.h"
 #include "platform/Utf.h"
 
@@ -84,15 +84,20 @@ bool IsReadableFile(const std::u16string& path) {
 
 using Collected = std::vector<std::pair<std::u16string, std::unique_ptr<LValidateResults>>>;
 
-// One fresh validator per file, as every file stands alone. An exception that escapes the
-// engine (out of memory) leaves the file without results, which is reported, not lost.
-std::unique_ptr<LValidateResults> CheckFile(LXMLCatalog* catalog, LValidateItem& item, bool wellFormedOnly) {
+// A validator set up as the tool uses it: the catalog, no document loader, no forced pool.
+std::unique_ptr<LXercesValidator> MakeValidator(LXMLCatalog* catalog, bool saxMode) {
+    auto validator = std::make_unique<LXercesValidator>(nullptr);
+    validator->SetSAXMode(saxMode);
+    validator->Init(catalog, nullptr, false);
+    return validator;
+}
+
+// An exception that escapes the engine (out of memory) leaves the file without results, which
+// is reported, not lost.
+template <typename Check>
+std::unique_ptr<LValidateResults> Guarded(Check check) {
     try {
-        LXercesValidator validator(nullptr);
-        if (!wellFormedOnly)
-            validator.SetSAXMode(true);
-        validator.Init(catalog, nullptr, false);
-        return wellFormedOnly ? validator.CheckWellFormed(item) : validator.Validate(item);
+        return check();
     } catch (const std::bad_alloc&) {
         return nullptr;
     } catch (const xercesc::XMLException&) {
@@ -112,7 +117,10 @@ int RunValidation(const LToolCommandLine& commandLine, LXMLCatalog* catalog, std
         LValidateItem item;
         item.m_path = file;
         item.m_externalSchema = schema;
-        collected.emplace_back(file, catalog ? CheckFile(catalog, item, false) : nullptr);
+        // A fresh validator per file: no grammar or schema setting carries over to the next.
+        collected.emplace_back(file, !catalog ? nullptr : Guarded([&]() -> std::unique_ptr<LValidateResults> {
+            return MakeValidator(catalog, true)->Validate(item);
+        }));
     }
 
     int exitCode = kExitOk;
@@ -147,12 +155,25 @@ int RunValidation(const LToolCommandLine& commandLine, LXMLCatalog* catalog, std
 }
 
 int RunWellFormedCheck(const LToolCommandLine& commandLine, LXMLCatalog* catalog, std::ostream& out) {
+    // One validator serves every file: each check builds its own reader and keeps no state,
+    // and setting up parsers per file would cost more than checking a small file.
+    std::unique_ptr<LXercesValidator> validator;
     Collected collected;
     collected.reserve(commandLine.m_files.size());
     for (const std::u16string& file : commandLine.m_files) {
         LValidateItem item;
         item.m_path = file;
-        collected.emplace_back(file, catalog ? CheckFile(catalog, item, true) : nullptr);
+        std::unique_ptr<LValidateResults> results;
+        if (catalog) {
+            results = Guarded([&]() -> std::unique_ptr<LValidateResults> {
+                if (!validator)
+                    validator = MakeValidator(catalog, false);
+                return validator->CheckWellFormed(item);
+            });
+            if (!results)
+                validator.reset(); // rebuilt for the next file after a failure
+        }
+        collected.emplace_back(file, std::move(results));
     }
 
     int exitCode = kExitOk;

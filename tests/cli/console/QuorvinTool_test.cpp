@@ -246,6 +246,6 @@ TEST_P(QuorvinToolTest, OutputsAndExitCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, QuorvinToolTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<ToolCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ToolCase>& p) { return std::string(p.param.name); });
 
 } // namespace
