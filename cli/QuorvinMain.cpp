@@ -13,18 +13,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xsec/utils/XSECPlatformUtils.hpp>
 
 #include "cli/ConsoleOutput.h"
 #include "cli/ExitCodes.h"
 #include "cli/LToolCommandLine.h"
+#include "engine/catalog/LXMLCatalog.h"
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LValidateItem.h"
 #include "engine/validation/LValidateResults.h"
-#include "engine/catalog/LXMLCatalog.h"
 #include "engine/validation/LXercesValidator.h"
+#include "engine/xml/LXercesPlatform.h"
 #include "platform/Utf.h"
 
 using namespace qv::cli;
@@ -230,13 +230,8 @@ bool InitConsoleLocale() {
 int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err) {
     WriteLine(out, kBanner);
 
-    bool xmlReady = false;
-    try {
-        xercesc::XMLPlatformUtils::Initialize("en_US");
-        xmlReady = true;
-    } catch (...) {
-        // Without the parser every check reports that it did not start.
-    }
+    // Without the parser every check reports that it did not start.
+    const bool xmlReady = LXercesPlatform::Initialize();
     bool signaturesReady = false;
     if (xmlReady) {
         try {
@@ -275,7 +270,7 @@ int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std:
     if (signaturesReady)
         XSECPlatformUtils::Terminate();
     if (xmlReady)
-        xercesc::XMLPlatformUtils::Terminate();
+        LXercesPlatform::Terminate();
     return exitCode;
 }
 

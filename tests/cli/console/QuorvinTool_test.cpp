@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -21,6 +23,9 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+
+// Every case ends in well under a second; a hang is a failure, not a stuck test run.
+constexpr std::chrono::seconds kToolTimeLimit{20};
 
 struct RunResult {
     std::string out;
@@ -72,8 +77,19 @@ RunResult RunTool(const std::vector<std::string>& args, const fs::path& cwd, con
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     int open = 2;
+    const auto deadline = std::chrono::steady_clock::now() + kToolTimeLimit;
     while (open > 0) {
-        if (poll(fds, 2, -1) < 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const int ready = left.count() > 0 ? poll(fds, 2, static_cast<int>(left.count())) : 0;
+        if (ready == 0) {
+            ADD_FAILURE() << "the tool ran longer than " << kToolTimeLimit.count() << " s; killed";
+            kill(pid, SIGKILL);
+            for (pollfd& f : fds)
+                if (f.fd >= 0)
+                    close(f.fd);
+            break;
+        }
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             break;
@@ -210,6 +226,24 @@ const ToolCase kCases[] = {
      255,
      "missing.xml: failed\n"
      "Line: 0, Col: 0 : unable to open primary document entity '{cwd}/missing.xml'\n"
+     "\n",
+     ""},
+
+    // Entity expansion is bounded: a "billion laughs" document ends quickly with an error.
+    {"EntityBombIsNotWellFormed",
+     {"-wf", "-verbose", "laughs.xml"},
+     255,
+     "laughs.xml: failed\n"
+     "Line: 14, Col: 13 : parser has encountered more than '100000' entity expansions in the document; this is the "
+     "limit imposed by the application\n"
+     "\n",
+     ""},
+    {"EntityBombIsInvalid",
+     {"-v", "-verbose", "laughs.xml"},
+     255,
+     "laughs.xml: invalid\n"
+     "Line: 14, Col: 13 : parser has encountered more than '100000' entity expansions in the document; this is the "
+     "limit imposed by the application\n"
      "\n",
      ""},
 
