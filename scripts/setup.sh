@@ -25,11 +25,11 @@ PACKAGES=(
     python3-jsonschema jq openssl
 )
 
+# One dpkg-query call for all of them: it is slow to start.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null | awk '/ install ok installed$/ {print $1}' || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$p")
-    fi
+    grep -qx -- "$p" <<<"$installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
     SUDO=""
@@ -56,6 +56,6 @@ args=(-G Ninja -DCMAKE_BUILD_TYPE="${QV_BUILD_TYPE:-RelWithDebInfo}")
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
     cmake -S . -B "$BUILD_DIR" "${args[@]}" >/dev/null
 fi
-cmake --build "$BUILD_DIR" -- -k 0 | grep -v '^ninja: no work to do' || true
+cmake --build "$BUILD_DIR" -- -k 0 | grep -v -e '^ninja: no work to do' -e 'Re-checking globbed directories' || true
 # grep swallows the exit status of the build: check it again (no work when it succeeded)
 cmake --build "$BUILD_DIR" >/dev/null

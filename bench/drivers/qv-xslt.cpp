@@ -1,0 +1,125 @@
+// qv-xslt [--java PATH] [--saxon CLASSPATH] [-o OUT] STYLESHEET INPUT...: transforms each input (a file, or a
+// folder's .xml files in name order) with the stylesheet in the process's Java VM (Saxon) and prints one line
+// per input: "ok" or "failed" and the path, then each message with its line and column. -o names the output
+// file (one input) or folder (written as OUT/<input name>); without it the results are printed after the
+// verdict lines. --java: a libjvm.so or Java home to use first;
+// --saxon: the Saxon class path (the Debian jar when not given).
+// Exit 0 when every input was transformed, 1 when any was not, 2 on bad usage.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "engine/java/LJavaRuntime.h"
+#include "engine/util/LFileWalkerFolder.h"
+#include "engine/xslt/LTransformXSL_Saxon.h"
+#include "platform/Folders.h"
+#include "platform/Utf.h"
+
+namespace {
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+class Collector : public LFileWalkerCallBack {
+public:
+    bool OnFile(const std::u16string& path) override {
+        files.push_back(path);
+        return true;
+    }
+    std::vector<std::u16string> files;
+};
+
+const char* TypeName(int type) {
+    switch (type) {
+    case LXSLMessage::kWarning:
+        return "warning";
+    case LXSLMessage::kError:
+        return "error";
+    case LXSLMessage::kMessage:
+        return "message";
+    default:
+        return "undefined";
+    }
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: qv-xslt [--java PATH] [--saxon CLASSPATH] [-o OUT] STYLESHEET INPUT...\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string javaPath, saxonClassPath, out;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "-o" && i + 1 < argc)
+            out = argv[++i];
+        else if (arg == "--java" && i + 1 < argc)
+            javaPath = argv[++i];
+        else if (arg == "--saxon" && i + 1 < argc)
+            saxonClassPath = argv[++i];
+        else if (arg.size() > 1 && arg[0] == '-')
+            return Usage();
+        else
+            positional.push_back(arg);
+    }
+    if (positional.size() < 2)
+        return Usage();
+
+    std::vector<std::u16string> inputs;
+    for (std::size_t i = 1; i < positional.size(); ++i) {
+        if (!IsFolder(positional[i])) {
+            inputs.push_back(qv::U16(positional[i]));
+            continue;
+        }
+        LFileWalkerFolder walker;
+        Collector collector;
+        walker.SetCallBack(&collector);
+        walker.SetExtensions({u"xml"});
+        walker.SetFolder(qv::U16(positional[i]));
+        walker.Walk();
+        inputs.insert(inputs.end(), collector.files.begin(), collector.files.end());
+    }
+    const bool outFolder = !out.empty() && (inputs.size() > 1 || IsFolder(out));
+    if (outFolder)
+        mkdir(out.c_str(), 0777);
+
+    bool explicitUsed = false, tooOld = false;
+    if (ResolveJavaRuntime(qv::U16(javaPath), explicitUsed, tooOld))
+        CreateJavaVm(MakeJavaClassPath(qv::U16(saxonClassPath), u"", qv::ProgramFolder()));
+    LTransformXSL_Saxon engine(&GetJavaRuntime());
+
+    const std::u16string stylesheet = qv::U16(positional[0]);
+    int status = 0;
+    std::vector<std::u16string> results;
+    for (const auto& input : inputs) {
+        LXSLMessageList messages;
+        bool ok;
+        if (out.empty()) {
+            std::u16string result;
+            ok = engine.TransformFileToString(stylesheet, input, result, messages);
+            results.push_back(std::move(result));
+        } else {
+            std::u16string target = qv::U16(out);
+            if (outFolder)
+                target += u'/' + input.substr(input.rfind(u'/') + 1);
+            ok = engine.TransformFile(stylesheet, input, target, messages);
+        }
+        if (!ok)
+            status = 1;
+        std::printf("%s %s\n", ok ? "ok" : "failed", qv::U8(input).c_str());
+        for (const auto& message : messages)
+            std::printf("  %d:%d %s (%s) %s\n", message.m_line, message.m_column, TypeName(message.m_type),
+                        message.m_inStylesheet ? "stylesheet" : "input", qv::U8(message.m_text).c_str());
+    }
+    for (const auto& result : results)
+        std::fputs(qv::U8(result).c_str(), stdout);
+    return status;
+}

@@ -1,0 +1,539 @@
+#include "engine/java/LJavaRuntime.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <glob.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Utf.h"
+
+namespace {
+
+using CreateJavaVmFn = jint(JNICALL*)(JavaVM**, void**, void*);
+
+constexpr std::size_t kMaxVmOutput = 1 << 20;
+std::mutex g_vmOutputMutex;
+std::string g_vmOutput;
+
+// The VM's own printing (its warnings, -Xcheck:jni findings) is kept, not written to stderr:
+// the engine never prints.
+jint JNICALL VmPrintHook(FILE*, const char* format, va_list args) {
+    // Called from inside the VM: nothing may be thrown from here.
+    try {
+        va_list copy;
+        va_copy(copy, args);
+        char small[512];
+        int n = std::vsnprintf(small, sizeof small, format, copy);
+        va_end(copy);
+        if (n < 0)
+            return n;
+        std::string text;
+        if (static_cast<std::size_t>(n) < sizeof small) {
+            text.assign(small, static_cast<std::size_t>(n));
+        } else {
+            text.resize(static_cast<std::size_t>(n) + 1);
+            std::vsnprintf(text.data(), text.size(), format, args);
+            text.resize(static_cast<std::size_t>(n));
+        }
+        std::lock_guard lock(g_vmOutputMutex);
+        if (g_vmOutput.size() < kMaxVmOutput)
+            g_vmOutput += text;
+        return n;
+    } catch (...) {
+        return 0;
+    }
+}
+
+// The VM takes the encoding of file names from the locale environment when it starts. File names
+// here are UTF-8: under a locale that is not (LANG unset, LC_ALL=C), the VM is started with
+// LC_ALL=C.UTF-8 and the environment is put back afterwards.
+class Utf8LocaleForVm {
+public:
+    Utf8LocaleForVm() {
+        locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+        const bool utf8 = locale && std::strcmp(nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
+        if (locale)
+            freelocale(locale);
+        if (utf8)
+            return;
+        const char* old = std::getenv("LC_ALL");
+        m_hadOld = old != nullptr;
+        if (old)
+            m_old = old;
+        m_changed = setenv("LC_ALL", "C.UTF-8", 1) == 0;
+    }
+    ~Utf8LocaleForVm() {
+        if (!m_changed)
+            return;
+        if (m_hadOld)
+            setenv("LC_ALL", m_old.c_str(), 1);
+        else
+            unsetenv("LC_ALL");
+    }
+    Utf8LocaleForVm(const Utf8LocaleForVm&) = delete;
+    Utf8LocaleForVm& operator=(const Utf8LocaleForVm&) = delete;
+
+private:
+    bool m_changed = false;
+    bool m_hadOld = false;
+    std::string m_old;
+};
+
+bool IsFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ParentOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return {};
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string FindJvmLibrary8(const std::string& libraryOrHome) {
+    if (libraryOrHome.empty())
+        return {};
+    if (IsFile(libraryOrHome))
+        return libraryOrHome;
+    if (!IsFolder(libraryOrHome))
+        return {};
+    std::string home = libraryOrHome;
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    for (const char* relative :
+         {"/lib/server/libjvm.so", "/jre/lib/server/libjvm.so", "/lib/amd64/server/libjvm.so",
+          "/jre/lib/amd64/server/libjvm.so", "/lib/client/libjvm.so", "/jre/lib/amd64/client/libjvm.so"}) {
+        std::string candidate = home + relative;
+        if (IsFile(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+// The JAVA_VERSION of the release file in the runtime's home (a few folders above libjvm.so).
+std::string ReadRuntimeVersion(const std::string& library) {
+    std::string folder = ParentOf(library);
+    for (int up = 0; up < 5 && folder.size() > 1; ++up) {
+        folder = ParentOf(folder);
+        std::ifstream release(folder + "/release");
+        if (!release)
+            continue;
+        std::string line;
+        while (std::getline(release, line)) {
+            if (line.rfind("JAVA_VERSION=", 0) != 0)
+                continue;
+            std::string value = line.substr(13);
+            value.erase(std::remove(value.begin(), value.end(), '"'), value.end());
+            while (!value.empty() && (value.back() == '\r' || value.back() == ' '))
+                value.pop_back();
+            return value;
+        }
+        return {};
+    }
+    return {};
+}
+
+std::vector<long> VersionNumbers(std::u16string_view version) {
+    std::vector<long> numbers;
+    std::size_t start = 0;
+    while (start <= version.size()) {
+        std::size_t dot = version.find(u'.', start);
+        if (dot == std::u16string_view::npos)
+            dot = version.size();
+        std::u16string_view piece = version.substr(start, dot - start);
+        if (!piece.empty() && piece[0] >= u'0' && piece[0] <= u'9') {
+            long value = 0;
+            for (char16_t c : piece) {
+                if (c < u'0' || c > u'9')
+                    break;
+                value = std::min(value * 10 + (c - u'0'), 1000000L);
+            }
+            numbers.push_back(value);
+        }
+        start = dot + 1;
+    }
+    return numbers;
+}
+
+std::string FindJavaOnPath(const std::string& pathVariable) {
+    std::size_t start = 0;
+    while (start <= pathVariable.size()) {
+        std::size_t colon = pathVariable.find(':', start);
+        if (colon == std::string::npos)
+            colon = pathVariable.size();
+        std::string folder = pathVariable.substr(start, colon - start);
+        start = colon + 1;
+        if (folder.empty() || folder[0] != '/')
+            continue; // a relative PATH entry would depend on the current folder
+        std::string java = folder + "/java";
+        if (access(java.c_str(), X_OK) != 0)
+            continue;
+        char resolved[4096];
+        if (!realpath(java.c_str(), resolved))
+            continue;
+        // <home>/bin/java
+        std::string home = ParentOf(ParentOf(resolved));
+        std::string library = FindJvmLibrary8(home);
+        if (!library.empty())
+            return library;
+    }
+    return {};
+}
+
+std::string FindNewestRuntime(const std::string& root) {
+    DIR* dir = opendir(root.c_str());
+    if (!dir)
+        return {};
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] != '.')
+            names.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    std::string best;
+    std::vector<long> bestVersion;
+    for (const auto& name : names) {
+        std::string library = FindJvmLibrary8(root + "/" + name);
+        if (library.empty())
+            continue;
+        std::vector<long> version = VersionNumbers(qv::Utf8ToUtf16(ReadRuntimeVersion(library)));
+        if (best.empty() || version > bestVersion) {
+            best = library;
+            bestVersion = version;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+LJavaSearchPlaces LJavaSearchPlaces::FromEnvironment() {
+    LJavaSearchPlaces places;
+    if (const char* home = std::getenv("JAVA_HOME"))
+        places.javaHome = home;
+    if (const char* path = std::getenv("PATH"))
+        places.path = path;
+    return places;
+}
+
+std::u16string FindJvmLibrary(std::u16string_view libraryOrHome) {
+    return qv::Utf8ToUtf16(FindJvmLibrary8(qv::Utf16ToUtf8(libraryOrHome)));
+}
+
+std::u16string LocateJavaRuntime(const LJavaSearchPlaces& places, std::u16string& version) {
+    version.clear();
+    std::string library = FindJvmLibrary8(places.javaHome);
+    if (library.empty())
+        library = FindJvmLibrary8(places.defaultJava);
+    if (library.empty())
+        library = FindJavaOnPath(places.path);
+    if (library.empty())
+        library = FindNewestRuntime(places.jvmRoot);
+    if (library.empty())
+        return {};
+    version = qv::Utf8ToUtf16(ReadRuntimeVersion(library));
+    return qv::Utf8ToUtf16(library);
+}
+
+std::u16string LocateJavaRuntime(std::u16string& version) {
+    return LocateJavaRuntime(LJavaSearchPlaces::FromEnvironment(), version);
+}
+
+bool IsJavaVersionTooOld(std::u16string_view version) {
+    std::vector<long> numbers = VersionNumbers(version);
+    return numbers.size() >= 2 && numbers[0] == 1 && numbers[1] <= 4;
+}
+
+std::vector<std::string> ExpandJavaClassPath(std::u16string_view classPath) {
+    std::vector<std::string> entries;
+    std::string text = qv::Utf16ToUtf8(classPath);
+    std::replace(text.begin(), text.end(), '\\', '/');
+    std::replace(text.begin(), text.end(), ';', ':');
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t colon = text.find(':', start);
+        if (colon == std::string::npos)
+            colon = text.size();
+        std::string entry = text.substr(start, colon - start);
+        start = colon + 1;
+        if (entry.empty())
+            continue;
+        if (entry.find_first_of("*?[") == std::string::npos) {
+            entries.push_back(entry);
+            continue;
+        }
+        // "folder/*" means the folder's jar files, as the java launcher reads it.
+        const bool jarsOnly =
+            entry == "*" || (entry.size() >= 2 && entry.compare(entry.size() - 2, 2, "/*") == 0);
+        glob_t found{};
+        if (glob(entry.c_str(), 0, nullptr, &found) == 0) {
+            for (std::size_t i = 0; i < found.gl_pathc; ++i) {
+                std::string path = found.gl_pathv[i];
+                if (!jarsOnly)
+                    entries.push_back(path);
+                else if (IsFile(path) && path.size() > 4 &&
+                         (path.compare(path.size() - 4, 4, ".jar") == 0 ||
+                          path.compare(path.size() - 4, 4, ".JAR") == 0))
+                    entries.push_back(path);
+            }
+        }
+        globfree(&found);
+    }
+    return entries;
+}
+
+std::u16string MakeJavaClassPath(std::u16string_view saxonClassPath, std::u16string_view otherClassPath,
+                                 std::u16string_view programFolder) {
+    std::u16string classPath(saxonClassPath.empty() ? kDefaultSaxonJar : saxonClassPath);
+    if (!otherClassPath.empty()) {
+        classPath += u':';
+        classPath += otherClassPath;
+    }
+    if (!programFolder.empty()) {
+        classPath += u':';
+        classPath += programFolder;
+        if (programFolder.back() != u'/')
+            classPath += u'/';
+        classPath += kQuorvinJavaJar;
+    }
+    return classPath;
+}
+
+std::string GetJavaVmOutput() {
+    std::lock_guard lock(g_vmOutputMutex);
+    return g_vmOutput;
+}
+
+LJavaRuntime::LJavaRuntime() = default;
+
+LJavaRuntime::~LJavaRuntime() {
+    Shutdown();
+}
+
+bool LJavaRuntime::Resolve(std::u16string_view explicitPath, bool& explicitUsed, bool& tooOld,
+                           const LJavaSearchPlaces& places) {
+    tooOld = false;
+    if (!explicitPath.empty()) {
+        std::u16string library = FindJvmLibrary(explicitPath);
+        if (!library.empty() && Load(library)) {
+            m_runtimePath = library;
+            explicitUsed = true;
+            return true;
+        }
+    }
+    std::u16string version;
+    m_runtimePath = LocateJavaRuntime(places, version);
+    if (!version.empty())
+        tooOld = IsJavaVersionTooOld(version);
+    return !m_runtimePath.empty() && !tooOld && Load(m_runtimePath);
+}
+
+bool LJavaRuntime::Load(std::u16string_view libraryPath) {
+    if (libraryPath.empty())
+        return false;
+    const std::string path = qv::Utf16ToUtf8(libraryPath);
+    if (m_module) {
+        // One JVM library per process; loading the same one again is harmless.
+        void* again = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        return again == m_module;
+    }
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module)
+        return false;
+    if (!dlsym(module, "JNI_CreateJavaVM")) {
+        // Not a Java VM: nothing of it ran, so it may go again.
+        dlclose(module);
+        return false;
+    }
+    m_module = module; // never unloaded: a JVM cannot be unloaded from a running process
+    return true;
+}
+
+bool LJavaRuntime::CreateVm(std::u16string_view classPath) {
+    if (!m_module || m_vmCreatedOnce)
+        return false;
+    auto create = reinterpret_cast<CreateJavaVmFn>(dlsym(m_module, "JNI_CreateJavaVM"));
+    if (!create)
+        return false;
+
+    std::string joined;
+    for (const auto& entry : ExpandJavaClassPath(classPath)) {
+        if (!joined.empty())
+            joined += ':';
+        joined += entry;
+    }
+    m_classPathOption = "-Djava.class.path=" + joined;
+    std::vector<std::string> texts = {m_classPathOption, "-Xrs"};
+    // The JNI checker on demand (QV_JAVA_CHECK_JNI=1), for test runs.
+    if (const char* check = std::getenv("QV_JAVA_CHECK_JNI"); check && *check && std::strcmp(check, "0") != 0)
+        texts.emplace_back("-Xcheck:jni");
+    std::vector<JavaVMOption> options;
+    for (auto& text : texts)
+        options.push_back({text.data(), nullptr});
+    options.push_back({const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&VmPrintHook)});
+
+    JavaVMInitArgs args{};
+    args.version = JNI_VERSION_1_6;
+    args.nOptions = static_cast<jint>(options.size());
+    args.options = options.data();
+    args.ignoreUnrecognized = JNI_TRUE;
+
+    if (!m_thread)
+        m_thread = std::make_unique<LJavaThread>();
+    jint result = JNI_ERR;
+    m_vmCreatedOnce = true; // HotSpot cannot create a second VM in a process, even after destroying one
+    m_thread->Run([&] {
+        JavaVM* vm = nullptr;
+        JNIEnv* env = nullptr;
+        {
+            Utf8LocaleForVm utf8;
+            result = create(&vm, reinterpret_cast<void**>(&env), &args);
+        }
+        if (result != JNI_OK)
+            return;
+        m_vm = vm;
+        m_env = env;
+        jclass local = env->FindClass("java/lang/Class");
+        if (local) {
+            m_classClass = static_cast<jclass>(env->NewGlobalRef(local));
+            env->DeleteLocalRef(local);
+        }
+        if (jthrowable pending = TakeJavaException(env))
+            env->DeleteLocalRef(pending);
+    });
+    return result == JNI_OK;
+}
+
+std::u16string LJavaRuntime::GetError() const {
+    if (m_runtimePath.empty())
+        return u"Unable to resolve path to JAVA environment. Please install JAVA 64-bit.";
+    if (!m_module)
+        return u"Unable to load JAVA from " + m_runtimePath;
+    return {};
+}
+
+bool LJavaRuntime::Run(const std::function<void(JNIEnv*)>& work) {
+    if (!m_vm || !m_env || !m_thread)
+        return false;
+    JNIEnv* env = m_env;
+    return m_thread->Run([&] { work(env); });
+}
+
+void LJavaRuntime::Shutdown() {
+    if (m_vm && m_thread) {
+        m_thread->Run([this] {
+            if (m_classClass)
+                m_env->DeleteGlobalRef(m_classClass);
+            m_classClass = nullptr;
+            m_vm->DestroyJavaVM();
+        });
+    }
+    m_vm = nullptr;
+    m_env = nullptr;
+    if (m_thread)
+        m_thread->Stop();
+}
+
+LJavaRuntime& GetJavaRuntime() {
+    static LJavaRuntime runtime;
+    return runtime;
+}
+
+bool ResolveJavaRuntime(std::u16string_view explicitPath, bool& explicitUsed, bool& tooOld) {
+    return GetJavaRuntime().Resolve(explicitPath, explicitUsed, tooOld, LJavaSearchPlaces::FromEnvironment());
+}
+
+bool LoadJavaRuntime(std::u16string_view libraryPath) {
+    return GetJavaRuntime().Load(libraryPath);
+}
+
+bool CreateJavaVm(std::u16string_view classPath) {
+    return GetJavaRuntime().CreateVm(classPath);
+}
+
+JNIEnv* GetJniEnv() {
+    return GetJavaRuntime().GetEnv();
+}
+
+std::u16string GetJavaRuntimeError() {
+    return GetJavaRuntime().GetError();
+}
+
+jthrowable TakeJavaException(JNIEnv* env) {
+    if (!env || !env->ExceptionCheck())
+        return nullptr;
+    jthrowable pending = env->ExceptionOccurred();
+    env->ExceptionClear();
+    return pending;
+}
+
+jstring NewJavaString(JNIEnv* env, std::u16string_view text) {
+    if (!env)
+        return nullptr;
+    static_assert(sizeof(jchar) == sizeof(char16_t));
+    jstring string =
+        env->NewString(reinterpret_cast<const jchar*>(text.data()), static_cast<jsize>(text.size()));
+    if (jthrowable pending = TakeJavaException(env)) {
+        env->DeleteLocalRef(pending);
+        return nullptr;
+    }
+    return string;
+}
+
+void JavaStringToCString(JNIEnv* env, jstring string, std::u16string& text) {
+    if (!env || !string)
+        return;
+    const jsize length = env->GetStringLength(string);
+    text.resize(static_cast<std::size_t>(length));
+    if (length > 0)
+        env->GetStringRegion(string, 0, length, reinterpret_cast<jchar*>(text.data()));
+    if (jthrowable pending = TakeJavaException(env)) {
+        env->DeleteLocalRef(pending);
+        text.clear();
+    }
+}
+
+void AppendJavaExceptionMessage(JNIEnv* env, jthrowable throwable, std::u16string& text) {
+    if (!env || !throwable || !GetJavaRuntime().GetClassClass())
+        return;
+    jclass cls = env->GetObjectClass(throwable);
+    jmethodID getMessage = cls ? env->GetMethodID(cls, "getMessage", "()Ljava/lang/String;") : nullptr;
+    jstring message = nullptr;
+    if (jthrowable pending = TakeJavaException(env))
+        env->DeleteLocalRef(pending);
+    else if (getMessage)
+        message = static_cast<jstring>(env->CallObjectMethod(throwable, getMessage));
+    if (jthrowable pending = TakeJavaException(env)) {
+        env->DeleteLocalRef(pending);
+        message = nullptr;
+    }
+    std::u16string part;
+    JavaStringToCString(env, message, part);
+    if (!part.empty()) {
+        if (!text.empty())
+            text += u'\n';
+        text += part;
+    }
+    if (message)
+        env->DeleteLocalRef(message);
+    if (cls)
+        env->DeleteLocalRef(cls);
+}

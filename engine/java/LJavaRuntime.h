@@ -1,0 +1,107 @@
+// The process's Java VM: finding libjvm.so, loading it (dlopen, never unloaded), creating the
+// one VM with its class path, and the string and exception helpers of the Java engines. Every
+// JNI call runs on the runtime's own Java thread (see Run).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <jni.h>
+
+#include "engine/java/LJavaThread.h"
+
+// The Saxon-HE jar of Debian's libsaxonhe-java: the default first entry of the class path.
+inline constexpr std::u16string_view kDefaultSaxonJar = u"/usr/share/java/Saxon-HE.jar";
+// The jar of the program's own Java classes, in the program folder.
+inline constexpr std::u16string_view kQuorvinJavaJar = u"quorvin-java.jar";
+
+// Where a Java runtime is looked for after the JavaRuntimePath setting, in this order.
+struct LJavaSearchPlaces {
+    std::string javaHome; // $JAVA_HOME
+    std::string defaultJava = "/usr/lib/jvm/default-java";
+    std::string path;                     // $PATH, searched for "java"
+    std::string jvmRoot = "/usr/lib/jvm"; // its newest runtime
+    static LJavaSearchPlaces FromEnvironment();
+};
+
+class LJavaRuntime {
+public:
+    LJavaRuntime();
+    ~LJavaRuntime();
+    LJavaRuntime(const LJavaRuntime&) = delete;
+    LJavaRuntime& operator=(const LJavaRuntime&) = delete;
+
+    // explicitPath: the JavaRuntimePath setting (libjvm.so or a Java home), empty for none.
+    // explicitUsed is only ever set; tooOld tells that the runtime found was 1.4 or older.
+    bool Resolve(std::u16string_view explicitPath, bool& explicitUsed, bool& tooOld,
+                 const LJavaSearchPlaces& places);
+    bool Load(std::u16string_view libraryPath);
+    // The class path as the settings give it (':' or ';' separated, '\' taken as '/',
+    // wildcards expanded). A VM exists at most once per process: a second call fails.
+    bool CreateVm(std::u16string_view classPath);
+    std::u16string GetError() const;
+
+    // Runs work on the Java thread with its environment. False (work not run) without a VM.
+    bool Run(const std::function<void(JNIEnv*)>& work);
+
+    const std::u16string& GetRuntimePath() const { return m_runtimePath; }
+    bool IsLoaded() const { return m_module != nullptr; }
+    JavaVM* GetVm() const { return m_vm; }
+    // The environment of the Java thread; only to be used inside Run.
+    JNIEnv* GetEnv() const { return m_env; }
+    // Global reference to java/lang/Class: the sign that Java is usable.
+    jclass GetClassClass() const { return m_classClass; }
+    // The class path option the VM was created with.
+    const std::string& GetClassPathOption() const { return m_classPathOption; }
+
+    // Destroys the VM (on the Java thread) and ends the thread; the library stays loaded.
+    void Shutdown();
+
+private:
+    std::u16string m_runtimePath;
+    void* m_module = nullptr;
+    JavaVM* m_vm = nullptr;
+    JNIEnv* m_env = nullptr;
+    jclass m_classClass = nullptr;
+    std::string m_classPathOption;
+    bool m_vmCreatedOnce = false;
+    std::unique_ptr<LJavaThread> m_thread;
+};
+
+// The process-wide runtime and the operations on it.
+LJavaRuntime& GetJavaRuntime();
+// Finds libjvm.so in the search places; version gets the runtime's version text from its
+// release file. Both empty when nothing was found.
+std::u16string LocateJavaRuntime(std::u16string& version);
+std::u16string LocateJavaRuntime(const LJavaSearchPlaces& places, std::u16string& version);
+bool ResolveJavaRuntime(std::u16string_view explicitPath, bool& explicitUsed, bool& tooOld);
+bool LoadJavaRuntime(std::u16string_view libraryPath);
+bool CreateJavaVm(std::u16string_view classPath);
+JNIEnv* GetJniEnv();
+std::u16string GetJavaRuntimeError();
+
+// libjvm.so of a path that names the library itself or a Java home; empty when none is there.
+std::u16string FindJvmLibrary(std::u16string_view libraryOrHome);
+// Versions 1.0 to 1.4 are too old; a single number never is.
+bool IsJavaVersionTooOld(std::u16string_view version);
+// The entries of a class path: split at ':' and ';', '\' turned into '/', entries with
+// wildcards expanded (a folder's "*" means its jar files), sorted, empty entries dropped.
+std::vector<std::string> ExpandJavaClassPath(std::u16string_view classPath);
+// The class path the programs start the VM with: the Saxon class path first (the Debian jar
+// when empty), then the other entries, then the program folder's own jar.
+std::u16string MakeJavaClassPath(std::u16string_view saxonClassPath, std::u16string_view otherClassPath,
+                                 std::u16string_view programFolder);
+// What the VM printed (warnings of -Xcheck:jni among them) since it was created.
+std::string GetJavaVmOutput();
+
+// Java strings, read and made as UTF-16, so characters above U+FFFF survive.
+jstring NewJavaString(JNIEnv* env, std::u16string_view text);
+void JavaStringToCString(JNIEnv* env, jstring string, std::u16string& text);
+// Appends the throwable's getMessage after a "\n" when text is not empty; nothing for a null
+// throwable or an empty message. Leaves no exception pending.
+void AppendJavaExceptionMessage(JNIEnv* env, jthrowable throwable, std::u16string& text);
+// Takes a pending exception and clears it; the throwable (a local reference) or null.
+jthrowable TakeJavaException(JNIEnv* env);

@@ -1,0 +1,11 @@
+// Receives the files of a folder walk, one call per file.
+#pragma once
+
+#include <string>
+
+class LFileWalkerCallBack {
+public:
+    virtual ~LFileWalkerCallBack() = default;
+    // The result does not steer the walk; the walker's stop flag does.
+    virtual bool OnFile(const std::u16string& path) = 0;
+};

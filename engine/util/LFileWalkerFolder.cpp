@@ -1,0 +1,95 @@
+#include "engine/util/LFileWalkerFolder.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "platform/Utf.h"
+
+namespace {
+
+char16_t LowerChar(char16_t c) {
+    if (c < 0x80)
+        return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+    if (c >= 0xD800 && c <= 0xDFFF)
+        return c;
+    return static_cast<char16_t>(std::towlower(static_cast<wint_t>(c)));
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+void LFileWalkerBase::ProcessFile(const std::u16string& path) {
+    if (!m_callBack)
+        return;
+    // The last dot of the whole path: a dotted folder name counts when the file name has none.
+    const std::size_t dot = path.rfind(u'.');
+    if (dot == std::u16string::npos || dot == 0)
+        return;
+    if (!m_extensions.empty()) {
+        std::u16string extension = path.substr(dot + 1);
+        for (auto& c : extension)
+            c = LowerChar(c);
+        if (std::find(m_extensions.begin(), m_extensions.end(), extension) == m_extensions.end())
+            return;
+    }
+    m_callBack->OnFile(path);
+}
+
+bool LFileWalkerFolder::Walk() {
+    m_stop = false;
+    if (m_folder.empty())
+        return false;
+    std::string folder = qv::Utf16ToUtf8(m_folder);
+    if (!IsFolder(folder)) {
+        // Folders from old settings may use '\' and end with a separator.
+        std::replace(folder.begin(), folder.end(), '\\', '/');
+        if (!IsFolder(folder))
+            return false;
+    }
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    WalkFolder(folder);
+    return true;
+}
+
+void LFileWalkerFolder::WalkFolder(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    closedir(dir); // closed before descending, so deep trees do not use up descriptors
+    std::sort(names.begin(), names.end());
+    const std::string prefix = folder == "/" ? folder : folder + '/';
+    for (const auto& name : names) {
+        struct stat st;
+        const std::string path = prefix + name;
+        if (lstat(path.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) {
+                if (m_recursive)
+                    WalkFolder(path);
+            } else if (S_ISREG(st.st_mode)) {
+                ProcessFile(qv::Utf8ToUtf16(path));
+            } else if (S_ISLNK(st.st_mode)) {
+                // A link to a file is a file; a link to a folder is not entered.
+                struct stat target;
+                if (stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode))
+                    ProcessFile(qv::Utf8ToUtf16(path));
+            }
+        }
+        if (m_stop)
+            break;
+    }
+}

@@ -1,0 +1,420 @@
+#include "engine/xslt/LSaxonJavaVM.h"
+
+#include "engine/java/LJavaRuntime.h"
+#include "platform/FileUrl.h"
+#include "platform/Utf.h"
+
+namespace {
+
+// Clears a pending exception; true when there was one.
+bool Failed(JNIEnv* env) {
+    if (jthrowable pending = TakeJavaException(env)) {
+        env->DeleteLocalRef(pending);
+        return true;
+    }
+    return false;
+}
+
+void Drop(JNIEnv* env, jobject object) {
+    if (object)
+        env->DeleteLocalRef(object);
+}
+
+// A frame for a helper that returns one local reference: its temporaries go with the frame.
+class LocalFrame {
+public:
+    LocalFrame(JNIEnv* env, jint capacity) : m_env(env), m_ok(env->PushLocalFrame(capacity) == 0) {
+        if (!m_ok)
+            Failed(env);
+    }
+    ~LocalFrame() {
+        if (m_ok)
+            m_env->PopLocalFrame(nullptr);
+    }
+    bool ok() const { return m_ok; }
+    jobject Keep(jobject result) {
+        m_ok = false;
+        return m_env->PopLocalFrame(result);
+    }
+
+private:
+    JNIEnv* m_env;
+    bool m_ok;
+};
+
+constexpr const char16_t* kSaxonMessageEmitterFeature = u"http://saxon.sf.net/feature/messageEmitterClass";
+constexpr const char16_t* kMessageEmitterClass = u"QuorvinMessageEmitter";
+
+} // namespace
+
+LSaxonJavaVM::LSaxonJavaVM(LJavaRuntime* runtime) : m_runtime(runtime) {
+    if (m_runtime)
+        m_runtime->Run([this](JNIEnv* env) {
+            LookUp(env);
+            if (IsUsable())
+                CheckFactory(env);
+        });
+}
+
+LSaxonJavaVM::~LSaxonJavaVM() {
+    if (!m_runtime)
+        return;
+    m_runtime->Run([this](JNIEnv* env) {
+        for (jclass* cls : {&m_transformerClass, &m_factoryClass, &m_streamSourceClass, &m_inputStreamClass,
+                            &m_fileInputStreamClass, &m_listenerClass, &m_streamResultClass,
+                            &m_stringReaderClass, &m_stringWriterClass, &m_objectClass, &m_classClass}) {
+            if (*cls)
+                env->DeleteGlobalRef(*cls);
+            *cls = nullptr;
+        }
+    });
+}
+
+jclass LSaxonJavaVM::Global(JNIEnv* env, const char* name) {
+    jclass local = env->FindClass(name);
+    if (Failed(env) || !local)
+        return nullptr;
+    auto global = static_cast<jclass>(env->NewGlobalRef(local));
+    env->DeleteLocalRef(local);
+    return global;
+}
+
+void LSaxonJavaVM::LookUp(JNIEnv* env) {
+    m_transformerClass = Global(env, "javax/xml/transform/Transformer");
+    m_factoryClass = Global(env, "javax/xml/transform/TransformerFactory");
+    m_streamSourceClass = Global(env, "javax/xml/transform/stream/StreamSource");
+    m_inputStreamClass = Global(env, "java/io/InputStream");
+    m_fileInputStreamClass = Global(env, "java/io/FileInputStream");
+    m_listenerClass = Global(env, "QuorvinErrorListener");
+    m_streamResultClass = Global(env, "javax/xml/transform/stream/StreamResult");
+    m_stringReaderClass = Global(env, "java/io/StringReader");
+    m_stringWriterClass = Global(env, "java/io/StringWriter");
+    m_objectClass = Global(env, "java/lang/Object");
+    m_classClass = Global(env, "java/lang/Class");
+    if (!m_listenerClass)
+        m_setupProblem =
+            u"The Java class QuorvinErrorListener was not found: quorvin-java.jar from the program "
+            u"folder must be on the Java class path.";
+}
+
+bool LSaxonJavaVM::IsUsable() const {
+    return m_runtime && m_runtime->GetVm() && m_transformerClass && m_factoryClass && m_streamSourceClass &&
+           m_inputStreamClass && m_fileInputStreamClass && m_listenerClass && m_streamResultClass &&
+           m_stringReaderClass && m_stringWriterClass && m_objectClass && m_classClass;
+}
+
+void LSaxonJavaVM::CheckFactory(JNIEnv* env) {
+    LocalFrame frame(env, 8);
+    if (!frame.ok())
+        return;
+    jmethodID newInstance =
+        env->GetStaticMethodID(m_factoryClass, "newInstance", "()Ljavax/xml/transform/TransformerFactory;");
+    jobject factory = newInstance ? env->CallStaticObjectMethod(m_factoryClass, newInstance) : nullptr;
+    std::u16string name;
+    if (!Failed(env) && factory) {
+        jmethodID getClass = env->GetMethodID(m_objectClass, "getClass", "()Ljava/lang/Class;");
+        jobject cls = getClass ? env->CallObjectMethod(factory, getClass) : nullptr;
+        if (Failed(env))
+            cls = nullptr;
+        jmethodID getName = env->GetMethodID(m_classClass, "getName", "()Ljava/lang/String;");
+        jobject text = (!Failed(env) && cls && getName) ? env->CallObjectMethod(cls, getName) : nullptr;
+        if (!Failed(env))
+            JavaStringToCString(env, static_cast<jstring>(text), name);
+    } else {
+        name = u"none";
+    }
+    if (name.rfind(u"net.sf.saxon.", 0) != 0)
+        m_setupProblem = u"The XSLT processor on the Java class path is " + name +
+                         u", not Saxon: put Saxon-HE.jar (" + std::u16string(kDefaultSaxonJar) +
+                         u") first on the class path.";
+}
+
+bool LSaxonJavaVM::SetFactoryErrorListener(JNIEnv* env, jobject factory) {
+    if (!factory || !m_listenerClass)
+        return false;
+    jmethodID ctor = env->GetMethodID(m_listenerClass, "<init>", "()V");
+    jobject listener = ctor ? env->NewObject(m_listenerClass, ctor) : nullptr;
+    if (Failed(env) || !listener)
+        return false;
+    jmethodID set =
+        env->GetMethodID(m_factoryClass, "setErrorListener", "(Ljavax/xml/transform/ErrorListener;)V");
+    if (set)
+        env->CallVoidMethod(factory, set, listener);
+    bool ok = !Failed(env) && set;
+    Drop(env, listener);
+    // xsl:message output goes to the listeners as messages, not to the process's standard error.
+    jmethodID setAttribute =
+        env->GetMethodID(m_factoryClass, "setAttribute", "(Ljava/lang/String;Ljava/lang/Object;)V");
+    jstring key = NewJavaString(env, kSaxonMessageEmitterFeature);
+    jstring value = NewJavaString(env, kMessageEmitterClass);
+    if (setAttribute && key && value)
+        env->CallVoidMethod(factory, setAttribute, key, value);
+    Failed(env);
+    Drop(env, key);
+    Drop(env, value);
+    return ok;
+}
+
+jobject LSaxonJavaVM::GetErrorListener(JNIEnv* env, jobject object, jclass cls) {
+    if (!object || !cls)
+        return nullptr;
+    jmethodID get = env->GetMethodID(cls, "getErrorListener", "()Ljavax/xml/transform/ErrorListener;");
+    jobject listener = get ? env->CallObjectMethod(object, get) : nullptr;
+    if (Failed(env)) {
+        Drop(env, listener);
+        return nullptr;
+    }
+    if (listener && !env->IsInstanceOf(listener, m_listenerClass)) {
+        Drop(env, listener);
+        return nullptr;
+    }
+    return listener;
+}
+
+int LSaxonJavaVM::GetMessageCount(JNIEnv* env, jobject listener) {
+    if (!listener)
+        return 0;
+    jmethodID count = env->GetMethodID(m_listenerClass, "getMessageCount", "()I");
+    jint n = count ? env->CallIntMethod(listener, count) : 0;
+    return Failed(env) ? 0 : n;
+}
+
+bool LSaxonJavaVM::GetMessageAt(JNIEnv* env, jobject listener, int index, LXSLMessage& message) {
+    if (!listener)
+        return false;
+    jmethodID getType = env->GetMethodID(m_listenerClass, "getMessageType", "(I)I");
+    jmethodID getText = env->GetMethodID(m_listenerClass, "getMessage", "(I)Ljava/lang/String;");
+    jmethodID getLine = env->GetMethodID(m_listenerClass, "getMessageLine", "(I)I");
+    jmethodID getColumn = env->GetMethodID(m_listenerClass, "getMessageCol", "(I)I");
+    if (Failed(env) || !getType || !getText || !getLine || !getColumn)
+        return false;
+    jint type = env->CallIntMethod(listener, getType, index);
+    if (Failed(env))
+        return false;
+    message.m_type = (type >= 0 && type <= 2) ? type : LXSLMessage::kMessage;
+    auto text = static_cast<jstring>(env->CallObjectMethod(listener, getText, index));
+    if (!Failed(env))
+        JavaStringToCString(env, text, message.m_text);
+    Drop(env, text);
+    jint line = env->CallIntMethod(listener, getLine, index);
+    message.m_line = Failed(env) ? 0 : line;
+    jint column = env->CallIntMethod(listener, getColumn, index);
+    message.m_column = Failed(env) ? 0 : column;
+    return true;
+}
+
+void LSaxonJavaVM::ReadMessages(JNIEnv* env, jobject object, jclass cls, LXSLMessageList& messages) {
+    jobject listener = GetErrorListener(env, object, cls);
+    const int count = GetMessageCount(env, listener);
+    for (int i = 0; i < count; ++i) {
+        LXSLMessage message;
+        message.m_type = LXSLMessage::kMessage;
+        message.m_inStylesheet = true;
+        if (GetMessageAt(env, listener, i, message))
+            messages.push_back(std::move(message));
+    }
+    Drop(env, listener);
+}
+
+int LSaxonJavaVM::GetTotalErrorCount(JNIEnv* env, jobject object, jclass cls) {
+    jobject listener = GetErrorListener(env, object, cls);
+    if (!listener)
+        return 0;
+    jmethodID total = env->GetMethodID(m_listenerClass, "getTotalErrorCount", "()I");
+    jint n = total ? env->CallIntMethod(listener, total) : 0;
+    if (Failed(env))
+        n = 0;
+    Drop(env, listener);
+    return n;
+}
+
+jobject LSaxonJavaVM::CreateTransformer(JNIEnv* env, jobject stylesheetSource, LXSLMessageList& messages) {
+    if (!stylesheetSource)
+        return nullptr;
+    jmethodID newInstance =
+        env->GetStaticMethodID(m_factoryClass, "newInstance", "()Ljavax/xml/transform/TransformerFactory;");
+    jobject factory = newInstance ? env->CallStaticObjectMethod(m_factoryClass, newInstance) : nullptr;
+    if (Failed(env) || !factory) {
+        Drop(env, factory);
+        return nullptr;
+    }
+    SetFactoryErrorListener(env, factory);
+    jmethodID newTransformer = env->GetMethodID(
+        m_factoryClass, "newTransformer", "(Ljavax/xml/transform/Source;)Ljavax/xml/transform/Transformer;");
+    jobject transformer =
+        newTransformer ? env->CallObjectMethod(factory, newTransformer, stylesheetSource) : nullptr;
+    // The compiler's exception is taken before the listener is read.
+    const bool threw = Failed(env);
+    if (transformer && !threw) {
+        jmethodID ctor = env->GetMethodID(m_listenerClass, "<init>", "()V");
+        jobject listener = ctor ? env->NewObject(m_listenerClass, ctor) : nullptr;
+        if (Failed(env))
+            listener = nullptr;
+        jmethodID set = env->GetMethodID(m_transformerClass, "setErrorListener",
+                                         "(Ljavax/xml/transform/ErrorListener;)V");
+        if (listener && set) {
+            env->CallVoidMethod(transformer, set, listener);
+            Failed(env);
+        }
+        Drop(env, listener);
+        Drop(env, factory);
+        return transformer;
+    }
+    Drop(env, transformer);
+    ReadMessages(env, factory, m_factoryClass, messages);
+    Drop(env, factory);
+    Failed(env);
+    return nullptr;
+}
+
+bool LSaxonJavaVM::Transform(JNIEnv* env, jobject transformer, jobject inputSource, jobject result,
+                             LXSLMessageList& messages) {
+    if (!transformer || !inputSource || !result)
+        return false;
+    jmethodID transform = env->GetMethodID(m_transformerClass, "transform",
+                                           "(Ljavax/xml/transform/Source;Ljavax/xml/transform/Result;)V");
+    if (transform)
+        env->CallVoidMethod(transformer, transform, inputSource, result);
+    // Taken at once: JNI allows nothing else while an exception is pending.
+    jthrowable thrown = TakeJavaException(env);
+    const int errors = GetTotalErrorCount(env, transformer, m_transformerClass);
+    const std::size_t before = messages.size();
+    ReadMessages(env, transformer, m_transformerClass, messages);
+    if (messages.size() > before) {
+        jmethodID reset = env->GetMethodID(m_transformerClass, "reset", "()V");
+        if (reset)
+            env->CallVoidMethod(transformer, reset);
+        Failed(env);
+    }
+    if (thrown) {
+        LXSLMessage message;
+        message.m_type = LXSLMessage::kWarning;
+        message.m_inStylesheet = false;
+        AppendJavaExceptionMessage(env, thrown, message.m_text);
+        if (message.m_text.empty()) {
+            // An exception without a message still names what went wrong.
+            jmethodID toString = env->GetMethodID(m_objectClass, "toString", "()Ljava/lang/String;");
+            auto text = toString ? static_cast<jstring>(env->CallObjectMethod(thrown, toString)) : nullptr;
+            if (!Failed(env))
+                JavaStringToCString(env, text, message.m_text);
+            Drop(env, text);
+        }
+        messages.push_back(std::move(message));
+        Drop(env, thrown);
+        return false;
+    }
+    if (!transform)
+        return false;
+    return errors == 0;
+}
+
+jobject LSaxonJavaVM::CreateFileSource(JNIEnv* env, const std::u16string& path) {
+    LocalFrame frame(env, 8);
+    if (!frame.ok() || path.empty())
+        return nullptr;
+    jmethodID streamCtor = env->GetMethodID(m_fileInputStreamClass, "<init>", "(Ljava/lang/String;)V");
+    jmethodID sourceCtor =
+        env->GetMethodID(m_streamSourceClass, "<init>", "(Ljava/io/InputStream;Ljava/lang/String;)V");
+    jstring javaPath = NewJavaString(env, path);
+    if (Failed(env) || !streamCtor || !sourceCtor || !javaPath)
+        return nullptr;
+    jobject stream = env->NewObject(m_fileInputStreamClass, streamCtor, javaPath);
+    if (Failed(env) || !stream)
+        return nullptr; // the file cannot be opened
+    jstring url = NewJavaString(env, qv::FileUrlFromPath(path));
+    jobject source = url ? env->NewObject(m_streamSourceClass, sourceCtor, stream, url) : nullptr;
+    if (Failed(env) || !source) {
+        jmethodID close = env->GetMethodID(m_inputStreamClass, "close", "()V");
+        if (close)
+            env->CallVoidMethod(stream, close);
+        Failed(env);
+        return nullptr;
+    }
+    return frame.Keep(source);
+}
+
+jobject LSaxonJavaVM::CreateStringSource(JNIEnv* env, const std::u16string& text,
+                                         const std::u16string& basePath) {
+    LocalFrame frame(env, 8);
+    if (!frame.ok())
+        return nullptr;
+    jmethodID readerCtor = env->GetMethodID(m_stringReaderClass, "<init>", "(Ljava/lang/String;)V");
+    jmethodID sourceCtor = env->GetMethodID(m_streamSourceClass, "<init>", "(Ljava/io/Reader;)V");
+    jstring javaText = NewJavaString(env, text);
+    if (Failed(env) || !readerCtor || !sourceCtor || !javaText)
+        return nullptr;
+    jobject reader = env->NewObject(m_stringReaderClass, readerCtor, javaText);
+    jobject source =
+        (!Failed(env) && reader) ? env->NewObject(m_streamSourceClass, sourceCtor, reader) : nullptr;
+    if (Failed(env) || !source)
+        return nullptr;
+    if (!basePath.empty()) {
+        jmethodID setSystemId = env->GetMethodID(m_streamSourceClass, "setSystemId", "(Ljava/lang/String;)V");
+        jstring url = NewJavaString(env, qv::FileUrlFromPath(basePath));
+        if (setSystemId && url)
+            env->CallVoidMethod(source, setSystemId, url);
+        if (Failed(env))
+            return nullptr;
+    }
+    return frame.Keep(source);
+}
+
+void LSaxonJavaVM::CloseSource(JNIEnv* env, jobject source) {
+    if (!source)
+        return;
+    jmethodID getStream = env->GetMethodID(m_streamSourceClass, "getInputStream", "()Ljava/io/InputStream;");
+    jobject stream = getStream ? env->CallObjectMethod(source, getStream) : nullptr;
+    if (!Failed(env) && stream) {
+        jmethodID close = env->GetMethodID(m_inputStreamClass, "close", "()V");
+        if (close)
+            env->CallVoidMethod(stream, close);
+        Failed(env);
+    }
+    Drop(env, stream);
+}
+
+jobject LSaxonJavaVM::CreateFileResult(JNIEnv* env, const std::u16string& path) {
+    LocalFrame frame(env, 4);
+    if (!frame.ok() || path.empty())
+        return nullptr;
+    jmethodID ctor = env->GetMethodID(m_streamResultClass, "<init>", "(Ljava/lang/String;)V");
+    jstring url = NewJavaString(env, qv::FileUrlFromPath(path));
+    jobject result = (!Failed(env) && ctor && url) ? env->NewObject(m_streamResultClass, ctor, url) : nullptr;
+    if (Failed(env) || !result)
+        return nullptr;
+    return frame.Keep(result);
+}
+
+jobject LSaxonJavaVM::CreateStringResult(JNIEnv* env) {
+    LocalFrame frame(env, 4);
+    if (!frame.ok())
+        return nullptr;
+    jmethodID writerCtor = env->GetMethodID(m_stringWriterClass, "<init>", "()V");
+    jmethodID resultCtor = env->GetMethodID(m_streamResultClass, "<init>", "(Ljava/io/Writer;)V");
+    jobject writer = (!Failed(env) && writerCtor) ? env->NewObject(m_stringWriterClass, writerCtor) : nullptr;
+    jobject result = (!Failed(env) && writer && resultCtor)
+                         ? env->NewObject(m_streamResultClass, resultCtor, writer)
+                         : nullptr;
+    if (Failed(env) || !result)
+        return nullptr;
+    return frame.Keep(result);
+}
+
+bool LSaxonJavaVM::ReadStringResult(JNIEnv* env, jobject result, std::u16string& text) {
+    if (!result)
+        return false;
+    jmethodID getWriter = env->GetMethodID(m_streamResultClass, "getWriter", "()Ljava/io/Writer;");
+    jobject writer = getWriter ? env->CallObjectMethod(result, getWriter) : nullptr;
+    if (Failed(env) || !writer) {
+        Drop(env, writer);
+        return false;
+    }
+    jmethodID toString = env->GetMethodID(m_objectClass, "toString", "()Ljava/lang/String;");
+    auto string = toString ? static_cast<jstring>(env->CallObjectMethod(writer, toString)) : nullptr;
+    bool ok = !Failed(env) && string;
+    if (ok)
+        JavaStringToCString(env, string, text);
+    Drop(env, string);
+    Drop(env, writer);
+    return ok;
+}

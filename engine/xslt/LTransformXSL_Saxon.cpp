@@ -1,0 +1,195 @@
+#include "engine/xslt/LTransformXSL_Saxon.h"
+
+#include "engine/java/LJavaRuntime.h"
+
+namespace {
+
+const std::u16string kEmpty;
+
+LXSLMessage StylesheetError(std::u16string text) {
+    LXSLMessage message;
+    message.m_type = LXSLMessage::kError;
+    message.m_text = std::move(text);
+    message.m_inStylesheet = true;
+    return message;
+}
+
+} // namespace
+
+LTransformXSL_Saxon::LTransformXSL_Saxon(LJavaRuntime* runtime) : m_vm(runtime) {}
+
+std::u16string LTransformXSL_Saxon::GetProblem() const {
+    LJavaRuntime* runtime = m_vm.GetRuntime();
+    if (!runtime || !runtime->GetVm()) {
+        std::u16string error = runtime ? runtime->GetError() : std::u16string();
+        return error.empty()
+                   ? u"No Java environment available. Please check if the Saxon classpath setting is correct."
+                   : error;
+    }
+    if (!m_vm.GetSetupProblem().empty())
+        return m_vm.GetSetupProblem();
+    if (!m_vm.IsUsable())
+        return u"No Java environment available. Please check if the Saxon classpath setting is correct.";
+    return {};
+}
+
+bool LTransformXSL_Saxon::Run(const Job& job, LXSLMessageList& messages) {
+    std::u16string problem = GetProblem();
+    if (!problem.empty()) {
+        messages.push_back(StylesheetError(std::move(problem)));
+        return false;
+    }
+    // Required arguments; missing ones fail without a message.
+    if (job.stylesheet->empty())
+        return false;
+    if (job.inputRequired && !job.inputIsText && job.input->empty())
+        return false;
+    if (job.outputPath && job.outputPath->empty())
+        return false;
+    bool ok = false;
+    m_vm.GetRuntime()->Run([&](JNIEnv* env) {
+        if (env->PushLocalFrame(20) != 0) {
+            if (jthrowable pending = TakeJavaException(env))
+                env->DeleteLocalRef(pending);
+            return;
+        }
+        // Popped also when a C++ exception leaves Execute.
+        struct FramePop {
+            JNIEnv* env;
+            ~FramePop() { env->PopLocalFrame(nullptr); }
+        } pop{env};
+        ok = Execute(env, job, messages);
+    });
+    return ok;
+}
+
+bool LTransformXSL_Saxon::Execute(JNIEnv* env, const Job& job, LXSLMessageList& messages) {
+    jobject stylesheet = nullptr;
+    if (job.stylesheetIsText) {
+        stylesheet = m_vm.CreateStringSource(env, *job.stylesheet, *job.stylesheetBase);
+        if (!stylesheet)
+            return false;
+    } else {
+        stylesheet = m_vm.CreateFileSource(env, *job.stylesheet);
+        if (!stylesheet) {
+            messages.push_back(StylesheetError(u"Unable to create source from " + *job.stylesheet));
+            return false;
+        }
+    }
+    auto closeStylesheet = [&] {
+        if (!job.stylesheetIsText)
+            m_vm.CloseSource(env, stylesheet);
+    };
+    jobject transformer = m_vm.CreateTransformer(env, stylesheet, messages);
+    if (!transformer) {
+        closeStylesheet();
+        return false;
+    }
+    jobject input = nullptr;
+    if (job.inputIsText) {
+        input = m_vm.CreateStringSource(env, *job.input, *job.inputBase);
+        if (!input) {
+            closeStylesheet();
+            return false;
+        }
+    } else {
+        input = m_vm.CreateFileSource(env, *job.input);
+        if (!input) {
+            messages.push_back(StylesheetError(u"Unable to create source from " + *job.input));
+            closeStylesheet();
+            return false;
+        }
+    }
+    jobject result =
+        job.outputPath ? m_vm.CreateFileResult(env, *job.outputPath) : m_vm.CreateStringResult(env);
+    bool ok = false;
+    if (result) {
+        messages.clear();
+        ok = m_vm.Transform(env, transformer, input, result, messages);
+        if (ok && job.result)
+            m_vm.ReadStringResult(env, result, *job.result);
+    }
+    if (!job.inputIsText)
+        m_vm.CloseSource(env, input);
+    closeStylesheet();
+    return ok;
+}
+
+bool LTransformXSL_Saxon::TransformFile(const std::u16string& stylesheetPath, const std::u16string& inputPath,
+                                        const std::u16string& outputPath, LXSLMessageList& messages) {
+    Job job;
+    job.stylesheet = &stylesheetPath;
+    job.input = &inputPath;
+    job.outputPath = &outputPath;
+    job.inputRequired = false; // a missing input fails as a source that cannot be made
+    return Run(job, messages);
+}
+
+bool LTransformXSL_Saxon::TransformFileToString(const std::u16string& stylesheetPath,
+                                                const std::u16string& inputPath, std::u16string& result,
+                                                LXSLMessageList& messages) {
+    Job job;
+    job.stylesheet = &stylesheetPath;
+    job.input = &inputPath;
+    job.result = &result;
+    return Run(job, messages);
+}
+
+bool LTransformXSL_Saxon::TransformStringToString(const std::u16string& stylesheetPath,
+                                                  const std::u16string& inputText, std::u16string& result,
+                                                  LXSLMessageList& messages) {
+    Job job;
+    job.stylesheet = &stylesheetPath;
+    job.inputIsText = true;
+    job.input = &inputText;
+    job.inputBase = &kEmpty;
+    job.result = &result;
+    return Run(job, messages);
+}
+
+bool LTransformXSL_Saxon::TransformFileWithStylesheetText(const std::u16string& stylesheetText,
+                                                          const std::u16string& stylesheetBasePath,
+                                                          const std::u16string& inputPath,
+                                                          std::u16string& result, LXSLMessageList& messages) {
+    Job job;
+    job.stylesheetIsText = true;
+    job.stylesheet = &stylesheetText;
+    job.stylesheetBase = &stylesheetBasePath;
+    job.input = &inputPath;
+    job.result = &result;
+    return Run(job, messages);
+}
+
+bool LTransformXSL_Saxon::TransformStringWithStylesheetText(const std::u16string& stylesheetText,
+                                                            const std::u16string& stylesheetBasePath,
+                                                            const std::u16string& inputText,
+                                                            const std::u16string& inputBasePath,
+                                                            std::u16string& result,
+                                                            LXSLMessageList& messages) {
+    Job job;
+    job.stylesheetIsText = true;
+    job.stylesheet = &stylesheetText;
+    job.stylesheetBase = &stylesheetBasePath;
+    job.inputIsText = true;
+    job.input = &inputText;
+    job.inputBase = &inputBasePath;
+    job.result = &result;
+    return Run(job, messages);
+}
+
+bool LTransformXSL_Saxon::TransformStringWithStylesheetTextToFile(const std::u16string& stylesheetText,
+                                                                  const std::u16string& stylesheetBasePath,
+                                                                  const std::u16string& inputText,
+                                                                  const std::u16string& inputBasePath,
+                                                                  const std::u16string& outputPath,
+                                                                  LXSLMessageList& messages) {
+    Job job;
+    job.stylesheetIsText = true;
+    job.stylesheet = &stylesheetText;
+    job.stylesheetBase = &stylesheetBasePath;
+    job.inputIsText = true;
+    job.input = &inputText;
+    job.inputBase = &inputBasePath;
+    job.outputPath = &outputPath;
+    return Run(job, messages);
+}

@@ -1,0 +1,54 @@
+// The XSLT engine that runs Saxon in the process's Java VM. Each call compiles the stylesheet
+// with a new factory and transformer; nothing Java-side is kept between calls but class
+// references.
+#pragma once
+
+#include "engine/xslt/LSaxonJavaVM.h"
+#include "engine/xslt/LXSLEngine.h"
+
+class LTransformXSL_Saxon : public LXSLEngine {
+public:
+    explicit LTransformXSL_Saxon(LJavaRuntime* runtime);
+
+    bool TransformFile(const std::u16string& stylesheetPath, const std::u16string& inputPath,
+                       const std::u16string& outputPath, LXSLMessageList& messages) override;
+    bool TransformFileToString(const std::u16string& stylesheetPath, const std::u16string& inputPath,
+                               std::u16string& result, LXSLMessageList& messages) override;
+    bool TransformStringToString(const std::u16string& stylesheetPath, const std::u16string& inputText,
+                                 std::u16string& result, LXSLMessageList& messages) override;
+    bool TransformFileWithStylesheetText(const std::u16string& stylesheetText,
+                                         const std::u16string& stylesheetBasePath,
+                                         const std::u16string& inputPath, std::u16string& result,
+                                         LXSLMessageList& messages) override;
+    bool TransformStringWithStylesheetText(const std::u16string& stylesheetText,
+                                           const std::u16string& stylesheetBasePath,
+                                           const std::u16string& inputText,
+                                           const std::u16string& inputBasePath, std::u16string& result,
+                                           LXSLMessageList& messages) override;
+    bool TransformStringWithStylesheetTextToFile(const std::u16string& stylesheetText,
+                                                 const std::u16string& stylesheetBasePath,
+                                                 const std::u16string& inputText,
+                                                 const std::u16string& inputBasePath,
+                                                 const std::u16string& outputPath,
+                                                 LXSLMessageList& messages) override;
+
+    // Why the engine cannot run (no VM, a class missing, not Saxon); empty when it can.
+    std::u16string GetProblem() const;
+
+private:
+    struct Job {
+        bool stylesheetIsText = false;
+        const std::u16string* stylesheet = nullptr; // a path or a text
+        const std::u16string* stylesheetBase = nullptr;
+        bool inputIsText = false;
+        const std::u16string* input = nullptr; // a path or a text
+        const std::u16string* inputBase = nullptr;
+        bool inputRequired = true;
+        const std::u16string* outputPath = nullptr; // null: a text result
+        std::u16string* result = nullptr;
+    };
+    bool Run(const Job& job, LXSLMessageList& messages);
+    bool Execute(JNIEnv* env, const Job& job, LXSLMessageList& messages);
+
+    LSaxonJavaVM m_vm;
+};

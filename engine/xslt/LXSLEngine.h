@@ -1,0 +1,36 @@
+// The interface of an XSLT engine: a stylesheet and an input, each a file or an in-memory text,
+// to an output file or text. A base path gives an in-memory text its location, so that its
+// relative references (includes, imports, document()) resolve as from that file; empty for none.
+#pragma once
+
+#include <string>
+
+#include "engine/xslt/LXSLMessage.h"
+
+class LXSLEngine {
+public:
+    virtual ~LXSLEngine() = default;
+
+    virtual bool TransformFile(const std::u16string& stylesheetPath, const std::u16string& inputPath,
+                               const std::u16string& outputPath, LXSLMessageList& messages) = 0;
+    virtual bool TransformFileToString(const std::u16string& stylesheetPath, const std::u16string& inputPath,
+                                       std::u16string& result, LXSLMessageList& messages) = 0;
+    virtual bool TransformStringToString(const std::u16string& stylesheetPath,
+                                         const std::u16string& inputText, std::u16string& result,
+                                         LXSLMessageList& messages) = 0;
+    virtual bool TransformFileWithStylesheetText(const std::u16string& stylesheetText,
+                                                 const std::u16string& stylesheetBasePath,
+                                                 const std::u16string& inputPath, std::u16string& result,
+                                                 LXSLMessageList& messages) = 0;
+    virtual bool TransformStringWithStylesheetText(const std::u16string& stylesheetText,
+                                                   const std::u16string& stylesheetBasePath,
+                                                   const std::u16string& inputText,
+                                                   const std::u16string& inputBasePath,
+                                                   std::u16string& result, LXSLMessageList& messages) = 0;
+    virtual bool TransformStringWithStylesheetTextToFile(const std::u16string& stylesheetText,
+                                                         const std::u16string& stylesheetBasePath,
+                                                         const std::u16string& inputText,
+                                                         const std::u16string& inputBasePath,
+                                                         const std::u16string& outputPath,
+                                                         LXSLMessageList& messages) = 0;
+};

@@ -1,0 +1,42 @@
+// Runs an outside program with its standard output and standard error joined into one pipe.
+// Programs start from an argument vector with posix_spawn, never through a shell.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+struct RunProcessOptions {
+    // Wait for the end and collect the output; without it nothing is read and the program's
+    // output goes to /dev/null, so that nobody reading it can hold the program up.
+    bool wait = true;
+    // Milliseconds; below 1 means no limit.
+    int timeoutMs = 0;
+    // On time-out the program is left running unless this asks for its process group to be killed.
+    bool killOnTimeout = false;
+};
+
+// Splits a command line with the quoting rules of the callers' Windows-style command lines:
+// blanks and tabs separate arguments, "..." groups, \" is a literal quote, 2n backslashes before a
+// quote give n backslashes, "" inside quotes is a literal quote. The program name (first
+// argument) takes no backslash escapes.
+std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine);
+// Appends one argument to a command line, quoted where needed so that SplitCommandLine gives it
+// back unchanged.
+void AppendCommandLineArgument(std::u16string& commandLine, std::u16string_view argument);
+
+// Starts the program (argv[0], searched on PATH when it has no '/'). With wait set, returns true
+// when the program ended within the time-out; output then holds everything it wrote (NUL-terminated,
+// outputSize bytes before the NUL) or stays null when it wrote nothing. On time-out the output is
+// "A timeout occured." and the result false. A program that cannot be started shows
+// "Unable to execute: %s" through the UI hooks and gives false. Children are always reaped.
+bool RunProcess(const std::vector<std::u16string>& argv, std::unique_ptr<char[]>& output,
+                const RunProcessOptions& options, std::size_t* outputSize = nullptr);
+// The command-line form: split with SplitCommandLine.
+bool RunProcess(std::u16string_view commandLine, std::unique_ptr<char[]>& output, bool wait, int timeoutMs);
+
+} // namespace qv

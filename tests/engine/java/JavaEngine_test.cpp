@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include "engine/java/LJavaRuntime.h"
+#include "engine/xslt/LTransformXSL_Saxon.h"
+#include "platform/ProcessRunner.h"
+#include "platform/Utf.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using qv::U16;
+using qv::U8;
+using qv::test::DataPath;
+using qv::test::U16Path;
+
+namespace {
+
+// The process's one VM, created on first use from the runtime the search finds (the Debian JDK
+// in CI), with Saxon first and the program folder's own jar on the class path. No runtime found:
+// the tests skip; a runtime that is found but does not start: they fail.
+enum class JavaState { Running, NotFound, Broken };
+
+JavaState EnsureJava(std::string& why) {
+    static JavaState state = [] {
+        bool explicitUsed = false, tooOld = false;
+        const char* setting = std::getenv("QV_TEST_JAVA_RUNTIME");
+        if (!ResolveJavaRuntime(U16(setting ? setting : ""), explicitUsed, tooOld))
+            return JavaState::NotFound;
+        const std::u16string programFolder = U16Path(qv::test::BuildDir() / "share/quorvin");
+        return CreateJavaVm(MakeJavaClassPath(u"", u"", programFolder)) ? JavaState::Running
+                                                                        : JavaState::Broken;
+    }();
+    why = state == JavaState::NotFound
+              ? "no Java VM found: " + U8(GetJavaRuntimeError())
+              : "the Java VM did not start from " + U8(GetJavaRuntime().GetRuntimePath());
+    return state;
+}
+
+const std::u16string kNone;
+
+class JavaEngineTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        const JavaState state = EnsureJava(why);
+        if (state == JavaState::NotFound)
+            GTEST_SKIP() << why;
+        ASSERT_EQ(state, JavaState::Running) << why;
+        m_engine = std::make_unique<LTransformXSL_Saxon>(&GetJavaRuntime());
+    }
+    void TearDown() override {
+        m_engine.reset();
+        // With QV_JAVA_CHECK_JNI=1 the checker reports through the VM's output.
+        const std::string output = GetJavaVmOutput();
+        EXPECT_EQ(output.find("WARNING"), std::string::npos) << output;
+        EXPECT_EQ(output.find("FATAL"), std::string::npos) << output;
+    }
+
+    static std::u16string Fixture(const char* name) { return U16Path(DataPath(std::string("xslt/") + name)); }
+    static std::u16string ReadText(const fs::path& path) { return U16(qv::test::ReadFileBytes(path)); }
+
+    std::unique_ptr<LTransformXSL_Saxon> m_engine;
+    qv::test::TempDir m_dir;
+};
+
+const std::u16string kBooksResult = u"1999 BETA \U0001F600\n2001 ALPHA\n";
+
+} // namespace
+
+TEST_F(JavaEngineTest, RuntimeIsSetUp) {
+    EXPECT_NE(GetJniEnv(), nullptr);
+    EXPECT_NE(U8(GetJavaRuntime().GetRuntimePath()).find("libjvm.so"), std::string::npos);
+    const std::string& option = GetJavaRuntime().GetClassPathOption();
+    EXPECT_EQ(option.rfind("-Djava.class.path=/usr/share/java/Saxon-HE.jar:", 0), 0u) << option;
+    EXPECT_NE(option.find("quorvin-java.jar"), std::string::npos) << option;
+    EXPECT_EQ(m_engine->GetProblem(), u"") << "the transformer factory must be Saxon's";
+    EXPECT_FALSE(CreateJavaVm(u"")) << "one VM per process";
+    // -Xrs: the VM leaves the process's signals alone.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction action {};
+        ASSERT_EQ(sigaction(signal, nullptr, &action), 0);
+        EXPECT_EQ(action.sa_handler, SIG_DFL) << "signal " << signal;
+    }
+}
+
+TEST_F(JavaEngineTest, AnotherTransformerFactoryIsNamedClearly) {
+    // A VM of its own (one per process): the driver started without Saxon on its class path.
+    std::unique_ptr<char[]> output;
+    const std::u16string driver = U16Path(qv::test::BuildDir() / "bin/qv-xslt");
+    ASSERT_TRUE(qv::RunProcess(
+        {driver, u"--saxon", u"/nonexistent/saxon.jar", Fixture("books.xsl"), Fixture("books.xml")}, output,
+        qv::RunProcessOptions{}));
+    ASSERT_TRUE(output);
+    const std::string text = output.get();
+    EXPECT_NE(text.find("failed"), std::string::npos) << text;
+    EXPECT_NE(text.find("not Saxon: put Saxon-HE.jar (/usr/share/java/Saxon-HE.jar) first on the class path"),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(JavaEngineTest, JavaStringsKeepSupplementaryCharacters) {
+    const std::u16string text = u"a\U0001F600b\U0001D11E\u00e9";
+    std::u16string back, empty = u"unchanged";
+    GetJavaRuntime().Run([&](JNIEnv* env) {
+        jstring string = NewJavaString(env, text);
+        JavaStringToCString(env, string, back);
+        env->DeleteLocalRef(string);
+        jstring none = NewJavaString(env, u"");
+        JavaStringToCString(env, none, empty);
+        env->DeleteLocalRef(none);
+    });
+    EXPECT_EQ(back, text);
+    EXPECT_EQ(empty, u"");
+}
+
+TEST_F(JavaEngineTest, SixFileAndTextCombinations) {
+    const std::u16string xsl = Fixture("books.xsl");
+    const std::u16string xml = Fixture("books.xml");
+    const std::u16string xslText = U16(qv::test::ReadFileBytes(DataPath("xslt/books.xsl")));
+    const std::u16string xmlText = U16(qv::test::ReadFileBytes(DataPath("xslt/books.xml")));
+    const fs::path out1 = m_dir / "out one.txt";
+    const fs::path out6 = m_dir / "out \"six\".txt";
+    LXSLMessageList messages;
+    std::u16string result;
+
+    ASSERT_TRUE(m_engine->TransformFile(xsl, xml, U16Path(out1), messages))
+        << U8(messages.empty() ? kNone : messages[0].m_text);
+    EXPECT_EQ(ReadText(out1), kBooksResult);
+    ASSERT_TRUE(m_engine->TransformFileToString(xsl, xml, result, messages));
+    EXPECT_EQ(result, kBooksResult);
+    result.clear();
+    ASSERT_TRUE(m_engine->TransformStringToString(xsl, xmlText, result, messages));
+    EXPECT_EQ(result, kBooksResult);
+    // A stylesheet text resolves its include against the base path.
+    result.clear();
+    ASSERT_TRUE(m_engine->TransformFileWithStylesheetText(xslText, xsl, xml, result, messages));
+    EXPECT_EQ(result, kBooksResult);
+    result.clear();
+    ASSERT_TRUE(m_engine->TransformStringWithStylesheetText(xslText, xsl, xmlText, xml, result, messages));
+    EXPECT_EQ(result, kBooksResult);
+    ASSERT_TRUE(m_engine->TransformStringWithStylesheetTextToFile(xslText, xsl, xmlText, xml, U16Path(out6),
+                                                                  messages));
+    EXPECT_EQ(ReadText(out6), kBooksResult);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(JavaEngineTest, MissingFilesCannotBeSources) {
+    const std::u16string missing = U16Path(m_dir / "no such.xsl");
+    const fs::path out = m_dir / "out.xml";
+    LXSLMessageList messages;
+    EXPECT_FALSE(m_engine->TransformFile(missing, Fixture("books.xml"), U16Path(out), messages));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].m_text, u"Unable to create source from " + missing);
+    EXPECT_EQ(messages[0].m_type, LXSLMessage::kError);
+    EXPECT_TRUE(messages[0].m_inStylesheet);
+    EXPECT_EQ(messages[0].m_line, 0);
+    EXPECT_FALSE(fs::exists(out));
+
+    messages.clear();
+    std::u16string result;
+    const std::u16string missingInput = U16Path(m_dir / "gone.xml");
+    EXPECT_FALSE(m_engine->TransformFileToString(Fixture("books.xsl"), missingInput, result, messages));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].m_text, u"Unable to create source from " + missingInput);
+}
+
+TEST_F(JavaEngineTest, StylesheetSyntaxErrorsCarryTheirPositions) {
+    LXSLMessageList messages;
+    std::u16string result;
+    EXPECT_FALSE(
+        m_engine->TransformFileToString(Fixture("syntax_error.xsl"), Fixture("books.xml"), result, messages));
+    ASSERT_GE(messages.size(), 2u);
+    for (const auto& message : messages) {
+        EXPECT_TRUE(message.m_inStylesheet);
+        EXPECT_EQ(message.m_type, LXSLMessage::kError);
+    }
+    EXPECT_EQ(messages[0].m_line, 2);
+    EXPECT_GT(messages[0].m_column, 0);
+    EXPECT_EQ(messages[1].m_line, 3);
+    EXPECT_NE(U8(messages[1].m_text).find("foo"), std::string::npos) << U8(messages[1].m_text);
+}
+
+TEST_F(JavaEngineTest, SupplementaryCharactersSurviveTheRoundTrip) {
+    const std::u16string xsl =
+        u"<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+        u"<xsl:output method='xml' omit-xml-declaration='yes' encoding='UTF-8'/>"
+        u"<xsl:template match='/'><r s='\U0001F600'><xsl:value-of select='string-length(a)'/>"
+        u"|<xsl:value-of select='a'/></r></xsl:template></xsl:stylesheet>";
+    const std::u16string xml = u"<a>\U0001F600\U0001D11E</a>";
+    LXSLMessageList messages;
+    std::u16string result;
+    ASSERT_TRUE(m_engine->TransformStringWithStylesheetText(xsl, kNone, xml, kNone, result, messages));
+    // Two characters for XPath, four UTF-16 units here.
+    EXPECT_EQ(result, u"<r s=\"\U0001F600\">2|\U0001F600\U0001D11E</r>");
+    const fs::path out = m_dir / "\U0001F600.xml";
+    ASSERT_TRUE(
+        m_engine->TransformStringWithStylesheetTextToFile(xsl, kNone, xml, kNone, U16Path(out), messages));
+    EXPECT_EQ(qv::test::ReadFileBytes(out),
+              "<r s=\"\xF0\x9F\x98\x80\">2|\xF0\x9F\x98\x80\xF0\x9D\x84\x9E</r>");
+}
+
+TEST_F(JavaEngineTest, XslMessagesAreCollectedAndEmptyTheListFirst) {
+    LXSLMessageList messages(1);
+    messages[0].m_text = u"left over";
+    std::u16string result;
+    ASSERT_TRUE(
+        m_engine->TransformFileToString(Fixture("message.xsl"), Fixture("books.xml"), result, messages));
+    EXPECT_EQ(result, u"done");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].m_type, LXSLMessage::kMessage);
+    EXPECT_EQ(messages[0].m_text, u"note \U0001F600 2");
+    EXPECT_EQ(FindFirstFailureMessage(messages), nullptr);
+}
+
+TEST_F(JavaEngineTest, ManyMessagesStayWithinTheLocalFrame) {
+    // Each message is read with local references that must go before the next one (the JNI
+    // checker reports a frame that outgrows its capacity).
+    const std::u16string xsl =
+        u"<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+        u"<xsl:template match='/'><xsl:for-each select='1 to 300'><xsl:message>m<xsl:value-of select='.'/>"
+        u"</xsl:message></xsl:for-each><r/></xsl:template></xsl:stylesheet>";
+    LXSLMessageList messages;
+    std::u16string result;
+    ASSERT_TRUE(m_engine->TransformStringWithStylesheetText(xsl, kNone, u"<a/>", kNone, result, messages));
+    ASSERT_EQ(messages.size(), 300u);
+    EXPECT_EQ(messages.front().m_text, u"m1");
+    EXPECT_EQ(messages.back().m_text, u"m300");
+}
+
+TEST_F(JavaEngineTest, FailureTextOfAnXslt1StylesheetIsItsRealError) {
+    LXSLMessageList messages;
+    std::u16string result;
+    EXPECT_FALSE(
+        m_engine->TransformFileToString(Fixture("v1_failure.xsl"), Fixture("books.xml"), result, messages));
+    const LXSLMessage* failure = FindFirstFailureMessage(messages);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_NE(U8(failure->m_text).find("terminated"), std::string::npos) << U8(failure->m_text);
+    EXPECT_EQ(failure->m_type, LXSLMessage::kError);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0].m_text, u"about to stop");
+    EXPECT_EQ(messages[0].m_type, LXSLMessage::kMessage);
+    // The processor's notice that it runs an older stylesheet is informational, other warnings not.
+    jint types[2] = {-1, -1};
+    jint errors = -1;
+    GetJavaRuntime().Run([&](JNIEnv* env) {
+        env->PushLocalFrame(16);
+        jclass listenerClass = env->FindClass("QuorvinErrorListener");
+        jclass exceptionClass = env->FindClass("javax/xml/transform/TransformerException");
+        jobject listener = env->NewObject(listenerClass, env->GetMethodID(listenerClass, "<init>", "()V"));
+        ASSERT_FALSE(env->ExceptionCheck());
+        jmethodID ctor = env->GetMethodID(exceptionClass, "<init>", "(Ljava/lang/String;)V");
+        jmethodID warning =
+            env->GetMethodID(listenerClass, "warning", "(Ljavax/xml/transform/TransformerException;)V");
+        for (const char16_t* text :
+             {u"Running an XSLT 1.0 stylesheet with an XSLT 2.0 processor", u"Something odd"}) {
+            jobject e = env->NewObject(exceptionClass, ctor, NewJavaString(env, text));
+            ASSERT_FALSE(env->ExceptionCheck());
+            env->CallVoidMethod(listener, warning, e);
+            ASSERT_FALSE(env->ExceptionCheck());
+        }
+        jmethodID type = env->GetMethodID(listenerClass, "getMessageType", "(I)I");
+        types[0] = env->CallIntMethod(listener, type, 0);
+        ASSERT_FALSE(env->ExceptionCheck());
+        types[1] = env->CallIntMethod(listener, type, 1);
+        ASSERT_FALSE(env->ExceptionCheck());
+        errors = env->CallIntMethod(listener, env->GetMethodID(listenerClass, "getTotalErrorCount", "()I"));
+        ASSERT_FALSE(env->ExceptionCheck());
+        env->PopLocalFrame(nullptr);
+    });
+    EXPECT_EQ(types[0], LXSLMessage::kMessage);
+    EXPECT_EQ(types[1], LXSLMessage::kWarning);
+    EXPECT_EQ(errors, 0);
+}
+
+TEST_F(JavaEngineTest, MissingArgumentsFailSilently) {
+    LXSLMessageList messages;
+    std::u16string result;
+    EXPECT_FALSE(m_engine->TransformStringWithStylesheetText(kNone, kNone, u"<a/>", kNone, result, messages));
+    EXPECT_FALSE(m_engine->TransformFileToString(Fixture("books.xsl"), kNone, result, messages));
+    EXPECT_FALSE(
+        m_engine->TransformStringWithStylesheetTextToFile(u"<x/>", kNone, u"<a/>", kNone, kNone, messages));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(JavaEngineTest, UnwritableOutputIsAFailure) {
+    LXSLMessageList messages;
+    // A folder in the way that is a file cannot be made (also not by root).
+    qv::test::WriteFileBytes(m_dir / "file", "x");
+    const fs::path out = m_dir / "file/out.txt";
+    EXPECT_FALSE(m_engine->TransformFile(Fixture("books.xsl"), Fixture("books.xml"), U16Path(out), messages));
+    ASSERT_NE(FindFirstFailureMessage(messages), nullptr);
+    EXPECT_FALSE(fs::exists(out));
+}

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+#include "platform/ProcessRunner.h"
+#include "platform/UiHooks.h"
+#include "platform/Utf.h"
+#include "tests/support/FakeUiHooks.h"
+#include "tests/support/TestSupport.h"
+
+using namespace qv;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Children of this process that have ended but were not reaped.
+int CountZombieChildren() {
+    int zombies = 0;
+    const std::string self = std::to_string(getpid());
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!stat || !std::getline(stat, line))
+            continue;
+        // pid (comm) state ppid ...
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos || close + 4 > line.size())
+            continue;
+        char state = line[close + 2];
+        std::string rest = line.substr(close + 4);
+        std::string ppid = rest.substr(0, rest.find(' '));
+        if (ppid == self && state == 'Z')
+            ++zombies;
+    }
+    return zombies;
+}
+
+// Waits up to two seconds for the background reapers.
+bool NoZombiesSoon() {
+    for (int i = 0; i < 100; ++i) {
+        if (CountZombieChildren() == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+std::string Output(const std::unique_ptr<char[]>& block) {
+    return block ? std::string(block.get()) : std::string("<none>");
+}
+
+} // namespace
+
+TEST(SplitCommandLine, WindowsQuotingRules) {
+    struct Case {
+        std::u16string line;
+        std::vector<std::u16string> args;
+    };
+    const Case cases[] = {
+        {u"prog a b", {u"prog", u"a", u"b"}},
+        {u"  prog\t a  ", {u"prog", u"a"}},
+        {u"\"/opt/my tools/prog\" \"a b\" c", {u"/opt/my tools/prog", u"a b", u"c"}},
+        // backslashes are literal unless they precede a quote
+        {u"p C:\\dir\\file.xml", {u"p", u"C:\\dir\\file.xml"}},
+        {u"p \"C:\\dir\\\\\" x", {u"p", u"C:\\dir\\", u"x"}},
+        {u"p a\\\"b", {u"p", u"a\"b"}},
+        {u"p a\\\\\\\"b", {u"p", u"a\\\"b"}},
+        // "" inside quotes is a quote; an empty pair is an empty argument
+        {u"p \"say \"\"hi\"\"\"", {u"p", u"say \"hi\""}},
+        {u"p \"\" x", {u"p", u"", u"x"}},
+        // the program name takes no escapes
+        {u"\"C:\\a\\\" b", {u"C:\\a\\", u"b"}},
+        {u"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitCommandLine(c.line), c.args) << U8(c.line);
+}
+
+TEST(SplitCommandLine, AppendedArgumentsComeBackUnchanged) {
+    const std::vector<std::u16string> args = {u"/usr/bin/my prog", u"plain",         u"a b", u"q\"uote",
+                                              u"tr\\ail\\",        u"back\\\"slash", u"",    u"\t"};
+    std::u16string line;
+    for (const auto& arg : args)
+        AppendCommandLineArgument(line, arg);
+    EXPECT_EQ(SplitCommandLine(line), args) << U8(line);
+}
+
+TEST(RunProcess, MissingProgramIsReportedOnce) {
+    test::FakeUiHooks hooks;
+    std::unique_ptr<char[]> output;
+    EXPECT_FALSE(RunProcess(u"/nonexistent/quorvin-no-such-program --flag", output, true, 0));
+    EXPECT_FALSE(output);
+    ASSERT_EQ(hooks.messages.size(), 1u);
+    EXPECT_EQ(hooks.messages[0].text, u"Unable to execute: /nonexistent/quorvin-no-such-program --flag");
+    EXPECT_FALSE(RunProcess(u"quorvin-no-such-program-on-path", output, true, 0));
+    EXPECT_EQ(hooks.messages.size(), 2u);
+}
+
+TEST(RunProcess, NoOutputGivesNoBlock) {
+    std::unique_ptr<char[]> output;
+    EXPECT_TRUE(RunProcess(u"true", output, true, 0));
+    EXPECT_FALSE(output);
+    EXPECT_TRUE(NoZombiesSoon());
+}
+
+TEST(RunProcess, StandardErrorJoinsStandardOutputInOrder) {
+    std::unique_ptr<char[]> output;
+    ASSERT_TRUE(
+        RunProcess(u"sh -c \"echo one; echo two >&2; echo three; echo four >&2\"", output, true, 5000));
+    EXPECT_EQ(Output(output), "one\ntwo\nthree\nfour\n");
+}
+
+TEST(RunProcess, LargeOutputDoesNotBlock) {
+    // Far more than a pipe holds; the program only ends when it is read while it runs.
+    std::unique_ptr<char[]> output;
+    std::size_t size = 0;
+    RunProcessOptions options;
+    options.timeoutMs = 20000;
+    ASSERT_TRUE(RunProcess({u"sh", u"-c", u"head -c 1048576 /dev/zero | tr '\\0' x; echo end >&2"}, output,
+                           options, &size));
+    ASSERT_EQ(size, 1048576u + 4);
+    std::string text(output.get(), size);
+    EXPECT_EQ(text.find_first_not_of('x'), 1048576u);
+    EXPECT_EQ(text.substr(1048576), "end\n");
+    EXPECT_EQ(output[size], '\0');
+}
+
+TEST(RunProcess, TimeOutLeavesTheProgramRunningAndStillReapsIt) {
+    test::TempDir dir;
+    const fs::path marker = dir / "marker";
+    std::unique_ptr<char[]> output;
+    const auto start = std::chrono::steady_clock::now();
+    std::u16string line = u"sh -c";
+    AppendCommandLineArgument(line, u"sleep 0.4; echo late; touch '" + test::U16Path(marker) + u"'");
+    EXPECT_FALSE(RunProcess(line, output, true, 100));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(350));
+    EXPECT_EQ(Output(output), "A timeout occured.");
+    EXPECT_FALSE(fs::exists(marker));
+    for (int i = 0; i < 200 && !fs::exists(marker); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(fs::exists(marker)) << "the program was not left running";
+    EXPECT_TRUE(NoZombiesSoon());
+}
+
+TEST(RunProcess, TimeOutCanKillTheProcessGroup) {
+    test::TempDir dir;
+    const fs::path marker = dir / "marker";
+    RunProcessOptions options;
+    options.timeoutMs = 100;
+    options.killOnTimeout = true;
+    std::unique_ptr<char[]> output;
+    // The grandchild belongs to the group and goes with it.
+    EXPECT_FALSE(RunProcess({u"sh", u"-c", u"(sleep 0.5; touch '" + test::U16Path(marker) + u"') & wait"},
+                            output, options));
+    EXPECT_EQ(Output(output), "A timeout occured.");
+    EXPECT_EQ(CountZombieChildren(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST(RunProcess, FileNamesWithBlanksAndQuotes) {
+    test::TempDir dir;
+    const fs::path blank = dir / "a b.txt";
+    const fs::path quote = dir / "it's \"q\".txt";
+    test::WriteFileBytes(blank, "blank\n");
+    test::WriteFileBytes(quote, "quote\n");
+    std::unique_ptr<char[]> output;
+    // As a command line, quoted as the callers quote paths ...
+    std::u16string line = u"cat";
+    AppendCommandLineArgument(line, test::U16Path(blank));
+    AppendCommandLineArgument(line, test::U16Path(quote));
+    ASSERT_TRUE(RunProcess(line, output, true, 5000));
+    EXPECT_EQ(Output(output), "blank\nquote\n");
+    ASSERT_TRUE(RunProcess(u"cat \"" + test::U16Path(blank) + u"\"", output, true, 5000));
+    EXPECT_EQ(Output(output), "blank\n");
+    // ... and as an argument vector, which needs no quoting at all.
+    ASSERT_TRUE(RunProcess({u"cat", test::U16Path(quote)}, output, RunProcessOptions{}));
+    EXPECT_EQ(Output(output), "quote\n");
+}
+
+TEST(RunProcess, WithoutWaitingNothingIsReadAndNothingLingers) {
+    std::unique_ptr<char[]> output;
+    // Writes more than a pipe holds: must not be held up although nobody reads.
+    EXPECT_TRUE(RunProcess(u"sh -c \"head -c 300000 /dev/zero\"", output, false, 0));
+    EXPECT_FALSE(output);
+    EXPECT_TRUE(NoZombiesSoon());
+}
