@@ -171,17 +171,20 @@ const ToolCase kCases[] = {
      {"-v", "valid.xml", "-verbose"},
      255,
      "valid.xml: valid\n"
-     "-verbose: no schema/DTD reference\n",
+     "-verbose: invalid\n",
      ""},
     {"SchemaWithoutFiles", {"-v", "-s", "xsd/book.xsd"}, 0, "", ""},
     {"SchemaFlagDoesNothingForWellFormedness", {"-wf", "-s", "valid.xml"}, 0, "valid.xml: well-formed\n", ""},
 
     // Validation outcomes.
     {"NoReference", {"-v", "noref.xml"}, 255, "noref.xml: no schema/DTD reference\n", ""},
-    // The reference scan stops at the first fatal error, before it can vouch for the DOCTYPE,
-    // so a broken document counts as one without a reference (and fails).
-    {"NotWellFormedCountsAsUnreferenced", {"-v", "-verbose", "brokendtd.xml"}, 255,
-     "brokendtd.xml: no schema/DTD reference\n", ""},
+    {"NotWellFormedIsInvalid",
+     {"-v", "-verbose", "brokendtd.xml"},
+     255,
+     "brokendtd.xml: invalid\n"
+     "Line: 4, Col: 12 : expected end of tag 'to'\n"
+     "\n",
+     ""},
     // The schema is found from the current folder, not from the document's folder.
     {"ExternalSchemaInAnotherFolder",
      {"-v", "-verbose", "-s", "xsd/book.xsd", "docs/book.xml", "docs/book-invalid.xml"},
@@ -231,11 +234,21 @@ const ToolCase kCases[] = {
      {"-wf", "-verbose", "laughs.xml"},
      255,
      "laughs.xml: failed\n"
-     "Line: 14, Col: 13 : parser has encountered more than '100000' entity expansions in the document; this is the "
+     "Line: 14, Col: 13 : parser has encountered more than '50000' entity expansions in the document; this is the "
+     "limit imposed by the application\n"
+     "Line: 14, Col: 13 : parser has encountered more than '50000' entity expansions in the document; this is the "
      "limit imposed by the application\n"
      "\n",
      ""},
-    {"EntityBombIsNotValidated", {"-v", "-verbose", "laughs.xml"}, 255, "laughs.xml: no schema/DTD reference\n", ""},
+    {"EntityBombIsInvalid",
+     {"-v", "-verbose", "laughs.xml"},
+     255,
+     "laughs.xml: invalid\n"
+     "Line: 14, Col: 7 : no declaration found for element 'lolz'\n"
+     "Line: 14, Col: 13 : parser has encountered more than '50000' entity expansions in the document; this is the "
+     "limit imposed by the application\n"
+     "\n",
+     ""},
 
     // Paths with blanks and non-ASCII characters, as files and as the folder of a DTD.
     {"NonAsciiSpacedPathValidates", {"-v", "dossier été/note ü.xml"}, 0, "dossier été/note ü.xml: valid\n", ""},
