@@ -25,7 +25,8 @@ void PrintUsage(std::ostream& err, std::u16string_view programName) {
             "-v             : Validate one or more files.\n"
             "-wf            : Well-formed check on one or more files.\n"
             "-verbose       : Verbose output. A list of all errors is provided.\n"
-            "-s             : Validate against specific schema. First file parameter is taken as path to schema.\n\n"
+            "-s             : Validate against specific schema. First file parameter is taken as path to "
+            "schema.\n\n"
             "<settings-xml> : Settings in XML format to run batch validation and create log file.\n\n"
             "Return code is -1 if any file is not valid, not well-formed or has no schema assigned.\n\n";
     WriteLine(err, std::string_view(text));
@@ -38,7 +39,8 @@ void PrintValidationResults(std::ostream& out, const LValidateResults& results) 
         LValidateResultRef record = results.GetResult(i);
         if (!record)
             continue;
-        std::string line = "Line: " + std::to_string(record->m_line) + ", Col: " + std::to_string(record->m_column) + " : ";
+        std::string line =
+            "Line: " + std::to_string(record->m_line) + ", Col: " + std::to_string(record->m_column) + " : ";
         qv::AppendUtf16ToUtf8(record->m_description, line);
         WriteLine(out, std::string_view(line));
     }

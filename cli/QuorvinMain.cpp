@@ -94,8 +94,7 @@ std::unique_ptr<LXercesValidator> MakeValidator(LXMLCatalog* catalog, bool saxMo
 
 // An exception that escapes the engine (out of memory) leaves the file without results, which
 // is reported, not lost.
-template <typename Check>
-std::unique_ptr<LValidateResults> Guarded(Check check) {
+template <typename Check> std::unique_ptr<LValidateResults> Guarded(Check check) {
     try {
         return check();
     } catch (const std::bad_alloc&) {
@@ -119,8 +118,8 @@ int RunValidation(const LToolCommandLine& commandLine, LXMLCatalog* catalog, std
         item.m_externalSchema = schema;
         // A fresh validator per file: no grammar or schema setting carries over to the next.
         collected.emplace_back(file, !catalog ? nullptr : Guarded([&]() -> std::unique_ptr<LValidateResults> {
-            return MakeValidator(catalog, true)->Validate(item);
-        }));
+                                   return MakeValidator(catalog, true)->Validate(item);
+                               }));
     }
 
     int exitCode = kExitOk;

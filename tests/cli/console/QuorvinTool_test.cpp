@@ -79,7 +79,8 @@ RunResult RunTool(const std::vector<std::string>& args, const fs::path& cwd, con
     int open = 2;
     const auto deadline = std::chrono::steady_clock::now() + kToolTimeLimit;
     while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         const int ready = left.count() > 0 ? poll(fds, 2, static_cast<int>(left.count())) : 0;
         if (ready == 0) {
             ADD_FAILURE() << "the tool ran longer than " << kToolTimeLimit.count() << " s; killed";
@@ -148,7 +149,9 @@ struct ToolCase {
     bool userCatalog = false; // run with the fixture's user catalog in the data folder
 };
 
-void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ToolCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const ToolCase kCases[] = {
     // Command line: modes, options, usage.
@@ -162,7 +165,8 @@ const ToolCase kCases[] = {
      "valid.xml: valid\n"
      "\n"
      "invalid.xml: invalid\n"
-     "Line: 3, Col: 25 : value 'urgent' for attribute 'priority' does not match its type's defined enumeration or "
+     "Line: 3, Col: 25 : value 'urgent' for attribute 'priority' does not match its type's defined "
+     "enumeration or "
      "notation list\n"
      "Line: 6, Col: 8 : element 'body' is not allowed for content model '(to,from,body)'\n"
      "\n",
@@ -199,11 +203,13 @@ const ToolCase kCases[] = {
      {"-v", "-verbose", "catalog/order.xml", "catalog/order-invalid.xml"},
      255,
      "catalog/order.xml: valid\n"
-     "Line: 0, Col: 0 : No schema reference found in XML file. Schema files from the XML catalog are available "
+     "Line: 0, Col: 0 : No schema reference found in XML file. Schema files from the XML catalog are "
+     "available "
      "for validation.\n"
      "\n"
      "catalog/order-invalid.xml: invalid\n"
-     "Line: 0, Col: 0 : No schema reference found in XML file. Schema files from the XML catalog are available "
+     "Line: 0, Col: 0 : No schema reference found in XML file. Schema files from the XML catalog are "
+     "available "
      "for validation.\n"
      "Line: 2, Col: 41 : value '0' must be greater than or equal to minInclusive facet value '1'\n"
      "\n",
@@ -234,9 +240,11 @@ const ToolCase kCases[] = {
      {"-wf", "-verbose", "laughs.xml"},
      255,
      "laughs.xml: failed\n"
-     "Line: 14, Col: 13 : parser has encountered more than '50000' entity expansions in the document; this is the "
+     "Line: 14, Col: 13 : parser has encountered more than '50000' entity expansions in the document; this "
+     "is the "
      "limit imposed by the application\n"
-     "Line: 14, Col: 13 : parser has encountered more than '50000' entity expansions in the document; this is the "
+     "Line: 14, Col: 13 : parser has encountered more than '50000' entity expansions in the document; this "
+     "is the "
      "limit imposed by the application\n"
      "\n",
      ""},
@@ -245,13 +253,18 @@ const ToolCase kCases[] = {
      255,
      "laughs.xml: invalid\n"
      "Line: 14, Col: 7 : no declaration found for element 'lolz'\n"
-     "Line: 14, Col: 13 : parser has encountered more than '50000' entity expansions in the document; this is the "
+     "Line: 14, Col: 13 : parser has encountered more than '50000' entity expansions in the document; this "
+     "is the "
      "limit imposed by the application\n"
      "\n",
      ""},
 
     // Paths with blanks and non-ASCII characters, as files and as the folder of a DTD.
-    {"NonAsciiSpacedPathValidates", {"-v", "dossier été/note ü.xml"}, 0, "dossier été/note ü.xml: valid\n", ""},
+    {"NonAsciiSpacedPathValidates",
+     {"-v", "dossier été/note ü.xml"},
+     0,
+     "dossier été/note ü.xml: valid\n",
+     ""},
     {"NonAsciiSpacedPathWellFormedness",
      {"-wf", "-verbose", "dossier été/brisé ñ.xml"},
      255,
