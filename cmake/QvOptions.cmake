@@ -1,14 +1,25 @@
 # Warnings and sanitizers as INTERFACE targets, linked by every project target.
 add_library(qv_warnings INTERFACE)
 target_compile_options(qv_warnings INTERFACE
-    $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
+    $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wpedantic -Wnon-virtual-dtor
         -Woverloaded-virtual -Wno-unused-parameter>
+    $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wshadow=local>
+    $<$<COMPILE_LANG_AND_ID:CXX,Clang>:-Wshadow-uncaptured-local>
     $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra>)
 
 add_library(qv_sanitize INTERFACE)
 if(QV_SANITIZE)
     target_compile_options(qv_sanitize INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
         -fno-sanitize-recover=undefined)
+    target_link_options(qv_sanitize INTERFACE -fsanitize=address,undefined)
+endif()
+# Fuzz builds (clang): every project target gets coverage for libFuzzer, with ASan and UBSan.
+if(QV_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "QV_FUZZ needs clang (e.g. -DCMAKE_CXX_COMPILER=clang++-14)")
+    endif()
+    target_compile_options(qv_sanitize INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+        -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(qv_sanitize INTERFACE -fsanitize=address,undefined)
 endif()
 

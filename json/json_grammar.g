@@ -36,7 +36,7 @@ tokens {
     ANTLR3_UINT8 failed;
 }
 
-// The generated constructors do not check the runtime recognizer they create.
+// The generated parser constructor does not check the runtime parser it creates.
 @parser::apifuncs {
     if (ctx->pParser == NULL) {
         ANTLR3_FREE(ctx);
@@ -46,12 +46,17 @@ tokens {
 }
 
 @lexer::apifuncs {
-    if (ctx->pLexer == NULL) {
-        ANTLR3_FREE(ctx);
-        return NULL;
-    }
     ctx->strictNumbers = 1;
     JSONInstallLexerHandlers(ctx->pLexer, ctx);
+}
+
+// The generated lexer reads its input through these two macros: inline in place of a call
+// through the input stream for every character.
+@lexer::members {
+#undef LA
+#undef CONSUME
+#define LA(n) JSONLexerLA(INPUT, n)
+#define CONSUME() JSONLexerConsume(INPUT)
 }
 
 // A rule that meets an error reports it and returns; the caller continues as if it had succeeded.
@@ -62,15 +67,18 @@ tokens {
 }
 
 json
-    : value { JSONCheckExtraContent(ctx); }
+    : value[0] { JSONCheckExtraContent(ctx); }
     ;
 
-value
-    : ( s=String { JSONEventText(ctx, JSONEvString, $s); }
+// depth: the number of objects and arrays around the value. The rules recurse once per level,
+// so a container that would go deeper than kJSONMaxNesting ends the parse before it is entered.
+value[ANTLR3_UINT32 depth]
+    : { if (depth >= kJSONMaxNesting) { JSONCheckNesting(ctx); } }
+      ( s=String { JSONEventText(ctx, JSONEvString, $s); }
       | i=Integer { JSONEventText(ctx, JSONEvInteger, $i); }
       | d=Double { JSONEventText(ctx, JSONEvDouble, $d); }
-      | object
-      | array
+      | object[depth + 1]
+      | array[depth + 1]
       | t=JSON_TRUE { JSONEventPos(ctx, JSONEvTrue, $t); }
       | f=JSON_FALSE { JSONEventPos(ctx, JSONEvFalse, $f); }
       | n=JSON_NULL { JSONEventPos(ctx, JSONEvNull, $n); }
@@ -78,22 +86,22 @@ value
       { JSONStopCheck(ctx); }
     ;
 
-object
+object[ANTLR3_UINT32 depth]
     : b=LBrace { JSONEventPos(ctx, JSONEvStartObject, $b); }
-      ( pair ( c=Comma { JSONEventPos(ctx, JSONEvComma, $c); } pair )* )?
+      ( pair[depth] ( c=Comma { JSONEventPos(ctx, JSONEvComma, $c); } pair[depth] )* )?
       e=RBrace { JSONEventPos(ctx, JSONEvEndObject, $e); }
     ;
 
-pair
-    : s=String { JSONEventText(ctx, JSONEvPairName, $s); } Colon value
+pair[ANTLR3_UINT32 depth]
+    : s=String { JSONEventText(ctx, JSONEvPairName, $s); } Colon value[depth]
     ;
 
-array
+array[ANTLR3_UINT32 depth]
     : b=LBracket { JSONEventPos(ctx, JSONEvStartArray, $b); }
       // An action rather than a predicate: a ',' straight after '[' must reach value and be
       // reported there.
-      { if (LA(1) != RBracket) { value(ctx); } }
-      ( c=Comma { JSONEventPos(ctx, JSONEvComma, $c); } value )*
+      { if (LA(1) != RBracket) { value(ctx, depth); } }
+      ( c=Comma { JSONEventPos(ctx, JSONEvComma, $c); } value[depth] )*
       e=RBracket { JSONEventPos(ctx, JSONEvEndArray, $e); }
     ;
 

@@ -9,7 +9,9 @@ LValidateResults::LValidateResults(const LValidateResults& other)
       m_lineSnippets(other.m_lineSnippets), m_kind(other.m_kind), m_handsOutCopies(other.m_handsOutCopies),
       m_errorCount(other.m_errorCount) {}
 
-LValidateResults::~LValidateResults() { ClearResults(); }
+LValidateResults::~LValidateResults() {
+    ClearResults();
+}
 
 LValidateResultRef LValidateResults::GetResult(std::uint32_t index) const {
     if (index >= m_records.size())

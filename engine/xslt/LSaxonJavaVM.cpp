@@ -1,5 +1,8 @@
 #include "engine/xslt/LSaxonJavaVM.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "engine/java/LJavaRuntime.h"
 #include "platform/FileUrl.h"
 #include "platform/Utf.h"
@@ -60,9 +63,14 @@ LSaxonJavaVM::~LSaxonJavaVM() {
     if (!m_runtime)
         return;
     m_runtime->Run([this](JNIEnv* env) {
+        m_cache.Clear(env);
+        if (m_factory)
+            env->DeleteGlobalRef(m_factory);
+        m_factory = nullptr;
         for (jclass* cls : {&m_transformerClass, &m_factoryClass, &m_streamSourceClass, &m_inputStreamClass,
                             &m_fileInputStreamClass, &m_listenerClass, &m_streamResultClass,
-                            &m_stringReaderClass, &m_stringWriterClass, &m_objectClass, &m_classClass}) {
+                            &m_stringReaderClass, &m_stringWriterClass, &m_objectClass, &m_classClass,
+                            &m_templatesClass, &m_recorderClass}) {
             if (*cls)
                 env->DeleteGlobalRef(*cls);
             *cls = nullptr;
@@ -91,16 +99,19 @@ void LSaxonJavaVM::LookUp(JNIEnv* env) {
     m_stringWriterClass = Global(env, "java/io/StringWriter");
     m_objectClass = Global(env, "java/lang/Object");
     m_classClass = Global(env, "java/lang/Class");
-    if (!m_listenerClass)
+    m_templatesClass = Global(env, "javax/xml/transform/Templates");
+    m_recorderClass = Global(env, "QuorvinModuleRecorder");
+    if (!m_listenerClass || !m_recorderClass)
         m_setupProblem =
-            u"The Java class QuorvinErrorListener was not found: quorvin-java.jar from the program "
+            u"The Java classes of the program were not found: quorvin-java.jar from the program "
             u"folder must be on the Java class path.";
 }
 
 bool LSaxonJavaVM::IsUsable() const {
     return m_runtime && m_runtime->GetVm() && m_transformerClass && m_factoryClass && m_streamSourceClass &&
            m_inputStreamClass && m_fileInputStreamClass && m_listenerClass && m_streamResultClass &&
-           m_stringReaderClass && m_stringWriterClass && m_objectClass && m_classClass;
+           m_stringReaderClass && m_stringWriterClass && m_objectClass && m_classClass && m_templatesClass &&
+           m_recorderClass;
 }
 
 void LSaxonJavaVM::CheckFactory(JNIEnv* env) {
@@ -228,9 +239,9 @@ int LSaxonJavaVM::GetTotalErrorCount(JNIEnv* env, jobject object, jclass cls) {
     return n;
 }
 
-jobject LSaxonJavaVM::CreateTransformer(JNIEnv* env, jobject stylesheetSource, LXSLMessageList& messages) {
-    if (!stylesheetSource)
-        return nullptr;
+jobject LSaxonJavaVM::GetFactory(JNIEnv* env) {
+    if (m_factory)
+        return m_factory;
     jmethodID newInstance =
         env->GetStaticMethodID(m_factoryClass, "newInstance", "()Ljavax/xml/transform/TransformerFactory;");
     jobject factory = newInstance ? env->CallStaticObjectMethod(m_factoryClass, newInstance) : nullptr;
@@ -238,33 +249,153 @@ jobject LSaxonJavaVM::CreateTransformer(JNIEnv* env, jobject stylesheetSource, L
         Drop(env, factory);
         return nullptr;
     }
+    m_factory = env->NewGlobalRef(factory);
+    Drop(env, factory);
+    return m_factory;
+}
+
+jobject LSaxonJavaVM::Compile(JNIEnv* env, jobject stylesheetSource, LXSLMessageList& messages,
+                              std::vector<LSaxonTemplatesCache::Module>* modules, bool* modulesKnown) {
+    if (!stylesheetSource)
+        return nullptr;
+    jobject factory = GetFactory(env);
+    if (!factory)
+        return nullptr;
+    // One factory for every compilation: each gets a listener and a module recorder of its own.
     SetFactoryErrorListener(env, factory);
-    jmethodID newTransformer = env->GetMethodID(
-        m_factoryClass, "newTransformer", "(Ljavax/xml/transform/Source;)Ljavax/xml/transform/Transformer;");
-    jobject transformer =
-        newTransformer ? env->CallObjectMethod(factory, newTransformer, stylesheetSource) : nullptr;
+    jmethodID setResolver =
+        env->GetMethodID(m_factoryClass, "setURIResolver", "(Ljavax/xml/transform/URIResolver;)V");
+    if (Failed(env))
+        setResolver = nullptr;
+    jmethodID recorderCtor = env->GetMethodID(m_recorderClass, "<init>", "()V");
+    jobject recorder = (!Failed(env) && recorderCtor) ? env->NewObject(m_recorderClass, recorderCtor) : nullptr;
+    if (Failed(env))
+        recorder = nullptr;
+    if (setResolver) {
+        env->CallVoidMethod(factory, setResolver, recorder);
+        if (Failed(env))
+            Drop(env, recorder), recorder = nullptr;
+    }
+    ++m_compileCount;
+    jmethodID newTemplates = env->GetMethodID(m_factoryClass, "newTemplates",
+                                              "(Ljavax/xml/transform/Source;)Ljavax/xml/transform/Templates;");
+    if (Failed(env))
+        newTemplates = nullptr;
+    jobject templates = newTemplates ? env->CallObjectMethod(factory, newTemplates, stylesheetSource) : nullptr;
     // The compiler's exception is taken before the listener is read.
     const bool threw = Failed(env);
-    if (transformer && !threw) {
-        jmethodID ctor = env->GetMethodID(m_listenerClass, "<init>", "()V");
-        jobject listener = ctor ? env->NewObject(m_listenerClass, ctor) : nullptr;
-        if (Failed(env))
-            listener = nullptr;
-        jmethodID set = env->GetMethodID(m_transformerClass, "setErrorListener",
-                                         "(Ljavax/xml/transform/ErrorListener;)V");
-        if (listener && set) {
-            env->CallVoidMethod(transformer, set, listener);
-            Failed(env);
-        }
-        Drop(env, listener);
-        Drop(env, factory);
-        return transformer;
+    if (setResolver) {
+        env->CallVoidMethod(factory, setResolver, nullptr);
+        Failed(env);
     }
-    Drop(env, transformer);
+    bool known = recorder != nullptr;
+    if (recorder) {
+        jmethodID stop = env->GetMethodID(m_recorderClass, "stop", "()V");
+        jmethodID allFiles = env->GetMethodID(m_recorderClass, "isAllFiles", "()Z");
+        jmethodID count = env->GetMethodID(m_recorderClass, "getModuleCount", "()I");
+        jmethodID getPath = env->GetMethodID(m_recorderClass, "getModulePath", "(I)Ljava/lang/String;");
+        if (Failed(env) || !stop || !allFiles || !count || !getPath) {
+            known = false;
+        } else {
+            env->CallVoidMethod(recorder, stop);
+            known = !Failed(env);
+            if (known) {
+                const jboolean all = env->CallBooleanMethod(recorder, allFiles);
+                known = !Failed(env) && all;
+            }
+            jint n = 0;
+            if (known) {
+                n = env->CallIntMethod(recorder, count);
+                known = !Failed(env);
+            }
+            for (jint i = 0; known && modules && i < n; ++i) {
+                auto text = static_cast<jstring>(env->CallObjectMethod(recorder, getPath, i));
+                LSaxonTemplatesCache::Module module;
+                if (Failed(env) || !text) {
+                    known = false;
+                } else {
+                    JavaStringToCString(env, text, module.m_path);
+                    known = LFileStamp::Take(module.m_path, module.m_stamp);
+                    modules->push_back(std::move(module));
+                }
+                Drop(env, text);
+            }
+        }
+        Drop(env, recorder);
+    }
+    if (modulesKnown)
+        *modulesKnown = known;
+    if (templates && !threw)
+        return templates;
+    Drop(env, templates);
     ReadMessages(env, factory, m_factoryClass, messages);
-    Drop(env, factory);
     Failed(env);
     return nullptr;
+}
+
+jobject LSaxonJavaVM::NewTransformer(JNIEnv* env, jobject templates) {
+    jmethodID newTransformer = env->GetMethodID(m_templatesClass, "newTransformer",
+                                                "()Ljavax/xml/transform/Transformer;");
+    if (Failed(env))
+        newTransformer = nullptr;
+    jobject transformer = newTransformer ? env->CallObjectMethod(templates, newTransformer) : nullptr;
+    if (Failed(env) || !transformer) {
+        Drop(env, transformer);
+        return nullptr;
+    }
+    jmethodID ctor = env->GetMethodID(m_listenerClass, "<init>", "()V");
+    jobject listener = ctor ? env->NewObject(m_listenerClass, ctor) : nullptr;
+    if (Failed(env))
+        listener = nullptr;
+    jmethodID set =
+        env->GetMethodID(m_transformerClass, "setErrorListener", "(Ljavax/xml/transform/ErrorListener;)V");
+    if (listener && set) {
+        env->CallVoidMethod(transformer, set, listener);
+        Failed(env);
+    }
+    Drop(env, listener);
+    return transformer;
+}
+
+jobject LSaxonJavaVM::CreateTransformer(JNIEnv* env, jobject stylesheetSource, LXSLMessageList& messages) {
+    jobject templates = Compile(env, stylesheetSource, messages, nullptr, nullptr);
+    if (!templates)
+        return nullptr;
+    jobject transformer = NewTransformer(env, templates);
+    Drop(env, templates);
+    return transformer;
+}
+
+jobject LSaxonJavaVM::CreateFileTransformer(JNIEnv* env, const std::u16string& path, LXSLMessageList& messages,
+                                            bool& sourceFailed) {
+    sourceFailed = false;
+    // Taken before the file is read: a change while it compiles shows at the next call.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(qv::U8(path)), error);
+    const std::u16string key = error ? std::u16string() : qv::U16(absolute.lexically_normal().string());
+    LFileStamp stamp;
+    const bool stamped = !key.empty() && LFileStamp::Take(key, stamp);
+    if (stamped)
+        if (jobject templates = m_cache.Find(env, key, stamp))
+            return NewTransformer(env, templates);
+
+    jobject source = CreateFileSource(env, path);
+    if (!source) {
+        sourceFailed = true;
+        return nullptr;
+    }
+    std::vector<LSaxonTemplatesCache::Module> modules;
+    bool modulesKnown = false;
+    jobject templates = Compile(env, source, messages, &modules, &modulesKnown);
+    CloseSource(env, source);
+    Drop(env, source);
+    if (!templates)
+        return nullptr;
+    if (stamped && modulesKnown)
+        m_cache.Add(env, key, stamp, std::move(modules), templates);
+    jobject transformer = NewTransformer(env, templates);
+    Drop(env, templates);
+    return transformer;
 }
 
 bool LSaxonJavaVM::Transform(JNIEnv* env, jobject transformer, jobject inputSource, jobject result,

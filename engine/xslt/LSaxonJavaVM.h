@@ -8,6 +8,7 @@
 
 #include <jni.h>
 
+#include "engine/xslt/LSaxonTemplatesCache.h"
 #include "engine/xslt/LXSLMessage.h"
 
 class LJavaRuntime;
@@ -27,7 +28,14 @@ public:
     const std::u16string& GetSetupProblem() const { return m_setupProblem; }
 
     bool SetFactoryErrorListener(JNIEnv* env, jobject factory);
+    // Compiles a stylesheet source and makes a transformer of it with a new listener.
     jobject CreateTransformer(JNIEnv* env, jobject stylesheetSource, LXSLMessageList& messages);
+    // The same for a stylesheet file, whose compiled form is kept and used again while the file
+    // and the modules it includes stay unchanged. sourceFailed: the file could not be opened.
+    jobject CreateFileTransformer(JNIEnv* env, const std::u16string& path, LXSLMessageList& messages,
+                                  bool& sourceFailed);
+    // How many stylesheets were compiled (successfully or not) so far.
+    int GetCompileCount() const { return m_compileCount; }
     bool Transform(JNIEnv* env, jobject transformer, jobject inputSource, jobject result,
                    LXSLMessageList& messages);
     int GetTotalErrorCount(JNIEnv* env, jobject transformerOrFactory, jclass cls);
@@ -51,6 +59,13 @@ private:
     void CheckFactory(JNIEnv* env);
     jobject GetErrorListener(JNIEnv* env, jobject object, jclass cls);
     jclass Global(JNIEnv* env, const char* name);
+    jobject GetFactory(JNIEnv* env);
+    // A compiled stylesheet (a local reference) or none, when its messages are in the list. With
+    // modules, the files that the compilation included or imported are noted there; it becomes
+    // false when a module was not a local file.
+    jobject Compile(JNIEnv* env, jobject stylesheetSource, LXSLMessageList& messages,
+                    std::vector<LSaxonTemplatesCache::Module>* modules, bool* modulesKnown);
+    jobject NewTransformer(JNIEnv* env, jobject templates);
 
     LJavaRuntime* m_runtime;
     jclass m_transformerClass = nullptr;
@@ -64,5 +79,10 @@ private:
     jclass m_stringWriterClass = nullptr;
     jclass m_objectClass = nullptr;
     jclass m_classClass = nullptr;
+    jclass m_templatesClass = nullptr;
+    jclass m_recorderClass = nullptr;
+    jobject m_factory = nullptr; // global reference, made on first use
+    LSaxonTemplatesCache m_cache;
+    int m_compileCount = 0;
     std::u16string m_setupProblem;
 };

@@ -64,39 +64,29 @@ bool LTransformXSL_Saxon::Run(const Job& job, LXSLMessageList& messages) {
 }
 
 bool LTransformXSL_Saxon::Execute(JNIEnv* env, const Job& job, LXSLMessageList& messages) {
-    jobject stylesheet = nullptr;
+    jobject transformer = nullptr;
     if (job.stylesheetIsText) {
-        stylesheet = m_vm.CreateStringSource(env, *job.stylesheet, *job.stylesheetBase);
+        jobject stylesheet = m_vm.CreateStringSource(env, *job.stylesheet, *job.stylesheetBase);
         if (!stylesheet)
             return false;
+        transformer = m_vm.CreateTransformer(env, stylesheet, messages);
     } else {
-        stylesheet = m_vm.CreateFileSource(env, *job.stylesheet);
-        if (!stylesheet) {
+        bool sourceFailed = false;
+        transformer = m_vm.CreateFileTransformer(env, *job.stylesheet, messages, sourceFailed);
+        if (sourceFailed)
             messages.push_back(StylesheetError(u"Unable to create source from " + *job.stylesheet));
-            return false;
-        }
     }
-    auto closeStylesheet = [&] {
-        if (!job.stylesheetIsText)
-            m_vm.CloseSource(env, stylesheet);
-    };
-    jobject transformer = m_vm.CreateTransformer(env, stylesheet, messages);
-    if (!transformer) {
-        closeStylesheet();
+    if (!transformer)
         return false;
-    }
     jobject input = nullptr;
     if (job.inputIsText) {
         input = m_vm.CreateStringSource(env, *job.input, *job.inputBase);
-        if (!input) {
-            closeStylesheet();
+        if (!input)
             return false;
-        }
     } else {
         input = m_vm.CreateFileSource(env, *job.input);
         if (!input) {
             messages.push_back(StylesheetError(u"Unable to create source from " + *job.input));
-            closeStylesheet();
             return false;
         }
     }
@@ -111,7 +101,6 @@ bool LTransformXSL_Saxon::Execute(JNIEnv* env, const Job& job, LXSLMessageList& 
     }
     if (!job.inputIsText)
         m_vm.CloseSource(env, input);
-    closeStylesheet();
     return ok;
 }
 

@@ -1,6 +1,6 @@
-// The XSLT engine that runs Saxon in the process's Java VM. Each call compiles the stylesheet
-// with a new factory and transformer; nothing Java-side is kept between calls but class
-// references.
+// The XSLT engine that runs Saxon in the process's Java VM. Each call transforms with a new
+// transformer and listener; a stylesheet file's compiled form is kept for the next calls while
+// the file and its modules stay unchanged on disk, and one transformer factory serves every call.
 #pragma once
 
 #include "engine/xslt/LSaxonJavaVM.h"
@@ -34,6 +34,8 @@ public:
 
     // Why the engine cannot run (no VM, a class missing, not Saxon); empty when it can.
     std::u16string GetProblem() const;
+    // How many stylesheets this engine compiled so far (kept ones are not compiled again).
+    int GetCompileCount() const { return m_vm.GetCompileCount(); }
 
 private:
     struct Job {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -21,63 +22,10 @@ namespace {
 // Input: UTF-16 in machine order, one code point per lexer character.
 
 const char16_t* InputPos(pANTLR3_INPUT_STREAM input) { return static_cast<const char16_t*>(input->nextChar); }
+const char16_t* InputEnd(pANTLR3_INPUT_STREAM input) { return JSONInputEnd(input); }
+int CodePointUnits(const char16_t* p, const char16_t* end) { return JSONCodePointUnits(p, end); }
 
-const char16_t* InputEnd(pANTLR3_INPUT_STREAM input)
-{
-    return reinterpret_cast<const char16_t*>(static_cast<const std::uint8_t*>(input->data) + input->sizeBuf);
-}
-
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-// Code units of the code point at p (a lone surrogate is one).
-int CodePointUnits(const char16_t* p, const char16_t* end)
-{
-    return (IsHighSurrogate(*p) && p + 1 < end && IsLowSurrogate(p[1])) ? 2 : 1;
-}
-
-// The generated character sets end at U+FFFF: a code point above it is handed over as U+FFFF,
-// which is a string character and starts no token. Positions still step over both code units.
-ANTLR3_UCHAR JSONInputLA(pANTLR3_INT_STREAM is, ANTLR3_INT32 la)
-{
-    auto* input = static_cast<pANTLR3_INPUT_STREAM>(is->super);
-    const char16_t* p = InputPos(input);
-    const char16_t* end = InputEnd(input);
-    if (la > 1) {
-        for (ANTLR3_INT32 i = 1; i < la && p < end; ++i) {
-            p += CodePointUnits(p, end);
-        }
-    } else if (la < 0) {
-        const auto* begin = static_cast<const char16_t*>(input->data);
-        for (; la < 0 && p > begin; ++la) {
-            --p;
-            if (IsLowSurrogate(*p) && p > begin && IsHighSurrogate(p[-1])) {
-                --p;
-            }
-        }
-    }
-    if (p >= end) {
-        return ANTLR3_CHARSTREAM_EOF;
-    }
-    return CodePointUnits(p, end) == 2 ? 0xFFFF : *p;
-}
-
-void JSONInputConsume(pANTLR3_INT_STREAM is)
-{
-    auto* input = static_cast<pANTLR3_INPUT_STREAM>(is->super);
-    const char16_t* p = InputPos(input);
-    const char16_t* end = InputEnd(input);
-    if (p >= end) {
-        return;
-    }
-    input->charPositionInLine++;
-    if (*p == u'\n') {
-        input->line++;
-        input->charPositionInLine = 0;
-        input->currentLine = const_cast<char16_t*>(p + 1);
-    }
-    input->nextChar = const_cast<char16_t*>(p + CodePointUnits(p, end));
-}
+void JSONInputConsume(pANTLR3_INT_STREAM is) { JSONLexerConsume(static_cast<pANTLR3_INPUT_STREAM>(is->super)); }
 
 // Moves the input to its end with the line and column that consuming it would give.
 void SkipInputToEnd(pANTLR3_INPUT_STREAM input)
@@ -112,6 +60,7 @@ struct JSONRingTokenFactory {
     pANTLR3_COMMON_TOKEN pool = nullptr;
     ANTLR3_UINT32 size = 0;
     std::uint64_t next = 0; // tokens handed out so far
+    ANTLR3_UINT32 slot = 0; // next % size
 };
 
 void FreeTokenCustom(pANTLR3_COMMON_TOKEN token)
@@ -128,12 +77,20 @@ void BindToken(pANTLR3_COMMON_TOKEN token, pANTLR3_INPUT_STREAM input)
     token->strFactory = input != nullptr ? input->strFactory : nullptr;
 }
 
+void InitPoolToken(pANTLR3_COMMON_TOKEN token, pANTLR3_INPUT_STREAM input);
+
 pANTLR3_COMMON_TOKEN RingNewToken(pANTLR3_TOKEN_FACTORY factory)
 {
     auto* self = reinterpret_cast<JSONRingTokenFactory*>(factory);
-    pANTLR3_COMMON_TOKEN token = &self->pool[self->next % self->size];
+    pANTLR3_COMMON_TOKEN token = &self->pool[self->slot];
+    if (++self->slot == self->size) {
+        self->slot = 0;
+    }
     if (self->next >= self->size) {
         FreeTokenCustom(token);
+    } else {
+        // Pool tokens are set up when first handed out: a short text touches few of them.
+        InitPoolToken(token, self->base.input);
     }
     ++self->next;
     return token;
@@ -151,20 +108,31 @@ void RingClose(pANTLR3_TOKEN_FACTORY factory)
     std::free(self);
 }
 
-void RingReset(pANTLR3_TOKEN_FACTORY factory) { reinterpret_cast<JSONRingTokenFactory*>(factory)->next = 0; }
+void RingReset(pANTLR3_TOKEN_FACTORY factory)
+{
+    auto* self = reinterpret_cast<JSONRingTokenFactory*>(factory);
+    std::uint64_t used = self->next < self->size ? self->next : self->size;
+    for (std::uint64_t i = 0; i < used; ++i) {
+        FreeTokenCustom(&self->pool[i]);
+    }
+    self->next = 0;
+    self->slot = 0;
+}
 
 void RingSetInputStream(pANTLR3_TOKEN_FACTORY factory, pANTLR3_INPUT_STREAM input)
 {
     auto* self = reinterpret_cast<JSONRingTokenFactory*>(factory);
     self->base.input = input;
     BindToken(&self->base.unTruc, input);
-    for (ANTLR3_UINT32 i = 0; i < self->size; ++i) {
+    std::uint64_t used = self->next < self->size ? self->next : self->size;
+    for (std::uint64_t i = 0; i < used; ++i) {
         BindToken(&self->pool[i], input);
     }
 }
 
 void InitPoolToken(pANTLR3_COMMON_TOKEN token, pANTLR3_INPUT_STREAM input)
 {
+    std::memset(token, 0, sizeof(*token));
     antlr3SetTokenAPI(token);
     token->factoryMade = ANTLR3_TRUE;
     token->textState = ANTLR3_TEXT_NONE;
@@ -180,15 +148,12 @@ JSONRingTokenFactory* NewRingTokenFactory(ANTLR3_UINT32 size, pANTLR3_INPUT_STRE
         return nullptr;
     }
     auto* self = new (memory) JSONRingTokenFactory;
-    self->pool = static_cast<pANTLR3_COMMON_TOKEN>(std::calloc(size, sizeof(ANTLR3_COMMON_TOKEN)));
+    self->pool = static_cast<pANTLR3_COMMON_TOKEN>(std::malloc(size * sizeof(ANTLR3_COMMON_TOKEN)));
     if (self->pool == nullptr) {
         std::free(memory);
         return nullptr;
     }
     self->size = size;
-    for (ANTLR3_UINT32 i = 0; i < size; ++i) {
-        InitPoolToken(&self->pool[i], input);
-    }
     InitPoolToken(&self->base.unTruc, input);
     self->base.input = input;
     self->base.newToken = RingNewToken;
@@ -209,6 +174,7 @@ struct JSONSlidingTokenStream {
     std::int64_t last = 0; // index of the last token fetched
     ANTLR3_UINT32 size = 0;
     ANTLR3_UINT32 ringSize = 0;
+    ANTLR3_UINT32 pSlot = 0; // p % ringSize
     bool firstUse = true;
     bool endReached = false;
     pANTLR3_COMMON_TOKEN eof = nullptr;
@@ -256,12 +222,17 @@ pANTLR3_COMMON_TOKEN NextOnChannelToken(JSONSlidingTokenStream* s)
 pANTLR3_COMMON_TOKEN SlidingLT(pANTLR3_TOKEN_STREAM ts, ANTLR3_INT32 k)
 {
     JSONSlidingTokenStream* s = StreamOf(ts);
+    // The parser asks for the next token most of the time, and usually has it already.
+    if (k == 1 && !s->firstUse && s->p <= s->last) {
+        return s->ring[s->pSlot];
+    }
     if (k == 0) {
         return nullptr;
     }
     if (s->firstUse) {
         s->ring[0] = NextOnChannelToken(s);
         s->p = 0;
+        s->pSlot = 0;
         s->last = 0;
         s->firstUse = false;
     }
@@ -282,7 +253,14 @@ ANTLR3_UINT32 SlidingLA(pANTLR3_INT_STREAM is, ANTLR3_INT32 i)
     return token != nullptr ? token->type : static_cast<ANTLR3_UINT32>(ANTLR3_TOKEN_EOF);
 }
 
-void SlidingConsume(pANTLR3_INT_STREAM is) { ++StreamOf(is)->p; }
+void SlidingConsume(pANTLR3_INT_STREAM is)
+{
+    JSONSlidingTokenStream* s = StreamOf(is);
+    ++s->p;
+    if (++s->pSlot == s->ringSize) {
+        s->pSlot = 0;
+    }
+}
 ANTLR3_MARKER SlidingIndex(pANTLR3_INT_STREAM is) { return static_cast<ANTLR3_MARKER>(StreamOf(is)->p); }
 // The parser never backtracks: marks and seeks have nothing to do.
 void SlidingRewind(pANTLR3_INT_STREAM, ANTLR3_MARKER) {}
@@ -449,42 +427,100 @@ void* RecoverFromMismatchedToken(pANTLR3_BASE_RECOGNIZER rec, ANTLR3_UINT32 ttyp
     return nullptr;
 }
 
+// Reports one lexical error to the lexer's listener. A listener that has enough and wants
+// nothing of the rest ends the input here: a long run of bad characters would otherwise be lexed
+// to its end. A listener that throws ends the input too.
+void ReportLexicalError(pjson_grammarLexer ctx, pANTLR3_LEXER lexer, const char16_t* at, ANTLR3_UINT32 line,
+                        ANTLR3_INT32 charPosition)
+{
+    LJSON_ANTLR_Interface* listener = ctx->listener;
+    if (listener == nullptr) {
+        return;
+    }
+    try {
+        const char16_t* end = InputEnd(lexer->input);
+        char16_t text[6] = {0};
+        if (at >= end) {
+            std::char_traits<char16_t>::copy(text, u"<EOF>", 5);
+        } else {
+            std::char_traits<char16_t>::copy(text, at, static_cast<std::size_t>(CodePointUnits(at, end)));
+        }
+        LJSONTokenPos pos;
+        pos.line = line;
+        pos.column = charPosition + 1;
+        pos.start = at;
+        pos.length = 0;
+        listener->OnLexerError(text, &pos);
+        if (listener->IsStopRequested() && !listener->WantsRemainder()) {
+            SkipInputToEnd(lexer->input);
+        }
+    } catch (...) {
+        ctx->failed = 1;
+        ctx->listener = nullptr;
+        SkipInputToEnd(lexer->input);
+    }
+}
+
 void LexerReportError(pANTLR3_BASE_RECOGNIZER rec)
 {
     auto* lexer = static_cast<pANTLR3_LEXER>(rec->super);
-    auto* ctx = static_cast<pjson_grammarLexer>(lexer->ctx);
     pANTLR3_EXCEPTION ex = rec->state->exception;
     rec->state->errorCount++;
-    if (ctx->listener != nullptr && ex != nullptr) {
-        LJSON_ANTLR_Interface* listener = ctx->listener;
-        try {
-            const auto* at = reinterpret_cast<const char16_t*>(ex->index);
-            const char16_t* end = InputEnd(lexer->input);
-            std::u16string text;
-            if (at >= end) {
-                text = u"<EOF>";
-            } else {
-                text.assign(at, static_cast<std::size_t>(CodePointUnits(at, end)));
-            }
-            LJSONTokenPos pos;
-            pos.line = ex->line;
-            pos.column = ex->charPositionInLine + 1;
-            pos.start = at;
-            pos.length = 0;
-            listener->OnLexerError(text.c_str(), &pos);
-            // A listener that has enough and wants nothing of the rest ends the input here: a
-            // long run of bad characters would otherwise be lexed to its end.
-            if (listener->IsStopRequested() && !listener->WantsRemainder()) {
-                SkipInputToEnd(lexer->input);
-            }
-        } catch (...) {
-            ctx->failed = 1;
-            ctx->listener = nullptr;
-            SkipInputToEnd(lexer->input);
-        }
+    if (ex != nullptr) {
+        ReportLexicalError(static_cast<pjson_grammarLexer>(lexer->ctx), lexer,
+                           reinterpret_cast<const char16_t*>(ex->index), ex->line, ex->charPositionInLine);
     }
     // The runtime chains lexer exceptions until the lexer is freed; one report is enough.
     ClearException(rec);
+}
+
+// Whether a token can start with the character; any other is a lexical error by itself.
+bool StartsToken(ANTLR3_UCHAR c)
+{
+    switch (c) {
+    case u'\t':
+    case u'\n':
+    case u'\f':
+    case u'\r':
+    case u' ':
+    case u'"':
+    case u',':
+    case u':':
+    case u'[':
+    case u']':
+    case u'{':
+    case u'}':
+    case u'-':
+    case u't':
+    case u'f':
+    case u'n':
+        return true;
+    default:
+        return c >= u'0' && c <= u'9';
+    }
+}
+
+// The runtime skips one character after a lexical error. After a reported error, the
+// characters that follow and start no token are each an error of their own, reported here
+// without a trip through the runtime's exception machinery for every one of them.
+void LexerRecover(pANTLR3_LEXER lexer)
+{
+    pANTLR3_INT_STREAM is = lexer->input->istream;
+    JSONInputConsume(is);
+    if (lexer->rec->state->exception != nullptr) {
+        return; // a failed match inside a token rule: its report is still to come
+    }
+    auto* ctx = static_cast<pjson_grammarLexer>(lexer->ctx);
+    pANTLR3_INPUT_STREAM input = lexer->input;
+    for (;;) {
+        ANTLR3_UCHAR c = JSONLexerLA(input, 1);
+        if (c == ANTLR3_CHARSTREAM_EOF || StartsToken(c)) {
+            return;
+        }
+        lexer->rec->state->errorCount++;
+        ReportLexicalError(ctx, lexer, InputPos(input), input->line, input->charPositionInLine);
+        JSONLexerConsume(input);
+    }
 }
 
 // Builds the parser over a lexer with the ring token factory and the sliding token stream. On a
@@ -530,10 +566,35 @@ void ReleaseJSONTokenStream(JSONParserParts& parts)
 // ---------------------------------------------------------------------------------------------
 // Called by the generated code.
 
+ANTLR3_UCHAR JSONInputLA(pANTLR3_INT_STREAM is, ANTLR3_INT32 la)
+{
+    auto* input = static_cast<pANTLR3_INPUT_STREAM>(is->super);
+    const char16_t* p = InputPos(input);
+    const char16_t* end = InputEnd(input);
+    if (la > 1) {
+        for (ANTLR3_INT32 i = 1; i < la && p < end; ++i) {
+            p += CodePointUnits(p, end);
+        }
+    } else if (la < 0) {
+        const auto* begin = static_cast<const char16_t*>(input->data);
+        for (; la < 0 && p > begin; ++la) {
+            --p;
+            if ((*p & 0xFC00) == 0xDC00 && p > begin && (p[-1] & 0xFC00) == 0xD800) {
+                --p;
+            }
+        }
+    }
+    if (p >= end) {
+        return ANTLR3_CHARSTREAM_EOF;
+    }
+    return CodePointUnits(p, end) == 2 ? 0xFFFF : *p;
+}
+
 void JSONInstallLexerHandlers(pANTLR3_LEXER lexer, json_grammarLexer_Ctx_struct*)
 {
     lexer->rec->displayRecognitionError = NoDisplay;
     lexer->rec->reportError = LexerReportError;
+    lexer->recover = LexerRecover;
 }
 
 void JSONInstallParserHandlers(pANTLR3_PARSER parser, json_grammarParser_Ctx_struct* ctx)
@@ -636,6 +697,32 @@ void JSONStopCheck(json_grammarParser_Ctx_struct* ctx)
     SkipStreamToEnd(StreamOf(ctx));
 }
 
+void JSONCheckNesting(json_grammarParser_Ctx_struct* ctx)
+{
+    pANTLR3_TOKEN_STREAM ts = ctx->pParser->tstream;
+    pANTLR3_COMMON_TOKEN token = ts->_LT(ts, 1);
+    if (token == nullptr || (token->type != LBrace && token->type != LBracket)) {
+        return;
+    }
+    if (LJSON_ANTLR_Interface* listener = ctx->listener) {
+        try {
+            LJSONTokenPos pos = TokenPos(token);
+            pos.length = 0;
+            listener->OnParserError(false, JSONNestingErrorText(), &pos);
+            if (listener->WantsRemainder()) {
+                AppendRemainderFrom(ctx, token);
+            }
+        } catch (...) {
+            AbortParse(ctx);
+            return;
+        }
+    }
+    // The listener hears nothing more: the value meets the end of input, and its error, left
+    // pending without a listener, unwinds every enclosing rule at once.
+    ctx->listener = nullptr;
+    SkipStreamToEnd(StreamOf(ctx));
+}
+
 void JSONCheckExtraContent(json_grammarParser_Ctx_struct* ctx)
 {
     pANTLR3_TOKEN_STREAM ts = ctx->pParser->tstream;
@@ -667,6 +754,20 @@ void JSONCheckExtraContent(json_grammarParser_Ctx_struct* ctx)
 }
 
 // ---------------------------------------------------------------------------------------------
+
+const char16_t* JSONNestingErrorText()
+{
+    static const std::u16string text = [] {
+        std::string digits = std::to_string(kJSONMaxNesting);
+        return u"Nesting depth exceeds the maximum of " + std::u16string(digits.begin(), digits.end()) + u" levels";
+    }();
+    return text.c_str();
+}
+
+bool IsJSONNestingError(const char16_t* text)
+{
+    return text != nullptr && std::u16string_view(text) == JSONNestingErrorText();
+}
 
 bool RunJSONParser(std::u16string_view text, LJSON_ANTLR_Interface& listener, bool strictNumbers,
                    bool reportLexerErrors)

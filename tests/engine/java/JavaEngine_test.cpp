@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -293,4 +294,152 @@ TEST_F(JavaEngineTest, UnwritableOutputIsAFailure) {
     EXPECT_FALSE(m_engine->TransformFile(Fixture("books.xsl"), Fixture("books.xml"), U16Path(out), messages));
     ASSERT_NE(FindFirstFailureMessage(messages), nullptr);
     EXPECT_FALSE(fs::exists(out));
+}
+
+namespace {
+
+// Moves a file's modification time by a second without changing its content.
+void Touch(const fs::path& path) {
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(1));
+}
+
+std::string Describe(const LXSLMessageList& messages) {
+    std::string text;
+    for (const auto& message : messages)
+        text += std::to_string(message.m_type) + " " + std::to_string(message.m_line) + ":" +
+                std::to_string(message.m_column) + " " + U8(message.m_text) + "\n";
+    return text;
+}
+
+} // namespace
+
+TEST_F(JavaEngineTest, StylesheetFileIsCompiledOnceUntilItOrAModuleChanges) {
+    const fs::path xsl = m_dir / "books.xsl";
+    const fs::path common = m_dir / "common.xsl";
+    fs::copy_file(DataPath("xslt/books.xsl"), xsl);
+    fs::copy_file(DataPath("xslt/common.xsl"), common);
+    const std::u16string xml = Fixture("books.xml");
+    LXSLMessageList messages;
+    std::u16string result;
+    auto transform = [&] {
+        result.clear();
+        EXPECT_TRUE(m_engine->TransformFileToString(U16Path(xsl), xml, result, messages)) << Describe(messages);
+    };
+
+    const int before = m_engine->GetCompileCount();
+    transform();
+    transform();
+    const fs::path out = m_dir / "out.txt";
+    EXPECT_TRUE(m_engine->TransformFile(U16Path(xsl), xml, U16Path(out), messages));
+    EXPECT_EQ(ReadText(out), kBooksResult);
+    EXPECT_EQ(result, kBooksResult);
+    EXPECT_EQ(m_engine->GetCompileCount(), before + 1);
+
+    Touch(xsl); // same content, newer file
+    transform();
+    EXPECT_EQ(m_engine->GetCompileCount(), before + 2);
+    transform();
+    EXPECT_EQ(m_engine->GetCompileCount(), before + 2);
+
+    // An included module that changed is read again.
+    std::string text = qv::test::ReadFileBytes(common);
+    const std::size_t upper = text.find("upper-case(");
+    ASSERT_NE(upper, std::string::npos) << text;
+    text.replace(upper, 10, "lower-case");
+    qv::test::WriteFileBytes(common, text);
+    transform();
+    EXPECT_EQ(result, u"1999 beta \U0001F600\n2001 alpha\n");
+    EXPECT_EQ(m_engine->GetCompileCount(), before + 3);
+
+    // A stylesheet replaced by another one.
+    qv::test::WriteFileBytes(xsl, "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                                  "<xsl:output method='text'/><xsl:template match='/'>new</xsl:template>"
+                                  "</xsl:stylesheet>");
+    transform();
+    EXPECT_EQ(result, u"new");
+    EXPECT_EQ(m_engine->GetCompileCount(), before + 4);
+
+    // A stylesheet that is gone fails as before, kept or not.
+    fs::remove(xsl);
+    EXPECT_FALSE(m_engine->TransformFileToString(U16Path(xsl), xml, result, messages));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].m_text, u"Unable to create source from " + U16Path(xsl));
+}
+
+TEST_F(JavaEngineTest, KeptStylesheetReportsWhatACompiledOneReports) {
+    // A stylesheet with a compile-time warning and xsl:message output.
+    const fs::path xsl = m_dir / "warn.xsl";
+    qv::test::WriteFileBytes(
+        xsl, "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>\n"
+             "<xsl:template match='/'><r><xsl:variable name='v' select='1'/></r>"
+             "<xsl:message>note <xsl:value-of select='count(//book)'/></xsl:message></xsl:template>\n"
+             "</xsl:stylesheet>\n");
+    const int before = m_engine->GetCompileCount();
+    std::vector<std::string> reports;
+    for (int i = 0; i < 3; ++i) {
+        LXSLMessageList messages;
+        std::u16string result;
+        EXPECT_TRUE(m_engine->TransformFileToString(U16Path(xsl), Fixture("books.xml"), result, messages));
+        EXPECT_NE(result.find(u"<r/>"), std::u16string::npos) << U8(result);
+        reports.push_back(Describe(messages));
+    }
+    EXPECT_EQ(m_engine->GetCompileCount(), before + 1);
+    EXPECT_EQ(reports[0], "3 0:0 note 2\n");
+    EXPECT_EQ(reports[1], reports[0]);
+    EXPECT_EQ(reports[2], reports[0]);
+}
+
+TEST_F(JavaEngineTest, StylesheetThatFailsIsNeverKept) {
+    const fs::path xsl = m_dir / "broken.xsl";
+    fs::copy_file(DataPath("xslt/syntax_error.xsl"), xsl);
+    const int before = m_engine->GetCompileCount();
+    std::string first;
+    for (int i = 0; i < 2; ++i) {
+        LXSLMessageList messages;
+        std::u16string result;
+        EXPECT_FALSE(m_engine->TransformFileToString(U16Path(xsl), Fixture("books.xml"), result, messages));
+        ASSERT_GE(messages.size(), 2u);
+        EXPECT_EQ(messages[0].m_line, 2);
+        if (i == 0)
+            first = Describe(messages);
+        else
+            EXPECT_EQ(Describe(messages), first);
+    }
+    EXPECT_EQ(m_engine->GetCompileCount(), before + 2);
+    // Mended in place: the same file now compiles, then is kept.
+    fs::copy_file(DataPath("xslt/message.xsl"), xsl, fs::copy_options::overwrite_existing);
+    for (int i = 0; i < 2; ++i) {
+        LXSLMessageList messages;
+        std::u16string result;
+        EXPECT_TRUE(m_engine->TransformFileToString(U16Path(xsl), Fixture("books.xml"), result, messages));
+        EXPECT_EQ(result, u"done");
+    }
+    EXPECT_EQ(m_engine->GetCompileCount(), before + 3);
+}
+
+TEST_F(JavaEngineTest, LeastRecentlyUsedStylesheetGoesFirst) {
+    std::vector<fs::path> sheets;
+    for (std::size_t i = 0; i <= LSaxonTemplatesCache::kCapacity; ++i) {
+        sheets.push_back(m_dir / ("s" + std::to_string(i) + ".xsl"));
+        qv::test::WriteFileBytes(sheets.back(),
+                                 "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                                 "<xsl:output method='text'/><xsl:template match='/'>" +
+                                     std::to_string(i) + "</xsl:template></xsl:stylesheet>");
+    }
+    auto transform = [&](std::size_t i) {
+        LXSLMessageList messages;
+        std::u16string result;
+        EXPECT_TRUE(m_engine->TransformFileToString(U16Path(sheets[i]), Fixture("books.xml"), result, messages));
+        EXPECT_EQ(result, U16(std::to_string(i)));
+    };
+    const int before = m_engine->GetCompileCount();
+    for (std::size_t i = 0; i < LSaxonTemplatesCache::kCapacity; ++i)
+        transform(i);
+    transform(0); // now the most recently used
+    EXPECT_EQ(m_engine->GetCompileCount(), before + int(LSaxonTemplatesCache::kCapacity));
+    transform(LSaxonTemplatesCache::kCapacity); // evicts 1
+    transform(0);
+    EXPECT_EQ(m_engine->GetCompileCount(), before + int(LSaxonTemplatesCache::kCapacity) + 1);
+    transform(1);
+    EXPECT_EQ(m_engine->GetCompileCount(), before + int(LSaxonTemplatesCache::kCapacity) + 2);
 }

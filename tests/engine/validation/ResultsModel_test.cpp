@@ -8,6 +8,7 @@
 #include "engine/validation/LValidatorBase.h"
 #include "engine/validation/LXercesValidateResult.h"
 #include "engine/validation/LXercesValidateResults.h"
+#include "engine/xml/LXMLInfo.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -84,7 +85,8 @@ TEST(ValidateResults, SummaryTextTable) {
     } cases[] = {
         // validations
         {0, false, false, false, false, false, false, false, u"", u"f.xml: The validation didn't start"},
-        {0, false, true, false, false, false, false, false, u"", u"f.xml: Unable to locate a schema or DTD reference"},
+        {0, false, true, false, false, false, false, false, u"",
+         u"f.xml: Unable to locate a schema or DTD reference"},
         {0, false, true, true, false, false, false, false, u"", u"f.xml"},
         {0, false, true, false, true, false, false, false, u"", u"f.xml"},
         {0, false, true, false, false, true, false, false, u"", u"f.xml"},
@@ -92,7 +94,8 @@ TEST(ValidateResults, SummaryTextTable) {
         {0, false, true, false, false, false, false, true, u"", u"f.xml"},
         {0, false, true, false, false, false, false, false, u"Parser exception", u"f.xml: Parser exception"},
         // well-formed checks
-        {0, true, false, false, false, false, false, false, u"", u"f.xml: The well-formed check didn't start"},
+        {0, true, false, false, false, false, false, false, u"",
+         u"f.xml: The well-formed check didn't start"},
         {0, true, true, false, false, false, false, false, u"", u"f.xml"},
         {0, true, false, false, false, false, false, false, u"gone", u"f.xml: gone"},
         // signature verification
@@ -163,8 +166,9 @@ TEST(ValidateResults, CloneLimits) {
     } cases[] = {{-1, 3}, {-7, 3}, {0, 0}, {2, 2}, {3, 3}, {5, 3}};
     for (bool xercesSource : {false, true}) {
         for (const Case& c : cases) {
-            std::unique_ptr<LValidateResults> source =
-                xercesSource ? std::make_unique<LXercesValidateResults>() : std::make_unique<LValidateResults>();
+            std::unique_ptr<LValidateResults> source = xercesSource
+                                                           ? std::make_unique<LXercesValidateResults>()
+                                                           : std::make_unique<LValidateResults>();
             FillCommon(*source);
             source->AddResult(MakeXercesRecord(kResultError, u"e1", 10));
             source->AddResult(MakeXercesRecord(kResultWarning, u"w", 20));
@@ -263,4 +267,36 @@ TEST(ValidateItem, Defaults) {
     EXPECT_EQ(item.m_timeout, -1);
     EXPECT_FALSE(item.m_useCachedGrammars);
     EXPECT_TRUE(item.m_externalSchema.empty());
+}
+
+namespace {
+
+class SomeValidator : public LValidatorBase {
+public:
+    std::unique_ptr<LValidateResults> Validate(LValidateItem&) override { return nullptr; }
+};
+
+} // namespace
+
+TEST(ValidatorBase, IsSchemaFileByInfoOrExtension) {
+    LXMLInfo schemaRoot;
+    schemaRoot.m_declaresXMLSchema = true;
+    LXMLInfo plainRoot;
+    struct Case {
+        const char16_t* path;
+        const LXMLInfo* info;
+        bool expected;
+    } cases[] = {
+        {u"/d/a.xsd", nullptr, true},     {u"/d/a.XSD", nullptr, true},      {u"/d/b.rng", &plainRoot, true},
+        {u"/d/c.Dtd", nullptr, true},     {u"/d/d.xml", nullptr, false},     {u"/d/d.xml", &plainRoot, false},
+        {u"/d/d.xml", &schemaRoot, true}, {u"/d/xsd", nullptr, false},       {u"/d.xsd/e", nullptr, false},
+        {u"", &schemaRoot, true},         {u"/d/a.xsd.bak", nullptr, false},
+    };
+    SomeValidator validator;
+    EXPECT_TRUE(validator.Init(nullptr, nullptr, false));
+    for (const Case& c : cases) {
+        LValidateItem item;
+        item.m_path = c.path;
+        EXPECT_EQ(validator.IsSchemaFile(item, c.info), c.expected) << qv::U8(c.path);
+    }
 }

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <ostream>
 
 #include <stdexcept>
 #include <string>
@@ -18,6 +21,10 @@ struct TraceCase {
     int stopAfterValues = -1;
     bool wantsRemainder = false;
 };
+
+// ctest lists the case by name, not as raw bytes.
+[[maybe_unused]] void PrintTo(const TraceCase& c, std::ostream* os) { *os << c.name; }
+
 
 std::vector<std::string> Trace(const std::u16string& text, bool strict, int stopAfter = -1, bool remainder = false,
                                bool lexerErrors = true)
@@ -146,6 +153,101 @@ TEST(JSONParser, ListenerExceptionEndsTheParse)
     EXPECT_FALSE(RunJSONParser(u"[\"a\",1,2,3]", listener, true, true));
     // Nothing is reported after the failing call.
     EXPECT_EQ(listener.events, (std::vector<std::string>{"StartArray 1:1/1", "String \"a\" 1:2/3", "Comma 1:5/1"}));
+}
+
+std::u16string Repeat(std::u16string_view piece, std::size_t count)
+{
+    std::u16string text;
+    text.reserve(piece.size() * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+std::string At(std::size_t line, std::size_t column, std::size_t length)
+{
+    return std::to_string(line) + ":" + std::to_string(column) + "/" + std::to_string(length);
+}
+
+// N levels parse. The bracket that would open level N + 1 ends the parse: one parser error at
+// that bracket, the rest of the text for a listener that wants it, and no event after that.
+TEST(JSONParser, NestingLimit)
+{
+    const std::size_t n = kJSONMaxNesting;
+    const std::string error = "ParserError Nesting depth exceeds the maximum of " + std::to_string(n) + " levels ";
+    struct Case {
+        const char* name;
+        std::u16string text;
+        bool remainder;
+        std::size_t events;
+        std::vector<std::string> tail; // the last events
+    } cases[] = {
+        {"arrays at the limit", Repeat(u"[", n) + u"1" + Repeat(u"]", n), false, 2 * n + 1,
+         {"EndArray " + At(1, 2 * n, 1), "EndArray " + At(1, 2 * n + 1, 1)}},
+        {"objects at the limit", Repeat(u"{\"a\":", n) + u"1" + Repeat(u"}", n), false, 3 * n + 1,
+         {"EndObject " + At(1, 6 * n, 1), "EndObject " + At(1, 6 * n + 1, 1)}},
+        // The depth is that of the containers open at once, not of all containers seen.
+        {"siblings at the limit", Repeat(u"[", n - 1) + u"[],{},[]" + Repeat(u"]", n - 1), false, 2 * n + 6,
+         {"EndArray " + At(1, 2 * n + 5, 1), "EndArray " + At(1, 2 * n + 6, 1)}},
+        {"arrays one too deep", Repeat(u"[", n + 1) + Repeat(u"]", n + 1), false, n + 1,
+         {"StartArray " + At(1, n, 1), error + At(1, n + 1, 0)}},
+        {"objects one too deep", Repeat(u"{\"a\":", n + 1) + u"1" + Repeat(u"}", n + 1), false, 2 * n + 1,
+         {"PairName \"a\" " + At(1, 5 * n - 3, 3), error + At(1, 5 * n + 1, 0)}},
+        {"remainder from the refused bracket", Repeat(u"[", n) + u"\n [{}]" + Repeat(u"]", n), true, n + 2,
+         {"StartArray " + At(1, n, 1), error + At(2, 2, 0),
+          "Remainder " + qv::U8(u"[{}]" + Repeat(u"]", n)) + " " + At(2, 2, 4 + n)}},
+        {"a million levels", Repeat(u"[", 1000000), false, n + 1, {error + At(1, n + 1, 0)}},
+    };
+    for (const Case& c : cases) {
+        JSONTraceListener listener;
+        listener.wantsRemainder = c.remainder;
+        EXPECT_TRUE(RunJSONParser(c.text, listener, true, true)) << c.name;
+        ASSERT_EQ(listener.events.size(), c.events) << c.name;
+        std::vector<std::string> tail(listener.events.end() - static_cast<std::ptrdiff_t>(c.tail.size()),
+                                      listener.events.end());
+        EXPECT_EQ(tail, c.tail) << c.name;
+        std::size_t errors = 0;
+        for (const std::string& event : listener.events) {
+            errors += event.rfind("ParserError", 0) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(errors, c.tail.back().rfind("EndArray", 0) == 0 || c.tail.back().rfind("EndObject", 0) == 0 ? 0u : 1u)
+            << c.name;
+    }
+}
+
+// The limit and the stack cost per level stay in step: the deepest document that the parser
+// accepts parses on a thread with a 1.5 MB stack (4 MB for unoptimised or sanitised builds,
+// whose frames are twice as large).
+TEST(JSONParser, DeepestDocumentFitsASmallThreadStack)
+{
+#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
+    const std::size_t stackSize = 1536 * 1024;
+#else
+    const std::size_t stackSize = 4096 * 1024;
+#endif
+    struct Run {
+        std::u16string text;
+        JSONTraceListener listener;
+        bool ran = false;
+    } run;
+    run.text = Repeat(u"{\"a\":[", kJSONMaxNesting / 2) + u"1" + Repeat(u"]}", kJSONMaxNesting / 2);
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, stackSize), 0);
+    pthread_t thread;
+    auto body = [](void* arg) -> void* {
+        auto* r = static_cast<Run*>(arg);
+        r->ran = RunJSONParser(r->text, r->listener, true, true);
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, body, &run), 0);
+    pthread_attr_destroy(&attr);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    EXPECT_TRUE(run.ran);
+    ASSERT_FALSE(run.listener.events.empty());
+    EXPECT_EQ(run.listener.events.back(), "EndObject " + At(1, 4 * kJSONMaxNesting + 1, 1));
+    EXPECT_EQ(run.listener.events.size(), 2 * kJSONMaxNesting + kJSONMaxNesting / 2 + 1);
 }
 
 } // namespace

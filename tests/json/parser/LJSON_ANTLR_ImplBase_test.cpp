@@ -8,7 +8,7 @@ namespace {
 
 class Base : public LJSON_ANTLR_ImplBase {
 public:
-    Base() : LJSON_ANTLR_ImplBase(nullptr) {}
+    explicit Base(LMemChunkBuffer* output = nullptr) : LJSON_ANTLR_ImplBase(output) {}
     void SetIndex(std::int32_t index) { m_stack.back().index = index; }
 };
 
@@ -102,6 +102,20 @@ TEST(LJSON_ANTLR_ImplBase, ArrayUnderEmptyNameIsNoStep)
     base.SetIndex(0);
     EXPECT_EQ(base.Stack().back().name, u"array_element");
     EXPECT_EQ(base.CurrentPointer(nullptr, &kMarker), u"//0");
+}
+
+TEST(LJSON_ANTLR_ImplBase, WriteIndent)
+{
+    LMemChunkBuffer buffer;
+    Base base(&buffer);
+    base.WriteIndent(3);
+    base.WriteIndent(0);
+    base.WriteIndent(-2);
+    std::u16string text;
+    ASSERT_TRUE(buffer.GetText(text, false));
+    EXPECT_EQ(text, u"\t\t\t");
+    Base none;
+    none.WriteIndent(2); // no buffer: nothing to write to
 }
 
 } // namespace

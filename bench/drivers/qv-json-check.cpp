@@ -1,0 +1,50 @@
+// qv-json-check FILE...: checks each file's JSON syntax and prints one line per file (the path
+// and "well-formed" or "not well-formed"), then one indented line per record: line:column, the
+// message and its JSON Pointer. Exit 0 when every file is well-formed, 1 when any is not (or
+// could not be checked), 2 on bad usage.
+#include <cstdio>
+#include <string>
+
+#include "json/validation/LJSONValidator.h"
+#include "platform/Utf.h"
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: qv-json-check FILE...\n");
+        return 2;
+    }
+    int status = 0;
+    LJSONValidator validator;
+    for (int i = 1; i < argc; ++i) {
+        LValidateItem item;
+        item.m_path = qv::Utf8ToUtf16(argv[i]);
+        std::unique_ptr<LJSONValidatorResults> results = validator.CheckWellFormed(item);
+        const char* verdict = "not checked";
+        if (results && results->m_done) {
+            verdict = results->m_wellFormed ? "well-formed" : "not well-formed";
+        }
+        std::printf("%s: %s%s\n", argv[i], verdict, results && results->IsFull() ? " (first 51 records)" : "");
+        if (!results || !results->m_done || !results->m_wellFormed) {
+            status = 1;
+        }
+        if (!results) {
+            continue;
+        }
+        for (const auto& record : results->GetRecords()) {
+            std::string text = qv::Utf16ToUtf8(record->m_description);
+            // One record per line: control characters of the text are shown as spaces.
+            for (char& c : text) {
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    c = ' ';
+                }
+            }
+            std::printf("  %u:%u: %s", record->m_line, record->m_column, text.c_str());
+            if (!record->m_instancePointer.empty()) {
+                std::printf(" (at %s)", qv::Utf16ToUtf8(record->m_instancePointer).c_str());
+            }
+            std::printf("\n");
+        }
+    }
+    return status;
+}

@@ -1,0 +1,96 @@
+// Validates a JSON instance file against a JSON Schema file with LJSONValidatorJava (or, with
+// --schema-only, checks the schema itself) and prints the verdict, then one line per record: its
+// severity, instance pointer, schema pointer and text. --json prints the engine's report as JSON.
+// Exit 0 valid, 1 invalid or not checked, 2 bad usage.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "engine/validation/LValidateItem.h"
+#include "json/schema/LJSONSchemaFileLoader.h"
+#include "json/schema/LJSONSchemaURI.h"
+#include "json/schema/LJSONSchemaValidator.h"
+#include "json/schema/LJSONValueBuilder.h"
+#include "json/validation/LJSONValidatorJava.h"
+#include "platform/Utf.h"
+
+using qv::U16;
+using qv::U8;
+
+namespace {
+
+const char* TypeName(int type) {
+    switch (type) {
+    case 1: return "warning";
+    case 2: return "error";
+    case 3: return "message";
+    default: return "undefined";
+    }
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: qv-json-schema SCHEMA INSTANCE\n"
+                         "       qv-json-schema --schema-only SCHEMA\n"
+                         "       qv-json-schema --json SCHEMA INSTANCE   (the engine's report as JSON)\n");
+    return 2;
+}
+
+// The engine's report in its JSON form, for looking at the messages behind the records.
+int PrintReport(const std::string& schemaPath, const std::string& instancePath) {
+    std::u16string schemaText, instanceText, error;
+    if (!ReadJSONSchemaTextFile(U16(schemaPath), schemaText, error) ||
+        !ReadJSONSchemaTextFile(U16(instancePath), instanceText, error)) {
+        std::printf("unreadable: %s\n", U8(error).c_str());
+        return 1;
+    }
+    auto schema = ParseJSONValueDocument(schemaText, error);
+    auto instance = schema ? ParseJSONValueDocument(instanceText, error) : nullptr;
+    if (!schema || !instance) {
+        std::printf("not JSON: %s\n", U8(error).c_str());
+        return 1;
+    }
+    char* real = realpath(schemaPath.c_str(), nullptr);
+    std::u16string uri = real ? LJSONSchemaURI::FileURLFromPath(U16(real)) : std::u16string();
+    std::free(real);
+    LJSONSchemaValidator validator;
+    validator.SetLoader(MakeJSONSchemaFileLoader(ReadJSONSchemaTextFile));
+    LJSONSchemaReport report;
+    validator.Validate(schema->Root(), uri, instance->Root(), report);
+    std::printf("%s\n", U8(report.ToJSON()).c_str());
+    return report.IsSuccess() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--json") == 0)
+        return PrintReport(argv[2], argv[3]);
+    bool schemaOnly = argc == 3 && std::strcmp(argv[1], "--schema-only") == 0;
+    if (argc != 3 || (!schemaOnly && argv[1][0] == '-'))
+        return Usage();
+    // Paths named on the command line are taken from the working folder.
+    auto absolute = [](const char* path) { return U16(std::filesystem::absolute(path).lexically_normal().string()); };
+    LJSONValidatorJava validator;
+    LValidateItem item;
+    std::unique_ptr<LValidateResults> results;
+    if (schemaOnly) {
+        item.m_path = absolute(argv[2]);
+        results = validator.ValidateSchema(item);
+    } else {
+        item.m_externalSchema = absolute(argv[1]);
+        item.m_path = absolute(argv[2]);
+        results = validator.Validate(item);
+    }
+    bool valid = results->m_done && results->m_valid;
+    if (!results->m_done)
+        std::printf("%s: not checked%s%s\n", U8(item.m_path).c_str(), results->m_generalMessage.empty() ? "" : ": ",
+                    U8(results->m_generalMessage).c_str());
+    else
+        std::printf("%s: %s\n", U8(item.m_path).c_str(), valid ? "valid" : "invalid");
+    for (const auto& r : results->GetRecords())
+        std::printf("  %s [%s] [%s] %s\n", TypeName(r->m_type), U8(r->m_instancePointer).c_str(),
+                    U8(r->m_schemaPointer).c_str(), U8(r->m_description).c_str());
+    return valid ? 0 : 1;
+}

@@ -1,0 +1,95 @@
+#include "engine/dom/DOMDocuments.h"
+
+#include <xercesc/dom/DOMException.hpp>
+#include <xercesc/sax/HandlerBase.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include "engine/dom/LTaggingDOMParser.h"
+#include "engine/xml/LStringInputSource.h"
+#include "engine/xml/LXercesPlatform.h"
+#include "engine/xml/XercesMessages.h"
+
+using namespace xercesc;
+
+LDOMDocumentPtr ParseTaggedDocument(std::u16string_view text, std::unique_ptr<LXercesValidateResults>& results,
+                                    LNodePositionMap* map, bool doNamespaces, bool keepEntityReferences,
+                                    bool exitOnFirstFatalError) {
+    if (text.empty())
+        return nullptr;
+    results = std::make_unique<LXercesValidateResults>();
+    LDOMDocumentPtr document;
+    try {
+        LTaggingDOMParser parser(map);
+        if (keepEntityReferences)
+            InstallQuorvinXMLScanner(parser);
+        parser.setDoNamespaces(doNamespaces);
+        parser.setDoSchema(false);
+        parser.setValidationSchemaFullChecking(false);
+        parser.setLoadSchema(false);
+        parser.setLoadExternalDTD(false);
+        parser.setValidationScheme(XercesDOMParser::Val_Never);
+        parser.setCalculateSrcOfs(true);
+        parser.setErrorHandler(&results->GetSAXErrorHandler());
+        parser.setExitOnFirstFatalError(exitOnFirstFatalError);
+        LXercesPlatform::ConfigureForOutsideInput(parser);
+        try {
+            // Served as UTF-16, whatever the text's declaration says.
+            LStringInputSource source{std::u16string(text)};
+            parser.parse(source);
+            document.reset(parser.adoptDocument());
+            results->m_done = true;
+        } catch (const OutOfMemoryException&) {
+            results->m_generalMessage = FormatXercesMessage(u"Error during parsing.\nXML Exception message is:\n %s\n",
+                                                            {u"OutOfMemory"});
+        } catch (const XMLException& e) {
+            results->m_generalMessage =
+                FormatXercesMessage(u"Error during parsing.\nXML Exception message is:\n %s\n", {XStr(e.getMessage())});
+        } catch (const DOMException& e) {
+            results->m_generalMessage = DOMExceptionMessage(u"DOM Error during parsing.\nDOMException code is: %d\n", e);
+        } catch (...) {
+            results->m_generalMessage = u"Unexpected exception during parsing.\n";
+        }
+        if (!results->m_done)
+            document.reset();
+    } catch (...) {
+        results->m_generalMessage = u"Unexpected exception during parsing.\n";
+    }
+    return document;
+}
+
+LDOMDocumentPtr LoadDOMDocument(std::u16string_view path, std::u16string& errorText) {
+    if (path.empty())
+        return nullptr;
+    const std::u16string pathText(path);
+    LDOMDocumentPtr document;
+    try {
+        XercesDOMParser parser;
+        // The library's base handler throws at the first fatal error, so a broken file fails
+        // instead of giving a partial document.
+        HandlerBase stopAtFatalError;
+        parser.setErrorHandler(&stopAtFatalError);
+        parser.setDoNamespaces(true);
+        parser.setDoSchema(false);
+        parser.setValidationSchemaFullChecking(false);
+        parser.setLoadSchema(false);
+        parser.setLoadExternalDTD(false);
+        parser.setValidationScheme(XercesDOMParser::Val_Never);
+        LXercesPlatform::ConfigureForOutsideInput(parser);
+        try {
+            parser.parse(pathText.c_str());
+            document.reset(parser.adoptDocument());
+        } catch (const XMLException& e) {
+            errorText = FormatXercesMessage(u"Error during parsing: %s\nXML Exception message is:\n %s\n",
+                                            {pathText, XStr(e.getMessage())});
+        } catch (const DOMException& e) {
+            errorText = DOMExceptionMessage(u"DOM Error during parsing: %s\nDOMException code is: %d\n", e, pathText);
+        } catch (...) {
+            errorText = FormatXercesMessage(u"Unexpected exception during parsing: %s\n", {pathText});
+        }
+    } catch (...) {
+        errorText = FormatXercesMessage(u"Unexpected exception during parsing: %s\n", {pathText});
+    }
+    return document;
+}

@@ -1,0 +1,30 @@
+// Building DOM documents from the editor's text (with element positions) and from files.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <xercesc/dom/DOMDocument.hpp>
+
+#include "engine/dom/LNodePosition.h"
+#include "engine/validation/LXercesValidateResults.h"
+
+struct LDOMDocumentRelease {
+    void operator()(xercesc::DOMDocument* document) const {
+        if (document)
+            document->release();
+    }
+};
+using LDOMDocumentPtr = std::unique_ptr<xercesc::DOMDocument, LDOMDocumentRelease>;
+
+// Parses text without validation, filling map (when given) with every element's positions.
+// results gets a new results object holding the well-formedness errors; trust the document only
+// when results->m_done and no record exists. An empty text gives null and no results. Empty the
+// map before the document is released.
+LDOMDocumentPtr ParseTaggedDocument(std::u16string_view text, std::unique_ptr<LXercesValidateResults>& results,
+                                    LNodePositionMap* map, bool doNamespaces, bool keepEntityReferences,
+                                    bool exitOnFirstFatalError);
+
+// Reads a file into a DOM document without validation; null with errorText on failure.
+LDOMDocumentPtr LoadDOMDocument(std::u16string_view path, std::u16string& errorText);

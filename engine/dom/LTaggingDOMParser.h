@@ -1,0 +1,30 @@
+// A DOM parser that records, for every element, where its start tag and end tag end in the text.
+#pragma once
+
+#include <xercesc/parsers/XercesDOMParser.hpp>
+
+#include "engine/dom/LNodePosition.h"
+
+class LTaggingDOMParser : public xercesc::XercesDOMParser {
+public:
+    // map may be null: then nothing is recorded.
+    explicit LTaggingDOMParser(LNodePositionMap* map, xercesc::XMLGrammarPool* pool = nullptr);
+
+    void startElement(const xercesc::XMLElementDecl& elemDecl, const unsigned int urlId, const XMLCh* const elemPrefix,
+                      const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList, const XMLSize_t attrCount,
+                      const bool isEmpty, const bool isRoot) override;
+    void endElement(const xercesc::XMLElementDecl& elemDecl, const unsigned int urlId, const bool isRoot,
+                    const XMLCh* const elemPrefix) override;
+
+    // Replaces the scanner by one that keeps entity references (see InstallQuorvinXMLScanner).
+    void InstallKeepingScanner();
+
+private:
+    void CurrentPlace(std::int32_t& line, std::int32_t& column, std::int64_t& offset) const;
+
+    LNodePositionMap* m_map;
+};
+
+// Replaces the parser's scanner by an LQuorvinXMLScanner; settings made on the parser
+// afterwards apply to the new scanner.
+void InstallQuorvinXMLScanner(LTaggingDOMParser& parser);

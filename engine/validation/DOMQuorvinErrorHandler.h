@@ -1,0 +1,17 @@
+// Turns DOM errors (serializer and DOM parser) into records of the results that embed it.
+#pragma once
+
+#include <xercesc/dom/DOMErrorHandler.hpp>
+
+class LValidateResults;
+
+class DOMQuorvinErrorHandler : public xercesc::DOMErrorHandler {
+public:
+    explicit DOMQuorvinErrorHandler(LValidateResults* owner) : m_owner(owner) {}
+
+    // Always true: processing goes on.
+    bool handleError(const xercesc::DOMError& domError) override;
+
+private:
+    LValidateResults* m_owner;
+};

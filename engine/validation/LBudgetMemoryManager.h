@@ -1,0 +1,44 @@
+// A Xerces memory manager with a budget: an allocation that would take the live total past the
+// budget, or one made after the deadline, fails with the library's OutOfMemoryException. It
+// stops schemas whose content models explode (nested maxOccurs) before they take the machine.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+#include <xercesc/framework/MemoryManager.hpp>
+
+class LBudgetMemoryManager : public xercesc::MemoryManager {
+public:
+    static constexpr std::size_t kDefaultBudget = 512u * 1024u * 1024u;
+
+    explicit LBudgetMemoryManager(std::size_t budget = kDefaultBudget) : m_budget(budget) {}
+
+    xercesc::MemoryManager* getExceptionMemoryManager() override;
+    void* allocate(XMLSize_t size) override;
+    void deallocate(void* p) override;
+
+    void SetBudget(std::size_t budget) { m_budget = budget; }
+    std::size_t GetBudget() const { return m_budget; }
+    std::size_t GetLiveBytes() const { return m_live; }
+
+    // Allocations after the deadline fail until it is cleared.
+    void SetDeadline(std::chrono::steady_clock::time_point deadline);
+    void ClearDeadline() { m_hasDeadline = false; }
+    bool PastDeadline() const;
+
+    // Why the last allocation failed (cleared by ResetFailure).
+    bool BudgetExceeded() const { return m_budgetExceeded; }
+    bool TimedOut() const { return m_timedOut; }
+    void ResetFailure() { m_budgetExceeded = m_timedOut = false; }
+
+private:
+    std::size_t m_budget;
+    std::size_t m_live = 0;
+    bool m_hasDeadline = false;
+    std::chrono::steady_clock::time_point m_deadline{};
+    std::uint32_t m_sinceClockCheck = 0;
+    bool m_budgetExceeded = false;
+    bool m_timedOut = false;
+};

@@ -1,0 +1,569 @@
+#include "engine/validation/LXercesValidator.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <vector>
+
+#include <xercesc/dom/DOMException.hpp>
+#include <xercesc/dom/DOMImplementationRegistry.hpp>
+#include <xercesc/framework/XMLGrammarPoolImpl.hpp>
+#include <xercesc/framework/XMLPScanToken.hpp>
+#include <xercesc/framework/XMLSchemaDescription.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLUni.hpp>
+#include <xercesc/validators/schema/SchemaGrammar.hpp>
+
+#include "engine/catalog/LXMLCatalog.h"
+#include "engine/util/PathUtils.h"
+#include "engine/validation/LXercesValidateResult.h"
+#include "engine/validation/URIGrammarDescription.h"
+#include "engine/xml/LStringInputSource.h"
+#include "engine/xml/LXMLInfo.h"
+#include "engine/xml/LXercesPlatform.h"
+#include "engine/xml/LXercesValidationInputSource.h"
+#include "engine/xml/ScanXMLInfo.h"
+#include "engine/xml/XercesMessages.h"
+#include "platform/Utf.h"
+
+using namespace xercesc;
+
+namespace {
+
+std::u16string AbsoluteLocalPath(const std::u16string& path) {
+    if (!IsRelativePath(path) || path.find(u"://") != std::u16string::npos)
+        return path;
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(std::filesystem::path(qv::Utf16ToUtf8(path)), ec);
+    return ec ? path : qv::Utf8ToUtf16(absolute.lexically_normal().string());
+}
+
+// Arms the memory manager's deadline for one operation.
+class DeadlineScope {
+public:
+    DeadlineScope(LBudgetMemoryManager& memory, std::int32_t timeoutMs) : m_memory(memory) {
+        m_memory.ResetFailure();
+        if (timeoutMs > 0)
+            m_memory.SetDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
+    }
+    ~DeadlineScope() { m_memory.ClearDeadline(); }
+    DeadlineScope(const DeadlineScope&) = delete;
+    DeadlineScope& operator=(const DeadlineScope&) = delete;
+
+private:
+    LBudgetMemoryManager& m_memory;
+};
+
+} // namespace
+
+LXercesValidator::LXercesValidator(LStringInputSource* textSource)
+    : m_memory(std::make_unique<LBudgetMemoryManager>()), m_textSource(textSource) {}
+
+LXercesValidator::~LXercesValidator() { ReleaseParsers(); }
+
+void LXercesValidator::CreatePool() {
+    m_pool = std::make_unique<LXercesGrammarPool>(m_memory.get(), m_catalog);
+    SchemaGrammar* placeholder = m_pool->createSchemaGrammar();
+    placeholder->setTargetNamespace(kPlaceholderNamespace);
+    XMLSchemaDescription* description = m_pool->createSchemaDescription(kPlaceholderNamespace);
+    placeholder->setGrammarDescription(description);
+    if (!m_pool->cacheGrammar(placeholder))
+        delete placeholder;
+}
+
+bool LXercesValidator::Init(LXMLCatalog* catalog, LDocumentLoader* loader, bool forceGrammarPool) {
+    m_loader = loader;
+    m_catalog = catalog;
+    m_forceGrammarPool = forceGrammarPool;
+    m_resolver.SetLoader(loader);
+    m_resolver.SetCatalog(catalog);
+    try {
+        if (!m_pool && ((catalog && catalog->HasUserEntries()) || forceGrammarPool))
+            CreatePool();
+        m_domImplementation = DOMImplementationRegistry::getDOMImplementation(u"LS");
+        if (!m_domParser)
+            m_domParser = std::make_unique<XercesDOMParser>(nullptr, m_memory.get(), m_pool.get());
+        if (!m_saxParser)
+            m_saxParser = std::make_unique<SAXParser>(nullptr, m_memory.get(), m_pool.get());
+        ApplyParserSettings();
+        // Always installed: besides the loader and the catalog it maps the validator's own
+        // location tokens back to paths.
+        m_domParser->setXMLEntityResolver(&m_resolver);
+        m_saxParser->setXMLEntityResolver(&m_resolver);
+        LXercesPlatform::ConfigureForOutsideInput(*m_domParser);
+        m_saxParser->setSecurityManager(LXercesPlatform::GetSecurityManager());
+    } catch (...) {
+        return false;
+    }
+    m_needsRebuild = false;
+    return m_domImplementation && m_domParser && m_saxParser;
+}
+
+void LXercesValidator::ApplyParserSettings() {
+    if (m_domParser) {
+        m_domParser->setDoNamespaces(true);
+        m_domParser->setDoSchema(true);
+        m_domParser->setValidationScheme(XercesDOMParser::Val_Always);
+        m_domParser->setValidationSchemaFullChecking(true);
+    }
+    if (m_saxParser) {
+        m_saxParser->setDoNamespaces(true);
+        m_saxParser->setDoSchema(true);
+        m_saxParser->setValidationScheme(SAXParser::Val_Always);
+        m_saxParser->setValidationSchemaFullChecking(true);
+    }
+}
+
+void LXercesValidator::ReleaseParsers() {
+    if (m_domParser) {
+        try {
+            m_domParser->resetDocumentPool();
+        } catch (...) {
+        }
+    }
+    m_domParser.reset();
+    m_saxParser.reset();
+    m_pool.reset();
+}
+
+void LXercesValidator::ClearGrammarCache() {
+    try {
+        if (m_saxParser)
+            m_saxParser->resetCachedGrammarPool();
+        if (m_domParser)
+            m_domParser->resetCachedGrammarPool();
+        if (m_pool)
+            m_pool->clear();
+    } catch (...) {
+    }
+}
+
+XMLStringPool* LXercesValidator::GetURIStringPool() { return m_pool ? m_pool->getURIStringPool() : nullptr; }
+
+XSModel* LXercesValidator::GetXSModel() {
+    if (!m_pool)
+        return nullptr;
+    bool changed = false;
+    return m_pool->getXSModel(changed);
+}
+
+Grammar* LXercesValidator::RetrieveCachedGrammar(std::u16string_view namespaceURI) {
+    if (!m_pool)
+        return nullptr;
+    URIGrammarDescription description{std::u16string(namespaceURI)};
+    return m_pool->retrieveGrammar(&description);
+}
+
+std::u16string LXercesValidator::LocationToken(const std::u16string& path) {
+    if (path.find_first_of(u" \t\r\n%") == std::u16string::npos)
+        return path;
+    std::u16string token;
+    for (char16_t c : path) {
+        switch (c) {
+        case u' ': token += u"%20"; break;
+        case u'\t': token += u"%09"; break;
+        case u'\r': token += u"%0D"; break;
+        case u'\n': token += u"%0A"; break;
+        case u'%': token += u"%25"; break;
+        default: token += c; break;
+        }
+    }
+    m_resolver.AddPathAlias(token, path);
+    return token;
+}
+
+std::u16string LXercesValidator::CatalogSchemaLocations(const LXMLInfo& info) {
+    std::u16string list;
+    if (!m_catalog)
+        return list;
+    std::vector<std::u16string> seen;
+    for (const auto& ns : info.m_namespaceURIs) {
+        if (ns.empty() || std::find(seen.begin(), seen.end(), ns) != seen.end())
+            continue;
+        seen.push_back(ns);
+        std::u16string location;
+        if (!m_catalog->FindSchemaLocation(ns.c_str(), location) || location.empty())
+            continue;
+        if (!list.empty())
+            list += u' ';
+        list += ns + u' ' + LocationToken(location);
+    }
+    return list;
+}
+
+std::unique_ptr<LValidateResults> LXercesValidator::Validate(LValidateItem& item) { return ValidateXerces(item); }
+
+std::unique_ptr<LXercesValidateResults> LXercesValidator::ValidateFile(std::u16string_view path,
+                                                                       std::int32_t resultLimit,
+                                                                       std::u16string_view externalSchema) {
+    LValidateItem item;
+    item.m_path = path;
+    item.m_resultLimit = resultLimit;
+    item.m_externalSchema = externalSchema;
+    return ValidateXerces(item);
+}
+
+std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormedFile(std::u16string_view path,
+                                                                             std::int32_t resultLimit) {
+    LValidateItem item;
+    item.m_path = path;
+    item.m_resultLimit = resultLimit;
+    return CheckWellFormed(item);
+}
+
+std::unique_ptr<LXercesValidateResults> LXercesValidator::ValidateXerces(LValidateItem& item) {
+    if (m_needsRebuild) {
+        ReleaseParsers();
+        Init(m_catalog, m_loader, m_forceGrammarPool);
+    }
+    if (!m_domImplementation || (m_saxMode ? !m_saxParser : !m_domParser))
+        return nullptr;
+    auto results = std::make_unique<LXercesValidateResults>();
+    results->m_path = item.m_path;
+    results->GetSAXErrorHandler().SetLimit(item.m_resultLimit);
+
+    // The root start tag tells whether the document references a schema; only a document without
+    // any reference (validated against the catalog by the namespaces it declares anywhere) needs
+    // the full scan, which would otherwise read a large document twice.
+    LXMLInfo info;
+    bool scanned = ScanXMLInfo(m_textSource, item.m_path, info, nullptr, true);
+    if (!scanned || (!info.HasSchemaReference() && item.m_externalSchema.empty() && !IsSchemaFile(item)))
+        scanned = ScanXMLInfo(m_textSource, item.m_path, info, nullptr, false);
+    if (scanned)
+        results->m_hasSchemaReference = info.HasSchemaReference();
+    const bool skipDTD = !(scanned && info.m_hasDOCTYPE);
+    m_saxParser->setSkipDTDValidation(skipDTD);
+    m_domParser->setSkipDTDValidation(skipDTD);
+
+    results->m_isSchemaFile = IsSchemaFile(item);
+    const bool usesExternalSchema = !item.m_externalSchema.empty();
+    if (usesExternalSchema) {
+        results->m_usesExternalSchema = true;
+        results->m_externalSchemaPath = item.m_externalSchema;
+    }
+
+    if (results->m_isSchemaFile) {
+        CheckSchemaFile(item, results.get());
+    } else {
+        // A document that could not be scanned is parsed all the same, so its own errors show
+        // (a broken or hostile document is not merely one without a reference).
+        if (scanned && !results->m_hasSchemaReference && !usesExternalSchema) {
+            const bool catalogSupport = (m_catalog && m_catalog->HasUserEntries()) || m_useCachedGrammars;
+            auto information = [&results](const char16_t* text) {
+                auto record = std::make_unique<LXercesValidateResult>();
+                record->m_type = kResultMessage;
+                record->SetDescription(text);
+                results->AddResult(std::move(record));
+            };
+            if (!catalogSupport) {
+                information(u"No schema reference found in XML file and no external schema is set. You can also add "
+                            u"schema files to the XML catalog to validate files without a schema/DTD reference.");
+                return results;
+            }
+            const std::size_t declarations = info.m_namespaceURIs.size();
+            if (declarations == 0 || (declarations == 1 && info.m_usesSchemaInstanceNamespace)) {
+                information(u"Unable to validate file. No schema/DTD reference and no usage of namespaces found in XML "
+                            u"instance to validate against the XML catalog.");
+                return results;
+            }
+            information(u"No schema reference found in XML file. Schema files from the XML catalog are available for "
+                        u"validation.");
+        }
+        if (m_saxMode)
+            ValidateSAX(item, *results, info, scanned);
+        else
+            ValidateDOM(item, *results);
+    }
+    results->m_valid = results->m_done && results->GetErrorCount() == 0;
+    return results;
+}
+
+void LXercesValidator::ReportResourceFailure(LXercesValidateResults& results, const std::u16string& path) {
+    const bool timedOut = m_memory->TimedOut();
+    results.m_done = false;
+    results.m_generalMessage = timedOut
+                                   ? FormatXercesMessage(u"Error during parsing: %s\nThe time-out was reached.\n", {path})
+                                   : FormatXercesMessage(u"Error during parsing: %s\nXerces Memory Exception message "
+                                                         u"is:\n %s\n",
+                                                         {path, u"OutOfMemory"});
+    auto record = std::make_unique<LXercesValidateResult>();
+    record->m_type = kResultError;
+    if (timedOut)
+        record->SetDescription(u"Validation stopped: the time-out was reached.");
+    else
+        record->SetDescription(FormatXercesMessage(
+            u"Validation stopped: the document or its schemas need more than %s MB of memory.",
+            {DecimalText(static_cast<long long>(m_memory->GetBudget() / (1024 * 1024)))}));
+    results.AddResult(std::move(record));
+    // The library leaves a parser that ran out of memory in an undefined state.
+    m_needsRebuild = true;
+}
+
+void LXercesValidator::ValidateDOM(LValidateItem& item, LXercesValidateResults& results) {
+    const bool useCached = m_catalog && m_catalog->HasUserEntries() && item.m_useCachedGrammars;
+    m_domParser->useCachedGrammarInParse(useCached);
+    m_domParser->setErrorHandler(&results.GetSAXErrorHandler());
+    bool failed = false;
+    {
+        DeadlineScope deadline(*m_memory, item.m_timeout);
+        try {
+            m_domParser->resetDocumentPool();
+            if (m_textSource) {
+                m_textSource->SetSystemIdText(item.m_path);
+                LXercesValidationInputSource source(*m_textSource, item.m_path);
+                m_domParser->parse(source);
+            } else {
+                m_domParser->parse(item.m_path.c_str());
+            }
+            results.m_done = true;
+        } catch (const OutOfMemoryException&) {
+            failed = true;
+        } catch (const XMLException& e) {
+            results.m_generalMessage = FormatXercesMessage(u"Error during parsing: %s\nXML Exception message is:\n %s\n",
+                                                           {item.m_path, XStr(e.getMessage())});
+        } catch (const DOMException& e) {
+            results.m_generalMessage =
+                DOMExceptionMessage(u"DOM Error during parsing: %s\nDOMException code is: %d\n", e, item.m_path);
+        } catch (...) {
+            results.m_generalMessage = FormatXercesMessage(u"Unexpected exception during parsing: %s\n", {item.m_path});
+        }
+    }
+    if (failed) {
+        ReportResourceFailure(results, item.m_path);
+        return;
+    }
+    m_domParser->setErrorHandler(nullptr);
+    if (!item.m_useCachedGrammars) {
+        try {
+            m_domParser->resetCachedGrammarPool();
+        } catch (...) {
+        }
+    }
+}
+
+void LXercesValidator::ValidateSAX(LValidateItem& item, LXercesValidateResults& results, const LXMLInfo& info,
+                                   bool scanned) {
+    const bool useCached =
+        (m_catalog && m_catalog->HasUserEntries() && item.m_useCachedGrammars) || m_useCachedGrammars;
+    SAXParser& parser = *m_saxParser;
+    parser.useCachedGrammarInParse(useCached);
+    parser.cacheGrammarFromParse(useCached && m_pool);
+    parser.setErrorHandler(&results.GetSAXErrorHandler());
+
+    if (!item.m_externalSchema.empty()) {
+        // A relative schema path is the caller's (relative to the working folder); the parser
+        // would read it relative to the document.
+        const std::u16string schemaPath = AbsoluteLocalPath(item.m_externalSchema);
+        LXMLInfo schemaInfo;
+        const bool schemaScanned = ScanXMLInfo(nullptr, schemaPath, schemaInfo, nullptr, true);
+        const std::u16string& targetNamespace = schemaInfo.m_targetNamespace;
+        if (schemaScanned && !targetNamespace.empty() && !info.m_noNamespaceSchemaLocationNames.empty()) {
+            results.m_done = false;
+            results.m_generalMessage =
+                u"Unable to validate XML instance file against this schema.\nReason: The schema defines a target "
+                u"namespace and the XML instance uses the noNamespaceSchemaLocation attribute to reference a schema.";
+            parser.setErrorHandler(nullptr);
+            return;
+        }
+        const std::u16string token = LocationToken(schemaPath);
+        if (info.m_schemaLocationNames.empty() && targetNamespace.empty()) {
+            parser.setExternalNoNamespaceSchemaLocation(token.c_str());
+        } else {
+            std::u16string ns = targetNamespace;
+            if (ns.empty() && !info.m_schemaLocationValues.empty()) {
+                const std::u16string& first = info.m_schemaLocationValues.front();
+                const std::size_t blank = first.find(u' ');
+                ns = blank == std::u16string::npos ? std::u16string() : first.substr(0, blank);
+            }
+            parser.setExternalSchemaLocation((ns + u' ' + token).c_str());
+        }
+    } else if (!results.m_hasSchemaReference && scanned) {
+        const std::u16string locations = CatalogSchemaLocations(info);
+        if (!locations.empty())
+            parser.setExternalSchemaLocation(locations.c_str());
+    }
+
+    bool failed = false;
+    {
+        DeadlineScope deadline(*m_memory, item.m_timeout);
+        try {
+            std::unique_ptr<LXercesValidationInputSource> source;
+            if (m_textSource)
+                source = std::make_unique<LXercesValidationInputSource>(*m_textSource, item.m_path);
+            if (item.m_timeout > 0) {
+                // Piece by piece, so that a long document stops at its time-out.
+                XMLPScanToken token;
+                bool more = source ? parser.parseFirst(*source, token) : parser.parseFirst(item.m_path.c_str(), token);
+                std::uint32_t pieces = 0;
+                while (more) {
+                    if (++pieces % 1024 == 0 && m_memory->PastDeadline()) {
+                        parser.parseReset(token);
+                        results.m_generalMessage =
+                            FormatXercesMessage(u"Error during parsing: %s\nThe time-out of %s ms was reached.\n",
+                                                {item.m_path, DecimalText(item.m_timeout)});
+                        break;
+                    }
+                    more = parser.parseNext(token);
+                }
+                results.m_done = results.m_generalMessage.empty();
+            } else {
+                if (source)
+                    parser.parse(*source);
+                else
+                    parser.parse(item.m_path.c_str());
+                results.m_done = true;
+            }
+        } catch (const OutOfMemoryException&) {
+            failed = true;
+        } catch (const XMLException& e) {
+            results.m_generalMessage = FormatXercesMessage(
+                u"Error during parsing: %s\nXerces XML Exception message is:\n %s\n", {item.m_path, XStr(e.getMessage())});
+        } catch (const SAXParseException& e) {
+            results.m_generalMessage = FormatXercesMessage(
+                u"Error during parsing: %s\nXerces SAX Exception message is:\n %s\n", {item.m_path, XStr(e.getMessage())});
+        } catch (...) {
+            results.m_generalMessage = FormatXercesMessage(u"Unexpected exception during parsing: %s\n", {item.m_path});
+        }
+    }
+    if (failed) {
+        ReportResourceFailure(results, item.m_path);
+        m_resolver.ClearPathAliases();
+        return;
+    }
+    // An external schema never sticks to the next, unrelated validation.
+    parser.setExternalSchemaLocation(static_cast<const XMLCh*>(nullptr));
+    parser.setExternalNoNamespaceSchemaLocation(static_cast<const XMLCh*>(nullptr));
+    m_resolver.ClearPathAliases();
+    parser.setErrorHandler(nullptr);
+    if (!item.m_useCachedGrammars) {
+        try {
+            parser.resetCachedGrammarPool();
+        } catch (...) {
+        }
+    }
+}
+
+std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormed(LValidateItem& item) {
+    if (!m_domImplementation)
+        return nullptr;
+    auto results = std::make_unique<LXercesValidateResults>();
+    results->m_path = item.m_path;
+    results->m_wellFormedCheck = true;
+    std::unique_ptr<SAX2XMLReader> reader;
+    try {
+        reader.reset(XMLReaderFactory::createXMLReader(m_memory.get()));
+    } catch (...) {
+    }
+    if (!reader)
+        return results;
+    results->GetSAXErrorHandler().SetLimit(item.m_resultLimit);
+    bool failed = false;
+    {
+        DeadlineScope deadline(*m_memory, item.m_timeout);
+        try {
+            reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
+            reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
+            reader->setFeature(XMLUni::fgXercesLoadSchema, false);
+            reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
+            reader->setFeature(XMLUni::fgXercesContinueAfterFatalError, true);
+            reader->setErrorHandler(&results->GetSAXErrorHandler());
+            LXercesPlatform::ConfigureForOutsideInput(*reader);
+            if (m_textSource) {
+                LXercesValidationInputSource source(*m_textSource, item.m_path);
+                reader->parse(source);
+            } else {
+                reader->parse(item.m_path.c_str());
+            }
+            results->m_done = true;
+            results->m_wellFormed = results->GetCount() == 0;
+        } catch (const OutOfMemoryException&) {
+            failed = true;
+        } catch (const XMLException& e) {
+            results->m_generalMessage = FormatXercesMessage(u"Error during parsing: %s\nXML Exception message is:\n %s\n",
+                                                            {item.m_path, XStr(e.getMessage())});
+        } catch (const SAXParseException& e) {
+            if (results->GetSAXErrorHandler().StoppedOnRepeat()) {
+                // Stopped on a fatal error that kept repeating: it is recorded already.
+                results->m_done = true;
+                results->m_wellFormed = false;
+            } else {
+                results->m_generalMessage = FormatXercesMessage(
+                    u"Error during parsing: %s\nSAX Exception message is:\n %s\n", {item.m_path, XStr(e.getMessage())});
+            }
+        } catch (...) {
+            results->m_generalMessage =
+                FormatXercesMessage(u"Unexpected exception during parsing: %s\n", {item.m_path});
+        }
+    }
+    if (failed) {
+        reader.reset();
+        ReportResourceFailure(*results, item.m_path);
+        m_needsRebuild = false; // the validator's own parsers were not involved
+    }
+    return results;
+}
+
+Grammar* LXercesValidator::LoadGrammar(LValidateItem& item, LXercesValidateResults* results, bool useOwnParser) {
+    if (!results)
+        return nullptr;
+    std::unique_ptr<SAXParser> fresh;
+    SAXParser* parser = m_saxParser.get();
+    if (!useOwnParser || !parser) {
+        if (useOwnParser)
+            return nullptr;
+        try {
+            fresh = std::make_unique<SAXParser>(nullptr, m_memory.get());
+        } catch (...) {
+            return nullptr;
+        }
+        parser = fresh.get();
+    }
+    Grammar* grammar = nullptr;
+    bool failed = false;
+    {
+        DeadlineScope deadline(*m_memory, item.m_timeout);
+        try {
+            parser->setDoNamespaces(true);
+            parser->setDoSchema(true);
+            parser->setValidationScheme(SAXParser::Val_Always);
+            parser->setValidationSchemaFullChecking(true);
+            parser->setErrorHandler(&results->GetSAXErrorHandler());
+            parser->setXMLEntityResolver(&m_resolver);
+            parser->setSecurityManager(LXercesPlatform::GetSecurityManager());
+            const Grammar::GrammarType type =
+                HasFileExtension(item.m_path, u"dtd") ? Grammar::DTDGrammarType : Grammar::SchemaGrammarType;
+            if (m_textSource) {
+                LXercesValidationInputSource source(*m_textSource, item.m_path);
+                grammar = parser->loadGrammar(source, type, useOwnParser);
+            } else {
+                grammar = parser->loadGrammar(item.m_path.c_str(), type, useOwnParser);
+            }
+            results->m_done = true;
+        } catch (const OutOfMemoryException&) {
+            failed = true;
+        } catch (const XMLException& e) {
+            results->m_generalMessage = FormatXercesMessage(
+                u"Error during parsing: %s\nXerces XML Exception message is:\n %s\n", {item.m_path, XStr(e.getMessage())});
+        } catch (const SAXParseException& e) {
+            results->m_generalMessage = FormatXercesMessage(
+                u"Error during parsing: %s\nXerces SAX Exception message is:\n %s\n", {item.m_path, XStr(e.getMessage())});
+        } catch (...) {
+            results->m_generalMessage = FormatXercesMessage(u"Unexpected exception during parsing: %s\n", {item.m_path});
+        }
+    }
+    if (failed) {
+        ReportResourceFailure(*results, item.m_path);
+        if (fresh)
+            m_needsRebuild = false; // the validator's own parsers were not involved
+        return nullptr;
+    }
+    if (parser == m_saxParser.get())
+        parser->setErrorHandler(nullptr);
+    if (fresh)
+        return nullptr;
+    return grammar;
+}

@@ -1,0 +1,86 @@
+// The XML validator and well-formedness checker on Xerces-C: validates against the document's
+// DTD or schemas, an external schema, or the schemas of the XML catalog by namespace; compiles
+// schema and DTD files; checks well-formedness. Every outcome is a new results object.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <xercesc/dom/DOMImplementation.hpp>
+#include <xercesc/parsers/SAXParser.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+
+#include "engine/validation/LBudgetMemoryManager.h"
+#include "engine/validation/LValidatorBase.h"
+#include "engine/validation/LXercesGrammarPool.h"
+#include "engine/validation/LXercesValidateResults.h"
+#include "engine/validation/LXercesXMLEntityResolver.h"
+
+class LStringInputSource;
+class LXMLInfo;
+
+class LXercesValidator : public LValidatorBase {
+public:
+    // The namespace of the empty grammar that keeps the pool from starting empty.
+    static constexpr const char16_t* kPlaceholderNamespace = u"http://quorvin.invalid/placeholderSchema";
+
+    // textSource (not owned, may be null): the document's text in place of the file.
+    explicit LXercesValidator(LStringInputSource* textSource = nullptr);
+    ~LXercesValidator() override;
+
+    bool Init(LXMLCatalog* catalog, LDocumentLoader* loader, bool forceGrammarPool) override;
+    void ApplyParserSettings() override;
+    // Null when Init has not succeeded.
+    std::unique_ptr<LValidateResults> Validate(LValidateItem& item) override;
+    std::unique_ptr<LXercesValidateResults> ValidateXerces(LValidateItem& item);
+    std::unique_ptr<LXercesValidateResults> CheckWellFormed(LValidateItem& item);
+
+    // Shorthands for a file on disk.
+    std::unique_ptr<LXercesValidateResults> ValidateFile(std::u16string_view path, std::int32_t resultLimit = 0,
+                                                         std::u16string_view externalSchema = {});
+    std::unique_ptr<LXercesValidateResults> CheckWellFormedFile(std::u16string_view path,
+                                                               std::int32_t resultLimit = 0);
+
+    // The compiled grammar (owned by the pool, own parser) or null; errors become records.
+    xercesc::Grammar* LoadGrammar(LValidateItem& item, LXercesValidateResults* results, bool useOwnParser);
+    void CheckSchemaFile(LValidateItem& item, LXercesValidateResults* results) { LoadGrammar(item, results, false); }
+    void ClearGrammarCache();
+
+    void SetTextSource(LStringInputSource* source) { m_textSource = source; }
+    void SetUseCachedGrammars(bool use) { m_useCachedGrammars = use; }
+    void SetSAXMode(bool sax) { m_saxMode = sax; }
+    // Live memory allowed to the parsers (schema compilation included).
+    void SetMemoryBudget(std::size_t bytes) { m_memory->SetBudget(bytes); }
+
+    xercesc::XMLStringPool* GetURIStringPool();
+    xercesc::XSModel* GetXSModel();
+    xercesc::Grammar* RetrieveCachedGrammar(std::u16string_view namespaceURI);
+
+    void ReleaseParsers();
+
+private:
+    void CreatePool();
+    void ValidateDOM(LValidateItem& item, LXercesValidateResults& results);
+    void ValidateSAX(LValidateItem& item, LXercesValidateResults& results, const LXMLInfo& info, bool scanned);
+    // Catalog schemas for the namespaces the document declares, as a schema-location list.
+    std::u16string CatalogSchemaLocations(const LXMLInfo& info);
+    // A location that can stand in a blank-separated list; the resolver maps it back.
+    std::u16string LocationToken(const std::u16string& path);
+    // After the library ran out of (budgeted) memory or time: records it and rebuilds the
+    // parsers, whose state the library no longer vouches for.
+    void ReportResourceFailure(LXercesValidateResults& results, const std::u16string& path);
+
+    // Declared first: the parsers and the pool allocate from it and go before it.
+    std::unique_ptr<LBudgetMemoryManager> m_memory;
+    xercesc::DOMImplementation* m_domImplementation = nullptr;
+    std::unique_ptr<xercesc::XercesDOMParser> m_domParser;
+    std::unique_ptr<xercesc::SAXParser> m_saxParser;
+    bool m_saxMode = false;
+    std::unique_ptr<LXercesGrammarPool> m_pool;
+    bool m_useCachedGrammars = false;
+    LStringInputSource* m_textSource;
+    LXercesXMLEntityResolver m_resolver;
+    bool m_forceGrammarPool = false;
+    bool m_needsRebuild = false;
+};

@@ -1,0 +1,90 @@
+#include "engine/validation/LXercesXMLEntityResolver.h"
+
+#include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/framework/URLInputSource.hpp>
+#include <xercesc/util/XMLResourceIdentifier.hpp>
+#include <xercesc/util/XMLURL.hpp>
+
+#include "engine/catalog/LXMLCatalog.h"
+#include "engine/util/PathUtils.h"
+#include "engine/validation/LDocumentLoader.h"
+#include "engine/xml/LStringInputSource.h"
+
+using namespace xercesc;
+
+namespace {
+
+std::u16string Text(const XMLCh* s) { return s ? std::u16string(s) : std::u16string(); }
+
+// A local path or a URL, read relative to the referencing entity.
+InputSource* SourceForLocation(const std::u16string& base, const std::u16string& location) {
+    bool isUrl = false;
+    try {
+        XMLURL url;
+        if (XMLURL::parse(location.c_str(), url) && !url.isRelative())
+            isUrl = true;
+        else if (!base.empty()) {
+            XMLURL combined(base.c_str(), location.c_str());
+            isUrl = !combined.isRelative();
+        }
+    } catch (...) {
+        isUrl = false;
+    }
+    if (!isUrl) {
+        if (!base.empty() && IsRelativePath(location))
+            return new LocalFileInputSource(base.c_str(), location.c_str());
+        return new LocalFileInputSource(location.c_str());
+    }
+    if (!base.empty()) {
+        try {
+            return new URLInputSource(base.c_str(), location.c_str());
+        } catch (...) {
+        }
+    }
+    return new URLInputSource(location.c_str());
+}
+
+} // namespace
+
+InputSource* LXercesXMLEntityResolver::resolveEntity(XMLResourceIdentifier* resource) {
+    if (!resource || !resource->getSystemId())
+        return nullptr;
+    const std::u16string systemId = Text(resource->getSystemId());
+    const std::u16string base = Text(resource->getBaseURI());
+    std::u16string path = systemId;
+    if (auto alias = m_aliases.find(systemId); alias != m_aliases.end())
+        path = alias->second;
+
+    if (m_loader && !path.empty()) {
+        std::u16string absolute = path;
+        if (IsRelativePath(absolute) && !base.empty()) {
+            std::u16string folder;
+            SplitPath(base, folder);
+            if (!folder.empty())
+                absolute = ResolveRelativePath(folder, absolute);
+        }
+        std::u16string text, errorText;
+        if (m_loader->LoadDocumentText(absolute, text, errorText, true, -1)) {
+            auto* source = new LStringInputSource(std::move(text));
+            // Its own path: its relative references resolve against its folder and its
+            // messages name its file.
+            source->SetSystemIdText(absolute);
+            return source;
+        }
+    }
+
+    // Only grammars and imports are answered by namespace: an include or redefine shares the
+    // including schema's namespace and must stay the file it names.
+    const auto type = resource->getResourceIdentifierType();
+    if (m_catalog &&
+        (type == XMLResourceIdentifier::SchemaGrammar || type == XMLResourceIdentifier::SchemaImport)) {
+        std::u16string location;
+        if (m_catalog->FindSchemaLocation(resource->getNameSpace(), location) &&
+            !location.empty())
+            return SourceForLocation(base, location);
+    }
+
+    if (path != systemId)
+        return SourceForLocation(base, path);
+    return nullptr;
+}

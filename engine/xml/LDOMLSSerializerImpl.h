@@ -1,0 +1,29 @@
+// The serializer every XML file of the system goes through: the library's DOM serializer with the
+// XML declaration written in the system's own form (<?xml version="1.0" encoding="UTF-8"?>,
+// standalone only when asked for).
+#pragma once
+
+#include <xercesc/dom/impl/DOMLSSerializerImpl.hpp>
+
+class LDOMLSSerializerImpl : public xercesc::DOMLSSerializerImpl {
+public:
+    explicit LDOMLSSerializerImpl(bool omitStandalone = false,
+                                  xercesc::MemoryManager* manager = xercesc::XMLPlatformUtils::fgMemoryManager);
+
+    // True when the whole node was written and no error was reported. Characters that the
+    // document's XML version does not allow are an error.
+    bool write(const xercesc::DOMNode* node, xercesc::DOMLSOutput* const destination) override;
+
+    void WriteTree(const xercesc::DOMNode* node) { WriteNode(node, 0); }
+    void WriteNode(const xercesc::DOMNode* node, int level);
+
+    // Whether the document node writes a declaration at all.
+    void SetOmitXMLDeclaration(bool omit);
+    void SetOmitStandalone(bool omit) { m_omitStandalone = omit; }
+
+    // Sets a parameter only when the serializer accepts it.
+    void SetParameterIfAccepted(const XMLCh* name, bool value);
+
+private:
+    bool m_omitStandalone;
+};

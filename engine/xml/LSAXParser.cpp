@@ -1,0 +1,47 @@
+#include "engine/xml/LSAXParser.h"
+
+#include <xercesc/validators/DTD/DTDElementDecl.hpp>
+
+#include "engine/xml/LXercesPlatform.h"
+
+XERCES_CPP_NAMESPACE_USE
+
+namespace {
+
+std::u16string Text(const XMLCh* text) {
+    return text ? std::u16string(text) : std::u16string();
+}
+
+} // namespace
+
+LSAXParser::LSAXParser() : SAX2XMLReaderImpl(XMLPlatformUtils::fgMemoryManager, nullptr) {
+    LXercesPlatform::ConfigureForOutsideInput(*this);
+    SAX2XMLReaderImpl::setDTDHandler(&m_dtdHandler);
+}
+
+void LSAXParser::setDTDHandler(DTDHandler* const handler) {
+    m_callerDTDHandler = handler;
+    m_dtdHandler.m_target = handler;
+}
+
+LSAXParser::~LSAXParser() = default;
+
+void LSAXParser::XMLDecl(const XMLCh* const versionStr, const XMLCh* const encodingStr,
+                         const XMLCh* const standaloneStr, const XMLCh* const actualEncodingStr) {
+    SAX2XMLReaderImpl::XMLDecl(versionStr, encodingStr, standaloneStr, actualEncodingStr);
+    m_version = Text(versionStr);
+    m_encoding = Text(encodingStr);
+    m_standalone = Text(standaloneStr);
+    m_actualEncoding = Text(actualEncodingStr);
+}
+
+void LSAXParser::doctypeDecl(const DTDElementDecl& elemDecl, const XMLCh* const publicId,
+                             const XMLCh* const systemId, const bool hasIntSubset, const bool hasExtSubset) {
+    SAX2XMLReaderImpl::doctypeDecl(elemDecl, publicId, systemId, hasIntSubset, hasExtSubset);
+    m_hasDOCTYPE = true;
+    m_publicId = Text(publicId);
+    m_systemId = Text(systemId);
+    const QName* name = elemDecl.getElementName();
+    m_doctypePrefix = name ? Text(name->getPrefix()) : std::u16string();
+    m_doctypeName = name ? Text(name->getLocalPart()) : Text(elemDecl.getFullName());
+}

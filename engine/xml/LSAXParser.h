@@ -1,0 +1,58 @@
+// The engine's SAX parser: a Xerces SAX2 reader set up for outside input that also keeps what
+// it saw of the XML declaration and the DOCTYPE.
+#pragma once
+
+#include <string>
+
+#include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
+#include <xercesc/sax/DTDHandler.hpp>
+
+class LSAXParser : public XERCES_CPP_NAMESPACE::SAX2XMLReaderImpl {
+public:
+    LSAXParser();
+    ~LSAXParser() override;
+
+    void XMLDecl(const XMLCh* const versionStr, const XMLCh* const encodingStr,
+                 const XMLCh* const standaloneStr, const XMLCh* const actualEncodingStr) override;
+    void doctypeDecl(const XERCES_CPP_NAMESPACE::DTDElementDecl& elemDecl, const XMLCh* const publicId,
+                     const XMLCh* const systemId, const bool hasIntSubset,
+                     const bool hasExtSubset = false) override;
+
+    // The reader hears of the DOCTYPE only while a DTD handler is set, so one always is; the
+    // caller's (or none) gets the notations and unparsed entities.
+    void setDTDHandler(XERCES_CPP_NAMESPACE::DTDHandler* const handler) override;
+    XERCES_CPP_NAMESPACE::DTDHandler* getDTDHandler() const override { return m_callerDTDHandler; }
+
+    bool m_hasDOCTYPE = false;
+    std::u16string m_doctypePrefix;
+    std::u16string m_doctypeName;
+    std::u16string m_publicId;
+    std::u16string m_systemId;
+
+    std::u16string m_version;
+    std::u16string m_encoding;
+    std::u16string m_standalone;
+    std::u16string m_actualEncoding;
+
+private:
+    class ForwardingDTDHandler : public XERCES_CPP_NAMESPACE::DTDHandler {
+    public:
+        XERCES_CPP_NAMESPACE::DTDHandler* m_target = nullptr;
+        void notationDecl(const XMLCh* const name, const XMLCh* const publicId,
+                          const XMLCh* const systemId) override {
+            if (m_target)
+                m_target->notationDecl(name, publicId, systemId);
+        }
+        void unparsedEntityDecl(const XMLCh* const name, const XMLCh* const publicId,
+                                const XMLCh* const systemId, const XMLCh* const notationName) override {
+            if (m_target)
+                m_target->unparsedEntityDecl(name, publicId, systemId, notationName);
+        }
+        void resetDocType() override {
+            if (m_target)
+                m_target->resetDocType();
+        }
+    };
+    ForwardingDTDHandler m_dtdHandler;
+    XERCES_CPP_NAMESPACE::DTDHandler* m_callerDTDHandler = nullptr;
+};

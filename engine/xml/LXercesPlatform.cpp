@@ -1,0 +1,86 @@
+#include "engine/xml/LXercesPlatform.h"
+
+#include <mutex>
+
+#include <xercesc/dom/DOMConfiguration.hpp>
+#include <xercesc/dom/DOMLSParser.hpp>
+#include <xercesc/parsers/AbstractDOMParser.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include "engine/xml/WinInetNetAccessor.h"
+#include "platform/Utf.h"
+
+XERCES_CPP_NAMESPACE_USE
+
+namespace {
+
+std::mutex g_mutex;
+int g_initCount = 0;
+
+} // namespace
+
+bool LXercesPlatform::Initialize(std::u16string* errorText) {
+    std::lock_guard lock(g_mutex);
+    if (g_initCount == 0) {
+        try {
+            XMLPlatformUtils::Initialize();
+        } catch (const XMLException& e) {
+            if (errorText)
+                *errorText = e.getMessage() ? e.getMessage() : u"Xerces-C could not be initialized";
+            return false;
+        } catch (...) {
+            if (errorText)
+                *errorText = u"Xerces-C could not be initialized";
+            return false;
+        }
+    }
+    ++g_initCount;
+    return true;
+}
+
+void LXercesPlatform::Terminate() {
+    std::lock_guard lock(g_mutex);
+    if (g_initCount == 0)
+        return;
+    if (--g_initCount == 0)
+        XMLPlatformUtils::Terminate();
+}
+
+bool LXercesPlatform::IsInitialized() {
+    std::lock_guard lock(g_mutex);
+    return g_initCount > 0;
+}
+
+SecurityManager* LXercesPlatform::GetSecurityManager() {
+    // Static storage rather than the library's heap: valid whoever initialized the library, and
+    // never left behind at its termination. Parsers only read it.
+    struct LimitedManager : SecurityManager {
+        LimitedManager() { setEntityExpansionLimit(kEntityExpansionLimit); }
+    };
+    static LimitedManager manager;
+    return &manager;
+}
+
+void LXercesPlatform::ConfigureForOutsideInput(SAX2XMLReader& reader) {
+    reader.setProperty(XMLUni::fgXercesSecurityManager, GetSecurityManager());
+}
+
+void LXercesPlatform::ConfigureForOutsideInput(AbstractDOMParser& parser) {
+    parser.setSecurityManager(GetSecurityManager());
+}
+
+void LXercesPlatform::ConfigureForOutsideInput(DOMLSParser& parser) {
+    parser.getDomConfig()->setParameter(XMLUni::fgXercesSecurityManager, GetSecurityManager());
+}
+
+void LXercesPlatform::InstallNetAccessor(std::unique_ptr<XMLNetAccessor> accessor) {
+    if (!accessor)
+        accessor = std::make_unique<WinInetNetAccessor>();
+    std::lock_guard lock(g_mutex);
+    delete XMLPlatformUtils::fgNetAccessor;
+    XMLPlatformUtils::fgNetAccessor = accessor.release();
+}

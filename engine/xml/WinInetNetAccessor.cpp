@@ -1,0 +1,171 @@
+#include "engine/xml/WinInetNetAccessor.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include <xercesc/util/XMLURL.hpp>
+
+#include "platform/Utf.h"
+
+XERCES_CPP_NAMESPACE_USE
+
+namespace {
+
+const XMLCh kAccessorId[] = u"WinInetNetAccessor";
+
+// libcurl's global state, set up once for the process and left for the process's end (other
+// parts of the program use libcurl too).
+bool EnsureCurlGlobal() {
+    static std::once_flag once;
+    static CURLcode result = CURLE_OK;
+    std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+    return result == CURLE_OK;
+}
+
+} // namespace
+
+const XMLCh* WinInetNetAccessor::getId() const {
+    return kAccessorId;
+}
+
+BinInputStream* WinInetNetAccessor::makeNew(const XMLURL& urlSource, const XMLNetHTTPInfo* httpInfo) {
+    switch (urlSource.getProtocol()) {
+    case XMLURL::HTTP:
+    case XMLURL::HTTPS:
+        return new WinInetBinInputStream(urlSource, m_options);
+    default:
+        return nullptr;
+    }
+}
+
+WinInetBinInputStream::WinInetBinInputStream(const XMLURL& url, const WinInetNetAccessor::Options& options)
+    : m_url(url.getURLText() ? url.getURLText() : u"") {
+    if (!EnsureCurlGlobal())
+        ThrowXML1(NetAccessorException, XMLExcepts::NetAcc_InitFailed, m_url.c_str());
+    m_easy = curl_easy_init();
+    m_multi = curl_multi_init();
+    if (!m_easy || !m_multi) {
+        Cleanup();
+        ThrowXML1(NetAccessorException, XMLExcepts::NetAcc_InitFailed, m_url.c_str());
+    }
+    const std::string url8 = qv::U8(m_url);
+    curl_easy_setopt(m_easy, CURLOPT_URL, url8.c_str());
+    curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_MAXREDIRS, options.maxRedirects);
+    curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
+    curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedBytes);
+    curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, options.lowSpeedSeconds);
+    curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options.extraCaFile.empty()) {
+        // The system's trust store stays in use beside the extra bundle.
+        curl_easy_setopt(m_easy, CURLOPT_CAINFO, options.extraCaFile.c_str());
+        curl_easy_setopt(m_easy, CURLOPT_CAPATH, "/etc/ssl/certs");
+    }
+    curl_easy_setopt(m_easy, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_USERAGENT, "xmlostrelin");
+    curl_easy_setopt(m_easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_errorText);
+    curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &WinInetBinInputStream::OnData);
+    curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+    if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK) {
+        Cleanup();
+        ThrowXML1(NetAccessorException, XMLExcepts::NetAcc_InitFailed, m_url.c_str());
+    }
+    // Fail here, while the parser opens the resource, rather than in the middle of the parse.
+    FillBuffer();
+}
+
+WinInetBinInputStream::~WinInetBinInputStream() {
+    Cleanup();
+}
+
+void WinInetBinInputStream::Cleanup() {
+    if (m_multi && m_easy)
+        curl_multi_remove_handle(m_multi, m_easy);
+    if (m_easy)
+        curl_easy_cleanup(m_easy);
+    if (m_multi)
+        curl_multi_cleanup(m_multi);
+    m_easy = nullptr;
+    m_multi = nullptr;
+}
+
+std::size_t WinInetBinInputStream::OnData(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* stream = static_cast<WinInetBinInputStream*>(self);
+    const std::size_t bytes = size * count;
+    try {
+        if (stream->m_bufferStart == stream->m_buffer.size()) {
+            stream->m_buffer.clear();
+            stream->m_bufferStart = 0;
+        }
+        stream->m_buffer.insert(stream->m_buffer.end(), data, data + bytes);
+    } catch (...) {
+        return 0; // out of memory: libcurl ends the transfer with a write error
+    }
+    return bytes;
+}
+
+void WinInetBinInputStream::Fail(const std::string& reason, int code) {
+    Cleanup();
+    // The library's messages take only the URL, so the reason goes with it.
+    const std::u16string text = m_url + u" (" + qv::U16(reason) + u")";
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        ThrowXML1(NetAccessorException, XMLExcepts::NetAcc_TargetResolution, text.c_str());
+    case CURLE_COULDNT_CONNECT:
+        ThrowXML1(NetAccessorException, XMLExcepts::NetAcc_ConnSocket, text.c_str());
+    default:
+        ThrowXML1(NetAccessorException, XMLExcepts::NetAcc_ReadSocket, text.c_str());
+    }
+}
+
+void WinInetBinInputStream::FillBuffer() {
+    while (m_bufferStart == m_buffer.size() && !m_finished) {
+        int running = 0;
+        CURLMcode mc = curl_multi_perform(m_multi, &running);
+        if (mc != CURLM_OK)
+            Fail(curl_multi_strerror(mc));
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(m_multi, &queued)) {
+            if (msg->msg != CURLMSG_DONE)
+                continue;
+            m_finished = true;
+            const CURLcode code = msg->data.result;
+            if (code != CURLE_OK) {
+                std::string reason = m_errorText[0] ? m_errorText : curl_easy_strerror(code);
+                if (code == CURLE_PEER_FAILED_VERIFICATION)
+                    reason = "the server's certificate was refused: " + reason;
+                Fail(reason, code);
+            }
+        }
+        if (m_finished || m_bufferStart < m_buffer.size())
+            break;
+        if (running == 0) {
+            m_finished = true;
+            break;
+        }
+        mc = curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
+        if (mc != CURLM_OK)
+            Fail(curl_multi_strerror(mc));
+    }
+}
+
+XMLSize_t WinInetBinInputStream::readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) {
+    if (maxToRead == 0)
+        return 0;
+    FillBuffer();
+    const std::size_t available = m_buffer.size() - m_bufferStart;
+    const std::size_t n = std::min<std::size_t>(available, maxToRead);
+    if (n > 0) {
+        std::memcpy(toFill, m_buffer.data() + m_bufferStart, n);
+        m_bufferStart += n;
+    }
+    m_position += n;
+    return n;
+}

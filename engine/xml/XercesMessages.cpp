@@ -1,0 +1,35 @@
+#include "engine/xml/XercesMessages.h"
+
+#include <string>
+
+std::u16string DecimalText(long long value) {
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+std::u16string FormatXercesMessage(std::u16string_view format, std::initializer_list<std::u16string_view> args) {
+    std::u16string out;
+    auto next = args.begin();
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == u'%' && i + 1 < format.size() && (format[i + 1] == u's' || format[i + 1] == u'd')) {
+            if (next != args.end())
+                out += *next++;
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return out;
+}
+
+std::u16string DOMExceptionMessage(std::u16string_view format, const xercesc::DOMException& e,
+                                   std::u16string_view path) {
+    const std::u16string code = DecimalText(e.code);
+    std::u16string text = path.empty() && format.find(u"%s") == std::u16string_view::npos
+                              ? FormatXercesMessage(format, {std::u16string_view(code)})
+                              : FormatXercesMessage(format, {path, std::u16string_view(code)});
+    const XMLCh* message = e.getMessage();
+    if (message && *message)
+        text += FormatXercesMessage(u"\nMessage is: %s", {std::u16string_view(message)});
+    return text;
+}

@@ -1,0 +1,249 @@
+#include "json/convert/JSONToXML.h"
+
+#include <cstdint>
+
+#include <xercesc/util/XMLChar.hpp>
+
+#include "json/convert/JSONInputText.h"
+#include "json/convert/LJSON_ANTLR_InterfaceImpl.h"
+#include "json/format/LJSONTextWriter.h"
+#include "json/parser/JSONParser.h"
+
+namespace {
+
+bool IsHighSurrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char32_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// The characters that an XML 1.0 document may hold, as text or as a reference.
+bool IsXML10Char(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+int HexValue(char16_t c) {
+    if (c >= u'0' && c <= u'9') {
+        return c - u'0';
+    }
+    if (c >= u'a' && c <= u'f') {
+        return c - u'a' + 10;
+    }
+    if (c >= u'A' && c <= u'F') {
+        return c - u'A' + 10;
+    }
+    return -1;
+}
+
+// The value of the four hex digits after "\u" at body[i], or -1.
+int ReadUnicodeEscape(std::u16string_view body, std::size_t i) {
+    if (i + 6 > body.size() || body[i] != u'\\' || body[i + 1] != u'u') {
+        return -1;
+    }
+    int value = 0;
+    for (std::size_t k = i + 2; k < i + 6; ++k) {
+        int h = HexValue(body[k]);
+        if (h < 0) {
+            return -1;
+        }
+        value = value * 16 + h;
+    }
+    return value;
+}
+
+void PutHexReference(char32_t c, LJSONTextWriter& out) {
+    static const char16_t kDigits[] = u"0123456789ABCDEF";
+    char16_t digits[8];
+    int n = 0;
+    do {
+        digits[n++] = kDigits[c & 0xF];
+        c >>= 4;
+    } while (c != 0);
+    while (n < 4) {
+        digits[n++] = u'0';
+    }
+    out.Put(u"&#x");
+    while (n > 0) {
+        out.Put(digits[--n]);
+    }
+    out.Put(u';');
+}
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+bool IsXMLName(std::u16string_view text) {
+    return !text.empty() && xercesc::XMLChar1_0::isValidName(text.data(), text.size());
+}
+
+} // namespace
+
+void WriteXMLEscapedJSONString(std::u16string_view body, LJSONTextWriter& out) {
+    const std::size_t n = body.size();
+    std::size_t i = 0;
+    std::size_t run = 0; // start of the characters not yet written
+    while (i < n) {
+        const char16_t c = body[i];
+        if (c >= 0x20 && c != u'&' && c != u'\'' && c != u'<' && c != u'>' && c != u'\\' && c < 0xD800) {
+            ++i;
+            continue;
+        }
+        if (c >= 0xE000 && c <= 0xFFFD) {
+            ++i;
+            continue;
+        }
+        out.Put(body.substr(run, i - run));
+        switch (c) {
+        case u'&':
+            out.Put(u"&amp;");
+            ++i;
+            break;
+        case u'\'':
+            out.Put(u"&apos;");
+            ++i;
+            break;
+        case u'<':
+            out.Put(u"&lt;");
+            ++i;
+            break;
+        case u'>':
+            out.Put(u"&gt;");
+            ++i;
+            break;
+        case u'\\': {
+            if (i + 1 >= n) {
+                out.Put(c);
+                ++i;
+                break;
+            }
+            const char16_t e = body[i + 1];
+            if (e == u'"') {
+                out.Put(u"&quot;");
+                i += 2;
+                break;
+            }
+            if (e != u'u') {
+                // \\ \/ \b \f \n \r \t stay as written; taking both characters keeps an escaped
+                // reverse solidus from starting an escape of its own.
+                out.Put(body.substr(i, 2));
+                i += 2;
+                break;
+            }
+            int value = ReadUnicodeEscape(body, i);
+            if (value < 0) {
+                out.Put(c);
+                ++i;
+                break;
+            }
+            char32_t code = static_cast<char32_t>(value);
+            std::size_t used = 6;
+            if (IsHighSurrogate(code)) {
+                int low = ReadUnicodeEscape(body, i + 6);
+                if (low >= 0 && IsLowSurrogate(static_cast<char32_t>(low))) {
+                    code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
+                    used = 12;
+                }
+            }
+            if (!IsXML10Char(code)) {
+                out.Put(kReplacement);
+            } else if (used == 6) {
+                // The digits as written.
+                out.Put(u"&#x");
+                out.Put(body.substr(i + 2, 4));
+                out.Put(u';');
+            } else {
+                PutHexReference(code, out);
+            }
+            i += used;
+            break;
+        }
+        default:
+            if (c < 0x20) {
+                if (c == 0x9 || c == 0xA || c == 0xD) {
+                    const char16_t ref[] = {u'&',
+                                            u'#',
+                                            u'0',
+                                            u'0',
+                                            static_cast<char16_t>(u'0' + c / 10),
+                                            static_cast<char16_t>(u'0' + c % 10),
+                                            u';'};
+                    out.Put(std::u16string_view(ref, 7));
+                } else {
+                    out.Put(kReplacement);
+                }
+                ++i;
+            } else if (IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(body[i + 1])) {
+                out.Put(body.substr(i, 2));
+                i += 2;
+            } else {
+                // A lone surrogate, U+FFFE or U+FFFF.
+                out.Put(kReplacement);
+                ++i;
+            }
+            break;
+        }
+        run = i;
+    }
+    out.Put(body.substr(run, n - run));
+}
+
+std::u16string FilterXMLNameChars(std::u16string_view text) {
+    using xercesc::XMLChar1_0;
+    std::u16string result;
+    for (std::size_t i = 0; i < text.size();) {
+        char16_t c = text[i];
+        char16_t c2 = 0;
+        std::size_t units = 1;
+        if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            c2 = text[i + 1];
+            units = 2;
+        }
+        // A name is a start character followed by name characters: appending keeps the result
+        // a name exactly when the character may stand at its place.
+        bool fits = result.empty() ? XMLChar1_0::isFirstNameChar(c, c2) : XMLChar1_0::isNameChar(c, c2);
+        if (fits && (c2 != 0 || !IsHighSurrogate(c)) && !IsLowSurrogate(c)) {
+            result.append(text.substr(i, units));
+        }
+        i += units;
+    }
+    return result;
+}
+
+std::u16string MakeValidXMLName(std::u16string_view text) {
+    if (IsXMLName(text)) {
+        return std::u16string(text);
+    }
+    if (text.empty()) {
+        return u"tag";
+    }
+    std::u16string name = FilterXMLNameChars(text);
+    if (name.empty()) {
+        std::u16string prefixed = u"tag_";
+        prefixed.append(text);
+        name = FilterXMLNameChars(prefixed);
+    }
+    return name;
+}
+
+std::u16string StartTag(std::u16string_view name) {
+    return u"<" + MakeValidXMLName(name) + u">";
+}
+
+std::u16string EndTag(std::u16string_view name) {
+    return u"</" + MakeValidXMLName(name) + u">";
+}
+
+bool ConvertJSONToXML(std::u16string_view text, std::u16string_view path, LMemChunkBuffer& output) {
+    std::u16string fileText;
+    if (text.empty()) {
+        if (!ReadJSONFileText(path, fileText)) {
+            return false;
+        }
+        text = fileText;
+    }
+    LJSON_ANTLR_InterfaceImpl listener(&output);
+    bool ran = RunJSONParser(text, listener, false, true);
+    listener.Flush();
+    return ran && !listener.HasError() && !listener.WriteFailed();
+}

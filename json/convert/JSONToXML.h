@@ -1,0 +1,28 @@
+// JSON to XML in one pass: an element for every member and every array item, as the parser
+// reports them (LJSON_ANTLR_InterfaceImpl in text mode).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class LMemChunkBuffer;
+class LJSONTextWriter;
+
+// Converts the text, or the file at the path when the text is empty, appending UTF-16 XML to the
+// output. False on a syntax error, a character the lexer could not read, an unreadable file or
+// an output that could not be stored; what was converted stays in the output.
+bool ConvertJSONToXML(std::u16string_view text, std::u16string_view path, LMemChunkBuffer& output);
+
+// The text when it is an XML name; "tag" for the empty text; else the text with the characters
+// dropped that cannot stand where they are ("tag_" in front when nothing is left).
+std::u16string MakeValidXMLName(std::u16string_view text);
+// Keeps each character that leaves the result a valid name when appended.
+std::u16string FilterXMLNameChars(std::u16string_view text);
+std::u16string StartTag(std::u16string_view name);
+std::u16string EndTag(std::u16string_view name);
+
+// Writes the body of a JSON string (without its quotes, escapes as written) as XML character
+// data: markup characters as entities, \" as &quot;, \uXXXX escapes (a surrogate pair as one)
+// and control characters as character references. A character that XML 1.0 does not allow
+// becomes U+FFFD. Other escapes stay as written.
+void WriteXMLEscapedJSONString(std::u16string_view body, LJSONTextWriter& out);

@@ -1,0 +1,73 @@
+// The listener behind JSON to XML (text mode: writes an element for every member and array item)
+// and behind the JSON node tree (tree mode: builds the nodes). Both modes also hear the lexer, so
+// a character that could not be read makes the operation fail instead of vanishing.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "json/format/LJSONTextWriter.h"
+#include "json/parser/LJSON_ANTLR_ImplBase.h"
+#include "json/parser/LJSON_ANTLR_Interface.h"
+#include "json/tree/LJSONNode.h"
+
+class LJSON_ANTLR_InterfaceImpl : public LJSON_ANTLR_Interface, public LJSON_ANTLR_ImplBase {
+public:
+    explicit LJSON_ANTLR_InterfaceImpl(LMemChunkBuffer* output);
+    virtual ~LJSON_ANTLR_InterfaceImpl();
+
+    // Builds the node tree instead of writing XML.
+    void SetTreeMode();
+    // The built document; the listener keeps nothing of it.
+    std::unique_ptr<LJSONNodeDoc> TakeRoot();
+
+    bool HasError() const { return m_parserError || m_lexerError; }
+    bool HasParserError() const { return m_parserError; }
+    bool HasLexerError() const { return m_lexerError; }
+    // Hands what is written to the output buffer.
+    void Flush() { m_writer.Flush(); }
+    bool WriteFailed() const { return m_writer.Failed(); }
+
+    void OnPairName(const char16_t* text, const LJSONTokenPos* pos) override;
+    void OnStartObject(const LJSONTokenPos* pos) override;
+    void OnEndObject(const LJSONTokenPos* pos) override;
+    void OnStartArray(const LJSONTokenPos* pos) override;
+    void OnEndArray(const LJSONTokenPos* pos) override;
+    void OnComma(const LJSONTokenPos* pos) override;
+    void OnString(const char16_t* text, const LJSONTokenPos* pos) override;
+    void OnInteger(const char16_t* text, const LJSONTokenPos* pos) override;
+    void OnDouble(const char16_t* text, const LJSONTokenPos* pos) override;
+    void OnTrue(const LJSONTokenPos* pos) override;
+    void OnFalse(const LJSONTokenPos* pos) override;
+    void OnNull(const LJSONTokenPos* pos) override;
+    void OnParserError(bool extraContent, const char16_t* text, const LJSONTokenPos* pos) override;
+    void OnLexerError(const char16_t* text, const LJSONTokenPos* pos) override;
+    bool IsStopRequested() override { return false; }
+    bool WantsRemainder() override { return false; }
+    void AppendRemainder(const char16_t*, const LJSONTokenPos*) override {}
+
+private:
+    // Text mode.
+    void WriteScalar(std::u16string_view text, bool escape);
+    const std::u16string& ValidName(const std::u16string& name);
+    void WriteStartTag(const std::u16string& name);
+    void WriteEndTag(const std::u16string& name);
+    // Tree mode.
+    void StartContainer(int kind);
+    void EndContainer();
+    void AddValueNode(std::u16string name, std::u16string_view text, int type);
+    void AddScalar(std::u16string_view text, int type);
+    void MoveTo(LJSONNode* node);
+
+    LJSONTextWriter m_writer;
+    bool m_parserError = false;
+    bool m_lexerError = false;
+    // Open objects (arrays do not count): the indentation of the written lines.
+    int m_depth = 0;
+    // A top-level array is written inside a "JSON" element, so that the output has one root.
+    bool m_wrappedTopArray = false;
+    // Element names repeat: each distinct name is made valid once.
+    std::unordered_map<std::u16string, std::u16string> m_validNames;
+    std::unique_ptr<LJSONNodeDoc> m_tree;
+};

@@ -1,0 +1,26 @@
+#include "json/schema/LJSONSchemaFileLoader.h"
+
+#include "engine/util/TextFiles.h"
+#include "json/schema/LJSONSchemaURI.h"
+
+LJSONSchemaValidator::Loader MakeJSONSchemaFileLoader(LJSONSchemaReadFile readFile) {
+    return [readFile = std::move(readFile)](const std::u16string& uri, std::u16string& text, std::u16string& error) {
+        std::u16string path;
+        if (!LJSONSchemaURI::PathFromFileURL(uri, path)) {
+            error = u"only file references are loaded, not " + uri;
+            return false;
+        }
+        return readFile(path, text, error);
+    };
+}
+
+bool ReadJSONSchemaTextFile(const std::u16string& path, std::u16string& text, std::u16string& error) {
+    std::uint64_t size = 0;
+    if (!QueryFileSize(path, size)) {
+        error = u"Unable to read file: " + path;
+        return false;
+    }
+    int code = 0;
+    LTextEncoding encoding = kEncodingDetect;
+    return ReadTextFile(path, text, error, code, encoding, 500'000'000u);
+}

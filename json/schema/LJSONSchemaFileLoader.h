@@ -1,0 +1,17 @@
+// The loader through which the schema validator reads referenced schema documents: file URLs
+// only (a schema's relative references resolve against its own file URL); other schemes are
+// refused, since nothing is fetched over the network.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "json/schema/LJSONSchemaValidator.h"
+
+// readFile(path, text, error): reads a file's text.
+using LJSONSchemaReadFile = std::function<bool(const std::u16string& path, std::u16string& text, std::u16string& error)>;
+
+LJSONSchemaValidator::Loader MakeJSONSchemaFileLoader(LJSONSchemaReadFile readFile);
+
+// Reads a text file with encoding detection and the validator's size limit (500,000,000 bytes).
+bool ReadJSONSchemaTextFile(const std::u16string& path, std::u16string& text, std::u16string& error);

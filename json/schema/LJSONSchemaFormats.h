@@ -1,0 +1,28 @@
+// The "format" attributes that the validator checks, per draft.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class LJSONValue;
+
+namespace LJSONSchemaFormats {
+
+enum class Check { Unknown, NotApplicable, Valid, Invalid };
+
+// Checks the value against the named format of the draft (3 or 4). On Invalid, messageKey gets
+// the message template with one "%s" for the value.
+Check CheckFormat(int draft, std::u16string_view format, const LJSONValue& value, std::u16string& messageTemplate);
+
+bool IsDateTime(std::u16string_view s);
+bool IsDate(std::u16string_view s);
+bool IsTime(std::u16string_view s);
+bool IsEmail(std::u16string_view s);
+bool IsHostname(std::u16string_view s);
+bool IsIPv4(std::u16string_view s);
+bool IsIPv6(std::u16string_view s);
+bool IsAbsoluteUri(std::u16string_view s);
+bool IsCssColor(std::u16string_view s);
+bool IsPhone(std::u16string_view s);
+
+} // namespace LJSONSchemaFormats

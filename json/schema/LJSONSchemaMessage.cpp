@@ -1,0 +1,79 @@
+#include "json/schema/LJSONSchemaMessage.h"
+
+#include "json/schema/LJSONValue.h"
+
+const char16_t* LevelName(LJSONSchemaLevel level) {
+    switch (level) {
+    case LJSONSchemaLevel::Debug: return u"debug";
+    case LJSONSchemaLevel::Info: return u"info";
+    case LJSONSchemaLevel::Warning: return u"warning";
+    case LJSONSchemaLevel::Error: return u"error";
+    case LJSONSchemaLevel::Fatal: return u"fatal";
+    }
+    return u"";
+}
+
+const LJSONSchemaArgument* LJSONSchemaMessage::FindArgument(std::u16string_view name) const {
+    for (const auto& a : arguments)
+        if (a.name == name)
+            return &a;
+    return nullptr;
+}
+
+static void AppendMessages(std::u16string& out, const std::vector<LJSONSchemaMessage>& messages) {
+    out += u'[';
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        if (i)
+            out += u',';
+        out += messages[i].ToJSON();
+    }
+    out += u']';
+}
+
+std::u16string LJSONSchemaMessage::ToJSON() const {
+    std::u16string out = u"{\"level\":";
+    AppendJSONStringLiteral(out, LevelName(level));
+    out += u",\"schema\":{\"loadingURI\":";
+    AppendJSONStringLiteral(out, schemaURI.empty() ? u"#" : schemaURI);
+    out += u",\"pointer\":";
+    AppendJSONStringLiteral(out, schemaPointer);
+    out += u'}';
+    if (hasInstance) {
+        out += u",\"instance\":{\"pointer\":";
+        AppendJSONStringLiteral(out, instancePointer);
+        out += u'}';
+    }
+    out += u",\"domain\":";
+    AppendJSONStringLiteral(out, domain);
+    if (!keyword.empty()) {
+        out += u",\"keyword\":";
+        AppendJSONStringLiteral(out, keyword);
+    }
+    out += u",\"message\":";
+    AppendJSONStringLiteral(out, message);
+    for (const auto& a : arguments) {
+        out += u',';
+        AppendJSONStringLiteral(out, a.name);
+        out += u':';
+        out += a.json;
+    }
+    if (!reports.empty()) {
+        out += u",\"reports\":{";
+        for (std::size_t i = 0; i < reports.size(); ++i) {
+            if (i)
+                out += u',';
+            AppendJSONStringLiteral(out, reports[i].first);
+            out += u':';
+            AppendMessages(out, reports[i].second);
+        }
+        out += u'}';
+    }
+    out += u'}';
+    return out;
+}
+
+std::u16string LJSONSchemaReport::ToJSON() const {
+    std::u16string out;
+    AppendMessages(out, m_messages);
+    return out;
+}

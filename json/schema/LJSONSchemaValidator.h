@@ -1,0 +1,46 @@
+// The JSON Schema engine: validates an instance against a draft-04 or draft-03 schema (draft-04
+// by default and for any newer $schema), and checks a schema's own syntax. Results are reports of
+// LJSONSchemaMessage. References are followed within the document (JSON Pointer fragments with
+// ~0/~1 and %-escapes, ids) and to other documents through a loader.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "json/schema/LJSONSchemaMessage.h"
+#include "json/schema/LJSONValue.h"
+
+class LJSONSchemaValidator {
+public:
+    // Gives the JSON text of an absolute URI (without fragment); false with a reason.
+    using Loader = std::function<bool(const std::u16string& uri, std::u16string& text, std::u16string& error)>;
+
+    LJSONSchemaValidator();
+    ~LJSONSchemaValidator();
+    LJSONSchemaValidator(const LJSONSchemaValidator&) = delete;
+    LJSONSchemaValidator& operator=(const LJSONSchemaValidator&) = delete;
+
+    void SetLoader(Loader loader);
+    // Nesting of the instance beyond which validation stops with an error.
+    void SetMaxDepth(std::uint32_t depth);
+
+    // schemaURI: the absolute URI of the schema document (its file URL), against which its
+    // relative references resolve; empty for a schema without a location. The schema value must
+    // outlive the validator.
+    void Validate(const LJSONValue& schema, std::u16string_view schemaURI, const LJSONValue& instance,
+                  LJSONSchemaReport& report);
+    // The syntax of the schema document and every schema inside it.
+    void CheckSchema(const LJSONValue& schema, std::u16string_view schemaURI, LJSONSchemaReport& report);
+
+    static constexpr std::uint32_t kDefaultMaxDepth = 1000;
+
+private:
+    void ValidateOnThisThread(const LJSONValue& schema, std::u16string_view schemaURI, const LJSONValue& instance,
+                              LJSONSchemaReport& report);
+
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};

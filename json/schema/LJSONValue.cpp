@@ -1,0 +1,141 @@
+#include "json/schema/LJSONValue.h"
+
+#include <cstdio>
+
+LJSONType LJSONValue::Type() const { return m_doc->NodeAt(m_index).type; }
+
+bool LJSONValue::BoolValue() const { return m_doc->NodeAt(m_index).flag; }
+
+std::u16string_view LJSONValue::StringValue() const {
+    const auto& n = m_doc->NodeAt(m_index);
+    if (n.type != LJSONType::String)
+        return {};
+    return m_doc->Chars(n.first, n.count);
+}
+
+std::string_view LJSONValue::NumberText() const {
+    const auto& n = m_doc->NodeAt(m_index);
+    if (n.type != LJSONType::Integer && n.type != LJSONType::Number)
+        return {};
+    return m_doc->Digits(n.first, n.count);
+}
+
+std::uint32_t LJSONValue::Size() const {
+    const auto& n = m_doc->NodeAt(m_index);
+    return (n.type == LJSONType::Array || n.type == LJSONType::Object) ? n.count : 0;
+}
+
+LJSONValue LJSONValue::Item(std::uint32_t i) const {
+    const auto& n = m_doc->NodeAt(m_index);
+    return LJSONValue(m_doc, m_doc->ItemIndex(n.first + i));
+}
+
+std::u16string_view LJSONValue::MemberName(std::uint32_t i) const {
+    const auto& m = m_doc->MemberAt(m_doc->NodeAt(m_index).first + i);
+    return m_doc->Chars(m.nameOffset, m.nameLength);
+}
+
+LJSONValue LJSONValue::MemberValue(std::uint32_t i) const {
+    const auto& m = m_doc->MemberAt(m_doc->NodeAt(m_index).first + i);
+    return LJSONValue(m_doc, m.value);
+}
+
+LJSONValue LJSONValue::Find(std::u16string_view name) const {
+    const auto& n = m_doc->NodeAt(m_index);
+    if (n.type != LJSONType::Object)
+        return {};
+    for (std::uint32_t i = 0; i < n.count; ++i) {
+        const auto& m = m_doc->MemberAt(n.first + i);
+        if (m.nameLength == name.size() && m_doc->Chars(m.nameOffset, m.nameLength) == name)
+            return LJSONValue(m_doc, m.value);
+    }
+    return {};
+}
+
+std::uint32_t LJSONValue::Line() const { return m_doc->NodeAt(m_index).line; }
+std::uint32_t LJSONValue::Column() const { return m_doc->NodeAt(m_index).column; }
+
+void AppendJSONStringLiteral(std::u16string& out, std::u16string_view text) {
+    out += u'"';
+    for (char16_t c : text) {
+        switch (c) {
+        case u'"': out += u"\\\""; break;
+        case u'\\': out += u"\\\\"; break;
+        case u'\n': out += u"\\n"; break;
+        case u'\r': out += u"\\r"; break;
+        case u'\t': out += u"\\t"; break;
+        case u'\b': out += u"\\b"; break;
+        case u'\f': out += u"\\f"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+                for (const char* p = buf; *p; ++p)
+                    out += static_cast<char16_t>(*p);
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += u'"';
+}
+
+// Iterative, so that deeply nested values cost no stack.
+std::u16string SerializeJSONValue(const LJSONValue& value, std::size_t limit) {
+    std::u16string out;
+    if (!value.IsValid())
+        return out;
+    struct Frame {
+        LJSONValue v;
+        std::uint32_t next;
+    };
+    std::vector<Frame> stack;
+    auto emitScalarOrOpen = [&](const LJSONValue& v) {
+        switch (v.Type()) {
+        case LJSONType::Null: out += u"null"; break;
+        case LJSONType::Boolean: out += v.BoolValue() ? u"true" : u"false"; break;
+        case LJSONType::Integer:
+        case LJSONType::Number:
+            for (char c : v.NumberText())
+                out += static_cast<char16_t>(c);
+            break;
+        case LJSONType::String: AppendJSONStringLiteral(out, v.StringValue()); break;
+        case LJSONType::Array:
+            out += u'[';
+            stack.push_back({v, 0});
+            break;
+        case LJSONType::Object:
+            out += u'{';
+            stack.push_back({v, 0});
+            break;
+        }
+    };
+    emitScalarOrOpen(value);
+    while (!stack.empty()) {
+        if (limit && out.size() > limit)
+            break;
+        Frame& f = stack.back();
+        LJSONValue v = f.v;
+        bool isArray = v.IsArray();
+        if (f.next >= v.Size()) {
+            out += isArray ? u']' : u'}';
+            stack.pop_back();
+            continue;
+        }
+        std::uint32_t i = f.next++;
+        if (i)
+            out += u',';
+        if (isArray) {
+            emitScalarOrOpen(v.Item(i));
+        } else {
+            AppendJSONStringLiteral(out, v.MemberName(i));
+            out += u':';
+            emitScalarOrOpen(v.MemberValue(i));
+        }
+    }
+    if (limit && out.size() > limit) {
+        out.resize(limit);
+        out += u"...";
+    }
+    return out;
+}

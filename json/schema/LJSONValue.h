@@ -1,0 +1,104 @@
+// An immutable JSON value tree for schema validation: members kept in document order, numbers
+// kept as their decimal text, strings decoded to UTF-16, line and column of every value kept.
+// All nodes of a document live in a few flat arrays; LJSONValue is a cheap handle into them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class LJSONType : std::uint8_t { Null, Boolean, Integer, Number, String, Array, Object };
+
+class LJSONDocument;
+
+class LJSONValue {
+public:
+    LJSONValue() = default;
+    LJSONValue(const LJSONDocument* doc, std::uint32_t index) : m_doc(doc), m_index(index) {}
+
+    bool IsValid() const { return m_doc != nullptr; }
+    LJSONType Type() const;
+    // The Is... tests answer false for an invalid handle.
+    bool IsObject() const { return m_doc && Type() == LJSONType::Object; }
+    bool IsArray() const { return m_doc && Type() == LJSONType::Array; }
+    bool IsString() const { return m_doc && Type() == LJSONType::String; }
+    bool IsBoolean() const { return m_doc && Type() == LJSONType::Boolean; }
+    bool IsNull() const { return m_doc && Type() == LJSONType::Null; }
+    // Integer or Number.
+    bool IsNumeric() const {
+        if (!m_doc)
+            return false;
+        LJSONType t = Type();
+        return t == LJSONType::Integer || t == LJSONType::Number;
+    }
+
+    bool BoolValue() const;
+    // Decoded string content.
+    std::u16string_view StringValue() const;
+    // The number as written (ASCII).
+    std::string_view NumberText() const;
+
+    // Arrays: items; objects: members.
+    std::uint32_t Size() const;
+    LJSONValue Item(std::uint32_t i) const;
+    std::u16string_view MemberName(std::uint32_t i) const;
+    LJSONValue MemberValue(std::uint32_t i) const;
+    // Invalid handle when missing.
+    LJSONValue Find(std::u16string_view name) const;
+
+    std::uint32_t Line() const;
+    std::uint32_t Column() const;
+
+    const LJSONDocument* Document() const { return m_doc; }
+    std::uint32_t Index() const { return m_index; }
+    bool operator==(const LJSONValue& o) const { return m_doc == o.m_doc && m_index == o.m_index; }
+
+private:
+    const LJSONDocument* m_doc = nullptr;
+    std::uint32_t m_index = 0;
+};
+
+class LJSONDocument {
+public:
+    struct Node {
+        LJSONType type;
+        bool flag;           // boolean value
+        std::uint32_t line;
+        std::uint32_t column;
+        std::uint32_t first; // string/number: offset in its pool; array/object: first entry
+        std::uint32_t count; // string/number: length; array/object: entries
+    };
+    struct Member {
+        std::uint32_t nameOffset;
+        std::uint32_t nameLength;
+        std::uint32_t value;
+    };
+
+    LJSONValue Root() const { return m_nodes.empty() ? LJSONValue() : LJSONValue(this, m_root); }
+    const Node& NodeAt(std::uint32_t i) const { return m_nodes[i]; }
+    std::u16string_view Chars(std::uint32_t offset, std::uint32_t length) const {
+        return std::u16string_view(m_chars.data() + offset, length);
+    }
+    std::string_view Digits(std::uint32_t offset, std::uint32_t length) const {
+        return std::string_view(m_digits.data() + offset, length);
+    }
+    std::uint32_t ItemIndex(std::uint32_t entry) const { return m_items[entry]; }
+    const Member& MemberAt(std::uint32_t entry) const { return m_members[entry]; }
+    std::size_t NodeCount() const { return m_nodes.size(); }
+
+    // Builder access (LJSONValueBuilder fills these).
+    std::vector<Node> m_nodes;
+    std::vector<std::uint32_t> m_items;
+    std::vector<Member> m_members;
+    std::u16string m_chars;
+    std::string m_digits;
+    std::uint32_t m_root = 0;
+};
+
+// JSON text of a value (compact); numbers as written. With a limit, longer texts are cut there
+// and end in "...".
+std::u16string SerializeJSONValue(const LJSONValue& value, std::size_t limit = 0);
+// Appends the JSON string literal of text (quotes included).
+void AppendJSONStringLiteral(std::u16string& out, std::u16string_view text);

@@ -1,0 +1,77 @@
+// Listener that builds an LJSONDocument from the JSON parser's events. The first syntax error
+// stops the parse: a document with errors is refused as a whole, as the schema validator wants.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "json/parser/LJSON_ANTLR_Interface.h"
+#include "json/schema/LJSONValue.h"
+
+// Expected sizes of a document's pools (upper bounds are best: each pool is then allocated once).
+struct LJSONValueSizes {
+    std::size_t nodes = 0, members = 0, items = 0, chars = 0;
+};
+
+class LJSONValueBuilder final : public LJSON_ANTLR_Interface {
+public:
+    explicit LJSONValueBuilder(const LJSONValueSizes& sizes = {});
+    ~LJSONValueBuilder();
+
+    // The finished document; null when an error was met or no value was seen.
+    std::unique_ptr<LJSONDocument> TakeDocument();
+    bool HasError() const { return m_hasError; }
+    // "<what> at line L, column C".
+    const std::u16string& GetErrorText() const { return m_errorText; }
+    std::uint32_t GetErrorLine() const { return m_errorLine; }
+    std::int32_t GetErrorColumn() const { return m_errorColumn; }
+
+    void OnPairName(const char16_t* text, const LJSONTokenPos* pos) override;
+    void OnStartObject(const LJSONTokenPos* pos) override;
+    void OnEndObject(const LJSONTokenPos* pos) override;
+    void OnStartArray(const LJSONTokenPos* pos) override;
+    void OnEndArray(const LJSONTokenPos* pos) override;
+    void OnComma(const LJSONTokenPos* pos) override;
+    void OnString(const char16_t* text, const LJSONTokenPos* pos) override;
+    void OnInteger(const char16_t* text, const LJSONTokenPos* pos) override;
+    void OnDouble(const char16_t* text, const LJSONTokenPos* pos) override;
+    void OnTrue(const LJSONTokenPos* pos) override;
+    void OnFalse(const LJSONTokenPos* pos) override;
+    void OnNull(const LJSONTokenPos* pos) override;
+    void OnParserError(bool extraContent, const char16_t* text, const LJSONTokenPos* pos) override;
+    void OnLexerError(const char16_t* text, const LJSONTokenPos* pos) override;
+    bool IsStopRequested() override { return m_hasError; }
+    bool WantsRemainder() override { return false; }
+    void AppendRemainder(const char16_t* text, const LJSONTokenPos* pos) override {}
+
+private:
+    struct Frame {
+        std::uint32_t node;
+        bool isObject;
+        std::size_t scratchStart;
+    };
+    std::uint32_t AddNode(LJSONType type, const LJSONTokenPos* pos);
+    void EndContainer();
+    bool DecodeString(const char16_t* text, const LJSONTokenPos* pos, std::uint32_t& offset, std::uint32_t& length);
+    void Fail(std::u16string what, std::uint32_t line, std::int32_t column);
+    void RemoveDuplicateMembers(std::size_t start);
+
+    std::unique_ptr<LJSONDocument> m_doc;
+    std::vector<Frame> m_stack;
+    std::vector<std::uint32_t> m_scratchItems;
+    std::vector<LJSONDocument::Member> m_scratchMembers;
+    std::uint32_t m_pendingOffset = 0;
+    std::uint32_t m_pendingLength = 0;
+    bool m_haveRoot = false;
+    bool m_hasError = false;
+    std::u16string m_errorText;
+    std::uint32_t m_errorLine = 0;
+    std::int32_t m_errorColumn = 0;
+};
+
+// Parses a JSON text (strict numbers) into a document. On failure returns null with the reason
+// (text, line and column of the first error).
+std::unique_ptr<LJSONDocument> ParseJSONValueDocument(std::u16string_view text, std::u16string& errorText,
+                                                      std::uint32_t* errorLine = nullptr,
+                                                      std::int32_t* errorColumn = nullptr);

@@ -1,0 +1,24 @@
+// Building the JSON node tree from text, and JSON Pointers (RFC 6901) of its nodes both ways.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "json/tree/LJSONNode.h"
+
+// Builds the tree of the text in one pass. ok: no syntax error and no character the lexer could
+// not read; with errors the tree holds what was recognised. Null (ok false) when the parser
+// could not run; null with ok untouched for a null text.
+std::unique_ptr<LJSONNodeDoc> ParseJSONToTree(std::u16string_view text, bool strictNumbers, bool& ok);
+
+// The pointer of a node from the document node: "/" then one step per level, member names
+// decoded from their JSON escapes with "~" and "/" written as "~0" and "~1", items by index.
+// The top-level value's pointer is empty.
+void GetJSONPointerOfNode(const LJSONNode* node, std::u16string& pointer);
+
+// The node a pointer names, starting at the given node, or null. The first step of a pointer
+// that begins with "/" is the empty name: from the document node that is the top-level value.
+// A pointer that begins with "#" starts at the top-level value wherever the node is. Digits
+// select an item of an array, or the member of that name of an object.
+LJSONNode* ResolveJSONPointer(LJSONNode* node, std::u16string_view pointer);

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/util/XMLNetAccessor.hpp>
+#include <xercesc/util/XMLURL.hpp>
+
+#include "engine/xml/LSAXParser.h"
+#include "engine/xml/LXercesPlatform.h"
+#include "engine/xml/WinInetNetAccessor.h"
+#include "platform/Utf.h"
+#include "tests/engine/xml/XercesTestEnv.h"
+
+extern char** environ;
+
+#if defined(__SANITIZE_ADDRESS__)
+// Xerces-C 3.2 leaks the DOCTYPE's root declaration whenever a document's external DTD subset is
+// read (a plain SAX2 reader shows it too). The library has no frame pointers, so the complete
+// unwinder is needed for the suppression to see the library's frame.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:xercesc_3_2::XMLScanner::scanProlog\n";
+}
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+#endif
+
+XERCES_CPP_NAMESPACE_USE
+using qv::U16;
+using qv::U8;
+
+namespace {
+
+const testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new XercesTestEnv);
+
+// The loopback peers of net_peer.py: started per test, stopped by closing their input.
+class NetPeer {
+public:
+    NetPeer() {
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        const char* argv[] = {QV_PYTHON3, QV_NET_PEER, nullptr};
+        const int rc = posix_spawn(&m_pid, QV_PYTHON3, &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        m_input = in[1];
+        if (rc != 0) {
+            m_pid = -1;
+            close(out[0]);
+            return;
+        }
+        std::FILE* f = fdopen(out[0], "r");
+        char line[1024] = {};
+        const bool got = f && std::fgets(line, sizeof line, f);
+        if (f)
+            std::fclose(f);
+        if (!got)
+            return;
+        const std::string text = line;
+        m_http = Field(text, "http");
+        m_https = Field(text, "https");
+        m_wrong = Field(text, "wrong");
+        const std::size_t ca = text.find("\"ca\": \"");
+        if (ca != std::string::npos)
+            m_caFile = text.substr(ca + 7, text.find('"', ca + 7) - ca - 7);
+    }
+    ~NetPeer() {
+        if (m_input >= 0)
+            close(m_input);
+        if (m_pid > 0) {
+            int status = 0;
+            for (int i = 0; i < 50 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
+                usleep(100000);
+            if (waitpid(m_pid, &status, WNOHANG) == 0) {
+                kill(m_pid, SIGKILL);
+                waitpid(m_pid, &status, 0);
+            }
+        }
+    }
+    bool ok() const { return m_http > 0 && m_https > 0 && m_wrong > 0 && !m_caFile.empty(); }
+
+    int m_http = 0, m_https = 0, m_wrong = 0;
+    std::string m_caFile;
+
+private:
+    static int Field(const std::string& text, const std::string& name) {
+        const std::size_t at = text.find("\"" + name + "\": ");
+        return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + name.size() + 4);
+    }
+    pid_t m_pid = -1;
+    int m_input = -1;
+};
+
+class NetAccessorTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_peer.ok()) << "the loopback peers did not start"; }
+
+    WinInetNetAccessor::Options TrustingOptions() const {
+        WinInetNetAccessor::Options options;
+        options.extraCaFile = m_peer.m_caFile;
+        options.connectTimeoutMs = 5000;
+        options.lowSpeedSeconds = 5;
+        return options;
+    }
+    std::string Url(const char* scheme, const char* host, int port, const char* path) const {
+        return std::string(scheme) + "://" + host + ":" + std::to_string(port) + path;
+    }
+
+    // The whole resource, or the failure text.
+    static bool Fetch(WinInetNetAccessor& accessor, const std::string& url, std::string& body) {
+        body.clear();
+        try {
+            XMLURL xmlUrl(U16(url).c_str());
+            std::unique_ptr<BinInputStream> stream(accessor.makeNew(xmlUrl));
+            if (!stream) {
+                body = "refused by makeNew";
+                return false;
+            }
+            XMLByte buffer[1000];
+            while (XMLSize_t n = stream->readBytes(buffer, sizeof buffer))
+                body.append(reinterpret_cast<const char*>(buffer), n);
+            EXPECT_EQ(stream->curPos(), body.size());
+            return true;
+        } catch (const XMLException& e) {
+            body = U8(e.getMessage());
+            return false;
+        }
+    }
+
+    NetPeer m_peer;
+};
+
+} // namespace
+
+TEST_F(NetAccessorTest, FetchesOverHttpAndHttps) {
+    WinInetNetAccessor accessor(TrustingOptions());
+    EXPECT_EQ(std::u16string(accessor.getId()), u"WinInetNetAccessor");
+    std::string body;
+    ASSERT_TRUE(Fetch(accessor, Url("http", "127.0.0.1", m_peer.m_http, "/doc.xml"), body)) << body;
+    EXPECT_EQ(body, "<?xml version=\"1.0\"?>\n<doc>hello</doc>\n");
+    ASSERT_TRUE(Fetch(accessor, Url("https", "localhost", m_peer.m_https, "/doc.xml"), body)) << body;
+    EXPECT_EQ(body, "<?xml version=\"1.0\"?>\n<doc>hello</doc>\n");
+    ASSERT_TRUE(Fetch(accessor, Url("https", "127.0.0.1", m_peer.m_https, "/big.xml"), body)) << body;
+    EXPECT_GT(body.size(), 100000u);
+    EXPECT_EQ(body.substr(body.size() - 7), "</big>\n");
+}
+
+TEST_F(NetAccessorTest, FollowsARedirectFromHttpToHttps) {
+    WinInetNetAccessor accessor(TrustingOptions());
+    std::string body;
+    ASSERT_TRUE(Fetch(accessor, Url("http", "127.0.0.1", m_peer.m_http, "/redirect-https"), body)) << body;
+    EXPECT_EQ(body, "<?xml version=\"1.0\"?>\n<doc>hello</doc>\n");
+}
+
+TEST_F(NetAccessorTest, RefusesUncheckedPeers) {
+    WinInetNetAccessor accessor(TrustingOptions());
+    std::string body;
+    // A certificate from the trusted CA that names another host.
+    EXPECT_FALSE(Fetch(accessor, Url("https", "localhost", m_peer.m_wrong, "/doc.xml"), body));
+    EXPECT_NE(body.find("certificate was refused"), std::string::npos) << body;
+    EXPECT_NE(body.find("localhost"), std::string::npos) << body;
+    // The right host name, but a CA that nobody trusts.
+    WinInetNetAccessor plain;
+    EXPECT_FALSE(Fetch(plain, Url("https", "localhost", m_peer.m_https, "/doc.xml"), body));
+    EXPECT_NE(body.find("certificate"), std::string::npos) << body;
+}
+
+TEST_F(NetAccessorTest, RefusesOtherProtocols) {
+    WinInetNetAccessor accessor(TrustingOptions());
+    std::string body;
+    EXPECT_FALSE(Fetch(accessor, "ftp://127.0.0.1/doc.xml", body));
+    EXPECT_EQ(body, "refused by makeNew");
+    EXPECT_FALSE(Fetch(accessor, "file:///etc/hostname", body));
+    EXPECT_EQ(body, "refused by makeNew");
+    // Nor does a redirect lead elsewhere.
+    EXPECT_FALSE(Fetch(accessor, Url("http", "127.0.0.1", m_peer.m_http, "/redirect-ftp"), body));
+    EXPECT_NE(body.find("/redirect-ftp"), std::string::npos) << body;
+}
+
+TEST_F(NetAccessorTest, FailsOnOpenForErrorsAndDeadServers) {
+    WinInetNetAccessor::Options options = TrustingOptions();
+    options.lowSpeedSeconds = 1;
+    WinInetNetAccessor accessor(options);
+    std::string body;
+    EXPECT_FALSE(Fetch(accessor, Url("http", "127.0.0.1", m_peer.m_http, "/missing"), body));
+    EXPECT_NE(body.find("404"), std::string::npos) << body;
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Fetch(accessor, Url("http", "127.0.0.1", m_peer.m_http, "/stall"), body));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 10.0) << body;
+    EXPECT_NE(body.find("/stall"), std::string::npos) << body;
+
+    // Nothing listens on port 9 of loopback.
+    EXPECT_FALSE(Fetch(accessor, "http://127.0.0.1:9/doc.xml", body));
+    EXPECT_FALSE(body.empty());
+}
+
+namespace {
+
+class TextCollector : public DefaultHandler {
+public:
+    void characters(const XMLCh* const chars, const XMLSize_t length) override {
+        m_text.append(chars, length);
+    }
+    void fatalError(const SAXParseException& e) override {
+        if (m_error.empty())
+            m_error = e.getMessage();
+    }
+    std::u16string m_text, m_error;
+};
+
+} // namespace
+
+TEST_F(NetAccessorTest, ParserFetchesThroughTheInstalledAccessor) {
+    LXercesPlatform::InstallNetAccessor(std::make_unique<WinInetNetAccessor>(TrustingOptions()));
+    ASSERT_EQ(std::u16string(XMLPlatformUtils::fgNetAccessor->getId()), u"WinInetNetAccessor");
+    {
+        LSAXParser parser;
+        TextCollector collector;
+        parser.setContentHandler(&collector);
+        parser.setErrorHandler(&collector);
+        parser.parse(U16(Url("https", "localhost", m_peer.m_https, "/with-dtd.xml")).c_str());
+        EXPECT_TRUE(collector.m_error.empty()) << U8(collector.m_error);
+        EXPECT_EQ(collector.m_text, u"hello from the dtd");
+    }
+    {
+        LSAXParser parser;
+        TextCollector collector;
+        parser.setContentHandler(&collector);
+        parser.setErrorHandler(&collector);
+        parser.parse(U16(Url("https", "localhost", m_peer.m_wrong, "/doc.xml")).c_str());
+        EXPECT_NE(U8(collector.m_error).find("certificate was refused"), std::string::npos)
+            << U8(collector.m_error);
+        EXPECT_TRUE(collector.m_text.empty());
+    }
+}

@@ -1,0 +1,52 @@
+// Generated schemas and instances checked against python3-jsonschema's Draft4Validator: both
+// must agree on valid or invalid.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "json/schema/LJSONSchemaValidator.h"
+#include "json/schema/LJSONValueBuilder.h"
+#include "platform/Utf.h"
+
+using qv::U16;
+using qv::U8;
+
+TEST(JSONSchemaDifferential, AgreesWithPythonDraft4Validator) {
+    if (std::system("python3 -c 'import jsonschema' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-jsonschema not installed";
+    std::string script = std::filesystem::path(__FILE__).parent_path() / "differential_cases.py";
+    std::string command = "python3 '" + script + "' 20261214 700";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    ASSERT_TRUE(pipe);
+    std::string line;
+    int cases = 0, valid = 0, disagreements = 0;
+    char buffer[65536];
+    while (std::fgets(buffer, sizeof buffer, pipe.get())) {
+        line += buffer;
+        if (line.empty() || line.back() != '\n')
+            continue;
+        std::u16string error;
+        auto doc = ParseJSONValueDocument(U16(line), error);
+        ASSERT_TRUE(doc) << U8(error) << "\n" << line;
+        auto schema = ParseJSONValueDocument(SerializeJSONValue(doc->Root().Find(u"schema")), error);
+        auto instance = ParseJSONValueDocument(SerializeJSONValue(doc->Root().Find(u"instance")), error);
+        ASSERT_TRUE(schema && instance);
+        bool expected = doc->Root().Find(u"valid").BoolValue();
+        LJSONSchemaValidator validator;
+        LJSONSchemaReport report;
+        validator.Validate(schema->Root(), u"", instance->Root(), report);
+        ++cases;
+        valid += expected;
+        if (report.IsSuccess() != expected && ++disagreements <= 10)
+            ADD_FAILURE() << "python says " << (expected ? "valid" : "invalid") << ": " << line
+                          << U8(report.ToJSON());
+        line.clear();
+    }
+    EXPECT_EQ(disagreements, 0);
+    EXPECT_GE(cases, 2000);
+    // Both verdicts must be well represented for the comparison to mean something.
+    EXPECT_GT(valid, cases / 5);
+    EXPECT_LT(valid, cases * 4 / 5);
+}

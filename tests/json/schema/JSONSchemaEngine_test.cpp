@@ -1,0 +1,340 @@
+// The schema engine's building blocks and its report texts and pointers.
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include "json/parser/JSONParser.h"
+#include "json/schema/LJSONDecimal.h"
+#include "json/schema/LJSONRegex.h"
+#include "json/schema/LJSONSchemaFileLoader.h"
+#include "json/schema/LJSONSchemaReportReader.h"
+#include "json/schema/LJSONSchemaURI.h"
+#include "json/schema/LJSONSchemaValidator.h"
+#include "json/schema/LJSONValueBuilder.h"
+#include "platform/Utf.h"
+#include "tests/support/TestSupport.h"
+
+using qv::U16;
+using qv::U8;
+
+namespace {
+
+std::unique_ptr<LJSONDocument> Parse(const std::string& text) {
+    std::u16string error;
+    auto doc = ParseJSONValueDocument(U16(text), error);
+    EXPECT_TRUE(doc) << text << ": " << U8(error);
+    return doc;
+}
+
+struct Outcome {
+    LJSONSchemaReport report;
+    std::vector<LJSONSchemaRecord> records;
+};
+
+Outcome Validate(const std::string& schema, const std::string& instance, const std::u16string& uri = u"",
+             LJSONSchemaValidator::Loader loader = nullptr) {
+    auto s = Parse(schema);
+    auto i = Parse(instance);
+    Outcome run;
+    if (!s || !i)
+        return run;
+    LJSONSchemaValidator v;
+    if (loader)
+        v.SetLoader(std::move(loader));
+    v.Validate(s->Root(), uri, i->Root(), run.report);
+    ReadSchemaReport(run.report, run.records);
+    return run;
+}
+
+std::string Dump(const std::vector<LJSONSchemaRecord>& records) {
+    std::string out;
+    for (const auto& r : records)
+        out += std::to_string(r.type) + " [" + U8(r.instancePointer) + "] [" + U8(r.schemaPointer) + "] " +
+               U8(r.description) + "\n";
+    return out;
+}
+
+} // namespace
+
+TEST(JSONDecimal, ComparesAndDividesExactly) {
+    struct Case {
+        const char *a, *b;
+        int cmp;
+    } cases[] = {
+        {"1", "1.0", 0},       {"1e2", "100", 0},       {"-0", "0", 0},          {"0.1", "0.10000000000000001", -1},
+        {"1e400", "1e399", 1}, {"-1e400", "-1e399", -1}, {"18446744073709551616", "18446744073709551615", 1},
+        {"2.5", "-3", 1},      {"1E-3", "0.001", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LJSONDecimal::Compare(LJSONDecimal::FromText(c.a), LJSONDecimal::FromText(c.b)), c.cmp) << c.a << " " << c.b;
+    struct Div {
+        const char *v, *d;
+        bool multiple;
+    } divs[] = {
+        {"12.34", "0.01", true}, {"0.3", "0.1", true},     {"10", "3", false},       {"4.5", "1.5", true},
+        {"35", "1.5", false},    {"0.00751", "0.0001", false}, {"1e300", "7", false}, {"7e300", "7", true},
+        {"1e-300", "1e-301", true}, {"0", "0.7", true},    {"-12", "4", true},       {"1", "1e-400", true},
+        {"1e-400", "1", false},
+    };
+    for (const auto& d : divs)
+        EXPECT_EQ(LJSONDecimal::IsMultipleOf(LJSONDecimal::FromText(d.v), LJSONDecimal::FromText(d.d)), d.multiple)
+            << d.v << " / " << d.d;
+}
+
+TEST(JSONRegex, FollowsECMAScriptSemantics) {
+    struct Case {
+        const char16_t *pattern, *subject;
+        bool match;
+    } cases[] = {
+        {u"^\\s$", u"\u00a0", true},  // ECMAScript white space beyond ASCII
+        {u"^\\S$", u"\ufeff", false},
+        {u"^.$", u"\r", false},       // '.' stops at line terminators
+        {u"^.$", u"\u2028", false},
+        {u"^a$", u"a\n", false},      // '$' only at the very end
+        {u"^\\d$", u"\u0660", false}, // \d is ASCII
+        {u"[^]", u"x", true},
+        {u"\\u0041", u"A", true},
+        {u"^\\Z$", u"Z", true},       // an identity escape in ECMAScript
+        {u"^\\v$", u"\v", true},
+        {u"p", u"apple", true},       // patterns are not anchored
+        {u"^😀$", u"😀", true},
+    };
+    for (const auto& c : cases) {
+        LJSONRegex re;
+        std::u16string error;
+        ASSERT_TRUE(re.Compile(c.pattern, error)) << U8(c.pattern) << ": " << U8(error);
+        EXPECT_EQ(re.Search(c.subject) == LJSONRegex::MatchResult::Match, c.match) << U8(c.pattern);
+    }
+    for (const char16_t* bad : {u"(?<=a)b", u"(?<n>a)", u"a++", u"(?i)a", u"(abc", u"[a"}) {
+        LJSONRegex re;
+        std::u16string error;
+        EXPECT_FALSE(re.Compile(bad, error)) << U8(bad);
+    }
+}
+
+TEST(JSONRegex, PathologicalPatternStopsAtItsLimit) {
+    LJSONRegex re;
+    std::u16string error;
+    ASSERT_TRUE(re.Compile(u"^(a+)+$", error));
+    EXPECT_EQ(re.Search(std::u16string(60, u'a') + u"!"), LJSONRegex::MatchResult::LimitExceeded);
+}
+
+TEST(JSONSchemaURI, ResolvesReferences) {
+    using LJSONSchemaURI::Resolve;
+    EXPECT_EQ(Resolve(u"file:///s/a/schema.json", u"other.json#/x"), u"file:///s/a/other.json#/x");
+    EXPECT_EQ(Resolve(u"file:///s/a/schema.json", u"../b/c.json"), u"file:///s/b/c.json");
+    EXPECT_EQ(Resolve(u"http://localhost:1234/", u"folder/"), u"http://localhost:1234/folder/");
+    EXPECT_EQ(Resolve(u"http://x/a/b.json", u"#foo"), u"http://x/a/b.json#foo");
+    EXPECT_EQ(Resolve(u"", u"#/definitions/a"), u"#/definitions/a");
+    EXPECT_EQ(LJSONSchemaURI::FileURLFromPath(u"/tmp/a b/s#1.json"), u"file:///tmp/a%20b/s%231.json");
+    std::u16string path;
+    ASSERT_TRUE(LJSONSchemaURI::PathFromFileURL(u"file:///tmp/a%20b/s%231.json#/x", path));
+    EXPECT_EQ(path, u"/tmp/a b/s#1.json");
+    EXPECT_FALSE(LJSONSchemaURI::PathFromFileURL(u"http://example.com/s.json", path));
+}
+
+TEST(JSONValueBuilder, KeepsDecodedStringsNumbersAndPositions) {
+    auto doc = Parse("{\"a\\u00e9\\/\": [1.50, \"x\\ty\"],\n \"n\": -0, \"a\\u00e9/\": true}");
+    LJSONValue root = doc->Root();
+    ASSERT_EQ(root.Size(), 2u); // a later duplicate replaces the earlier value in place
+    EXPECT_EQ(root.MemberName(0), u"a\u00e9/");
+    EXPECT_TRUE(root.MemberValue(0).BoolValue());
+    LJSONValue n = root.Find(u"n");
+    EXPECT_EQ(n.Type(), LJSONType::Integer);
+    EXPECT_EQ(n.NumberText(), "-0");
+    EXPECT_EQ(n.Line(), 2u);
+    EXPECT_EQ(n.Column(), 7u);
+    std::u16string error;
+    for (const char* bad : {"{\"a\":1,}", "[1 2]", "01", "\"tab\there\"", "", "[1]x"}) {
+        EXPECT_FALSE(ParseJSONValueDocument(U16(bad), error)) << bad;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+// The record texts and pointers as the results show them.
+TEST(JSONSchemaReport, GoldenRecords) {
+    struct Case {
+        const char* name;
+        const char* schema;
+        const char* instance;
+        const char* records;
+    } cases[] = {
+        {"type error", R"({"properties":{"a":{"type":"string"}}})", R"({"a":1})",
+         "2 [/a] [/properties/a/type] instance type (integer) does not match any allowed primitive type (allowed: "
+         "[\"string\"])\n"},
+        {"nested oneOf", R"({"oneOf":[{"type":"string"},{"type":"integer","minimum":5}]})", "3",
+         "2 [] [/oneOf] instance failed to match exactly one schema (matched 0 out of 2)\n"
+         "2 [] [/oneOf/0/type] (/oneOf/0) - instance type (integer) does not match any allowed primitive type "
+         "(allowed: [\"string\"])\n"
+         "2 [] [/oneOf/1/minimum] (/oneOf/1) - numeric instance is lower than the required minimum (minimum: 5, found: 3)\n"},
+        {"unknown keywords of a newer draft",
+         R"({"$schema":"http://json-schema.org/draft-07/schema#","properties":{"a":{"const":1,"type":"integer"}},"if":{}})",
+         R"({"a":"x"})",
+         "1 [] [] the following keywords are unknown and will be ignored: [\"if\"]\n"
+         "1 [] [/properties/a] the following keywords are unknown and will be ignored: [\"const\"]\n"
+         "2 [/a] [/properties/a/type] instance type (string) does not match any allowed primitive type (allowed: "
+         "[\"integer\"])\n"},
+        {"enum with its value", R"({"enum":["a","b"]})", "\"c\\\"d\"",
+         "2 [] [/enum] instance value (\"c\\\"d\") not found in enum (possible values: [\"a\",\"b\"]): c\\\"d\n"},
+        {"escaped names and references",
+         R"({"definitions":{"a%b":{"type":"string"},"c/d":{"type":"integer"}},
+             "properties":{"x~y/z":{"$ref":"#/definitions/a%25b"},"w":{"$ref":"#/definitions/c~1d"}}})",
+         R"({"x~y/z":1,"w":"s"})",
+         "2 [/x~0y~1z] [/definitions/a%b/type] instance type (integer) does not match any allowed primitive type "
+         "(allowed: [\"string\"])\n"
+         "2 [/w] [/definitions/c~1d/type] instance type (string) does not match any allowed primitive type "
+         "(allowed: [\"integer\"])\n"},
+        {"required and additional properties", R"({"required":["b","a"],"additionalProperties":false})", R"({"z":1})",
+         "2 [] [/additionalProperties] object instance has properties which are not allowed by the schema: [\"z\"]\n"
+         "2 [] [/required] object has missing required properties ([\"a\",\"b\"])\n"},
+        {"string length in code points", R"({"minLength":3,"maxLength":2})", "\"\\ud83d\\ude00\\ud83d\\ude00\"",
+         "2 [] [/minLength] string \"😀😀\" is too short (length: 2, required minimum: 3): 😀😀\n"},
+        {"exact multipleOf", R"({"items":{"multipleOf":0.01}})", "[12.34, 0.1, 12.345]",
+         "2 [/2] [/items/multipleOf] remainder of division is not zero (12.345 / 0.01): 12.345\n"},
+        {"format", R"({"properties":{"m":{"format":"email"},"u":{"format":"color"}}})", R"({"m":"nobody","u":"x"})",
+         "2 [/m] [/properties/m/format] string \"nobody\" is not a valid email address: nobody\n"
+         "1 [/u] [/properties/u/format] format attribute \"color\" not supported\n"},
+        {"draft-03 by its $schema",
+         R"({"$schema":"http://json-schema.org/draft-03/schema#","properties":{"a":{"required":true}},"disallow":"string","divisibleBy":2})",
+         "{}",
+         "2 [] [/properties] object has missing required properties ([\"a\"])\n"},
+        {"invalid schema", R"({"type":"strin","minLength":-1})", "1",
+         "2 [] [/type] unknown primitive type \"strin\"\n"
+         "2 [] [/minLength] value must not be negative\n"
+         "2 [] [] invalid JSON Schema, cannot continue\n"},
+        {"dangling reference", R"({"$ref":"#/definitions/none"})", "1",
+         "2 [] [/$ref] unresolvable JSON Reference\n"},
+    };
+    for (const auto& c : cases) {
+        Outcome run = Validate(c.schema, c.instance);
+        EXPECT_EQ(Dump(run.records), c.records) << c.name;
+    }
+}
+
+TEST(JSONSchemaReport, SiblingFileReference) {
+    qv::test::TempDir dir;
+    qv::test::WriteFileBytes(dir / "types" / "defs.json",
+                             R"({"definitions":{"pos":{"type":"integer","minimum":1},"name":{"$ref":"#/definitions/str"},
+                                 "str":{"type":"string"}}})");
+    std::string schema = R"({"properties":{"n":{"$ref":"types/defs.json#/definitions/pos"},
+                                           "s":{"$ref":"types/defs.json#/definitions/name"},
+                                           "m":{"$ref":"missing.json"}}})";
+    std::u16string uri = LJSONSchemaURI::FileURLFromPath(qv::test::U16Path(dir / "schema.json"));
+    auto loader = MakeJSONSchemaFileLoader(ReadJSONSchemaTextFile);
+    Outcome run = Validate(schema, R"({"n":0,"s":5})", uri, loader);
+    EXPECT_EQ(Dump(run.records),
+              "2 [/n] [/definitions/pos/minimum] numeric instance is lower than the required minimum (minimum: 1, found: 0)\n"
+              "2 [/s] [/definitions/str/type] instance type (integer) does not match any allowed primitive type "
+              "(allowed: [\"string\"])\n");
+    run = Validate(schema, R"({"m":1})", uri, loader);
+    ASSERT_EQ(run.records.size(), 1u);
+    EXPECT_EQ(run.records[0].type, 2);
+    EXPECT_EQ(U8(run.records[0].schemaPointer), "/properties/m/$ref");
+    EXPECT_NE(U8(run.records[0].description).find("unresolvable JSON Reference"), std::string::npos);
+    // Without a location, a relative reference has nothing to resolve against.
+    run = Validate(schema, R"({"n":0})", u"", loader);
+    EXPECT_FALSE(run.report.IsSuccess());
+    // Network references are not fetched.
+    run = Validate(R"({"$ref":"http://example.com/s.json"})", "1", u"", loader);
+    ASSERT_EQ(run.records.size(), 1u);
+    EXPECT_NE(U8(run.records[0].description).find("only file references are loaded"), std::string::npos);
+}
+
+TEST(JSONSchemaReport, AValidatorUsedAgainRefusesAnInvalidSchemaAgain) {
+    auto schema = Parse(R"({"properties":{"a":{"$ref":"#/x-defs/bad"}},"x-defs":{"bad":{"minimum":"1"}}})");
+    auto instance = Parse(R"({"a":1})");
+    LJSONSchemaValidator v;
+    for (int round = 0; round < 2; ++round) {
+        LJSONSchemaReport report;
+        v.Validate(schema->Root(), u"", instance->Root(), report);
+        std::vector<LJSONSchemaRecord> records;
+        ReadSchemaReport(report, records);
+        EXPECT_FALSE(report.IsSuccess()) << round;
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(U8(records.back().description), "invalid JSON Schema, cannot continue") << round << "\n" << Dump(records);
+    }
+}
+
+TEST(JSONSchemaReport, MetaSchemasAreBuiltIn) {
+    Outcome run = Validate(R"({"$ref":"http://json-schema.org/draft-04/schema#"})", R"({"type":"strin"})");
+    EXPECT_FALSE(run.report.IsSuccess());
+    run = Validate(R"({"$ref":"http://json-schema.org/draft-04/schema#"})", R"({"type":["string","null"]})");
+    EXPECT_TRUE(run.report.IsSuccess()) << Dump(run.records);
+}
+
+// Inputs that could loop or exhaust the stack end with one error record.
+TEST(JSONSchemaReport, CyclesDeepInstancesAndPathologicalPatternsEndWithAnError) {
+    struct Case {
+        const char* name;
+        std::string schema, instance, message;
+    } cases[] = {
+        {"reference cycle", R"({"$ref":"#/definitions/a","definitions":{"a":{"$ref":"#/definitions/b"},"b":{"$ref":"#/definitions/a"}}})",
+         "1", "JSON Reference loop detected"},
+        {"recursion without progress", R"({"anyOf":[{"$ref":"#"}]})", "1", "JSON Reference loop detected"},
+        {"10,000-deep instance", R"({"items":{"$ref":"#"}})", std::string(10000, '[') + std::string(10000, ']'),
+         "instance nesting exceeds the limit of 1000 levels; validation stopped"},
+        {"pathological pattern", R"({"properties":{"p":{"pattern":"^(a+)+$"}}})", "{\"p\":\"" + std::string(60, 'a') + "!\"}",
+         "regular expression matching exceeded its limits (pathological pattern?)"},
+    };
+    for (const auto& c : cases) {
+        Outcome run = Validate(c.schema, c.instance);
+        ASSERT_EQ(run.records.size(), 1u) << c.name << "\n" << Dump(run.records);
+        EXPECT_EQ(run.records[0].type, 2) << c.name;
+        EXPECT_EQ(U8(run.records[0].description), c.message) << c.name;
+    }
+    std::u16string error;
+    EXPECT_FALSE(ParseJSONValueDocument(U16(std::string(100000, '[') + std::string(100000, ']')), error));
+    EXPECT_NE(U8(error).find("Nesting depth exceeds"), std::string::npos);
+    // One level beyond the parser's limit: the loader's scan and the parser give the same text.
+    const std::u16string deep = U16(std::string(kJSONMaxNesting + 1, '['));
+    const std::string expected = "Nesting depth exceeds the maximum of " + std::to_string(kJSONMaxNesting) +
+                                 " levels at line 1, column " + std::to_string(kJSONMaxNesting + 1);
+    EXPECT_FALSE(ParseJSONValueDocument(deep, error));
+    EXPECT_EQ(U8(error), expected);
+    LJSONValueBuilder builder;
+    EXPECT_TRUE(RunJSONParser(deep, builder, true, true));
+    EXPECT_EQ(U8(builder.GetErrorText()), expected);
+}
+
+// Validation recurses per level; a caller on a small stack (a GUI worker) must not overflow.
+TEST(JSONSchemaReport, DeepInstanceFromASmallStackThread) {
+    const std::string instance = std::string(999, '[') + "\"x\"" + std::string(999, ']');
+    Outcome run;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    struct Arg {
+        const std::string* instance;
+        Outcome* out;
+    } arg{&instance, &run};
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attr,
+                  [](void* p) -> void* {
+                      auto* a = static_cast<Arg*>(p);
+                      *a->out = Validate(R"({"items":{"$ref":"#"},"type":["array","integer"]})", *a->instance);
+                      return nullptr;
+                  },
+                  &arg),
+              0);
+    pthread_attr_destroy(&attr);
+    pthread_join(thread, nullptr);
+    ASSERT_EQ(run.records.size(), 1u) << Dump(run.records);
+    EXPECT_NE(U8(run.records[0].description).find("string"), std::string::npos) << Dump(run.records);
+}
+
+TEST(JSONSchemaReport, CheckSchemaReportsEverySubSchema) {
+    auto s = Parse(R"({"properties":{"a":{"type":"int","x-note":1}},"items":[{"minItems":"2"}],"pattern":"(",
+                       "dependencies":{"b":[]}})");
+    LJSONSchemaValidator v;
+    LJSONSchemaReport report;
+    v.CheckSchema(s->Root(), u"", report);
+    std::vector<LJSONSchemaRecord> records;
+    ReadSchemaReport(report, records);
+    EXPECT_EQ(Dump(records),
+              "2 [] [/pattern] ECMA 262 regex \"(\" is invalid: (\n"
+              "2 [] [/dependencies] array must have at least one element\n"
+              "2 [] [/items/0/minItems] value has incorrect type (found string, expected one of [\"integer\"])\n"
+              "1 [] [/properties/a] the following keywords are unknown and will be ignored: [\"x-note\"]\n"
+              "2 [] [/properties/a/type] unknown primitive type \"int\"\n");
+}

@@ -1,0 +1,113 @@
+// Runs the JSON-Schema-Test-Suite package (draft4 and draft3): every required case must pass;
+// the optional ones are counted and listed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+
+#include "json/schema/LJSONSchemaValidator.h"
+#include "json/schema/LJSONValueBuilder.h"
+#include "platform/Utf.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using qv::U16;
+using qv::U8;
+
+namespace {
+
+const fs::path kSuite = "/usr/share/json-schema-test-suite";
+
+// Test-only mapping of the suite's remote references to its remotes folder: no network.
+bool LoadRemote(const std::u16string& uri, std::u16string& text, std::u16string& error) {
+    const std::u16string prefix = u"http://localhost:1234/";
+    if (uri.rfind(prefix, 0) != 0) {
+        error = u"not a test remote";
+        return false;
+    }
+    fs::path p = kSuite / "remotes" / U8(uri.substr(prefix.size()));
+    if (!fs::exists(p)) {
+        error = u"no such remote";
+        return false;
+    }
+    text = U16(qv::test::ReadFileBytes(p));
+    return true;
+}
+
+struct Outcome {
+    int passed = 0, failed = 0;
+    std::vector<std::string> failures;
+};
+
+// The suite's draft-03 schemas do not name their draft; the engine's default is draft-04.
+std::u16string WithDraft(const std::u16string& schema, const std::string& draft) {
+    if (draft != "draft3" || schema.empty() || schema[0] != u'{' || schema.find(u"\"$schema\"") != std::u16string::npos)
+        return schema;
+    std::u16string out = u"{\"$schema\":\"http://json-schema.org/draft-03/schema#\"";
+    if (schema != u"{}")
+        out += u",";
+    return out + schema.substr(1);
+}
+
+void RunFile(const fs::path& file, const std::string& draft, Outcome& out) {
+    std::u16string error;
+    auto doc = ParseJSONValueDocument(U16(qv::test::ReadFileBytes(file)), error);
+    ASSERT_TRUE(doc) << file << ": " << U8(error);
+    LJSONValue groups = doc->Root();
+    for (std::uint32_t g = 0; g < groups.Size(); ++g) {
+        LJSONValue group = groups.Item(g);
+        std::string groupName = U8(group.Find(u"description").StringValue());
+        auto schema = ParseJSONValueDocument(WithDraft(SerializeJSONValue(group.Find(u"schema")), draft), error);
+        ASSERT_TRUE(schema);
+        LJSONSchemaValidator validator;
+        validator.SetLoader(LoadRemote);
+        LJSONValue tests = group.Find(u"tests");
+        for (std::uint32_t t = 0; t < tests.Size(); ++t) {
+            LJSONValue test = tests.Item(t);
+            auto data = ParseJSONValueDocument(SerializeJSONValue(test.Find(u"data")), error);
+            ASSERT_TRUE(data);
+            LJSONSchemaReport report;
+            validator.Validate(schema->Root(), u"", data->Root(), report);
+            bool expected = test.Find(u"valid").BoolValue();
+            if (report.IsSuccess() == expected) {
+                ++out.passed;
+            } else {
+                ++out.failed;
+                out.failures.push_back(file.filename().string() + ": " + groupName + " / " +
+                                       U8(test.Find(u"description").StringValue()) + " -> " + U8(report.ToJSON()).substr(0, 300));
+            }
+        }
+    }
+}
+
+void RunDraft(const std::string& draft) {
+    fs::path dir = kSuite / "tests" / draft;
+    if (!fs::exists(dir))
+        GTEST_SKIP() << "json-schema-test-suite not installed";
+    std::vector<fs::path> required, optional;
+    for (auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".json")
+            required.push_back(e.path());
+    for (auto& e : fs::directory_iterator(dir / "optional"))
+        if (e.path().extension() == ".json")
+            optional.push_back(e.path());
+    std::sort(required.begin(), required.end());
+    std::sort(optional.begin(), optional.end());
+    Outcome req, opt;
+    for (auto& f : required)
+        RunFile(f, draft, req);
+    for (auto& f : optional)
+        RunFile(f, draft, opt);
+    for (auto& f : req.failures)
+        ADD_FAILURE() << f;
+    std::cout << draft << ": required " << req.passed << " passed, " << req.failed << " failed; optional " << opt.passed
+              << " passed, " << opt.failed << " failed\n";
+    for (auto& f : opt.failures)
+        std::cout << "  optional failing: " << f << "\n";
+}
+
+} // namespace
+
+TEST(JSONSchemaSuite, Draft4) { RunDraft("draft4"); }
+TEST(JSONSchemaSuite, Draft3) { RunDraft("draft3"); }

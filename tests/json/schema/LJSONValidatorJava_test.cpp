@@ -1,0 +1,161 @@
+// The validator class: files, relative schema paths, the document loader, general messages and
+// the records it reads from the engine's report.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "engine/validation/LDocumentLoader.h"
+#include "json/validation/LJSONValidatorJava.h"
+#include "platform/Utf.h"
+#include "tests/support/TestSupport.h"
+
+using qv::U16;
+using qv::U8;
+using qv::test::TempDir;
+using qv::test::U16Path;
+using qv::test::WriteFileBytes;
+
+namespace {
+
+std::string Records(const LValidateResults& results) {
+    std::string out;
+    for (const auto& record : results.GetRecords())
+        out += std::to_string(record->m_type) + " [" + U8(record->m_instancePointer) + "] [" +
+               U8(record->m_schemaPointer) + "] " + U8(record->m_description) + "\n";
+    return out;
+}
+
+class FakeLoader : public LDocumentLoader {
+public:
+    std::map<std::u16string, std::u16string> open;
+    int calls = 0;
+    bool LoadDocumentText(const std::u16string& path, std::u16string& text, std::u16string& errorText,
+                          bool openDocumentsOnly, std::int32_t sizeLimit) override {
+        ++calls;
+        auto it = open.find(path);
+        if (it == open.end()) {
+            errorText = u"not open: " + path;
+            return false;
+        }
+        text = it->second;
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(LJSONValidatorJava, ValidatesFilesWithRelativeSchemaAndSiblingReference) {
+    TempDir dir;
+    WriteFileBytes(dir / "data" / "doc.json", R"({"a": 1, "b": "x", "c": [1, "y"]})");
+    WriteFileBytes(dir / "data" / "schemas" / "main.json",
+                   R"({"properties":{"a":{"type":"string"},"b":{"$ref":"common.json#/definitions/short"},
+                       "c":{"items":{"oneOf":[{"type":"string"},{"type":"integer","minimum":5}]}}}})");
+    WriteFileBytes(dir / "data" / "schemas" / "common.json", R"({"definitions":{"short":{"maxLength":0}}})");
+    LJSONValidatorJava validator;
+    LValidateItem item;
+    item.m_path = U16Path(dir / "data" / "doc.json");
+    item.m_externalSchema = u"schemas/main.json";
+    auto results = validator.Validate(item);
+    ASSERT_TRUE(results);
+    EXPECT_TRUE(results->m_done);
+    EXPECT_FALSE(results->m_valid);
+    EXPECT_TRUE(results->m_usesExternalSchema);
+    EXPECT_EQ(results->m_generalMessage, u"");
+    EXPECT_EQ(Records(*results),
+              "2 [/a] [/properties/a/type] instance type (integer) does not match any allowed primitive type "
+              "(allowed: [\"string\"])\n"
+              "2 [/b] [/definitions/short/maxLength] string \"x\" is too long (length: 1, maximum allowed: 0): x\n");
+    const auto& first = *results->GetRecords()[0];
+    EXPECT_EQ(U8(first.GetText()),
+              "instance type (integer) does not match any allowed primitive type (allowed: [\"string\"])\n"
+              "Position: /a\nAt schema position: /properties/a/type");
+    // Nested reports, once the earlier errors are gone.
+    WriteFileBytes(dir / "data" / "doc.json", R"({"a": "s", "b": "", "c": [1, "y"]})");
+    results = validator.Validate(item);
+    EXPECT_EQ(Records(*results),
+              "2 [/c/0] [/properties/c/items/oneOf] instance failed to match exactly one schema (matched 0 out of 2)\n"
+              "2 [/c/0] [/properties/c/items/oneOf/0/type] (/properties/c/items/oneOf/0) - instance type (integer) "
+              "does not match any allowed primitive type (allowed: [\"string\"])\n"
+              "2 [/c/0] [/properties/c/items/oneOf/1/minimum] (/properties/c/items/oneOf/1) - numeric instance is "
+              "lower than the required minimum (minimum: 5, found: 1)\n");
+    WriteFileBytes(dir / "data" / "doc.json", R"({"a": "s", "b": "", "c": [7, "y"]})");
+    results = validator.Validate(item);
+    EXPECT_TRUE(results->m_done);
+    EXPECT_TRUE(results->m_valid);
+    EXPECT_EQ(results->GetCount(), 0u);
+}
+
+TEST(LJSONValidatorJava, GeneralMessagesAndFileProblems) {
+    TempDir dir;
+    WriteFileBytes(dir / "bad.json", "{\"a\": 1,}");
+    WriteFileBytes(dir / "s.json", "{\"type\": \"object\"}");
+    LJSONValidatorJava validator;
+    LValidateItem item;
+    item.m_path = U16Path(dir / "bad.json");
+    item.m_externalSchema = U16Path(dir / "s.json");
+    auto results = validator.Validate(item);
+    EXPECT_FALSE(results->m_done);
+    EXPECT_EQ(U8(results->m_generalMessage).rfind("Error on loading JSON instance:\n", 0), 0u) << U8(results->m_generalMessage);
+    EXPECT_NE(U8(results->m_generalMessage).find("line 1, column 9"), std::string::npos) << U8(results->m_generalMessage);
+
+    // A missing schema: its reason as a message, then the schema cannot be loaded.
+    WriteFileBytes(dir / "ok.json", "{}");
+    item.m_path = U16Path(dir / "ok.json");
+    item.m_externalSchema = U16Path(dir / "missing.json");
+    results = validator.Validate(item);
+    EXPECT_FALSE(results->m_done);
+    ASSERT_EQ(results->GetCount(), 1u);
+    EXPECT_EQ(results->GetRecords()[0]->m_type, 3);
+    EXPECT_NE(U8(results->GetRecords()[0]->m_description).find("missing.json"), std::string::npos);
+    EXPECT_EQ(U8(results->m_generalMessage).rfind("Error on loading JSON schema:\n", 0), 0u);
+
+    // A relative schema path without a folder to resolve it against is tried as given.
+    std::u16string text = u"{}";
+    item.m_path = u"untitled.json";
+    item.m_text = &text;
+    item.m_externalSchema = u"no-such-schema.json";
+    results = validator.Validate(item);
+    ASSERT_GE(results->GetCount(), 1u);
+    EXPECT_EQ(results->GetRecords()[0]->m_description, u"Unable to resolve relative schema path. No base path is provided.");
+    EXPECT_EQ(U8(results->m_generalMessage).rfind("Error on loading JSON schema:\n", 0), 0u);
+}
+
+TEST(LJSONValidatorJava, ReadsOpenDocumentsThroughTheLoader) {
+    FakeLoader loader;
+    loader.open[u"/open/doc.json"] = u"{\"n\": \"text\"}";
+    loader.open[u"/open/schema.json"] =
+        u"{\"$schema\":\"http://json-schema.org/draft-06/schema#\",\"properties\":{\"n\":{\"$ref\":\"types.json\"}}}";
+    loader.open[u"/open/types.json"] = u"{\"type\":\"number\",\"examples\":[1]}";
+    LJSONValidatorJava validator;
+    validator.Init(nullptr, &loader, false);
+    LValidateItem item;
+    item.m_path = u"/open/doc.json";
+    item.m_externalSchema = u"schema.json";
+    auto results = validator.Validate(item);
+    EXPECT_EQ(loader.calls, 3);
+    EXPECT_EQ(Records(*results),
+              "1 [] [] the following keywords are unknown and will be ignored: [\"examples\"]\n"
+              "2 [/n] [/type] instance type (string) does not match any allowed primitive type (allowed: [\"number\"])\n");
+    EXPECT_EQ(validator.GetRunningResults(), results.get());
+}
+
+TEST(LJSONValidatorJava, ChecksSchemaDocuments) {
+    std::u16string text = u"{\"properties\":{\"a\":{\"type\":\"strin\",\"minimum\":\"0\"}},\"foo\":1}";
+    LJSONValidatorJava validator;
+    LValidateItem item;
+    item.m_path = u"/x/schema.json";
+    item.m_text = &text;
+    auto results = validator.ValidateSchema(item);
+    EXPECT_TRUE(results->m_done);
+    EXPECT_FALSE(results->m_valid);
+    EXPECT_EQ(Records(*results),
+              "1 [] [] the following keywords are unknown and will be ignored: [\"foo\"]\n"
+              "2 [] [/properties/a/type] unknown primitive type \"strin\"\n"
+              "2 [] [/properties/a/minimum] value has incorrect type (found string, expected one of "
+              "[\"integer\",\"number\"])\n");
+    text = u"{\"type\":";
+    results = validator.ValidateSchema(item);
+    EXPECT_FALSE(results->m_done);
+    EXPECT_EQ(U8(results->m_generalMessage).rfind("Error on loading JSON instance:\n", 0), 0u);
+    EXPECT_EQ(std::u16string(kJSONSchemaValidatorClassPathSetting), u"JSONSchemaValidatorClassPath");
+}
