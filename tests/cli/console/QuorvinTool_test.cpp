@@ -24,8 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every case ends in well under a second; a hang is a failure, not a stuck test run.
-constexpr std::chrono::seconds kToolTimeLimit{20};
+// Every case ends within seconds (sanitizer builds included); a hang fails instead of
+// stalling the run.
+constexpr std::chrono::seconds kToolTimeLimit{90};
 
 struct RunResult {
     std::string out;
