@@ -1,0 +1,48 @@
+#include "cli/ConsoleOutput.h"
+
+#include <string>
+
+#include "engine/validation/LValidateResults.h"
+#include "platform/Utf.h"
+
+void WriteLine(std::ostream& stream, std::u16string_view text) {
+    std::string bytes = qv::Utf16ToUtf8(text);
+    bytes += '\n';
+    stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    stream.flush();
+}
+
+void WriteLine(std::ostream& stream, std::string_view utf8) {
+    stream.write(utf8.data(), static_cast<std::streamsize>(utf8.size()));
+    stream.put('\n');
+    stream.flush();
+}
+
+void PrintUsage(std::ostream& err, std::u16string_view programName) {
+    std::string text = "Usage: ";
+    qv::AppendUtf16ToUtf8(programName, text);
+    text += " [-v | -wf [-verbose] [-s] <file 1> ... <file n>] | [<settings-xml>]\n\n"
+            "-v             : Validate one or more files.\n"
+            "-wf            : Well-formed check on one or more files.\n"
+            "-verbose       : Verbose output. A list of all errors is provided.\n"
+            "-s             : Validate against specific schema. First file parameter is taken as path to "
+            "schema.\n\n"
+            "<settings-xml> : Settings in XML format to run batch validation and create log file.\n\n"
+            "Return code is -1 if any file is not valid, not well-formed or has no schema assigned.\n\n";
+    WriteLine(err, std::string_view(text));
+}
+
+void PrintValidationResults(std::ostream& out, const LValidateResults& results) {
+    const std::uint32_t count = results.GetCount();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        // A copy handed out by the results is freed by the reference.
+        LValidateResultRef record = results.GetResult(i);
+        if (!record)
+            continue;
+        std::string line =
+            "Line: " + std::to_string(record->m_line) + ", Col: " + std::to_string(record->m_column) + " : ";
+        qv::AppendUtf16ToUtf8(record->m_description, line);
+        WriteLine(out, std::string_view(line));
+    }
+    WriteLine(out, std::string_view());
+}

@@ -1,0 +1,35 @@
+#include "cli/LToolCommandLine.h"
+
+#include <cstddef>
+
+LToolCommandLine::LToolCommandLine(const std::vector<std::u16string>& args) {
+    if (!args.empty())
+        m_programName = args[0];
+    if (args.size() <= 1)
+        return;
+    if (args.size() == 2) {
+        // One argument is a settings file, whatever it looks like (even "-v").
+        m_mode = Mode::Batch;
+        m_settingsPath = args[1];
+        return;
+    }
+    if (args[1] == u"-v")
+        m_mode = Mode::Validate;
+    else if (args[1] == u"-wf")
+        m_mode = Mode::WellFormed;
+    else
+        return;
+
+    std::size_t i = 2;
+    // Options stand between the mode and the first file; unknown ones are ignored.
+    for (; i < args.size() && !args[i].empty() && args[i][0] == u'-'; ++i) {
+        if (args[i] == u"-verbose")
+            m_verbose = true;
+        else if (args[i] == u"-s")
+            m_schemaFlag = true;
+    }
+    // The schema only matters for validation; with -wf every argument left is a file.
+    if (m_schemaFlag && m_mode == Mode::Validate && i < args.size())
+        m_schemaPath = args[i++];
+    m_files.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+}

@@ -1,0 +1,30 @@
+// The console tool's command line: the mode chosen by the first argument, the options that
+// follow it and the files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class LToolCommandLine {
+public:
+    enum class Mode {
+        Usage,      // no arguments, or two or more whose first is neither -v nor -wf
+        Batch,      // exactly one argument: a batch settings file
+        Validate,   // -v
+        WellFormed, // -wf
+    };
+
+    // args[0] is the program name as typed.
+    explicit LToolCommandLine(const std::vector<std::u16string>& args);
+
+    Mode m_mode = Mode::Usage;
+    std::u16string m_programName;
+    bool m_verbose = false;
+    // -s: with -v the first non-option argument is a schema used for every file.
+    bool m_schemaFlag = false;
+    std::u16string m_schemaPath;
+    // Batch mode: the settings file as given.
+    std::u16string m_settingsPath;
+    // The files in command-line order; options after the first file are files too.
+    std::vector<std::u16string> m_files;
+};

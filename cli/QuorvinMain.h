@@ -1,0 +1,17 @@
+// The console tool as a function: the command line in, the two console streams injected, the
+// exit code (cli/ExitCodes.h) out. main.cpp only prepares the process and calls it.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+// args[0] is the program name as typed. Standard output gets the banner, one line per file and
+// the closing line; standard error the usage text and every error.
+int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err);
+// The same with UTF-8 arguments (invalid sequences become U+FFFD).
+int QuorvinMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// Sets up the process for the console: a UTF-8 character locale, so that the XML parser opens
+// non-ASCII file names. False when the system offers no UTF-8 locale.
+bool InitConsoleLocale();

@@ -1,0 +1,302 @@
+// Runs the real console tool over the fixture files of tests/data/cli and compares standard
+// output, standard error and the exit code byte for byte.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every case ends within seconds (sanitizer builds included); a hang fails instead of
+// stalling the run.
+constexpr std::chrono::seconds kToolTimeLimit{90};
+
+struct RunResult {
+    std::string out;
+    std::string err;
+    int exitCode = -1; // as a shell sees it (0..255), -1 when the tool did not end normally
+};
+
+// Starts the tool with argv[0] "quorvin" in the given folder, with XDG_DATA_HOME replaced, and
+// collects both streams until it ends.
+RunResult RunTool(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& dataHome) {
+    std::vector<std::string> argStore{"quorvin"};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argStore)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "XDG_DATA_HOME=", 14) != 0)
+            envStore.emplace_back(*e);
+    envStore.push_back("XDG_DATA_HOME=" + dataHome.string());
+    std::vector<char*> envp;
+    for (std::string& e : envStore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int outPipe[2], errPipe[2];
+    EXPECT_EQ(pipe2(outPipe, O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(errPipe, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, QV_TOOL_PATH, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(outPipe[1]);
+    close(errPipe[1]);
+
+    RunResult result;
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << QV_TOOL_PATH << ": " << std::strerror(spawned);
+        close(outPipe[0]);
+        close(errPipe[0]);
+        return result;
+    }
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    int open = 2;
+    const auto deadline = std::chrono::steady_clock::now() + kToolTimeLimit;
+    while (open > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        const int ready = left.count() > 0 ? poll(fds, 2, static_cast<int>(left.count())) : 0;
+        if (ready == 0) {
+            ADD_FAILURE() << "the tool ran longer than " << kToolTimeLimit.count() << " s; killed";
+            kill(pid, SIGKILL);
+            for (pollfd& f : fds)
+                if (f.fd >= 0)
+                    close(f.fd);
+            break;
+        }
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            char buffer[4096];
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    return result;
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+}
+
+const char* const kBanner = "XML Ostrelin command-line Tool\n\n\n";
+const char* const kClosing = "\nFinished processing\n\n";
+const char* const kUsage =
+    "Usage: quorvin [-v | -wf [-verbose] [-s] <file 1> ... <file n>] | [<settings-xml>]\n"
+    "\n"
+    "-v             : Validate one or more files.\n"
+    "-wf            : Well-formed check on one or more files.\n"
+    "-verbose       : Verbose output. A list of all errors is provided.\n"
+    "-s             : Validate against specific schema. First file parameter is taken as path to schema.\n"
+    "\n"
+    "<settings-xml> : Settings in XML format to run batch validation and create log file.\n"
+    "\n"
+    "Return code is -1 if any file is not valid, not well-formed or has no schema assigned.\n"
+    "\n"
+    "\n";
+
+struct ToolCase {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+    // Standard output between the banner and the closing line; "{cwd}" stands for the folder
+    // the tool runs in.
+    std::string out;
+    std::string err;
+    bool userCatalog = false; // run with the fixture's user catalog in the data folder
+};
+
+void PrintTo(const ToolCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ToolCase kCases[] = {
+    // Command line: modes, options, usage.
+    {"NoArguments", {}, 2, "", kUsage},
+    {"UnknownModeShowsUsage", {"-x", "valid.xml"}, 2, "", kUsage},
+    {"ModeAloneIsASettingsFile", {"-v"}, 7, "", "Error: Unable to find the settings xml file {cwd}/-v\n\n"},
+    {"SettingsFileThatIsAFolder", {"docs"}, 6, "", "Error: Unable to parse the settings xml file!\n\n"},
+    {"UnknownOptionIgnoredVerboseKept",
+     {"-v", "-verbose", "-q", "valid.xml", "invalid.xml"},
+     255,
+     "valid.xml: valid\n"
+     "\n"
+     "invalid.xml: invalid\n"
+     "Line: 3, Col: 25 : value 'urgent' for attribute 'priority' does not match its type's defined "
+     "enumeration or "
+     "notation list\n"
+     "Line: 6, Col: 8 : element 'body' is not allowed for content model '(to,from,body)'\n"
+     "\n",
+     ""},
+    {"VerboseAfterFileIsAFile",
+     {"-v", "valid.xml", "-verbose"},
+     255,
+     "valid.xml: valid\n"
+     "-verbose: invalid\n",
+     ""},
+    {"SchemaWithoutFiles", {"-v", "-s", "xsd/book.xsd"}, 0, "", ""},
+    {"SchemaFlagDoesNothingForWellFormedness", {"-wf", "-s", "valid.xml"}, 0, "valid.xml: well-formed\n", ""},
+
+    // Validation outcomes.
+    {"NoReference", {"-v", "noref.xml"}, 255, "noref.xml: no schema/DTD reference\n", ""},
+    {"NotWellFormedIsInvalid",
+     {"-v", "-verbose", "brokendtd.xml"},
+     255,
+     "brokendtd.xml: invalid\n"
+     "Line: 4, Col: 12 : expected end of tag 'to'\n"
+     "\n",
+     ""},
+    // The schema is found from the current folder, not from the document's folder.
+    {"ExternalSchemaInAnotherFolder",
+     {"-v", "-verbose", "-s", "xsd/book.xsd", "docs/book.xml", "docs/book-invalid.xml"},
+     255,
+     "docs/book.xml: valid\n"
+     "\n"
+     "docs/book-invalid.xml: invalid\n"
+     "Line: 4, Col: 20 : invalid character encountered\n"
+     "\n",
+     ""},
+    {"SchemaFromUserCatalog",
+     {"-v", "-verbose", "catalog/order.xml", "catalog/order-invalid.xml"},
+     255,
+     "catalog/order.xml: valid\n"
+     "Line: 0, Col: 0 : No schema reference found in XML file. Schema files from the XML catalog are "
+     "available "
+     "for validation.\n"
+     "\n"
+     "catalog/order-invalid.xml: invalid\n"
+     "Line: 0, Col: 0 : No schema reference found in XML file. Schema files from the XML catalog are "
+     "available "
+     "for validation.\n"
+     "Line: 2, Col: 41 : value '0' must be greater than or equal to minInclusive facet value '1'\n"
+     "\n",
+     "",
+     true},
+
+    // Well-formedness outcomes.
+    {"WellFormedAndNot",
+     {"-wf", "-verbose", "valid.xml", "notwf.xml"},
+     255,
+     "valid.xml: well-formed\n"
+     "\n"
+     "notwf.xml: failed\n"
+     "Line: 3, Col: 12 : expected end of tag 'to'\n"
+     "\n",
+     ""},
+    // A file that cannot be read is not well-formed.
+    {"WellFormedCheckOfMissingFile",
+     {"-wf", "-verbose", "missing.xml"},
+     255,
+     "missing.xml: failed\n"
+     "Line: 0, Col: 0 : unable to open primary document entity '{cwd}/missing.xml'\n"
+     "\n",
+     ""},
+
+    // Entity expansion is bounded: a "billion laughs" document ends quickly with an error.
+    {"EntityBombIsNotWellFormed",
+     {"-wf", "-verbose", "laughs.xml"},
+     255,
+     "laughs.xml: failed\n"
+     "Line: 14, Col: 13 : parser has encountered more than '50000' entity expansions in the document; this "
+     "is the "
+     "limit imposed by the application\n"
+     "Line: 14, Col: 13 : parser has encountered more than '50000' entity expansions in the document; this "
+     "is the "
+     "limit imposed by the application\n"
+     "\n",
+     ""},
+    {"EntityBombIsInvalid",
+     {"-v", "-verbose", "laughs.xml"},
+     255,
+     "laughs.xml: invalid\n"
+     "Line: 14, Col: 7 : no declaration found for element 'lolz'\n"
+     "Line: 14, Col: 13 : parser has encountered more than '50000' entity expansions in the document; this "
+     "is the "
+     "limit imposed by the application\n"
+     "\n",
+     ""},
+
+    // Paths with blanks and non-ASCII characters, as files and as the folder of a DTD.
+    {"NonAsciiSpacedPathValidates",
+     {"-v", "dossier été/note ü.xml"},
+     0,
+     "dossier été/note ü.xml: valid\n",
+     ""},
+    {"NonAsciiSpacedPathWellFormedness",
+     {"-wf", "-verbose", "dossier été/brisé ñ.xml"},
+     255,
+     "dossier été/brisé ñ.xml: failed\n"
+     "Line: 3, Col: 12 : expected end of tag 'to'\n"
+     "\n",
+     ""},
+};
+
+class QuorvinToolTest : public testing::TestWithParam<ToolCase> {};
+
+TEST_P(QuorvinToolTest, OutputsAndExitCode) {
+    const ToolCase& c = GetParam();
+    qv::test::TempDir temp;
+    const fs::path work = temp / "work";
+    fs::copy(qv::test::DataPath("cli"), work, fs::copy_options::recursive);
+    const fs::path dataHome = c.userCatalog ? work / "catalog-data" : temp / "data";
+    fs::create_directories(dataHome);
+
+    const RunResult run = RunTool(c.args, work, dataHome);
+
+    std::string out = std::string(kBanner) + c.out + kClosing;
+    std::string err = c.err;
+    ReplaceAll(out, "{cwd}", work.string());
+    ReplaceAll(err, "{cwd}", work.string());
+    EXPECT_EQ(run.out, out);
+    EXPECT_EQ(run.err, err);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, QuorvinToolTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<ToolCase>& p) { return std::string(p.param.name); });
+
+} // namespace
