@@ -6,11 +6,13 @@ cd "$(dirname "$0")"
 scripts/setup.sh
 BUILD_DIR=${QV_BUILD_DIR:-build}
 tool="$BUILD_DIR/bin/quorvin"
-if [ ! -x "$tool" ]; then
-    echo "run: the console tool is not built yet; the engine libraries and tests are (./test.sh)."
-    exit 0
-fi
 if [ $# -eq 0 ]; then
-    exec "$tool" -v examples/*.xml
+    # The examples' catalog goes into a private data folder in the build tree, never into the
+    # user's own. Some examples are invalid on purpose: the tool's exit code says so (255).
+    data="$(cd "$BUILD_DIR" && pwd)/examples-data"
+    mkdir -p "$data/Ostrelin"
+    cp examples/catalog/validation_catalog.xml "$data/Ostrelin/validation_catalog.xml"
+    XDG_DATA_HOME="$data" "$tool" -v -verbose examples/*.xml || echo "(exit code $?: some examples are invalid on purpose)"
+    exit 0
 fi
 exec "$tool" "$@"
