@@ -1,4 +1,5 @@
 #include "platform/RegistryStore.h"
+#include "platform/AsciiText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -214,23 +215,12 @@ void WriteNode(std::string& out, const Node& node, const std::string& path) {
         WriteNode(out, *child, childPath);
     }
 }
-
-int HexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 bool ParseHex(std::u16string_view s, std::size_t pos, int digits, unsigned& value) {
     if (pos + digits > s.size())
         return false;
     value = 0;
     for (int i = 0; i < digits; ++i) {
-        int d = HexDigit(s[pos + i]);
+        int d = qv::HexDigitValue(s[pos + i]);
         if (d < 0)
             return false;
         value = value * 16 + static_cast<unsigned>(d);

@@ -1,4 +1,5 @@
 #include "engine/xml/LStringInputSource_Encoded.h"
+#include "platform/AsciiText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,21 +15,6 @@
 XERCES_CPP_NAMESPACE_USE
 
 namespace {
-
-char16_t ToLower(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
-}
-
-bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ToLower(a[i]) != ToLower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 bool IsBlank(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
@@ -44,7 +30,7 @@ std::u16string LStringInputSource_Encoded::FindDeclaredEncoding(std::u16string_v
         return {};
     std::u16string decl(text.substr(start, end + 1 - start));
     for (char16_t& c : decl)
-        c = ToLower(c);
+        c = qv::AsciiToLower(c);
     const std::size_t at = decl.find(u"encoding=");
     if (at == std::u16string::npos || at == 0)
         return {};
@@ -106,9 +92,9 @@ LStringInputSource_Encoded::LStringInputSource_Encoded(std::u16string text, std:
         m_encodingName = u"UTF-8";
     // The parser's own UTF-8 and UTF-16 readers know only the hyphenated names; under another
     // converter "UTF-16" without a byte order mark would be read big-endian.
-    if (EqualsNoCase(m_encodingName, u"UTF_16"))
+    if (qv::EqualsAsciiNoCase(m_encodingName, u"UTF_16"))
         m_encodingName = u"utf-16";
-    else if (EqualsNoCase(m_encodingName, u"UTF_8"))
+    else if (qv::EqualsAsciiNoCase(m_encodingName, u"UTF_8"))
         m_encodingName = u"utf-8";
 }
 
@@ -129,12 +115,13 @@ void LStringInputSource_Encoded::LStringBinInputStream_Encoded::Convert() {
         return;
     m_bytes.clear();
     const std::u16string text = ConvertLineEnds(*m_text, m_lineEndMode);
-    if (EqualsNoCase(m_encodingName, u"UTF-8") || EqualsNoCase(m_encodingName, u"UTF_8")) {
+    if (qv::EqualsAsciiNoCase(m_encodingName, u"UTF-8") || qv::EqualsAsciiNoCase(m_encodingName, u"UTF_8")) {
         m_bytes = qv::Utf16ToUtf8(text);
         m_converted = true;
         return;
     }
-    if (EqualsNoCase(m_encodingName, u"UTF-16") || EqualsNoCase(m_encodingName, u"UTF_16")) {
+    if (qv::EqualsAsciiNoCase(m_encodingName, u"UTF-16") ||
+        qv::EqualsAsciiNoCase(m_encodingName, u"UTF_16")) {
         // The parser reads "UTF-16" without a byte order mark in the machine's order.
         m_bytes.assign(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
         m_converted = true;

@@ -1,4 +1,5 @@
 #include "engine/xml/LXMLInfoSAXDocumentHandler.h"
+#include "platform/AsciiText.h"
 
 #include <algorithm>
 #include <array>
@@ -27,24 +28,6 @@ std::u16string Text(const XMLCh* text) {
     return text ? std::u16string(text) : std::u16string();
 }
 
-char16_t ToLower(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
-}
-
-bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ToLower(a[i]) != ToLower(b[i]))
-            return false;
-    }
-    return true;
-}
-
-bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
 // The part after the first colon, or the whole name.
 std::u16string_view LocalPart(std::u16string_view name) {
     const std::size_t colon = name.find(u':');
@@ -69,7 +52,7 @@ void LXMLInfoSAXDocumentHandler::ScanRootAttributes(const Attributes& attrs) {
         if (name.size() >= 5 && name.starts_with(u"xmlns")) {
             bool isSchemaInstance = false;
             for (std::u16string_view ns : kSchemaInstanceNamespaces) {
-                if (EqualsNoCase(value, ns))
+                if (qv::EqualsAsciiNoCase(value, ns))
                     isSchemaInstance = true;
             }
             if (isSchemaInstance) {
@@ -78,18 +61,18 @@ void LXMLInfoSAXDocumentHandler::ScanRootAttributes(const Attributes& attrs) {
                 m_info.m_schemaInstancePrefix =
                     name.size() > 6 && name[5] == u':' ? name.substr(6) : std::u16string();
                 m_info.m_schemaInstanceNamespace = value;
-            } else if (EqualsNoCase(value, kXMLSchemaNamespace)) {
+            } else if (qv::EqualsAsciiNoCase(value, kXMLSchemaNamespace)) {
                 m_info.m_declaresXMLSchema = true;
-            } else if (EqualsNoCase(value, kRelaxNGNamespace)) {
+            } else if (qv::EqualsAsciiNoCase(value, kRelaxNGNamespace)) {
                 m_info.m_declaresRelaxNG = true;
-            } else if (EqualsNoCase(value, kXSLTNamespace)) {
+            } else if (qv::EqualsAsciiNoCase(value, kXSLTNamespace)) {
                 m_info.m_declaresXSLT = true;
             }
         }
         const std::u16string_view local = LocalPart(name);
-        if (EqualsNoCase(local, u"schemaLocation"))
+        if (qv::EqualsAsciiNoCase(local, u"schemaLocation"))
             locations.emplace_back(name, value);
-        else if (EqualsNoCase(local, u"noNamespaceSchemaLocation"))
+        else if (qv::EqualsAsciiNoCase(local, u"noNamespaceSchemaLocation"))
             noNamespaceLocations.emplace_back(name, value);
         if (name == u"targetNamespace")
             m_info.m_targetNamespace = value;
@@ -100,13 +83,13 @@ void LXMLInfoSAXDocumentHandler::ScanRootAttributes(const Attributes& attrs) {
     const std::u16string prefix =
         m_info.m_schemaInstancePrefix.empty() ? std::u16string() : m_info.m_schemaInstancePrefix + u":";
     for (const auto& [n, v] : locations) {
-        if (prefix.empty() || StartsWithNoCase(n, prefix)) {
+        if (prefix.empty() || qv::StartsWithAsciiNoCase(n, prefix)) {
             m_info.m_schemaLocationNames.push_back(n);
             m_info.m_schemaLocationValues.push_back(v);
         }
     }
     for (const auto& [n, v] : noNamespaceLocations) {
-        if (prefix.empty() || StartsWithNoCase(n, prefix)) {
+        if (prefix.empty() || qv::StartsWithAsciiNoCase(n, prefix)) {
             m_info.m_noNamespaceSchemaLocationNames.push_back(n);
             m_info.m_noNamespaceSchemaLocationValues.push_back(v);
         }

@@ -1,4 +1,5 @@
 #include "json/convert/JSONToXML.h"
+#include "platform/AsciiText.h"
 
 #include <cstdint>
 
@@ -23,20 +24,6 @@ bool IsXML10Char(char32_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
            (c >= 0x10000 && c <= 0x10FFFF);
 }
-
-int HexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9') {
-        return c - u'0';
-    }
-    if (c >= u'a' && c <= u'f') {
-        return c - u'a' + 10;
-    }
-    if (c >= u'A' && c <= u'F') {
-        return c - u'A' + 10;
-    }
-    return -1;
-}
-
 // The value of the four hex digits after "\u" at body[i], or -1.
 int ReadUnicodeEscape(std::u16string_view body, std::size_t i) {
     if (i + 6 > body.size() || body[i] != u'\\' || body[i + 1] != u'u') {
@@ -44,7 +31,7 @@ int ReadUnicodeEscape(std::u16string_view body, std::size_t i) {
     }
     int value = 0;
     for (std::size_t k = i + 2; k < i + 6; ++k) {
-        int h = HexValue(body[k]);
+        int h = qv::HexDigitValue(body[k]);
         if (h < 0) {
             return -1;
         }

@@ -1,7 +1,7 @@
 #include "json/parser/JSONStrings.h"
+#include "platform/AsciiText.h"
 
-std::u16string_view StripJSONQuotes(std::u16string_view token)
-{
+std::u16string_view StripJSONQuotes(std::u16string_view token) {
     if (!token.empty() && token.front() == u'"') {
         token.remove_prefix(1);
     }
@@ -18,26 +18,9 @@ std::u16string_view StripJSONQuotes(std::u16string_view token)
     return token;
 }
 
-namespace {
+namespace {} // namespace
 
-int HexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9') {
-        return c - u'0';
-    }
-    if (c >= u'a' && c <= u'f') {
-        return c - u'a' + 10;
-    }
-    if (c >= u'A' && c <= u'F') {
-        return c - u'A' + 10;
-    }
-    return -1;
-}
-
-} // namespace
-
-std::u16string DecodeJSONEscapes(std::u16string_view body)
-{
+std::u16string DecodeJSONEscapes(std::u16string_view body) {
     std::u16string out;
     out.reserve(body.size());
     for (std::size_t i = 0; i < body.size(); ++i) {
@@ -74,7 +57,7 @@ std::u16string DecodeJSONEscapes(std::u16string_view body)
                 int value = 0;
                 bool ok = true;
                 for (std::size_t k = 2; k < 6; ++k) {
-                    int h = HexValue(body[i + k]);
+                    int h = qv::HexDigitValue(body[i + k]);
                     ok = ok && h >= 0;
                     value = value * 16 + (h < 0 ? 0 : h);
                 }

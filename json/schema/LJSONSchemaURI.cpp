@@ -1,4 +1,5 @@
 #include "json/schema/LJSONSchemaURI.h"
+#include "platform/AsciiText.h"
 
 #include <vector>
 
@@ -35,7 +36,8 @@ Parts Split(std::u16string_view u) {
         }
     }
     std::size_t hash = u.find(u'#', i);
-    std::u16string_view rest = u.substr(i, hash == std::u16string_view::npos ? std::u16string_view::npos : hash - i);
+    std::u16string_view rest =
+        u.substr(i, hash == std::u16string_view::npos ? std::u16string_view::npos : hash - i);
     if (hash != std::u16string_view::npos) {
         p.hasFragment = true;
         p.fragment = std::u16string(u.substr(hash + 1));
@@ -49,7 +51,8 @@ Parts Split(std::u16string_view u) {
     if (rest.substr(0, 2) == u"//") {
         p.hasAuthority = true;
         std::size_t slash = rest.find(u'/', 2);
-        p.authority = std::u16string(rest.substr(2, slash == std::u16string_view::npos ? std::u16string_view::npos : slash - 2));
+        p.authority = std::u16string(
+            rest.substr(2, slash == std::u16string_view::npos ? std::u16string_view::npos : slash - 2));
         rest = slash == std::u16string_view::npos ? std::u16string_view() : rest.substr(slash);
     }
     p.path = std::u16string(rest);
@@ -63,7 +66,8 @@ std::u16string RemoveDotSegments(std::u16string_view path) {
     bool trailing = false;
     while (i <= path.size()) {
         std::size_t slash = path.find(u'/', i);
-        std::u16string_view seg = path.substr(i, slash == std::u16string_view::npos ? std::u16string_view::npos : slash - i);
+        std::u16string_view seg =
+            path.substr(i, slash == std::u16string_view::npos ? std::u16string_view::npos : slash - i);
         trailing = false;
         if (seg == u".") {
             trailing = true;
@@ -102,20 +106,11 @@ std::u16string Join(const Parts& p) {
         r += u"#" + p.fragment;
     return r;
 }
-
-int Hex(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 } // namespace
 
-bool HasScheme(std::u16string_view uri) { return Split(uri).hasScheme; }
+bool HasScheme(std::u16string_view uri) {
+    return Split(uri).hasScheme;
+}
 
 std::u16string Resolve(std::u16string_view base, std::u16string_view reference) {
     if (base.empty())
@@ -144,7 +139,9 @@ std::u16string Resolve(std::u16string_view base, std::u16string_view reference) 
                         merged = u"/" + r.path;
                     } else {
                         std::size_t slash = b.path.rfind(u'/');
-                        merged = (slash == std::u16string::npos ? std::u16string() : b.path.substr(0, slash + 1)) + r.path;
+                        merged =
+                            (slash == std::u16string::npos ? std::u16string() : b.path.substr(0, slash + 1)) +
+                            r.path;
                     }
                     t.path = RemoveDotSegments(merged);
                 }
@@ -183,9 +180,10 @@ bool PercentDecode(std::u16string_view text, std::u16string& out) {
     std::string bytes;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == u'%') {
-            if (i + 2 >= text.size() || Hex(text[i + 1]) < 0 || Hex(text[i + 2]) < 0)
+            if (i + 2 >= text.size() || qv::HexDigitValue(text[i + 1]) < 0 ||
+                qv::HexDigitValue(text[i + 2]) < 0)
                 return false;
-            bytes += static_cast<char>(Hex(text[i + 1]) * 16 + Hex(text[i + 2]));
+            bytes += static_cast<char>(qv::HexDigitValue(text[i + 1]) * 16 + qv::HexDigitValue(text[i + 2]));
             i += 2;
         } else {
             qv::AppendUtf16ToUtf8(text.substr(i, 1), bytes);

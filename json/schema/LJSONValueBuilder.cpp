@@ -1,4 +1,5 @@
 #include "json/schema/LJSONValueBuilder.h"
+#include "platform/AsciiText.h"
 
 #include <string>
 #include <unordered_map>
@@ -6,17 +7,6 @@
 #include "json/parser/JSONParser.h"
 
 namespace {
-
-int HexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 std::u16string Decimal(std::uint64_t n) {
     std::string s = std::to_string(n);
     return std::u16string(s.begin(), s.end());
@@ -24,7 +14,8 @@ std::u16string Decimal(std::uint64_t n) {
 
 } // namespace
 
-LJSONValueBuilder::LJSONValueBuilder(const LJSONValueSizes& sizes) : m_doc(std::make_unique<LJSONDocument>()) {
+LJSONValueBuilder::LJSONValueBuilder(const LJSONValueSizes& sizes)
+    : m_doc(std::make_unique<LJSONDocument>()) {
     m_doc->m_chars.reserve(sizes.chars);
     m_doc->m_nodes.reserve(sizes.nodes);
     m_doc->m_members.reserve(sizes.members);
@@ -51,7 +42,8 @@ void LJSONValueBuilder::Fail(std::u16string what, std::uint32_t line, std::int32
 std::uint32_t LJSONValueBuilder::AddNode(LJSONType type, const LJSONTokenPos* pos) {
     auto& nodes = m_doc->m_nodes;
     auto index = static_cast<std::uint32_t>(nodes.size());
-    nodes.push_back({type, false, pos ? pos->line : 0, pos ? static_cast<std::uint32_t>(pos->column) : 0, 0, 0});
+    nodes.push_back(
+        {type, false, pos ? pos->line : 0, pos ? static_cast<std::uint32_t>(pos->column) : 0, 0, 0});
     if (m_stack.empty()) {
         if (m_haveRoot) {
             Fail(u"Unexpected content after the value", pos ? pos->line : 0, pos ? pos->column : 0);
@@ -87,23 +79,40 @@ bool LJSONValueBuilder::DecodeString(const char16_t* text, const LJSONTokenPos* 
             char16_t e = text[i + 1];
             i += 2;
             switch (e) {
-            case u'"': chars += u'"'; break;
-            case u'\\': chars += u'\\'; break;
-            case u'/': chars += u'/'; break;
-            case u'b': chars += u'\b'; break;
-            case u'f': chars += u'\f'; break;
-            case u'n': chars += u'\n'; break;
-            case u'r': chars += u'\r'; break;
-            case u't': chars += u'\t'; break;
+            case u'"':
+                chars += u'"';
+                break;
+            case u'\\':
+                chars += u'\\';
+                break;
+            case u'/':
+                chars += u'/';
+                break;
+            case u'b':
+                chars += u'\b';
+                break;
+            case u'f':
+                chars += u'\f';
+                break;
+            case u'n':
+                chars += u'\n';
+                break;
+            case u'r':
+                chars += u'\r';
+                break;
+            case u't':
+                chars += u'\t';
+                break;
             case u'u': {
                 int v = 0;
                 for (int k = 0; k < 4 && i + k < end; ++k)
-                    v = v * 16 + HexValue(text[i + k]);
+                    v = v * 16 + qv::HexDigitValue(text[i + k]);
                 chars += static_cast<char16_t>(v);
                 i += 4;
                 break;
             }
-            default: chars += e;
+            default:
+                chars += e;
             }
             continue;
         }
@@ -184,13 +193,15 @@ void LJSONValueBuilder::EndContainer() {
         RemoveDuplicateMembers(f.scratchStart);
         node.first = static_cast<std::uint32_t>(m_doc->m_members.size());
         node.count = static_cast<std::uint32_t>(m_scratchMembers.size() - f.scratchStart);
-        m_doc->m_members.insert(m_doc->m_members.end(), m_scratchMembers.begin() + static_cast<std::ptrdiff_t>(f.scratchStart),
+        m_doc->m_members.insert(m_doc->m_members.end(),
+                                m_scratchMembers.begin() + static_cast<std::ptrdiff_t>(f.scratchStart),
                                 m_scratchMembers.end());
         m_scratchMembers.resize(f.scratchStart);
     } else {
         node.first = static_cast<std::uint32_t>(m_doc->m_items.size());
         node.count = static_cast<std::uint32_t>(m_scratchItems.size() - f.scratchStart);
-        m_doc->m_items.insert(m_doc->m_items.end(), m_scratchItems.begin() + static_cast<std::ptrdiff_t>(f.scratchStart),
+        m_doc->m_items.insert(m_doc->m_items.end(),
+                              m_scratchItems.begin() + static_cast<std::ptrdiff_t>(f.scratchStart),
                               m_scratchItems.end());
         m_scratchItems.resize(f.scratchStart);
     }
@@ -268,7 +279,8 @@ void LJSONValueBuilder::OnParserError(bool extraContent, const char16_t* text, c
         Fail(text, pos ? pos->line : 0, pos ? pos->column : 0);
         return;
     }
-    Fail((extraContent ? u"Unexpected content after the value: " : u"Unexpected character(s): ") + ErrorToken(text),
+    Fail((extraContent ? u"Unexpected content after the value: " : u"Unexpected character(s): ") +
+             ErrorToken(text),
          pos ? pos->line : 0, pos ? pos->column : 0);
 }
 
