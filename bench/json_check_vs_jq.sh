@@ -21,63 +21,9 @@ valid=$work/valid.json
 invalid=$work/invalid.json
 garbage=$work/bad-characters.json
 
-# Reproducible documents: records of every kind of value, in turn.
-python3 - "$valid" "$invalid" "$garbage" "$mb" <<'PY'
-import json, random, sys
-valid_path, invalid_path, garbage_path, mb = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
-rng = random.Random(20261214)
-words = ["alpha", "beta", "gamma", "delta", "value", "schema", "node", "record", "café", "Straße",
-         "naïve", "Ελληνικά", "русский", "日本語", "中文", "العربية", "😀", "𝔘𝔫𝔦𝔠𝔬𝔡𝔢"]
-
-def text(n):
-    return " ".join(rng.choice(words) for _ in range(n))
-
-def record(i):
-    return {
-        "id": i,
-        "name": text(3),
-        "price": round(rng.uniform(-1e6, 1e6), 4),
-        "ratio": rng.random() * 10 ** rng.randint(-20, 20),
-        "active": rng.random() < 0.5,
-        "note": None,
-        "tags": [text(1) for _ in range(rng.randint(0, 6))],
-        "matrix": [[rng.randint(-999, 999) for _ in range(4)] for _ in range(3)],
-        "nested": {"level1": {"level2": {"level3": {"deep": [i, {"k": text(2)}]}}}},
-        "description": text(rng.randint(10, 120)),
-        "escaped": "quote \" backslash \\ tab \t line \n UESC",
-    }
-
-# A pool of distinct records, written in turn until the size is reached.
-pool = [json.dumps(record(i), ensure_ascii=False, separators=(", ", ": ")).replace("UESC", "\\u00e9 \\ud83d\\ude00")
-        for i in range(3000)]
-target = mb * 1000 * 1000
-with open(valid_path, "w", encoding="utf-8") as f:
-    f.write("{\"generated\": \"bench\", \"records\": [\n")
-    size, i = 40, 0
-    while size < target:
-        line = ("  " if i == 0 else ",\n  ") + pool[i % len(pool)]
-        f.write(line)
-        size += len(line.encode("utf-8"))
-        i += 1
-    f.write("\n]}\n")
-
-faults = ["tru", "\"a\tb\"", "1 2", "01", "-", "{\"x\" 1}"]
-chars = 20 * 1000 * 1000
-with open(invalid_path, "w", encoding="utf-8") as f:
-    f.write("[\n")
-    size, i = 2, 0
-    while size < chars:
-        line = ("  " if i == 0 else ",\n  ") + pool[i % len(pool)]
-        if size > chars // 2 and i % 10 == 9:
-            line = ",\n  [" + faults[(i // 10) % len(faults)] + "]"
-        f.write(line)
-        size += len(line)
-        i += 1
-    f.write("\n]\n")
-
-with open(garbage_path, "w", encoding="utf-8") as f:
-    f.write("[" + "#" * (chars - 2) + "]")
-PY
+python3 "$here/gen_json.py" valid "$valid" "$mb"
+python3 "$here/gen_json.py" invalid "$invalid"
+python3 "$here/gen_json.py" garbage "$garbage"
 
 now() { date +%s.%N; }
 best() { # best of three wall-clock runs of "$@"

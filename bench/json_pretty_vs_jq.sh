@@ -16,44 +16,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/qv-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 file=$work/valid.json
 
-python3 - "$file" "$mb" <<'PY'
-import json, random, sys
-path, mb = sys.argv[1], int(sys.argv[2])
-rng = random.Random(20261214)
-words = ["alpha", "beta", "gamma", "delta", "value", "schema", "node", "record", "café", "Straße",
-         "naïve", "Ελληνικά", "русский", "日本語", "中文", "العربية", "😀", "𝔘𝔫𝔦𝔠𝔬𝔡𝔢"]
-
-def text(n):
-    return " ".join(rng.choice(words) for _ in range(n))
-
-def record(i):
-    return {
-        "id": i,
-        "name": text(3),
-        "price": round(rng.uniform(-1e6, 1e6), 4),
-        "ratio": rng.random() * 10 ** rng.randint(-20, 20),
-        "active": rng.random() < 0.5,
-        "note": None,
-        "tags": [text(1) for _ in range(rng.randint(0, 6))],
-        "matrix": [[rng.randint(-999, 999) for _ in range(4)] for _ in range(3)],
-        "nested": {"level1": {"level2": {"level3": {"deep": [i, {"k": text(2)}]}}}},
-        "description": text(rng.randint(10, 120)),
-        "escaped": "quote \" backslash \\ tab \t line \n \u00e9 \U0001F600",
-    }
-
-# A pool of distinct records, written in turn until the size is reached.
-pool = [json.dumps(record(i), ensure_ascii=False, separators=(", ", ": ")) for i in range(3000)]
-target = mb * 1000 * 1000
-with open(path, "w", encoding="utf-8") as f:
-    f.write("{\"generated\": \"bench\", \"records\": [\n")
-    size, i = 40, 0
-    while size < target:
-        line = ("  " if i == 0 else ",\n  ") + pool[i % len(pool)]
-        f.write(line)
-        size += len(line.encode("utf-8"))
-        i += 1
-    f.write("\n]}\n")
-PY
+python3 "$here/gen_json.py" valid "$file" "$mb"
 
 now() { date +%s.%N; }
 best() { # best of three wall-clock runs of "$@", output discarded
