@@ -14,10 +14,13 @@ using qv::U16;
 using qv::U8;
 
 TEST(JSONSchemaDifferential, AgreesWithPythonDraft4Validator) {
-    if (std::system("python3 -c 'import jsonschema' 2>/dev/null") != 0)
-        GTEST_SKIP() << "python3-jsonschema not installed";
+    // Debian's interpreter, which python3-jsonschema is installed for (the setup script installs
+    // it); another python3 earlier on PATH may lack the module.
+    const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    ASSERT_EQ(std::system((python + " -c 'import jsonschema' 2>/dev/null").c_str()), 0)
+        << "python3-jsonschema is missing: run scripts/setup.sh";
     std::string script = std::filesystem::path(__FILE__).parent_path() / "differential_cases.py";
-    std::string command = "python3 '" + script + "' 20261214 700";
+    std::string command = python + " '" + script + "' 20261214 700";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     ASSERT_TRUE(pipe);
     std::string line;

@@ -5,6 +5,7 @@ import json
 import random
 import sys
 
+import jsonschema._validators
 from jsonschema import Draft4Validator
 
 rnd = random.Random(int(sys.argv[1]))
@@ -101,6 +102,15 @@ def schema(depth=0, defs=None):
             defs[name] = schema(depth + 1, None)
             s["$ref"] = "#/definitions/" + name
     return s
+
+
+# Debian's jsonschema 4.10 sorts extra items to word its message, and raises TypeError on a mix
+# of types (an int and a string): the verdict never gets made. The wording is not compared here.
+def _extras_msg(extras):
+    return ", ".join(repr(extra) for extra in extras), ("was" if len(extras) == 1 else "were")
+
+
+jsonschema._validators.extras_msg = _extras_msg
 
 
 for _ in range(count):
