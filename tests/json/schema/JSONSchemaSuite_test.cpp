@@ -83,8 +83,8 @@ void RunFile(const fs::path& file, const std::string& draft, Outcome& out) {
 
 void RunDraft(const std::string& draft) {
     fs::path dir = kSuite / "tests" / draft;
-    if (!fs::exists(dir))
-        GTEST_SKIP() << "json-schema-test-suite not installed";
+    // The setup script installs the suite; its absence is a failure, not a reason to skip.
+    ASSERT_TRUE(fs::exists(dir)) << "json-schema-test-suite is missing: run scripts/setup.sh";
     std::vector<fs::path> required, optional;
     for (auto& e : fs::directory_iterator(dir))
         if (e.path().extension() == ".json")
