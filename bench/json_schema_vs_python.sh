@@ -10,12 +10,15 @@ build=${1:-$here/../build}
 mb=${2:-50}
 driver=$build/bin/qv-json-schema
 [ -x "$driver" ] || { echo "missing $driver: build the project first" >&2; exit 2; }
-python3 -c 'import jsonschema' 2>/dev/null || { echo "missing python3-jsonschema" >&2; exit 2; }
+# Debian's interpreter with Debian's python3-jsonschema: the named baseline.
+py=python3
+[ -x /usr/bin/python3 ] && py=/usr/bin/python3
+"$py" -c 'import jsonschema' 2>/dev/null || { echo "missing python3-jsonschema" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qv-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 
-python3 - "$work" "$mb" <<'PY'
+"$py" - "$work" "$mb" <<'PY'
 import json, random, sys
 work, mb = sys.argv[1], int(sys.argv[2])
 rng = random.Random(20261214)
@@ -130,7 +133,7 @@ best_qv() { # best of three
     echo "$b"
 }
 run_python() {
-    python3 - "$work/schema.json" "$1" <<'PY'
+    "$py" - "$work/schema.json" "$1" <<'PY'
 import json, sys
 from jsonschema import Draft4Validator
 schema = json.load(open(sys.argv[1], encoding="utf-8"))
