@@ -46,7 +46,7 @@ LJSONValue LJSONValue::Find(std::u16string_view name) const {
         return {};
     for (std::uint32_t i = 0; i < n.count; ++i) {
         const auto& m = m_doc->MemberAt(n.first + i);
-        if (m.nameLength == name.size() && m_doc->Chars(m.nameOffset, m.nameLength) == name)
+        if ((m.nameLength & ~LJSONDocument::kInSource) == name.size() && m_doc->Chars(m.nameOffset, m.nameLength) == name)
             return LJSONValue(m_doc, m.value);
     }
     return {};

@@ -78,8 +78,11 @@ public:
 
     LJSONValue Root() const { return m_nodes.empty() ? LJSONValue() : LJSONValue(this, m_root); }
     const Node& NodeAt(std::uint32_t i) const { return m_nodes[i]; }
+    // A string length with this bit set names a stretch of m_source rather than of m_chars.
+    static constexpr std::uint32_t kInSource = 0x80000000u;
     std::u16string_view Chars(std::uint32_t offset, std::uint32_t length) const {
-        return std::u16string_view(m_chars.data() + offset, length);
+        const char16_t* base = (length & kInSource) ? m_source.data() : m_chars.data();
+        return std::u16string_view(base + offset, length & ~kInSource);
     }
     std::string_view Digits(std::uint32_t offset, std::uint32_t length) const {
         return std::string_view(m_digits.data() + offset, length);
@@ -93,6 +96,8 @@ public:
     std::vector<std::uint32_t> m_items;
     std::vector<Member> m_members;
     std::u16string m_chars;
+    // The parsed text, when the document keeps it: strings without escapes are read from it.
+    std::u16string m_source;
     std::string m_digits;
     std::uint32_t m_root = 0;
 };

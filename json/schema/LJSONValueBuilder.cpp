@@ -71,6 +71,11 @@ bool LJSONValueBuilder::DecodeString(const char16_t* text, const LJSONTokenPos* 
     std::int32_t plain = i;
     while (plain < end && text[plain] != u'\\' && text[plain] >= 0x20)
         ++plain;
+    if (m_inSource && plain == end) {
+        offset = static_cast<std::uint32_t>(text + i - m_doc->m_source.data());
+        length = static_cast<std::uint32_t>(end - i) | LJSONDocument::kInSource;
+        return true;
+    }
     chars.append(text + i, static_cast<std::size_t>(plain - i));
     i = plain;
     while (i < end) {
@@ -154,10 +159,8 @@ void LJSONValueBuilder::RemoveDuplicateMembers(std::size_t start) {
     std::size_t count = m_scratchMembers.size() - start;
     if (count < 2)
         return;
-    const auto& chars = m_doc->m_chars;
-    auto name = [&](const LJSONDocument::Member& m) {
-        return std::u16string_view(chars.data() + m.nameOffset, m.nameLength);
-    };
+    const LJSONDocument& doc = *m_doc;
+    auto name = [&](const LJSONDocument::Member& m) { return doc.Chars(m.nameOffset, m.nameLength); };
     if (count <= 16) {
         bool any = false;
         for (std::size_t i = start; i < m_scratchMembers.size() && !any; ++i)

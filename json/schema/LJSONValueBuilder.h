@@ -17,6 +17,13 @@ struct LJSONValueSizes {
 class LJSONValueBuilder final : public LJSON_ANTLR_Interface {
 public:
     explicit LJSONValueBuilder(const LJSONValueSizes& sizes = {});
+    // Moves text into the document: parse SourceText() then, and strings without escapes are kept
+    // as stretches of it rather than copied.
+    void KeepStringsInSource(std::u16string& text) {
+        m_doc->m_source = std::move(text);
+        m_inSource = true;
+    }
+    const std::u16string& SourceText() const { return m_doc->m_source; }
     ~LJSONValueBuilder();
 
     // The finished document; null when an error was met or no value was seen.
@@ -63,6 +70,7 @@ private:
     std::vector<LJSONDocument::Member> m_scratchMembers;
     std::uint32_t m_pendingOffset = 0;
     std::uint32_t m_pendingLength = 0;
+    bool m_inSource = false;
     bool m_haveRoot = false;
     bool m_hasError = false;
     std::u16string m_errorText;
@@ -75,3 +83,8 @@ private:
 std::unique_ptr<LJSONDocument> ParseJSONValueDocument(std::u16string_view text, std::u16string& errorText,
                                                       std::uint32_t* errorLine = nullptr,
                                                       std::int32_t* errorColumn = nullptr);
+// The same, with the text moved into the document: its strings are then read from the text in
+// place rather than copied (less memory and time for large documents).
+std::unique_ptr<LJSONDocument> ParseJSONValueDocumentKeepingText(std::u16string&& text, std::u16string& errorText,
+                                                                 std::uint32_t* errorLine = nullptr,
+                                                                 std::int32_t* errorColumn = nullptr);

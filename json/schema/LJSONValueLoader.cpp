@@ -58,10 +58,10 @@ bool NestingWithinLimit(std::u16string_view text, std::uint32_t& line, std::int3
     return true;
 }
 
-} // namespace
-
-std::unique_ptr<LJSONDocument> ParseJSONValueDocument(std::u16string_view text, std::u16string& errorText,
-                                                      std::uint32_t* errorLine, std::int32_t* errorColumn) {
+// With keptText, the text is moved into the document first and parsed there.
+std::unique_ptr<LJSONDocument> ParseDocument(std::u16string_view text, std::u16string* keptText,
+                                             std::u16string& errorText, std::uint32_t* errorLine,
+                                             std::int32_t* errorColumn) {
     std::uint32_t line = 0;
     std::int32_t column = 0;
     LJSONValueSizes sizes;
@@ -76,8 +76,12 @@ std::unique_ptr<LJSONDocument> ParseJSONValueDocument(std::u16string_view text, 
             *errorColumn = column;
         return nullptr;
     }
+    if (keptText)
+        sizes.chars = 16; // only strings with escapes are copied
     LJSONValueBuilder builder(sizes);
-    bool ran = RunJSONParser(text, builder, true, true);
+    if (keptText)
+        builder.KeepStringsInSource(*keptText);
+    bool ran = RunJSONParser(keptText ? std::u16string_view(builder.SourceText()) : text, builder, true, true);
     auto doc = builder.TakeDocument();
     if (!doc) {
         if (builder.HasError())
@@ -90,4 +94,16 @@ std::unique_ptr<LJSONDocument> ParseJSONValueDocument(std::u16string_view text, 
             *errorColumn = builder.GetErrorColumn();
     }
     return doc;
+}
+
+} // namespace
+
+std::unique_ptr<LJSONDocument> ParseJSONValueDocument(std::u16string_view text, std::u16string& errorText,
+                                                      std::uint32_t* errorLine, std::int32_t* errorColumn) {
+    return ParseDocument(text, nullptr, errorText, errorLine, errorColumn);
+}
+
+std::unique_ptr<LJSONDocument> ParseJSONValueDocumentKeepingText(std::u16string&& text, std::u16string& errorText,
+                                                                 std::uint32_t* errorLine, std::int32_t* errorColumn) {
+    return ParseDocument(text, &text, errorText, errorLine, errorColumn);
 }

@@ -83,12 +83,14 @@ std::unique_ptr<LValidateResults> LJSONValidatorJava::Validate(LValidateItem& it
 
     std::uint32_t line = 0;
     std::int32_t column = 0;
-    auto instance = ParseJSONValueDocument(*instanceText, error, &line, &column);
+    // A text read here moves into the tree, which reads its strings in place.
+    auto instance = instanceText == &loaded
+                        ? ParseJSONValueDocumentKeepingText(std::move(loaded), error, &line, &column)
+                        : ParseJSONValueDocument(*instanceText, error, &line, &column);
     if (!instance) {
         results->m_generalMessage = u"Error on loading JSON instance:\n" + error;
         return results;
     }
-    std::u16string().swap(loaded); // the tree holds what validation needs
 
     std::u16string schemaText = m_schemaText;
     if (schemaText.empty() && !LoadValidatorText(schemaPath, schemaText, error)) {
