@@ -1148,6 +1148,13 @@ struct LJSONSchemaValidator::Impl {
 
     // Follows the reference of s (and of the schemas it leads to) to a schema without one.
     CSchema* ResolveRef(CSchema* s, LJSONSchemaReport& report) {
+        // The common cases without a chain to keep: no reference, or one resolved reference to a
+        // schema without one.
+        if (s->compiled && !s->hasRef)
+            return s;
+        if (s->compiled && s->refResolved && s->refTarget && s->refTarget != s && s->refTarget->compiled &&
+            !s->refTarget->hasRef)
+            return s->refTarget;
         std::vector<CSchema*> chain;
         CSchema* cur = s;
         while (true) {
@@ -1637,15 +1644,12 @@ struct LJSONSchemaValidator::Impl {
             bool ok = ValidateSub(list[i], inst, sub);
             if (aborted)
                 return;
-            u16 key = s->pointer;
-            AppendPointerSegment(key, keyword);
-            key += u'/';
-            key += Decimal(static_cast<std::int64_t>(i));
             if (ok)
                 ++matched;
             if (keyword == u"anyOf" && ok)
                 return;
-            reports.emplace_back(std::move(key), std::move(sub.Messages()));
+            // The pointer keys are only needed when the combination fails: built below.
+            reports.emplace_back(u16(), std::move(sub.Messages()));
         }
         auto n = static_cast<std::int64_t>(list.size());
         LJSONSchemaMessage m;
@@ -1666,6 +1670,13 @@ struct LJSONSchemaValidator::Impl {
                                            u" out of " + Decimal(n) + u")");
             m.arguments.push_back(ArgInt(u"matched", matched));
             m.arguments.push_back(ArgInt(u"nrSchemas", n));
+        }
+        for (std::size_t i = 0; i < reports.size(); ++i) {
+            u16& key = reports[i].first;
+            key = s->pointer;
+            AppendPointerSegment(key, keyword);
+            key += u'/';
+            key += Decimal(static_cast<std::int64_t>(i));
         }
         m.reports = std::move(reports);
         report.Add(std::move(m));

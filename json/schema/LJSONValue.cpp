@@ -2,42 +2,11 @@
 
 #include <cstdio>
 
-LJSONType LJSONValue::Type() const { return m_doc->NodeAt(m_index).type; }
-
-bool LJSONValue::BoolValue() const { return m_doc->NodeAt(m_index).flag; }
-
-std::u16string_view LJSONValue::StringValue() const {
-    const auto& n = m_doc->NodeAt(m_index);
-    if (n.type != LJSONType::String)
-        return {};
-    return m_doc->Chars(n.first, n.count);
-}
-
 std::string_view LJSONValue::NumberText() const {
     const auto& n = m_doc->NodeAt(m_index);
     if (n.type != LJSONType::Integer && n.type != LJSONType::Number)
         return {};
     return m_doc->Digits(n.first, n.count);
-}
-
-std::uint32_t LJSONValue::Size() const {
-    const auto& n = m_doc->NodeAt(m_index);
-    return (n.type == LJSONType::Array || n.type == LJSONType::Object) ? n.count : 0;
-}
-
-LJSONValue LJSONValue::Item(std::uint32_t i) const {
-    const auto& n = m_doc->NodeAt(m_index);
-    return LJSONValue(m_doc, m_doc->ItemIndex(n.first + i));
-}
-
-std::u16string_view LJSONValue::MemberName(std::uint32_t i) const {
-    const auto& m = m_doc->MemberAt(m_doc->NodeAt(m_index).first + i);
-    return m_doc->Chars(m.nameOffset, m.nameLength);
-}
-
-LJSONValue LJSONValue::MemberValue(std::uint32_t i) const {
-    const auto& m = m_doc->MemberAt(m_doc->NodeAt(m_index).first + i);
-    return LJSONValue(m_doc, m.value);
 }
 
 LJSONValue LJSONValue::Find(std::u16string_view name) const {

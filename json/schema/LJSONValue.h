@@ -102,6 +102,36 @@ public:
     std::uint32_t m_root = 0;
 };
 
+// Hot accessors, inline.
+inline LJSONType LJSONValue::Type() const { return m_doc->NodeAt(m_index).type; }
+inline bool LJSONValue::BoolValue() const { return m_doc->NodeAt(m_index).flag; }
+inline std::uint32_t LJSONValue::Size() const {
+    const auto& n = m_doc->NodeAt(m_index);
+    return (n.type == LJSONType::Array || n.type == LJSONType::Object) ? n.count : 0;
+}
+
+inline LJSONValue LJSONValue::Item(std::uint32_t i) const {
+    const auto& n = m_doc->NodeAt(m_index);
+    return LJSONValue(m_doc, m_doc->ItemIndex(n.first + i));
+}
+
+inline std::u16string_view LJSONValue::MemberName(std::uint32_t i) const {
+    const auto& m = m_doc->MemberAt(m_doc->NodeAt(m_index).first + i);
+    return m_doc->Chars(m.nameOffset, m.nameLength);
+}
+
+inline LJSONValue LJSONValue::MemberValue(std::uint32_t i) const {
+    const auto& m = m_doc->MemberAt(m_doc->NodeAt(m_index).first + i);
+    return LJSONValue(m_doc, m.value);
+}
+
+inline std::u16string_view LJSONValue::StringValue() const {
+    const auto& n = m_doc->NodeAt(m_index);
+    if (n.type != LJSONType::String)
+        return {};
+    return m_doc->Chars(n.first, n.count);
+}
+
 // JSON text of a value (compact); numbers as written. With a limit, longer texts are cut there
 // and end in "...".
 std::u16string SerializeJSONValue(const LJSONValue& value, std::size_t limit = 0);

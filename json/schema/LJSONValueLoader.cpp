@@ -16,15 +16,23 @@ bool NestingWithinLimit(std::u16string_view text, std::uint32_t& line, std::int3
     bool inString = false;
     line = 1;
     std::size_t lineStart = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char16_t c = text[i];
+    const char16_t* data = text.data();
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        char16_t c = data[i];
         if (inString) {
-            if (c == u'\\')
+            // Runs of plain string content in one tight loop.
+            std::size_t run = i;
+            while (run < size && data[run] != u'"' && data[run] != u'\\')
+                ++run;
+            stringUnits += run - i;
+            i = run;
+            if (i >= size)
+                break;
+            if (data[i] == u'\\')
                 ++i;
-            else if (c == u'"')
-                inString = false;
             else
-                ++stringUnits;
+                inString = false;
             continue;
         }
         switch (c) {

@@ -151,6 +151,32 @@ TEST(JSONValueBuilder, KeepsDecodedStringsNumbersAndPositions) {
     }
 }
 
+// A document that keeps its text reads unescaped strings from it: the same tree either way, for a
+// short text (held inside the string object) and a long one, escaped and plain names mixed.
+TEST(JSONValueBuilder, KeepingTheTextGivesTheSameTree) {
+    std::string longText = "[";
+    for (int i = 0; i < 200; ++i)
+        longText += "{\"k\\u00e9\":\"v" + std::to_string(i) + "\",\"p\":[\"\",\"a\\nb\"]},";
+    longText += "{\"a/\":1,\"b\":2,\"a\\/\":3}]";
+    for (const std::string& text : {std::string("\"x\""), std::string("{\"a\":\"\"}"), longText}) {
+        std::u16string error, kept = U16(text);
+        auto copied = ParseJSONValueDocument(U16(text), error);
+        auto keeping = ParseJSONValueDocumentKeepingText(std::move(kept), error);
+        ASSERT_TRUE(copied && keeping) << text;
+        EXPECT_EQ(SerializeJSONValue(keeping->Root()), SerializeJSONValue(copied->Root())) << text;
+    }
+    std::u16string error;
+    auto doc = ParseJSONValueDocumentKeepingText(U16(longText), error);
+    ASSERT_TRUE(doc);
+    LJSONValue last = doc->Root().Item(200);
+    ASSERT_EQ(last.Size(), 2u); // "a\/" replaces "a/" in its place
+    EXPECT_EQ(last.Find(u"a/").NumberText(), "3");
+    EXPECT_EQ(doc->Root().Item(7).Find(u"k\u00e9").StringValue(), u"v7");
+    EXPECT_EQ(doc->Root().Item(7).Find(u"p").Item(1).StringValue(), u"a\nb");
+    EXPECT_FALSE(ParseJSONValueDocumentKeepingText(U16("[\"a\" \"b\"]"), error));
+    EXPECT_FALSE(error.empty());
+}
+
 // The record texts and pointers as the results show them.
 TEST(JSONSchemaReport, GoldenRecords) {
     struct Case {
