@@ -29,7 +29,8 @@ public:
     virtual ~UiHooks() = default;
     virtual void ShowMessage(const std::u16string& text, const std::u16string& caption, MessageKind kind) = 0;
     // Returns the user's answer; implementations without a user return defaultAnswer.
-    virtual bool AskYesNo(const std::u16string& question, const std::u16string& caption, bool defaultAnswer) = 0;
+    virtual bool AskYesNo(const std::u16string& question, const std::u16string& caption,
+                          bool defaultAnswer) = 0;
     // path is in and out: the proposed name, then the chosen one. False when nothing was chosen.
     virtual bool ShowOpenFileDialog(const FileDialogRequest& request, std::u16string& path) = 0;
     virtual bool ShowSaveFileDialog(const FileDialogRequest& request, std::u16string& path) = 0;

@@ -17,7 +17,11 @@ std::string Utf16ToUtf8(std::u16string_view text);
 std::size_t AppendUtf16ToUtf8(std::u16string_view text, std::string& out);
 
 // Short forms for literals and messages.
-inline std::u16string U16(std::string_view utf8) { return Utf8ToUtf16(utf8); }
-inline std::string U8(std::u16string_view utf16) { return Utf16ToUtf8(utf16); }
+inline std::u16string U16(std::string_view utf8) {
+    return Utf8ToUtf16(utf8);
+}
+inline std::string U8(std::u16string_view utf16) {
+    return Utf16ToUtf8(utf16);
+}
 
 } // namespace qv

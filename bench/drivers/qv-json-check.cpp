@@ -5,11 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "json/validation/LJSONValidator.h"
 #include "platform/Utf.h"
+#include "json/validation/LJSONValidator.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: qv-json-check FILE...\n");
         return 2;
@@ -24,7 +23,8 @@ int main(int argc, char** argv)
         if (results && results->m_done) {
             verdict = results->m_wellFormed ? "well-formed" : "not well-formed";
         }
-        std::printf("%s: %s%s\n", argv[i], verdict, results && results->IsFull() ? " (first 51 records)" : "");
+        std::printf("%s: %s%s\n", argv[i], verdict,
+                    results && results->IsFull() ? " (first 51 records)" : "");
         if (!results || !results->m_done || !results->m_wellFormed) {
             status = 1;
         }

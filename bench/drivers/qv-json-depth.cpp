@@ -39,8 +39,7 @@ public:
 
 private:
     // Not inlined: the frame address is that of this call, one level below the parser's rule.
-    __attribute__((noinline)) void Open()
-    {
+    __attribute__((noinline)) void Open() {
         auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
         ++depth;
         if (depth == 1) {
@@ -55,8 +54,7 @@ private:
 };
 
 bool Measure(const char* what, const std::u16string& open, const std::u16string& inner,
-             const std::u16string& close, int depth)
-{
+             const std::u16string& close, int depth) {
     std::u16string text;
     for (int i = 0; i < depth; ++i) {
         text += open;
@@ -68,7 +66,8 @@ bool Measure(const char* what, const std::u16string& open, const std::u16string&
     DepthListener listener;
     auto base = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     bool ran = RunJSONParser(text, listener, true, true);
-    double perLevel = depth > 1 ? static_cast<double>(listener.firstFrame - listener.deepestFrame) / (depth - 1) : 0;
+    double perLevel =
+        depth > 1 ? static_cast<double>(listener.firstFrame - listener.deepestFrame) / (depth - 1) : 0;
     std::printf("%s: depth %d, %s, %.1f bytes per level (%lu between the first two levels), %lu KB of stack "
                 "below this driver's frame\n",
                 what, depth, ran && listener.errors == 0 ? "parsed" : "parser error", perLevel,
@@ -79,8 +78,7 @@ bool Measure(const char* what, const std::u16string& open, const std::u16string&
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     int depth = static_cast<int>(kJSONMaxNesting);
     if (argc > 2 || (argc == 2 && (depth = std::atoi(argv[1])) <= 0)) {
         std::fprintf(stderr, "usage: qv-json-depth [DEPTH]\n");

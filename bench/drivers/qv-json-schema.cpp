@@ -9,12 +9,12 @@
 #include <string>
 
 #include "engine/validation/LValidateItem.h"
+#include "platform/Utf.h"
 #include "json/schema/LJSONSchemaFileLoader.h"
 #include "json/schema/LJSONSchemaURI.h"
 #include "json/schema/LJSONSchemaValidator.h"
 #include "json/schema/LJSONValueBuilder.h"
 #include "json/validation/LJSONValidatorJava.h"
-#include "platform/Utf.h"
 
 using qv::U16;
 using qv::U8;
@@ -23,10 +23,14 @@ namespace {
 
 const char* TypeName(int type) {
     switch (type) {
-    case 1: return "warning";
-    case 2: return "error";
-    case 3: return "message";
-    default: return "undefined";
+    case 1:
+        return "warning";
+    case 2:
+        return "error";
+    case 3:
+        return "message";
+    default:
+        return "undefined";
     }
 }
 
@@ -71,7 +75,9 @@ int main(int argc, char** argv) {
     if (argc != 3 || (!schemaOnly && argv[1][0] == '-'))
         return Usage();
     // Paths named on the command line are taken from the working folder.
-    auto absolute = [](const char* path) { return U16(std::filesystem::absolute(path).lexically_normal().string()); };
+    auto absolute = [](const char* path) {
+        return U16(std::filesystem::absolute(path).lexically_normal().string());
+    };
     LJSONValidatorJava validator;
     LValidateItem item;
     std::unique_ptr<LValidateResults> results;
@@ -85,8 +91,8 @@ int main(int argc, char** argv) {
     }
     bool valid = results->m_done && results->m_valid;
     if (!results->m_done)
-        std::printf("%s: not checked%s%s\n", U8(item.m_path).c_str(), results->m_generalMessage.empty() ? "" : ": ",
-                    U8(results->m_generalMessage).c_str());
+        std::printf("%s: not checked%s%s\n", U8(item.m_path).c_str(),
+                    results->m_generalMessage.empty() ? "" : ": ", U8(results->m_generalMessage).c_str());
     else
         std::printf("%s: %s\n", U8(item.m_path).c_str(), valid ? "valid" : "invalid");
     for (const auto& r : results->GetRecords())

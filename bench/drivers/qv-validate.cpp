@@ -19,16 +19,21 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: qv-validate [-wf] [--dom] [-s SCHEMA] [-c CATALOG] [-n LIMIT] [-t MS] FILE...\n");
+    std::fprintf(stderr,
+                 "usage: qv-validate [-wf] [--dom] [-s SCHEMA] [-c CATALOG] [-n LIMIT] [-t MS] FILE...\n");
     return 2;
 }
 
 const char* Kind(std::int32_t type) {
     switch (type) {
-    case kResultWarning: return "warning";
-    case kResultError: return "error";
-    case kResultMessage: return "info";
-    default: return "note";
+    case kResultWarning:
+        return "warning";
+    case kResultError:
+        return "error";
+    case kResultMessage:
+        return "info";
+    default:
+        return "note";
     }
 }
 

@@ -21,7 +21,9 @@ using namespace xercesc;
 
 namespace {
 
-DOMImplementation* LSImplementation() { return DOMImplementationRegistry::getDOMImplementation(u"LS"); }
+DOMImplementation* LSImplementation() {
+    return DOMImplementationRegistry::getDOMImplementation(u"LS");
+}
 
 // "scheme:" with a scheme of two or more letters (one letter would be a drive).
 bool HasUrlScheme(std::u16string_view location) {

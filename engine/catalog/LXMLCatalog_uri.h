@@ -9,7 +9,8 @@
 class LXMLCatalog_uri : public LXMLCatalog_entry {
 public:
     LXMLCatalog_uri() = default;
-    LXMLCatalog_uri(std::u16string name, std::u16string uri) : m_name(std::move(name)), m_uri(std::move(uri)) {}
+    LXMLCatalog_uri(std::u16string name, std::u16string uri)
+        : m_name(std::move(name)), m_uri(std::move(uri)) {}
 
     std::int32_t GetType() const override { return 0; }
     // Missing attributes give empty texts.

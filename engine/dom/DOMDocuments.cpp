@@ -13,8 +13,9 @@
 
 using namespace xercesc;
 
-LDOMDocumentPtr ParseTaggedDocument(std::u16string_view text, std::unique_ptr<LXercesValidateResults>& results,
-                                    LNodePositionMap* map, bool doNamespaces, bool keepEntityReferences,
+LDOMDocumentPtr ParseTaggedDocument(std::u16string_view text,
+                                    std::unique_ptr<LXercesValidateResults>& results, LNodePositionMap* map,
+                                    bool doNamespaces, bool keepEntityReferences,
                                     bool exitOnFirstFatalError) {
     if (text.empty())
         return nullptr;
@@ -41,13 +42,14 @@ LDOMDocumentPtr ParseTaggedDocument(std::u16string_view text, std::unique_ptr<LX
             document.reset(parser.adoptDocument());
             results->m_done = true;
         } catch (const OutOfMemoryException&) {
-            results->m_generalMessage = FormatXercesMessage(u"Error during parsing.\nXML Exception message is:\n %s\n",
-                                                            {u"OutOfMemory"});
+            results->m_generalMessage = FormatXercesMessage(
+                u"Error during parsing.\nXML Exception message is:\n %s\n", {u"OutOfMemory"});
         } catch (const XMLException& e) {
-            results->m_generalMessage =
-                FormatXercesMessage(u"Error during parsing.\nXML Exception message is:\n %s\n", {XStr(e.getMessage())});
+            results->m_generalMessage = FormatXercesMessage(
+                u"Error during parsing.\nXML Exception message is:\n %s\n", {XStr(e.getMessage())});
         } catch (const DOMException& e) {
-            results->m_generalMessage = DOMExceptionMessage(u"DOM Error during parsing.\nDOMException code is: %d\n", e);
+            results->m_generalMessage =
+                DOMExceptionMessage(u"DOM Error during parsing.\nDOMException code is: %d\n", e);
         } catch (...) {
             results->m_generalMessage = u"Unexpected exception during parsing.\n";
         }
@@ -84,7 +86,8 @@ LDOMDocumentPtr LoadDOMDocument(std::u16string_view path, std::u16string& errorT
             errorText = FormatXercesMessage(u"Error during parsing: %s\nXML Exception message is:\n %s\n",
                                             {pathText, XStr(e.getMessage())});
         } catch (const DOMException& e) {
-            errorText = DOMExceptionMessage(u"DOM Error during parsing: %s\nDOMException code is: %d\n", e, pathText);
+            errorText =
+                DOMExceptionMessage(u"DOM Error during parsing: %s\nDOMException code is: %d\n", e, pathText);
         } catch (...) {
             errorText = FormatXercesMessage(u"Unexpected exception during parsing: %s\n", {pathText});
         }

@@ -22,9 +22,9 @@ using LDOMDocumentPtr = std::unique_ptr<xercesc::DOMDocument, LDOMDocumentReleas
 // results gets a new results object holding the well-formedness errors; trust the document only
 // when results->m_done and no record exists. An empty text gives null and no results. Empty the
 // map before the document is released.
-LDOMDocumentPtr ParseTaggedDocument(std::u16string_view text, std::unique_ptr<LXercesValidateResults>& results,
-                                    LNodePositionMap* map, bool doNamespaces, bool keepEntityReferences,
-                                    bool exitOnFirstFatalError);
+LDOMDocumentPtr ParseTaggedDocument(std::u16string_view text,
+                                    std::unique_ptr<LXercesValidateResults>& results, LNodePositionMap* map,
+                                    bool doNamespaces, bool keepEntityReferences, bool exitOnFirstFatalError);
 
 // Reads a file into a DOM document without validation; null with errorText on failure.
 LDOMDocumentPtr LoadDOMDocument(std::u16string_view path, std::u16string& errorText);

@@ -22,4 +22,6 @@ struct LNodePosition {
 // Keys point into the document that was parsed: empty the map before that document goes.
 using LNodePositionMap = std::map<const xercesc::DOMNode*, std::unique_ptr<LNodePosition>>;
 
-inline void ClearNodePositionMap(LNodePositionMap& map) { map.clear(); }
+inline void ClearNodePositionMap(LNodePositionMap& map) {
+    map.clear();
+}

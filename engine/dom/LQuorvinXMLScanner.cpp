@@ -2,14 +2,15 @@
 
 #include <xercesc/util/XMLUniDefs.hpp>
 
-LQuorvinXMLScanner::LQuorvinXMLScanner(xercesc::XMLValidator* validator, xercesc::GrammarResolver* grammarResolver,
+LQuorvinXMLScanner::LQuorvinXMLScanner(xercesc::XMLValidator* validator,
+                                       xercesc::GrammarResolver* grammarResolver,
                                        xercesc::MemoryManager* manager)
     : xercesc::IGXMLScanner(validator, grammarResolver, manager) {}
 
 // The '&' has been consumed by the caller; handing it back as escaped character data makes the
 // scanner read the name and ';' that follow as plain text.
-xercesc::XMLScanner::EntityExpRes LQuorvinXMLScanner::scanEntityRef(const bool, XMLCh& firstCh, XMLCh& secondCh,
-                                                                     bool& escaped) {
+xercesc::XMLScanner::EntityExpRes LQuorvinXMLScanner::scanEntityRef(const bool, XMLCh& firstCh,
+                                                                    XMLCh& secondCh, bool& escaped) {
     firstCh = xercesc::chAmpersand;
     secondCh = 0;
     escaped = true;

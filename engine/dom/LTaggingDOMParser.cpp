@@ -31,8 +31,8 @@ void LTaggingDOMParser::startElement(const XMLElementDecl& elemDecl, const unsig
     (*m_map)[getCurrentNode()] = std::move(record);
 }
 
-void LTaggingDOMParser::endElement(const XMLElementDecl& elemDecl, const unsigned int urlId, const bool isRoot,
-                                   const XMLCh* const elemPrefix) {
+void LTaggingDOMParser::endElement(const XMLElementDecl& elemDecl, const unsigned int urlId,
+                                   const bool isRoot, const XMLCh* const elemPrefix) {
     // The element being ended is the current parent (the current node may be its last child).
     const DOMNode* ended = fCurrentParent;
     XercesDOMParser::endElement(elemDecl, urlId, isRoot, elemPrefix);
@@ -63,4 +63,6 @@ void LTaggingDOMParser::InstallKeepingScanner() {
     fScanner = scanner;
 }
 
-void InstallQuorvinXMLScanner(LTaggingDOMParser& parser) { parser.InstallKeepingScanner(); }
+void InstallQuorvinXMLScanner(LTaggingDOMParser& parser) {
+    parser.InstallKeepingScanner();
+}

@@ -12,7 +12,9 @@ using namespace xercesc;
 
 namespace {
 
-std::u16string_view Str(const XMLCh* s) { return s ? std::u16string_view(s) : std::u16string_view(); }
+std::u16string_view Str(const XMLCh* s) {
+    return s ? std::u16string_view(s) : std::u16string_view();
+}
 
 // prefix:local, else the local name, else the node name.
 std::u16string QualifiedName(const DOMNode* node) {
@@ -66,7 +68,8 @@ struct PositionSearch {
         std::int64_t i = std::min<std::int64_t>(startOffset, static_cast<std::int64_t>(text.size())) - 1;
         for (; i >= 0; --i) {
             if (text[static_cast<std::size_t>(i)] == u'<' &&
-                (static_cast<std::size_t>(i) + 1 >= text.size() || text[static_cast<std::size_t>(i) + 1] != u'/'))
+                (static_cast<std::size_t>(i) + 1 >= text.size() ||
+                 text[static_cast<std::size_t>(i) + 1] != u'/'))
                 return i;
         }
         return -1;

@@ -21,8 +21,8 @@ const xercesc::DOMNode* FindNodeAtPosition(const xercesc::DOMNode* documentNode,
 // The location path of a node. An attribute node, or a non-empty attributeName, ends the path
 // with "/@name". With namespaceForm, unprefixed elements in a default namespace are written as
 // *[local-name() = '...' and namespace-uri() = '...']. False without document or node.
-bool GetNodeXPath(const xercesc::DOMDocument* document, const xercesc::DOMNode* node, std::u16string& attributeName,
-                  std::u16string& path, bool namespaceForm);
+bool GetNodeXPath(const xercesc::DOMDocument* document, const xercesc::DOMNode* node,
+                  std::u16string& attributeName, std::u16string& path, bool namespaceForm);
 
 // Follows a path of name[n] and @name steps from start; null when a step matches nothing.
 // A malformed index ends the walk at the node reached so far.

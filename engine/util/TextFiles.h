@@ -39,7 +39,7 @@ int DetectTextEncoding(const void* bytes, std::size_t length);
 bool DecodeTextBytes(const void* bytes, std::size_t length, LTextEncoding& code, std::u16string& text);
 bool ReadTextFile(std::u16string_view path, std::u16string& text, std::u16string& errorText, int& errorCode,
                   LTextEncoding& code, std::uint32_t sizeLimit);
-bool WriteTextFile(std::u16string_view text, LMemChunkBuffer* buffer, LTextEncoding code, std::u16string_view path,
-                   std::u16string& errorText, bool createFolders);
+bool WriteTextFile(std::u16string_view text, LMemChunkBuffer* buffer, LTextEncoding code,
+                   std::u16string_view path, std::u16string& errorText, bool createFolders);
 bool CreateFolderTree(std::u16string_view path);
 bool QueryFileSize(std::u16string_view path, std::uint64_t& size);

@@ -14,7 +14,9 @@ constexpr std::size_t kHeader = alignof(std::max_align_t) > sizeof(std::size_t) 
                                                                                 : sizeof(std::size_t);
 } // namespace
 
-MemoryManager* LBudgetMemoryManager::getExceptionMemoryManager() { return XMLPlatformUtils::fgMemoryManager; }
+MemoryManager* LBudgetMemoryManager::getExceptionMemoryManager() {
+    return XMLPlatformUtils::fgMemoryManager;
+}
 
 void LBudgetMemoryManager::SetDeadline(std::chrono::steady_clock::time_point deadline) {
     m_deadline = deadline;

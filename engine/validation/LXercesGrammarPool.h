@@ -10,7 +10,9 @@ public:
     LXercesGrammarPool(xercesc::MemoryManager* manager, const LXMLCatalog* catalog)
         : xercesc::XMLGrammarPoolImpl(manager), m_catalog(catalog) {}
 
-    bool cacheGrammar(xercesc::Grammar* const grammar) override { return XMLGrammarPoolImpl::cacheGrammar(grammar); }
+    bool cacheGrammar(xercesc::Grammar* const grammar) override {
+        return XMLGrammarPoolImpl::cacheGrammar(grammar);
+    }
     xercesc::Grammar* retrieveGrammar(xercesc::XMLGrammarDescription* const description) override {
         return description ? XMLGrammarPoolImpl::retrieveGrammar(description) : nullptr;
     }

@@ -63,7 +63,9 @@ private:
 LXercesValidator::LXercesValidator(LStringInputSource* textSource)
     : m_memory(std::make_unique<LBudgetMemoryManager>()), m_textSource(textSource) {}
 
-LXercesValidator::~LXercesValidator() { ReleaseParsers(); }
+LXercesValidator::~LXercesValidator() {
+    ReleaseParsers();
+}
 
 void LXercesValidator::CreatePool() {
     m_pool = std::make_unique<LXercesGrammarPool>(m_memory.get(), m_catalog);
@@ -142,7 +144,9 @@ void LXercesValidator::ClearGrammarCache() {
     }
 }
 
-XMLStringPool* LXercesValidator::GetURIStringPool() { return m_pool ? m_pool->getURIStringPool() : nullptr; }
+XMLStringPool* LXercesValidator::GetURIStringPool() {
+    return m_pool ? m_pool->getURIStringPool() : nullptr;
+}
 
 XSModel* LXercesValidator::GetXSModel() {
     if (!m_pool)
@@ -164,12 +168,24 @@ std::u16string LXercesValidator::LocationToken(const std::u16string& path) {
     std::u16string token;
     for (char16_t c : path) {
         switch (c) {
-        case u' ': token += u"%20"; break;
-        case u'\t': token += u"%09"; break;
-        case u'\r': token += u"%0D"; break;
-        case u'\n': token += u"%0A"; break;
-        case u'%': token += u"%25"; break;
-        default: token += c; break;
+        case u' ':
+            token += u"%20";
+            break;
+        case u'\t':
+            token += u"%09";
+            break;
+        case u'\r':
+            token += u"%0D";
+            break;
+        case u'\n':
+            token += u"%0A";
+            break;
+        case u'%':
+            token += u"%25";
+            break;
+        default:
+            token += c;
+            break;
         }
     }
     m_resolver.AddPathAlias(token, path);
@@ -195,7 +211,9 @@ std::u16string LXercesValidator::CatalogSchemaLocations(const LXMLInfo& info) {
     return list;
 }
 
-std::unique_ptr<LValidateResults> LXercesValidator::Validate(LValidateItem& item) { return ValidateXerces(item); }
+std::unique_ptr<LValidateResults> LXercesValidator::Validate(LValidateItem& item) {
+    return ValidateXerces(item);
+}
 
 std::unique_ptr<LXercesValidateResults> LXercesValidator::ValidateFile(std::u16string_view path,
                                                                        std::int32_t resultLimit,
@@ -208,7 +226,7 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::ValidateFile(std::u16s
 }
 
 std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormedFile(std::u16string_view path,
-                                                                             std::int32_t resultLimit) {
+                                                                              std::int32_t resultLimit) {
     LValidateItem item;
     item.m_path = path;
     item.m_resultLimit = resultLimit;
@@ -260,18 +278,21 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::ValidateXerces(LValida
                 results->AddResult(std::move(record));
             };
             if (!catalogSupport) {
-                information(u"No schema reference found in XML file and no external schema is set. You can also add "
-                            u"schema files to the XML catalog to validate files without a schema/DTD reference.");
+                information(
+                    u"No schema reference found in XML file and no external schema is set. You can also add "
+                    u"schema files to the XML catalog to validate files without a schema/DTD reference.");
                 return results;
             }
             const std::size_t declarations = info.m_namespaceURIs.size();
             if (declarations == 0 || (declarations == 1 && info.m_usesSchemaInstanceNamespace)) {
-                information(u"Unable to validate file. No schema/DTD reference and no usage of namespaces found in XML "
+                information(u"Unable to validate file. No schema/DTD reference and no usage of namespaces "
+                            u"found in XML "
                             u"instance to validate against the XML catalog.");
                 return results;
             }
-            information(u"No schema reference found in XML file. Schema files from the XML catalog are available for "
-                        u"validation.");
+            information(
+                u"No schema reference found in XML file. Schema files from the XML catalog are available for "
+                u"validation.");
         }
         if (m_saxMode)
             ValidateSAX(item, *results, info, scanned);
@@ -285,11 +306,11 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::ValidateXerces(LValida
 void LXercesValidator::ReportResourceFailure(LXercesValidateResults& results, const std::u16string& path) {
     const bool timedOut = m_memory->TimedOut();
     results.m_done = false;
-    results.m_generalMessage = timedOut
-                                   ? FormatXercesMessage(u"Error during parsing: %s\nThe time-out was reached.\n", {path})
-                                   : FormatXercesMessage(u"Error during parsing: %s\nXerces Memory Exception message "
-                                                         u"is:\n %s\n",
-                                                         {path, u"OutOfMemory"});
+    results.m_generalMessage =
+        timedOut ? FormatXercesMessage(u"Error during parsing: %s\nThe time-out was reached.\n", {path})
+                 : FormatXercesMessage(u"Error during parsing: %s\nXerces Memory Exception message "
+                                       u"is:\n %s\n",
+                                       {path, u"OutOfMemory"});
     auto record = std::make_unique<LXercesValidateResult>();
     record->m_type = kResultError;
     if (timedOut)
@@ -323,13 +344,15 @@ void LXercesValidator::ValidateDOM(LValidateItem& item, LXercesValidateResults& 
         } catch (const OutOfMemoryException&) {
             failed = true;
         } catch (const XMLException& e) {
-            results.m_generalMessage = FormatXercesMessage(u"Error during parsing: %s\nXML Exception message is:\n %s\n",
-                                                           {item.m_path, XStr(e.getMessage())});
-        } catch (const DOMException& e) {
             results.m_generalMessage =
-                DOMExceptionMessage(u"DOM Error during parsing: %s\nDOMException code is: %d\n", e, item.m_path);
+                FormatXercesMessage(u"Error during parsing: %s\nXML Exception message is:\n %s\n",
+                                    {item.m_path, XStr(e.getMessage())});
+        } catch (const DOMException& e) {
+            results.m_generalMessage = DOMExceptionMessage(
+                u"DOM Error during parsing: %s\nDOMException code is: %d\n", e, item.m_path);
         } catch (...) {
-            results.m_generalMessage = FormatXercesMessage(u"Unexpected exception during parsing: %s\n", {item.m_path});
+            results.m_generalMessage =
+                FormatXercesMessage(u"Unexpected exception during parsing: %s\n", {item.m_path});
         }
     }
     if (failed) {
@@ -363,9 +386,10 @@ void LXercesValidator::ValidateSAX(LValidateItem& item, LXercesValidateResults& 
         const std::u16string& targetNamespace = schemaInfo.m_targetNamespace;
         if (schemaScanned && !targetNamespace.empty() && !info.m_noNamespaceSchemaLocationNames.empty()) {
             results.m_done = false;
-            results.m_generalMessage =
-                u"Unable to validate XML instance file against this schema.\nReason: The schema defines a target "
-                u"namespace and the XML instance uses the noNamespaceSchemaLocation attribute to reference a schema.";
+            results.m_generalMessage = u"Unable to validate XML instance file against this schema.\nReason: "
+                                       u"The schema defines a target "
+                                       u"namespace and the XML instance uses the noNamespaceSchemaLocation "
+                                       u"attribute to reference a schema.";
             parser.setErrorHandler(nullptr);
             return;
         }
@@ -397,14 +421,15 @@ void LXercesValidator::ValidateSAX(LValidateItem& item, LXercesValidateResults& 
             if (item.m_timeout > 0) {
                 // Piece by piece, so that a long document stops at its time-out.
                 XMLPScanToken token;
-                bool more = source ? parser.parseFirst(*source, token) : parser.parseFirst(item.m_path.c_str(), token);
+                bool more = source ? parser.parseFirst(*source, token)
+                                   : parser.parseFirst(item.m_path.c_str(), token);
                 std::uint32_t pieces = 0;
                 while (more) {
                     if (++pieces % 1024 == 0 && m_memory->PastDeadline()) {
                         parser.parseReset(token);
-                        results.m_generalMessage =
-                            FormatXercesMessage(u"Error during parsing: %s\nThe time-out of %s ms was reached.\n",
-                                                {item.m_path, DecimalText(item.m_timeout)});
+                        results.m_generalMessage = FormatXercesMessage(
+                            u"Error during parsing: %s\nThe time-out of %s ms was reached.\n",
+                            {item.m_path, DecimalText(item.m_timeout)});
                         break;
                     }
                     more = parser.parseNext(token);
@@ -420,13 +445,16 @@ void LXercesValidator::ValidateSAX(LValidateItem& item, LXercesValidateResults& 
         } catch (const OutOfMemoryException&) {
             failed = true;
         } catch (const XMLException& e) {
-            results.m_generalMessage = FormatXercesMessage(
-                u"Error during parsing: %s\nXerces XML Exception message is:\n %s\n", {item.m_path, XStr(e.getMessage())});
+            results.m_generalMessage =
+                FormatXercesMessage(u"Error during parsing: %s\nXerces XML Exception message is:\n %s\n",
+                                    {item.m_path, XStr(e.getMessage())});
         } catch (const SAXParseException& e) {
-            results.m_generalMessage = FormatXercesMessage(
-                u"Error during parsing: %s\nXerces SAX Exception message is:\n %s\n", {item.m_path, XStr(e.getMessage())});
+            results.m_generalMessage =
+                FormatXercesMessage(u"Error during parsing: %s\nXerces SAX Exception message is:\n %s\n",
+                                    {item.m_path, XStr(e.getMessage())});
         } catch (...) {
-            results.m_generalMessage = FormatXercesMessage(u"Unexpected exception during parsing: %s\n", {item.m_path});
+            results.m_generalMessage =
+                FormatXercesMessage(u"Unexpected exception during parsing: %s\n", {item.m_path});
         }
     }
     if (failed) {
@@ -483,16 +511,18 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormed(LValid
         } catch (const OutOfMemoryException&) {
             failed = true;
         } catch (const XMLException& e) {
-            results->m_generalMessage = FormatXercesMessage(u"Error during parsing: %s\nXML Exception message is:\n %s\n",
-                                                            {item.m_path, XStr(e.getMessage())});
+            results->m_generalMessage =
+                FormatXercesMessage(u"Error during parsing: %s\nXML Exception message is:\n %s\n",
+                                    {item.m_path, XStr(e.getMessage())});
         } catch (const SAXParseException& e) {
             if (results->GetSAXErrorHandler().StoppedOnRepeat()) {
                 // Stopped on a fatal error that kept repeating: it is recorded already.
                 results->m_done = true;
                 results->m_wellFormed = false;
             } else {
-                results->m_generalMessage = FormatXercesMessage(
-                    u"Error during parsing: %s\nSAX Exception message is:\n %s\n", {item.m_path, XStr(e.getMessage())});
+                results->m_generalMessage =
+                    FormatXercesMessage(u"Error during parsing: %s\nSAX Exception message is:\n %s\n",
+                                        {item.m_path, XStr(e.getMessage())});
             }
         } catch (...) {
             results->m_generalMessage =
@@ -507,7 +537,8 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormed(LValid
     return results;
 }
 
-Grammar* LXercesValidator::LoadGrammar(LValidateItem& item, LXercesValidateResults* results, bool useOwnParser) {
+Grammar* LXercesValidator::LoadGrammar(LValidateItem& item, LXercesValidateResults* results,
+                                       bool useOwnParser) {
     if (!results)
         return nullptr;
     std::unique_ptr<SAXParser> fresh;
@@ -546,13 +577,16 @@ Grammar* LXercesValidator::LoadGrammar(LValidateItem& item, LXercesValidateResul
         } catch (const OutOfMemoryException&) {
             failed = true;
         } catch (const XMLException& e) {
-            results->m_generalMessage = FormatXercesMessage(
-                u"Error during parsing: %s\nXerces XML Exception message is:\n %s\n", {item.m_path, XStr(e.getMessage())});
+            results->m_generalMessage =
+                FormatXercesMessage(u"Error during parsing: %s\nXerces XML Exception message is:\n %s\n",
+                                    {item.m_path, XStr(e.getMessage())});
         } catch (const SAXParseException& e) {
-            results->m_generalMessage = FormatXercesMessage(
-                u"Error during parsing: %s\nXerces SAX Exception message is:\n %s\n", {item.m_path, XStr(e.getMessage())});
+            results->m_generalMessage =
+                FormatXercesMessage(u"Error during parsing: %s\nXerces SAX Exception message is:\n %s\n",
+                                    {item.m_path, XStr(e.getMessage())});
         } catch (...) {
-            results->m_generalMessage = FormatXercesMessage(u"Unexpected exception during parsing: %s\n", {item.m_path});
+            results->m_generalMessage =
+                FormatXercesMessage(u"Unexpected exception during parsing: %s\n", {item.m_path});
         }
     }
     if (failed) {

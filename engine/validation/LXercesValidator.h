@@ -37,14 +37,17 @@ public:
     std::unique_ptr<LXercesValidateResults> CheckWellFormed(LValidateItem& item);
 
     // Shorthands for a file on disk.
-    std::unique_ptr<LXercesValidateResults> ValidateFile(std::u16string_view path, std::int32_t resultLimit = 0,
+    std::unique_ptr<LXercesValidateResults> ValidateFile(std::u16string_view path,
+                                                         std::int32_t resultLimit = 0,
                                                          std::u16string_view externalSchema = {});
     std::unique_ptr<LXercesValidateResults> CheckWellFormedFile(std::u16string_view path,
-                                                               std::int32_t resultLimit = 0);
+                                                                std::int32_t resultLimit = 0);
 
     // The compiled grammar (owned by the pool, own parser) or null; errors become records.
     xercesc::Grammar* LoadGrammar(LValidateItem& item, LXercesValidateResults* results, bool useOwnParser);
-    void CheckSchemaFile(LValidateItem& item, LXercesValidateResults* results) { LoadGrammar(item, results, false); }
+    void CheckSchemaFile(LValidateItem& item, LXercesValidateResults* results) {
+        LoadGrammar(item, results, false);
+    }
     void ClearGrammarCache();
 
     void SetTextSource(LStringInputSource* source) { m_textSource = source; }
@@ -62,7 +65,8 @@ public:
 private:
     void CreatePool();
     void ValidateDOM(LValidateItem& item, LXercesValidateResults& results);
-    void ValidateSAX(LValidateItem& item, LXercesValidateResults& results, const LXMLInfo& info, bool scanned);
+    void ValidateSAX(LValidateItem& item, LXercesValidateResults& results, const LXMLInfo& info,
+                     bool scanned);
     // Catalog schemas for the namespaces the document declares, as a schema-location list.
     std::u16string CatalogSchemaLocations(const LXMLInfo& info);
     // A location that can stand in a blank-separated list; the resolver maps it back.

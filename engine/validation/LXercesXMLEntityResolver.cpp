@@ -14,7 +14,9 @@ using namespace xercesc;
 
 namespace {
 
-std::u16string Text(const XMLCh* s) { return s ? std::u16string(s) : std::u16string(); }
+std::u16string Text(const XMLCh* s) {
+    return s ? std::u16string(s) : std::u16string();
+}
 
 // A local path or a URL, read relative to the referencing entity.
 InputSource* SourceForLocation(const std::u16string& base, const std::u16string& location) {
@@ -79,8 +81,7 @@ InputSource* LXercesXMLEntityResolver::resolveEntity(XMLResourceIdentifier* reso
     if (m_catalog &&
         (type == XMLResourceIdentifier::SchemaGrammar || type == XMLResourceIdentifier::SchemaImport)) {
         std::u16string location;
-        if (m_catalog->FindSchemaLocation(resource->getNameSpace(), location) &&
-            !location.empty())
+        if (m_catalog->FindSchemaLocation(resource->getNameSpace(), location) && !location.empty())
             return SourceForLocation(base, location);
     }
 

@@ -35,13 +35,18 @@ std::u16string FileKey(std::u16string_view id) {
 
 } // namespace
 
-void SAXQuorvinErrorHandler::warning(const SAXParseException& exc) { AddError(kResultWarning, exc); }
-void SAXQuorvinErrorHandler::error(const SAXParseException& exc) { AddError(kResultError, exc); }
+void SAXQuorvinErrorHandler::warning(const SAXParseException& exc) {
+    AddError(kResultWarning, exc);
+}
+void SAXQuorvinErrorHandler::error(const SAXParseException& exc) {
+    AddError(kResultError, exc);
+}
 void SAXQuorvinErrorHandler::fatalError(const SAXParseException& exc) {
     const std::u16string entity = exc.getSystemId() ? exc.getSystemId() : u"";
     const std::u16string message = exc.getMessage() ? exc.getMessage() : u"";
-    if (m_fatalRepeats > 0 && exc.getLineNumber() == m_lastFatalLine && exc.getColumnNumber() == m_lastFatalColumn &&
-        entity == m_lastFatalEntity && message == m_lastFatalMessage) {
+    if (m_fatalRepeats > 0 && exc.getLineNumber() == m_lastFatalLine &&
+        exc.getColumnNumber() == m_lastFatalColumn && entity == m_lastFatalEntity &&
+        message == m_lastFatalMessage) {
         // The same error at the same place a third time: the parser is not getting anywhere.
         if (++m_fatalRepeats >= 3) {
             m_stoppedOnRepeat = true;

@@ -9,7 +9,9 @@ class URIGrammarDescription : public xercesc::XMLGrammarDescription {
 public:
     explicit URIGrammarDescription(std::u16string uri) : m_uri(std::move(uri)) {}
 
-    xercesc::Grammar::GrammarType getGrammarType() const override { return xercesc::Grammar::SchemaGrammarType; }
+    xercesc::Grammar::GrammarType getGrammarType() const override {
+        return xercesc::Grammar::SchemaGrammarType;
+    }
     const XMLCh* getGrammarKey() const override { return m_uri.c_str(); }
 
 private:

@@ -14,7 +14,9 @@ using namespace xercesc;
 LDOMLSSerializerImpl::LDOMLSSerializerImpl(bool omitStandalone, MemoryManager* manager)
     : DOMLSSerializerImpl(manager), m_omitStandalone(omitStandalone) {}
 
-void LDOMLSSerializerImpl::SetOmitXMLDeclaration(bool omit) { setParameter(XMLUni::fgDOMXMLDeclaration, !omit); }
+void LDOMLSSerializerImpl::SetOmitXMLDeclaration(bool omit) {
+    setParameter(XMLUni::fgDOMXMLDeclaration, !omit);
+}
 
 void LDOMLSSerializerImpl::SetParameterIfAccepted(const XMLCh* name, bool value) {
     if (canSetParameter(name, value))
@@ -63,9 +65,9 @@ bool LDOMLSSerializerImpl::write(const DOMNode* node, DOMLSOutput* const destina
     fLastWhiteSpaceInTextNode = 0;
 
     try {
-        fFormatter = new (fMemoryManager) XMLFormatter(fEncodingUsed, fDocumentVersion, target,
-                                                       XMLFormatter::NoEscapes, XMLFormatter::UnRep_CharRef,
-                                                       fMemoryManager);
+        fFormatter = new (fMemoryManager)
+            XMLFormatter(fEncodingUsed, fDocumentVersion, target, XMLFormatter::NoEscapes,
+                         XMLFormatter::UnRep_CharRef, fMemoryManager);
     } catch (const TranscodingException& e) {
         reportError(node, DOMError::DOM_SEVERITY_FATAL_ERROR, e.getMessage());
         return false;

@@ -7,8 +7,9 @@
 
 class LDOMLSSerializerImpl : public xercesc::DOMLSSerializerImpl {
 public:
-    explicit LDOMLSSerializerImpl(bool omitStandalone = false,
-                                  xercesc::MemoryManager* manager = xercesc::XMLPlatformUtils::fgMemoryManager);
+    explicit LDOMLSSerializerImpl(
+        bool omitStandalone = false,
+        xercesc::MemoryManager* manager = xercesc::XMLPlatformUtils::fgMemoryManager);
 
     // True when the whole node was written and no error was reported. Characters that the
     // document's XML version does not allow are an error.

@@ -60,10 +60,11 @@ std::unique_ptr<LXercesValidateResults> PrettyPrintXML(std::u16string_view text,
         try {
             parser->parse(source);
         } catch (const OutOfMemoryException&) {
-            errorText = FormatXercesMessage(u"Error during parsing.\nXML Exception message is:\n %s\n", {u"OutOfMemory"});
+            errorText = FormatXercesMessage(u"Error during parsing.\nXML Exception message is:\n %s\n",
+                                            {u"OutOfMemory"});
         } catch (const XMLException& e) {
-            errorText =
-                FormatXercesMessage(u"Error during parsing.\nXML Exception message is:\n %s\n", {XStr(e.getMessage())});
+            errorText = FormatXercesMessage(u"Error during parsing.\nXML Exception message is:\n %s\n",
+                                            {XStr(e.getMessage())});
         } catch (const DOMException& e) {
             errorText = DOMExceptionMessage(u"DOM Error during parsing.\nDOMException code is: %d\n", e);
         } catch (...) {
@@ -79,8 +80,8 @@ std::unique_ptr<LXercesValidateResults> PrettyPrintXML(std::u16string_view text,
             serializer.SetParameterIfAccepted(XMLUni::fgDOMWRTDiscardDefaultContent, false);
             serializer.SetParameterIfAccepted(XMLUni::fgDOMWRTWhitespaceInElementContent, false);
             serializer.SetOmitXMLDeclaration(true);
-            serializer.getDomConfig()->setParameter(XMLUni::fgDOMErrorHandler,
-                                                    static_cast<DOMErrorHandler*>(&results->GetDOMErrorHandler()));
+            serializer.getDomConfig()->setParameter(
+                XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler*>(&results->GetDOMErrorHandler()));
             XMLCh* written = serializer.writeToString(document);
             if (written) {
                 std::u16string_view body(written);
@@ -95,7 +96,8 @@ std::unique_ptr<LXercesValidateResults> PrettyPrintXML(std::u16string_view text,
             }
         }
     } catch (const OutOfMemoryException&) {
-        errorText = FormatXercesMessage(u"Error during parsing.\nXML Exception message is:\n %s\n", {u"OutOfMemory"});
+        errorText =
+            FormatXercesMessage(u"Error during parsing.\nXML Exception message is:\n %s\n", {u"OutOfMemory"});
     } catch (...) {
         if (errorText.empty())
             errorText = u"Unexpected exception during parsing.\n";

@@ -7,7 +7,8 @@ std::u16string DecimalText(long long value) {
     return std::u16string(digits.begin(), digits.end());
 }
 
-std::u16string FormatXercesMessage(std::u16string_view format, std::initializer_list<std::u16string_view> args) {
+std::u16string FormatXercesMessage(std::u16string_view format,
+                                   std::initializer_list<std::u16string_view> args) {
     std::u16string out;
     auto next = args.begin();
     for (std::size_t i = 0; i < format.size(); ++i) {

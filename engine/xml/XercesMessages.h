@@ -9,10 +9,13 @@
 #include <xercesc/dom/DOMException.hpp>
 
 // Placeholders beyond the arguments are left out; outside text is never read as a template.
-std::u16string FormatXercesMessage(std::u16string_view format, std::initializer_list<std::u16string_view> args);
+std::u16string FormatXercesMessage(std::u16string_view format,
+                                   std::initializer_list<std::u16string_view> args);
 
 // A library text as a view; null as empty.
-inline std::u16string_view XStr(const XMLCh* text) { return text ? std::u16string_view(text) : std::u16string_view(); }
+inline std::u16string_view XStr(const XMLCh* text) {
+    return text ? std::u16string_view(text) : std::u16string_view();
+}
 
 std::u16string DecimalText(long long value);
 

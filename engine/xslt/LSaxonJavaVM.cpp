@@ -67,10 +67,10 @@ LSaxonJavaVM::~LSaxonJavaVM() {
         if (m_factory)
             env->DeleteGlobalRef(m_factory);
         m_factory = nullptr;
-        for (jclass* cls : {&m_transformerClass, &m_factoryClass, &m_streamSourceClass, &m_inputStreamClass,
-                            &m_fileInputStreamClass, &m_listenerClass, &m_streamResultClass,
-                            &m_stringReaderClass, &m_stringWriterClass, &m_objectClass, &m_classClass,
-                            &m_templatesClass, &m_recorderClass}) {
+        for (jclass* cls :
+             {&m_transformerClass, &m_factoryClass, &m_streamSourceClass, &m_inputStreamClass,
+              &m_fileInputStreamClass, &m_listenerClass, &m_streamResultClass, &m_stringReaderClass,
+              &m_stringWriterClass, &m_objectClass, &m_classClass, &m_templatesClass, &m_recorderClass}) {
             if (*cls)
                 env->DeleteGlobalRef(*cls);
             *cls = nullptr;
@@ -102,9 +102,8 @@ void LSaxonJavaVM::LookUp(JNIEnv* env) {
     m_templatesClass = Global(env, "javax/xml/transform/Templates");
     m_recorderClass = Global(env, "QuorvinModuleRecorder");
     if (!m_listenerClass || !m_recorderClass)
-        m_setupProblem =
-            u"The Java classes of the program were not found: quorvin-java.jar from the program "
-            u"folder must be on the Java class path.";
+        m_setupProblem = u"The Java classes of the program were not found: quorvin-java.jar from the program "
+                         u"folder must be on the Java class path.";
 }
 
 bool LSaxonJavaVM::IsUsable() const {
@@ -268,7 +267,8 @@ jobject LSaxonJavaVM::Compile(JNIEnv* env, jobject stylesheetSource, LXSLMessage
     if (Failed(env))
         setResolver = nullptr;
     jmethodID recorderCtor = env->GetMethodID(m_recorderClass, "<init>", "()V");
-    jobject recorder = (!Failed(env) && recorderCtor) ? env->NewObject(m_recorderClass, recorderCtor) : nullptr;
+    jobject recorder =
+        (!Failed(env) && recorderCtor) ? env->NewObject(m_recorderClass, recorderCtor) : nullptr;
     if (Failed(env))
         recorder = nullptr;
     if (setResolver) {
@@ -277,11 +277,12 @@ jobject LSaxonJavaVM::Compile(JNIEnv* env, jobject stylesheetSource, LXSLMessage
             Drop(env, recorder), recorder = nullptr;
     }
     ++m_compileCount;
-    jmethodID newTemplates = env->GetMethodID(m_factoryClass, "newTemplates",
-                                              "(Ljavax/xml/transform/Source;)Ljavax/xml/transform/Templates;");
+    jmethodID newTemplates = env->GetMethodID(
+        m_factoryClass, "newTemplates", "(Ljavax/xml/transform/Source;)Ljavax/xml/transform/Templates;");
     if (Failed(env))
         newTemplates = nullptr;
-    jobject templates = newTemplates ? env->CallObjectMethod(factory, newTemplates, stylesheetSource) : nullptr;
+    jobject templates =
+        newTemplates ? env->CallObjectMethod(factory, newTemplates, stylesheetSource) : nullptr;
     // The compiler's exception is taken before the listener is read.
     const bool threw = Failed(env);
     if (setResolver) {
@@ -334,8 +335,8 @@ jobject LSaxonJavaVM::Compile(JNIEnv* env, jobject stylesheetSource, LXSLMessage
 }
 
 jobject LSaxonJavaVM::NewTransformer(JNIEnv* env, jobject templates) {
-    jmethodID newTransformer = env->GetMethodID(m_templatesClass, "newTransformer",
-                                                "()Ljavax/xml/transform/Transformer;");
+    jmethodID newTransformer =
+        env->GetMethodID(m_templatesClass, "newTransformer", "()Ljavax/xml/transform/Transformer;");
     if (Failed(env))
         newTransformer = nullptr;
     jobject transformer = newTransformer ? env->CallObjectMethod(templates, newTransformer) : nullptr;
@@ -366,12 +367,13 @@ jobject LSaxonJavaVM::CreateTransformer(JNIEnv* env, jobject stylesheetSource, L
     return transformer;
 }
 
-jobject LSaxonJavaVM::CreateFileTransformer(JNIEnv* env, const std::u16string& path, LXSLMessageList& messages,
-                                            bool& sourceFailed) {
+jobject LSaxonJavaVM::CreateFileTransformer(JNIEnv* env, const std::u16string& path,
+                                            LXSLMessageList& messages, bool& sourceFailed) {
     sourceFailed = false;
     // Taken before the file is read: a change while it compiles shows at the next call.
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(qv::U8(path)), error);
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(std::filesystem::path(qv::U8(path)), error);
     const std::u16string key = error ? std::u16string() : qv::U16(absolute.lexically_normal().string());
     LFileStamp stamp;
     const bool stamped = !key.empty() && LFileStamp::Take(key, stamp);

@@ -29,21 +29,18 @@ enum JSONEventKind {
 // The input is UTF-16 in machine order, one code point per lexer character. The generated
 // character sets end at U+FFFF: a code point above it is handed over as U+FFFF, which is a string
 // character and starts no token; positions still step over both code units.
-inline const char16_t* JSONInputEnd(pANTLR3_INPUT_STREAM input)
-{
+inline const char16_t* JSONInputEnd(pANTLR3_INPUT_STREAM input) {
     return reinterpret_cast<const char16_t*>(static_cast<const ANTLR3_UINT8*>(input->data) + input->sizeBuf);
 }
 
-inline int JSONCodePointUnits(const char16_t* p, const char16_t* end)
-{
+inline int JSONCodePointUnits(const char16_t* p, const char16_t* end) {
     return ((*p & 0xFC00) == 0xD800 && p + 1 < end && (p[1] & 0xFC00) == 0xDC00) ? 2 : 1;
 }
 
 ANTLR3_UCHAR JSONInputLA(pANTLR3_INT_STREAM is, ANTLR3_INT32 la);
 
 // The lexer's look-ahead and consume, inline for the common case of one character ahead.
-inline ANTLR3_UCHAR JSONLexerLA(pANTLR3_INPUT_STREAM input, ANTLR3_INT32 la)
-{
+inline ANTLR3_UCHAR JSONLexerLA(pANTLR3_INPUT_STREAM input, ANTLR3_INT32 la) {
     if (la != 1) {
         return JSONInputLA(input->istream, la);
     }
@@ -55,8 +52,7 @@ inline ANTLR3_UCHAR JSONLexerLA(pANTLR3_INPUT_STREAM input, ANTLR3_INT32 la)
     return JSONCodePointUnits(p, end) == 2 ? 0xFFFF : *p;
 }
 
-inline void JSONLexerConsume(pANTLR3_INPUT_STREAM input)
-{
+inline void JSONLexerConsume(pANTLR3_INPUT_STREAM input) {
     const char16_t* p = static_cast<const char16_t*>(input->nextChar);
     const char16_t* end = JSONInputEnd(input);
     if (p >= end) {

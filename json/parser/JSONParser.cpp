@@ -21,15 +21,22 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Input: UTF-16 in machine order, one code point per lexer character.
 
-const char16_t* InputPos(pANTLR3_INPUT_STREAM input) { return static_cast<const char16_t*>(input->nextChar); }
-const char16_t* InputEnd(pANTLR3_INPUT_STREAM input) { return JSONInputEnd(input); }
-int CodePointUnits(const char16_t* p, const char16_t* end) { return JSONCodePointUnits(p, end); }
+const char16_t* InputPos(pANTLR3_INPUT_STREAM input) {
+    return static_cast<const char16_t*>(input->nextChar);
+}
+const char16_t* InputEnd(pANTLR3_INPUT_STREAM input) {
+    return JSONInputEnd(input);
+}
+int CodePointUnits(const char16_t* p, const char16_t* end) {
+    return JSONCodePointUnits(p, end);
+}
 
-void JSONInputConsume(pANTLR3_INT_STREAM is) { JSONLexerConsume(static_cast<pANTLR3_INPUT_STREAM>(is->super)); }
+void JSONInputConsume(pANTLR3_INT_STREAM is) {
+    JSONLexerConsume(static_cast<pANTLR3_INPUT_STREAM>(is->super));
+}
 
 // Moves the input to its end with the line and column that consuming it would give.
-void SkipInputToEnd(pANTLR3_INPUT_STREAM input)
-{
+void SkipInputToEnd(pANTLR3_INPUT_STREAM input) {
     const char16_t* p = InputPos(input);
     const char16_t* end = InputEnd(input);
     ANTLR3_UINT32 line = input->line;
@@ -63,24 +70,21 @@ struct JSONRingTokenFactory {
     ANTLR3_UINT32 slot = 0; // next % size
 };
 
-void FreeTokenCustom(pANTLR3_COMMON_TOKEN token)
-{
+void FreeTokenCustom(pANTLR3_COMMON_TOKEN token) {
     if (token->custom != nullptr && token->freeCustom != nullptr) {
         token->freeCustom(token->custom);
     }
     token->custom = nullptr;
 }
 
-void BindToken(pANTLR3_COMMON_TOKEN token, pANTLR3_INPUT_STREAM input)
-{
+void BindToken(pANTLR3_COMMON_TOKEN token, pANTLR3_INPUT_STREAM input) {
     token->input = input;
     token->strFactory = input != nullptr ? input->strFactory : nullptr;
 }
 
 void InitPoolToken(pANTLR3_COMMON_TOKEN token, pANTLR3_INPUT_STREAM input);
 
-pANTLR3_COMMON_TOKEN RingNewToken(pANTLR3_TOKEN_FACTORY factory)
-{
+pANTLR3_COMMON_TOKEN RingNewToken(pANTLR3_TOKEN_FACTORY factory) {
     auto* self = reinterpret_cast<JSONRingTokenFactory*>(factory);
     pANTLR3_COMMON_TOKEN token = &self->pool[self->slot];
     if (++self->slot == self->size) {
@@ -96,8 +100,7 @@ pANTLR3_COMMON_TOKEN RingNewToken(pANTLR3_TOKEN_FACTORY factory)
     return token;
 }
 
-void RingClose(pANTLR3_TOKEN_FACTORY factory)
-{
+void RingClose(pANTLR3_TOKEN_FACTORY factory) {
     auto* self = reinterpret_cast<JSONRingTokenFactory*>(factory);
     std::uint64_t used = self->next < self->size ? self->next : self->size;
     for (std::uint64_t i = 0; i < used; ++i) {
@@ -108,8 +111,7 @@ void RingClose(pANTLR3_TOKEN_FACTORY factory)
     std::free(self);
 }
 
-void RingReset(pANTLR3_TOKEN_FACTORY factory)
-{
+void RingReset(pANTLR3_TOKEN_FACTORY factory) {
     auto* self = reinterpret_cast<JSONRingTokenFactory*>(factory);
     std::uint64_t used = self->next < self->size ? self->next : self->size;
     for (std::uint64_t i = 0; i < used; ++i) {
@@ -119,8 +121,7 @@ void RingReset(pANTLR3_TOKEN_FACTORY factory)
     self->slot = 0;
 }
 
-void RingSetInputStream(pANTLR3_TOKEN_FACTORY factory, pANTLR3_INPUT_STREAM input)
-{
+void RingSetInputStream(pANTLR3_TOKEN_FACTORY factory, pANTLR3_INPUT_STREAM input) {
     auto* self = reinterpret_cast<JSONRingTokenFactory*>(factory);
     self->base.input = input;
     BindToken(&self->base.unTruc, input);
@@ -130,8 +131,7 @@ void RingSetInputStream(pANTLR3_TOKEN_FACTORY factory, pANTLR3_INPUT_STREAM inpu
     }
 }
 
-void InitPoolToken(pANTLR3_COMMON_TOKEN token, pANTLR3_INPUT_STREAM input)
-{
+void InitPoolToken(pANTLR3_COMMON_TOKEN token, pANTLR3_INPUT_STREAM input) {
     std::memset(token, 0, sizeof(*token));
     antlr3SetTokenAPI(token);
     token->factoryMade = ANTLR3_TRUE;
@@ -141,8 +141,7 @@ void InitPoolToken(pANTLR3_COMMON_TOKEN token, pANTLR3_INPUT_STREAM input)
     BindToken(token, input);
 }
 
-JSONRingTokenFactory* NewRingTokenFactory(ANTLR3_UINT32 size, pANTLR3_INPUT_STREAM input)
-{
+JSONRingTokenFactory* NewRingTokenFactory(ANTLR3_UINT32 size, pANTLR3_INPUT_STREAM input) {
     void* memory = std::calloc(1, sizeof(JSONRingTokenFactory));
     if (memory == nullptr) {
         return nullptr;
@@ -181,15 +180,15 @@ struct JSONSlidingTokenStream {
     pANTLR3_INPUT_STREAM input = nullptr;
 };
 
-JSONSlidingTokenStream* StreamOf(pANTLR3_TOKEN_STREAM ts)
-{
+JSONSlidingTokenStream* StreamOf(pANTLR3_TOKEN_STREAM ts) {
     return static_cast<JSONSlidingTokenStream*>(static_cast<pANTLR3_COMMON_TOKEN_STREAM>(ts->super)->super);
 }
 
-JSONSlidingTokenStream* StreamOf(pANTLR3_INT_STREAM is) { return StreamOf(static_cast<pANTLR3_TOKEN_STREAM>(is->super)); }
+JSONSlidingTokenStream* StreamOf(pANTLR3_INT_STREAM is) {
+    return StreamOf(static_cast<pANTLR3_TOKEN_STREAM>(is->super));
+}
 
-pANTLR3_COMMON_TOKEN NextOnChannelToken(JSONSlidingTokenStream* s)
-{
+pANTLR3_COMMON_TOKEN NextOnChannelToken(JSONSlidingTokenStream* s) {
     if (s->endReached) {
         return s->eof;
     }
@@ -209,7 +208,8 @@ pANTLR3_COMMON_TOKEN NextOnChannelToken(JSONSlidingTokenStream* s)
             s->eof = token;
             return token;
         }
-        if (s->cts->discardSet != nullptr && s->cts->discardSet->get(s->cts->discardSet, token->type) != nullptr) {
+        if (s->cts->discardSet != nullptr &&
+            s->cts->discardSet->get(s->cts->discardSet, token->type) != nullptr) {
             continue;
         }
         if (token->channel != s->cts->channel) {
@@ -219,8 +219,7 @@ pANTLR3_COMMON_TOKEN NextOnChannelToken(JSONSlidingTokenStream* s)
     }
 }
 
-pANTLR3_COMMON_TOKEN SlidingLT(pANTLR3_TOKEN_STREAM ts, ANTLR3_INT32 k)
-{
+pANTLR3_COMMON_TOKEN SlidingLT(pANTLR3_TOKEN_STREAM ts, ANTLR3_INT32 k) {
     JSONSlidingTokenStream* s = StreamOf(ts);
     // The parser asks for the next token most of the time, and usually has it already.
     if (k == 1 && !s->firstUse && s->p <= s->last) {
@@ -247,35 +246,44 @@ pANTLR3_COMMON_TOKEN SlidingLT(pANTLR3_TOKEN_STREAM ts, ANTLR3_INT32 k)
     return s->ring[index % s->ringSize];
 }
 
-ANTLR3_UINT32 SlidingLA(pANTLR3_INT_STREAM is, ANTLR3_INT32 i)
-{
+ANTLR3_UINT32 SlidingLA(pANTLR3_INT_STREAM is, ANTLR3_INT32 i) {
     pANTLR3_COMMON_TOKEN token = SlidingLT(static_cast<pANTLR3_TOKEN_STREAM>(is->super), i);
     return token != nullptr ? token->type : static_cast<ANTLR3_UINT32>(ANTLR3_TOKEN_EOF);
 }
 
-void SlidingConsume(pANTLR3_INT_STREAM is)
-{
+void SlidingConsume(pANTLR3_INT_STREAM is) {
     JSONSlidingTokenStream* s = StreamOf(is);
     ++s->p;
     if (++s->pSlot == s->ringSize) {
         s->pSlot = 0;
     }
 }
-ANTLR3_MARKER SlidingIndex(pANTLR3_INT_STREAM is) { return static_cast<ANTLR3_MARKER>(StreamOf(is)->p); }
+ANTLR3_MARKER SlidingIndex(pANTLR3_INT_STREAM is) {
+    return static_cast<ANTLR3_MARKER>(StreamOf(is)->p);
+}
 // The parser never backtracks: marks and seeks have nothing to do.
 void SlidingRewind(pANTLR3_INT_STREAM, ANTLR3_MARKER) {}
 void SlidingRewindLast(pANTLR3_INT_STREAM) {}
 void SlidingRelease(pANTLR3_INT_STREAM, ANTLR3_MARKER) {}
 void SlidingSeek(pANTLR3_INT_STREAM, ANTLR3_MARKER) {}
-ANTLR3_UINT32 SlidingSize(pANTLR3_INT_STREAM) { return 0; }
-pANTLR3_COMMON_TOKEN SlidingGet(pANTLR3_TOKEN_STREAM, ANTLR3_UINT32) { return nullptr; }
-pANTLR3_STRING SlidingToString(pANTLR3_TOKEN_STREAM) { return nullptr; }
-pANTLR3_STRING SlidingToStringSS(pANTLR3_TOKEN_STREAM, ANTLR3_UINT32, ANTLR3_UINT32) { return nullptr; }
-pANTLR3_STRING SlidingToStringTT(pANTLR3_TOKEN_STREAM, pANTLR3_COMMON_TOKEN, pANTLR3_COMMON_TOKEN) { return nullptr; }
+ANTLR3_UINT32 SlidingSize(pANTLR3_INT_STREAM) {
+    return 0;
+}
+pANTLR3_COMMON_TOKEN SlidingGet(pANTLR3_TOKEN_STREAM, ANTLR3_UINT32) {
+    return nullptr;
+}
+pANTLR3_STRING SlidingToString(pANTLR3_TOKEN_STREAM) {
+    return nullptr;
+}
+pANTLR3_STRING SlidingToStringSS(pANTLR3_TOKEN_STREAM, ANTLR3_UINT32, ANTLR3_UINT32) {
+    return nullptr;
+}
+pANTLR3_STRING SlidingToStringTT(pANTLR3_TOKEN_STREAM, pANTLR3_COMMON_TOKEN, pANTLR3_COMMON_TOKEN) {
+    return nullptr;
+}
 
 JSONSlidingTokenStream* NewSlidingTokenStream(ANTLR3_UINT32 size, pANTLR3_TOKEN_SOURCE source,
-                                             pANTLR3_INPUT_STREAM input)
-{
+                                              pANTLR3_INPUT_STREAM input) {
     auto* s = new (std::nothrow) JSONSlidingTokenStream;
     if (s == nullptr) {
         return nullptr;
@@ -311,8 +319,7 @@ JSONSlidingTokenStream* NewSlidingTokenStream(ANTLR3_UINT32 size, pANTLR3_TOKEN_
 }
 
 // After a stop: the rest of the input is skipped unread, and the next token is the end.
-void SkipStreamToEnd(JSONSlidingTokenStream* s)
-{
+void SkipStreamToEnd(JSONSlidingTokenStream* s) {
     if (!s->endReached) {
         SkipInputToEnd(s->input);
     }
@@ -329,14 +336,12 @@ struct JSONParserParts {
     JSONSlidingTokenStream* stream = nullptr;
 };
 
-std::int32_t TokenUnits(pANTLR3_COMMON_TOKEN token)
-{
+std::int32_t TokenUnits(pANTLR3_COMMON_TOKEN token) {
     // start and stop are byte addresses of the first and the last byte.
     return static_cast<std::int32_t>((token->stop + 1 - token->start) / 2);
 }
 
-LJSONTokenPos TokenPos(pANTLR3_COMMON_TOKEN token)
-{
+LJSONTokenPos TokenPos(pANTLR3_COMMON_TOKEN token) {
     LJSONTokenPos pos;
     pos.line = token->line;
     pos.column = token->charPosition + 1;
@@ -345,18 +350,18 @@ LJSONTokenPos TokenPos(pANTLR3_COMMON_TOKEN token)
     return pos;
 }
 
-JSONSlidingTokenStream* StreamOf(pjson_grammarParser ctx) { return StreamOf(ctx->pParser->tstream); }
+JSONSlidingTokenStream* StreamOf(pjson_grammarParser ctx) {
+    return StreamOf(ctx->pParser->tstream);
+}
 
 // A listener call threw: nothing more is reported and the parse runs out at the end of input.
-void AbortParse(pjson_grammarParser ctx)
-{
+void AbortParse(pjson_grammarParser ctx) {
     ctx->failed = 1;
     ctx->listener = nullptr;
     SkipStreamToEnd(StreamOf(ctx));
 }
 
-void AppendRemainderFrom(pjson_grammarParser ctx, pANTLR3_COMMON_TOKEN token)
-{
+void AppendRemainderFrom(pjson_grammarParser ctx, pANTLR3_COMMON_TOKEN token) {
     if (token == nullptr || token->type == ANTLR3_TOKEN_EOF) {
         return;
     }
@@ -371,8 +376,7 @@ void AppendRemainderFrom(pjson_grammarParser ctx, pANTLR3_COMMON_TOKEN token)
 
 void NoDisplay(pANTLR3_BASE_RECOGNIZER, pANTLR3_UINT8*) {}
 
-void ClearException(pANTLR3_BASE_RECOGNIZER rec)
-{
+void ClearException(pANTLR3_BASE_RECOGNIZER rec) {
     if (rec->state->exception != nullptr) {
         rec->state->exception->freeEx(rec->state->exception);
     }
@@ -380,8 +384,7 @@ void ClearException(pANTLR3_BASE_RECOGNIZER rec)
     rec->state->error = ANTLR3_FALSE;
 }
 
-void ParserReportError(pANTLR3_BASE_RECOGNIZER rec)
-{
+void ParserReportError(pANTLR3_BASE_RECOGNIZER rec) {
     auto* parser = static_cast<pANTLR3_PARSER>(rec->super);
     auto* ctx = static_cast<pjson_grammarParser>(parser->super);
     pANTLR3_EXCEPTION ex = rec->state->exception;
@@ -415,8 +418,7 @@ void ParserReportError(pANTLR3_BASE_RECOGNIZER rec)
 
 // A mismatched token is an error and nothing more: no token is inserted or deleted, the
 // offending token stays in the stream.
-void* RecoverFromMismatchedToken(pANTLR3_BASE_RECOGNIZER rec, ANTLR3_UINT32 ttype, pANTLR3_BITSET_LIST)
-{
+void* RecoverFromMismatchedToken(pANTLR3_BASE_RECOGNIZER rec, ANTLR3_UINT32 ttype, pANTLR3_BITSET_LIST) {
     if (rec->state->exception == nullptr) {
         antlr3MTExceptionNew(rec);
         if (rec->state->exception != nullptr) {
@@ -431,8 +433,7 @@ void* RecoverFromMismatchedToken(pANTLR3_BASE_RECOGNIZER rec, ANTLR3_UINT32 ttyp
 // nothing of the rest ends the input here: a long run of bad characters would otherwise be lexed
 // to its end. A listener that throws ends the input too.
 void ReportLexicalError(pjson_grammarLexer ctx, pANTLR3_LEXER lexer, const char16_t* at, ANTLR3_UINT32 line,
-                        ANTLR3_INT32 charPosition)
-{
+                        ANTLR3_INT32 charPosition) {
     LJSON_ANTLR_Interface* listener = ctx->listener;
     if (listener == nullptr) {
         return;
@@ -461,8 +462,7 @@ void ReportLexicalError(pjson_grammarLexer ctx, pANTLR3_LEXER lexer, const char1
     }
 }
 
-void LexerReportError(pANTLR3_BASE_RECOGNIZER rec)
-{
+void LexerReportError(pANTLR3_BASE_RECOGNIZER rec) {
     auto* lexer = static_cast<pANTLR3_LEXER>(rec->super);
     pANTLR3_EXCEPTION ex = rec->state->exception;
     rec->state->errorCount++;
@@ -475,8 +475,7 @@ void LexerReportError(pANTLR3_BASE_RECOGNIZER rec)
 }
 
 // Whether a token can start with the character; any other is a lexical error by itself.
-bool StartsToken(ANTLR3_UCHAR c)
-{
+bool StartsToken(ANTLR3_UCHAR c) {
     switch (c) {
     case u'\t':
     case u'\n':
@@ -503,8 +502,7 @@ bool StartsToken(ANTLR3_UCHAR c)
 // The runtime skips one character after a lexical error. After a reported error, the
 // characters that follow and start no token are each an error of their own, reported here
 // without a trip through the runtime's exception machinery for every one of them.
-void LexerRecover(pANTLR3_LEXER lexer)
-{
+void LexerRecover(pANTLR3_LEXER lexer) {
     pANTLR3_INT_STREAM is = lexer->input->istream;
     JSONInputConsume(is);
     if (lexer->rec->state->exception != nullptr) {
@@ -525,8 +523,8 @@ void LexerRecover(pANTLR3_LEXER lexer)
 
 // Builds the parser over a lexer with the ring token factory and the sliding token stream. On a
 // null result the caller still frees what lexerOut and parts hold.
-pjson_grammarParser CreateJSONParser(JSONParserParts& parts, pANTLR3_INPUT_STREAM input, pjson_grammarLexer* lexerOut)
-{
+pjson_grammarParser CreateJSONParser(JSONParserParts& parts, pANTLR3_INPUT_STREAM input,
+                                     pjson_grammarLexer* lexerOut) {
     pjson_grammarLexer lexer = json_grammarLexerNew(input);
     *lexerOut = lexer;
     if (lexer == nullptr) {
@@ -550,8 +548,7 @@ pjson_grammarParser CreateJSONParser(JSONParserParts& parts, pANTLR3_INPUT_STREA
 }
 
 // The factory is the lexer's: freeing the lexer closes it.
-void ReleaseJSONTokenStream(JSONParserParts& parts)
-{
+void ReleaseJSONTokenStream(JSONParserParts& parts) {
     if (parts.stream != nullptr) {
         parts.stream->cts->free(parts.stream->cts);
         std::free(parts.stream->ring);
@@ -566,8 +563,7 @@ void ReleaseJSONTokenStream(JSONParserParts& parts)
 // ---------------------------------------------------------------------------------------------
 // Called by the generated code.
 
-ANTLR3_UCHAR JSONInputLA(pANTLR3_INT_STREAM is, ANTLR3_INT32 la)
-{
+ANTLR3_UCHAR JSONInputLA(pANTLR3_INT_STREAM is, ANTLR3_INT32 la) {
     auto* input = static_cast<pANTLR3_INPUT_STREAM>(is->super);
     const char16_t* p = InputPos(input);
     const char16_t* end = InputEnd(input);
@@ -590,23 +586,20 @@ ANTLR3_UCHAR JSONInputLA(pANTLR3_INT_STREAM is, ANTLR3_INT32 la)
     return CodePointUnits(p, end) == 2 ? 0xFFFF : *p;
 }
 
-void JSONInstallLexerHandlers(pANTLR3_LEXER lexer, json_grammarLexer_Ctx_struct*)
-{
+void JSONInstallLexerHandlers(pANTLR3_LEXER lexer, json_grammarLexer_Ctx_struct*) {
     lexer->rec->displayRecognitionError = NoDisplay;
     lexer->rec->reportError = LexerReportError;
     lexer->recover = LexerRecover;
 }
 
-void JSONInstallParserHandlers(pANTLR3_PARSER parser, json_grammarParser_Ctx_struct* ctx)
-{
+void JSONInstallParserHandlers(pANTLR3_PARSER parser, json_grammarParser_Ctx_struct* ctx) {
     parser->super = ctx;
     parser->rec->displayRecognitionError = NoDisplay;
     parser->rec->reportError = ParserReportError;
     parser->rec->recoverFromMismatchedToken = RecoverFromMismatchedToken;
 }
 
-void JSONEventText(json_grammarParser_Ctx_struct* ctx, JSONEventKind kind, pANTLR3_COMMON_TOKEN token)
-{
+void JSONEventText(json_grammarParser_Ctx_struct* ctx, JSONEventKind kind, pANTLR3_COMMON_TOKEN token) {
     LJSON_ANTLR_Interface* listener = ctx->listener;
     if (listener == nullptr || token == nullptr) {
         return;
@@ -634,8 +627,7 @@ void JSONEventText(json_grammarParser_Ctx_struct* ctx, JSONEventKind kind, pANTL
     }
 }
 
-void JSONEventPos(json_grammarParser_Ctx_struct* ctx, JSONEventKind kind, pANTLR3_COMMON_TOKEN token)
-{
+void JSONEventPos(json_grammarParser_Ctx_struct* ctx, JSONEventKind kind, pANTLR3_COMMON_TOKEN token) {
     LJSON_ANTLR_Interface* listener = ctx->listener;
     if (listener == nullptr || token == nullptr) {
         return;
@@ -675,8 +667,7 @@ void JSONEventPos(json_grammarParser_Ctx_struct* ctx, JSONEventKind kind, pANTLR
     }
 }
 
-void JSONStopCheck(json_grammarParser_Ctx_struct* ctx)
-{
+void JSONStopCheck(json_grammarParser_Ctx_struct* ctx) {
     LJSON_ANTLR_Interface* listener = ctx->listener;
     if (listener == nullptr) {
         return;
@@ -697,8 +688,7 @@ void JSONStopCheck(json_grammarParser_Ctx_struct* ctx)
     SkipStreamToEnd(StreamOf(ctx));
 }
 
-void JSONCheckNesting(json_grammarParser_Ctx_struct* ctx)
-{
+void JSONCheckNesting(json_grammarParser_Ctx_struct* ctx) {
     pANTLR3_TOKEN_STREAM ts = ctx->pParser->tstream;
     pANTLR3_COMMON_TOKEN token = ts->_LT(ts, 1);
     if (token == nullptr || (token->type != LBrace && token->type != LBracket)) {
@@ -723,8 +713,7 @@ void JSONCheckNesting(json_grammarParser_Ctx_struct* ctx)
     SkipStreamToEnd(StreamOf(ctx));
 }
 
-void JSONCheckExtraContent(json_grammarParser_Ctx_struct* ctx)
-{
+void JSONCheckExtraContent(json_grammarParser_Ctx_struct* ctx) {
     pANTLR3_TOKEN_STREAM ts = ctx->pParser->tstream;
     pANTLR3_COMMON_TOKEN token = ts->_LT(ts, 1);
     if (token == nullptr || token->type == ANTLR3_TOKEN_EOF) {
@@ -755,32 +744,31 @@ void JSONCheckExtraContent(json_grammarParser_Ctx_struct* ctx)
 
 // ---------------------------------------------------------------------------------------------
 
-const char16_t* JSONNestingErrorText()
-{
+const char16_t* JSONNestingErrorText() {
     static const std::u16string text = [] {
         std::string digits = std::to_string(kJSONMaxNesting);
-        return u"Nesting depth exceeds the maximum of " + std::u16string(digits.begin(), digits.end()) + u" levels";
+        return u"Nesting depth exceeds the maximum of " + std::u16string(digits.begin(), digits.end()) +
+               u" levels";
     }();
     return text.c_str();
 }
 
-bool IsJSONNestingError(const char16_t* text)
-{
+bool IsJSONNestingError(const char16_t* text) {
     return text != nullptr && std::u16string_view(text) == JSONNestingErrorText();
 }
 
 bool RunJSONParser(std::u16string_view text, LJSON_ANTLR_Interface& listener, bool strictNumbers,
-                   bool reportLexerErrors)
-{
+                   bool reportLexerErrors) {
     // The runtime measures its input in bytes with 32 bits.
     if (text.size() >= 0x80000000u) {
         return false;
     }
     static const char16_t kEmpty[1] = {0};
     const char16_t* data = text.empty() ? kEmpty : text.data();
-    pANTLR3_INPUT_STREAM input = antlr3StringStreamNew(
-        reinterpret_cast<pANTLR3_UINT8>(const_cast<char16_t*>(data)), ANTLR3_ENC_UTF16LE,
-        static_cast<ANTLR3_UINT32>(text.size() * 2), reinterpret_cast<pANTLR3_UINT8>(const_cast<char*>("dummy")));
+    pANTLR3_INPUT_STREAM input =
+        antlr3StringStreamNew(reinterpret_cast<pANTLR3_UINT8>(const_cast<char16_t*>(data)),
+                              ANTLR3_ENC_UTF16LE, static_cast<ANTLR3_UINT32>(text.size() * 2),
+                              reinterpret_cast<pANTLR3_UINT8>(const_cast<char*>("dummy")));
     if (input == nullptr) {
         return false;
     }

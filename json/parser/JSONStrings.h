@@ -11,7 +11,6 @@ std::u16string_view StripJSONQuotes(std::u16string_view token);
 // Decodes the escape sequences of a string body; an escape that is cut short stays as written.
 std::u16string DecodeJSONEscapes(std::u16string_view body);
 // Both: the text that a string or name token stands for.
-inline std::u16string DecodeJSONStringToken(std::u16string_view token)
-{
+inline std::u16string DecodeJSONStringToken(std::u16string_view token) {
     return DecodeJSONEscapes(StripJSONQuotes(token));
 }

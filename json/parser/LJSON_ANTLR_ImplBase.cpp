@@ -2,8 +2,7 @@
 
 LJSON_ANTLR_ImplBase::LJSON_ANTLR_ImplBase(LMemChunkBuffer* output) : m_output(output) {}
 
-void LJSON_ANTLR_ImplBase::PushObjectFrame()
-{
+void LJSON_ANTLR_ImplBase::PushObjectFrame() {
     Frame frame;
     if (!m_stack.empty() && m_stack.back().isArray) {
         frame.name = m_stack.back().name;
@@ -15,8 +14,7 @@ void LJSON_ANTLR_ImplBase::PushObjectFrame()
     m_stack.push_back(std::move(frame));
 }
 
-void LJSON_ANTLR_ImplBase::PushArrayFrame()
-{
+void LJSON_ANTLR_ImplBase::PushArrayFrame() {
     Frame frame;
     frame.isArray = true;
     if (m_pendingName.empty()) {
@@ -29,15 +27,13 @@ void LJSON_ANTLR_ImplBase::PushArrayFrame()
     m_stack.push_back(std::move(frame));
 }
 
-void LJSON_ANTLR_ImplBase::PopFrame()
-{
+void LJSON_ANTLR_ImplBase::PopFrame() {
     if (!m_stack.empty()) {
         m_stack.pop_back();
     }
 }
 
-void LJSON_ANTLR_ImplBase::TakeValueName(std::u16string& name)
-{
+void LJSON_ANTLR_ImplBase::TakeValueName(std::u16string& name) {
     if (!m_pendingName.empty()) {
         name = std::move(m_pendingName);
         m_pendingName.clear();
@@ -54,8 +50,7 @@ void LJSON_ANTLR_ImplBase::TakeValueName(std::u16string& name)
     }
 }
 
-void AppendJSONPointerStep(std::u16string& pointer, const std::u16string& name)
-{
+void AppendJSONPointerStep(std::u16string& pointer, const std::u16string& name) {
     for (char16_t c : name) {
         if (c == u'~') {
             pointer += u"~0";
@@ -67,8 +62,8 @@ void AppendJSONPointerStep(std::u16string& pointer, const std::u16string& name)
     }
 }
 
-std::u16string LJSON_ANTLR_ImplBase::CurrentPointer(const std::u16string* memberName, const void* valueMarker) const
-{
+std::u16string LJSON_ANTLR_ImplBase::CurrentPointer(const std::u16string* memberName,
+                                                    const void* valueMarker) const {
     std::u16string pointer;
     bool lastWasIndex = false;
     for (std::size_t i = 0; i < m_stack.size(); ++i) {

@@ -15,7 +15,7 @@ class LJSONNodeDoc;
 class LJSON_ANTLR_ImplBase {
 public:
     struct Frame {
-        std::u16string name;   // the element name under which the container is written
+        std::u16string name; // the element name under which the container is written
         bool isArray = false;
         std::int32_t index = -1; // current item of an array, -1 before the first
         bool named = false;      // name came from the member whose value the container is
@@ -37,8 +37,7 @@ public:
     // ("~" as "~0", "/" as "~1"); after an array step no name is appended.
     std::u16string CurrentPointer(const std::u16string* memberName, const void* valueMarker) const;
     // Appends count tab characters to the output.
-    void WriteIndent(int count)
-    {
+    void WriteIndent(int count) {
         if (m_output != nullptr && count > 0) {
             m_output->AppendString(std::u16string(static_cast<std::size_t>(count), u'\t'));
         }
@@ -50,8 +49,7 @@ public:
 
     // The tree builder owns the node tree; the base only keeps its cursor. In tree mode the
     // current node's name (kept alive by the builder) names array items.
-    void SetTreeCursor(LJSONNodeDoc* root, LJSONNode* current, const std::u16string* currentName)
-    {
+    void SetTreeCursor(LJSONNodeDoc* root, LJSONNode* current, const std::u16string* currentName) {
         m_root = root;
         m_current = current;
         m_currentName = currentName;

@@ -2,16 +2,15 @@
 
 #include <limits>
 
+#include "platform/Utf.h"
 #include "json/parser/JSONParser.h"
 #include "json/parser/JSONStrings.h"
-#include "platform/Utf.h"
 
 namespace {
 
 const int kValueMarker = 0;
 
-void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to)
-{
+void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to) {
     std::size_t at = 0;
     while ((at = text.find(from, at)) != std::u16string::npos) {
         text.replace(at, from.size(), to);
@@ -19,21 +18,22 @@ void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_v
     }
 }
 
-std::u16string Number(long long value) { return qv::U16(std::to_string(value)); }
+std::u16string Number(long long value) {
+    return qv::U16(std::to_string(value));
+}
 
 } // namespace
 
-LJSON_ANTLR_JSONPointerImpl::LJSON_ANTLR_JSONPointerImpl(LMemChunkBuffer* output) : LJSON_ANTLR_ImplBase(output) {}
+LJSON_ANTLR_JSONPointerImpl::LJSON_ANTLR_JSONPointerImpl(LMemChunkBuffer* output)
+    : LJSON_ANTLR_ImplBase(output) {}
 
-void LJSON_ANTLR_JSONPointerImpl::SetPosition(std::int32_t line, std::int32_t column)
-{
+void LJSON_ANTLR_JSONPointerImpl::SetPosition(std::int32_t line, std::int32_t column) {
     m_positionMode = true;
     m_targetLine = line;
     m_targetColumn = column;
 }
 
-void LJSON_ANTLR_JSONPointerImpl::SetPointer(std::u16string_view pointer)
-{
+void LJSON_ANTLR_JSONPointerImpl::SetPointer(std::u16string_view pointer) {
     m_pointer.assign(pointer);
     m_remaining.assign(!pointer.empty() && pointer.front() == u'/' ? pointer.substr(1) : pointer);
     m_stop = false;
@@ -41,26 +41,22 @@ void LJSON_ANTLR_JSONPointerImpl::SetPointer(std::u16string_view pointer)
     m_depth = 0;
 }
 
-bool LJSON_ANTLR_JSONPointerImpl::GetFoundPointer(std::u16string& pointer) const
-{
+bool LJSON_ANTLR_JSONPointerImpl::GetFoundPointer(std::u16string& pointer) const {
     pointer = m_foundPointer;
     return !pointer.empty();
 }
 
-bool LJSON_ANTLR_JSONPointerImpl::GetErrorLine(std::int32_t& line) const
-{
+bool LJSON_ANTLR_JSONPointerImpl::GetErrorLine(std::int32_t& line) const {
     line = m_errorLine;
     return m_errorSeen;
 }
 
-std::int32_t LJSON_ANTLR_JSONPointerImpl::GetSegment(std::u16string& segment) const
-{
+std::int32_t LJSON_ANTLR_JSONPointerImpl::GetSegment(std::u16string& segment) const {
     segment = m_segment;
     return m_segmentIndex;
 }
 
-void LJSON_ANTLR_JSONPointerImpl::CountItem(std::uint32_t line, std::int32_t column)
-{
+void LJSON_ANTLR_JSONPointerImpl::CountItem(std::uint32_t line, std::int32_t column) {
     if (!m_stack.empty() && m_stack.back().isArray) {
         ++m_stack.back().index;
         if (m_depth == static_cast<std::int32_t>(m_stack.size()) && m_segmentIndex >= 0 &&
@@ -71,8 +67,7 @@ void LJSON_ANTLR_JSONPointerImpl::CountItem(std::uint32_t line, std::int32_t col
     }
 }
 
-void LJSON_ANTLR_JSONPointerImpl::RecordLocation(std::uint32_t line, std::int32_t column)
-{
+void LJSON_ANTLR_JSONPointerImpl::RecordLocation(std::uint32_t line, std::int32_t column) {
     // The first place found is the answer (a duplicate member name later does not move it).
     if (!m_stop && m_matched && m_remaining.empty()) {
         m_locatedLine = line;
@@ -81,8 +76,7 @@ void LJSON_ANTLR_JSONPointerImpl::RecordLocation(std::uint32_t line, std::int32_
     }
 }
 
-void LJSON_ANTLR_JSONPointerImpl::Advance()
-{
+void LJSON_ANTLR_JSONPointerImpl::Advance() {
     m_segment.clear();
     m_segmentIndex = -1;
     if (m_remaining.empty()) {
@@ -101,8 +95,7 @@ void LJSON_ANTLR_JSONPointerImpl::Advance()
 }
 
 bool LJSON_ANTLR_JSONPointerImpl::CheckPosition(const std::u16string* memberName, const char16_t* valueText,
-                                                std::int32_t textLength, const LJSONTokenPos* pos)
-{
+                                                std::int32_t textLength, const LJSONTokenPos* pos) {
     // The stop takes effect only at the end of the value in hand: later tokens on the target
     // line must not replace the answer.
     if (!m_positionMode || m_stop) {
@@ -123,9 +116,9 @@ bool LJSON_ANTLR_JSONPointerImpl::CheckPosition(const std::u16string* memberName
     return true;
 }
 
-void LJSON_ANTLR_JSONPointerImpl::OnPairName(const char16_t* text, const LJSONTokenPos* pos)
-{
-    std::u16string name = DecodeJSONStringToken(std::u16string_view(text, static_cast<std::size_t>(pos->length)));
+void LJSON_ANTLR_JSONPointerImpl::OnPairName(const char16_t* text, const LJSONTokenPos* pos) {
+    std::u16string name =
+        DecodeJSONStringToken(std::u16string_view(text, static_cast<std::size_t>(pos->length)));
     if (m_positionMode) {
         // The extent of the name as written, without its quotes.
         m_pendingName = name;
@@ -140,8 +133,7 @@ void LJSON_ANTLR_JSONPointerImpl::OnPairName(const char16_t* text, const LJSONTo
     m_pendingName = std::move(name);
 }
 
-void LJSON_ANTLR_JSONPointerImpl::OnStartObject(const LJSONTokenPos* pos)
-{
+void LJSON_ANTLR_JSONPointerImpl::OnStartObject(const LJSONTokenPos* pos) {
     CountItem(pos->line, pos->column);
     PushObjectFrame();
     if (m_matched) {
@@ -150,8 +142,7 @@ void LJSON_ANTLR_JSONPointerImpl::OnStartObject(const LJSONTokenPos* pos)
     CheckPosition(nullptr, nullptr, 0, pos);
 }
 
-void LJSON_ANTLR_JSONPointerImpl::OnStartArray(const LJSONTokenPos* pos)
-{
+void LJSON_ANTLR_JSONPointerImpl::OnStartArray(const LJSONTokenPos* pos) {
     CountItem(pos->line, pos->column);
     PushArrayFrame();
     if (m_matched) {
@@ -160,8 +151,7 @@ void LJSON_ANTLR_JSONPointerImpl::OnStartArray(const LJSONTokenPos* pos)
     CheckPosition(nullptr, nullptr, 0, pos);
 }
 
-void LJSON_ANTLR_JSONPointerImpl::OnContainerEnd(const LJSONTokenPos* pos)
-{
+void LJSON_ANTLR_JSONPointerImpl::OnContainerEnd(const LJSONTokenPos* pos) {
     // The container in which the current segment had to match closes without it: the place
     // does not exist (another container at the same depth must not match instead).
     if (InPointerMode() && !m_matched && m_depth == static_cast<std::int32_t>(m_stack.size())) {
@@ -171,10 +161,11 @@ void LJSON_ANTLR_JSONPointerImpl::OnContainerEnd(const LJSONTokenPos* pos)
     CheckPosition(nullptr, nullptr, 0, pos);
 }
 
-void LJSON_ANTLR_JSONPointerImpl::OnEndObject(const LJSONTokenPos* pos) { OnContainerEnd(pos); }
+void LJSON_ANTLR_JSONPointerImpl::OnEndObject(const LJSONTokenPos* pos) {
+    OnContainerEnd(pos);
+}
 
-void LJSON_ANTLR_JSONPointerImpl::OnEndArray(const LJSONTokenPos* pos)
-{
+void LJSON_ANTLR_JSONPointerImpl::OnEndArray(const LJSONTokenPos* pos) {
     if (!m_positionMode && !m_stack.empty() && m_stack.back().isArray &&
         m_depth == static_cast<std::int32_t>(m_stack.size()) && m_segmentIndex >= 0 &&
         m_segmentIndex > m_stack.back().index) {
@@ -186,54 +177,55 @@ void LJSON_ANTLR_JSONPointerImpl::OnEndArray(const LJSONTokenPos* pos)
 
 void LJSON_ANTLR_JSONPointerImpl::OnComma(const LJSONTokenPos*) {}
 
-void LJSON_ANTLR_JSONPointerImpl::OnScalar(const char16_t* text, std::int32_t length, const LJSONTokenPos* pos)
-{
+void LJSON_ANTLR_JSONPointerImpl::OnScalar(const char16_t* text, std::int32_t length,
+                                           const LJSONTokenPos* pos) {
     CountItem(pos->line, pos->column);
     // A matched member or item that is a scalar while segments remain: the pointer goes
     // nowhere, and no later container may take its place.
-    if (InPointerMode() && m_matched && !m_remaining.empty() && m_depth == static_cast<std::int32_t>(m_stack.size())) {
+    if (InPointerMode() && m_matched && !m_remaining.empty() &&
+        m_depth == static_cast<std::int32_t>(m_stack.size())) {
         m_stop = true;
     }
     CheckPosition(nullptr, text, length, pos);
 }
 
-void LJSON_ANTLR_JSONPointerImpl::OnString(const char16_t* text, const LJSONTokenPos* pos)
-{
+void LJSON_ANTLR_JSONPointerImpl::OnString(const char16_t* text, const LJSONTokenPos* pos) {
     OnScalar(text, pos->length, pos);
 }
 
-void LJSON_ANTLR_JSONPointerImpl::OnInteger(const char16_t* text, const LJSONTokenPos* pos)
-{
+void LJSON_ANTLR_JSONPointerImpl::OnInteger(const char16_t* text, const LJSONTokenPos* pos) {
     OnScalar(text, pos->length, pos);
 }
 
-void LJSON_ANTLR_JSONPointerImpl::OnDouble(const char16_t* text, const LJSONTokenPos* pos)
-{
+void LJSON_ANTLR_JSONPointerImpl::OnDouble(const char16_t* text, const LJSONTokenPos* pos) {
     OnScalar(text, pos->length, pos);
 }
 
-void LJSON_ANTLR_JSONPointerImpl::OnTrue(const LJSONTokenPos* pos) { OnScalar(u"true", 4, pos); }
-void LJSON_ANTLR_JSONPointerImpl::OnFalse(const LJSONTokenPos* pos) { OnScalar(u"false", 5, pos); }
-void LJSON_ANTLR_JSONPointerImpl::OnNull(const LJSONTokenPos* pos) { OnScalar(u"null", 4, pos); }
+void LJSON_ANTLR_JSONPointerImpl::OnTrue(const LJSONTokenPos* pos) {
+    OnScalar(u"true", 4, pos);
+}
+void LJSON_ANTLR_JSONPointerImpl::OnFalse(const LJSONTokenPos* pos) {
+    OnScalar(u"false", 5, pos);
+}
+void LJSON_ANTLR_JSONPointerImpl::OnNull(const LJSONTokenPos* pos) {
+    OnScalar(u"null", 4, pos);
+}
 
-void LJSON_ANTLR_JSONPointerImpl::OnParserError(bool, const char16_t*, const LJSONTokenPos* pos)
-{
+void LJSON_ANTLR_JSONPointerImpl::OnParserError(bool, const char16_t*, const LJSONTokenPos* pos) {
     if (!m_errorSeen && !m_stop) {
         m_errorSeen = true;
         m_errorLine = static_cast<std::int32_t>(pos->line);
     }
 }
 
-void LJSON_ANTLR_JSONPointerImpl::OnLexerError(const char16_t*, const LJSONTokenPos* pos)
-{
+void LJSON_ANTLR_JSONPointerImpl::OnLexerError(const char16_t*, const LJSONTokenPos* pos) {
     if (!m_errorSeen && !m_stop) {
         m_errorSeen = true;
         m_errorLine = static_cast<std::int32_t>(pos->line);
     }
 }
 
-void PopJSONPointerSegment(std::u16string& remaining, std::u16string& segment, std::int32_t& index)
-{
+void PopJSONPointerSegment(std::u16string& remaining, std::u16string& segment, std::int32_t& index) {
     std::size_t slash = remaining.find(u'/');
     if (!remaining.empty() && slash != std::u16string::npos) {
         if (slash > 0) {
@@ -267,8 +259,7 @@ void PopJSONPointerSegment(std::u16string& remaining, std::u16string& segment, s
 }
 
 bool GetJSONPointerAtPosition(std::u16string_view text, std::int32_t line, std::int32_t column,
-                              std::u16string& pointer, std::u16string& message)
-{
+                              std::u16string& pointer, std::u16string& message) {
     if (text.empty()) {
         return false;
     }
@@ -293,8 +284,7 @@ bool GetJSONPointerAtPosition(std::u16string_view text, std::int32_t line, std::
 }
 
 bool LocateJSONPointer(std::u16string_view pointer, std::u16string_view text, std::uint32_t& line,
-                       std::uint32_t& column, std::u16string& message)
-{
+                       std::uint32_t& column, std::u16string& message) {
     if (text.empty()) {
         return false;
     }

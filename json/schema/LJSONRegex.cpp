@@ -14,7 +14,9 @@ constexpr uint32_t kMatchLimit = 5'000'000;
 constexpr uint32_t kDepthLimit = 100'000;
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
 
-pcre2_code* Code(void* p) { return static_cast<pcre2_code*>(p); }
+pcre2_code* Code(void* p) {
+    return static_cast<pcre2_code*>(p);
+}
 
 } // namespace
 
@@ -50,11 +52,32 @@ bool LJSONRegex::TranslatePattern(std::u16string_view p, std::u16string& out) {
                 else
                     out.append(u"[^\\s").append(kJsSpaceExtra).append(u"]");
                 break;
-            case u'v': out.append(u"\\x0b"); break;
+            case u'v':
+                out.append(u"\\x0b");
+                break;
             // Letters that PCRE2 gives a meaning and ECMAScript reads as themselves.
-            case u'A': case u'C': case u'E': case u'G': case u'H': case u'K': case u'L': case u'N':
-            case u'P': case u'Q': case u'R': case u'U': case u'X': case u'Z': case u'a': case u'e':
-            case u'g': case u'h': case u'l': case u'o': case u'p': case u'z':
+            case u'A':
+            case u'C':
+            case u'E':
+            case u'G':
+            case u'H':
+            case u'K':
+            case u'L':
+            case u'N':
+            case u'P':
+            case u'Q':
+            case u'R':
+            case u'U':
+            case u'X':
+            case u'Z':
+            case u'a':
+            case u'e':
+            case u'g':
+            case u'h':
+            case u'l':
+            case u'o':
+            case u'p':
+            case u'z':
                 out += e;
                 break;
             default:
@@ -78,7 +101,9 @@ bool LJSONRegex::TranslatePattern(std::u16string_view p, std::u16string& out) {
                 ++i;
             }
             break;
-        case u'.': out.append(u"[^\\n\\r\\u2028\\u2029]"); break;
+        case u'.':
+            out.append(u"[^\\n\\r\\u2028\\u2029]");
+            break;
         case u'(':
             if (i + 1 < p.size() && p[i + 1] == u'?') {
                 if (i + 2 >= p.size() || (p[i + 2] != u':' && p[i + 2] != u'=' && p[i + 2] != u'!'))
@@ -94,7 +119,8 @@ bool LJSONRegex::TranslatePattern(std::u16string_view p, std::u16string& out) {
             if (i + 1 < p.size() && p[i + 1] == u'+')
                 return false;
             break;
-        default: out += c;
+        default:
+            out += c;
         }
     }
     return true;
@@ -108,10 +134,10 @@ bool LJSONRegex::Compile(std::u16string_view pattern, std::u16string& errorText)
     }
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    uint32_t options = PCRE2_ALT_BSUX | PCRE2_DOLLAR_ENDONLY | PCRE2_MATCH_UNSET_BACKREF | PCRE2_ALLOW_EMPTY_CLASS |
-                       PCRE2_NEVER_UTF | PCRE2_NO_UTF_CHECK;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated.data()), translated.size(), options,
-                                     &errorCode, &errorOffset, nullptr);
+    uint32_t options = PCRE2_ALT_BSUX | PCRE2_DOLLAR_ENDONLY | PCRE2_MATCH_UNSET_BACKREF |
+                       PCRE2_ALLOW_EMPTY_CLASS | PCRE2_NEVER_UTF | PCRE2_NO_UTF_CHECK;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated.data()), translated.size(),
+                                     options, &errorCode, &errorOffset, nullptr);
     if (!code) {
         PCRE2_UCHAR buffer[256];
         int n = pcre2_get_error_message(errorCode, buffer, 256);

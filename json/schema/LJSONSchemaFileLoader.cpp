@@ -4,7 +4,8 @@
 #include "json/schema/LJSONSchemaURI.h"
 
 LJSONSchemaValidator::Loader MakeJSONSchemaFileLoader(LJSONSchemaReadFile readFile) {
-    return [readFile = std::move(readFile)](const std::u16string& uri, std::u16string& text, std::u16string& error) {
+    return [readFile = std::move(readFile)](const std::u16string& uri, std::u16string& text,
+                                            std::u16string& error) {
         std::u16string path;
         if (!LJSONSchemaURI::PathFromFileURL(uri, path)) {
             error = u"only file references are loaded, not " + uri;

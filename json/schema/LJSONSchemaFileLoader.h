@@ -9,7 +9,8 @@
 #include "json/schema/LJSONSchemaValidator.h"
 
 // readFile(path, text, error): reads a file's text.
-using LJSONSchemaReadFile = std::function<bool(const std::u16string& path, std::u16string& text, std::u16string& error)>;
+using LJSONSchemaReadFile =
+    std::function<bool(const std::u16string& path, std::u16string& text, std::u16string& error)>;
 
 LJSONSchemaValidator::Loader MakeJSONSchemaFileLoader(LJSONSchemaReadFile readFile);
 

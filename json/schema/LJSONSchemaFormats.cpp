@@ -4,18 +4,24 @@
 
 #include <string>
 
+#include "platform/Utf.h"
 #include "json/schema/LJSONDecimal.h"
 #include "json/schema/LJSONRegex.h"
 #include "json/schema/LJSONValue.h"
-#include "platform/Utf.h"
 
 namespace LJSONSchemaFormats {
 
 namespace {
 
-bool Digit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool Alpha(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-bool HexDigit(char16_t c) { return Digit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+bool Digit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+bool Alpha(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+bool HexDigit(char16_t c) {
+    return Digit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
 
 // n digits at s[pos]; advances pos.
 bool Number(std::u16string_view s, std::size_t& pos, int n, int& value) {
@@ -134,7 +140,8 @@ bool IsHostname(std::u16string_view s) {
     std::size_t start = 0;
     while (start <= s.size()) {
         std::size_t dot = s.find(u'.', start);
-        std::u16string_view label = s.substr(start, dot == std::u16string_view::npos ? s.size() - start : dot - start);
+        std::u16string_view label =
+            s.substr(start, dot == std::u16string_view::npos ? s.size() - start : dot - start);
         if (label.empty() || label.size() > 63 || label.front() == u'-' || label.back() == u'-')
             return false;
         for (char16_t c : label)
@@ -186,7 +193,8 @@ bool IsAbsoluteUri(std::u16string_view s) {
     if (s.empty() || !Alpha(s[0]))
         return false;
     std::size_t pos = 1;
-    while (pos < s.size() && (Alpha(s[pos]) || Digit(s[pos]) || s[pos] == u'+' || s[pos] == u'-' || s[pos] == u'.'))
+    while (pos < s.size() &&
+           (Alpha(s[pos]) || Digit(s[pos]) || s[pos] == u'+' || s[pos] == u'-' || s[pos] == u'.'))
         ++pos;
     if (pos >= s.size() || s[pos] != u':')
         return false;
@@ -210,9 +218,9 @@ bool IsAbsoluteUri(std::u16string_view s) {
 }
 
 bool IsCssColor(std::u16string_view s) {
-    static const char16_t* names[] = {u"aqua",  u"black", u"blue",   u"fuchsia", u"gray",   u"green",
-                                      u"lime",  u"maroon", u"navy",  u"olive",   u"orange", u"purple",
-                                      u"red",   u"silver", u"teal",  u"white",   u"yellow"};
+    static const char16_t* names[] = {u"aqua", u"black",  u"blue", u"fuchsia", u"gray",   u"green",
+                                      u"lime", u"maroon", u"navy", u"olive",   u"orange", u"purple",
+                                      u"red",  u"silver", u"teal", u"white",   u"yellow"};
     std::u16string lower = Lower(s);
     for (const char16_t* n : names)
         if (lower == n)
@@ -246,7 +254,8 @@ Check CheckFormat(int draft, std::u16string_view format, const LJSONValue& value
     bool isRegex = false;
     if (format == u"date-time") {
         stringCheck = IsDateTime;
-        text = u"string \"%s\" is invalid against requested date format(s) [yyyy-MM-dd'T'HH:mm:ssZ, yyyy-MM-dd'T'HH:mm:ss.[0-9]{1,12}Z]";
+        text = u"string \"%s\" is invalid against requested date format(s) [yyyy-MM-dd'T'HH:mm:ssZ, "
+               u"yyyy-MM-dd'T'HH:mm:ss.[0-9]{1,12}Z]";
     } else if (format == u"email") {
         stringCheck = IsEmail;
         text = u"string \"%s\" is not a valid email address";

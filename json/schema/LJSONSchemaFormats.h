@@ -12,7 +12,8 @@ enum class Check { Unknown, NotApplicable, Valid, Invalid };
 
 // Checks the value against the named format of the draft (3 or 4). On Invalid, messageKey gets
 // the message template with one "%s" for the value.
-Check CheckFormat(int draft, std::u16string_view format, const LJSONValue& value, std::u16string& messageTemplate);
+Check CheckFormat(int draft, std::u16string_view format, const LJSONValue& value,
+                  std::u16string& messageTemplate);
 
 bool IsDateTime(std::u16string_view s);
 bool IsDate(std::u16string_view s);

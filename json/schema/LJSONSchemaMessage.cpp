@@ -4,11 +4,16 @@
 
 const char16_t* LevelName(LJSONSchemaLevel level) {
     switch (level) {
-    case LJSONSchemaLevel::Debug: return u"debug";
-    case LJSONSchemaLevel::Info: return u"info";
-    case LJSONSchemaLevel::Warning: return u"warning";
-    case LJSONSchemaLevel::Error: return u"error";
-    case LJSONSchemaLevel::Fatal: return u"fatal";
+    case LJSONSchemaLevel::Debug:
+        return u"debug";
+    case LJSONSchemaLevel::Info:
+        return u"info";
+    case LJSONSchemaLevel::Warning:
+        return u"warning";
+    case LJSONSchemaLevel::Error:
+        return u"error";
+    case LJSONSchemaLevel::Fatal:
+        return u"fatal";
     }
     return u"";
 }

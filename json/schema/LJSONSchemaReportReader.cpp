@@ -5,9 +5,15 @@ void ReadSchemaMessage(const LJSONSchemaMessage& message, const std::u16string& 
     LJSONSchemaRecord r;
     switch (message.level) {
     case LJSONSchemaLevel::Error:
-    case LJSONSchemaLevel::Fatal: r.type = 2; break;
-    case LJSONSchemaLevel::Warning: r.type = 1; break;
-    default: r.type = 3; break;
+    case LJSONSchemaLevel::Fatal:
+        r.type = 2;
+        break;
+    case LJSONSchemaLevel::Warning:
+        r.type = 1;
+        break;
+    default:
+        r.type = 3;
+        break;
     }
     std::u16string text = message.message;
     if (!prefix.empty())

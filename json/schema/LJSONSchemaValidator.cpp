@@ -37,39 +37,61 @@ enum : std::uint32_t {
 
 const char16_t* TypeName(LJSONType t) {
     switch (t) {
-    case LJSONType::Null: return u"null";
-    case LJSONType::Boolean: return u"boolean";
-    case LJSONType::Integer: return u"integer";
-    case LJSONType::Number: return u"number";
-    case LJSONType::String: return u"string";
-    case LJSONType::Array: return u"array";
-    case LJSONType::Object: return u"object";
+    case LJSONType::Null:
+        return u"null";
+    case LJSONType::Boolean:
+        return u"boolean";
+    case LJSONType::Integer:
+        return u"integer";
+    case LJSONType::Number:
+        return u"number";
+    case LJSONType::String:
+        return u"string";
+    case LJSONType::Array:
+        return u"array";
+    case LJSONType::Object:
+        return u"object";
     }
     return u"";
 }
 
 std::uint32_t TypeBit(LJSONType t) {
     switch (t) {
-    case LJSONType::Null: return kNull;
-    case LJSONType::Boolean: return kBoolean;
-    case LJSONType::Integer: return kInteger;
-    case LJSONType::Number: return kNumber;
-    case LJSONType::String: return kString;
-    case LJSONType::Array: return kArray;
-    case LJSONType::Object: return kObject;
+    case LJSONType::Null:
+        return kNull;
+    case LJSONType::Boolean:
+        return kBoolean;
+    case LJSONType::Integer:
+        return kInteger;
+    case LJSONType::Number:
+        return kNumber;
+    case LJSONType::String:
+        return kString;
+    case LJSONType::Array:
+        return kArray;
+    case LJSONType::Object:
+        return kObject;
     }
     return 0;
 }
 
 std::uint32_t TypeBitFromName(u16v name, int draft) {
-    if (name == u"array") return kArray;
-    if (name == u"boolean") return kBoolean;
-    if (name == u"integer") return kInteger;
-    if (name == u"null") return kNull;
-    if (name == u"number") return kNumber;
-    if (name == u"object") return kObject;
-    if (name == u"string") return kString;
-    if (draft == 3 && name == u"any") return kAny;
+    if (name == u"array")
+        return kArray;
+    if (name == u"boolean")
+        return kBoolean;
+    if (name == u"integer")
+        return kInteger;
+    if (name == u"null")
+        return kNull;
+    if (name == u"number")
+        return kNumber;
+    if (name == u"object")
+        return kObject;
+    if (name == u"string")
+        return kString;
+    if (draft == 3 && name == u"any")
+        return kAny;
     return 0;
 }
 
@@ -137,9 +159,13 @@ LJSONSchemaArgument ArgString(u16v name, u16v s) {
     return ArgJson(name, json, true, json.substr(1, json.size() - 2));
 }
 
-LJSONSchemaArgument ArgInt(u16v name, std::int64_t n) { return ArgJson(name, Decimal(n), true, Decimal(n)); }
+LJSONSchemaArgument ArgInt(u16v name, std::int64_t n) {
+    return ArgJson(name, Decimal(n), true, Decimal(n));
+}
 
-LJSONSchemaArgument ArgBool(u16v name, bool b) { return ArgJson(name, b ? u"true" : u"false", true, b ? u"true" : u"false"); }
+LJSONSchemaArgument ArgBool(u16v name, bool b) {
+    return ArgJson(name, b ? u"true" : u"false", true, b ? u"true" : u"false");
+}
 
 LJSONSchemaArgument ArgStrings(u16v name, const std::vector<u16>& items) {
     u16 json = u"[";
@@ -172,13 +198,17 @@ u16 Fmt(u16v templ, std::initializer_list<u16v> args) {
 bool ValuesEqual(const LJSONValue& a, const LJSONValue& b) {
     LJSONType ta = a.Type(), tb = b.Type();
     if (a.IsNumeric() && b.IsNumeric())
-        return LJSONDecimal::Compare(LJSONDecimal::FromText(a.NumberText()), LJSONDecimal::FromText(b.NumberText())) == 0;
+        return LJSONDecimal::Compare(LJSONDecimal::FromText(a.NumberText()),
+                                     LJSONDecimal::FromText(b.NumberText())) == 0;
     if (ta != tb)
         return false;
     switch (ta) {
-    case LJSONType::Null: return true;
-    case LJSONType::Boolean: return a.BoolValue() == b.BoolValue();
-    case LJSONType::String: return a.StringValue() == b.StringValue();
+    case LJSONType::Null:
+        return true;
+    case LJSONType::Boolean:
+        return a.BoolValue() == b.BoolValue();
+    case LJSONType::String:
+        return a.StringValue() == b.StringValue();
     case LJSONType::Array:
         if (a.Size() != b.Size())
             return false;
@@ -195,7 +225,8 @@ bool ValuesEqual(const LJSONValue& a, const LJSONValue& b) {
                 return false;
         }
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -203,8 +234,10 @@ bool ValuesEqual(const LJSONValue& a, const LJSONValue& b) {
 std::size_t ValueHash(const LJSONValue& v) {
     std::hash<u16v> hs;
     switch (v.Type()) {
-    case LJSONType::Null: return 0x9e37;
-    case LJSONType::Boolean: return v.BoolValue() ? 3 : 5;
+    case LJSONType::Null:
+        return 0x9e37;
+    case LJSONType::Boolean:
+        return v.BoolValue() ? 3 : 5;
     case LJSONType::Integer:
     case LJSONType::Number: {
         // Significant digits and exponent: strip sign, dot, exponent and zeros in one pass.
@@ -222,9 +255,11 @@ std::size_t ValueHash(const LJSONValue& v) {
             return 7;
         std::size_t b = digits.find_last_not_of('0');
         // The exponent is left out: equal values share a digit string, that is enough.
-        return std::hash<std::string_view>()(std::string_view(digits).substr(a, b - a + 1)) ^ (neg ? 0x55 : 0);
+        return std::hash<std::string_view>()(std::string_view(digits).substr(a, b - a + 1)) ^
+               (neg ? 0x55 : 0);
     }
-    case LJSONType::String: return hs(v.StringValue());
+    case LJSONType::String:
+        return hs(v.StringValue());
     case LJSONType::Array: {
         std::size_t h = 0x1234 + v.Size();
         for (std::uint32_t i = 0; i < v.Size() && i < 16; ++i)
@@ -279,7 +314,8 @@ struct CSchema {
     bool exclusiveMinimum = false, exclusiveMaximum = false;
     const char16_t* multipleOfKeyword = u"multipleOf";
 
-    std::int64_t minLength = -1, maxLength = -1, minItems = -1, maxItems = -1, minProperties = -1, maxProperties = -1;
+    std::int64_t minLength = -1, maxLength = -1, minItems = -1, maxItems = -1, minProperties = -1,
+                 maxProperties = -1;
     LJSONRegex* pattern = nullptr;
     u16 patternText;
     bool uniqueItems = false;
@@ -336,21 +372,60 @@ struct NodeKeyHash {
     }
 };
 
-NodeKey Key(const LJSONDocument* doc, std::uint32_t node) { return {doc, node}; }
+NodeKey Key(const LJSONDocument* doc, std::uint32_t node) {
+    return {doc, node};
+}
 
 const std::set<u16v>& KnownKeywords(int draft) {
-    static const std::set<u16v> v4 = {
-        u"$schema", u"id", u"$ref", u"title", u"description", u"default", u"definitions", u"format",
-        u"multipleOf", u"maximum", u"exclusiveMaximum", u"minimum", u"exclusiveMinimum", u"maxLength",
-        u"minLength", u"pattern", u"additionalItems", u"items", u"maxItems", u"minItems", u"uniqueItems",
-        u"maxProperties", u"minProperties", u"required", u"additionalProperties", u"properties",
-        u"patternProperties", u"dependencies", u"enum", u"type", u"allOf", u"anyOf", u"oneOf", u"not"};
-    static const std::set<u16v> v3 = {
-        u"$schema", u"id", u"$ref", u"title", u"description", u"default", u"format", u"divisibleBy", u"maximum",
-        u"exclusiveMaximum", u"minimum", u"exclusiveMinimum", u"maxLength", u"minLength", u"pattern",
-        u"additionalItems", u"items", u"maxItems", u"minItems", u"uniqueItems", u"required",
-        u"additionalProperties", u"properties", u"patternProperties", u"dependencies", u"enum", u"type",
-        u"disallow", u"extends"};
+    static const std::set<u16v> v4 = {u"$schema",
+                                      u"id",
+                                      u"$ref",
+                                      u"title",
+                                      u"description",
+                                      u"default",
+                                      u"definitions",
+                                      u"format",
+                                      u"multipleOf",
+                                      u"maximum",
+                                      u"exclusiveMaximum",
+                                      u"minimum",
+                                      u"exclusiveMinimum",
+                                      u"maxLength",
+                                      u"minLength",
+                                      u"pattern",
+                                      u"additionalItems",
+                                      u"items",
+                                      u"maxItems",
+                                      u"minItems",
+                                      u"uniqueItems",
+                                      u"maxProperties",
+                                      u"minProperties",
+                                      u"required",
+                                      u"additionalProperties",
+                                      u"properties",
+                                      u"patternProperties",
+                                      u"dependencies",
+                                      u"enum",
+                                      u"type",
+                                      u"allOf",
+                                      u"anyOf",
+                                      u"oneOf",
+                                      u"not"};
+    static const std::set<u16v> v3 = {u"$schema",      u"id",
+                                      u"$ref",         u"title",
+                                      u"description",  u"default",
+                                      u"format",       u"divisibleBy",
+                                      u"maximum",      u"exclusiveMaximum",
+                                      u"minimum",      u"exclusiveMinimum",
+                                      u"maxLength",    u"minLength",
+                                      u"pattern",      u"additionalItems",
+                                      u"items",        u"maxItems",
+                                      u"minItems",     u"uniqueItems",
+                                      u"required",     u"additionalProperties",
+                                      u"properties",   u"patternProperties",
+                                      u"dependencies", u"enum",
+                                      u"type",         u"disallow",
+                                      u"extends"};
     return draft == 3 ? v3 : v4;
 }
 
@@ -361,7 +436,9 @@ int DraftFromSchemaURI(u16v s) {
     return 4;
 }
 
-bool IsIntegerValue(const LJSONValue& v) { return v.Type() == LJSONType::Integer; }
+bool IsIntegerValue(const LJSONValue& v) {
+    return v.Type() == LJSONType::Integer;
+}
 
 std::int64_t IntValue(const LJSONValue& v) {
     std::string_view t = v.NumberText();
@@ -549,7 +626,8 @@ struct LJSONSchemaValidator::Impl {
         return p;
     }
 
-    LJSONSchemaMessage NewMessage(const CSchema* s, u16v keyword, u16 text, LJSONSchemaLevel level = LJSONSchemaLevel::Error) {
+    LJSONSchemaMessage NewMessage(const CSchema* s, u16v keyword, u16 text,
+                                  LJSONSchemaLevel level = LJSONSchemaLevel::Error) {
         LJSONSchemaMessage m;
         m.level = level;
         m.domain = u"validation";
@@ -612,7 +690,9 @@ struct LJSONSchemaValidator::Impl {
             };
             auto incorrectType = [&](u16v keyword, const LJSONValue& v, std::vector<u16> expected) {
                 u16 exp = ArgStrings(u"expected", expected).json;
-                error(keyword, Fmt(u"value has incorrect type (found %s, expected one of %s)", {TypeName(v.Type()), exp}),
+                error(keyword,
+                      Fmt(u"value has incorrect type (found %s, expected one of %s)",
+                          {TypeName(v.Type()), exp}),
                       {ArgString(u"found", TypeName(v.Type())), ArgStrings(u"expected", expected)});
             };
             if (!item.v.IsObject()) {
@@ -628,8 +708,9 @@ struct LJSONSchemaValidator::Impl {
             }
             if (!unknown.empty()) {
                 std::sort(unknown.begin(), unknown.end());
-                auto m = syntaxMessage(ptr, u"", Fmt(u"the following keywords are unknown and will be ignored: %s",
-                                                         {ArgStrings(u"", unknown).json}),
+                auto m = syntaxMessage(ptr, u"",
+                                       Fmt(u"the following keywords are unknown and will be ignored: %s",
+                                           {ArgStrings(u"", unknown).json}),
                                        LJSONSchemaLevel::Warning);
                 m.arguments.push_back(ArgStrings(u"ignored", unknown));
                 report.Add(std::move(m));
@@ -663,7 +744,8 @@ struct LJSONSchemaValidator::Impl {
             auto typeLike = [&](u16v k, const LJSONValue& v) {
                 auto checkName = [&](const LJSONValue& n) {
                     if (!TypeBitFromName(n.StringValue(), draft) && draft == 4)
-                        error(k, Fmt(u"unknown primitive type \"%s\"", {n.StringValue()}), {ArgValue(u"found", n)});
+                        error(k, Fmt(u"unknown primitive type \"%s\"", {n.StringValue()}),
+                              {ArgValue(u"found", n)});
                 };
                 if (v.IsString()) {
                     checkName(v);
@@ -679,7 +761,9 @@ struct LJSONSchemaValidator::Impl {
                         else if (draft == 3 && e.IsObject())
                             push(e, subIndex(k, i));
                         else
-                            incorrectType(k, e, draft == 3 ? std::vector<u16>{u"object", u"string"} : std::vector<u16>{u"string"});
+                            incorrectType(k, e,
+                                          draft == 3 ? std::vector<u16>{u"object", u"string"}
+                                                     : std::vector<u16>{u"string"});
                     }
                 } else {
                     incorrectType(k, v, {u"array", u"string"});
@@ -706,7 +790,8 @@ struct LJSONSchemaValidator::Impl {
                 LJSONValue v = s.MemberValue(i);
                 if (!known.count(k))
                     continue;
-                if (k == u"$schema" || k == u"id" || k == u"$ref" || k == u"title" || k == u"description" || k == u"format") {
+                if (k == u"$schema" || k == u"id" || k == u"$ref" || k == u"title" || k == u"description" ||
+                    k == u"format") {
                     if (!v.IsString())
                         incorrectType(k, v, {u"string"});
                 } else if (k == u"definitions" || k == u"properties" || k == u"patternProperties") {
@@ -740,7 +825,7 @@ struct LJSONSchemaValidator::Impl {
                         incorrectType(k, v, {u"boolean"});
                     else if (!s.Find(k == u"exclusiveMaximum" ? u"maximum" : u"minimum").IsValid())
                         error(k, Fmt(u"keyword \"%s\" requires keyword \"%s\"",
-                                        {k, k == u"exclusiveMaximum" ? u"maximum" : u"minimum"}));
+                                     {k, k == u"exclusiveMaximum" ? u"maximum" : u"minimum"}));
                 } else if (k == u"maxLength" || k == u"minLength" || k == u"maxItems" || k == u"minItems" ||
                            k == u"maxProperties" || k == u"minProperties") {
                     nonNegative(k, v);
@@ -751,7 +836,8 @@ struct LJSONSchemaValidator::Impl {
                         LJSONRegex re;
                         u16 err;
                         if (!re.Compile(v.StringValue(), err))
-                            error(k, Fmt(u"ECMA 262 regex \"%s\" is invalid", {v.StringValue()}), {ArgValue(u"value", v)});
+                            error(k, Fmt(u"ECMA 262 regex \"%s\" is invalid", {v.StringValue()}),
+                                  {ArgValue(u"value", v)});
                     }
                 } else if (k == u"additionalItems" || k == u"additionalProperties") {
                     if (v.IsObject())
@@ -803,8 +889,9 @@ struct LJSONSchemaValidator::Impl {
                             if (!uniqueItems(d))
                                 error(k, u"elements in the array are not unique");
                         } else if (!(draft == 3 && d.IsString())) {
-                            incorrectType(k, d, draft == 3 ? std::vector<u16>{u"array", u"object", u"string"}
-                                                           : std::vector<u16>{u"array", u"object"});
+                            incorrectType(k, d,
+                                          draft == 3 ? std::vector<u16>{u"array", u"object", u"string"}
+                                                     : std::vector<u16>{u"array", u"object"});
                         }
                     }
                 } else if (k == u"enum") {
@@ -960,7 +1047,8 @@ struct LJSONSchemaValidator::Impl {
                     s->properties.emplace_back(name, c);
                     s->propertyMap[name] = c;
                     if (draft == 3) {
-                        LJSONValue r = v.MemberValue(m).IsObject() ? v.MemberValue(m).Find(u"required") : LJSONValue();
+                        LJSONValue r =
+                            v.MemberValue(m).IsObject() ? v.MemberValue(m).Find(u"required") : LJSONValue();
                         if (r.IsValid() && r.IsBoolean() && r.BoolValue()) {
                             s->hasDraft3Required = true;
                             s->draft3Required.emplace_back(name);
@@ -1261,7 +1349,8 @@ struct LJSONSchemaValidator::Impl {
         return AdoptTarget(doc, target, pointer, full, report);
     }
 
-    CSchema* AdoptTarget(DocInfo* doc, LJSONValue target, u16 pointer, const u16& full, LJSONSchemaReport& report) {
+    CSchema* AdoptTarget(DocInfo* doc, LJSONValue target, u16 pointer, const u16& full,
+                         LJSONSchemaReport& report) {
         auto key = Key(doc->doc, target.Index());
         auto it = schemas.find(key);
         if (it != schemas.end())
@@ -1324,7 +1413,8 @@ struct LJSONSchemaValidator::Impl {
         s = target;
         // The same schema on the same value, already under way: a reference cycle that never
         // reaches a deeper value.
-        for (auto it = active.rbegin(); it != active.rend() && it->doc == inst.Document() && it->node == inst.Index(); ++it) {
+        for (auto it = active.rbegin();
+             it != active.rend() && it->doc == inst.Document() && it->node == inst.Index(); ++it) {
             if (it->schema == s) {
                 auto m = NewMessage(s, u"$ref", u"JSON Reference loop detected");
                 Fatal(std::move(m));
@@ -1340,8 +1430,9 @@ struct LJSONSchemaValidator::Impl {
 
     void Descend(CSchema* s, const LJSONValue& child, LJSONSchemaReport& report) {
         if (depth >= maxDepth) {
-            auto m = NewMessage(s, u"", u"instance nesting exceeds the limit of " + Decimal(maxDepth) +
-                                            u" levels; validation stopped");
+            auto m = NewMessage(s, u"",
+                                u"instance nesting exceeds the limit of " + Decimal(maxDepth) +
+                                    u" levels; validation stopped");
             m.arguments.push_back(ArgInt(u"limit", maxDepth));
             Fatal(std::move(m));
             return;
@@ -1404,7 +1495,8 @@ struct LJSONSchemaValidator::Impl {
     }
 
     void RegexFailure(CSchema* s, u16v keyword, u16v pattern, u16v subject) {
-        auto m = NewMessage(s, keyword, u"regular expression matching exceeded its limits (pathological pattern?)");
+        auto m = NewMessage(s, keyword,
+                            u"regular expression matching exceeded its limits (pathological pattern?)");
         m.arguments.push_back(ArgString(u"regex", pattern));
         Fatal(std::move(m));
     }
@@ -1413,7 +1505,8 @@ struct LJSONSchemaValidator::Impl {
         LJSONType t = inst.Type();
         int draft = s->draft;
         // Keywords in the order of their names, "format" last.
-        if (t == LJSONType::Array && s->itemsIsArray && s->additionalItemsMode == 1 && inst.Size() > s->itemsArray.size()) {
+        if (t == LJSONType::Array && s->itemsIsArray && s->additionalItemsMode == 1 &&
+            inst.Size() > s->itemsArray.size()) {
             auto m = NewMessage(s, u"additionalItems",
                                 u"array index out of range: additional items are not allowed (allowed: " +
                                     Decimal(static_cast<std::int64_t>(s->itemsArray.size())) + u", found: " +
@@ -1444,8 +1537,9 @@ struct LJSONSchemaValidator::Impl {
             if (!found) {
                 u16 value = SerializeJSONValue(inst, kArgLimit);
                 u16 options = SerializeJSONValue(s->enumValue, kArgLimit);
-                auto m = NewMessage(s, u"enum", Fmt(u"instance value (%s) not found in enum (possible values: %s)",
-                                                       {value, options}));
+                auto m = NewMessage(
+                    s, u"enum",
+                    Fmt(u"instance value (%s) not found in enum (possible values: %s)", {value, options}));
                 m.arguments.push_back(ArgValue(u"value", inst));
                 m.arguments.push_back(ArgValue(u"enum", s->enumValue));
                 report.Add(std::move(m));
@@ -1469,9 +1563,10 @@ struct LJSONSchemaValidator::Impl {
         if (t == LJSONType::String && (s->maxLength >= 0 || s->minLength >= 0)) {
             std::int64_t len = CodePointLength(inst.StringValue());
             if (s->maxLength >= 0 && len > s->maxLength) {
-                auto m = NewMessage(s, u"maxLength",
-                                    Fmt(u"string \"%s\" is too long (length: %s, maximum allowed: %s)",
-                                           {inst.StringValue().substr(0, kArgLimit), Decimal(len), Decimal(s->maxLength)}));
+                auto m = NewMessage(
+                    s, u"maxLength",
+                    Fmt(u"string \"%s\" is too long (length: %s, maximum allowed: %s)",
+                        {inst.StringValue().substr(0, kArgLimit), Decimal(len), Decimal(s->maxLength)}));
                 m.arguments.push_back(ArgValue(u"value", inst));
                 m.arguments.push_back(ArgInt(u"found", len));
                 m.arguments.push_back(ArgInt(u"maxLength", s->maxLength));
@@ -1491,16 +1586,18 @@ struct LJSONSchemaValidator::Impl {
             auto d = LJSONDecimal::FromText(inst.NumberText());
             int c = LJSONDecimal::Compare(d, *s->maximum);
             if (c > 0) {
-                auto m = NewMessage(s, u"maximum",
-                                    Fmt(u"numeric instance is greater than the required maximum (maximum: %s, found: %s)",
-                                           {SerializeJSONValue(s->maximumValue), SerializeJSONValue(inst)}));
+                auto m = NewMessage(
+                    s, u"maximum",
+                    Fmt(u"numeric instance is greater than the required maximum (maximum: %s, found: %s)",
+                        {SerializeJSONValue(s->maximumValue), SerializeJSONValue(inst)}));
                 m.arguments.push_back(ArgValue(u"maximum", s->maximumValue));
                 m.arguments.push_back(ArgValue(u"found", inst));
                 report.Add(std::move(m));
             } else if (c == 0 && s->exclusiveMaximum) {
-                auto m = NewMessage(s, u"maximum",
-                                    Fmt(u"numeric instance is not strictly lower than the required maximum %s",
-                                           {SerializeJSONValue(s->maximumValue)}));
+                auto m =
+                    NewMessage(s, u"maximum",
+                               Fmt(u"numeric instance is not strictly lower than the required maximum %s",
+                                   {SerializeJSONValue(s->maximumValue)}));
                 m.arguments.push_back(ArgBool(u"exclusiveMaximum", true));
                 m.arguments.push_back(ArgValue(u"maximum", s->maximumValue));
                 m.arguments.push_back(ArgValue(u"found", inst));
@@ -1527,16 +1624,18 @@ struct LJSONSchemaValidator::Impl {
             auto d = LJSONDecimal::FromText(inst.NumberText());
             int c = LJSONDecimal::Compare(d, *s->minimum);
             if (c < 0) {
-                auto m = NewMessage(s, u"minimum",
-                                    Fmt(u"numeric instance is lower than the required minimum (minimum: %s, found: %s)",
-                                           {SerializeJSONValue(s->minimumValue), SerializeJSONValue(inst)}));
+                auto m = NewMessage(
+                    s, u"minimum",
+                    Fmt(u"numeric instance is lower than the required minimum (minimum: %s, found: %s)",
+                        {SerializeJSONValue(s->minimumValue), SerializeJSONValue(inst)}));
                 m.arguments.push_back(ArgValue(u"minimum", s->minimumValue));
                 m.arguments.push_back(ArgValue(u"found", inst));
                 report.Add(std::move(m));
             } else if (c == 0 && s->exclusiveMinimum) {
-                auto m = NewMessage(s, u"minimum",
-                                    Fmt(u"numeric instance is not strictly greater than the required minimum %s",
-                                           {SerializeJSONValue(s->minimumValue)}));
+                auto m =
+                    NewMessage(s, u"minimum",
+                               Fmt(u"numeric instance is not strictly greater than the required minimum %s",
+                                   {SerializeJSONValue(s->minimumValue)}));
                 m.arguments.push_back(ArgBool(u"exclusiveMinimum", true));
                 m.arguments.push_back(ArgValue(u"minimum", s->minimumValue));
                 m.arguments.push_back(ArgValue(u"found", inst));
@@ -1557,8 +1656,9 @@ struct LJSONSchemaValidator::Impl {
         if (t == LJSONType::String && s->pattern) {
             auto r = s->pattern->Search(inst.StringValue());
             if (r == LJSONRegex::MatchResult::NoMatch) {
-                auto m = NewMessage(s, u"pattern", Fmt(u"ECMA 262 regex \"%s\" does not match input string \"%s\"",
-                                                          {s->patternText, inst.StringValue().substr(0, kArgLimit)}));
+                auto m = NewMessage(s, u"pattern",
+                                    Fmt(u"ECMA 262 regex \"%s\" does not match input string \"%s\"",
+                                        {s->patternText, inst.StringValue().substr(0, kArgLimit)}));
                 m.arguments.push_back(ArgString(u"regex", s->patternText));
                 m.arguments.push_back(ArgValue(u"string", inst));
                 report.Add(std::move(m));
@@ -1583,9 +1683,10 @@ struct LJSONSchemaValidator::Impl {
 
     void LengthMinimum(CSchema* s, const LJSONValue& inst, std::int64_t len, LJSONSchemaReport& report) {
         if (s->minLength >= 0 && len < s->minLength) {
-            auto m = NewMessage(s, u"minLength",
-                                Fmt(u"string \"%s\" is too short (length: %s, required minimum: %s)",
-                                       {inst.StringValue().substr(0, kArgLimit), Decimal(len), Decimal(s->minLength)}));
+            auto m = NewMessage(
+                s, u"minLength",
+                Fmt(u"string \"%s\" is too short (length: %s, required minimum: %s)",
+                    {inst.StringValue().substr(0, kArgLimit), Decimal(len), Decimal(s->minLength)}));
             m.arguments.push_back(ArgValue(u"value", inst));
             m.arguments.push_back(ArgInt(u"found", len));
             m.arguments.push_back(ArgInt(u"minLength", s->minLength));
@@ -1598,7 +1699,7 @@ struct LJSONSchemaValidator::Impl {
             return;
         auto m = NewMessage(s, s->multipleOfKeyword,
                             Fmt(u"remainder of division is not zero (%s / %s)",
-                                   {SerializeJSONValue(inst), SerializeJSONValue(s->multipleOfValue)}));
+                                {SerializeJSONValue(inst), SerializeJSONValue(s->multipleOfValue)}));
         m.arguments.push_back(ArgValue(u"value", inst));
         m.arguments.push_back(ArgValue(u"divisor", s->multipleOfValue));
         report.Add(std::move(m));
@@ -1629,8 +1730,9 @@ struct LJSONSchemaValidator::Impl {
             return;
         std::sort(unwanted.begin(), unwanted.end());
         auto arg = ArgStrings(u"unwanted", unwanted);
-        auto m = NewMessage(s, u"additionalProperties",
-                            u"object instance has properties which are not allowed by the schema: " + arg.json);
+        auto m =
+            NewMessage(s, u"additionalProperties",
+                       u"object instance has properties which are not allowed by the schema: " + arg.json);
         m.arguments.push_back(std::move(arg));
         report.Add(std::move(m));
     }
@@ -1656,18 +1758,21 @@ struct LJSONSchemaValidator::Impl {
         if (keyword == u"allOf") {
             if (matched == n)
                 return;
-            m = NewMessage(s, keyword, u"instance failed to match all required schemas (matched only " + Decimal(matched) +
-                                           u" out of " + Decimal(n) + u")");
+            m = NewMessage(s, keyword,
+                           u"instance failed to match all required schemas (matched only " +
+                               Decimal(matched) + u" out of " + Decimal(n) + u")");
             m.arguments.push_back(ArgInt(u"matched", matched));
             m.arguments.push_back(ArgInt(u"nrSchemas", n));
         } else if (keyword == u"anyOf") {
-            m = NewMessage(s, keyword, u"instance failed to match at least one required schema among " + Decimal(n));
+            m = NewMessage(s, keyword,
+                           u"instance failed to match at least one required schema among " + Decimal(n));
             m.arguments.push_back(ArgInt(u"nrSchemas", n));
         } else {
             if (matched == 1)
                 return;
-            m = NewMessage(s, keyword, u"instance failed to match exactly one schema (matched " + Decimal(matched) +
-                                           u" out of " + Decimal(n) + u")");
+            m = NewMessage(s, keyword,
+                           u"instance failed to match exactly one schema (matched " + Decimal(matched) +
+                               u" out of " + Decimal(n) + u")");
             m.arguments.push_back(ArgInt(u"matched", matched));
             m.arguments.push_back(ArgInt(u"nrSchemas", n));
         }
@@ -1701,8 +1806,9 @@ struct LJSONSchemaValidator::Impl {
             auto required = ArgStrings(u"required", d.properties);
             auto miss = ArgStrings(u"missing", missing);
             auto m = NewMessage(s, u"dependencies",
-                                Fmt(u"property \"%s\" of object has missing property dependencies (schema requires %s; missing: %s)",
-                                       {d.name, required.json, miss.json}));
+                                Fmt(u"property \"%s\" of object has missing property dependencies (schema "
+                                    u"requires %s; missing: %s)",
+                                    {d.name, required.json, miss.json}));
             m.arguments.push_back(ArgString(u"property", d.name));
             m.arguments.push_back(std::move(required));
             m.arguments.push_back(std::move(miss));
@@ -1710,7 +1816,8 @@ struct LJSONSchemaValidator::Impl {
         }
     }
 
-    void Required(CSchema* s, u16v keyword, const std::vector<u16>& names, const LJSONValue& inst, LJSONSchemaReport& report) {
+    void Required(CSchema* s, u16v keyword, const std::vector<u16>& names, const LJSONValue& inst,
+                  LJSONSchemaReport& report) {
         std::vector<u16> missing;
         for (auto& n : names)
             if (!inst.Find(n).IsValid())
@@ -1730,8 +1837,8 @@ struct LJSONSchemaValidator::Impl {
     std::vector<u16> TypeNames(std::uint32_t mask) {
         std::vector<u16> names;
         static const std::pair<std::uint32_t, const char16_t*> all[] = {
-            {kAny, u"any"},     {kArray, u"array"},   {kBoolean, u"boolean"}, {kInteger, u"integer"},
-            {kNull, u"null"},   {kNumber, u"number"}, {kObject, u"object"},   {kString, u"string"}};
+            {kAny, u"any"},   {kArray, u"array"},   {kBoolean, u"boolean"}, {kInteger, u"integer"},
+            {kNull, u"null"}, {kNumber, u"number"}, {kObject, u"object"},   {kString, u"string"}};
         for (auto& [bit, name] : all)
             if (mask & bit)
                 names.emplace_back(name);
@@ -1753,7 +1860,7 @@ struct LJSONSchemaValidator::Impl {
         auto expected = ArgStrings(u"expected", TypeNames(s->typeMask));
         auto m = NewMessage(s, u"type",
                             Fmt(u"instance type (%s) does not match any allowed primitive type (allowed: %s)",
-                                   {TypeName(inst.Type()), expected.json}));
+                                {TypeName(inst.Type()), expected.json}));
         m.arguments.push_back(ArgString(u"found", TypeName(inst.Type())));
         m.arguments.push_back(std::move(expected));
         m.reports = std::move(reports);
@@ -1765,7 +1872,7 @@ struct LJSONSchemaValidator::Impl {
         if (TypeMatches(s->disallowMask, inst.Type())) {
             auto m = NewMessage(s, u"disallow",
                                 Fmt(u"instance type (%s) matches a disallowed type (disallowed: %s)",
-                                       {TypeName(inst.Type()), disallowed.json}));
+                                    {TypeName(inst.Type()), disallowed.json}));
             m.arguments.push_back(ArgString(u"found", TypeName(inst.Type())));
             m.arguments.push_back(std::move(disallowed));
             report.Add(std::move(m));
@@ -1819,7 +1926,8 @@ struct LJSONSchemaValidator::Impl {
             m.arguments.push_back(ArgString(u"attribute", s->format));
             report.Add(std::move(m));
         } else if (r == LJSONSchemaFormats::Check::Invalid) {
-            u16 shown = inst.IsString() ? u16(inst.StringValue().substr(0, kArgLimit)) : SerializeJSONValue(inst);
+            u16 shown =
+                inst.IsString() ? u16(inst.StringValue().substr(0, kArgLimit)) : SerializeJSONValue(inst);
             auto m = NewMessage(s, u"format", Fmt(templ, {shown}));
             m.arguments.push_back(ArgString(u"attribute", s->format));
             m.arguments.push_back(ArgValue(u"value", inst));
@@ -1848,11 +1956,15 @@ struct LJSONSchemaValidator::Impl {
 LJSONSchemaValidator::LJSONSchemaValidator() : m(std::make_unique<Impl>()) {}
 LJSONSchemaValidator::~LJSONSchemaValidator() = default;
 
-void LJSONSchemaValidator::SetLoader(Loader loader) { m->loader = std::move(loader); }
-void LJSONSchemaValidator::SetMaxDepth(std::uint32_t depth) { m->maxDepth = depth; }
+void LJSONSchemaValidator::SetLoader(Loader loader) {
+    m->loader = std::move(loader);
+}
+void LJSONSchemaValidator::SetMaxDepth(std::uint32_t depth) {
+    m->maxDepth = depth;
+}
 
-void LJSONSchemaValidator::Validate(const LJSONValue& schema, std::u16string_view schemaURI, const LJSONValue& instance,
-                                    LJSONSchemaReport& report) {
+void LJSONSchemaValidator::Validate(const LJSONValue& schema, std::u16string_view schemaURI,
+                                    const LJSONValue& instance, LJSONSchemaReport& report) {
     // Validation recurses per level of the instance and the schema (about 2 KB a level).
     qv::RunWithLargeStack([&] { ValidateOnThisThread(schema, schemaURI, instance, report); });
 }
@@ -1876,7 +1988,8 @@ void LJSONSchemaValidator::ValidateOnThisThread(const LJSONValue& schema, std::u
         report.Add(std::move(m->fatal));
 }
 
-void LJSONSchemaValidator::CheckSchema(const LJSONValue& schema, std::u16string_view schemaURI, LJSONSchemaReport& report) {
+void LJSONSchemaValidator::CheckSchema(const LJSONValue& schema, std::u16string_view schemaURI,
+                                       LJSONSchemaReport& report) {
     qv::RunWithLargeStack([&] {
         m->Reset();
         DocInfo* doc = m->RootDocument(schema, LJSONSchemaURI::StripFragment(schemaURI));

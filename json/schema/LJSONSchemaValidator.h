@@ -16,7 +16,8 @@
 class LJSONSchemaValidator {
 public:
     // Gives the JSON text of an absolute URI (without fragment); false with a reason.
-    using Loader = std::function<bool(const std::u16string& uri, std::u16string& text, std::u16string& error)>;
+    using Loader =
+        std::function<bool(const std::u16string& uri, std::u16string& text, std::u16string& error)>;
 
     LJSONSchemaValidator();
     ~LJSONSchemaValidator();
@@ -38,8 +39,8 @@ public:
     static constexpr std::uint32_t kDefaultMaxDepth = 1000;
 
 private:
-    void ValidateOnThisThread(const LJSONValue& schema, std::u16string_view schemaURI, const LJSONValue& instance,
-                              LJSONSchemaReport& report);
+    void ValidateOnThisThread(const LJSONValue& schema, std::u16string_view schemaURI,
+                              const LJSONValue& instance, LJSONSchemaReport& report);
 
     struct Impl;
     std::unique_ptr<Impl> m;

@@ -15,26 +15,45 @@ LJSONValue LJSONValue::Find(std::u16string_view name) const {
         return {};
     for (std::uint32_t i = 0; i < n.count; ++i) {
         const auto& m = m_doc->MemberAt(n.first + i);
-        if ((m.nameLength & ~LJSONDocument::kInSource) == name.size() && m_doc->Chars(m.nameOffset, m.nameLength) == name)
+        if ((m.nameLength & ~LJSONDocument::kInSource) == name.size() &&
+            m_doc->Chars(m.nameOffset, m.nameLength) == name)
             return LJSONValue(m_doc, m.value);
     }
     return {};
 }
 
-std::uint32_t LJSONValue::Line() const { return m_doc->NodeAt(m_index).line; }
-std::uint32_t LJSONValue::Column() const { return m_doc->NodeAt(m_index).column; }
+std::uint32_t LJSONValue::Line() const {
+    return m_doc->NodeAt(m_index).line;
+}
+std::uint32_t LJSONValue::Column() const {
+    return m_doc->NodeAt(m_index).column;
+}
 
 void AppendJSONStringLiteral(std::u16string& out, std::u16string_view text) {
     out += u'"';
     for (char16_t c : text) {
         switch (c) {
-        case u'"': out += u"\\\""; break;
-        case u'\\': out += u"\\\\"; break;
-        case u'\n': out += u"\\n"; break;
-        case u'\r': out += u"\\r"; break;
-        case u'\t': out += u"\\t"; break;
-        case u'\b': out += u"\\b"; break;
-        case u'\f': out += u"\\f"; break;
+        case u'"':
+            out += u"\\\"";
+            break;
+        case u'\\':
+            out += u"\\\\";
+            break;
+        case u'\n':
+            out += u"\\n";
+            break;
+        case u'\r':
+            out += u"\\r";
+            break;
+        case u'\t':
+            out += u"\\t";
+            break;
+        case u'\b':
+            out += u"\\b";
+            break;
+        case u'\f':
+            out += u"\\f";
+            break;
         default:
             if (c < 0x20) {
                 char buf[8];
@@ -61,14 +80,20 @@ std::u16string SerializeJSONValue(const LJSONValue& value, std::size_t limit) {
     std::vector<Frame> stack;
     auto emitScalarOrOpen = [&](const LJSONValue& v) {
         switch (v.Type()) {
-        case LJSONType::Null: out += u"null"; break;
-        case LJSONType::Boolean: out += v.BoolValue() ? u"true" : u"false"; break;
+        case LJSONType::Null:
+            out += u"null";
+            break;
+        case LJSONType::Boolean:
+            out += v.BoolValue() ? u"true" : u"false";
+            break;
         case LJSONType::Integer:
         case LJSONType::Number:
             for (char c : v.NumberText())
                 out += static_cast<char16_t>(c);
             break;
-        case LJSONType::String: AppendJSONStringLiteral(out, v.StringValue()); break;
+        case LJSONType::String:
+            AppendJSONStringLiteral(out, v.StringValue());
+            break;
         case LJSONType::Array:
             out += u'[';
             stack.push_back({v, 0});

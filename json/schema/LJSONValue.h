@@ -64,7 +64,7 @@ class LJSONDocument {
 public:
     struct Node {
         LJSONType type;
-        bool flag;           // boolean value
+        bool flag; // boolean value
         std::uint32_t line;
         std::uint32_t column;
         std::uint32_t first; // string/number: offset in its pool; array/object: first entry
@@ -103,8 +103,12 @@ public:
 };
 
 // Hot accessors, inline.
-inline LJSONType LJSONValue::Type() const { return m_doc->NodeAt(m_index).type; }
-inline bool LJSONValue::BoolValue() const { return m_doc->NodeAt(m_index).flag; }
+inline LJSONType LJSONValue::Type() const {
+    return m_doc->NodeAt(m_index).type;
+}
+inline bool LJSONValue::BoolValue() const {
+    return m_doc->NodeAt(m_index).flag;
+}
 inline std::uint32_t LJSONValue::Size() const {
     const auto& n = m_doc->NodeAt(m_index);
     return (n.type == LJSONType::Array || n.type == LJSONType::Object) ? n.count : 0;

@@ -60,7 +60,8 @@ private:
     };
     std::uint32_t AddNode(LJSONType type, const LJSONTokenPos* pos);
     void EndContainer();
-    bool DecodeString(const char16_t* text, const LJSONTokenPos* pos, std::uint32_t& offset, std::uint32_t& length);
+    bool DecodeString(const char16_t* text, const LJSONTokenPos* pos, std::uint32_t& offset,
+                      std::uint32_t& length);
     void Fail(std::u16string what, std::uint32_t line, std::int32_t column);
     void RemoveDuplicateMembers(std::size_t start);
 
@@ -85,6 +86,7 @@ std::unique_ptr<LJSONDocument> ParseJSONValueDocument(std::u16string_view text, 
                                                       std::int32_t* errorColumn = nullptr);
 // The same, with the text moved into the document: its strings are then read from the text in
 // place rather than copied (less memory and time for large documents).
-std::unique_ptr<LJSONDocument> ParseJSONValueDocumentKeepingText(std::u16string&& text, std::u16string& errorText,
+std::unique_ptr<LJSONDocument> ParseJSONValueDocumentKeepingText(std::u16string&& text,
+                                                                 std::u16string& errorText,
                                                                  std::uint32_t* errorLine = nullptr,
                                                                  std::int32_t* errorColumn = nullptr);

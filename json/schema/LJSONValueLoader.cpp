@@ -10,7 +10,8 @@ namespace {
 constexpr std::uint32_t kMaxNesting = kJSONMaxNesting;
 
 // Also counts what the tree will hold, so that its pools are allocated once.
-bool NestingWithinLimit(std::u16string_view text, std::uint32_t& line, std::int32_t& column, LJSONValueSizes& sizes) {
+bool NestingWithinLimit(std::u16string_view text, std::uint32_t& line, std::int32_t& column,
+                        LJSONValueSizes& sizes) {
     std::uint32_t depth = 0;
     std::size_t commas = 0, colons = 0, containers = 0, stringUnits = 0;
     bool inString = false;
@@ -36,13 +37,19 @@ bool NestingWithinLimit(std::u16string_view text, std::uint32_t& line, std::int3
             continue;
         }
         switch (c) {
-        case u'"': inString = true; break;
+        case u'"':
+            inString = true;
+            break;
         case u'\n':
             ++line;
             lineStart = i + 1;
             break;
-        case u',': ++commas; break;
-        case u':': ++colons; break;
+        case u',':
+            ++commas;
+            break;
+        case u':':
+            ++colons;
+            break;
         case u'[':
         case u'{':
             ++containers;
@@ -56,7 +63,8 @@ bool NestingWithinLimit(std::u16string_view text, std::uint32_t& line, std::int3
             if (depth)
                 --depth;
             break;
-        default: break;
+        default:
+            break;
         }
     }
     sizes.nodes = commas + containers + 1;
@@ -89,7 +97,8 @@ std::unique_ptr<LJSONDocument> ParseDocument(std::u16string_view text, std::u16s
     LJSONValueBuilder builder(sizes);
     if (keptText)
         builder.KeepStringsInSource(*keptText);
-    bool ran = RunJSONParser(keptText ? std::u16string_view(builder.SourceText()) : text, builder, true, true);
+    bool ran =
+        RunJSONParser(keptText ? std::u16string_view(builder.SourceText()) : text, builder, true, true);
     auto doc = builder.TakeDocument();
     if (!doc) {
         if (builder.HasError())
@@ -111,7 +120,9 @@ std::unique_ptr<LJSONDocument> ParseJSONValueDocument(std::u16string_view text, 
     return ParseDocument(text, nullptr, errorText, errorLine, errorColumn);
 }
 
-std::unique_ptr<LJSONDocument> ParseJSONValueDocumentKeepingText(std::u16string&& text, std::u16string& errorText,
-                                                                 std::uint32_t* errorLine, std::int32_t* errorColumn) {
+std::unique_ptr<LJSONDocument> ParseJSONValueDocumentKeepingText(std::u16string&& text,
+                                                                 std::u16string& errorText,
+                                                                 std::uint32_t* errorLine,
+                                                                 std::int32_t* errorColumn) {
     return ParseDocument(text, &text, errorText, errorLine, errorColumn);
 }

@@ -15,13 +15,11 @@ constexpr std::uint32_t kSizeLimitBytes = 1000000000u;
 
 } // namespace
 
-std::unique_ptr<LValidateResults> LJSONValidator::Validate(LValidateItem&)
-{
+std::unique_ptr<LValidateResults> LJSONValidator::Validate(LValidateItem&) {
     return std::make_unique<LJSONValidatorResults>();
 }
 
-std::unique_ptr<LJSONValidatorResults> LJSONValidator::CheckWellFormed(const LValidateItem& item)
-{
+std::unique_ptr<LJSONValidatorResults> LJSONValidator::CheckWellFormed(const LValidateItem& item) {
     auto results = std::make_unique<LJSONValidatorResults>();
     m_runningResults = results.get();
     results->m_path = item.m_path;

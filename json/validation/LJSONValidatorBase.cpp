@@ -1,7 +1,6 @@
 #include "json/validation/LJSONValidatorBase.h"
 
-bool LJSONValidatorBase::Init(LXMLCatalog*, LDocumentLoader* loader, bool)
-{
+bool LJSONValidatorBase::Init(LXMLCatalog*, LDocumentLoader* loader, bool) {
     m_loader = loader;
     return true;
 }

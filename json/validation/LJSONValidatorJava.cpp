@@ -5,12 +5,12 @@
 #include "engine/util/PathUtils.h"
 #include "engine/util/TextFiles.h"
 #include "engine/validation/LDocumentLoader.h"
+#include "platform/Utf.h"
 #include "json/schema/LJSONSchemaFileLoader.h"
 #include "json/schema/LJSONSchemaReportReader.h"
 #include "json/schema/LJSONSchemaURI.h"
 #include "json/schema/LJSONSchemaValidator.h"
 #include "json/schema/LJSONValueBuilder.h"
-#include "platform/Utf.h"
 
 namespace {
 
@@ -42,7 +42,8 @@ std::u16string SchemaURI(const std::u16string& schemaPath) {
 
 } // namespace
 
-bool LJSONValidatorJava::LoadValidatorText(const std::u16string& path, std::u16string& text, std::u16string& errorText) {
+bool LJSONValidatorJava::LoadValidatorText(const std::u16string& path, std::u16string& text,
+                                           std::u16string& errorText) {
     if (m_loader)
         return m_loader->LoadDocumentText(path, text, errorText, false, -1);
     std::uint64_t size = 0;
@@ -104,10 +105,9 @@ std::unique_ptr<LValidateResults> LJSONValidatorJava::Validate(LValidateItem& it
     }
 
     LJSONSchemaValidator validator;
-    validator.SetLoader(MakeJSONSchemaFileLoader(
-        [this](const std::u16string& path, std::u16string& text, std::u16string& err) {
-            return LoadValidatorText(path, text, err);
-        }));
+    validator.SetLoader(
+        MakeJSONSchemaFileLoader([this](const std::u16string& path, std::u16string& text,
+                                        std::u16string& err) { return LoadValidatorText(path, text, err); }));
     LJSONSchemaReport report;
     validator.Validate(schema->Root(), SchemaURI(schemaPath), instance->Root(), report);
     results->m_done = true;

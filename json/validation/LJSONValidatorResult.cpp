@@ -1,7 +1,6 @@
 #include "json/validation/LJSONValidatorResult.h"
 
-std::u16string LJSONValidatorResult::GetText() const
-{
+std::u16string LJSONValidatorResult::GetText() const {
     std::u16string text = m_description;
     if (!m_instancePointer.empty()) {
         text += u"\nPosition: ";

@@ -11,8 +11,7 @@ const std::u16string kPrefix = u"Unexpected character(s): ";
 } // namespace
 
 LJSONValidatorResult* LJSONValidatorResults::AddSyntaxError(std::u16string_view text, std::uint32_t line,
-                                                            std::int32_t column)
-{
+                                                            std::int32_t column) {
     if (m_records.size() >= kMaxRecords) {
         m_full = true;
         return nullptr;
@@ -20,7 +19,8 @@ LJSONValidatorResult* LJSONValidatorResults::AddSyntaxError(std::u16string_view 
     if (!m_records.empty()) {
         // typeid rather than a dynamic cast: runs of bad characters come here once per character.
         LValidateResult* back = m_records.back().get();
-        auto* last = typeid(*back) == typeid(LJSONValidatorResult) ? static_cast<LJSONValidatorResult*>(back) : nullptr;
+        auto* last = typeid(*back) == typeid(LJSONValidatorResult) ? static_cast<LJSONValidatorResult*>(back)
+                                                                   : nullptr;
         if (last != nullptr && last->m_type == kResultError && last->m_line == line) {
             if (last->m_lastColumn == column) {
                 return nullptr;
@@ -60,8 +60,7 @@ LJSONValidatorResult* LJSONValidatorResults::AddSyntaxError(std::u16string_view 
 }
 
 LJSONValidatorResult* LJSONValidatorResults::AddError(std::u16string_view description, std::uint32_t line,
-                                                      std::int32_t column)
-{
+                                                      std::int32_t column) {
     if (m_records.size() >= kMaxRecords) {
         m_full = true;
         return nullptr;
@@ -77,8 +76,8 @@ LJSONValidatorResult* LJSONValidatorResults::AddError(std::u16string_view descri
     return added;
 }
 
-LValidateResult* LJSONValidatorResults::AddMessage(const char16_t* text, std::uint32_t line, std::uint32_t column)
-{
+LValidateResult* LJSONValidatorResults::AddMessage(const char16_t* text, std::uint32_t line,
+                                                   std::uint32_t column) {
     if (GetCount() >= kMaxRecords || text == nullptr) {
         m_full = true;
         return nullptr;

@@ -22,9 +22,9 @@ public:
     // the results are full. A single control character is written as its code ("0009").
     LJSONValidatorResult* AddSyntaxError(std::u16string_view text, std::uint32_t line, std::int32_t column);
     // A null text adds nothing after the prefix.
-    LJSONValidatorResult* AddSyntaxError(const char16_t* text, std::uint32_t line, std::int32_t column)
-    {
-        return AddSyntaxError(text != nullptr ? std::u16string_view(text) : std::u16string_view(), line, column);
+    LJSONValidatorResult* AddSyntaxError(const char16_t* text, std::uint32_t line, std::int32_t column) {
+        return AddSyntaxError(text != nullptr ? std::u16string_view(text) : std::u16string_view(), line,
+                              column);
     }
     // An error record with the description as it stands: no prefix, never joined to the last
     // record. Null when full.

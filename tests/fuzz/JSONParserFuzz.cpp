@@ -9,8 +9,8 @@
 
 #include "json/parser/JSONParser.h"
 #include "json/pointer/LJSON_ANTLR_JSONPointerImpl.h"
-#include "json/validation/LJSON_ANTLR_InterfaceValidatorImpl.h"
 #include "json/validation/LJSONValidator.h"
+#include "json/validation/LJSON_ANTLR_InterfaceValidatorImpl.h"
 
 namespace {
 
@@ -18,9 +18,7 @@ namespace {
 class CheckingListener : public LJSON_ANTLR_Interface {
 public:
     CheckingListener(std::u16string_view text, int stopAfter, bool remainder)
-        : m_text(text), m_stopAfter(stopAfter), m_remainder(remainder)
-    {
-    }
+        : m_text(text), m_stopAfter(stopAfter), m_remainder(remainder) {}
     virtual ~CheckingListener() = default;
 
     void OnPairName(const char16_t* t, const LJSONTokenPos* p) override { Token(t, p); }
@@ -39,8 +37,7 @@ public:
     void OnLexerError(const char16_t* t, const LJSONTokenPos* p) override { Error(t, p); }
     bool IsStopRequested() override { return m_stopAfter >= 0 && ++m_values > m_stopAfter; }
     bool WantsRemainder() override { return m_remainder; }
-    void AppendRemainder(const char16_t* t, const LJSONTokenPos* p) override
-    {
+    void AppendRemainder(const char16_t* t, const LJSONTokenPos* p) override {
         Token(t, p);
         if (p->start + p->length != m_text.data() + m_text.size()) {
             __builtin_trap();
@@ -48,15 +45,13 @@ public:
     }
 
 private:
-    void Inside(const LJSONTokenPos* p, std::int32_t length)
-    {
+    void Inside(const LJSONTokenPos* p, std::int32_t length) {
         if (p->line < 1 || p->column < 1 || length < 0 || p->start < m_text.data() ||
             p->start + length > m_text.data() + m_text.size()) {
             __builtin_trap();
         }
     }
-    void Token(const char16_t* t, const LJSONTokenPos* p)
-    {
+    void Token(const char16_t* t, const LJSONTokenPos* p) {
         if (t != p->start || p->length < 1) {
             __builtin_trap();
         }
@@ -67,15 +62,13 @@ private:
             sum = static_cast<char16_t>(sum + t[i]);
         }
     }
-    void Fixed(const LJSONTokenPos* p, std::int32_t length)
-    {
+    void Fixed(const LJSONTokenPos* p, std::int32_t length) {
         if (p->length != length) {
             __builtin_trap();
         }
         Inside(p, length);
     }
-    void Error(const char16_t* t, const LJSONTokenPos* p)
-    {
+    void Error(const char16_t* t, const LJSONTokenPos* p) {
         if (t != nullptr) {
             volatile std::size_t n = std::char_traits<char16_t>::length(t);
             (void)n;
@@ -91,8 +84,7 @@ private:
     int m_values = 0;
 };
 
-std::u16string Units(const std::uint8_t* data, std::size_t bytes)
-{
+std::u16string Units(const std::uint8_t* data, std::size_t bytes) {
     std::u16string text(bytes / 2, u'\0');
     std::memcpy(text.data(), data, text.size() * 2);
     return text;
@@ -100,8 +92,7 @@ std::u16string Units(const std::uint8_t* data, std::size_t bytes)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) {
         return 0;
     }
@@ -136,8 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::u16string message, found;
         if (LocateJSONPointer(pointer, text, line, column, message) && line > 0) {
             // A place that was found has a pointer of its own.
-            if (!GetJSONPointerAtPosition(text, static_cast<std::int32_t>(line), static_cast<std::int32_t>(column),
-                                          found, message)) {
+            if (!GetJSONPointerAtPosition(text, static_cast<std::int32_t>(line),
+                                          static_cast<std::int32_t>(column), found, message)) {
                 __builtin_trap();
             }
         }

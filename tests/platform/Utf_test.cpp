@@ -16,11 +16,11 @@ TEST(Utf, InvalidInputBecomesReplacementCharacters) {
         std::string in;
         std::u16string out;
     } cases[] = {
-        {"\x80", u"\uFFFD"},                    // lone continuation byte
-        {"\xC3", u"\uFFFD"},                    // truncated at the end
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},          // overlong form
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"}, // encoded surrogate
-        {"\xE2\x82x", u"\uFFFDx"},              // truncated inside the text
+        {"\x80", u"\uFFFD"},                               // lone continuation byte
+        {"\xC3", u"\uFFFD"},                               // truncated at the end
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},                     // overlong form
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},           // encoded surrogate
+        {"\xE2\x82x", u"\uFFFDx"},                         // truncated inside the text
         {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"}, // above U+10FFFF
         {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
     };

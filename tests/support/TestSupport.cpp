@@ -18,10 +18,18 @@ static fs::path EnvPath(const char* name) {
     return fs::path(v);
 }
 
-fs::path DataDir() { return EnvPath("QV_TEST_DATA"); }
-fs::path DataPath(std::string_view relative) { return DataDir() / fs::path(std::string(relative)); }
-fs::path BuildDir() { return EnvPath("QV_BUILD_DIR"); }
-fs::path TestRoot() { return EnvPath("QV_TEST_ROOT"); }
+fs::path DataDir() {
+    return EnvPath("QV_TEST_DATA");
+}
+fs::path DataPath(std::string_view relative) {
+    return DataDir() / fs::path(std::string(relative));
+}
+fs::path BuildDir() {
+    return EnvPath("QV_BUILD_DIR");
+}
+fs::path TestRoot() {
+    return EnvPath("QV_TEST_ROOT");
+}
 
 TempDir::TempDir() {
     std::string pattern = (TestRoot() / "tmp-XXXXXX").string();
@@ -51,6 +59,8 @@ void WriteFileBytes(const fs::path& path, std::string_view bytes) {
         throw std::runtime_error("cannot write " + path.string());
 }
 
-std::u16string U16Path(const fs::path& path) { return Utf8ToUtf16(path.string()); }
+std::u16string U16Path(const fs::path& path) {
+    return Utf8ToUtf16(path.string());
+}
 
 } // namespace qv::test

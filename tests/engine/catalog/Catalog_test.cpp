@@ -52,7 +52,8 @@ TEST(LXMLCatalog, SavesTheGoldenFormAndReadsItBack) {
     LXMLCatalog empty;
     empty.SetUserCatalogPath(path);
     ASSERT_TRUE(empty.SaveUserCatalog(error));
-    EXPECT_EQ(ReadFileBytes(dir / "validation_catalog.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<catalog/>\n");
+    EXPECT_EQ(ReadFileBytes(dir / "validation_catalog.xml"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<catalog/>\n");
 }
 
 TEST(LXMLCatalog, LoadKeepsListsOnBadFilesAndIgnoresOtherRoots) {

@@ -100,15 +100,14 @@ TEST(FindNodeAtPosition, CaretSelectsInnermostElement) {
         std::int64_t delta;
         const DOMNode* expected;
     } cases[] = {
-        {u"<b id", 3, b},         // inside the start tag of the second child
-        {u"<b id", 0, b},         // on its '<'
-        {u"<b id", -1, root},     // whitespace before it: the parent
-        {u"<c/>", 1, c},          // inside an empty element
-        {u"</b>", 0, c},          // right after the empty element: it does not end before
-        {u"</b>", 1, b},          // inside the end tag
-        {u"</root>", 0, root},
-        {u"<root>", 0, root},     // on the root's '<'
-        {u"</root>", 7, root},    // the end of the text
+        {u"<b id", 3, b},                            // inside the start tag of the second child
+        {u"<b id", 0, b},                            // on its '<'
+        {u"<b id", -1, root},                        // whitespace before it: the parent
+        {u"<c/>", 1, c},                             // inside an empty element
+        {u"</b>", 0, c},                             // right after the empty element: it does not end before
+        {u"</b>", 1, b},                             // inside the end tag
+        {u"</root>", 0, root}, {u"<root>", 0, root}, // on the root's '<'
+        {u"</root>", 7, root},                       // the end of the text
     };
     for (const auto& tc : cases) {
         const auto offset = static_cast<std::int64_t>(text.find(tc.anchor)) + tc.delta;

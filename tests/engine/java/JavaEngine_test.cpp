@@ -323,7 +323,8 @@ TEST_F(JavaEngineTest, StylesheetFileIsCompiledOnceUntilItOrAModuleChanges) {
     std::u16string result;
     auto transform = [&] {
         result.clear();
-        EXPECT_TRUE(m_engine->TransformFileToString(U16Path(xsl), xml, result, messages)) << Describe(messages);
+        EXPECT_TRUE(m_engine->TransformFileToString(U16Path(xsl), xml, result, messages))
+            << Describe(messages);
     };
 
     const int before = m_engine->GetCompileCount();
@@ -352,9 +353,10 @@ TEST_F(JavaEngineTest, StylesheetFileIsCompiledOnceUntilItOrAModuleChanges) {
     EXPECT_EQ(m_engine->GetCompileCount(), before + 3);
 
     // A stylesheet replaced by another one.
-    qv::test::WriteFileBytes(xsl, "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-                                  "<xsl:output method='text'/><xsl:template match='/'>new</xsl:template>"
-                                  "</xsl:stylesheet>");
+    qv::test::WriteFileBytes(xsl,
+                             "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                             "<xsl:output method='text'/><xsl:template match='/'>new</xsl:template>"
+                             "</xsl:stylesheet>");
     transform();
     EXPECT_EQ(result, u"new");
     EXPECT_EQ(m_engine->GetCompileCount(), before + 4);
@@ -421,15 +423,16 @@ TEST_F(JavaEngineTest, LeastRecentlyUsedStylesheetGoesFirst) {
     std::vector<fs::path> sheets;
     for (std::size_t i = 0; i <= LSaxonTemplatesCache::kCapacity; ++i) {
         sheets.push_back(m_dir / ("s" + std::to_string(i) + ".xsl"));
-        qv::test::WriteFileBytes(sheets.back(),
-                                 "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-                                 "<xsl:output method='text'/><xsl:template match='/'>" +
-                                     std::to_string(i) + "</xsl:template></xsl:stylesheet>");
+        qv::test::WriteFileBytes(
+            sheets.back(), "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                           "<xsl:output method='text'/><xsl:template match='/'>" +
+                               std::to_string(i) + "</xsl:template></xsl:stylesheet>");
     }
     auto transform = [&](std::size_t i) {
         LXSLMessageList messages;
         std::u16string result;
-        EXPECT_TRUE(m_engine->TransformFileToString(U16Path(sheets[i]), Fixture("books.xml"), result, messages));
+        EXPECT_TRUE(
+            m_engine->TransformFileToString(U16Path(sheets[i]), Fixture("books.xml"), result, messages));
         EXPECT_EQ(result, U16(std::to_string(i)));
     };
     const int before = m_engine->GetCompileCount();

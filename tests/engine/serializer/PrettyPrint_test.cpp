@@ -39,7 +39,8 @@ std::string Pretty(const std::string& utf8, std::unique_ptr<LXercesValidateResul
 // rewrite them after a deliberate change).
 TEST(PrettyPrintXML, MatchesGoldenFiles) {
     for (const char* name : {"decl-iso", "no-decl", "xml11-standalone"}) {
-        const auto input = qv::test::ReadFileBytes(qv::test::DataPath(std::string("xml/prettyprint/") + name + ".xml"));
+        const auto input =
+            qv::test::ReadFileBytes(qv::test::DataPath(std::string("xml/prettyprint/") + name + ".xml"));
         const auto goldenPath = qv::test::DataPath(std::string("xml/prettyprint/") + name + ".golden");
         const std::string out = Pretty(input);
         if (std::getenv("QV_UPDATE_GOLDEN"))

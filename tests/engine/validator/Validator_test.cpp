@@ -31,8 +31,12 @@ const auto* g_env = testing::AddGlobalTestEnvironment(new XercesEnvironment);
 
 namespace fs = std::filesystem;
 
-fs::path Data(const std::string& relative) { return qv::test::DataPath("validator/" + relative); }
-std::u16string DataU16(const std::string& relative) { return qv::test::U16Path(Data(relative)); }
+fs::path Data(const std::string& relative) {
+    return qv::test::DataPath("validator/" + relative);
+}
+std::u16string DataU16(const std::string& relative) {
+    return qv::test::U16Path(Data(relative));
+}
 
 // Exit status of a program run from an argument vector, its output discarded; nullopt when it
 // could not be started.
@@ -92,12 +96,14 @@ struct Case {
 
 const Case kCases[] = {
     {"well-formed", "wf-ok.xml", Mode::WellFormed, true, Oracle::WellFormed},
-    {"not well-formed", "wf-broken.xml", Mode::WellFormed, false, Oracle::WellFormed, nullptr, nullptr, false, 1},
-    {"several fatal errors", "wf-two-errors.xml", Mode::WellFormed, false, Oracle::WellFormed, nullptr, nullptr, false, 2},
+    {"not well-formed", "wf-broken.xml", Mode::WellFormed, false, Oracle::WellFormed, nullptr, nullptr, false,
+     1},
+    {"several fatal errors", "wf-two-errors.xml", Mode::WellFormed, false, Oracle::WellFormed, nullptr,
+     nullptr, false, 2},
     // A warning alone makes a document not well-formed here; xmllint has no such rule.
     {"warning only", "wf-warning.xml", Mode::WellFormed, false, Oracle::None, nullptr, nullptr, false, 1},
-    {"warning and fatal error", "wf-warning-and-fatal.xml", Mode::WellFormed, false, Oracle::WellFormed, nullptr,
-     nullptr, false, 2},
+    {"warning and fatal error", "wf-warning-and-fatal.xml", Mode::WellFormed, false, Oracle::WellFormed,
+     nullptr, nullptr, false, 2},
     {"DTD valid", "dtd/valid.xml", Mode::Validate, true, Oracle::Dtd},
     {"DTD invalid", "dtd/invalid.xml", Mode::Validate, false, Oracle::Dtd, nullptr, nullptr, false, 2},
     {"internal DTD subset", "dtd/internal-valid.xml", Mode::Validate, true, Oracle::Dtd},
@@ -106,7 +112,8 @@ const Case kCases[] = {
     // A document that cannot be scanned is parsed all the same, so its errors show.
     {"broken without reference", "wf-broken.xml", Mode::Validate, false, Oracle::WellFormed, nullptr, nullptr,
      false, 1},
-    {"XSD include and import valid", "xsd/order-valid.xml", Mode::Validate, true, Oracle::Schema, "xsd/order.xsd"},
+    {"XSD include and import valid", "xsd/order-valid.xml", Mode::Validate, true, Oracle::Schema,
+     "xsd/order.xsd"},
     {"XSD include and import invalid", "xsd/order-invalid.xml", Mode::Validate, false, Oracle::Schema,
      "xsd/order.xsd", nullptr, false, 2},
     {"external schema valid", "xsd/note-plain.xml", Mode::Validate, true, Oracle::Schema, "xsd/plain.xsd",
@@ -121,17 +128,21 @@ const Case kCases[] = {
     {"catalog replaces a location", "catalog/invoice-hinted.xml", Mode::Validate, true, Oracle::None, nullptr,
      nullptr, true},
     {"schema file compiled", "xsd/order.xsd", Mode::Validate, true, Oracle::SchemaCompiles},
-    {"broken schema file", "xsd/broken.xsd", Mode::Validate, false, Oracle::SchemaCompiles, nullptr, nullptr, false, 1},
+    {"broken schema file", "xsd/broken.xsd", Mode::Validate, false, Oracle::SchemaCompiles, nullptr, nullptr,
+     false, 1},
     {"upper-case extension", "xsd/UPPER.XSD", Mode::Validate, true, Oracle::SchemaCompiles},
     {"DTD file compiled", "dtd/note.dtd", Mode::Validate, true},
     {"broken DTD file", "dtd/broken.dtd", Mode::Validate, false, Oracle::None, nullptr, nullptr, false, 1},
-    {"non-ASCII path valid", "données/élément.xml", Mode::Validate, true, Oracle::Schema, "données/schéma.xsd"},
+    {"non-ASCII path valid", "données/élément.xml", Mode::Validate, true, Oracle::Schema,
+     "données/schéma.xsd"},
     {"non-ASCII path invalid", "données/élément-faux.xml", Mode::Validate, false, Oracle::Schema,
      "données/schéma.xsd", nullptr, false, 1},
     {"non-ASCII path well-formed", "données/élément.xml", Mode::WellFormed, true, Oracle::WellFormed},
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ValidatorCorpus : public testing::TestWithParam<Case> {};
 
@@ -156,12 +167,14 @@ TEST_P(ValidatorCorpus, VerdictAgreesWithXmllint) {
     item.m_path = DataU16(c.file);
     if (c.externalSchema)
         item.m_externalSchema = DataU16(c.externalSchema);
-    auto results = c.mode == Mode::Validate ? validator.ValidateXerces(item) : validator.CheckWellFormed(item);
+    auto results =
+        c.mode == Mode::Validate ? validator.ValidateXerces(item) : validator.CheckWellFormed(item);
     ASSERT_TRUE(results);
     std::string records;
     for (std::uint32_t i = 0; i < results->GetCount(); ++i)
         records += "\n  " + std::to_string(results->GetResult(i)->m_type) + " " +
-                   std::to_string(results->GetResult(i)->m_line) + ": " + qv::U8(results->GetResult(i)->GetText());
+                   std::to_string(results->GetResult(i)->m_line) + ": " +
+                   qv::U8(results->GetResult(i)->GetText());
     SCOPED_TRACE(records + "\n  general: " + qv::U8(results->m_generalMessage));
     EXPECT_EQ(results->m_done, c.expectDone);
     EXPECT_TRUE(results->m_generalMessage.empty());
@@ -222,7 +235,9 @@ struct Fixture {
     }
 };
 
-std::u16string Description(const LXercesValidateResults& r, std::uint32_t i) { return r.GetResult(i)->m_description; }
+std::u16string Description(const LXercesValidateResults& r, std::uint32_t i) {
+    return r.GetResult(i)->m_description;
+}
 
 } // namespace
 
@@ -240,7 +255,8 @@ TEST(LXercesValidator, DocumentsWithoutReferenceAndTheCatalog) {
         auto r = f.Validate("wf-ok.xml");
         ASSERT_EQ(r->GetCount(), 1u);
         EXPECT_EQ(r->GetResult(0)->m_type, kResultMessage);
-        EXPECT_EQ(Description(*r, 0).rfind(u"No schema reference found in XML file and no external schema is set.", 0),
+        EXPECT_EQ(Description(*r, 0).rfind(
+                      u"No schema reference found in XML file and no external schema is set.", 0),
                   0u);
         EXPECT_FALSE(r->m_done);
         EXPECT_FALSE(r->m_valid);
@@ -255,8 +271,8 @@ TEST(LXercesValidator, DocumentsWithoutReferenceAndTheCatalog) {
     EXPECT_FALSE(none->m_done);
     auto declared = f.Validate("catalog/invoice-valid.xml");
     ASSERT_EQ(declared->GetCount(), 1u);
-    EXPECT_EQ(Description(*declared, 0),
-              u"No schema reference found in XML file. Schema files from the XML catalog are available for validation.");
+    EXPECT_EQ(Description(*declared, 0), u"No schema reference found in XML file. Schema files from the XML "
+                                         u"catalog are available for validation.");
     EXPECT_TRUE(declared->m_done);
     EXPECT_TRUE(declared->m_valid);
 }
@@ -307,8 +323,8 @@ TEST(LXercesValidator, RecordsNameTheEntityOnlyWhenItIsAnotherFile) {
     EXPECT_GT(instance->GetResult(0)->m_line, 0u);
     // A record from an imported schema's namespace is still the instance's own, also when the
     // file is named by a relative path with dot steps.
-    const auto relative = fs::relative(Data("xsd/order-invalid.xml")).parent_path() / ".." / "xsd" /
-                          "order-invalid.xml";
+    const auto relative =
+        fs::relative(Data("xsd/order-invalid.xml")).parent_path() / ".." / "xsd" / "order-invalid.xml";
     for (const auto& path : {Data("xsd/order-invalid.xml"), relative}) {
         LValidateItem item;
         item.m_path = qv::test::U16Path(path);
@@ -327,15 +343,18 @@ TEST(LXercesValidator, OpenDocumentsServeSchemasWithTheirOwnPath) {
         // which resolves against the schema's folder.
         const std::u16string schemaPath = DataU16("open/schemas/s.xsd");
         f.loader.m_open[schemaPath] =
-            u"<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:include schemaLocation='s-types.xsd'/>"
+            u"<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:include "
+            u"schemaLocation='s-types.xsd'/>"
             u"<xs:element name='r'><xs:complexType><xs:sequence><xs:element name='v' type='Word'/>"
             u"</xs:sequence></xs:complexType></xs:element></xs:schema>";
         auto r = f.Validate("open/doc.xml");
         EXPECT_TRUE(r->m_valid) << sax << (r->GetCount() ? qv::U8(r->GetResult(0)->GetText()) : "");
-        EXPECT_NE(std::find(f.loader.m_asked.begin(), f.loader.m_asked.end(), schemaPath), f.loader.m_asked.end());
+        EXPECT_NE(std::find(f.loader.m_asked.begin(), f.loader.m_asked.end(), schemaPath),
+                  f.loader.m_asked.end());
         // Broken in the editor: its errors name the schema's file.
-        f.loader.m_open[schemaPath] = u"<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:element name='r' "
-                                      u"type='Missing'/></xs:schema>";
+        f.loader.m_open[schemaPath] =
+            u"<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:element name='r' "
+            u"type='Missing'/></xs:schema>";
         auto broken = f.Validate("open/doc.xml");
         ASSERT_GE(broken->GetCount(), 1u);
         EXPECT_EQ(broken->GetResult(0)->m_file, schemaPath);
@@ -351,7 +370,8 @@ TEST(LXercesValidator, DomPathValidates) {
 }
 
 TEST(LXercesValidator, TextSourceStandsInForTheFile) {
-    LStringInputSource text(u"<?xml version=\"1.0\"?>\n<!DOCTYPE note SYSTEM \"note.dtd\">\n<note><to>A</to></note>");
+    LStringInputSource text(
+        u"<?xml version=\"1.0\"?>\n<!DOCTYPE note SYSTEM \"note.dtd\">\n<note><to>A</to></note>");
     LXercesValidator validator(&text);
     validator.SetSAXMode(true);
     ASSERT_TRUE(validator.Init(nullptr, nullptr, false));
@@ -394,11 +414,11 @@ TEST(LXercesValidator, GrammarPoolCachesLoadedGrammars) {
 // Hostile input ends with an error record within seconds, and the validator stays usable.
 TEST(LXercesValidator, EntityAndSchemaBombsEndWithAnErrorRecord) {
     Fixture f;
-    for (const char* file : {"limits/billion-laughs.xml", "limits/maxoccurs-bomb.xml", "limits/maxoccurs-bomb.xsd"}) {
+    for (const char* file :
+         {"limits/billion-laughs.xml", "limits/maxoccurs-bomb.xml", "limits/maxoccurs-bomb.xsd"}) {
         const auto start = std::chrono::steady_clock::now();
         auto r = f.Validate(file);
-        const auto seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         // A guard against a hang, not a speed figure (about 2.5 s in a release build, much
         // longer under sanitizers).
         EXPECT_LT(seconds, 120.0) << file;

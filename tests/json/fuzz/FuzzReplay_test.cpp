@@ -8,12 +8,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
-TEST(JSONParserFuzz, ReplaysKeptInputs)
-{
+TEST(JSONParserFuzz, ReplaysKeptInputs) {
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(qv::test::DataPath("json/fuzz"))) {
         std::string bytes = qv::test::ReadFileBytes(entry.path());
-        EXPECT_EQ(LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0)
+        EXPECT_EQ(LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                  0)
             << entry.path();
         ++count;
     }

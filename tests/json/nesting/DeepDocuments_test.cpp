@@ -8,13 +8,13 @@
 #include <string>
 
 #include "engine/util/LMemChunkBuffer.h"
+#include "platform/Utf.h"
 #include "json/convert/JSONToXML.h"
 #include "json/format/JSONFormat.h"
 #include "json/parser/JSONParser.h"
 #include "json/pointer/LJSON_ANTLR_JSONPointerImpl.h"
 #include "json/tree/JSONNodeTree.h"
 #include "json/tree/LJSONNode.h"
-#include "platform/Utf.h"
 
 namespace {
 
@@ -26,8 +26,7 @@ constexpr std::size_t kStackSize = 1536 * 1024;
 constexpr std::size_t kStackSize = 4096 * 1024;
 #endif
 
-void RunOnSmallStack(const std::function<void()>& work)
-{
+void RunOnSmallStack(const std::function<void()>& work) {
     pthread_attr_t attr;
     ASSERT_EQ(pthread_attr_init(&attr), 0);
     ASSERT_EQ(pthread_attr_setstacksize(&attr, kStackSize), 0);
@@ -42,8 +41,7 @@ void RunOnSmallStack(const std::function<void()>& work)
 }
 
 // levels containers, alternately objects {"k": ...} and arrays [...], around the number 7.
-std::u16string Nested(std::size_t levels)
-{
+std::u16string Nested(std::size_t levels) {
     std::u16string text;
     for (std::size_t i = 0; i < levels; ++i) {
         text += i % 2 == 0 ? u"{\"k\":" : u"[";
@@ -57,8 +55,7 @@ std::u16string Nested(std::size_t levels)
 
 // Whether the output holds the text once the whitespace between tokens is dropped (the text has
 // none of its own).
-bool SameBesidesWhitespace(const std::u16string& output, const std::u16string& text)
-{
+bool SameBesidesWhitespace(const std::u16string& output, const std::u16string& text) {
     std::size_t at = 0;
     for (char16_t c : output) {
         if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
@@ -72,15 +69,13 @@ bool SameBesidesWhitespace(const std::u16string& output, const std::u16string& t
     return at == text.size();
 }
 
-std::u16string Output(LMemChunkBuffer& buffer)
-{
+std::u16string Output(LMemChunkBuffer& buffer) {
     std::u16string text;
     buffer.GetText(text, false);
     return text;
 }
 
-TEST(DeepJSONDocuments, EveryOperationAtAndBeyondTheLimit)
-{
+TEST(DeepJSONDocuments, EveryOperationAtAndBeyondTheLimit) {
     for (std::size_t levels : {kJSONMaxNesting, kJSONMaxNesting + 1}) {
         const bool within = levels <= kJSONMaxNesting;
         const std::u16string text = Nested(levels);
@@ -109,8 +104,8 @@ TEST(DeepJSONDocuments, EveryOperationAtAndBeyondTheLimit)
             EXPECT_EQ(ok, within);
             ASSERT_NE(tree, nullptr);
             std::size_t depth = 0;
-            for (const LJSONNode* node = tree->GetChild(0); node != nullptr && node->GetNodeKind() != kJSONNodeValue;
-                 node = node->GetChild(0)) {
+            for (const LJSONNode* node = tree->GetChild(0);
+                 node != nullptr && node->GetNodeKind() != kJSONNodeValue; node = node->GetChild(0)) {
                 ++depth;
             }
             // Beyond the limit the tree holds the containers that were opened.

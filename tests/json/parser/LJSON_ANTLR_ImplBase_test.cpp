@@ -14,8 +14,7 @@ public:
 
 const int kMarker = 0;
 
-TEST(LJSON_ANTLR_ImplBase, FrameNames)
-{
+TEST(LJSON_ANTLR_ImplBase, FrameNames) {
     Base base;
     base.PushArrayFrame();
     EXPECT_EQ(base.Stack().back().name, u"array_element");
@@ -42,8 +41,7 @@ TEST(LJSON_ANTLR_ImplBase, FrameNames)
     EXPECT_EQ(name, u"");
 }
 
-TEST(LJSON_ANTLR_ImplBase, CurrentPointer)
-{
+TEST(LJSON_ANTLR_ImplBase, CurrentPointer) {
     Base base;
     EXPECT_EQ(base.CurrentPointer(nullptr, nullptr), u"");
 
@@ -73,8 +71,7 @@ TEST(LJSON_ANTLR_ImplBase, CurrentPointer)
     EXPECT_EQ(base.CurrentPointer(nullptr, &kMarker), u"/a/0/b");
 }
 
-TEST(LJSON_ANTLR_ImplBase, PointerOfTopLevelArrayItem)
-{
+TEST(LJSON_ANTLR_ImplBase, PointerOfTopLevelArrayItem) {
     Base base;
     base.PushArrayFrame();
     base.SetIndex(2);
@@ -84,8 +81,7 @@ TEST(LJSON_ANTLR_ImplBase, PointerOfTopLevelArrayItem)
     EXPECT_EQ(base.CurrentPointer(&member, nullptr), u"/2");
 }
 
-TEST(LJSON_ANTLR_ImplBase, PointerStepsAreEscaped)
-{
+TEST(LJSON_ANTLR_ImplBase, PointerStepsAreEscaped) {
     Base base;
     base.PushObjectFrame();
     base.SetPendingName(u"a/b");
@@ -94,8 +90,7 @@ TEST(LJSON_ANTLR_ImplBase, PointerStepsAreEscaped)
     EXPECT_EQ(base.CurrentPointer(nullptr, &kMarker), u"/a~1b/~0c");
 }
 
-TEST(LJSON_ANTLR_ImplBase, ArrayUnderEmptyNameIsNoStep)
-{
+TEST(LJSON_ANTLR_ImplBase, ArrayUnderEmptyNameIsNoStep) {
     Base base;
     base.PushObjectFrame();
     base.PushArrayFrame(); // the member name is empty
@@ -104,8 +99,7 @@ TEST(LJSON_ANTLR_ImplBase, ArrayUnderEmptyNameIsNoStep)
     EXPECT_EQ(base.CurrentPointer(nullptr, &kMarker), u"//0");
 }
 
-TEST(LJSON_ANTLR_ImplBase, WriteIndent)
-{
+TEST(LJSON_ANTLR_ImplBase, WriteIndent) {
     LMemChunkBuffer buffer;
     Base base(&buffer);
     base.WriteIndent(3);

@@ -2,8 +2,7 @@
 
 #include "json/parser/JSONStrings.h"
 
-TEST(JSONStrings, StripsOneQuoteEachSide)
-{
+TEST(JSONStrings, StripsOneQuoteEachSide) {
     EXPECT_EQ(StripJSONQuotes(u"\"ab\""), u"ab");
     EXPECT_EQ(StripJSONQuotes(u"\"\""), u"");
     // The last quote of a name ending in \" is escaped: it stays.
@@ -12,8 +11,7 @@ TEST(JSONStrings, StripsOneQuoteEachSide)
     EXPECT_EQ(StripJSONQuotes(u"ab"), u"ab");
 }
 
-TEST(JSONStrings, DecodesEscapes)
-{
+TEST(JSONStrings, DecodesEscapes) {
     EXPECT_EQ(DecodeJSONStringToken(u"\"a\\/b\\\\c\\\"d\""), u"a/b\\c\"d");
     EXPECT_EQ(DecodeJSONStringToken(u"\"\\b\\f\\n\\r\\t\""), u"\b\f\n\r\t");
     EXPECT_EQ(DecodeJSONStringToken(u"\"\\u00e9\\uD83D\\uDE00\""), u"\u00e9\U0001F600");

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/Utf.h"
 #include "json/schema/LJSONSchemaValidator.h"
 #include "json/schema/LJSONValueBuilder.h"
-#include "platform/Utf.h"
 
 using qv::U16;
 using qv::U8;

@@ -3,6 +3,8 @@
 
 #include <pthread.h>
 
+#include "platform/Utf.h"
+#include "tests/support/TestSupport.h"
 #include "json/parser/JSONParser.h"
 #include "json/schema/LJSONDecimal.h"
 #include "json/schema/LJSONRegex.h"
@@ -11,8 +13,6 @@
 #include "json/schema/LJSONSchemaURI.h"
 #include "json/schema/LJSONSchemaValidator.h"
 #include "json/schema/LJSONValueBuilder.h"
-#include "platform/Utf.h"
-#include "tests/support/TestSupport.h"
 
 using qv::U16;
 using qv::U8;
@@ -32,7 +32,7 @@ struct Outcome {
 };
 
 Outcome Validate(const std::string& schema, const std::string& instance, const std::u16string& uri = u"",
-             LJSONSchemaValidator::Loader loader = nullptr) {
+                 LJSONSchemaValidator::Loader loader = nullptr) {
     auto s = Parse(schema);
     auto i = Parse(instance);
     Outcome run;
@@ -61,23 +61,32 @@ TEST(JSONDecimal, ComparesAndDividesExactly) {
         const char *a, *b;
         int cmp;
     } cases[] = {
-        {"1", "1.0", 0},       {"1e2", "100", 0},       {"-0", "0", 0},          {"0.1", "0.10000000000000001", -1},
-        {"1e400", "1e399", 1}, {"-1e400", "-1e399", -1}, {"18446744073709551616", "18446744073709551615", 1},
-        {"2.5", "-3", 1},      {"1E-3", "0.001", 0},
+        {"1", "1.0", 0},
+        {"1e2", "100", 0},
+        {"-0", "0", 0},
+        {"0.1", "0.10000000000000001", -1},
+        {"1e400", "1e399", 1},
+        {"-1e400", "-1e399", -1},
+        {"18446744073709551616", "18446744073709551615", 1},
+        {"2.5", "-3", 1},
+        {"1E-3", "0.001", 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LJSONDecimal::Compare(LJSONDecimal::FromText(c.a), LJSONDecimal::FromText(c.b)), c.cmp) << c.a << " " << c.b;
+        EXPECT_EQ(LJSONDecimal::Compare(LJSONDecimal::FromText(c.a), LJSONDecimal::FromText(c.b)), c.cmp)
+            << c.a << " " << c.b;
     struct Div {
         const char *v, *d;
         bool multiple;
     } divs[] = {
-        {"12.34", "0.01", true}, {"0.3", "0.1", true},     {"10", "3", false},       {"4.5", "1.5", true},
-        {"35", "1.5", false},    {"0.00751", "0.0001", false}, {"1e300", "7", false}, {"7e300", "7", true},
-        {"1e-300", "1e-301", true}, {"0", "0.7", true},    {"-12", "4", true},       {"1", "1e-400", true},
+        {"12.34", "0.01", true}, {"0.3", "0.1", true}, {"10", "3", false},
+        {"4.5", "1.5", true},    {"35", "1.5", false}, {"0.00751", "0.0001", false},
+        {"1e300", "7", false},   {"7e300", "7", true}, {"1e-300", "1e-301", true},
+        {"0", "0.7", true},      {"-12", "4", true},   {"1", "1e-400", true},
         {"1e-400", "1", false},
     };
     for (const auto& d : divs)
-        EXPECT_EQ(LJSONDecimal::IsMultipleOf(LJSONDecimal::FromText(d.v), LJSONDecimal::FromText(d.d)), d.multiple)
+        EXPECT_EQ(LJSONDecimal::IsMultipleOf(LJSONDecimal::FromText(d.v), LJSONDecimal::FromText(d.d)),
+                  d.multiple)
             << d.v << " / " << d.d;
 }
 
@@ -86,17 +95,13 @@ TEST(JSONRegex, FollowsECMAScriptSemantics) {
         const char16_t *pattern, *subject;
         bool match;
     } cases[] = {
-        {u"^\\s$", u"\u00a0", true},  // ECMAScript white space beyond ASCII
-        {u"^\\S$", u"\ufeff", false},
-        {u"^.$", u"\r", false},       // '.' stops at line terminators
-        {u"^.$", u"\u2028", false},
-        {u"^a$", u"a\n", false},      // '$' only at the very end
-        {u"^\\d$", u"\u0660", false}, // \d is ASCII
-        {u"[^]", u"x", true},
-        {u"\\u0041", u"A", true},
-        {u"^\\Z$", u"Z", true},       // an identity escape in ECMAScript
-        {u"^\\v$", u"\v", true},
-        {u"p", u"apple", true},       // patterns are not anchored
+        {u"^\\s$", u"\u00a0", true},                           // ECMAScript white space beyond ASCII
+        {u"^\\S$", u"\ufeff", false}, {u"^.$", u"\r", false},  // '.' stops at line terminators
+        {u"^.$", u"\u2028", false},   {u"^a$", u"a\n", false}, // '$' only at the very end
+        {u"^\\d$", u"\u0660", false},                          // \d is ASCII
+        {u"[^]", u"x", true},         {u"\\u0041", u"A", true},
+        {u"^\\Z$", u"Z", true},                               // an identity escape in ECMAScript
+        {u"^\\v$", u"\v", true},      {u"p", u"apple", true}, // patterns are not anchored
         {u"^😀$", u"😀", true},
     };
     for (const auto& c : cases) {
@@ -186,44 +191,53 @@ TEST(JSONSchemaReport, GoldenRecords) {
         const char* records;
     } cases[] = {
         {"type error", R"({"properties":{"a":{"type":"string"}}})", R"({"a":1})",
-         "2 [/a] [/properties/a/type] instance type (integer) does not match any allowed primitive type (allowed: "
+         "2 [/a] [/properties/a/type] instance type (integer) does not match any allowed primitive type "
+         "(allowed: "
          "[\"string\"])\n"},
         {"nested oneOf", R"({"oneOf":[{"type":"string"},{"type":"integer","minimum":5}]})", "3",
          "2 [] [/oneOf] instance failed to match exactly one schema (matched 0 out of 2)\n"
-         "2 [] [/oneOf/0/type] (/oneOf/0) - instance type (integer) does not match any allowed primitive type "
+         "2 [] [/oneOf/0/type] (/oneOf/0) - instance type (integer) does not match any allowed primitive "
+         "type "
          "(allowed: [\"string\"])\n"
-         "2 [] [/oneOf/1/minimum] (/oneOf/1) - numeric instance is lower than the required minimum (minimum: 5, found: 3)\n"},
+         "2 [] [/oneOf/1/minimum] (/oneOf/1) - numeric instance is lower than the required minimum (minimum: "
+         "5, found: 3)\n"},
         {"unknown keywords of a newer draft",
          R"({"$schema":"http://json-schema.org/draft-07/schema#","properties":{"a":{"const":1,"type":"integer"}},"if":{}})",
          R"({"a":"x"})",
          "1 [] [] the following keywords are unknown and will be ignored: [\"if\"]\n"
          "1 [] [/properties/a] the following keywords are unknown and will be ignored: [\"const\"]\n"
-         "2 [/a] [/properties/a/type] instance type (string) does not match any allowed primitive type (allowed: "
+         "2 [/a] [/properties/a/type] instance type (string) does not match any allowed primitive type "
+         "(allowed: "
          "[\"integer\"])\n"},
         {"enum with its value", R"({"enum":["a","b"]})", "\"c\\\"d\"",
-         "2 [] [/enum] instance value (\"c\\\"d\") not found in enum (possible values: [\"a\",\"b\"]): c\\\"d\n"},
+         "2 [] [/enum] instance value (\"c\\\"d\") not found in enum (possible values: [\"a\",\"b\"]): "
+         "c\\\"d\n"},
         {"escaped names and references",
          R"({"definitions":{"a%b":{"type":"string"},"c/d":{"type":"integer"}},
              "properties":{"x~y/z":{"$ref":"#/definitions/a%25b"},"w":{"$ref":"#/definitions/c~1d"}}})",
          R"({"x~y/z":1,"w":"s"})",
-         "2 [/x~0y~1z] [/definitions/a%b/type] instance type (integer) does not match any allowed primitive type "
+         "2 [/x~0y~1z] [/definitions/a%b/type] instance type (integer) does not match any allowed primitive "
+         "type "
          "(allowed: [\"string\"])\n"
          "2 [/w] [/definitions/c~1d/type] instance type (string) does not match any allowed primitive type "
          "(allowed: [\"integer\"])\n"},
-        {"required and additional properties", R"({"required":["b","a"],"additionalProperties":false})", R"({"z":1})",
-         "2 [] [/additionalProperties] object instance has properties which are not allowed by the schema: [\"z\"]\n"
+        {"required and additional properties", R"({"required":["b","a"],"additionalProperties":false})",
+         R"({"z":1})",
+         "2 [] [/additionalProperties] object instance has properties which are not allowed by the schema: "
+         "[\"z\"]\n"
          "2 [] [/required] object has missing required properties ([\"a\",\"b\"])\n"},
-        {"string length in code points", R"({"minLength":3,"maxLength":2})", "\"\\ud83d\\ude00\\ud83d\\ude00\"",
+        {"string length in code points", R"({"minLength":3,"maxLength":2})",
+         "\"\\ud83d\\ude00\\ud83d\\ude00\"",
          "2 [] [/minLength] string \"😀😀\" is too short (length: 2, required minimum: 3): 😀😀\n"},
         {"exact multipleOf", R"({"items":{"multipleOf":0.01}})", "[12.34, 0.1, 12.345]",
          "2 [/2] [/items/multipleOf] remainder of division is not zero (12.345 / 0.01): 12.345\n"},
-        {"format", R"({"properties":{"m":{"format":"email"},"u":{"format":"color"}}})", R"({"m":"nobody","u":"x"})",
+        {"format", R"({"properties":{"m":{"format":"email"},"u":{"format":"color"}}})",
+         R"({"m":"nobody","u":"x"})",
          "2 [/m] [/properties/m/format] string \"nobody\" is not a valid email address: nobody\n"
          "1 [/u] [/properties/u/format] format attribute \"color\" not supported\n"},
         {"draft-03 by its $schema",
          R"({"$schema":"http://json-schema.org/draft-03/schema#","properties":{"a":{"required":true}},"disallow":"string","divisibleBy":2})",
-         "{}",
-         "2 [] [/properties] object has missing required properties ([\"a\"])\n"},
+         "{}", "2 [] [/properties] object has missing required properties ([\"a\"])\n"},
         {"invalid schema", R"({"type":"strin","minLength":-1})", "1",
          "2 [] [/type] unknown primitive type \"strin\"\n"
          "2 [] [/minLength] value must not be negative\n"
@@ -239,8 +253,9 @@ TEST(JSONSchemaReport, GoldenRecords) {
 
 TEST(JSONSchemaReport, SiblingFileReference) {
     qv::test::TempDir dir;
-    qv::test::WriteFileBytes(dir / "types" / "defs.json",
-                             R"({"definitions":{"pos":{"type":"integer","minimum":1},"name":{"$ref":"#/definitions/str"},
+    qv::test::WriteFileBytes(
+        dir / "types" / "defs.json",
+        R"({"definitions":{"pos":{"type":"integer","minimum":1},"name":{"$ref":"#/definitions/str"},
                                  "str":{"type":"string"}}})");
     std::string schema = R"({"properties":{"n":{"$ref":"types/defs.json#/definitions/pos"},
                                            "s":{"$ref":"types/defs.json#/definitions/name"},
@@ -248,10 +263,12 @@ TEST(JSONSchemaReport, SiblingFileReference) {
     std::u16string uri = LJSONSchemaURI::FileURLFromPath(qv::test::U16Path(dir / "schema.json"));
     auto loader = MakeJSONSchemaFileLoader(ReadJSONSchemaTextFile);
     Outcome run = Validate(schema, R"({"n":0,"s":5})", uri, loader);
-    EXPECT_EQ(Dump(run.records),
-              "2 [/n] [/definitions/pos/minimum] numeric instance is lower than the required minimum (minimum: 1, found: 0)\n"
-              "2 [/s] [/definitions/str/type] instance type (integer) does not match any allowed primitive type "
-              "(allowed: [\"string\"])\n");
+    EXPECT_EQ(
+        Dump(run.records),
+        "2 [/n] [/definitions/pos/minimum] numeric instance is lower than the required minimum (minimum: 1, "
+        "found: 0)\n"
+        "2 [/s] [/definitions/str/type] instance type (integer) does not match any allowed primitive type "
+        "(allowed: [\"string\"])\n");
     run = Validate(schema, R"({"m":1})", uri, loader);
     ASSERT_EQ(run.records.size(), 1u);
     EXPECT_EQ(run.records[0].type, 2);
@@ -277,7 +294,8 @@ TEST(JSONSchemaReport, AValidatorUsedAgainRefusesAnInvalidSchemaAgain) {
         ReadSchemaReport(report, records);
         EXPECT_FALSE(report.IsSuccess()) << round;
         ASSERT_FALSE(records.empty());
-        EXPECT_EQ(U8(records.back().description), "invalid JSON Schema, cannot continue") << round << "\n" << Dump(records);
+        EXPECT_EQ(U8(records.back().description), "invalid JSON Schema, cannot continue") << round << "\n"
+                                                                                          << Dump(records);
     }
 }
 
@@ -294,12 +312,15 @@ TEST(JSONSchemaReport, CyclesDeepInstancesAndPathologicalPatternsEndWithAnError)
         const char* name;
         std::string schema, instance, message;
     } cases[] = {
-        {"reference cycle", R"({"$ref":"#/definitions/a","definitions":{"a":{"$ref":"#/definitions/b"},"b":{"$ref":"#/definitions/a"}}})",
+        {"reference cycle",
+         R"({"$ref":"#/definitions/a","definitions":{"a":{"$ref":"#/definitions/b"},"b":{"$ref":"#/definitions/a"}}})",
          "1", "JSON Reference loop detected"},
         {"recursion without progress", R"({"anyOf":[{"$ref":"#"}]})", "1", "JSON Reference loop detected"},
-        {"10,000-deep instance", R"({"items":{"$ref":"#"}})", std::string(10000, '[') + std::string(10000, ']'),
+        {"10,000-deep instance", R"({"items":{"$ref":"#"}})",
+         std::string(10000, '[') + std::string(10000, ']'),
          "instance nesting exceeds the limit of 1000 levels; validation stopped"},
-        {"pathological pattern", R"({"properties":{"p":{"pattern":"^(a+)+$"}}})", "{\"p\":\"" + std::string(60, 'a') + "!\"}",
+        {"pathological pattern", R"({"properties":{"p":{"pattern":"^(a+)+$"}}})",
+         "{\"p\":\"" + std::string(60, 'a') + "!\"}",
          "regular expression matching exceeded its limits (pathological pattern?)"},
     };
     for (const auto& c : cases) {
@@ -338,7 +359,8 @@ TEST(JSONSchemaReport, DeepInstanceFromASmallStackThread) {
                   &thread, &attr,
                   [](void* p) -> void* {
                       auto* a = static_cast<Arg*>(p);
-                      *a->out = Validate(R"({"items":{"$ref":"#"},"type":["array","integer"]})", *a->instance);
+                      *a->out =
+                          Validate(R"({"items":{"$ref":"#"},"type":["array","integer"]})", *a->instance);
                       return nullptr;
                   },
                   &arg),
@@ -357,10 +379,11 @@ TEST(JSONSchemaReport, CheckSchemaReportsEverySubSchema) {
     v.CheckSchema(s->Root(), u"", report);
     std::vector<LJSONSchemaRecord> records;
     ReadSchemaReport(report, records);
-    EXPECT_EQ(Dump(records),
-              "2 [] [/pattern] ECMA 262 regex \"(\" is invalid: (\n"
-              "2 [] [/dependencies] array must have at least one element\n"
-              "2 [] [/items/0/minItems] value has incorrect type (found string, expected one of [\"integer\"])\n"
-              "1 [] [/properties/a] the following keywords are unknown and will be ignored: [\"x-note\"]\n"
-              "2 [] [/properties/a/type] unknown primitive type \"int\"\n");
+    EXPECT_EQ(
+        Dump(records),
+        "2 [] [/pattern] ECMA 262 regex \"(\" is invalid: (\n"
+        "2 [] [/dependencies] array must have at least one element\n"
+        "2 [] [/items/0/minItems] value has incorrect type (found string, expected one of [\"integer\"])\n"
+        "1 [] [/properties/a] the following keywords are unknown and will be ignored: [\"x-note\"]\n"
+        "2 [] [/properties/a/type] unknown primitive type \"int\"\n");
 }

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <iostream>
 
-#include "json/schema/LJSONSchemaValidator.h"
-#include "json/schema/LJSONValueBuilder.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
+#include "json/schema/LJSONSchemaValidator.h"
+#include "json/schema/LJSONValueBuilder.h"
 
 namespace fs = std::filesystem;
 using qv::U16;
@@ -42,7 +42,8 @@ struct Outcome {
 
 // The suite's draft-03 schemas do not name their draft; the engine's default is draft-04.
 std::u16string WithDraft(const std::u16string& schema, const std::string& draft) {
-    if (draft != "draft3" || schema.empty() || schema[0] != u'{' || schema.find(u"\"$schema\"") != std::u16string::npos)
+    if (draft != "draft3" || schema.empty() || schema[0] != u'{' ||
+        schema.find(u"\"$schema\"") != std::u16string::npos)
         return schema;
     std::u16string out = u"{\"$schema\":\"http://json-schema.org/draft-03/schema#\"";
     if (schema != u"{}")
@@ -58,7 +59,8 @@ void RunFile(const fs::path& file, const std::string& draft, Outcome& out) {
     for (std::uint32_t g = 0; g < groups.Size(); ++g) {
         LJSONValue group = groups.Item(g);
         std::string groupName = U8(group.Find(u"description").StringValue());
-        auto schema = ParseJSONValueDocument(WithDraft(SerializeJSONValue(group.Find(u"schema")), draft), error);
+        auto schema =
+            ParseJSONValueDocument(WithDraft(SerializeJSONValue(group.Find(u"schema")), draft), error);
         ASSERT_TRUE(schema);
         LJSONSchemaValidator validator;
         validator.SetLoader(LoadRemote);
@@ -75,7 +77,8 @@ void RunFile(const fs::path& file, const std::string& draft, Outcome& out) {
             } else {
                 ++out.failed;
                 out.failures.push_back(file.filename().string() + ": " + groupName + " / " +
-                                       U8(test.Find(u"description").StringValue()) + " -> " + U8(report.ToJSON()).substr(0, 300));
+                                       U8(test.Find(u"description").StringValue()) + " -> " +
+                                       U8(report.ToJSON()).substr(0, 300));
             }
         }
     }
@@ -101,13 +104,17 @@ void RunDraft(const std::string& draft) {
         RunFile(f, draft, opt);
     for (auto& f : req.failures)
         ADD_FAILURE() << f;
-    std::cout << draft << ": required " << req.passed << " passed, " << req.failed << " failed; optional " << opt.passed
-              << " passed, " << opt.failed << " failed\n";
+    std::cout << draft << ": required " << req.passed << " passed, " << req.failed << " failed; optional "
+              << opt.passed << " passed, " << opt.failed << " failed\n";
     for (auto& f : opt.failures)
         std::cout << "  optional failing: " << f << "\n";
 }
 
 } // namespace
 
-TEST(JSONSchemaSuite, Draft4) { RunDraft("draft4"); }
-TEST(JSONSchemaSuite, Draft3) { RunDraft("draft3"); }
+TEST(JSONSchemaSuite, Draft4) {
+    RunDraft("draft4");
+}
+TEST(JSONSchemaSuite, Draft3) {
+    RunDraft("draft3");
+}

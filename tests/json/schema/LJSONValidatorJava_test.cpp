@@ -5,9 +5,9 @@
 #include <map>
 
 #include "engine/validation/LDocumentLoader.h"
-#include "json/validation/LJSONValidatorJava.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
+#include "json/validation/LJSONValidatorJava.h"
 
 using qv::U16;
 using qv::U8;
@@ -64,7 +64,8 @@ TEST(LJSONValidatorJava, ValidatesFilesWithRelativeSchemaAndSiblingReference) {
     EXPECT_EQ(Records(*results),
               "2 [/a] [/properties/a/type] instance type (integer) does not match any allowed primitive type "
               "(allowed: [\"string\"])\n"
-              "2 [/b] [/definitions/short/maxLength] string \"x\" is too long (length: 1, maximum allowed: 0): x\n");
+              "2 [/b] [/definitions/short/maxLength] string \"x\" is too long (length: 1, maximum allowed: "
+              "0): x\n");
     const auto& first = *results->GetRecords()[0];
     EXPECT_EQ(U8(first.GetText()),
               "instance type (integer) does not match any allowed primitive type (allowed: [\"string\"])\n"
@@ -72,12 +73,14 @@ TEST(LJSONValidatorJava, ValidatesFilesWithRelativeSchemaAndSiblingReference) {
     // Nested reports, once the earlier errors are gone.
     WriteFileBytes(dir / "data" / "doc.json", R"({"a": "s", "b": "", "c": [1, "y"]})");
     results = validator.Validate(item);
-    EXPECT_EQ(Records(*results),
-              "2 [/c/0] [/properties/c/items/oneOf] instance failed to match exactly one schema (matched 0 out of 2)\n"
-              "2 [/c/0] [/properties/c/items/oneOf/0/type] (/properties/c/items/oneOf/0) - instance type (integer) "
-              "does not match any allowed primitive type (allowed: [\"string\"])\n"
-              "2 [/c/0] [/properties/c/items/oneOf/1/minimum] (/properties/c/items/oneOf/1) - numeric instance is "
-              "lower than the required minimum (minimum: 5, found: 1)\n");
+    EXPECT_EQ(
+        Records(*results),
+        "2 [/c/0] [/properties/c/items/oneOf] instance failed to match exactly one schema (matched 0 out of "
+        "2)\n"
+        "2 [/c/0] [/properties/c/items/oneOf/0/type] (/properties/c/items/oneOf/0) - instance type (integer) "
+        "does not match any allowed primitive type (allowed: [\"string\"])\n"
+        "2 [/c/0] [/properties/c/items/oneOf/1/minimum] (/properties/c/items/oneOf/1) - numeric instance is "
+        "lower than the required minimum (minimum: 5, found: 1)\n");
     WriteFileBytes(dir / "data" / "doc.json", R"({"a": "s", "b": "", "c": [7, "y"]})");
     results = validator.Validate(item);
     EXPECT_TRUE(results->m_done);
@@ -95,8 +98,10 @@ TEST(LJSONValidatorJava, GeneralMessagesAndFileProblems) {
     item.m_externalSchema = U16Path(dir / "s.json");
     auto results = validator.Validate(item);
     EXPECT_FALSE(results->m_done);
-    EXPECT_EQ(U8(results->m_generalMessage).rfind("Error on loading JSON instance:\n", 0), 0u) << U8(results->m_generalMessage);
-    EXPECT_NE(U8(results->m_generalMessage).find("line 1, column 9"), std::string::npos) << U8(results->m_generalMessage);
+    EXPECT_EQ(U8(results->m_generalMessage).rfind("Error on loading JSON instance:\n", 0), 0u)
+        << U8(results->m_generalMessage);
+    EXPECT_NE(U8(results->m_generalMessage).find("line 1, column 9"), std::string::npos)
+        << U8(results->m_generalMessage);
 
     // A missing schema: its reason as a message, then the schema cannot be loaded.
     WriteFileBytes(dir / "ok.json", "{}");
@@ -116,15 +121,16 @@ TEST(LJSONValidatorJava, GeneralMessagesAndFileProblems) {
     item.m_externalSchema = u"no-such-schema.json";
     results = validator.Validate(item);
     ASSERT_GE(results->GetCount(), 1u);
-    EXPECT_EQ(results->GetRecords()[0]->m_description, u"Unable to resolve relative schema path. No base path is provided.");
+    EXPECT_EQ(results->GetRecords()[0]->m_description,
+              u"Unable to resolve relative schema path. No base path is provided.");
     EXPECT_EQ(U8(results->m_generalMessage).rfind("Error on loading JSON schema:\n", 0), 0u);
 }
 
 TEST(LJSONValidatorJava, ReadsOpenDocumentsThroughTheLoader) {
     FakeLoader loader;
     loader.open[u"/open/doc.json"] = u"{\"n\": \"text\"}";
-    loader.open[u"/open/schema.json"] =
-        u"{\"$schema\":\"http://json-schema.org/draft-06/schema#\",\"properties\":{\"n\":{\"$ref\":\"types.json\"}}}";
+    loader.open[u"/open/schema.json"] = u"{\"$schema\":\"http://json-schema.org/draft-06/"
+                                        u"schema#\",\"properties\":{\"n\":{\"$ref\":\"types.json\"}}}";
     loader.open[u"/open/types.json"] = u"{\"type\":\"number\",\"examples\":[1]}";
     LJSONValidatorJava validator;
     validator.Init(nullptr, &loader, false);
@@ -135,7 +141,8 @@ TEST(LJSONValidatorJava, ReadsOpenDocumentsThroughTheLoader) {
     EXPECT_EQ(loader.calls, 3);
     EXPECT_EQ(Records(*results),
               "1 [] [] the following keywords are unknown and will be ignored: [\"examples\"]\n"
-              "2 [/n] [/type] instance type (string) does not match any allowed primitive type (allowed: [\"number\"])\n");
+              "2 [/n] [/type] instance type (string) does not match any allowed primitive type (allowed: "
+              "[\"number\"])\n");
     EXPECT_EQ(validator.GetRunningResults(), results.get());
 }
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/validation/LDocumentLoader.h"
-#include "json/parser/JSONParser.h"
-#include "json/validation/LJSONValidator.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
+#include "json/parser/JSONParser.h"
+#include "json/validation/LJSONValidator.h"
 
 namespace {
 
@@ -25,13 +25,11 @@ struct Record {
     bool operator==(const Record&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Record& r)
-{
+std::ostream& operator<<(std::ostream& out, const Record& r) {
     return out << r.line << ":" << r.column << " [" << r.description << "] " << r.pointer;
 }
 
-std::vector<Record> RecordsOf(const LJSONValidatorResults& results)
-{
+std::vector<Record> RecordsOf(const LJSONValidatorResults& results) {
     std::vector<Record> records;
     for (const auto& r : results.GetRecords()) {
         records.push_back({r->m_line, r->m_column, U8(r->m_description), U8(r->m_instancePointer)});
@@ -39,8 +37,7 @@ std::vector<Record> RecordsOf(const LJSONValidatorResults& results)
     return records;
 }
 
-std::unique_ptr<LJSONValidatorResults> CheckText(const std::u16string& text)
-{
+std::unique_ptr<LJSONValidatorResults> CheckText(const std::u16string& text) {
     LJSONValidator validator;
     LValidateItem item;
     item.m_path = u"memory.json";
@@ -55,13 +52,16 @@ struct CheckCase {
 };
 
 // ctest lists the case by name, not as raw bytes.
-[[maybe_unused]] void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
-
+[[maybe_unused]] void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const std::string P = "Unexpected character(s): ";
 
 const std::vector<CheckCase> kCases = {
-    {"Valid", "{\"a\": [1, 2.5e3, \"x\", true, false, null, {}], \"\xF0\x9F\x98\x80\": \"\xE2\x82\xAC\"}", {}},
+    {"Valid",
+     "{\"a\": [1, 2.5e3, \"x\", true, false, null, {}], \"\xF0\x9F\x98\x80\": \"\xE2\x82\xAC\"}",
+     {}},
     {"Empty", "", {{1, 1, P + "<EOF>", ""}}},
     {"TabInString", "{\"a\": \"x\ty\"}", {{1, 9, P + "0009", "/a"}}},
     {"TwoTabsInString", "{\"a\": \"x\t\ty\"}", {{1, 9, P + "0009\t", "/a"}}},
@@ -76,13 +76,14 @@ const std::vector<CheckCase> kCases = {
     {"ExtraContent", "{}\n{}", {{2, 1, P + "{", ""}}},
     // "tru" is lexed as the start of true: the error is at the character after it, which the
     // lexer then skips.
-    {"EscapedName", "{\"a/b\": {\"c~\": tru}}", {{1, 19, P + "}", "/a~1b/c~0"}, {1, 21, P + "<EOF>", "/a~1b/c~0"}}},
+    {"EscapedName",
+     "{\"a/b\": {\"c~\": tru}}",
+     {{1, 19, P + "}", "/a~1b/c~0"}, {1, 21, P + "<EOF>", "/a~1b/c~0"}}},
 };
 
 class JSONSyntaxCheck : public ::testing::TestWithParam<CheckCase> {};
 
-TEST_P(JSONSyntaxCheck, GivesTheRecords)
-{
+TEST_P(JSONSyntaxCheck, GivesTheRecords) {
     const CheckCase& c = GetParam();
     auto results = CheckText(U16(c.text));
     ASSERT_TRUE(results);
@@ -95,8 +96,7 @@ TEST_P(JSONSyntaxCheck, GivesTheRecords)
 INSTANTIATE_TEST_SUITE_P(Cases, JSONSyntaxCheck, ::testing::ValuesIn(kCases),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-TEST(JSONSyntaxCheck, CapsAt51Records)
-{
+TEST(JSONSyntaxCheck, CapsAt51Records) {
     std::u16string text = u"[\n";
     for (int i = 0; i < 60; ++i) {
         text += u"1 x,\n";
@@ -110,8 +110,7 @@ TEST(JSONSyntaxCheck, CapsAt51Records)
     EXPECT_EQ(results->GetErrorCount(), 51);
 }
 
-TEST(JSONSyntaxCheck, LongRunOfBadCharactersIsOneBoundedRecord)
-{
+TEST(JSONSyntaxCheck, LongRunOfBadCharactersIsOneBoundedRecord) {
     std::u16string text = u"[" + std::u16string(100000, u'x') + u"]";
     auto results = CheckText(text);
     ASSERT_EQ(results->GetCount(), 1u);
@@ -123,8 +122,7 @@ TEST(JSONSyntaxCheck, LongRunOfBadCharactersIsOneBoundedRecord)
     EXPECT_EQ(record->m_description.substr(record->m_description.size() - 3), u"...");
 }
 
-TEST(JSONSyntaxCheck, StopsEarlyOnManyBadCharacters)
-{
+TEST(JSONSyntaxCheck, StopsEarlyOnManyBadCharacters) {
     // Bad characters on many lines: 51 records, then the rest is not lexed.
     std::u16string text;
     for (int i = 0; i < 200000; ++i) {
@@ -137,8 +135,7 @@ TEST(JSONSyntaxCheck, StopsEarlyOnManyBadCharacters)
 
 // Nesting beyond the parser's limit is one record with the limit's own text, at the bracket
 // that would go too deep; the check ends there.
-TEST(JSONSyntaxCheck, NestingLimit)
-{
+TEST(JSONSyntaxCheck, NestingLimit) {
     const std::size_t n = kJSONMaxNesting;
     auto repeat = [](char16_t c, std::size_t count) { return std::u16string(count, c); };
     std::string zeros;
@@ -152,11 +149,14 @@ TEST(JSONSyntaxCheck, NestingLimit)
         std::vector<Record> records;
     } cases[] = {
         {"at the limit", u"{\"a\":\n" + repeat(u'[', n - 1) + repeat(u']', n - 1) + u"}", {}},
-        {"one too deep", u"{\"a\":\n" + repeat(u'[', n) + repeat(u']', n) + u"}",
+        {"one too deep",
+         u"{\"a\":\n" + repeat(u'[', n) + repeat(u']', n) + u"}",
          {{2, static_cast<std::uint32_t>(n), limit, "/a" + zeros.substr(2)}}},
         // A bad character just before the bracket stays a record of its own.
-        {"after a bad character", repeat(u'[', n) + u"x[]" + repeat(u']', n),
-         {{1, static_cast<std::uint32_t>(n + 1), P + "x", zeros}, {1, static_cast<std::uint32_t>(n + 2), limit, zeros}}},
+        {"after a bad character",
+         repeat(u'[', n) + u"x[]" + repeat(u']', n),
+         {{1, static_cast<std::uint32_t>(n + 1), P + "x", zeros},
+          {1, static_cast<std::uint32_t>(n + 2), limit, zeros}}},
         {"a million levels", repeat(u'[', 1000000), {{1, static_cast<std::uint32_t>(n + 1), limit, zeros}}},
     };
     for (const Case& c : cases) {
@@ -168,8 +168,7 @@ TEST(JSONSyntaxCheck, NestingLimit)
     }
 }
 
-TEST(JSONValidatorResults, AddSyntaxErrorMerging)
-{
+TEST(JSONValidatorResults, AddSyntaxErrorMerging) {
     LJSONValidatorResults results;
     ASSERT_NE(results.AddSyntaxError(u"a", 3, 5), nullptr);
     EXPECT_EQ(results.AddSyntaxError(u"b", 3, 6), nullptr); // joins
@@ -188,8 +187,7 @@ TEST(JSONValidatorResults, AddSyntaxErrorMerging)
     EXPECT_EQ(results.GetRecords()[4]->m_type, kResultMessage);
 }
 
-TEST(JSONValidatorResults, FullAfter51)
-{
+TEST(JSONValidatorResults, FullAfter51) {
     LJSONValidatorResults results;
     for (int i = 1; i <= 51; ++i) {
         ASSERT_NE(results.AddSyntaxError(u"x", static_cast<std::uint32_t>(i), 1), nullptr);
@@ -200,8 +198,7 @@ TEST(JSONValidatorResults, FullAfter51)
     EXPECT_EQ(results.AddMessage(u"m", 0, 0), nullptr);
 }
 
-TEST(JSONValidatorResult, GetText)
-{
+TEST(JSONValidatorResult, GetText) {
     LJSONValidatorResult record;
     record.m_description = u"Unexpected character(s): x";
     record.m_instancePointer = u"/a/1";
@@ -209,11 +206,11 @@ TEST(JSONValidatorResult, GetText)
     record.m_file = u"ignored.json";
     EXPECT_EQ(record.GetText(), u"Unexpected character(s): x\nPosition: /a/1");
     record.m_schemaPointer = u"/properties/a";
-    EXPECT_EQ(record.GetText(), u"Unexpected character(s): x\nPosition: /a/1\nAt schema position: /properties/a");
+    EXPECT_EQ(record.GetText(),
+              u"Unexpected character(s): x\nPosition: /a/1\nAt schema position: /properties/a");
 }
 
-TEST(JSONValidator, ValidateChecksNothing)
-{
+TEST(JSONValidator, ValidateChecksNothing) {
     LJSONValidator validator;
     LValidateItem item;
     auto results = validator.Validate(item);
@@ -222,8 +219,7 @@ TEST(JSONValidator, ValidateChecksNothing)
     EXPECT_EQ(results->GetCount(), 0u);
 }
 
-TEST(JSONValidator, ChecksFiles)
-{
+TEST(JSONValidator, ChecksFiles) {
     qv::test::TempDir dir;
     qv::test::WriteFileBytes(dir / "good.json", "\xEF\xBB\xBF{\"\xC3\xA9\": [1, 2]}\n");
     qv::test::WriteFileBytes(dir / "bad.json", "{\"a\": 1,\n \"b\" 2}\n");
@@ -260,8 +256,7 @@ public:
     std::u16string text;
     std::int32_t limit = 0;
     bool LoadDocumentText(const std::u16string&, std::u16string& out, std::u16string&, bool openOnly,
-                          std::int32_t sizeLimit) override
-    {
+                          std::int32_t sizeLimit) override {
         limit = sizeLimit;
         EXPECT_FALSE(openOnly);
         out = text;
@@ -269,8 +264,7 @@ public:
     }
 };
 
-TEST(JSONValidator, ReadsThroughTheLoader)
-{
+TEST(JSONValidator, ReadsThroughTheLoader) {
     FakeLoader loader;
     loader.text = u"[1,]";
     LJSONValidator validator;
