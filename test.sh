@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
+scripts/check-format.sh
 BUILD_DIR=${QV_BUILD_DIR:-build}
 jobs=$(nproc 2>/dev/null || echo 2)
 exec ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$jobs" "$@"

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(
     # toolchain
-    g++ cmake ninja-build pkg-config
+    g++ cmake ninja-build pkg-config clang-format
     # engine
     libxerces-c-dev libxml-security-c-dev libssl-dev libcurl4-openssl-dev libfmt-dev libsqlite3-dev
     libantlr3c-dev antlr3 libpcre2-dev libgmp-dev
@@ -21,7 +21,7 @@ PACKAGES=(
     # desktop program
     libwxgtk3.2-dev libwxgtk-webview3.2-dev
     # tests and their peers
-    googletest libgtest-dev xvfb xauth libxml2-utils jing xmlsec1 json-schema-test-suite
+    googletest libgtest-dev libgmock-dev xvfb xauth libxml2-utils jing xmlsec1 json-schema-test-suite
     python3-jsonschema jq openssl
 )
 
