@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/validation/LValidateResults.h"
+#include "engine/results/LValidateResults.h"
 #include "platform/Utf.h"
 
 void WriteLine(std::ostream& stream, std::u16string_view text) {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/validation/LValidateItem.h"
+#include "engine/results/LValidateItem.h"
 #include "platform/Utf.h"
 #include "json/schema/LJSONSchemaFileLoader.h"
 #include "json/schema/LJSONSchemaURI.h"

@@ -3,7 +3,7 @@
 #include <xercesc/dom/DOMError.hpp>
 #include <xercesc/dom/DOMLocator.hpp>
 
-#include "engine/validation/LValidateResults.h"
+#include "engine/results/LValidateResults.h"
 #include "engine/validation/LXercesValidateResult.h"
 
 using namespace xercesc;

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "engine/validation/LValidateItem.h"
-#include "engine/validation/LValidateResults.h"
+#include "engine/results/LValidateItem.h"
+#include "engine/results/LValidateResults.h"
 
 class LXMLCatalog;
 class LDocumentLoader;

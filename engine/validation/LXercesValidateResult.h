@@ -1,7 +1,7 @@
 // A message of the XML parser, with the byte offset of its place in the parsed entity.
 #pragma once
 
-#include "engine/validation/LValidateResult.h"
+#include "engine/results/LValidateResult.h"
 
 class LXercesValidateResult : public LValidateResult {
 public:

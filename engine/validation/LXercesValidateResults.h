@@ -2,8 +2,8 @@
 // each record's class (with its byte offset).
 #pragma once
 
+#include "engine/results/LValidateResults.h"
 #include "engine/validation/DOMQuorvinErrorHandler.h"
-#include "engine/validation/LValidateResults.h"
 #include "engine/validation/SAXQuorvinErrorHandler.h"
 
 class LXercesValidateResults : public LValidateResults {

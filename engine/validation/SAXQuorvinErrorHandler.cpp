@@ -5,8 +5,8 @@
 
 #include <xercesc/sax/SAXParseException.hpp>
 
+#include "engine/results/LValidateResults.h"
 #include "engine/util/PathUtils.h"
-#include "engine/validation/LValidateResults.h"
 #include "engine/validation/LXercesValidateResult.h"
 #include "platform/Utf.h"
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "grid/core/LGridBoxDataAccessorEvents.h"
-#include "grid/core/LJSON_XMLGridBoxDataAccessorInterface.h"
+#include "json/tree/LGridBoxDataAccessorEvents.h"
+#include "json/tree/LJSON_XMLGridBoxDataAccessorInterface.h"
 
 // Node kinds.
 constexpr int kJSONNodeDocument = 1;

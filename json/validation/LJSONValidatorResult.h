@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/validation/LValidateResult.h"
+#include "engine/results/LValidateResult.h"
 
 class LJSONValidatorResult : public LValidateResult {
 public:

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/validation/LValidateResults.h"
+#include "engine/results/LValidateResults.h"
 #include "json/validation/LJSONValidatorResult.h"
 
 class LJSONValidatorResults : public LValidateResults {

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "engine/validation/LValidateItem.h"
-#include "engine/validation/LValidateResult.h"
-#include "engine/validation/LValidateResults.h"
+#include "engine/results/LValidateItem.h"
+#include "engine/results/LValidateResult.h"
+#include "engine/results/LValidateResults.h"
 #include "engine/validation/LValidatorBase.h"
 #include "engine/validation/LXercesValidateResult.h"
 #include "engine/validation/LXercesValidateResults.h"

@@ -1,4 +1,4 @@
-#include "engine/validation/LValidateResult.h"
+#include "engine/results/LValidateResult.h"
 
 std::u16string LValidateResult::GetText() const {
     std::u16string text = m_description;

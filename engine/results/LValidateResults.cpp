@@ -1,4 +1,4 @@
-#include "engine/validation/LValidateResults.h"
+#include "engine/results/LValidateResults.h"
 
 LValidateResults::LValidateResults(const LValidateResults& other)
     : m_hasSchemaReference(other.m_hasSchemaReference), m_usesExternalSchema(other.m_usesExternalSchema),

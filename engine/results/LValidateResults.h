@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/validation/LValidateResult.h"
+#include "engine/results/LValidateResult.h"
 
 // Operation kinds of LValidateResults::m_kind.
 constexpr std::int32_t kResultsValidation = 0;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "grid/core/LGridBoxDataAccessorInterface.h"
+#include "json/tree/LGridBoxDataAccessorInterface.h"
 
 class LJSON_XMLGridBoxDataAccessorInterface : public LGridBoxDataAccessorInterface {
 public:
