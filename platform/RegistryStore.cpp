@@ -694,16 +694,24 @@ template <class F> bool RegistryStore::ChangeLocked(F&& apply) {
 bool RegistryStore::Batch(const std::function<bool()>& body) {
     if (InBatch())
         return body();
-    return ChangeLocked([&](Node&) {
+    return ChangeLocked([&](Node& root) {
         m_batchChanged = false;
         m_batchThread = std::this_thread::get_id();
         struct EndBatch {
             std::atomic<std::thread::id>& owner;
             ~EndBatch() { owner = std::thread::id(); }
         } end{m_batchThread};
+        // Deleting and writing back the same keys changes nothing: the tree is compared, not
+        // the steps.
+        std::string before;
+        WriteNode(before, root, "");
         if (!body())
             return Outcome::Discarded;
-        return m_batchChanged ? Outcome::Changed : Outcome::Unchanged;
+        if (!m_batchChanged)
+            return Outcome::Unchanged;
+        std::string after;
+        WriteNode(after, root, "");
+        return after == before ? Outcome::Unchanged : Outcome::Changed;
     });
 }
 

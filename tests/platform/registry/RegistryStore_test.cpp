@@ -250,6 +250,12 @@ TEST_F(RegistryStoreTest, ABatchIsOneRewriteAndSeesItsOwnChanges) {
         return key.CreateSubKey(u"List", sub);
     }));
     EXPECT_EQ(rewrites.Take(), 0);
+    // Nor does deleting a key and writing it back as it was.
+    ASSERT_TRUE(store.Batch([&] {
+        RegistryKey sub;
+        return store.DeleteKeyTree(u"Software\\Ostrelin\\List") && key.CreateSubKey(u"List", sub);
+    }));
+    EXPECT_EQ(rewrites.Take(), 0);
 
     // A body that gives up leaves the file as it was, and later reads see the file.
     const std::string before = qv::test::ReadFileBytes(m_file);
