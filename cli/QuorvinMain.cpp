@@ -22,6 +22,7 @@
 #include "engine/catalog/LXMLCatalog.h"
 #include "engine/results/LValidateItem.h"
 #include "engine/results/LValidateResults.h"
+#include "engine/tasks/LTaskElementFactory.h"
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LXercesValidator.h"
 #include "engine/xml/LXercesPlatform.h"
@@ -200,6 +201,8 @@ bool InitConsoleLocale() {
 int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err,
                 const QuorvinEnvironment& environment) {
     WriteLine(out, kBanner);
+    // The task types that batch files may name.
+    RegisterEngineTaskElements();
 
     // Without the parser every check reports that it did not start.
     const bool xmlReady = LXercesPlatform::Initialize();
