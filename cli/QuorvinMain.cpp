@@ -25,6 +25,7 @@
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LXercesValidator.h"
 #include "engine/xml/LXercesPlatform.h"
+#include "platform/AbsolutePath.h"
 #include "platform/Utf.h"
 
 using namespace qv::cli;
@@ -35,30 +36,6 @@ constexpr std::string_view kBanner = "XML Ostrelin command-line Tool\n\n";
 constexpr std::string_view kFinished = "\nFinished processing\n";
 constexpr std::u16string_view kValidationDidNotStart = u"The validation didn't start";
 constexpr std::u16string_view kWellFormedDidNotStart = u"The well-formed check didn't start";
-
-// The current folder, empty when it cannot be read.
-std::u16string CurrentFolder() {
-    std::string buffer(1024, '\0');
-    for (;;) {
-        if (::getcwd(buffer.data(), buffer.size()))
-            return qv::Utf8ToUtf16(buffer.c_str());
-        if (errno != ERANGE || buffer.size() > (1u << 20))
-            return {};
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-// A relative path made absolute against the current folder; unchanged when that is unknown.
-std::u16string AbsoluteFromCurrentFolder(const std::u16string& path) {
-    if (!IsRelativePath(path))
-        return path;
-    std::u16string folder = CurrentFolder();
-    if (folder.empty())
-        return path;
-    if (folder.back() != u'/')
-        folder += u'/';
-    return folder + path;
-}
 
 // The user catalog in the data folder; a missing or broken catalog leaves it empty.
 void LoadUserCatalog(LXMLCatalog& catalog) {
@@ -108,7 +85,7 @@ int RunValidation(const LToolCommandLine& commandLine, LXMLCatalog* catalog, std
     // The schema is resolved once, so that every file uses the same one.
     std::u16string schema;
     if (commandLine.m_schemaFlag && !commandLine.m_schemaPath.empty())
-        schema = AbsoluteFromCurrentFolder(commandLine.m_schemaPath);
+        schema = qv::AbsolutePath(commandLine.m_schemaPath);
 
     Collected collected;
     collected.reserve(commandLine.m_files.size());
@@ -201,7 +178,7 @@ int RunWellFormedCheck(const LToolCommandLine& commandLine, LXMLCatalog* catalog
 
 // Batch mode runs in a later version; until then the settings file is only looked for.
 int RunBatch(const LToolCommandLine& commandLine, std::ostream& err) {
-    const std::u16string settingsPath = AbsoluteFromCurrentFolder(commandLine.m_settingsPath);
+    const std::u16string settingsPath = qv::AbsolutePath(commandLine.m_settingsPath);
     if (!PathExists(settingsPath)) {
         WriteLine(err, u"Error: Unable to find the settings xml file " + settingsPath + u"\n");
         return kExitSettingsNotFound;

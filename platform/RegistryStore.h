@@ -94,7 +94,4 @@ private:
     std::u16string m_lastError;
 };
 
-// Compares registry names the way the store does (without regard to case).
-bool RegistryNamesEqual(std::u16string_view a, std::u16string_view b);
-
 } // namespace qv
