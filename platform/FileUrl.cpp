@@ -7,7 +7,7 @@
 namespace qv {
 
 std::u16string FileUrlFromPath(std::u16string_view path) {
-    std::string bytes = Utf16ToUtf8(path);
+    std::string bytes = PathToNative(path);
     if (bytes.empty() || bytes[0] != '/') {
         std::string folder;
         if (char* cwd = getcwd(nullptr, 0)) {

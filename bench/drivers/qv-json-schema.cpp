@@ -44,8 +44,8 @@ int Usage() {
 // The engine's report in its JSON form, for looking at the messages behind the records.
 int PrintReport(const std::string& schemaPath, const std::string& instancePath) {
     std::u16string schemaText, instanceText, error;
-    if (!ReadJSONSchemaTextFile(U16(schemaPath), schemaText, error) ||
-        !ReadJSONSchemaTextFile(U16(instancePath), instanceText, error)) {
+    if (!ReadJSONSchemaTextFile(qv::NativeToPath(schemaPath), schemaText, error) ||
+        !ReadJSONSchemaTextFile(qv::NativeToPath(instancePath), instanceText, error)) {
         std::printf("unreadable: %s\n", U8(error).c_str());
         return 1;
     }
@@ -56,7 +56,7 @@ int PrintReport(const std::string& schemaPath, const std::string& instancePath) 
         return 1;
     }
     char* real = realpath(schemaPath.c_str(), nullptr);
-    std::u16string uri = real ? LJSONSchemaURI::FileURLFromPath(U16(real)) : std::u16string();
+    std::u16string uri = real ? LJSONSchemaURI::FileURLFromPath(qv::NativeToPath(real)) : std::u16string();
     std::free(real);
     LJSONSchemaValidator validator;
     validator.SetLoader(MakeJSONSchemaFileLoader(ReadJSONSchemaTextFile));
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
         return Usage();
     // Paths named on the command line are taken from the working folder.
     auto absolute = [](const char* path) {
-        return U16(std::filesystem::absolute(path).lexically_normal().string());
+        return qv::NativeToPath(std::filesystem::absolute(path).lexically_normal().string());
     };
     LJSONValidatorJava validator;
     LValidateItem item;

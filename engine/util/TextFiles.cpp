@@ -97,7 +97,7 @@ bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
 
 // Paths from old settings files may use '\' as the separator.
 std::string NativePath(std::u16string_view path) {
-    std::string out = qv::Utf16ToUtf8(path);
+    std::string out = qv::PathToNative(path);
     std::replace(out.begin(), out.end(), '\\', '/');
     return out;
 }

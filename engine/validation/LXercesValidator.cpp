@@ -26,6 +26,7 @@
 #include "engine/xml/LXMLInfo.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "engine/xml/LXercesValidationInputSource.h"
+#include "engine/xml/LFileInputSource.h"
 #include "engine/xml/ScanXMLInfo.h"
 #include "engine/xml/XercesMessages.h"
 #include "platform/Utf.h"
@@ -46,8 +47,8 @@ std::u16string AbsoluteLocalPath(const std::u16string& path) {
     if (!IsRelativePath(path) || path.find(u"://") != std::u16string::npos)
         return path;
     std::error_code ec;
-    const auto absolute = std::filesystem::absolute(std::filesystem::path(qv::Utf16ToUtf8(path)), ec);
-    return ec ? path : qv::Utf8ToUtf16(absolute.lexically_normal().string());
+    const auto absolute = std::filesystem::absolute(std::filesystem::path(qv::PathToNative(path)), ec);
+    return ec ? path : qv::NativeToPath(absolute.lexically_normal().string());
 }
 
 // Arms the memory manager's deadline for one operation.
@@ -403,7 +404,7 @@ void LXercesValidator::ValidateDOM(LValidateItem& item, LXercesValidateResults& 
             LXercesValidationInputSource source(*m_textSource, item.m_path);
             m_domParser->parse(source);
         } else {
-            m_domParser->parse(item.m_path.c_str());
+            m_domParser->parse(*LFileInputSource::ForDocument(item.m_path));
         }
         results.m_done = true;
     });
@@ -462,21 +463,19 @@ void LXercesValidator::ValidateSAX(LValidateItem& item, LXercesValidateResults& 
     }
 
     const ParseEnd end = RunGuarded(kSAXValidationTexts, item, results, true, [&] {
-        std::unique_ptr<LXercesValidationInputSource> source;
+        std::unique_ptr<InputSource> source;
         if (m_textSource)
             source = std::make_unique<LXercesValidationInputSource>(*m_textSource, item.m_path);
+        else
+            source = LFileInputSource::ForDocument(item.m_path);
         if (item.m_timeout <= 0) {
-            if (source)
-                parser.parse(*source);
-            else
-                parser.parse(item.m_path.c_str());
+            parser.parse(*source);
             results.m_done = true;
             return;
         }
         // Piece by piece, so that a long document stops at its time-out.
         XMLPScanToken token;
-        bool more =
-            source ? parser.parseFirst(*source, token) : parser.parseFirst(item.m_path.c_str(), token);
+        bool more = parser.parseFirst(*source, token);
         std::uint32_t pieces = 0;
         while (more) {
             if (++pieces % 1024 == 0 && m_memory->PastDeadline()) {
@@ -534,7 +533,7 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormed(LValid
             LXercesValidationInputSource source(*m_textSource, item.m_path);
             reader->parse(source);
         } else {
-            reader->parse(item.m_path.c_str());
+            reader->parse(*LFileInputSource::ForDocument(item.m_path));
         }
         results->m_done = true;
     });
@@ -573,7 +572,7 @@ Grammar* LXercesValidator::LoadGrammar(LValidateItem& item, LXercesValidateResul
             LXercesValidationInputSource source(*m_textSource, item.m_path);
             grammar = parser->loadGrammar(source, type, useOwnParser);
         } else {
-            grammar = parser->loadGrammar(item.m_path.c_str(), type, useOwnParser);
+            grammar = parser->loadGrammar(*LFileInputSource::ForDocument(item.m_path), type, useOwnParser);
         }
         results->m_done = true;
     });

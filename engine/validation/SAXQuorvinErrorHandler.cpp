@@ -24,10 +24,10 @@ std::u16string FileKey(std::u16string_view id) {
     std::replace(key.begin(), key.end(), u'\\', u'/');
     if (!key.empty() && key.find(u"://") == std::u16string::npos) {
         std::error_code ec;
-        std::filesystem::path path(qv::Utf16ToUtf8(key));
+        std::filesystem::path path(qv::PathToNative(key));
         if (path.is_relative())
             path = std::filesystem::absolute(path, ec);
-        key = qv::Utf8ToUtf16(path.lexically_normal().string());
+        key = qv::NativeToPath(path.lexically_normal().string());
     }
     NormalizePath(key, true);
     return key;

@@ -373,8 +373,8 @@ jobject LSaxonJavaVM::CreateFileTransformer(JNIEnv* env, const std::u16string& p
     // Taken before the file is read: a change while it compiles shows at the next call.
     std::error_code error;
     const std::filesystem::path absolute =
-        std::filesystem::absolute(std::filesystem::path(qv::U8(path)), error);
-    const std::u16string key = error ? std::u16string() : qv::U16(absolute.lexically_normal().string());
+        std::filesystem::absolute(std::filesystem::path(qv::PathToNative(path)), error);
+    const std::u16string key = error ? std::u16string() : qv::NativeToPath(absolute.lexically_normal().string());
     LFileStamp stamp;
     const bool stamped = !key.empty() && LFileStamp::Take(key, stamp);
     if (stamped)

@@ -34,10 +34,10 @@ std::u16string SchemaURI(const std::u16string& schemaPath) {
     if (schemaPath.empty())
         return {};
     std::error_code ec;
-    std::filesystem::path absolute = std::filesystem::absolute(qv::U8(schemaPath), ec);
+    std::filesystem::path absolute = std::filesystem::absolute(qv::PathToNative(schemaPath), ec);
     if (ec)
         return {};
-    return LJSONSchemaURI::FileURLFromPath(qv::U16(absolute.lexically_normal().string()));
+    return LJSONSchemaURI::FileURLFromPath(qv::NativeToPath(absolute.lexically_normal().string()));
 }
 
 } // namespace
