@@ -374,7 +374,8 @@ jobject LSaxonJavaVM::CreateFileTransformer(JNIEnv* env, const std::u16string& p
     std::error_code error;
     const std::filesystem::path absolute =
         std::filesystem::absolute(std::filesystem::path(qv::PathToNative(path)), error);
-    const std::u16string key = error ? std::u16string() : qv::NativeToPath(absolute.lexically_normal().string());
+    const std::u16string key =
+        error ? std::u16string() : qv::NativeToPath(absolute.lexically_normal().string());
     LFileStamp stamp;
     const bool stamped = !key.empty() && LFileStamp::Take(key, stamp);
     if (stamped)
