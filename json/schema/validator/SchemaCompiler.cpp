@@ -1,7 +1,6 @@
 #include "json/schema/validator/SchemaCompiler.h"
 
-#include <unordered_map>
-
+#include "json/schema/validator/DraftKeywords.h"
 #include "json/schema/validator/SchemaDocuments.h"
 #include "json/schema/validator/SchemaValues.h"
 
@@ -61,28 +60,19 @@ void Enum(CompileContext& c, u16v, const LJSONValue& v) {
     c.s.Set(kCheckEnum);
 }
 
-void Minimum(CompileContext& c, u16v, const LJSONValue& v) {
+// minimum and maximum, exact.
+template <std::optional<LJSONDecimal> CompiledSchema::*Field, LJSONValue CompiledSchema::*Written,
+          KeywordCheck Check>
+void Bound(CompileContext& c, u16v, const LJSONValue& v) {
     if (!v.IsNumeric())
         return;
-    c.s.minimum = LJSONDecimal::FromText(v.NumberText());
-    c.s.minimumValue = v;
-    c.s.Set(kCheckMinimum);
+    c.s.*Field = LJSONDecimal::FromText(v.NumberText());
+    c.s.*Written = v;
+    c.s.Set(Check);
 }
 
-void Maximum(CompileContext& c, u16v, const LJSONValue& v) {
-    if (!v.IsNumeric())
-        return;
-    c.s.maximum = LJSONDecimal::FromText(v.NumberText());
-    c.s.maximumValue = v;
-    c.s.Set(kCheckMaximum);
-}
-
-void ExclusiveMinimum(CompileContext& c, u16v, const LJSONValue& v) {
-    c.s.exclusiveMinimum = v.IsBoolean() && v.BoolValue();
-}
-
-void ExclusiveMaximum(CompileContext& c, u16v, const LJSONValue& v) {
-    c.s.exclusiveMaximum = v.IsBoolean() && v.BoolValue();
+template <bool CompiledSchema::*Flag> void Exclusive(CompileContext& c, u16v, const LJSONValue& v) {
+    c.s.*Flag = v.IsBoolean() && v.BoolValue();
 }
 
 // multipleOf (draft 4) and divisibleBy (draft 3).
@@ -235,8 +225,6 @@ void Format(CompileContext& c, u16v, const LJSONValue& v) {
     c.s.Set(kCheckFormat);
 }
 
-enum : unsigned { kDraft3 = 1, kDraft4 = 2, kBoth = 3 };
-
 struct ReaderRule {
     const char16_t* keyword;
     unsigned drafts;
@@ -246,53 +234,42 @@ struct ReaderRule {
 // The keywords that validate; the others (titles, definitions, ...) are only reached through
 // references.
 constexpr ReaderRule kReaders[] = {
-    {u"type", kBoth, Type},
+    {u"type", kBothDrafts, Type},
     {u"disallow", kDraft3, Disallow},
     {u"extends", kDraft3, Extends},
-    {u"enum", kBoth, Enum},
-    {u"minimum", kBoth, Minimum},
-    {u"maximum", kBoth, Maximum},
-    {u"exclusiveMinimum", kBoth, ExclusiveMinimum},
-    {u"exclusiveMaximum", kBoth, ExclusiveMaximum},
+    {u"enum", kBothDrafts, Enum},
+    {u"minimum", kBothDrafts, Bound<&CompiledSchema::minimum, &CompiledSchema::minimumValue, kCheckMinimum>},
+    {u"maximum", kBothDrafts, Bound<&CompiledSchema::maximum, &CompiledSchema::maximumValue, kCheckMaximum>},
+    {u"exclusiveMinimum", kBothDrafts, Exclusive<&CompiledSchema::exclusiveMinimum>},
+    {u"exclusiveMaximum", kBothDrafts, Exclusive<&CompiledSchema::exclusiveMaximum>},
     {u"multipleOf", kDraft4, MultipleOf},
     {u"divisibleBy", kDraft3, MultipleOf},
-    {u"minLength", kBoth, Limit<&CompiledSchema::minLength, kCheckMinLength>},
-    {u"maxLength", kBoth, Limit<&CompiledSchema::maxLength, kCheckMaxLength>},
-    {u"minItems", kBoth, Limit<&CompiledSchema::minItems, kCheckMinItems>},
-    {u"maxItems", kBoth, Limit<&CompiledSchema::maxItems, kCheckMaxItems>},
+    {u"minLength", kBothDrafts, Limit<&CompiledSchema::minLength, kCheckMinLength>},
+    {u"maxLength", kBothDrafts, Limit<&CompiledSchema::maxLength, kCheckMaxLength>},
+    {u"minItems", kBothDrafts, Limit<&CompiledSchema::minItems, kCheckMinItems>},
+    {u"maxItems", kBothDrafts, Limit<&CompiledSchema::maxItems, kCheckMaxItems>},
     {u"minProperties", kDraft4, Limit<&CompiledSchema::minProperties, kCheckMinProperties>},
     {u"maxProperties", kDraft4, Limit<&CompiledSchema::maxProperties, kCheckMaxProperties>},
-    {u"pattern", kBoth, Pattern},
-    {u"uniqueItems", kBoth, UniqueItems},
-    {u"items", kBoth, Items},
-    {u"additionalItems", kBoth, AdditionalItems},
-    {u"properties", kBoth, Properties},
-    {u"patternProperties", kBoth, PatternProperties},
-    {u"additionalProperties", kBoth, AdditionalProperties},
+    {u"pattern", kBothDrafts, Pattern},
+    {u"uniqueItems", kBothDrafts, UniqueItems},
+    {u"items", kBothDrafts, Items},
+    {u"additionalItems", kBothDrafts, AdditionalItems},
+    {u"properties", kBothDrafts, Properties},
+    {u"patternProperties", kBothDrafts, PatternProperties},
+    {u"additionalProperties", kBothDrafts, AdditionalProperties},
     {u"required", kDraft4, Required},
-    {u"dependencies", kBoth, Dependencies},
+    {u"dependencies", kBothDrafts, Dependencies},
     {u"allOf", kDraft4, Combination<&CompiledSchema::allOf, kCheckAllOf>},
     {u"anyOf", kDraft4, Combination<&CompiledSchema::anyOf, kCheckAnyOf>},
     {u"oneOf", kDraft4, Combination<&CompiledSchema::oneOf, kCheckOneOf>},
     {u"not", kDraft4, Not},
-    {u"format", kBoth, Format},
+    {u"format", kBothDrafts, Format},
 };
 
 KeywordReader FindReader(u16v keyword, int draft) {
-    using Map = std::unordered_map<u16v, KeywordReader>;
-    static const auto maps = [] {
-        std::pair<Map, Map> m; // draft 3, draft 4
-        for (const auto& rule : kReaders) {
-            if (rule.drafts & kDraft3)
-                m.first.emplace(rule.keyword, rule.read);
-            if (rule.drafts & kDraft4)
-                m.second.emplace(rule.keyword, rule.read);
-        }
-        return m;
-    }();
-    const Map& map = draft == 3 ? maps.first : maps.second;
-    auto it = map.find(keyword);
-    return it == map.end() ? nullptr : it->second;
+    static const DraftKeywordIndex<ReaderRule> index(kReaders);
+    const ReaderRule* rule = index.Find(keyword, draft);
+    return rule ? rule->read : nullptr;
 }
 
 } // namespace

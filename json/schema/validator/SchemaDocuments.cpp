@@ -252,13 +252,8 @@ SchemaDocument* SchemaDocuments::LoadDocument(const u16& uri, u16& error) {
 
 CompiledSchema* SchemaDocuments::Resolve(CompiledSchema* s, LJSONSchemaReport& report,
                                          LJSONSchemaMessage& failure) {
-    // The common cases without a chain to keep: no reference, or one resolved reference to a
-    // schema without one.
-    if (s->compiled && !s->hasRef)
-        return s;
-    if (s->compiled && s->refResolved && s->refTarget && s->refTarget != s && s->refTarget->compiled &&
-        !s->refTarget->hasRef)
-        return s->refTarget;
+    if (CompiledSchema* known = Resolved(s))
+        return known;
     std::vector<CompiledSchema*> chain;
     auto loop = [&]() -> CompiledSchema* {
         failure = SchemaMessage(s, u"$ref", SchemaMessageText(SchemaText::ReferenceLoop));

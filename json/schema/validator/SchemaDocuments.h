@@ -41,6 +41,16 @@ public:
 
     SchemaSyntax& Syntax() { return m_syntax; }
 
+    // The schema that s stands for when that is already known (s itself without a reference, or
+    // the target of one resolved reference); else null.
+    static CompiledSchema* Resolved(CompiledSchema* s) {
+        if (!s->compiled)
+            return nullptr;
+        if (!s->hasRef)
+            return s;
+        CompiledSchema* t = s->refTarget;
+        return s->refResolved && t && t != s && t->compiled && !t->hasRef ? t : nullptr;
+    }
     // Follows the references of s (compiling each schema on the way) to a schema without one.
     // Null when a reference loops, cannot be resolved or leads to an invalid schema: failure then
     // holds the message, without its instance pointer. Syntax errors of a schema reached for the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "json/schema/validator/DraftKeywords.h"
 #include "json/schema/validator/SchemaMessages.h"
 #include "json/schema/validator/SchemaValues.h"
 
@@ -254,8 +255,6 @@ void ASchema(SyntaxContext& c, u16v k, const LJSONValue& v) {
     c.Push(v, c.Sub(k));
 }
 
-enum : unsigned { kDraft3 = 1, kDraft4 = 2, kBoth = 3 };
-
 struct SyntaxRule {
     const char16_t* keyword;
     unsigned drafts;
@@ -264,37 +263,37 @@ struct SyntaxRule {
 
 // Every keyword the drafts know; any other is reported as unknown.
 constexpr SyntaxRule kRules[] = {
-    {u"$schema", kBoth, AString},
-    {u"id", kBoth, AString},
-    {u"$ref", kBoth, AString},
-    {u"title", kBoth, AString},
-    {u"description", kBoth, AString},
-    {u"default", kBoth, AnyValue},
+    {u"$schema", kBothDrafts, AString},
+    {u"id", kBothDrafts, AString},
+    {u"$ref", kBothDrafts, AString},
+    {u"title", kBothDrafts, AString},
+    {u"description", kBothDrafts, AString},
+    {u"default", kBothDrafts, AnyValue},
     {u"definitions", kDraft4, SchemaMap},
-    {u"format", kBoth, AString},
+    {u"format", kBothDrafts, AString},
     {u"multipleOf", kDraft4, Divisor},
     {u"divisibleBy", kDraft3, Divisor},
-    {u"maximum", kBoth, ANumber},
-    {u"exclusiveMaximum", kBoth, Exclusive},
-    {u"minimum", kBoth, ANumber},
-    {u"exclusiveMinimum", kBoth, Exclusive},
-    {u"maxLength", kBoth, NonNegativeInteger},
-    {u"minLength", kBoth, NonNegativeInteger},
-    {u"pattern", kBoth, Pattern},
-    {u"additionalItems", kBoth, BooleanOrSchema},
-    {u"items", kBoth, SchemaOrSchemas},
-    {u"maxItems", kBoth, NonNegativeInteger},
-    {u"minItems", kBoth, NonNegativeInteger},
-    {u"uniqueItems", kBoth, ABoolean},
+    {u"maximum", kBothDrafts, ANumber},
+    {u"exclusiveMaximum", kBothDrafts, Exclusive},
+    {u"minimum", kBothDrafts, ANumber},
+    {u"exclusiveMinimum", kBothDrafts, Exclusive},
+    {u"maxLength", kBothDrafts, NonNegativeInteger},
+    {u"minLength", kBothDrafts, NonNegativeInteger},
+    {u"pattern", kBothDrafts, Pattern},
+    {u"additionalItems", kBothDrafts, BooleanOrSchema},
+    {u"items", kBothDrafts, SchemaOrSchemas},
+    {u"maxItems", kBothDrafts, NonNegativeInteger},
+    {u"minItems", kBothDrafts, NonNegativeInteger},
+    {u"uniqueItems", kBothDrafts, ABoolean},
     {u"maxProperties", kDraft4, NonNegativeInteger},
     {u"minProperties", kDraft4, NonNegativeInteger},
-    {u"required", kBoth, Required},
-    {u"additionalProperties", kBoth, BooleanOrSchema},
-    {u"properties", kBoth, SchemaMap},
-    {u"patternProperties", kBoth, SchemaMap},
-    {u"dependencies", kBoth, Dependencies},
-    {u"enum", kBoth, Enum},
-    {u"type", kBoth, TypeLike},
+    {u"required", kBothDrafts, Required},
+    {u"additionalProperties", kBothDrafts, BooleanOrSchema},
+    {u"properties", kBothDrafts, SchemaMap},
+    {u"patternProperties", kBothDrafts, SchemaMap},
+    {u"dependencies", kBothDrafts, Dependencies},
+    {u"enum", kBothDrafts, Enum},
+    {u"type", kBothDrafts, TypeLike},
     {u"disallow", kDraft3, TypeLike},
     {u"extends", kDraft3, SchemaOrSchemas},
     {u"allOf", kDraft4, SchemaArray},
@@ -304,20 +303,8 @@ constexpr SyntaxRule kRules[] = {
 };
 
 const SyntaxRule* FindRule(u16v keyword, int draft) {
-    using Map = std::unordered_map<u16v, const SyntaxRule*>;
-    static const auto maps = [] {
-        std::pair<Map, Map> m; // draft 3, draft 4
-        for (const auto& rule : kRules) {
-            if (rule.drafts & kDraft3)
-                m.first.emplace(rule.keyword, &rule);
-            if (rule.drafts & kDraft4)
-                m.second.emplace(rule.keyword, &rule);
-        }
-        return m;
-    }();
-    const Map& map = draft == 3 ? maps.first : maps.second;
-    auto it = map.find(keyword);
-    return it == map.end() ? nullptr : it->second;
+    static const DraftKeywordIndex<SyntaxRule> index(kRules);
+    return index.Find(keyword, draft);
 }
 
 } // namespace

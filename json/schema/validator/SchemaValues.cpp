@@ -9,62 +9,37 @@ namespace qv::jsonschema {
 
 namespace {
 
-std::uint32_t TypeBit(LJSONType type) {
-    switch (type) {
-    case LJSONType::Null:
-        return kNull;
-    case LJSONType::Boolean:
-        return kBoolean;
-    case LJSONType::Integer:
-        return kInteger;
-    case LJSONType::Number:
-        return kNumber;
-    case LJSONType::String:
-        return kString;
-    case LJSONType::Array:
-        return kArray;
-    case LJSONType::Object:
-        return kObject;
-    }
-    return 0;
+struct TypeInfo {
+    const char16_t* name;
+    std::uint32_t bit;
+};
+
+// By LJSONType.
+constexpr TypeInfo kTypes[] = {{u"null", kNull},     {u"boolean", kBoolean}, {u"integer", kInteger},
+                               {u"number", kNumber}, {u"string", kString},   {u"array", kArray},
+                               {u"object", kObject}};
+
+const TypeInfo& Info(LJSONType type) {
+    return kTypes[static_cast<std::size_t>(type)];
 }
 
 } // namespace
 
 const char16_t* TypeName(LJSONType type) {
-    switch (type) {
-    case LJSONType::Null:
-        return u"null";
-    case LJSONType::Boolean:
-        return u"boolean";
-    case LJSONType::Integer:
-        return u"integer";
-    case LJSONType::Number:
-        return u"number";
-    case LJSONType::String:
-        return u"string";
-    case LJSONType::Array:
-        return u"array";
-    case LJSONType::Object:
-        return u"object";
-    }
-    return u"";
+    return Info(type).name;
 }
 
 std::uint32_t TypeBitFromName(u16v name, int draft) {
-    static const std::pair<const char16_t*, std::uint32_t> names[] = {
-        {u"array", kArray},   {u"boolean", kBoolean}, {u"integer", kInteger}, {u"null", kNull},
-        {u"number", kNumber}, {u"object", kObject},   {u"string", kString}};
-    for (const auto& [text, bit] : names)
-        if (name == text)
-            return bit;
+    for (const auto& type : kTypes)
+        if (name == type.name)
+            return type.bit;
     return draft == 3 && name == u"any" ? std::uint32_t(kAny) : 0;
 }
 
 bool TypeMatches(std::uint32_t mask, LJSONType type) {
     if (mask & kAny)
         return true;
-    std::uint32_t bit = TypeBit(type);
+    std::uint32_t bit = Info(type).bit;
     if (bit == kInteger && (mask & kNumber))
         return true;
     return (mask & bit) != 0;

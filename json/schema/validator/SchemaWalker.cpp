@@ -50,14 +50,18 @@ void SchemaWalker::RegexFailure(const CompiledSchema* s, u16v keyword, u16v patt
 void SchemaWalker::Apply(CompiledSchema* s, const LJSONValue& inst, LJSONSchemaReport& report) {
     if (m_aborted)
         return;
-    LJSONSchemaMessage failure;
-    CompiledSchema* target = m_docs.Resolve(s, report, failure);
-    if (!target) {
-        failure.instancePointer = InstancePointer();
-        Fatal(std::move(failure));
-        return;
+    // Most schemas are known already: no message to make for them.
+    if (CompiledSchema* known = SchemaDocuments::Resolved(s)) {
+        s = known;
+    } else {
+        LJSONSchemaMessage failure;
+        s = m_docs.Resolve(s, report, failure);
+        if (!s) {
+            failure.instancePointer = InstancePointer();
+            Fatal(std::move(failure));
+            return;
+        }
     }
-    s = target;
     // The same schema on the same value, already under way: a reference cycle that never
     // reaches a deeper value.
     for (auto it = m_active.rbegin();
