@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/MessageTemplate.h"
+
 #include "json/schema/LJSONSchemaFormats.h"
 #include "json/schema/validator/SchemaMessages.h"
 #include "json/schema/validator/SchemaValues.h"
@@ -385,7 +387,7 @@ void Format(Check& c) {
     } else if (r == LJSONSchemaFormats::Check::Invalid) {
         u16 shown =
             c.inst.IsString() ? u16(c.inst.StringValue().substr(0, kArgLimit)) : SerializeJSONValue(c.inst);
-        auto m = c.walker.NewMessage(&c.s, u"format", FillTemplate(templ, {shown}));
+        auto m = c.walker.NewMessage(&c.s, u"format", qv::FillTemplate(templ, {shown}));
         m.arguments.push_back(ArgString(u"attribute", c.s.format));
         m.arguments.push_back(ArgValue(u"value", c.inst));
         c.Add(std::move(m));

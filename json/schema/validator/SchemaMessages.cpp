@@ -1,5 +1,7 @@
 #include "json/schema/validator/SchemaMessages.h"
 
+#include "platform/MessageTemplate.h"
+
 #include "json/schema/validator/SchemaValues.h"
 
 namespace qv::jsonschema {
@@ -93,23 +95,8 @@ const char16_t* SchemaTextTemplate(SchemaText id) {
     return u"";
 }
 
-std::u16string FillTemplate(std::u16string_view templ, std::initializer_list<std::u16string_view> args) {
-    std::u16string out;
-    auto it = args.begin();
-    for (std::size_t i = 0; i < templ.size(); ++i) {
-        if (templ[i] == u'%' && i + 1 < templ.size() && templ[i + 1] == u's') {
-            if (it != args.end())
-                out += *it++;
-            ++i;
-        } else {
-            out += templ[i];
-        }
-    }
-    return out;
-}
-
 std::u16string SchemaMessageText(SchemaText id, std::initializer_list<std::u16string_view> args) {
-    return FillTemplate(SchemaTextTemplate(id), args);
+    return qv::FillTemplate(SchemaTextTemplate(id), args);
 }
 
 namespace {

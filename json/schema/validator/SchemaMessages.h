@@ -64,8 +64,6 @@ enum class SchemaText {
 const char16_t* SchemaTextTemplate(SchemaText id);
 // The text with its arguments put in; arguments are never read as templates.
 std::u16string SchemaMessageText(SchemaText id, std::initializer_list<std::u16string_view> args = {});
-// The same for a template from elsewhere (the format checks give their own).
-std::u16string FillTemplate(std::u16string_view templ, std::initializer_list<std::u16string_view> args);
 
 // Values and texts in messages are cut at this many characters.
 constexpr std::size_t kArgLimit = 1000;
