@@ -1,17 +1,12 @@
 #include "cli/QuorvinMain.h"
 
-#include <cerrno>
-#include <clocale>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <new>
 #include <string_view>
 #include <utility>
 
-#include <langinfo.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <xercesc/util/XMLException.hpp>
 #include <xsec/utils/XSECPlatformUtils.hpp>
@@ -26,6 +21,7 @@
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LXercesValidator.h"
 #include "engine/xml/LXercesPlatform.h"
+#include "platform/AbsolutePath.h"
 #include "platform/Utf.h"
 
 using namespace qv::cli;
@@ -37,9 +33,7 @@ constexpr std::string_view kFinished = "\nFinished processing\n";
 
 // A relative path made absolute against the given folder; unchanged when that is unknown.
 std::u16string AbsoluteFrom(const std::u16string& folder, const std::u16string& path) {
-    if (!IsRelativePath(path) || folder.empty())
-        return path;
-    return folder.back() == u'/' ? folder + path : folder + u'/' + path;
+    return folder.empty() ? path : qv::AbsolutePath(path, folder);
 }
 
 // The user catalog in the data folder; a missing or broken catalog leaves it empty.
@@ -188,16 +182,6 @@ int RunBatch(const LToolCommandLine& commandLine, const std::u16string& workingF
 
 } // namespace
 
-bool InitConsoleLocale() {
-    // File names and arguments are UTF-8: the character locale must say so, whatever the
-    // user's locale is, and the messages of the C library stay in their plain form.
-    if (std::setlocale(LC_ALL, "C.UTF-8"))
-        return true;
-    if (std::setlocale(LC_ALL, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0)
-        return true;
-    return false;
-}
-
 int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err,
                 const QuorvinEnvironment& environment) {
     WriteLine(out, kBanner);
@@ -263,16 +247,7 @@ int QuorvinMain(const std::vector<std::string>& args, std::ostream& out, std::os
 
 QuorvinEnvironment QuorvinEnvironment::FromProcess() {
     QuorvinEnvironment environment;
-    std::string buffer(1024, '\0');
-    for (;;) {
-        if (::getcwd(buffer.data(), buffer.size())) {
-            environment.workingFolder = qv::Utf8ToUtf16(buffer.c_str());
-            break;
-        }
-        if (errno != ERANGE || buffer.size() > (1u << 20))
-            break;
-        buffer.resize(buffer.size() * 2);
-    }
+    environment.workingFolder = qv::CurrentFolder();
     environment.dataFolder = GetAppDataFolder(u"Ostrelin");
     return environment;
 }
