@@ -1,0 +1,37 @@
+// Turns the failed assertions and successful reports of an SVRL report into result records:
+// failed assertions are errors (or warnings by their flag), reports are messages; all text
+// children of one, diagnostics included, form its description and its location its XPath.
+#pragma once
+
+#include <string>
+
+#include <xercesc/sax2/DefaultHandler.hpp>
+
+class LValidateResults;
+class LValidateResult;
+
+class LSVRL_SAXDocumentHandler : public XERCES_CPP_NAMESPACE::DefaultHandler {
+public:
+    explicit LSVRL_SAXDocumentHandler(LValidateResults& results) : m_results(results) {}
+
+    void startElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const qname,
+                      const XERCES_CPP_NAMESPACE::Attributes& attrs) override;
+    void characters(const XMLCh* const chars, const XMLSize_t length) override;
+    void endElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const qname) override;
+
+    // External entities are answered with empty ones: reading a report never fetches anything.
+    XERCES_CPP_NAMESPACE::InputSource* resolveEntity(const XMLCh* const publicId,
+                                                     const XMLCh* const systemId) override;
+    // The first fatal error ends the parse; its text stays for the caller.
+    void fatalError(const XERCES_CPP_NAMESPACE::SAXParseException& exc) override;
+    void error(const XERCES_CPP_NAMESPACE::SAXParseException&) override {}
+    void warning(const XERCES_CPP_NAMESPACE::SAXParseException&) override {}
+
+    const std::u16string& GetFatalErrorText() const { return m_fatalErrorText; }
+
+private:
+    LValidateResults& m_results;
+    LValidateResult* m_current = nullptr; // the record being filled, owned by m_results
+    bool m_collectingText = false;
+    std::u16string m_fatalErrorText;
+};
