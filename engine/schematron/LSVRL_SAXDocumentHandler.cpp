@@ -46,6 +46,11 @@ void LSVRL_SAXDocumentHandler::startElement(const XMLCh* const, const XMLCh* con
         m_collectingText = true;
         return;
     }
+    if (qv::EqualsAsciiNoCase(name, u"diagnostic-reference")) {
+        m_inDiagnostic = true;
+        m_diagnosticStarted = false;
+        return;
+    }
     std::int32_t type;
     if (qv::EqualsAsciiNoCase(name, u"failed-assert"))
         type = kResultError;
@@ -70,14 +75,31 @@ void LSVRL_SAXDocumentHandler::startElement(const XMLCh* const, const XMLCh* con
         }
     }
     m_current = record.get();
+    m_collectingText = m_inDiagnostic = false;
     if (record->m_type == kResultError)
         m_results.IncrementErrorCount();
     m_results.Add(std::move(record));
 }
 
 void LSVRL_SAXDocumentHandler::characters(const XMLCh* const chars, const XMLSize_t length) {
-    if (m_current && m_collectingText)
-        m_current->m_description.append(chars, length);
+    if (m_current && (m_collectingText || m_inDiagnostic))
+        Append(chars, length);
+}
+
+void LSVRL_SAXDocumentHandler::Append(const XMLCh* chars, XMLSize_t length) {
+    std::u16string_view piece(chars, length);
+    std::u16string& description = m_current->m_description;
+    if (m_inDiagnostic && !m_diagnosticStarted) {
+        // The layout around a diagnostic is not part of it.
+        const std::size_t first = piece.find_first_not_of(u" \n\r\t");
+        if (first == std::u16string_view::npos)
+            return;
+        piece.remove_prefix(first);
+        if (!description.empty() && description.back() != u' ')
+            description += u' ';
+        m_diagnosticStarted = true;
+    }
+    description.append(piece);
 }
 
 void LSVRL_SAXDocumentHandler::endElement(const XMLCh* const, const XMLCh* const localname,
@@ -85,6 +107,10 @@ void LSVRL_SAXDocumentHandler::endElement(const XMLCh* const, const XMLCh* const
     const std::u16string_view name = ElementName(localname, qname);
     if (qv::EqualsAsciiNoCase(name, u"text")) {
         m_collectingText = false;
+    } else if (qv::EqualsAsciiNoCase(name, u"diagnostic-reference")) {
+        m_inDiagnostic = false;
+        if (m_current)
+            TrimControls(m_current->m_description);
     } else if (qv::EqualsAsciiNoCase(name, u"failed-assert") ||
                qv::EqualsAsciiNoCase(name, u"successful-report")) {
         if (m_current)

@@ -1,6 +1,8 @@
 // Turns the failed assertions and successful reports of an SVRL report into result records:
 // failed assertions are errors (or warnings by their flag), reports are messages; all text
 // children of one, diagnostics included, form its description and its location its XPath.
+// Diagnostics are also taken when they stand directly in their reference element, as the XSLT 1
+// skeleton writes them, and each one is set off from what came before by a blank.
 #pragma once
 
 #include <string>
@@ -31,7 +33,11 @@ public:
 
 private:
     LValidateResults& m_results;
+    void Append(const XMLCh* chars, XMLSize_t length);
+
     LValidateResult* m_current = nullptr; // the record being filled, owned by m_results
     bool m_collectingText = false;
+    bool m_inDiagnostic = false;
+    bool m_diagnosticStarted = false; // text of the current diagnostic was taken
     std::u16string m_fatalErrorText;
 };

@@ -61,9 +61,15 @@ TEST(SVRLReport, RecordsFromCannedReports) {
         {"diagnostics join the description; text outside is ignored",
          u"<svrl:text>schema title</svrl:text>"
          u"<svrl:failed-assert location='/a'><svrl:text>Main.</svrl:text>"
-         u"<svrl:diagnostic-reference diagnostic='d'>ignored <svrl:text>Diag é\U0001F600</svrl:text>"
+         u"<svrl:diagnostic-reference diagnostic='d'>\n  <svrl:text>Diag é\U0001F600</svrl:text>"
          u"</svrl:diagnostic-reference></svrl:failed-assert>",
-         "2|/a|Main.Diag é\U0001F600\n", 1, false},
+         "2|/a|Main. Diag é\U0001F600\n", 1, false},
+        {"diagnostics written without a text element, as the XSLT 1 skeleton does",
+         u"<svrl:failed-assert location='/a'>\n  <svrl:text>Main.</svrl:text>\n  "
+         u"<svrl:diagnostic-reference diagnostic='d'>\nFirst.</svrl:diagnostic-reference>"
+         u"<svrl:diagnostic-reference diagnostic='e'>  Second.\t</svrl:diagnostic-reference>\n"
+         u"</svrl:failed-assert>",
+         "2|/a|Main. First. Second.\n", 1, false},
         {"names compared without case and prefix",
          u"<svrl:Failed-Assert x:location='/q' xmlns:x='urn:x'><svrl:TEXT>q</svrl:TEXT></svrl:Failed-Assert>",
          "2|/q|q\n", 1, false},
