@@ -198,14 +198,15 @@ std::unique_ptr<LValidateResults> LSchematron_XSLEngine::Validate(LValidateItem&
     if (!m_engine)
         return nullptr;
     const bool hadSchemaPath = !m_schemaPath.empty();
-    const bool hadSchemaText = !m_schemaText.empty();
     const bool hadFinalPath = !m_finalStylesheetPath.empty();
+    // The run replaces the schema text by its pre-processed form and then drops it; a text the
+    // caller gave serves the next run as well.
+    const std::u16string callerSchemaText = m_schemaText;
     // What a run found or made for itself never carries over to the next one.
     auto restore = [&] {
         if (!hadSchemaPath)
             m_schemaPath.clear();
-        if (!hadSchemaText)
-            m_schemaText.clear();
+        m_schemaText = callerSchemaText;
         if (!hadFinalPath)
             m_finalStylesheetPath.clear();
     };
