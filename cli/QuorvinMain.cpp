@@ -1,6 +1,5 @@
 #include "cli/QuorvinMain.h"
 
-#include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <fstream>
@@ -11,7 +10,6 @@
 
 #include <langinfo.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <xercesc/util/XMLException.hpp>
 #include <xsec/utils/XSECPlatformUtils.hpp>
@@ -26,6 +24,7 @@
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LXercesValidator.h"
 #include "engine/xml/LXercesPlatform.h"
+#include "platform/AbsolutePath.h"
 #include "platform/Utf.h"
 
 using namespace qv::cli;
@@ -37,9 +36,7 @@ constexpr std::string_view kFinished = "\nFinished processing\n";
 
 // A relative path made absolute against the given folder; unchanged when that is unknown.
 std::u16string AbsoluteFrom(const std::u16string& folder, const std::u16string& path) {
-    if (!IsRelativePath(path) || folder.empty())
-        return path;
-    return folder.back() == u'/' ? folder + path : folder + u'/' + path;
+    return folder.empty() ? path : qv::AbsolutePath(path, folder);
 }
 
 // The user catalog in the data folder; a missing or broken catalog leaves it empty.
@@ -263,16 +260,7 @@ int QuorvinMain(const std::vector<std::string>& args, std::ostream& out, std::os
 
 QuorvinEnvironment QuorvinEnvironment::FromProcess() {
     QuorvinEnvironment environment;
-    std::string buffer(1024, '\0');
-    for (;;) {
-        if (::getcwd(buffer.data(), buffer.size())) {
-            environment.workingFolder = qv::Utf8ToUtf16(buffer.c_str());
-            break;
-        }
-        if (errno != ERANGE || buffer.size() > (1u << 20))
-            break;
-        buffer.resize(buffer.size() * 2);
-    }
+    environment.workingFolder = qv::CurrentFolder();
     environment.dataFolder = GetAppDataFolder(u"Ostrelin");
     return environment;
 }

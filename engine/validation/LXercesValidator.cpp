@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <vector>
 
 #include <xercesc/dom/DOMException.hpp>
@@ -28,6 +27,7 @@
 #include "engine/xml/LXercesValidationInputSource.h"
 #include "engine/xml/ScanXMLInfo.h"
 #include "engine/xml/XercesMessages.h"
+#include "platform/AbsolutePath.h"
 #include "platform/Utf.h"
 
 using namespace xercesc;
@@ -41,14 +41,6 @@ struct LXercesFailureTexts {
 };
 
 namespace {
-
-std::u16string AbsoluteLocalPath(const std::u16string& path) {
-    if (!IsRelativePath(path) || path.find(u"://") != std::u16string::npos)
-        return path;
-    std::error_code ec;
-    const auto absolute = std::filesystem::absolute(std::filesystem::path(qv::Utf16ToUtf8(path)), ec);
-    return ec ? path : qv::Utf8ToUtf16(absolute.lexically_normal().string());
-}
 
 // Arms the memory manager's deadline for one operation.
 class DeadlineScope {
@@ -430,7 +422,7 @@ void LXercesValidator::ValidateSAX(LValidateItem& item, LXercesValidateResults& 
     if (!item.m_externalSchema.empty()) {
         // A relative schema path is the caller's (relative to the working folder); the parser
         // would read it relative to the document.
-        const std::u16string schemaPath = AbsoluteLocalPath(item.m_externalSchema);
+        const std::u16string schemaPath = qv::AbsolutePath(item.m_externalSchema);
         LXMLInfo schemaInfo;
         const bool schemaScanned = ScanXMLInfo(nullptr, schemaPath, schemaInfo, nullptr, true);
         const std::u16string& targetNamespace = schemaInfo.m_targetNamespace;
