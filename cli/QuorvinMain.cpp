@@ -1,14 +1,11 @@
 #include "cli/QuorvinMain.h"
 
-#include <clocale>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <new>
 #include <string_view>
 #include <utility>
 
-#include <langinfo.h>
 #include <sys/stat.h>
 
 #include <xercesc/util/XMLException.hpp>
@@ -184,16 +181,6 @@ int RunBatch(const LToolCommandLine& commandLine, const std::u16string& workingF
 }
 
 } // namespace
-
-bool InitConsoleLocale() {
-    // File names and arguments are UTF-8: the character locale must say so, whatever the
-    // user's locale is, and the messages of the C library stay in their plain form.
-    if (std::setlocale(LC_ALL, "C.UTF-8"))
-        return true;
-    if (std::setlocale(LC_ALL, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0)
-        return true;
-    return false;
-}
 
 int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err,
                 const QuorvinEnvironment& environment) {

@@ -24,7 +24,3 @@ int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std:
 // The same with UTF-8 arguments (invalid sequences become U+FFFD).
 int QuorvinMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 const QuorvinEnvironment& environment);
-
-// Sets up the process for the console: a UTF-8 character locale, so that the XML parser opens
-// non-ASCII file names. False when the system offers no UTF-8 locale.
-bool InitConsoleLocale();
