@@ -317,6 +317,28 @@ TEST_F(RegistryStoreTest, ABatchAndAnotherProcessChangingAtOnceAreBothKept) {
         close(fd);
 }
 
+TEST_F(RegistryStoreTest, AFailedSaveKeepsTheFileAndSaysWhy) {
+    {
+        RegistryStore store(m_file);
+        ASSERT_TRUE(store.CreateKey(u"Software\\Ostrelin"));
+        ASSERT_TRUE(store.SetValue(u"Software\\Ostrelin", u"kept", RegistryValue::FromDword(1)));
+    }
+    const std::string before = qv::test::ReadFileBytes(m_file);
+    // The lock file may be written, the folder not: no temp file can be made beside the hive.
+    ASSERT_EQ(chmod(m_file.c_str(), 0666), 0);
+    ASSERT_EQ(chmod((m_file + ".lock").c_str(), 0666), 0);
+    ASSERT_EQ(chmod(m_dir.path().c_str(), 0555), 0);
+    const int status = qv::test::RunUnprivileged([&] {
+        RegistryStore store(m_file);
+        return !store.SetValue(u"Software\\Ostrelin", u"new", RegistryValue::FromDword(2)) &&
+               qv::U8(store.LastError()) == "cannot create a file beside " + m_file + ": Permission denied";
+    });
+    chmod(m_dir.path().c_str(), 0755);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(qv::test::ReadFileBytes(m_file), before);
+    EXPECT_EQ(qv::test::FolderEntries(m_dir.path()), (std::vector<std::string>{"hive.reg", "hive.reg.lock"}));
+}
+
 TEST_F(RegistryStoreTest, HandEditedFilesAreRead) {
     qv::test::WriteFileBytes(m_file,
                              "# my settings\r\n\r\n[Software\\Ostrelin]\r\n\"Name\"=sz:\"a \\u0041\"\r\n"
