@@ -1,4 +1,5 @@
-// Keeps Xerces initialized for a whole test program.
+// Keeps Xerces started, with the engine's set-up, for a whole test program. Including this
+// header registers it once per program, however many test files include it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,3 +19,5 @@ public:
 private:
     std::unique_ptr<LXercesPlatform::Scope> m_scope;
 };
+
+inline testing::Environment* const g_xercesTestEnv = testing::AddGlobalTestEnvironment(new XercesTestEnv);

@@ -1,12 +1,12 @@
-#include "TransformTestSupport.h"
+#include "tests/json/JSONTestSupport.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/HandlerBase.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
 
 #include "platform/Utf.h"
+#include "tests/support/XercesTestEnv.h"
 
 namespace qv::test {
 
@@ -36,11 +36,6 @@ private:
 } // namespace
 
 std::string XercesWellFormedError(const std::u16string& xml) {
-    static const bool initialised = [] {
-        xercesc::XMLPlatformUtils::Initialize();
-        return true;
-    }();
-    (void)initialised;
     const std::string bytes = Utf16ToUtf8(xml);
     xercesc::XercesDOMParser parser;
     parser.setValidationScheme(xercesc::XercesDOMParser::Val_Never);

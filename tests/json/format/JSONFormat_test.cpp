@@ -4,9 +4,9 @@
 #include <fstream>
 #include <string>
 
-#include "TransformTestSupport.h"
 #include "engine/util/LMemChunkBuffer.h"
 #include "platform/Utf.h"
+#include "tests/json/JSONTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "json/format/JSONFormat.h"
 

@@ -5,9 +5,9 @@
 #include <random>
 #include <string>
 
-#include "TransformTestSupport.h"
 #include "engine/util/LMemChunkBuffer.h"
 #include "platform/Utf.h"
+#include "tests/json/JSONTestSupport.h"
 #include "json/convert/JSONToXML.h"
 #include "json/format/JSONFormat.h"
 #include "json/tree/JSONNodeTree.h"

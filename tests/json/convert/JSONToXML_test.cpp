@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "TransformTestSupport.h"
 #include "engine/util/LMemChunkBuffer.h"
 #include "platform/Utf.h"
+#include "tests/json/JSONTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "json/convert/JSONToXML.h"
 

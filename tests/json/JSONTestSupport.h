@@ -1,4 +1,4 @@
-// Shared by the JSON transform tests: reading the output buffer and checking XML with Xerces.
+// Shared by the JSON tests: reading the output buffer and checking XML with Xerces.
 #pragma once
 
 #include <string>

@@ -11,17 +11,11 @@
 #include "engine/xml/PrettyPrintXML.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
 
 using namespace xercesc;
 
 namespace {
-
-class XercesEnvironment : public testing::Environment {
-public:
-    void SetUp() override { ASSERT_TRUE(LXercesPlatform::Initialize()); }
-    void TearDown() override { LXercesPlatform::Terminate(); }
-};
-const auto* g_env = testing::AddGlobalTestEnvironment(new XercesEnvironment);
 
 std::string Pretty(const std::string& utf8, std::unique_ptr<LXercesValidateResults>* keep = nullptr) {
     std::u16string result = u"untouched", error;

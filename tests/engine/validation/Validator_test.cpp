@@ -14,15 +14,9 @@
 #include "platform/Utf.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
 
 namespace {
-
-class XercesEnvironment : public testing::Environment {
-public:
-    void SetUp() override { ASSERT_TRUE(LXercesPlatform::Initialize()); }
-    void TearDown() override { LXercesPlatform::Terminate(); }
-};
-const auto* g_env = testing::AddGlobalTestEnvironment(new XercesEnvironment);
 
 namespace fs = std::filesystem;
 
