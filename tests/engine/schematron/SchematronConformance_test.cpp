@@ -16,17 +16,15 @@
 #include "engine/xml/ScanXMLInfo.h"
 #include "engine/xslt/LTransformXSL_Saxon.h"
 #include "platform/Utf.h"
-#include "tests/engine/xml/XercesTestEnv.h"
 #include "tests/support/JavaTestEnv.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
 
 namespace fs = std::filesystem;
 using qv::U8;
 using qv::test::U16Path;
 
 namespace {
-
-const auto* g_env = testing::AddGlobalTestEnvironment(new XercesTestEnv);
 
 std::string Collapse(const std::u16string& text) {
     std::istringstream words(U8(text));

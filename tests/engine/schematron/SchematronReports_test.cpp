@@ -6,11 +6,9 @@
 #include "engine/schematron/SchematronReports.h"
 #include "engine/xml/LStringInputSource.h"
 #include "platform/Utf.h"
-#include "tests/engine/xml/XercesTestEnv.h"
+#include "tests/support/XercesTestEnv.h"
 
 namespace {
-
-const auto* g_env = testing::AddGlobalTestEnvironment(new XercesTestEnv);
 
 // One line per record: type, XPath and description.
 std::string Describe(const LValidateResults& results) {
