@@ -14,7 +14,6 @@ COUNT=${3:-600}
 KILLS=${4:-40}
 DRIVER="$BUILD_DIR/bin/qv-write-text"
 [ -x "$DRIVER" ] || { echo "bench: $DRIVER not built" >&2; exit 1; }
-[ -x /usr/bin/time ] || { echo "bench: /usr/bin/time missing (package time)" >&2; exit 1; }
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/quorvin-bench-XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
@@ -38,7 +37,11 @@ now() { date +%s.%N; }
 mkdir "$WORK/timed"
 TARGET="$WORK/timed/doc.xml"
 t0=$(now)
-/usr/bin/time -f "%M" -o "$WORK/peak" "$DRIVER" -n "$COUNT" "$WORK/source.xml" "$TARGET" >/dev/null
+# Peak memory (KB) of the driver, from the kernel's account of the finished child.
+python3 -c 'import resource, subprocess, sys
+subprocess.run(sys.argv[2:], stdout=subprocess.DEVNULL, check=True)
+open(sys.argv[1], "w").write(str(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss))' \
+    "$WORK/peak" "$DRIVER" -n "$COUNT" "$WORK/source.xml" "$TARGET"
 t1=$(now)
 cmp -s "$TARGET" "$WORK/source.xml" || { echo "bench: the writer wrote other bytes" >&2; exit 1; }
 t2=$(now)

@@ -21,6 +21,18 @@ using qv::test::U16Path;
 
 namespace {
 
+TEST(AbsolutePath, IsRelativePath) {
+    const std::pair<std::u16string, bool> cases[] = {
+        {u"", false},       {u"a", true},          {u"/", false},          {u"/a/b", false},
+        {u"\\a", false},    {u"//srv/x", false},   {u"\\\\srv\\x", false}, {u"C:", false},
+        {u"c:\\x", false},  {u"a/b", true},        {u"../x", true},        {u"http:", true},
+        {u"http:/", false}, {u"https://x", false}, {u"HTTPS:/", false},    {u"https:", true},
+        {u"ftp:", true},    {u"FTP:/", false},     {u"file:///x", true},
+    };
+    for (const auto& [path, relative] : cases)
+        EXPECT_EQ(qv::IsRelativePath(path), relative) << qv::U8(path);
+}
+
 TEST(AbsolutePath, RelativePathsTakenFromTheBaseFolderAndStepsResolved) {
     struct Case {
         std::u16string path, base, expected;

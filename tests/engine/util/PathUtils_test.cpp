@@ -80,18 +80,6 @@ TEST(PathTexts, HasFileExtension) {
         EXPECT_EQ(HasFileExtension(c.path, c.extension), c.expected) << U8(c.path) << " " << U8(c.extension);
 }
 
-TEST(PathTexts, IsRelativePath) {
-    const std::pair<std::u16string, bool> cases[] = {
-        {u"", false},       {u"a", true},          {u"/", false},          {u"/a/b", false},
-        {u"\\a", false},    {u"//srv/x", false},   {u"\\\\srv\\x", false}, {u"C:", false},
-        {u"c:\\x", false},  {u"a/b", true},        {u"../x", true},        {u"http:", true},
-        {u"http:/", false}, {u"https://x", false}, {u"HTTPS:/", false},    {u"https:", true},
-        {u"ftp:", true},    {u"FTP:/", false},     {u"file:///x", true},
-    };
-    for (const auto& [path, relative] : cases)
-        EXPECT_EQ(IsRelativePath(path), relative) << U8(path);
-}
-
 TEST(PathTexts, ResolveRelativePath) {
     struct Case {
         std::u16string base, path, expected;
