@@ -4,3 +4,17 @@ bool LXMLInfo::HasSchemaReference() const {
     return m_hasDOCTYPE || (m_usesSchemaInstanceNamespace &&
                             (!m_schemaLocationNames.empty() || !m_noNamespaceSchemaLocationNames.empty()));
 }
+
+bool GetSignatureNamespaceKind(std::u16string_view text, std::int32_t& kind) {
+    static constexpr std::u16string_view dsig = u"http://www.w3.org/2000/09/xmldsig#";
+    static constexpr std::u16string_view dsig11 = u"http://www.w3.org/2009/xmldsig11#";
+    if (text.starts_with(dsig)) {
+        kind = 0;
+        return true;
+    }
+    if (text.starts_with(dsig11)) {
+        kind = 1;
+        return true;
+    }
+    return false;
+}
