@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "engine/dsig/LDSIGSignTask.h"
 #include "engine/tasks/LTaskElementXSLTransformation.h"
 #include "engine/tasks/LXS3PSchemaDocTask.h"
 
@@ -42,6 +43,7 @@ void RegisterEngineTaskElements() {
     RegisterTaskElementCreator(kTaskXS3PSchemaDoc, []() -> std::unique_ptr<LTaskElement> {
         return std::make_unique<LXS3PSchemaDocTask>();
     });
+    RegisterDSIGTaskElements();
 }
 
 const char16_t* TaskTypeName(std::int32_t code) {
