@@ -81,7 +81,8 @@ struct SignatureOptions {
 };
 
 // Runs a signing or verification task over the inputs; the signature library starts once.
-int RunSignatureTask(LTaskElement& task, const std::vector<std::u16string>& inputs, const SignatureOptions& options) {
+int RunSignatureTask(LTaskElement& task, const std::vector<std::u16string>& inputs,
+                     const SignatureOptions& options) {
     auto* sign = dynamic_cast<LDSIGSignTask*>(&task);
     auto* verify = dynamic_cast<LDSIGVerifyTask*>(&task);
     LDSIGPlatform::Scope library;
@@ -91,7 +92,8 @@ int RunSignatureTask(LTaskElement& task, const std::vector<std::u16string>& inpu
     }
     std::u16string message;
     LSecretText password;
-    if (!options.passwordFile.empty() && !ReadPasswordFile(qv::U16(options.passwordFile), password, message)) {
+    if (!options.passwordFile.empty() &&
+        !ReadPasswordFile(qv::U16(options.passwordFile), password, message)) {
         std::printf("failed: %s\n", OneLine(message).c_str());
         return 1;
     }
@@ -103,10 +105,10 @@ int RunSignatureTask(LTaskElement& task, const std::vector<std::u16string>& inpu
         const LCertificateID* entry = list.FindByTitle(name);
         certificate = entry ? entry->GetCertificateContext() : nullptr;
         if (!certificate) {
-            std::printf("failed: %s\n",
-                        entry ? ("The certificate " + qv::U8(name) + " is not in its store " + qv::U8(entry->m_Store) + ".")
-                                    .c_str()
-                              : ("No certificate is titled " + qv::U8(name) + ".").c_str());
+            std::printf("failed: %s\n", entry ? ("The certificate " + qv::U8(name) + " is not in its store " +
+                                                 qv::U8(entry->m_Store) + ".")
+                                                    .c_str()
+                                              : ("No certificate is titled " + qv::U8(name) + ".").c_str());
             return 1;
         }
     }

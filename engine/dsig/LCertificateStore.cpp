@@ -282,9 +282,10 @@ bool LCertificateStore::StoreFiles(X509* certificate, const std::string* pkcs12,
         // caller must not take the new file's password for it.
         std::string stored;
         if (ReadSmallFile(p12, stored, reason) && stored != *pkcs12) {
-            message = qv::FillTemplate(u"The store %s holds the private key of this certificate already (%s); "
-                                       u"remove that file first to replace it.",
-                                       {m_name, qv::Utf8ToUtf16(p12)});
+            message =
+                qv::FillTemplate(u"The store %s holds the private key of this certificate already (%s); "
+                                 u"remove that file first to replace it.",
+                                 {m_name, qv::Utf8ToUtf16(p12)});
             return false;
         }
     }

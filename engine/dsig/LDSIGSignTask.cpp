@@ -45,8 +45,8 @@ using namespace xercesc;
 namespace {
 
 // The transform URIs of kinds 0 to 5.
-constexpr std::array<std::u16string_view, 6> kTransformURIs = {kC14N,    kC14NWithComments, kExcC14N,
-                                                               kExcC14NWithComments, kC14N11, kC14N11WithComments};
+constexpr std::array<std::u16string_view, 6> kTransformURIs = {
+    kC14N, kC14NWithComments, kExcC14N, kExcC14NWithComments, kC14N11, kC14N11WithComments};
 
 std::u16string_view Str(const XMLCh* text) {
     return text ? std::u16string_view(text) : std::u16string_view();
@@ -64,7 +64,8 @@ struct SignatureGuard {
 
 std::u16string Base64(const unsigned char* bytes, std::size_t length, bool lineBreaks) {
     std::string encoded(4 * ((length + 2) / 3) + 1, '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()), bytes, static_cast<int>(length));
+    const int n =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()), bytes, static_cast<int>(length));
     encoded.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     std::u16string text;
     for (std::size_t i = 0; i < encoded.size(); i += 64) {
@@ -165,7 +166,8 @@ bool LDSIGSignTask::Read(const DOMElement* container) {
                 m_canonicalizationMethod = kTransformURIs[kind];
     }
     std::int32_t ignoredHash = 0;
-    m_signatureMethod = SignatureMethodFromOid(qv::Utf16ToUtf8(AttributeText(parameters, u"digest")), ignoredHash);
+    m_signatureMethod =
+        SignatureMethodFromOid(qv::Utf16ToUtf8(AttributeText(parameters, u"digest")), ignoredHash);
     if (const std::u16string value = AttributeText(parameters, u"hash"); !value.empty()) {
         m_digestMethod.clear();
         for (std::u16string_view digest : {kDigestSha1, kDigestSha256, kDigestSha384, kDigestSha512})
@@ -173,7 +175,8 @@ bool LDSIGSignTask::Read(const DOMElement* container) {
                 m_digestMethod = digest;
     }
     m_signByIds = qv::EqualsAsciiNoCase(AttributeText(parameters, u"sign"), u"ids") ? 1 : 0;
-    m_signatureType = qv::EqualsAsciiNoCase(AttributeText(parameters, u"signature_type"), u"enveloping") ? 1 : 0;
+    m_signatureType =
+        qv::EqualsAsciiNoCase(AttributeText(parameters, u"signature_type"), u"enveloping") ? 1 : 0;
     m_certificateName = AttributeText(parameters, u"certificate_name");
     m_keyName = AttributeText(parameters, u"keyname");
     m_outputPostfix = AttributeText(parameters, u"output_postfix");
@@ -196,9 +199,11 @@ void WriteTransforms(DOMDocument* document, DOMElement* parent, const std::vecto
         if (transform.m_kind < 0 || transform.m_kind >= static_cast<std::int32_t>(kTransformURIs.size()))
             continue;
         if (!transforms)
-            transforms = static_cast<DOMElement*>(parent->appendChild(document->createElement(u"transformations")));
+            transforms =
+                static_cast<DOMElement*>(parent->appendChild(document->createElement(u"transformations")));
         DOMElement* element = document->createElement(u"transformation");
-        element->setAttribute(u"uri", std::u16string(kTransformURIs[static_cast<std::size_t>(transform.m_kind)]).c_str());
+        element->setAttribute(
+            u"uri", std::u16string(kTransformURIs[static_cast<std::size_t>(transform.m_kind)]).c_str());
         element->setAttribute(u"value", transform.m_value.c_str());
         transforms->appendChild(element);
     }
@@ -206,9 +211,10 @@ void WriteTransforms(DOMDocument* document, DOMElement* parent, const std::vecto
 
 // The object identifier that Read maps to method; empty for a method outside the table.
 std::u16string OidOfMethod(std::u16string_view method) {
-    for (const char* oid : {"1.2.840.113549.1.1.4", "1.2.840.113549.1.1.5", "1.2.840.113549.1.1.11",
-                            "1.2.840.113549.1.1.12", "1.2.840.113549.1.1.13", "1.2.840.10040.4.3", "1.2.840.10045.4.1",
-                            "1.2.840.10045.4.3.2", "1.2.840.10045.4.3.3", "1.2.840.10045.4.3.4"}) {
+    for (const char* oid :
+         {"1.2.840.113549.1.1.4", "1.2.840.113549.1.1.5", "1.2.840.113549.1.1.11", "1.2.840.113549.1.1.12",
+          "1.2.840.113549.1.1.13", "1.2.840.10040.4.3", "1.2.840.10045.4.1", "1.2.840.10045.4.3.2",
+          "1.2.840.10045.4.3.3", "1.2.840.10045.4.3.4"}) {
         std::int32_t hash = 0;
         if (!method.empty() && SignatureMethodFromOid(oid, hash) == method)
             return qv::Utf8ToUtf16(oid);
@@ -259,7 +265,8 @@ bool AppendKeyInfo(const XSECCryptoKey* publicKey, const LCertificate* certifica
             DSIGKeyInfoX509* x509 = signature->appendX509Data();
             x509->setX509SubjectName(certificate->SubjectText().c_str());
             // The schema types the serial number as an integer: decimal, not hex.
-            x509->setX509IssuerSerial(certificate->IssuerText().c_str(), certificate->SerialDecimal().c_str());
+            x509->setX509IssuerSerial(certificate->IssuerText().c_str(),
+                                      certificate->SerialDecimal().c_str());
             const std::vector<std::uint8_t> der = certificate->Der();
             x509->appendX509Certificate(Base64(der.data(), der.size(), true).c_str());
         }
@@ -271,9 +278,10 @@ bool AppendKeyInfo(const XSECCryptoKey* publicKey, const LCertificate* certifica
         switch (publicKey->getKeyType()) {
         case XSECCryptoKey::KEY_DSA_PUBLIC:
         case XSECCryptoKey::KEY_DSA_PAIR:
-            signature->appendDSAKeyValue(
-                KeyNumber(key, OSSL_PKEY_PARAM_FFC_P).c_str(), KeyNumber(key, OSSL_PKEY_PARAM_FFC_Q).c_str(),
-                KeyNumber(key, OSSL_PKEY_PARAM_FFC_G).c_str(), KeyNumber(key, OSSL_PKEY_PARAM_PUB_KEY).c_str());
+            signature->appendDSAKeyValue(KeyNumber(key, OSSL_PKEY_PARAM_FFC_P).c_str(),
+                                         KeyNumber(key, OSSL_PKEY_PARAM_FFC_Q).c_str(),
+                                         KeyNumber(key, OSSL_PKEY_PARAM_FFC_G).c_str(),
+                                         KeyNumber(key, OSSL_PKEY_PARAM_PUB_KEY).c_str());
             return true;
         case XSECCryptoKey::KEY_RSA_PUBLIC:
         case XSECCryptoKey::KEY_RSA_PAIR:
@@ -327,9 +335,11 @@ bool LDSIGSignTask::Run() {
     } catch (const XSECCryptoException& e) {
         m_message = u"An error occured during a signature load\nMessage: " + CryptoText(e);
     } catch (const DOMException& e) {
-        m_message = u"An error occured during a signature load\nMessage: " + std::u16string(Str(e.getMessage()));
+        m_message =
+            u"An error occured during a signature load\nMessage: " + std::u16string(Str(e.getMessage()));
     } catch (const XMLException& e) {
-        m_message = u"An error occured during a signature load\nMessage: " + std::u16string(Str(e.getMessage()));
+        m_message =
+            u"An error occured during a signature load\nMessage: " + std::u16string(Str(e.getMessage()));
     } catch (const std::bad_alloc&) {
         m_message = u"An error occured during a signature load\nMessage: out of memory";
     }
@@ -419,7 +429,8 @@ bool LDSIGSignTask::Sign(DOMDocument* document) {
         for (const LDSIGReference& entry : m_references) {
             if (entry.m_id.empty())
                 continue;
-            DSIGReference* reference = signature->createReference((u"#" + entry.m_id).c_str(), digestMethod.c_str());
+            DSIGReference* reference =
+                signature->createReference((u"#" + entry.m_id).c_str(), digestMethod.c_str());
             if (m_signatureType != 1)
                 reference->appendEnvelopedSignatureTransform();
             AppendTransforms(reference, entry.m_transforms);
@@ -438,11 +449,12 @@ bool LDSIGSignTask::Sign(DOMDocument* document) {
         std::u16string message;
         key = CreateHmacKeyFromPassword(&m_password, signatureMethod.c_str(), message);
         if (!key)
-            m_message = !message.empty()
-                            ? message
-                            : qv::FillTemplate(u"The password cannot be an HMAC key for %s: it takes 1 to 127 bytes "
-                                               u"(UTF-8) and hmac-sha1, hmac-sha256, hmac-sha384 or hmac-sha512.",
-                                               {signatureMethod});
+            m_message =
+                !message.empty()
+                    ? message
+                    : qv::FillTemplate(u"The password cannot be an HMAC key for %s: it takes 1 to 127 bytes "
+                                       u"(UTF-8) and hmac-sha1, hmac-sha256, hmac-sha384 or hmac-sha512.",
+                                       {signatureMethod});
     }
     if (!key)
         return false;
@@ -506,15 +518,16 @@ bool LDSIGSignTask::WriteOutput(DOMDocument* document) {
 
     std::u16string path = m_output.empty() ? SignedOutputPath(m_input, m_outputPostfix) : m_output;
     if (m_outputMode == 0) {
-        if (!ShowSaveFileDialog(path, u"Save signed file as...", {u"All files (*.*)"}, {u"*.*"}, u"xml", true)) {
+        if (!ShowSaveFileDialog(path, u"Save signed file as...", {u"All files (*.*)"}, {u"*.*"}, u"xml",
+                                true)) {
             // Cancelled: nothing is written.
             m_cancelled = true;
             return false;
         }
     } else if (m_outputMode == 1 && m_interactive && PathExists(path)) {
         if (!qv::GetUiHooks().AskYesNo(
-                qv::FillTemplate(u"The file %s does already exist.\nDo you want to overwrite it?", {path}), u"",
-                false)) {
+                qv::FillTemplate(u"The file %s does already exist.\nDo you want to overwrite it?", {path}),
+                u"", false)) {
             m_cancelled = true;
             return false;
         }
@@ -544,8 +557,9 @@ bool LDSIGSignTask::WriteOutput(DOMDocument* document) {
 }
 
 void RegisterDSIGTaskElements() {
-    RegisterTaskElementCreator(kTaskDSIGSign,
-                               []() -> std::unique_ptr<LTaskElement> { return std::make_unique<LDSIGSignTask>(); });
-    RegisterTaskElementCreator(kTaskDSIGVerify,
-                               []() -> std::unique_ptr<LTaskElement> { return std::make_unique<LDSIGVerifyTask>(); });
+    RegisterTaskElementCreator(
+        kTaskDSIGSign, []() -> std::unique_ptr<LTaskElement> { return std::make_unique<LDSIGSignTask>(); });
+    RegisterTaskElementCreator(kTaskDSIGVerify, []() -> std::unique_ptr<LTaskElement> {
+        return std::make_unique<LDSIGVerifyTask>();
+    });
 }

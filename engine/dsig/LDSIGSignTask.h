@@ -75,7 +75,7 @@ public:
     // The file the last successful Run wrote; empty when it wrote to the given target.
     std::u16string m_writtenOutput;
     void* m_parentWindow = nullptr;
-    xercesc::DOMDocument* m_givenDocument = nullptr;    // not owned
+    xercesc::DOMDocument* m_givenDocument = nullptr;   // not owned
     xercesc::XMLFormatTarget* m_givenTarget = nullptr; // not owned
 
 private:

@@ -60,7 +60,8 @@ void LDSIGVerifyResults::AddSignatureResult(bool valid, std::u16string_view text
     AddSignatureRecord(valid ? kResultMessage : kResultError, text, xpath);
 }
 
-void LDSIGVerifyResults::AddSignatureRecord(std::int32_t type, std::u16string_view text, std::u16string_view xpath) {
+void LDSIGVerifyResults::AddSignatureRecord(std::int32_t type, std::u16string_view text,
+                                            std::u16string_view xpath) {
     auto record = std::make_unique<LValidateResult>();
     record->m_type = type;
     record->SetDescription(text);
@@ -77,7 +78,8 @@ std::u16string ScanFormPath(const DOMNode* element) {
         if (parent && parent->getNodeType() == DOMNode::ELEMENT_NODE) {
             int position = 1;
             for (const DOMNode* s = node->getPreviousSibling(); s; s = s->getPreviousSibling())
-                if (s->getNodeType() == DOMNode::ELEMENT_NODE && Str(s->getNodeName()) == Str(node->getNodeName()))
+                if (s->getNodeType() == DOMNode::ELEMENT_NODE &&
+                    Str(s->getNodeName()) == Str(node->getNodeName()))
                     ++position;
             step += u"[" + qv::Utf8ToUtf16(std::to_string(position)) + u"]";
         }
@@ -151,8 +153,9 @@ bool LDSIGVerifyTask::Run() {
             OpenSSLCryptoX509 x509(m_certificate->GetX509());
             certificateKey.reset(x509.clonePublicKey());
             if (!certificateKey) {
-                m_message = qv::FillTemplate(u"The %s key of the certificate %s cannot verify signatures.",
-                                             {m_certificate->PublicKeyTypeName(), m_certificate->SubjectText()});
+                m_message =
+                    qv::FillTemplate(u"The %s key of the certificate %s cannot verify signatures.",
+                                     {m_certificate->PublicKeyTypeName(), m_certificate->SubjectText()});
                 return false;
             }
         }
@@ -221,7 +224,8 @@ bool LDSIGVerifyTask::Run() {
             m_results.AddSignatureResult(true, u"The signature is valid.", path);
             if (keyFromKeyInfo)
                 m_results.AddSignatureRecord(
-                    kResultWarning, u"The key was taken from the signature's KeyInfo; the signer is not verified.", path);
+                    kResultWarning,
+                    u"The key was taken from the signature's KeyInfo; the signer is not verified.", path);
             continue;
         }
         m_message = qv::FillTemplate(started ? u"The signature is not valid:\n%s"

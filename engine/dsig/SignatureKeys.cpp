@@ -52,8 +52,8 @@ std::u16string CryptoExceptionText(const XSECCryptoException& e) {
 // Signs a digest with key and writes r and s, each padded to width bytes, in Base64: the XML
 // Signature form of DSA and ECDSA signature values. The library's own DSA signing leaves r and s
 // unpadded, so about one signature in 128 came out a byte short and could not be verified.
-unsigned int SignRawBase64(EVP_PKEY* key, const unsigned char* hash, unsigned int hashLength, std::size_t width,
-                           char* out, unsigned int outLength, bool ecdsa) {
+unsigned int SignRawBase64(EVP_PKEY* key, const unsigned char* hash, unsigned int hashLength,
+                           std::size_t width, char* out, unsigned int outLength, bool ecdsa) {
     std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(EVP_PKEY_CTX_new(key, nullptr),
                                                                         EVP_PKEY_CTX_free);
     std::size_t derLength = 0;
@@ -122,8 +122,8 @@ public:
     explicit LDSAKey(EVP_PKEY* key) : OpenSSLCryptoKeyDSA(key), m_key(Share(key)) {}
     unsigned int signBase64Signature(unsigned char* hash, unsigned int hashLength, char* out,
                                      unsigned int outLength) const override {
-        return SignRawBase64(m_key.get(), hash, hashLength, SignatureHalfWidth(m_key.get(), false), out, outLength,
-                             false);
+        return SignRawBase64(m_key.get(), hash, hashLength, SignatureHalfWidth(m_key.get(), false), out,
+                             outLength, false);
     }
     XSECCryptoKey* clone() const override { return new LDSAKey(m_key.get()); }
 
@@ -136,8 +136,8 @@ public:
     explicit LECKey(EVP_PKEY* key) : OpenSSLCryptoKeyEC(key), m_key(Share(key)) {}
     unsigned int signBase64SignatureDSA(unsigned char* hash, unsigned int hashLength, char* out,
                                         unsigned int outLength) const override {
-        return SignRawBase64(m_key.get(), hash, hashLength, SignatureHalfWidth(m_key.get(), true), out, outLength,
-                             true);
+        return SignRawBase64(m_key.get(), hash, hashLength, SignatureHalfWidth(m_key.get(), true), out,
+                             outLength, true);
     }
     XSECCryptoKey* clone() const override { return new LECKey(m_key.get()); }
 
@@ -261,8 +261,9 @@ std::unique_ptr<XSECCryptoKey> CreateSigningKey(std::u16string_view method, EVP_
     }
     if (family == SignatureFamily::Dsa && SignatureHalfWidth(key, false) != 20) {
         // The library reads DSA signature values of 2 x 20 bytes only.
-        message = qv::FillTemplate(u"DSA keys sign here only with a 160-bit q (DSA-1024); this key's q has %s bits.",
-                                   {qv::Utf8ToUtf16(std::to_string(8 * SignatureHalfWidth(key, false)))});
+        message = qv::FillTemplate(
+            u"DSA keys sign here only with a 160-bit q (DSA-1024); this key's q has %s bits.",
+            {qv::Utf8ToUtf16(std::to_string(8 * SignatureHalfWidth(key, false)))});
         return nullptr;
     }
     try {

@@ -276,7 +276,8 @@ TEST_F(CertificateTest, ImportNeverReplacesAStoredFile) {
     ASSERT_TRUE(again);
     EXPECT_EQ(again->m_privateKeyFile, first->m_privateKeyFile);
     const std::string message = U8(ImportError("legacy.p12", "legacy-secret"));
-    EXPECT_NE(message.find("holds the private key of this certificate already"), std::string::npos) << message;
+    EXPECT_NE(message.find("holds the private key of this certificate already"), std::string::npos)
+        << message;
     struct stat after {};
     ASSERT_EQ(stat(first->m_privateKeyFile.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);

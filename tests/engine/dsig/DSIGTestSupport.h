@@ -79,7 +79,8 @@ inline bool SignaturesValidAgainstSchema(const std::filesystem::path& file, std:
     }
     const std::filesystem::path part = file.string() + ".signature.xml";
     WriteFileBytes(part, extract.out);
-    ProgramRun check = RunProgram({"xmllint", "--noout", "--schema", SignatureSchema().string(), part.string()});
+    ProgramRun check =
+        RunProgram({"xmllint", "--noout", "--schema", SignatureSchema().string(), part.string()});
     messages = check.out + check.err;
     return check.exitCode == 0;
 }

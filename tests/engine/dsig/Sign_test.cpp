@@ -23,8 +23,8 @@
 #include "engine/dsig/SignatureKeys.h"
 #include "engine/dsig/SignatureMethods.h"
 #include "engine/tasks/LTaskElementFactory.h"
-#include "engine/xml/LXercesPlatform.h"
 #include "engine/xml/LStringXMLFormatTarget.h"
+#include "engine/xml/LXercesPlatform.h"
 #include "platform/Utf.h"
 #include "tests/engine/dsig/DSIGTestSupport.h"
 #include "tests/support/FakeUiHooks.h"
@@ -121,7 +121,8 @@ TEST_F(SignTest, PeersVerifyOurSignatures) {
          .password = "dsa-secret",
          .byIds = true,
          .expectedMethod = kDsaSha256,
-         .xmlsec1 = {"--pubkey-cert-pem", KeyFile("dsa.pem").string(), "--id-attr:Id", "urn:example:order:item"}},
+         .xmlsec1 = {"--pubkey-cert-pem", KeyFile("dsa.pem").string(), "--id-attr:Id",
+                     "urn:example:order:item"}},
         {.name = "legacy PKCS#12, enveloping by ids",
          .p12 = "legacy.p12",
          .password = "legacy-secret",
@@ -186,7 +187,8 @@ TEST_F(SignTest, PeersVerifyOurSignatures) {
         const std::string output = Signed(task);
         EXPECT_TRUE(Contains(output, "SignatureMethod Algorithm=\"" + U8(c.expectedMethod) + "\"")) << output;
         if (c.x509) {
-            EXPECT_TRUE(Contains(output, "<ds:X509SerialNumber>" + U8(task.m_certificate->SerialDecimal()) + "<"));
+            EXPECT_TRUE(
+                Contains(output, "<ds:X509SerialNumber>" + U8(task.m_certificate->SerialDecimal()) + "<"));
         }
         if (c.enveloping) {
             EXPECT_TRUE(Contains(output, "?><ds:Signature ")) << output;
@@ -225,13 +227,17 @@ TEST_F(SignTest, SignatureValuesHaveTheirFullWidth) {
             hash[0] = static_cast<unsigned char>(i);
             hash[1] = static_cast<unsigned char>(i >> 8);
             char out[512];
-            unsigned int length = c.bytes == 40
-                                      ? static_cast<XSECCryptoKeyDSA*>(key.get())->signBase64Signature(hash, 32, out, sizeof out)
-                                      : static_cast<XSECCryptoKeyEC*>(key.get())->signBase64SignatureDSA(hash, 32, out, sizeof out);
+            unsigned int length =
+                c.bytes == 40 ? static_cast<XSECCryptoKeyDSA*>(key.get())->signBase64Signature(hash, 32, out,
+                                                                                               sizeof out)
+                              : static_cast<XSECCryptoKeyEC*>(key.get())->signBase64SignatureDSA(
+                                    hash, 32, out, sizeof out);
             ASSERT_EQ(length, 4 * ((c.bytes + 2) / 3)) << c.p12 << " signature " << i;
-            const bool valid = c.bytes == 40
-                                   ? static_cast<XSECCryptoKeyDSA*>(key.get())->verifyBase64Signature(hash, 32, out, length)
-                                   : static_cast<XSECCryptoKeyEC*>(key.get())->verifyBase64SignatureDSA(hash, 32, out, length);
+            const bool valid =
+                c.bytes == 40
+                    ? static_cast<XSECCryptoKeyDSA*>(key.get())->verifyBase64Signature(hash, 32, out, length)
+                    : static_cast<XSECCryptoKeyEC*>(key.get())->verifyBase64SignatureDSA(hash, 32, out,
+                                                                                         length);
             ASSERT_TRUE(valid) << c.p12 << " signature " << i;
         }
     }
@@ -271,7 +277,8 @@ TEST(SignTaskReadTest, ParametersAndDefaults) {
     TempDir dir;
     LXercesPlatform::Scope xerces;
     {
-        LDOMDocumentPtr doc = ParseText(dir.path(), R"(<task type="dsigsign"><parameters certificate_name="Me"/></task>)");
+        LDOMDocumentPtr doc =
+            ParseText(dir.path(), R"(<task type="dsigsign"><parameters certificate_name="Me"/></task>)");
         LDSIGSignTask task;
         EXPECT_TRUE(task.Read(doc->getDocumentElement()));
         EXPECT_EQ(task.m_canonicalizationMethod, kC14NWithComments);
@@ -323,7 +330,9 @@ TEST(SignTaskReadTest, ParametersAndDefaults) {
     EXPECT_FALSE(task.ReadReference(doc->getDocumentElement()));
 
     // Canonical XML 1.1 is not a signature's canonicalization here; unknown values empty it.
-    LDOMDocumentPtr c14n11 = ParseText(dir.path(), R"(<task><parameters canonicalization="http://www.w3.org/2006/12/xml-c14n11" hash="md5" digest="1.2.3"/></task>)");
+    LDOMDocumentPtr c14n11 = ParseText(
+        dir.path(),
+        R"(<task><parameters canonicalization="http://www.w3.org/2006/12/xml-c14n11" hash="md5" digest="1.2.3"/></task>)");
     LDSIGSignTask other;
     other.Read(c14n11->getDocumentElement());
     EXPECT_EQ(other.m_canonicalizationMethod, u"");
@@ -375,9 +384,9 @@ TEST(FindElementByIdTest, Matches) {
         const char16_t* id;
         const char* element; // null: none
     } rows[] = {
-        {u"one", "a"},   {u"two", "b"},    {u"three", "c"}, {u"four", nullptr}, {u"five", nullptr},
-        {u"twice", nullptr}, {u"it's", "h"}, {u"say \"hi\"", "i"}, {u"both", "j"}, {u"none", nullptr},
-        {u"", nullptr},
+        {u"one", "a"},      {u"two", "b"},       {u"three", "c"}, {u"four", nullptr},
+        {u"five", nullptr}, {u"twice", nullptr}, {u"it's", "h"},  {u"say \"hi\"", "i"},
+        {u"both", "j"},     {u"none", nullptr},  {u"", nullptr},
     };
     for (const Row& row : rows) {
         xercesc::DOMElement* found = FindElementById(row.id, doc.get());
@@ -523,7 +532,8 @@ TEST_F(SignTest, FailuresSayWhyAndWriteNothing) {
         ASSERT_TRUE(key);
         std::u16string message;
         EXPECT_FALSE(CreateSigningKey(kDsaSha256, key.get(), message));
-        EXPECT_EQ(U8(message), "DSA keys sign here only with a 160-bit q (DSA-1024); this key's q has 256 bits.");
+        EXPECT_EQ(U8(message),
+                  "DSA keys sign here only with a 160-bit q (DSA-1024); this key's q has 256 bits.");
     }
 }
 
