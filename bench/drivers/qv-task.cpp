@@ -190,6 +190,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     RegisterEngineTaskElements();
+    RegisterDSIGTaskElements();
     std::u16string error;
     LDOMDocumentPtr document = LoadDOMDocument(qv::U16(taskFile), error);
     if (!document) {

@@ -97,5 +97,6 @@ bool AppendKeyInfo(const XSECCryptoKey* publicKey, const LCertificate* certifica
 // appended when the name has none (or only a leading one).
 std::u16string SignedOutputPath(std::u16string_view input, std::u16string_view postfix);
 
-// Registers the signing (3) and verification (4) tasks with the task factory.
+// Registers the signing (3) and verification (4) tasks with the task factory. Programs that sign
+// or verify call it: it brings in the signature library, which needs Xerces as a shared library.
 void RegisterDSIGTaskElements();

@@ -4,7 +4,6 @@
 #include <mutex>
 #include <string_view>
 
-#include "engine/dsig/LDSIGSignTask.h"
 #include "engine/tasks/LTaskElementXSLTransformation.h"
 #include "engine/tasks/LXS3PSchemaDocTask.h"
 
@@ -43,7 +42,6 @@ void RegisterEngineTaskElements() {
     RegisterTaskElementCreator(kTaskXS3PSchemaDoc, []() -> std::unique_ptr<LTaskElement> {
         return std::make_unique<LXS3PSchemaDocTask>();
     });
-    RegisterDSIGTaskElements();
 }
 
 const char16_t* TaskTypeName(std::int32_t code) {

@@ -12,8 +12,7 @@ using LTaskElementCreator = std::unique_ptr<LTaskElement> (*)();
 
 // Replaces any creator registered for code before; a null creator removes it.
 void RegisterTaskElementCreator(std::int32_t code, LTaskElementCreator creator);
-// Registers the engine's own tasks: XSL transformation (1), schema documentation (2), signing (3)
-// and signature verification (4).
+// Registers the engine's own tasks: XSL transformation (1) and schema documentation (2).
 void RegisterEngineTaskElements();
 
 // The code of a task element's `type` attribute (compared exactly); 0 for null or any other value.

@@ -340,7 +340,7 @@ TEST(SignTaskReadTest, ParametersAndDefaults) {
     EXPECT_EQ(other.m_signatureMethod, u"");
 
     // Written and read again, the parameters come back.
-    RegisterEngineTaskElements();
+    RegisterDSIGTaskElements();
     xercesc::DOMElement* written = task.CreateXMLElement(doc.get());
     ASSERT_TRUE(written);
     auto again = CreateTaskElement(written);
