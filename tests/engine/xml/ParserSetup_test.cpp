@@ -18,13 +18,11 @@
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "platform/Utf.h"
-#include "tests/engine/xml/XercesTestEnv.h"
+#include "tests/support/XercesTestEnv.h"
 
 XERCES_CPP_NAMESPACE_USE
 
 namespace {
-
-const testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new XercesTestEnv);
 
 // Turns parser messages into result records, as the validator's handlers do.
 class RecordingErrorHandler : public ErrorHandler {
