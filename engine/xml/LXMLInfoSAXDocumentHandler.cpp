@@ -8,7 +8,6 @@
 
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LXMLInfo.h"
-#include "engine/xml/ScanXMLInfo.h"
 
 XERCES_CPP_NAMESPACE_USE
 
