@@ -6,6 +6,7 @@
 #include "platform/FileUrl.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
+#include "json/convert/JSONToTree.h"
 #include "json/parser/JSONParser.h"
 #include "json/schema/LJSONDecimal.h"
 #include "json/schema/LJSONRegex.h"
