@@ -153,7 +153,7 @@ std::uint8_t* LMemChunkBuffer::CopyToBlock(bool release, std::uint64_t& size) {
 }
 
 std::uint8_t* LMemChunkBuffer::CopyRange(std::uint64_t offset, std::uint64_t& length,
-                                         std::uint8_t* destination) {
+                                         std::uint8_t* destination) const {
     if (m_chunks.empty()) {
         length = 0;
         return nullptr;

@@ -60,8 +60,6 @@ constexpr EncodingInfo kEncodings[] = {
     {22, 20127, u"ASCII US", {u"ASCII", nullptr}, "ASCII"},
 };
 
-constexpr std::uint32_t kCodePageUtf8 = 65001;
-constexpr std::uint32_t kCodePageUtf16 = 1200;
 constexpr char16_t kReplacement = 0xFFFD;
 
 // iconv's name for the program's in-memory text.
@@ -217,7 +215,7 @@ bool EncodeText(const EncodingInfo& enc, std::u16string_view text, std::string& 
                 std::u16string& errorText, std::uint64_t position) {
     if (text.empty())
         return true;
-    if (enc.codePage == kCodePageUtf16) {
+    if (enc.codePage == kCodePageUtf16LE) {
         const std::size_t at = out.size();
         out.resize(at + text.size() * sizeof(char16_t));
         char* o = out.data() + at;
@@ -280,7 +278,7 @@ int ReadAndDecode(int fd, std::size_t size, LTextEncoding& code, std::u16string&
     const int sniff = DetectTextEncoding(piece.data(), got);
     const bool wide = (sniff & kSniff16Bit) != 0;
     const std::uint32_t codePage =
-        code == kEncodingDetect ? (wide ? kCodePageUtf16 : kCodePageUtf8) : CodePageFromEncoding(code);
+        code == kEncodingDetect ? (wide ? kCodePageUtf16LE : kCodePageUtf8) : CodePageFromEncoding(code);
     if ((codePage == kCodePageUtf8 || codePage == 0) && got < size) {
         if (code == kEncodingDetect)
             code = kEncodingUtf8;
@@ -391,7 +389,7 @@ bool DecodeTextBytes(const void* bytes, std::size_t length, LTextEncoding& code,
     }
     std::uint32_t codePage;
     if (code == kEncodingDetect) {
-        codePage = wide ? kCodePageUtf16 : kCodePageUtf8;
+        codePage = wide ? kCodePageUtf16LE : kCodePageUtf8;
         code = wide ? kEncodingUtf16 : kEncodingUtf8;
     } else {
         codePage = CodePageFromEncoding(code);
@@ -400,7 +398,7 @@ bool DecodeTextBytes(const void* bytes, std::size_t length, LTextEncoding& code,
     if (codePage == 0)
         codePage = kCodePageUtf8;
 
-    if (codePage == kCodePageUtf16) {
+    if (codePage == kCodePageUtf16LE) {
         // Taken as little-endian unless the sniffer saw big-endian data; embedded NULs stay.
         const bool bigEndian = wide && !(sniff & kSniffLittleEndian);
         const std::size_t units = length / 2;
@@ -430,6 +428,72 @@ bool DecodeTextBytes(const void* bytes, std::size_t length, LTextEncoding& code,
         return true;
     }
     return true;
+}
+
+bool DecodeCodePageBytes(std::uint32_t codePage, const void* bytes, std::size_t length,
+                         std::u16string& text) {
+    text.clear();
+    const auto* b = static_cast<const unsigned char*>(bytes);
+    if (!b)
+        length = 0;
+    if (codePage == kCodePageUtf16LE || codePage == kCodePageUtf16BE) {
+        const bool bigEndian = codePage == kCodePageUtf16BE;
+        const std::size_t units = length / 2;
+        text.resize(units);
+        for (std::size_t i = 0; i < units; ++i)
+            text[i] = bigEndian ? static_cast<char16_t>((b[2 * i] << 8) | b[2 * i + 1])
+                                : static_cast<char16_t>(b[2 * i] | (b[2 * i + 1] << 8));
+        // Half a unit is no character.
+        if (length % 2 != 0)
+            text += kReplacement;
+        return true;
+    }
+    if (codePage == kCodePageUtf8) {
+        qv::AppendUtf8ToUtf16(std::string_view(reinterpret_cast<const char*>(b), length), text);
+        return true;
+    }
+    const EncodingInfo* e = FindByCodePage(codePage);
+    if (!e)
+        return false;
+    if (length == 0)
+        return true;
+    return CodePageToUtf16(e->converter, reinterpret_cast<const char*>(b), length, text);
+}
+
+bool EncodeCodePageText(std::uint32_t codePage, std::u16string_view text, std::string& bytes,
+                        std::u16string& errorText) {
+    if (codePage == kCodePageUtf16BE || codePage == kCodePageUtf16LE || codePage == kCodePageUtf8) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i];
+            const bool high = c >= 0xD800 && c <= 0xDBFF;
+            const bool pairs = high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+            if (pairs) {
+                ++i;
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                errorText = u"Unpaired surrogate at position " + qv::Utf8ToUtf16(std::to_string(i));
+                return false;
+            }
+        }
+        if (codePage == kCodePageUtf8) {
+            qv::AppendUtf16ToUtf8(text, bytes);
+            return true;
+        }
+        const bool bigEndian = codePage == kCodePageUtf16BE;
+        const std::size_t at = bytes.size();
+        bytes.resize(at + text.size() * 2);
+        char* o = bytes.data() + at;
+        for (char16_t c : text) {
+            *o++ = static_cast<char>(bigEndian ? c >> 8 : c & 0xFF);
+            *o++ = static_cast<char>(bigEndian ? c & 0xFF : c >> 8);
+        }
+        return true;
+    }
+    const EncodingInfo* e = FindByCodePage(codePage);
+    if (!e) {
+        errorText = u"Unknown encoding";
+        return false;
+    }
+    return EncodeText(*e, text, bytes, errorText, 0);
 }
 
 bool QueryFileSize(std::u16string_view path, std::uint64_t& size) {
@@ -541,7 +605,7 @@ bool WriteTextFile(std::u16string_view text, LMemChunkBuffer* buffer, LTextEncod
             }
         }
     }
-    const bool utf16 = enc->codePage == kCodePageUtf16;
+    const bool utf16 = enc->codePage == kCodePageUtf16LE;
     try {
         // Text is converted before anything touches the disk, so an unwritable character
         // leaves no trace.
