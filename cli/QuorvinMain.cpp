@@ -23,6 +23,7 @@
 #include "engine/xml/LXercesPlatform.h"
 #include "platform/AbsolutePath.h"
 #include "platform/Utf.h"
+#include "json/convert/JSONTaskElements.h"
 
 using namespace qv::cli;
 
@@ -188,6 +189,7 @@ int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std:
     WriteLine(out, kBanner);
     // The task types that batch files may name.
     RegisterEngineTaskElements();
+    RegisterJSONTaskElements();
 
     // Without the parser every check reports that it did not start.
     const bool xmlReady = LXercesPlatform::Initialize();

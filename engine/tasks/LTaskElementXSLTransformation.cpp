@@ -1,9 +1,6 @@
 #include "engine/tasks/LTaskElementXSLTransformation.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "engine/util/PathUtils.h"
 #include "engine/util/TextFiles.h"
@@ -24,24 +21,6 @@ std::u16string Resolve(const std::u16string& baseFolder, const std::u16string& p
     if (baseFolder.empty() || !IsRelativePath(path))
         return path;
     return ResolveRelativePath(baseFolder, path);
-}
-
-std::filesystem::path FsPath(std::u16string path) {
-    std::replace(path.begin(), path.end(), u'\\', u'/');
-    return std::filesystem::path(qv::PathToNative(path));
-}
-
-// Equal after normalising without case, or the same file on disk (a link, "dir/./a.xml").
-bool SameFile(const std::u16string& input, const std::u16string& output) {
-    std::u16string a = input;
-    std::u16string b = output;
-    NormalizePath(a, true);
-    NormalizePath(b, true);
-    if (a == b)
-        return true;
-    std::error_code error;
-    return std::filesystem::exists(FsPath(output), error) &&
-           std::filesystem::equivalent(FsPath(input), FsPath(output), error);
 }
 
 } // namespace
@@ -123,7 +102,7 @@ bool LTaskElementXSLTransformation::Run() {
     const std::u16string stylesheet = Resolve(m_baseFolder, m_stylesheet);
     const std::u16string input = Resolve(m_baseFolder, m_input);
     const std::u16string output = Resolve(m_baseFolder, m_output);
-    if (SameFile(input, output)) {
+    if (IsSameFile(input, output)) {
         m_message = u"Path to input document is equal to output path.";
         return false;
     }

@@ -19,6 +19,7 @@
 #include "engine/util/LMemChunkBuffer.h"
 #include "platform/AsciiText.h"
 #include "platform/AtomicFile.h"
+#include "platform/HugePages.h"
 #include "platform/SystemError.h"
 #include "platform/Utf.h"
 
@@ -102,18 +103,6 @@ private:
     iconv_t m_cd;
 };
 
-// Large blocks are asked to use huge pages: a read of hundreds of megabytes otherwise spends
-// most of its time faulting in fresh 4 KB pages.
-void AdviseHugePages(void* data, std::size_t bytes) {
-    constexpr std::uintptr_t kHuge = 2u << 20;
-    if (bytes < 4 * kHuge)
-        return;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 // Code-page bytes to UTF-16; a byte that starts no valid sequence becomes U+FFFD, as the
 // Windows converter does without flags.
 bool CodePageToUtf16(const char* converter, const char* bytes, std::size_t length, std::u16string& text) {
@@ -122,7 +111,7 @@ bool CodePageToUtf16(const char* converter, const char* bytes, std::size_t lengt
         return false;
     // No single- or double-byte code page gives more units than bytes; E2BIG grows it anyway.
     text.reserve(length + 16);
-    AdviseHugePages(text.data(), text.capacity() * sizeof(char16_t));
+    qv::AdviseHugePages(text.data(), text.capacity() * sizeof(char16_t));
     text.resize(length + 16);
     char* in = const_cast<char*>(bytes);
     std::size_t inLeft = length;
@@ -284,7 +273,7 @@ int ReadAndDecode(int fd, std::size_t size, LTextEncoding& code, std::u16string&
             code = kEncodingUtf8;
         std::size_t start = (sniff & kSniffBom) ? (wide ? 2 : 3) : 0;
         text.reserve(size - start);
-        AdviseHugePages(text.data(), (size - start) * sizeof(char16_t));
+        qv::AdviseHugePages(text.data(), (size - start) * sizeof(char16_t));
         std::size_t filled = got;
         std::size_t total = got;
         for (;;) {
@@ -310,7 +299,7 @@ int ReadAndDecode(int fd, std::size_t size, LTextEncoding& code, std::u16string&
     std::unique_ptr<char, decltype(&std::free)> block(static_cast<char*>(std::malloc(size)), &std::free);
     if (!block)
         return ENOMEM;
-    AdviseHugePages(block.get(), size);
+    qv::AdviseHugePages(block.get(), size);
     std::memcpy(block.get(), piece.data(), got);
     if (got < size) {
         const ssize_t n = ReadFully(fd, block.get() + got, size - got);
@@ -403,7 +392,7 @@ bool DecodeTextBytes(const void* bytes, std::size_t length, LTextEncoding& code,
         const bool bigEndian = wide && !(sniff & kSniffLittleEndian);
         const std::size_t units = length / 2;
         text.reserve(units);
-        AdviseHugePages(text.data(), units * sizeof(char16_t));
+        qv::AdviseHugePages(text.data(), units * sizeof(char16_t));
         text.resize(units);
         if (bigEndian) {
             for (std::size_t i = 0; i < units; ++i)

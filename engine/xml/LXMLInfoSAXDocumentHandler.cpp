@@ -180,10 +180,7 @@ void LXMLInfoSAXDocumentHandler::processingInstruction(const XMLCh* const target
 
 InputSource* LXMLInfoSAXDocumentHandler::resolveEntity(const XMLCh* const publicId,
                                                        const XMLCh* const systemId) {
-    auto* source = new LStringInputSource(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-    source->setPublicId(publicId);
-    source->setSystemId(systemId);
-    return source;
+    return NewEmptyEntitySource(publicId, systemId);
 }
 
 std::u16string LXMLInfoSAXDocumentHandler::GetElementXPath() const {
