@@ -115,6 +115,8 @@ int main(int argc, char** argv) {
                     file.GetCodePage());
         return 0;
     }
+    if (first - 1 >= file.GetLineCount())
+        return Failed(u"no line " + qv::U16(std::to_string(first)));
     // A slice of lines at a time, so that a long range never sits in memory whole.
     constexpr std::uint64_t kSlice = 4096;
     for (std::uint64_t from = first - 1; from <= last - 1 && from < file.GetLineCount(); from += kSlice) {

@@ -234,12 +234,15 @@ void LCSVOutputFromJSON::OnEndArray(const LJSONTokenPos* pos) {
 
 void LCSVOutputFromJSON::OnParserError(bool extraContent, const char16_t* text, const LJSONTokenPos* pos) {
     LJSON_ANTLR_JSONPointerImpl::OnParserError(extraContent, text, pos);
-    AddParserMessage(text, pos);
+    // After a stop the parser meets the end of the input early; that is no fault of the text.
+    if (!IsStopRequested())
+        AddParserMessage(text, pos);
 }
 
 void LCSVOutputFromJSON::OnLexerError(const char16_t* text, const LJSONTokenPos* pos) {
     LJSON_ANTLR_JSONPointerImpl::OnLexerError(text, pos);
-    AddParserMessage(text, pos);
+    if (!IsStopRequested())
+        AddParserMessage(text, pos);
 }
 
 bool ConvertJSONToCSV(const std::u16string& text, std::u16string_view path, const LJSON2CSVOptions* options,
