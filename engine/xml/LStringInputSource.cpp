@@ -32,10 +32,3 @@ const XMLCh* LStringInputSource::getEncoding() const {
 std::unique_ptr<LStringInputSource::LStringBinInputStream> LStringInputSource::CreateStream() const {
     return std::make_unique<LStringBinInputStream>(m_text);
 }
-
-LStringInputSource* NewEmptyEntitySource(const XMLCh* publicId, const XMLCh* systemId) {
-    auto* source = new LStringInputSource(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-    source->setPublicId(publicId);
-    source->setSystemId(systemId);
-    return source;
-}

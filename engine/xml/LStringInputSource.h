@@ -49,7 +49,3 @@ private:
     std::u16string m_publicId;
     std::u16string m_systemId;
 };
-
-// The answer to an external entity that is not to be read: a text holding only an XML
-// declaration, under the entity's own identifiers. The parser that takes it deletes it.
-LStringInputSource* NewEmptyEntitySource(const XMLCh* publicId, const XMLCh* systemId);

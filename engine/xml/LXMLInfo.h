@@ -72,3 +72,6 @@ public:
     bool m_declaresRelaxNG = false;
     bool m_declaresXSLT = false;
 };
+
+// Kind 0 for the XML Signature namespace, 1 for XML Signature 1.1 (compared by prefix).
+bool GetSignatureNamespaceKind(std::u16string_view text, std::int32_t& kind);

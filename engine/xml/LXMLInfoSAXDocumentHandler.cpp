@@ -8,7 +8,6 @@
 
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LXMLInfo.h"
-#include "engine/xml/ScanXMLInfo.h"
 
 XERCES_CPP_NAMESPACE_USE
 
@@ -178,9 +177,12 @@ void LXMLInfoSAXDocumentHandler::processingInstruction(const XMLCh* const target
     m_info.m_processingInstructions.emplace_back(targetText, dataText);
 }
 
-InputSource* LXMLInfoSAXDocumentHandler::resolveEntity(const XMLCh* const publicId,
-                                                       const XMLCh* const systemId) {
-    return NewEmptyEntitySource(publicId, systemId);
+InputSource* LXMLInfoSAXDocumentHandler::NewEmptyEntity(const XMLCh* const publicId,
+                                                        const XMLCh* const systemId) {
+    auto* source = new LStringInputSource(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    source->setPublicId(publicId);
+    source->setSystemId(systemId);
+    return source;
 }
 
 std::u16string LXMLInfoSAXDocumentHandler::GetElementXPath() const {

@@ -6,7 +6,7 @@
 #include <xercesc/sax2/Attributes.hpp>
 
 #include "engine/util/LMemChunkBuffer.h"
-#include "engine/xml/LStringInputSource.h"
+#include "engine/xml/LXMLInfoSAXDocumentHandler.h"
 
 XERCES_CPP_NAMESPACE_USE
 
@@ -118,7 +118,7 @@ void LXML2JSON_SAXDocumentHandler::fatalError(const SAXParseException& exc) {
 
 InputSource* LXML2JSON_SAXDocumentHandler::resolveEntity(const XMLCh* const publicId,
                                                          const XMLCh* const systemId) {
-    return NewEmptyEntitySource(publicId, systemId);
+    return LXMLInfoSAXDocumentHandler::NewEmptyEntity(publicId, systemId);
 }
 
 void LXML2JSON_SAXDocumentHandler::AddValue(LXML2JSONNode& target, std::u16string_view text, bool attribute,

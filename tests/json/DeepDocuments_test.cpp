@@ -9,11 +9,11 @@
 
 #include "engine/util/LMemChunkBuffer.h"
 #include "platform/Utf.h"
+#include "json/convert/JSONToTree.h"
 #include "json/convert/JSONToXML.h"
 #include "json/format/JSONFormat.h"
 #include "json/parser/JSONParser.h"
 #include "json/pointer/LJSON_ANTLR_JSONPointerImpl.h"
-#include "json/tree/JSONNodeTree.h"
 #include "json/tree/LJSONNode.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "engine/util/LMemChunkBuffer.h"
 #include "platform/Utf.h"
 #include "tests/json/JSONTestSupport.h"
+#include "json/convert/JSONToTree.h"
 #include "json/convert/JSONToXML.h"
 #include "json/format/JSONFormat.h"
-#include "json/tree/JSONNodeTree.h"
 
 namespace {
 

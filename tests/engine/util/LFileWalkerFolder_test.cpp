@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <stdlib.h>
+
 #include "engine/util/LFileWalkerFolder.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
@@ -31,12 +33,40 @@ private:
     std::string m_root;
 };
 
+// A fresh folder whose path holds no dot, removed with its contents: the empty extension list
+// takes any file with a dot anywhere in its path, so a dot above the root would let every file
+// through. The tests' own folder comes first; a TMPDIR with a dot falls back to the system's.
+class DotFreeFolder {
+public:
+    DotFreeFolder() {
+        for (const fs::path& base :
+             {qv::test::TestRoot(), fs::path("/tmp"), fs::path("/var/tmp"), fs::path("/dev/shm")}) {
+            std::string pattern = (base / "qv-walk-XXXXXX").string();
+            if (pattern.find('.') == std::string::npos && mkdtemp(pattern.data())) {
+                m_path = pattern;
+                return;
+            }
+        }
+        ADD_FAILURE() << "no writable folder without a dot in its path";
+    }
+    ~DotFreeFolder() {
+        std::error_code ec;
+        if (!m_path.empty())
+            fs::remove_all(m_path, ec);
+    }
+    DotFreeFolder(const DotFreeFolder&) = delete;
+    DotFreeFolder& operator=(const DotFreeFolder&) = delete;
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
 class FileWalkerTest : public testing::Test {
 protected:
     void SetUp() override {
-        m_root = m_dir / "root";
-        if (m_root.string().find('.') != std::string::npos)
-            GTEST_SKIP() << "the temporary folder has a dot in its path: " << m_root;
+        ASSERT_FALSE(m_dir.path().empty());
+        m_root = m_dir.path() / "root";
         for (const char* file : {"b.xsd", "a.XML", "c.txt", "README", ".hidden.xml", "sub/x.xml",
                                  "sub/deeper/y.xsd", "sub.d/noext", "sub.d/z.xml", "zz/last.xml"})
             qv::test::WriteFileBytes(m_root / file, "<x/>");
@@ -60,7 +90,7 @@ protected:
         return recorder.files;
     }
 
-    qv::test::TempDir m_dir;
+    DotFreeFolder m_dir;
     fs::path m_root;
 };
 
@@ -111,4 +141,25 @@ TEST_F(FileWalkerTest, StopEndsTheWholeWalkAfterTheFileInHand) {
     EXPECT_TRUE(walked);
     // A new walk starts with the flag cleared.
     EXPECT_EQ(Walk(m_root.string(), {u"xsd"}, false), (Files{"b.xsd"}));
+}
+
+// Names that are not UTF-8, in the folder given and in the listing, come back as paths that
+// open the same files.
+TEST(FileWalkerNames, NamesThatAreNotUtf8KeepTheirBytes) {
+    qv::test::TempDir dir;
+    const std::string folder = dir.path().string() + "/d\xFF";
+    qv::test::WriteFileBytes(folder + "/a\xFE.xml", "<x/>");
+    qv::test::WriteFileBytes(folder + "/b.xml", "<x/>");
+    LFileWalkerFolder walker;
+    struct Collector : LFileWalkerCallBack {
+        bool OnFile(const std::u16string& path) override {
+            files.push_back(qv::PathToNative(path));
+            return false;
+        }
+        std::vector<std::string> files;
+    } collector;
+    walker.SetCallBack(&collector);
+    walker.SetFolder(qv::NativeToPath(folder));
+    ASSERT_TRUE(walker.Walk());
+    EXPECT_EQ(collector.files, (std::vector<std::string>{folder + "/a\xFE.xml", folder + "/b.xml"}));
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <tuple>
 
 #include "engine/catalog/LXMLCatalog.h"
 #include "engine/util/PathUtils.h"
@@ -62,94 +63,196 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"well-formed", "wf-ok.xml", Mode::WellFormed, true, Oracle::WellFormed},
-    {"not well-formed", "wf-broken.xml", Mode::WellFormed, false, Oracle::WellFormed, nullptr, nullptr, false,
-     1},
-    {"several fatal errors", "wf-two-errors.xml", Mode::WellFormed, false, Oracle::WellFormed, nullptr,
-     nullptr, false, 2},
+    {.name = "well-formed", .file = "wf-ok.xml", .mode = Mode::WellFormed, .oracle = Oracle::WellFormed},
+    {.name = "not well-formed",
+     .file = "wf-broken.xml",
+     .mode = Mode::WellFormed,
+     .expectedVerdict = false,
+     .oracle = Oracle::WellFormed,
+     .minRecords = 1},
+    {.name = "several fatal errors",
+     .file = "wf-two-errors.xml",
+     .mode = Mode::WellFormed,
+     .expectedVerdict = false,
+     .oracle = Oracle::WellFormed,
+     .minRecords = 2},
     // A warning alone makes a document not well-formed here; xmllint has no such rule.
-    {"warning only", "wf-warning.xml", Mode::WellFormed, false, Oracle::None, nullptr, nullptr, false, 1},
-    {"warning and fatal error", "wf-warning-and-fatal.xml", Mode::WellFormed, false, Oracle::WellFormed,
-     nullptr, nullptr, false, 2},
-    {"DTD valid", "dtd/valid.xml", Mode::Validate, true, Oracle::Dtd},
-    {"DTD invalid", "dtd/invalid.xml", Mode::Validate, false, Oracle::Dtd, nullptr, nullptr, false, 2},
-    {"internal DTD subset", "dtd/internal-valid.xml", Mode::Validate, true, Oracle::Dtd},
+    {.name = "warning only",
+     .file = "wf-warning.xml",
+     .mode = Mode::WellFormed,
+     .expectedVerdict = false,
+     .minRecords = 1},
+    {.name = "warning and fatal error",
+     .file = "wf-warning-and-fatal.xml",
+     .mode = Mode::WellFormed,
+     .expectedVerdict = false,
+     .oracle = Oracle::WellFormed,
+     .minRecords = 2},
+    {.name = "DTD valid", .file = "dtd/valid.xml", .oracle = Oracle::Dtd},
+    {.name = "DTD invalid",
+     .file = "dtd/invalid.xml",
+     .expectedVerdict = false,
+     .oracle = Oracle::Dtd,
+     .minRecords = 2},
+    {.name = "internal DTD subset", .file = "dtd/internal-valid.xml", .oracle = Oracle::Dtd},
     // Without any reference and without catalog entries nothing is parsed.
-    {"no reference", "wf-ok.xml", Mode::Validate, false, Oracle::None, nullptr, nullptr, false, 1, false},
+    {.name = "no reference",
+     .file = "wf-ok.xml",
+     .expectedVerdict = false,
+     .minRecords = 1,
+     .expectDone = false},
     // A document that cannot be scanned is parsed all the same, so its errors show.
-    {"broken without reference", "wf-broken.xml", Mode::Validate, false, Oracle::WellFormed, nullptr, nullptr,
-     false, 1},
-    {"XSD include and import valid", "xsd/order-valid.xml", Mode::Validate, true, Oracle::Schema,
-     "xsd/order.xsd"},
-    {"XSD include and import invalid", "xsd/order-invalid.xml", Mode::Validate, false, Oracle::Schema,
-     "xsd/order.xsd", nullptr, false, 2},
-    {"external schema valid", "xsd/note-plain.xml", Mode::Validate, true, Oracle::Schema, "xsd/plain.xsd",
-     "xsd/plain.xsd"},
-    {"external schema invalid", "xsd/note-plain-invalid.xml", Mode::Validate, false, Oracle::Schema,
-     "xsd/plain.xsd", "xsd/plain.xsd", false, 1},
-    {"catalog namespace valid", "catalog/invoice-valid.xml", Mode::Validate, true, Oracle::Schema,
-     "catalog/invoice.xsd", nullptr, true, 1},
-    {"catalog namespace invalid", "catalog/invoice-invalid.xml", Mode::Validate, false, Oracle::Schema,
-     "catalog/invoice.xsd", nullptr, true, 2},
+    {.name = "broken without reference",
+     .file = "wf-broken.xml",
+     .expectedVerdict = false,
+     .oracle = Oracle::WellFormed,
+     .minRecords = 1},
+    {.name = "XSD include and import valid",
+     .file = "xsd/order-valid.xml",
+     .oracle = Oracle::Schema,
+     .oracleSchema = "xsd/order.xsd"},
+    {.name = "XSD include and import invalid",
+     .file = "xsd/order-invalid.xml",
+     .expectedVerdict = false,
+     .oracle = Oracle::Schema,
+     .oracleSchema = "xsd/order.xsd",
+     .minRecords = 2},
+    {.name = "external schema valid",
+     .file = "xsd/note-plain.xml",
+     .oracle = Oracle::Schema,
+     .oracleSchema = "xsd/plain.xsd",
+     .externalSchema = "xsd/plain.xsd"},
+    {.name = "external schema invalid",
+     .file = "xsd/note-plain-invalid.xml",
+     .expectedVerdict = false,
+     .oracle = Oracle::Schema,
+     .oracleSchema = "xsd/plain.xsd",
+     .externalSchema = "xsd/plain.xsd",
+     .minRecords = 1},
+    {.name = "catalog namespace valid",
+     .file = "catalog/invoice-valid.xml",
+     .oracle = Oracle::Schema,
+     .oracleSchema = "catalog/invoice.xsd",
+     .withCatalog = true,
+     .minRecords = 1},
+    {.name = "catalog namespace invalid",
+     .file = "catalog/invoice-invalid.xml",
+     .expectedVerdict = false,
+     .oracle = Oracle::Schema,
+     .oracleSchema = "catalog/invoice.xsd",
+     .withCatalog = true,
+     .minRecords = 2},
     // The catalog replaces the location a document names for a catalogued namespace.
-    {"catalog replaces a location", "catalog/invoice-hinted.xml", Mode::Validate, true, Oracle::None, nullptr,
-     nullptr, true},
-    {"schema file compiled", "xsd/order.xsd", Mode::Validate, true, Oracle::SchemaCompiles},
-    {"broken schema file", "xsd/broken.xsd", Mode::Validate, false, Oracle::SchemaCompiles, nullptr, nullptr,
-     false, 1},
-    {"upper-case extension", "xsd/UPPER.XSD", Mode::Validate, true, Oracle::SchemaCompiles},
-    {"DTD file compiled", "dtd/note.dtd", Mode::Validate, true},
-    {"broken DTD file", "dtd/broken.dtd", Mode::Validate, false, Oracle::None, nullptr, nullptr, false, 1},
-    {"non-ASCII path valid", "données/élément.xml", Mode::Validate, true, Oracle::Schema,
-     "données/schéma.xsd"},
-    {"non-ASCII path invalid", "données/élément-faux.xml", Mode::Validate, false, Oracle::Schema,
-     "données/schéma.xsd", nullptr, false, 1},
-    {"non-ASCII path well-formed", "données/élément.xml", Mode::WellFormed, true, Oracle::WellFormed},
+    {.name = "catalog replaces a location", .file = "catalog/invoice-hinted.xml", .withCatalog = true},
+    {.name = "schema file compiled", .file = "xsd/order.xsd", .oracle = Oracle::SchemaCompiles},
+    {.name = "broken schema file",
+     .file = "xsd/broken.xsd",
+     .expectedVerdict = false,
+     .oracle = Oracle::SchemaCompiles,
+     .minRecords = 1},
+    {.name = "upper-case extension", .file = "xsd/UPPER.XSD", .oracle = Oracle::SchemaCompiles},
+    {.name = "DTD file compiled", .file = "dtd/note.dtd"},
+    {.name = "broken DTD file", .file = "dtd/broken.dtd", .expectedVerdict = false, .minRecords = 1},
+    {.name = "non-ASCII path valid",
+     .file = "données/élément.xml",
+     .oracle = Oracle::Schema,
+     .oracleSchema = "données/schéma.xsd"},
+    {.name = "non-ASCII path invalid",
+     .file = "données/élément-faux.xml",
+     .expectedVerdict = false,
+     .oracle = Oracle::Schema,
+     .oracleSchema = "données/schéma.xsd",
+     .minRecords = 1},
+    {.name = "non-ASCII path well-formed",
+     .file = "données/élément.xml",
+     .mode = Mode::WellFormed,
+     .oracle = Oracle::WellFormed},
 };
 
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
+// How the document reaches the validator: the SAX path over the file (what every caller uses),
+// the DOM path over the file, and the SAX path over the document's text held in memory (an
+// editor buffer). Every entry must give the same verdict and records.
+enum class Entry { SAXFile, DOMFile, Text };
+
+using CorpusParam = std::tuple<Case, Entry>;
+
+class ValidatorCorpus : public testing::TestWithParam<CorpusParam> {};
+
+std::string CaseName(const testing::TestParamInfo<CorpusParam>& info) {
+    std::string name;
+    for (const char* p = std::get<0>(info.param).name; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    static const char* const kEntryNames[] = {"_SAXFile", "_DOMFile", "_Text"};
+    return name + kEntryNames[static_cast<int>(std::get<1>(info.param))];
 }
 
-class ValidatorCorpus : public testing::TestWithParam<Case> {};
+// The results of one case through one entry.
+std::unique_ptr<LXercesValidateResults> RunCase(const Case& c, Entry entry) {
+    LXMLCatalog catalog;
+    if (c.withCatalog)
+        catalog.AddUserEntry(u"urn:invoice", DataU16("catalog/invoice.xsd"), false);
+    LValidateItem item;
+    item.m_path = DataU16(c.file);
+    if (c.externalSchema)
+        item.m_externalSchema = DataU16(c.externalSchema);
+    std::unique_ptr<LStringInputSource> text;
+    if (entry == Entry::Text) {
+        text = std::make_unique<LStringInputSource>(qv::Utf8ToUtf16(qv::test::ReadFileBytes(Data(c.file))));
+        text->SetSystemIdText(item.m_path);
+    }
+    LXercesValidator validator(text.get());
+    validator.SetSAXMode(entry != Entry::DOMFile);
+    EXPECT_TRUE(validator.Init(&catalog, nullptr, false));
+    return c.mode == Mode::Validate ? validator.ValidateXerces(item) : validator.CheckWellFormed(item);
+}
 
-std::string CaseName(const testing::TestParamInfo<Case>& info) {
-    std::string name;
-    for (const char* p = info.param.name; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
+// One line per record: type, place and text.
+std::string RecordLines(const LValidateResults& results) {
+    std::string lines;
+    for (std::uint32_t i = 0; i < results.GetCount(); ++i) {
+        const LValidateResultRef r = results.GetResult(i);
+        lines += "\n  " + std::to_string(r->m_type) + " " + std::to_string(r->m_line) + ":" +
+                 std::to_string(r->m_column) + " " + qv::U8(r->GetText());
+    }
+    return lines;
+}
+
+// The DOM path applies neither an external schema nor the catalog's schemas: rows that take
+// their schema from there run through the two SAX entries only.
+std::vector<CorpusParam> CorpusParams() {
+    std::vector<CorpusParam> params;
+    for (const Case& c : kCases)
+        for (Entry entry : {Entry::SAXFile, Entry::DOMFile, Entry::Text})
+            if (entry != Entry::DOMFile || (!c.externalSchema && !c.withCatalog))
+                params.emplace_back(c, entry);
+    return params;
 }
 
 } // namespace
 
 TEST_P(ValidatorCorpus, VerdictAgreesWithXmllint) {
-    const Case& c = GetParam();
-    LXMLCatalog catalog;
-    if (c.withCatalog)
-        catalog.AddUserEntry(u"urn:invoice", DataU16("catalog/invoice.xsd"), false);
-    LXercesValidator validator;
-    validator.SetSAXMode(true);
-    ASSERT_TRUE(validator.Init(&catalog, nullptr, false));
-    LValidateItem item;
-    item.m_path = DataU16(c.file);
-    if (c.externalSchema)
-        item.m_externalSchema = DataU16(c.externalSchema);
-    auto results =
-        c.mode == Mode::Validate ? validator.ValidateXerces(item) : validator.CheckWellFormed(item);
+    const auto& [c, entry] = GetParam();
+    const auto results = RunCase(c, entry);
     ASSERT_TRUE(results);
-    std::string records;
-    for (std::uint32_t i = 0; i < results->GetCount(); ++i)
-        records += "\n  " + std::to_string(results->GetResult(i)->m_type) + " " +
-                   std::to_string(results->GetResult(i)->m_line) + ": " +
-                   qv::U8(results->GetResult(i)->GetText());
+    const std::string records = RecordLines(*results);
     SCOPED_TRACE(records + "\n  general: " + qv::U8(results->m_generalMessage));
+    // Every entry gives the records of the SAX path over the file.
+    if (entry != Entry::SAXFile) {
+        const auto sax = RunCase(c, Entry::SAXFile);
+        ASSERT_TRUE(sax);
+        EXPECT_EQ(records, RecordLines(*sax));
+    }
+    const std::u16string path = DataU16(c.file);
     EXPECT_EQ(results->m_done, c.expectDone);
     EXPECT_TRUE(results->m_generalMessage.empty());
     EXPECT_GE(results->GetCount(), static_cast<std::uint32_t>(c.minRecords));
-    const bool isSchema = HasFileExtension(item.m_path, u"xsd") || HasFileExtension(item.m_path, u"dtd");
+    const bool isSchema = HasFileExtension(path, u"xsd") || HasFileExtension(path, u"dtd");
     EXPECT_EQ(results->m_isSchemaFile, isSchema && c.mode == Mode::Validate);
     const bool verdict = c.mode == Mode::WellFormed ? results->m_wellFormed : results->m_valid;
     EXPECT_EQ(verdict, c.expectedVerdict);
+    // The oracle's answer does not depend on the entry: asked once per case.
+    if (entry != Entry::SAXFile)
+        return;
 
     const std::string file = Data(c.file).string();
     std::optional<int> peer;
@@ -179,7 +282,7 @@ TEST_P(ValidatorCorpus, VerdictAgreesWithXmllint) {
     EXPECT_EQ(verdict, *peer == 0) << "xmllint exit " << *peer;
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, ValidatorCorpus, testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Corpus, ValidatorCorpus, testing::ValuesIn(CorpusParams()), CaseName);
 
 namespace {
 

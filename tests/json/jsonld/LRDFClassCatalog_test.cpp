@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/Utf.h"
+#include "json/convert/JSONToTree.h"
 #include "json/jsonld/LRDFClassCatalog.h"
-#include "json/tree/JSONNodeTree.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Utf.h"
+#include "json/convert/JSONToTree.h"
 #include "json/tree/JSONNodeTree.h"
 #include "json/tree/LJSONNode.h"
 
