@@ -1,6 +1,9 @@
 #include "engine/tasks/LTaskElementXSLTransformation.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/util/PathUtils.h"
 #include "engine/util/TextFiles.h"
@@ -21,6 +24,11 @@ std::u16string Resolve(const std::u16string& baseFolder, const std::u16string& p
     if (baseFolder.empty() || !IsRelativePath(path))
         return path;
     return ResolveRelativePath(baseFolder, path);
+}
+
+std::filesystem::path FsPath(std::u16string path) {
+    std::replace(path.begin(), path.end(), u'\\', u'/');
+    return std::filesystem::path(qv::PathToNative(path));
 }
 
 } // namespace

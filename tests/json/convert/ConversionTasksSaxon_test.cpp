@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "engine/java/LJavaRuntime.h"
 #include "engine/xslt/LTransformXSL_Saxon.h"
 #include "platform/Utf.h"
 #include "tests/support/JavaTestEnv.h"
@@ -17,12 +16,9 @@ using qv::test::WriteFileBytes;
 
 // XML to JSON after a transformation in the process's JVM: the stylesheet's result is what gets
 // converted, and the input's path still names the results.
-TEST(ConversionTasksSaxon, TransformsFirstThroughSaxon) {
-    std::string why;
-    const qv::test::JavaState state = qv::test::EnsureJava(why);
-    if (state == qv::test::JavaState::NotFound)
-        GTEST_SKIP() << why;
-    ASSERT_EQ(state, qv::test::JavaState::Running) << why;
+using ConversionTasksSaxon = qv::test::SaxonTest;
+
+TEST_F(ConversionTasksSaxon, TransformsFirstThroughSaxon) {
     qv::test::TempDir dir;
     WriteFileBytes(dir / "in.xml", "<list><item n='2'>b</item><item n='1'>a \xC3\xA9</item></list>");
     WriteFileBytes(dir / "sort.xsl",
@@ -37,7 +33,7 @@ TEST(ConversionTasksSaxon, TransformsFirstThroughSaxon) {
   </xsl:template>
 </xsl:stylesheet>)xsl");
     {
-        LTransformXSL_Saxon engine(&GetJavaRuntime());
+        LTransformXSL_Saxon& engine = *m_saxon;
         LXML2JSONConvertTask task;
         task.SetXSLEngine(&engine);
         task.m_input = U16Path(dir / "in.xml");
@@ -64,5 +60,4 @@ TEST(ConversionTasksSaxon, TransformsFirstThroughSaxon) {
                   "Error on transforming input XML with stylesheet " + (dir / "broken.xsl").string());
         EXPECT_FALSE(std::filesystem::exists(dir / "broken.json"));
     }
-    EXPECT_EQ(qv::test::JavaVmProblems(), "");
 }
