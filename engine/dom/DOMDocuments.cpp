@@ -67,7 +67,7 @@ LDOMDocumentPtr LoadDOMDocument(std::u16string_view path, std::u16string& errorT
     const std::u16string pathText(path);
     LDOMDocumentPtr document;
     try {
-        XercesDOMParser parser;
+        LGuardedDOMParser parser;
         // The library's base handler throws at the first fatal error, so a broken file fails
         // instead of giving a partial document.
         HandlerBase stopAtFatalError;

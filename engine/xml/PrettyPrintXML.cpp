@@ -8,6 +8,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "engine/xml/LDOMLSSerializerImpl.h"
+#include "engine/xml/LGuardedDOMParser.h"
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LXMLInfo.h"
 #include "engine/xml/LXercesPlatform.h"
@@ -35,9 +36,9 @@ std::u16string DeclarationOf(const LXMLInfo& info) {
 
 std::unique_ptr<LXercesValidateResults> PrettyPrintXML(std::u16string_view text, std::u16string& result,
                                                        std::u16string& errorText) {
-    std::unique_ptr<XercesDOMParser> parser;
+    std::unique_ptr<LGuardedDOMParser> parser;
     try {
-        parser = std::make_unique<XercesDOMParser>();
+        parser = std::make_unique<LGuardedDOMParser>();
     } catch (...) {
         return nullptr;
     }
