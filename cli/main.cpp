@@ -13,5 +13,5 @@ int main(int argc, char** argv) {
         return qv::cli::kExitInitFailed;
     }
     std::vector<std::string> args(argv, argv + argc);
-    return QuorvinMain(args, std::cout, std::cerr);
+    return QuorvinMain(args, std::cout, std::cerr, QuorvinEnvironment::FromProcess());
 }

@@ -15,7 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/AtomicFile.h"
 #include "platform/Folders.h"
+#include "platform/SystemError.h"
 #include "platform/UiHooks.h"
 #include "platform/Utf.h"
 
@@ -381,7 +383,7 @@ std::u16string U16(const std::string& s) {
 }
 
 std::u16string ErrnoText(const std::string& what, int error) {
-    return U16(what + ": " + std::strerror(error));
+    return U16(what + ": ") + SystemErrorText(error);
 }
 
 // Holds an exclusive flock on the hive's lock file.
@@ -564,8 +566,7 @@ bool RegistryStore::MoveAside(std::u16string& warning) {
     if (rename(m_filePath.c_str(), target.c_str()) != 0) {
         const int error = errno;
         warning = U16("The settings file " + m_filePath + " cannot be read (") + reason +
-                  U16(std::string(") and cannot be moved aside: ") + std::strerror(error) +
-                      ". Settings are not saved.");
+                  u") and cannot be moved aside: " + SystemErrorText(error) + u". Settings are not saved.";
         return false;
     }
     warning = U16("The settings file " + m_filePath + " cannot be read (") + reason +
@@ -671,40 +672,11 @@ template <class F> bool RegistryStore::Change(F&& apply) {
 bool RegistryStore::WriteFile(const Node& root) {
     std::string text(kHeader);
     WriteNode(text, root, "");
-    std::string temp = m_filePath + ".tmp-XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        SetError(ErrnoText("cannot create a file beside " + m_filePath, errno));
-        return false;
-    }
-    bool ok = fchmod(fd, 0600) == 0;
-    std::size_t done = 0;
-    while (ok && done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<std::size_t>(n);
-    }
+    AtomicFile file;
     struct stat st {};
-    ok = ok && fsync(fd) == 0 && fstat(fd, &st) == 0;
-    int error = errno;
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(temp.c_str(), m_filePath.c_str()) != 0) {
-        error = errno;
-        ok = false;
-    }
-    if (!ok) {
-        unlink(temp.c_str());
-        SetError(ErrnoText("cannot save " + m_filePath, error));
+    if (!file.Open(m_filePath, 0600) || !file.Write(text) || !file.Commit(&st)) {
+        SetError(file.ErrorText());
         return false;
-    }
-    std::string folder = m_filePath.substr(0, m_filePath.rfind('/') + 1);
-    int dirFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
     }
     m_identity.exists = true;
     m_identity.dev = st.st_dev;

@@ -89,14 +89,23 @@ int main(int argc, char** argv) {
         item.m_path = absolute(argv[2]);
         results = validator.Validate(item);
     }
-    bool valid = results->m_done && results->m_valid;
-    if (!results->m_done)
+    const LValidateResults::Outcome outcome = results->GetOutcome();
+    switch (outcome) {
+    case LValidateResults::Outcome::Passed:
+        std::printf("%s: valid\n", U8(item.m_path).c_str());
+        break;
+    case LValidateResults::Outcome::Failed:
+    case LValidateResults::Outcome::FailedWithoutReference:
+        std::printf("%s: invalid\n", U8(item.m_path).c_str());
+        break;
+    case LValidateResults::Outcome::NoReference:
+    case LValidateResults::Outcome::NotDone:
         std::printf("%s: not checked%s%s\n", U8(item.m_path).c_str(),
                     results->m_generalMessage.empty() ? "" : ": ", U8(results->m_generalMessage).c_str());
-    else
-        std::printf("%s: %s\n", U8(item.m_path).c_str(), valid ? "valid" : "invalid");
+        break;
+    }
     for (const auto& r : results->GetRecords())
         std::printf("  %s [%s] [%s] %s\n", TypeName(r->m_type), U8(r->m_instancePointer).c_str(),
                     U8(r->m_schemaPointer).c_str(), U8(r->m_description).c_str());
-    return valid ? 0 : 1;
+    return outcome == LValidateResults::Outcome::Passed ? 0 : 1;
 }

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv::test {
 
@@ -31,6 +33,13 @@ private:
 
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
+
+// The names in a folder, sorted.
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
+
+// Runs check in a child process, as an unprivileged user when the tests run as root (whose
+// rights ignore file modes); returns its exit status (0 when check gave true).
+int RunUnprivileged(const std::function<bool()>& check);
 
 // UTF-16 path text for the engine's functions.
 std::u16string U16Path(const std::filesystem::path& path);

@@ -18,7 +18,9 @@
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
+using qv::test::FolderEntries;
 using qv::test::ReadFileBytes;
+using qv::test::RunUnprivileged;
 using qv::test::TempDir;
 using qv::test::U16Path;
 using qv::test::WriteFileBytes;
@@ -38,30 +40,6 @@ std::u16string Decode(std::string_view bytes, LTextEncoding& code) {
     std::u16string text = u"old";
     EXPECT_TRUE(DecodeTextBytes(bytes.data(), bytes.size(), code, text));
     return text;
-}
-
-std::vector<std::string> FolderEntries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// Runs check in a child process, as an unprivileged user when the tests run as root (whose
-// rights ignore file modes); returns its exit status.
-template <typename F> int RunUnprivileged(F check) {
-    // The other user has to reach the test's folders (it may only pass through the root).
-    chmod(qv::test::TestRoot().c_str(), 0711);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(99);
-        _exit(check() ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
 }
 
 // The iconv program's name for each code page, chosen independently of the converter table,
@@ -360,7 +338,7 @@ TEST(TextFiles, WriteErrors) {
 
     const fs::path deep = dir / "a" / "b" / "c.txt";
     EXPECT_FALSE(WriteTextFile(u"x", nullptr, 0, U16Path(deep), error, false));
-    EXPECT_EQ(error, u"Error on writing " + U16Path(deep));
+    EXPECT_EQ(error, u"Error on writing " + U16Path(deep) + u": No such file or directory");
     ASSERT_TRUE(WriteTextFile(u"x", nullptr, 0, U16Path(deep), error, true)) << qv::U8(error);
     EXPECT_EQ(ReadFileBytes(deep), "x");
 
@@ -420,7 +398,7 @@ TEST(TextFiles, ReadOnlyFolderKeepsTheOldFile) {
     const int status = RunUnprivileged([&] {
         std::u16string error;
         return !WriteTextFile(u"<new/>", nullptr, 0, U16Path(file), error, true) &&
-               error == u"Error on writing " + U16Path(file);
+               error == u"Error on writing " + U16Path(file) + u": Permission denied";
     });
     chmod(folder.c_str(), 0755);
     EXPECT_EQ(status, 0);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/Utf.h"
+#include "tests/support/TestSupport.h"
 #include "json/schema/LJSONSchemaValidator.h"
 #include "json/schema/LJSONValueBuilder.h"
 
@@ -19,7 +20,7 @@ TEST(JSONSchemaDifferential, AgreesWithPythonDraft4Validator) {
     const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
     ASSERT_EQ(std::system((python + " -c 'import jsonschema' 2>/dev/null").c_str()), 0)
         << "python3-jsonschema is missing: run scripts/setup.sh";
-    std::string script = std::filesystem::path(__FILE__).parent_path() / "differential_cases.py";
+    std::string script = qv::test::DataDir().parent_path() / "json/schema/differential_cases.py";
     std::string command = python + " '" + script + "' 20261214 700";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     ASSERT_TRUE(pipe);

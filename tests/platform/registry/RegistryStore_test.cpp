@@ -206,8 +206,7 @@ TEST_F(RegistryStoreTest, TwoProcessesWritingAtOnceLoseNothing) {
             EXPECT_EQ(v.dword, static_cast<std::uint32_t>(i));
         }
     // No temp file is left beside the hive.
-    for (const auto& entry : fs::directory_iterator(m_dir.path()))
-        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+    EXPECT_EQ(qv::test::FolderEntries(m_dir.path()), (std::vector<std::string>{"hive.reg", "hive.reg.lock"}));
 }
 
 TEST_F(RegistryStoreTest, HandEditedFilesAreRead) {
