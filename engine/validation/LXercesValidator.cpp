@@ -11,8 +11,6 @@
 #include <xercesc/framework/XMLPScanToken.hpp>
 #include <xercesc/framework/XMLSchemaDescription.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
@@ -22,6 +20,8 @@
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LXercesValidateResult.h"
 #include "engine/validation/URIGrammarDescription.h"
+#include "engine/xml/LGuardedDOMParser.h"
+#include "engine/xml/LGuardedSAXParser.h"
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LXMLInfo.h"
 #include "engine/xml/LXercesPlatform.h"
@@ -158,9 +158,9 @@ bool LXercesValidator::Init(LXMLCatalog* catalog, LDocumentLoader* loader, bool 
             CreatePool();
         m_domImplementation = DOMImplementationRegistry::getDOMImplementation(u"LS");
         if (!m_domParser)
-            m_domParser = std::make_unique<XercesDOMParser>(nullptr, m_memory.get(), m_pool.get());
+            m_domParser = std::make_unique<LGuardedDOMParser>(nullptr, m_memory.get(), m_pool.get());
         if (!m_saxParser)
-            m_saxParser = std::make_unique<SAXParser>(nullptr, m_memory.get(), m_pool.get());
+            m_saxParser = std::make_unique<LGuardedSAXParser>(nullptr, m_memory.get(), m_pool.get());
         ApplyParserSettings();
         // Always installed: besides the loader and the catalog it maps the validator's own
         // location tokens back to paths.
@@ -513,9 +513,11 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormed(LValid
     auto results = std::make_unique<LXercesValidateResults>();
     results->m_path = item.m_path;
     results->m_wellFormedCheck = true;
-    std::unique_ptr<SAX2XMLReader> reader;
+    // A SAX1 parser with the settings of a non-validating SAX2 reader: it hears of every start
+    // tag (the nesting limit) at no cost beyond that, and tells where the parse is.
+    std::unique_ptr<LGuardedSAXParser> reader;
     try {
-        reader.reset(XMLReaderFactory::createXMLReader(m_memory.get()));
+        reader = std::make_unique<LGuardedSAXParser>(nullptr, m_memory.get());
     } catch (...) {
     }
     if (!reader)
@@ -523,13 +525,14 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormed(LValid
     results->GetSAXErrorHandler().SetLimit(item.m_resultLimit);
     // The reader is the check's own: a failure leaves the validator's parsers as they were.
     RunGuarded(kWellFormedTexts, item, *results, false, [&] {
-        reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
-        reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
-        reader->setFeature(XMLUni::fgXercesLoadSchema, false);
-        reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
-        reader->setFeature(XMLUni::fgXercesContinueAfterFatalError, true);
+        reader->setValidationScheme(SAXParser::Val_Never);
+        reader->setDoNamespaces(true);
+        reader->setDoSchema(false);
+        reader->setLoadSchema(false);
+        reader->setLoadExternalDTD(false);
+        reader->setExitOnFirstFatalError(false);
         reader->setErrorHandler(&results->GetSAXErrorHandler());
-        LXercesPlatform::ConfigureForOutsideInput(*reader);
+        reader->setSecurityManager(LXercesPlatform::GetSecurityManager());
         if (m_textSource) {
             LXercesValidationInputSource source(*m_textSource, item.m_path);
             reader->parse(source);
@@ -546,13 +549,13 @@ Grammar* LXercesValidator::LoadGrammar(LValidateItem& item, LXercesValidateResul
                                        bool useOwnParser) {
     if (!results)
         return nullptr;
-    std::unique_ptr<SAXParser> fresh;
+    std::unique_ptr<LGuardedSAXParser> fresh;
     SAXParser* parser = m_saxParser.get();
     if (!useOwnParser || !parser) {
         if (useOwnParser)
             return nullptr;
         try {
-            fresh = std::make_unique<SAXParser>(nullptr, m_memory.get());
+            fresh = std::make_unique<LGuardedSAXParser>(nullptr, m_memory.get());
         } catch (...) {
             return nullptr;
         }
