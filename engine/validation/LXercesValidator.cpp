@@ -96,19 +96,21 @@ LXercesValidator::RunGuarded(const LXercesFailureTexts& texts, const LValidateIt
                              LXercesValidateResults& results, bool ownParsers, Parse&& parse) {
     // The deadline ends before a resource failure is reported: the report reads why it ended.
     bool outOfResources = false;
+    SAXQuorvinErrorHandler& handler = results.GetSAXErrorHandler();
     {
         DeadlineScope deadline(*m_memory, item.m_timeout);
         try {
             parse();
+            handler.Finish();
             return ParseEnd::Returned;
         } catch (const OutOfMemoryException&) {
             outOfResources = true;
         } catch (const XMLException& e) {
             results.m_generalMessage = FailureMessage(texts.xmlException, item.m_path, e.getMessage());
         } catch (const SAXParseException& e) {
-            // Our own handler stopped a fatal error that kept repeating: it is recorded, and the
-            // parse ended there as it would have at the end of the document.
-            if (results.GetSAXErrorHandler().StoppedOnRepeat()) {
+            // Our own handler ended the parse (records full, or an error that kept repeating):
+            // the records say everything, and the verdict stands as at the end of the document.
+            if (handler.Stopped()) {
                 results.m_done = true;
                 return ParseEnd::Returned;
             }
@@ -121,6 +123,7 @@ LXercesValidator::RunGuarded(const LXercesFailureTexts& texts, const LValidateIt
             results.m_generalMessage = FormatXercesMessage(kUnexpectedException, {item.m_path});
         }
     }
+    handler.Finish();
     if (!outOfResources)
         return ParseEnd::Threw;
     ReportResourceFailure(results, item.m_path);
@@ -541,7 +544,9 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormed(LValid
         }
         results->m_done = true;
     });
-    results->m_wellFormed = results->m_done && results->GetCount() == 0;
+    // Well-formed: no error and no fatal error. Warnings (a second declaration of an attribute)
+    // stay in the records but decide nothing.
+    results->m_wellFormed = results->m_done && results->GetErrorCount() == 0;
     return results;
 }
 
