@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <cwctype>
+#include <functional>
 #include <map>
 
 #include <fcntl.h>
@@ -484,6 +485,8 @@ RegistryStore::RegistryStore(std::string filePath)
 RegistryStore::~RegistryStore() = default;
 
 std::u16string RegistryStore::LastError() const {
+    if (InBatch())
+        return m_lastError; // this thread holds the mutex
     std::lock_guard lock(m_mutex);
     return m_lastError;
 }
@@ -619,6 +622,8 @@ bool RegistryStore::RefreshLocked(std::u16string& warning) {
 }
 
 template <class F> bool RegistryStore::Read(F&& reader) {
+    if (InBatch())
+        return reader(*m_root);
     std::u16string warning;
     bool ok;
     {
@@ -630,6 +635,22 @@ template <class F> bool RegistryStore::Read(F&& reader) {
 }
 
 template <class F> bool RegistryStore::Change(F&& apply) {
+    if (InBatch()) {
+        switch (apply(*m_root)) {
+        case Outcome::Changed:
+            m_batchChanged = true;
+            return true;
+        case Outcome::Unchanged:
+            return true;
+        default:
+            return false;
+        }
+    }
+    return ChangeLocked(std::forward<F>(apply));
+}
+
+// Locks the hive, reads it afresh and writes it once when apply changed it.
+template <class F> bool RegistryStore::ChangeLocked(F&& apply) {
     std::u16string warning;
     bool ok = false;
     {
@@ -661,12 +682,38 @@ template <class F> bool RegistryStore::Change(F&& apply) {
                 case Outcome::Changed:
                     ok = WriteFile(*m_root);
                     break;
+                case Outcome::Discarded:
+                    break; // the cache stays invalid: the next call reads the file
                 }
             }
         }
     }
     ShowWarning(warning);
     return ok;
+}
+
+bool RegistryStore::Batch(const std::function<bool()>& body) {
+    if (InBatch())
+        return body();
+    return ChangeLocked([&](Node& root) {
+        m_batchChanged = false;
+        m_batchThread = std::this_thread::get_id();
+        struct EndBatch {
+            std::atomic<std::thread::id>& owner;
+            ~EndBatch() { owner = std::thread::id(); }
+        } end{m_batchThread};
+        // Deleting and writing back the same keys changes nothing: the tree is compared, not
+        // the steps.
+        std::string before;
+        WriteNode(before, root, "");
+        if (!body())
+            return Outcome::Discarded;
+        if (!m_batchChanged)
+            return Outcome::Unchanged;
+        std::string after;
+        WriteNode(after, root, "");
+        return after == before ? Outcome::Unchanged : Outcome::Changed;
+    });
 }
 
 bool RegistryStore::WriteFile(const Node& root) {
@@ -704,7 +751,9 @@ bool RegistryStore::CreateKey(std::u16string_view keyPath) {
 bool RegistryStore::DeleteKeyTree(std::u16string_view keyPath) {
     auto parts = SplitKeyPath(keyPath);
     if (parts.empty()) {
-        std::lock_guard guard(m_mutex);
+        std::unique_lock guard(m_mutex, std::defer_lock);
+        if (!InBatch())
+            guard.lock();
         SetError(u"the hive root cannot be deleted");
         return false;
     }

@@ -34,6 +34,22 @@ private:
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
 
+// Counts how often a file is put in place (created, or renamed onto) while it lives, by
+// watching its folder with inotify: the number of rewrites seen from outside the writer.
+class FileRewriteCounter {
+public:
+    explicit FileRewriteCounter(const std::filesystem::path& file);
+    ~FileRewriteCounter();
+    FileRewriteCounter(const FileRewriteCounter&) = delete;
+    FileRewriteCounter& operator=(const FileRewriteCounter&) = delete;
+    // The rewrites since construction or the last Take, and starts counting afresh.
+    int Take();
+
+private:
+    int m_fd = -1;
+    std::string m_name;
+};
+
 // The names in a folder, sorted.
 std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
 
