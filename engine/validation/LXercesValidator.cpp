@@ -5,6 +5,12 @@
 #include <filesystem>
 #include <vector>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/dom/DOMImplementationRegistry.hpp>
 #include <xercesc/framework/XMLGrammarPoolImpl.hpp>
@@ -28,6 +34,7 @@
 #include "engine/xml/LXercesValidationInputSource.h"
 #include "engine/xml/ScanXMLInfo.h"
 #include "engine/xml/XercesMessages.h"
+#include "platform/SystemError.h"
 #include "platform/Utf.h"
 
 using namespace xercesc;
@@ -48,6 +55,27 @@ std::u16string AbsoluteLocalPath(const std::u16string& path) {
     std::error_code ec;
     const auto absolute = std::filesystem::absolute(std::filesystem::path(qv::Utf16ToUtf8(path)), ec);
     return ec ? path : qv::Utf8ToUtf16(absolute.lexically_normal().string());
+}
+
+// Why a local file cannot be read, in the system's words; empty when it can, and for a URL
+// (the parser fetches it and reports a failure itself). Opened without blocking: a FIFO or a
+// device is no file to read a schema from.
+std::u16string UnreadableFileReason(const std::u16string& path) {
+    if (path.find(u"://") != std::u16string::npos)
+        return {};
+    const int fd = ::open(qv::Utf16ToUtf8(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return qv::SystemErrorText(errno);
+    struct stat info {};
+    std::u16string reason;
+    if (::fstat(fd, &info) != 0)
+        reason = qv::SystemErrorText(errno);
+    else if (S_ISDIR(info.st_mode))
+        reason = qv::SystemErrorText(EISDIR);
+    else if (!S_ISREG(info.st_mode))
+        reason = u"Not a regular file";
+    ::close(fd);
+    return reason;
 }
 
 // Arms the memory manager's deadline for one operation.
@@ -434,6 +462,15 @@ void LXercesValidator::ValidateSAX(LValidateItem& item, LXercesValidateResults& 
         // A relative schema path is the caller's (relative to the working folder); the parser
         // would read it relative to the document.
         const std::u16string schemaPath = AbsoluteLocalPath(item.m_externalSchema);
+        // The caller asked for this schema: without it the parser would quietly fall back on
+        // the document's own references and call the document valid.
+        if (const std::u16string reason = UnreadableFileReason(schemaPath); !reason.empty()) {
+            results.m_done = false;
+            results.m_generalMessage =
+                u"Unable to read the schema file " + schemaPath + u"\nReason: " + reason;
+            parser.setErrorHandler(nullptr);
+            return;
+        }
         LXMLInfo schemaInfo;
         const bool schemaScanned = ScanXMLInfo(nullptr, schemaPath, schemaInfo, nullptr, true);
         const std::u16string& targetNamespace = schemaInfo.m_targetNamespace;

@@ -73,8 +73,9 @@ const Case kCases[] = {
      1},
     {"several fatal errors", "wf-two-errors.xml", Mode::WellFormed, false, Oracle::WellFormed, nullptr,
      nullptr, false, 2},
-    // A warning alone makes a document not well-formed here; xmllint has no such rule.
-    {"warning only", "wf-warning.xml", Mode::WellFormed, false, Oracle::None, nullptr, nullptr, false, 1},
+    // A warning is no well-formedness error; it stays in the records.
+    {"warning only", "wf-warning.xml", Mode::WellFormed, true, Oracle::WellFormed, nullptr, nullptr, false,
+     1},
     {"warning and fatal error", "wf-warning-and-fatal.xml", Mode::WellFormed, false, Oracle::WellFormed,
      nullptr, nullptr, false, 2},
     {"DTD valid", "dtd/valid.xml", Mode::Validate, true, Oracle::Dtd},
