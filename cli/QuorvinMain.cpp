@@ -1,17 +1,12 @@
 #include "cli/QuorvinMain.h"
 
-#include <cerrno>
-#include <clocale>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <new>
 #include <string_view>
 #include <utility>
 
-#include <langinfo.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <xercesc/util/XMLException.hpp>
 #include <xsec/utils/XSECPlatformUtils.hpp>
@@ -26,6 +21,7 @@
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LXercesValidator.h"
 #include "engine/xml/LXercesPlatform.h"
+#include "platform/AbsolutePath.h"
 #include "platform/Utf.h"
 
 using namespace qv::cli;
@@ -34,12 +30,11 @@ namespace {
 
 constexpr std::string_view kBanner = "XML Ostrelin command-line Tool\n\n";
 constexpr std::string_view kFinished = "\nFinished processing\n";
+constexpr std::u16string_view kDashHint = u" File names that begin with \"-\" go after \"--\".";
 
 // A relative path made absolute against the given folder; unchanged when that is unknown.
 std::u16string AbsoluteFrom(const std::u16string& folder, const std::u16string& path) {
-    if (!IsRelativePath(path) || folder.empty())
-        return path;
-    return folder.back() == u'/' ? folder + path : folder + u'/' + path;
+    return folder.empty() ? path : qv::AbsolutePath(path, folder);
 }
 
 // The user catalog in the data folder; a missing or broken catalog leaves it empty.
@@ -54,7 +49,7 @@ void LoadUserCatalog(LXMLCatalog& catalog, std::u16string folder) {
 
 // A regular file that can be opened and read.
 bool IsReadableFile(const std::u16string& path) {
-    const std::string native = qv::Utf16ToUtf8(path);
+    const std::string native = qv::PathToNative(path);
     struct stat info {};
     if (::stat(native.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
@@ -188,16 +183,6 @@ int RunBatch(const LToolCommandLine& commandLine, const std::u16string& workingF
 
 } // namespace
 
-bool InitConsoleLocale() {
-    // File names and arguments are UTF-8: the character locale must say so, whatever the
-    // user's locale is, and the messages of the C library stay in their plain form.
-    if (std::setlocale(LC_ALL, "C.UTF-8"))
-        return true;
-    if (std::setlocale(LC_ALL, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0)
-        return true;
-    return false;
-}
-
 int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err,
                 const QuorvinEnvironment& environment) {
     WriteLine(out, kBanner);
@@ -232,6 +217,16 @@ int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std:
             break;
         case LToolCommandLine::Mode::Validate:
         case LToolCommandLine::Mode::WellFormed: {
+            for (const std::u16string& option : commandLine.m_ignoredOptions)
+                WriteLine(err, u"Warning: Unknown option \"" + option + u"\" ignored." +
+                                   std::u16string(kDashHint));
+            if (commandLine.m_files.empty()) {
+                // Checking nothing is no success: a script would take it for one.
+                WriteLine(err, u"Error: No file to check." + std::u16string(kDashHint));
+                PrintUsage(err, commandLine.m_programName);
+                exitCode = kExitUsage;
+                break;
+            }
             CheckOptions options;
             options.catalog = xmlReady ? &catalog : nullptr;
             options.workingFolder = environment.workingFolder;
@@ -257,22 +252,13 @@ int QuorvinMain(const std::vector<std::string>& args, std::ostream& out, std::os
     std::vector<std::u16string> wide;
     wide.reserve(args.size());
     for (const std::string& arg : args)
-        wide.push_back(qv::Utf8ToUtf16(arg));
+        wide.push_back(qv::NativeToPath(arg));
     return QuorvinMain(wide, out, err, environment);
 }
 
 QuorvinEnvironment QuorvinEnvironment::FromProcess() {
     QuorvinEnvironment environment;
-    std::string buffer(1024, '\0');
-    for (;;) {
-        if (::getcwd(buffer.data(), buffer.size())) {
-            environment.workingFolder = qv::Utf8ToUtf16(buffer.c_str());
-            break;
-        }
-        if (errno != ERANGE || buffer.size() > (1u << 20))
-            break;
-        buffer.resize(buffer.size() * 2);
-    }
+    environment.workingFolder = qv::CurrentFolder();
     environment.dataFolder = GetAppDataFolder(u"Ostrelin");
     return environment;
 }

@@ -21,10 +21,7 @@ struct QuorvinEnvironment {
 // the closing line; standard error the usage text and every error.
 int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err,
                 const QuorvinEnvironment& environment);
-// The same with UTF-8 arguments (invalid sequences become U+FFFD).
+// The same with the arguments as the system gives them (UTF-8; other bytes are kept, so that any
+// file name opens).
 int QuorvinMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 const QuorvinEnvironment& environment);
-
-// Sets up the process for the console: a UTF-8 character locale, so that the XML parser opens
-// non-ASCII file names. False when the system offers no UTF-8 locale.
-bool InitConsoleLocale();

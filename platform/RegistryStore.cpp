@@ -3,20 +3,18 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <cstring>
 #include <ctime>
-#include <cwctype>
 #include <functional>
 #include <map>
 
 #include <fcntl.h>
-#include <locale.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/AtomicFile.h"
+#include "platform/CaseFold.h"
 #include "platform/Folders.h"
 #include "platform/SystemError.h"
 #include "platform/UiHooks.h"
@@ -36,23 +34,10 @@ namespace {
 
 constexpr std::string_view kHeader = "# Quorvin settings store (registry hive), format 1\n";
 
-char16_t Fold(char16_t c) {
-    if (c < 0x80)
-        return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
-    if (c >= 0xD800 && c <= 0xDFFF)
-        return c;
-    // A fixed locale, so that matching does not depend on the process's locale.
-    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    if (!utf8)
-        return c;
-    const wint_t upper = towupper_l(static_cast<wint_t>(c), utf8);
-    return upper <= 0xFFFF ? static_cast<char16_t>(upper) : c;
-}
-
 std::u16string Folded(std::u16string_view s) {
     std::u16string out(s);
     for (char16_t& c : out)
-        c = Fold(c);
+        c = UpperCase(c);
     return out;
 }
 
@@ -72,7 +57,7 @@ std::vector<std::u16string_view> SplitKeyPath(std::u16string_view path) {
 
 Node* FindChild(Node& node, std::u16string_view name) {
     for (auto& child : node.children)
-        if (RegistryNamesEqual(child->name, name))
+        if (EqualsIgnoringCase(child->name, name))
             return child.get();
     return nullptr;
 }
@@ -112,7 +97,7 @@ Node& MakeKey(Node& root, std::u16string_view path, bool& changed) {
 
 RegistryValue* FindValue(Node& node, std::u16string_view name) {
     for (auto& [valueName, value] : node.values)
-        if (RegistryNamesEqual(valueName, name))
+        if (EqualsIgnoringCase(valueName, name))
             return &value;
     return nullptr;
 }
@@ -442,19 +427,10 @@ RegistryValue RegistryValue::FromBinary(std::vector<std::uint8_t> bytes) {
     return v;
 }
 
-bool RegistryNamesEqual(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i] && Fold(a[i]) != Fold(b[i]))
-            return false;
-    return true;
-}
-
 RegistryStore* RegistryStore::ForHive(std::u16string_view hiveName) {
     std::string name;
     for (char16_t c : hiveName) {
-        c = Fold(c);
+        c = UpperCase(c);
         if (!((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_'))
             return nullptr;
         name += static_cast<char>(c);
@@ -463,7 +439,7 @@ RegistryStore* RegistryStore::ForHive(std::u16string_view hiveName) {
         return nullptr;
     static std::mutex mutex;
     static std::map<std::string, std::unique_ptr<RegistryStore>> stores;
-    std::string file = Utf16ToUtf8(ConfigFolder()) + name + ".reg";
+    std::string file = PathToNative(ConfigFolder()) + name + ".reg";
     std::lock_guard lock(mutex);
     auto& store = stores[file];
     if (!store)
@@ -766,7 +742,7 @@ bool RegistryStore::DeleteKeyTree(std::u16string_view keyPath) {
         }
         auto& children = parent->children;
         auto it = std::find_if(children.begin(), children.end(),
-                               [&](const auto& c) { return RegistryNamesEqual(c->name, parts.back()); });
+                               [&](const auto& c) { return EqualsIgnoringCase(c->name, parts.back()); });
         if (it == children.end())
             return Outcome::Unchanged;
         children.erase(it);
@@ -843,7 +819,7 @@ bool RegistryStore::DeleteValue(std::u16string_view keyPath, std::u16string_view
         }
         auto& values = key->values;
         auto it = std::find_if(values.begin(), values.end(),
-                               [&](const auto& v) { return RegistryNamesEqual(v.first, name); });
+                               [&](const auto& v) { return EqualsIgnoringCase(v.first, name); });
         if (it == values.end()) {
             SetError(u"the value does not exist");
             return Outcome::Failed;

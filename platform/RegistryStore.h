@@ -111,7 +111,4 @@ private:
     bool m_batchChanged = false;
 };
 
-// Compares registry names the way the store does (without regard to case).
-bool RegistryNamesEqual(std::u16string_view a, std::u16string_view b);
-
 } // namespace qv

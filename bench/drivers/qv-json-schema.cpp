@@ -5,10 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "engine/results/LValidateItem.h"
+#include "platform/AbsolutePath.h"
+#include "platform/FileUrl.h"
 #include "platform/Utf.h"
 #include "json/schema/LJSONSchemaFileLoader.h"
 #include "json/schema/LJSONSchemaURI.h"
@@ -56,7 +57,7 @@ int PrintReport(const std::string& schemaPath, const std::string& instancePath) 
         return 1;
     }
     char* real = realpath(schemaPath.c_str(), nullptr);
-    std::u16string uri = real ? LJSONSchemaURI::FileURLFromPath(U16(real)) : std::u16string();
+    std::u16string uri = real ? qv::FileUrlFromPath(qv::NativeToPath(real)) : std::u16string();
     std::free(real);
     LJSONSchemaValidator validator;
     validator.SetLoader(MakeJSONSchemaFileLoader(ReadJSONSchemaTextFile));
@@ -75,9 +76,7 @@ int main(int argc, char** argv) {
     if (argc != 3 || (!schemaOnly && argv[1][0] == '-'))
         return Usage();
     // Paths named on the command line are taken from the working folder.
-    auto absolute = [](const char* path) {
-        return U16(std::filesystem::absolute(path).lexically_normal().string());
-    };
+    auto absolute = [](const char* path) { return qv::AbsolutePath(qv::NativeToPath(path)); };
     LJSONValidatorJava validator;
     LValidateItem item;
     std::unique_ptr<LValidateResults> results;

@@ -16,6 +16,7 @@
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LColorTable.h"
 #include "engine/settings/LFileExtensionList.h"
+#include "platform/CaseFold.h"
 #include "platform/Folders.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
@@ -57,7 +58,7 @@ bool ApplySet(LAppSettingsData& settings, const std::string& assignment) {
     const std::u16string name = qv::U16(assignment.substr(0, eq));
     const std::string value = assignment.substr(eq + 1);
     for (const LSettingField& f : LAppSettingsData::PersistedFields()) {
-        if (!qv::RegistryNamesEqual(f.name, name))
+        if (!qv::EqualsIgnoringCase(f.name, name))
             continue;
         long long number = 0;
         return std::visit(LSettingVisitor{

@@ -2,6 +2,7 @@
 
 #include "engine/settings/SettingsRegistry.h"
 #include "engine/util/RegistryHelpers.h"
+#include "platform/CaseFold.h"
 #include "platform/RegistryStore.h"
 
 namespace {
@@ -14,7 +15,7 @@ const LFileExtensionRecord* LFileExtensionList::FindExtension(std::u16string_vie
     if (extension.empty())
         return nullptr;
     for (const auto& record : m_Records)
-        if (qv::RegistryNamesEqual(record.m_extension, extension))
+        if (qv::EqualsIgnoringCase(record.m_extension, extension))
             return &record;
     return nullptr;
 }

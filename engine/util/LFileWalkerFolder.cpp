@@ -1,23 +1,15 @@
 #include "engine/util/LFileWalkerFolder.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <vector>
 
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "platform/CaseFold.h"
 #include "platform/Utf.h"
 
 namespace {
-
-char16_t LowerChar(char16_t c) {
-    if (c < 0x80)
-        return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
-    if (c >= 0xD800 && c <= 0xDFFF)
-        return c;
-    return static_cast<char16_t>(std::towlower(static_cast<wint_t>(c)));
-}
 
 bool IsFolder(const std::string& path) {
     struct stat st;
@@ -35,8 +27,7 @@ void LFileWalkerBase::ProcessFile(const std::u16string& path) {
         return;
     if (!m_extensions.empty()) {
         std::u16string extension = path.substr(dot + 1);
-        for (auto& c : extension)
-            c = LowerChar(c);
+        qv::MakeLowerCase(extension);
         if (std::find(m_extensions.begin(), m_extensions.end(), extension) == m_extensions.end())
             return;
     }
@@ -47,7 +38,7 @@ bool LFileWalkerFolder::Walk() {
     m_stop = false;
     if (m_folder.empty())
         return false;
-    std::string folder = qv::Utf16ToUtf8(m_folder);
+    std::string folder = qv::PathToNative(m_folder);
     if (!IsFolder(folder)) {
         // Folders from old settings may use '\' and end with a separator.
         std::replace(folder.begin(), folder.end(), '\\', '/');
@@ -81,12 +72,12 @@ void LFileWalkerFolder::WalkFolder(const std::string& folder) {
                 if (m_recursive)
                     WalkFolder(path);
             } else if (S_ISREG(st.st_mode)) {
-                ProcessFile(qv::Utf8ToUtf16(path));
+                ProcessFile(qv::NativeToPath(path));
             } else if (S_ISLNK(st.st_mode)) {
                 // A link to a file is a file; a link to a folder is not entered.
                 struct stat target;
                 if (stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode))
-                    ProcessFile(qv::Utf8ToUtf16(path));
+                    ProcessFile(qv::NativeToPath(path));
             }
         }
         if (m_stop)

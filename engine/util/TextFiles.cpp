@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/util/LMemChunkBuffer.h"
+#include "platform/AsciiText.h"
 #include "platform/AtomicFile.h"
 #include "platform/SystemError.h"
 #include "platform/Utf.h"
@@ -80,24 +81,9 @@ const EncodingInfo* FindByCodePage(std::uint32_t codePage) {
     return nullptr;
 }
 
-bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char16_t x = a[i], y = b[i];
-        if (x >= u'a' && x <= u'z')
-            x = static_cast<char16_t>(x - 32);
-        if (y >= u'a' && y <= u'z')
-            y = static_cast<char16_t>(y - 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 // Paths from old settings files may use '\' as the separator.
 std::string NativePath(std::u16string_view path) {
-    std::string out = qv::Utf16ToUtf8(path);
+    std::string out = qv::PathToNative(path);
     std::replace(out.begin(), out.end(), '\\', '/');
     return out;
 }
@@ -306,13 +292,7 @@ int ReadAndDecode(int fd, std::size_t size, LTextEncoding& code, std::u16string&
         for (;;) {
             const auto* b = reinterpret_cast<const unsigned char*>(piece.data());
             const bool last = total >= size;
-            std::size_t usable = filled - start;
-            // Converted text ends at its first NUL.
-            if (const void* nul = std::memchr(b + start, 0, usable)) {
-                usable = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - (b + start));
-                qv::AppendUtf8ToUtf16(std::string_view(piece.data() + start, usable), text);
-                return 0;
-            }
+            const std::size_t usable = filled - start;
             const std::size_t tail = last ? 0 : IncompleteTail(b + start, usable);
             qv::AppendUtf8ToUtf16(std::string_view(piece.data() + start, usable - tail), text);
             if (last)
@@ -364,7 +344,7 @@ std::u16string GetEncodingDisplayName(LTextEncoding code) {
 LTextEncoding EncodingFromName(std::u16string_view name) {
     for (const auto& e : kEncodings)
         for (const char16_t* accepted : e.names)
-            if (accepted && EqualsIgnoringCase(name, accepted))
+            if (accepted && qv::EqualsAsciiNoCase(name, accepted))
                 return e.code;
     return kEncodingDetect;
 }
@@ -438,10 +418,9 @@ bool DecodeTextBytes(const void* bytes, std::size_t length, LTextEncoding& code,
         }
         return true;
     }
-    // Converted text ends at its first NUL; in UTF-8 only a zero byte encodes NUL.
+    // Every byte is decoded: a NUL is a character like any other, so that a checker sees the
+    // text after it and a read-then-write keeps it.
     if (codePage == kCodePageUtf8) {
-        if (const void* nul = std::memchr(b, 0, length))
-            length = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - b);
         qv::AppendUtf8ToUtf16(std::string_view(reinterpret_cast<const char*>(b), length), text);
         return true;
     }
@@ -450,9 +429,6 @@ bool DecodeTextBytes(const void* bytes, std::size_t length, LTextEncoding& code,
         text.clear();
         return true;
     }
-    const std::size_t nul = text.find(u'\0');
-    if (nul != std::u16string::npos)
-        text.resize(nul);
     return true;
 }
 

@@ -2,13 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <vector>
 
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <xercesc/dom/DOMException.hpp>
@@ -26,15 +21,17 @@
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LXercesValidateResult.h"
 #include "engine/validation/URIGrammarDescription.h"
+#include "engine/xml/LFileInputSource.h"
 #include "engine/xml/LGuardedDOMParser.h"
 #include "engine/xml/LGuardedSAXParser.h"
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LXMLInfo.h"
+#include "engine/xml/LXercesFileMgr.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "engine/xml/LXercesValidationInputSource.h"
 #include "engine/xml/ScanXMLInfo.h"
 #include "engine/xml/XercesMessages.h"
-#include "platform/SystemError.h"
+#include "platform/AbsolutePath.h"
 #include "platform/Utf.h"
 
 using namespace xercesc;
@@ -49,32 +46,16 @@ struct LXercesFailureTexts {
 
 namespace {
 
-std::u16string AbsoluteLocalPath(const std::u16string& path) {
-    if (!IsRelativePath(path) || path.find(u"://") != std::u16string::npos)
-        return path;
-    std::error_code ec;
-    const auto absolute = std::filesystem::absolute(std::filesystem::path(qv::Utf16ToUtf8(path)), ec);
-    return ec ? path : qv::Utf8ToUtf16(absolute.lexically_normal().string());
-}
-
 // Why a local file cannot be read, in the system's words; empty when it can, and for a URL
 // (the parser fetches it and reports a failure itself). Opened without blocking: a FIFO or a
 // device is no file to read a schema from.
 std::u16string UnreadableFileReason(const std::u16string& path) {
     if (path.find(u"://") != std::u16string::npos)
         return {};
-    const int fd = ::open(qv::Utf16ToUtf8(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return qv::SystemErrorText(errno);
-    struct stat info {};
     std::u16string reason;
-    if (::fstat(fd, &info) != 0)
-        reason = qv::SystemErrorText(errno);
-    else if (S_ISDIR(info.st_mode))
-        reason = qv::SystemErrorText(EISDIR);
-    else if (!S_ISREG(info.st_mode))
-        reason = u"Not a regular file";
-    ::close(fd);
+    const int fd = LXercesFileMgr::OpenForReading(path, true, reason);
+    if (fd >= 0)
+        ::close(fd);
     return reason;
 }
 
@@ -434,7 +415,7 @@ void LXercesValidator::ValidateDOM(LValidateItem& item, LXercesValidateResults& 
             LXercesValidationInputSource source(*m_textSource, item.m_path);
             m_domParser->parse(source);
         } else {
-            m_domParser->parse(item.m_path.c_str());
+            m_domParser->parse(*LFileInputSource::ForDocument(item.m_path));
         }
         results.m_done = true;
     });
@@ -461,7 +442,7 @@ void LXercesValidator::ValidateSAX(LValidateItem& item, LXercesValidateResults& 
     if (!item.m_externalSchema.empty()) {
         // A relative schema path is the caller's (relative to the working folder); the parser
         // would read it relative to the document.
-        const std::u16string schemaPath = AbsoluteLocalPath(item.m_externalSchema);
+        const std::u16string schemaPath = qv::AbsolutePath(item.m_externalSchema);
         // The caller asked for this schema: without it the parser would quietly fall back on
         // the document's own references and call the document valid.
         if (const std::u16string reason = UnreadableFileReason(schemaPath); !reason.empty()) {
@@ -502,21 +483,19 @@ void LXercesValidator::ValidateSAX(LValidateItem& item, LXercesValidateResults& 
     }
 
     const ParseEnd end = RunGuarded(kSAXValidationTexts, item, results, true, [&] {
-        std::unique_ptr<LXercesValidationInputSource> source;
+        std::unique_ptr<InputSource> source;
         if (m_textSource)
             source = std::make_unique<LXercesValidationInputSource>(*m_textSource, item.m_path);
+        else
+            source = LFileInputSource::ForDocument(item.m_path);
         if (item.m_timeout <= 0) {
-            if (source)
-                parser.parse(*source);
-            else
-                parser.parse(item.m_path.c_str());
+            parser.parse(*source);
             results.m_done = true;
             return;
         }
         // Piece by piece, so that a long document stops at its time-out.
         XMLPScanToken token;
-        bool more =
-            source ? parser.parseFirst(*source, token) : parser.parseFirst(item.m_path.c_str(), token);
+        bool more = parser.parseFirst(*source, token);
         std::uint32_t pieces = 0;
         while (more) {
             if (++pieces % 1024 == 0 && m_memory->PastDeadline()) {
@@ -577,7 +556,7 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormed(LValid
             LXercesValidationInputSource source(*m_textSource, item.m_path);
             reader->parse(source);
         } else {
-            reader->parse(item.m_path.c_str());
+            reader->parse(*LFileInputSource::ForDocument(item.m_path));
         }
         results->m_done = true;
     });
@@ -618,7 +597,7 @@ Grammar* LXercesValidator::LoadGrammar(LValidateItem& item, LXercesValidateResul
             LXercesValidationInputSource source(*m_textSource, item.m_path);
             grammar = parser->loadGrammar(source, type, useOwnParser);
         } else {
-            grammar = parser->loadGrammar(item.m_path.c_str(), type, useOwnParser);
+            grammar = parser->loadGrammar(*LFileInputSource::ForDocument(item.m_path), type, useOwnParser);
         }
         results->m_done = true;
     });

@@ -1,7 +1,6 @@
 #include "engine/validation/SAXQuorvinErrorHandler.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include <xercesc/sax/SAXParseException.hpp>
 
@@ -9,6 +8,7 @@
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LXercesValidateResult.h"
 #include "engine/xml/XercesMessages.h"
+#include "platform/AbsolutePath.h"
 #include "platform/Utf.h"
 
 using namespace xercesc;
@@ -23,13 +23,8 @@ std::u16string FileKey(std::u16string_view id) {
     if (key.rfind(u"file://", 0) == 0)
         key.erase(0, 7);
     std::replace(key.begin(), key.end(), u'\\', u'/');
-    if (!key.empty() && key.find(u"://") == std::u16string::npos) {
-        std::error_code ec;
-        std::filesystem::path path(qv::Utf16ToUtf8(key));
-        if (path.is_relative())
-            path = std::filesystem::absolute(path, ec);
-        key = qv::Utf8ToUtf16(path.lexically_normal().string());
-    }
+    if (!key.empty() && key.find(u"://") == std::u16string::npos)
+        key = qv::AbsolutePath(key);
     NormalizePath(key, true);
     return key;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/java/LJavaRuntime.h"
+#include "platform/AbsolutePath.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileUrl.h"
 #include "platform/Utf.h"
@@ -375,10 +376,7 @@ jobject LSaxonJavaVM::CreateFileTransformer(JNIEnv* env, const std::u16string& p
                                             LXSLMessageList& messages, bool& sourceFailed) {
     sourceFailed = false;
     // Taken before the file is read: a change while it compiles shows at the next call.
-    std::error_code error;
-    const std::filesystem::path absolute =
-        std::filesystem::absolute(std::filesystem::path(qv::U8(path)), error);
-    const std::u16string key = error ? std::u16string() : qv::U16(absolute.lexically_normal().string());
+    const std::u16string key = qv::AbsolutePath(path);
     LFileStamp stamp;
     const bool stamped = !key.empty() && LFileStamp::Take(key, stamp);
     if (stamped)

@@ -171,13 +171,10 @@ std::u16string_view StripFragment(std::u16string_view uri, std::u16string_view* 
     return uri.substr(0, hash);
 }
 
-bool PercentDecode(std::u16string_view text, std::u16string& out) {
-    out.clear();
-    if (text.find(u'%') == std::u16string_view::npos) {
-        out = std::u16string(text);
-        return true;
-    }
-    std::string bytes;
+namespace {
+
+// The bytes that the %-escapes and characters of text stand for.
+bool PercentDecodeBytes(std::u16string_view text, std::string& bytes) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == u'%') {
             if (i + 2 >= text.size() || qv::HexDigitValue(text[i + 1]) < 0 ||
@@ -186,33 +183,25 @@ bool PercentDecode(std::u16string_view text, std::u16string& out) {
             bytes += static_cast<char>(qv::HexDigitValue(text[i + 1]) * 16 + qv::HexDigitValue(text[i + 2]));
             i += 2;
         } else {
-            qv::AppendUtf16ToUtf8(text.substr(i, 1), bytes);
+            bytes += qv::PathToNative(text.substr(i, 1));
         }
     }
-    out = qv::Utf8ToUtf16(bytes);
     return true;
 }
 
-std::u16string FileURLFromPath(std::u16string_view absolutePath) {
-    std::string bytes = qv::Utf16ToUtf8(absolutePath);
-    std::u16string out = u"file://";
-    if (bytes.empty() || bytes[0] != '/')
-        out += u'/';
-    static const char hex[] = "0123456789ABCDEF";
-    for (unsigned char c : bytes) {
-        bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                    c == '.' || c == '_' || c == '~' || c == '/';
-        if (c == '\\') {
-            out += u'/';
-        } else if (keep) {
-            out += static_cast<char16_t>(c);
-        } else {
-            out += u'%';
-            out += static_cast<char16_t>(hex[c >> 4]);
-            out += static_cast<char16_t>(hex[c & 15]);
-        }
+} // namespace
+
+bool PercentDecode(std::u16string_view text, std::u16string& out) {
+    out.clear();
+    if (text.find(u'%') == std::u16string_view::npos) {
+        out = std::u16string(text);
+        return true;
     }
-    return out;
+    std::string bytes;
+    if (!PercentDecodeBytes(text, bytes))
+        return false;
+    out = qv::Utf8ToUtf16(bytes);
+    return true;
 }
 
 bool PathFromFileURL(std::u16string_view url, std::u16string& path) {
@@ -227,7 +216,11 @@ bool PathFromFileURL(std::u16string_view url, std::u16string& path) {
         return false;
     if (p.hasAuthority && !p.authority.empty() && p.authority != u"localhost")
         return false;
-    return PercentDecode(p.path, path) && !path.empty();
+    std::string bytes;
+    if (!PercentDecodeBytes(p.path, bytes))
+        return false;
+    path = qv::NativeToPath(bytes);
+    return !path.empty();
 }
 
 } // namespace LJSONSchemaURI

@@ -167,10 +167,12 @@ TEST(TextEncodings, Decoding) {
         {std::string("\xFE\xFF\x00<\x20\xAC", 6), 24, 1, u"<\u20ac"},
         {std::string("\x00<\x00?\x00x", 6), 24, 1, u"<?x"},
         {std::string("\xFE\xFF\x00\x41", 4), 1, 1, u"A"},
-        // An embedded NUL stays in UTF-16 and ends converted text.
+        // A NUL is a character like any other, in every encoding: the text goes on after it.
         {Bytes(std::u16string(u"a\0b", 3)), 1, 1, std::u16string(u"a\0b", 3)},
-        {std::string("a\0b", 3), 0, 0, u"a"},
-        {std::string("a\0b", 3), 6, 6, u"a"},
+        {std::string("a\0b", 3), 0, 0, std::u16string(u"a\0b", 3)},
+        {std::string("[1]\0x", 5), 24, 0, std::u16string(u"[1]\0x", 5)},
+        {std::string("a\0\x80", 3), 6, 6, std::u16string(u"a\0\u20ac", 3)},
+        {std::string("\x82\xA0\0\x82\xA0", 5), 2, 2, std::u16string(u"\u3042\0\u3042", 3)},
         {Bytes(u"ab") + "c", 1, 1, u"ab"}, // odd last byte dropped
         // A given code wins over the sniffer; a UTF-8 mark is still skipped.
         {"\xEF\xBB\xBF\x80", 6, 6, u"\u20ac"},
@@ -248,7 +250,9 @@ TEST(TextEncodings, CodePagesMatchTheIconvProgram) {
 
 TEST(TextFiles, EveryEncodingRoundTrips) {
     TempDir dir;
-    const std::u16string ascii = u"<?xml version=\"1.0\"?>\n<a b=\"c\">text &amp; more</a>\n";
+    // A NUL and the text after it are kept like the rest.
+    const std::u16string ascii =
+        std::u16string(u"<?xml version=\"1.0\"?>\n<a b=\"c\">text &amp; more</a>\n\0after NUL\n", 62);
     for (LTextEncoding code = 0; code <= 22; ++code) {
         SCOPED_TRACE(code);
         std::u16string text = ascii;
