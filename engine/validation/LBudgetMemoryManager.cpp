@@ -43,8 +43,10 @@ bool LBudgetMemoryManager::MayThrow(std::size_t size) {
     return size > m_reserveEnd || m_live > m_reserveEnd - size;
 }
 
-void* LBudgetMemoryManager::allocate(XMLSize_t size) {
-    if (size > m_budget || m_live > m_budget - size) {
+void* LBudgetMemoryManager::allocate(XMLSize_t requested) {
+    // The block's header counts too: content models are made of many small nodes.
+    const std::size_t size = requested + kHeader;
+    if (size < requested || size > m_budget || m_live > m_budget - size) {
         m_budgetExceeded = true;
         if (MayThrow(size))
             throw OutOfMemoryException();
@@ -56,7 +58,7 @@ void* LBudgetMemoryManager::allocate(XMLSize_t size) {
                 throw OutOfMemoryException();
         }
     }
-    void* block = std::malloc(size + kHeader);
+    void* block = std::malloc(size);
     if (!block) {
         if (std::uncaught_exceptions() > 0)
             std::abort(); // nothing can be reported from here
