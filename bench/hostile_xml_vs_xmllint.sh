@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Time and peak memory of the console tool on hostile XML, with xmllint on the same files in
 # the same run:
-#   maxoccurs   -v -s: a 12-line schema whose nested groups carry a huge maxOccurs
+#   maxoccurs   -v -s: a small schema whose nested groups carry a huge maxOccurs
+#               (tests/data/limits/maxoccurs-huge.xsd)
 #   control     -wf -verbose: <r>, 10 MiB of byte 0x01, </r>
 #   nul-entity  -wf -verbose: an external entity of 1 MiB of NUL bytes
 #   expansions  -wf -verbose: 3,000 references to an entity of 111 expansions
@@ -28,25 +29,13 @@ trap 'rm -rf "$WORK"' EXIT
 export XDG_DATA_HOME="$WORK/data"
 mkdir -p "$XDG_DATA_HOME"
 
+cp tests/data/limits/maxoccurs-huge.xsd "$WORK/maxoccurs.xsd"
 python3 - "$WORK" <<'PY'
 import os, sys
 w = sys.argv[1]
 def put(name, data, mode="w"):
     with open(os.path.join(w, name), mode) as f:
         f.write(data)
-put("maxoccurs.xsd", """<?xml version="1.0"?>
-<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
-  <xs:element name="doc">
-    <xs:complexType>
-      <xs:sequence minOccurs="0" maxOccurs="99999999999">
-        <xs:sequence minOccurs="0" maxOccurs="5000">
-          <xs:element name="a" minOccurs="0" maxOccurs="5000"/>
-        </xs:sequence>
-      </xs:sequence>
-    </xs:complexType>
-  </xs:element>
-</xs:schema>
-""")
 put("maxoccurs.xml", '<doc xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" '
     'xsi:noNamespaceSchemaLocation="maxoccurs.xsd"><a/></doc>\n')
 put("control.xml", b"<r>" + b"\x01" * (10 << 20) + b"</r>", "wb")
@@ -64,15 +53,16 @@ PY
 run() { # label, CPU limit, then the command
     local label=$1 cpu=$2
     shift 2
-    local line
-    line=$( (cd "$WORK" && /usr/bin/time -f "%e %M %x" bash -c \
-        "ulimit -t $cpu -v $MEM_LIMIT; exec \"\$@\" >out.txt 2>&1" run "$@") 2>&1 | tail -1) || true
-    case "$line" in
-    *signal*) printf '%-28s %s\n' "$label" "$line" ;;
-    *) read -r secs kb rc <<<"$line"
-        printf '%-28s %8.2f s %9d KB  exit %3s  %s lines\n' "$label" "$secs" "$kb" "$rc" \
-            "$(wc -l <"$WORK/out.txt")" ;;
+    local report secs kb rc
+    report=$( (cd "$WORK" && /usr/bin/time -f "%e %M %x" bash -c \
+        "ulimit -t $cpu -v $MEM_LIMIT; exec \"\$@\" >out.txt 2>&1" run "$@") 2>&1) || true
+    read -r secs kb rc <<<"$(tail -1 <<<"$report")"
+    # time says "Command terminated by signal N" before its figures when a signal ended the run.
+    case "$report" in
+    *"terminated by signal"*) rc="signal $(grep -o 'signal [0-9]*' <<<"$report" | cut -d' ' -f2)" ;;
     esac
+    printf '%-28s %8.2f s %9d KB  exit %-9s %s lines\n' "$label" "$secs" "$kb" "$rc" \
+        "$(wc -l <"$WORK/out.txt")"
 }
 
 echo "tool: $TOOL"

@@ -9,36 +9,15 @@
 
 #include "engine/validation/LBudgetMemoryManager.h"
 #include "engine/validation/LXercesValidator.h"
-#include "engine/xml/LXercesPlatform.h"
+#include "tests/engine/xml/XercesTestEnv.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-class XercesEnvironment : public testing::Environment {
-public:
-    void SetUp() override { ASSERT_TRUE(LXercesPlatform::Initialize()); }
-    void TearDown() override { LXercesPlatform::Terminate(); }
-};
-const auto* g_env = testing::AddGlobalTestEnvironment(new XercesEnvironment);
+const auto* g_env = testing::AddGlobalTestEnvironment(new XercesTestEnv);
 
 using qv::test::U16Path;
 using qv::test::WriteFileBytes;
-
-// Two nested groups, the outer one with a huge maxOccurs: compiling its content model takes
-// far more than any budget, and the library frees (allocating) what it built when it fails.
-constexpr const char* kExplodingSchema = R"(<?xml version="1.0"?>
-<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
-  <xs:element name="doc">
-    <xs:complexType>
-      <xs:sequence minOccurs="0" maxOccurs="99999999999">
-        <xs:sequence minOccurs="0" maxOccurs="5000">
-          <xs:element name="a" minOccurs="0" maxOccurs="5000"/>
-        </xs:sequence>
-      </xs:sequence>
-    </xs:complexType>
-  </xs:element>
-</xs:schema>
-)";
 
 constexpr const char* kPlainSchema = R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
   <xs:element name="doc"><xs:complexType><xs:sequence>
@@ -56,7 +35,7 @@ std::string Instance(const char* schema) {
 class MemoryBudget : public testing::Test {
 protected:
     void SetUp() override {
-        WriteFileBytes(m_dir / "explode.xsd", kExplodingSchema);
+        std::filesystem::copy_file(qv::test::DataPath("limits/maxoccurs-huge.xsd"), m_dir / "explode.xsd");
         WriteFileBytes(m_dir / "plain.xsd", kPlainSchema);
         WriteFileBytes(m_dir / "explode.xml", Instance("explode.xsd"));
         WriteFileBytes(m_dir / "plain.xml", Instance("plain.xsd"));

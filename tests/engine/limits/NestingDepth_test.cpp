@@ -12,20 +12,15 @@
 #include "engine/xml/LNestingDepthGuard.h"
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LXMLInfo.h"
-#include "engine/xml/LXercesPlatform.h"
 #include "engine/xml/PrettyPrintXML.h"
 #include "engine/xml/ScanXMLInfo.h"
 #include "platform/Utf.h"
+#include "tests/engine/xml/XercesTestEnv.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-class XercesEnvironment : public testing::Environment {
-public:
-    void SetUp() override { ASSERT_TRUE(LXercesPlatform::Initialize()); }
-    void TearDown() override { LXercesPlatform::Terminate(); }
-};
-const auto* g_env = testing::AddGlobalTestEnvironment(new XercesEnvironment);
+const auto* g_env = testing::AddGlobalTestEnvironment(new XercesTestEnv);
 
 using qv::test::U16Path;
 

@@ -7,18 +7,13 @@
 
 #include "engine/validation/LXercesValidator.h"
 #include "engine/validation/SAXQuorvinErrorHandler.h"
-#include "engine/xml/LXercesPlatform.h"
 #include "platform/Utf.h"
+#include "tests/engine/xml/XercesTestEnv.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-class XercesEnvironment : public testing::Environment {
-public:
-    void SetUp() override { ASSERT_TRUE(LXercesPlatform::Initialize()); }
-    void TearDown() override { LXercesPlatform::Terminate(); }
-};
-const auto* g_env = testing::AddGlobalTestEnvironment(new XercesEnvironment);
+const auto* g_env = testing::AddGlobalTestEnvironment(new XercesTestEnv);
 
 using qv::test::U16Path;
 using qv::test::WriteFileBytes;
