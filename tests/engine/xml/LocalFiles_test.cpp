@@ -23,8 +23,8 @@
 #include "engine/xml/LSAXParser.h"
 #include "engine/xml/LXercesFileMgr.h"
 #include "platform/Utf.h"
-#include "tests/engine/xml/XercesTestEnv.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // Xerces-C 3.2 leaks the DOCTYPE's root declaration whenever an external DTD subset is read.
@@ -36,8 +36,6 @@ extern "C" const char* __lsan_default_suppressions() {
 XERCES_CPP_NAMESPACE_USE
 
 namespace {
-
-const testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new XercesTestEnv);
 
 namespace fs = std::filesystem;
 

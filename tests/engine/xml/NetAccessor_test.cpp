@@ -14,8 +14,8 @@
 #include "engine/xml/LXercesPlatform.h"
 #include "engine/xml/WinInetNetAccessor.h"
 #include "platform/Utf.h"
-#include "tests/engine/xml/XercesTestEnv.h"
 #include "tests/support/Programs.h"
+#include "tests/support/XercesTestEnv.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // Xerces-C 3.2 leaks the DOCTYPE's root declaration whenever a document's external DTD subset is
@@ -34,8 +34,6 @@ using qv::U16;
 using qv::U8;
 
 namespace {
-
-const testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new XercesTestEnv);
 
 // The loopback peers of net_peer.py: started per test, stopped by closing their input.
 class NetPeer {
