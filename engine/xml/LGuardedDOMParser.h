@@ -22,4 +22,5 @@ public:
 
 private:
     LNestingDepthGuard m_guard;
+    bool m_endingEmpty = false;
 };

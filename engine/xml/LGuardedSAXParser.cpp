@@ -6,6 +6,7 @@ using namespace xercesc;
 
 LGuardedSAXParser::LGuardedSAXParser(XMLValidator* validator, MemoryManager* manager, XMLGrammarPool* pool)
     : SAXParser(validator, manager, pool), m_guard(this, getScanner().getLocator()) {
+    m_guard.AttachScanner(const_cast<XMLScanner*>(&getScanner()));
     installAdvDocHandler(&m_guard);
 }
 

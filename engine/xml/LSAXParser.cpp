@@ -17,7 +17,7 @@ std::u16string Text(const XMLCh* text) {
 LSAXParser::LSAXParser() : SAX2XMLReaderImpl(XMLPlatformUtils::fgMemoryManager, nullptr) {
     LXercesPlatform::ConfigureForOutsideInput(*this);
     SAX2XMLReaderImpl::setDTDHandler(&m_dtdHandler);
-    m_depthGuard.Attach(this, nullptr);
+    m_depthGuard.AttachTo(*this);
     installAdvDocHandler(&m_depthGuard);
 }
 

@@ -56,7 +56,6 @@ private:
         }
     };
     ForwardingDTDHandler m_dtdHandler;
-    // The reader offers no locator of its own: a refusal carries no line and column.
     LNestingDepthGuard m_depthGuard;
     XERCES_CPP_NAMESPACE::DTDHandler* m_callerDTDHandler = nullptr;
 };

@@ -14,9 +14,11 @@
 #include "engine/xml/LXMLInfo.h"
 #include "engine/xml/PrettyPrintXML.h"
 #include "engine/xml/ScanXMLInfo.h"
+
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
+#include <xercesc/dom/DOMElement.hpp>
 
 namespace {
 
@@ -189,6 +191,73 @@ TEST(NestingDepth, ValidatorWorksAfterARefusal) {
         EXPECT_FALSE(validator.CheckWellFormedFile(U16Path(dir / "deep.xml"))->m_wellFormed);
         EXPECT_TRUE(validator.CheckWellFormedFile(U16Path(dir / "flat.xml"))->m_wellFormed);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Deep documents keep their namespaces: the guard restates the bindings in scope every few
+// levels so that lookups stay short, which must change no element's namespace.
+TEST(NestingDepth, DeepNamespacesResolveAsDeclared) {
+    constexpr int kDepth = 400;
+    std::string text = "<e0 xmlns:p='urn:p'>";
+    for (int i = 1; i < kDepth; ++i) {
+        std::string tag = "<e" + std::to_string(i);
+        if (i == 100)
+            tag += " xmlns='urn:d'";
+        if (i == 150)
+            tag += " xmlns=''";
+        if (i == 200)
+            tag += " xmlns:p='urn:q'";
+        text += tag + "><p:leaf/>";
+    }
+    for (int i = kDepth - 1; i >= 0; --i)
+        text += "</e" + std::to_string(i) + ">";
+    std::unique_ptr<LXercesValidateResults> results;
+    auto document = ParseTaggedDocument(qv::Utf8ToUtf16(text), results, nullptr, true, false, true);
+    ASSERT_TRUE(document);
+    ASSERT_EQ(results->GetCount(), 0u);
+    const xercesc::DOMElement* element = document->getDocumentElement();
+    for (int i = 0; i < kDepth && element; ++i) {
+        SCOPED_TRACE("level " + std::to_string(i));
+        const XMLCh* uri = element->getNamespaceURI();
+        const std::u16string expectedDefault = i >= 100 && i < 150 ? u"urn:d" : u"";
+        EXPECT_EQ(std::u16string(uri ? uri : u""), expectedDefault);
+        const xercesc::DOMElement* leaf = element->getFirstElementChild();
+        if (i > 0) {
+            ASSERT_NE(leaf, nullptr);
+            EXPECT_EQ(std::u16string(leaf->getNamespaceURI()), i >= 200 ? u"urn:q" : u"urn:p");
+            element = leaf->getNextElementSibling();
+        } else {
+            element = leaf;
+        }
+    }
+}
+
+// A prefix bound deep down is not carried past the element that binds it, restated or not.
+TEST(NestingDepth, RestatedBindingsEndWithTheirElement) {
+    std::string text = "<r>";
+    for (int i = 1; i < 70; ++i)
+        text += "<a>";
+    text += "<b xmlns:q='urn:q'>";
+    for (int i = 0; i < 200; ++i)
+        text += "<q:c>";
+    for (int i = 0; i < 200; ++i)
+        text += "</q:c>";
+    text += "</b><q:after/>";
+    for (int i = 1; i < 70; ++i)
+        text += "</a>";
+    text += "</r>";
+    qv::test::TempDir dir;
+    qv::test::WriteFileBytes(dir / "scoped.xml", text);
+    LXercesValidator validator;
+    ASSERT_TRUE(validator.Init(nullptr, nullptr, false));
+    auto results = validator.CheckWellFormedFile(U16Path(dir / "scoped.xml"));
+    EXPECT_FALSE(results->m_wellFormed);
+    ASSERT_EQ(results->GetCount(), 1u);
+    EXPECT_NE(results->GetResult(0)->GetDescription().find(u"'q'"), std::u16string::npos)
+        << qv::U8(results->GetResult(0)->GetDescription());
 }
 
 } // namespace
