@@ -8,6 +8,7 @@
 
 #include "engine/schematron/LSchematronSettings.h"
 #include "engine/schematron/LSchematron_XSLEngine.h"
+#include "engine/settings/LAppSettingsData.h"
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LXMLInfo.h"
 #include "engine/xml/ScanXMLInfo.h"
@@ -32,6 +33,13 @@ std::string Describe(const LValidateResults& results) {
     return text;
 }
 
+// The settings of a first start: the program folder's skeletons and pre-processes.
+LSchematronSettings DefaultSettings() {
+    LAppSettingsData defaults;
+    defaults.SetDefaultToolPaths(U16Path(qv::test::BuildDir() / "share/quorvin"), u"");
+    return defaults.m_SchematronSettings;
+}
+
 int CountFiles(const fs::path& folder) {
     int count = 0;
     for ([[maybe_unused]] const auto& entry : fs::recursive_directory_iterator(folder))
@@ -39,25 +47,16 @@ int CountFiles(const fs::path& folder) {
     return count;
 }
 
-class SchematronSaxon : public testing::Test {
+class SchematronSaxon : public qv::test::SaxonTest {
 protected:
     void SetUp() override {
-        std::string why;
-        const auto state = qv::test::EnsureJava(why);
-        if (state == qv::test::JavaState::NotFound)
-            GTEST_SKIP() << why;
-        ASSERT_EQ(state, qv::test::JavaState::Running) << why;
-        m_saxon = std::make_unique<LTransformXSL_Saxon>(&GetJavaRuntime());
+        SaxonTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_EQ(m_saxon->GetProblem(), u"");
         fs::copy(qv::test::DataPath("schematron"), m_dir.path(), fs::copy_options::recursive);
-        m_settings.FillDefaultPaths(U16Path(qv::test::BuildDir() / "share/quorvin"));
+        m_settings = DefaultSettings();
         m_fixtureFiles = CountFiles(m_dir.path());
-    }
-    void TearDown() override {
-        if (!m_saxon)
-            return;
-        m_saxon.reset();
-        EXPECT_EQ(qv::test::JavaVmProblems(), "");
     }
 
     std::u16string Path(const char* name) const { return U16Path(m_dir / name); }
@@ -81,7 +80,6 @@ protected:
         return engine.Validate(item);
     }
 
-    std::unique_ptr<LTransformXSL_Saxon> m_saxon;
     LSchematronSettings m_settings;
     qv::test::TempDir m_dir;
     int m_fixtureFiles = 0;
@@ -301,8 +299,7 @@ TEST_F(SchematronSaxon, EveryFailureStage) {
         {"applying failed", "bad-test.sch", [](auto&) {}, "Unable to apply final schema XSL!\n"},
     };
     for (const auto& c : cases) {
-        m_settings = LSchematronSettings();
-        m_settings.FillDefaultPaths(U16Path(qv::test::BuildDir() / "share/quorvin"));
+        m_settings = DefaultSettings();
         c.change(m_settings);
         auto engine = Engine(c.schema);
         auto results = Check(*engine, "order-valid.xml");
