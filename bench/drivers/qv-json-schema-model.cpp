@@ -15,6 +15,7 @@
 #include "engine/util/TextFiles.h"
 #include "platform/Utf.h"
 #include "json/convert/JSONToTree.h"
+#include "json/schemamodel/JSONSchemaLookup.h"
 #include "json/schemamodel/LJSONCaretContext.h"
 #include "json/schemamodel/LJSONSchemaNode.h"
 #include "json/schemamodel/SchemaOutput.h"
@@ -25,92 +26,6 @@ int Usage() {
     std::fprintf(stderr, "usage: qv-json-schema-model --model|--text|--svg SCHEMA\n"
                          "       qv-json-schema-model --tip SCHEMA NAME...\n");
     return 2;
-}
-
-const char* KindName(int kind) {
-    switch (kind) {
-    case kJSONNodeObject:
-        return "object";
-    case kJSONNodeArray:
-        return "array";
-    case kJSONNodeValue:
-        return "value";
-    default:
-        return "root";
-    }
-}
-
-// One line per node, two spaces of indent a level: section or "plain" with the name, node
-// kind, value, types, keywords and required names.
-void WriteModel(const LJSONSchemaNode& root, LMemChunkBuffer& out) {
-    static const char* const kTypes[] = {"root",    "object", "array",   "string",
-                                         "integer", "number", "boolean", "null"};
-    std::vector<std::pair<const LJSONSchemaNode*, int>> pending{{&root, 0}};
-    std::u16string line;
-    while (!pending.empty()) {
-        auto [node, depth] = pending.back();
-        pending.pop_back();
-        line.assign(static_cast<std::size_t>(depth) * 2, u' ');
-        if (node->GetSectionKind() != kSchemaSectionNone) {
-            line += SchemaSectionKeyword(node->GetSectionKind());
-        } else {
-            line += u"plain \"";
-            line += node->Name();
-            line += u'"';
-        }
-        line += u' ';
-        line += qv::U16(KindName(node->GetNodeKind()));
-        if (node->GetNodeKind() == kJSONNodeValue) {
-            line += u' ';
-            AppendSchemaValue(node->Value(), node->GetValueType(), line);
-        }
-        if (node->GetTypeBits() != 0) {
-            line += u" types=";
-            bool first = true;
-            for (int bit = 0; bit < 8; ++bit) {
-                if ((node->GetTypeBits() & (1u << bit)) == 0)
-                    continue;
-                line += first ? u"" : u",";
-                line += qv::U16(kTypes[bit]);
-                first = false;
-            }
-        }
-        if (node->IsRequired())
-            line += u" required";
-        for (auto it = node->KeywordsBegin(); it != node->KeywordsEnd(); ++it) {
-            line += u" ";
-            line += it->first;
-            line += u'=';
-            AppendSchemaValue(it->second.m_value, it->second.m_valueType, line);
-        }
-        for (const std::u16string& name : node->GetOtherRequiredNames()) {
-            line += u" required-name=\"";
-            line += name;
-            line += u'"';
-        }
-        line += u'\n';
-        out.AppendString(line);
-        for (std::size_t i = node->GetChildCount(); i-- > 0;)
-            pending.emplace_back(node->GetChild(i), depth + 1);
-    }
-}
-
-// The characters of a UTF-8 name as the editor scans them: each character's bytes packed first
-// byte lowest, the last character first.
-std::vector<std::uint32_t> ScannedChars(const std::string& name) {
-    std::vector<std::uint32_t> chars;
-    for (std::size_t i = 0; i < name.size();) {
-        const unsigned char lead = static_cast<unsigned char>(name[i]);
-        std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        if (i + length > name.size())
-            length = name.size() - i;
-        std::uint32_t packed = 0;
-        for (std::size_t b = 0; b < length; ++b)
-            packed |= static_cast<std::uint32_t>(static_cast<unsigned char>(name[i + b])) << (8 * b);
-        chars.insert(chars.begin(), packed);
-        i += length;
-    }
-    return chars;
 }
 
 } // namespace
@@ -149,10 +64,10 @@ int main(int argc, char** argv) {
     LMemChunkBuffer output;
     if (tip) {
         LJSONCaretContext context;
-        context.m_steps.push_back({u'{', {}, u""});
+        std::vector<std::u16string> names;
         for (int i = 3; i < argc; ++i)
-            context.m_steps.insert(context.m_steps.begin(),
-                                   {i + 1 < argc ? u'{' : 0, ScannedChars(argv[i]), u""});
+            names.push_back(qv::U16(argv[i]));
+        context.m_steps = CaretPathOfNames(names);
         std::u16string callTip, schemaPath;
         context.GetSchemaCallTip(tree.get(), callTip, schemaPath);
         output.AppendString(callTip)
@@ -160,7 +75,7 @@ int main(int argc, char** argv) {
             .AppendString(schemaPath)
             .AppendString(u"\n");
     } else if (mode == "--model") {
-        WriteModel(*model, output);
+        DescribeJSONSchemaModel(*model, output);
     } else {
         tree.reset();
         if (mode == "--text") {

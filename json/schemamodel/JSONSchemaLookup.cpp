@@ -1,5 +1,6 @@
 #include "json/schemamodel/JSONSchemaLookup.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/Utf.h"
@@ -116,6 +117,33 @@ void AppendReversedChars(const std::vector<std::uint32_t>& chars, std::u16string
                             (decoded.size() == 2 && decoded[0] >= 0xD800 && decoded[0] <= 0xDBFF);
         out += single ? decoded : std::u16string(1, u'\uFFFD');
     }
+}
+
+std::vector<std::uint32_t> PackScannedChars(std::u16string_view name) {
+    std::vector<std::uint32_t> chars;
+    std::string bytes;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const bool pair = name[i] >= 0xD800 && name[i] <= 0xDBFF && i + 1 < name.size() &&
+                          name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF;
+        bytes = qv::U8(name.substr(i, pair ? 2 : 1));
+        if (pair)
+            ++i;
+        std::uint32_t packed = 0;
+        for (std::size_t b = 0; b < bytes.size() && b < 4; ++b)
+            packed |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[b])) << (8 * b);
+        chars.push_back(packed);
+    }
+    std::reverse(chars.begin(), chars.end());
+    return chars;
+}
+
+std::vector<LCaretPathStep> CaretPathOfNames(const std::vector<std::u16string>& names) {
+    std::vector<LCaretPathStep> steps;
+    for (std::size_t i = names.size(); i-- > 0;)
+        steps.push_back(
+            {i + 1 < names.size() ? static_cast<std::int32_t>(u'{') : 0, PackScannedChars(names[i]), u""});
+    steps.push_back({u'{', {}, u""});
+    return steps;
 }
 
 bool IsPropertiesMap(const LJSONNode* node) {

@@ -22,6 +22,14 @@ using LSchemaVisitedSet = std::unordered_set<const LJSONNode*>;
 // invalid sequence gives U+FFFD, a character beyond U+FFFF its surrogate pair.
 void AppendReversedChars(const std::vector<std::uint32_t>& chars, std::u16string& out);
 
+// The reverse: a name as the editor's backward scan yields it (drivers and tests build paths
+// with it).
+std::vector<std::uint32_t> PackScannedChars(std::u16string_view name);
+// The steps, innermost first, of a caret after the last of these member names (outermost
+// first), each name's value an object inside the previous one's: the document's own bracket,
+// then one step per name.
+std::vector<LCaretPathStep> CaretPathOfNames(const std::vector<std::u16string>& names);
+
 // Whether the node is the "properties" map of a schema, not a property named "properties"
 // declared inside such a map.
 bool IsPropertiesMap(const LJSONNode* node);

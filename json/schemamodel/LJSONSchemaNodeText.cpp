@@ -201,6 +201,65 @@ void WriteSchemaValue(std::u16string_view text, std::int32_t valueType, LMemChun
         out.AppendString(value);
 }
 
+void DescribeJSONSchemaModel(const LJSONSchemaNode& root, LMemChunkBuffer& out) {
+    static constexpr std::u16string_view kKinds[] = {u"root", u"document", u"object", u"array", u"value"};
+    SchemaTextSink sink(out);
+    std::u16string& line = sink.Text();
+    std::vector<std::pair<const LJSONSchemaNode*, int>> pending{{&root, 0}};
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        line.append(static_cast<std::size_t>(depth) * 2, u' ');
+        if (node->GetSectionKind() != kSchemaSectionNone) {
+            line += SchemaSectionKeyword(node->GetSectionKind());
+        } else {
+            line += u"plain \"";
+            line += node->Name();
+            line += u'"';
+        }
+        line += u' ';
+        const int kind = node->GetNodeKind();
+        line += kKinds[kind >= 0 && kind <= kJSONNodeValue ? kind : 0];
+        if (kind == kJSONNodeValue) {
+            line += u' ';
+            AppendSchemaValue(node->Value(), node->GetValueType(), line);
+        }
+        if (node->GetTypeBits() != 0) {
+            line += u" types=";
+            bool first = true;
+            if ((node->GetTypeBits() & kJSONTypeRoot) != 0) {
+                line += u"root";
+                first = false;
+            }
+            for (const auto& [bit, name] : kTypeOrder) {
+                if ((node->GetTypeBits() & bit) == 0)
+                    continue;
+                if (!first)
+                    line += u',';
+                line += name;
+                first = false;
+            }
+        }
+        if (node->IsRequired())
+            line += u" required";
+        for (auto it = node->KeywordsBegin(); it != node->KeywordsEnd(); ++it) {
+            line += u' ';
+            line += it->first;
+            line += u'=';
+            AppendSchemaValue(it->second.m_value, it->second.m_valueType, line);
+        }
+        for (const std::u16string& name : node->GetOtherRequiredNames()) {
+            line += u" required-name=\"";
+            line += name;
+            line += u'"';
+        }
+        line += u'\n';
+        sink.Step();
+        for (std::size_t i = node->GetChildCount(); i-- > 0;)
+            pending.emplace_back(node->GetChild(i), depth + 1);
+    }
+}
+
 void LJSONSchemaNode::WriteJSON(LMemChunkBuffer& out, int indent) const {
     SchemaTextWriter(out, nullptr).Write(*this, indent);
 }

@@ -15,6 +15,12 @@ class LMemChunkBuffer;
 void WriteSchemaValue(std::u16string_view text, std::int32_t valueType, LMemChunkBuffer& out);
 void AppendSchemaValue(std::u16string_view text, std::int32_t valueType, std::u16string& out);
 
+// An outline of a model, one line per node with two spaces of indent a level: the section
+// keyword or "plain" with the name in quotes, the node kind (root, object, array or value with
+// its value), "types=" with the type names, "required", each keyword as name=value and each
+// other required name as required-name="...".
+void DescribeJSONSchemaModel(const LJSONSchemaNode& root, LMemChunkBuffer& out);
+
 // The schema text of a model written from its top schema node as a node without a parent (no
 // label, no leading line break), as the schema view writes its own copy of the model.
 void WriteJSONSchemaText(const LJSONSchemaNode& top, LMemChunkBuffer& out);
