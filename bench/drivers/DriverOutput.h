@@ -1,18 +1,19 @@
-// Shared by the drivers: the engine's UTF-16 output buffers written to a stream as UTF-8.
+// Shared by the drivers: a chunk buffer of UTF-16 text written to a stream as UTF-8.
 #pragma once
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "engine/util/LMemChunkBuffer.h"
 #include "platform/Utf.h"
 
 namespace qv::driver {
 
-constexpr std::size_t kSlice = 65536; // code units
-
-// Writes the buffer chunk by chunk; a surrogate pair split between chunks is joined first.
+// Chunk by chunk, in slices so that the UTF-8 block is reused while it is in cache; a surrogate
+// pair split between chunks is joined first. False when the stream refuses the bytes.
 inline bool WriteBuffer(const LMemChunkBuffer& buffer, std::FILE* out) {
+    constexpr std::size_t kSlice = 65536; // code units
     std::u16string carry;
     std::string bytes;
     for (const auto& chunk : buffer.Chunks()) {
@@ -30,7 +31,6 @@ inline bool WriteBuffer(const LMemChunkBuffer& buffer, std::FILE* out) {
             carry.assign(1, units.back());
             units.remove_suffix(1);
         }
-        // In slices, so that the UTF-8 block is reused while it is in cache.
         while (!units.empty()) {
             std::size_t n = units.size() < kSlice ? units.size() : kSlice;
             if (n < units.size() && units[n - 1] >= 0xD800 && units[n - 1] <= 0xDBFF) {
