@@ -459,16 +459,16 @@ int LJSONSchemaNode::WriteSVG(LMemChunkBuffer& out, int x, int y, bool measureOn
     return order[0].m_height;
 }
 
-void WriteJSONSchemaPage(const LJSONSchemaNode& top, LMemChunkBuffer& out) {
-    LMemChunkBuffer drawing;
-    int widest = 0;
-    const int height = top.WriteSVG(drawing, 0, 0, false, widest, 0);
-    std::u16string head = u"<!DOCTYPE html><html><body><svg ";
-    AppendAttribute(head, u"width", widest);
+void WriteJSONSchemaPage(const LJSONSchemaNode& top, LMemChunkBuffer& out, const LSchemaOutputDrain& drain) {
+    // The measures come first: the svg element's size heads the drawing.
+    const std::vector<Measure> order = MeasureTree(top);
+    SchemaTextSink sink(out, &drain);
+    std::u16string& head = sink.Text();
+    head += u"<!DOCTYPE html><html><body><svg ";
+    AppendAttribute(head, u"width", order[0].m_widest);
     head += u' ';
-    AppendAttribute(head, u"height", height);
+    AppendAttribute(head, u"height", order[0].m_height);
     head += u'>';
-    out.AppendString(head);
-    out.AppendBuffer(drawing, false);
-    out.AppendString(u"</svg></body></html>");
+    DrawTree(sink, order, 0, 0, 0);
+    sink.Text() += u"</svg></body></html>";
 }

@@ -297,6 +297,34 @@ TEST(JSONSchemaDiagram, CloneWritesTheSame) {
     EXPECT_EQ(BufferText(pageA), BufferText(pageB));
 }
 
+// A caller that streams takes the output in pieces as it is written; the pieces joined are the
+// text and the page written whole, the page's head included.
+TEST(JSONSchemaDiagram, StreamedPiecesMakeTheWholeOutput) {
+    std::u16string schema = u"{\"type\": \"object\", \"properties\": {";
+    for (int i = 0; i < 2000; ++i)
+        schema += (i ? u", \"p" : u"\"p") + qv::U16(std::to_string(i)) +
+                  u"\": {\"type\": \"string\", \"minLength\": 1}";
+    schema += u"}}";
+    auto model = Model(schema);
+    ASSERT_NE(model, nullptr);
+    using Writer = void (*)(const LJSONSchemaNode&, LMemChunkBuffer&, const LSchemaOutputDrain&);
+    for (Writer write :
+         {static_cast<Writer>(WriteJSONSchemaText), static_cast<Writer>(WriteJSONSchemaPage)}) {
+        LMemChunkBuffer whole, streamed;
+        write(*model->GetChild(0), whole, {});
+        std::u16string joined;
+        int pieces = 0;
+        write(*model->GetChild(0), streamed, [&](LMemChunkBuffer& out) {
+            joined += BufferText(out);
+            out.Clear();
+            ++pieces;
+        });
+        EXPECT_GT(pieces, 1);
+        EXPECT_FALSE(streamed.HasData());
+        EXPECT_EQ(joined, BufferText(whole));
+    }
+}
+
 // Pages of every kind of node, read by xmllint and by Xerces as XML.
 TEST(JSONSchemaDiagram, PagesAreWellFormedXML) {
     const fs::path data = qv::test::DataPath("schemamodel");
