@@ -165,7 +165,7 @@ bool AtomicFile::Commit(struct stat* written) {
         if (fchmod(m_fd, st.st_mode & 07777) != 0)
             return fail("cannot set the mode of", errno);
     }
-    if (fsync(m_fd) != 0)
+    if (m_sync && fsync(m_fd) != 0)
         return fail("cannot write", errno);
     if (written && fstat(m_fd, written) != 0)
         return fail("cannot write", errno);
@@ -185,7 +185,7 @@ bool AtomicFile::Commit(struct stat* written) {
     m_tempName.clear();
     // The rename reaches the disk with the folder. A file system that cannot sync folders
     // says so with EINVAL; any other failure means the new name may not last.
-    const int folderSync = fsync(m_folderFd) == 0 ? 0 : errno;
+    const int folderSync = !m_sync || fsync(m_folderFd) == 0 ? 0 : errno;
     CloseQuietly(m_folderFd);
     if (folderSync != 0 && folderSync != EINVAL && folderSync != EROFS)
         return Fail("cannot sync the folder of", m_target, folderSync);
