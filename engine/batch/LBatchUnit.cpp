@@ -35,6 +35,26 @@ constexpr UnitType kUnitTypes[] = {
     {u"dsigverify", kBatchUnitDSIGVerify},
 };
 
+// Drops the indentation of a parsed file, which the writer would otherwise carry into the next
+// file's layout.
+void RemoveWhitespaceText(DOMNode* node) {
+    DOMNode* child = node->getFirstChild();
+    while (child) {
+        DOMNode* next = child->getNextSibling();
+        if (child->getNodeType() == DOMNode::TEXT_NODE) {
+            const XMLCh* text = child->getNodeValue();
+            bool blank = true;
+            for (const XMLCh* c = text; c && *c && blank; ++c)
+                blank = *c == u' ' || *c == u'\t' || *c == u'\n' || *c == u'\r';
+            if (blank)
+                node->removeChild(child)->release();
+        } else {
+            RemoveWhitespaceText(child);
+        }
+        child = next;
+    }
+}
+
 std::unique_ptr<LBatchUnit> CreateUnitOfKind(std::int32_t kind) {
     switch (kind) {
     case kBatchUnitValidation:
@@ -245,7 +265,7 @@ void LEmbeddedTask::Read(const DOMElement* unit) {
     if (!implementation)
         return;
     DOMDocument* kept = implementation->createDocument();
-    kept->appendChild(kept->importNode(parameters, true));
+    RemoveWhitespaceText(kept->appendChild(kept->importNode(parameters, true)));
     if (m_kept)
         m_kept->release();
     m_kept = kept;
