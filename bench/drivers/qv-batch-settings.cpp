@@ -12,6 +12,7 @@
 #include "engine/xml/LXercesPlatform.h"
 #include "platform/Locale.h"
 #include "platform/Utf.h"
+#include "json/convert/JSONTaskElements.h"
 
 int main(int argc, char** argv) {
     qv::UseUtf8Locale();
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     }
     RegisterEngineTaskElements();
     RegisterDSIGTaskElements();
+    RegisterJSONTaskElements();
 
     LBatchSettings settings;
     if (!settings.LoadFromFile(qv::NativeToPath(argv[1]))) {

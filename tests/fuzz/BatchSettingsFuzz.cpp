@@ -15,6 +15,7 @@
 #include "engine/xml/LXercesPlatform.h"
 #include "platform/Locale.h"
 #include "platform/Utf.h"
+#include "json/convert/JSONTaskElements.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ const Setup& GetSetup() {
         s.xerces = std::make_unique<LXercesPlatform::Scope>();
         RegisterEngineTaskElements();
         RegisterDSIGTaskElements();
+        RegisterJSONTaskElements();
         char pattern[] = "/tmp/qv-fuzz-batch-XXXXXX";
         if (!mkdtemp(pattern))
             std::abort();

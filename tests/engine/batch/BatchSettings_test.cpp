@@ -19,6 +19,8 @@
 #include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
+#include "json/convert/JSONTaskElements.h"
+#include "json/convert/LJSON2XMLConvertTask.h"
 
 using qv::test::DataPath;
 using qv::test::ReadFileBytes;
@@ -185,6 +187,7 @@ protected:
     void SetUp() override {
         RegisterEngineTaskElements();
         RegisterDSIGTaskElements();
+        RegisterJSONTaskElements();
     }
     void TearDown() override { RegisterDSIGTaskElements(); }
 
@@ -389,6 +392,34 @@ TEST_F(BatchSettings, ReaderAcceptsWhatTheWriterNeverWrites) {
         if (c.check)
             c.check(settings);
     }
+}
+
+TEST_F(BatchSettings, ConversionTasksComeFromTheFactoryAsPostRunTasks) {
+    LBatchSettings settings;
+    ASSERT_TRUE(Load(settings,
+                     "<b><batch_units><log_document path='l'><task type='json2xml'><parameters "
+                     "json_input='in.json' output_path='out.xml' overwrite='1'/></task></log_document>"
+                     "</batch_units></b>"));
+    const auto* task = dynamic_cast<const LJSON2XMLConvertTask*>(settings.GetLogDocumentTask());
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(U8(task->m_input), "in.json");
+    EXPECT_EQ(U8(task->m_output), "out.xml");
+    EXPECT_TRUE(task->m_overwrite);
+    std::string written;
+    ASSERT_TRUE(settings.Serialize(written));
+    EXPECT_NE(written.find("<parameters json_input=\"in.json\" output_path=\"out.xml\" overwrite=\"true\"/>"),
+              std::string::npos);
+    LBatchSettings reread;
+    ASSERT_TRUE(Load(reread, written));
+    std::string again;
+    ASSERT_TRUE(reread.Serialize(again));
+    EXPECT_EQ(again, written);
+
+    // XML to JSON has no task XML of its own: the factory still gives its task.
+    ASSERT_TRUE(Load(settings, "<b><batch_units><log_document path='l'><task type='xml2json'/></log_document>"
+                               "</batch_units></b>"));
+    ASSERT_NE(settings.GetLogDocumentTask(), nullptr);
+    EXPECT_EQ(settings.GetLogDocumentTask()->GetType(), kTaskXML2JSON);
 }
 
 TEST_F(BatchSettings, EntityBombIsRefusedQuickly) {
