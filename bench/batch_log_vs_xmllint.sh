@@ -7,7 +7,7 @@
 # Usage: bench/batch_log_vs_xmllint.sh [build dir]   (env RUNS: best of, default 3; FILES: 10000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BUILD_DIR=${1:-${QV_BUILD_DIR:-build}}
+BUILD_DIR=$(cd "${1:-${QV_BUILD_DIR:-build}}" && pwd)
 RUNS=${RUNS:-3}
 FILES=${FILES:-10000}
 DRIVER="$BUILD_DIR/bin/qv-batch-log"
@@ -37,24 +37,26 @@ for i in range(count):
         f.write(text)
 PY
 
-# Best wall time of RUNS runs, in seconds. The first argument is the set of exit codes that
-# count as a run that worked (xmllint and quorvin report the broken files).
+# Best wall time and best CPU time (user + system) of RUNS runs, in seconds, as "wall cpu". The
+# first argument is the set of exit codes that count as a run that worked (xmllint and quorvin
+# report the broken files). CPU time says more than wall time on a busy machine.
 best_of() {
-    local ok="$1" best="" t0 t1 t rc
+    local ok="$1" best="" bestcpu="" rc
     shift
     for _ in $(seq "$RUNS"); do
-        t0=$(date +%s.%N)
         set +e
-        "$@" >/dev/null 2>&1
+        /usr/bin/time -f "%e %U %S" -o "$WORK/time" "$@" >/dev/null 2>&1
         rc=$?
         set -e
-        t1=$(date +%s.%N)
         case " $ok " in *" $rc "*) ;; *) echo "bench: failed: $1 ... (exit $rc)" >&2; exit 1 ;; esac
-        t=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')
-        if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
+        read -r wall user sys < <(tail -1 "$WORK/time")
+        cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
+        if [ -z "$best" ] || awk -v t="$wall" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$wall; fi
+        if [ -z "$bestcpu" ] || awk -v t="$cpu" -v b="$bestcpu" 'BEGIN { exit !(t < b) }'; then bestcpu=$cpu; fi
     done
-    printf '%.3f' "$best"
+    printf '%.2f %.2f' "$best" "$bestcpu"
 }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 cd "$WORK/small"
 files=(*.xml)
@@ -69,11 +71,16 @@ entries=$(grep -c '<file ' "$WORK/log.xml")
 [ "$entries" -eq "${#files[@]}" ] || { echo "bench: the log holds $entries entries" >&2; exit 1; }
 xmllint --noout "$WORK/log.xml"
 
-printf '%-44s %9s %9s %7s %7s\n' "${#files[@]} small files, one call" "qv s" "xmllint s" "ratio" "target"
-printf '%-44s %9s %9s %7.2f %7s\n' "qv-batch-log (log $(($(stat -c %s "$WORK/log.xml") / 1000)) kB, 500 saves)" \
-    "$log_time" "$x_time" "$(awk -v a="$log_time" -v b="$x_time" 'BEGIN { print a / b }')" "<= 2.5"
-printf '%-44s %9s %9s %7.2f\n' "qv-batch-log --xinclude" "$xinclude_time" "$x_time" \
-    "$(awk -v a="$xinclude_time" -v b="$x_time" 'BEGIN { print a / b }')"
-[ -n "$wf_time" ] && printf '%-44s %9s %9s %7.2f\n' "quorvin -wf (no log)" "$wf_time" "$x_time" \
-    "$(awk -v a="$wf_time" -v b="$x_time" 'BEGIN { print a / b }')"
+read -r x_wall x_cpu <<<"$x_time"
+printf '%-40s %8s %8s %6s %8s %8s %6s %7s\n' "${#files[@]} small files, one call" "wall s" "xmllint" "ratio" \
+    "cpu s" "xmllint" "ratio" "target"
+row() {
+    local name="$1" wall cpu
+    read -r wall cpu <<<"$2"
+    printf '%-40s %8s %8s %6s %8s %8s %6s %7s\n' "$name" "$wall" "$x_wall" "$(ratio "$wall" "$x_wall")" \
+        "$cpu" "$x_cpu" "$(ratio "$cpu" "$x_cpu")" "${3:-}"
+}
+row "qv-batch-log (log $(($(stat -c %s "$WORK/log.xml") / 1000)) kB, 500 saves)" "$log_time" "<= 2.5"
+row "qv-batch-log --xinclude" "$xinclude_time"
+[ -n "$wf_time" ] && row "quorvin -wf (no log)" "$wf_time"
 exit 0

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -176,7 +177,8 @@ bool AtomicFile::Commit(struct stat* written) {
     };
     // The replaced file's mode and owner.
     struct stat st;
-    if (stat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    const bool replacesFile = stat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (replacesFile) {
         if (fchown(m_fd, st.st_uid, st.st_gid) != 0) {
             // Not our file to give away: the mode without set-id bits still holds.
             st.st_mode &= ~(S_ISUID | S_ISGID);
@@ -199,7 +201,17 @@ bool AtomicFile::Commit(struct stat* written) {
         return fail("cannot write", errno);
     const std::size_t slash = m_target.rfind('/');
     const std::string name = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
-    if (FileOperationFails() || renameat(m_folderFd, m_tempName.c_str(), m_folderFd, name.c_str()) != 0)
+    // Unsynced, the names are exchanged instead: a rename over a file makes ext4 write the new
+    // data out at once, which would cost a file rewritten often more than its writing. The old
+    // content then leaves with the temporary name.
+    bool exchanged = false;
+    if (!m_sync && replacesFile && !FileOperationFails() &&
+        renameat2(m_folderFd, m_tempName.c_str(), m_folderFd, name.c_str(), RENAME_EXCHANGE) == 0) {
+        exchanged = true;
+        unlinkat(m_folderFd, m_tempName.c_str(), 0);
+    }
+    if (!exchanged &&
+        (FileOperationFails() || renameat(m_folderFd, m_tempName.c_str(), m_folderFd, name.c_str()) != 0))
         return fail("cannot replace", errno);
     m_tempName.clear();
     m_replaced = true;

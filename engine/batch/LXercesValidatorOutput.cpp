@@ -275,7 +275,8 @@ bool LXercesValidatorOutput::AppendEntry(DOMElement* entry) {
         return true;
     }
     // The entry lives on in the side file only.
-    std::string text;
+    std::string& text = m_serialized;
+    text.clear();
     const bool serialized = m_writer->Append(entry, 0, text);
     entry->release();
     if (m_logPath.empty())
@@ -305,34 +306,37 @@ void LXercesValidatorOutput::CloseSideFile() {
     m_sideFile = nullptr;
 }
 
-bool LXercesValidatorOutput::ComposeLog(bool trailingEmptyFile, std::string& bytes) {
-    bytes.clear();
+bool LXercesValidatorOutput::ComposeLog(bool trailingEmptyFile, std::vector<std::string_view>& pieces) {
+    pieces.clear();
     if (m_textValid && m_currentUnit) {
-        bytes.reserve(m_head.size() + m_finishedUnits.size() + m_unitText.size() + m_emptyFileText.size() +
-                      m_unitEnd.size() + m_tail.size());
-        bytes += m_head;
-        bytes += m_finishedUnits;
-        bytes += m_unitText;
+        // Written piece by piece: the log is never copied whole.
+        pieces = {m_head, m_finishedUnits, m_unitText};
         if (trailingEmptyFile)
-            bytes += m_emptyFileText;
-        bytes += m_unitEnd;
-        bytes += m_tail;
+            pieces.push_back(m_emptyFileText);
+        pieces.push_back(m_unitEnd);
+        pieces.push_back(m_tail);
         return true;
     }
+    m_serialized.clear();
     DOMElement* emptyFile = nullptr;
     if (trailingEmptyFile && m_currentUnit)
         emptyFile = static_cast<DOMElement*>(m_currentUnit->appendChild(m_document->createElement(u"file")));
-    const bool ok = m_writer->Append(m_document, 0, bytes);
+    const bool ok = m_writer->Append(m_document, 0, m_serialized);
     if (emptyFile)
         m_currentUnit->removeChild(emptyFile)->release();
+    pieces = {m_serialized};
     return ok;
 }
 
-bool LXercesValidatorOutput::WriteBytes(const std::u16string& path, const std::string& bytes, bool sync,
+bool LXercesValidatorOutput::WriteBytes(const std::u16string& path,
+                                        const std::vector<std::string_view>& pieces, bool sync,
                                         std::u16string& errorText) {
     qv::AtomicFile file;
     file.SetSync(sync);
-    if (file.Open(path) && file.Write(bytes) && file.Commit())
+    bool ok = file.Open(path);
+    for (std::size_t i = 0; ok && i < pieces.size(); ++i)
+        ok = file.Write(pieces[i]);
+    if (ok && file.Commit())
         return true;
     errorText = file.ErrorText();
     return false;
@@ -343,10 +347,10 @@ bool LXercesValidatorOutput::Save(const std::u16string& path) {
         return true;
     if (m_sideFile)
         std::fflush(m_sideFile);
-    std::string bytes;
+    std::vector<std::string_view> pieces;
     std::u16string errorText;
     try {
-        return ComposeLog(true, bytes) && WriteBytes(path, bytes, false, errorText);
+        return ComposeLog(true, pieces) && WriteBytes(path, pieces, false, errorText);
     } catch (const DOMException&) {
     } catch (const XMLException&) {
     }
@@ -360,10 +364,10 @@ bool LXercesValidatorOutput::WriteLog(const std::u16string& path, std::u16string
     }
     if (m_sideFile && (std::fflush(m_sideFile) != 0 || fsync(fileno(m_sideFile)) != 0))
         SideFileFailed(qv::SystemErrorText(errno));
-    std::string bytes;
+    std::vector<std::string_view> pieces;
     bool composed = false;
     try {
-        composed = ComposeLog(false, bytes);
+        composed = ComposeLog(false, pieces);
     } catch (const DOMException&) {
     } catch (const XMLException&) {
     }
@@ -371,5 +375,5 @@ bool LXercesValidatorOutput::WriteLog(const std::u16string& path, std::u16string
         errorText = u"The log holds characters that cannot be written.";
         return false;
     }
-    return WriteBytes(path, bytes, true, errorText);
+    return WriteBytes(path, pieces, true, errorText);
 }

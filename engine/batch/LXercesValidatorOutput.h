@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
@@ -77,8 +79,8 @@ private:
     bool SideFileFailed(const std::u16string& reason);
     // The document's bytes as they stand, with an empty `file` element at the end of the last
     // unit when asked; false when the serializer refused.
-    bool ComposeLog(bool trailingEmptyFile, std::string& bytes);
-    bool WriteBytes(const std::u16string& path, const std::string& bytes, bool sync,
+    bool ComposeLog(bool trailingEmptyFile, std::vector<std::string_view>& pieces);
+    bool WriteBytes(const std::u16string& path, const std::vector<std::string_view>& pieces, bool sync,
                     std::u16string& errorText);
 
     xercesc::DOMDocument* m_document;
@@ -105,4 +107,5 @@ private:
     std::string m_unitEnd;
     std::string m_tail;
     std::string m_emptyFileText;
+    std::string m_serialized; // the document written whole, or one side-file entry
 };
