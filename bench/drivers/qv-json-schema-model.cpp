@@ -78,11 +78,21 @@ int main(int argc, char** argv) {
         DescribeJSONSchemaModel(*model, output);
     } else {
         tree.reset();
+        // Written out piece by piece: a page can be many times the schema's size.
+        bool written = true;
+        const LSchemaOutputDrain drain = [&](LMemChunkBuffer& pieces) {
+            written = qv::driver::WriteBuffer(pieces, stdout) && written;
+            pieces.Clear();
+        };
         if (mode == "--text") {
-            WriteJSONSchemaText(*model->GetChild(0), output);
+            WriteJSONSchemaText(*model->GetChild(0), output, drain);
             output.AppendString(u"\n");
         } else {
-            WriteJSONSchemaPage(*model->GetChild(0), output);
+            WriteJSONSchemaPage(*model->GetChild(0), output, drain);
+        }
+        if (!written) {
+            std::fprintf(stderr, "cannot write the output\n");
+            return 1;
         }
     }
     if (!qv::driver::WriteBuffer(output, stdout)) {

@@ -251,6 +251,7 @@ void LJSONSchemaNode::FillFromJSON(const LJSONNode* json, bool data, std::vector
     const bool names = data || HoldsNames(m_sectionKind);
     const bool childData = data || HoldsData(m_sectionKind);
     std::vector<std::u16string> requiredNames;
+    m_children.reserve(json->GetChildCount());
     auto addPlain = [&](const LJSONNode* member) {
         LJSONSchemaNode* child = AppendChild(std::make_unique<LJSONSchemaNode>(kSchemaSectionNone, 0));
         work.push_back({child, member, childData});

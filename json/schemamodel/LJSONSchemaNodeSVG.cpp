@@ -40,6 +40,18 @@ void AppendAttribute(std::u16string& out, std::u16string_view name, int value) {
     out += u'"';
 }
 
+// "<rect" and the rectangle's place and size, given by its edges.
+void AppendRectStart(std::u16string& out, int left, int top, int right, int bottom) {
+    out += u"<rect ";
+    AppendAttribute(out, u"x", left);
+    out += u' ';
+    AppendAttribute(out, u"y", top);
+    out += u' ';
+    AppendAttribute(out, u"width", right - left);
+    out += u' ';
+    AppendAttribute(out, u"height", bottom - top);
+}
+
 void AppendRGB(std::u16string& out, LSVGColor color) {
     out += u"rgb(";
     AppendInt(out, color.m_red);
@@ -300,14 +312,7 @@ std::size_t CountSchemaTextChars(std::u16string_view text) {
 }
 
 void WriteSVGRect(std::u16string& out, int left, int top, int right, int bottom, LSVGColor fill) {
-    out += u"<rect ";
-    AppendAttribute(out, u"x", left);
-    out += u' ';
-    AppendAttribute(out, u"y", top);
-    out += u' ';
-    AppendAttribute(out, u"width", right - left);
-    out += u' ';
-    AppendAttribute(out, u"height", bottom - top);
+    AppendRectStart(out, left, top, right, bottom);
     out += u" style=\"fill:";
     AppendRGB(out, fill);
     out += u"\" />";
@@ -315,14 +320,7 @@ void WriteSVGRect(std::u16string& out, int left, int top, int right, int bottom,
 
 void WriteSVGFrame(std::u16string& out, int left, int top, int right, int bottom, int strokeWidth,
                    LSVGColor stroke, bool dashed) {
-    out += u"<rect ";
-    AppendAttribute(out, u"x", left);
-    out += u' ';
-    AppendAttribute(out, u"y", top);
-    out += u' ';
-    AppendAttribute(out, u"width", right - left);
-    out += u' ';
-    AppendAttribute(out, u"height", bottom - top);
+    AppendRectStart(out, left, top, right, bottom);
     if (dashed)
         out += u" stroke-dasharray=\"2, 2\"";
     out += u" style=\"fill: none; stroke-width: ";
@@ -459,16 +457,16 @@ int LJSONSchemaNode::WriteSVG(LMemChunkBuffer& out, int x, int y, bool measureOn
     return order[0].m_height;
 }
 
-void WriteJSONSchemaPage(const LJSONSchemaNode& top, LMemChunkBuffer& out) {
-    LMemChunkBuffer drawing;
-    int widest = 0;
-    const int height = top.WriteSVG(drawing, 0, 0, false, widest, 0);
-    std::u16string head = u"<!DOCTYPE html><html><body><svg ";
-    AppendAttribute(head, u"width", widest);
+void WriteJSONSchemaPage(const LJSONSchemaNode& top, LMemChunkBuffer& out, const LSchemaOutputDrain& drain) {
+    // The measures come first: the svg element's size heads the drawing.
+    const std::vector<Measure> order = MeasureTree(top);
+    SchemaTextSink sink(out, &drain);
+    std::u16string& head = sink.Text();
+    head += u"<!DOCTYPE html><html><body><svg ";
+    AppendAttribute(head, u"width", order[0].m_widest);
     head += u' ';
-    AppendAttribute(head, u"height", height);
+    AppendAttribute(head, u"height", order[0].m_height);
     head += u'>';
-    out.AppendString(head);
-    out.AppendBuffer(drawing, false);
-    out.AppendString(u"</svg></body></html>");
+    DrawTree(sink, order, 0, 0, 0);
+    sink.Text() += u"</svg></body></html>";
 }

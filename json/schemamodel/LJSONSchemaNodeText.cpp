@@ -21,7 +21,9 @@ constexpr std::array<std::pair<std::uint32_t, std::u16string_view>, 7> kTypeOrde
 
 class SchemaTextWriter {
 public:
-    SchemaTextWriter(LMemChunkBuffer& out, const LJSONSchemaNode* top) : m_sink(out), m_top(top) {}
+    SchemaTextWriter(LMemChunkBuffer& out, const LJSONSchemaNode* top,
+                     const LSchemaOutputDrain* drain = nullptr)
+        : m_sink(out, drain), m_top(top) {}
 
     void Write(const LJSONSchemaNode& start, int indent) {
         struct Frame {
@@ -264,6 +266,6 @@ void LJSONSchemaNode::WriteJSON(LMemChunkBuffer& out, int indent) const {
     SchemaTextWriter(out, nullptr).Write(*this, indent);
 }
 
-void WriteJSONSchemaText(const LJSONSchemaNode& top, LMemChunkBuffer& out) {
-    SchemaTextWriter(out, &top).Write(top, 0);
+void WriteJSONSchemaText(const LJSONSchemaNode& top, LMemChunkBuffer& out, const LSchemaOutputDrain& drain) {
+    SchemaTextWriter(out, &top, &drain).Write(top, 0);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,9 +22,16 @@ void AppendSchemaValue(std::u16string_view text, std::int32_t valueType, std::u1
 // other required name as required-name="...".
 void DescribeJSONSchemaModel(const LJSONSchemaNode& root, LMemChunkBuffer& out);
 
+// Called with the output buffer each time the writers have handed it a large piece of text: a
+// caller that streams the output takes the text away there and empties the buffer, so that a
+// big page never needs to be held whole. Without one everything stays in the buffer.
+using LSchemaOutputDrain = std::function<void(LMemChunkBuffer&)>;
+
 // The schema text of a model written from its top schema node as a node without a parent (no
 // label, no leading line break), as the schema view writes its own copy of the model.
-void WriteJSONSchemaText(const LJSONSchemaNode& top, LMemChunkBuffer& out);
+void WriteJSONSchemaText(const LJSONSchemaNode& top, LMemChunkBuffer& out,
+                         const LSchemaOutputDrain& drain = {});
 // The page "<!DOCTYPE html><html><body><svg width=.. height=..>", the diagram of the model
 // drawn from its top node at (0, 0), then "</svg></body></html>", with no line breaks.
-void WriteJSONSchemaPage(const LJSONSchemaNode& top, LMemChunkBuffer& out);
+void WriteJSONSchemaPage(const LJSONSchemaNode& top, LMemChunkBuffer& out,
+                         const LSchemaOutputDrain& drain = {});

@@ -6,10 +6,14 @@
 #include <string>
 
 #include "engine/util/LMemChunkBuffer.h"
+#include "json/schemamodel/SchemaOutput.h"
 
 class SchemaTextSink {
 public:
-    explicit SchemaTextSink(LMemChunkBuffer& out) : m_out(out) { m_text.reserve(kFlushUnits + 4096); }
+    explicit SchemaTextSink(LMemChunkBuffer& out, const LSchemaOutputDrain* drain = nullptr)
+        : m_out(out), m_drain(drain != nullptr && *drain ? drain : nullptr) {
+        m_text.reserve(kFlushUnits + 4096);
+    }
     ~SchemaTextSink() { Flush(); }
     SchemaTextSink(const SchemaTextSink&) = delete;
     SchemaTextSink& operator=(const SchemaTextSink&) = delete;
@@ -24,11 +28,14 @@ public:
         if (!m_text.empty()) {
             m_out.AppendString(m_text);
             m_text.clear();
+            if (m_drain != nullptr)
+                (*m_drain)(m_out);
         }
     }
 
 private:
     static constexpr std::size_t kFlushUnits = 64 * 1024;
     LMemChunkBuffer& m_out;
+    const LSchemaOutputDrain* m_drain;
     std::u16string m_text;
 };
