@@ -36,30 +36,6 @@ constexpr std::string_view kFinished = "\nFinished processing\n";
 constexpr std::u16string_view kValidationDidNotStart = u"The validation didn't start";
 constexpr std::u16string_view kWellFormedDidNotStart = u"The well-formed check didn't start";
 
-// The current folder, empty when it cannot be read.
-std::u16string CurrentFolder() {
-    std::string buffer(1024, '\0');
-    for (;;) {
-        if (::getcwd(buffer.data(), buffer.size()))
-            return qv::Utf8ToUtf16(buffer.c_str());
-        if (errno != ERANGE || buffer.size() > (1u << 20))
-            return {};
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-// A relative path made absolute against the current folder; unchanged when that is unknown.
-std::u16string AbsoluteFromCurrentFolder(const std::u16string& path) {
-    if (!IsRelativePath(path))
-        return path;
-    std::u16string folder = CurrentFolder();
-    if (folder.empty())
-        return path;
-    if (folder.back() != u'/')
-        folder += u'/';
-    return folder + path;
-}
-
 // The user catalog in the data folder; a missing or broken catalog leaves it empty.
 void LoadUserCatalog(LXMLCatalog& catalog) {
     std::u16string folder = GetAppDataFolder(u"Ostrelin");

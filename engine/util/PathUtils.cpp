@@ -144,6 +144,28 @@ bool IsRelativePath(std::u16string_view path) {
     return true;
 }
 
+std::u16string GetCurrentFolder() {
+    std::string buffer(1024, '\0');
+    for (;;) {
+        if (::getcwd(buffer.data(), buffer.size()))
+            return qv::Utf8ToUtf16(buffer.c_str());
+        if (errno != ERANGE || buffer.size() > (1u << 20))
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::u16string AbsoluteFromCurrentFolder(std::u16string_view path) {
+    if (!IsRelativePath(path))
+        return std::u16string(path);
+    std::u16string folder = GetCurrentFolder();
+    if (folder.empty())
+        return std::u16string(path);
+    if (folder.back() != u'/')
+        folder += u'/';
+    return folder.append(path);
+}
+
 std::u16string ResolveRelativePath(std::u16string_view baseFolder, std::u16string_view path) {
     if (baseFolder.empty() || path.empty())
         return {};

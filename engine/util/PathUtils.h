@@ -19,6 +19,10 @@ std::u16string RemoveExtension(std::u16string_view path);
 std::u16string GetParentFolder(std::u16string_view path);
 bool HasFileExtension(std::u16string_view path, std::u16string_view extension);
 bool IsRelativePath(std::u16string_view path);
+// The current working folder (no trailing '/'), empty when it cannot be read.
+std::u16string GetCurrentFolder();
+// A relative path made absolute against the current folder; unchanged when that is unknown.
+std::u16string AbsoluteFromCurrentFolder(std::u16string_view path);
 std::u16string ResolveRelativePath(std::u16string_view baseFolder, std::u16string_view path);
 void NormalizePath(std::u16string& text, bool lowerCase);
 void ParseExtensionList(std::u16string& text, std::vector<std::u16string>& list);
