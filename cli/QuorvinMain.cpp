@@ -1,17 +1,12 @@
 #include "cli/QuorvinMain.h"
 
-#include <cerrno>
-#include <clocale>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <new>
 #include <string_view>
 #include <utility>
 
-#include <langinfo.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <xercesc/util/XMLException.hpp>
 #include <xsec/utils/XSECPlatformUtils.hpp>
@@ -22,9 +17,11 @@
 #include "engine/catalog/LXMLCatalog.h"
 #include "engine/results/LValidateItem.h"
 #include "engine/results/LValidateResults.h"
+#include "engine/tasks/LTaskElementFactory.h"
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LXercesValidator.h"
 #include "engine/xml/LXercesPlatform.h"
+#include "platform/AbsolutePath.h"
 #include "platform/Utf.h"
 
 using namespace qv::cli;
@@ -33,12 +30,16 @@ namespace {
 
 constexpr std::string_view kBanner = "XML Ostrelin command-line Tool\n\n";
 constexpr std::string_view kFinished = "\nFinished processing\n";
-constexpr std::u16string_view kValidationDidNotStart = u"The validation didn't start";
-constexpr std::u16string_view kWellFormedDidNotStart = u"The well-formed check didn't start";
+
+// A relative path made absolute against the given folder; unchanged when that is unknown.
+std::u16string AbsoluteFrom(const std::u16string& folder, const std::u16string& path) {
+    return folder.empty() ? path : qv::AbsolutePath(path, folder);
+}
 
 // The user catalog in the data folder; a missing or broken catalog leaves it empty.
-void LoadUserCatalog(LXMLCatalog& catalog) {
-    std::u16string folder = GetAppDataFolder(u"Ostrelin");
+void LoadUserCatalog(LXMLCatalog& catalog, std::u16string folder) {
+    if (folder.empty())
+        return;
     while (!folder.empty() && folder.back() == u'/')
         folder.pop_back();
     catalog.SetUserCatalogPath(folder + u"/validation_catalog.xml");
@@ -58,7 +59,15 @@ bool IsReadableFile(const std::u16string& path) {
     return !file.bad();
 }
 
-using Collected = std::vector<std::pair<std::u16string, std::unique_ptr<LValidateResults>>>;
+// What every check of a run shares.
+struct CheckOptions {
+    LXMLCatalog* catalog = nullptr; // null when the parser could not start
+    std::u16string workingFolder;   // relative files are taken from here
+    std::u16string schema;          // -v -s: absolute
+};
+
+// A validator that one thread keeps between its files, where the mode allows it.
+using ValidatorSlot = std::unique_ptr<LXercesValidator>;
 
 // A validator set up as the tool uses it: the catalog, no document loader, no forced pool.
 std::unique_ptr<LXercesValidator> MakeValidator(LXMLCatalog* catalog, bool saxMode) {
@@ -68,116 +77,97 @@ std::unique_ptr<LXercesValidator> MakeValidator(LXMLCatalog* catalog, bool saxMo
     return validator;
 }
 
-// An exception that escapes the engine (out of memory) leaves the file without results, which
-// is reported, not lost.
-template <typename Check> std::unique_ptr<LValidateResults> Guarded(Check check) {
-    try {
-        return check();
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    } catch (const xercesc::XMLException&) {
-        return nullptr;
-    }
+std::unique_ptr<LValidateResults> ValidateOne(const std::u16string& file, const CheckOptions& options,
+                                              ValidatorSlot&) {
+    LValidateItem item;
+    item.m_path = AbsoluteFrom(options.workingFolder, file);
+    item.m_externalSchema = options.schema;
+    // A fresh validator per file: no grammar or schema setting carries over to the next.
+    return MakeValidator(options.catalog, true)->Validate(item);
 }
 
-int RunValidation(const LToolCommandLine& commandLine, LXMLCatalog* catalog, std::ostream& out) {
-    // The schema is resolved once, so that every file uses the same one.
-    std::u16string schema;
-    if (commandLine.m_schemaFlag && !commandLine.m_schemaPath.empty())
-        schema = AbsoluteFromCurrentFolder(commandLine.m_schemaPath);
-
-    Collected collected;
-    collected.reserve(commandLine.m_files.size());
-    for (const std::u16string& file : commandLine.m_files) {
-        LValidateItem item;
-        item.m_path = file;
-        item.m_externalSchema = schema;
-        // A fresh validator per file: no grammar or schema setting carries over to the next.
-        collected.emplace_back(file, !catalog ? nullptr : Guarded([&]() -> std::unique_ptr<LValidateResults> {
-                                   return MakeValidator(catalog, true)->Validate(item);
-                               }));
-    }
-
-    int exitCode = kExitOk;
-    for (auto& [path, results] : collected) {
-        std::u16string line = path + u": ";
-        if (!results) {
-            line += kValidationDidNotStart;
-            exitCode = kExitFilesFailed;
-            WriteLine(out, line);
-            continue;
-        }
-        if (results->m_done) {
-            line += results->m_valid ? u"valid" : u"invalid";
-            if (!results->m_valid)
-                exitCode = kExitFilesFailed;
-        } else {
-            exitCode = kExitFilesFailed;
-            // A failure with a message (an unreadable file or schema) says so; "no reference"
-            // only when nothing was tried.
-            if (results->m_hasSchemaReference || !results->m_generalMessage.empty())
-                line += results->m_generalMessage.empty() ? std::u16string(kValidationDidNotStart)
-                                                          : results->m_generalMessage;
-            else
-                line += u"no schema/DTD reference";
-        }
-        WriteLine(out, line);
-        if (commandLine.m_verbose && results->m_done)
-            PrintValidationResults(out, *results);
-        results.reset();
-    }
-    return exitCode;
-}
-
-int RunWellFormedCheck(const LToolCommandLine& commandLine, LXMLCatalog* catalog, std::ostream& out) {
+std::unique_ptr<LValidateResults> CheckWellFormedOne(const std::u16string& file, const CheckOptions& options,
+                                                     ValidatorSlot& kept) {
+    LValidateItem item;
+    item.m_path = AbsoluteFrom(options.workingFolder, file);
     // One validator serves every file: each check builds its own reader and keeps no state,
     // and setting up parsers per file would cost more than checking a small file.
-    std::unique_ptr<LXercesValidator> validator;
-    Collected collected;
-    collected.reserve(commandLine.m_files.size());
-    for (const std::u16string& file : commandLine.m_files) {
-        LValidateItem item;
-        item.m_path = file;
-        std::unique_ptr<LValidateResults> results;
-        if (catalog) {
-            results = Guarded([&]() -> std::unique_ptr<LValidateResults> {
-                if (!validator)
-                    validator = MakeValidator(catalog, false);
-                return validator->CheckWellFormed(item);
-            });
-            if (!results)
-                validator.reset(); // rebuilt for the next file after a failure
-        }
-        collected.emplace_back(file, std::move(results));
+    if (!kept)
+        kept = MakeValidator(options.catalog, false);
+    return kept->CheckWellFormed(item);
+}
+
+using CheckFunction = std::unique_ptr<LValidateResults> (*)(const std::u16string&, const CheckOptions&,
+                                                            ValidatorSlot&);
+
+// The check of one file, apart from printing. An exception that escapes the engine (out of
+// memory) leaves the file without results, which is reported, not lost.
+std::unique_ptr<LValidateResults> CheckFile(CheckFunction check, const std::u16string& file,
+                                            const CheckOptions& options, ValidatorSlot& kept) {
+    if (!options.catalog)
+        return nullptr;
+    try {
+        return check(file, options, kept);
+    } catch (const std::bad_alloc&) {
+    } catch (const xercesc::XMLException&) {
     }
+    kept.reset(); // rebuilt for the next file after a failure
+    return nullptr;
+}
+
+// The console's word for each outcome, by mode. A check that did not run to its end shows its
+// general message, else the not-started text.
+struct OutcomeWords {
+    LValidateResults::Outcome outcome;
+    std::u16string_view validation;
+    std::u16string_view wellFormed;
+};
+constexpr OutcomeWords kOutcomeWords[] = {
+    {LValidateResults::Outcome::Passed, u"valid", u"well-formed"},
+    {LValidateResults::Outcome::Failed, u"invalid", u"failed"},
+    {LValidateResults::Outcome::FailedWithoutReference, u"invalid", u"failed"},
+    {LValidateResults::Outcome::NoReference, u"no schema/DTD reference", u"no schema/DTD reference"},
+};
+
+std::u16string StatusText(const LValidateResults* results, bool wellFormedCheck) {
+    if (!results)
+        return std::u16string(NotStartedText(wellFormedCheck));
+    const LValidateResults::Outcome outcome = results->GetOutcome();
+    for (const OutcomeWords& words : kOutcomeWords)
+        if (words.outcome == outcome)
+            return std::u16string(wellFormedCheck ? words.wellFormed : words.validation);
+    return results->m_generalMessage.empty() ? std::u16string(NotStartedText(wellFormedCheck))
+                                             : results->m_generalMessage;
+}
+
+// Checks every file, then prints every file's line in command-line order. Every file that did
+// not pass makes the exit code kExitFilesFailed.
+int RunChecks(const LToolCommandLine& commandLine, const CheckOptions& options, std::ostream& out) {
+    const bool wellFormedCheck = commandLine.m_mode == LToolCommandLine::Mode::WellFormed;
+    const CheckFunction check = wellFormedCheck ? CheckWellFormedOne : ValidateOne;
+    ValidatorSlot kept;
+    std::vector<std::unique_ptr<LValidateResults>> collected;
+    collected.reserve(commandLine.m_files.size());
+    for (const std::u16string& file : commandLine.m_files)
+        collected.push_back(CheckFile(check, file, options, kept));
+    kept.reset();
 
     int exitCode = kExitOk;
-    for (auto& [path, results] : collected) {
-        std::u16string line = path + u": ";
-        if (!results) {
-            line += kWellFormedDidNotStart;
+    for (std::size_t i = 0; i < collected.size(); ++i) {
+        const LValidateResults* results = collected[i].get();
+        WriteLine(out, commandLine.m_files[i] + u": " + StatusText(results, wellFormedCheck));
+        if (!results || !results->Passed())
             exitCode = kExitFilesFailed;
-        } else if (results->m_done) {
-            line += results->m_wellFormed ? u"well-formed" : u"failed";
-            if (!results->m_wellFormed)
-                exitCode = kExitFilesFailed;
-        } else {
-            // A file that could not be read was not found well-formed.
-            line += results->m_generalMessage.empty() ? std::u16string(kWellFormedDidNotStart)
-                                                      : results->m_generalMessage;
-            exitCode = kExitFilesFailed;
-        }
-        WriteLine(out, line);
         if (results && commandLine.m_verbose && results->m_done)
             PrintValidationResults(out, *results);
-        results.reset();
+        collected[i].reset();
     }
     return exitCode;
 }
 
 // Batch mode runs in a later version; until then the settings file is only looked for.
-int RunBatch(const LToolCommandLine& commandLine, std::ostream& err) {
-    const std::u16string settingsPath = AbsoluteFromCurrentFolder(commandLine.m_settingsPath);
+int RunBatch(const LToolCommandLine& commandLine, const std::u16string& workingFolder, std::ostream& err) {
+    const std::u16string settingsPath = AbsoluteFrom(workingFolder, commandLine.m_settingsPath);
     if (!PathExists(settingsPath)) {
         WriteLine(err, u"Error: Unable to find the settings xml file " + settingsPath + u"\n");
         return kExitSettingsNotFound;
@@ -192,18 +182,11 @@ int RunBatch(const LToolCommandLine& commandLine, std::ostream& err) {
 
 } // namespace
 
-bool InitConsoleLocale() {
-    // File names and arguments are UTF-8: the character locale must say so, whatever the
-    // user's locale is, and the messages of the C library stay in their plain form.
-    if (std::setlocale(LC_ALL, "C.UTF-8"))
-        return true;
-    if (std::setlocale(LC_ALL, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0)
-        return true;
-    return false;
-}
-
-int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err) {
+int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err,
+                const QuorvinEnvironment& environment) {
     WriteLine(out, kBanner);
+    // The task types that batch files may name.
+    RegisterEngineTaskElements();
 
     // Without the parser every check reports that it did not start.
     const bool xmlReady = LXercesPlatform::Initialize();
@@ -220,8 +203,7 @@ int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std:
     {
         LXMLCatalog catalog;
         if (xmlReady)
-            LoadUserCatalog(catalog);
-        LXMLCatalog* usable = xmlReady ? &catalog : nullptr;
+            LoadUserCatalog(catalog, environment.dataFolder);
 
         const LToolCommandLine commandLine(args);
         switch (commandLine.m_mode) {
@@ -230,14 +212,19 @@ int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std:
             exitCode = kExitUsage;
             break;
         case LToolCommandLine::Mode::Batch:
-            exitCode = RunBatch(commandLine, err);
+            exitCode = RunBatch(commandLine, environment.workingFolder, err);
             break;
         case LToolCommandLine::Mode::Validate:
-            exitCode = RunValidation(commandLine, usable, out);
+        case LToolCommandLine::Mode::WellFormed: {
+            CheckOptions options;
+            options.catalog = xmlReady ? &catalog : nullptr;
+            options.workingFolder = environment.workingFolder;
+            // The schema is resolved once, so that every file uses the same one.
+            if (commandLine.m_schemaFlag && !commandLine.m_schemaPath.empty())
+                options.schema = AbsoluteFrom(environment.workingFolder, commandLine.m_schemaPath);
+            exitCode = RunChecks(commandLine, options, out);
             break;
-        case LToolCommandLine::Mode::WellFormed:
-            exitCode = RunWellFormedCheck(commandLine, usable, out);
-            break;
+        }
         }
     }
 
@@ -249,10 +236,18 @@ int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std:
     return exitCode;
 }
 
-int QuorvinMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int QuorvinMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                const QuorvinEnvironment& environment) {
     std::vector<std::u16string> wide;
     wide.reserve(args.size());
     for (const std::string& arg : args)
         wide.push_back(qv::Utf8ToUtf16(arg));
-    return QuorvinMain(wide, out, err);
+    return QuorvinMain(wide, out, err, environment);
+}
+
+QuorvinEnvironment QuorvinEnvironment::FromProcess() {
+    QuorvinEnvironment environment;
+    environment.workingFolder = qv::CurrentFolder();
+    environment.dataFolder = GetAppDataFolder(u"Ostrelin");
+    return environment;
 }

@@ -6,12 +6,21 @@
 #include <string>
 #include <vector>
 
+// What the tool takes from its process besides the arguments.
+struct QuorvinEnvironment {
+    // Relative paths on the command line are taken from here; empty leaves them relative.
+    std::u16string workingFolder;
+    // The folder of the user XML catalog (validation_catalog.xml).
+    std::u16string dataFolder;
+
+    // The process's current folder and the user's data folder.
+    static QuorvinEnvironment FromProcess();
+};
+
 // args[0] is the program name as typed. Standard output gets the banner, one line per file and
 // the closing line; standard error the usage text and every error.
-int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err);
+int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err,
+                const QuorvinEnvironment& environment);
 // The same with UTF-8 arguments (invalid sequences become U+FFFD).
-int QuorvinMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-
-// Sets up the process for the console: a UTF-8 character locale, so that the XML parser opens
-// non-ASCII file names. False when the system offers no UTF-8 locale.
-bool InitConsoleLocale();
+int QuorvinMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                const QuorvinEnvironment& environment);

@@ -1,25 +1,16 @@
 #include "platform/FileUrl.h"
 
-#include <unistd.h>
-
+#include "platform/AbsolutePath.h"
 #include "platform/Utf.h"
 
 namespace qv {
 
-std::u16string FileUrlFromPath(std::u16string_view path) {
-    std::string bytes = Utf16ToUtf8(path);
-    if (bytes.empty() || bytes[0] != '/') {
-        std::string folder;
-        if (char* cwd = getcwd(nullptr, 0)) {
-            folder = cwd;
-            free(cwd);
-        }
-        if (folder.empty() || folder.back() != '/')
-            folder += '/';
-        bytes = folder + bytes;
-    }
+std::u16string FileUrlFromPath(std::u16string_view path, std::u16string_view baseFolder) {
+    std::string bytes = Utf16ToUtf8(AbsolutePath(path, baseFolder));
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::u16string url = u"file://";
+    if (bytes.empty() || bytes[0] != '/')
+        url += u'/';
     for (unsigned char c : bytes) {
         const bool keep =
             (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||

@@ -56,9 +56,16 @@ int OpenPidFd(pid_t pid) {
     return -1;
 }
 
+int ExitCodeOf(int status) {
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
 // Reads the pipe while the child runs and reaps it. Returns false when the deadline passed
 // first (the child is then still running and not reaped). deadlineMs < 0: no limit.
-bool DrainUntilExit(pid_t pid, int fd, int pidfd, std::string* sink, long long deadlineMs) {
+bool DrainUntilExit(pid_t pid, int fd, int pidfd, std::string* sink, long long deadlineMs,
+                    int* exitCode = nullptr) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     bool eof = fd < 0;
@@ -66,6 +73,8 @@ bool DrainUntilExit(pid_t pid, int fd, int pidfd, std::string* sink, long long d
         int status = 0;
         pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid || (r < 0 && errno == ECHILD)) {
+            if (exitCode)
+                *exitCode = r == pid ? ExitCodeOf(status) : -1;
             // Ended: take what is left; a grandchild that kept the pipe open is not waited for.
             if (!eof)
                 ReadAvailable(fd, sink);
@@ -90,8 +99,11 @@ bool DrainUntilExit(pid_t pid, int fd, int pidfd, std::string* sink, long long d
             fds[n++] = {pidfd, POLLIN, 0};
         int pr = poll(fds, n, static_cast<int>(std::min<long long>(waitMs, 1 << 30)));
         if (pr < 0 && errno != EINTR) {
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            pid_t waited;
+            while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
             }
+            if (exitCode)
+                *exitCode = waited == pid ? ExitCodeOf(status) : -1;
             return true;
         }
         if (pr > 0 && !eof && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
@@ -215,14 +227,20 @@ void AppendCommandLineArgument(std::u16string& commandLine, std::u16string_view 
 }
 
 bool RunProcess(const std::vector<std::u16string>& argv, std::unique_ptr<char[]>& output,
-                const RunProcessOptions& options, std::size_t* outputSize) {
+                const RunProcessOptions& options, std::size_t* outputSize, ProcessStatus* status) {
     output.reset();
     if (outputSize)
         *outputSize = 0;
-    if (argv.empty() || argv[0].empty()) {
-        ReportStartFailure(argv);
+    ProcessStatus ignored;
+    ProcessStatus& result = status ? *status : ignored;
+    result = ProcessStatus{};
+    auto startFailed = [&] {
+        if (options.reportStartFailure)
+            ReportStartFailure(argv);
         return false;
-    }
+    };
+    if (argv.empty() || argv[0].empty())
+        return startFailed();
     std::vector<std::string> args;
     args.reserve(argv.size());
     for (const auto& arg : argv)
@@ -233,10 +251,8 @@ bool RunProcess(const std::vector<std::u16string>& argv, std::unique_ptr<char[]>
     cargs.push_back(nullptr);
 
     int pipeFds[2] = {-1, -1};
-    if (options.wait && pipe2(pipeFds, O_CLOEXEC) != 0) {
-        ReportStartFailure(argv);
-        return false;
-    }
+    if (options.wait && pipe2(pipeFds, O_CLOEXEC) != 0)
+        return startFailed();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -250,12 +266,14 @@ bool RunProcess(const std::vector<std::u16string>& argv, std::unique_ptr<char[]>
     }
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    // Its own process group, so that a time-out can end the program with its children; signals
-    // as a fresh program expects them, whatever this process (or a JVM in it) changed.
+    // Its own process group (a detached program: its own session, which is one too), so that a
+    // time-out can end the program with its children; signals as a fresh program expects them,
+    // whatever this process (or a JVM in it) changed.
     sigset_t none, all;
     sigemptyset(&none);
     sigfillset(&all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    const short group = options.detach ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setflags(&attr, group | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     posix_spawnattr_setpgroup(&attr, 0);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &all);
@@ -269,9 +287,9 @@ bool RunProcess(const std::vector<std::u16string>& argv, std::unique_ptr<char[]>
     if (rc != 0) {
         if (pipeFds[0] >= 0)
             close(pipeFds[0]);
-        ReportStartFailure(argv);
-        return false;
+        return startFailed();
     }
+    result.started = true;
     const int pidfd = OpenPidFd(pid);
     if (!options.wait) {
         ReapInBackground(pid, -1, pidfd);
@@ -282,15 +300,15 @@ bool RunProcess(const std::vector<std::u16string>& argv, std::unique_ptr<char[]>
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     std::string collected;
     const long long deadline = options.timeoutMs < 1 ? -1 : options.timeoutMs;
-    if (!DrainUntilExit(pid, fd, pidfd, &collected, deadline)) {
+    if (!DrainUntilExit(pid, fd, pidfd, &collected, deadline, &result.exitCode)) {
         static constexpr std::string_view kTimeout = "A timeout occured.";
         output = MakeBlock(kTimeout);
         if (outputSize)
             *outputSize = kTimeout.size();
         if (options.killOnTimeout) {
             kill(-pid, SIGKILL);
-            int status = 0;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            int waitStatus = 0;
+            while (waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
             }
             close(fd);
             if (pidfd >= 0)
@@ -301,6 +319,7 @@ bool RunProcess(const std::vector<std::u16string>& argv, std::unique_ptr<char[]>
         }
         return false;
     }
+    result.ended = true;
     close(fd);
     if (pidfd >= 0)
         close(pidfd);

@@ -18,6 +18,20 @@ struct RunProcessOptions {
     int timeoutMs = 0;
     // On time-out the program is left running unless this asks for its process group to be killed.
     bool killOnTimeout = false;
+    // A session of its own, so that the program outlives this one (a console run, a closed
+    // terminal): for programs that open something for the user.
+    bool detach = false;
+    // Show "Unable to execute: %s" through the UI hooks when the program cannot be started.
+    bool reportStartFailure = true;
+};
+
+// How a run went, for callers that look beyond the true or false of RunProcess.
+struct ProcessStatus {
+    bool started = false;
+    // Ended within the time-out (always false without the wait flag).
+    bool ended = false;
+    // Once ended: the program's exit code, or 128 plus the signal that ended it.
+    int exitCode = -1;
 };
 
 // Splits a command line with the quoting rules of the callers' Windows-style command lines:
@@ -35,7 +49,8 @@ void AppendCommandLineArgument(std::u16string& commandLine, std::u16string_view 
 // "A timeout occured." and the result false. A program that cannot be started shows
 // "Unable to execute: %s" through the UI hooks and gives false. Children are always reaped.
 bool RunProcess(const std::vector<std::u16string>& argv, std::unique_ptr<char[]>& output,
-                const RunProcessOptions& options, std::size_t* outputSize = nullptr);
+                const RunProcessOptions& options, std::size_t* outputSize = nullptr,
+                ProcessStatus* status = nullptr);
 // The command-line form: split with SplitCommandLine.
 bool RunProcess(std::u16string_view commandLine, std::unique_ptr<char[]>& output, bool wait, int timeoutMs);
 

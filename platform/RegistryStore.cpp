@@ -3,19 +3,20 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <cstring>
 #include <ctime>
-#include <cwctype>
+#include <functional>
 #include <map>
 
 #include <fcntl.h>
-#include <locale.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/AtomicFile.h"
+#include "platform/CaseFold.h"
 #include "platform/Folders.h"
+#include "platform/SystemError.h"
 #include "platform/UiHooks.h"
 #include "platform/Utf.h"
 
@@ -33,23 +34,10 @@ namespace {
 
 constexpr std::string_view kHeader = "# Quorvin settings store (registry hive), format 1\n";
 
-char16_t Fold(char16_t c) {
-    if (c < 0x80)
-        return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
-    if (c >= 0xD800 && c <= 0xDFFF)
-        return c;
-    // A fixed locale, so that matching does not depend on the process's locale.
-    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    if (!utf8)
-        return c;
-    const wint_t upper = towupper_l(static_cast<wint_t>(c), utf8);
-    return upper <= 0xFFFF ? static_cast<char16_t>(upper) : c;
-}
-
 std::u16string Folded(std::u16string_view s) {
     std::u16string out(s);
     for (char16_t& c : out)
-        c = Fold(c);
+        c = UpperCase(c);
     return out;
 }
 
@@ -69,7 +57,7 @@ std::vector<std::u16string_view> SplitKeyPath(std::u16string_view path) {
 
 Node* FindChild(Node& node, std::u16string_view name) {
     for (auto& child : node.children)
-        if (RegistryNamesEqual(child->name, name))
+        if (EqualsIgnoringCase(child->name, name))
             return child.get();
     return nullptr;
 }
@@ -109,7 +97,7 @@ Node& MakeKey(Node& root, std::u16string_view path, bool& changed) {
 
 RegistryValue* FindValue(Node& node, std::u16string_view name) {
     for (auto& [valueName, value] : node.values)
-        if (RegistryNamesEqual(valueName, name))
+        if (EqualsIgnoringCase(valueName, name))
             return &value;
     return nullptr;
 }
@@ -381,7 +369,7 @@ std::u16string U16(const std::string& s) {
 }
 
 std::u16string ErrnoText(const std::string& what, int error) {
-    return U16(what + ": " + std::strerror(error));
+    return U16(what + ": ") + SystemErrorText(error);
 }
 
 // Holds an exclusive flock on the hive's lock file.
@@ -439,19 +427,10 @@ RegistryValue RegistryValue::FromBinary(std::vector<std::uint8_t> bytes) {
     return v;
 }
 
-bool RegistryNamesEqual(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i] && Fold(a[i]) != Fold(b[i]))
-            return false;
-    return true;
-}
-
 RegistryStore* RegistryStore::ForHive(std::u16string_view hiveName) {
     std::string name;
     for (char16_t c : hiveName) {
-        c = Fold(c);
+        c = UpperCase(c);
         if (!((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_'))
             return nullptr;
         name += static_cast<char>(c);
@@ -482,6 +461,8 @@ RegistryStore::RegistryStore(std::string filePath)
 RegistryStore::~RegistryStore() = default;
 
 std::u16string RegistryStore::LastError() const {
+    if (InBatch())
+        return m_lastError; // this thread holds the mutex
     std::lock_guard lock(m_mutex);
     return m_lastError;
 }
@@ -564,8 +545,7 @@ bool RegistryStore::MoveAside(std::u16string& warning) {
     if (rename(m_filePath.c_str(), target.c_str()) != 0) {
         const int error = errno;
         warning = U16("The settings file " + m_filePath + " cannot be read (") + reason +
-                  U16(std::string(") and cannot be moved aside: ") + std::strerror(error) +
-                      ". Settings are not saved.");
+                  u") and cannot be moved aside: " + SystemErrorText(error) + u". Settings are not saved.";
         return false;
     }
     warning = U16("The settings file " + m_filePath + " cannot be read (") + reason +
@@ -618,6 +598,8 @@ bool RegistryStore::RefreshLocked(std::u16string& warning) {
 }
 
 template <class F> bool RegistryStore::Read(F&& reader) {
+    if (InBatch())
+        return reader(*m_root);
     std::u16string warning;
     bool ok;
     {
@@ -629,6 +611,22 @@ template <class F> bool RegistryStore::Read(F&& reader) {
 }
 
 template <class F> bool RegistryStore::Change(F&& apply) {
+    if (InBatch()) {
+        switch (apply(*m_root)) {
+        case Outcome::Changed:
+            m_batchChanged = true;
+            return true;
+        case Outcome::Unchanged:
+            return true;
+        default:
+            return false;
+        }
+    }
+    return ChangeLocked(std::forward<F>(apply));
+}
+
+// Locks the hive, reads it afresh and writes it once when apply changed it.
+template <class F> bool RegistryStore::ChangeLocked(F&& apply) {
     std::u16string warning;
     bool ok = false;
     {
@@ -660,6 +658,8 @@ template <class F> bool RegistryStore::Change(F&& apply) {
                 case Outcome::Changed:
                     ok = WriteFile(*m_root);
                     break;
+                case Outcome::Discarded:
+                    break; // the cache stays invalid: the next call reads the file
                 }
             }
         }
@@ -668,43 +668,38 @@ template <class F> bool RegistryStore::Change(F&& apply) {
     return ok;
 }
 
+bool RegistryStore::Batch(const std::function<bool()>& body) {
+    if (InBatch())
+        return body();
+    return ChangeLocked([&](Node& root) {
+        m_batchChanged = false;
+        m_batchThread = std::this_thread::get_id();
+        struct EndBatch {
+            std::atomic<std::thread::id>& owner;
+            ~EndBatch() { owner = std::thread::id(); }
+        } end{m_batchThread};
+        // Deleting and writing back the same keys changes nothing: the tree is compared, not
+        // the steps.
+        std::string before;
+        WriteNode(before, root, "");
+        if (!body())
+            return Outcome::Discarded;
+        if (!m_batchChanged)
+            return Outcome::Unchanged;
+        std::string after;
+        WriteNode(after, root, "");
+        return after == before ? Outcome::Unchanged : Outcome::Changed;
+    });
+}
+
 bool RegistryStore::WriteFile(const Node& root) {
     std::string text(kHeader);
     WriteNode(text, root, "");
-    std::string temp = m_filePath + ".tmp-XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        SetError(ErrnoText("cannot create a file beside " + m_filePath, errno));
-        return false;
-    }
-    bool ok = fchmod(fd, 0600) == 0;
-    std::size_t done = 0;
-    while (ok && done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<std::size_t>(n);
-    }
+    AtomicFile file;
     struct stat st {};
-    ok = ok && fsync(fd) == 0 && fstat(fd, &st) == 0;
-    int error = errno;
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(temp.c_str(), m_filePath.c_str()) != 0) {
-        error = errno;
-        ok = false;
-    }
-    if (!ok) {
-        unlink(temp.c_str());
-        SetError(ErrnoText("cannot save " + m_filePath, error));
+    if (!file.Open(m_filePath, 0600) || !file.Write(text) || !file.Commit(&st)) {
+        SetError(file.ErrorText());
         return false;
-    }
-    std::string folder = m_filePath.substr(0, m_filePath.rfind('/') + 1);
-    int dirFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
     }
     m_identity.exists = true;
     m_identity.dev = st.st_dev;
@@ -732,7 +727,9 @@ bool RegistryStore::CreateKey(std::u16string_view keyPath) {
 bool RegistryStore::DeleteKeyTree(std::u16string_view keyPath) {
     auto parts = SplitKeyPath(keyPath);
     if (parts.empty()) {
-        std::lock_guard guard(m_mutex);
+        std::unique_lock guard(m_mutex, std::defer_lock);
+        if (!InBatch())
+            guard.lock();
         SetError(u"the hive root cannot be deleted");
         return false;
     }
@@ -745,7 +742,7 @@ bool RegistryStore::DeleteKeyTree(std::u16string_view keyPath) {
         }
         auto& children = parent->children;
         auto it = std::find_if(children.begin(), children.end(),
-                               [&](const auto& c) { return RegistryNamesEqual(c->name, parts.back()); });
+                               [&](const auto& c) { return EqualsIgnoringCase(c->name, parts.back()); });
         if (it == children.end())
             return Outcome::Unchanged;
         children.erase(it);
@@ -822,7 +819,7 @@ bool RegistryStore::DeleteValue(std::u16string_view keyPath, std::u16string_view
         }
         auto& values = key->values;
         auto it = std::find_if(values.begin(), values.end(),
-                               [&](const auto& v) { return RegistryNamesEqual(v.first, name); });
+                               [&](const auto& v) { return EqualsIgnoringCase(v.first, name); });
         if (it == values.end()) {
             SetError(u"the value does not exist");
             return Outcome::Failed;

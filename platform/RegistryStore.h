@@ -8,11 +8,14 @@
 // Key paths name keys below the hive root with '\' between the names ("Software\Ostrelin").
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace qv {
@@ -65,15 +68,27 @@ public:
     // False when the key or the value does not exist.
     bool DeleteValue(std::u16string_view keyPath, std::u16string_view name);
 
+    // One change made of many: body runs with the hive locked and read once, and every call made
+    // on this store from this thread meanwhile (through RegistryKey too) reads and changes that
+    // tree, each failing as it would alone. Afterwards the tree is written once (one synced
+    // rewrite and rename) when anything changed, and not at all when nothing did or body
+    // returns false. Other threads and processes wait for the end. A batch started inside a
+    // batch runs as part of it. False when the hive cannot be locked, read or written, or when
+    // body returns false.
+    bool Batch(const std::function<bool()>& body);
+
     // Why the last call on this store failed.
     std::u16string LastError() const;
 
     struct Node;
 
 private:
-    enum class Outcome { Failed, Unchanged, Changed };
+    // Discarded: the tree may hold changes that must not be kept.
+    enum class Outcome { Failed, Unchanged, Changed, Discarded };
     template <class F> bool Read(F&& reader);
     template <class F> bool Change(F&& apply);
+    template <class F> bool ChangeLocked(F&& apply);
+    bool InBatch() const { return m_batchThread.load() == std::this_thread::get_id(); }
     bool RefreshLocked(std::u16string& warning);
     bool LoadFile(std::unique_ptr<Node>& root, bool& corrupt, std::u16string& error);
     bool MoveAside(std::u16string& warning);
@@ -92,9 +107,8 @@ private:
         bool operator==(const Identity&) const = default;
     } m_identity;
     std::u16string m_lastError;
+    std::atomic<std::thread::id> m_batchThread{};
+    bool m_batchChanged = false;
 };
-
-// Compares registry names the way the store does (without regard to case).
-bool RegistryNamesEqual(std::u16string_view a, std::u16string_view b);
 
 } // namespace qv

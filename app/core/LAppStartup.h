@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/QuorvinCommandLineInfo.h"
+#include "engine/settings/LEditorFont.h"
 
 class LValidateResults;
 
@@ -105,10 +106,6 @@ public:
     virtual void ShowStartupMessages(std::unique_ptr<LValidateResults> messages) = 0;
     virtual void InitEntryHelperValidator() = 0;
 };
-
-// The font of the editor when none is stored (a font every Debian desktop has).
-inline constexpr std::u16string_view kDefaultEditorFontName = u"DejaVu Sans";
-inline constexpr std::int32_t kDefaultEditorFontSize = 10;
 
 class LAppStartup {
 public:

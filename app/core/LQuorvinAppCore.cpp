@@ -13,6 +13,7 @@
 #include "engine/util/TextFiles.h"
 #include "engine/xslt/LTransformXSL_AltovaXML.h"
 #include "engine/xslt/LTransformXSL_Saxon.h"
+#include "grid/core/LGridColors.h"
 #include "platform/Folders.h"
 
 namespace {
@@ -112,8 +113,49 @@ void LQuorvinAppCore::ValidateCommandLineFiles(const std::vector<std::u16string>
         ShowValidationReport(results);
 }
 
+void LQuorvinAppCore::LoadSettings() {
+    m_settings.m_RegistryKey = std::u16string(kSettingsRegistryKey);
+    // A first start runs on the defaults.
+    m_settings.Load();
+}
+
+LStartupSettings LQuorvinAppCore::GetStartupSettings() {
+    return {m_settings.m_JavaRuntimePath, m_settings.m_SaxonClassPath,
+            m_settings.m_JSONSchemaValidatorClassPath, m_settings.m_StandardXMLCatalog,
+            m_settings.m_SchemaOrgClassCatalog};
+}
+
+void LQuorvinAppCore::ClearJavaRuntimePath() {
+    m_settings.m_JavaRuntimePath.clear();
+}
+
+void LQuorvinAppCore::LoadEditorFont() {
+    m_settings.LoadEditorFont(m_editorFont);
+}
+
+std::u16string LQuorvinAppCore::GetEditorFontName() {
+    return m_editorFont.m_name;
+}
+
+void LQuorvinAppCore::SetEditorFont(const std::u16string& name, std::int32_t size, bool bold) {
+    m_editorFont = {name, size, bold};
+}
+
+void LQuorvinAppCore::SetDefaultToolPaths(const std::u16string& programFolder,
+                                          const std::u16string& programFilesFolder) {
+    m_settings.SetDefaultToolPaths(programFolder, programFilesFolder);
+}
+
+void LQuorvinAppCore::LoadColorTable() {
+    LoadAndSeedColorTable(m_colorTable, kSettingsRegistryKey);
+}
+
 void LQuorvinAppCore::ApplyGridColors() {
-    // The grid views take their colours from the table when they draw.
+    ::ApplyGridColors(m_colorTable);
+}
+
+void LQuorvinAppCore::LoadFileExtensions() {
+    LoadAndSeedFileExtensionList(m_fileExtensions, kSettingsRegistryKey);
 }
 
 void LQuorvinAppCore::OpenDatabase(const std::u16string& dataFolder) {
@@ -158,6 +200,10 @@ LJavaStartResult LQuorvinAppCore::FinishJava() {
     return m_java;
 }
 
+void LQuorvinAppCore::CreateXSLEngine() {
+    m_xslEngine = ::CreateXSLEngine(m_settings.m_XSLEngine, &GetJavaRuntime());
+}
+
 void LQuorvinAppCore::InitDocumentValidator() {
     if (m_xerces.ok())
         m_documentValidator.Init(&m_catalog, nullptr, false);
@@ -179,6 +225,26 @@ bool LQuorvinAppCore::LoadTools() {
 bool LQuorvinAppCore::LoadCertificates() {
     // The certificate list comes with signing.
     return false;
+}
+
+void LQuorvinAppCore::MarkFeedbackDialogShown() {
+    m_settings.m_FeedbackDlgShown = true;
+}
+
+void LQuorvinAppCore::SaveSettings() {
+    m_settings.Save();
+}
+
+void LQuorvinAppCore::SaveEditorFont() {
+    m_settings.SaveEditorFont(m_editorFont);
+}
+
+void LQuorvinAppCore::SaveColorTable() {
+    m_colorTable.Save();
+}
+
+void LQuorvinAppCore::SaveFileExtensions() {
+    m_fileExtensions.Save();
 }
 
 void LQuorvinAppCore::SaveTools() {}

@@ -15,6 +15,10 @@
 #include "app/core/LBackgroundJobs.h"
 #include "app/core/LQuorvinDB.h"
 #include "engine/catalog/LXMLCatalog.h"
+#include "engine/settings/LAppSettingsData.h"
+#include "engine/settings/LColorTable.h"
+#include "engine/settings/LEditorFont.h"
+#include "engine/settings/LFileExtensionList.h"
 #include "engine/validation/LXercesValidator.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "engine/xslt/LXSLEngine.h"
@@ -41,6 +45,10 @@ public:
     LAppExit& GetExit() { return m_exit; }
 
     const LAppFolders& GetFolders() const { return m_folders; }
+    LAppSettingsData& GetSettings() { return m_settings; }
+    LEditorFont& GetEditorFont() { return m_editorFont; }
+    LColorTable& GetColorTable() { return m_colorTable; }
+    LFileExtensionList& GetFileExtensions() { return m_fileExtensions; }
     LXMLCatalog& GetCatalog() { return m_catalog; }
     LQuorvinDB& GetDatabase() { return m_db; }
     LXSLEngine* GetXSLEngine() const { return m_xslEngine.get(); }
@@ -112,6 +120,10 @@ private:
     LXercesPlatform::Scope m_xerces;
     bool m_signatureLibraryUp = false;
     LAppFolders m_folders;
+    LAppSettingsData m_settings;
+    LEditorFont m_editorFont;
+    LColorTable m_colorTable;
+    LFileExtensionList m_fileExtensions;
     LXercesValidator m_documentValidator;
     LXercesValidator m_entryHelperValidator;
     bool m_entryHelperSchemasLoaded = false;

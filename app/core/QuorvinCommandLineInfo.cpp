@@ -1,6 +1,6 @@
 #include "app/core/QuorvinCommandLineInfo.h"
 
-#include "engine/util/PathUtils.h"
+#include "platform/AbsolutePath.h"
 
 namespace {
 
@@ -33,6 +33,6 @@ void ParseCommandLine(const std::vector<std::u16string>& arguments, QuorvinComma
         if (argument.size() > 1 && argument[0] == u'-')
             info.ParseParam(argument.substr(1), true, isLast);
         else if (!argument.empty())
-            info.ParseParam(AbsoluteFromCurrentFolder(argument), false, isLast);
+            info.ParseParam(qv::AbsolutePath(argument), false, isLast);
     }
 }

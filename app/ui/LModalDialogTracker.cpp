@@ -26,7 +26,10 @@ bool LModalDialogTracker::EndInnermost() {
     }
     // Native message boxes run GTK's own dialog loop: answer it as its Cancel button would.
     GtkWidget* widget = static_cast<GtkWidget*>(dialog->GetHandle());
-    if (widget && GTK_IS_DIALOG(widget))
+    if (widget && GTK_IS_DIALOG(widget)) {
         gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
-    return true;
+        return true;
+    }
+    m_open.pop_back();
+    return false;
 }

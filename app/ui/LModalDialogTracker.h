@@ -11,8 +11,9 @@ public:
     LModalDialogTracker() = default;
 
     bool HasOpenDialog() const { return !m_open.empty(); }
-    // Ends the innermost open dialog as its Cancel button would; false when none is open.
-    // Its modal loop returns after this handler, so end one dialog per event.
+    // Ends the innermost open dialog as its Cancel button would; false when none is open or it
+    // cannot be ended (it is then forgotten). Its modal loop returns after this handler, so end
+    // one dialog per event.
     bool EndInnermost();
 
 protected:

@@ -8,6 +8,24 @@
 #include "platform/Utf.h"
 #include "json/validation/LJSONValidator.h"
 
+namespace {
+
+const char* Verdict(LValidateResults::Outcome outcome) {
+    switch (outcome) {
+    case LValidateResults::Outcome::Passed:
+        return "well-formed";
+    case LValidateResults::Outcome::Failed:
+    case LValidateResults::Outcome::FailedWithoutReference:
+        return "not well-formed";
+    case LValidateResults::Outcome::NoReference:
+    case LValidateResults::Outcome::NotDone:
+        break;
+    }
+    return "not checked";
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: qv-json-check FILE...\n");
@@ -19,13 +37,11 @@ int main(int argc, char** argv) {
         LValidateItem item;
         item.m_path = qv::Utf8ToUtf16(argv[i]);
         std::unique_ptr<LJSONValidatorResults> results = validator.CheckWellFormed(item);
-        const char* verdict = "not checked";
-        if (results && results->m_done) {
-            verdict = results->m_wellFormed ? "well-formed" : "not well-formed";
-        }
-        std::printf("%s: %s%s\n", argv[i], verdict,
+        const LValidateResults::Outcome outcome =
+            results ? results->GetOutcome() : LValidateResults::Outcome::NotDone;
+        std::printf("%s: %s%s\n", argv[i], Verdict(outcome),
                     results && results->IsFull() ? " (first 51 records)" : "");
-        if (!results || !results->m_done || !results->m_wellFormed) {
+        if (outcome != LValidateResults::Outcome::Passed) {
             status = 1;
         }
         if (!results) {

@@ -5,10 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "engine/results/LValidateItem.h"
+#include "platform/AbsolutePath.h"
+#include "platform/FileUrl.h"
 #include "platform/Utf.h"
 #include "json/schema/LJSONSchemaFileLoader.h"
 #include "json/schema/LJSONSchemaURI.h"
@@ -56,7 +57,7 @@ int PrintReport(const std::string& schemaPath, const std::string& instancePath) 
         return 1;
     }
     char* real = realpath(schemaPath.c_str(), nullptr);
-    std::u16string uri = real ? LJSONSchemaURI::FileURLFromPath(U16(real)) : std::u16string();
+    std::u16string uri = real ? qv::FileUrlFromPath(U16(real)) : std::u16string();
     std::free(real);
     LJSONSchemaValidator validator;
     validator.SetLoader(MakeJSONSchemaFileLoader(ReadJSONSchemaTextFile));
@@ -75,9 +76,7 @@ int main(int argc, char** argv) {
     if (argc != 3 || (!schemaOnly && argv[1][0] == '-'))
         return Usage();
     // Paths named on the command line are taken from the working folder.
-    auto absolute = [](const char* path) {
-        return U16(std::filesystem::absolute(path).lexically_normal().string());
-    };
+    auto absolute = [](const char* path) { return qv::AbsolutePath(U16(path)); };
     LJSONValidatorJava validator;
     LValidateItem item;
     std::unique_ptr<LValidateResults> results;
@@ -89,14 +88,23 @@ int main(int argc, char** argv) {
         item.m_path = absolute(argv[2]);
         results = validator.Validate(item);
     }
-    bool valid = results->m_done && results->m_valid;
-    if (!results->m_done)
+    const LValidateResults::Outcome outcome = results->GetOutcome();
+    switch (outcome) {
+    case LValidateResults::Outcome::Passed:
+        std::printf("%s: valid\n", U8(item.m_path).c_str());
+        break;
+    case LValidateResults::Outcome::Failed:
+    case LValidateResults::Outcome::FailedWithoutReference:
+        std::printf("%s: invalid\n", U8(item.m_path).c_str());
+        break;
+    case LValidateResults::Outcome::NoReference:
+    case LValidateResults::Outcome::NotDone:
         std::printf("%s: not checked%s%s\n", U8(item.m_path).c_str(),
                     results->m_generalMessage.empty() ? "" : ": ", U8(results->m_generalMessage).c_str());
-    else
-        std::printf("%s: %s\n", U8(item.m_path).c_str(), valid ? "valid" : "invalid");
+        break;
+    }
     for (const auto& r : results->GetRecords())
         std::printf("  %s [%s] [%s] %s\n", TypeName(r->m_type), U8(r->m_instancePointer).c_str(),
                     U8(r->m_schemaPointer).c_str(), U8(r->m_description).c_str());
-    return valid ? 0 : 1;
+    return outcome == LValidateResults::Outcome::Passed ? 0 : 1;
 }

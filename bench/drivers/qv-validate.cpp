@@ -99,12 +99,12 @@ int main(int argc, char** argv) {
         item.m_timeout = timeout;
         item.m_externalSchema = schema;
         auto results = wellFormed ? validator.CheckWellFormed(item) : validator.ValidateXerces(item);
-        const bool passed = results && (wellFormed ? results->m_wellFormed : results->m_valid);
+        const bool passed = results && results->Passed();
         std::u16string summary;
         if (results)
             results->GetSummaryText(summary);
         else
-            summary = file + u": no result";
+            summary = file + u": " + std::u16string(NotStartedText(wellFormed));
         std::printf("%s: %s\n", passed ? "PASS" : "FAIL", qv::U8(summary).c_str());
         for (std::uint32_t i = 0; results && i < results->GetCount(); ++i) {
             const auto record = results->GetResult(i);

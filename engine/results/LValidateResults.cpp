@@ -90,30 +90,79 @@ void LValidateResults::CopyLineSnippets(const LValidateResults& other) {
         m_lineSnippets.emplace(line, bytes);
 }
 
-void LValidateResults::GetSummaryText(std::u16string& text) const {
-    text = m_path;
+namespace {
+
+constexpr std::u16string_view kValidationNotStarted = u"The validation didn't start";
+constexpr std::u16string_view kWellFormedNotStarted = u"The well-formed check didn't start";
+
+// A validation's verdict stands on something: a reference in the document, a schema given from
+// outside, the file being a schema itself, or a rules engine.
+bool HasGrounds(const LValidateResults& r) {
+    return r.m_hasSchemaReference || r.m_usesExternalSchema || r.m_isSchemaFile || r.m_rulesEngine;
+}
+
+} // namespace
+
+std::u16string_view NotStartedText(bool wellFormedCheck) {
+    return wellFormedCheck ? kWellFormedNotStarted : kValidationNotStarted;
+}
+
+LValidateResults::Outcome LValidateResults::GetOutcome() const {
+    bool passed = false;
     switch (m_kind) {
     case kResultsValidation:
-        if (!m_generalMessage.empty()) {
-            text += u": ";
-            text += m_generalMessage;
-        } else if (m_wellFormedCheck) {
-            if (!m_done)
-                text += u": The well-formed check didn't start";
-        } else if (!m_done) {
-            text += u": The validation didn't start";
-        } else if (!m_valid && !m_hasSchemaReference && !m_isSchemaFile && !m_usesExternalSchema &&
-                   !m_rulesEngine) {
-            text += u": Unable to locate a schema or DTD reference";
-        }
+        passed = m_wellFormedCheck ? m_wellFormed : m_valid;
         break;
     case kResultsSignatureVerification:
-        if (!m_generalMessage.empty()) {
-            text += u": ";
-            text += m_generalMessage;
-        }
+        passed = m_valid;
         break;
-    default:
+    case kResultsSigning:
+        passed = true;
         break;
+    default: // conversions
+        passed = m_errorCount == 0;
+        break;
+    }
+    const bool validation = m_kind == kResultsValidation && !m_wellFormedCheck;
+    if (m_done) {
+        if (passed)
+            return Outcome::Passed;
+        return validation && !HasGrounds(*this) ? Outcome::FailedWithoutReference : Outcome::Failed;
+    }
+    // A failure that was explained is no missing reference.
+    if (validation && !HasGrounds(*this) && m_generalMessage.empty())
+        return Outcome::NoReference;
+    return Outcome::NotDone;
+}
+
+void LValidateResults::GetSummaryText(std::u16string& text) const {
+    text = m_path;
+    if (m_kind != kResultsValidation && m_kind != kResultsSignatureVerification)
+        return;
+    if (!m_generalMessage.empty()) {
+        text += u": ";
+        text += m_generalMessage;
+        return;
+    }
+    if (m_kind != kResultsValidation)
+        return;
+    // The report list shows a file that was never validated as not started, also when it had
+    // nothing to be validated against.
+    std::u16string_view status;
+    switch (GetOutcome()) {
+    case Outcome::Passed:
+    case Outcome::Failed:
+        break;
+    case Outcome::FailedWithoutReference:
+        status = u"Unable to locate a schema or DTD reference";
+        break;
+    case Outcome::NoReference:
+    case Outcome::NotDone:
+        status = NotStartedText(m_wellFormedCheck);
+        break;
+    }
+    if (!status.empty()) {
+        text += u": ";
+        text += status;
     }
 }

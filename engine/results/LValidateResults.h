@@ -44,8 +44,23 @@ private:
     const LValidateResult* m_record = nullptr;
 };
 
+// The words for a check that never ran, one per kind of check; the console tool and the report
+// lists use the same ones.
+std::u16string_view NotStartedText(bool wellFormedCheck);
+
 class LValidateResults {
 public:
+    // What became of the check, worked out from the flags below in one place. Every reader of
+    // results (console, report lists, batch log, drivers) maps it to its own words with a table.
+    enum class Outcome {
+        Passed,                 // ran to its end and passed: valid, well-formed, signed, converted
+        Failed,                 // ran to its end and did not pass
+        FailedWithoutReference, // a validation that ran to its end without passing, with no schema,
+                                // DTD, external schema or rules to answer for the verdict
+        NoReference,            // a validation that never ran: nothing to validate against
+        NotDone,                // did not run to its end; the general message says why, when it can
+    };
+
     // The raw bytes of one line followed by 5 zero bytes, by 0-based line index.
     using LineSnippets = std::map<std::int32_t, std::vector<std::uint8_t>>;
     using Records = std::vector<std::unique_ptr<LValidateResult>>;
@@ -79,6 +94,8 @@ public:
     }
     // Replaces this object's line snippets by copies of the other's.
     void CopyLineSnippets(const LValidateResults& other);
+    Outcome GetOutcome() const;
+    bool Passed() const { return GetOutcome() == Outcome::Passed; }
     // The one-line status of the file for report lists.
     void GetSummaryText(std::u16string& text) const;
 

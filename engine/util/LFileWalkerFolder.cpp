@@ -1,23 +1,15 @@
 #include "engine/util/LFileWalkerFolder.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <vector>
 
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "platform/CaseFold.h"
 #include "platform/Utf.h"
 
 namespace {
-
-char16_t LowerChar(char16_t c) {
-    if (c < 0x80)
-        return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
-    if (c >= 0xD800 && c <= 0xDFFF)
-        return c;
-    return static_cast<char16_t>(std::towlower(static_cast<wint_t>(c)));
-}
 
 bool IsFolder(const std::string& path) {
     struct stat st;
@@ -35,8 +27,7 @@ void LFileWalkerBase::ProcessFile(const std::u16string& path) {
         return;
     if (!m_extensions.empty()) {
         std::u16string extension = path.substr(dot + 1);
-        for (auto& c : extension)
-            c = LowerChar(c);
+        qv::MakeLowerCase(extension);
         if (std::find(m_extensions.begin(), m_extensions.end(), extension) == m_extensions.end())
             return;
     }

@@ -3,23 +3,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cwctype>
 #include <filesystem>
-#include <thread>
 
 #include <fcntl.h>
-#include <locale.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/AbsolutePath.h"
+#include "platform/CaseFold.h"
 #include "platform/Folders.h"
+#include "platform/ProcessRunner.h"
 #include "platform/Utf.h"
-
-extern char** environ;
 
 namespace {
 
@@ -37,35 +33,6 @@ std::u16string WithSlashes(std::u16string_view path) {
     std::u16string out(path);
     std::replace(out.begin(), out.end(), u'\\', u'/');
     return out;
-}
-
-char16_t LowerAscii(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-}
-
-char16_t Lower(char16_t c) {
-    if (c < 0x80)
-        return LowerAscii(c);
-    if (c >= 0xD800 && c <= 0xDFFF)
-        return c;
-    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    if (!utf8)
-        return c;
-    const wint_t lower = towlower_l(static_cast<wint_t>(c), utf8);
-    return lower <= 0xFFFF ? static_cast<char16_t>(lower) : c;
-}
-
-bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
-}
-
-bool StartsNoCase(std::u16string_view text, std::u16string_view prefix) {
-    return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 std::string Native(std::u16string_view path) {
@@ -125,45 +92,7 @@ bool HasFileExtension(std::u16string_view path, std::u16string_view extension) {
     const std::size_t dot = path.rfind(u'.');
     if (path.empty() || dot == std::u16string_view::npos || dot == 0)
         return false;
-    return EqualNoCase(path.substr(dot + 1), extension);
-}
-
-bool IsRelativePath(std::u16string_view path) {
-    if (path.empty())
-        return false;
-    if (IsSep(path[0]))
-        return false;
-    if (path.size() == 1)
-        return true;
-    if (path[1] == u':')
-        return false;
-    if ((path.size() >= 6 && StartsNoCase(path, u"http:")) ||
-        (path.size() >= 7 && StartsNoCase(path, u"https:")) ||
-        (path.size() >= 5 && StartsNoCase(path, u"ftp:")))
-        return false;
-    return true;
-}
-
-std::u16string GetCurrentFolder() {
-    std::string buffer(1024, '\0');
-    for (;;) {
-        if (::getcwd(buffer.data(), buffer.size()))
-            return qv::Utf8ToUtf16(buffer.c_str());
-        if (errno != ERANGE || buffer.size() > (1u << 20))
-            return {};
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-std::u16string AbsoluteFromCurrentFolder(std::u16string_view path) {
-    if (!IsRelativePath(path))
-        return std::u16string(path);
-    std::u16string folder = GetCurrentFolder();
-    if (folder.empty())
-        return std::u16string(path);
-    if (folder.back() != u'/')
-        folder += u'/';
-    return folder.append(path);
+    return qv::EqualsIgnoringCase(path.substr(dot + 1), extension);
 }
 
 std::u16string ResolveRelativePath(std::u16string_view baseFolder, std::u16string_view path) {
@@ -198,8 +127,7 @@ void NormalizePath(std::u16string& text, bool lowerCase) {
     while (!text.empty() && text.back() == u'/')
         text.pop_back();
     if (lowerCase)
-        for (char16_t& c : text)
-            c = Lower(c);
+        qv::MakeLowerCase(text);
 }
 
 void ParseExtensionList(std::u16string& text, std::vector<std::u16string>& list) {
@@ -289,48 +217,22 @@ bool DeletePathSilently(std::u16string_view path) {
 bool OpenWithDefaultVerb(std::u16string_view path) {
     if (path.empty())
         return false;
-    std::string target = Native(path);
     // A relative path becomes absolute, so that no name is taken for an option of the opener;
     // URLs pass as they are.
-    if (IsRelativePath(path)) {
-        std::error_code ec;
-        target = (fs::current_path(ec) / target).string();
-        if (ec)
-            return false;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawnattr_init(&attr);
-    // Its own session, so that the opened program outlives a console tool run.
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-    char program[] = "xdg-open";
-    char* argv[] = {program, target.data(), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, program, &actions, &attr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0)
+    const std::u16string target = qv::AbsolutePath(path);
+    if (qv::IsRelativePath(target))
         return false;
-    // xdg-open reports a missing handler at once; an opener that stays in the foreground is
-    // taken as success and reaped in the background.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (done < 0 && errno != EINTR)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return true;
+    // Its own session, so that the opened program outlives a console tool run. xdg-open reports
+    // a missing handler at once; an opener that stays in the foreground is taken as success
+    // and reaped in the background.
+    qv::RunProcessOptions options;
+    options.timeoutMs = 5000;
+    options.detach = true;
+    options.reportStartFailure = false;
+    qv::ProcessStatus status;
+    std::unique_ptr<char[]> output;
+    qv::RunProcess({u"xdg-open", target}, output, options, nullptr, &status);
+    return status.started && (!status.ended || status.exitCode == 0);
 }
 
 bool WaitForFolderChange(std::u16string_view folder, bool subtree, int timeoutMs) {
@@ -406,8 +308,7 @@ bool ShowSaveFileDialog(std::u16string& path, const std::u16string& title,
     request.overwritePrompt = true;
     std::u16string extension =
         defaultExtension.substr(std::min(defaultExtension.find_first_not_of(u'.'), defaultExtension.size()));
-    for (char16_t& c : extension)
-        c = Lower(c);
+    qv::MakeLowerCase(extension);
     request.defaultExtension = extension;
     if (!filterNames.empty() && filterNames.size() == filterPatterns.size()) {
         request.filterNames = filterNames;
@@ -417,8 +318,7 @@ bool ShowSaveFileDialog(std::u16string& path, const std::u16string& title,
         const std::u16string wanted = u"*." + extension;
         for (std::size_t i = 0; i < filterPatterns.size(); ++i) {
             std::u16string pattern = filterPatterns[i];
-            for (char16_t& c : pattern)
-                c = Lower(c);
+            qv::MakeLowerCase(pattern);
             bool found = false;
             for (std::size_t at = pattern.find(wanted); at != std::u16string::npos && !found;
                  at = pattern.find(wanted, at + 1)) {

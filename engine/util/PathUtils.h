@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AbsolutePath.h"
 #include "platform/UiHooks.h"
 
 // Returns the file-name part; folder gets the folder part with its trailing separator.
@@ -18,11 +19,7 @@ std::u16string SplitExtension(std::u16string_view path, std::u16string& extensio
 std::u16string RemoveExtension(std::u16string_view path);
 std::u16string GetParentFolder(std::u16string_view path);
 bool HasFileExtension(std::u16string_view path, std::u16string_view extension);
-bool IsRelativePath(std::u16string_view path);
-// The current working folder (no trailing '/'), empty when it cannot be read.
-std::u16string GetCurrentFolder();
-// A relative path made absolute against the current folder; unchanged when that is unknown.
-std::u16string AbsoluteFromCurrentFolder(std::u16string_view path);
+using qv::IsRelativePath;
 std::u16string ResolveRelativePath(std::u16string_view baseFolder, std::u16string_view path);
 void NormalizePath(std::u16string& text, bool lowerCase);
 void ParseExtensionList(std::u16string& text, std::vector<std::u16string>& list);

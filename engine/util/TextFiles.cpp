@@ -7,10 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +17,9 @@
 #include <vector>
 
 #include "engine/util/LMemChunkBuffer.h"
+#include "platform/AsciiText.h"
+#include "platform/AtomicFile.h"
+#include "platform/SystemError.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -80,33 +81,11 @@ const EncodingInfo* FindByCodePage(std::uint32_t codePage) {
     return nullptr;
 }
 
-bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char16_t x = a[i], y = b[i];
-        if (x >= u'a' && x <= u'z')
-            x = static_cast<char16_t>(x - 32);
-        if (y >= u'a' && y <= u'z')
-            y = static_cast<char16_t>(y - 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 // Paths from old settings files may use '\' as the separator.
 std::string NativePath(std::u16string_view path) {
     std::string out = qv::Utf16ToUtf8(path);
     std::replace(out.begin(), out.end(), '\\', '/');
     return out;
-}
-
-std::u16string ErrnoText(int error) {
-    std::u16string text = qv::Utf8ToUtf16(std::strerror(error));
-    if (text.size() > 200)
-        text.resize(200);
-    return text;
 }
 
 class Iconv {
@@ -255,111 +234,6 @@ bool EncodeText(const EncodingInfo& enc, std::u16string_view text, std::string& 
     return Utf16ToCodePage(enc, text, out, errorText, position);
 }
 
-// The target's directory and a unique temp file beside it.
-class TempFile {
-public:
-    ~TempFile() { Discard(); }
-
-    bool Create(const std::string& target) {
-        const std::size_t slash = target.rfind('/');
-        const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-        const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-        static std::atomic<unsigned> counter{0};
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const auto tick =
-                static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-            char suffix[64];
-            std::snprintf(suffix, sizeof suffix, ".%d.%llx.%u.tmp", static_cast<int>(getpid()),
-                          tick & 0xFFFFFF, counter.fetch_add(1));
-            std::string path = folder + "." + name + suffix;
-            // 0666 lets the umask decide the mode of a new file, as for any file created here.
-            m_fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (m_fd >= 0) {
-                m_path = std::move(path);
-                m_folder = folder.empty() ? std::string(".") : folder;
-                return true;
-            }
-            if (errno != EEXIST)
-                return false;
-        }
-        return false;
-    }
-
-    bool Write(const char* data, std::size_t length) {
-        while (length > 0) {
-            const ssize_t n = write(m_fd, data, std::min<std::size_t>(length, 1u << 30));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            data += n;
-            length -= static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
-    // Mode and owner of the file being replaced, sync, close and rename over the target.
-    bool Commit(const std::string& target) {
-        struct stat st;
-        if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            if (fchown(m_fd, st.st_uid, st.st_gid) != 0) {
-                // Not our file to give away: the mode without set-id bits still holds.
-                st.st_mode &= ~(S_ISUID | S_ISGID);
-            }
-            if (fchmod(m_fd, st.st_mode & 07777) != 0)
-                return false;
-        }
-        if (fsync(m_fd) != 0)
-            return false;
-        const int fd = m_fd;
-        m_fd = -1;
-        if (close(fd) != 0)
-            return false;
-        if (rename(m_path.c_str(), target.c_str()) != 0)
-            return false;
-        m_path.clear();
-        // The rename itself reaches the disk with the folder.
-        const int dir = open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            fsync(dir);
-            close(dir);
-        }
-        return true;
-    }
-
-    void Discard() {
-        const int saved = errno;
-        if (m_fd >= 0) {
-            close(m_fd);
-            m_fd = -1;
-        }
-        if (!m_path.empty()) {
-            unlink(m_path.c_str());
-            m_path.clear();
-        }
-        errno = saved;
-    }
-
-private:
-    int m_fd = -1;
-    std::string m_path;
-    std::string m_folder;
-};
-
-// The file a write replaces: a symbolic link is followed, so the link stays a link.
-std::string WriteTarget(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = realpath(path.c_str(), nullptr)) {
-            std::string resolved(real);
-            std::free(real);
-            return resolved;
-        }
-    }
-    return path;
-}
-
 // Reads up to length bytes; returns the count read (short at the end of the file) or -1.
 ssize_t ReadFully(int fd, char* data, std::size_t length) {
     std::size_t got = 0;
@@ -418,13 +292,7 @@ int ReadAndDecode(int fd, std::size_t size, LTextEncoding& code, std::u16string&
         for (;;) {
             const auto* b = reinterpret_cast<const unsigned char*>(piece.data());
             const bool last = total >= size;
-            std::size_t usable = filled - start;
-            // Converted text ends at its first NUL.
-            if (const void* nul = std::memchr(b + start, 0, usable)) {
-                usable = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - (b + start));
-                qv::AppendUtf8ToUtf16(std::string_view(piece.data() + start, usable), text);
-                return 0;
-            }
+            const std::size_t usable = filled - start;
             const std::size_t tail = last ? 0 : IncompleteTail(b + start, usable);
             qv::AppendUtf8ToUtf16(std::string_view(piece.data() + start, usable - tail), text);
             if (last)
@@ -476,7 +344,7 @@ std::u16string GetEncodingDisplayName(LTextEncoding code) {
 LTextEncoding EncodingFromName(std::u16string_view name) {
     for (const auto& e : kEncodings)
         for (const char16_t* accepted : e.names)
-            if (accepted && EqualsIgnoringCase(name, accepted))
+            if (accepted && qv::EqualsAsciiNoCase(name, accepted))
                 return e.code;
     return kEncodingDetect;
 }
@@ -550,10 +418,9 @@ bool DecodeTextBytes(const void* bytes, std::size_t length, LTextEncoding& code,
         }
         return true;
     }
-    // Converted text ends at its first NUL; in UTF-8 only a zero byte encodes NUL.
+    // Every byte is decoded: a NUL is a character like any other, so that a checker sees the
+    // text after it and a read-then-write keeps it.
     if (codePage == kCodePageUtf8) {
-        if (const void* nul = std::memchr(b, 0, length))
-            length = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - b);
         qv::AppendUtf8ToUtf16(std::string_view(reinterpret_cast<const char*>(b), length), text);
         return true;
     }
@@ -562,9 +429,6 @@ bool DecodeTextBytes(const void* bytes, std::size_t length, LTextEncoding& code,
         text.clear();
         return true;
     }
-    const std::size_t nul = text.find(u'\0');
-    if (nul != std::u16string::npos)
-        text.resize(nul);
     return true;
 }
 
@@ -601,7 +465,7 @@ bool ReadTextFile(std::u16string_view path, std::u16string& text, std::u16string
     const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         errorCode = kReadIoError;
-        errorText = ErrnoText(errno);
+        errorText = qv::SystemErrorText(errno);
         return false;
     }
     text.clear();
@@ -616,7 +480,7 @@ bool ReadTextFile(std::u16string_view path, std::u16string& text, std::u16string
         text.clear();
         text.shrink_to_fit();
         errorCode = kReadIoError;
-        errorText = ErrnoText(error);
+        errorText = qv::SystemErrorText(error);
         return false;
     }
     return true;
@@ -688,20 +552,22 @@ bool WriteTextFile(std::u16string_view text, LMemChunkBuffer* buffer, LTextEncod
             if (!EncodeText(*enc, text, bytes, errorText, 0))
                 return false;
         }
-        const std::string target = WriteTarget(native);
-        TempFile temp;
-        if (native.empty() || !temp.Create(target)) {
+        qv::AtomicFile temp;
+        if (native.empty() || !temp.Open(native)) {
             errorText = u"Error on writing " + std::u16string(path);
+            if (!native.empty())
+                errorText += u": " + qv::SystemErrorText(temp.ErrorNumber());
             return false;
         }
+        // A failed write gives the system's own reason.
         auto fail = [&errorText, &temp](int error) {
-            errorText = ErrnoText(error);
+            errorText = qv::SystemErrorText(error);
             temp.Discard();
             return false;
         };
         if (!buffer) {
             if (!temp.Write(bytes.data(), bytes.size()))
-                return fail(errno);
+                return fail(temp.ErrorNumber());
         } else {
             // Chunk by chunk; a surrogate pair a caller split between two pieces is joined again.
             bool first = true;
@@ -712,10 +578,10 @@ bool WriteTextFile(std::u16string_view text, LMemChunkBuffer* buffer, LTextEncod
                     continue;
                 if (utf16) {
                     if (first && !temp.Write("\xFF\xFE", 2))
-                        return fail(errno);
+                        return fail(temp.ErrorNumber());
                     first = false;
                     if (!temp.Write(reinterpret_cast<const char*>(chunk->Data()), chunk->Used()))
-                        return fail(errno);
+                        return fail(temp.ErrorNumber());
                     continue;
                 }
                 const std::size_t at = pending.size();
@@ -733,7 +599,7 @@ bool WriteTextFile(std::u16string_view text, LMemChunkBuffer* buffer, LTextEncod
                 }
                 position += pending.size();
                 if (!temp.Write(bytes.data(), bytes.size()))
-                    return fail(errno);
+                    return fail(temp.ErrorNumber());
                 pending = std::move(carry);
             }
             if (!pending.empty()) {
@@ -743,13 +609,13 @@ bool WriteTextFile(std::u16string_view text, LMemChunkBuffer* buffer, LTextEncod
                     return false;
                 }
                 if (!temp.Write(bytes.data(), bytes.size()))
-                    return fail(errno);
+                    return fail(temp.ErrorNumber());
             }
         }
-        if (!temp.Commit(target))
-            return fail(errno);
+        if (!temp.Commit())
+            return fail(temp.ErrorNumber());
     } catch (const std::bad_alloc&) {
-        errorText = ErrnoText(ENOMEM);
+        errorText = qv::SystemErrorText(ENOMEM);
         return false;
     }
     return true;

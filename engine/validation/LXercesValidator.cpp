@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <vector>
 
 #include <xercesc/dom/DOMException.hpp>
@@ -28,19 +27,20 @@
 #include "engine/xml/LXercesValidationInputSource.h"
 #include "engine/xml/ScanXMLInfo.h"
 #include "engine/xml/XercesMessages.h"
+#include "platform/AbsolutePath.h"
 #include "platform/Utf.h"
 
 using namespace xercesc;
 
-namespace {
+// What each parse says when the library throws: the parses word the same exceptions their own
+// way. An empty entry means the parse does not expect that exception ("Unexpected exception").
+struct LXercesFailureTexts {
+    std::u16string_view xmlException = {};
+    std::u16string_view saxException = {};
+    std::u16string_view domException = {};
+};
 
-std::u16string AbsoluteLocalPath(const std::u16string& path) {
-    if (!IsRelativePath(path) || path.find(u"://") != std::u16string::npos)
-        return path;
-    std::error_code ec;
-    const auto absolute = std::filesystem::absolute(std::filesystem::path(qv::Utf16ToUtf8(path)), ec);
-    return ec ? path : qv::Utf8ToUtf16(absolute.lexically_normal().string());
-}
+namespace {
 
 // Arms the memory manager's deadline for one operation.
 class DeadlineScope {
@@ -58,7 +58,69 @@ private:
     LBudgetMemoryManager& m_memory;
 };
 
+constexpr std::u16string_view kUnexpectedException = u"Unexpected exception during parsing: %s\n";
+
+constexpr LXercesFailureTexts kDOMValidationTexts{
+    .xmlException = u"Error during parsing: %s\nXML Exception message is:\n %s\n",
+    .domException = u"DOM Error during parsing: %s\nDOMException code is: %d\n",
+};
+// Validation on the SAX path and grammar loading.
+constexpr LXercesFailureTexts kSAXValidationTexts{
+    .xmlException = u"Error during parsing: %s\nXerces XML Exception message is:\n %s\n",
+    .saxException = u"Error during parsing: %s\nXerces SAX Exception message is:\n %s\n",
+};
+constexpr LXercesFailureTexts kWellFormedTexts{
+    .xmlException = u"Error during parsing: %s\nXML Exception message is:\n %s\n",
+    .saxException = u"Error during parsing: %s\nSAX Exception message is:\n %s\n",
+};
+
+std::u16string FailureMessage(std::u16string_view format, const std::u16string& path, const XMLCh* message) {
+    if (format.empty())
+        return FormatXercesMessage(kUnexpectedException, {path});
+    return FormatXercesMessage(format, {path, XStr(message)});
+}
+
 } // namespace
+
+template <typename Parse>
+LXercesValidator::ParseEnd
+LXercesValidator::RunGuarded(const LXercesFailureTexts& texts, const LValidateItem& item,
+                             LXercesValidateResults& results, bool ownParsers, Parse&& parse) {
+    // The deadline ends before a resource failure is reported: the report reads why it ended.
+    bool outOfResources = false;
+    {
+        DeadlineScope deadline(*m_memory, item.m_timeout);
+        try {
+            parse();
+            return ParseEnd::Returned;
+        } catch (const OutOfMemoryException&) {
+            outOfResources = true;
+        } catch (const XMLException& e) {
+            results.m_generalMessage = FailureMessage(texts.xmlException, item.m_path, e.getMessage());
+        } catch (const SAXParseException& e) {
+            // Our own handler stopped a fatal error that kept repeating: it is recorded, and the
+            // parse ended there as it would have at the end of the document.
+            if (results.GetSAXErrorHandler().StoppedOnRepeat()) {
+                results.m_done = true;
+                return ParseEnd::Returned;
+            }
+            results.m_generalMessage = FailureMessage(texts.saxException, item.m_path, e.getMessage());
+        } catch (const DOMException& e) {
+            results.m_generalMessage = texts.domException.empty()
+                                           ? FormatXercesMessage(kUnexpectedException, {item.m_path})
+                                           : DOMExceptionMessage(texts.domException, e, item.m_path);
+        } catch (...) {
+            results.m_generalMessage = FormatXercesMessage(kUnexpectedException, {item.m_path});
+        }
+    }
+    if (!outOfResources)
+        return ParseEnd::Threw;
+    ReportResourceFailure(results, item.m_path);
+    // The library leaves a parser that ran out of memory in an undefined state.
+    if (ownParsers)
+        m_needsRebuild = true;
+    return ParseEnd::OutOfResources;
+}
 
 LXercesValidator::LXercesValidator(LStringInputSource* textSource)
     : m_memory(std::make_unique<LBudgetMemoryManager>()), m_textSource(textSource) {}
@@ -320,45 +382,25 @@ void LXercesValidator::ReportResourceFailure(LXercesValidateResults& results, co
             u"Validation stopped: the document or its schemas need more than %s MB of memory.",
             {DecimalText(static_cast<long long>(m_memory->GetBudget() / (1024 * 1024)))}));
     results.AddResult(std::move(record));
-    // The library leaves a parser that ran out of memory in an undefined state.
-    m_needsRebuild = true;
 }
 
 void LXercesValidator::ValidateDOM(LValidateItem& item, LXercesValidateResults& results) {
     const bool useCached = m_catalog && m_catalog->HasUserEntries() && item.m_useCachedGrammars;
     m_domParser->useCachedGrammarInParse(useCached);
     m_domParser->setErrorHandler(&results.GetSAXErrorHandler());
-    bool failed = false;
-    {
-        DeadlineScope deadline(*m_memory, item.m_timeout);
-        try {
-            m_domParser->resetDocumentPool();
-            if (m_textSource) {
-                m_textSource->SetSystemIdText(item.m_path);
-                LXercesValidationInputSource source(*m_textSource, item.m_path);
-                m_domParser->parse(source);
-            } else {
-                m_domParser->parse(item.m_path.c_str());
-            }
-            results.m_done = true;
-        } catch (const OutOfMemoryException&) {
-            failed = true;
-        } catch (const XMLException& e) {
-            results.m_generalMessage =
-                FormatXercesMessage(u"Error during parsing: %s\nXML Exception message is:\n %s\n",
-                                    {item.m_path, XStr(e.getMessage())});
-        } catch (const DOMException& e) {
-            results.m_generalMessage = DOMExceptionMessage(
-                u"DOM Error during parsing: %s\nDOMException code is: %d\n", e, item.m_path);
-        } catch (...) {
-            results.m_generalMessage =
-                FormatXercesMessage(u"Unexpected exception during parsing: %s\n", {item.m_path});
+    const ParseEnd end = RunGuarded(kDOMValidationTexts, item, results, true, [&] {
+        m_domParser->resetDocumentPool();
+        if (m_textSource) {
+            m_textSource->SetSystemIdText(item.m_path);
+            LXercesValidationInputSource source(*m_textSource, item.m_path);
+            m_domParser->parse(source);
+        } else {
+            m_domParser->parse(item.m_path.c_str());
         }
-    }
-    if (failed) {
-        ReportResourceFailure(results, item.m_path);
+        results.m_done = true;
+    });
+    if (end == ParseEnd::OutOfResources)
         return;
-    }
     m_domParser->setErrorHandler(nullptr);
     if (!item.m_useCachedGrammars) {
         try {
@@ -380,7 +422,7 @@ void LXercesValidator::ValidateSAX(LValidateItem& item, LXercesValidateResults& 
     if (!item.m_externalSchema.empty()) {
         // A relative schema path is the caller's (relative to the working folder); the parser
         // would read it relative to the document.
-        const std::u16string schemaPath = AbsoluteLocalPath(item.m_externalSchema);
+        const std::u16string schemaPath = qv::AbsolutePath(item.m_externalSchema);
         LXMLInfo schemaInfo;
         const bool schemaScanned = ScanXMLInfo(nullptr, schemaPath, schemaInfo, nullptr, true);
         const std::u16string& targetNamespace = schemaInfo.m_targetNamespace;
@@ -411,54 +453,36 @@ void LXercesValidator::ValidateSAX(LValidateItem& item, LXercesValidateResults& 
             parser.setExternalSchemaLocation(locations.c_str());
     }
 
-    bool failed = false;
-    {
-        DeadlineScope deadline(*m_memory, item.m_timeout);
-        try {
-            std::unique_ptr<LXercesValidationInputSource> source;
-            if (m_textSource)
-                source = std::make_unique<LXercesValidationInputSource>(*m_textSource, item.m_path);
-            if (item.m_timeout > 0) {
-                // Piece by piece, so that a long document stops at its time-out.
-                XMLPScanToken token;
-                bool more = source ? parser.parseFirst(*source, token)
-                                   : parser.parseFirst(item.m_path.c_str(), token);
-                std::uint32_t pieces = 0;
-                while (more) {
-                    if (++pieces % 1024 == 0 && m_memory->PastDeadline()) {
-                        parser.parseReset(token);
-                        results.m_generalMessage = FormatXercesMessage(
-                            u"Error during parsing: %s\nThe time-out of %s ms was reached.\n",
-                            {item.m_path, DecimalText(item.m_timeout)});
-                        break;
-                    }
-                    more = parser.parseNext(token);
-                }
-                results.m_done = results.m_generalMessage.empty();
-            } else {
-                if (source)
-                    parser.parse(*source);
-                else
-                    parser.parse(item.m_path.c_str());
-                results.m_done = true;
-            }
-        } catch (const OutOfMemoryException&) {
-            failed = true;
-        } catch (const XMLException& e) {
-            results.m_generalMessage =
-                FormatXercesMessage(u"Error during parsing: %s\nXerces XML Exception message is:\n %s\n",
-                                    {item.m_path, XStr(e.getMessage())});
-        } catch (const SAXParseException& e) {
-            results.m_generalMessage =
-                FormatXercesMessage(u"Error during parsing: %s\nXerces SAX Exception message is:\n %s\n",
-                                    {item.m_path, XStr(e.getMessage())});
-        } catch (...) {
-            results.m_generalMessage =
-                FormatXercesMessage(u"Unexpected exception during parsing: %s\n", {item.m_path});
+    const ParseEnd end = RunGuarded(kSAXValidationTexts, item, results, true, [&] {
+        std::unique_ptr<LXercesValidationInputSource> source;
+        if (m_textSource)
+            source = std::make_unique<LXercesValidationInputSource>(*m_textSource, item.m_path);
+        if (item.m_timeout <= 0) {
+            if (source)
+                parser.parse(*source);
+            else
+                parser.parse(item.m_path.c_str());
+            results.m_done = true;
+            return;
         }
-    }
-    if (failed) {
-        ReportResourceFailure(results, item.m_path);
+        // Piece by piece, so that a long document stops at its time-out.
+        XMLPScanToken token;
+        bool more =
+            source ? parser.parseFirst(*source, token) : parser.parseFirst(item.m_path.c_str(), token);
+        std::uint32_t pieces = 0;
+        while (more) {
+            if (++pieces % 1024 == 0 && m_memory->PastDeadline()) {
+                parser.parseReset(token);
+                results.m_generalMessage =
+                    FormatXercesMessage(u"Error during parsing: %s\nThe time-out of %s ms was reached.\n",
+                                        {item.m_path, DecimalText(item.m_timeout)});
+                break;
+            }
+            more = parser.parseNext(token);
+        }
+        results.m_done = results.m_generalMessage.empty();
+    });
+    if (end == ParseEnd::OutOfResources) {
         m_resolver.ClearPathAliases();
         return;
     }
@@ -489,51 +513,24 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormed(LValid
     if (!reader)
         return results;
     results->GetSAXErrorHandler().SetLimit(item.m_resultLimit);
-    bool failed = false;
-    {
-        DeadlineScope deadline(*m_memory, item.m_timeout);
-        try {
-            reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
-            reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
-            reader->setFeature(XMLUni::fgXercesLoadSchema, false);
-            reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
-            reader->setFeature(XMLUni::fgXercesContinueAfterFatalError, true);
-            reader->setErrorHandler(&results->GetSAXErrorHandler());
-            LXercesPlatform::ConfigureForOutsideInput(*reader);
-            if (m_textSource) {
-                LXercesValidationInputSource source(*m_textSource, item.m_path);
-                reader->parse(source);
-            } else {
-                reader->parse(item.m_path.c_str());
-            }
-            results->m_done = true;
-            results->m_wellFormed = results->GetCount() == 0;
-        } catch (const OutOfMemoryException&) {
-            failed = true;
-        } catch (const XMLException& e) {
-            results->m_generalMessage =
-                FormatXercesMessage(u"Error during parsing: %s\nXML Exception message is:\n %s\n",
-                                    {item.m_path, XStr(e.getMessage())});
-        } catch (const SAXParseException& e) {
-            if (results->GetSAXErrorHandler().StoppedOnRepeat()) {
-                // Stopped on a fatal error that kept repeating: it is recorded already.
-                results->m_done = true;
-                results->m_wellFormed = false;
-            } else {
-                results->m_generalMessage =
-                    FormatXercesMessage(u"Error during parsing: %s\nSAX Exception message is:\n %s\n",
-                                        {item.m_path, XStr(e.getMessage())});
-            }
-        } catch (...) {
-            results->m_generalMessage =
-                FormatXercesMessage(u"Unexpected exception during parsing: %s\n", {item.m_path});
+    // The reader is the check's own: a failure leaves the validator's parsers as they were.
+    RunGuarded(kWellFormedTexts, item, *results, false, [&] {
+        reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
+        reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
+        reader->setFeature(XMLUni::fgXercesLoadSchema, false);
+        reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
+        reader->setFeature(XMLUni::fgXercesContinueAfterFatalError, true);
+        reader->setErrorHandler(&results->GetSAXErrorHandler());
+        LXercesPlatform::ConfigureForOutsideInput(*reader);
+        if (m_textSource) {
+            LXercesValidationInputSource source(*m_textSource, item.m_path);
+            reader->parse(source);
+        } else {
+            reader->parse(item.m_path.c_str());
         }
-    }
-    if (failed) {
-        reader.reset();
-        ReportResourceFailure(*results, item.m_path);
-        m_needsRebuild = false; // the validator's own parsers were not involved
-    }
+        results->m_done = true;
+    });
+    results->m_wellFormed = results->m_done && results->GetCount() == 0;
     return results;
 }
 
@@ -554,47 +551,26 @@ Grammar* LXercesValidator::LoadGrammar(LValidateItem& item, LXercesValidateResul
         parser = fresh.get();
     }
     Grammar* grammar = nullptr;
-    bool failed = false;
-    {
-        DeadlineScope deadline(*m_memory, item.m_timeout);
-        try {
-            parser->setDoNamespaces(true);
-            parser->setDoSchema(true);
-            parser->setValidationScheme(SAXParser::Val_Always);
-            parser->setValidationSchemaFullChecking(true);
-            parser->setErrorHandler(&results->GetSAXErrorHandler());
-            parser->setXMLEntityResolver(&m_resolver);
-            parser->setSecurityManager(LXercesPlatform::GetSecurityManager());
-            const Grammar::GrammarType type =
-                HasFileExtension(item.m_path, u"dtd") ? Grammar::DTDGrammarType : Grammar::SchemaGrammarType;
-            if (m_textSource) {
-                LXercesValidationInputSource source(*m_textSource, item.m_path);
-                grammar = parser->loadGrammar(source, type, useOwnParser);
-            } else {
-                grammar = parser->loadGrammar(item.m_path.c_str(), type, useOwnParser);
-            }
-            results->m_done = true;
-        } catch (const OutOfMemoryException&) {
-            failed = true;
-        } catch (const XMLException& e) {
-            results->m_generalMessage =
-                FormatXercesMessage(u"Error during parsing: %s\nXerces XML Exception message is:\n %s\n",
-                                    {item.m_path, XStr(e.getMessage())});
-        } catch (const SAXParseException& e) {
-            results->m_generalMessage =
-                FormatXercesMessage(u"Error during parsing: %s\nXerces SAX Exception message is:\n %s\n",
-                                    {item.m_path, XStr(e.getMessage())});
-        } catch (...) {
-            results->m_generalMessage =
-                FormatXercesMessage(u"Unexpected exception during parsing: %s\n", {item.m_path});
+    const ParseEnd end = RunGuarded(kSAXValidationTexts, item, *results, !fresh, [&] {
+        parser->setDoNamespaces(true);
+        parser->setDoSchema(true);
+        parser->setValidationScheme(SAXParser::Val_Always);
+        parser->setValidationSchemaFullChecking(true);
+        parser->setErrorHandler(&results->GetSAXErrorHandler());
+        parser->setXMLEntityResolver(&m_resolver);
+        parser->setSecurityManager(LXercesPlatform::GetSecurityManager());
+        const Grammar::GrammarType type =
+            HasFileExtension(item.m_path, u"dtd") ? Grammar::DTDGrammarType : Grammar::SchemaGrammarType;
+        if (m_textSource) {
+            LXercesValidationInputSource source(*m_textSource, item.m_path);
+            grammar = parser->loadGrammar(source, type, useOwnParser);
+        } else {
+            grammar = parser->loadGrammar(item.m_path.c_str(), type, useOwnParser);
         }
-    }
-    if (failed) {
-        ReportResourceFailure(*results, item.m_path);
-        if (fresh)
-            m_needsRebuild = false; // the validator's own parsers were not involved
+        results->m_done = true;
+    });
+    if (end == ParseEnd::OutOfResources)
         return nullptr;
-    }
     if (parser == m_saxParser.get())
         parser->setErrorHandler(nullptr);
     if (fresh)

@@ -19,6 +19,7 @@
 
 class LStringInputSource;
 class LXMLInfo;
+struct LXercesFailureTexts;
 
 class LXercesValidator : public LValidatorBase {
 public:
@@ -71,9 +72,16 @@ private:
     std::u16string CatalogSchemaLocations(const LXMLInfo& info);
     // A location that can stand in a blank-separated list; the resolver maps it back.
     std::u16string LocationToken(const std::u16string& path);
-    // After the library ran out of (budgeted) memory or time: records it and rebuilds the
-    // parsers, whose state the library no longer vouches for.
+    // After the library ran out of (budgeted) memory or time: records it.
     void ReportResourceFailure(LXercesValidateResults& results, const std::u16string& path);
+
+    enum class ParseEnd { Returned, Threw, OutOfResources };
+    // Runs one parse under the item's time-out. A library exception becomes the results' general
+    // message from the texts (done stays false); running out of memory or time is recorded, and
+    // when the validator's own parsers ran (ownParsers) they are rebuilt before the next use.
+    template <typename Parse>
+    ParseEnd RunGuarded(const LXercesFailureTexts& texts, const LValidateItem& item,
+                        LXercesValidateResults& results, bool ownParsers, Parse&& parse);
 
     // Declared first: the parsers and the pool allocate from it and go before it.
     std::unique_ptr<LBudgetMemoryManager> m_memory;

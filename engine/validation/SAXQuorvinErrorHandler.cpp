@@ -1,13 +1,13 @@
 #include "engine/validation/SAXQuorvinErrorHandler.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include <xercesc/sax/SAXParseException.hpp>
 
 #include "engine/results/LValidateResults.h"
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LXercesValidateResult.h"
+#include "platform/AbsolutePath.h"
 #include "platform/Utf.h"
 
 using namespace xercesc;
@@ -22,13 +22,8 @@ std::u16string FileKey(std::u16string_view id) {
     if (key.rfind(u"file://", 0) == 0)
         key.erase(0, 7);
     std::replace(key.begin(), key.end(), u'\\', u'/');
-    if (!key.empty() && key.find(u"://") == std::u16string::npos) {
-        std::error_code ec;
-        std::filesystem::path path(qv::Utf16ToUtf8(key));
-        if (path.is_relative())
-            path = std::filesystem::absolute(path, ec);
-        key = qv::Utf8ToUtf16(path.lexically_normal().string());
-    }
+    if (!key.empty() && key.find(u"://") == std::u16string::npos)
+        key = qv::AbsolutePath(key);
     NormalizePath(key, true);
     return key;
 }

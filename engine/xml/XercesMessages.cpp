@@ -7,22 +7,6 @@ std::u16string DecimalText(long long value) {
     return std::u16string(digits.begin(), digits.end());
 }
 
-std::u16string FormatXercesMessage(std::u16string_view format,
-                                   std::initializer_list<std::u16string_view> args) {
-    std::u16string out;
-    auto next = args.begin();
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == u'%' && i + 1 < format.size() && (format[i + 1] == u's' || format[i + 1] == u'd')) {
-            if (next != args.end())
-                out += *next++;
-            ++i;
-        } else {
-            out += format[i];
-        }
-    }
-    return out;
-}
-
 std::u16string DOMExceptionMessage(std::u16string_view format, const xercesc::DOMException& e,
                                    std::u16string_view path) {
     const std::u16string code = DecimalText(e.code);

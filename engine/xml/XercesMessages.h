@@ -8,9 +8,13 @@
 
 #include <xercesc/dom/DOMException.hpp>
 
-// Placeholders beyond the arguments are left out; outside text is never read as a template.
-std::u16string FormatXercesMessage(std::u16string_view format,
-                                   std::initializer_list<std::u16string_view> args);
+#include "platform/MessageTemplate.h"
+
+// The platform's template filler under the name the engine's messages use.
+inline std::u16string FormatXercesMessage(std::u16string_view format,
+                                          std::initializer_list<std::u16string_view> args) {
+    return qv::FillTemplate(format, args);
+}
 
 // A library text as a view; null as empty.
 inline std::u16string_view XStr(const XMLCh* text) {

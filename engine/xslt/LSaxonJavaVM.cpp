@@ -1,9 +1,13 @@
 #include "engine/xslt/LSaxonJavaVM.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "engine/java/LJavaRuntime.h"
+#include "platform/AbsolutePath.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileUrl.h"
 #include "platform/Utf.h"
 
@@ -67,10 +71,10 @@ LSaxonJavaVM::~LSaxonJavaVM() {
         if (m_factory)
             env->DeleteGlobalRef(m_factory);
         m_factory = nullptr;
-        for (jclass* cls :
-             {&m_transformerClass, &m_factoryClass, &m_streamSourceClass, &m_inputStreamClass,
-              &m_fileInputStreamClass, &m_listenerClass, &m_streamResultClass, &m_stringReaderClass,
-              &m_stringWriterClass, &m_objectClass, &m_classClass, &m_templatesClass, &m_recorderClass}) {
+        for (jclass* cls : {&m_transformerClass, &m_factoryClass, &m_streamSourceClass, &m_inputStreamClass,
+                            &m_fileInputStreamClass, &m_listenerClass, &m_streamResultClass,
+                            &m_stringReaderClass, &m_stringWriterClass, &m_byteStreamClass, &m_objectClass,
+                            &m_classClass, &m_templatesClass, &m_recorderClass}) {
             if (*cls)
                 env->DeleteGlobalRef(*cls);
             *cls = nullptr;
@@ -97,6 +101,7 @@ void LSaxonJavaVM::LookUp(JNIEnv* env) {
     m_streamResultClass = Global(env, "javax/xml/transform/stream/StreamResult");
     m_stringReaderClass = Global(env, "java/io/StringReader");
     m_stringWriterClass = Global(env, "java/io/StringWriter");
+    m_byteStreamClass = Global(env, "java/io/ByteArrayOutputStream");
     m_objectClass = Global(env, "java/lang/Object");
     m_classClass = Global(env, "java/lang/Class");
     m_templatesClass = Global(env, "javax/xml/transform/Templates");
@@ -109,8 +114,8 @@ void LSaxonJavaVM::LookUp(JNIEnv* env) {
 bool LSaxonJavaVM::IsUsable() const {
     return m_runtime && m_runtime->GetVm() && m_transformerClass && m_factoryClass && m_streamSourceClass &&
            m_inputStreamClass && m_fileInputStreamClass && m_listenerClass && m_streamResultClass &&
-           m_stringReaderClass && m_stringWriterClass && m_objectClass && m_classClass && m_templatesClass &&
-           m_recorderClass;
+           m_stringReaderClass && m_stringWriterClass && m_byteStreamClass && m_objectClass && m_classClass &&
+           m_templatesClass && m_recorderClass;
 }
 
 void LSaxonJavaVM::CheckFactory(JNIEnv* env) {
@@ -371,10 +376,7 @@ jobject LSaxonJavaVM::CreateFileTransformer(JNIEnv* env, const std::u16string& p
                                             LXSLMessageList& messages, bool& sourceFailed) {
     sourceFailed = false;
     // Taken before the file is read: a change while it compiles shows at the next call.
-    std::error_code error;
-    const std::filesystem::path absolute =
-        std::filesystem::absolute(std::filesystem::path(qv::U8(path)), error);
-    const std::u16string key = error ? std::u16string() : qv::U16(absolute.lexically_normal().string());
+    const std::u16string key = qv::AbsolutePath(path);
     LFileStamp stamp;
     const bool stamped = !key.empty() && LFileStamp::Take(key, stamp);
     if (stamped)
@@ -507,15 +509,68 @@ void LSaxonJavaVM::CloseSource(JNIEnv* env, jobject source) {
 }
 
 jobject LSaxonJavaVM::CreateFileResult(JNIEnv* env, const std::u16string& path) {
-    LocalFrame frame(env, 4);
+    LocalFrame frame(env, 6);
     if (!frame.ok() || path.empty())
         return nullptr;
-    jmethodID ctor = env->GetMethodID(m_streamResultClass, "<init>", "(Ljava/lang/String;)V");
-    jstring url = NewJavaString(env, qv::FileUrlFromPath(path));
-    jobject result = (!Failed(env) && ctor && url) ? env->NewObject(m_streamResultClass, ctor, url) : nullptr;
-    if (Failed(env) || !result)
+    // The output is collected in memory and put in place by WriteFileResult, so a failing
+    // transformation leaves the file as it was. The system id still names the file: relative
+    // secondary outputs resolve against it.
+    jmethodID streamCtor = env->GetMethodID(m_byteStreamClass, "<init>", "()V");
+    jmethodID resultCtor = env->GetMethodID(m_streamResultClass, "<init>", "(Ljava/io/OutputStream;)V");
+    jmethodID setSystemId = env->GetMethodID(m_streamResultClass, "setSystemId", "(Ljava/lang/String;)V");
+    if (Failed(env) || !streamCtor || !resultCtor || !setSystemId)
+        return nullptr;
+    jobject stream = env->NewObject(m_byteStreamClass, streamCtor);
+    jobject result =
+        (!Failed(env) && stream) ? env->NewObject(m_streamResultClass, resultCtor, stream) : nullptr;
+    jstring url = (!Failed(env) && result) ? NewJavaString(env, qv::FileUrlFromPath(path)) : nullptr;
+    if (Failed(env) || !url)
+        return nullptr;
+    env->CallVoidMethod(result, setSystemId, url);
+    if (Failed(env))
         return nullptr;
     return frame.Keep(result);
+}
+
+bool LSaxonJavaVM::WriteFileResult(JNIEnv* env, jobject result, const std::u16string& path,
+                                   std::u16string& errorText) {
+    LocalFrame frame(env, 4);
+    if (!frame.ok() || !result)
+        return false;
+    jmethodID getStream =
+        env->GetMethodID(m_streamResultClass, "getOutputStream", "()Ljava/io/OutputStream;");
+    jmethodID toByteArray = env->GetMethodID(m_byteStreamClass, "toByteArray", "()[B");
+    jobject stream = (!Failed(env) && getStream) ? env->CallObjectMethod(result, getStream) : nullptr;
+    if (Failed(env) || !stream || !toByteArray || !env->IsInstanceOf(stream, m_byteStreamClass))
+        return false;
+    auto bytes = static_cast<jbyteArray>(env->CallObjectMethod(stream, toByteArray));
+    if (Failed(env) || !bytes) {
+        errorText = u"Unable to write " + path + u": the output does not fit in memory.";
+        return false;
+    }
+    const jsize length = env->GetArrayLength(bytes);
+    qv::AtomicFile file;
+    if (!file.Open(path)) {
+        errorText = file.ErrorText();
+        return false;
+    }
+    std::vector<char> piece(std::min<jsize>(length, 1 << 20));
+    for (jsize at = 0; at < length;) {
+        const jsize count = std::min<jsize>(length - at, static_cast<jsize>(piece.size()));
+        env->GetByteArrayRegion(bytes, at, count, reinterpret_cast<jbyte*>(piece.data()));
+        if (Failed(env))
+            return false;
+        if (!file.Write(piece.data(), static_cast<std::size_t>(count))) {
+            errorText = file.ErrorText();
+            return false;
+        }
+        at += count;
+    }
+    if (!file.Commit()) {
+        errorText = file.ErrorText();
+        return false;
+    }
+    return true;
 }
 
 jobject LSaxonJavaVM::CreateStringResult(JNIEnv* env) {

@@ -47,7 +47,10 @@ public:
     jobject CreateFileSource(JNIEnv* env, const std::u16string& path);
     jobject CreateStringSource(JNIEnv* env, const std::u16string& text, const std::u16string& basePath);
     void CloseSource(JNIEnv* env, jobject source);
+    // A result for a file output, held in memory until WriteFileResult puts it in place.
     jobject CreateFileResult(JNIEnv* env, const std::u16string& path);
+    // Replaces the file with the output of a finished transformation (temp file and rename).
+    bool WriteFileResult(JNIEnv* env, jobject result, const std::u16string& path, std::u16string& errorText);
     jobject CreateStringResult(JNIEnv* env);
     bool ReadStringResult(JNIEnv* env, jobject result, std::u16string& text);
 
@@ -77,6 +80,7 @@ private:
     jclass m_streamResultClass = nullptr;
     jclass m_stringReaderClass = nullptr;
     jclass m_stringWriterClass = nullptr;
+    jclass m_byteStreamClass = nullptr;
     jclass m_objectClass = nullptr;
     jclass m_classClass = nullptr;
     jclass m_templatesClass = nullptr;

@@ -98,6 +98,15 @@ bool LTransformXSL_Saxon::Execute(JNIEnv* env, const Job& job, LXSLMessageList& 
         ok = m_vm.Transform(env, transformer, input, result, messages);
         if (ok && job.result)
             m_vm.ReadStringResult(env, result, *job.result);
+        std::u16string writeError;
+        if (ok && job.outputPath && !m_vm.WriteFileResult(env, result, *job.outputPath, writeError)) {
+            LXSLMessage message;
+            message.m_type = LXSLMessage::kError;
+            message.m_text = writeError.empty() ? u"Unable to write " + *job.outputPath : writeError;
+            message.m_inStylesheet = false;
+            messages.push_back(std::move(message));
+            ok = false;
+        }
     }
     if (!job.inputIsText)
         m_vm.CloseSource(env, input);

@@ -193,28 +193,6 @@ bool PercentDecode(std::u16string_view text, std::u16string& out) {
     return true;
 }
 
-std::u16string FileURLFromPath(std::u16string_view absolutePath) {
-    std::string bytes = qv::Utf16ToUtf8(absolutePath);
-    std::u16string out = u"file://";
-    if (bytes.empty() || bytes[0] != '/')
-        out += u'/';
-    static const char hex[] = "0123456789ABCDEF";
-    for (unsigned char c : bytes) {
-        bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                    c == '.' || c == '_' || c == '~' || c == '/';
-        if (c == '\\') {
-            out += u'/';
-        } else if (keep) {
-            out += static_cast<char16_t>(c);
-        } else {
-            out += u'%';
-            out += static_cast<char16_t>(hex[c >> 4]);
-            out += static_cast<char16_t>(hex[c & 15]);
-        }
-    }
-    return out;
-}
-
 bool PathFromFileURL(std::u16string_view url, std::u16string& path) {
     Parts p = Split(StripFragment(url));
     if (!p.hasScheme)

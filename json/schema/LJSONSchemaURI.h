@@ -1,5 +1,5 @@
 // URI helpers of the schema validator: RFC 3986 reference resolution, fragments, percent
-// decoding and file URLs.
+// decoding and the path of a file URL (file URLs are made by qv::FileUrlFromPath).
 #pragma once
 
 #include <string>
@@ -14,8 +14,6 @@ bool HasScheme(std::u16string_view uri);
 std::u16string_view StripFragment(std::u16string_view uri, std::u16string_view* fragment = nullptr);
 // %XX sequences decoded as UTF-8; false on a malformed escape.
 bool PercentDecode(std::u16string_view text, std::u16string& out);
-// file:///path with the characters outside the unreserved set and '/' percent-encoded (UTF-8).
-std::u16string FileURLFromPath(std::u16string_view absolutePath);
 // The path of a file: URL; false for other schemes.
 bool PathFromFileURL(std::u16string_view url, std::u16string& path);
 

@@ -1,14 +1,12 @@
 #include "json/validation/LJSONValidatorJava.h"
 
-#include <filesystem>
-
 #include "engine/util/PathUtils.h"
 #include "engine/util/TextFiles.h"
 #include "engine/validation/LDocumentLoader.h"
+#include "platform/FileUrl.h"
 #include "platform/Utf.h"
 #include "json/schema/LJSONSchemaFileLoader.h"
 #include "json/schema/LJSONSchemaReportReader.h"
-#include "json/schema/LJSONSchemaURI.h"
 #include "json/schema/LJSONSchemaValidator.h"
 #include "json/schema/LJSONValueBuilder.h"
 
@@ -33,11 +31,7 @@ void AddRecords(const LJSONSchemaReport& report, LJSONValidatorResults& results)
 std::u16string SchemaURI(const std::u16string& schemaPath) {
     if (schemaPath.empty())
         return {};
-    std::error_code ec;
-    std::filesystem::path absolute = std::filesystem::absolute(qv::U8(schemaPath), ec);
-    if (ec)
-        return {};
-    return LJSONSchemaURI::FileURLFromPath(qv::U16(absolute.lexically_normal().string()));
+    return qv::FileUrlFromPath(schemaPath);
 }
 
 } // namespace

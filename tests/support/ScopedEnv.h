@@ -1,7 +1,9 @@
-// Sets (or, with nullptr, unsets) an environment variable for the life of the object.
+// Sets (or, with nullptr, unsets) an environment variable, or the current folder, for the life
+// of the object.
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -30,6 +32,19 @@ public:
 private:
     std::string m_name;
     std::optional<std::string> m_old;
+};
+
+class ScopedCwd {
+public:
+    explicit ScopedCwd(const std::filesystem::path& dir) : m_old(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~ScopedCwd() { std::filesystem::current_path(m_old); }
+    ScopedCwd(const ScopedCwd&) = delete;
+    ScopedCwd& operator=(const ScopedCwd&) = delete;
+
+private:
+    std::filesystem::path m_old;
 };
 
 } // namespace qv::test

@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,9 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/Utf.h"
@@ -90,6 +94,56 @@ void WriteFileBytes(const fs::path& path, std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + path.string());
+}
+
+FileRewriteCounter::FileRewriteCounter(const fs::path& file) : m_name(file.filename().string()) {
+    m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_fd < 0 || inotify_add_watch(m_fd, file.parent_path().c_str(), IN_CREATE | IN_MOVED_TO) < 0)
+        throw std::runtime_error("cannot watch " + file.parent_path().string());
+}
+
+FileRewriteCounter::~FileRewriteCounter() {
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+int FileRewriteCounter::Take() {
+    int count = 0;
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        ssize_t n = read(m_fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break; // EAGAIN: every event so far was read (they are queued as they happen)
+        for (char* p = buffer; p < buffer + n;) {
+            auto* event = reinterpret_cast<inotify_event*>(p);
+            if (event->len && m_name == event->name)
+                ++count;
+            p += sizeof(inotify_event) + event->len;
+        }
+    }
+    return count;
+}
+
+std::vector<std::string> FolderEntries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int RunUnprivileged(const std::function<bool()>& check) {
+    // The other user has to reach the test's folders (it may only pass through the root).
+    chmod(TestRoot().c_str(), 0711);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(99);
+        _exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
 }
 
 std::u16string U16Path(const fs::path& path) {

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv::test {
 
@@ -37,6 +39,29 @@ private:
 
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
+
+// Counts how often a file is put in place (created, or renamed onto) while it lives, by
+// watching its folder with inotify: the number of rewrites seen from outside the writer.
+class FileRewriteCounter {
+public:
+    explicit FileRewriteCounter(const std::filesystem::path& file);
+    ~FileRewriteCounter();
+    FileRewriteCounter(const FileRewriteCounter&) = delete;
+    FileRewriteCounter& operator=(const FileRewriteCounter&) = delete;
+    // The rewrites since construction or the last Take, and starts counting afresh.
+    int Take();
+
+private:
+    int m_fd = -1;
+    std::string m_name;
+};
+
+// The names in a folder, sorted.
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
+
+// Runs check in a child process, as an unprivileged user when the tests run as root (whose
+// rights ignore file modes); returns its exit status (0 when check gave true).
+int RunUnprivileged(const std::function<bool()>& check);
 
 // UTF-16 path text for the engine's functions.
 std::u16string U16Path(const std::filesystem::path& path);

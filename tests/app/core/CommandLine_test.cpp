@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/QuorvinCommandLineInfo.h"
-#include "engine/util/PathUtils.h"
+#include "platform/AbsolutePath.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ void PrintTo(const CommandLineCase& c, std::ostream* os) {
 }
 
 std::u16string Absolute(const std::u16string& path) {
-    return path.empty() || path[0] == u'/' ? path : GetCurrentFolder() + u"/" + path;
+    return path.empty() || path[0] == u'/' ? path : qv::CurrentFolder() + u"/" + path;
 }
 
 class CommandLine : public testing::TestWithParam<CommandLineCase> {};

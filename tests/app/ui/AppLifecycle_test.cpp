@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/util/RegistryHelpers.h"
 #include "platform/RegistryKey.h"
 #include "platform/RegistryStore.h"
+#include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/gui/ChildProcess.h"
 #include "tests/support/gui/GuiTest.h"
@@ -27,15 +29,16 @@ protected:
         ASSERT_TRUE(m_x.ok());
     }
 
-    std::unique_ptr<ChildProcess> Start(std::vector<std::string> arguments = {}) {
-        arguments.insert(arguments.begin(), QV_APP_PATH);
+    std::vector<std::string> Environment() const {
         const std::string root = m_root.path().string();
-        return std::make_unique<ChildProcess>(
-            arguments,
-            std::vector<std::string>{"HOME=" + root + "/home", "XDG_CONFIG_HOME=" + root + "/config",
-                                     "XDG_DATA_HOME=" + root + "/data", "XDG_CACHE_HOME=" + root + "/cache",
-                                     "XDG_RUNTIME_DIR=" + root + "/runtime"},
-            m_root / "output.txt");
+        return {"HOME=" + root + "/home", "XDG_CONFIG_HOME=" + root + "/config",
+                "XDG_DATA_HOME=" + root + "/data", "XDG_CACHE_HOME=" + root + "/cache",
+                "XDG_RUNTIME_DIR=" + root + "/runtime"};
+    }
+
+    std::unique_ptr<ChildProcess> Start() {
+        return std::make_unique<ChildProcess>(std::vector<std::string>{QV_APP_PATH}, Environment(),
+                                              m_root / "output.txt");
     }
 
     // Waits for the main window; on failure the test says what the program wrote.
@@ -54,22 +57,38 @@ protected:
     XConnection m_x;
 };
 
-TEST_F(AppLifecycle, TheCloseRequestEndsItWithinTwoSeconds) {
+TEST_F(AppLifecycle, AFirstStartShowsTheWindowAndTheCloseRequestEndsItWithinTwoSeconds) {
     auto app = Start();
     const unsigned long window = WaitForWindow(*app);
     ASSERT_NE(window, 0u);
     EXPECT_TRUE(WaitForSettledScreen());
     SaveScreenshot("started");
+    EXPECT_TRUE(app->WaitUntilIdle(30s));
     ASSERT_TRUE(m_x.RequestClose(window));
     const auto code = app->WaitForExit(2s);
     ASSERT_TRUE(code.has_value()) << "still running 2 s after the close request";
     EXPECT_EQ(*code, 0) << app->Output();
     EXPECT_TRUE(fs::exists(m_root / "data" / "Ostrelin" / "quorvin.db"));
+
+    // What the first start stored: the settings, 12 colours and 5 file extensions.
+    qv::RegistryStore hive(HivePath());
+    qv::RegistryKey key;
+    ASSERT_TRUE(key.Open(hive, u"Software\\Ostrelin"));
+    std::uint32_t engine = 0;
+    EXPECT_TRUE(ReadRegistryDword(key, u"XSLEngine", engine));
+    std::vector<std::u16string> names;
+    ASSERT_TRUE(key.Open(hive, u"Software\\Ostrelin\\Colors"));
+    key.EnumerateSubKeys(names);
+    EXPECT_EQ(names.size(), 12u);
+    ASSERT_TRUE(key.Open(hive, u"Software\\Ostrelin\\FileExtensions"));
+    key.EnumerateSubKeys(names);
+    EXPECT_EQ(names.size(), 5u);
 }
 
 TEST_F(AppLifecycle, SigtermEndsItWithinTwoSeconds) {
     auto app = Start();
     ASSERT_NE(WaitForWindow(*app), 0u);
+    EXPECT_TRUE(app->WaitUntilIdle(30s));
     ASSERT_TRUE(app->Signal(SIGTERM));
     const auto code = app->WaitForExit(2s);
     ASSERT_TRUE(code.has_value()) << "still running 2 s after SIGTERM";
@@ -80,13 +99,11 @@ TEST_F(AppLifecycle, SigtermEndsItWithinTwoSeconds) {
 TEST_F(AppLifecycle, ValidatingFromTheCommandLineShowsNoWindowAndWritesNothing) {
     const fs::path valid = qv::test::DataPath("cli/valid.xml");
     const fs::path invalid = qv::test::DataPath("cli/invalid.xml");
-    auto app = Start({"-v", valid.string(), invalid.string()});
-    const auto code = app->WaitForExit(20s);
-    ASSERT_TRUE(code.has_value());
-    EXPECT_EQ(*code, 0);
-    const std::string output = app->Output();
-    EXPECT_NE(output.find(valid.string() + ": "), std::string::npos) << output;
-    EXPECT_NE(output.find(invalid.string() + ": "), std::string::npos) << output;
+    const qv::test::ProgramRun run =
+        qv::test::RunProgram({QV_APP_PATH, "-v", valid.string(), invalid.string()}, {{}, Environment()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(valid.string() + ": "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(invalid.string() + ": "), std::string::npos) << run.out;
     EXPECT_FALSE(fs::exists(HivePath())) << "an early end wrote the settings";
 }
 

@@ -49,7 +49,7 @@ TEST_F(MainWindow, ShowsItsTitleTheReadyStatusAndTheFourPages) {
     SaveScreenshot("main-window");
 }
 
-TEST_F(MainWindow, AskingTheOwnerDecidesWhetherItCloses) {
+TEST_F(MainWindow, AsksItsOwnerBeforeItCloses) {
     struct Owner : LMainFrameOwner {
         bool allow = false;
         std::vector<bool> asked;
@@ -75,7 +75,7 @@ protected:
     WxUiHooks m_hooks{[this] { return m_parent; }};
 };
 
-TEST_F(EngineDialogs, MessagesAndQuestionsBecomeMessageBoxes) {
+TEST_F(EngineDialogs, MessagesAndQuestionsBecomeMessageBoxesUnlessTheSessionEnds) {
     ExpectDialog(wxID_OK);
     m_hooks.ShowMessage(u"The file is not well-formed.", u"", qv::MessageKind::Error);
     ExpectDialog(wxID_YES);
@@ -94,16 +94,15 @@ TEST_F(EngineDialogs, MessagesAndQuestionsBecomeMessageBoxes) {
     EXPECT_EQ(SeenDialogs()[0].message, u"The file is not well-formed.");
     EXPECT_EQ(SeenDialogs()[1].title, u"Changed");
     EXPECT_EQ(SeenDialogs()[5].message, u"The document is modified.\nSave changes?");
-}
 
-TEST_F(EngineDialogs, WhileTheSessionEndsNothingIsShown) {
+    // While the session ends nothing is shown: defaults and standard error.
     m_hooks.SetSilent(true);
     m_hooks.ShowMessage(u"shown nowhere but on standard error", u"", qv::MessageKind::Warning);
     EXPECT_TRUE(m_hooks.AskYesNo(u"?", u"", true));
     EXPECT_EQ(m_hooks.AskYesNoCancel(u"?", u"", qv::Answer::No), qv::Answer::No);
     std::u16string path = u"/tmp/a.xml";
     EXPECT_FALSE(m_hooks.ShowSaveFileDialog({}, path));
-    EXPECT_TRUE(SeenDialogs().empty());
+    EXPECT_EQ(SeenDialogs().size(), 6u);
 }
 
 TEST_F(EngineDialogs, FileDialogsGiveThePathAndTheDefaultExtension) {

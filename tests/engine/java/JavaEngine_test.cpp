@@ -446,3 +446,40 @@ TEST_F(JavaEngineTest, LeastRecentlyUsedStylesheetGoesFirst) {
     transform(1);
     EXPECT_EQ(m_engine->GetCompileCount(), before + int(LSaxonTemplatesCache::kCapacity) + 2);
 }
+
+// The output is put in place only when the transformation succeeded: a stylesheet that fails
+// after writing part of its output leaves the earlier file as it was, and no temp file behind.
+TEST_F(JavaEngineTest, FailingTransformationLeavesTheOutputAsItWas) {
+    const fs::path out = m_dir / "out.txt";
+    qv::test::WriteFileBytes(out, "previous output\n");
+    fs::permissions(out, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const std::u16string failing = u"<xsl:stylesheet version='2.0' "
+                                   u"xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                                   u"<xsl:output method='text'/><xsl:template match='/'>"
+                                   u"<xsl:for-each select='1 to 2000'>partial </xsl:for-each>"
+                                   u"<xsl:sequence select=\"error((), 'stopped half-way')\"/>"
+                                   u"</xsl:template></xsl:stylesheet>";
+    LXSLMessageList messages;
+    EXPECT_FALSE(m_engine->TransformStringWithStylesheetTextToFile(failing, kNone, u"<a/>", kNone,
+                                                                   U16Path(out), messages));
+    EXPECT_NE(Describe(messages).find("stopped half-way"), std::string::npos) << Describe(messages);
+    EXPECT_TRUE(qv::test::ReadFileBytes(out) == "previous output\n") << "the old output was replaced";
+
+    // Success replaces it (mode kept); relative secondary outputs land beside it.
+    const std::u16string working =
+        u"<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+        u"<xsl:output method='text' encoding='ISO-8859-1'/><xsl:template match='/'>caf\u00e9"
+        u"<xsl:result-document href='side.txt' method='text'>side</xsl:result-document>"
+        u"</xsl:template></xsl:stylesheet>";
+    ASSERT_TRUE(m_engine->TransformStringWithStylesheetTextToFile(working, kNone, u"<a/>", kNone,
+                                                                  U16Path(out), messages))
+        << Describe(messages);
+    EXPECT_EQ(qv::test::ReadFileBytes(out), "caf\xe9");
+    EXPECT_EQ(fs::status(out).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "side.txt"), "side");
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_dir.path()))
+        ++files;
+    EXPECT_EQ(files, 2);
+}

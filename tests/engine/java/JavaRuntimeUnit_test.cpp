@@ -11,7 +11,6 @@
 #include "engine/java/LJavaRuntime.h"
 #include "engine/xslt/LTransformXSL_AltovaXML.h"
 #include "engine/xslt/LTransformXSL_Saxon.h"
-#include "platform/FileUrl.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
 
@@ -166,12 +165,6 @@ TEST(JavaClassPath, SaxonFirstOwnJarLast) {
     EXPECT_EQ(MakeJavaClassPath(u"", u"/opt/json/*", u"/usr/share/quorvin/"),
               u"/usr/share/java/Saxon-HE.jar:/opt/json/*:/usr/share/quorvin/quorvin-java.jar");
     EXPECT_EQ(MakeJavaClassPath(u"/opt/saxon.jar", u"", u"/p"), u"/opt/saxon.jar:/p/quorvin-java.jar");
-}
-
-TEST(FileUrl, EncodesWhatAUrlCannotHold) {
-    EXPECT_EQ(qv::FileUrlFromPath(u"/tmp/a b/\u00fc#%?.xml"), u"file:///tmp/a%20b/%C3%BC%23%25%3F.xml");
-    EXPECT_EQ(qv::FileUrlFromPath(u"/x/\U0001F600\"q\".xml"), u"file:///x/%F0%9F%98%80%22q%22.xml");
-    EXPECT_EQ(qv::FileUrlFromPath(u"rel.xml").rfind(u"file:///", 0), 0u);
 }
 
 TEST(SaxonEngineWithoutJava, EverySlotAddsOneMessage) {

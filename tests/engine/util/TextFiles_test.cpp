@@ -18,7 +18,9 @@
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
+using qv::test::FolderEntries;
 using qv::test::ReadFileBytes;
+using qv::test::RunUnprivileged;
 using qv::test::TempDir;
 using qv::test::U16Path;
 using qv::test::WriteFileBytes;
@@ -38,30 +40,6 @@ std::u16string Decode(std::string_view bytes, LTextEncoding& code) {
     std::u16string text = u"old";
     EXPECT_TRUE(DecodeTextBytes(bytes.data(), bytes.size(), code, text));
     return text;
-}
-
-std::vector<std::string> FolderEntries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// Runs check in a child process, as an unprivileged user when the tests run as root (whose
-// rights ignore file modes); returns its exit status.
-template <typename F> int RunUnprivileged(F check) {
-    // The other user has to reach the test's folders (it may only pass through the root).
-    chmod(qv::test::TestRoot().c_str(), 0711);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(99);
-        _exit(check() ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
 }
 
 // The iconv program's name for each code page, chosen independently of the converter table,
@@ -189,10 +167,12 @@ TEST(TextEncodings, Decoding) {
         {std::string("\xFE\xFF\x00<\x20\xAC", 6), 24, 1, u"<\u20ac"},
         {std::string("\x00<\x00?\x00x", 6), 24, 1, u"<?x"},
         {std::string("\xFE\xFF\x00\x41", 4), 1, 1, u"A"},
-        // An embedded NUL stays in UTF-16 and ends converted text.
+        // A NUL is a character like any other, in every encoding: the text goes on after it.
         {Bytes(std::u16string(u"a\0b", 3)), 1, 1, std::u16string(u"a\0b", 3)},
-        {std::string("a\0b", 3), 0, 0, u"a"},
-        {std::string("a\0b", 3), 6, 6, u"a"},
+        {std::string("a\0b", 3), 0, 0, std::u16string(u"a\0b", 3)},
+        {std::string("[1]\0x", 5), 24, 0, std::u16string(u"[1]\0x", 5)},
+        {std::string("a\0\x80", 3), 6, 6, std::u16string(u"a\0\u20ac", 3)},
+        {std::string("\x82\xA0\0\x82\xA0", 5), 2, 2, std::u16string(u"\u3042\0\u3042", 3)},
         {Bytes(u"ab") + "c", 1, 1, u"ab"}, // odd last byte dropped
         // A given code wins over the sniffer; a UTF-8 mark is still skipped.
         {"\xEF\xBB\xBF\x80", 6, 6, u"\u20ac"},
@@ -270,7 +250,9 @@ TEST(TextEncodings, CodePagesMatchTheIconvProgram) {
 
 TEST(TextFiles, EveryEncodingRoundTrips) {
     TempDir dir;
-    const std::u16string ascii = u"<?xml version=\"1.0\"?>\n<a b=\"c\">text &amp; more</a>\n";
+    // A NUL and the text after it are kept like the rest.
+    const std::u16string ascii =
+        std::u16string(u"<?xml version=\"1.0\"?>\n<a b=\"c\">text &amp; more</a>\n\0after NUL\n", 62);
     for (LTextEncoding code = 0; code <= 22; ++code) {
         SCOPED_TRACE(code);
         std::u16string text = ascii;
@@ -360,7 +342,7 @@ TEST(TextFiles, WriteErrors) {
 
     const fs::path deep = dir / "a" / "b" / "c.txt";
     EXPECT_FALSE(WriteTextFile(u"x", nullptr, 0, U16Path(deep), error, false));
-    EXPECT_EQ(error, u"Error on writing " + U16Path(deep));
+    EXPECT_EQ(error, u"Error on writing " + U16Path(deep) + u": No such file or directory");
     ASSERT_TRUE(WriteTextFile(u"x", nullptr, 0, U16Path(deep), error, true)) << qv::U8(error);
     EXPECT_EQ(ReadFileBytes(deep), "x");
 
@@ -420,7 +402,7 @@ TEST(TextFiles, ReadOnlyFolderKeepsTheOldFile) {
     const int status = RunUnprivileged([&] {
         std::u16string error;
         return !WriteTextFile(u"<new/>", nullptr, 0, U16Path(file), error, true) &&
-               error == u"Error on writing " + U16Path(file);
+               error == u"Error on writing " + U16Path(file) + u": Permission denied";
     });
     chmod(folder.c_str(), 0755);
     EXPECT_EQ(status, 0);

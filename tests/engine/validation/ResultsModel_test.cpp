@@ -76,35 +76,74 @@ TEST(ValidateResult, GetTextCombinations) {
     EXPECT_EQ(r.GetText(), u"");
 }
 
-TEST(ValidateResults, SummaryTextTable) {
+TEST(ValidateResults, OutcomeAndSummaryTextTable) {
+    using Outcome = LValidateResults::Outcome;
     struct Case {
-        std::int32_t kind;
-        bool wellFormedCheck, done, valid, schemaRef, external, schemaFile, rules;
-        const char16_t* general;
-        const char16_t* expected;
+        std::int32_t kind = kResultsValidation;
+        bool wellFormedCheck = false, done = false, valid = false, wellFormed = false;
+        bool schemaRef = false, external = false, schemaFile = false, rules = false;
+        bool errorRecord = true; // an error record, counted
+        const char16_t* general = u"";
+        Outcome outcome;
+        const char16_t* summary;
     } cases[] = {
         // validations
-        {0, false, false, false, false, false, false, false, u"", u"f.xml: The validation didn't start"},
-        {0, false, true, false, false, false, false, false, u"",
-         u"f.xml: Unable to locate a schema or DTD reference"},
-        {0, false, true, true, false, false, false, false, u"", u"f.xml"},
-        {0, false, true, false, true, false, false, false, u"", u"f.xml"},
-        {0, false, true, false, false, true, false, false, u"", u"f.xml"},
-        {0, false, true, false, false, false, true, false, u"", u"f.xml"},
-        {0, false, true, false, false, false, false, true, u"", u"f.xml"},
-        {0, false, true, false, false, false, false, false, u"Parser exception", u"f.xml: Parser exception"},
+        {.outcome = Outcome::NoReference, .summary = u"f.xml: The validation didn't start"},
+        {.done = true,
+         .outcome = Outcome::FailedWithoutReference,
+         .summary = u"f.xml: Unable to locate a schema or DTD reference"},
+        {.done = true, .valid = true, .outcome = Outcome::Passed, .summary = u"f.xml"},
+        {.done = true, .schemaRef = true, .outcome = Outcome::Failed, .summary = u"f.xml"},
+        {.done = true, .external = true, .outcome = Outcome::Failed, .summary = u"f.xml"},
+        {.done = true, .schemaFile = true, .outcome = Outcome::Failed, .summary = u"f.xml"},
+        {.done = true, .rules = true, .outcome = Outcome::Failed, .summary = u"f.xml"},
+        {.done = true,
+         .general = u"Parser exception",
+         .outcome = Outcome::FailedWithoutReference,
+         .summary = u"f.xml: Parser exception"},
+        // Not done: a reason given, or something to validate against, is no missing reference.
+        {.general = u"Unreadable", .outcome = Outcome::NotDone, .summary = u"f.xml: Unreadable"},
+        {.schemaRef = true, .outcome = Outcome::NotDone, .summary = u"f.xml: The validation didn't start"},
+        {.schemaFile = true, .outcome = Outcome::NotDone, .summary = u"f.xml: The validation didn't start"},
         // well-formed checks
-        {0, true, false, false, false, false, false, false, u"",
-         u"f.xml: The well-formed check didn't start"},
-        {0, true, true, false, false, false, false, false, u"", u"f.xml"},
-        {0, true, false, false, false, false, false, false, u"gone", u"f.xml: gone"},
+        {.wellFormedCheck = true,
+         .outcome = Outcome::NotDone,
+         .summary = u"f.xml: The well-formed check didn't start"},
+        {.wellFormedCheck = true, .done = true, .outcome = Outcome::Failed, .summary = u"f.xml"},
+        {.wellFormedCheck = true,
+         .done = true,
+         .wellFormed = true,
+         .errorRecord = false,
+         .outcome = Outcome::Passed,
+         .summary = u"f.xml"},
+        {.wellFormedCheck = true, .general = u"gone", .outcome = Outcome::NotDone, .summary = u"f.xml: gone"},
         // signature verification
-        {1, false, false, false, false, false, false, false, u"", u"f.xml"},
-        {1, false, false, false, false, false, false, false, u"bad key", u"f.xml: bad key"},
+        {.kind = kResultsSignatureVerification, .outcome = Outcome::NotDone, .summary = u"f.xml"},
+        {.kind = kResultsSignatureVerification,
+         .general = u"bad key",
+         .outcome = Outcome::NotDone,
+         .summary = u"f.xml: bad key"},
+        {.kind = kResultsSignatureVerification,
+         .done = true,
+         .valid = true,
+         .outcome = Outcome::Passed,
+         .summary = u"f.xml"},
+        {.kind = kResultsSignatureVerification,
+         .done = true,
+         .outcome = Outcome::Failed,
+         .summary = u"f.xml"},
         // other kinds: the path alone
-        {2, false, false, false, false, false, false, false, u"bad", u"f.xml"},
-        {3, false, false, false, false, false, false, false, u"bad", u"f.xml"},
-        {4, false, false, false, false, false, false, false, u"bad", u"f.xml"},
+        {.kind = kResultsConversion, .general = u"bad", .outcome = Outcome::NotDone, .summary = u"f.xml"},
+        {.kind = kResultsSigning, .general = u"bad", .outcome = Outcome::NotDone, .summary = u"f.xml"},
+        {.kind = kResultsJsonToCsv, .general = u"bad", .outcome = Outcome::NotDone, .summary = u"f.xml"},
+        // Conversions pass without error records, signing when done.
+        {.kind = kResultsConversion, .done = true, .outcome = Outcome::Failed, .summary = u"f.xml"},
+        {.kind = kResultsJsonToCsv,
+         .done = true,
+         .errorRecord = false,
+         .outcome = Outcome::Passed,
+         .summary = u"f.xml"},
+        {.kind = kResultsSigning, .done = true, .outcome = Outcome::Passed, .summary = u"f.xml"},
     };
     int row = 0;
     for (const Case& c : cases) {
@@ -114,16 +153,20 @@ TEST(ValidateResults, SummaryTextTable) {
         r.m_wellFormedCheck = c.wellFormedCheck;
         r.m_done = c.done;
         r.m_valid = c.valid;
+        r.m_wellFormed = c.wellFormed;
         r.m_hasSchemaReference = c.schemaRef;
         r.m_usesExternalSchema = c.external;
         r.m_isSchemaFile = c.schemaFile;
         r.m_rulesEngine = c.rules;
         r.m_generalMessage = c.general;
         // Error records never change the wording.
-        r.AddResult(MakeRecord(kResultError, u"e"));
+        if (c.errorRecord)
+            r.AddResult(MakeRecord(kResultError, u"e"));
+        EXPECT_EQ(r.GetOutcome(), c.outcome) << "row " << row;
+        EXPECT_EQ(r.Passed(), c.outcome == Outcome::Passed) << "row " << row;
         std::u16string text = u"stale";
         r.GetSummaryText(text);
-        EXPECT_EQ(text, c.expected) << "row " << row;
+        EXPECT_EQ(text, c.summary) << "row " << row;
         ++row;
     }
 }

@@ -5,10 +5,6 @@
 #include <map>
 #include <optional>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include "engine/catalog/LXMLCatalog.h"
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LDocumentLoader.h"
@@ -16,9 +12,8 @@
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "platform/Utf.h"
+#include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
-
-extern char** environ;
 
 namespace {
 
@@ -36,28 +31,6 @@ fs::path Data(const std::string& relative) {
 }
 std::u16string DataU16(const std::string& relative) {
     return qv::test::U16Path(Data(relative));
-}
-
-// Exit status of a program run from an argument vector, its output discarded; nullopt when it
-// could not be started.
-std::optional<int> RunProgram(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return std::nullopt;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return std::nullopt;
-    return WEXITSTATUS(status);
 }
 
 // Documents "open in the editor": path -> current text.
@@ -190,17 +163,19 @@ TEST_P(ValidatorCorpus, VerdictAgreesWithXmllint) {
     case Oracle::None:
         return;
     case Oracle::WellFormed:
-        peer = RunProgram({"xmllint", "--noout", "--nonet", file});
+        peer = qv::test::ProgramStatus({"xmllint", "--noout", "--nonet", file});
         break;
     case Oracle::Dtd:
-        peer = RunProgram({"xmllint", "--noout", "--nonet", "--valid", file});
+        peer = qv::test::ProgramStatus({"xmllint", "--noout", "--nonet", "--valid", file});
         break;
     case Oracle::Schema:
-        peer = RunProgram({"xmllint", "--noout", "--nonet", "--schema", Data(c.oracleSchema).string(), file});
+        peer = qv::test::ProgramStatus(
+            {"xmllint", "--noout", "--nonet", "--schema", Data(c.oracleSchema).string(), file});
         break;
     case Oracle::SchemaCompiles: {
         // xmllint ends with 5 when the schema itself does not compile.
-        auto rc = RunProgram({"xmllint", "--noout", "--nonet", "--schema", file, Data("wf-ok.xml").string()});
+        auto rc = qv::test::ProgramStatus(
+            {"xmllint", "--noout", "--nonet", "--schema", file, Data("wf-ok.xml").string()});
         ASSERT_TRUE(rc) << "xmllint did not run";
         EXPECT_EQ(verdict, *rc != 5) << "xmllint exit " << *rc;
         return;

@@ -5,12 +5,6 @@
 #include <memory>
 #include <string>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/util/XMLNetAccessor.hpp>
@@ -21,8 +15,7 @@
 #include "engine/xml/WinInetNetAccessor.h"
 #include "platform/Utf.h"
 #include "tests/engine/xml/XercesTestEnv.h"
-
-extern char** environ;
+#include "tests/support/Programs.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // Xerces-C 3.2 leaks the DOCTYPE's root declaration whenever a document's external DTD subset is
@@ -47,52 +40,16 @@ const testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new 
 // The loopback peers of net_peer.py: started per test, stopped by closing their input.
 class NetPeer {
 public:
-    NetPeer() {
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+    NetPeer() : m_program({QV_PYTHON3, QV_NET_PEER}) {
+        if (!m_program.started())
             return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        const char* argv[] = {QV_PYTHON3, QV_NET_PEER, nullptr};
-        const int rc = posix_spawn(&m_pid, QV_PYTHON3, &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(in[0]);
-        close(out[1]);
-        m_input = in[1];
-        if (rc != 0) {
-            m_pid = -1;
-            close(out[0]);
-            return;
-        }
-        std::FILE* f = fdopen(out[0], "r");
-        char line[1024] = {};
-        const bool got = f && std::fgets(line, sizeof line, f);
-        if (f)
-            std::fclose(f);
-        if (!got)
-            return;
-        const std::string text = line;
+        const std::string text = m_program.ReadLine();
         m_http = Field(text, "http");
         m_https = Field(text, "https");
         m_wrong = Field(text, "wrong");
         const std::size_t ca = text.find("\"ca\": \"");
         if (ca != std::string::npos)
             m_caFile = text.substr(ca + 7, text.find('"', ca + 7) - ca - 7);
-    }
-    ~NetPeer() {
-        if (m_input >= 0)
-            close(m_input);
-        if (m_pid > 0) {
-            int status = 0;
-            for (int i = 0; i < 50 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
-                usleep(100000);
-            if (waitpid(m_pid, &status, WNOHANG) == 0) {
-                kill(m_pid, SIGKILL);
-                waitpid(m_pid, &status, 0);
-            }
-        }
     }
     bool ok() const { return m_http > 0 && m_https > 0 && m_wrong > 0 && !m_caFile.empty(); }
 
@@ -104,8 +61,7 @@ private:
         const std::size_t at = text.find("\"" + name + "\": ");
         return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + name.size() + 4);
     }
-    pid_t m_pid = -1;
-    int m_input = -1;
+    qv::test::RunningProgram m_program;
 };
 
 class NetAccessorTest : public testing::Test {

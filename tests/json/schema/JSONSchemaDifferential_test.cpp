@@ -2,11 +2,12 @@
 // must agree on valid or invalid.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <memory>
+#include <string>
 
 #include "platform/Utf.h"
+#include "tests/support/Programs.h"
+#include "tests/support/TestSupport.h"
 #include "json/schema/LJSONSchemaValidator.h"
 #include "json/schema/LJSONValueBuilder.h"
 
@@ -17,19 +18,14 @@ TEST(JSONSchemaDifferential, AgreesWithPythonDraft4Validator) {
     // Debian's interpreter, which python3-jsonschema is installed for (the setup script installs
     // it); another python3 earlier on PATH may lack the module.
     const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-    ASSERT_EQ(std::system((python + " -c 'import jsonschema' 2>/dev/null").c_str()), 0)
+    ASSERT_EQ(qv::test::ProgramStatus({python, "-c", "import jsonschema"}), 0)
         << "python3-jsonschema is missing: run scripts/setup.sh";
-    std::string script = std::filesystem::path(__FILE__).parent_path() / "differential_cases.py";
-    std::string command = python + " '" + script + "' 20261214 700";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    ASSERT_TRUE(pipe);
-    std::string line;
+    const std::string script = qv::test::DataDir().parent_path() / "json/schema/differential_cases.py";
+    const qv::test::ProgramRun run = qv::test::RunProgram({python, script, "20261214", "700"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
     int cases = 0, valid = 0, disagreements = 0;
-    char buffer[65536];
-    while (std::fgets(buffer, sizeof buffer, pipe.get())) {
-        line += buffer;
-        if (line.empty() || line.back() != '\n')
-            continue;
+    for (std::size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = run.out.substr(at, end - at + 1);
         std::u16string error;
         auto doc = ParseJSONValueDocument(U16(line), error);
         ASSERT_TRUE(doc) << U8(error) << "\n" << line;
@@ -45,7 +41,6 @@ TEST(JSONSchemaDifferential, AgreesWithPythonDraft4Validator) {
         if (report.IsSuccess() != expected && ++disagreements <= 10)
             ADD_FAILURE() << "python says " << (expected ? "valid" : "invalid") << ": " << line
                           << U8(report.ToJSON());
-        line.clear();
     }
     EXPECT_EQ(disagreements, 0);
     EXPECT_GE(cases, 2000);

@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include "platform/FileUrl.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
 #include "json/parser/JSONParser.h"
@@ -131,7 +132,7 @@ TEST(JSONSchemaURI, ResolvesReferences) {
     EXPECT_EQ(Resolve(u"http://localhost:1234/", u"folder/"), u"http://localhost:1234/folder/");
     EXPECT_EQ(Resolve(u"http://x/a/b.json", u"#foo"), u"http://x/a/b.json#foo");
     EXPECT_EQ(Resolve(u"", u"#/definitions/a"), u"#/definitions/a");
-    EXPECT_EQ(LJSONSchemaURI::FileURLFromPath(u"/tmp/a b/s#1.json"), u"file:///tmp/a%20b/s%231.json");
+    EXPECT_EQ(qv::FileUrlFromPath(u"/tmp/a b/s#1.json"), u"file:///tmp/a%20b/s%231.json");
     std::u16string path;
     ASSERT_TRUE(LJSONSchemaURI::PathFromFileURL(u"file:///tmp/a%20b/s%231.json#/x", path));
     EXPECT_EQ(path, u"/tmp/a b/s#1.json");
@@ -260,7 +261,7 @@ TEST(JSONSchemaReport, SiblingFileReference) {
     std::string schema = R"({"properties":{"n":{"$ref":"types/defs.json#/definitions/pos"},
                                            "s":{"$ref":"types/defs.json#/definitions/name"},
                                            "m":{"$ref":"missing.json"}}})";
-    std::u16string uri = LJSONSchemaURI::FileURLFromPath(qv::test::U16Path(dir / "schema.json"));
+    std::u16string uri = qv::FileUrlFromPath(qv::test::U16Path(dir / "schema.json"));
     auto loader = MakeJSONSchemaFileLoader(ReadJSONSchemaTextFile);
     Outcome run = Validate(schema, R"({"n":0,"s":5})", uri, loader);
     EXPECT_EQ(

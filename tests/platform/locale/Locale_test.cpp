@@ -17,6 +17,12 @@ TEST(UseUtf8Locale, SwitchesCharacterClassesOnly) {
         EXPECT_TRUE(qv::IsUtf8Locale()) << environment;
         EXPECT_EQ(std::string(std::setlocale(LC_MESSAGES, nullptr)), environment);
     }
+    // The console's plain form: UTF-8 throughout, whatever the environment says.
+    setenv("LC_ALL", "C", 1);
+    EXPECT_TRUE(qv::UseUtf8Locale(qv::LocaleUse::Plain));
+    EXPECT_TRUE(qv::IsUtf8Locale());
+    const std::string messages = std::setlocale(LC_MESSAGES, nullptr);
+    EXPECT_TRUE(messages == "C.UTF-8" || messages == "C.utf8") << messages;
     std::setlocale(LC_ALL, "C");
     EXPECT_FALSE(qv::IsUtf8Locale());
     if (saved)

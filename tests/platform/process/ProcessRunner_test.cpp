@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -190,4 +191,51 @@ TEST(RunProcess, WithoutWaitingNothingIsReadAndNothingLingers) {
     EXPECT_TRUE(RunProcess(u"sh -c \"head -c 300000 /dev/zero\"", output, false, 0));
     EXPECT_FALSE(output);
     EXPECT_TRUE(NoZombiesSoon());
+}
+
+TEST(RunProcess, StatusTellsHowTheProgramEnded) {
+    struct Case {
+        std::vector<std::u16string> argv;
+        int timeoutMs;
+        bool result, started, ended;
+        int exitCode;
+    } cases[] = {
+        {{u"true"}, 0, true, true, true, 0},
+        {{u"sh", u"-c", u"exit 3"}, 0, true, true, true, 3},
+        {{u"sh", u"-c", u"kill -TERM $$"}, 0, true, true, true, 128 + 15},
+        {{u"sleep", u"5"}, 100, false, true, false, -1},
+        {{u"/nonexistent/quorvin-no-such-program"}, 0, false, false, false, -1},
+    };
+    test::FakeUiHooks hooks;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(U8(c.argv[0]) + " " + U8(c.argv.back()));
+        RunProcessOptions options;
+        options.timeoutMs = c.timeoutMs;
+        options.killOnTimeout = true;
+        options.reportStartFailure = false;
+        ProcessStatus status;
+        std::unique_ptr<char[]> output;
+        EXPECT_EQ(RunProcess(c.argv, output, options, nullptr, &status), c.result);
+        EXPECT_EQ(status.started, c.started);
+        EXPECT_EQ(status.ended, c.ended);
+        EXPECT_EQ(status.exitCode, c.exitCode);
+    }
+    EXPECT_TRUE(hooks.messages.empty()); // start failures not shown when asked so
+}
+
+TEST(RunProcess, ADetachedProgramHasASessionOfItsOwn) {
+    // The child prints its own process id and its session id.
+    for (bool detach : {false, true}) {
+        RunProcessOptions options;
+        options.timeoutMs = 5000;
+        options.detach = detach;
+        std::unique_ptr<char[]> output;
+        ASSERT_TRUE(RunProcess({u"sh", u"-c", u"echo $$ $(cut -d' ' -f6 /proc/$$/stat)"}, output, options));
+        std::istringstream words(Output(output));
+        long pid = 0, sid = 0;
+        words >> pid >> sid;
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(pid == sid, detach) << Output(output);
+        EXPECT_EQ(getsid(0) == sid, !detach);
+    }
 }

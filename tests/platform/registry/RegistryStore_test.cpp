@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -206,8 +207,114 @@ TEST_F(RegistryStoreTest, TwoProcessesWritingAtOnceLoseNothing) {
             EXPECT_EQ(v.dword, static_cast<std::uint32_t>(i));
         }
     // No temp file is left beside the hive.
-    for (const auto& entry : fs::directory_iterator(m_dir.path()))
-        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+    EXPECT_EQ(qv::test::FolderEntries(m_dir.path()), (std::vector<std::string>{"hive.reg", "hive.reg.lock"}));
+}
+
+TEST_F(RegistryStoreTest, ABatchIsOneRewriteAndSeesItsOwnChanges) {
+    RegistryStore store(m_file);
+    ASSERT_TRUE(store.SetValue(u"", u"Before", RegistryValue::FromDword(1))); // the file exists
+    qv::test::FileRewriteCounter rewrites(m_file);
+    RegistryKey key;
+    bool sawOwnChanges = false, missingDeleteFailed = false;
+    ASSERT_TRUE(store.Batch([&] {
+        if (!key.Create(store, u"Software\\Ostrelin"))
+            return false;
+        for (int i = 0; i < 30; ++i)
+            key.SetValue(qv::U16("Value" + std::to_string(i)), RegistryValue::FromDword(i));
+        RegistryKey sub;
+        key.CreateSubKey(u"List", sub);
+        sub.SetValue(u"Value00", RegistryValue::FromString(u"a"));
+        RegistryValue v;
+        sawOwnChanges =
+            sub.GetValue(u"value00", v) && v.text == u"a" && store.KeyExists(u"Software\\Ostrelin\\List");
+        missingDeleteFailed = !sub.DeleteValue(u"Value01") && sub.DeleteValue(u"Value00");
+        return true;
+    })) << qv::U8(store.LastError());
+    EXPECT_TRUE(sawOwnChanges);
+    EXPECT_TRUE(missingDeleteFailed);
+    EXPECT_EQ(rewrites.Take(), 1);
+
+    RegistryStore reread(m_file);
+    std::vector<std::u16string> names;
+    ASSERT_TRUE(reread.EnumerateValues(u"Software\\Ostrelin", names));
+    EXPECT_EQ(names.size(), 30u);
+    ASSERT_TRUE(reread.EnumerateValues(u"Software\\Ostrelin\\List", names));
+    EXPECT_TRUE(names.empty());
+
+    // The same values again change nothing, so nothing is written.
+    ASSERT_TRUE(store.Batch([&] {
+        for (int i = 0; i < 30; ++i)
+            key.SetValue(qv::U16("Value" + std::to_string(i)), RegistryValue::FromDword(i));
+        RegistryKey sub;
+        return key.CreateSubKey(u"List", sub);
+    }));
+    EXPECT_EQ(rewrites.Take(), 0);
+    // Nor does deleting a key and writing it back as it was.
+    ASSERT_TRUE(store.Batch([&] {
+        RegistryKey sub;
+        return store.DeleteKeyTree(u"Software\\Ostrelin\\List") && key.CreateSubKey(u"List", sub);
+    }));
+    EXPECT_EQ(rewrites.Take(), 0);
+
+    // A body that gives up leaves the file as it was, and later reads see the file.
+    const std::string before = qv::test::ReadFileBytes(m_file);
+    EXPECT_FALSE(store.Batch([&] {
+        key.SetValue(u"Value0", RegistryValue::FromDword(99));
+        store.DeleteKeyTree(u"Software\\Ostrelin\\List");
+        return false;
+    }));
+    EXPECT_EQ(rewrites.Take(), 0);
+    EXPECT_EQ(qv::test::ReadFileBytes(m_file), before);
+    RegistryValue v;
+    ASSERT_TRUE(key.GetValue(u"Value0", v));
+    EXPECT_EQ(v.dword, 0u);
+    EXPECT_TRUE(store.KeyExists(u"Software\\Ostrelin\\List"));
+
+    // A batch inside a batch is part of it; errors stay readable inside.
+    ASSERT_TRUE(store.Batch([&] {
+        bool inner = store.Batch([&] { return key.SetValue(u"Inner", RegistryValue::FromDword(1)); });
+        bool failed = !store.DeleteKeyTree(u"") && !store.LastError().empty();
+        return inner && failed && key.SetValue(u"Outer", RegistryValue::FromDword(2));
+    }));
+    EXPECT_EQ(rewrites.Take(), 1);
+    EXPECT_TRUE(reread.GetValue(u"Software\\Ostrelin", u"Inner", v));
+    EXPECT_TRUE(reread.GetValue(u"Software\\Ostrelin", u"Outer", v));
+}
+
+TEST_F(RegistryStoreTest, ABatchAndAnotherProcessChangingAtOnceAreBothKept) {
+    RegistryStore store(m_file);
+    ASSERT_TRUE(store.CreateKey(u"Software\\Ostrelin"));
+    int go[2], done[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        char c;
+        (void)!read(go[0], &c, 1); // the batch holds the hive now
+        RegistryStore other(m_file);
+        bool ok = other.SetValue(u"Software\\Ostrelin", u"Theirs", RegistryValue::FromDword(2));
+        (void)!write(done[1], "x", 1);
+        _exit(ok ? 0 : 1);
+    }
+    bool childWaited = false;
+    ASSERT_TRUE(store.Batch([&] {
+        (void)!write(go[1], "x", 1);
+        // The other process cannot finish while the batch runs.
+        pollfd p{done[0], POLLIN, 0};
+        childWaited = poll(&p, 1, 300) == 0;
+        return store.SetValue(u"Software\\Ostrelin", u"Mine", RegistryValue::FromDword(1));
+    }));
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(childWaited);
+    RegistryStore reread(m_file);
+    RegistryValue v;
+    EXPECT_TRUE(reread.GetValue(u"Software\\Ostrelin", u"Mine", v));
+    EXPECT_TRUE(reread.GetValue(u"Software\\Ostrelin", u"Theirs", v));
+    for (int fd : {go[0], go[1], done[0], done[1]})
+        close(fd);
 }
 
 TEST_F(RegistryStoreTest, HandEditedFilesAreRead) {

@@ -2,8 +2,11 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <spawn.h>
+#include <sstream>
 #include <thread>
 
 #include <signal.h>
@@ -55,6 +58,47 @@ ChildProcess::~ChildProcess() {
 
 bool ChildProcess::Signal(int signal) {
     return m_pid > 0 && !m_exit && kill(m_pid, signal) == 0;
+}
+
+namespace {
+
+// User and system clock ticks of a process so far; -1 when it cannot be read.
+long long CpuTicks(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command name, which is in parentheses and may hold blanks.
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            utime = std::stoll(field);
+        if (i == 15)
+            stime = std::stoll(field);
+    }
+    return utime + stime;
+}
+
+} // namespace
+
+bool ChildProcess::WaitUntilIdle(std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    long long last = -1;
+    int quiet = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        if (m_exit || WaitForExit(std::chrono::milliseconds(0)))
+            return false;
+        const long long ticks = CpuTicks(m_pid);
+        quiet = ticks >= 0 && ticks == last ? quiet + 1 : 0;
+        if (quiet >= 3)
+            return true;
+        last = ticks;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
 }
 
 std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout) {

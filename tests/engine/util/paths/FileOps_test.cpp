@@ -17,21 +17,12 @@
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
+using qv::test::ScopedCwd;
 using qv::test::ScopedEnv;
 using qv::test::TempDir;
 using qv::test::U16Path;
 
 namespace {
-
-// Runs the body with the given current folder.
-class ScopedCwd {
-public:
-    explicit ScopedCwd(const fs::path& dir) : m_old(fs::current_path()) { fs::current_path(dir); }
-    ~ScopedCwd() { fs::current_path(m_old); }
-
-private:
-    fs::path m_old;
-};
 
 TEST(UserFolders, AppDataDocumentsAndTempFolder) {
     TempDir dir;

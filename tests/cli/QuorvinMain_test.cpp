@@ -1,122 +1,19 @@
-// Runs the real console tool over the fixture files of tests/data/cli and compares standard
-// output, standard error and the exit code byte for byte.
+// The console tool run in process over a copy of the fixture files of tests/data/cli, with its
+// working and data folders given: standard output, standard error and the exit code compared
+// byte for byte.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "cli/QuorvinMain.h"
 #include "tests/support/TestSupport.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every case ends within seconds (sanitizer builds included); a hang fails instead of
-// stalling the run.
-constexpr std::chrono::seconds kToolTimeLimit{90};
-
-struct RunResult {
-    std::string out;
-    std::string err;
-    int exitCode = -1; // as a shell sees it (0..255), -1 when the tool did not end normally
-};
-
-// Starts the tool with argv[0] "quorvin" in the given folder, with XDG_DATA_HOME replaced, and
-// collects both streams until it ends.
-RunResult RunTool(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& dataHome) {
-    std::vector<std::string> argStore{"quorvin"};
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argStore)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    std::vector<std::string> envStore;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "XDG_DATA_HOME=", 14) != 0)
-            envStore.emplace_back(*e);
-    envStore.push_back("XDG_DATA_HOME=" + dataHome.string());
-    std::vector<char*> envp;
-    for (std::string& e : envStore)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    int outPipe[2], errPipe[2];
-    EXPECT_EQ(pipe2(outPipe, O_CLOEXEC), 0);
-    EXPECT_EQ(pipe2(errPipe, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, QV_TOOL_PATH, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(outPipe[1]);
-    close(errPipe[1]);
-
-    RunResult result;
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << QV_TOOL_PATH << ": " << std::strerror(spawned);
-        close(outPipe[0]);
-        close(errPipe[0]);
-        return result;
-    }
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&result.out, &result.err};
-    int open = 2;
-    const auto deadline = std::chrono::steady_clock::now() + kToolTimeLimit;
-    while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        const int ready = left.count() > 0 ? poll(fds, 2, static_cast<int>(left.count())) : 0;
-        if (ready == 0) {
-            ADD_FAILURE() << "the tool ran longer than " << kToolTimeLimit.count() << " s; killed";
-            kill(pid, SIGKILL);
-            for (pollfd& f : fds)
-                if (f.fd >= 0)
-                    close(f.fd);
-            break;
-        }
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                continue;
-            char buffer[4096];
-            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status))
-        result.exitCode = WEXITSTATUS(status);
-    return result;
-}
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
     for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
@@ -143,8 +40,8 @@ struct ToolCase {
     const char* name;
     std::vector<std::string> args;
     int exitCode;
-    // Standard output between the banner and the closing line; "{cwd}" stands for the folder
-    // the tool runs in.
+    // Standard output between the banner and the closing line; "{cwd}" stands for the working
+    // folder.
     std::string out;
     std::string err;
     bool userCatalog = false; // run with the fixture's user catalog in the data folder
@@ -199,6 +96,14 @@ const ToolCase kCases[] = {
      "docs/book-invalid.xml: invalid\n"
      "Line: 4, Col: 20 : invalid character encountered\n"
      "\n",
+     ""},
+    // A check that could not run shows why.
+    {"SchemaThatCannotServeTheDocument",
+     {"-v", "-s", "catalog/order.xsd", "docs/book-nonamespace.xml"},
+     255,
+     "docs/book-nonamespace.xml: Unable to validate XML instance file against this schema.\n"
+     "Reason: The schema defines a target namespace and the XML instance uses the noNamespaceSchemaLocation "
+     "attribute to reference a schema.\n",
      ""},
     {"SchemaFromUserCatalog",
      {"-v", "-verbose", "catalog/order.xml", "catalog/order-invalid.xml"},
@@ -275,28 +180,48 @@ const ToolCase kCases[] = {
      ""},
 };
 
-class QuorvinToolTest : public testing::TestWithParam<ToolCase> {};
+class QuorvinMainTest : public testing::TestWithParam<ToolCase> {};
 
-TEST_P(QuorvinToolTest, OutputsAndExitCode) {
+TEST_P(QuorvinMainTest, OutputsAndExitCode) {
     const ToolCase& c = GetParam();
     qv::test::TempDir temp;
     const fs::path work = temp / "work";
     fs::copy(qv::test::DataPath("cli"), work, fs::copy_options::recursive);
-    const fs::path dataHome = c.userCatalog ? work / "catalog-data" : temp / "data";
-    fs::create_directories(dataHome);
+    QuorvinEnvironment environment;
+    environment.workingFolder = qv::test::U16Path(work);
+    environment.dataFolder =
+        qv::test::U16Path(c.userCatalog ? work / "catalog-data/Ostrelin" : temp / "data");
 
-    const RunResult run = RunTool(c.args, work, dataHome);
+    std::vector<std::string> args{"quorvin"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::ostringstream out, err;
+    const int exitCode = QuorvinMain(args, out, err, environment);
 
-    std::string out = std::string(kBanner) + c.out + kClosing;
-    std::string err = c.err;
-    ReplaceAll(out, "{cwd}", work.string());
-    ReplaceAll(err, "{cwd}", work.string());
-    EXPECT_EQ(run.out, out);
-    EXPECT_EQ(run.err, err);
-    EXPECT_EQ(run.exitCode, c.exitCode);
+    std::string expectedOut = std::string(kBanner) + c.out + kClosing;
+    std::string expectedErr = c.err;
+    ReplaceAll(expectedOut, "{cwd}", work.string());
+    ReplaceAll(expectedErr, "{cwd}", work.string());
+    EXPECT_EQ(out.str(), expectedOut);
+    EXPECT_EQ(err.str(), expectedErr);
+    // The process's exit status is the low byte (-1 shows as 255).
+    EXPECT_EQ(exitCode & 0xff, c.exitCode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, QuorvinToolTest, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Table, QuorvinMainTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<ToolCase>& p) { return std::string(p.param.name); });
+
+// Relative paths are the working folder's, never the process's current folder.
+TEST(QuorvinMain, RelativePathsFollowTheWorkingFolder) {
+    qv::test::TempDir temp;
+    fs::copy(qv::test::DataPath("cli"), temp / "work", fs::copy_options::recursive);
+    QuorvinEnvironment environment;
+    environment.workingFolder = qv::test::U16Path(temp / "work/docs");
+    std::ostringstream out, err;
+    EXPECT_EQ(QuorvinMain(std::vector<std::string>{"quorvin", "-v", "-s", "../xsd/book.xsd", "book.xml"}, out,
+                          err, environment),
+              0);
+    EXPECT_NE(out.str().find("\nbook.xml: valid\n"), std::string::npos) << out.str();
+    EXPECT_EQ(err.str(), "");
+}
 
 } // namespace

@@ -1,0 +1,115 @@
+// The settings record shared by the desktop program and the console tool: every user option,
+// read from and written to one key of the registry store ("Software\Ostrelin" of the current
+// user). Value names and kinds are an interface between the two programs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "engine/schematron/LSchematronSettings.h"
+#include "engine/settings/LEditorFont.h"
+
+inline constexpr std::u16string_view kSettingsRegistryKey = u"Software\\Ostrelin";
+// Where settings of older versions live; the console tool reads it when the key above is missing.
+inline constexpr std::u16string_view kOldSettingsRegistryKey = u"Software\\Marrowjet";
+
+class LAppSettingsData;
+
+// A persisted field: bool, int, text, text list, int list or time (seconds since 1970).
+using LSettingRef = std::variant<bool*, std::int32_t*, std::u16string*, std::vector<std::u16string>*,
+                                 std::vector<std::int32_t>*, std::int64_t*>;
+// One visitor of an LSettingRef made of a lambda per kind.
+template <class... F> struct LSettingVisitor : F... { using F::operator()...; };
+template <class... F> LSettingVisitor(F...) -> LSettingVisitor<F...>;
+
+struct LSettingField {
+    std::u16string_view name; // the registry value name (or the list's sub-key)
+    LSettingRef (*field)(LAppSettingsData&);
+};
+
+class LAppSettingsData {
+public:
+    LAppSettingsData();
+
+    // Reads every persisted field from the key named by m_RegistryKey; a missing value, one of
+    // another kind or an empty text keeps the field. False when the key does not exist.
+    bool Load();
+    // Writes every persisted field to that key (created when missing) in one change of the
+    // store; a field that is already stored as it is changes nothing. False when nothing could
+    // be written.
+    bool Save() const;
+    // Fills empty tool paths with their defaults below the program folder.
+    void SetDefaultToolPaths(std::u16string_view programFolder, std::u16string_view programFilesFolder);
+
+    void LoadEditorFont(LEditorFont& font) const;
+    bool SaveEditorFont(const LEditorFont& font) const;
+
+    // The persisted fields in the order Load reads them.
+    static const std::vector<LSettingField>& PersistedFields();
+
+    bool m_AssignValCmd = false;
+    std::int32_t m_AssignValCmdIdx = 0;
+    bool m_AssignValCmdDisableZAVEva = false;
+    bool m_AutoRunBatch = false;
+    bool m_DoSchematronOnSaveDoc = false;
+    bool m_DoSchematronOnValDoc = false;
+    bool m_SchematronAlwaysUpdateList = false;
+    bool m_SchematronWarnOnSavingInvalid = false;
+    bool m_GeneratePreviewOnOpen = true;
+    bool m_OnOpenJSONUseGrid = true;
+    bool m_GridCompactHorizMode = false;
+    std::u16string m_BatchSettings;
+    std::u16string m_CSEHTMLValDLLPath;
+    LSchematronSettings m_SchematronSettings; // the Schematron values (its schema path is not stored)
+    std::u16string m_XSVFolder;
+    std::u16string m_SaxonClassPath;
+    std::u16string m_JSONSchemaValidatorClassPath;
+    std::u16string m_JavaRuntimePath; // empty: the Java runtime is looked for
+    std::u16string m_SchemaForSchema;
+    std::u16string m_SchemaForXSLT20;
+    std::u16string m_SchemaForISOSchematron;
+    std::u16string m_JSONSchemaForJSONLD;
+    std::u16string m_SchemaOrgClassCatalog;
+    std::u16string m_JSONSchemaStylesheet;
+    std::int32_t m_XSLEngine = 1; // 1 Saxon; AltovaXML (0) does not exist here
+    std::int32_t m_NoDetectionDefaultEncoding = 20127;
+    std::u16string m_XS3PStylesheetPath;
+    std::vector<std::u16string> m_SchematronSchemaHistory;
+    std::vector<std::u16string> m_ValidateWithSchemaHistory;
+    std::vector<std::u16string> m_XSLTransformHistory;
+    std::u16string m_ExplorerLastFolder;
+    std::vector<std::int32_t> m_ExplorerColumnArray;
+    std::vector<std::int32_t> m_ExplorerColumnWidths;
+    bool m_CheckForUpdates = true;
+    bool m_FeedbackDlgShown = false;
+    std::int64_t m_CheckDate = 0;
+    bool m_LargeEditInfoShown = false;
+    std::int32_t m_InfoTipXMLInfoSizeLimit = 104857600;
+    std::int32_t m_MaxCountParserResults = 200;
+    std::int32_t m_MaxCountDisplayResults = 100;
+    std::u16string m_StandardXMLCatalog;
+    bool m_CheckJSONWellFormedOnOpen = true;
+    bool m_CheckXMLWellFormedOnOpen = true;
+    bool m_UseWinInetNetAccessor = true; // loaded and saved; the engine's own accessor fetches either way
+    bool m_ShowLargeFileInfoDlg = true;
+    bool m_ShowOpenSampleFilesDlg = true;
+    std::int32_t m_LargeFileViewSize = 50;
+    std::int32_t m_TextViewTabWidth = 6;
+    bool m_TextViewUseTabForIndent = true;
+
+    // Never stored: they live for one run.
+    std::vector<std::u16string> m_ExplorerFolderHistory;
+    std::int32_t m_ExplorerFolderHistoryIndex = -1;
+    std::u16string m_FindInvalidExtensions = u"xml";
+    bool m_FindInvalidSubfolders = true;
+    bool m_FindInvalidReportNoSchema = false;
+    std::u16string m_RegistryKey; // below the current user; set before Load
+};
+
+// Loads the record as the console tool does: from kSettingsRegistryKey, else from
+// kOldSettingsRegistryKey. m_RegistryKey ends as the key read, or kSettingsRegistryKey when
+// neither exists. False when neither exists.
+bool LoadToolSettings(LAppSettingsData& settings);

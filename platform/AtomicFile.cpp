@@ -1,0 +1,220 @@
+#include "platform/AtomicFile.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include "platform/SystemError.h"
+#include "platform/Utf.h"
+
+namespace qv {
+
+namespace {
+
+std::atomic<bool> g_unnamedAllowed{true};
+
+// A short name, whatever the length of the target's: a legal 255-byte name can be replaced.
+std::string RandomTempName() {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[10];
+    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        // Early boot without entropy: the name need not be secret, only unlikely to collide.
+        unsigned seed = static_cast<unsigned>(std::time(nullptr)) ^ static_cast<unsigned>(getpid() << 16);
+        for (auto& b : bytes)
+            b = static_cast<unsigned char>(rand_r(&seed));
+    }
+    std::string name = ".qv-";
+    for (unsigned char b : bytes)
+        name += kLetters[b % (sizeof kLetters - 1)];
+    name += ".tmp";
+    return name;
+}
+
+// The file a write replaces: a symbolic link is followed, so that the link stays a link.
+std::string ResolveTarget(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = realpath(path.c_str(), nullptr)) {
+            std::string resolved(real);
+            std::free(real);
+            return resolved;
+        }
+    }
+    return path;
+}
+
+// Closes fd and keeps errno as it was.
+void CloseQuietly(int& fd) {
+    if (fd < 0)
+        return;
+    const int saved = errno;
+    close(fd);
+    fd = -1;
+    errno = saved;
+}
+
+} // namespace
+
+AtomicFile::~AtomicFile() {
+    Discard();
+}
+
+bool AtomicFile::Fail(std::string_view step, const std::string& path, int error) {
+    m_errorNumber = error;
+    m_errorText = Utf8ToUtf16(std::string(step) + " " + path + ": ") + SystemErrorText(error);
+    return false;
+}
+
+bool AtomicFile::Open(std::u16string_view path, unsigned createMode) {
+    return Open(Utf16ToUtf8(path), createMode);
+}
+
+bool AtomicFile::Open(const std::string& path, unsigned createMode) {
+    Discard();
+    m_errorNumber = 0;
+    m_errorText.clear();
+    if (path.empty())
+        return Fail("cannot write", path, ENOENT);
+    m_target = ResolveTarget(path);
+    const std::size_t slash = m_target.rfind('/');
+    m_folder =
+        slash == std::string::npos ? std::string(".") : m_target.substr(0, std::max<std::size_t>(slash, 1));
+    if (slash == m_target.size() - 1)
+        return Fail("cannot write", m_target, EISDIR);
+    m_folderFd = open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_folderFd < 0)
+        return Fail("cannot write", m_target, errno);
+    const mode_t mode = static_cast<mode_t>(createMode & 07777);
+    // Unnamed: a writer killed before the rename leaves nothing in the folder.
+    m_fd = g_unnamedAllowed ? openat(m_folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode) : -1;
+    if (m_fd >= 0) {
+        m_unnamed = true;
+        return true;
+    }
+    // Not every file system has unnamed files: a short random name instead.
+    int error = errno;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = RandomTempName();
+        m_fd = openat(m_folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (m_fd >= 0) {
+            m_unnamed = false;
+            m_tempName = std::move(name);
+            return true;
+        }
+        error = errno;
+        if (error != EEXIST)
+            break;
+    }
+    CloseQuietly(m_folderFd);
+    return Fail("cannot create a file beside", m_target, error);
+}
+
+bool AtomicFile::Write(const void* data, std::size_t length) {
+    if (m_fd < 0)
+        return Fail("cannot write", m_target, EBADF);
+    const auto* bytes = static_cast<const char*>(data);
+    while (length > 0) {
+        const ssize_t n = write(m_fd, bytes, std::min<std::size_t>(length, 1u << 30));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return Fail("cannot write", m_target, errno);
+        }
+        bytes += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Gives the unnamed content a short name in the folder, just before the rename.
+bool AtomicFile::LinkUnnamed(std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = RandomTempName();
+        if (linkat(AT_FDCWD, self.c_str(), m_folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        // Without /proc the descriptor itself can be linked, given the capability for it.
+        if (errno == ENOENT && linkat(m_fd, "", m_folderFd, name.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+bool AtomicFile::Commit(struct stat* written) {
+    if (m_fd < 0)
+        return Fail("cannot write", m_target, EBADF);
+    auto fail = [this](std::string_view step, int error) {
+        Discard();
+        return Fail(step, m_target, error);
+    };
+    // The replaced file's mode and owner.
+    struct stat st;
+    if (stat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (fchown(m_fd, st.st_uid, st.st_gid) != 0) {
+            // Not our file to give away: the mode without set-id bits still holds.
+            st.st_mode &= ~(S_ISUID | S_ISGID);
+        }
+        if (fchmod(m_fd, st.st_mode & 07777) != 0)
+            return fail("cannot set the mode of", errno);
+    }
+    if (fsync(m_fd) != 0)
+        return fail("cannot write", errno);
+    if (written && fstat(m_fd, written) != 0)
+        return fail("cannot write", errno);
+    if (m_unnamed && !LinkUnnamed(m_tempName)) {
+        const int error = errno;
+        m_tempName.clear();
+        return fail("cannot create a file beside", error);
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    if (close(fd) != 0)
+        return fail("cannot write", errno);
+    const std::size_t slash = m_target.rfind('/');
+    const std::string name = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
+    if (renameat(m_folderFd, m_tempName.c_str(), m_folderFd, name.c_str()) != 0)
+        return fail("cannot replace", errno);
+    m_tempName.clear();
+    // The rename reaches the disk with the folder. A file system that cannot sync folders
+    // says so with EINVAL; any other failure means the new name may not last.
+    const int folderSync = fsync(m_folderFd) == 0 ? 0 : errno;
+    CloseQuietly(m_folderFd);
+    if (folderSync != 0 && folderSync != EINVAL && folderSync != EROFS)
+        return Fail("cannot sync the folder of", m_target, folderSync);
+    return true;
+}
+
+void AtomicFile::Discard() {
+    CloseQuietly(m_fd);
+    if (!m_tempName.empty()) {
+        const int saved = errno;
+        unlinkat(m_folderFd, m_tempName.c_str(), 0);
+        errno = saved;
+        m_tempName.clear();
+    }
+    CloseQuietly(m_folderFd);
+    m_unnamed = false;
+}
+
+void AllowUnnamedTempFiles(bool allow) {
+    g_unnamedAllowed = allow;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::u16string& errorText,
+                         unsigned createMode) {
+    AtomicFile file;
+    if (file.Open(path, createMode) && file.Write(bytes) && file.Commit())
+        return true;
+    errorText = file.ErrorText();
+    return false;
+}
+
+} // namespace qv

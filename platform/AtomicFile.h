@@ -1,0 +1,67 @@
+// Replaces a file whole: readers, a crash or a killed writer see the old file or the new one,
+// never a part of either. The new content goes to a temporary file in the target's folder
+// (unnamed where the file system allows, so that a killed writer leaves nothing behind, else a
+// short random name), is synced, takes the old file's mode and owner, and is renamed over the
+// target; then the folder is synced. A link is followed: the file it names is replaced and the
+// link stays. Every failure leaves the old file as it was and says why.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <sys/stat.h>
+
+namespace qv {
+
+class AtomicFile {
+public:
+    AtomicFile() = default;
+    // Content not committed is dropped; the target stays as it was.
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Starts replacing path. createMode gives the permission bits of a file that does not
+    // exist yet (the umask applies); an existing file keeps its own.
+    bool Open(const std::string& path, unsigned createMode = 0666);
+    bool Open(std::u16string_view path, unsigned createMode = 0666);
+    bool Write(const void* data, std::size_t length);
+    bool Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
+    // Puts the content in place of the target. written, when given, receives the new file's
+    // status (for callers that recognise the file by it).
+    bool Commit(struct stat* written = nullptr);
+    // Drops the content written so far.
+    void Discard();
+
+    bool IsOpen() const { return m_fd >= 0; }
+    // The file that is replaced (a link resolved).
+    const std::string& Target() const { return m_target; }
+
+    // Why the last call failed: the system's error number, and a sentence with the step, the
+    // path and the system's reason.
+    int ErrorNumber() const { return m_errorNumber; }
+    const std::u16string& ErrorText() const { return m_errorText; }
+
+private:
+    bool Fail(std::string_view step, const std::string& path, int error);
+    bool LinkUnnamed(std::string& name);
+
+    int m_fd = -1;
+    int m_folderFd = -1;
+    bool m_unnamed = false;
+    std::string m_target;
+    std::string m_folder;
+    std::string m_tempName; // within the folder; empty while the content has no name
+    int m_errorNumber = 0;
+    std::u16string m_errorText;
+};
+
+// Tests: false gives every temporary file a name, as on file systems without unnamed files.
+void AllowUnnamedTempFiles(bool allow);
+
+// Replaces path with bytes in one call; errorText as AtomicFile::ErrorText.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::u16string& errorText,
+                         unsigned createMode = 0666);
+
+} // namespace qv

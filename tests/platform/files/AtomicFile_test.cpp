@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/AtomicFile.h"
+#include "platform/Utf.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using qv::AtomicFile;
+using qv::test::FolderEntries;
+using qv::test::ReadFileBytes;
+using qv::test::TempDir;
+using qv::test::WriteFileBytes;
+
+namespace {
+
+// Runs each case with unnamed temp files (where the file system has them) and with named ones.
+class AtomicFileTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { qv::AllowUnnamedTempFiles(GetParam()); }
+    void TearDown() override { qv::AllowUnnamedTempFiles(true); }
+    TempDir m_dir;
+};
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+TEST_P(AtomicFileTest, NewAndReplacedFilesKeepWhatTheUserSet) {
+    const mode_t saved = umask(022);
+    std::u16string error;
+    ASSERT_TRUE(qv::WriteFileAtomically((m_dir / "new.txt").string(), "fresh", error)) << qv::U8(error);
+    ASSERT_TRUE(qv::WriteFileAtomically((m_dir / "private.reg").string(), "x", error, 0600));
+    umask(saved);
+    EXPECT_EQ(ReadFileBytes(m_dir / "new.txt"), "fresh");
+    EXPECT_EQ(ModeOf(m_dir / "new.txt"), 0644u);
+    EXPECT_EQ(ModeOf(m_dir / "private.reg"), 0600u);
+
+    // An existing file keeps its mode and owner, and a link stays a link.
+    const fs::path kept = m_dir / "kept.xml";
+    WriteFileBytes(kept, "old");
+    ASSERT_EQ(chmod(kept.c_str(), 0604), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(kept.c_str(), 65534, 65534), 0);
+    }
+    fs::create_symlink("kept.xml", m_dir / "link.xml");
+    ASSERT_TRUE(qv::WriteFileAtomically((m_dir / "link.xml").string(), "new", error, 0600)) << qv::U8(error);
+    EXPECT_TRUE(fs::is_symlink(m_dir / "link.xml"));
+    EXPECT_EQ(ReadFileBytes(kept), "new");
+    EXPECT_EQ(ModeOf(kept), 0604u);
+    struct stat st {};
+    ASSERT_EQ(stat(kept.c_str(), &st), 0);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+    }
+    EXPECT_EQ(FolderEntries(m_dir.path()),
+              (std::vector<std::string>{"kept.xml", "link.xml", "new.txt", "private.reg"}));
+}
+
+TEST_P(AtomicFileTest, LongestLegalNamesCanBeSaved) {
+    for (std::size_t length : {233u, 250u, 255u}) {
+        const fs::path file = m_dir / std::string(length - 4, 'n').append(".xml");
+        WriteFileBytes(file, "old");
+        std::u16string error;
+        EXPECT_TRUE(qv::WriteFileAtomically(file.string(), "new", error)) << length << ": " << qv::U8(error);
+        EXPECT_EQ(ReadFileBytes(file), "new");
+        fs::remove(file);
+    }
+    EXPECT_TRUE(FolderEntries(m_dir.path()).empty());
+}
+
+TEST_P(AtomicFileTest, EveryFailureKeepsTheOldFileAndSaysWhy) {
+    const fs::path file = m_dir / "precious.xml";
+    WriteFileBytes(file, "<old/>");
+    std::u16string error;
+
+    const fs::path missing = m_dir / "no" / "such.xml";
+    EXPECT_FALSE(qv::WriteFileAtomically(missing.string(), "x", error));
+    EXPECT_EQ(qv::U8(error), "cannot write " + missing.string() + ": No such file or directory");
+
+    // A folder in the target's place.
+    fs::create_directory(m_dir / "folder.xml");
+    EXPECT_FALSE(qv::WriteFileAtomically((m_dir / "folder.xml").string(), "x", error));
+    EXPECT_EQ(qv::U8(error), "cannot replace " + (m_dir / "folder.xml").string() + ": Is a directory");
+    fs::remove(m_dir / "folder.xml");
+
+    // Content dropped before the commit, by a call or by the end of the object.
+    {
+        AtomicFile dropped;
+        ASSERT_TRUE(dropped.Open(file.string()));
+        ASSERT_TRUE(dropped.Write("<half"));
+        AtomicFile discarded;
+        ASSERT_TRUE(discarded.Open(qv::test::U16Path(file)));
+        ASSERT_TRUE(discarded.Write("<other/>"));
+        discarded.Discard();
+        EXPECT_FALSE(discarded.Commit());
+    }
+
+    // A write that fails part way, as on a full disk.
+    struct rlimit limits {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limits), 0);
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &before);
+    struct rlimit small = limits;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    AtomicFile big;
+    const bool opened = big.Open(file.string());
+    const bool wrote = opened && big.Write(std::string(100000, 'x'));
+    setrlimit(RLIMIT_FSIZE, &limits);
+    sigaction(SIGXFSZ, &before, nullptr);
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(wrote);
+    EXPECT_EQ(big.ErrorNumber(), EFBIG);
+    EXPECT_EQ(qv::U8(big.ErrorText()), "cannot write " + file.string() + ": File too large");
+    big.Discard();
+
+    // A folder the writer may not change.
+    ASSERT_EQ(chmod(m_dir.path().c_str(), 0555), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    const int status = qv::test::RunUnprivileged([&] {
+        std::u16string denied;
+        return !qv::WriteFileAtomically(file.string(), "<new/>", denied) &&
+               qv::U8(denied) == "cannot create a file beside " + file.string() + ": Permission denied";
+    });
+    chmod(m_dir.path().c_str(), 0755);
+    EXPECT_EQ(status, 0);
+
+    EXPECT_EQ(ReadFileBytes(file), "<old/>");
+    EXPECT_EQ(FolderEntries(m_dir.path()), std::vector<std::string>{"precious.xml"});
+}
+
+INSTANTIATE_TEST_SUITE_P(TempFileForms, AtomicFileTest, ::testing::Values(true, false),
+                         [](const auto& param) { return param.param ? "Unnamed" : "Named"; });
+
+TEST(AtomicFileKilled, AWriterKilledMidwayLeavesNoTempFile) {
+    TempDir dir;
+    const int probe = open(dir.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (probe < 0)
+        GTEST_SKIP() << "no unnamed files on this file system";
+    close(probe);
+    const fs::path file = dir / "doc.xml";
+    WriteFileBytes(file, "<old/>");
+    for (int round = 0; round < 3; ++round) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            AtomicFile writer;
+            if (!writer.Open(file.string()) || !writer.Write(std::string(1 << 20, 'x')))
+                _exit(1);
+            (void)!write(ready[1], "r", 1);
+            pause();
+            _exit(2);
+        }
+        close(ready[1]);
+        char c = 0;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        close(ready[0]);
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"doc.xml"});
+        EXPECT_EQ(ReadFileBytes(file), "<old/>");
+    }
+}
+
+} // namespace
