@@ -5,6 +5,7 @@
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
+#include <wx/uiaction.h>
 
 #include "app/ui/CMainFrame.h"
 #include "app/ui/LModalDialogTracker.h"
@@ -47,6 +48,16 @@ TEST_F(MainWindow, ShowsItsTitleTheReadyStatusAndTheFourPages) {
     EXPECT_EQ(status->GetStatusText(0), "Ready");
     frame->SelectPage(LMainTabPage::FileExplorer);
     SaveScreenshot("main-window");
+
+    // A click on a tab selects its page.
+    wxAuiTabCtrl* tabCtrl = nullptr;
+    int index = -1;
+    ASSERT_TRUE(tabs->FindTab(frame->GetPage(LMainTabPage::Reports), &tabCtrl, &index));
+    const wxPoint tab = tabCtrl->ClientToScreen(tabCtrl->GetPage(index).rect.GetPosition() + wxSize(12, 8));
+    wxUIActionSimulator input;
+    input.MouseMove(tab);
+    input.MouseClick();
+    EXPECT_TRUE(RunUntil([&] { return frame->GetSelectedPage() == LMainTabPage::Reports; }));
 }
 
 TEST_F(MainWindow, AsksItsOwnerBeforeItCloses) {

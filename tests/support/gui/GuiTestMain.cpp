@@ -76,9 +76,7 @@ protected:
 // Ends the process when one test runs longer than the limit, after a screenshot.
 class Watchdog {
 public:
-    static constexpr auto kLimit = 60s;
-
-    Watchdog() : m_thread([this] { Loop(); }) {}
+    Watchdog() : m_limit(LimitFromEnvironment()), m_thread([this] { Loop(); }) {}
     ~Watchdog() {
         {
             std::lock_guard lock(m_mutex);
@@ -90,7 +88,7 @@ public:
     void Arm(std::string test) {
         std::lock_guard lock(m_mutex);
         m_test = std::move(test);
-        m_deadline = std::chrono::steady_clock::now() + kLimit;
+        m_deadline = std::chrono::steady_clock::now() + m_limit;
         m_armed = true;
         m_cv.notify_all();
     }
@@ -101,6 +99,13 @@ public:
     }
 
 private:
+    // 60 s; QV_GUI_WATCHDOG_SECONDS shortens it for the test of the watchdog itself.
+    static std::chrono::seconds LimitFromEnvironment() {
+        const char* text = std::getenv("QV_GUI_WATCHDOG_SECONDS");
+        const long seconds = text ? std::strtol(text, nullptr, 10) : 0;
+        return std::chrono::seconds(seconds > 0 ? seconds : 60);
+    }
+
     void Loop() {
         std::unique_lock lock(m_mutex);
         while (!m_quit) {
@@ -108,18 +113,20 @@ private:
                 m_cv.wait(lock);
                 continue;
             }
-            if (m_cv.wait_until(lock, m_deadline) != std::cv_status::timeout || !m_armed)
+            m_cv.wait_until(lock, m_deadline);
+            if (!m_armed || std::chrono::steady_clock::now() < m_deadline)
                 continue;
             const std::string path = (gui::ArtifactsFolder() / (m_test + "-watchdog.png")).string();
             const bool shot = gui::CaptureScreenWithXlib(path);
             std::fprintf(stderr, "watchdog: %s still ran after %lld s; screenshot %s%s\n", m_test.c_str(),
-                         static_cast<long long>(kLimit.count()), path.c_str(),
+                         static_cast<long long>(m_limit.count()), path.c_str(),
                          shot ? "" : " could not be taken");
             std::fflush(nullptr);
             _exit(3);
         }
     }
 
+    const std::chrono::seconds m_limit;
     std::mutex m_mutex;
     std::condition_variable m_cv;
     std::string m_test;
