@@ -5,8 +5,10 @@
 #include "engine/results/LValidateResults.h"
 #include "platform/Utf.h"
 
+// Console text may hold file names that are not UTF-8: they are written as the bytes they were
+// given as, so that the line names the file the user has.
 void WriteLine(std::ostream& stream, std::u16string_view text) {
-    std::string bytes = qv::Utf16ToUtf8(text);
+    std::string bytes = qv::PathToNative(text);
     bytes += '\n';
     stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     stream.flush();
@@ -20,7 +22,7 @@ void WriteLine(std::ostream& stream, std::string_view utf8) {
 
 void PrintUsage(std::ostream& err, std::u16string_view programName) {
     std::string text = "Usage: ";
-    qv::AppendUtf16ToUtf8(programName, text);
+    text += qv::PathToNative(programName);
     text += " [-v | -wf [-verbose] [-s] <file 1> ... <file n>] | [<settings-xml>]\n\n"
             "-v             : Validate one or more files.\n"
             "-wf            : Well-formed check on one or more files.\n"
@@ -41,7 +43,7 @@ void PrintValidationResults(std::ostream& out, const LValidateResults& results) 
             continue;
         std::string line =
             "Line: " + std::to_string(record->m_line) + ", Col: " + std::to_string(record->m_column) + " : ";
-        qv::AppendUtf16ToUtf8(record->m_description, line);
+        line += qv::PathToNative(record->m_description);
         WriteLine(out, std::string_view(line));
     }
     WriteLine(out, std::string_view());

@@ -23,10 +23,16 @@ LToolCommandLine::LToolCommandLine(const std::vector<std::u16string>& args) {
     std::size_t i = 2;
     // Options stand between the mode and the first file; unknown ones are ignored.
     for (; i < args.size() && !args[i].empty() && args[i][0] == u'-'; ++i) {
+        if (args[i] == u"--") {
+            ++i;
+            break;
+        }
         if (args[i] == u"-verbose")
             m_verbose = true;
         else if (args[i] == u"-s")
             m_schemaFlag = true;
+        else
+            m_ignoredOptions.push_back(args[i]);
     }
     // The schema only matters for validation; with -wf every argument left is a file.
     if (m_schemaFlag && m_mode == Mode::Validate && i < args.size())

@@ -25,6 +25,10 @@ public:
     std::u16string m_schemaPath;
     // Batch mode: the settings file as given.
     std::u16string m_settingsPath;
-    // The files in command-line order; options after the first file are files too.
+    // The files in command-line order; options after the first file are files too, and so is
+    // everything after "--" (the usual end of the options), whatever it begins with.
     std::vector<std::u16string> m_files;
+    // Options that were not understood and were ignored, in order (a file name that begins
+    // with "-" ends up here unless "--" stands before it).
+    std::vector<std::u16string> m_ignoredOptions;
 };

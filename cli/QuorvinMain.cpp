@@ -30,6 +30,7 @@ namespace {
 
 constexpr std::string_view kBanner = "XML Ostrelin command-line Tool\n\n";
 constexpr std::string_view kFinished = "\nFinished processing\n";
+constexpr std::u16string_view kDashHint = u" File names that begin with \"-\" go after \"--\".";
 
 // A relative path made absolute against the given folder; unchanged when that is unknown.
 std::u16string AbsoluteFrom(const std::u16string& folder, const std::u16string& path) {
@@ -48,7 +49,7 @@ void LoadUserCatalog(LXMLCatalog& catalog, std::u16string folder) {
 
 // A regular file that can be opened and read.
 bool IsReadableFile(const std::u16string& path) {
-    const std::string native = qv::Utf16ToUtf8(path);
+    const std::string native = qv::PathToNative(path);
     struct stat info {};
     if (::stat(native.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
@@ -216,6 +217,16 @@ int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std:
             break;
         case LToolCommandLine::Mode::Validate:
         case LToolCommandLine::Mode::WellFormed: {
+            for (const std::u16string& option : commandLine.m_ignoredOptions)
+                WriteLine(err, u"Warning: Unknown option \"" + option + u"\" ignored." +
+                                   std::u16string(kDashHint));
+            if (commandLine.m_files.empty()) {
+                // Checking nothing is no success: a script would take it for one.
+                WriteLine(err, u"Error: No file to check." + std::u16string(kDashHint));
+                PrintUsage(err, commandLine.m_programName);
+                exitCode = kExitUsage;
+                break;
+            }
             CheckOptions options;
             options.catalog = xmlReady ? &catalog : nullptr;
             options.workingFolder = environment.workingFolder;
@@ -241,7 +252,7 @@ int QuorvinMain(const std::vector<std::string>& args, std::ostream& out, std::os
     std::vector<std::u16string> wide;
     wide.reserve(args.size());
     for (const std::string& arg : args)
-        wide.push_back(qv::Utf8ToUtf16(arg));
+        wide.push_back(qv::NativeToPath(arg));
     return QuorvinMain(wide, out, err, environment);
 }
 

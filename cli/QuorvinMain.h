@@ -21,6 +21,7 @@ struct QuorvinEnvironment {
 // the closing line; standard error the usage text and every error.
 int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err,
                 const QuorvinEnvironment& environment);
-// The same with UTF-8 arguments (invalid sequences become U+FFFD).
+// The same with the arguments as the system gives them (UTF-8; other bytes are kept, so that any
+// file name opens).
 int QuorvinMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 const QuorvinEnvironment& environment);

@@ -83,7 +83,7 @@ std::u16string CurrentFolder() {
     std::string buffer(1024, '\0');
     for (;;) {
         if (::getcwd(buffer.data(), buffer.size()))
-            return Utf8ToUtf16(buffer.c_str());
+            return NativeToPath(buffer.c_str());
         if (errno != ERANGE || buffer.size() > (1u << 20))
             return {};
         buffer.resize(buffer.size() * 2);

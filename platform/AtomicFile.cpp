@@ -67,12 +67,12 @@ AtomicFile::~AtomicFile() {
 
 bool AtomicFile::Fail(std::string_view step, const std::string& path, int error) {
     m_errorNumber = error;
-    m_errorText = Utf8ToUtf16(std::string(step) + " " + path + ": ") + SystemErrorText(error);
+    m_errorText = NativeToPath(std::string(step) + " " + path + ": ") + SystemErrorText(error);
     return false;
 }
 
 bool AtomicFile::Open(std::u16string_view path, unsigned createMode) {
-    return Open(Utf16ToUtf8(path), createMode);
+    return Open(PathToNative(path), createMode);
 }
 
 bool AtomicFile::Open(const std::string& path, unsigned createMode) {

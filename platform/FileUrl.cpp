@@ -6,7 +6,7 @@
 namespace qv {
 
 std::u16string FileUrlFromPath(std::u16string_view path, std::u16string_view baseFolder) {
-    std::string bytes = Utf16ToUtf8(AbsolutePath(path, baseFolder));
+    std::string bytes = PathToNative(AbsolutePath(path, baseFolder));
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::u16string url = u"file://";
     if (bytes.empty() || bytes[0] != '/')

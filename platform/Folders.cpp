@@ -99,27 +99,27 @@ bool CreatePrivateFolders(const std::string& path) {
 }
 
 std::u16string DataFolder() {
-    std::string dir = XdgDataHome() + "/" + Utf16ToUtf8(kProductFolderName);
+    std::string dir = XdgDataHome() + "/" + PathToNative(kProductFolderName);
     CreatePrivateFolders(dir);
-    return Utf8ToUtf16(dir + "/");
+    return NativeToPath(dir + "/");
 }
 
 std::u16string ConfigFolder() {
-    std::string dir = XdgConfigHome() + "/" + Utf16ToUtf8(kProductFolderName);
+    std::string dir = XdgConfigHome() + "/" + PathToNative(kProductFolderName);
     CreatePrivateFolders(dir);
-    return Utf8ToUtf16(dir + "/");
+    return NativeToPath(dir + "/");
 }
 
 std::u16string ProgramFolder() {
     std::string overridden = EnvValue("QV_PROGRAM_DIR");
     if (!overridden.empty())
-        return Utf8ToUtf16(WithSlash(overridden));
+        return NativeToPath(WithSlash(overridden));
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec)
         return {};
     std::filesystem::path folder = (exe.parent_path().parent_path() / "share" / "quorvin").lexically_normal();
-    return Utf8ToUtf16(WithSlash(folder.string()));
+    return NativeToPath(WithSlash(folder.string()));
 }
 
 std::u16string TempFolder() {
@@ -132,12 +132,12 @@ std::u16string TempFolder() {
         base = "/tmp";
     std::string dir = base + "/quorvin-" + std::to_string(geteuid());
     if (MakeUserOnlyFolder(dir))
-        return Utf8ToUtf16(dir + "/");
+        return NativeToPath(dir + "/");
     std::string runtime = WithoutSlash(EnvValue("XDG_RUNTIME_DIR"));
     if (!runtime.empty() && runtime.front() == '/') {
         dir = runtime + "/quorvin";
         if (MakeUserOnlyFolder(dir))
-            return Utf8ToUtf16(dir + "/");
+            return NativeToPath(dir + "/");
     }
     // Someone else holds the usual names: a fresh folder for this process.
     if (fallback.empty()) {
@@ -145,7 +145,7 @@ std::u16string TempFolder() {
         if (mkdtemp(pattern.data()))
             fallback = pattern;
     }
-    return fallback.empty() ? std::u16string() : Utf8ToUtf16(fallback + "/");
+    return fallback.empty() ? std::u16string() : NativeToPath(fallback + "/");
 }
 
 std::u16string DocumentsFolder() {
@@ -174,10 +174,10 @@ std::u16string DocumentsFolder() {
         struct stat st {};
         // The entry names the home folder itself when there is no documents folder.
         if (stat(unescaped.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            return Utf8ToUtf16(unescaped);
+            return NativeToPath(unescaped);
         break;
     }
-    return Utf8ToUtf16(home);
+    return NativeToPath(home);
 }
 
 } // namespace qv

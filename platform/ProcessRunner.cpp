@@ -244,7 +244,7 @@ bool RunProcess(const std::vector<std::u16string>& argv, std::unique_ptr<char[]>
     std::vector<std::string> args;
     args.reserve(argv.size());
     for (const auto& arg : argv)
-        args.push_back(Utf16ToUtf8(arg));
+        args.push_back(PathToNative(arg));
     std::vector<char*> cargs;
     for (auto& arg : args)
         cargs.push_back(arg.data());

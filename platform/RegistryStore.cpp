@@ -439,7 +439,7 @@ RegistryStore* RegistryStore::ForHive(std::u16string_view hiveName) {
         return nullptr;
     static std::mutex mutex;
     static std::map<std::string, std::unique_ptr<RegistryStore>> stores;
-    std::string file = Utf16ToUtf8(ConfigFolder()) + name + ".reg";
+    std::string file = PathToNative(ConfigFolder()) + name + ".reg";
     std::lock_guard lock(mutex);
     auto& store = stores[file];
     if (!store)

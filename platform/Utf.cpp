@@ -50,9 +50,19 @@ inline std::size_t CopyAsciiRun(const unsigned char* p, const unsigned char* end
     return static_cast<std::size_t>(p - start);
 }
 
-} // namespace
+// An invalid subpart of n bytes at p: one U+FFFD, or (for file names) each byte kept as a lone
+// surrogate U+DC80..U+DCFF, so that the name can be encoded back to the same bytes.
+template <bool kKeepBytes> inline char16_t* Invalid(const unsigned char* p, std::size_t n, char16_t* o) {
+    if constexpr (kKeepBytes) {
+        for (std::size_t i = 0; i < n; ++i)
+            *o++ = static_cast<char16_t>(0xDC00 + p[i]);
+    } else {
+        *o++ = kReplacement;
+    }
+    return o;
+}
 
-std::size_t AppendUtf8ToUtf16(std::string_view text, std::u16string& out) {
+template <bool kKeepBytes> std::size_t Decode(std::string_view text, std::u16string& out) {
     const std::size_t before = out.size();
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
@@ -81,7 +91,7 @@ std::size_t AppendUtf8ToUtf16(std::string_view text, std::u16string& out) {
                     p += 3;
                     continue;
                 }
-                *o++ = kReplacement;
+                o = Invalid<kKeepBytes>(p, 2, o);
                 p += 2;
                 continue;
             }
@@ -99,29 +109,23 @@ std::size_t AppendUtf8ToUtf16(std::string_view text, std::u16string& out) {
                         p += 4;
                         continue;
                     }
-                    *o++ = kReplacement;
+                    o = Invalid<kKeepBytes>(p, 3, o);
                     p += 3;
                     continue;
                 }
-                *o++ = kReplacement;
+                o = Invalid<kKeepBytes>(p, 2, o);
                 p += 2;
                 continue;
             }
         }
-        *o++ = kReplacement;
+        o = Invalid<kKeepBytes>(p, 1, o);
         ++p;
     }
     out.resize(static_cast<std::size_t>(o - out.data()));
     return out.size() - before;
 }
 
-std::u16string Utf8ToUtf16(std::string_view text) {
-    std::u16string out;
-    AppendUtf8ToUtf16(text, out);
-    return out;
-}
-
-std::size_t AppendUtf16ToUtf8(std::u16string_view text, std::string& out) {
+template <bool kKeepBytes> std::size_t Encode(std::u16string_view text, std::string& out) {
     const std::size_t before = out.size();
     out.resize(before + text.size() * 3);
     char* o = out.data() + before;
@@ -135,6 +139,9 @@ std::size_t AppendUtf16ToUtf8(std::u16string_view text, std::string& out) {
         }
         if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
+        } else if (kKeepBytes && c >= 0xDC80 && c <= 0xDCFF) {
+            *o++ = static_cast<char>(c - 0xDC00);
+            continue;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = kReplacement;
         }
@@ -156,9 +163,37 @@ std::size_t AppendUtf16ToUtf8(std::u16string_view text, std::string& out) {
     return out.size() - before;
 }
 
+} // namespace
+
+std::size_t AppendUtf8ToUtf16(std::string_view text, std::u16string& out) {
+    return Decode<false>(text, out);
+}
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+    std::u16string out;
+    AppendUtf8ToUtf16(text, out);
+    return out;
+}
+
+std::size_t AppendUtf16ToUtf8(std::u16string_view text, std::string& out) {
+    return Encode<false>(text, out);
+}
+
 std::string Utf16ToUtf8(std::u16string_view text) {
     std::string out;
     AppendUtf16ToUtf8(text, out);
+    return out;
+}
+
+std::u16string NativeToPath(std::string_view bytes) {
+    std::u16string out;
+    Decode<true>(bytes, out);
+    return out;
+}
+
+std::string PathToNative(std::u16string_view path) {
+    std::string out;
+    Encode<true>(path, out);
     return out;
 }
 

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     LJSONValidator validator;
     for (int i = 1; i < argc; ++i) {
         LValidateItem item;
-        item.m_path = qv::Utf8ToUtf16(argv[i]);
+        item.m_path = qv::NativeToPath(argv[i]);
         std::unique_ptr<LJSONValidatorResults> results = validator.CheckWellFormed(item);
         const LValidateResults::Outcome outcome =
             results ? results->GetOutcome() : LValidateResults::Outcome::NotDone;

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     static char outBuffer[1 << 20];
     std::setvbuf(stdout, outBuffer, _IOFBF, sizeof(outBuffer));
     const std::string mode = argv[1];
-    const std::u16string path = qv::Utf8ToUtf16(argv[2]);
+    const std::u16string path = qv::NativeToPath(argv[2]);
     LMemChunkBuffer output;
     bool ok = false;
     if (mode == "--pretty") {

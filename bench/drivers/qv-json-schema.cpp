@@ -57,7 +57,7 @@ int PrintReport(const std::string& schemaPath, const std::string& instancePath) 
         return 1;
     }
     char* real = realpath(schemaPath.c_str(), nullptr);
-    std::u16string uri = real ? qv::FileUrlFromPath(U16(real)) : std::u16string();
+    std::u16string uri = real ? qv::FileUrlFromPath(qv::NativeToPath(real)) : std::u16string();
     std::free(real);
     LJSONSchemaValidator validator;
     validator.SetLoader(MakeJSONSchemaFileLoader(ReadJSONSchemaTextFile));
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     if (argc != 3 || (!schemaOnly && argv[1][0] == '-'))
         return Usage();
     // Paths named on the command line are taken from the working folder.
-    auto absolute = [](const char* path) { return qv::AbsolutePath(U16(path)); };
+    auto absolute = [](const char* path) { return qv::AbsolutePath(qv::NativeToPath(path)); };
     LJSONValidatorJava validator;
     LValidateItem item;
     std::unique_ptr<LValidateResults> results;

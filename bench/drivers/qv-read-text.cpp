@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     }
     int status = 0;
     for (int i = 1; i < argc; ++i) {
-        const std::u16string path = qv::Utf8ToUtf16(argv[i]);
+        const std::u16string path = qv::NativeToPath(argv[i]);
         std::u16string text, errorText;
         int errorCode = 0;
         LTextEncoding code = kEncodingDetect;

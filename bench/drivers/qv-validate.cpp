@@ -59,9 +59,9 @@ int main(int argc, char** argv) {
         else if (arg == "--dom")
             dom = true;
         else if (arg == "-s" && value(v))
-            schema = qv::Utf8ToUtf16(v);
+            schema = qv::NativeToPath(v);
         else if (arg == "-c" && value(v))
-            catalogPath = qv::Utf8ToUtf16(v);
+            catalogPath = qv::NativeToPath(v);
         else if (arg == "-n" && value(v))
             limit = std::atoi(v.c_str());
         else if (arg == "-t" && value(v))
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         else if (!arg.empty() && arg[0] == '-')
             return Usage();
         else
-            files.push_back(qv::Utf8ToUtf16(arg));
+            files.push_back(qv::NativeToPath(arg));
     }
     if (files.empty())
         return Usage();

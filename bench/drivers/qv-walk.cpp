@@ -15,7 +15,7 @@ namespace {
 class Printer : public LFileWalkerCallBack {
 public:
     bool OnFile(const std::u16string& path) override {
-        std::printf("%s\n", qv::U8(path).c_str());
+        std::printf("%s\n", qv::PathToNative(path).c_str());
         return true;
     }
 };
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     LFileWalkerFolder walker;
     walker.SetCallBack(&printer);
     walker.SetExtensions(ParseExtensions(extensions));
-    walker.SetFolder(qv::U16(folder));
+    walker.SetFolder(qv::NativeToPath(folder));
     walker.SetRecursive(recursive);
     if (!walker.Walk()) {
         std::fprintf(stderr, "qv-walk: not a folder: %s\n", folder.c_str());

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     for (const std::string& file : files) {
         LXMLInfo info;
         const auto start = std::chrono::steady_clock::now();
-        const bool ok = ScanXMLInfo(nullptr, qv::U16(file), info, piTarget.c_str(), rootOnly);
+        const bool ok = ScanXMLInfo(nullptr, qv::NativeToPath(file), info, piTarget.c_str(), rootOnly);
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (!ok)

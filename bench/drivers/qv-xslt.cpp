@@ -76,14 +76,14 @@ int main(int argc, char** argv) {
     std::vector<std::u16string> inputs;
     for (std::size_t i = 1; i < positional.size(); ++i) {
         if (!IsFolder(positional[i])) {
-            inputs.push_back(qv::U16(positional[i]));
+            inputs.push_back(qv::NativeToPath(positional[i]));
             continue;
         }
         LFileWalkerFolder walker;
         Collector collector;
         walker.SetCallBack(&collector);
         walker.SetExtensions({u"xml"});
-        walker.SetFolder(qv::U16(positional[i]));
+        walker.SetFolder(qv::NativeToPath(positional[i]));
         walker.Walk();
         inputs.insert(inputs.end(), collector.files.begin(), collector.files.end());
     }
@@ -92,11 +92,11 @@ int main(int argc, char** argv) {
         mkdir(out.c_str(), 0777);
 
     bool explicitUsed = false, tooOld = false;
-    if (ResolveJavaRuntime(qv::U16(javaPath), explicitUsed, tooOld))
-        CreateJavaVm(MakeJavaClassPath(qv::U16(saxonClassPath), u"", qv::ProgramFolder()));
+    if (ResolveJavaRuntime(qv::NativeToPath(javaPath), explicitUsed, tooOld))
+        CreateJavaVm(MakeJavaClassPath(qv::NativeToPath(saxonClassPath), u"", qv::ProgramFolder()));
     LTransformXSL_Saxon engine(&GetJavaRuntime());
 
-    const std::u16string stylesheet = qv::U16(positional[0]);
+    const std::u16string stylesheet = qv::NativeToPath(positional[0]);
     int status = 0;
     std::vector<std::u16string> results;
     for (const auto& input : inputs) {
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
             ok = engine.TransformFileToString(stylesheet, input, result, messages);
             results.push_back(std::move(result));
         } else {
-            std::u16string target = qv::U16(out);
+            std::u16string target = qv::NativeToPath(out);
             if (outFolder)
                 target += u'/' + input.substr(input.rfind(u'/') + 1);
             ok = engine.TransformFile(stylesheet, input, target, messages);

@@ -7,6 +7,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "engine/dom/LTaggingDOMParser.h"
+#include "engine/xml/LFileInputSource.h"
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "engine/xml/XercesMessages.h"
@@ -80,7 +81,7 @@ LDOMDocumentPtr LoadDOMDocument(std::u16string_view path, std::u16string& errorT
         parser.setValidationScheme(XercesDOMParser::Val_Never);
         LXercesPlatform::ConfigureForOutsideInput(parser);
         try {
-            parser.parse(pathText.c_str());
+            parser.parse(*LFileInputSource::ForDocument(pathText));
             document.reset(parser.adoptDocument());
         } catch (const XMLException& e) {
             errorText = FormatXercesMessage(u"Error during parsing: %s\nXML Exception message is:\n %s\n",

@@ -268,7 +268,7 @@ LJavaSearchPlaces LJavaSearchPlaces::FromEnvironment() {
 }
 
 std::u16string FindJvmLibrary(std::u16string_view libraryOrHome) {
-    return qv::Utf8ToUtf16(FindJvmLibrary8(qv::Utf16ToUtf8(libraryOrHome)));
+    return qv::NativeToPath(FindJvmLibrary8(qv::PathToNative(libraryOrHome)));
 }
 
 std::u16string LocateJavaRuntime(const LJavaSearchPlaces& places, std::u16string& version) {
@@ -283,7 +283,7 @@ std::u16string LocateJavaRuntime(const LJavaSearchPlaces& places, std::u16string
     if (library.empty())
         return {};
     version = qv::Utf8ToUtf16(ReadRuntimeVersion(library));
-    return qv::Utf8ToUtf16(library);
+    return qv::NativeToPath(library);
 }
 
 std::u16string LocateJavaRuntime(std::u16string& version) {
@@ -297,7 +297,7 @@ bool IsJavaVersionTooOld(std::u16string_view version) {
 
 std::vector<std::string> ExpandJavaClassPath(std::u16string_view classPath) {
     std::vector<std::string> entries;
-    std::string text = qv::Utf16ToUtf8(classPath);
+    std::string text = qv::PathToNative(classPath);
     std::replace(text.begin(), text.end(), '\\', '/');
     std::replace(text.begin(), text.end(), ';', ':');
     std::size_t start = 0;
@@ -382,7 +382,7 @@ bool LJavaRuntime::Resolve(std::u16string_view explicitPath, bool& explicitUsed,
 bool LJavaRuntime::Load(std::u16string_view libraryPath) {
     if (libraryPath.empty())
         return false;
-    const std::string path = qv::Utf16ToUtf8(libraryPath);
+    const std::string path = qv::PathToNative(libraryPath);
     if (m_module) {
         // One JVM library per process; loading the same one again is harmless.
         void* again = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);

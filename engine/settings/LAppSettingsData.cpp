@@ -217,10 +217,10 @@ bool LAppSettingsData::SaveEditorFont(const LEditorFont& font) const {
 
 bool LoadToolSettings(LAppSettingsData& settings) {
     for (std::u16string_view key : {kSettingsRegistryKey, kOldSettingsRegistryKey}) {
-        settings.m_RegistryKey = key;
+        settings.SetRegistryKey(key);
         if (settings.Load())
             return true;
     }
-    settings.m_RegistryKey = kSettingsRegistryKey;
+    settings.SetRegistryKey(kSettingsRegistryKey);
     return false;
 }

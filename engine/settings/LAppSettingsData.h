@@ -34,6 +34,7 @@ class LAppSettingsData {
 public:
     LAppSettingsData();
 
+    void SetRegistryKey(std::u16string_view key) { m_RegistryKey = key; }
     // Reads every persisted field from the key named by m_RegistryKey; a missing value, one of
     // another kind or an empty text keeps the field. False when the key does not exist.
     bool Load();

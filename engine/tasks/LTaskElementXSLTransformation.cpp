@@ -28,7 +28,7 @@ std::u16string Resolve(const std::u16string& baseFolder, const std::u16string& p
 
 std::filesystem::path FsPath(std::u16string path) {
     std::replace(path.begin(), path.end(), u'\\', u'/');
-    return std::filesystem::path(qv::U8(path));
+    return std::filesystem::path(qv::PathToNative(path));
 }
 
 // Equal after normalising without case, or the same file on disk (a link, "dir/./a.xml").

@@ -38,7 +38,7 @@ bool LFileWalkerFolder::Walk() {
     m_stop = false;
     if (m_folder.empty())
         return false;
-    std::string folder = qv::Utf16ToUtf8(m_folder);
+    std::string folder = qv::PathToNative(m_folder);
     if (!IsFolder(folder)) {
         // Folders from old settings may use '\' and end with a separator.
         std::replace(folder.begin(), folder.end(), '\\', '/');
@@ -72,12 +72,12 @@ void LFileWalkerFolder::WalkFolder(const std::string& folder) {
                 if (m_recursive)
                     WalkFolder(path);
             } else if (S_ISREG(st.st_mode)) {
-                ProcessFile(qv::Utf8ToUtf16(path));
+                ProcessFile(qv::NativeToPath(path));
             } else if (S_ISLNK(st.st_mode)) {
                 // A link to a file is a file; a link to a folder is not entered.
                 struct stat target;
                 if (stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode))
-                    ProcessFile(qv::Utf8ToUtf16(path));
+                    ProcessFile(qv::NativeToPath(path));
             }
         }
         if (m_stop)

@@ -36,7 +36,7 @@ std::u16string WithSlashes(std::u16string_view path) {
 }
 
 std::string Native(std::u16string_view path) {
-    return qv::Utf16ToUtf8(path);
+    return qv::PathToNative(path);
 }
 
 } // namespace
@@ -167,14 +167,14 @@ std::u16string GetTempFolder() {
 std::u16string GetAppDataFolder(std::u16string_view subfolder) {
     const std::string appData = qv::XdgDataHome();
     if (!qv::CreatePrivateFolders(appData))
-        return qv::Utf8ToUtf16(appData);
-    std::u16string folder = qv::Utf8ToUtf16(appData + "/");
+        return qv::NativeToPath(appData);
+    std::u16string folder = qv::NativeToPath(appData + "/");
     if (subfolder.empty())
         return folder;
     const std::string sub = appData + "/" + Native(subfolder);
     if (!qv::CreatePrivateFolders(sub))
         return folder;
-    return qv::Utf8ToUtf16(sub + "/");
+    return qv::NativeToPath(sub + "/");
 }
 
 std::u16string GetDocumentsFolder() {

@@ -83,7 +83,7 @@ const EncodingInfo* FindByCodePage(std::uint32_t codePage) {
 
 // Paths from old settings files may use '\' as the separator.
 std::string NativePath(std::u16string_view path) {
-    std::string out = qv::Utf16ToUtf8(path);
+    std::string out = qv::PathToNative(path);
     std::replace(out.begin(), out.end(), '\\', '/');
     return out;
 }

@@ -21,6 +21,7 @@
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LXercesValidateResult.h"
 #include "engine/validation/URIGrammarDescription.h"
+#include "engine/xml/LFileInputSource.h"
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LXMLInfo.h"
 #include "engine/xml/LXercesPlatform.h"
@@ -395,7 +396,7 @@ void LXercesValidator::ValidateDOM(LValidateItem& item, LXercesValidateResults& 
             LXercesValidationInputSource source(*m_textSource, item.m_path);
             m_domParser->parse(source);
         } else {
-            m_domParser->parse(item.m_path.c_str());
+            m_domParser->parse(*LFileInputSource::ForDocument(item.m_path));
         }
         results.m_done = true;
     });
@@ -454,21 +455,19 @@ void LXercesValidator::ValidateSAX(LValidateItem& item, LXercesValidateResults& 
     }
 
     const ParseEnd end = RunGuarded(kSAXValidationTexts, item, results, true, [&] {
-        std::unique_ptr<LXercesValidationInputSource> source;
+        std::unique_ptr<InputSource> source;
         if (m_textSource)
             source = std::make_unique<LXercesValidationInputSource>(*m_textSource, item.m_path);
+        else
+            source = LFileInputSource::ForDocument(item.m_path);
         if (item.m_timeout <= 0) {
-            if (source)
-                parser.parse(*source);
-            else
-                parser.parse(item.m_path.c_str());
+            parser.parse(*source);
             results.m_done = true;
             return;
         }
         // Piece by piece, so that a long document stops at its time-out.
         XMLPScanToken token;
-        bool more =
-            source ? parser.parseFirst(*source, token) : parser.parseFirst(item.m_path.c_str(), token);
+        bool more = parser.parseFirst(*source, token);
         std::uint32_t pieces = 0;
         while (more) {
             if (++pieces % 1024 == 0 && m_memory->PastDeadline()) {
@@ -526,7 +525,7 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormed(LValid
             LXercesValidationInputSource source(*m_textSource, item.m_path);
             reader->parse(source);
         } else {
-            reader->parse(item.m_path.c_str());
+            reader->parse(*LFileInputSource::ForDocument(item.m_path));
         }
         results->m_done = true;
     });
@@ -565,7 +564,7 @@ Grammar* LXercesValidator::LoadGrammar(LValidateItem& item, LXercesValidateResul
             LXercesValidationInputSource source(*m_textSource, item.m_path);
             grammar = parser->loadGrammar(source, type, useOwnParser);
         } else {
-            grammar = parser->loadGrammar(item.m_path.c_str(), type, useOwnParser);
+            grammar = parser->loadGrammar(*LFileInputSource::ForDocument(item.m_path), type, useOwnParser);
         }
         results->m_done = true;
     });

@@ -4,8 +4,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+constexpr std::u16string_view kISOSchematronNamespace = u"http://purl.oclc.org/dsdl/schematron";
+constexpr std::u16string_view kSchematron15Namespace = u"http://www.ascc.net/xml/schematron";
 
 class LXMLInfo {
 public:
@@ -21,6 +25,11 @@ public:
     // A DOCTYPE, or a root schema-instance declaration with a location attribute.
     bool HasSchemaReference() const;
     bool IsRelaxNGSchema() const { return m_declaresRelaxNG; }
+    // A declared namespace URI equals the ISO Schematron or the Schematron 1.5 namespace
+    // exactly.
+    bool UsesISOSchematronNamespace() const;
+    bool UsesSchematron15Namespace() const;
+    bool IsSchematronSchema() const { return UsesISOSchematronNamespace() || UsesSchematron15Namespace(); }
 
     std::u16string m_version;
     std::u16string m_encoding;
@@ -63,3 +72,6 @@ public:
     bool m_declaresRelaxNG = false;
     bool m_declaresXSLT = false;
 };
+
+// Kind 0 for the XML Signature namespace, 1 for XML Signature 1.1 (compared by prefix).
+bool GetSignatureNamespaceKind(std::u16string_view text, std::int32_t& kind);

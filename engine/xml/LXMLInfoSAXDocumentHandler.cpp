@@ -8,7 +8,6 @@
 
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LXMLInfo.h"
-#include "engine/xml/ScanXMLInfo.h"
 
 XERCES_CPP_NAMESPACE_USE
 
@@ -22,7 +21,6 @@ constexpr std::array<std::u16string_view, 3> kSchemaInstanceNamespaces = {
 constexpr std::u16string_view kXMLSchemaNamespace = u"http://www.w3.org/2001/XMLSchema";
 constexpr std::u16string_view kRelaxNGNamespace = u"http://relaxng.org/ns/structure/1.0";
 constexpr std::u16string_view kXSLTNamespace = u"http://www.w3.org/1999/XSL/Transform";
-constexpr std::u16string_view kISOSchematronNamespace = u"http://purl.oclc.org/dsdl/schematron";
 
 std::u16string Text(const XMLCh* text) {
     return text ? std::u16string(text) : std::u16string();

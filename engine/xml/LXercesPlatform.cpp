@@ -11,6 +11,7 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "engine/xml/LXercesFileMgr.h"
 #include "engine/xml/WinInetNetAccessor.h"
 #include "platform/Utf.h"
 
@@ -28,6 +29,10 @@ bool LXercesPlatform::Initialize(std::u16string* errorText) {
     if (g_initCount == 0) {
         try {
             XMLPlatformUtils::Initialize();
+            // Local files keep the bytes of their names, and only regular files are read as
+            // entities, DTDs and schemas: a FIFO or a device would block or never end.
+            delete XMLPlatformUtils::fgFileMgr;
+            XMLPlatformUtils::fgFileMgr = new LXercesFileMgr();
             // The library's own accessor has no time-outs: one dead server would hang a batch.
             // Ours checks certificates, allows http and https only and gives up on a stall.
             delete XMLPlatformUtils::fgNetAccessor;

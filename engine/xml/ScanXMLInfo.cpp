@@ -18,20 +18,6 @@
 
 XERCES_CPP_NAMESPACE_USE
 
-bool GetSignatureNamespaceKind(std::u16string_view text, std::int32_t& kind) {
-    static constexpr std::u16string_view dsig = u"http://www.w3.org/2000/09/xmldsig#";
-    static constexpr std::u16string_view dsig11 = u"http://www.w3.org/2009/xmldsig11#";
-    if (text.starts_with(dsig)) {
-        kind = 0;
-        return true;
-    }
-    if (text.starts_with(dsig11)) {
-        kind = 1;
-        return true;
-    }
-    return false;
-}
-
 bool ScanXMLInfo(const LStringInputSource* textSource, std::u16string_view path, LXMLInfo& info,
                  const char16_t* schematronPITarget, bool rootOnly) {
     if (textSource) {

@@ -2,7 +2,6 @@
 // stopping right after the root element's start tag.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include <xercesc/util/XercesDefs.hpp>
@@ -21,6 +20,3 @@ bool ScanXMLInfo(const LStringInputSource* textSource, std::u16string_view path,
                  const char16_t* schematronPITarget, bool rootOnly);
 bool ScanXMLInfoFromSource(std::u16string_view path, const XERCES_CPP_NAMESPACE::InputSource* source,
                            LXMLInfo& info, const char16_t* schematronPITarget, bool rootOnly);
-
-// Kind 0 for the XML Signature namespace, 1 for XML Signature 1.1 (compared by prefix).
-bool GetSignatureNamespaceKind(std::u16string_view text, std::int32_t& kind);

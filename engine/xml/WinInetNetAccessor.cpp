@@ -23,6 +23,19 @@ bool EnsureCurlGlobal() {
     return result == CURLE_OK;
 }
 
+std::string SizeText(std::uint64_t bytes) {
+    constexpr std::uint64_t kMB = 1024 * 1024;
+    if (bytes >= kMB && bytes % kMB == 0)
+        return std::to_string(bytes / kMB) + " MB";
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+std::string DurationText(long ms) {
+    if (ms % 1000 == 0)
+        return std::to_string(ms / 1000) + (ms == 1000 ? " second" : " seconds");
+    return std::to_string(ms) + " ms";
+}
+
 } // namespace
 
 const XMLCh* WinInetNetAccessor::getId() const {
@@ -40,7 +53,8 @@ BinInputStream* WinInetNetAccessor::makeNew(const XMLURL& urlSource, const XMLNe
 }
 
 WinInetBinInputStream::WinInetBinInputStream(const XMLURL& url, const WinInetNetAccessor::Options& options)
-    : m_url(url.getURLText() ? url.getURLText() : u"") {
+    : m_url(url.getURLText() ? url.getURLText() : u""), m_timeLimitMs(options.timeLimitMs),
+      m_sizeLimit(options.sizeLimit), m_start(std::chrono::steady_clock::now()) {
     if (!EnsureCurlGlobal())
         ThrowXML1(NetAccessorException, XMLExcepts::NetAcc_InitFailed, m_url.c_str());
     m_easy = curl_easy_init();
@@ -58,6 +72,11 @@ WinInetBinInputStream::WinInetBinInputStream(const XMLURL& url, const WinInetNet
     curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
     curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedBytes);
     curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, options.lowSpeedSeconds);
+    if (m_timeLimitMs > 0)
+        curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, m_timeLimitMs);
+    // A declared length over the limit ends the fetch at once; the rest is counted as it comes.
+    if (m_sizeLimit > 0)
+        curl_easy_setopt(m_easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_sizeLimit));
     curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!options.extraCaFile.empty()) {
@@ -98,6 +117,11 @@ void WinInetBinInputStream::Cleanup() {
 std::size_t WinInetBinInputStream::OnData(char* data, std::size_t size, std::size_t count, void* self) {
     auto* stream = static_cast<WinInetBinInputStream*>(self);
     const std::size_t bytes = size * count;
+    if (stream->m_sizeLimit > 0 && bytes > stream->m_sizeLimit - stream->m_received) {
+        stream->m_sizeExceeded = true;
+        return 0; // libcurl ends the transfer with a write error
+    }
+    stream->m_received += bytes;
     try {
         if (stream->m_bufferStart == stream->m_buffer.size()) {
             stream->m_buffer.clear();
@@ -125,6 +149,19 @@ void WinInetBinInputStream::Fail(const std::string& reason, int code) {
     }
 }
 
+std::string WinInetBinInputStream::Reason(int code) const {
+    // The limits of one fetch are named, so that the user knows which one to raise.
+    if (m_sizeExceeded || code == CURLE_FILESIZE_EXCEEDED)
+        return "stopped at the size limit of " + SizeText(m_sizeLimit) + " for one fetch";
+    if (code == CURLE_OPERATION_TIMEDOUT && m_timeLimitMs > 0 &&
+        std::chrono::steady_clock::now() - m_start >= std::chrono::milliseconds(m_timeLimitMs))
+        return "stopped at the time limit of " + DurationText(m_timeLimitMs) + " for one fetch";
+    std::string reason = m_errorText[0] ? m_errorText : curl_easy_strerror(static_cast<CURLcode>(code));
+    if (code == CURLE_PEER_FAILED_VERIFICATION)
+        reason = "the server's certificate was refused: " + reason;
+    return reason;
+}
+
 void WinInetBinInputStream::FillBuffer() {
     while (m_bufferStart == m_buffer.size() && !m_finished) {
         int running = 0;
@@ -137,12 +174,8 @@ void WinInetBinInputStream::FillBuffer() {
                 continue;
             m_finished = true;
             const CURLcode code = msg->data.result;
-            if (code != CURLE_OK) {
-                std::string reason = m_errorText[0] ? m_errorText : curl_easy_strerror(code);
-                if (code == CURLE_PEER_FAILED_VERIFICATION)
-                    reason = "the server's certificate was refused: " + reason;
-                Fail(reason, code);
-            }
+            if (code != CURLE_OK)
+                Fail(Reason(code), code);
         }
         if (m_finished || m_bufferStart < m_buffer.size())
             break;

@@ -1,8 +1,10 @@
 // The engine's net accessor for the XML parser: fetches http and https resources over libcurl,
-// with the TLS peer and host name checked, redirects kept to http and https, a connect time-out
-// and a low-speed abort so that a dead server never hangs a check.
+// with the TLS peer and host name checked, redirects kept to http and https, a connect time-out,
+// a low-speed abort, and a limit on the time and the size of each fetch, so that neither a dead
+// nor a trickling nor an endless server hangs a check or fills the memory.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,11 +15,20 @@
 
 class WinInetNetAccessor : public XERCES_CPP_NAMESPACE::XMLNetAccessor {
 public:
+    // The limits of one fetch unless the caller sets others.
+    static constexpr long kFetchTimeLimitMs = 5 * 60 * 1000;
+    static constexpr std::uint64_t kFetchSizeLimit = 256ull * 1024 * 1024;
+
     struct Options {
         long connectTimeoutMs = 30000;
         // A transfer slower than lowSpeedBytes per second for lowSpeedSeconds is aborted.
         long lowSpeedBytes = 1;
         long lowSpeedSeconds = 60;
+        // One fetch ends, with a message naming the limit, when it has taken longer than this
+        // from its start (redirects included), or when it has delivered more bytes than this
+        // (counted after decompression).
+        long timeLimitMs = kFetchTimeLimitMs;
+        std::uint64_t sizeLimit = kFetchSizeLimit;
         long maxRedirects = 10;
         // PEM bundle trusted in addition to the system's trust store; empty: the system's only.
         std::string extraCaFile;
@@ -59,9 +70,16 @@ private:
     // Runs the transfer until bytes are waiting or it has ended; throws on failure.
     void FillBuffer();
     [[noreturn]] void Fail(const std::string& reason, int code = 0);
+    // The text of a failed transfer: which limit ended it, or libcurl's reason.
+    std::string Reason(int code) const;
     void Cleanup();
 
     std::u16string m_url;
+    long m_timeLimitMs = 0;
+    std::uint64_t m_sizeLimit = 0;
+    std::uint64_t m_received = 0;
+    bool m_sizeExceeded = false;
+    std::chrono::steady_clock::time_point m_start;
     CURL* m_easy = nullptr;
     CURLM* m_multi = nullptr;
     char m_errorText[256] = {};

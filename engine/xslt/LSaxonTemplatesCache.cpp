@@ -8,7 +8,7 @@
 
 bool LFileStamp::Take(const std::u16string& path, LFileStamp& stamp) {
     struct stat st;
-    if (stat(qv::U8(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (stat(qv::PathToNative(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     stamp.m_device = st.st_dev;
     stamp.m_inode = st.st_ino;

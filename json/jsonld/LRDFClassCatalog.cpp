@@ -1,6 +1,6 @@
 #include "json/jsonld/LRDFClassCatalog.h"
 
-#include "json/tree/JSONNodeTree.h"
+#include "json/convert/JSONToTree.h"
 
 LRDFClassCatalogEntry* LRDFClassCatalog::AddFromJSON(std::u16string_view text) {
     if (text.data() == nullptr) {

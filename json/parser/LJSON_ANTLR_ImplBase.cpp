@@ -50,7 +50,7 @@ void LJSON_ANTLR_ImplBase::TakeValueName(std::u16string& name) {
     }
 }
 
-void AppendJSONPointerStep(std::u16string& pointer, const std::u16string& name) {
+void AppendJSONPointerStep(std::u16string& pointer, std::u16string_view name) {
     for (char16_t c : name) {
         if (c == u'~') {
             pointer += u"~0";

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/util/LMemChunkBuffer.h"
@@ -68,4 +69,4 @@ protected:
 };
 
 // Appends a member name to a JSON Pointer with "~" and "/" escaped.
-void AppendJSONPointerStep(std::u16string& pointer, const std::u16string& name);
+void AppendJSONPointerStep(std::u16string& pointer, std::u16string_view name);

@@ -171,13 +171,10 @@ std::u16string_view StripFragment(std::u16string_view uri, std::u16string_view* 
     return uri.substr(0, hash);
 }
 
-bool PercentDecode(std::u16string_view text, std::u16string& out) {
-    out.clear();
-    if (text.find(u'%') == std::u16string_view::npos) {
-        out = std::u16string(text);
-        return true;
-    }
-    std::string bytes;
+namespace {
+
+// The bytes that the %-escapes and characters of text stand for.
+bool PercentDecodeBytes(std::u16string_view text, std::string& bytes) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == u'%') {
             if (i + 2 >= text.size() || qv::HexDigitValue(text[i + 1]) < 0 ||
@@ -186,9 +183,23 @@ bool PercentDecode(std::u16string_view text, std::u16string& out) {
             bytes += static_cast<char>(qv::HexDigitValue(text[i + 1]) * 16 + qv::HexDigitValue(text[i + 2]));
             i += 2;
         } else {
-            qv::AppendUtf16ToUtf8(text.substr(i, 1), bytes);
+            bytes += qv::PathToNative(text.substr(i, 1));
         }
     }
+    return true;
+}
+
+} // namespace
+
+bool PercentDecode(std::u16string_view text, std::u16string& out) {
+    out.clear();
+    if (text.find(u'%') == std::u16string_view::npos) {
+        out = std::u16string(text);
+        return true;
+    }
+    std::string bytes;
+    if (!PercentDecodeBytes(text, bytes))
+        return false;
     out = qv::Utf8ToUtf16(bytes);
     return true;
 }
@@ -205,7 +216,11 @@ bool PathFromFileURL(std::u16string_view url, std::u16string& path) {
         return false;
     if (p.hasAuthority && !p.authority.empty() && p.authority != u"localhost")
         return false;
-    return PercentDecode(p.path, path) && !path.empty();
+    std::string bytes;
+    if (!PercentDecodeBytes(p.path, bytes))
+        return false;
+    path = qv::NativeToPath(bytes);
+    return !path.empty();
 }
 
 } // namespace LJSONSchemaURI

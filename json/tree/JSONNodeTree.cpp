@@ -2,24 +2,8 @@
 
 #include <vector>
 
-#include "json/convert/LJSON_ANTLR_InterfaceImpl.h"
-#include "json/parser/JSONParser.h"
 #include "json/parser/JSONStrings.h"
 #include "json/pointer/LJSON_ANTLR_JSONPointerImpl.h"
-
-std::unique_ptr<LJSONNodeDoc> ParseJSONToTree(std::u16string_view text, bool strictNumbers, bool& ok) {
-    if (text.data() == nullptr) {
-        return nullptr;
-    }
-    LJSON_ANTLR_InterfaceImpl listener(nullptr);
-    listener.SetTreeMode();
-    if (!RunJSONParser(text, listener, strictNumbers, true)) {
-        ok = false;
-        return nullptr;
-    }
-    ok = !listener.HasError();
-    return listener.TakeRoot();
-}
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Building the JSON node tree from text, and JSON Pointers (RFC 6901) of its nodes both ways.
+// JSON Pointers (RFC 6901) of the nodes of a JSON node tree, both ways.
 #pragma once
 
 #include <memory>
@@ -6,11 +6,6 @@
 #include <string_view>
 
 #include "json/tree/LJSONNode.h"
-
-// Builds the tree of the text in one pass. ok: no syntax error and no character the lexer could
-// not read; with errors the tree holds what was recognised. Null (ok false) when the parser
-// could not run; null with ok untouched for a null text.
-std::unique_ptr<LJSONNodeDoc> ParseJSONToTree(std::u16string_view text, bool strictNumbers, bool& ok);
 
 // The pointer of a node from the document node: "/" then one step per level, member names
 // decoded from their JSON escapes with "~" and "/" written as "~0" and "~1", items by index.

@@ -22,7 +22,8 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 
 const char* const kBanner = "XML Ostrelin command-line Tool\n\n\n";
 const char* const kClosing = "\nFinished processing\n\n";
-const char* const kUsage =
+const std::string kDashHint = " File names that begin with \"-\" go after \"--\".\n";
+const std::string kUsage =
     "Usage: quorvin [-v | -wf [-verbose] [-s] <file 1> ... <file n>] | [<settings-xml>]\n"
     "\n"
     "-v             : Validate one or more files.\n"
@@ -45,6 +46,9 @@ struct ToolCase {
     std::string out;
     std::string err;
     bool userCatalog = false; // run with the fixture's user catalog in the data folder
+    // Files made in the work folder before the run (names that the fixture folder cannot hold
+    // comfortably): name, content.
+    std::vector<std::pair<std::string, std::string>> files = {};
 };
 
 void PrintTo(const ToolCase& c, std::ostream* os) {
@@ -68,14 +72,45 @@ const ToolCase kCases[] = {
      "notation list\n"
      "Line: 6, Col: 8 : element 'body' is not allowed for content model '(to,from,body)'\n"
      "\n",
-     ""},
+     "Warning: Unknown option \"-q\" ignored." + kDashHint},
     {"VerboseAfterFileIsAFile",
      {"-v", "valid.xml", "-verbose"},
      255,
      "valid.xml: valid\n"
      "-verbose: invalid\n",
      ""},
-    {"SchemaWithoutFiles", {"-v", "-s", "xsd/book.xsd"}, 0, "", ""},
+    // Checking nothing is a usage error, not a success.
+    {"SchemaWithoutFiles",
+     {"-v", "-s", "xsd/book.xsd"},
+     2,
+     "",
+     "Error: No file to check." + kDashHint + kUsage},
+    {"FileNamedLikeAnOptionIsNoFile",
+     {"-wf", "-wf"},
+     2,
+     "",
+     "Warning: Unknown option \"-wf\" ignored." + kDashHint + "Error: No file to check." + kDashHint + kUsage,
+     false,
+     {{"-wf", "<r/>"}}},
+    // "--" ends the options; "./" still works.
+    {"DoubleDashEndsTheOptions",
+     {"-wf", "--", "-wf", "-v.xml", "--"},
+     255,
+     "-wf: well-formed\n"
+     "-v.xml: well-formed\n"
+     "--: failed\n",
+     "",
+     false,
+     {{"-wf", "<r/>"}, {"-v.xml", "<r/>"}}},
+    {"DoubleDashBeforeTheSchema",
+     {"-v", "-s", "--", "-book.xsd", "docs/book.xml"},
+     0,
+     "docs/book.xml: valid\n",
+     "",
+     false,
+     {{"-book.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                    "<xs:include schemaLocation=\"xsd/book.xsd\"/></xs:schema>"}}},
+    {"DotSlashBeforeADash", {"-wf", "./-wf"}, 0, "./-wf: well-formed\n", "", false, {{"-wf", "<r/>"}}},
     {"SchemaFlagDoesNothingForWellFormedness", {"-wf", "-s", "valid.xml"}, 0, "valid.xml: well-formed\n", ""},
 
     // Validation outcomes.
@@ -171,6 +206,19 @@ const ToolCase kCases[] = {
      0,
      "dossier été/note ü.xml: valid\n",
      ""},
+    // A name that is not UTF-8 is opened, and printed, as its bytes; so is a DTD beside it.
+    {"NameThatIsNotUtf8",
+     {"-v", "-verbose", "bad\xFF.xml", "bad\xFE.xml"},
+     255,
+     "bad\xFF.xml: valid\n"
+     "\n"
+     "bad\xFE.xml: invalid\n"
+     "Line: 0, Col: 0 : unable to open primary document entity '{cwd}/bad\xFE.xml'\n"
+     "\n",
+     "",
+     false,
+     {{"bad\xFF.xml", "<!DOCTYPE note SYSTEM \"n\xC3\xB8te.dtd\">\n<note/>\n"},
+      {"n\xC3\xB8te.dtd", "<!ELEMENT note EMPTY>"}}},
     {"NonAsciiSpacedPathWellFormedness",
      {"-wf", "-verbose", "dossier été/brisé ñ.xml"},
      255,
@@ -187,6 +235,8 @@ TEST_P(QuorvinMainTest, OutputsAndExitCode) {
     qv::test::TempDir temp;
     const fs::path work = temp / "work";
     fs::copy(qv::test::DataPath("cli"), work, fs::copy_options::recursive);
+    for (const auto& [name, content] : c.files)
+        qv::test::WriteFileBytes(work / name, content);
     QuorvinEnvironment environment;
     environment.workingFolder = qv::test::U16Path(work);
     environment.dataFolder =

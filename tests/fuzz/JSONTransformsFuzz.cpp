@@ -15,6 +15,7 @@
 
 #include "engine/util/LMemChunkBuffer.h"
 #include "platform/Utf.h"
+#include "json/convert/JSONToTree.h"
 #include "json/convert/JSONToXML.h"
 #include "json/format/JSONFormat.h"
 #include "json/tree/JSONNodeTree.h"

@@ -3,6 +3,7 @@
 // doc.xml, s.xsd and the user catalog validation_catalog.xml, all in a private working folder
 // that is also the data folder. Every run must print the banner and the closing line and end
 // with one of the tool's exit codes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -49,9 +50,12 @@ const Setup& GetSetup() {
 }
 
 // Arguments name only the files of the working folder: a name with a slash or a colon could
-// reach a device, the network or the rest of the machine.
+// reach a device, the network or the rest of the machine. A folder named as a document costs
+// Xerces 3.2 one leaked reader (its constructor throws after copying the name), which is not
+// ours to find again and again. A real argument holds no NUL.
 std::string SafeArgument(std::string word) {
-    if (word.find_first_of("/:\\") != std::string::npos)
+    std::erase(word, '\0');
+    if (word.find_first_of("/:\\") != std::string::npos || word == "." || word == "..")
         return "doc.xml";
     return word;
 }

@@ -6,15 +6,9 @@
 #include "engine/xml/LXercesPlatform.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
 
 namespace {
-
-class XercesEnvironment : public testing::Environment {
-public:
-    void SetUp() override { ASSERT_TRUE(LXercesPlatform::Initialize()); }
-    void TearDown() override { LXercesPlatform::Terminate(); }
-};
-const auto* g_env = testing::AddGlobalTestEnvironment(new XercesEnvironment);
 
 using qv::test::ReadFileBytes;
 using qv::test::U16Path;

@@ -7,17 +7,11 @@
 #include "engine/xml/LXercesPlatform.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
 
 using namespace xercesc;
 
 namespace {
-
-class XercesEnvironment : public testing::Environment {
-public:
-    void SetUp() override { ASSERT_TRUE(LXercesPlatform::Initialize()); }
-    void TearDown() override { LXercesPlatform::Terminate(); }
-};
-const auto* g_env = testing::AddGlobalTestEnvironment(new XercesEnvironment);
 
 struct Parsed {
     LNodePositionMap map;

@@ -9,6 +9,7 @@
 #include "engine/xslt/LTransformXSL_Saxon.h"
 #include "platform/ProcessRunner.h"
 #include "platform/Utf.h"
+#include "tests/support/JavaTestEnv.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -19,45 +20,21 @@ using qv::test::U16Path;
 
 namespace {
 
-// The process's one VM, created on first use from the runtime the search finds (the Debian JDK
-// in CI), with Saxon first and the program folder's own jar on the class path. No runtime found:
-// the tests skip; a runtime that is found but does not start: they fail.
-enum class JavaState { Running, NotFound, Broken };
-
-JavaState EnsureJava(std::string& why) {
-    static JavaState state = [] {
-        bool explicitUsed = false, tooOld = false;
-        const char* setting = std::getenv("QV_TEST_JAVA_RUNTIME");
-        if (!ResolveJavaRuntime(U16(setting ? setting : ""), explicitUsed, tooOld))
-            return JavaState::NotFound;
-        const std::u16string programFolder = U16Path(qv::test::BuildDir() / "share/quorvin");
-        return CreateJavaVm(MakeJavaClassPath(u"", u"", programFolder)) ? JavaState::Running
-                                                                        : JavaState::Broken;
-    }();
-    why = state == JavaState::NotFound
-              ? "no Java VM found: " + U8(GetJavaRuntimeError())
-              : "the Java VM did not start from " + U8(GetJavaRuntime().GetRuntimePath());
-    return state;
-}
-
 const std::u16string kNone;
 
 class JavaEngineTest : public testing::Test {
 protected:
     void SetUp() override {
         std::string why;
-        const JavaState state = EnsureJava(why);
-        if (state == JavaState::NotFound)
+        const qv::test::JavaState state = qv::test::EnsureJava(why);
+        if (state == qv::test::JavaState::NotFound)
             GTEST_SKIP() << why;
-        ASSERT_EQ(state, JavaState::Running) << why;
+        ASSERT_EQ(state, qv::test::JavaState::Running) << why;
         m_engine = std::make_unique<LTransformXSL_Saxon>(&GetJavaRuntime());
     }
     void TearDown() override {
         m_engine.reset();
-        // With QV_JAVA_CHECK_JNI=1 the checker reports through the VM's output.
-        const std::string output = GetJavaVmOutput();
-        EXPECT_EQ(output.find("WARNING"), std::string::npos) << output;
-        EXPECT_EQ(output.find("FATAL"), std::string::npos) << output;
+        EXPECT_EQ(qv::test::JavaVmProblems(), "");
     }
 
     static std::u16string Fixture(const char* name) { return U16Path(DataPath(std::string("xslt/") + name)); }

@@ -7,13 +7,11 @@
 
 #include "engine/dom/DOMDocuments.h"
 #include "engine/schematron/LSchematronSettings.h"
-#include "tests/engine/xml/XercesTestEnv.h"
+#include "tests/support/XercesTestEnv.h"
 
 using namespace xercesc;
 
 namespace {
-
-const auto* g_env = testing::AddGlobalTestEnvironment(new XercesTestEnv);
 
 LDOMDocumentPtr Parse(std::u16string_view text) {
     std::unique_ptr<LXercesValidateResults> results;

@@ -16,18 +16,16 @@
 #include "engine/tasks/LTaskElementXSLTransformation.h"
 #include "engine/tasks/LXS3PSchemaDocTask.h"
 #include "engine/xml/LDOMLSSerializerImpl.h"
-#include "tests/engine/xml/XercesTestEnv.h"
 #include "tests/support/FakeUiHooks.h"
 #include "tests/support/FakeXSLEngine.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
 
 using namespace xercesc;
 using qv::test::FakeXSLEngine;
 using qv::test::U16Path;
 
 namespace {
-
-const auto* g_env = testing::AddGlobalTestEnvironment(new XercesTestEnv);
 
 LDOMDocumentPtr Parse(std::u16string_view text) {
     std::unique_ptr<LXercesValidateResults> results;

@@ -17,16 +17,14 @@
 #include "engine/xml/LStringXMLFormatTarget.h"
 #include "engine/xml/LXercesValidationInputSource.h"
 #include "platform/Utf.h"
-#include "tests/engine/xml/XercesTestEnv.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
 
 XERCES_CPP_NAMESPACE_USE
 using qv::U16;
 using qv::U8;
 
 namespace {
-
-const testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new XercesTestEnv);
 
 // Collects the root's attribute "a", all character data and the first fatal error.
 class Collector : public DefaultHandler {

@@ -14,8 +14,8 @@
 #include "engine/xml/LXercesPlatform.h"
 #include "engine/xml/WinInetNetAccessor.h"
 #include "platform/Utf.h"
-#include "tests/engine/xml/XercesTestEnv.h"
 #include "tests/support/Programs.h"
+#include "tests/support/XercesTestEnv.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // Xerces-C 3.2 leaks the DOCTYPE's root declaration whenever a document's external DTD subset is
@@ -34,8 +34,6 @@ using qv::U16;
 using qv::U8;
 
 namespace {
-
-const testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new XercesTestEnv);
 
 // The loopback peers of net_peer.py: started per test, stopped by closing their input.
 class NetPeer {
@@ -173,6 +171,39 @@ TEST_F(NetAccessorTest, FailsOnOpenForErrorsAndDeadServers) {
     // Nothing listens on port 9 of loopback.
     EXPECT_FALSE(Fetch(accessor, "http://127.0.0.1:9/doc.xml", body));
     EXPECT_FALSE(body.empty());
+}
+
+// A server that trickles or never ends is stopped by the limits of one fetch, and the message
+// names the limit that stopped it.
+TEST_F(NetAccessorTest, EachFetchHasATimeAndASizeLimit) {
+    WinInetNetAccessor::Options options = TrustingOptions();
+    options.timeLimitMs = 1500;
+    options.sizeLimit = 64 * 1024;
+    WinInetNetAccessor accessor(options);
+    std::string body;
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Fetch(accessor, Url("http", "127.0.0.1", m_peer.m_http, "/trickle"), body));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 1.4);
+    EXPECT_LT(seconds, 6.0);
+    EXPECT_NE(body.find("/trickle"), std::string::npos) << body;
+    EXPECT_NE(body.find("time limit of 1500 ms"), std::string::npos) << body;
+
+    // Over the limit with a declared length, and without one.
+    for (const char* path : {"/big.xml", "/endless"}) {
+        EXPECT_FALSE(Fetch(accessor, Url("http", "127.0.0.1", m_peer.m_http, path), body)) << path;
+        EXPECT_NE(body.find("size limit of 65536 bytes"), std::string::npos) << body;
+    }
+    // Under the limits, the same accessor fetches as usual.
+    options.sizeLimit = 1024 * 1024;
+    WinInetNetAccessor roomier(options);
+    ASSERT_TRUE(Fetch(roomier, Url("http", "127.0.0.1", m_peer.m_http, "/endless"), body)) << body;
+    EXPECT_EQ(body.size(), 64u * 4096 * 4);
+
+    // The defaults are five minutes and 256 MB.
+    EXPECT_EQ(WinInetNetAccessor().GetOptions().timeLimitMs, 300000);
+    EXPECT_EQ(WinInetNetAccessor().GetOptions().sizeLimit, 256u * 1024 * 1024);
 }
 
 namespace {

@@ -18,13 +18,11 @@
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "platform/Utf.h"
-#include "tests/engine/xml/XercesTestEnv.h"
+#include "tests/support/XercesTestEnv.h"
 
 XERCES_CPP_NAMESPACE_USE
 
 namespace {
-
-const testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new XercesTestEnv);
 
 // Turns parser messages into result records, as the validator's handlers do.
 class RecordingErrorHandler : public ErrorHandler {
@@ -173,14 +171,29 @@ TEST(ParserSetup, InitializeIsCounted) {
 TEST(SAXParser, KeepsDeclarationAndDoctype) {
     struct Case {
         const char16_t* xml;
-        bool hasDoctype;
-        const char16_t *version, *encoding, *standalone, *prefix, *name, *publicId, *systemId;
+        bool hasDoctype = false;
+        const char16_t* version = u"";
+        const char16_t* encoding = u"";
+        const char16_t* standalone = u"";
+        const char16_t* prefix = u"";
+        const char16_t* name = u"";
+        const char16_t* publicId = u"";
+        const char16_t* systemId = u"";
     } cases[] = {
-        {u"<r/>", false, u"", u"", u"", u"", u"", u"", u""},
-        {u"<?xml version='1.0' encoding='UTF-16' standalone='yes'?><!DOCTYPE r [<!ELEMENT r EMPTY>]><r/>",
-         true, u"1.0", u"UTF-16", u"yes", u"", u"r", u"", u""},
-        {u"<?xml version='1.1'?><!DOCTYPE a:r SYSTEM 'none.dtd'><a:r xmlns:a='urn:a'/>", true, u"1.1", u"",
-         u"", u"a", u"r", u"", u"none.dtd"},
+        {.xml = u"<r/>"},
+        {.xml =
+             u"<?xml version='1.0' encoding='UTF-16' standalone='yes'?><!DOCTYPE r [<!ELEMENT r EMPTY>]><r/>",
+         .hasDoctype = true,
+         .version = u"1.0",
+         .encoding = u"UTF-16",
+         .standalone = u"yes",
+         .name = u"r"},
+        {.xml = u"<?xml version='1.1'?><!DOCTYPE a:r SYSTEM 'none.dtd'><a:r xmlns:a='urn:a'/>",
+         .hasDoctype = true,
+         .version = u"1.1",
+         .prefix = u"a",
+         .name = u"r",
+         .systemId = u"none.dtd"},
     };
     for (const Case& c : cases) {
         LSAXParser parser;

@@ -9,15 +9,13 @@
 #include "engine/xml/LXMLInfo.h"
 #include "engine/xml/ScanXMLInfo.h"
 #include "platform/Utf.h"
-#include "tests/engine/xml/XercesTestEnv.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
 
 using qv::U16;
 using qv::U8;
 
 namespace {
-
-const testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new XercesTestEnv);
 
 constexpr const char16_t* kPITarget = u"quorvin_schematron";
 

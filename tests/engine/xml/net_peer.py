@@ -72,6 +72,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.redirect('https://localhost:%d/doc.xml' % ports['https'])
         elif self.path == '/redirect-ftp':
             self.redirect('ftp://127.0.0.1:%d/doc.xml' % ports['http'])
+        elif self.path == '/trickle':
+            # A byte every half second: never slow enough for a low-speed abort.
+            self.send_response(200)
+            self.send_header('Content-Length', '1000')
+            self.end_headers()
+            for _ in range(1000):
+                if stop.wait(0.5):
+                    break
+                self.wfile.write(b' ')
+                self.wfile.flush()
+        elif self.path == '/endless':
+            # No declared length, and more than any limit the tests set.
+            self.send_response(200)
+            self.send_header('Connection', 'close')
+            self.end_headers()
+            chunk = b'<i/>' * 4096
+            for _ in range(64):
+                self.wfile.write(chunk)
+            self.close_connection = True
         elif self.path == '/stall':
             # Headers, then silence: the client has to give up by itself.
             self.send_response(200)

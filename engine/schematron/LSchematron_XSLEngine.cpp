@@ -1,0 +1,293 @@
+#include "engine/schematron/LSchematron_XSLEngine.h"
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <xercesc/util/XMLException.hpp>
+
+#include "engine/schematron/LSchematronSettings.h"
+#include "engine/schematron/SchematronReports.h"
+#include "engine/util/PathUtils.h"
+#include "engine/xml/LStringInputSource.h"
+#include "engine/xml/LStringInputSource_Encoded.h"
+#include "engine/xml/LXMLInfo.h"
+#include "engine/xml/ScanXMLInfo.h"
+#include "engine/xslt/LXSLEngine.h"
+#include "platform/Utf.h"
+
+XERCES_CPP_NAMESPACE_USE
+
+namespace {
+
+std::u16string FirstFailureText(const LXSLMessageList& messages) {
+    const LXSLMessage* failure = FindFirstFailureMessage(messages);
+    return failure ? failure->m_text : std::u16string();
+}
+
+std::string NativePath(std::u16string path) {
+    for (char16_t& c : path)
+        if (c == u'\\')
+            c = u'/';
+    return qv::U8(path);
+}
+
+// The stylesheet's bytes in the encoding its own declaration names; false when it cannot be
+// served in it.
+bool EncodeStylesheet(const std::u16string& stylesheet, std::string& bytes) {
+    try {
+        LStringInputSource_Encoded source(stylesheet, kLineEndLF);
+        std::unique_ptr<BinInputStream> stream(source.makeStream());
+        if (!stream)
+            return false;
+        XMLByte block[4096];
+        for (XMLSize_t n; (n = stream->readBytes(block, sizeof block)) > 0;)
+            bytes.append(reinterpret_cast<const char*>(block), n);
+        return true;
+    } catch (const XMLException&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+LSchematron_XSLEngine::LSchematron_XSLEngine(LXSLEngine* engine, LSchematronSettings* settings)
+    : m_engine(engine), m_settings(settings) {}
+
+void LSchematron_XSLEngine::SetSchema(const std::u16string& text, bool isPath) {
+    if (isPath)
+        m_schemaPath = text;
+    else
+        m_schemaText = text;
+}
+
+void LSchematron_XSLEngine::SelectSkeletonXSL(const LXMLInfo& schemaInfo) {
+    m_schemaIsISO = schemaInfo.UsesISOSchematronNamespace();
+    if (!m_schemaIsISO) {
+        m_skeletonPath = m_settings ? m_settings->m_schematron15SkeletonPath : std::u16string();
+        m_svrlMode = false;
+        return;
+    }
+    m_svrlMode = m_settings && m_settings->m_useSVRL;
+    const std::u16string isoSkeleton = m_settings ? m_settings->m_isoSkeletonPath : std::u16string();
+    if (!m_svrlMode)
+        m_skeletonPath = isoSkeleton;
+    else if (!isoSkeleton.empty())
+        m_skeletonPath = CombinePath(GetParentFolder(isoSkeleton), u"iso_svrl_for_xslt2.xsl");
+}
+
+bool LSchematron_XSLEngine::SetSchemaFromInstance(const std::u16string& instancePath) {
+    const std::u16string target = m_settings ? m_settings->m_piName : std::u16string();
+    LXMLInfo info;
+    ScanXMLInfo(nullptr, instancePath, info, target.empty() ? nullptr : target.c_str(), false);
+    if (!info.m_hasSchematronPI || info.m_schematronPIData.empty())
+        return false;
+    std::u16string location = info.m_schematronPIData;
+    if (IsRelativePath(location))
+        location = CombinePath(GetParentFolder(instancePath), location);
+    SetSchema(location, true);
+    LXMLInfo schemaInfo;
+    ScanXMLInfo(nullptr, GetSchema(), schemaInfo, target.empty() ? nullptr : target.c_str(), false);
+    SelectSkeletonXSL(schemaInfo);
+    return true;
+}
+
+bool LSchematron_XSLEngine::PreprocessSchema(LValidateResults* results) {
+    if (!m_engine)
+        return false;
+    struct Step {
+        bool wanted;
+        const std::u16string* stylesheet;
+        const char16_t* missing;
+        const char16_t* failed;
+    };
+    static const std::u16string kNone;
+    const Step steps[] = {
+        {m_settings && m_settings->m_doPreProcess, m_settings ? &m_settings->m_preProcessXSL : &kNone,
+         u"The XSL includes pre-process stylesheet is not provided!\n",
+         u"Error on transforming the Schematron schema with the includes pre-process XSL!\n"},
+        {m_settings && m_settings->m_doAbstract, m_settings ? &m_settings->m_abstractXSL : &kNone,
+         u"The XSL abstract patterns pre-process stylesheet is not provided!\n",
+         u"Error on transforming the Schematron schema with the abstract patterns pre-process XSL!\n"},
+    };
+    for (const Step& step : steps) {
+        if (!step.wanted)
+            continue;
+        if (step.stylesheet->empty()) {
+            if (results)
+                results->m_generalMessage = step.missing;
+            return false;
+        }
+        std::u16string output;
+        LXSLMessageList messages;
+        const bool ok =
+            m_schemaText.empty()
+                ? m_engine->TransformFileToString(*step.stylesheet, m_schemaPath, output, messages)
+                : m_engine->TransformStringToString(*step.stylesheet, m_schemaText, output, messages);
+        if (!ok) {
+            if (results)
+                results->m_generalMessage = step.failed + FirstFailureText(messages);
+            return false;
+        }
+        m_schemaText = std::move(output);
+    }
+    return true;
+}
+
+bool LSchematron_XSLEngine::CompileSchema(std::u16string& stylesheet, std::u16string& errorText) {
+    if (!m_engine)
+        return false;
+    stylesheet.clear();
+    if (!PathExists(m_skeletonPath)) {
+        errorText = u"The Schematron transformation XSL does not exist at: " + m_skeletonPath;
+        return false;
+    }
+    LXSLMessageList messages;
+    const bool ok =
+        m_schemaText.empty()
+            ? m_engine->TransformFileToString(m_skeletonPath, m_schemaPath, stylesheet, messages)
+            : m_engine->TransformStringToString(m_skeletonPath, m_schemaText, stylesheet, messages);
+    if (!ok)
+        errorText = FirstFailureText(messages);
+    return ok;
+}
+
+bool LSchematron_XSLEngine::WriteTemporaryStylesheet(const std::u16string& stylesheet) {
+    std::string bytes;
+    if (m_schemaPath.empty() || !EncodeStylesheet(stylesheet, bytes))
+        return false;
+    std::u16string folder;
+    const std::u16string name = SplitPath(m_schemaPath, folder);
+    const std::u16string path = folder + u"_xsl_" + name;
+    // O_EXCL: a file that is there, or appears meanwhile, is never replaced (nor followed).
+    const std::string native = NativePath(path);
+    const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    const bool written = WriteAll(fd, bytes);
+    if (close(fd) != 0 || !written) {
+        unlink(native.c_str());
+        return false;
+    }
+    m_finalStylesheetPath = path;
+    return true;
+}
+
+std::unique_ptr<LValidateResults> LSchematron_XSLEngine::Validate(LValidateItem& item) {
+    if (!m_engine)
+        return nullptr;
+    const bool hadSchemaPath = !m_schemaPath.empty();
+    const bool hadFinalPath = !m_finalStylesheetPath.empty();
+    // The run replaces the schema text by its pre-processed form and then drops it; a text the
+    // caller gave serves the next run as well.
+    const std::u16string callerSchemaText = m_schemaText;
+    // What a run found or made for itself never carries over to the next one.
+    auto restore = [&] {
+        if (!hadSchemaPath)
+            m_schemaPath.clear();
+        m_schemaText = callerSchemaText;
+        if (!hadFinalPath)
+            m_finalStylesheetPath.clear();
+    };
+
+    if (GetSchema().empty() && !SetSchemaFromInstance(item.m_path)) {
+        restore();
+        return nullptr;
+    }
+    // An ISO schema's output is read as the settings say; a Schematron 1.5 skeleton writes text.
+    m_svrlMode = m_schemaIsISO && m_settings && m_settings->m_useSVRL;
+    if (m_schemaPath.empty() && m_schemaText.empty() && m_finalStylesheetPath.empty()) {
+        restore();
+        return nullptr;
+    }
+
+    auto results = std::make_unique<LValidateResults>();
+    results->m_rulesEngine = true;
+    results->m_done = false;
+    results->m_path = item.m_path;
+
+    bool wroteTemporary = false;
+    std::u16string stylesheet;
+    bool ready = true;
+    if (m_finalStylesheetPath.empty()) {
+        std::u16string errorText;
+        if (!PreprocessSchema(results.get())) {
+            ready = false;
+        } else if (!CompileSchema(stylesheet, errorText)) {
+            results->m_generalMessage = u"Unable to transform Schematron schema to XSL!\n" + errorText;
+            ready = false;
+        } else {
+            m_schemaText.clear();
+            if (stylesheet.empty()) {
+                results->m_generalMessage =
+                    u"Transformation of Schematron schema to XSL has an empty output!\n" + errorText;
+                ready = false;
+            } else if (m_writeTemporaryStylesheet) {
+                wroteTemporary = WriteTemporaryStylesheet(stylesheet);
+            }
+        }
+    }
+
+    if (ready) {
+        LXSLMessageList messages;
+        std::u16string output;
+        bool ok;
+        static const std::u16string kNoBase;
+        if (!m_finalStylesheetPath.empty())
+            ok =
+                item.m_text
+                    ? m_engine->TransformStringToString(m_finalStylesheetPath, *item.m_text, output, messages)
+                    : m_engine->TransformFileToString(m_finalStylesheetPath, item.m_path, output, messages);
+        else
+            ok = item.m_text ? m_engine->TransformStringWithStylesheetText(stylesheet, kNoBase, *item.m_text,
+                                                                           kNoBase, output, messages)
+                             : m_engine->TransformFileWithStylesheetText(stylesheet, kNoBase, item.m_path,
+                                                                         output, messages);
+        if (ok) {
+            results->m_done = true;
+            if (!m_schemaPath.empty())
+                results->m_generalMessage = u"Checked against " + m_schemaPath;
+            if (m_svrlMode) {
+                LStringInputSource source(std::move(output));
+                std::u16string errorText;
+                // Never valid by failure: what was read stays, the verdict is "not valid".
+                if (!ReadSVRLReport(source, *results, &errorText)) {
+                    results->m_valid = false;
+                    results->m_generalMessage = u"Unable to read the SVRL report!\n" + errorText;
+                }
+            } else {
+                ReadSchematronTextReport(output, m_settings ? m_settings->m_errorSeparator : 0, *results);
+            }
+        } else {
+            results->m_generalMessage = u"Unable to apply final schema XSL!\n" + FirstFailureText(messages);
+        }
+    }
+
+    if (wroteTemporary) {
+        unlink(NativePath(m_finalStylesheetPath).c_str());
+        m_finalStylesheetPath.clear();
+    }
+    restore();
+    return results;
+}

@@ -1,0 +1,63 @@
+// Schematron validation through XSLT: the schema (given, or named by the document's association
+// processing instruction) is optionally run through the includes and abstract-patterns
+// pre-processes, compiled into a validation stylesheet by a skeleton stylesheet, and applied to
+// the document; the SVRL or text output becomes the result records.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/validation/LValidatorBase.h"
+
+class LXSLEngine;
+class LSchematronSettings;
+class LXMLInfo;
+
+class LSchematron_XSLEngine : public LValidatorBase {
+public:
+    // Neither is owned.
+    LSchematron_XSLEngine(LXSLEngine* engine, LSchematronSettings* settings);
+
+    std::unique_ptr<LValidateResults> Validate(LValidateItem& item) override;
+
+    // With isPath the text becomes the schema path, otherwise the schema text.
+    void SetSchema(const std::u16string& text, bool isPath);
+    // The schema text when there is one, else the schema path.
+    const std::u16string& GetSchema() const { return m_schemaText.empty() ? m_schemaPath : m_schemaText; }
+    bool IsSchemaTextEmpty() const { return m_schemaText.empty(); }
+    const std::u16string& GetSchemaPath() const { return m_schemaPath; }
+
+    // Chooses the skeleton and the way the output is read from the schema's kind.
+    void SelectSkeletonXSL(const LXMLInfo& schemaInfo);
+    // Sets the schema named by the instance's association instruction; false when it names none.
+    bool SetSchemaFromInstance(const std::u16string& instancePath);
+    // The includes and abstract-patterns steps that are switched on; their output becomes the
+    // schema text. A failure sets the general message of results (when given).
+    bool PreprocessSchema(LValidateResults* results);
+    // Compiles the schema with the skeleton into the validation stylesheet.
+    bool CompileSchema(std::u16string& stylesheet, std::u16string& errorText);
+
+    // A compiled validation stylesheet on disk; while set, validation applies it directly.
+    const std::u16string& GetFinalStylesheetPath() const { return m_finalStylesheetPath; }
+    void SetFinalStylesheetPath(const std::u16string& path) { m_finalStylesheetPath = path; }
+
+    const std::u16string& GetSkeletonPath() const { return m_skeletonPath; }
+    bool GetSVRLMode() const { return m_svrlMode; }
+
+    // Compiled stylesheets are written beside the schema and applied from there.
+    bool m_writeTemporaryStylesheet = false;
+
+private:
+    // Writes the compiled stylesheet to _xsl_<schema name> beside the schema when nothing is
+    // there; true when this run made the file (then it is the final stylesheet).
+    bool WriteTemporaryStylesheet(const std::u16string& stylesheet);
+
+    std::u16string m_skeletonPath;
+    LXSLEngine* m_engine;
+    LSchematronSettings* m_settings;
+    std::u16string m_schemaPath;
+    std::u16string m_schemaText;
+    std::u16string m_finalStylesheetPath;
+    bool m_svrlMode = true;
+    bool m_schemaIsISO = true; // as SelectSkeletonXSL found it
+};

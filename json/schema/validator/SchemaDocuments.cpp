@@ -1,0 +1,394 @@
+#include "json/schema/validator/SchemaDocuments.h"
+
+#include <algorithm>
+
+#include "json/schema/LJSONSchemaMetaSchemas.h"
+#include "json/schema/LJSONSchemaURI.h"
+#include "json/schema/LJSONValueBuilder.h"
+#include "json/schema/validator/SchemaCompiler.h"
+#include "json/schema/validator/SchemaMessages.h"
+#include "json/schema/validator/SchemaValues.h"
+
+namespace qv::jsonschema {
+
+namespace {
+
+int DraftFromSchemaURI(u16v s) {
+    return LJSONSchemaURI::StripFragment(s) == u"http://json-schema.org/draft-03/schema" ? 3 : 4;
+}
+
+// One segment of a pointer with "~1" and "~0" decoded.
+u16 UnescapeSegment(u16v seg) {
+    u16 name;
+    for (std::size_t i = 0; i < seg.size(); ++i) {
+        if (seg[i] == u'~' && i + 1 < seg.size() && (seg[i + 1] == u'0' || seg[i + 1] == u'1')) {
+            name += seg[i + 1] == u'0' ? u'~' : u'/';
+            ++i;
+        } else {
+            name += seg[i];
+        }
+    }
+    return name;
+}
+
+// Walks a decoded pointer from a value: each segment after a "/" is handed to step(value, name)
+// until the pointer ends or step gives an invalid value.
+template <typename Step> LJSONValue WalkPointer(LJSONValue v, u16v pointer, Step step) {
+    std::size_t pos = 1;
+    while (pos <= pointer.size() && v.IsValid()) {
+        std::size_t slash = pointer.find(u'/', pos);
+        u16 name = UnescapeSegment(pointer.substr(pos, slash == u16v::npos ? u16v::npos : slash - pos));
+        v = step(v, name);
+        if (slash == u16v::npos)
+            break;
+        pos = slash + 1;
+    }
+    return v;
+}
+
+// The item of an array that a segment names: decimal digits without a leading zero.
+LJSONValue ArrayStep(const LJSONValue& v, const u16& name) {
+    bool digits = !name.empty() && name.size() < 10 && (name == u"0" || name[0] != u'0');
+    std::uint32_t index = 0;
+    for (char16_t c : name) {
+        digits = digits && c >= u'0' && c <= u'9';
+        index = index * 10 + static_cast<std::uint32_t>(c - u'0');
+    }
+    return digits && index < v.Size() ? v.Item(index) : LJSONValue();
+}
+
+// Normalized pointer text (decoded from the fragment's %-escapes, kept in ~ form).
+u16 PointerFromFragment(u16v fragment) {
+    u16 decoded;
+    LJSONSchemaURI::PercentDecode(fragment, decoded);
+    return decoded;
+}
+
+// The pointer of a node reached by id, found by searching the document.
+u16 FindPointer(LJSONValue root, LJSONValue target) {
+    struct Item {
+        LJSONValue v;
+        u16 p;
+    };
+    std::vector<Item> stack{{root, u""}};
+    while (!stack.empty()) {
+        Item it = std::move(stack.back());
+        stack.pop_back();
+        if (it.v == target)
+            return it.p;
+        for (std::uint32_t i = 0; i < it.v.Size(); ++i) {
+            u16 p = it.p;
+            if (it.v.IsObject()) {
+                AppendPointerName(p, it.v.MemberName(i));
+                stack.push_back({it.v.MemberValue(i), std::move(p)});
+            } else {
+                AppendPointerIndex(p, i);
+                stack.push_back({it.v.Item(i), std::move(p)});
+            }
+        }
+    }
+    return u"";
+}
+
+} // namespace
+
+LJSONSchemaMessage SchemaMessage(const CompiledSchema* s, u16v keyword, u16 text, LJSONSchemaLevel level) {
+    LJSONSchemaMessage m;
+    m.level = level;
+    m.domain = u"validation";
+    m.message = std::move(text);
+    m.hasInstance = true;
+    if (s) {
+        m.schemaURI = s->doc->uri.empty() ? u"#" : s->doc->uri + u"#";
+        m.schemaPointer = s->pointer;
+    }
+    m.keyword = u16(keyword);
+    return m;
+}
+
+SchemaDocument* SchemaDocuments::RootDocument(const LJSONValue& schema, u16v uri) {
+    auto it = m_docsByPtr.find(schema.Document());
+    if (it != m_docsByPtr.end())
+        return it->second;
+    return AddDocument(schema.Document(), nullptr, uri);
+}
+
+SchemaDocument* SchemaDocuments::AddDocument(const LJSONDocument* doc, std::unique_ptr<LJSONDocument> owned,
+                                             u16v uri) {
+    auto info = std::make_unique<SchemaDocument>();
+    info->doc = doc;
+    info->owned = std::move(owned);
+    info->uri = u16(uri);
+    LJSONValue root = doc->Root();
+    if (root.IsObject()) {
+        LJSONValue s = root.Find(u"$schema");
+        if (s.IsString())
+            info->draft = DraftFromSchemaURI(s.StringValue());
+    }
+    SchemaDocument* raw = info.get();
+    m_docs.push_back(std::move(info));
+    m_docsByURI[raw->uri] = raw;
+    m_docsByPtr[doc] = raw;
+    IndexIds(raw);
+    return raw;
+}
+
+// Schemas with an "id" become reachable by their absolute URI.
+void SchemaDocuments::IndexIds(SchemaDocument* info) {
+    struct Item {
+        LJSONValue v;
+        u16 base;
+    };
+    std::vector<Item> stack{{info->doc->Root(), info->uri}};
+    while (!stack.empty()) {
+        Item it = std::move(stack.back());
+        stack.pop_back();
+        if (!it.v.IsObject())
+            continue;
+        u16 base = it.base;
+        LJSONValue id = it.v.Find(u"id");
+        if (id.IsString()) {
+            base = LJSONSchemaURI::Resolve(base, id.StringValue());
+            m_ids.emplace(base, std::make_pair(info, it.v.Index()));
+            m_ids.emplace(u16(LJSONSchemaURI::StripFragment(base)), std::make_pair(info, it.v.Index()));
+        }
+        for (std::uint32_t i = 0; i < it.v.Size(); ++i) {
+            u16v name = it.v.MemberName(i);
+            LJSONValue child = it.v.MemberValue(i);
+            if (name == u"enum" || name == u"default" || name == u"required")
+                continue;
+            if (child.IsArray()) {
+                for (std::uint32_t k = 0; k < child.Size(); ++k)
+                    stack.push_back({child.Item(k), base});
+            } else if (child.IsObject()) {
+                stack.push_back({child, base});
+            }
+        }
+    }
+}
+
+CompiledSchema* SchemaDocuments::GetSchema(SchemaDocument* doc, LJSONValue node, u16 pointer, u16 base) {
+    SchemaNodeKey key{doc->doc, node.Index()};
+    auto it = m_schemas.find(key);
+    if (it != m_schemas.end())
+        return it->second.get();
+    auto s = std::make_unique<CompiledSchema>();
+    s->doc = doc;
+    s->node = node;
+    s->pointer = std::move(pointer);
+    s->base = std::move(base);
+    s->draft = doc->draft;
+    if (node.IsObject()) {
+        LJSONValue id = node.Find(u"id");
+        if (id.IsString())
+            s->base = LJSONSchemaURI::Resolve(s->base, id.StringValue());
+    }
+    CompiledSchema* raw = s.get();
+    m_schemas.emplace(key, std::move(s));
+    return raw;
+}
+
+CompiledSchema* SchemaDocuments::Child(CompiledSchema* parent, LJSONValue node, u16v keyword) {
+    u16 p = parent->pointer;
+    AppendPointerName(p, keyword);
+    return GetSchema(parent->doc, node, std::move(p), parent->base);
+}
+
+CompiledSchema* SchemaDocuments::Child(CompiledSchema* parent, LJSONValue node, u16v keyword, u16v name) {
+    u16 p = parent->pointer;
+    AppendPointerName(p, keyword);
+    AppendPointerName(p, name);
+    return GetSchema(parent->doc, node, std::move(p), parent->base);
+}
+
+CompiledSchema* SchemaDocuments::Child(CompiledSchema* parent, LJSONValue node, u16v keyword,
+                                       std::uint32_t index) {
+    u16 p = parent->pointer;
+    AppendPointerName(p, keyword);
+    AppendPointerIndex(p, index);
+    return GetSchema(parent->doc, node, std::move(p), parent->base);
+}
+
+LJSONRegex* SchemaDocuments::Regex(u16v pattern) {
+    u16 key(pattern);
+    auto it = m_regexes.find(key);
+    if (it != m_regexes.end())
+        return it->second.get();
+    if (m_failedRegexes.count(key))
+        return nullptr;
+    auto re = std::make_unique<LJSONRegex>();
+    u16 error;
+    if (!re->Compile(pattern, error)) {
+        m_failedRegexes.insert(key);
+        return nullptr;
+    }
+    LJSONRegex* raw = re.get();
+    m_regexes.emplace(std::move(key), std::move(re));
+    return raw;
+}
+
+SchemaDocument* SchemaDocuments::LoadDocument(const u16& uri, u16& error) {
+    auto it = m_docsByURI.find(uri);
+    if (it != m_docsByURI.end())
+        return it->second;
+    u16 text(BuiltInSchemaText(uri));
+    if (text.empty()) {
+        if (!m_loader) {
+            error = u"no loader for URI";
+            return nullptr;
+        }
+        if (!m_loader(uri, text, error))
+            return nullptr;
+    }
+    u16 parseError;
+    auto doc = ParseJSONValueDocument(text, parseError);
+    if (!doc) {
+        error = parseError;
+        return nullptr;
+    }
+    const LJSONDocument* raw = doc.get();
+    return AddDocument(raw, std::move(doc), uri);
+}
+
+CompiledSchema* SchemaDocuments::Resolve(CompiledSchema* s, LJSONSchemaReport& report,
+                                         LJSONSchemaMessage& failure) {
+    if (CompiledSchema* known = Resolved(s))
+        return known;
+    std::vector<CompiledSchema*> chain;
+    auto loop = [&]() -> CompiledSchema* {
+        failure = SchemaMessage(s, u"$ref", SchemaMessageText(SchemaText::ReferenceLoop));
+        std::vector<u16> refs;
+        for (CompiledSchema* c : chain)
+            refs.push_back(c->refText);
+        failure.arguments.push_back(ArgStrings(u"path", refs));
+        return nullptr;
+    };
+    CompiledSchema* cur = s;
+    while (true) {
+        if (!cur->compiled)
+            CompileSchema(*cur, *this);
+        if (!cur->hasRef)
+            return cur;
+        chain.push_back(cur);
+        if (!cur->refResolved || !cur->refTarget) {
+            CompiledSchema* target = ResolveOne(cur, report, failure);
+            if (!target)
+                return nullptr;
+            cur->refResolved = true;
+            cur->refTarget = target;
+        }
+        cur = cur->refTarget;
+        if (std::find(chain.begin(), chain.end(), cur) != chain.end())
+            return loop();
+    }
+}
+
+CompiledSchema* SchemaDocuments::ResolveOne(CompiledSchema* s, LJSONSchemaReport& report,
+                                            LJSONSchemaMessage& failure) {
+    u16 full = LJSONSchemaURI::Resolve(s->base, s->refText);
+    u16v fragment;
+    u16 docURI(LJSONSchemaURI::StripFragment(full, &fragment));
+    auto dangling = [&](const u16& why) -> CompiledSchema* {
+        failure =
+            SchemaMessage(s, u"$ref",
+                          why.empty() ? SchemaMessageText(SchemaText::UnresolvableReference)
+                                      : SchemaMessageText(SchemaText::UnresolvableReferenceBecause, {why}));
+        failure.arguments.push_back(ArgString(u"ref", full));
+        if (!why.empty())
+            failure.arguments.push_back(ArgString(u"reason", why));
+        return nullptr;
+    };
+    // An id of a loaded document (full URI first, then the document part).
+    auto idIt = m_ids.find(full);
+    if (idIt != m_ids.end()) {
+        SchemaDocument* doc = idIt->second.first;
+        return AdoptTarget(doc, LJSONValue(doc->doc, idIt->second.second), u16(), full, report, failure);
+    }
+    SchemaDocument* doc = nullptr;
+    auto docIt = m_docsByURI.find(docURI);
+    if (docIt != m_docsByURI.end()) {
+        doc = docIt->second;
+    } else {
+        auto idDoc = m_ids.find(docURI);
+        if (idDoc != m_ids.end() && !fragment.empty() && fragment[0] == u'/') {
+            // A pointer relative to a schema that carries this id (segments taken as written).
+            SchemaDocument* d = idDoc->second.first;
+            u16 ptr = PointerFromFragment(fragment);
+            LJSONValue v = LJSONValue(d->doc, idDoc->second.second);
+            std::size_t pos = 1;
+            while (v.IsValid() && pos <= ptr.size()) {
+                std::size_t slash = ptr.find(u'/', pos);
+                u16 seg = ptr.substr(pos, slash == u16::npos ? u16::npos : slash - pos);
+                v = v.IsObject() ? v.Find(seg) : LJSONValue();
+                if (slash == u16::npos)
+                    break;
+                pos = slash + 1;
+            }
+            if (!v.IsValid())
+                return dangling(u"");
+            return AdoptTarget(d, v, u16(), full, report, failure);
+        }
+        if (!LJSONSchemaURI::HasScheme(docURI))
+            return dangling(u"");
+        u16 error;
+        doc = LoadDocument(docURI, error);
+        if (!doc)
+            return dangling(error);
+    }
+    u16 decoded;
+    if (!LJSONSchemaURI::PercentDecode(fragment, decoded))
+        return dangling(u"");
+    LJSONValue target = doc->doc->Root();
+    if (!decoded.empty()) {
+        if (decoded[0] != u'/')
+            return dangling(u"");
+        target = WalkPointer(target, decoded, [](const LJSONValue& v, const u16& name) {
+            return v.IsObject() ? v.Find(name) : v.IsArray() ? ArrayStep(v, name) : LJSONValue();
+        });
+        if (!target.IsValid())
+            return dangling(u"");
+    }
+    return AdoptTarget(doc, target, PointerFromFragment(fragment), full, report, failure);
+}
+
+CompiledSchema* SchemaDocuments::AdoptTarget(SchemaDocument* doc, LJSONValue target, u16 pointer,
+                                             const u16& full, LJSONSchemaReport& report,
+                                             LJSONSchemaMessage& failure) {
+    auto it = m_schemas.find({doc->doc, target.Index()});
+    if (it != m_schemas.end())
+        return it->second.get();
+    if (pointer.empty() && target.Index() != doc->doc->Root().Index())
+        pointer = FindPointer(doc->doc->Root(), target);
+    // The resolution scope in which the target stands: the ids along the way, not its own
+    // (GetSchema applies that).
+    u16 base = doc->uri;
+    auto applyId = [&](const LJSONValue& n) {
+        LJSONValue id = n.IsObject() ? n.Find(u"id") : LJSONValue();
+        if (id.IsString())
+            base = LJSONSchemaURI::Resolve(base, id.StringValue());
+    };
+    if (!pointer.empty()) {
+        WalkPointer(doc->doc->Root(), PointerFromFragment(pointer),
+                    [&](const LJSONValue& v, const u16& name) {
+                        applyId(v);
+                        if (v.IsObject())
+                            return v.Find(name);
+                        if (!v.IsArray())
+                            return LJSONValue();
+                        std::uint32_t index = 0;
+                        for (char16_t c : name)
+                            index = index * 10 + static_cast<std::uint32_t>(c - u'0');
+                        return index < v.Size() ? v.Item(index) : LJSONValue();
+                    });
+    }
+    if (!m_syntax.Check(doc, target, pointer, report)) {
+        failure = SchemaMessage(nullptr, u"$ref", SchemaMessageText(SchemaText::InvalidSchema));
+        failure.schemaURI = doc->uri + u"#";
+        failure.schemaPointer = pointer;
+        failure.arguments.push_back(ArgString(u"ref", full));
+        return nullptr;
+    }
+    return GetSchema(doc, target, std::move(pointer), std::move(base));
+}
+
+} // namespace qv::jsonschema

@@ -1,0 +1,154 @@
+#include "json/schema/validator/SchemaMessages.h"
+
+#include "platform/MessageTemplate.h"
+
+#include "json/schema/validator/SchemaValues.h"
+
+namespace qv::jsonschema {
+
+const char16_t* SchemaTextTemplate(SchemaText id) {
+    switch (id) {
+    case SchemaText::IncorrectType:
+        return u"value has incorrect type (found %s, expected one of %s)";
+    case SchemaText::UnknownPrimitiveType:
+        return u"unknown primitive type \"%s\"";
+    case SchemaText::ArrayEmpty:
+        return u"array must have at least one element";
+    case SchemaText::ArrayNotUnique:
+        return u"elements in the array are not unique";
+    case SchemaText::NegativeValue:
+        return u"value must not be negative";
+    case SchemaText::DivisorNotPositive:
+        return u"divisor must be strictly greater than 0";
+    case SchemaText::KeywordRequires:
+        return u"keyword \"%s\" requires keyword \"%s\"";
+    case SchemaText::InvalidRegex:
+        return u"ECMA 262 regex \"%s\" is invalid";
+    case SchemaText::UnknownKeywords:
+        return u"the following keywords are unknown and will be ignored: %s";
+    case SchemaText::ReferenceLoop:
+        return u"JSON Reference loop detected";
+    case SchemaText::UnresolvableReference:
+        return u"unresolvable JSON Reference";
+    case SchemaText::UnresolvableReferenceBecause:
+        return u"unresolvable JSON Reference: %s";
+    case SchemaText::InvalidSchema:
+        return u"invalid JSON Schema, cannot continue";
+    case SchemaText::NestingLimit:
+        return u"instance nesting exceeds the limit of %s levels; validation stopped";
+    case SchemaText::RegexLimit:
+        return u"regular expression matching exceeded its limits (pathological pattern?)";
+    case SchemaText::AdditionalItems:
+        return u"array index out of range: additional items are not allowed (allowed: %s, found: %s)";
+    case SchemaText::AdditionalProperties:
+        return u"object instance has properties which are not allowed by the schema: %s";
+    case SchemaText::AllOf:
+        return u"instance failed to match all required schemas (matched only %s out of %s)";
+    case SchemaText::AnyOf:
+        return u"instance failed to match at least one required schema among %s";
+    case SchemaText::Dependencies:
+        return u"property \"%s\" of object has missing property dependencies (schema requires %s; "
+               u"missing: %s)";
+    case SchemaText::Disallow:
+        return u"instance type (%s) matches a disallowed type (disallowed: %s)";
+    case SchemaText::DisallowSchema:
+        return u"instance matches a disallowed schema";
+    case SchemaText::Enum:
+        return u"instance value (%s) not found in enum (possible values: %s)";
+    case SchemaText::MaxItems:
+        return u"array is too long: must have at most %s elements but instance has %s elements";
+    case SchemaText::MaxLength:
+        return u"string \"%s\" is too long (length: %s, maximum allowed: %s)";
+    case SchemaText::MaxProperties:
+        return u"object has too many properties (found %s but schema requires at most %s)";
+    case SchemaText::Maximum:
+        return u"numeric instance is greater than the required maximum (maximum: %s, found: %s)";
+    case SchemaText::ExclusiveMaximum:
+        return u"numeric instance is not strictly lower than the required maximum %s";
+    case SchemaText::MinItems:
+        return u"array is too short: must have at least %s elements but instance has %s elements";
+    case SchemaText::MinLength:
+        return u"string \"%s\" is too short (length: %s, required minimum: %s)";
+    case SchemaText::MinProperties:
+        return u"object has too few properties (found %s but schema requires at least %s)";
+    case SchemaText::Minimum:
+        return u"numeric instance is lower than the required minimum (minimum: %s, found: %s)";
+    case SchemaText::ExclusiveMinimum:
+        return u"numeric instance is not strictly greater than the required minimum %s";
+    case SchemaText::MultipleOf:
+        return u"remainder of division is not zero (%s / %s)";
+    case SchemaText::Not:
+        return u"instance matched a schema which it should not have";
+    case SchemaText::OneOf:
+        return u"instance failed to match exactly one schema (matched %s out of %s)";
+    case SchemaText::Pattern:
+        return u"ECMA 262 regex \"%s\" does not match input string \"%s\"";
+    case SchemaText::Required:
+        return u"object has missing required properties (%s)";
+    case SchemaText::Type:
+        return u"instance type (%s) does not match any allowed primitive type (allowed: %s)";
+    case SchemaText::UniqueItems:
+        return u"array must not contain duplicate elements";
+    case SchemaText::FormatUnsupported:
+        return u"format attribute \"%s\" not supported";
+    }
+    return u"";
+}
+
+std::u16string SchemaMessageText(SchemaText id, std::initializer_list<std::u16string_view> args) {
+    return qv::FillTemplate(SchemaTextTemplate(id), args);
+}
+
+namespace {
+
+LJSONSchemaArgument ArgJson(std::u16string_view name, std::u16string json, bool scalar,
+                            std::u16string scalarText) {
+    LJSONSchemaArgument a;
+    a.name = std::u16string(name);
+    a.json = std::move(json);
+    a.scalar = scalar;
+    a.scalarText = std::move(scalarText);
+    return a;
+}
+
+} // namespace
+
+LJSONSchemaArgument ArgValue(std::u16string_view name, const LJSONValue& v) {
+    std::u16string json = SerializeJSONValue(v, kArgLimit);
+    bool scalar = !v.IsArray() && !v.IsObject();
+    std::u16string text;
+    if (scalar) {
+        if (v.IsString())
+            text = json.size() >= 2 && json.back() == u'"' ? json.substr(1, json.size() - 2) : json.substr(1);
+        else
+            text = json;
+    }
+    return ArgJson(name, std::move(json), scalar, std::move(text));
+}
+
+LJSONSchemaArgument ArgString(std::u16string_view name, std::u16string_view s) {
+    std::u16string json;
+    AppendJSONStringLiteral(json, s);
+    return ArgJson(name, json, true, json.substr(1, json.size() - 2));
+}
+
+LJSONSchemaArgument ArgInt(std::u16string_view name, std::int64_t n) {
+    return ArgJson(name, Decimal(n), true, Decimal(n));
+}
+
+LJSONSchemaArgument ArgBool(std::u16string_view name, bool b) {
+    return ArgJson(name, b ? u"true" : u"false", true, b ? u"true" : u"false");
+}
+
+LJSONSchemaArgument ArgStrings(std::u16string_view name, const std::vector<std::u16string>& items) {
+    std::u16string json = u"[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i)
+            json += u',';
+        AppendJSONStringLiteral(json, items[i]);
+    }
+    json += u']';
+    return ArgJson(name, json, false, u"");
+}
+
+} // namespace qv::jsonschema

@@ -1,0 +1,359 @@
+// Schematron validation through Saxon with the program folder's skeletons, on copies of the
+// fixtures (compiled stylesheets are written beside the schema).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/schematron/LSchematronSettings.h"
+#include "engine/schematron/LSchematron_XSLEngine.h"
+#include "engine/xml/LStringInputSource.h"
+#include "engine/xml/LXMLInfo.h"
+#include "engine/xml/ScanXMLInfo.h"
+#include "engine/xslt/LTransformXSL_Saxon.h"
+#include "platform/Utf.h"
+#include "tests/support/JavaTestEnv.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
+
+namespace fs = std::filesystem;
+using qv::U16;
+using qv::U8;
+using qv::test::U16Path;
+
+namespace {
+
+std::string Describe(const LValidateResults& results) {
+    std::string text;
+    for (const auto& record : results.GetRecords())
+        text += std::to_string(record->m_type) + "|" + U8(record->m_xpath) + "|" + U8(record->m_description) +
+                "\n";
+    return text;
+}
+
+int CountFiles(const fs::path& folder) {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::recursive_directory_iterator(folder))
+        ++count;
+    return count;
+}
+
+class SchematronSaxon : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        const auto state = qv::test::EnsureJava(why);
+        if (state == qv::test::JavaState::NotFound)
+            GTEST_SKIP() << why;
+        ASSERT_EQ(state, qv::test::JavaState::Running) << why;
+        m_saxon = std::make_unique<LTransformXSL_Saxon>(&GetJavaRuntime());
+        ASSERT_EQ(m_saxon->GetProblem(), u"");
+        fs::copy(qv::test::DataPath("schematron"), m_dir.path(), fs::copy_options::recursive);
+        m_settings.FillDefaultPaths(U16Path(qv::test::BuildDir() / "share/quorvin"));
+        m_fixtureFiles = CountFiles(m_dir.path());
+    }
+    void TearDown() override {
+        if (!m_saxon)
+            return;
+        m_saxon.reset();
+        EXPECT_EQ(qv::test::JavaVmProblems(), "");
+    }
+
+    std::u16string Path(const char* name) const { return U16Path(m_dir / name); }
+
+    // An engine set up as the desktop program does, with the schema selected when given.
+    std::unique_ptr<LSchematron_XSLEngine> Engine(const char* schema = nullptr) {
+        auto engine = std::make_unique<LSchematron_XSLEngine>(m_saxon.get(), &m_settings);
+        engine->m_writeTemporaryStylesheet = m_settings.m_transformFromDisk;
+        if (schema) {
+            engine->SetSchema(Path(schema), true);
+            LXMLInfo info;
+            ScanXMLInfo(nullptr, Path(schema), info, m_settings.m_piName.c_str(), false);
+            engine->SelectSkeletonXSL(info);
+        }
+        return engine;
+    }
+
+    std::unique_ptr<LValidateResults> Check(LSchematron_XSLEngine& engine, const char* document) {
+        LValidateItem item;
+        item.m_path = Path(document);
+        return engine.Validate(item);
+    }
+
+    std::unique_ptr<LTransformXSL_Saxon> m_saxon;
+    LSchematronSettings m_settings;
+    qv::test::TempDir m_dir;
+    int m_fixtureFiles = 0;
+};
+
+const char* kInvalidOrderRecords = "3|/orders/order[1]|Rush order o2.\n"
+                                   "2|/orders/order[1]/line[1]|Quantity of a must be positive.\n"
+                                   "1|/orders/order[1]/line[2]|Line é has no price: café.\n"
+                                   "2|/orders/order[2]|An order has an id. Add an id attribute.\n"
+                                   "2|/orders/order[2]|An order has at least one line.\n";
+
+} // namespace
+
+TEST_F(SchematronSaxon, SVRLAndTextReports) {
+    for (bool fromDisk : {true, false}) {
+        m_settings.m_transformFromDisk = fromDisk;
+        auto engine = Engine("order.sch");
+        EXPECT_TRUE(engine->GetSVRLMode());
+        EXPECT_EQ(engine->GetSkeletonPath(),
+                  U16Path(qv::test::BuildDir() / "share/quorvin/Schematron/isoXSL/iso_svrl_for_xslt2.xsl"));
+        auto valid = Check(*engine, "order-valid.xml");
+        ASSERT_TRUE(valid);
+        EXPECT_TRUE(valid->m_done && valid->m_valid && valid->m_rulesEngine);
+        EXPECT_EQ(valid->m_generalMessage, u"Checked against " + Path("order.sch"));
+        EXPECT_EQ(valid->GetOutcome(), LValidateResults::Outcome::Passed);
+
+        auto invalid = Check(*engine, "order-invalid.xml");
+        ASSERT_TRUE(invalid);
+        EXPECT_TRUE(invalid->m_done);
+        EXPECT_FALSE(invalid->m_valid);
+        EXPECT_EQ(Describe(*invalid), kInvalidOrderRecords);
+        EXPECT_EQ(invalid->GetErrorCount(), 3);
+        EXPECT_EQ(invalid->m_path, Path("order-invalid.xml"));
+        // The caller's schema stays; the compiled stylesheet was removed.
+        EXPECT_EQ(engine->GetSchemaPath(), Path("order.sch"));
+        EXPECT_EQ(engine->GetFinalStylesheetPath(), u"");
+        EXPECT_EQ(CountFiles(m_dir.path()), m_fixtureFiles);
+    }
+
+    m_settings.m_useSVRL = false;
+    auto engine = Engine("order.sch");
+    EXPECT_FALSE(engine->GetSVRLMode());
+    auto invalid = Check(*engine, "order-invalid.xml");
+    ASSERT_TRUE(invalid);
+    EXPECT_EQ(Describe(*invalid), "2||Rush order o2.\n2||Quantity of a must be positive.\n"
+                                  "2||Line é has no price: café.\n2||An order has an id.\n"
+                                  "2||An order has at least one line.\n");
+    EXPECT_EQ(invalid->GetErrorCount(), 0);
+    EXPECT_FALSE(invalid->m_valid);
+    auto valid = Check(*engine, "order-valid.xml");
+    EXPECT_TRUE(valid && valid->m_valid);
+}
+
+TEST_F(SchematronSaxon, InMemoryDocumentAndSchemaText) {
+    auto engine = Engine("order.sch");
+    const std::u16string text = u"<order id='m'><line sku='z' qty='0' price='1'/></order>";
+    LValidateItem item;
+    item.m_path = Path("unsaved.xml");
+    item.m_text = &text;
+    auto results = engine->Validate(item);
+    ASSERT_TRUE(results);
+    EXPECT_EQ(Describe(*results), "2|/order/line|Quantity of z must be positive.\n");
+
+    // A schema given as text only: no temporary file, no "Checked against".
+    auto textual = Engine();
+    const LStringInputSource schema(U16(qv::test::ReadFileBytes(m_dir / "order.sch")));
+    textual->SetSchema(schema.GetText(), false);
+    LXMLInfo info;
+    ASSERT_TRUE(ScanXMLInfo(&schema, u"", info, nullptr, false));
+    textual->SelectSkeletonXSL(info);
+    auto fromText = Check(*textual, "order-valid.xml");
+    ASSERT_TRUE(fromText);
+    EXPECT_TRUE(fromText->m_valid);
+    EXPECT_EQ(fromText->m_generalMessage, u"");
+    EXPECT_FALSE(textual->IsSchemaTextEmpty()) << "the caller's text stays";
+    auto again = Check(*textual, "order-invalid.xml");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->GetCount(), 5u);
+}
+
+TEST_F(SchematronSaxon, IncludeAndAbstractPatternPreProcesses) {
+    qv::test::WriteFileBytes(m_dir / "doc.xml", "<order><line qty='1'/><line sku='s' qty='1'/></order>");
+    auto included = Check(*Engine("include-main.sch"), "doc.xml");
+    ASSERT_TRUE(included);
+    EXPECT_EQ(Describe(*included), "2|/order/line[1]|A line names its article.\n");
+    auto expanded = Check(*Engine("abstract.sch"), "doc.xml");
+    ASSERT_TRUE(expanded);
+    EXPECT_EQ(Describe(*expanded), "2|/order|Every order needs a customer.\n");
+
+    // Without the pre-process the skeleton never sees the included rule.
+    m_settings.m_doPreProcess = false;
+    auto unresolved = Check(*Engine("include-main.sch"), "doc.xml");
+    ASSERT_TRUE(unresolved);
+    EXPECT_EQ(Describe(*unresolved), "");
+}
+
+TEST_F(SchematronSaxon, Xslt2QueryBinding) {
+    auto results = Check(*Engine("xslt2.sch"), "xslt2.xml");
+    ASSERT_TRUE(results);
+    EXPECT_EQ(Describe(*results), "2|/order/line[2]|Article abc-12 is not AAA-999.\n"
+                                  "2|/order/line[2]|Quantity 2.5 is not whole.\n");
+}
+
+TEST_F(SchematronSaxon, SchemaFromTheProcessingInstruction) {
+    auto engine = Engine();
+    auto results = Check(*engine, "pi-instance.xml");
+    ASSERT_TRUE(results);
+    EXPECT_EQ(results->m_generalMessage, u"Checked against " + Path("order.sch"));
+    EXPECT_EQ(Describe(*results), "2|/order/line|Quantity of x must be positive.\n");
+    // Nothing of the run stays: schema, compiled stylesheet, temporary file.
+    EXPECT_EQ(engine->GetSchema(), u"");
+    EXPECT_EQ(engine->GetFinalStylesheetPath(), u"");
+    EXPECT_EQ(CountFiles(m_dir.path()), m_fixtureFiles);
+    // A document without the instruction gives no results object.
+    EXPECT_EQ(Check(*engine, "order-valid.xml"), nullptr);
+    m_settings.m_piName.clear();
+    EXPECT_EQ(Check(*engine, "pi-instance.xml"), nullptr);
+}
+
+TEST_F(SchematronSaxon, FileAtTheTemporaryPathIsLeftAlone) {
+    qv::test::WriteFileBytes(m_dir / "_xsl_order.sch", "not ours");
+    auto engine = Engine("order.sch");
+    auto results = Check(*engine, "order-invalid.xml");
+    ASSERT_TRUE(results);
+    EXPECT_EQ(Describe(*results), kInvalidOrderRecords) << "applied from memory";
+    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "_xsl_order.sch"), "not ours");
+
+    // A link there is not followed either.
+    fs::remove(m_dir / "_xsl_order.sch");
+    fs::create_symlink(m_dir / "target.txt", m_dir / "_xsl_order.sch");
+    results = Check(*engine, "order-valid.xml");
+    ASSERT_TRUE(results);
+    EXPECT_TRUE(results->m_valid);
+    EXPECT_FALSE(fs::exists(m_dir / "target.txt"));
+    EXPECT_TRUE(fs::is_symlink(m_dir / "_xsl_order.sch"));
+}
+
+TEST_F(SchematronSaxon, ReusedCompiledStylesheet) {
+    auto engine = Engine("order.sch");
+    std::u16string stylesheet, error;
+    ASSERT_TRUE(engine->PreprocessSchema(nullptr));
+    ASSERT_TRUE(engine->CompileSchema(stylesheet, error)) << U8(error);
+    qv::test::WriteFileBytes(m_dir / "compiled.xsl", U8(stylesheet));
+    engine->SetFinalStylesheetPath(Path("compiled.xsl"));
+    const int compiles = m_saxon->GetCompileCount();
+    for (const char* name : {"order-valid.xml", "order-invalid.xml", "order-valid.xml"}) {
+        auto results = Check(*engine, name);
+        ASSERT_TRUE(results);
+        EXPECT_EQ(results->m_valid, std::string(name) == "order-valid.xml");
+    }
+    EXPECT_EQ(m_saxon->GetCompileCount(), compiles + 1) << "compiled once, kept by the engine";
+    EXPECT_EQ(engine->GetFinalStylesheetPath(), Path("compiled.xsl"));
+    EXPECT_TRUE(fs::exists(m_dir / "compiled.xsl"));
+
+    // Output that is not SVRL never passes.
+    qv::test::WriteFileBytes(m_dir / "text.xsl",
+                             "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                             "<xsl:output method='text'/><xsl:template match='/'>all fine</xsl:template>"
+                             "</xsl:stylesheet>");
+    engine->SetFinalStylesheetPath(Path("text.xsl"));
+    auto unread = Check(*engine, "order-valid.xml");
+    ASSERT_TRUE(unread);
+    EXPECT_FALSE(unread->m_valid);
+    EXPECT_FALSE(unread->Passed());
+    EXPECT_EQ(U8(unread->m_generalMessage).rfind("Unable to read the SVRL report!\nLine 1, column 1: ", 0),
+              0u)
+        << U8(unread->m_generalMessage);
+}
+
+TEST_F(SchematronSaxon, EveryFailureStage) {
+    const std::u16string failing = Path("failing.xsl");
+    qv::test::WriteFileBytes(
+        m_dir / "failing.xsl",
+        "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+        "<xsl:template match='/'><xsl:sequence select=\"error((), 'pre-process broke')\"/>"
+        "</xsl:template></xsl:stylesheet>");
+    qv::test::WriteFileBytes(m_dir / "empty.xsl",
+                             "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                             "<xsl:output method='text'/><xsl:template match='/'/></xsl:stylesheet>");
+    // The skeleton makes a stylesheet whose test is not XPath: it fails when applied.
+    qv::test::WriteFileBytes(m_dir / "bad-test.sch",
+                             "<sch:schema xmlns:sch='http://purl.oclc.org/dsdl/schematron'><sch:pattern>"
+                             "<sch:rule context='order'><sch:assert test='@@'>x</sch:assert></sch:rule>"
+                             "</sch:pattern></sch:schema>");
+    qv::test::WriteFileBytes(m_dir / "broken.sch",
+                             "<sch:schema xmlns:sch='http://purl.oclc.org/dsdl/schematron'>");
+
+    struct Case {
+        const char* label;
+        const char* schema;
+        std::function<void(LSchematronSettings&)> change;
+        std::string message; // the general message starts with it
+    };
+    const Case cases[] = {
+        {"includes stylesheet missing", "order.sch", [](auto& s) { s.m_preProcessXSL.clear(); },
+         "The XSL includes pre-process stylesheet is not provided!\n"},
+        {"includes step failed", "order.sch", [&](auto& s) { s.m_preProcessXSL = failing; },
+         "Error on transforming the Schematron schema with the includes pre-process XSL!\npre-process broke"},
+        {"abstract stylesheet missing", "order.sch", [](auto& s) { s.m_abstractXSL.clear(); },
+         "The XSL abstract patterns pre-process stylesheet is not provided!\n"},
+        {"abstract step failed", "order.sch", [&](auto& s) { s.m_abstractXSL = failing; },
+         "Error on transforming the Schematron schema with the abstract patterns pre-process XSL!\n"
+         "pre-process broke"},
+        {"skeleton missing", "order.sch",
+         [&](auto& s) { s.m_isoSkeletonPath = Path("nowhere/iso_schematron_skeleton_for_xslt1.xsl"); },
+         "Unable to transform Schematron schema to XSL!\nThe Schematron transformation XSL does not exist "
+         "at: " +
+             U8(Path("nowhere/iso_svrl_for_xslt2.xsl"))},
+        {"compilation failed", "broken.sch", [](auto& s) { s.m_doPreProcess = s.m_doAbstract = false; },
+         "Unable to transform Schematron schema to XSL!\n"},
+        {"compilation gave nothing", "order.sch",
+         [&](auto& s) {
+             s.m_useSVRL = false;
+             s.m_isoSkeletonPath = Path("empty.xsl");
+         },
+         "Transformation of Schematron schema to XSL has an empty output!\n"},
+        {"applying failed", "bad-test.sch", [](auto&) {}, "Unable to apply final schema XSL!\n"},
+    };
+    for (const auto& c : cases) {
+        m_settings = LSchematronSettings();
+        m_settings.FillDefaultPaths(U16Path(qv::test::BuildDir() / "share/quorvin"));
+        c.change(m_settings);
+        auto engine = Engine(c.schema);
+        auto results = Check(*engine, "order-valid.xml");
+        ASSERT_TRUE(results) << c.label;
+        EXPECT_FALSE(results->m_done) << c.label;
+        EXPECT_EQ(results->GetOutcome(), LValidateResults::Outcome::NotDone) << c.label;
+        EXPECT_EQ(U8(results->m_generalMessage).rfind(c.message, 0), 0u)
+            << c.label << ": " << U8(results->m_generalMessage);
+        EXPECT_GT(results->m_generalMessage.size(), c.message.size() == 0 ? 0 : 1) << c.label;
+        EXPECT_EQ(engine->GetFinalStylesheetPath(), u"") << c.label;
+        EXPECT_EQ(CountFiles(m_dir.path()), m_fixtureFiles + 4) << c.label << ": nothing left behind";
+    }
+}
+
+TEST_F(SchematronSaxon, Schematron15Schema) {
+    auto engine = Engine("schematron15.sch");
+    EXPECT_FALSE(engine->GetSVRLMode());
+    auto results = Check(*engine, "order-valid.xml");
+    ASSERT_TRUE(results);
+    EXPECT_EQ(results->m_generalMessage, u"Unable to transform Schematron schema to XSL!\nThe Schematron "
+                                         u"transformation XSL does not exist at: ");
+
+    // With a skeleton of one's own, its output is read as text although SVRL is switched on. (The
+    // abstract-patterns pre-process keeps ISO elements only.)
+    qv::test::WriteFileBytes(
+        m_dir / "skeleton15.xsl",
+        "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'"
+        " xmlns:axsl='urn:alias' xmlns:s='http://www.ascc.net/xml/schematron'>"
+        "<xsl:namespace-alias stylesheet-prefix='axsl' result-prefix='xsl'/>"
+        "<xsl:template match='/'><axsl:stylesheet version='2.0'><axsl:output method='text'/>"
+        "<axsl:template match='/'><xsl:for-each select='//s:assert'>"
+        "<axsl:for-each select='//{../@context}[not({@test})]'><xsl:value-of select='.'/>"
+        "<axsl:value-of select='codepoints-to-string(10)'/></axsl:for-each></xsl:for-each></axsl:template>"
+        "</axsl:stylesheet></xsl:template></xsl:stylesheet>");
+    m_settings.m_doAbstract = false;
+    m_settings.m_schematron15SkeletonPath = Path("skeleton15.xsl");
+    qv::test::WriteFileBytes(m_dir / "lines.xml", "<order><line/><line sku='1'/><line/></order>");
+    engine = Engine("schematron15.sch");
+    EXPECT_EQ(engine->GetSkeletonPath(), Path("skeleton15.xsl"));
+    results = Check(*engine, "lines.xml");
+    ASSERT_TRUE(results);
+    EXPECT_TRUE(results->m_done) << U8(results->m_generalMessage);
+    EXPECT_EQ(Describe(*results), "2||A line names its article.\n2||A line names its article.\n");
+    EXPECT_FALSE(results->m_valid);
+}
+
+TEST_F(SchematronSaxon, BrokenDocumentIsNotValid) {
+    qv::test::WriteFileBytes(m_dir / "broken.xml", "<order id='1'><line></order>");
+    auto results = Check(*Engine("order.sch"), "broken.xml");
+    ASSERT_TRUE(results);
+    EXPECT_FALSE(results->m_done);
+    EXPECT_FALSE(results->Passed());
+    EXPECT_EQ(U8(results->m_generalMessage).rfind("Unable to apply final schema XSL!\n", 0), 0u);
+}

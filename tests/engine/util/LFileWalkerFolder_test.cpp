@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
+#include "engine/util/LFileWalkerFolder.h"
+#include "platform/Utf.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Records the files relative to the walked root; can stop the walk at a chosen file.
+class Recorder : public LFileWalkerCallBack {
+public:
+    Recorder(LFileWalkerBase& walker, std::string root) : m_walker(walker), m_root(std::move(root)) {}
+    bool OnFile(const std::u16string& path) override {
+        std::string text = qv::U8(path);
+        files.push_back(text.rfind(m_root, 0) == 0 ? text.substr(m_root.size()) : text);
+        if (files.back() == stopAt)
+            m_walker.SetStop();
+        return false; // the result does not steer the walk
+    }
+    std::vector<std::string> files;
+    std::string stopAt;
+
+private:
+    LFileWalkerBase& m_walker;
+    std::string m_root;
+};
+
+// A fresh folder whose path holds no dot, removed with its contents: the empty extension list
+// takes any file with a dot anywhere in its path, so a dot above the root would let every file
+// through. The tests' own folder comes first; a TMPDIR with a dot falls back to the system's.
+class DotFreeFolder {
+public:
+    DotFreeFolder() {
+        for (const fs::path& base :
+             {qv::test::TestRoot(), fs::path("/tmp"), fs::path("/var/tmp"), fs::path("/dev/shm")}) {
+            std::string pattern = (base / "qv-walk-XXXXXX").string();
+            if (pattern.find('.') == std::string::npos && mkdtemp(pattern.data())) {
+                m_path = pattern;
+                return;
+            }
+        }
+        ADD_FAILURE() << "no writable folder without a dot in its path";
+    }
+    ~DotFreeFolder() {
+        std::error_code ec;
+        if (!m_path.empty())
+            fs::remove_all(m_path, ec);
+    }
+    DotFreeFolder(const DotFreeFolder&) = delete;
+    DotFreeFolder& operator=(const DotFreeFolder&) = delete;
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+class FileWalkerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(m_dir.path().empty());
+        m_root = m_dir.path() / "root";
+        for (const char* file : {"b.xsd", "a.XML", "c.txt", "README", ".hidden.xml", "sub/x.xml",
+                                 "sub/deeper/y.xsd", "sub.d/noext", "sub.d/z.xml", "zz/last.xml"})
+            qv::test::WriteFileBytes(m_root / file, "<x/>");
+        fs::create_directory_symlink(m_root, m_root / "loop");         // a link loop
+        fs::create_symlink(m_root / "a.XML", m_root / "filelink.xml"); // a link to a file is a file
+        fs::create_symlink(m_root / "gone", m_root / "dangling.xml");
+    }
+
+    std::vector<std::string> Walk(std::string folder, std::vector<std::u16string> extensions, bool recursive,
+                                  bool* walked = nullptr, std::string stopAt = {}) {
+        LFileWalkerFolder walker;
+        Recorder recorder(walker, m_root.string() + "/");
+        recorder.stopAt = std::move(stopAt);
+        walker.SetCallBack(&recorder);
+        walker.SetExtensions(extensions);
+        walker.SetFolder(qv::U16(folder));
+        walker.SetRecursive(recursive);
+        bool ok = walker.Walk();
+        if (walked)
+            *walked = ok;
+        return recorder.files;
+    }
+
+    DotFreeFolder m_dir;
+    fs::path m_root;
+};
+
+using Files = std::vector<std::string>;
+
+} // namespace
+
+TEST_F(FileWalkerTest, ExtensionFilterLowercasesTheFileExtension) {
+    bool walked = false;
+    EXPECT_EQ(Walk(m_root.string(), {u"xml", u"xsd"}, false, &walked),
+              (Files{".hidden.xml", "a.XML", "b.xsd", "filelink.xml"}));
+    EXPECT_TRUE(walked);
+}
+
+TEST_F(FileWalkerTest, RecursiveWalkIsSortedDepthFirstAndEndsDespiteTheLinkLoop) {
+    EXPECT_EQ(Walk(m_root.string(), {u"xml", u"xsd"}, true),
+              (Files{".hidden.xml", "a.XML", "b.xsd", "filelink.xml", "sub/deeper/y.xsd", "sub/x.xml",
+                     "sub.d/z.xml", "zz/last.xml"}));
+}
+
+TEST_F(FileWalkerTest, EmptyListTakesEveryFileWithADotInItsPath) {
+    // "sub.d/noext" passes on the folder's dot; README has none anywhere in its path.
+    EXPECT_EQ(Walk(m_root.string(), {}, true),
+              (Files{".hidden.xml", "a.XML", "b.xsd", "c.txt", "filelink.xml", "sub/deeper/y.xsd",
+                     "sub/x.xml", "sub.d/noext", "sub.d/z.xml", "zz/last.xml"}));
+}
+
+TEST_F(FileWalkerTest, FolderFormsFromOldSettings) {
+    const Files expected = Walk(m_root.string(), {u"xml"}, false);
+    EXPECT_EQ(Walk(m_root.string() + "/", {u"xml"}, false), expected);
+    EXPECT_EQ(Walk(m_root.string() + "\\", {u"xml"}, false), expected);
+}
+
+TEST_F(FileWalkerTest, MissingFolderOrFileIsNotWalked) {
+    bool walked = true;
+    EXPECT_TRUE(Walk((m_root / "missing").string(), {}, true, &walked).empty());
+    EXPECT_FALSE(walked);
+    EXPECT_TRUE(Walk((m_root / "c.txt").string(), {}, true, &walked).empty());
+    EXPECT_FALSE(walked);
+    EXPECT_TRUE(Walk("", {}, true, &walked).empty());
+    EXPECT_FALSE(walked);
+}
+
+TEST_F(FileWalkerTest, StopEndsTheWholeWalkAfterTheFileInHand) {
+    bool walked = false;
+    EXPECT_EQ(Walk(m_root.string(), {u"xml", u"xsd"}, true, &walked, "sub/deeper/y.xsd"),
+              (Files{".hidden.xml", "a.XML", "b.xsd", "filelink.xml", "sub/deeper/y.xsd"}));
+    EXPECT_TRUE(walked);
+    // A new walk starts with the flag cleared.
+    EXPECT_EQ(Walk(m_root.string(), {u"xsd"}, false), (Files{"b.xsd"}));
+}

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/framework/MemBufFormatTarget.hpp>
+
+#include <xercesc/parsers/XercesDOMParser.hpp>
+
+#include "engine/xml/LDOMLSSerializerImpl.h"
+#include "engine/xml/LStringInputSource.h"
+#include "engine/xml/LXercesPlatform.h"
+#include "engine/xml/PrettyPrintXML.h"
+#include "platform/Utf.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
+
+using namespace xercesc;
+
+namespace {
+
+std::string Pretty(const std::string& utf8, std::unique_ptr<LXercesValidateResults>* keep = nullptr) {
+    std::u16string result = u"untouched", error;
+    auto results = PrettyPrintXML(qv::U16(utf8), result, error);
+    EXPECT_TRUE(results);
+    EXPECT_TRUE(error.empty()) << qv::U8(error);
+    if (keep)
+        *keep = std::move(results);
+    return qv::U8(result);
+}
+
+} // namespace
+
+// Inputs and their pretty-printed forms are pinned by golden files (set QV_UPDATE_GOLDEN=1 to
+// rewrite them after a deliberate change).
+TEST(PrettyPrintXML, MatchesGoldenFiles) {
+    for (const char* name : {"decl-iso", "no-decl", "xml11-standalone"}) {
+        const auto input =
+            qv::test::ReadFileBytes(qv::test::DataPath(std::string("xml/prettyprint/") + name + ".xml"));
+        const auto goldenPath = qv::test::DataPath(std::string("xml/prettyprint/") + name + ".golden");
+        const std::string out = Pretty(input);
+        if (std::getenv("QV_UPDATE_GOLDEN"))
+            qv::test::WriteFileBytes(goldenPath, out);
+        EXPECT_EQ(out, qv::test::ReadFileBytes(goldenPath)) << name;
+    }
+}
+TEST(PrettyPrintXML, KeepsTheTextOnErrorsButNotOnWarnings) {
+    struct Case {
+        const char* input;
+        bool changed;
+        std::int32_t firstRecordType; // 0: no record
+        bool errorText = false;
+    } cases[] = {
+        {"<a><b/></a>", true, 0},
+        {"<a><b></a>", false, kResultError},
+        // A DOCTYPE naming another root is only a warning here: the text is still reformatted.
+        {"<!DOCTYPE x><a><b/></a>", true, 0},
+        // XML 1.1 restricted characters cannot be written by the library's serializer: the
+        // write fails and the text stays as it was.
+        {"<?xml version=\"1.1\"?><r>&#1;</r>", false, kResultError, true},
+    };
+    for (const auto& tc : cases) {
+        std::u16string result = u"untouched", error;
+        auto results = PrettyPrintXML(qv::U16(tc.input), result, error);
+        ASSERT_TRUE(results);
+        EXPECT_EQ(result != u"untouched", tc.changed) << tc.input;
+        EXPECT_EQ(error.empty(), !tc.errorText) << tc.input;
+        if (tc.firstRecordType) {
+            ASSERT_GE(results->GetCount(), 1u) << tc.input;
+        }
+        if (results->GetCount()) {
+            EXPECT_EQ(results->GetResult(0)->m_type, tc.firstRecordType ? tc.firstRecordType : kResultWarning)
+                << tc.input;
+        }
+    }
+}
+
+TEST(LDOMLSSerializerImpl, WritesTheDeclarationInItsOwnForm) {
+    std::u16string ignored, error;
+    XercesDOMParser parser;
+    LStringInputSource source(u"<?xml version='1.0' standalone='yes'?><r/>");
+    parser.parse(source);
+    DOMDocument* doc = parser.getDocument();
+    ASSERT_TRUE(doc);
+    for (bool omitStandalone : {false, true}) {
+        LDOMLSSerializerImpl serializer(omitStandalone);
+        MemBufFormatTarget target;
+        DOMLSOutput* output = DOMImplementation::getImplementation()->createLSOutput();
+        output->setByteStream(&target);
+        output->setEncoding(u"UTF-8");
+        EXPECT_TRUE(serializer.write(doc, output));
+        output->release();
+        const std::string text(reinterpret_cast<const char*>(target.getRawBuffer()), target.getLen());
+        EXPECT_EQ(text, omitStandalone ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r/>"
+                                       : "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><r/>");
+        serializer.SetOmitXMLDeclaration(true);
+        XMLCh* s = serializer.writeToString(doc);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(std::u16string(s), u"<r/>");
+        XMLString::release(&s);
+    }
+}

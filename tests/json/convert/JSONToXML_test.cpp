@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/util/LMemChunkBuffer.h"
+#include "platform/Utf.h"
+#include "tests/json/JSONTestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "json/convert/JSONToXML.h"
+
+namespace {
+
+using qv::test::BufferText;
+using qv::test::XercesWellFormedError;
+
+const std::u16string kDecl = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+struct XMLCase {
+    const char* label;
+    std::u16string input;
+    std::u16string xml;
+};
+
+const XMLCase kCases[] = {
+    {"object with an array", uR"({"a": 1, "b": [true, {"c": "x<y"}]})",
+     kDecl + u"<JSON>\n\t<a>1</a>\n\t<b>true</b>\n\t<b>\n\t\t<c>x&lt;y</c>\n\t</b>\n</JSON>"},
+    {"empty object", u"{}", kDecl + u"<JSON>\n\n</JSON>"},
+    {"odd names", uR"({"1st": 1, "123": 2, "first name": 3, "a:b": 4, "-": 5, "\u0041": 6, "😀x": 7})",
+     kDecl + u"<JSON>\n\t<st>1</st>\n\t<tag_123>2</tag_123>\n\t<firstname>3</firstname>\n\t<a:b>4</a:b>\n"
+             u"\t<tag_->5</tag_->\n\t<u0041>6</u0041>\n\t<😀x>7</😀x>\n</JSON>"},
+    // An empty name is no name: a scalar takes the element around it, an array's items are
+    // array_element, an object is JSON again (without a second declaration).
+    {"empty names", uR"({"": 1, "o": {"": true}, "arr": {"": [1]}, "": {"b": 2}})",
+     kDecl + u"<JSON>\n\t<JSON>1</JSON>\n\t<o>\n\t\t<o>true</o>\n\t</o>\n\t<arr>\n\t\t<array_element>1</"
+             u"array_element>\n"
+             u"\t</arr>\n\t<JSON>\n\t\t<b>2</b>\n\t</JSON>\n</JSON>"},
+    {"names ending in an escaped quote", uR"({"a\"": "v"})", kDecl + u"<JSON>\n\t<a>v</a>\n</JSON>"},
+    {"arrays in an array", uR"({"m": [[1, 2], [3]]})",
+     kDecl +
+         u"<JSON>\n\t<m>\n\t<array_element>1</array_element>\n\t<array_element>2</array_element>\n\t</m>\n"
+         u"\t<m>\n\t<array_element>3</array_element>\n\t</m>\n</JSON>"},
+    // A top-level array gets one element around its items, so the output has a single root.
+    {"top-level array", uR"([1, {"a": 2}, []])",
+     kDecl +
+         u"<JSON>\n\t<array_element>1</array_element>\n\t<array_element>\n\t\t<a>2</a>\n\t</array_element>\n"
+         u"\t<array_element>\n\n\t</array_element>\n</JSON>"},
+    {"empty top-level array", u"[]", kDecl + u"<JSON>\n\n</JSON>"},
+    {"top-level number", u"42", u"<tag>42</tag>"},
+    {"top-level string", u"\"a&b\"", u"<tag>a&amp;b</tag>"},
+    {"top-level word", u"true", u"<tag>true</tag>"},
+    {"leading zeros and numbers as written", uR"({"n": 007, "d": -1.50E+3})",
+     kDecl + u"<JSON>\n\t<n>007</n>\n\t<d>-1.50E+3</d>\n</JSON>"},
+    {"markup characters", uR"({"s": "a&b'c>d<e\"f"})",
+     kDecl + u"<JSON>\n\t<s>a&amp;b&apos;c&gt;d&lt;e&quot;f</s>\n</JSON>"},
+    {"unicode escapes", uR"({"s": "\u0041\u00e9 \ud83d\ude00 \uD83D"})",
+     kDecl + u"<JSON>\n\t<s>&#x0041;&#x00e9; &#x1F600; \uFFFD</s>\n</JSON>"},
+    // XML 1.0 has no reference for these: U+FFFD stands in.
+    {"forbidden characters", u"{\"s\": \"\\u0000|\\u001f|\\uFFFE|\u0001|\uFFFF\"}",
+     kDecl + u"<JSON>\n\t<s>\uFFFD|\uFFFD|\uFFFD|\uFFFD|\uFFFD</s>\n</JSON>"},
+    {"control characters", u"{\"s\": \"a\tb\\u0009\"}",
+     kDecl + u"<JSON>\n\t<s>a&#0009;b&#x0009;</s>\n</JSON>"},
+    // Other escapes stay as written; an escaped reverse solidus does not start an escape.
+    {"other escapes", uR"({"s": "\\u0041 \n\/"})", kDecl + u"<JSON>\n\t<s>\\\\u0041 \\n\\/</s>\n</JSON>"},
+    {"raw non-BMP text", u"[\"\U0001F600\"]",
+     kDecl + u"<JSON>\n\t<array_element>\U0001F600</array_element>\n</JSON>"},
+};
+
+TEST(JSONToXML, GoldenTableParsesWithXerces) {
+    for (const XMLCase& c : kCases) {
+        SCOPED_TRACE(c.label);
+        LMemChunkBuffer out;
+        EXPECT_TRUE(ConvertJSONToXML(c.input, u"", out));
+        const std::u16string xml = BufferText(out);
+        EXPECT_EQ(qv::U8(xml), qv::U8(c.xml));
+        EXPECT_EQ(XercesWellFormedError(xml), "");
+    }
+}
+
+TEST(JSONToXML, Failures) {
+    struct Bad {
+        const char* label;
+        std::u16string input;
+        std::u16string xml; // what was converted before the failure
+    };
+    const Bad bad[] = {
+        {"syntax error", uR"({"a": 1, "b" 2})", kDecl + u"<JSON>\n\t<a>1</a>\n"},
+        // The lexer drops the character: the output looks complete, so the result must say so.
+        {"dropped character", uR"({"a": 1 @})", kDecl + u"<JSON>\n\t<a>1</a>\n</JSON>"},
+        {"empty text without a file", u"", u""},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.label);
+        LMemChunkBuffer out;
+        EXPECT_FALSE(ConvertJSONToXML(b.input, u"", out));
+        EXPECT_EQ(qv::U8(BufferText(out)), qv::U8(b.xml));
+    }
+}
+
+TEST(JSONToXML, AppendsToABufferWithoutSecondDeclaration) {
+    LMemChunkBuffer out;
+    out.AppendString(u"<r>\n");
+    ASSERT_TRUE(ConvertJSONToXML(u"{\"a\": [1]}", u"", out));
+    out.AppendString(u"\n</r>");
+    const std::u16string xml = BufferText(out);
+    EXPECT_EQ(xml, u"<r>\n<JSON>\n\t<a>1</a>\n</JSON>\n</r>");
+    EXPECT_EQ(XercesWellFormedError(xml), "");
+}
+
+TEST(JSONToXML, File) {
+    qv::test::TempDir dir;
+    const auto path = dir / "in.json";
+    qv::test::WriteFileBytes(path, "{\"\xC3\xA9t\xC3\xA9\": \"\xE2\x82\xAC\"}");
+    LMemChunkBuffer out;
+    ASSERT_TRUE(ConvertJSONToXML(u"", qv::test::U16Path(path), out));
+    EXPECT_EQ(BufferText(out), kDecl + u"<JSON>\n\t<\u00e9t\u00e9>\u20ac</\u00e9t\u00e9>\n</JSON>");
+    LMemChunkBuffer none;
+    EXPECT_FALSE(ConvertJSONToXML(u"", qv::test::U16Path(dir / "missing.json"), none));
+    EXPECT_FALSE(none.HasData());
+}
+
+TEST(JSONToXML, Names) {
+    EXPECT_EQ(MakeValidXMLName(u""), u"tag");
+    EXPECT_EQ(MakeValidXMLName(u"ok.name-1"), u"ok.name-1");
+    EXPECT_EQ(MakeValidXMLName(u"1st"), u"st");
+    EXPECT_EQ(MakeValidXMLName(u"123"), u"tag_123");
+    EXPECT_EQ(MakeValidXMLName(u"a b<c>"), u"abc");
+    EXPECT_EQ(MakeValidXMLName(u"@id"), u"id");
+    EXPECT_EQ(MakeValidXMLName(std::u16string{char16_t(0xD800), u'x'}),
+              u"x"); // a lone surrogate is no name character
+    EXPECT_EQ(FilterXMLNameChars(u"--a--"), u"a--");
+    EXPECT_EQ(StartTag(u"1x"), u"<x>");
+    EXPECT_EQ(EndTag(u""), u"</tag>");
+}
+
+} // namespace
