@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 
 #include <xercesc/util/XMLException.hpp>
-#include <xsec/utils/XSECPlatformUtils.hpp>
 
 #include "cli/ConsoleOutput.h"
 #include "cli/ExitCodes.h"
@@ -191,14 +190,6 @@ int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std:
 
     // Without the parser every check reports that it did not start.
     const bool xmlReady = LXercesPlatform::Initialize();
-    bool signaturesReady = false;
-    if (xmlReady) {
-        try {
-            XSECPlatformUtils::Initialise();
-            signaturesReady = true;
-        } catch (...) {
-        }
-    }
 
     int exitCode = kExitOk;
     {
@@ -240,8 +231,6 @@ int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std:
     }
 
     WriteLine(out, kFinished);
-    if (signaturesReady)
-        XSECPlatformUtils::Terminate();
     if (xmlReady)
         LXercesPlatform::Terminate();
     return exitCode;

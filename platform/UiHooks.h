@@ -42,6 +42,12 @@ public:
     virtual bool ShowSaveFileDialog(const FileDialogRequest& request, std::u16string& path) = 0;
     virtual void BeginWaitCursor() = 0;
     virtual void EndWaitCursor() = 0;
+    // Asks for a secret, such as the password of a private key; the answer is never shown.
+    // False when nothing was given: cancelled, or no user to ask (the console tool).
+    virtual bool AskPassword(const std::u16string& prompt, const std::u16string& caption,
+                             std::u16string& password) {
+        return false;
+    }
 };
 
 // The installed hooks; the console implementation until something else is installed.

@@ -15,6 +15,7 @@
 #include "engine/java/LJavaRuntime.h"
 #include "engine/schematron/LSchematronSettings.h"
 #include "engine/schematron/LSchematron_XSLEngine.h"
+#include "engine/settings/LAppSettingsData.h"
 #include "engine/xml/LXMLInfo.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "engine/xml/ScanXMLInfo.h"
@@ -81,7 +82,15 @@ int main(int argc, char** argv) {
     }
     if (files.empty() || (reuse && schema.empty()))
         return Usage();
-    settings.FillDefaultPaths(qv::ProgramFolder());
+    {
+        LAppSettingsData defaults; // the default tool paths of a first start
+        defaults.SetDefaultToolPaths(qv::ProgramFolder(), u"");
+        const LSchematronSettings& filled = defaults.m_SchematronSettings;
+        settings.m_isoSkeletonPath = filled.m_isoSkeletonPath;
+        settings.m_preProcessXSL = filled.m_preProcessXSL;
+        settings.m_abstractXSL = filled.m_abstractXSL;
+        settings.m_piName = filled.m_piName;
+    }
 
     LXercesPlatform::Scope xerces;
     if (!xerces.ok()) {

@@ -4,7 +4,6 @@
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/util/XMLException.hpp>
 
-#include "engine/util/PathUtils.h"
 #include "platform/AsciiText.h"
 
 using namespace xercesc;
@@ -51,16 +50,4 @@ DOMElement* LSchematronSettings::Write(DOMElement* parent) const {
     } catch (const XMLException&) {
         return nullptr;
     }
-}
-
-void LSchematronSettings::FillDefaultPaths(const std::u16string& programFolder) {
-    const std::u16string folder = CombinePath(programFolder, u"Schematron/isoXSL");
-    if (m_isoSkeletonPath.empty())
-        m_isoSkeletonPath = CombinePath(folder, u"iso_schematron_skeleton_for_xslt1.xsl");
-    if (m_preProcessXSL.empty())
-        m_preProcessXSL = CombinePath(folder, u"iso_dsdl_include.xsl");
-    if (m_abstractXSL.empty())
-        m_abstractXSL = CombinePath(folder, u"iso_abstract_expand.xsl");
-    if (m_piName.empty())
-        m_piName = u"quorvin_schematron";
 }

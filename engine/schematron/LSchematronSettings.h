@@ -22,10 +22,6 @@ public:
     // made.
     xercesc::DOMElement* Write(xercesc::DOMElement* parent) const;
 
-    // Gives every empty stylesheet path its file below the program folder (the skeletons and both
-    // pre-processes in Schematron/isoXSL/) and an empty target "quorvin_schematron".
-    void FillDefaultPaths(const std::u16string& programFolder);
-
     bool operator==(const LSchematronSettings&) const = default;
 
     // Skeleton for ISO Schematron with text output; its folder also holds the SVRL skeleton.

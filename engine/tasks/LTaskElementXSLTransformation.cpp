@@ -127,16 +127,24 @@ bool LTaskElementXSLTransformation::Run() {
         m_message = u"Path to input document is equal to output path.";
         return false;
     }
+    std::u16string createdFolder; // made for this output: removed again when it stays empty
     if (!createFolder.empty()) {
         const std::u16string folder = Resolve(m_baseFolder, createFolder);
+        const bool existed = PathExists(folder);
         if (!CreateFolderTree(folder)) {
             m_message = u"Error on creating output folder " + folder;
             return false;
         }
+        if (!existed)
+            createdFolder = folder;
     }
     LXSLMessageList messages;
     if (m_engine->TransformFile(stylesheet, input, output, messages))
         return true;
+    if (!createdFolder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(FsPath(createdFolder), ignored); // only an empty folder goes
+    }
     if (const LXSLMessage* failure = FindFirstFailureMessage(messages))
         m_message = failure->m_text;
     return false;

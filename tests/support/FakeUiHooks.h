@@ -63,18 +63,29 @@ public:
     }
     void BeginWaitCursor() override { ++waitDepth, ++waitCount; }
     void EndWaitCursor() override { --waitDepth; }
+    bool AskPassword(const std::u16string& prompt, const std::u16string& caption,
+                     std::u16string& password) override {
+        passwordPrompts.push_back(prompt);
+        if (passwords.empty())
+            return false;
+        password = passwords.front();
+        passwords.pop_front();
+        return true;
+    }
 
     // Recorded calls.
     std::vector<Message> messages;
     std::vector<Question> questions;
     std::vector<Question> threeWayQuestions; // defaultAnswer: whether the default was Yes
     std::vector<Dialog> dialogs;
+    std::vector<std::u16string> passwordPrompts;
     int waitDepth = 0;
     int waitCount = 0;
     // Scripted answers.
     std::deque<bool> answers;
     std::deque<Answer> threeWayAnswers;
     std::optional<std::u16string> chosenPath; // unset: the dialog is cancelled
+    std::deque<std::u16string> passwords;     // then: cancelled
 
 private:
     bool Choose(bool save, const FileDialogRequest& request, std::u16string& path) {

@@ -12,6 +12,7 @@
 
 #include "engine/schematron/LSchematronSettings.h"
 #include "engine/schematron/LSchematron_XSLEngine.h"
+#include "engine/settings/LAppSettingsData.h"
 #include "engine/xml/LXMLInfo.h"
 #include "engine/xml/ScanXMLInfo.h"
 #include "engine/xslt/LTransformXSL_Saxon.h"
@@ -80,8 +81,9 @@ TEST(SchematronConformance, SameFindingsAsLxml) {
     ASSERT_EQ(expected.size(), pairs.size()) << "lxml did not check every pair";
 
     LTransformXSL_Saxon saxon(&GetJavaRuntime());
-    LSchematronSettings settings;
-    settings.FillDefaultPaths(U16Path(qv::test::BuildDir() / "share/quorvin"));
+    LAppSettingsData defaults;
+    defaults.SetDefaultToolPaths(U16Path(qv::test::BuildDir() / "share/quorvin"), u"");
+    LSchematronSettings settings = defaults.m_SchematronSettings;
     int findings = 0;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         LSchematron_XSLEngine engine(&saxon, &settings);

@@ -8,6 +8,7 @@
 
 #include "engine/schematron/LSchematronSettings.h"
 #include "engine/schematron/LSchematron_XSLEngine.h"
+#include "engine/settings/LAppSettingsData.h"
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LXMLInfo.h"
 #include "engine/xml/ScanXMLInfo.h"
@@ -32,6 +33,13 @@ std::string Describe(const LValidateResults& results) {
     return text;
 }
 
+// The settings of a first start: the program folder's skeletons and pre-processes.
+LSchematronSettings DefaultSettings() {
+    LAppSettingsData defaults;
+    defaults.SetDefaultToolPaths(U16Path(qv::test::BuildDir() / "share/quorvin"), u"");
+    return defaults.m_SchematronSettings;
+}
+
 int CountFiles(const fs::path& folder) {
     int count = 0;
     for ([[maybe_unused]] const auto& entry : fs::recursive_directory_iterator(folder))
@@ -50,7 +58,7 @@ protected:
         m_saxon = std::make_unique<LTransformXSL_Saxon>(&GetJavaRuntime());
         ASSERT_EQ(m_saxon->GetProblem(), u"");
         fs::copy(qv::test::DataPath("schematron"), m_dir.path(), fs::copy_options::recursive);
-        m_settings.FillDefaultPaths(U16Path(qv::test::BuildDir() / "share/quorvin"));
+        m_settings = DefaultSettings();
         m_fixtureFiles = CountFiles(m_dir.path());
     }
     void TearDown() override {
@@ -301,8 +309,7 @@ TEST_F(SchematronSaxon, EveryFailureStage) {
         {"applying failed", "bad-test.sch", [](auto&) {}, "Unable to apply final schema XSL!\n"},
     };
     for (const auto& c : cases) {
-        m_settings = LSchematronSettings();
-        m_settings.FillDefaultPaths(U16Path(qv::test::BuildDir() / "share/quorvin"));
+        m_settings = DefaultSettings();
         c.change(m_settings);
         auto engine = Engine(c.schema);
         auto results = Check(*engine, "order-valid.xml");

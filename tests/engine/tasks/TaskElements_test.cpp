@@ -285,6 +285,17 @@ TEST_F(TaskElements, RelativePathsAndTheBaseFolder) {
     EXPECT_TRUE(task.Run());
     EXPECT_EQ(engine.calls.back().output, u"in/o0001.xml");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "in"));
+    // A failed run takes away the folder it made, when it stayed empty.
+    task.m_output.clear();
+    task.m_input = u"other.xml";
+    engine.replies = {{false, u"", {}}};
+    EXPECT_FALSE(task.Run());
+    EXPECT_EQ(engine.calls.back().output, u"other/o0001.xml");
+    EXPECT_FALSE(std::filesystem::exists(dir / "other"));
+    task.m_output.clear();
+    task.m_input = u"in.xml";
+    EXPECT_FALSE(task.Run());
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "in")) << "it was there before";
     std::filesystem::current_path(cwd);
 }
 

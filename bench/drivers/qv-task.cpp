@@ -1,0 +1,156 @@
+// qv-task [--base DIR] [--output-folder DIR] [--output-name NAME] [--counter N] TASKFILE [INPUT...]:
+// builds the task that TASKFILE's task element names by its type, reads its parameters, gives it
+// Saxon (and the program folder's schema documentation stylesheet) and runs it once per input
+// (the input document, or the schema to document), or once as the file says without inputs.
+// Prints "ok: <output>" or "failed: <message>" per run. Exit 0 when every run succeeded, 1 when
+// any failed, 2 on bad usage or when the file names no task this program can build.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMNodeList.hpp>
+
+#include "engine/dom/DOMDocuments.h"
+#include "engine/java/LJavaRuntime.h"
+#include "engine/settings/LAppSettingsData.h"
+#include "engine/tasks/LTaskElementFactory.h"
+#include "engine/tasks/LTaskElementXSLTransformation.h"
+#include "engine/tasks/LXS3PSchemaDocTask.h"
+#include "engine/util/PathUtils.h"
+#include "engine/xml/LXercesPlatform.h"
+#include "engine/xslt/LTransformXSL_Saxon.h"
+#include "platform/Folders.h"
+#include "platform/Utf.h"
+
+using namespace xercesc;
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: qv-task [--base DIR] [--output-folder DIR] [--output-name NAME] [--counter N] "
+                 "TASKFILE [INPUT...]\n");
+    return 2;
+}
+
+// The task element: the root when it is one, else the first below it.
+const DOMElement* FindTask(const DOMDocument* document) {
+    const DOMElement* root = document->getDocumentElement();
+    if (!root || std::u16string(root->getTagName()) == u"task")
+        return root;
+    DOMNodeList* found = root->getElementsByTagName(u"task");
+    return found && found->getLength() > 0 ? static_cast<const DOMElement*>(found->item(0)) : nullptr;
+}
+
+std::string OneLine(std::u16string text) {
+    for (char16_t& c : text)
+        if (c == u'\n' || c == u'\r')
+            c = u' ';
+    return qv::U8(text);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string base, outputFolder, outputName, taskFile;
+    int counter = 0;
+    std::vector<std::u16string> inputs;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--base" && i + 1 < argc)
+            base = argv[++i];
+        else if (arg == "--output-folder" && i + 1 < argc)
+            outputFolder = argv[++i];
+        else if (arg == "--output-name" && i + 1 < argc)
+            outputName = argv[++i];
+        else if (arg == "--counter" && i + 1 < argc)
+            counter = std::atoi(argv[++i]);
+        else if (arg.size() > 1 && arg[0] == '-')
+            return Usage();
+        else if (taskFile.empty())
+            taskFile = arg;
+        else
+            inputs.push_back(qv::U16(arg));
+    }
+    if (taskFile.empty())
+        return Usage();
+
+    LXercesPlatform::Scope xerces;
+    if (!xerces.ok()) {
+        std::fprintf(stderr, "qv-task: the XML parser did not start\n");
+        return 2;
+    }
+    RegisterEngineTaskElements();
+    std::u16string error;
+    LDOMDocumentPtr document = LoadDOMDocument(qv::U16(taskFile), error);
+    if (!document) {
+        std::fprintf(stderr, "qv-task: %s\n", OneLine(error).c_str());
+        return 2;
+    }
+    const DOMElement* element = FindTask(document.get());
+    std::unique_ptr<LTaskElement> task = CreateTaskElement(element);
+    if (!task) {
+        const XMLCh* type = element ? element->getAttribute(u"type") : nullptr;
+        std::fprintf(stderr, "qv-task: no task of type \"%s\"\n", qv::U8(type ? type : u"").c_str());
+        return 2;
+    }
+    task->Read(element);
+    task->SetBaseFolder(qv::U16(base).c_str());
+
+    bool explicitUsed = false, tooOld = false;
+    if (ResolveJavaRuntime(u"", explicitUsed, tooOld))
+        CreateJavaVm(MakeJavaClassPath(u"", u"", qv::ProgramFolder()));
+    LTransformXSL_Saxon saxon(&GetJavaRuntime());
+
+    auto* transform = dynamic_cast<LTaskElementXSLTransformation*>(task.get());
+    auto* schemaDoc = dynamic_cast<LXS3PSchemaDocTask*>(task.get());
+    if (!transform && !schemaDoc) {
+        std::fprintf(stderr, "qv-task: this driver cannot run tasks of type %d\n", task->GetType());
+        return 2;
+    }
+    if (transform) {
+        transform->m_engine = &saxon;
+        transform->m_outputFolder = qv::U16(outputFolder);
+        transform->m_outputName = qv::U16(outputName);
+        transform->m_counter = counter;
+    } else {
+        schemaDoc->m_engine = &saxon;
+        LAppSettingsData defaults; // the stylesheet path of a first start
+        defaults.SetDefaultToolPaths(qv::ProgramFolder(), u"");
+        schemaDoc->m_stylesheet = defaults.m_XS3PStylesheetPath;
+    }
+    const std::u16string fileOutput = transform ? transform->m_output : schemaDoc->m_output;
+    if (inputs.empty())
+        inputs.push_back(transform ? transform->m_input : schemaDoc->m_schema);
+
+    int status = 0;
+    for (const auto& input : inputs) {
+        std::u16string output;
+        bool ok;
+        if (transform) {
+            transform->m_input = input;
+            transform->m_output = fileOutput;
+            ok = transform->Run();
+            output = transform->m_output;
+        } else {
+            schemaDoc->m_schema = input;
+            // Each schema's page is named after it, unless the file names the one output.
+            std::u16string folder;
+            const std::u16string name = SplitPath(input, folder);
+            schemaDoc->m_output = !fileOutput.empty() && inputs.size() == 1
+                                      ? fileOutput
+                                      : folder + RemoveExtension(name) + u".html";
+            ok = schemaDoc->Run();
+            output = schemaDoc->m_output;
+        }
+        if (ok) {
+            std::printf("ok: %s\n", qv::U8(output).c_str());
+        } else {
+            std::printf("failed: %s\n", OneLine(task->m_message).c_str());
+            status = 1;
+        }
+    }
+    return status;
+}

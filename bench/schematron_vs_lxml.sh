@@ -1,0 +1,119 @@
+#!/bin/sh
+# Checks N generated documents against one ISO Schematron schema, compiled once: through the
+# engine (qv-schematron --reuse: Saxon in the process's JVM, SVRL read into results), through
+# lxml's isoschematron (libxslt; compiled once, Debian's python3) and through Saxon's command line
+# applying the same compiled stylesheet (one JVM). Checks that all three find the same documents
+# invalid and prints the best-of-three times and the ratios.
+# Usage: bench/schematron_vs_lxml.sh [build-dir] [documents]
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../build}
+count=${2:-1000}
+driver=$build/bin/qv-schematron
+skeletons=$build/share/quorvin/Schematron/isoXSL
+saxon=/usr/share/java/Saxon-HE.jar
+python=/usr/bin/python3
+[ -x "$driver" ] || { echo "missing $driver: build the project first" >&2; exit 2; }
+[ -f "$saxon" ] || { echo "missing $saxon: install libsaxonhe-java" >&2; exit 2; }
+"$python" -c 'import lxml.isoschematron' 2>/dev/null || { echo "missing python3-lxml" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/qv-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT INT TERM
+mkdir "$work/in"
+
+"$python" - "$work/in" "$count" <<'PY'
+import random, sys
+folder, count = sys.argv[1], int(sys.argv[2])
+rng = random.Random(20261214)
+names = ["Ana", "Bo", "Chloé", "Dmitri", "Eun-ji", "Farah", "Gus"]
+items = ["bolt", "nut", "washer", "gear", "spring", "valve"]
+for n in range(count):
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>']
+    total = 0.0
+    body = []
+    for i in range(rng.randint(3, 12)):
+        qty = rng.randint(0 if rng.random() < 0.02 else 1, 50)
+        price = rng.randint(1, 9999) / 100
+        total += qty * price
+        sku = rng.choice(items).upper()[:3] + "-" + str(rng.randint(1, 999))
+        if rng.random() < 0.01:
+            sku = sku.lower()
+        body.append(f'  <line n="{i + 1}" sku="{sku}" qty="{qty}" price="{price:.2f}"/>')
+    if rng.random() < 0.05:
+        total += 1
+    customer = "" if rng.random() < 0.02 else rng.choice(names)
+    lines.append(f'<order id="{n}" customer="{customer}" total="{total:.2f}">')
+    lines += body
+    lines.append('</order>')
+    with open(f"{folder}/order{n:05d}.xml", "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+PY
+
+cat > "$work/orders.sch" <<'SCH'
+<?xml version="1.0" encoding="UTF-8"?>
+<sch:schema xmlns:sch="http://purl.oclc.org/dsdl/schematron" queryBinding="xslt">
+  <sch:pattern id="order">
+    <sch:rule context="order">
+      <sch:assert test="normalize-space(@customer)">Order <sch:value-of select="@id"/> names no customer.</sch:assert>
+      <sch:assert test="line">Order <sch:value-of select="@id"/> has no lines.</sch:assert>
+      <sch:assert test="not(line[@n = following-sibling::line/@n])">Line numbers repeat.</sch:assert>
+      <sch:report test="count(line) &gt; 11">Order <sch:value-of select="@id"/> is large.</sch:report>
+    </sch:rule>
+    <sch:rule context="line">
+      <sch:assert test="number(@qty) &gt; 0">Line <sch:value-of select="@n"/>: quantity must be positive.</sch:assert>
+      <sch:assert test="translate(substring(@sku, 1, 3), 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', '') = ''">Line <sch:value-of select="@n"/>: article <sch:value-of select="@sku"/> is not upper case.</sch:assert>
+      <sch:assert test="number(@price) &gt;= 0" flag="warning">Line <sch:value-of select="@n"/>: negative price.</sch:assert>
+    </sch:rule>
+  </sch:pattern>
+</sch:schema>
+SCH
+
+# The compiled stylesheet for Saxon's command line: the same skeletons, steps and processor.
+S() { java -cp "$saxon" net.sf.saxon.Transform "$@"; }
+S -s:"$work/orders.sch" -xsl:"$skeletons/iso_dsdl_include.xsl" -o:"$work/step1.sch"
+S -s:"$work/step1.sch" -xsl:"$skeletons/iso_abstract_expand.xsl" -o:"$work/step2.sch"
+S -s:"$work/step2.sch" -xsl:"$skeletons/iso_svrl_for_xslt2.xsl" -o:"$work/compiled.xsl"
+
+cat > "$work/lxml_check.py" <<'PY'
+import sys
+from lxml import etree, isoschematron
+schematron = isoschematron.Schematron(etree.parse(sys.argv[1]))
+for path in sys.argv[2:]:
+    print(("PASS: " if schematron.validate(etree.parse(path)) else "FAIL: ") + path)
+PY
+
+now() { date +%s.%N; }
+best() { # best of three wall-clock runs of "$@"
+    b=""
+    for i in 1 2 3; do
+        s=$(now); "$@" > /dev/null 2>&1 || true; e=$(now)
+        t=$(awk -v s="$s" -v e="$e" 'BEGIN { printf "%.3f", e - s }')
+        if [ -z "$b" ] || awk -v t="$t" -v b="$b" 'BEGIN { exit !(t < b) }'; then b=$t; fi
+    done
+    echo "$b"
+}
+run_engine() { "$driver" --reuse -s "$work/orders.sch" "$work"/in/*.xml; }
+run_lxml() { "$python" "$work/lxml_check.py" "$work/orders.sch" "$work"/in/*.xml; }
+run_saxon() { rm -rf "$work/out"; mkdir "$work/out"; S -s:"$work/in" -o:"$work/out" -xsl:"$work/compiled.xsl"; }
+
+run_engine > "$work/engine.log" || true
+run_lxml > "$work/lxml.log" || true
+run_saxon
+# Reports alone do not fail a document for lxml; they do for the engine (a report is a message).
+qv_failed=$(grep -c '^FAIL: ' "$work/engine.log" || true)
+lxml_failed=$(grep -c '^FAIL: ' "$work/lxml.log" || true)
+saxon_failed=$(grep -l -e 'failed-assert' -e 'successful-report' "$work"/out/*.xml | wc -l)
+reports_only=$(grep -L 'failed-assert' $(grep -l 'successful-report' "$work"/out/*.xml) 2>/dev/null | wc -l)
+[ "$qv_failed" -eq "$saxon_failed" ] || { echo "engine found $qv_failed, Saxon $saxon_failed" >&2; exit 1; }
+[ "$qv_failed" -eq $((lxml_failed + reports_only)) ] || {
+    echo "engine found $qv_failed, lxml $lxml_failed (+ $reports_only with reports only)" >&2; exit 1; }
+
+t_qv=$(best run_engine)
+t_lxml=$(best run_lxml)
+t_saxon=$(best run_saxon)
+echo "documents:              $count ($qv_failed not passing: $lxml_failed with failed assertions, $reports_only with reports only)"
+echo "engine (qv-schematron): ${t_qv} s"
+echo "lxml isoschematron:     ${t_lxml} s"
+echo "Saxon command line:     ${t_saxon} s"
+echo "ratio engine/lxml:      $(awk -v a="$t_qv" -v b="$t_lxml" 'BEGIN { printf "%.2f", a / b }') (target <= 8)"
+echo "ratio engine/saxon:     $(awk -v a="$t_qv" -v b="$t_saxon" 'BEGIN { printf "%.2f", a / b }') (target <= 1.5)"
