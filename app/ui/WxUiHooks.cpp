@@ -4,6 +4,7 @@
 
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/textdlg.h>
 #include <wx/utils.h>
 
 #include "app/core/MainWindowLayout.h"
@@ -111,6 +112,17 @@ bool WxUiHooks::ShowFileDialog(bool save, const qv::FileDialogRequest& request, 
         }
     }
     path = chosen;
+    return true;
+}
+
+bool WxUiHooks::AskPassword(const std::u16string& prompt, const std::u16string& caption,
+                            std::u16string& password) {
+    if (m_silent)
+        return false;
+    wxPasswordEntryDialog dialog(m_parent(), ToWx(prompt), Caption(caption));
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    password = FromWx(dialog.GetValue());
     return true;
 }
 

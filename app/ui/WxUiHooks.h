@@ -24,6 +24,8 @@ public:
                               qv::Answer defaultAnswer) override;
     bool ShowOpenFileDialog(const qv::FileDialogRequest& request, std::u16string& path) override;
     bool ShowSaveFileDialog(const qv::FileDialogRequest& request, std::u16string& path) override;
+    bool AskPassword(const std::u16string& prompt, const std::u16string& caption,
+                     std::u16string& password) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
 

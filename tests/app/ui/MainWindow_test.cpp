@@ -100,7 +100,12 @@ TEST_F(EngineDialogs, MessagesAndQuestionsBecomeMessageBoxesUnlessTheSessionEnds
         EXPECT_EQ(m_hooks.AskYesNoCancel(u"The document is modified.\nSave changes?", u"", qv::Answer::Yes),
                   answer);
     }
-    ASSERT_EQ(SeenDialogs().size(), 6u);
+    std::u16string password = u"unchanged";
+    ExpectDialog(wxID_CANCEL);
+    EXPECT_FALSE(m_hooks.AskPassword(u"Password of the key:", u"Sign", password));
+    EXPECT_EQ(password, u"unchanged");
+    ASSERT_EQ(SeenDialogs().size(), 7u);
+    EXPECT_EQ(SeenDialogs()[6].title, u"Sign");
     EXPECT_EQ(SeenDialogs()[0].title, u"XML Ostrelin");
     EXPECT_EQ(SeenDialogs()[0].message, u"The file is not well-formed.");
     EXPECT_EQ(SeenDialogs()[1].title, u"Changed");
@@ -113,7 +118,8 @@ TEST_F(EngineDialogs, MessagesAndQuestionsBecomeMessageBoxesUnlessTheSessionEnds
     EXPECT_EQ(m_hooks.AskYesNoCancel(u"?", u"", qv::Answer::No), qv::Answer::No);
     std::u16string path = u"/tmp/a.xml";
     EXPECT_FALSE(m_hooks.ShowSaveFileDialog({}, path));
-    EXPECT_EQ(SeenDialogs().size(), 6u);
+    EXPECT_FALSE(m_hooks.AskPassword(u"Password:", u"", password));
+    EXPECT_EQ(SeenDialogs().size(), 7u);
 }
 
 TEST_F(EngineDialogs, FileDialogsGiveThePathAndTheDefaultExtension) {
