@@ -188,14 +188,15 @@ int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std:
     // The task types that batch files may name.
     RegisterEngineTaskElements();
 
-    // Without the parser every check reports that it did not start.
+    // Without the parser every check reports that it did not start. The signature library is
+    // not started here: only signing and verifying need it, and scripts that run the tool once
+    // per file pay for every library the start-up touches.
     const bool xmlReady = LXercesPlatform::Initialize();
 
     int exitCode = kExitOk;
     {
+        // Loaded when a validation runs: nothing else reads it.
         LXMLCatalog catalog;
-        if (xmlReady)
-            LoadUserCatalog(catalog, environment.dataFolder);
 
         const LToolCommandLine commandLine(args);
         switch (commandLine.m_mode) {
@@ -218,6 +219,8 @@ int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std:
                 exitCode = kExitUsage;
                 break;
             }
+            if (xmlReady && commandLine.m_mode == LToolCommandLine::Mode::Validate)
+                LoadUserCatalog(catalog, environment.dataFolder);
             CheckOptions options;
             options.catalog = xmlReady ? &catalog : nullptr;
             options.workingFolder = environment.workingFolder;

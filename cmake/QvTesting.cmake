@@ -61,3 +61,19 @@ function(qv_add_link_check)
         COMMAND ${PROJECT_SOURCE_DIR}/tests/support/check_wx_links.sh ${mode} $<TARGET_FILE:${A_TARGET}>)
     set_tests_properties(${A_NAME} PROPERTIES LABELS "${A_LABELS}")
 endfunction()
+
+# qv_add_java_test(NAME n SOURCES ... LIBS ... LABELS ... [DEPENDS targets...])
+# A test binary that runs in the JVM: one VM per process, the JNI checker on (every test fails
+# when the VM printed a warning), LC_ALL=C (non-ASCII file names must work whatever locale the
+# environment names). LeakSanitizer's stop-the-world tracer cannot walk the JVM's threads, so
+# leak checks are off for these binaries in sanitizer builds. The program's Java classes and
+# program-folder files are built first.
+function(qv_add_java_test)
+    cmake_parse_arguments(A "" "NAME" "SOURCES;LIBS;LABELS;DEPENDS" ${ARGN})
+    set(java_env QV_JAVA_CHECK_JNI=1 LC_ALL=C)
+    if(QV_SANITIZE)
+        list(APPEND java_env ASAN_OPTIONS=detect_leaks=0)
+    endif()
+    qv_add_test(NAME ${A_NAME} SOURCES ${A_SOURCES} LIBS ${A_LIBS} LABELS ${A_LABELS} ENVIRONMENT ${java_env})
+    add_dependencies(${A_NAME} quorvin_java qv_resources ${A_DEPENDS})
+endfunction()

@@ -7,7 +7,7 @@
 #include <xercesc/sax2/Attributes.hpp>
 
 #include "engine/results/LValidateResults.h"
-#include "engine/xml/LStringInputSource.h"
+#include "engine/xml/LXMLInfoSAXDocumentHandler.h"
 #include "engine/xml/XercesMessages.h"
 #include "platform/AsciiText.h"
 
@@ -121,10 +121,7 @@ void LSVRL_SAXDocumentHandler::endElement(const XMLCh* const, const XMLCh* const
 
 InputSource* LSVRL_SAXDocumentHandler::resolveEntity(const XMLCh* const publicId,
                                                      const XMLCh* const systemId) {
-    auto* source = new LStringInputSource(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-    source->setPublicId(publicId);
-    source->setSystemId(systemId);
-    return source;
+    return LXMLInfoSAXDocumentHandler::NewEmptyEntity(publicId, systemId);
 }
 
 void LSVRL_SAXDocumentHandler::fatalError(const SAXParseException& exc) {

@@ -177,8 +177,8 @@ void LXMLInfoSAXDocumentHandler::processingInstruction(const XMLCh* const target
     m_info.m_processingInstructions.emplace_back(targetText, dataText);
 }
 
-InputSource* LXMLInfoSAXDocumentHandler::resolveEntity(const XMLCh* const publicId,
-                                                       const XMLCh* const systemId) {
+InputSource* LXMLInfoSAXDocumentHandler::NewEmptyEntity(const XMLCh* const publicId,
+                                                        const XMLCh* const systemId) {
     auto* source = new LStringInputSource(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     source->setPublicId(publicId);
     source->setSystemId(systemId);

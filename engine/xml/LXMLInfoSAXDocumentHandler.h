@@ -23,7 +23,12 @@ public:
     void processingInstruction(const XMLCh* const target, const XMLCh* const data) override;
     // Answers every external entity with an empty one, so nothing is fetched.
     XERCES_CPP_NAMESPACE::InputSource* resolveEntity(const XMLCh* const publicId,
-                                                     const XMLCh* const systemId) override;
+                                                     const XMLCh* const systemId) override {
+        return NewEmptyEntity(publicId, systemId);
+    }
+    // An external entity holding only an XML declaration, owned by the parser that asked.
+    static XERCES_CPP_NAMESPACE::InputSource* NewEmptyEntity(const XMLCh* const publicId,
+                                                             const XMLCh* const systemId);
 
     bool IsRootDone() const { return !m_rootPending; }
     // The open elements from the root down, e.g. root/item[1]/name[2].

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include <xercesc/util/XMLURL.hpp>
 
+#include "engine/xml/LCurlLibrary.h"
 #include "platform/Utf.h"
 
 XERCES_CPP_NAMESPACE_USE
@@ -13,15 +13,6 @@ XERCES_CPP_NAMESPACE_USE
 namespace {
 
 const XMLCh kAccessorId[] = u"WinInetNetAccessor";
-
-// libcurl's global state, set up once for the process and left for the process's end (other
-// parts of the program use libcurl too).
-bool EnsureCurlGlobal() {
-    static std::once_flag once;
-    static CURLcode result = CURLE_OK;
-    std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    return result == CURLE_OK;
-}
 
 std::string SizeText(std::uint64_t bytes) {
     constexpr std::uint64_t kMB = 1024 * 1024;
@@ -55,43 +46,47 @@ BinInputStream* WinInetNetAccessor::makeNew(const XMLURL& urlSource, const XMLNe
 WinInetBinInputStream::WinInetBinInputStream(const XMLURL& url, const WinInetNetAccessor::Options& options)
     : m_url(url.getURLText() ? url.getURLText() : u""), m_timeLimitMs(options.timeLimitMs),
       m_sizeLimit(options.sizeLimit), m_start(std::chrono::steady_clock::now()) {
-    if (!EnsureCurlGlobal())
-        ThrowXML1(NetAccessorException, XMLExcepts::NetAcc_InitFailed, m_url.c_str());
-    m_easy = curl_easy_init();
-    m_multi = curl_multi_init();
+    std::string loadError;
+    m_curl = LCurlLibrary::Get(&loadError);
+    if (!m_curl) {
+        const std::u16string text = m_url + u" (" + qv::U16(loadError) + u")";
+        ThrowXML1(NetAccessorException, XMLExcepts::NetAcc_InitFailed, text.c_str());
+    }
+    m_easy = m_curl->easy_init();
+    m_multi = m_curl->multi_init();
     if (!m_easy || !m_multi) {
         Cleanup();
         ThrowXML1(NetAccessorException, XMLExcepts::NetAcc_InitFailed, m_url.c_str());
     }
     const std::string url8 = qv::U8(m_url);
-    curl_easy_setopt(m_easy, CURLOPT_URL, url8.c_str());
-    curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(m_easy, CURLOPT_MAXREDIRS, options.maxRedirects);
-    curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
-    curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedBytes);
-    curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, options.lowSpeedSeconds);
+    m_curl->easy_setopt(m_easy, CURLOPT_URL, url8.c_str());
+    m_curl->easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    m_curl->easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    m_curl->easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 1L);
+    m_curl->easy_setopt(m_easy, CURLOPT_MAXREDIRS, options.maxRedirects);
+    m_curl->easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
+    m_curl->easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedBytes);
+    m_curl->easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, options.lowSpeedSeconds);
     if (m_timeLimitMs > 0)
-        curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, m_timeLimitMs);
+        m_curl->easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, m_timeLimitMs);
     // A declared length over the limit ends the fetch at once; the rest is counted as it comes.
     if (m_sizeLimit > 0)
-        curl_easy_setopt(m_easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_sizeLimit));
-    curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        m_curl->easy_setopt(m_easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_sizeLimit));
+    m_curl->easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    m_curl->easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!options.extraCaFile.empty()) {
         // The system's trust store stays in use beside the extra bundle.
-        curl_easy_setopt(m_easy, CURLOPT_CAINFO, options.extraCaFile.c_str());
-        curl_easy_setopt(m_easy, CURLOPT_CAPATH, "/etc/ssl/certs");
+        m_curl->easy_setopt(m_easy, CURLOPT_CAINFO, options.extraCaFile.c_str());
+        m_curl->easy_setopt(m_easy, CURLOPT_CAPATH, "/etc/ssl/certs");
     }
-    curl_easy_setopt(m_easy, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(m_easy, CURLOPT_USERAGENT, "xmlostrelin");
-    curl_easy_setopt(m_easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_errorText);
-    curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &WinInetBinInputStream::OnData);
-    curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
-    if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK) {
+    m_curl->easy_setopt(m_easy, CURLOPT_FAILONERROR, 1L);
+    m_curl->easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+    m_curl->easy_setopt(m_easy, CURLOPT_USERAGENT, "xmlostrelin");
+    m_curl->easy_setopt(m_easy, CURLOPT_ACCEPT_ENCODING, "");
+    m_curl->easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_errorText);
+    m_curl->easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &WinInetBinInputStream::OnData);
+    m_curl->easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+    if (m_curl->multi_add_handle(m_multi, m_easy) != CURLM_OK) {
         Cleanup();
         ThrowXML1(NetAccessorException, XMLExcepts::NetAcc_InitFailed, m_url.c_str());
     }
@@ -105,11 +100,11 @@ WinInetBinInputStream::~WinInetBinInputStream() {
 
 void WinInetBinInputStream::Cleanup() {
     if (m_multi && m_easy)
-        curl_multi_remove_handle(m_multi, m_easy);
+        m_curl->multi_remove_handle(m_multi, m_easy);
     if (m_easy)
-        curl_easy_cleanup(m_easy);
+        m_curl->easy_cleanup(m_easy);
     if (m_multi)
-        curl_multi_cleanup(m_multi);
+        m_curl->multi_cleanup(m_multi);
     m_easy = nullptr;
     m_multi = nullptr;
 }
@@ -156,7 +151,7 @@ std::string WinInetBinInputStream::Reason(int code) const {
     if (code == CURLE_OPERATION_TIMEDOUT && m_timeLimitMs > 0 &&
         std::chrono::steady_clock::now() - m_start >= std::chrono::milliseconds(m_timeLimitMs))
         return "stopped at the time limit of " + DurationText(m_timeLimitMs) + " for one fetch";
-    std::string reason = m_errorText[0] ? m_errorText : curl_easy_strerror(static_cast<CURLcode>(code));
+    std::string reason = m_errorText[0] ? m_errorText : m_curl->easy_strerror(static_cast<CURLcode>(code));
     if (code == CURLE_PEER_FAILED_VERIFICATION)
         reason = "the server's certificate was refused: " + reason;
     return reason;
@@ -165,11 +160,11 @@ std::string WinInetBinInputStream::Reason(int code) const {
 void WinInetBinInputStream::FillBuffer() {
     while (m_bufferStart == m_buffer.size() && !m_finished) {
         int running = 0;
-        CURLMcode mc = curl_multi_perform(m_multi, &running);
+        CURLMcode mc = m_curl->multi_perform(m_multi, &running);
         if (mc != CURLM_OK)
-            Fail(curl_multi_strerror(mc));
+            Fail(m_curl->multi_strerror(mc));
         int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(m_multi, &queued)) {
+        while (CURLMsg* msg = m_curl->multi_info_read(m_multi, &queued)) {
             if (msg->msg != CURLMSG_DONE)
                 continue;
             m_finished = true;
@@ -183,9 +178,9 @@ void WinInetBinInputStream::FillBuffer() {
             m_finished = true;
             break;
         }
-        mc = curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
+        mc = m_curl->multi_poll(m_multi, nullptr, 0, 1000, nullptr);
         if (mc != CURLM_OK)
-            Fail(curl_multi_strerror(mc));
+            Fail(m_curl->multi_strerror(mc));
     }
 }
 

@@ -1,7 +1,8 @@
 // The engine's net accessor for the XML parser: fetches http and https resources over libcurl,
 // with the TLS peer and host name checked, redirects kept to http and https, a connect time-out,
 // a low-speed abort, and a limit on the time and the size of each fetch, so that neither a dead
-// nor a trickling nor an endless server hangs a check or fills the memory.
+// nor a trickling nor an endless server hangs a check or fills the memory. libcurl itself is
+// loaded at the first fetch (LCurlLibrary).
 #pragma once
 
 #include <chrono>
@@ -12,6 +13,8 @@
 #include <curl/curl.h>
 #include <xercesc/util/BinInputStream.hpp>
 #include <xercesc/util/XMLNetAccessor.hpp>
+
+class LCurlLibrary;
 
 class WinInetNetAccessor : public XERCES_CPP_NAMESPACE::XMLNetAccessor {
 public:
@@ -80,6 +83,7 @@ private:
     std::uint64_t m_received = 0;
     bool m_sizeExceeded = false;
     std::chrono::steady_clock::time_point m_start;
+    const LCurlLibrary* m_curl = nullptr;
     CURL* m_easy = nullptr;
     CURLM* m_multi = nullptr;
     char m_errorText[256] = {};

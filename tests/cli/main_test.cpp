@@ -2,6 +2,7 @@
 // non-ASCII file names work whatever locale the environment names.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -42,6 +43,27 @@ TEST(QuorvinProgram, NonAsciiPathsUnderThePlainCLocale) {
                        "dossier été/note ü.xml: valid\n"
                        "\nFinished processing\n\n");
     EXPECT_EQ(run.err, "");
+}
+
+// libcurl is not mapped at start-up but loaded at the first fetch: a DTD over http still comes.
+TEST(QuorvinProgram, FetchesARemoteDtd) {
+    qv::test::RunningProgram peer({QV_PYTHON3, QV_NET_PEER});
+    const std::string ports = peer.ReadLine();
+    const std::size_t at = ports.find("\"http\": ");
+    ASSERT_NE(at, std::string::npos) << "the loopback peer did not start: " << ports;
+    const std::string port = std::to_string(std::atoi(ports.c_str() + at + 8));
+    Work work;
+    qv::test::WriteFileBytes(work.folder / "remote.xml", "<!DOCTYPE doc SYSTEM \"http://127.0.0.1:" + port +
+                                                             "/doc.dtd\">\n<doc>&greet;</doc>\n");
+    const qv::test::ProgramRun run =
+        qv::test::RunProgram({QV_TOOL_PATH, "-v", "-verbose", "remote.xml"},
+                             {.cwd = work.folder, .env = {"XDG_DATA_HOME=" + (work.temp / "data").string()}});
+    EXPECT_EQ(run.out, "XML Ostrelin command-line Tool\n\n\n"
+                       "remote.xml: valid\n"
+                       "\n"
+                       "\nFinished processing\n\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exitCode, 0);
 }
 
 } // namespace

@@ -2,10 +2,14 @@
 // (the Debian JDK in CI), with Saxon first and the program folder's own jar on the class path.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "engine/java/LJavaRuntime.h"
+#include "engine/xslt/LTransformXSL_Saxon.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
 
@@ -38,5 +42,27 @@ inline std::string JavaVmProblems() {
                ? output
                : std::string();
 }
+
+// A test with the Saxon engine in the process's VM: skipped without a runtime, failed when the VM
+// did not start or printed a warning.
+class SaxonTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        const JavaState state = EnsureJava(why);
+        if (state == JavaState::NotFound)
+            GTEST_SKIP() << why;
+        ASSERT_EQ(state, JavaState::Running) << why;
+        m_saxon = std::make_unique<LTransformXSL_Saxon>(&GetJavaRuntime());
+    }
+    void TearDown() override {
+        if (!m_saxon)
+            return;
+        m_saxon.reset();
+        EXPECT_EQ(JavaVmProblems(), "");
+    }
+
+    std::unique_ptr<LTransformXSL_Saxon> m_saxon;
+};
 
 } // namespace qv::test

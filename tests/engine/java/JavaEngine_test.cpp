@@ -22,25 +22,17 @@ namespace {
 
 const std::u16string kNone;
 
-class JavaEngineTest : public testing::Test {
+class JavaEngineTest : public qv::test::SaxonTest {
 protected:
     void SetUp() override {
-        std::string why;
-        const qv::test::JavaState state = qv::test::EnsureJava(why);
-        if (state == qv::test::JavaState::NotFound)
-            GTEST_SKIP() << why;
-        ASSERT_EQ(state, qv::test::JavaState::Running) << why;
-        m_engine = std::make_unique<LTransformXSL_Saxon>(&GetJavaRuntime());
-    }
-    void TearDown() override {
-        m_engine.reset();
-        EXPECT_EQ(qv::test::JavaVmProblems(), "");
+        SaxonTest::SetUp();
+        m_engine = m_saxon.get();
     }
 
     static std::u16string Fixture(const char* name) { return U16Path(DataPath(std::string("xslt/") + name)); }
     static std::u16string ReadText(const fs::path& path) { return U16(qv::test::ReadFileBytes(path)); }
 
-    std::unique_ptr<LTransformXSL_Saxon> m_engine;
+    LTransformXSL_Saxon* m_engine = nullptr;
     qv::test::TempDir m_dir;
 };
 

@@ -46,12 +46,9 @@ std::string RunCommand(const std::string& command) {
 
 } // namespace
 
-TEST(SchematronConformance, SameFindingsAsLxml) {
-    std::string why;
-    const auto state = qv::test::EnsureJava(why);
-    if (state == qv::test::JavaState::NotFound)
-        GTEST_SKIP() << why;
-    ASSERT_EQ(state, qv::test::JavaState::Running) << why;
+using SchematronConformance = qv::test::SaxonTest;
+
+TEST_F(SchematronConformance, SameFindingsAsLxml) {
     const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
     ASSERT_EQ(std::system((python + " -c 'import lxml.isoschematron' 2>/dev/null").c_str()), 0)
         << "python3-lxml is missing: run scripts/setup.sh";
@@ -80,13 +77,12 @@ TEST(SchematronConformance, SameFindingsAsLxml) {
     }
     ASSERT_EQ(expected.size(), pairs.size()) << "lxml did not check every pair";
 
-    LTransformXSL_Saxon saxon(&GetJavaRuntime());
     LAppSettingsData defaults;
     defaults.SetDefaultToolPaths(U16Path(qv::test::BuildDir() / "share/quorvin"), u"");
     LSchematronSettings settings = defaults.m_SchematronSettings;
     int findings = 0;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
-        LSchematron_XSLEngine engine(&saxon, &settings);
+        LSchematron_XSLEngine engine(m_saxon.get(), &settings);
         engine.m_writeTemporaryStylesheet = true;
         const std::u16string schema = U16Path(dir / pairs[i].first);
         engine.SetSchema(schema, true);
@@ -107,5 +103,4 @@ TEST(SchematronConformance, SameFindingsAsLxml) {
         findings += static_cast<int>(results->GetCount());
     }
     EXPECT_GE(findings, 10) << "the fixtures must find something";
-    EXPECT_EQ(qv::test::JavaVmProblems(), "");
 }

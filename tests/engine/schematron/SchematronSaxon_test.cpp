@@ -47,25 +47,16 @@ int CountFiles(const fs::path& folder) {
     return count;
 }
 
-class SchematronSaxon : public testing::Test {
+class SchematronSaxon : public qv::test::SaxonTest {
 protected:
     void SetUp() override {
-        std::string why;
-        const auto state = qv::test::EnsureJava(why);
-        if (state == qv::test::JavaState::NotFound)
-            GTEST_SKIP() << why;
-        ASSERT_EQ(state, qv::test::JavaState::Running) << why;
-        m_saxon = std::make_unique<LTransformXSL_Saxon>(&GetJavaRuntime());
+        SaxonTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_EQ(m_saxon->GetProblem(), u"");
         fs::copy(qv::test::DataPath("schematron"), m_dir.path(), fs::copy_options::recursive);
         m_settings = DefaultSettings();
         m_fixtureFiles = CountFiles(m_dir.path());
-    }
-    void TearDown() override {
-        if (!m_saxon)
-            return;
-        m_saxon.reset();
-        EXPECT_EQ(qv::test::JavaVmProblems(), "");
     }
 
     std::u16string Path(const char* name) const { return U16Path(m_dir / name); }
@@ -89,7 +80,6 @@ protected:
         return engine.Validate(item);
     }
 
-    std::unique_ptr<LTransformXSL_Saxon> m_saxon;
     LSchematronSettings m_settings;
     qv::test::TempDir m_dir;
     int m_fixtureFiles = 0;

@@ -28,24 +28,8 @@ using qv::test::U16Path;
 
 namespace {
 
-class TasksSaxon : public testing::Test {
+class TasksSaxon : public qv::test::SaxonTest {
 protected:
-    void SetUp() override {
-        std::string why;
-        const auto state = qv::test::EnsureJava(why);
-        if (state == qv::test::JavaState::NotFound)
-            GTEST_SKIP() << why;
-        ASSERT_EQ(state, qv::test::JavaState::Running) << why;
-        m_saxon = std::make_unique<LTransformXSL_Saxon>(&GetJavaRuntime());
-    }
-    void TearDown() override {
-        if (!m_saxon)
-            return;
-        m_saxon.reset();
-        EXPECT_EQ(qv::test::JavaVmProblems(), "");
-    }
-
-    std::unique_ptr<LTransformXSL_Saxon> m_saxon;
     qv::test::TempDir m_dir;
 };
 
@@ -120,8 +104,9 @@ TEST_F(TasksSaxon, SchemaDocumentationOfASchemaSet) {
     for (XMLSize_t i = 0; i < all->getLength(); ++i) {
         auto* element = static_cast<DOMElement*>(all->item(i));
         const std::string id = U8(element->getAttribute(u"id"));
-        if (!id.empty())
+        if (!id.empty()) {
             EXPECT_TRUE(ids.insert(id).second) << "duplicate id " << id;
+        }
         if (element->hasAttribute(u"href"))
             links.push_back(U8(element->getAttribute(u"href")));
         EXPECT_FALSE(element->hasAttribute(u"src")) << U8(element->getTagName());

@@ -142,3 +142,24 @@ TEST_F(FileWalkerTest, StopEndsTheWholeWalkAfterTheFileInHand) {
     // A new walk starts with the flag cleared.
     EXPECT_EQ(Walk(m_root.string(), {u"xsd"}, false), (Files{"b.xsd"}));
 }
+
+// Names that are not UTF-8, in the folder given and in the listing, come back as paths that
+// open the same files.
+TEST(FileWalkerNames, NamesThatAreNotUtf8KeepTheirBytes) {
+    qv::test::TempDir dir;
+    const std::string folder = dir.path().string() + "/d\xFF";
+    qv::test::WriteFileBytes(folder + "/a\xFE.xml", "<x/>");
+    qv::test::WriteFileBytes(folder + "/b.xml", "<x/>");
+    LFileWalkerFolder walker;
+    struct Collector : LFileWalkerCallBack {
+        bool OnFile(const std::u16string& path) override {
+            files.push_back(qv::PathToNative(path));
+            return false;
+        }
+        std::vector<std::string> files;
+    } collector;
+    walker.SetCallBack(&collector);
+    walker.SetFolder(qv::NativeToPath(folder));
+    ASSERT_TRUE(walker.Walk());
+    EXPECT_EQ(collector.files, (std::vector<std::string>{folder + "/a\xFE.xml", folder + "/b.xml"}));
+}

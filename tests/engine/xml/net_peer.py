@@ -14,7 +14,7 @@ import tempfile
 import threading
 
 DOC = b'<?xml version="1.0"?>\n<doc>hello</doc>\n'
-DTD = b'<!ENTITY greet "hello from the dtd">\n'
+DTD = b'<!ELEMENT doc (#PCDATA)>\n<!ENTITY greet "hello from the dtd">\n'
 BIG = b'<?xml version="1.0"?>\n<big>' + b''.join(b'<i>%d</i>' % i for i in range(20000)) + b'</big>\n'
 
 
