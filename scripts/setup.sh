@@ -23,6 +23,8 @@ PACKAGES=(
     # tests and their peers
     googletest libgtest-dev libgmock-dev xvfb xauth libxml2-utils jing xmlsec1 json-schema-test-suite
     python3-jsonschema jq openssl sqlite3
+    # benchmarks (peak memory)
+    time
 )
 
 # One dpkg-query call for all of them: it is slow to start.

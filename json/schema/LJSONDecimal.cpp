@@ -1,5 +1,7 @@
 #include "json/schema/LJSONDecimal.h"
 
+#include <functional>
+
 #include <gmpxx.h>
 
 namespace {
@@ -129,4 +131,11 @@ bool LJSONDecimal::IsMultipleOf(const LJSONDecimal& value, const LJSONDecimal& d
     mpz_ui_pow_ui(scale.get_mpz_t(), 10, static_cast<unsigned long>(-d));
     mpz_class full = m2 * scale;
     return mpz_divisible_p(m1.get_mpz_t(), full.get_mpz_t()) != 0;
+}
+
+std::size_t LJSONDecimal::Hash() const {
+    // The normalised form is unique: no leading or trailing zeros, zero without sign or exponent.
+    std::size_t h = std::hash<std::string>()(m_digits);
+    h ^= std::hash<std::int64_t>()(m_exponent) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return m_negative ? ~h : h;
 }

@@ -27,6 +27,8 @@ public:
     static int Compare(const LJSONDecimal& a, const LJSONDecimal& b);
     // True when value / divisor is an integer; divisor must not be zero.
     static bool IsMultipleOf(const LJSONDecimal& value, const LJSONDecimal& divisor);
+    // Equal values (Compare 0) hash alike, however they are written (1, 1.0, 10e-1).
+    std::size_t Hash() const;
 
 private:
     static int CompareMagnitude(const LJSONDecimal& a, const LJSONDecimal& b);

@@ -15,8 +15,10 @@ std::u16string DecodedName(const std::u16string& name) {
     return DecodeJSONEscapes(name);
 }
 
+// A name given twice names its last member, the value that the schema validator and most
+// parsers keep.
 LJSONNode* FindMember(const LJSONNode* node, const std::u16string& name) {
-    for (std::size_t i = 0; i < node->GetChildCount(); ++i) {
+    for (std::size_t i = node->GetChildCount(); i-- > 0;) {
         LJSONNode* child = node->GetChild(i);
         const std::u16string& written = child->Name();
         if (written.find(u'\\') == std::u16string::npos ? written == name
@@ -66,7 +68,8 @@ LJSONNode* ResolveJSONPointer(LJSONNode* node, std::u16string_view pointer) {
             pointer.substr(at, slash == std::u16string_view::npos ? std::u16string_view::npos : slash - at));
         std::u16string segment;
         std::int32_t index = -1;
-        bool hash = remaining == u"#";
+        // Only a leading "#" stands for the top: further on it is a member's name.
+        bool hash = at == 0 && remaining == u"#";
         PopJSONPointerSegment(remaining, segment, index);
         LJSONNode* found = nullptr;
         if (hash) {

@@ -15,5 +15,6 @@ void GetJSONPointerOfNode(const LJSONNode* node, std::u16string& pointer);
 // The node a pointer names, starting at the given node, or null. The first step of a pointer
 // that begins with "/" is the empty name: from the document node that is the top-level value.
 // A pointer that begins with "#" starts at the top-level value wherever the node is. Digits
-// select an item of an array, or the member of that name of an object.
+// select an item of an array, or the member of that name of an object. A name that an object
+// holds more than once selects its last member (so the pointer of an earlier one leads there).
 LJSONNode* ResolveJSONPointer(LJSONNode* node, std::u16string_view pointer);

@@ -1,11 +1,13 @@
 // Fuzz target over pretty print, whitespace removal, JSON to XML and the node tree. Input: the
 // text as UTF-16 in machine order (so lone surrogates and every code unit reach the lexer).
 // Traps when pretty print loses a character, when a converted document that is called a
-// success is not well-formed XML, or when a node's pointer does not lead back to it.
+// success is not well-formed XML, or when a node's pointer does not lead back to it (or, for a
+// member whose name comes again later, to the last member of that name).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -18,6 +20,7 @@
 #include "json/convert/JSONToTree.h"
 #include "json/convert/JSONToXML.h"
 #include "json/format/JSONFormat.h"
+#include "json/parser/JSONStrings.h"
 #include "json/tree/JSONNodeTree.h"
 
 namespace {
@@ -60,16 +63,40 @@ bool WellFormed(const std::u16string& xml) {
     return !errors.failed;
 }
 
-void CheckPointers(LJSONNode* doc, LJSONNode* node) {
-    if (node != doc) {
+// For each member of an object, the last member of the same name (decoded), or null when
+// it is the last one itself.
+std::vector<LJSONNode*> LaterNamesakes(const LJSONNode* object) {
+    std::vector<LJSONNode*> later(object->GetChildCount(), nullptr);
+    std::unordered_map<std::u16string, LJSONNode*> last;
+    for (std::size_t i = object->GetChildCount(); i-- > 0;) {
+        LJSONNode* child = object->GetChild(i);
+        auto [it, first] = last.emplace(DecodeJSONEscapes(child->Name()), child);
+        if (!first)
+            later[i] = it->second;
+    }
+    return later;
+}
+
+// A node's pointer leads back to it, from the document and with "#" from the node itself. A
+// name given twice names its last member: an earlier one's pointer leads to that member, and
+// below it the round trip cannot hold (shadowed).
+void CheckPointers(LJSONNode* doc, LJSONNode* node, LJSONNode* namesake, bool shadowed) {
+    if (node != doc && !shadowed) {
         std::u16string pointer;
         GetJSONPointerOfNode(node, pointer);
-        if (ResolveJSONPointer(doc, pointer) != node || ResolveJSONPointer(node, u"#" + pointer) != node) {
+        LJSONNode* expected = namesake ? namesake : node;
+        if (ResolveJSONPointer(doc, pointer) != expected ||
+            ResolveJSONPointer(node, u"#" + pointer) != expected) {
             __builtin_trap();
         }
     }
+    std::vector<LJSONNode*> later;
+    if (node->GetNodeKind() == kJSONNodeObject) {
+        later = LaterNamesakes(node);
+    }
     for (std::size_t i = 0; i < node->GetChildCount(); ++i) {
-        CheckPointers(doc, node->GetChild(i));
+        LJSONNode* laterOne = later.empty() ? nullptr : later[i];
+        CheckPointers(doc, node->GetChild(i), laterOne, shadowed || namesake != nullptr);
     }
 }
 
@@ -108,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     }
     if (treeOk) {
-        CheckPointers(tree.get(), tree.get());
+        CheckPointers(tree.get(), tree.get(), nullptr, false);
     }
     return 0;
 }

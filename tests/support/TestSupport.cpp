@@ -150,4 +150,15 @@ std::u16string U16Path(const fs::path& path) {
     return Utf8ToUtf16(path.string());
 }
 
+FuzzReplay ReplayFuzzInputs(std::string_view folder, FuzzTarget target) {
+    FuzzReplay replay;
+    for (const std::string& name : FolderEntries(DataPath(folder))) {
+        const std::string bytes = ReadFileBytes(DataPath(folder) / name);
+        if (target(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) != 0)
+            replay.failed.push_back(name);
+        ++replay.files;
+    }
+    return replay;
+}
+
 } // namespace qv::test

@@ -1,6 +1,8 @@
 // Helpers shared by the tests: fixture paths, temporary folders, whole-file I/O.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -62,6 +64,16 @@ std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
 // Runs check in a child process, as an unprivileged user when the tests run as root (whose
 // rights ignore file modes); returns its exit status (0 when check gave true).
 int RunUnprivileged(const std::function<bool()>& check);
+
+// A libFuzzer target's entry point.
+using FuzzTarget = int (*)(const std::uint8_t* data, std::size_t size);
+struct FuzzReplay {
+    int files = 0;
+    std::vector<std::string> failed; // the files for which the target did not return 0
+};
+// Feeds every file of a fixture folder (below tests/data) to a fuzz target, in name order. A
+// target traps on a finding, which ends the test.
+FuzzReplay ReplayFuzzInputs(std::string_view folder, FuzzTarget target);
 
 // UTF-16 path text for the engine's functions.
 std::u16string U16Path(const std::filesystem::path& path);

@@ -14,6 +14,7 @@
 #include "json/schema/LJSONDecimal.h"
 #include "json/schema/LJSONRegex.h"
 #include "json/schema/LJSONValue.h"
+#include "json/schema/validator/SchemaValues.h"
 
 namespace qv::jsonschema {
 
@@ -91,6 +92,7 @@ struct CompiledSchema {
     std::vector<CompiledSchema*> extends;
 
     LJSONValue enumValue;
+    std::unique_ptr<ValueSet> enumSet; // large enums only
     std::optional<LJSONDecimal> minimum, maximum, multipleOf;
     LJSONValue minimumValue, maximumValue, multipleOfValue;
     bool exclusiveMinimum = false, exclusiveMaximum = false;

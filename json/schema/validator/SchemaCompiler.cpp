@@ -57,6 +57,9 @@ void Enum(CompileContext& c, u16v, const LJSONValue& v) {
     if (!v.IsArray())
         return;
     c.s.enumValue = v;
+    // A few options are compared in turn; many are looked up by hash.
+    if (v.Size() > 8)
+        c.s.enumSet = std::make_unique<ValueSet>(v);
     c.s.Set(kCheckEnum);
 }
 

@@ -190,9 +190,14 @@ void MultipleOf(Check& c) {
 
 void Enum(Check& c) {
     const LJSONValue& options = c.s.enumValue;
-    for (std::uint32_t i = 0; i < options.Size(); ++i)
-        if (ValuesEqual(options.Item(i), c.inst))
+    if (c.s.enumSet) {
+        if (c.s.enumSet->Contains(c.inst))
             return;
+    } else {
+        for (std::uint32_t i = 0; i < options.Size(); ++i)
+            if (ValuesEqual(options.Item(i), c.inst))
+                return;
+    }
     auto m = c.Message(u"enum", SchemaText::Enum,
                        {SerializeJSONValue(c.inst, kArgLimit), SerializeJSONValue(options, kArgLimit)});
     m.arguments.push_back(ArgValue(u"value", c.inst));

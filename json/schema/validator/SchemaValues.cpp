@@ -1,6 +1,6 @@
 #include "json/schema/validator/SchemaValues.h"
 
-#include <unordered_map>
+#include <algorithm>
 
 #include "json/parser/LJSON_ANTLR_ImplBase.h"
 #include "json/schema/LJSONDecimal.h"
@@ -106,45 +106,50 @@ bool ValuesEqual(const LJSONValue& a, const LJSONValue& b) {
     }
 }
 
-std::size_t ValueHash(const LJSONValue& v) {
-    std::hash<u16v> hs;
+namespace {
+
+std::uint64_t Mix(std::uint64_t x) {
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+using HashedItems = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
+
+HashedItems SortedHashes(const LJSONValue& array) {
+    HashedItems items;
+    items.reserve(array.Size());
+    for (std::uint32_t i = 0; i < array.Size(); ++i)
+        items.emplace_back(ValueHash(array.Item(i)), i);
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+} // namespace
+
+std::uint64_t ValueHash(const LJSONValue& v) {
     switch (v.Type()) {
     case LJSONType::Null:
-        return 0x9e37;
+        return 0x6e756c6c;
     case LJSONType::Boolean:
-        return v.BoolValue() ? 3 : 5;
+        return v.BoolValue() ? 0x74727565 : 0x66616c73;
     case LJSONType::Integer:
-    case LJSONType::Number: {
-        // Significant digits and exponent: strip sign, dot, exponent and zeros in one pass.
-        std::string_view t = v.NumberText();
-        std::string digits;
-        bool neg = !t.empty() && t[0] == '-';
-        for (char c : t) {
-            if (c == 'e' || c == 'E')
-                break;
-            if (c >= '0' && c <= '9')
-                digits += c;
-        }
-        std::size_t a = digits.find_first_not_of('0');
-        if (a == std::string::npos)
-            return 7;
-        std::size_t b = digits.find_last_not_of('0');
-        // The exponent is left out: equal values share a digit string, that is enough.
-        return std::hash<std::string_view>()(std::string_view(digits).substr(a, b - a + 1)) ^
-               (neg ? 0x55 : 0);
-    }
+    case LJSONType::Number:
+        return Mix(LJSONDecimal::FromText(v.NumberText()).Hash());
     case LJSONType::String:
-        return hs(v.StringValue());
+        return Mix(std::hash<u16v>()(v.StringValue()));
     case LJSONType::Array: {
-        std::size_t h = 0x1234 + v.Size();
-        for (std::uint32_t i = 0; i < v.Size() && i < 16; ++i)
-            h = h * 31 + ValueHash(v.Item(i));
+        std::uint64_t h = Mix(0xa77a4 + v.Size());
+        for (std::uint32_t i = 0; i < v.Size(); ++i)
+            h = Mix(h ^ ValueHash(v.Item(i)));
         return h;
     }
     case LJSONType::Object: {
-        std::size_t h = 0x4321 + v.Size();
+        // A sum of the members' hashes: the same for any member order.
+        std::uint64_t h = Mix(0x0b1ec7 + v.Size());
         for (std::uint32_t i = 0; i < v.Size(); ++i)
-            h += hs(v.MemberName(i)); // order does not matter
+            h += Mix(std::hash<u16v>()(v.MemberName(i)) * 31 + ValueHash(v.MemberValue(i)));
         return h;
     }
     }
@@ -153,8 +158,6 @@ std::size_t ValueHash(const LJSONValue& v) {
 
 bool AllUnique(const LJSONValue& arr) {
     std::uint32_t n = arr.Size();
-    if (n < 2)
-        return true;
     if (n <= 8) {
         for (std::uint32_t i = 0; i < n; ++i)
             for (std::uint32_t j = i + 1; j < n; ++j)
@@ -162,18 +165,24 @@ bool AllUnique(const LJSONValue& arr) {
                     return false;
         return true;
     }
-    std::unordered_multimap<std::size_t, std::uint32_t> seen;
-    seen.reserve(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        LJSONValue v = arr.Item(i);
-        std::size_t h = ValueHash(v);
-        auto range = seen.equal_range(h);
-        for (auto it = range.first; it != range.second; ++it)
-            if (ValuesEqual(arr.Item(it->second), v))
+    // Only items of the same hash can be equal.
+    HashedItems items = SortedHashes(arr);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        for (std::size_t j = i + 1; j < items.size() && items[j].first == items[i].first; ++j)
+            if (ValuesEqual(arr.Item(items[i].second), arr.Item(items[j].second)))
                 return false;
-        seen.emplace(h, i);
-    }
     return true;
+}
+
+ValueSet::ValueSet(const LJSONValue& array) : m_array(array), m_sorted(SortedHashes(array)) {}
+
+bool ValueSet::Contains(const LJSONValue& value) const {
+    std::uint64_t h = ValueHash(value);
+    auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), std::make_pair(h, std::uint32_t(0)));
+    for (; it != m_sorted.end() && it->first == h; ++it)
+        if (ValuesEqual(m_array.Item(it->second), value))
+            return true;
+    return false;
 }
 
 std::int64_t IntValue(const LJSONValue& v) {

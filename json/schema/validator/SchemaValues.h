@@ -40,10 +40,22 @@ void AppendPointerName(u16& pointer, u16v name);
 void AppendPointerIndex(u16& pointer, std::uint32_t index);
 
 bool ValuesEqual(const LJSONValue& a, const LJSONValue& b);
-// A hash that agrees with ValuesEqual.
-std::size_t ValueHash(const LJSONValue& value);
-// No two items of the array are equal.
+// A hash of the value's canonical form (numbers normalised, members by name, items in order), so
+// equal values hash alike.
+std::uint64_t ValueHash(const LJSONValue& value);
+// No two items of the array are equal: near linear through the hashes.
 bool AllUnique(const LJSONValue& array);
+
+// The items of an array, looked up by value through their hashes (large enums).
+class ValueSet {
+public:
+    explicit ValueSet(const LJSONValue& array);
+    bool Contains(const LJSONValue& value) const;
+
+private:
+    LJSONValue m_array;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> m_sorted; // hash, item
+};
 
 // The value of an integer's text, clamped to the 64-bit range.
 std::int64_t IntValue(const LJSONValue& value);

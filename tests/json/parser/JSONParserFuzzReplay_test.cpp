@@ -1,21 +1,14 @@
+// Replays the parser fuzz target's kept inputs (tests/data/json/fuzz) in every build.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <string>
 
 #include "tests/support/TestSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 TEST(JSONParserFuzz, ReplaysKeptInputs) {
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(qv::test::DataPath("json/fuzz"))) {
-        std::string bytes = qv::test::ReadFileBytes(entry.path());
-        EXPECT_EQ(LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                  0)
-            << entry.path();
-        ++count;
-    }
-    EXPECT_GT(count, 0);
+    const qv::test::FuzzReplay replay = qv::test::ReplayFuzzInputs("json/fuzz", LLVMFuzzerTestOneInput);
+    EXPECT_GT(replay.files, 0);
+    EXPECT_TRUE(replay.failed.empty()) << replay.failed.front();
 }

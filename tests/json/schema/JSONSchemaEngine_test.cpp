@@ -6,6 +6,7 @@
 #include "platform/FileUrl.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
+#include "json/convert/JSONToTree.h"
 #include "json/parser/JSONParser.h"
 #include "json/schema/LJSONDecimal.h"
 #include "json/schema/LJSONRegex.h"
@@ -14,6 +15,7 @@
 #include "json/schema/LJSONSchemaURI.h"
 #include "json/schema/LJSONSchemaValidator.h"
 #include "json/schema/LJSONValueBuilder.h"
+#include "json/tree/JSONNodeTree.h"
 
 using qv::U16;
 using qv::U8;
@@ -387,4 +389,84 @@ TEST(JSONSchemaReport, CheckSchemaReportsEverySubSchema) {
         "2 [] [/items/0/minItems] value has incorrect type (found string, expected one of [\"integer\"])\n"
         "1 [] [/properties/a] the following keywords are unknown and will be ignored: [\"x-note\"]\n"
         "2 [] [/properties/a/type] unknown primitive type \"int\"\n");
+}
+
+// enum and uniqueItems compare values, not texts: numbers by value however written, objects
+// without regard to member order. Nine or more options (or items) go through the hashes, fewer
+// are compared in turn: every case runs both ways.
+TEST(JSONSchemaReport, EnumAndUniqueItemsCompareValues) {
+    const std::string padding = R"("p0","p1","p2","p3","p4","p5","p6","p7","p8")";
+    struct Case {
+        const char* options; // the enum's options, and the items beside the padding for uniqueItems
+        const char* instance;
+        bool inEnum;
+    } cases[] = {
+        {R"(1, 2.5, 1e3)", "1.0", true},
+        {R"(1, 2.5, 1e3)", "1000", true},
+        {R"(1, 2.5, 1e3)", "25e-1", true},
+        {R"(1, 2.5, 1e3)", "2.05", false},
+        {R"(-0, 7)", "0", true},
+        {R"(1e400, 3)", "10e399", true},
+        {R"(1e400, 3)", "1e399", false},
+        {R"(1, 2)", "true", false},
+        {R"(1, 2)", "\"1\"", false},
+        {R"({"a": 1, "b": [1, {"c": null}]})", R"({"b": [1.0, {"c": null}], "a": 1})", true},
+        {R"({"a": 1, "b": 2})", R"({"a": 1, "b": 2, "c": 3})", false},
+        {R"({"a": 1, "b": 2})", R"({"a": 2, "b": 1})", false},
+        {R"([1, 2])", "[2, 1]", false},
+        {R"([[1, 2], 3])", "[[1.0, 2], 3]", true},
+        {R"("a")", "\"A\"", false},
+    };
+    for (const auto& c : cases) {
+        for (bool hashed : {false, true}) {
+            const std::string options = hashed ? padding + ", " + c.options : std::string(c.options);
+            SCOPED_TRACE(std::string(c.instance) + " in [" + options + "]");
+            EXPECT_EQ(Validate("{\"enum\": [" + options + "]}", c.instance).report.IsSuccess(), c.inEnum);
+            // The same value twice in an array is a duplicate.
+            Outcome run = Validate(R"({"uniqueItems": true})", "[" + options + ", " + c.instance + "]");
+            EXPECT_EQ(run.report.IsSuccess(), !c.inEnum) << Dump(run.records);
+        }
+    }
+}
+
+// Large enums and arrays stay near linear; the syntax check sees a duplicate written another way.
+TEST(JSONSchemaReport, LargeEnumsAndUniqueArrays) {
+    const int n = 30000;
+    std::string numbers, objects;
+    for (int i = 0; i < n; ++i) {
+        numbers += (i ? "," : "") + std::to_string(i) + (i % 2 ? ".50" : "");
+        objects +=
+            std::string(i ? "," : "") + "{\"id\":" + std::to_string(i) + ",\"tags\":[\"x\"],\"on\":true}";
+    }
+    const std::string schema = "{\"enum\":[" + numbers + "]}";
+    EXPECT_TRUE(Validate(schema, "29999.5").report.IsSuccess());
+    EXPECT_FALSE(Validate(schema, "29999").report.IsSuccess());
+    Outcome run = Validate("{\"enum\":[" + numbers + ",1.5e0]}", "1");
+    ASSERT_FALSE(run.records.empty());
+    EXPECT_EQ(U8(run.records[0].description), "elements in the array are not unique");
+
+    const std::string unique = R"({"type":"array","uniqueItems":true})";
+    EXPECT_TRUE(Validate(unique, "[" + objects + "]").report.IsSuccess());
+    run = Validate(unique, "[" + objects + ",{\"on\":true,\"tags\":[\"x\"],\"id\":0.0}]");
+    ASSERT_EQ(run.records.size(), 1u) << Dump(run.records);
+    EXPECT_EQ(U8(run.records[0].description), "array must not contain duplicate elements");
+}
+
+// A name given twice: the validator judges the last member, and the pointer of its record leads
+// to that member in the node tree.
+TEST(JSONSchemaReport, DuplicateNamesAreJudgedByTheirLastMember) {
+    const std::string schema = R"({"properties":{"a":{"type":"string"}}})";
+    EXPECT_TRUE(Validate(schema, R"({"a": 5, "a": "x"})").report.IsSuccess());
+    const std::string instance = R"({"a": "x", "b": 0, "a": 5})";
+    Outcome run = Validate(schema, instance);
+    ASSERT_EQ(run.records.size(), 1u) << Dump(run.records);
+    EXPECT_EQ(U8(run.records[0].instancePointer), "/a");
+    bool ok = false;
+    auto tree = ParseJSONToTree(U16(instance), true, ok);
+    ASSERT_TRUE(tree && ok);
+    LJSONNode* judged = ResolveJSONPointer(tree.get(), run.records[0].instancePointer);
+    ASSERT_NE(judged, nullptr);
+    std::u16string value;
+    judged->GetValue(value);
+    EXPECT_EQ(value, u"5");
 }

@@ -134,7 +134,7 @@ TEST(JSONNodeTree, ErrorsAndStrictNumbers) {
 
 TEST(JSONNodeTree, PointersBothWays) {
     auto tree = Parse(uR"({"a": [10, {"b": [true]}], "x/y": {"~": 1, "": {"": 2}}, "0": "zero",
-                         "e\u0041": 3, "q\"": [[4]]})");
+                         "e\u0041": 3, "q\"": [[4]], "#": {"#": 5}})");
     LJSONNode* doc = tree.get();
     struct Known {
         const char16_t* pointer;
@@ -142,7 +142,7 @@ TEST(JSONNodeTree, PointersBothWays) {
     };
     const Known known[] = {
         {u"/a/0", u"10"}, {u"/a/1/b/0", u"true"}, {u"/x~1y/~0", u"1"}, {u"/x~1y//", u"2"},
-        {u"/0", u"zero"}, {u"/eA", u"3"},         {u"/q\"/0/0", u"4"},
+        {u"/0", u"zero"}, {u"/eA", u"3"},         {u"/q\"/0/0", u"4"}, {u"/#/#", u"5"},
     };
     for (const Known& k : known) {
         SCOPED_TRACE(qv::U8(k.pointer));
@@ -180,6 +180,25 @@ TEST(JSONNodeTree, PointersBothWays) {
     // "#" needs a document with exactly one top-level value.
     auto lone = LJSONNode::CreateNode(kJSONNodeObject);
     EXPECT_EQ(ResolveJSONPointer(lone.get(), u"#/a"), nullptr);
+}
+
+// A name given twice names its last member, as the schema validator judges it: the pointer of
+// an earlier member leads there too.
+TEST(JSONNodeTree, ADuplicateNameNamesItsLastMember) {
+    auto tree = Parse(uR"({"a": {"d": [1]}, "b": 2, "\u0061": {"e": 3}})");
+    LJSONNode* doc = tree.get();
+    LJSONNode* top = doc->GetChild(0);
+    LJSONNode* first = top->GetChild(0);
+    LJSONNode* last = top->GetChild(2);
+    EXPECT_EQ(ResolveJSONPointer(doc, u"/a"), last);
+    EXPECT_EQ(ResolveJSONPointer(first, u"#/a/e"), last->GetChild(0));
+    EXPECT_EQ(ResolveJSONPointer(doc, u"/a/d"), nullptr);
+    std::u16string pointer;
+    GetJSONPointerOfNode(first, pointer);
+    EXPECT_EQ(pointer, u"/a");
+    EXPECT_EQ(ResolveJSONPointer(doc, pointer), last);
+    // FindChild keeps its own rule: the first child of that name as written.
+    EXPECT_EQ(top->FindChild(u"a"), first);
 }
 
 class CountingBox : public LGridBoxDataAccessorEvents {
