@@ -1,9 +1,15 @@
-// qv-task [--base DIR] [--output-folder DIR] [--output-name NAME] [--counter N] TASKFILE [INPUT...]:
+// qv-task [--base DIR] [--output-folder DIR] [--output-name NAME] [--counter N]
+//         [--hmac-pass-file FILE] [--method URI] [-o OUTPUT] TASKFILE [INPUT...]:
 // builds the task that TASKFILE's task element names by its type, reads its parameters, gives it
 // Saxon (and the program folder's schema documentation stylesheet) and runs it once per input
 // (the input document, or the schema to document), or once as the file says without inputs.
 // Prints "ok: <output>" or "failed: <message>" per run. Exit 0 when every run succeeded, 1 when
 // any failed, 2 on bad usage or when the file names no task this program can build.
+// Signing ("dsigsign") and verifying ("dsigverify") take the certificate the task names from the
+// user's certificate list by its title (case ignored), as the console tool does, or an HMAC key
+// from the password file (--method: the signing method, as the desktop's HMAC fields give it).
+// A signature verification prints "PASS: <file>" or "FAIL: <file>[: message]", then each record
+// as "  <kind>\t<xpath>\t<text>"; it passes when every signature is valid.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,6 +19,10 @@
 #include <xercesc/dom/DOMNodeList.hpp>
 
 #include "engine/dom/DOMDocuments.h"
+#include "engine/dsig/LCertificatesCollection.h"
+#include "engine/dsig/LDSIGPlatform.h"
+#include "engine/dsig/LDSIGSignTask.h"
+#include "engine/dsig/LDSIGVerifyTask.h"
 #include "engine/java/LJavaRuntime.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/tasks/LTaskElementFactory.h"
@@ -30,8 +40,8 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: qv-task [--base DIR] [--output-folder DIR] [--output-name NAME] [--counter N] "
-                 "TASKFILE [INPUT...]\n");
+                 "usage: qv-task [--base DIR] [--output-folder DIR] [--output-name NAME] [--counter N]\n"
+                 "               [--hmac-pass-file FILE] [--method URI] [-o OUTPUT] TASKFILE [INPUT...]\n");
     return 2;
 }
 
@@ -51,10 +61,101 @@ std::string OneLine(std::u16string text) {
     return qv::U8(text);
 }
 
+const char* KindName(int type) {
+    switch (type) {
+    case 2:
+        return "error";
+    case 1:
+        return "warning";
+    case 3:
+        return "info";
+    default:
+        return "note";
+    }
+}
+
+struct SignatureOptions {
+    std::string passwordFile;
+    std::string method;
+    std::string output;
+};
+
+// Runs a signing or verification task over the inputs; the signature library starts once.
+int RunSignatureTask(LTaskElement& task, const std::vector<std::u16string>& inputs,
+                     const SignatureOptions& options) {
+    auto* sign = dynamic_cast<LDSIGSignTask*>(&task);
+    auto* verify = dynamic_cast<LDSIGVerifyTask*>(&task);
+    LDSIGPlatform::Scope library;
+    if (!library.ok()) {
+        std::fprintf(stderr, "qv-task: %s\n", OneLine(library.error()).c_str());
+        return 2;
+    }
+    std::u16string message;
+    LSecretText password;
+    if (!options.passwordFile.empty() &&
+        !ReadPasswordFile(qv::U16(options.passwordFile), password, message)) {
+        std::printf("failed: %s\n", OneLine(message).c_str());
+        return 1;
+    }
+    const std::u16string& name = sign ? sign->m_certificateName : verify->m_certificateName;
+    LCertificateHandle certificate;
+    if (!name.empty()) {
+        LCertificatesCollection list;
+        LoadCertificateList(list);
+        const LCertificateID* entry = list.FindByTitle(name);
+        certificate = entry ? entry->GetCertificateContext() : nullptr;
+        if (!certificate) {
+            std::printf("failed: %s\n", entry ? ("The certificate " + qv::U8(name) + " is not in its store " +
+                                                 qv::U8(entry->m_Store) + ".")
+                                                    .c_str()
+                                              : ("No certificate is titled " + qv::U8(name) + ".").c_str());
+            return 1;
+        }
+    }
+    const std::u16string passwordText = qv::U16(std::string_view(password.data(), password.size()));
+    int status = 0;
+    for (const auto& input : inputs) {
+        if (sign) {
+            sign->m_certificate = certificate.get();
+            sign->m_password = passwordText;
+            if (!options.method.empty())
+                sign->m_signatureMethod = qv::U16(options.method);
+            sign->m_input = input;
+            sign->m_output = qv::U16(options.output);
+            if (sign->Run()) {
+                std::printf("ok: %s\n", qv::U8(sign->m_writtenOutput).c_str());
+            } else {
+                std::printf("failed: %s\n", OneLine(sign->m_message).c_str());
+                status = 1;
+            }
+            continue;
+        }
+        verify->m_certificate = certificate.get();
+        verify->m_password = passwordText;
+        verify->m_input = input;
+        verify->m_results.Reset();
+        verify->m_xmlInfo.Reset();
+        verify->m_message.clear();
+        const bool ran = verify->Run();
+        const bool passed = ran && verify->m_results.Passed();
+        std::u16string summary = input;
+        if (!ran && !verify->m_message.empty() && verify->m_results.GetRecords().empty())
+            summary += u": " + verify->m_message;
+        std::printf("%s: %s\n", passed ? "PASS" : "FAIL", OneLine(summary).c_str());
+        for (const auto& record : verify->m_results.GetRecords())
+            std::printf("  %s\t%s\t%s\n", KindName(record->m_type), OneLine(record->m_xpath).c_str(),
+                        OneLine(record->m_description).c_str());
+        if (!passed)
+            status = 1;
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::string base, outputFolder, outputName, taskFile;
+    SignatureOptions signatureOptions;
     int counter = 0;
     std::vector<std::u16string> inputs;
     for (int i = 1; i < argc; ++i) {
@@ -67,6 +168,12 @@ int main(int argc, char** argv) {
             outputName = argv[++i];
         else if (arg == "--counter" && i + 1 < argc)
             counter = std::atoi(argv[++i]);
+        else if (arg == "--hmac-pass-file" && i + 1 < argc)
+            signatureOptions.passwordFile = argv[++i];
+        else if (arg == "--method" && i + 1 < argc)
+            signatureOptions.method = argv[++i];
+        else if (arg == "-o" && i + 1 < argc)
+            signatureOptions.output = argv[++i];
         else if (arg.size() > 1 && arg[0] == '-')
             return Usage();
         else if (taskFile.empty())
@@ -83,6 +190,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     RegisterEngineTaskElements();
+    RegisterDSIGTaskElements();
     std::u16string error;
     LDOMDocumentPtr document = LoadDOMDocument(qv::U16(taskFile), error);
     if (!document) {
@@ -98,6 +206,11 @@ int main(int argc, char** argv) {
     }
     task->Read(element);
     task->SetBaseFolder(qv::U16(base).c_str());
+    if (task->GetType() == kTaskDSIGSign || task->GetType() == kTaskDSIGVerify) {
+        if (inputs.empty())
+            return Usage();
+        return RunSignatureTask(*task, inputs, signatureOptions);
+    }
 
     bool explicitUsed = false, tooOld = false;
     if (ResolveJavaRuntime(u"", explicitUsed, tooOld))

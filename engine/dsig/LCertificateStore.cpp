@@ -272,11 +272,22 @@ bool LCertificateStore::StoreFiles(X509* certificate, const std::string* pkcs12,
             return false;
         }
     }
-    if (pkcs12 && !IsFile(m_folder + stem + ".p12") &&
-        !WriteNewFile(m_folder, stem + ".p12", *pkcs12, exists, reason) && !exists) {
-        message =
-            qv::FillTemplate(u"Unable to write %s: %s.", {qv::Utf8ToUtf16(m_folder + stem + ".p12"), reason});
-        return false;
+    if (pkcs12) {
+        const std::string p12 = m_folder + stem + ".p12";
+        if (!IsFile(p12) && !WriteNewFile(m_folder, stem + ".p12", *pkcs12, exists, reason) && !exists) {
+            message = qv::FillTemplate(u"Unable to write %s: %s.", {qv::Utf8ToUtf16(p12), reason});
+            return false;
+        }
+        // The key is stored already, perhaps under another password: that file stays, and the
+        // caller must not take the new file's password for it.
+        std::string stored;
+        if (ReadSmallFile(p12, stored, reason) && stored != *pkcs12) {
+            message =
+                qv::FillTemplate(u"The store %s holds the private key of this certificate already (%s); "
+                                 u"remove that file first to replace it.",
+                                 {m_name, qv::Utf8ToUtf16(p12)});
+            return false;
+        }
     }
     imported = Load(stem + ".pem");
     if (!imported) {

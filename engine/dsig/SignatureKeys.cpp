@@ -1,5 +1,12 @@
 #include "engine/dsig/SignatureKeys.h"
 
+#include <cstring>
+#include <vector>
+
+#include <openssl/core_names.h>
+#include <openssl/dsa.h>
+#include <openssl/ec.h>
+
 #include <xsec/enc/OpenSSL/OpenSSLCryptoKeyDSA.hpp>
 #include <xsec/enc/OpenSSL/OpenSSLCryptoKeyEC.hpp>
 #include <xsec/enc/OpenSSL/OpenSSLCryptoKeyRSA.hpp>
@@ -41,6 +48,102 @@ constexpr OidRow kOidTable[] = {
 std::u16string CryptoExceptionText(const XSECCryptoException& e) {
     return qv::Utf8ToUtf16(e.getMsg() ? e.getMsg() : "") + u":\n" + TakeErrorText();
 }
+
+// Signs a digest with key and writes r and s, each padded to width bytes, in Base64: the XML
+// Signature form of DSA and ECDSA signature values. The library's own DSA signing leaves r and s
+// unpadded, so about one signature in 128 came out a byte short and could not be verified.
+unsigned int SignRawBase64(EVP_PKEY* key, const unsigned char* hash, unsigned int hashLength,
+                           std::size_t width, char* out, unsigned int outLength, bool ecdsa) {
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(EVP_PKEY_CTX_new(key, nullptr),
+                                                                        EVP_PKEY_CTX_free);
+    std::size_t derLength = 0;
+    if (!context || EVP_PKEY_sign_init(context.get()) <= 0 ||
+        EVP_PKEY_sign(context.get(), nullptr, &derLength, hash, hashLength) <= 0)
+        throw XSECCryptoException(XSECCryptoException::DSAError, "Error signing data");
+    std::vector<unsigned char> der(derLength);
+    if (EVP_PKEY_sign(context.get(), der.data(), &derLength, hash, hashLength) <= 0)
+        throw XSECCryptoException(XSECCryptoException::DSAError, "Error signing data");
+    const unsigned char* p = der.data();
+    const BIGNUM* r = nullptr;
+    const BIGNUM* s = nullptr;
+    std::vector<unsigned char> raw(2 * width);
+    bool ok = false;
+    if (ecdsa) {
+        ECDSA_SIG* sig = d2i_ECDSA_SIG(nullptr, &p, static_cast<long>(derLength));
+        if (sig) {
+            ECDSA_SIG_get0(sig, &r, &s);
+            ok = BN_bn2binpad(r, raw.data(), static_cast<int>(width)) >= 0 &&
+                 BN_bn2binpad(s, raw.data() + width, static_cast<int>(width)) >= 0;
+            ECDSA_SIG_free(sig);
+        }
+    } else {
+        DSA_SIG* sig = d2i_DSA_SIG(nullptr, &p, static_cast<long>(derLength));
+        if (sig) {
+            DSA_SIG_get0(sig, &r, &s);
+            ok = BN_bn2binpad(r, raw.data(), static_cast<int>(width)) >= 0 &&
+                 BN_bn2binpad(s, raw.data() + width, static_cast<int>(width)) >= 0;
+            DSA_SIG_free(sig);
+        }
+    }
+    if (!ok)
+        throw XSECCryptoException(XSECCryptoException::DSAError, "Error converting signature to raw buffer");
+    std::string encoded(4 * ((raw.size() + 2) / 3) + 1, '\0');
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()), raw.data(),
+                                  static_cast<int>(raw.size()));
+    if (n <= 0 || static_cast<unsigned int>(n) >= outLength)
+        throw XSECCryptoException(XSECCryptoException::DSAError, "Error base64 encoding signature");
+    std::memcpy(out, encoded.data(), static_cast<std::size_t>(n));
+    out[n] = '\0';
+    return static_cast<unsigned int>(n);
+}
+
+// The size in bytes of a key's q (DSA) or group order (EC).
+std::size_t SignatureHalfWidth(EVP_PKEY* key, bool ecdsa) {
+    BIGNUM* order = nullptr;
+    if (ecdsa) {
+        char group[80] = {};
+        std::size_t length = 0;
+        if (!EVP_PKEY_get_utf8_string_param(key, OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group, &length))
+            return 0;
+        EC_GROUP* curve = EC_GROUP_new_by_curve_name(OBJ_txt2nid(group));
+        std::size_t width = curve ? (static_cast<std::size_t>(EC_GROUP_order_bits(curve)) + 7) / 8 : 0;
+        EC_GROUP_free(curve);
+        return width;
+    }
+    if (!EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_FFC_Q, &order) || !order)
+        return 0;
+    const std::size_t width = static_cast<std::size_t>(BN_num_bytes(order));
+    BN_free(order);
+    return width;
+}
+
+class LDSAKey : public OpenSSLCryptoKeyDSA {
+public:
+    explicit LDSAKey(EVP_PKEY* key) : OpenSSLCryptoKeyDSA(key), m_key(Share(key)) {}
+    unsigned int signBase64Signature(unsigned char* hash, unsigned int hashLength, char* out,
+                                     unsigned int outLength) const override {
+        return SignRawBase64(m_key.get(), hash, hashLength, SignatureHalfWidth(m_key.get(), false), out,
+                             outLength, false);
+    }
+    XSECCryptoKey* clone() const override { return new LDSAKey(m_key.get()); }
+
+private:
+    PKeyPtr m_key;
+};
+
+class LECKey : public OpenSSLCryptoKeyEC {
+public:
+    explicit LECKey(EVP_PKEY* key) : OpenSSLCryptoKeyEC(key), m_key(Share(key)) {}
+    unsigned int signBase64SignatureDSA(unsigned char* hash, unsigned int hashLength, char* out,
+                                        unsigned int outLength) const override {
+        return SignRawBase64(m_key.get(), hash, hashLength, SignatureHalfWidth(m_key.get(), true), out,
+                             outLength, true);
+    }
+    XSECCryptoKey* clone() const override { return new LECKey(m_key.get()); }
+
+private:
+    PKeyPtr m_key;
+};
 
 } // namespace
 
@@ -156,14 +259,21 @@ std::unique_ptr<XSECCryptoKey> CreateSigningKey(std::u16string_view method, EVP_
             vowel ? u"An %s key cannot sign with %s." : u"A %s key cannot sign with %s.", {name, method});
         return nullptr;
     }
+    if (family == SignatureFamily::Dsa && SignatureHalfWidth(key, false) != 20) {
+        // The library reads DSA signature values of 2 x 20 bytes only.
+        message = qv::FillTemplate(
+            u"DSA keys sign here only with a 160-bit q (DSA-1024); this key's q has %s bits.",
+            {qv::Utf8ToUtf16(std::to_string(8 * SignatureHalfWidth(key, false)))});
+        return nullptr;
+    }
     try {
         switch (family) {
         case SignatureFamily::Rsa:
             return std::make_unique<OpenSSLCryptoKeyRSA>(key);
         case SignatureFamily::Dsa:
-            return std::make_unique<OpenSSLCryptoKeyDSA>(key);
+            return std::make_unique<LDSAKey>(key);
         default:
-            return std::make_unique<OpenSSLCryptoKeyEC>(key);
+            return std::make_unique<LECKey>(key);
         }
     } catch (const XSECCryptoException& e) {
         message = CryptoExceptionText(e);

@@ -270,10 +270,14 @@ TEST_F(CertificateTest, ImportNeverReplacesAStoredFile) {
     struct stat before {};
     ASSERT_EQ(stat(first->m_privateKeyFile.c_str(), &before), 0);
     const std::string bytes = ReadFileBytes(first->m_privateKeyFile);
-    // The same certificate again, from another PKCS#12 file with another password.
-    LCertificateHandle second = Import("legacy.p12", "legacy-secret");
-    ASSERT_TRUE(second);
-    EXPECT_EQ(second->m_privateKeyFile, first->m_privateKeyFile);
+    // The same file again is simply there; the same key from another PKCS#12 file (another
+    // password) is refused, and the stored file stays.
+    LCertificateHandle again = Import("rsa.p12", "rsa-secret");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->m_privateKeyFile, first->m_privateKeyFile);
+    const std::string message = U8(ImportError("legacy.p12", "legacy-secret"));
+    EXPECT_NE(message.find("holds the private key of this certificate already"), std::string::npos)
+        << message;
     struct stat after {};
     ASSERT_EQ(stat(first->m_privateKeyFile.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);

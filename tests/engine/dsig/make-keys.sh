@@ -25,10 +25,18 @@ ossl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out ec.key
 ossl req -new -utf8 -key ec.key -subj "/O=Quorvin Tests/CN=Élodie EC signer" -out ec.csr
 ossl x509 -req -in ec.csr -CA ca.pem -CAkey ca.key -set_serial 7 -days 3650 -sha256 -extfile leaf.ext -out ec.pem
 
-ossl genpkey -genparam -algorithm DSA -pkeyopt dsa_paramgen_bits:2048 -pkeyopt dsa_paramgen_q_bits:256 -out dsa-param.pem
+# The signature library reads DSA signatures of 160-bit q only (DSA-1024).
+ossl genpkey -genparam -algorithm DSA -pkeyopt dsa_paramgen_bits:1024 -pkeyopt dsa_paramgen_q_bits:160 -out dsa-param.pem
 ossl genpkey -paramfile dsa-param.pem -out dsa.key
 ossl req -new -key dsa.key -subj "/O=Quorvin Tests/CN=DSA signer" -out dsa.csr
 ossl x509 -req -in dsa.csr -CA ca.pem -CAkey ca.key -set_serial 8 -days 3650 -sha256 -extfile leaf.ext -out dsa.pem
+
+# The RSA key again, under a certificate signed with MD5.
+ossl x509 -req -in rsa.csr -CA ca.pem -CAkey ca.key -set_serial 9 -days 3650 -md5 -out rsa-md5.pem
+
+# A DSA key with a 256-bit q, which the signature library cannot use.
+ossl genpkey -genparam -algorithm DSA -pkeyopt dsa_paramgen_bits:2048 -pkeyopt dsa_paramgen_q_bits:256 -out dsa2048-param.pem
+ossl genpkey -paramfile dsa2048-param.pem -out dsa2048.key
 
 for k in rsa ec dsa; do
     ossl pkcs12 -export -inkey $k.key -in $k.pem -name "$k signer" -passout pass:$k-secret -out $k.p12
@@ -49,5 +57,5 @@ for c in ca rsa ec dsa; do
     fi
     echo "$ski" | tr a-f A-F > $c.keyid
 done
-rm -f ./*.csr dsa-param.pem
+rm -f ./*.csr dsa-param.pem dsa2048-param.pem
 touch stamp
