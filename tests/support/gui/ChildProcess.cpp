@@ -82,6 +82,22 @@ long long CpuTicks(pid_t pid) {
     return utime + stime;
 }
 
+// True when a thread of the process is running, waiting for a processor or waiting on the
+// disk: a program starved on a loaded machine uses no processor time, yet is not idle.
+bool AnyThreadBusy(pid_t pid) {
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& entry : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t close = text.rfind(')');
+        if (close != std::string::npos && close + 2 < text.size() &&
+            (text[close + 2] == 'R' || text[close + 2] == 'D'))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool ChildProcess::WaitUntilIdle(std::chrono::milliseconds timeout) {
@@ -92,7 +108,7 @@ bool ChildProcess::WaitUntilIdle(std::chrono::milliseconds timeout) {
         if (m_exit || WaitForExit(std::chrono::milliseconds(0)))
             return false;
         const long long ticks = CpuTicks(m_pid);
-        quiet = ticks >= 0 && ticks == last ? quiet + 1 : 0;
+        quiet = ticks >= 0 && ticks == last && !AnyThreadBusy(m_pid) ? quiet + 1 : 0;
         if (quiet >= 3)
             return true;
         last = ticks;

@@ -25,8 +25,9 @@ public:
     bool started() const { return m_pid > 0; }
     pid_t pid() const { return m_pid; }
     bool Signal(int signal);
-    // Waits until the program has used no processor time for a moment (its start-up, the Java
-    // VM's included, is over); false when it did not settle in time or ended.
+    // Waits until the program has used no processor time for a moment and none of its threads
+    // runs or waits on the disk (its start-up, the Java VM's included, is over); false when it
+    // did not settle in time or ended.
     bool WaitUntilIdle(std::chrono::milliseconds timeout);
     // The exit code (128 + the signal when a signal ended it), or none when it still runs after
     // the timeout.
