@@ -13,6 +13,7 @@
 #include "engine/util/PathUtils.h"
 #include "engine/util/TextFiles.h"
 #include "engine/xml/LDOMLSSerializerImpl.h"
+#include "engine/xml/LGuardedDOMParser.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "engine/xml/XercesMessages.h"
 #include "platform/Utf.h"
@@ -54,7 +55,7 @@ bool LXMLCatalog::LoadCatalogFile(const std::u16string& path, EntryList& list) {
     if (!LSImplementation())
         return false;
     try {
-        XercesDOMParser parser;
+        LGuardedDOMParser parser;
         // The library's base handler throws at the first fatal error: a broken file is a
         // failed load, not a partial list.
         HandlerBase stopAtFatalError;

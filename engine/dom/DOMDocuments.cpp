@@ -2,6 +2,7 @@
 
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/sax/HandlerBase.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
@@ -42,6 +43,15 @@ LDOMDocumentPtr ParseTaggedDocument(std::u16string_view text,
             parser.parse(source);
             document.reset(parser.adoptDocument());
             results->m_done = true;
+        } catch (const SAXParseException& e) {
+            // The handler ended a parse whose records were full: they say why.
+            if (results->GetSAXErrorHandler().Stopped()) {
+                document.reset(parser.adoptDocument());
+                results->m_done = true;
+            } else {
+                results->m_generalMessage = FormatXercesMessage(
+                    u"Error during parsing.\nSAX Exception message is:\n %s\n", {XStr(e.getMessage())});
+            }
         } catch (const OutOfMemoryException&) {
             results->m_generalMessage = FormatXercesMessage(
                 u"Error during parsing.\nXML Exception message is:\n %s\n", {u"OutOfMemory"});
@@ -54,6 +64,7 @@ LDOMDocumentPtr ParseTaggedDocument(std::u16string_view text,
         } catch (...) {
             results->m_generalMessage = u"Unexpected exception during parsing.\n";
         }
+        results->GetSAXErrorHandler().Finish();
         if (!results->m_done)
             document.reset();
     } catch (...) {
@@ -68,7 +79,7 @@ LDOMDocumentPtr LoadDOMDocument(std::u16string_view path, std::u16string& errorT
     const std::u16string pathText(path);
     LDOMDocumentPtr document;
     try {
-        XercesDOMParser parser;
+        LGuardedDOMParser parser;
         // The library's base handler throws at the first fatal error, so a broken file fails
         // instead of giving a partial document.
         HandlerBase stopAtFatalError;

@@ -9,7 +9,7 @@
 using namespace xercesc;
 
 LTaggingDOMParser::LTaggingDOMParser(LNodePositionMap* map, XMLGrammarPool* pool)
-    : XercesDOMParser(nullptr, XMLPlatformUtils::fgMemoryManager, pool), m_map(map) {}
+    : LGuardedDOMParser(nullptr, XMLPlatformUtils::fgMemoryManager, pool), m_map(map) {}
 
 void LTaggingDOMParser::CurrentPlace(std::int32_t& line, std::int32_t& column, std::int64_t& offset) const {
     const Locator* locator = getScanner()->getLocator();
@@ -22,7 +22,7 @@ void LTaggingDOMParser::CurrentPlace(std::int32_t& line, std::int32_t& column, s
 void LTaggingDOMParser::startElement(const XMLElementDecl& elemDecl, const unsigned int urlId,
                                      const XMLCh* const elemPrefix, const RefVectorOf<XMLAttr>& attrList,
                                      const XMLSize_t attrCount, const bool isEmpty, const bool isRoot) {
-    XercesDOMParser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
+    LGuardedDOMParser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
     // An empty element has been ended (and recorded) inside the base call already.
     if (!m_map || isEmpty || !getCurrentNode())
         return;
@@ -35,7 +35,7 @@ void LTaggingDOMParser::endElement(const XMLElementDecl& elemDecl, const unsigne
                                    const bool isRoot, const XMLCh* const elemPrefix) {
     // The element being ended is the current parent (the current node may be its last child).
     const DOMNode* ended = fCurrentParent;
-    XercesDOMParser::endElement(elemDecl, urlId, isRoot, elemPrefix);
+    LGuardedDOMParser::endElement(elemDecl, urlId, isRoot, elemPrefix);
     if (!m_map || !ended)
         return;
     auto& record = (*m_map)[ended];

@@ -1,11 +1,11 @@
 // A DOM parser that records, for every element, where its start tag and end tag end in the text.
 #pragma once
 
-#include <xercesc/parsers/XercesDOMParser.hpp>
+#include "engine/xml/LGuardedDOMParser.h"
 
 #include "engine/dom/LNodePosition.h"
 
-class LTaggingDOMParser : public xercesc::XercesDOMParser {
+class LTaggingDOMParser : public LGuardedDOMParser {
 public:
     // map may be null: then nothing is recorded.
     explicit LTaggingDOMParser(LNodePositionMap* map, xercesc::XMLGrammarPool* pool = nullptr);

@@ -5,10 +5,22 @@
 
 #include "engine/results/LValidateResults.h"
 #include "engine/validation/LXercesValidateResult.h"
+#include "engine/validation/SAXQuorvinErrorHandler.h"
 
 using namespace xercesc;
 
 bool DOMQuorvinErrorHandler::handleError(const DOMError& domError) {
+    // As many records as the parser's handler keeps; then one that says the rest was cut.
+    if (m_owner->GetCount() >= SAXQuorvinErrorHandler::kMaxRecords) {
+        if (!m_stopped) {
+            m_stopped = true;
+            auto note = std::make_unique<LXercesValidateResult>();
+            note->m_type = kResultMessage;
+            note->SetDescription(SAXQuorvinErrorHandler::kStoppedText);
+            m_owner->AddResult(std::move(note));
+        }
+        return false;
+    }
     auto record = std::make_unique<LXercesValidateResult>();
     switch (domError.getSeverity()) {
     case DOMError::DOM_SEVERITY_WARNING:

@@ -9,9 +9,10 @@ class DOMQuorvinErrorHandler : public xercesc::DOMErrorHandler {
 public:
     explicit DOMQuorvinErrorHandler(LValidateResults* owner) : m_owner(owner) {}
 
-    // Always true: processing goes on.
+    // True (processing goes on) until the owner holds as many records as a parse may keep.
     bool handleError(const xercesc::DOMError& domError) override;
 
 private:
     LValidateResults* m_owner;
+    bool m_stopped = false;
 };

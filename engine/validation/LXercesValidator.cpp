@@ -4,14 +4,14 @@
 #include <chrono>
 #include <vector>
 
+#include <unistd.h>
+
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/dom/DOMImplementationRegistry.hpp>
 #include <xercesc/framework/XMLGrammarPoolImpl.hpp>
 #include <xercesc/framework/XMLPScanToken.hpp>
 #include <xercesc/framework/XMLSchemaDescription.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
@@ -22,8 +22,11 @@
 #include "engine/validation/LXercesValidateResult.h"
 #include "engine/validation/URIGrammarDescription.h"
 #include "engine/xml/LFileInputSource.h"
+#include "engine/xml/LGuardedDOMParser.h"
+#include "engine/xml/LGuardedSAXParser.h"
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LXMLInfo.h"
+#include "engine/xml/LXercesFileMgr.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "engine/xml/LXercesValidationInputSource.h"
 #include "engine/xml/ScanXMLInfo.h"
@@ -42,6 +45,19 @@ struct LXercesFailureTexts {
 };
 
 namespace {
+
+// Why a local file cannot be read, in the system's words; empty when it can, and for a URL
+// (the parser fetches it and reports a failure itself). Opened without blocking: a FIFO or a
+// device is no file to read a schema from.
+std::u16string UnreadableFileReason(const std::u16string& path) {
+    if (path.find(u"://") != std::u16string::npos)
+        return {};
+    std::u16string reason;
+    const int fd = LXercesFileMgr::OpenForReading(path, true, reason);
+    if (fd >= 0)
+        ::close(fd);
+    return reason;
+}
 
 // Arms the memory manager's deadline for one operation.
 class DeadlineScope {
@@ -89,19 +105,21 @@ LXercesValidator::RunGuarded(const LXercesFailureTexts& texts, const LValidateIt
                              LXercesValidateResults& results, bool ownParsers, Parse&& parse) {
     // The deadline ends before a resource failure is reported: the report reads why it ended.
     bool outOfResources = false;
+    SAXQuorvinErrorHandler& handler = results.GetSAXErrorHandler();
     {
         DeadlineScope deadline(*m_memory, item.m_timeout);
         try {
             parse();
+            handler.Finish();
             return ParseEnd::Returned;
         } catch (const OutOfMemoryException&) {
             outOfResources = true;
         } catch (const XMLException& e) {
             results.m_generalMessage = FailureMessage(texts.xmlException, item.m_path, e.getMessage());
         } catch (const SAXParseException& e) {
-            // Our own handler stopped a fatal error that kept repeating: it is recorded, and the
-            // parse ended there as it would have at the end of the document.
-            if (results.GetSAXErrorHandler().StoppedOnRepeat()) {
+            // Our own handler ended the parse (records full, or an error that kept repeating):
+            // the records say everything, and the verdict stands as at the end of the document.
+            if (handler.Stopped()) {
                 results.m_done = true;
                 return ParseEnd::Returned;
             }
@@ -114,6 +132,7 @@ LXercesValidator::RunGuarded(const LXercesFailureTexts& texts, const LValidateIt
             results.m_generalMessage = FormatXercesMessage(kUnexpectedException, {item.m_path});
         }
     }
+    handler.Finish();
     if (!outOfResources)
         return ParseEnd::Threw;
     ReportResourceFailure(results, item.m_path);
@@ -151,9 +170,9 @@ bool LXercesValidator::Init(LXMLCatalog* catalog, LDocumentLoader* loader, bool 
             CreatePool();
         m_domImplementation = DOMImplementationRegistry::getDOMImplementation(u"LS");
         if (!m_domParser)
-            m_domParser = std::make_unique<XercesDOMParser>(nullptr, m_memory.get(), m_pool.get());
+            m_domParser = std::make_unique<LGuardedDOMParser>(nullptr, m_memory.get(), m_pool.get());
         if (!m_saxParser)
-            m_saxParser = std::make_unique<SAXParser>(nullptr, m_memory.get(), m_pool.get());
+            m_saxParser = std::make_unique<LGuardedSAXParser>(nullptr, m_memory.get(), m_pool.get());
         ApplyParserSettings();
         // Always installed: besides the loader and the catalog it maps the validator's own
         // location tokens back to paths.
@@ -424,6 +443,15 @@ void LXercesValidator::ValidateSAX(LValidateItem& item, LXercesValidateResults& 
         // A relative schema path is the caller's (relative to the working folder); the parser
         // would read it relative to the document.
         const std::u16string schemaPath = qv::AbsolutePath(item.m_externalSchema);
+        // The caller asked for this schema: without it the parser would quietly fall back on
+        // the document's own references and call the document valid.
+        if (const std::u16string reason = UnreadableFileReason(schemaPath); !reason.empty()) {
+            results.m_done = false;
+            results.m_generalMessage =
+                u"Unable to read the schema file " + schemaPath + u"\nReason: " + reason;
+            parser.setErrorHandler(nullptr);
+            return;
+        }
         LXMLInfo schemaInfo;
         const bool schemaScanned = ScanXMLInfo(nullptr, schemaPath, schemaInfo, nullptr, true);
         const std::u16string& targetNamespace = schemaInfo.m_targetNamespace;
@@ -504,9 +532,11 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormed(LValid
     auto results = std::make_unique<LXercesValidateResults>();
     results->m_path = item.m_path;
     results->m_wellFormedCheck = true;
-    std::unique_ptr<SAX2XMLReader> reader;
+    // A SAX1 parser with the settings of a non-validating SAX2 reader: it hears of every start
+    // tag (the nesting limit) at no cost beyond that, and tells where the parse is.
+    std::unique_ptr<LGuardedSAXParser> reader;
     try {
-        reader.reset(XMLReaderFactory::createXMLReader(m_memory.get()));
+        reader = std::make_unique<LGuardedSAXParser>(nullptr, m_memory.get());
     } catch (...) {
     }
     if (!reader)
@@ -514,13 +544,14 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormed(LValid
     results->GetSAXErrorHandler().SetLimit(item.m_resultLimit);
     // The reader is the check's own: a failure leaves the validator's parsers as they were.
     RunGuarded(kWellFormedTexts, item, *results, false, [&] {
-        reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
-        reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
-        reader->setFeature(XMLUni::fgXercesLoadSchema, false);
-        reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
-        reader->setFeature(XMLUni::fgXercesContinueAfterFatalError, true);
+        reader->setValidationScheme(SAXParser::Val_Never);
+        reader->setDoNamespaces(true);
+        reader->setDoSchema(false);
+        reader->setLoadSchema(false);
+        reader->setLoadExternalDTD(false);
+        reader->setExitOnFirstFatalError(false);
         reader->setErrorHandler(&results->GetSAXErrorHandler());
-        LXercesPlatform::ConfigureForOutsideInput(*reader);
+        reader->setSecurityManager(LXercesPlatform::GetSecurityManager());
         if (m_textSource) {
             LXercesValidationInputSource source(*m_textSource, item.m_path);
             reader->parse(source);
@@ -529,7 +560,9 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormed(LValid
         }
         results->m_done = true;
     });
-    results->m_wellFormed = results->m_done && results->GetCount() == 0;
+    // Well-formed: no error and no fatal error. Warnings (a second declaration of an attribute)
+    // stay in the records but decide nothing.
+    results->m_wellFormed = results->m_done && results->GetErrorCount() == 0;
     return results;
 }
 
@@ -537,13 +570,13 @@ Grammar* LXercesValidator::LoadGrammar(LValidateItem& item, LXercesValidateResul
                                        bool useOwnParser) {
     if (!results)
         return nullptr;
-    std::unique_ptr<SAXParser> fresh;
+    std::unique_ptr<LGuardedSAXParser> fresh;
     SAXParser* parser = m_saxParser.get();
     if (!useOwnParser || !parser) {
         if (useOwnParser)
             return nullptr;
         try {
-            fresh = std::make_unique<SAXParser>(nullptr, m_memory.get());
+            fresh = std::make_unique<LGuardedSAXParser>(nullptr, m_memory.get());
         } catch (...) {
             return nullptr;
         }

@@ -7,6 +7,7 @@
 #include "engine/results/LValidateResults.h"
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LXercesValidateResult.h"
+#include "engine/xml/XercesMessages.h"
 #include "platform/AbsolutePath.h"
 #include "platform/Utf.h"
 
@@ -28,6 +29,10 @@ std::u16string FileKey(std::u16string_view id) {
     return key;
 }
 
+std::u16string Text(const XMLCh* text) {
+    return text ? std::u16string(text) : std::u16string();
+}
+
 } // namespace
 
 void SAXQuorvinErrorHandler::warning(const SAXParseException& exc) {
@@ -36,32 +41,62 @@ void SAXQuorvinErrorHandler::warning(const SAXParseException& exc) {
 void SAXQuorvinErrorHandler::error(const SAXParseException& exc) {
     AddError(kResultError, exc);
 }
+
 void SAXQuorvinErrorHandler::fatalError(const SAXParseException& exc) {
-    const std::u16string entity = exc.getSystemId() ? exc.getSystemId() : u"";
-    const std::u16string message = exc.getMessage() ? exc.getMessage() : u"";
-    if (m_fatalRepeats > 0 && exc.getLineNumber() == m_lastFatalLine &&
-        exc.getColumnNumber() == m_lastFatalColumn && entity == m_lastFatalEntity &&
-        message == m_lastFatalMessage) {
-        // The same error at the same place a third time: the parser is not getting anywhere.
-        if (++m_fatalRepeats >= 3) {
-            m_stoppedOnRepeat = true;
-            throw exc;
+    const XMLCh* message = exc.getMessage() ? exc.getMessage() : u"";
+    const XMLCh* entity = exc.getSystemId() ? exc.getSystemId() : u"";
+    if (m_inRun && m_runMessage == message && m_runEntity == entity) {
+        if (exc.getLineNumber() == m_runLine && exc.getColumnNumber() == m_runColumn) {
+            // The same error at the same place a third time: the parser is not getting anywhere.
+            if (++m_samePlaceRepeats >= 3)
+                Stop(exc, false);
+            return;
         }
-    } else {
-        m_fatalRepeats = 1;
-        m_lastFatalLine = exc.getLineNumber();
-        m_lastFatalColumn = exc.getColumnNumber();
-        m_lastFatalEntity = entity;
-        m_lastFatalMessage = message;
+        // The same error at the next place: one more of the run, which one record stands for.
+        m_samePlaceRepeats = 1;
+        m_runLine = exc.getLineNumber();
+        m_runColumn = exc.getColumnNumber();
+        if (++m_runRepeats >= kMaxRecords)
+            Stop(exc, true);
+        return;
     }
     AddError(3, exc);
+    m_inRun = true;
+    m_runMessage = message;
+    m_runEntity = entity;
+    m_runLine = exc.getLineNumber();
+    m_runColumn = exc.getColumnNumber();
+    m_samePlaceRepeats = 1;
 }
 
 void SAXQuorvinErrorHandler::AddError(std::int32_t type, const SAXParseException& exc) {
-    if (m_limit > 0 && m_owner->GetCount() >= static_cast<std::uint32_t>(m_limit))
+    Finish();
+    const std::int32_t resultType = type == kResultWarning ? kResultWarning : kResultError;
+    const bool isError = resultType == kResultError;
+    const std::uint32_t count = m_owner->GetCount();
+    const bool atLimit = m_limit > 0 && count >= static_cast<std::uint32_t>(m_limit);
+    const bool atCap = count >= kMaxRecords;
+    if (atLimit || atCap) {
+        // The verdict needs one error: the first is kept even past the limits.
+        if (isError && m_owner->GetErrorCount() == 0)
+            m_runRecord = Record(resultType, exc, Text(exc.getMessage()));
+        // Nothing further can change the verdict: the parse ends here.
+        if (m_owner->GetErrorCount() > 0)
+            Stop(exc, atCap);
+        // Only warnings so far: the parse goes on for the errors that may follow.
+        if (atCap && !m_warningsDropped) {
+            m_warningsDropped = true;
+            Record(kResultMessage, exc, kWarningsDroppedText);
+        }
         return;
+    }
+    m_runRecord = Record(resultType, exc, Text(exc.getMessage()));
+}
+
+LValidateResult* SAXQuorvinErrorHandler::Record(std::int32_t type, const SAXParseException& exc,
+                                                const std::u16string& description) {
     auto record = std::make_unique<LXercesValidateResult>();
-    record->m_type = type == kResultWarning ? kResultWarning : kResultError;
+    record->m_type = type;
     record->m_line = static_cast<std::uint32_t>(exc.getLineNumber());
     record->m_column = static_cast<std::uint32_t>(exc.getColumnNumber());
     if (m_fileKey.empty() && !m_owner->m_path.empty())
@@ -69,6 +104,31 @@ void SAXQuorvinErrorHandler::AddError(std::int32_t type, const SAXParseException
     const XMLCh* systemId = exc.getSystemId();
     if (systemId && *systemId && FileKey(systemId) != m_fileKey)
         record->m_file = systemId;
-    record->SetDescription(exc.getMessage());
+    record->SetDescription(description);
+    LValidateResult* stored = record.get();
     m_owner->AddResult(std::move(record));
+    return stored;
+}
+
+void SAXQuorvinErrorHandler::Finish() {
+    if (m_runRecord && m_runRepeats > 0) {
+        // The run's record says how often the error came and where it came last.
+        m_runRecord->m_description +=
+            FormatXercesMessage(u" (%s more times in a row, the last at line %s, column %s)",
+                                {DecimalText(static_cast<long long>(m_runRepeats)),
+                                 DecimalText(static_cast<long long>(m_runLine)),
+                                 DecimalText(static_cast<long long>(m_runColumn))});
+    }
+    m_inRun = false;
+    m_runRecord = nullptr;
+    m_runRepeats = 0;
+    m_samePlaceRepeats = 0;
+}
+
+void SAXQuorvinErrorHandler::Stop(const SAXParseException& exc, bool withNote) {
+    Finish();
+    if (withNote)
+        Record(kResultMessage, exc, kStoppedText);
+    m_stopped = true;
+    throw exc;
 }

@@ -17,6 +17,8 @@ std::u16string Text(const XMLCh* text) {
 LSAXParser::LSAXParser() : SAX2XMLReaderImpl(XMLPlatformUtils::fgMemoryManager, nullptr) {
     LXercesPlatform::ConfigureForOutsideInput(*this);
     SAX2XMLReaderImpl::setDTDHandler(&m_dtdHandler);
+    m_depthGuard.AttachTo(*this);
+    installAdvDocHandler(&m_depthGuard);
 }
 
 void LSAXParser::setDTDHandler(DTDHandler* const handler) {

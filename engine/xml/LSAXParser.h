@@ -7,6 +7,8 @@
 #include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
 #include <xercesc/sax/DTDHandler.hpp>
 
+#include "engine/xml/LNestingDepthGuard.h"
+
 class LSAXParser : public XERCES_CPP_NAMESPACE::SAX2XMLReaderImpl {
 public:
     LSAXParser();
@@ -54,5 +56,6 @@ private:
         }
     };
     ForwardingDTDHandler m_dtdHandler;
+    LNestingDepthGuard m_depthGuard;
     XERCES_CPP_NAMESPACE::DTDHandler* m_callerDTDHandler = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include <malloc.h>
+
 #include <xercesc/dom/DOMConfiguration.hpp>
 #include <xercesc/dom/DOMLSParser.hpp>
 #include <xercesc/parsers/AbstractDOMParser.hpp>
@@ -27,6 +29,12 @@ int g_initCount = 0;
 bool LXercesPlatform::Initialize(std::u16string* errorText) {
     std::lock_guard lock(g_mutex);
     if (g_initCount == 0) {
+        // Every entity the parser expands gets a reader of some 170 KB, freed at its end. With
+        // the C library's adaptive thresholds each one went to the kernel and back (brk or mmap,
+        // then trim): a document of a few thousand entity references took 12 s instead of 0.7.
+        // Blocks below 4 MB come from the heap, which keeps up to 16 MB it no longer needs.
+        mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
         try {
             XMLPlatformUtils::Initialize();
             // Local files keep the bytes of their names, and only regular files are read as

@@ -3,11 +3,13 @@
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include "engine/xml/LDOMLSSerializerImpl.h"
+#include "engine/xml/LGuardedDOMParser.h"
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LXMLInfo.h"
 #include "engine/xml/LXercesPlatform.h"
@@ -35,9 +37,9 @@ std::u16string DeclarationOf(const LXMLInfo& info) {
 
 std::unique_ptr<LXercesValidateResults> PrettyPrintXML(std::u16string_view text, std::u16string& result,
                                                        std::u16string& errorText) {
-    std::unique_ptr<XercesDOMParser> parser;
+    std::unique_ptr<LGuardedDOMParser> parser;
     try {
-        parser = std::make_unique<XercesDOMParser>();
+        parser = std::make_unique<LGuardedDOMParser>();
     } catch (...) {
         return nullptr;
     }
@@ -59,6 +61,11 @@ std::unique_ptr<LXercesValidateResults> PrettyPrintXML(std::u16string_view text,
 
         try {
             parser->parse(source);
+        } catch (const SAXParseException& e) {
+            // The handler ends a parse whose records are full: they say why.
+            if (!results->GetSAXErrorHandler().Stopped())
+                errorText = FormatXercesMessage(u"Error during parsing.\nSAX Exception message is:\n %s\n",
+                                                {XStr(e.getMessage())});
         } catch (const OutOfMemoryException&) {
             errorText = FormatXercesMessage(u"Error during parsing.\nXML Exception message is:\n %s\n",
                                             {u"OutOfMemory"});
@@ -71,6 +78,7 @@ std::unique_ptr<LXercesValidateResults> PrettyPrintXML(std::u16string_view text,
             errorText = u"Unexpected exception during parsing.\n";
         }
 
+        results->GetSAXErrorHandler().Finish();
         DOMDocument* document = parser->getDocument();
         if (document && errorText.empty() && results->GetErrorCount() == 0) {
             document->normalize();

@@ -132,6 +132,20 @@ const ToolCase kCases[] = {
      "Line: 4, Col: 20 : invalid character encountered\n"
      "\n",
      ""},
+    // A schema given with -s that cannot be read: the file is not validated (the document's own
+    // schema would have answered for it), and the line says which schema and why.
+    {"UnreadableExternalSchema",
+     {"-v", "-s", "missing.xsd", "docs/book-nonamespace.xml"},
+     255,
+     "docs/book-nonamespace.xml: Unable to read the schema file {cwd}/missing.xsd\n"
+     "Reason: No such file or directory\n",
+     ""},
+    {"ExternalSchemaThatIsAFolder",
+     {"-v", "-verbose", "-s", "xsd", "docs/book-nonamespace.xml"},
+     255,
+     "docs/book-nonamespace.xml: Unable to read the schema file {cwd}/xsd\n"
+     "Reason: not a regular file: a folder\n",
+     ""},
     // A check that could not run shows why.
     {"SchemaThatCannotServeTheDocument",
      {"-v", "-s", "catalog/order.xsd", "docs/book-nonamespace.xml"},
@@ -167,6 +181,15 @@ const ToolCase kCases[] = {
      "Line: 3, Col: 12 : expected end of tag 'to'\n"
      "\n",
      ""},
+    // A warning (an attribute declared twice: the first declaration binds) is no well-formedness
+    // error; it stays in the verbose list.
+    {"WarningOnlyIsWellFormed",
+     {"-wf", "-verbose", "warning.xml"},
+     0,
+     "warning.xml: well-formed\n"
+     "Line: 2, Col: 74 : attribute 'a' has already been declared for element 'r'\n"
+     "\n",
+     ""},
     // A file that cannot be read is not well-formed.
     {"WellFormedCheckOfMissingFile",
      {"-wf", "-verbose", "missing.xml"},
@@ -176,14 +199,12 @@ const ToolCase kCases[] = {
      "\n",
      ""},
 
-    // Entity expansion is bounded: a "billion laughs" document ends quickly with an error.
+    // Entity expansion is bounded: a "billion laughs" document ends quickly with an error, told
+    // once however often the parser meets the limit.
     {"EntityBombIsNotWellFormed",
      {"-wf", "-verbose", "laughs.xml"},
      255,
      "laughs.xml: failed\n"
-     "Line: 14, Col: 13 : parser has encountered more than '50000' entity expansions in the document; this "
-     "is the "
-     "limit imposed by the application\n"
      "Line: 14, Col: 13 : parser has encountered more than '50000' entity expansions in the document; this "
      "is the "
      "limit imposed by the application\n"

@@ -76,11 +76,11 @@ const Case kCases[] = {
      .expectedVerdict = false,
      .oracle = Oracle::WellFormed,
      .minRecords = 2},
-    // A warning alone makes a document not well-formed here; xmllint has no such rule.
+    // A warning is no well-formedness error; it stays in the records.
     {.name = "warning only",
      .file = "wf-warning.xml",
      .mode = Mode::WellFormed,
-     .expectedVerdict = false,
+     .oracle = Oracle::WellFormed,
      .minRecords = 1},
     {.name = "warning and fatal error",
      .file = "wf-warning-and-fatal.xml",

@@ -1,0 +1,99 @@
+#include "engine/xml/LNestingDepthGuard.h"
+
+#include <algorithm>
+
+#include <xercesc/framework/XMLAttr.hpp>
+#include <xercesc/framework/XMLErrorCodes.hpp>
+#include <xercesc/framework/XMLErrorReporter.hpp>
+#include <xercesc/framework/XMLValidator.hpp>
+#include <xercesc/internal/ElemStack.hpp>
+#include <xercesc/internal/ReaderMgr.hpp>
+#include <xercesc/internal/XMLScanner.hpp>
+#include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
+#include <xercesc/sax/Locator.hpp>
+#include <xercesc/util/XMLString.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+using namespace xercesc;
+
+namespace {
+
+// The scanner keeps its element stack to itself (and its subclasses); this names the member.
+struct ScannerElements : XMLScanner {
+    using XMLScanner::fElemStack;
+};
+// A validator knows the scanner it serves, but says so to its subclasses only.
+struct ValidatorScanner : XMLValidator {
+    using XMLValidator::getScanner;
+};
+
+} // namespace
+
+void LNestingDepthGuard::AttachScanner(XMLScanner* scanner) {
+    m_elements = scanner ? &(scanner->*(&ScannerElements::fElemStack)) : nullptr;
+}
+
+void LNestingDepthGuard::NotePrefixes(const RefVectorOf<XMLAttr>& attributes, XMLSize_t count) {
+    for (XMLSize_t i = 0; i < count && m_prefixes.size() <= kMaxAnchoredPrefixes; ++i) {
+        const XMLAttr* attribute = attributes.elementAt(i);
+        const XMLCh* prefix = attribute->getPrefix();
+        // xmlns:p binds p; a plain xmlns binds the default namespace, which is always restated.
+        if (!prefix || !XMLString::equals(prefix, XMLUni::fgXMLNSString))
+            continue;
+        const std::u16string name = attribute->getName();
+        if (std::find(m_prefixes.begin(), m_prefixes.end(), name) == m_prefixes.end())
+            m_prefixes.push_back(name);
+    }
+}
+
+void LNestingDepthGuard::AttachTo(SAX2XMLReaderImpl& reader) {
+    XMLScanner* scanner = nullptr;
+    if (XMLValidator* validator = reader.getValidator()) {
+        XMLScanner* (XMLValidator::*scannerOf)() = &ValidatorScanner::getScanner;
+        scanner = (validator->*scannerOf)();
+    }
+    Attach(&reader, scanner ? scanner->getLocator() : nullptr);
+    AttachScanner(scanner);
+}
+
+void LNestingDepthGuard::Anchor() {
+    // A document that binds many prefixes keeps the library's own lookup.
+    if (m_prefixes.size() > kMaxAnchoredPrefixes)
+        return;
+    // Each lookup stops at the previous restatement at the latest, kAnchorEvery levels up.
+    bool unknown = false;
+    m_elements->addPrefix(u"", m_elements->mapPrefixToURI(u"", unknown));
+    for (const std::u16string& prefix : m_prefixes) {
+        const unsigned int uri = m_elements->mapPrefixToURI(prefix.c_str(), unknown);
+        if (!unknown)
+            m_elements->addPrefix(prefix.c_str(), uri);
+    }
+}
+
+void LNestingDepthGuard::Refuse() {
+    if (m_reporter) {
+        const XMLCh* systemId = nullptr;
+        const XMLCh* publicId = nullptr;
+        XMLFileLoc line = 0;
+        XMLFileLoc column = 0;
+        // The scanner's locator is its reader manager: its last external entity gives the place
+        // in the file, as the scanner's own errors do (an internal entity has no place of its own).
+        if (const auto* readers = dynamic_cast<const ReaderMgr*>(m_locator)) {
+            ReaderMgr::LastExtEntityInfo info;
+            readers->getLastExtEntityInfo(info);
+            systemId = info.systemId;
+            publicId = info.publicId;
+            line = info.lineNumber;
+            column = info.colNumber;
+        } else if (m_locator) {
+            systemId = m_locator->getSystemId();
+            publicId = m_locator->getPublicId();
+            line = m_locator->getLineNumber();
+            column = m_locator->getColumnNumber();
+        }
+        m_reporter->error(XMLErrs::ExpectedEndOfTagX, XMLUni::fgXMLErrDomain, XMLErrorReporter::ErrType_Fatal,
+                          kMessage, systemId, publicId, line, column);
+    }
+    // The scanner ends the parse quietly on this, as on its own first fatal error.
+    throw XMLErrs::ExpectedEndOfTagX;
+}
