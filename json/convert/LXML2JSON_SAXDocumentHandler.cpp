@@ -1,12 +1,11 @@
 #include "json/convert/LXML2JSON_SAXDocumentHandler.h"
 
-#include <cstdio>
-
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/Attributes.hpp>
 
 #include "engine/util/LMemChunkBuffer.h"
 #include "engine/xml/LXMLInfoSAXDocumentHandler.h"
+#include "json/schema/LJSONValue.h"
 
 XERCES_CPP_NAMESPACE_USE
 
@@ -38,43 +37,6 @@ std::unique_ptr<LXML2JSONNode> NewNode(std::int32_t kind) {
 }
 
 } // namespace
-
-void AppendJSONEscaped(std::u16string_view text, std::u16string& out) {
-    for (const char16_t c : text) {
-        switch (c) {
-        case u'\\':
-            out += u"\\\\";
-            break;
-        case u'"':
-            out += u"\\\"";
-            break;
-        case u'\b':
-            out += u"\\b";
-            break;
-        case u'\f':
-            out += u"\\f";
-            break;
-        case u'\r':
-            out += u"\\r";
-            break;
-        case u'\n':
-            out += u"\\n";
-            break;
-        case u'\t':
-            out += u"\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                char code[8];
-                std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(c));
-                for (const char* p = code; *p; ++p)
-                    out += static_cast<char16_t>(*p);
-            } else {
-                out += c;
-            }
-        }
-    }
-}
 
 bool IsJSONNumberText(std::u16string_view text) {
     std::size_t i = 0;

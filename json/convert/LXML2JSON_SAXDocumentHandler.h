@@ -75,7 +75,5 @@ private:
     const LXML2JSONOptions* m_options;
 };
 
-// The body of a JSON string: backslash and quote escaped, control characters as escapes.
-void AppendJSONEscaped(std::u16string_view text, std::u16string& out);
 // Whether the text is a number in the JSON grammar.
 bool IsJSONNumberText(std::u16string_view text);

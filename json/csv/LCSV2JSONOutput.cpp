@@ -1,9 +1,8 @@
 #include "json/csv/LCSV2JSONOutput.h"
 
-#include <cstdio>
-
 #include "engine/util/LMemChunkBuffer.h"
 #include "json/csv/LCSVReader.h"
+#include "json/schema/LJSONValue.h"
 
 namespace {
 
@@ -19,43 +18,12 @@ void AppendQuoted(std::u16string_view field, std::u16string& out) {
 } // namespace
 
 void EscapeCSVFieldForJSON(std::u16string_view field, std::u16string& out) {
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        const char16_t c = field[i];
-        switch (c) {
-        case u'"':
-            if (i + 1 < field.size() && field[i + 1] == u'"')
-                ++i;
-            out += u"\\\"";
-            break;
-        case u'\\':
-            out += u"\\\\";
-            break;
-        case u'\b':
-            out += u"\\b";
-            break;
-        case u'\f':
-            out += u"\\f";
-            break;
-        case u'\r':
-            out += u"\\r";
-            break;
-        case u'\n':
-            out += u"\\n";
-            break;
-        case u'\t':
-            out += u"\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                char code[8];
-                std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(c));
-                for (const char* p = code; *p; ++p)
-                    out += static_cast<char16_t>(*p);
-            } else {
-                out += c;
-            }
-        }
+    // A doubled quote stands for one.
+    for (std::size_t pair; (pair = field.find(u"\"\"")) != std::u16string_view::npos;) {
+        AppendJSONEscaped(field.substr(0, pair + 1), out);
+        field.remove_prefix(pair + 2);
     }
+    AppendJSONEscaped(field, out);
 }
 
 void LCSV2JSONOutput::Flush(std::u16string& pending, LMemChunkBuffer* output, bool all) {

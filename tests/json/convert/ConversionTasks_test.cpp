@@ -76,6 +76,7 @@ TEST_F(ConversionTasks, XMLToJSONFailures) {
     WriteFileBytes(m_dir / "in.xml", "<r>1</r>");
     WriteFileBytes(m_dir / "bad.xml", "<r><a></r>");
     WriteFileBytes(m_dir / "existing.json", "keep");
+    fs::create_symlink("in.xml", m_dir / "link.json");
     struct Case {
         const char* label;
         std::u16string input;
@@ -94,6 +95,12 @@ TEST_F(ConversionTasks, XMLToJSONFailures) {
         {"output is the input",
          Path("in.xml"),
          U16Path(m_dir / "." / "in.xml"),
+         true,
+         {"error: Path to input document is equal to output path."},
+         false},
+        {"output is a link to the input",
+         Path("in.xml"),
+         Path("link.json"),
          true,
          {"error: Path to input document is equal to output path."},
          false},
