@@ -254,6 +254,8 @@ LEmbeddedTask::~LEmbeddedTask() {
 }
 
 void LEmbeddedTask::Read(const DOMElement* unit) {
+    if (!unit)
+        return;
     if (m_task) {
         m_task->Read(unit);
         return;
@@ -271,14 +273,22 @@ void LEmbeddedTask::Read(const DOMElement* unit) {
     m_kept = kept;
 }
 
-void LEmbeddedTask::Write(DOMDocument* document, DOMElement* unit) const {
-    if (m_task) {
-        // The task names its own type, which is the unit's.
-        m_task->Write(document, unit);
-        return;
+DOMElement* LEmbeddedTask::AppendTo(DOMDocument* document, DOMElement* unit) const {
+    if (!unit)
+        return nullptr;
+    try {
+        if (m_task) {
+            // The task names its own type, which is the unit's.
+            m_task->Write(document, unit);
+        } else if (m_kept && m_kept->getDocumentElement()) {
+            unit->appendChild(document->importNode(m_kept->getDocumentElement(), true));
+        }
+        return unit;
+    } catch (const DOMException&) {
+    } catch (const XMLException&) {
     }
-    if (m_kept && m_kept->getDocumentElement())
-        unit->appendChild(document->importNode(m_kept->getDocumentElement(), true));
+    unit->release();
+    return nullptr;
 }
 
 // LDSIGSignBatchUnit, LDSIGVerifyBatchUnit
@@ -287,44 +297,22 @@ LDSIGSignBatchUnit::LDSIGSignBatchUnit() : m_task(kTaskDSIGSign) {}
 
 bool LDSIGSignBatchUnit::Read(const DOMElement* element) {
     const bool read = LOutputBatchUnit::Read(element);
-    if (element)
-        m_task.Read(element);
+    m_task.Read(element);
     return read;
 }
 
 DOMElement* LDSIGSignBatchUnit::Write(DOMDocument* document) const {
-    DOMElement* element = LOutputBatchUnit::Write(document);
-    if (!element)
-        return nullptr;
-    try {
-        m_task.Write(document, element);
-        return element;
-    } catch (const DOMException&) {
-    } catch (const XMLException&) {
-    }
-    element->release();
-    return nullptr;
+    return m_task.AppendTo(document, LOutputBatchUnit::Write(document));
 }
 
 LDSIGVerifyBatchUnit::LDSIGVerifyBatchUnit() : m_task(kTaskDSIGVerify) {}
 
 bool LDSIGVerifyBatchUnit::Read(const DOMElement* element) {
     const bool read = LBatchUnit::Read(element);
-    if (element)
-        m_task.Read(element);
+    m_task.Read(element);
     return read;
 }
 
 DOMElement* LDSIGVerifyBatchUnit::Write(DOMDocument* document) const {
-    DOMElement* element = LBatchUnit::Write(document);
-    if (!element)
-        return nullptr;
-    try {
-        m_task.Write(document, element);
-        return element;
-    } catch (const DOMException&) {
-    } catch (const XMLException&) {
-    }
-    element->release();
-    return nullptr;
+    return m_task.AppendTo(document, LBatchUnit::Write(document));
 }

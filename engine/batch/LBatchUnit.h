@@ -188,7 +188,9 @@ public:
     // Null where the program has no task of this type.
     LTaskElement* Get() const { return m_task.get(); }
     void Read(const xercesc::DOMElement* unit);
-    void Write(xercesc::DOMDocument* document, xercesc::DOMElement* unit) const;
+    // Appends the parameters to a unit element and returns it; null for no element, or when the
+    // parameters cannot be written (the element is then released).
+    xercesc::DOMElement* AppendTo(xercesc::DOMDocument* document, xercesc::DOMElement* unit) const;
 
 private:
     std::unique_ptr<LTaskElement> m_task;

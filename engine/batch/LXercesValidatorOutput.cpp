@@ -11,6 +11,7 @@
 #include <xercesc/util/XMLException.hpp>
 
 #include "engine/batch/BatchXml.h"
+#include "engine/batch/GrowingFileSaver.h"
 #include "engine/batch/LBatchUnit.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/util/PathUtils.h"
@@ -67,7 +68,8 @@ std::int64_t SystemClock() {
 } // namespace
 
 LXercesValidatorOutput::LXercesValidatorOutput(DOMDocument* document)
-    : m_document(document), m_clock(SystemClock), m_writer(std::make_unique<qv::batch::BatchXMLWriter>()) {}
+    : m_document(document), m_clock(SystemClock), m_writer(std::make_unique<qv::batch::BatchXMLWriter>()),
+      m_saver(std::make_unique<qv::batch::GrowingFileSaver>()) {}
 
 LXercesValidatorOutput::~LXercesValidatorOutput() {
     CloseSideFile();
@@ -347,8 +349,13 @@ bool LXercesValidatorOutput::Save(const std::u16string& path) {
         return true;
     if (m_sideFile)
         std::fflush(m_sideFile);
-    std::vector<std::string_view> pieces;
     std::u16string errorText;
+    if (m_textValid) {
+        // What was saved before is written again only when the spare file cannot be reused.
+        return m_saver->Save(path, {m_head, m_finishedUnits, m_unitText},
+                             {m_emptyFileText, m_unitEnd, m_tail}, errorText);
+    }
+    std::vector<std::string_view> pieces;
     try {
         return ComposeLog(true, pieces) && WriteBytes(path, pieces, false, errorText);
     } catch (const DOMException&) {
@@ -375,5 +382,7 @@ bool LXercesValidatorOutput::WriteLog(const std::u16string& path, std::u16string
         errorText = u"The log holds characters that cannot be written.";
         return false;
     }
-    return WriteBytes(path, pieces, true, errorText);
+    const bool written = WriteBytes(path, pieces, true, errorText);
+    m_saver->Reset();
+    return written;
 }

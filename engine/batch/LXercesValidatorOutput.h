@@ -2,9 +2,10 @@
 // element per checked file (or one `error` element per unit that could not start). With
 // XInclude the entries go to one side file per unit instead, which the log pulls in.
 //
-// Every entry is serialised once, when it is added, and kept as text beside the document, so a
-// save costs the bytes of the log but no serialising of what was saved before. Both the text and
-// the document hold the same log: serialising the document gives the same bytes as WriteLog.
+// Every entry is serialised once, when it is added, and kept as text beside the document, and a
+// save during the run writes what was added since the save before last (GrowingFileSaver). Both
+// the text and the document hold the same log: serialising the document gives the same bytes as
+// WriteLog.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,8 @@
 
 namespace qv::batch {
 class BatchXMLWriter;
-}
+class GrowingFileSaver;
+} // namespace qv::batch
 
 class LXercesValidatorOutput : public LValidatorOutputBase {
 public:
@@ -55,10 +57,11 @@ public:
     // An `error` entry holding the text; as AddResult.
     bool ReportError(const std::u16string& text) override;
     // A save during the run: the log as it stands, its last unit ending in an empty `file`
-    // element, replacing the file whole but without syncing it. Nothing before the first unit.
+    // element, put in place whole but not synced; a spare file (the version before last) waits
+    // beside it under a temporary name until WriteLog. Nothing before the first unit.
     bool Save(const std::u16string& path) override;
     // The final write: side files flushed and synced, then the log as it stands put in place of
-    // the file and synced. errorText gets the reason of a failure.
+    // the file and synced; the spare file is removed. errorText gets the reason of a failure.
     bool WriteLog(const std::u16string& path, std::u16string& errorText);
 
     // The first side file that could not be written and why; both empty when every one was.
@@ -96,6 +99,7 @@ private:
     std::u16string m_sideFileError;
     Clock m_clock;
     std::unique_ptr<qv::batch::BatchXMLWriter> m_writer;
+    std::unique_ptr<qv::batch::GrowingFileSaver> m_saver;
 
     // The log as text: the part before the first unit, the finished units, the current unit
     // without its end tag, that end tag, and the part after the last unit. Valid while the

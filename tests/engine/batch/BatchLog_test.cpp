@@ -7,6 +7,9 @@
 #include <memory>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <xercesc/dom/DOMImplementation.hpp>
 #include <xercesc/dom/DOMImplementationRegistry.hpp>
 #include <xercesc/dom/DOMLSOutput.hpp>
@@ -263,6 +266,46 @@ TEST_F(BatchLog, ASaveDuringTheRunEndsTheLastUnitWithAnEmptyFile) {
     EXPECT_FALSE(log->Save(U16Path(m_dir / "missing" / "log.xml")));
     EXPECT_FALSE(log->WriteLog(U16Path(m_dir / "missing" / "log.xml"), error));
     EXPECT_FALSE(error.empty());
+}
+
+TEST_F(BatchLog, SavesDuringTheRunKeepTwoFilesAndNeverChangeAVersionAReaderHolds) {
+    const auto path = m_dir / "log.xml";
+    WriteFileBytes(path, "a log of an earlier run, longer than the new one will be at first\n");
+    auto log = MakeLog({}, U16Path(path));
+    LWellFormedBatchUnit unit;
+    ASSERT_TRUE(log->BeginUnit(unit));
+    int held = -1;
+    std::string heldContent;
+    for (int save = 1; save <= 5; ++save) {
+        for (int i = 0; i < 3; ++i) {
+            LValidateResults results;
+            results.m_path =
+                qv::Utf8ToUtf16("/data/" + std::to_string(save) + "-" + std::to_string(i) + ".xml");
+            results.m_wellFormedCheck = true;
+            results.m_time = kFileTime;
+            ASSERT_TRUE(log->AddResult(results));
+        }
+        ASSERT_TRUE(log->Save(U16Path(path)));
+        // The document as it stands with the empty entry that marks a save during the run.
+        std::string expected = SerializeDocument(m_document);
+        expected.insert(expected.rfind("\n  </batch_unit>"), "\n    <file/>");
+        EXPECT_EQ(ReadFileBytes(path), expected) << "save " << save;
+        EXPECT_EQ(qv::test::FolderEntries(m_dir.path()).size(), 2u) << "the log and one spare";
+        if (save == 2) {
+            held = open(path.c_str(), O_RDONLY);
+            heldContent = expected;
+        }
+    }
+    ASSERT_GE(held, 0);
+    std::string read(heldContent.size() + 100, '\0');
+    read.resize(static_cast<std::size_t>(pread(held, read.data(), read.size(), 0)));
+    close(held);
+    EXPECT_EQ(read, heldContent);
+
+    std::u16string error;
+    ASSERT_TRUE(log->WriteLog(U16Path(path), error));
+    EXPECT_EQ(qv::test::FolderEntries(m_dir.path()), std::vector<std::string>{"log.xml"});
+    EXPECT_EQ(ReadFileBytes(path), SerializeDocument(m_document));
 }
 
 TEST_F(BatchLog, ASideFileThatCannotBeWrittenRefusesEntriesAndIsRemembered) {
