@@ -724,6 +724,20 @@ bool LXercesValidator::CompileForSharing(XMLGrammarPool& pool, MemoryManager& me
         if (!grammar || grammar->getGrammarType() != Grammar::SchemaGrammarType)
             return false;
     }
+    // A schema that a hint loaded for another namespace than its own is reported at the document
+    // (even when another hint brought the namespace named): it shows as a grammar loaded by a
+    // hint whose namespace no hint names. Grammars of imports are the schemas' own business.
+    RefHashTableOfEnumerator<Grammar> grammars = pool.getGrammarEnumerator();
+    while (grammars.hasMoreElements()) {
+        Grammar& grammar = grammars.nextElement();
+        const auto* description = dynamic_cast<const XMLSchemaDescription*>(grammar.getGrammarDescription());
+        if (!description || description->getContextType() != XMLSchemaDescription::CONTEXT_PREPARSE)
+            continue;
+        const XMLCh* ns = description->getTargetNamespace();
+        if (std::find(namespaces.begin(), namespaces.end(), std::u16string(ns ? ns : u"")) ==
+            namespaces.end())
+            return false;
+    }
     return true;
 }
 
