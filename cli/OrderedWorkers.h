@@ -29,23 +29,34 @@ void RunOrdered(std::size_t count, unsigned workers, std::size_t window, MakeWor
     std::size_t next = 0;          // the next item to take
     std::size_t delivered = 0;     // items handed over so far
 
+    std::size_t waitingForRoom = 0;
+
+    // Wake-ups cost a system call each: a worker wakes the caller only for the item it waits
+    // for, and the caller wakes workers only when some wait for room.
     auto run = [&] {
         auto work = makeWorker();
         for (;;) {
             std::size_t index;
             {
                 std::unique_lock lock(mutex);
-                room.wait(lock, [&] { return next >= count || next < delivered + window; });
+                if (next < count && next >= delivered + window) {
+                    ++waitingForRoom;
+                    room.wait(lock, [&] { return next >= count || next < delivered + window; });
+                    --waitingForRoom;
+                }
                 if (next >= count)
                     return;
                 index = next++;
             }
             Result result = work(index);
+            bool awaited;
             {
                 std::lock_guard lock(mutex);
                 ring[index % window].emplace(std::move(result));
+                awaited = index == delivered;
             }
-            ready.notify_one();
+            if (awaited)
+                ready.notify_one();
         }
     };
 
@@ -55,14 +66,17 @@ void RunOrdered(std::size_t count, unsigned workers, std::size_t window, MakeWor
         threads.emplace_back(run);
     for (std::size_t index = 0; index < count; ++index) {
         Result result;
+        bool wake;
         {
             std::unique_lock lock(mutex);
             ready.wait(lock, [&] { return ring[index % window].has_value(); });
             result = std::move(*ring[index % window]);
             ring[index % window].reset();
             delivered = index + 1;
+            wake = waitingForRoom > 0;
         }
-        room.notify_all();
+        if (wake)
+            room.notify_all();
         deliver(index, std::move(result));
     }
     for (std::thread& thread : threads)

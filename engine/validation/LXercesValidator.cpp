@@ -214,6 +214,7 @@ void LXercesValidator::ReleaseParsers() {
     m_saxParser.reset();
     m_sharedParser.reset();
     m_sharedEntry.reset();
+    m_wellFormedParser.reset();
     m_pool.reset();
 }
 
@@ -748,33 +749,41 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormed(LValid
     results->m_path = item.m_path;
     results->m_wellFormedCheck = true;
     // A SAX1 parser with the settings of a non-validating SAX2 reader: it hears of every start
-    // tag (the nesting limit) at no cost beyond that, and tells where the parse is.
-    std::unique_ptr<LGuardedSAXParser> reader;
-    try {
-        reader = std::make_unique<LGuardedSAXParser>(nullptr, m_memory.get());
-    } catch (...) {
+    // tag (the nesting limit) at no cost beyond that, and tells where the parse is. It is the
+    // check's own, kept for the next check (every parse starts afresh, and setting up a parser
+    // costs more than checking a small file); a failure leaves the validator's parsers as they were.
+    if (!m_wellFormedParser) {
+        try {
+            m_wellFormedParser = std::make_unique<LGuardedSAXParser>(nullptr, m_memory.get());
+        } catch (...) {
+        }
     }
-    if (!reader)
+    if (!m_wellFormedParser)
         return results;
+    SAXParser& reader = *m_wellFormedParser;
     results->GetSAXErrorHandler().SetLimit(item.m_resultLimit);
-    // The reader is the check's own: a failure leaves the validator's parsers as they were.
-    RunGuarded(kWellFormedTexts, item, *results, false, [&] {
-        reader->setValidationScheme(SAXParser::Val_Never);
-        reader->setDoNamespaces(true);
-        reader->setDoSchema(false);
-        reader->setLoadSchema(false);
-        reader->setLoadExternalDTD(false);
-        reader->setExitOnFirstFatalError(false);
-        reader->setErrorHandler(&results->GetSAXErrorHandler());
-        reader->setSecurityManager(LXercesPlatform::GetSecurityManager());
+    const ParseEnd end = RunGuarded(kWellFormedTexts, item, *results, false, [&] {
+        reader.setValidationScheme(SAXParser::Val_Never);
+        reader.setDoNamespaces(true);
+        reader.setDoSchema(false);
+        reader.setLoadSchema(false);
+        reader.setLoadExternalDTD(false);
+        reader.setExitOnFirstFatalError(false);
+        reader.setErrorHandler(&results->GetSAXErrorHandler());
+        reader.setSecurityManager(LXercesPlatform::GetSecurityManager());
         if (m_textSource) {
             LXercesValidationInputSource source(*m_textSource, item.m_path);
-            reader->parse(source);
+            reader.parse(source);
         } else {
-            reader->parse(*LFileInputSource::ForDocument(item.m_path));
+            reader.parse(*LFileInputSource::ForDocument(item.m_path));
         }
         results->m_done = true;
     });
+    // The library leaves a parser that ran out of memory in an undefined state.
+    if (end == ParseEnd::OutOfResources)
+        m_wellFormedParser.reset();
+    else
+        reader.setErrorHandler(nullptr);
     // Well-formed: no error and no fatal error. Warnings (a second declaration of an attribute)
     // stay in the records but decide nothing.
     results->m_wellFormed = results->m_done && results->GetErrorCount() == 0;

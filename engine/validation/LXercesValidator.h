@@ -115,4 +115,5 @@ private:
     // The entry goes after the parser that reads its pool.
     std::shared_ptr<const LXercesGrammarCache::Entry> m_sharedEntry;
     std::unique_ptr<xercesc::SAXParser> m_sharedParser;
+    std::unique_ptr<xercesc::SAXParser> m_wellFormedParser;
 };

@@ -13,13 +13,10 @@
 
 namespace qv::test {
 
-// The schema a loopback server serves for remoteBase + "/schema.xsd" (net_peer.py).
-inline const char* const kRemoteSchema = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
-                                         "<xs:element name=\"doc\" type=\"xs:int\"/></xs:schema>";
-
 // Writes the documents under folder and returns their paths relative to it, `copies` of each
-// kind, kinds interleaved. remoteBase ("http://127.0.0.1:PORT"), when not empty, adds documents
-// whose schema is fetched from there.
+// kind, kinds interleaved. remoteBase ("http://127.0.0.1:PORT" of tests/engine/xml/net_peer.py),
+// when not empty, adds documents whose schema (an xs:int element "doc") is fetched from there,
+// in every fifth copy.
 inline std::vector<std::string> WriteCheckFolder(const std::filesystem::path& folder, int copies,
                                                  const std::string& remoteBase = {}) {
     const std::string xsi = " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"";
@@ -95,19 +92,22 @@ inline std::vector<std::string> WriteCheckFolder(const std::filesystem::path& fo
         {"noref{i}.xml", "<r><v>1</v></r>"},
         {"notwf{i}.xml", "<r><v>1</r>"},
     };
-    if (!remoteBase.empty()) {
-        const std::string hint = " xsi:noNamespaceSchemaLocation=\"" + remoteBase + "/schema.xsd\"";
-        kinds.push_back({"remote/ok{i}.xml", "<doc" + xsi + hint + ">7</doc>"});
-        kinds.push_back({"remote/bad{i}.xml", "<doc" + xsi + hint + ">seven</doc>"});
-    }
+    const std::string remoteHint = " xsi:noNamespaceSchemaLocation=\"" + remoteBase + "/schema.xsd\"";
+    const std::vector<Kind> remoteKinds = {{"remote/ok{i}.xml", "<doc" + xsi + remoteHint + ">7</doc>"},
+                                           {"remote/bad{i}.xml", "<doc" + xsi + remoteHint + ">seven</doc>"}};
     std::vector<std::string> names;
+    auto add = [&](const Kind& kind, int i) {
+        std::string name = kind.name;
+        name.replace(name.find("{i}"), 3, std::to_string(i));
+        write(name, kind.text);
+        names.push_back(name);
+    };
     for (int i = 0; i < copies; ++i) {
-        for (const Kind& kind : kinds) {
-            std::string name = kind.name;
-            name.replace(name.find("{i}"), 3, std::to_string(i));
-            write(name, kind.text);
-            names.push_back(name);
-        }
+        for (const Kind& kind : kinds)
+            add(kind, i);
+        if (!remoteBase.empty() && i % 5 == 0)
+            for (const Kind& kind : remoteKinds)
+                add(kind, i);
         // A schema file itself is compiled, not validated.
         if (i % 4 == 0)
             names.push_back("ns/x.xsd");
