@@ -4,6 +4,9 @@
   gen_json.py valid PATH MB        an object holding an array of records, about MB megabytes
   gen_json.py invalid PATH         20 M characters: a sound first half, then a fault every 10 records
   gen_json.py garbage PATH         one line of 20 M bad characters inside brackets
+  gen_json.py schema PATH MB       a draft-04 JSON Schema of about MB megabytes (a fraction is
+                                   fine): definitions that refer to each other, enums, oneOf,
+                                   and every tenth definition nested 60 levels deep
 """
 import json, random, sys
 rng = random.Random(20261214)
@@ -69,6 +72,40 @@ def write_garbage(garbage_path):
         f.write("[" + "#" * (chars - 2) + "]")
 
 
+def schema_definition(i, count):
+    props = {
+        "id": {"type": "integer", "minimum": 0, "description": text(4)},
+        "name": {"type": "string", "minLength": 1, "maxLength": 80, "pattern": "^[A-Za-z].*$"},
+        "kind": {"enum": [text(1) for _ in range(rng.randint(2, 12))], "default": "alpha"},
+        "tags": {"type": "array", "items": {"type": "string"}, "uniqueItems": True},
+        "link": {"$ref": "#/definitions/d%d" % rng.randrange(count)},
+        "either": {"oneOf": [{"$ref": "#/definitions/d%d" % rng.randrange(count)}, {"type": "null"}]},
+        "note": {"type": ["string", "null"], "description": "a < b & c " + text(6)},
+    }
+    if i % 10 == 0:
+        deep = {"type": "string", "description": "the innermost level"}
+        for level in range(60):
+            deep = {"type": "object", "properties": {"level%d" % level: deep}, "required": ["level%d" % level]}
+        props["deep"] = deep
+    return {"type": "object", "description": text(8), "properties": props, "required": ["id", "name"],
+            "additionalProperties": False}
+
+
+def write_schema(schema_path, mb):
+    # The definitions refer to one another at random, so the count is fixed first.
+    target = int(mb * 1000 * 1000)
+    sample = sum(len(json.dumps(schema_definition(i, 10), ensure_ascii=False, indent=1)) for i in range(10))
+    count = max(10, int(target * 10 / sample))
+    definitions = {"d%d" % i: schema_definition(i, count) for i in range(count)}
+    schema = {"$schema": "http://json-schema.org/draft-04/schema#", "title": "bench", "type": "object",
+              "definitions": definitions,
+              "properties": {"first": {"$ref": "#/definitions/d0"}, "all": {"type": "array", "items": {"$ref": "#/definitions/d1"}}},
+              "required": ["first"]}
+    with open(schema_path, "w", encoding="utf-8") as f:
+        json.dump(schema, f, ensure_ascii=False, indent=1)
+        f.write("\n")
+
+
 if __name__ == "__main__":
     kind = sys.argv[1]
     if kind == "valid":
@@ -77,5 +114,7 @@ if __name__ == "__main__":
         write_invalid(sys.argv[2])
     elif kind == "garbage":
         write_garbage(sys.argv[2])
+    elif kind == "schema":
+        write_schema(sys.argv[2], float(sys.argv[3]))
     else:
-        sys.exit("usage: gen_json.py valid PATH MB | invalid PATH | garbage PATH")
+        sys.exit("usage: gen_json.py valid PATH MB | invalid PATH | garbage PATH | schema PATH MB")

@@ -27,6 +27,7 @@
 #include "engine/xml/LXercesPlatform.h"
 #include "platform/AbsolutePath.h"
 #include "platform/Utf.h"
+#include "json/convert/JSONTaskElements.h"
 
 using namespace qv::cli;
 
@@ -267,6 +268,7 @@ int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std:
     WriteLine(out, kBanner);
     // The task types that batch files may name.
     RegisterEngineTaskElements();
+    RegisterJSONTaskElements();
 
     // Without the parser every check reports that it did not start. The signature library is
     // not started here: only signing and verifying need it, and scripts that run the tool once

@@ -10,6 +10,8 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include "platform/FaultPoint.h"
+#include "platform/FileCopy.h"
 #include "platform/SystemError.h"
 #include "platform/Utf.h"
 
@@ -36,19 +38,6 @@ std::string RandomTempName() {
     return name;
 }
 
-// The file a write replaces: a symbolic link is followed, so that the link stays a link.
-std::string ResolveTarget(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = realpath(path.c_str(), nullptr)) {
-            std::string resolved(real);
-            std::free(real);
-            return resolved;
-        }
-    }
-    return path;
-}
-
 // Closes fd and keeps errno as it was.
 void CloseQuietly(int& fd) {
     if (fd < 0)
@@ -60,6 +49,18 @@ void CloseQuietly(int& fd) {
 }
 
 } // namespace
+
+std::string ReplacedFile(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = realpath(path.c_str(), nullptr)) {
+            std::string resolved(real);
+            std::free(real);
+            return resolved;
+        }
+    }
+    return path;
+}
 
 AtomicFile::~AtomicFile() {
     Discard();
@@ -79,20 +80,23 @@ bool AtomicFile::Open(const std::string& path, unsigned createMode) {
     Discard();
     m_errorNumber = 0;
     m_errorText.clear();
+    m_replaced = false;
     if (path.empty())
         return Fail("cannot write", path, ENOENT);
-    m_target = ResolveTarget(path);
+    m_target = ReplacedFile(path);
     const std::size_t slash = m_target.rfind('/');
     m_folder =
         slash == std::string::npos ? std::string(".") : m_target.substr(0, std::max<std::size_t>(slash, 1));
     if (slash == m_target.size() - 1)
         return Fail("cannot write", m_target, EISDIR);
-    m_folderFd = open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_folderFd = FileOperationFails() ? -1 : open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_folderFd < 0)
         return Fail("cannot write", m_target, errno);
     const mode_t mode = static_cast<mode_t>(createMode & 07777);
     // Unnamed: a writer killed before the rename leaves nothing in the folder.
-    m_fd = g_unnamedAllowed ? openat(m_folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode) : -1;
+    m_fd = g_unnamedAllowed && !FileOperationFails()
+               ? openat(m_folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode)
+               : -1;
     if (m_fd >= 0) {
         m_unnamed = true;
         return true;
@@ -101,7 +105,9 @@ bool AtomicFile::Open(const std::string& path, unsigned createMode) {
     int error = errno;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = RandomTempName();
-        m_fd = openat(m_folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        m_fd = FileOperationFails()
+                   ? -1
+                   : openat(m_folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (m_fd >= 0) {
             m_unnamed = false;
             m_tempName = std::move(name);
@@ -120,7 +126,8 @@ bool AtomicFile::Write(const void* data, std::size_t length) {
         return Fail("cannot write", m_target, EBADF);
     const auto* bytes = static_cast<const char*>(data);
     while (length > 0) {
-        const ssize_t n = write(m_fd, bytes, std::min<std::size_t>(length, 1u << 30));
+        const ssize_t n =
+            FileOperationFails() ? -1 : write(m_fd, bytes, std::min<std::size_t>(length, 1u << 30));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -132,11 +139,22 @@ bool AtomicFile::Write(const void* data, std::size_t length) {
     return true;
 }
 
+bool AtomicFile::CopyFrom(int fd, std::uint64_t offset, std::uint64_t length) {
+    if (m_fd < 0)
+        return Fail("cannot write", m_target, EBADF);
+    int error = 0;
+    if (!CopyFileBytes(fd, offset, m_fd, length, error))
+        return Fail("cannot write", m_target, error);
+    return true;
+}
+
 // Gives the unnamed content a short name in the folder, just before the rename.
 bool AtomicFile::LinkUnnamed(std::string& name) {
     const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = RandomTempName();
+        if (FileOperationFails())
+            return false;
         if (linkat(AT_FDCWD, self.c_str(), m_folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return true;
         // Without /proc the descriptor itself can be linked, given the capability for it.
@@ -149,6 +167,7 @@ bool AtomicFile::LinkUnnamed(std::string& name) {
 }
 
 bool AtomicFile::Commit(struct stat* written) {
+    m_replaced = false;
     if (m_fd < 0)
         return Fail("cannot write", m_target, EBADF);
     auto fail = [this](std::string_view step, int error) {
@@ -162,10 +181,10 @@ bool AtomicFile::Commit(struct stat* written) {
             // Not our file to give away: the mode without set-id bits still holds.
             st.st_mode &= ~(S_ISUID | S_ISGID);
         }
-        if (fchmod(m_fd, st.st_mode & 07777) != 0)
+        if (FileOperationFails() || fchmod(m_fd, st.st_mode & 07777) != 0)
             return fail("cannot set the mode of", errno);
     }
-    if (fsync(m_fd) != 0)
+    if (FileOperationFails() || fsync(m_fd) != 0)
         return fail("cannot write", errno);
     if (written && fstat(m_fd, written) != 0)
         return fail("cannot write", errno);
@@ -180,12 +199,13 @@ bool AtomicFile::Commit(struct stat* written) {
         return fail("cannot write", errno);
     const std::size_t slash = m_target.rfind('/');
     const std::string name = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
-    if (renameat(m_folderFd, m_tempName.c_str(), m_folderFd, name.c_str()) != 0)
+    if (FileOperationFails() || renameat(m_folderFd, m_tempName.c_str(), m_folderFd, name.c_str()) != 0)
         return fail("cannot replace", errno);
     m_tempName.clear();
+    m_replaced = true;
     // The rename reaches the disk with the folder. A file system that cannot sync folders
     // says so with EINVAL; any other failure means the new name may not last.
-    const int folderSync = fsync(m_folderFd) == 0 ? 0 : errno;
+    const int folderSync = !FileOperationFails() && fsync(m_folderFd) == 0 ? 0 : errno;
     CloseQuietly(m_folderFd);
     if (folderSync != 0 && folderSync != EINVAL && folderSync != EROFS)
         return Fail("cannot sync the folder of", m_target, folderSync);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,8 @@ public:
     bool Open(std::u16string_view path, unsigned createMode = 0666);
     bool Write(const void* data, std::size_t length);
     bool Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
+    // Appends length bytes of the open file fd from offset (fewer bytes there fail the copy).
+    bool CopyFrom(int fd, std::uint64_t offset, std::uint64_t length);
     // Puts the content in place of the target. written, when given, receives the new file's
     // status (for callers that recognise the file by it).
     bool Commit(struct stat* written = nullptr);
@@ -35,6 +38,9 @@ public:
     void Discard();
 
     bool IsOpen() const { return m_fd >= 0; }
+    // Whether the last Commit put the new content in place, even when it then failed to sync
+    // the folder (the new content is there, but may not survive a crash).
+    bool Replaced() const { return m_replaced; }
     // The file that is replaced (a link resolved).
     const std::string& Target() const { return m_target; }
 
@@ -50,12 +56,17 @@ private:
     int m_fd = -1;
     int m_folderFd = -1;
     bool m_unnamed = false;
+    bool m_replaced = false;
     std::string m_target;
     std::string m_folder;
     std::string m_tempName; // within the folder; empty while the content has no name
     int m_errorNumber = 0;
     std::u16string m_errorText;
 };
+
+// The file that replacing path replaces: a symbolic link's target (the link stays a link), else
+// path itself.
+std::string ReplacedFile(const std::string& path);
 
 // Tests: false gives every temporary file a name, as on file systems without unnamed files.
 void AllowUnnamedTempFiles(bool allow);

@@ -23,7 +23,7 @@ PACKAGES=(
     libwxgtk3.2-dev libwxgtk-webview3.2-dev
     # tests and their peers
     googletest libgtest-dev libgmock-dev xvfb xauth libxml2-utils jing xmlsec1 json-schema-test-suite
-    python3-jsonschema jq openssl xmltooling-schemas
+    python3-jsonschema jq openssl xmltooling-schemas chromium
     # benchmarks (peak memory)
     time
 )

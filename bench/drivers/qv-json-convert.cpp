@@ -1,72 +1,122 @@
 // qv-json-convert --pretty|--strip|--xml FILE: pretty-prints the JSON file, removes its
-// whitespace or converts it to XML, and writes the result to standard output as UTF-8. Exit 0
-// when the operation succeeded, 1 when it failed (a message on standard error; what was produced
-// is still written), 2 on bad usage.
+// whitespace or converts it to XML, and writes the result to standard output as UTF-8.
+// qv-json-convert --csv [--start P] [--filter N] [--children] [--header] [--sep comma|semicolon|tab]
+//                 [--columns A,B] FILE: converts it to CSV rows (the columns found in the data when
+// none are given).
+// Exit 0 when the operation succeeded, 1 when it failed (a message on standard error; what was
+// produced is still written), 2 on bad usage.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "bench/drivers/DriverOutput.h"
+#include "engine/results/LValidateResults.h"
 #include "engine/util/LMemChunkBuffer.h"
 #include "platform/Utf.h"
+#include "json/convert/JSONInputText.h"
 #include "json/convert/JSONToXML.h"
+#include "json/convert/LCSVOutputFromJSON.h"
 #include "json/format/JSONFormat.h"
 
 namespace {
 
-constexpr std::size_t kSlice = 65536; // code units
+int Usage() {
+    std::fprintf(stderr, "usage: qv-json-convert --pretty|--strip|--xml FILE\n"
+                         "       qv-json-convert --csv [--start P] [--filter N] [--children] [--header]\n"
+                         "                       [--sep comma|semicolon|tab] [--columns A,B] FILE\n");
+    return 2;
+}
 
-// Writes the buffer chunk by chunk; a surrogate pair split between chunks is joined first.
-bool WriteBuffer(const LMemChunkBuffer& buffer, std::FILE* out) {
-    std::u16string carry;
-    std::string bytes;
-    for (const auto& chunk : buffer.Chunks()) {
-        if (!chunk || chunk->Used() == 0) {
-            continue;
-        }
-        std::u16string_view units(reinterpret_cast<const char16_t*>(chunk->Data()), chunk->Used() / 2);
-        std::u16string joined;
-        if (!carry.empty()) {
-            joined = carry + std::u16string(units);
-            units = joined;
-            carry.clear();
-        }
-        if (!units.empty() && units.back() >= 0xD800 && units.back() <= 0xDBFF) {
-            carry.assign(1, units.back());
-            units.remove_suffix(1);
-        }
-        // In slices, so that the UTF-8 block is reused while it is in cache.
-        while (!units.empty()) {
-            std::size_t n = units.size() < kSlice ? units.size() : kSlice;
-            if (n < units.size() && units[n - 1] >= 0xD800 && units[n - 1] <= 0xDBFF) {
-                --n;
+int Csv(int argc, char** argv) {
+    LJSON2CSVOptions options;
+    bool columnsGiven = false;
+    const char* file = nullptr;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--start" && hasValue) {
+            options.m_startPointer = qv::U16(argv[++i]);
+        } else if (arg == "--filter" && hasValue) {
+            options.m_nameFilter = qv::U16(argv[++i]);
+        } else if (arg == "--children") {
+            options.m_includeChildren = true;
+        } else if (arg == "--header") {
+            options.m_headerRow = true;
+        } else if (arg == "--sep" && hasValue) {
+            const std::string value = argv[++i];
+            if (value == "comma")
+                options.m_separator = kCSVComma;
+            else if (value == "semicolon")
+                options.m_separator = kCSVSemicolon;
+            else if (value == "tab")
+                options.m_separator = kCSVTab;
+            else
+                return Usage();
+        } else if (arg == "--columns" && hasValue) {
+            columnsGiven = true;
+            const std::u16string list = qv::U16(argv[++i]);
+            std::size_t from = 0;
+            for (;;) {
+                const std::size_t comma = list.find(u',', from);
+                options.m_columns.push_back(LCSVColumn{list.substr(from, comma - from), false, 0});
+                if (comma == std::u16string::npos)
+                    break;
+                from = comma + 1;
             }
-            bytes.clear();
-            qv::AppendUtf16ToUtf8(units.substr(0, n), bytes);
-            if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
-                return false;
-            }
-            units.remove_prefix(n);
+        } else if (arg.rfind("--", 0) == 0 || file) {
+            return Usage();
+        } else {
+            file = argv[i];
         }
     }
-    if (!carry.empty()) {
-        bytes = qv::Utf16ToUtf8(carry);
-        if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
-            return false;
+    if (!file)
+        return Usage();
+    const std::u16string path = qv::NativeToPath(file);
+    std::u16string text;
+    if (!ReadJSONFileText(path, text)) {
+        std::fprintf(stderr, "%s: cannot be read\n", file);
+        return 1;
+    }
+    if (!columnsGiven) {
+        // A first walk finds the names; each once, in the order met.
+        LMemChunkBuffer ignored;
+        LCSVOutputFromJSON finder(&text, &ignored, &options);
+        finder.Run();
+        for (const LCSVCell& cell : finder.GetColumns()) {
+            bool known = false;
+            for (const LCSVColumn& column : options.m_columns)
+                known = known || column.name == cell.columnName;
+            if (!known)
+                options.m_columns.push_back(LCSVColumn{cell.columnName, false, 0});
         }
     }
-    return std::fflush(out) == 0;
+    LMemChunkBuffer output;
+    LValidateResults results;
+    const bool ok = ConvertJSONToCSV(text, path, &options, &output, &results);
+    if (!qv::driver::WriteBuffer(output, stdout)) {
+        std::fprintf(stderr, "%s: cannot write the output\n", file);
+        return 1;
+    }
+    for (const auto& record : results.GetRecords())
+        std::fprintf(stderr, "Line: %u, Col: %u : %s\n", record->m_line, record->m_column,
+                     qv::U8(record->GetDescription()).c_str());
+    if (!ok || results.GetErrorCount() > 0) {
+        std::fprintf(stderr, "%s: csv failed\n", file);
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::strcmp(argv[1], "--pretty") != 0 && std::strcmp(argv[1], "--strip") != 0 &&
-                      std::strcmp(argv[1], "--xml") != 0)) {
-        std::fprintf(stderr, "usage: qv-json-convert --pretty|--strip|--xml FILE\n");
-        return 2;
-    }
     static char outBuffer[1 << 20];
     std::setvbuf(stdout, outBuffer, _IOFBF, sizeof(outBuffer));
+    if (argc >= 2 && std::strcmp(argv[1], "--csv") == 0)
+        return Csv(argc, argv);
+    if (argc != 3 || (std::strcmp(argv[1], "--pretty") != 0 && std::strcmp(argv[1], "--strip") != 0 &&
+                      std::strcmp(argv[1], "--xml") != 0))
+        return Usage();
     const std::string mode = argv[1];
     const std::u16string path = qv::NativeToPath(argv[2]);
     LMemChunkBuffer output;
@@ -78,7 +128,7 @@ int main(int argc, char** argv) {
     } else {
         ok = ConvertJSONToXML(u"", path, output);
     }
-    if (!WriteBuffer(output, stdout)) {
+    if (!qv::driver::WriteBuffer(output, stdout)) {
         std::fprintf(stderr, "%s: cannot write the output\n", argv[2]);
         return 1;
     }

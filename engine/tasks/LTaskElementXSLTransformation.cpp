@@ -31,19 +31,6 @@ std::filesystem::path FsPath(std::u16string path) {
     return std::filesystem::path(qv::PathToNative(path));
 }
 
-// Equal after normalising without case, or the same file on disk (a link, "dir/./a.xml").
-bool SameFile(const std::u16string& input, const std::u16string& output) {
-    std::u16string a = input;
-    std::u16string b = output;
-    NormalizePath(a, true);
-    NormalizePath(b, true);
-    if (a == b)
-        return true;
-    std::error_code error;
-    return std::filesystem::exists(FsPath(output), error) &&
-           std::filesystem::equivalent(FsPath(input), FsPath(output), error);
-}
-
 } // namespace
 
 bool LTaskElementXSLTransformation::Read(const DOMElement* container) {
@@ -123,7 +110,7 @@ bool LTaskElementXSLTransformation::Run() {
     const std::u16string stylesheet = Resolve(m_baseFolder, m_stylesheet);
     const std::u16string input = Resolve(m_baseFolder, m_input);
     const std::u16string output = Resolve(m_baseFolder, m_output);
-    if (SameFile(input, output)) {
+    if (IsSameFile(input, output)) {
         m_message = u"Path to input document is equal to output path.";
         return false;
     }

@@ -1,5 +1,7 @@
 #include "engine/util/LMemChunkBuffer.h"
 
+#include "platform/HugePages.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +10,17 @@
 LMemChunk::LMemChunk(std::uint32_t capacity) {
     if (capacity == 0)
         return;
-    m_data = static_cast<std::uint8_t*>(std::calloc(capacity, 1));
+    // Large chunks (the later chunks of big outputs) on huge pages; nothing beyond the used
+    // bytes is ever read, so they need no zeroing.
+    constexpr std::size_t kHuge = 2u << 20;
+    if (capacity >= 4 * kHuge) {
+        const std::size_t rounded = (std::size_t{capacity} + kHuge - 1) / kHuge * kHuge;
+        m_data = static_cast<std::uint8_t*>(std::aligned_alloc(kHuge, rounded));
+        if (m_data)
+            qv::AdviseHugePages(m_data, rounded);
+    } else {
+        m_data = static_cast<std::uint8_t*>(std::calloc(capacity, 1));
+    }
     if (m_data)
         m_capacity = capacity;
 }
@@ -153,7 +165,7 @@ std::uint8_t* LMemChunkBuffer::CopyToBlock(bool release, std::uint64_t& size) {
 }
 
 std::uint8_t* LMemChunkBuffer::CopyRange(std::uint64_t offset, std::uint64_t& length,
-                                         std::uint8_t* destination) {
+                                         std::uint8_t* destination) const {
     if (m_chunks.empty()) {
         length = 0;
         return nullptr;

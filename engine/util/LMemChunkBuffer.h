@@ -47,7 +47,7 @@ public:
     void TakeChunks(ChunkList& out);
     // Blocks returned by the copy operations are the caller's, freed with free().
     std::uint8_t* CopyToBlock(bool release, std::uint64_t& size);
-    std::uint8_t* CopyRange(std::uint64_t offset, std::uint64_t& length, std::uint8_t* destination);
+    std::uint8_t* CopyRange(std::uint64_t offset, std::uint64_t& length, std::uint8_t* destination) const;
     bool GetText(std::u16string& text, bool release);
     void Clear();
 

@@ -19,6 +19,7 @@
 #include "engine/util/LMemChunkBuffer.h"
 #include "platform/AsciiText.h"
 #include "platform/AtomicFile.h"
+#include "platform/HugePages.h"
 #include "platform/SystemError.h"
 #include "platform/Utf.h"
 
@@ -60,8 +61,6 @@ constexpr EncodingInfo kEncodings[] = {
     {22, 20127, u"ASCII US", {u"ASCII", nullptr}, "ASCII"},
 };
 
-constexpr std::uint32_t kCodePageUtf8 = 65001;
-constexpr std::uint32_t kCodePageUtf16 = 1200;
 constexpr char16_t kReplacement = 0xFFFD;
 
 // iconv's name for the program's in-memory text.
@@ -104,18 +103,6 @@ private:
     iconv_t m_cd;
 };
 
-// Large blocks are asked to use huge pages: a read of hundreds of megabytes otherwise spends
-// most of its time faulting in fresh 4 KB pages.
-void AdviseHugePages(void* data, std::size_t bytes) {
-    constexpr std::uintptr_t kHuge = 2u << 20;
-    if (bytes < 4 * kHuge)
-        return;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 // Code-page bytes to UTF-16; a byte that starts no valid sequence becomes U+FFFD, as the
 // Windows converter does without flags.
 bool CodePageToUtf16(const char* converter, const char* bytes, std::size_t length, std::u16string& text) {
@@ -124,7 +111,7 @@ bool CodePageToUtf16(const char* converter, const char* bytes, std::size_t lengt
         return false;
     // No single- or double-byte code page gives more units than bytes; E2BIG grows it anyway.
     text.reserve(length + 16);
-    AdviseHugePages(text.data(), text.capacity() * sizeof(char16_t));
+    qv::AdviseHugePages(text.data(), text.capacity() * sizeof(char16_t));
     text.resize(length + 16);
     char* in = const_cast<char*>(bytes);
     std::size_t inLeft = length;
@@ -217,7 +204,7 @@ bool EncodeText(const EncodingInfo& enc, std::u16string_view text, std::string& 
                 std::u16string& errorText, std::uint64_t position) {
     if (text.empty())
         return true;
-    if (enc.codePage == kCodePageUtf16) {
+    if (enc.codePage == kCodePageUtf16LE) {
         const std::size_t at = out.size();
         out.resize(at + text.size() * sizeof(char16_t));
         char* o = out.data() + at;
@@ -280,13 +267,13 @@ int ReadAndDecode(int fd, std::size_t size, LTextEncoding& code, std::u16string&
     const int sniff = DetectTextEncoding(piece.data(), got);
     const bool wide = (sniff & kSniff16Bit) != 0;
     const std::uint32_t codePage =
-        code == kEncodingDetect ? (wide ? kCodePageUtf16 : kCodePageUtf8) : CodePageFromEncoding(code);
+        code == kEncodingDetect ? (wide ? kCodePageUtf16LE : kCodePageUtf8) : CodePageFromEncoding(code);
     if ((codePage == kCodePageUtf8 || codePage == 0) && got < size) {
         if (code == kEncodingDetect)
             code = kEncodingUtf8;
         std::size_t start = (sniff & kSniffBom) ? (wide ? 2 : 3) : 0;
         text.reserve(size - start);
-        AdviseHugePages(text.data(), (size - start) * sizeof(char16_t));
+        qv::AdviseHugePages(text.data(), (size - start) * sizeof(char16_t));
         std::size_t filled = got;
         std::size_t total = got;
         for (;;) {
@@ -312,7 +299,7 @@ int ReadAndDecode(int fd, std::size_t size, LTextEncoding& code, std::u16string&
     std::unique_ptr<char, decltype(&std::free)> block(static_cast<char*>(std::malloc(size)), &std::free);
     if (!block)
         return ENOMEM;
-    AdviseHugePages(block.get(), size);
+    qv::AdviseHugePages(block.get(), size);
     std::memcpy(block.get(), piece.data(), got);
     if (got < size) {
         const ssize_t n = ReadFully(fd, block.get() + got, size - got);
@@ -391,7 +378,7 @@ bool DecodeTextBytes(const void* bytes, std::size_t length, LTextEncoding& code,
     }
     std::uint32_t codePage;
     if (code == kEncodingDetect) {
-        codePage = wide ? kCodePageUtf16 : kCodePageUtf8;
+        codePage = wide ? kCodePageUtf16LE : kCodePageUtf8;
         code = wide ? kEncodingUtf16 : kEncodingUtf8;
     } else {
         codePage = CodePageFromEncoding(code);
@@ -400,12 +387,12 @@ bool DecodeTextBytes(const void* bytes, std::size_t length, LTextEncoding& code,
     if (codePage == 0)
         codePage = kCodePageUtf8;
 
-    if (codePage == kCodePageUtf16) {
+    if (codePage == kCodePageUtf16LE) {
         // Taken as little-endian unless the sniffer saw big-endian data; embedded NULs stay.
         const bool bigEndian = wide && !(sniff & kSniffLittleEndian);
         const std::size_t units = length / 2;
         text.reserve(units);
-        AdviseHugePages(text.data(), units * sizeof(char16_t));
+        qv::AdviseHugePages(text.data(), units * sizeof(char16_t));
         text.resize(units);
         if (bigEndian) {
             for (std::size_t i = 0; i < units; ++i)
@@ -430,6 +417,72 @@ bool DecodeTextBytes(const void* bytes, std::size_t length, LTextEncoding& code,
         return true;
     }
     return true;
+}
+
+bool DecodeCodePageBytes(std::uint32_t codePage, const void* bytes, std::size_t length,
+                         std::u16string& text) {
+    text.clear();
+    const auto* b = static_cast<const unsigned char*>(bytes);
+    if (!b)
+        length = 0;
+    if (codePage == kCodePageUtf16LE || codePage == kCodePageUtf16BE) {
+        const bool bigEndian = codePage == kCodePageUtf16BE;
+        const std::size_t units = length / 2;
+        text.resize(units);
+        for (std::size_t i = 0; i < units; ++i)
+            text[i] = bigEndian ? static_cast<char16_t>((b[2 * i] << 8) | b[2 * i + 1])
+                                : static_cast<char16_t>(b[2 * i] | (b[2 * i + 1] << 8));
+        // Half a unit is no character.
+        if (length % 2 != 0)
+            text += kReplacement;
+        return true;
+    }
+    if (codePage == kCodePageUtf8) {
+        qv::AppendUtf8ToUtf16(std::string_view(reinterpret_cast<const char*>(b), length), text);
+        return true;
+    }
+    const EncodingInfo* e = FindByCodePage(codePage);
+    if (!e)
+        return false;
+    if (length == 0)
+        return true;
+    return CodePageToUtf16(e->converter, reinterpret_cast<const char*>(b), length, text);
+}
+
+bool EncodeCodePageText(std::uint32_t codePage, std::u16string_view text, std::string& bytes,
+                        std::u16string& errorText) {
+    if (codePage == kCodePageUtf16BE || codePage == kCodePageUtf16LE || codePage == kCodePageUtf8) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i];
+            const bool high = c >= 0xD800 && c <= 0xDBFF;
+            const bool pairs = high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+            if (pairs) {
+                ++i;
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                errorText = u"Unpaired surrogate at position " + qv::Utf8ToUtf16(std::to_string(i));
+                return false;
+            }
+        }
+        if (codePage == kCodePageUtf8) {
+            qv::AppendUtf16ToUtf8(text, bytes);
+            return true;
+        }
+        const bool bigEndian = codePage == kCodePageUtf16BE;
+        const std::size_t at = bytes.size();
+        bytes.resize(at + text.size() * 2);
+        char* o = bytes.data() + at;
+        for (char16_t c : text) {
+            *o++ = static_cast<char>(bigEndian ? c >> 8 : c & 0xFF);
+            *o++ = static_cast<char>(bigEndian ? c & 0xFF : c >> 8);
+        }
+        return true;
+    }
+    const EncodingInfo* e = FindByCodePage(codePage);
+    if (!e) {
+        errorText = u"Unknown encoding";
+        return false;
+    }
+    return EncodeText(*e, text, bytes, errorText, 0);
 }
 
 bool QueryFileSize(std::u16string_view path, std::uint64_t& size) {
@@ -541,7 +594,7 @@ bool WriteTextFile(std::u16string_view text, LMemChunkBuffer* buffer, LTextEncod
             }
         }
     }
-    const bool utf16 = enc->codePage == kCodePageUtf16;
+    const bool utf16 = enc->codePage == kCodePageUtf16LE;
     try {
         // Text is converted before anything touches the disk, so an unwritable character
         // leaves no trace.

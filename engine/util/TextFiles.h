@@ -37,6 +37,19 @@ LTextEncoding EncodingFromName(std::u16string_view name);
 
 int DetectTextEncoding(const void* bytes, std::size_t length);
 bool DecodeTextBytes(const void* bytes, std::size_t length, LTextEncoding& code, std::u16string& text);
+
+// Code pages of UTF-16 text by byte order.
+constexpr std::uint32_t kCodePageUtf16LE = 1200;
+constexpr std::uint32_t kCodePageUtf16BE = 1201;
+constexpr std::uint32_t kCodePageUtf8 = 65001;
+// Bytes in a code page (1200, 1201, 65001 or one of the table's) to UTF-16, as they stand: no
+// sniffing, a byte-order mark stays a character. Bytes that form no character become U+FFFD.
+// False for a code page the program does not know.
+bool DecodeCodePageBytes(std::uint32_t codePage, const void* bytes, std::size_t length, std::u16string& text);
+// UTF-16 to bytes in a code page, appended to bytes. Strict: a character the code page cannot
+// hold, or a lone surrogate, fails with errorText and leaves bytes as they were.
+bool EncodeCodePageText(std::uint32_t codePage, std::u16string_view text, std::string& bytes,
+                        std::u16string& errorText);
 bool ReadTextFile(std::u16string_view path, std::u16string& text, std::u16string& errorText, int& errorCode,
                   LTextEncoding& code, std::uint32_t sizeLimit);
 bool WriteTextFile(std::u16string_view text, LMemChunkBuffer* buffer, LTextEncoding code,

@@ -29,8 +29,7 @@ std::uint32_t LJSONValue::Column() const {
     return m_doc->NodeAt(m_index).column;
 }
 
-void AppendJSONStringLiteral(std::u16string& out, std::u16string_view text) {
-    out += u'"';
+void AppendJSONEscaped(std::u16string_view text, std::u16string& out) {
     for (char16_t c : text) {
         switch (c) {
         case u'"':
@@ -65,6 +64,11 @@ void AppendJSONStringLiteral(std::u16string& out, std::u16string_view text) {
             }
         }
     }
+}
+
+void AppendJSONStringLiteral(std::u16string& out, std::u16string_view text) {
+    out += u'"';
+    AppendJSONEscaped(text, out);
     out += u'"';
 }
 

@@ -139,5 +139,7 @@ inline std::u16string_view LJSONValue::StringValue() const {
 // JSON text of a value (compact); numbers as written. With a limit, longer texts are cut there
 // and end in "...".
 std::u16string SerializeJSONValue(const LJSONValue& value, std::size_t limit = 0);
+// Appends the body of a JSON string: backslash and quote escaped, control characters as escapes.
+void AppendJSONEscaped(std::u16string_view text, std::u16string& out);
 // Appends the JSON string literal of text (quotes included).
 void AppendJSONStringLiteral(std::u16string& out, std::u16string_view text);

@@ -14,6 +14,9 @@
 #include "json/format/JSONFormat.h"
 #include "json/parser/JSONParser.h"
 #include "json/pointer/LJSON_ANTLR_JSONPointerImpl.h"
+#include "json/schemamodel/JSONSchemaLookup.h"
+#include "json/schemamodel/LJSONSchemaNode.h"
+#include "json/schemamodel/SchemaOutput.h"
 #include "json/tree/LJSONNode.h"
 
 namespace {
@@ -110,6 +113,23 @@ TEST(DeepJSONDocuments, EveryOperationAtAndBeyondTheLimit) {
             }
             // Beyond the limit the tree holds the containers that were opened.
             EXPECT_EQ(depth, kJSONMaxNesting);
+
+            // The schema model of the tree, its diagram and the caret lookup's nested search.
+            // (Its text indents every level, like pretty print, and is left out.)
+            std::unique_ptr<LJSONSchemaNode> model = BuildJSONSchemaTree(tree.get());
+            ASSERT_NE(model, nullptr);
+            int deepest = 0;
+            model->GetMaxDepth(0, deepest);
+            // One level per container, and the innermost value when the parse got that far.
+            EXPECT_EQ(deepest, static_cast<int>(kJSONMaxNesting) + (within ? 1 : 0));
+            LMemChunkBuffer page;
+            WriteJSONSchemaPage(*model->GetChild(0), page);
+            EXPECT_GT(page.GetSize(), kJSONMaxNesting * 100);
+            model.reset();
+            std::vector<const LJSONNode*> definitions;
+            LSchemaVisitedSet visited;
+            CollectSchemaDefinitions(u"k", tree->GetChild(0), definitions, visited, static_cast<int>(levels));
+            EXPECT_TRUE(definitions.empty());
             tree.reset();
 
             // The pointer of the innermost value and back.

@@ -6,7 +6,10 @@
 #include <xercesc/sax/SAXParseException.hpp>
 
 #include "platform/Utf.h"
+#include "tests/support/Programs.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
+#include "json/validation/LJSONValidator.h"
 
 namespace qv::test {
 
@@ -52,6 +55,31 @@ std::string XercesWellFormedError(const std::u16string& xml) {
         }
     }
     return handler.message;
+}
+
+std::string JSONSyntaxError(const std::u16string& json) {
+    LJSONValidator validator;
+    validator.Init(nullptr, nullptr, false);
+    LValidateItem item;
+    item.m_text = &json;
+    const auto results = validator.CheckWellFormed(item);
+    if (results->GetCount() == 0)
+        return "";
+    const LValidateResultRef first = results->GetResult(0);
+    return std::to_string(first->m_line) + ":" + std::to_string(first->m_column) + " " +
+           Utf16ToUtf8(first->GetDescription());
+}
+
+std::string JqErrors(const std::vector<std::u16string>& texts) {
+    TempDir dir;
+    std::vector<std::string> argv = {"jq", "empty"};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const auto path = dir / ("doc" + std::to_string(i) + ".json");
+        WriteFileBytes(path, Utf16ToUtf8(texts[i]));
+        argv.push_back(path.string());
+    }
+    const ProgramRun run = RunProgram(argv);
+    return run.exitCode == 0 ? std::string() : "jq exit " + std::to_string(run.exitCode) + ": " + run.err;
 }
 
 } // namespace qv::test

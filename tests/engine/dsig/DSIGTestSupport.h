@@ -60,7 +60,10 @@ inline std::filesystem::path SignatureSchema() {
         std::string w3c = original;
         const std::string from = R"(<element name="X509SerialNumber" type="string"/>)";
         const std::size_t at = w3c.find(from);
-        if (at != std::string::npos)
+        // Without the change every serial number would pass: fail rather than check less.
+        if (at == std::string::npos)
+            ADD_FAILURE() << "X509SerialNumber is no longer typed string in Debian's schema copy";
+        else
             w3c.replace(at, from.size(), R"(<element name="X509SerialNumber" type="integer"/>)");
         const std::filesystem::path path = TestRoot() / "xmldsig-core-schema.xsd";
         WriteFileBytes(path, w3c);

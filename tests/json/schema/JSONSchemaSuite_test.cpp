@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "platform/Utf.h"
+#include "tests/json/schema/SuiteSupport.h"
 #include "tests/support/TestSupport.h"
 #include "json/schema/LJSONSchemaValidator.h"
 #include "json/schema/LJSONValueBuilder.h"
@@ -17,39 +18,13 @@ using qv::U8;
 
 namespace {
 
-const fs::path kSuite = "/usr/share/json-schema-test-suite";
-
-// Test-only mapping of the suite's remote references to its remotes folder: no network.
-bool LoadRemote(const std::u16string& uri, std::u16string& text, std::u16string& error) {
-    const std::u16string prefix = u"http://localhost:1234/";
-    if (uri.rfind(prefix, 0) != 0) {
-        error = u"not a test remote";
-        return false;
-    }
-    fs::path p = kSuite / "remotes" / U8(uri.substr(prefix.size()));
-    if (!fs::exists(p)) {
-        error = u"no such remote";
-        return false;
-    }
-    text = U16(qv::test::ReadFileBytes(p));
-    return true;
-}
+using qv::test::kJSONSchemaSuite;
+using qv::test::LoadSuiteRemote;
 
 struct Outcome {
     int passed = 0, failed = 0;
     std::vector<std::string> failures;
 };
-
-// The suite's draft-03 schemas do not name their draft; the engine's default is draft-04.
-std::u16string WithDraft(const std::u16string& schema, const std::string& draft) {
-    if (draft != "draft3" || schema.empty() || schema[0] != u'{' ||
-        schema.find(u"\"$schema\"") != std::u16string::npos)
-        return schema;
-    std::u16string out = u"{\"$schema\":\"http://json-schema.org/draft-03/schema#\"";
-    if (schema != u"{}")
-        out += u",";
-    return out + schema.substr(1);
-}
 
 void RunFile(const fs::path& file, const std::string& draft, Outcome& out) {
     std::u16string error;
@@ -59,11 +34,11 @@ void RunFile(const fs::path& file, const std::string& draft, Outcome& out) {
     for (std::uint32_t g = 0; g < groups.Size(); ++g) {
         LJSONValue group = groups.Item(g);
         std::string groupName = U8(group.Find(u"description").StringValue());
-        auto schema =
-            ParseJSONValueDocument(WithDraft(SerializeJSONValue(group.Find(u"schema")), draft), error);
+        auto schema = ParseJSONValueDocument(
+            qv::test::WithSuiteDraft(SerializeJSONValue(group.Find(u"schema")), draft), error);
         ASSERT_TRUE(schema);
         LJSONSchemaValidator validator;
-        validator.SetLoader(LoadRemote);
+        validator.SetLoader(LoadSuiteRemote);
         LJSONValue tests = group.Find(u"tests");
         for (std::uint32_t t = 0; t < tests.Size(); ++t) {
             LJSONValue test = tests.Item(t);
@@ -85,7 +60,7 @@ void RunFile(const fs::path& file, const std::string& draft, Outcome& out) {
 }
 
 void RunDraft(const std::string& draft) {
-    fs::path dir = kSuite / "tests" / draft;
+    fs::path dir = kJSONSchemaSuite / "tests" / draft;
     // The setup script installs the suite; its absence is a failure, not a reason to skip.
     ASSERT_TRUE(fs::exists(dir)) << "json-schema-test-suite is missing: run scripts/setup.sh";
     std::vector<fs::path> required, optional;

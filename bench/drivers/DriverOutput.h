@@ -1,0 +1,56 @@
+// Shared by the drivers: a chunk buffer of UTF-16 text written to a stream as UTF-8.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "engine/util/LMemChunkBuffer.h"
+#include "platform/Utf.h"
+
+namespace qv::driver {
+
+// Chunk by chunk, in slices so that the UTF-8 block is reused while it is in cache; a surrogate
+// pair split between chunks is joined first. False when the stream refuses the bytes.
+inline bool WriteBuffer(const LMemChunkBuffer& buffer, std::FILE* out) {
+    constexpr std::size_t kSlice = 65536; // code units
+    std::u16string carry;
+    std::string bytes;
+    for (const auto& chunk : buffer.Chunks()) {
+        if (!chunk || chunk->Used() == 0) {
+            continue;
+        }
+        std::u16string_view units(reinterpret_cast<const char16_t*>(chunk->Data()), chunk->Used() / 2);
+        std::u16string joined;
+        if (!carry.empty()) {
+            joined = carry + std::u16string(units);
+            units = joined;
+            carry.clear();
+        }
+        if (!units.empty() && units.back() >= 0xD800 && units.back() <= 0xDBFF) {
+            carry.assign(1, units.back());
+            units.remove_suffix(1);
+        }
+        while (!units.empty()) {
+            std::size_t n = units.size() < kSlice ? units.size() : kSlice;
+            if (n < units.size() && units[n - 1] >= 0xD800 && units[n - 1] <= 0xDBFF) {
+                --n;
+            }
+            bytes.clear();
+            qv::AppendUtf16ToUtf8(units.substr(0, n), bytes);
+            if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
+                return false;
+            }
+            units.remove_prefix(n);
+        }
+    }
+    if (!carry.empty()) {
+        bytes = qv::Utf16ToUtf8(carry);
+        if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
+            return false;
+        }
+    }
+    return std::fflush(out) == 0;
+}
+
+} // namespace qv::driver

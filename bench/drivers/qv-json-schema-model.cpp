@@ -1,0 +1,103 @@
+// qv-json-schema-model --model|--text|--svg SCHEMA: prints the schema model of a JSON Schema
+// document (one line per node), the schema text written back from it, or the diagram page.
+// qv-json-schema-model --tip SCHEMA NAME...: prints the call tip for the caret path of those
+// member names (outermost first), as the editor shows it, and a last line "schema path: " with
+// the pointer of the first definition. Exit 0 on success, 1 when the schema cannot be read, does
+// not parse or gives no model, 2 on bad usage.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/drivers/DriverOutput.h"
+#include "engine/util/LMemChunkBuffer.h"
+#include "engine/util/TextFiles.h"
+#include "platform/Utf.h"
+#include "json/convert/JSONToTree.h"
+#include "json/schemamodel/JSONSchemaLookup.h"
+#include "json/schemamodel/LJSONCaretContext.h"
+#include "json/schemamodel/LJSONSchemaNode.h"
+#include "json/schemamodel/SchemaOutput.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: qv-json-schema-model --model|--text|--svg SCHEMA\n"
+                         "       qv-json-schema-model --tip SCHEMA NAME...\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3)
+        return Usage();
+    const std::string mode = argv[1];
+    const bool tip = mode == "--tip";
+    if (!tip && (argc != 3 || (mode != "--model" && mode != "--text" && mode != "--svg")))
+        return Usage();
+    if (tip && argc < 4)
+        return Usage();
+    static char outBuffer[1 << 20];
+    std::setvbuf(stdout, outBuffer, _IOFBF, sizeof(outBuffer));
+
+    std::u16string text, error;
+    int errorCode = 0;
+    LTextEncoding code = kEncodingDetect;
+    if (!ReadTextFile(qv::NativeToPath(argv[2]), text, error, errorCode, code, 0)) {
+        std::fprintf(stderr, "%s: %s\n", argv[2], qv::U8(error).c_str());
+        return 1;
+    }
+    bool ok = false;
+    std::unique_ptr<LJSONNodeDoc> tree = ParseJSONToTree(text, false, ok);
+    if (!tree || !ok) {
+        std::fprintf(stderr, "%s: not a JSON document\n", argv[2]);
+        return 1;
+    }
+    std::unique_ptr<LJSONSchemaNode> model = BuildJSONSchemaTree(tree.get());
+    if (!model || model->GetChildCount() != 1) {
+        std::fprintf(stderr, "%s: gives no schema model\n", argv[2]);
+        return 1;
+    }
+
+    LMemChunkBuffer output;
+    if (tip) {
+        LJSONCaretContext context;
+        std::vector<std::u16string> names;
+        for (int i = 3; i < argc; ++i)
+            names.push_back(qv::U16(argv[i]));
+        context.m_steps = CaretPathOfNames(names);
+        std::u16string callTip, schemaPath;
+        context.GetSchemaCallTip(tree.get(), callTip, schemaPath);
+        output.AppendString(callTip)
+            .AppendString(u"\nschema path: ")
+            .AppendString(schemaPath)
+            .AppendString(u"\n");
+    } else if (mode == "--model") {
+        DescribeJSONSchemaModel(*model, output);
+    } else {
+        tree.reset();
+        // Written out piece by piece: a page can be many times the schema's size.
+        bool written = true;
+        const LSchemaOutputDrain drain = [&](LMemChunkBuffer& pieces) {
+            written = qv::driver::WriteBuffer(pieces, stdout) && written;
+            pieces.Clear();
+        };
+        if (mode == "--text") {
+            WriteJSONSchemaText(*model->GetChild(0), output, drain);
+            output.AppendString(u"\n");
+        } else {
+            WriteJSONSchemaPage(*model->GetChild(0), output, drain);
+        }
+        if (!written) {
+            std::fprintf(stderr, "cannot write the output\n");
+            return 1;
+        }
+    }
+    if (!qv::driver::WriteBuffer(output, stdout)) {
+        std::fprintf(stderr, "cannot write the output\n");
+        return 1;
+    }
+    return 0;
+}

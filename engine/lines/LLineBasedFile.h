@@ -1,0 +1,135 @@
+// Line-numbered access to a text file of any size without loading it: the file is indexed once
+// (an entry every 5000 lines), a range of lines is read by re-scanning only the stretch between
+// two entries (the stretch last scanned is kept, so reading line after line scans each stretch
+// once), and lines are decoded with the file's code page. Edits go to a working copy beside the
+// file, each one replacing the copy whole; the copy is put in place of the file by one rename,
+// and only while the file is as it was when the copy was made. A file that changes under an
+// open object is not followed: reopen it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "engine/lines/LLineDetector.h"
+#include "engine/util/LMemChunkBuffer.h"
+
+// One line handed out by GetLines.
+struct LLineContent {
+    std::u16string text;       // decoded, with the line's own line-end characters
+    std::uint64_t line = 0;    // 0-based
+    std::uint64_t offset = 0;  // of the line's first byte
+    bool realLineStart = true; // false for a segment of a split line
+};
+
+// Status codes of GetLines.
+constexpr int kLinesOk = 0;
+constexpr int kLinesNoIndex = 1;
+constexpr int kLinesOutOfRange = 2;
+constexpr int kLinesTooLong = 3;
+constexpr int kLinesReadFailed = 4; // the file could not be read (GetErrorText says why)
+
+class LLineBasedFile {
+public:
+    static constexpr std::uint64_t kIndexStep = 5000;
+    static constexpr std::uint64_t kMaxLineBytes = 8000;
+
+    LLineBasedFile() = default;
+    ~LLineBasedFile();
+    LLineBasedFile(const LLineBasedFile&) = delete;
+    LLineBasedFile& operator=(const LLineBasedFile&) = delete;
+
+    // Indexes the file at path, or (path null or empty) a copy of the bytes of memoryText.
+    // direct: work on the file itself; otherwise a working copy is made at once (and deleted by
+    // Close). False, with the error text, when the file cannot be read, its encoding cannot be
+    // indexed or the copy cannot be made.
+    bool Open(const std::u16string* path, LMemChunkBuffer* memoryText, LLineDetectionCallBacks* callbacks,
+              bool splitLongLines, bool direct);
+    void Close();
+    bool IsOpen() const;
+
+    // The decoded lines first to last (those that exist: a range running past the end gives
+    // the lines up to the end; a line of no bytes, the empty last line after a final break, is
+    // left out). status: one of kLines*. False for a missing index, an empty or missing range, a
+    // line of more than 8000 bytes, or a failed read.
+    bool GetLines(std::uint64_t first, std::uint64_t last, std::vector<LLineContent>& lines, int& status);
+    // The same lines' raw bytes.
+    bool GetLineBytes(std::uint64_t first, std::uint64_t last, std::vector<std::string>& lines, int& status);
+    // Whether lines first to last decode and encode again in the code page to the very same
+    // bytes, so that an edit of their text can be written back without changing the others.
+    bool LinesReencodeExactly(std::uint64_t first, std::uint64_t last);
+
+    // Replaces lines first..last of the working copy by the bytes (already encoded, with their
+    // own line ends); no bytes delete the lines. The new copy is written beside the copy, synced
+    // and renamed over it, then indexed again; on any failure the copy stays as it was.
+    bool ReplaceLines(std::uint64_t first, std::uint64_t last, const void* bytes, std::size_t length);
+    // Copies the file to "<GUID>.bak" in its folder (a link's target's folder), with the file's
+    // mode; reads and edits then use the copy.
+    bool CreateWorkingCopy();
+    // Puts the working copy in place of the file (synced, one rename, folder synced). Refused
+    // when the file changed on disk since the copy was made, unless overwrite is set.
+    bool CommitWorkingCopy(bool overwrite = false);
+    bool IsWorkingCopyActive() const { return m_workingCopyActive; }
+    const std::u16string& GetWorkingPath() const { return m_workingPath; }
+
+    const std::u16string& GetFilePath() const { return m_filePath; }
+    std::uint64_t GetLineCount() const { return m_lineCount; }
+    std::uint32_t GetLineEnding() const { return m_lineEnding; }
+    std::uint32_t GetCodePage() const { return m_codePage; }
+    int GetEncodingFlags() const { return m_encodingFlags; }
+    // A code page the program cannot decode is refused (false) and the old one kept.
+    bool SetCodePage(std::uint32_t codePage);
+    // Why the last operation failed.
+    const std::u16string& GetErrorText() const { return m_errorText; }
+
+    // Copies length bytes of source from start to the current position of target, stopping at
+    // the end of source. False when a read or write fails.
+    static bool CopyRange(int source, int target, std::uint64_t start, std::uint64_t length);
+
+private:
+    bool Fail(std::u16string text);
+    bool OpenWorkingFile();
+    void CloseWorkingFile();
+    bool Reindex(LLineDetectionCallBacks* callbacks);
+    LLineSource Source() const;
+    // Makes sure the kept fine index holds lines first..last (as far as they exist).
+    bool FineIndexFor(std::uint64_t first, std::uint64_t last, int& status);
+    // The offset where line starts (the end of the data for the line after the last one).
+    bool LineOffset(std::uint64_t line, std::uint64_t& offset, int& status);
+    bool ReadBytes(std::uint64_t offset, std::size_t length, std::string& bytes);
+    struct RawLine {
+        LLineIndexEntry entry;
+        std::string bytes;
+    };
+    bool ReadLines(std::uint64_t first, std::uint64_t last, std::vector<RawLine>& lines, int& status);
+    void ForgetCaches();
+
+    std::u16string m_filePath;
+    std::u16string m_workingPath;
+    bool m_workingCopyActive = false;
+    bool m_direct = true;
+    LMemChunkBuffer m_memoryText;
+    int m_encodingFlags = 0;
+    std::unique_ptr<LLineIndex> m_index; // null until the first Open
+    bool m_splitLongLines = false;
+    std::uint64_t m_lineCount = 0;
+    std::uint32_t m_lineEnding = kLineEndingNone;
+    std::uint32_t m_codePage = 65001;
+    std::u16string m_errorText;
+
+    int m_fd = -1;                // the working path, open for reading
+    struct stat m_fileState = {}; // the file when its working copy was made
+    std::uint64_t m_dataSize = 0; // of the data the index was built from
+
+    // The stretch scanned last, one entry per line (and the closing entry when it reaches the
+    // end of the data).
+    LLineIndex m_fine;
+    bool m_fineToEnd = false;
+    // Bytes read last, so that line after line costs no system call each.
+    std::string m_window;
+    std::uint64_t m_windowOffset = 0;
+};

@@ -1,0 +1,114 @@
+// JSON to CSV in one walk over the parser's events: a JSON Pointer names the container whose
+// child objects are the rows; the values of a row become cells named by their member names (or,
+// with nested values, by their pointers below the row); each row is written as one line of the
+// chosen columns, after an optional header line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "json/convert/LJSON2CSVOptions.h"
+#include "json/pointer/LJSON_ANTLR_JSONPointerImpl.h"
+#include "json/validation/LJSONValidatorResults.h"
+
+class LMemChunkBuffer;
+
+// Cell kinds.
+constexpr std::int32_t kCSVCellString = 0;
+constexpr std::int32_t kCSVCellInteger = 1;
+constexpr std::int32_t kCSVCellDecimal = 2;
+constexpr std::int32_t kCSVCellTrue = 3;
+constexpr std::int32_t kCSVCellFalse = 4;
+constexpr std::int32_t kCSVCellNull = 5;
+
+// One value of the current row.
+struct LCSVCell {
+    std::int32_t kind = kCSVCellString;
+    std::u16string columnName; // what the columns are matched against
+    std::u16string valueText;  // the token as written (a string with its quotes and escapes)
+    std::u16string pointer;    // the value's pointer below the row
+    std::int32_t depth = 0;    // open containers when the value was read
+};
+
+class LCSVOutputBase {
+public:
+    explicit LCSVOutputBase(const LJSON2CSVOptions* options) : m_options(options) {}
+    LCSVOutputBase(const LCSVOutputBase&) = delete;
+    LCSVOutputBase& operator=(const LCSVOutputBase&) = delete;
+
+    virtual LJSONValidatorResults& GetResults() = 0;
+    virtual void AddParserMessage(const char16_t* text, const LJSONTokenPos* pos) = 0;
+
+protected:
+    ~LCSVOutputBase() = default;
+    const LJSON2CSVOptions* m_options;
+};
+
+class LCSVOutputFromJSON : public LCSVOutputBase, public LJSON_ANTLR_JSONPointerImpl {
+public:
+    // The text, the output and the options outlive the writer.
+    LCSVOutputFromJSON(const std::u16string* jsonText, LMemChunkBuffer* output,
+                       const LJSON2CSVOptions* options);
+    ~LCSVOutputFromJSON() override = default;
+
+    // At most this many lines (the header included); the walk stops once they are written.
+    void SetMaxRows(std::int32_t limit) { m_rowLimit = limit; }
+    // Parses the text and appends the CSV lines to the output. False only when the parser could
+    // not run; syntax errors go to the results.
+    bool Run();
+    // The names of the first row's values (with nested values of rows in an object: of every row).
+    const std::vector<LCSVCell>& GetColumns() const { return m_columnsFound; }
+    LJSONValidatorResults& GetResults() override { return m_results; }
+    void AddParserMessage(const char16_t* text, const LJSONTokenPos* pos) override;
+
+    // The CSV form of a value token: quotes and escapes resolved, quotes doubled, enclosed in
+    // quotes when it holds the separator, a quote, CR or LF.
+    std::u16string FormatCell(std::u16string_view token) const;
+    // A name as a header cell: quoted by the same rule, nothing decoded.
+    std::u16string FormatName(std::u16string_view name) const;
+
+    void OnPairName(const char16_t* text, const LJSONTokenPos* pos) override;
+    void OnStartObject(const LJSONTokenPos* pos) override;
+    void OnEndObject(const LJSONTokenPos* pos) override;
+    void OnStartArray(const LJSONTokenPos* pos) override;
+    void OnEndArray(const LJSONTokenPos* pos) override;
+    void OnString(const char16_t* text, const LJSONTokenPos* pos) override;
+    void OnInteger(const char16_t* text, const LJSONTokenPos* pos) override;
+    void OnDouble(const char16_t* text, const LJSONTokenPos* pos) override;
+    void OnTrue(const LJSONTokenPos* pos) override;
+    void OnFalse(const LJSONTokenPos* pos) override;
+    void OnNull(const LJSONTokenPos* pos) override;
+    void OnParserError(bool extraContent, const char16_t* text, const LJSONTokenPos* pos) override;
+    void OnLexerError(const char16_t* text, const LJSONTokenPos* pos) override;
+    bool IsStopRequested() override;
+
+private:
+    void StartCheck();
+    void UpdateRowState();
+    void OnContainerStarted(bool object);
+    void AddCell(std::int32_t kind, const char16_t* text, const LJSONTokenPos* pos);
+    void WriteLine(const std::u16string& line);
+    bool QuoteNeeded(std::u16string_view text) const;
+    std::int32_t Height() const { return static_cast<std::int32_t>(m_stack.size()); }
+
+    const std::u16string* m_jsonText;
+    LMemChunkBuffer* m_csvOutput;
+    std::u16string m_separator;
+    std::int32_t m_rowDepth = -1;
+    std::u16string m_rowPointer;
+    std::int32_t m_cutLength = 0;
+    bool m_finished = false;
+    bool m_inRow = false;
+    std::vector<LCSVCell> m_rowCells;
+    std::vector<LCSVCell> m_columnsFound;
+    std::int32_t m_rowsWritten = 0;
+    std::int32_t m_rowLimit = -1;
+    LJSONValidatorResults m_results;
+};
+
+// Converts the text, or, when it is empty, the file at the path (at most 500,000,000 bytes),
+// appending CSV text to the output; parser messages go to the results after an information line.
+// False when the file cannot be read or the parser cannot run.
+bool ConvertJSONToCSV(const std::u16string& text, std::u16string_view path, const LJSON2CSVOptions* options,
+                      LMemChunkBuffer* output, LValidateResults* results);

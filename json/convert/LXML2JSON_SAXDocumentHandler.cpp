@@ -1,0 +1,310 @@
+#include "json/convert/LXML2JSON_SAXDocumentHandler.h"
+
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+
+#include "engine/util/LMemChunkBuffer.h"
+#include "engine/xml/LXMLInfoSAXDocumentHandler.h"
+#include "json/schema/LJSONValue.h"
+
+XERCES_CPP_NAMESPACE_USE
+
+namespace {
+
+bool IsXMLSpace(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+std::u16string_view Trimmed(std::u16string_view text) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && IsXMLSpace(text[begin]))
+        ++begin;
+    while (end > begin && IsXMLSpace(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+void AppendQuotedName(const std::u16string& name, std::u16string& out) {
+    out += u'"';
+    AppendJSONEscaped(name, out);
+    out += u'"';
+}
+
+std::unique_ptr<LXML2JSONNode> NewNode(std::int32_t kind) {
+    auto node = std::make_unique<LXML2JSONNode>();
+    node->m_kind = kind;
+    return node;
+}
+
+} // namespace
+
+bool IsJSONNumberText(std::u16string_view text) {
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    auto digits = [&]() {
+        const std::size_t start = i;
+        while (i < n && text[i] >= u'0' && text[i] <= u'9')
+            ++i;
+        return i > start;
+    };
+    if (i < n && text[i] == u'-')
+        ++i;
+    if (i < n && text[i] == u'0')
+        ++i;
+    else if (i >= n || text[i] < u'1' || text[i] > u'9' || !digits())
+        return false;
+    if (i < n && text[i] == u'.') {
+        ++i;
+        if (!digits())
+            return false;
+    }
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        if (i < n && (text[i] == u'+' || text[i] == u'-'))
+            ++i;
+        if (!digits())
+            return false;
+    }
+    return i == n;
+}
+
+LXML2JSON_SAXDocumentHandler::LXML2JSON_SAXDocumentHandler(LMemChunkBuffer* output,
+                                                           const LXML2JSONOptions* options)
+    : m_output(output), m_options(options) {}
+
+LXML2JSON_SAXDocumentHandler::~LXML2JSON_SAXDocumentHandler() = default;
+
+void LXML2JSON_SAXDocumentHandler::fatalError(const SAXParseException& exc) {
+    throw SAXParseException(exc);
+}
+
+InputSource* LXML2JSON_SAXDocumentHandler::resolveEntity(const XMLCh* const publicId,
+                                                         const XMLCh* const systemId) {
+    return LXMLInfoSAXDocumentHandler::NewEmptyEntity(publicId, systemId);
+}
+
+void LXML2JSON_SAXDocumentHandler::AddValue(LXML2JSONNode& target, std::u16string_view text, bool attribute,
+                                            bool asString, bool preserve) {
+    const std::u16string_view trimmed = Trimmed(text);
+    if (!asString) {
+        std::int32_t kind = kXML2JSONElement;
+        if (trimmed == u"true" || trimmed == u"false")
+            kind = kXML2JSONBoolean;
+        else if (trimmed == u"null")
+            kind = kXML2JSONNull;
+        else if (IsJSONNumberText(trimmed))
+            kind = kXML2JSONNumber;
+        if (kind != kXML2JSONElement) {
+            auto value = NewNode(kind);
+            value->m_text.assign(trimmed);
+            target.m_children.push_back(std::move(value));
+            target.m_hasValue = true;
+            return;
+        }
+    }
+    LXML2JSONNode* string = nullptr;
+    if (!attribute && !target.m_children.empty() && target.m_children.back()->m_kind == kXML2JSONString) {
+        string = target.m_children.back().get();
+    } else {
+        target.m_children.push_back(NewNode(kXML2JSONString));
+        string = target.m_children.back().get();
+    }
+    AppendJSONEscaped(!attribute && !preserve ? trimmed : text, string->m_text);
+    target.m_hasValue = true;
+}
+
+void LXML2JSON_SAXDocumentHandler::FlushText() {
+    if (m_stack.empty())
+        return;
+    Open& top = m_stack.back();
+    bool blank = true;
+    for (const char16_t c : top.pending)
+        blank = blank && IsXMLSpace(c);
+    if (!blank)
+        AddValue(*top.node, top.pending, false, m_options->m_allValuesAsStrings,
+                 m_options->m_preserveWhitespace);
+    top.pending.clear();
+}
+
+void LXML2JSON_SAXDocumentHandler::characters(const XMLCh* const chars, const XMLSize_t length) {
+    // Gathered up to the next child or the end, then typed once: the parser hands over the text
+    // around references and CDATA sections in pieces.
+    if (!m_stack.empty())
+        m_stack.back().pending.append(chars, length);
+}
+
+void LXML2JSON_SAXDocumentHandler::startElement(const XMLCh* const, const XMLCh* const localname,
+                                                const XMLCh* const qname, const Attributes& attrs) {
+    FlushText();
+    ++m_depth;
+    auto element = NewNode(kXML2JSONElement);
+    const std::u16string_view local = localname ? localname : u"";
+    std::u16string name(local.empty() || !m_options->m_stripNamespacePrefix ? std::u16string_view(qname)
+                                                                            : local);
+    const std::size_t colon = name.find(u':');
+    if (colon != std::u16string::npos) {
+        if (m_options->m_stripNamespacePrefix) {
+            name.erase(0, colon + 1);
+        } else {
+            std::u16string replaced;
+            for (const char16_t c : name) {
+                if (c == u':')
+                    replaced += m_options->m_colonReplacement;
+                else
+                    replaced += c;
+            }
+            name = std::move(replaced);
+        }
+    }
+    element->m_name = std::move(name);
+
+    const bool attributesAsStrings = m_options->m_allValuesAsStrings || m_options->m_attributeValuesAsStrings;
+    for (XMLSize_t i = 0; i < attrs.getLength(); ++i) {
+        auto attribute = NewNode(kXML2JSONElement);
+        const XMLCh* attributeLocal = attrs.getLocalName(i);
+        std::u16string attributeName = attributeLocal ? attributeLocal : u"";
+        attribute->m_name =
+            m_options->m_addAttributePrefix ? m_options->m_attributePrefix + attributeName : attributeName;
+        const XMLCh* value = attrs.getValue(i);
+        AddValue(*attribute, value ? value : u"", true, attributesAsStrings, m_options->m_preserveWhitespace);
+        WriteNode(*attribute, attribute->m_text);
+        element->m_isObject = true;
+        element->m_children.push_back(std::move(attribute));
+    }
+
+    Open open{element.get(), nullptr, std::u16string()};
+    if (!m_stack.empty()) {
+        LXML2JSONNode& parent = *m_stack.back().node;
+        LXML2JSONNode* last = parent.m_children.empty() ? nullptr : parent.m_children.back().get();
+        if (last)
+            element->m_nameDiffersFromPrevious = last->m_name != element->m_name;
+        if (last && !element->m_nameDiffersFromPrevious) {
+            // Joins the array of the sibling before it.
+            if (!last->m_arrayItem) {
+                last->m_arrayItem = true;
+                last->m_text.clear();
+                WriteNode(*last, last->m_text);
+            }
+            element->m_arrayItem = true;
+            last->m_nextItem = element.get();
+            ++last->m_followerCount;
+            element->m_previousItem = last;
+            parent.m_isObject = true;
+            open.owned = std::move(element);
+        } else {
+            parent.m_children.push_back(std::move(element));
+            parent.m_isObject = true;
+        }
+    } else {
+        open.owned = std::move(element);
+    }
+    m_stack.push_back(std::move(open));
+}
+
+void LXML2JSON_SAXDocumentHandler::endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const) {
+    if (m_stack.empty())
+        return;
+    FlushText();
+    LXML2JSONNode& node = *m_stack.back().node;
+    WriteNode(node, node.m_text);
+    if (node.m_isObject)
+        node.m_children.clear();
+    LXML2JSONNode* head = node.m_previousItem;
+    if (head && head->m_nextItem == &node) {
+        if (head->m_followerCount != 0)
+            head->m_text += u", ";
+        head->m_text += node.m_text;
+        head->m_nextItem = nullptr;
+    } else if (m_stack.size() == 1) {
+        node.m_text += u"\n}";
+        m_output->Clear();
+        m_output->AppendString(u"{\n");
+        m_output->AppendString(node.m_text);
+    }
+    m_stack.pop_back(); // deletes the root and array followers
+    --m_depth;
+}
+
+void LXML2JSON_SAXDocumentHandler::WriteNode(LXML2JSONNode& node, std::u16string& out) {
+    if (node.m_isObject) {
+        const std::u16string indent(static_cast<std::size_t>(m_depth > 0 ? m_depth : 0), u'\t');
+        out += indent;
+        if (!node.m_arrayItem) {
+            AppendQuotedName(node.m_name, out);
+            out += u":\n";
+            out += indent;
+        }
+        out += node.m_hasValue ? u"[\n" : u"{\n";
+        if (node.m_childText.empty()) {
+            WriteChildren(node, m_depth);
+            node.m_children.clear();
+        }
+        out += node.m_childText;
+        out += u'\n';
+        out += indent;
+        out += node.m_hasValue ? u']' : u'}';
+        return;
+    }
+    if (!node.m_arrayItem) {
+        AppendQuotedName(node.m_name, out);
+        out += u": ";
+    }
+    if (node.m_children.empty()) {
+        out += u"\"\"";
+        return;
+    }
+    const LXML2JSONNode& first = *node.m_children.front();
+    if (first.m_kind == kXML2JSONString) {
+        out += u'"';
+        out += first.m_text;
+        out += u'"';
+    } else {
+        out += first.m_text;
+    }
+}
+
+void LXML2JSON_SAXDocumentHandler::WriteChildren(LXML2JSONNode& parent, std::int32_t depth) {
+    std::u16string& out = parent.m_childText;
+    const std::u16string indent(static_cast<std::size_t>(depth + 1 > 0 ? depth + 1 : 0), u'\t');
+    const bool mixed = parent.m_isObject && parent.m_hasValue;
+    bool inArray = false;
+    bool first = true;
+    for (auto& childPointer : parent.m_children) {
+        LXML2JSONNode& child = *childPointer;
+        if (inArray && child.m_nameDiffersFromPrevious) {
+            out += u" ]";
+            inArray = false;
+        }
+        if (!first)
+            out += child.m_arrayItem && !child.m_isObject ? u", " : u",\n";
+        first = false;
+        if (!child.m_arrayItem) {
+            if (!child.m_isObject)
+                out += indent;
+        } else if (!inArray) {
+            inArray = true;
+            out += u'\n';
+            out += indent;
+            if (mixed) {
+                out += u"[ ";
+            } else {
+                AppendQuotedName(child.m_name, out);
+                out += u": [ ";
+            }
+        }
+        if (child.m_kind == kXML2JSONString) {
+            out += u'"';
+            out += child.m_text;
+            out += u'"';
+        } else if (!inArray && mixed && child.m_kind == kXML2JSONElement) {
+            out += u"{ ";
+            out += child.m_text;
+            out += u" }";
+        } else {
+            out += child.m_text;
+        }
+        child.m_text.clear();
+    }
+    if (inArray)
+        out += u" ]";
+}

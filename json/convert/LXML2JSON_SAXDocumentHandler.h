@@ -1,0 +1,79 @@
+// The content handler of the XML to JSON conversion. Each open element is a node that collects
+// the JSON text of its attributes, its character data and its children; a finished element's
+// text is handed up to its parent. Siblings of the same name in a row become one array,
+// character data is typed (boolean, null, number or string), and the output is indented with
+// tabs. The whole JSON text is written to the output when the root element ends.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <xercesc/sax2/DefaultHandler.hpp>
+
+#include "json/convert/LXML2JSONOptions.h"
+
+class LMemChunkBuffer;
+
+// Node kinds.
+constexpr std::int32_t kXML2JSONElement = 0; // an element or an attribute
+constexpr std::int32_t kXML2JSONString = 1;
+constexpr std::int32_t kXML2JSONBoolean = 2;
+constexpr std::int32_t kXML2JSONNull = 3;
+constexpr std::int32_t kXML2JSONNumber = 4;
+
+// One element, attribute or value during the conversion.
+class LXML2JSONNode {
+public:
+    std::int32_t m_kind = 5;  // replaced by every creator
+    std::u16string m_name;    // empty for values
+    bool m_arrayItem = false; // a member of an array: its text carries no name
+    bool m_nameDiffersFromPrevious = true;
+    bool m_isObject = false;    // has attributes or child elements
+    bool m_hasValue = false;    // character data (or an attribute's value) was added
+    std::u16string m_text;      // the node's own JSON text (for values the escaped or typed value)
+    std::u16string m_childText; // the rendered text of the children, kept for rendering again
+    std::vector<std::unique_ptr<LXML2JSONNode>> m_children;
+    LXML2JSONNode* m_previousItem = nullptr; // the head of the array this node joins
+    LXML2JSONNode* m_nextItem = nullptr;     // the array follower open now
+    std::int32_t m_followerCount = 0;
+};
+
+class LXML2JSON_SAXDocumentHandler : public XERCES_CPP_NAMESPACE::DefaultHandler {
+public:
+    // Neither is owned.
+    LXML2JSON_SAXDocumentHandler(LMemChunkBuffer* output, const LXML2JSONOptions* options);
+    ~LXML2JSON_SAXDocumentHandler() override;
+
+    void characters(const XMLCh* const chars, const XMLSize_t length) override;
+    void startElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const qname,
+                      const XERCES_CPP_NAMESPACE::Attributes& attrs) override;
+    void endElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const qname) override;
+    void fatalError(const XERCES_CPP_NAMESPACE::SAXParseException& exc) override;
+    // Answers every external entity with an empty one: nothing outside the document is read.
+    XERCES_CPP_NAMESPACE::InputSource* resolveEntity(const XMLCh* const publicId,
+                                                     const XMLCh* const systemId) override;
+
+    void AddValue(LXML2JSONNode& target, std::u16string_view text, bool attribute, bool asString,
+                  bool preserve);
+    void WriteNode(LXML2JSONNode& node, std::u16string& out);
+    void WriteChildren(LXML2JSONNode& parent, std::int32_t depth);
+
+private:
+    struct Open {
+        LXML2JSONNode* node;
+        std::unique_ptr<LXML2JSONNode> owned; // the root and array followers
+        std::u16string pending;               // character data not yet typed
+    };
+    // Types the character data gathered since the last child (or the start) of the top element.
+    void FlushText();
+
+    std::int32_t m_depth = 0;
+    std::vector<Open> m_stack;
+    LMemChunkBuffer* m_output;
+    const LXML2JSONOptions* m_options;
+};
+
+// Whether the text is a number in the JSON grammar.
+bool IsJSONNumberText(std::u16string_view text);

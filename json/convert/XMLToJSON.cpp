@@ -1,0 +1,70 @@
+#include "json/convert/XMLToJSON.h"
+
+#include <xercesc/sax/SAXException.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include "engine/util/LMemChunkBuffer.h"
+#include "engine/validation/LXercesValidateResults.h"
+#include "engine/xml/LFileInputSource.h"
+#include "engine/xml/LSAXParser.h"
+#include "engine/xml/LStringInputSource.h"
+#include "engine/xml/LXercesValidationInputSource.h"
+#include "json/convert/LXML2JSON_SAXDocumentHandler.h"
+
+XERCES_CPP_NAMESPACE_USE
+
+bool ConvertXMLToJSON(const LStringInputSource* textSource, std::u16string_view path, LMemChunkBuffer* output,
+                      std::unique_ptr<LValidateResults>& results, const LXML2JSONOptions* options) {
+    if (!output || !options)
+        return false;
+    std::unique_ptr<LSAXParser> parser;
+    std::unique_ptr<LXML2JSON_SAXDocumentHandler> handler;
+    std::unique_ptr<LXercesValidateResults> own;
+    try {
+        parser = std::make_unique<LSAXParser>();
+        handler = std::make_unique<LXML2JSON_SAXDocumentHandler>(output, options);
+        own = std::make_unique<LXercesValidateResults>();
+    } catch (...) {
+        return false;
+    }
+    LXercesValidateResults& records = *own;
+    records.m_path = path;
+    records.m_wellFormedCheck = true;
+    results = std::move(own);
+    const std::u16string pathText(path);
+    bool ran = false;
+    try {
+        parser->setContentHandler(handler.get());
+        parser->setDTDHandler(handler.get());
+        // External entities are answered with empty ones: a document cannot pull another file
+        // into the output.
+        parser->setEntityResolver(handler.get());
+        parser->setErrorHandler(&records.GetSAXErrorHandler());
+        parser->setFeature(XMLUni::fgSAX2CoreValidation, false);
+        parser->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
+        parser->setFeature(XMLUni::fgSAX2CoreNameSpacePrefixes, true);
+        parser->setFeature(XMLUni::fgXercesLoadSchema, false);
+        parser->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
+        parser->setFeature(XMLUni::fgXercesContinueAfterFatalError, true);
+        if (textSource) {
+            LXercesValidationInputSource source(*textSource, pathText);
+            parser->parse(source);
+        } else {
+            parser->parse(*LFileInputSource::ForDocument(pathText));
+        }
+        ran = true;
+    } catch (const OutOfMemoryException&) {
+        records.m_generalMessage = u"Out of memory";
+    } catch (const SAXException& e) {
+        records.m_generalMessage = e.getMessage() ? e.getMessage() : u"";
+    } catch (const XMLException& e) {
+        records.m_generalMessage = e.getMessage() ? e.getMessage() : u"";
+    } catch (...) {
+        records.m_generalMessage = u"The XML parser stopped";
+    }
+    records.m_done = ran;
+    records.m_wellFormed = ran && records.GetErrorCount() == 0;
+    return ran && records.GetErrorCount() == 0;
+}

@@ -1,0 +1,131 @@
+#include "json/csv/LCSV2JSONOutput.h"
+
+#include "engine/util/LMemChunkBuffer.h"
+#include "json/csv/LCSVReader.h"
+#include "json/schema/LJSONValue.h"
+
+namespace {
+
+// Output is gathered in pieces of this many code units before it goes to the buffer.
+constexpr std::size_t kFlushUnits = 1 << 16;
+
+void AppendQuoted(std::u16string_view field, std::u16string& out) {
+    out += u'"';
+    EscapeCSVFieldForJSON(field, out);
+    out += u'"';
+}
+
+} // namespace
+
+void EscapeCSVFieldForJSON(std::u16string_view field, std::u16string& out) {
+    // A doubled quote stands for one.
+    for (std::size_t pair; (pair = field.find(u"\"\"")) != std::u16string_view::npos;) {
+        AppendJSONEscaped(field.substr(0, pair + 1), out);
+        field.remove_prefix(pair + 2);
+    }
+    AppendJSONEscaped(field, out);
+}
+
+void LCSV2JSONOutput::Flush(std::u16string& pending, LMemChunkBuffer* output, bool all) {
+    if (pending.empty() || (!all && pending.size() < kFlushUnits))
+        return;
+    output->AppendString(pending);
+    pending.clear();
+}
+
+bool LCSV2JSONOutput::EachRecord(std::int32_t rowLimit,
+                                 const std::function<bool(std::vector<std::u16string>&)>& take) {
+    m_reader->Rewind();
+    std::vector<std::u16string> fields;
+    bool first = true;
+    while (m_reader->ReadNextRecord(fields)) {
+        const bool header = first && m_reader->IsFirstRowHeader();
+        first = false;
+        if (!header && !fields.empty() && !take(fields))
+            break;
+        if (rowLimit > 0 && m_reader->GetRecordsRead() >= static_cast<std::uint64_t>(rowLimit))
+            break;
+    }
+    return !m_reader->HasError();
+}
+
+bool LCSV2JSONOutput::Write(std::int32_t rowLimit, LMemChunkBuffer* output) {
+    if (!output)
+        return false;
+    output->Clear();
+    if (m_layout < kCSVLayoutObjectPerRow || m_layout > kCSVLayoutArrayPerColumn || !m_reader)
+        return false;
+    const std::vector<LCSVColumn>& columns = m_reader->GetColumns();
+    std::u16string out = u"[\n";
+    bool ok = true;
+    if (m_layout == kCSVLayoutObjectPerRow) {
+        // Names without their quotes, escaped once.
+        std::vector<std::u16string> names(columns.size());
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            std::u16string bare;
+            for (char16_t c : columns[k].name)
+                if (c != u'"')
+                    bare += c;
+            AppendQuoted(bare, names[k]);
+        }
+        bool firstRecord = true;
+        ok = EachRecord(rowLimit, [&](std::vector<std::u16string>& fields) {
+            out += firstRecord ? u"\t{\n" : u",\n\t{\n";
+            firstRecord = false;
+            bool firstValue = true;
+            for (std::size_t k = 0; k < columns.size() && k < fields.size(); ++k) {
+                if (columns[k].excluded)
+                    continue;
+                out += firstValue ? u"\t\t" : u",\n\t\t";
+                firstValue = false;
+                out += names[k];
+                out += u": ";
+                AppendQuoted(fields[k], out);
+            }
+            out += u"\n\t}";
+            Flush(out, output, false);
+            return true;
+        });
+    } else if (m_layout == kCSVLayoutArrayPerRow) {
+        bool firstRecord = true;
+        ok = EachRecord(rowLimit, [&](std::vector<std::u16string>& fields) {
+            out += firstRecord ? u"\t[ " : u",\n\t[ ";
+            firstRecord = false;
+            bool firstValue = true;
+            for (std::size_t k = 0; k < columns.size() && k < fields.size(); ++k) {
+                if (columns[k].excluded)
+                    continue;
+                if (!firstValue)
+                    out += u", ";
+                firstValue = false;
+                AppendQuoted(fields[k], out);
+            }
+            out += u" ]";
+            Flush(out, output, false);
+            return true;
+        });
+    } else {
+        bool firstColumn = true;
+        for (std::size_t k = 0; k < columns.size() && ok; ++k) {
+            if (columns[k].excluded)
+                continue;
+            out += firstColumn ? u"\t[\n" : u",\n\t[\n";
+            firstColumn = false;
+            bool firstValue = true;
+            // A record without this column's field ends the column.
+            ok = EachRecord(rowLimit, [&](std::vector<std::u16string>& fields) {
+                if (fields.size() <= k)
+                    return false;
+                out += firstValue ? u"\t\t" : u",\n\t\t";
+                firstValue = false;
+                AppendQuoted(fields[k], out);
+                Flush(out, output, false);
+                return true;
+            });
+            out += u"\n\t]";
+        }
+    }
+    out += u"\n]\n";
+    Flush(out, output, true);
+    return ok;
+}

@@ -1,0 +1,38 @@
+#include "platform/FaultPoint.h"
+
+#include <atomic>
+#include <cerrno>
+
+namespace qv {
+
+namespace {
+
+std::atomic<bool> g_armed{false};
+std::atomic<long> g_remaining{0};
+std::atomic<long> g_seen{0};
+std::atomic<int> g_error{EIO};
+
+} // namespace
+
+bool FileOperationFails() {
+    if (!g_armed.load(std::memory_order_relaxed))
+        return false;
+    g_seen.fetch_add(1, std::memory_order_relaxed);
+    if (g_remaining.fetch_sub(1, std::memory_order_relaxed) != 1)
+        return false;
+    errno = g_error.load(std::memory_order_relaxed);
+    return true;
+}
+
+void ArmFileOperationFailure(long count, int error) {
+    g_error = error;
+    g_seen = 0;
+    g_remaining = count;
+    g_armed = count > 0;
+}
+
+long FileOperationsSeen() {
+    return g_seen.load(std::memory_order_relaxed);
+}
+
+} // namespace qv

@@ -1,0 +1,18 @@
+// Failure injection for the file operations that keep users' data whole: a test arms the n-th
+// operation from now to fail and then checks that the file is still the old or the new bytes.
+// Unarmed, each check is one relaxed atomic load.
+#pragma once
+
+namespace qv {
+
+// True, with errno set to the armed error, when this call is the armed one. Each guarded
+// operation calls it once, right before the system call it stands for.
+bool FileOperationFails();
+
+// The count-th guarded operation from now fails with error (1: the next one); 0 disarms.
+void ArmFileOperationFailure(long count, int error = 5 /* EIO */);
+// Guarded operations seen since the last arming; a run that saw fewer than the armed count
+// never met its failure.
+long FileOperationsSeen();
+
+} // namespace qv

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/Programs.h"
+#include "tests/support/TestSupport.h"
+
+using qv::test::ReadFileBytes;
+using qv::test::WriteFileBytes;
+
+// Exit 0 done, 1 failed with the reason on standard error, 2 usage; output UTF-8.
+TEST(ConversionDrivers, ExitCodesOutputAndReasons) {
+    qv::test::TempDir dir;
+    WriteFileBytes(dir / "a.xml", "<r xmlns:p='u'><p:x>1</p:x></r>");
+    WriteFileBytes(dir / "bad.xml", "<r>");
+    WriteFileBytes(dir / "a.csv", "h1,h2\n\"x,y\",\xC3\xA9\n");
+    WriteFileBytes(dir / "long.csv", "a\n" + std::string(8200, 'x') + "\n");
+    WriteFileBytes(dir / "a.json", "[{\"h1\": \"x,y\", \"h2\": 2}]");
+    WriteFileBytes(dir / "lines.txt", "one\r\ntwo\r\nthree");
+    WriteFileBytes(dir / "new.txt", "TWO\r\n");
+    const std::string bin = (qv::test::BuildDir() / "bin").string() + "/";
+    auto path = [&dir](const char* name) { return (dir / name).string(); };
+    struct Case {
+        std::vector<std::string> argv;
+        int exitCode;
+        std::string out; // the whole of standard output, when not empty
+        std::string err; // a part of standard error
+    };
+    const Case cases[] = {
+        {{"qv-xml-convert"}, 2, "", "usage"},
+        {{"qv-xml-convert", "--strip-prefix", path("a.xml")},
+         0,
+         "{\n\t\"r\":\n\t{\n\t\t\"p\": \"u\",\n\t\t\"x\": 1\n\t}\n}\n",
+         ""},
+        {{"qv-xml-convert", "--colon", "-", path("a.xml")},
+         0,
+         "{\n\t\"r\":\n\t{\n\t\t\"p\": \"u\",\n\t\t\"p-x\": 1\n\t}\n}\n",
+         ""},
+        {{"qv-xml-convert", path("bad.xml")}, 1, "", "not converted"},
+        {{"qv-csv-import", "--sep", "comma", "--header", "--layout", "1", path("a.csv")},
+         0,
+         "[\n\t[ \"x,y\", \"\xC3\xA9\" ]\n]\n",
+         ""},
+        {{"qv-csv-import", "--sep", "comma", "--xml", path("a.csv")},
+         0,
+         "<?xml version=\"1.0\" "
+         "encoding=\"UTF-8\"?>\n<rows>\n\t<row>\n\t\t<Column1>h1</Column1>\n\t\t<Column2>h2</"
+         "Column2>\n\t</row>\n\t<row>\n\t\t<Column1>x,y</Column1>\n\t\t<Column2>\xC3\xA9</Column2>\n\t</"
+         "row>\n</rows>\n",
+         ""},
+        {{"qv-csv-import", "--layout", "3", path("a.csv")}, 2, "", "usage"},
+        {{"qv-csv-import", path("long.csv")}, 1, "", "Line 2 is longer than 8000 bytes"},
+        {{"qv-csv-import", path("missing.csv")}, 1, "", "No such file or directory"},
+        {{"qv-json-convert", "--csv", "--start", "/", "--header", "--sep", "comma", path("a.json")},
+         0,
+         "h1,h2\n\"x,y\",2\n",
+         ""},
+        {{"qv-json-convert", "--csv", "--start", "/", "--columns", "h2,h2", path("a.json")}, 0, "2;2\n", ""},
+        {{"qv-convert-task", "json2xml", path("a.json"), path("out.xml")},
+         0,
+         "message 0:0 Target path: " + path("out.xml") + "\n",
+         ""},
+        {{"qv-convert-task", "json2xml", path("a.json"), path("out.xml")},
+         1,
+         "error 0:0 Already existing " + path("out.xml") + "\n",
+         ""},
+        {{"qv-convert-task", "xml2json", "--overwrite", path("a.xml"), path("out.json")},
+         0,
+         "message 0:0 Target path: " + path("out.json") + "\nmessage 0:0 The output JSON is well-formed.\n",
+         ""},
+        {{"qv-convert-task", "csv2xml", path("a.json"), path("x")}, 2, "", "usage"},
+        {{"qv-lines", path("lines.txt")}, 0, "lines 3 ending CRLF codepage 65001\n", ""},
+        {{"qv-lines", "--split", path("lines.txt")}, 0, "lines 3 ending CRLF codepage 65001\n", ""},
+        {{"qv-lines", path("lines.txt"), "2", "9"}, 0, "two\r\nthree", ""},
+        {{"qv-lines", path("lines.txt"), "4", "4"}, 1, "", "no line 4"},
+        {{"qv-lines", path("lines.txt"), "0", "1"}, 2, "", "usage"},
+        {{"qv-lines", "--replace", "2", "2", path("new.txt"), path("lines.txt")}, 0, "lines 3\n", ""},
+        {{"qv-lines", path("missing.txt")}, 1, "", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = c.argv;
+        argv[0] = bin + argv[0];
+        std::string label;
+        for (const auto& arg : c.argv)
+            label += arg + " ";
+        SCOPED_TRACE(label);
+        const qv::test::ProgramRun run = qv::test::RunProgram(argv);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        if (!c.out.empty()) {
+            EXPECT_EQ(run.out, c.out);
+        }
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(ReadFileBytes(dir / "lines.txt"), "one\r\nTWO\r\nthree");
+    EXPECT_EQ(qv::test::FolderEntries(dir.path()).size(), 9u) << "no working copy left behind";
+}

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/results/LValidateResults.h"
+#include "engine/util/LMemChunkBuffer.h"
+#include "engine/xml/LStringInputSource.h"
+#include "platform/Utf.h"
+#include "tests/json/JSONTestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "json/convert/XMLToJSON.h"
+
+namespace {
+
+using qv::test::BufferText;
+
+struct Case {
+    const char* label;
+    std::u16string xml;
+    std::u16string json;
+    std::function<void(LXML2JSONOptions&)> options = nullptr;
+};
+
+// Output lines: "{", the root's text, "}"; TAB-indented members, arrays of repeated names on one
+// line.
+const std::vector<Case>& Cases() {
+    static const std::vector<Case> cases = {
+        {"empty root", u"<r/>", u"{\n\"r\": \"\"\n}"},
+        {"leaf root", u"<r>hello</r>", u"{\n\"r\": \"hello\"\n}"},
+        {"repeated names become an array", u"<r><a>1</a><a>2</a><a>3</a><b>x</b></r>",
+         u"{\n\t\"r\":\n\t{\n\n\t\t\"a\": [ 1, 2, 3 ],\n\t\t\"b\": \"x\"\n\t}\n}"},
+        {"names apart stay members", u"<r><a>1</a><b>2</b><a>3</a></r>",
+         u"{\n\t\"r\":\n\t{\n\t\t\"a\": 1,\n\t\t\"b\": 2,\n\t\t\"a\": 3\n\t}\n}"},
+        {"an attribute joins the elements of its name", u"<r a=\"1\"><a>2</a></r>",
+         u"{\n\t\"r\":\n\t{\n\n\t\t\"a\": [ 1, 2 ]\n\t}\n}"},
+        {"mixed content", u"<r x=\"1\">text</r>",
+         u"{\n\t\"r\":\n\t[\n\t\t{ \"x\": 1 },\n\t\t\"text\"\n\t]\n}"},
+        {"objects in an array", u"<r><i><x>1</x></i><i><x>2</x></i></r>",
+         u"{\n\t\"r\":\n\t{\n\n\t\t\"i\": [ \t\t{\n\t\t\t\"x\": 1\n\t\t}, \t\t{\n\t\t\t\"x\": 2\n\t\t} "
+         u"]\n\t}\n}"},
+        {"typing",
+         u"<r><a>-12</a><b>0</b><c>3.5e2</c><d>+5</d><e>007</e><f>.5</f><g>1.</g><h>True</h>"
+         u"<i>null</i><j>false</j></r>",
+         u"{\n\t\"r\":\n\t{\n\t\t\"a\": -12,\n\t\t\"b\": 0,\n\t\t\"c\": 3.5e2,\n\t\t\"d\": "
+         u"\"+5\",\n\t\t\"e\": "
+         u"\"007\",\n\t\t\"f\": \".5\",\n\t\t\"g\": \"1.\",\n\t\t\"h\": \"True\",\n\t\t\"i\": "
+         u"null,\n\t\t\"j\": "
+         u"false\n\t}\n}"},
+        {"all values as strings", u"<r n=\"5\"><a>1</a><b>true</b></r>",
+         u"{\n\t\"r\":\n\t{\n\t\t\"n\": \"5\",\n\t\t\"a\": \"1\",\n\t\t\"b\": \"true\"\n\t}\n}",
+         [](LXML2JSONOptions& o) { o.m_allValuesAsStrings = true; }},
+        {"attribute values as strings", u"<r n=\"5\"><m>5</m></r>",
+         u"{\n\t\"r\":\n\t{\n\t\t\"n\": \"5\",\n\t\t\"m\": 5\n\t}\n}",
+         [](LXML2JSONOptions& o) { o.m_attributeValuesAsStrings = true; }},
+        {"whitespace", u"<r><a>  a  </a><b x=\"  s  \" y=\" 12 \"/></r>",
+         u"{\n\t\"r\":\n\t{\n\t\t\"a\": \"a\",\n\t\t\"b\":\n\t\t{\n\t\t\t\"x\": \"  s  \",\n\t\t\t\"y\": "
+         u"12\n\t\t}\n\t}\n}"},
+        {"preserved whitespace", u"<r><a>  a  </a><c>\n\t</c></r>",
+         u"{\n\t\"r\":\n\t{\n\t\t\"a\": \"  a  \",\n\t\t\"c\": \"\"\n\t}\n}",
+         [](LXML2JSONOptions& o) { o.m_preserveWhitespace = true; }},
+        {"escapes", u"<?xml version=\"1.1\"?><r>q\"b\\&#9;&#x1;</r>",
+         u"{\n\"r\": \"q\\\"b\\\\\\t\\u0001\"\n}"},
+        // References are decoded once, by the parser; the text is typed once, whole.
+        {"references",
+         u"<r><a>1&lt;2</a><b>a &amp; b</b><c>&amp;lt;</c><d>&amp;#65;</d><e>&#65;</e>"
+         u"<f>x<![CDATA[y]]>z</f><g>1<!-- c -->2</g></r>",
+         u"{\n\t\"r\":\n\t{\n\t\t\"a\": \"1<2\",\n\t\t\"b\": \"a & b\",\n\t\t\"c\": \"&lt;\",\n\t\t\"d\": "
+         u"\"&#65;\",\n\t\t\"e\": \"A\",\n\t\t\"f\": \"xyz\",\n\t\t\"g\": 12\n\t}\n}"},
+        {"prefix kept", u"<r xmlns:p=\"u\"><p:item>v</p:item></r>",
+         u"{\n\t\"r\":\n\t{\n\t\t\"p\": \"u\",\n\t\t\"p_item\": \"v\"\n\t}\n}"},
+        {"prefix stripped", u"<r xmlns:p=\"u\"><p:item>v</p:item></r>",
+         u"{\n\t\"r\":\n\t{\n\t\t\"p\": \"u\",\n\t\t\"item\": \"v\"\n\t}\n}",
+         [](LXML2JSONOptions& o) { o.m_stripNamespacePrefix = true; }},
+        {"colon replacement", u"<r xmlns:p=\"u\"><p:item>v</p:item></r>",
+         u"{\n\t\"r\":\n\t{\n\t\t\"p\": \"u\",\n\t\t\"p-item\": \"v\"\n\t}\n}",
+         [](LXML2JSONOptions& o) { o.m_colonReplacement = u"-"; }},
+        {"attribute prefix", u"<r id=\"7\" xmlns=\"urn:d\"><id>8</id></r>",
+         u"{\n\t\"r\":\n\t{\n\t\t\"@id\": 7,\n\t\t\"@xmlns\": \"urn:d\",\n\t\t\"id\": 8\n\t}\n}",
+         [](LXML2JSONOptions& o) { o.m_addAttributePrefix = true; }},
+        // A replacement text that JSON must escape.
+        {"quote as colon replacement", u"<p:r xmlns:p=\"u\"/>",
+         u"{\n\t\"p\\\"r\":\n\t{\n\t\t\"p\": \"u\"\n\t}\n}",
+         [](LXML2JSONOptions& o) { o.m_colonReplacement = u"\""; }},
+        {"non-BMP text", u"<r>\U0001F600 \u00e9</r>", u"{\n\"r\": \"\U0001F600 \u00e9\"\n}"},
+    };
+    return cases;
+}
+
+bool Convert(const std::u16string& xml, const LXML2JSONOptions& options, std::u16string& json,
+             std::unique_ptr<LValidateResults>& results, std::u16string path = u"in.xml") {
+    LStringInputSource source(xml);
+    LMemChunkBuffer output;
+    const bool ok = ConvertXMLToJSON(&source, path, &output, results, &options);
+    json = BufferText(output);
+    return ok;
+}
+
+} // namespace
+
+TEST(XMLToJSON, GoldenTableIsValidJSON) {
+    std::vector<std::u16string> outputs;
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.label);
+        LXML2JSONOptions options;
+        if (c.options)
+            c.options(options);
+        std::u16string json;
+        std::unique_ptr<LValidateResults> results;
+        EXPECT_TRUE(Convert(c.xml, options, json, results));
+        ASSERT_TRUE(results);
+        EXPECT_EQ(results->GetCount(), 0u);
+        EXPECT_EQ(qv::U8(json), qv::U8(c.json));
+        EXPECT_EQ(qv::test::JSONSyntaxError(json), "");
+        outputs.push_back(json);
+    }
+    EXPECT_EQ(qv::test::JqErrors(outputs), "");
+}
+
+TEST(XMLToJSON, FilesAndFailures) {
+    qv::test::TempDir dir;
+    // An external entity is never read into the output.
+    qv::test::WriteFileBytes(dir / "secret.txt", "top secret");
+    qv::test::WriteFileBytes(dir / "doc.xml", "<!DOCTYPE r [<!ENTITY e SYSTEM \"secret.txt\">]><r>&e;</r>");
+    LXML2JSONOptions options;
+    LMemChunkBuffer output;
+    std::unique_ptr<LValidateResults> results;
+    ASSERT_TRUE(ConvertXMLToJSON(nullptr, qv::test::U16Path(dir / "doc.xml"), &output, results, &options));
+    EXPECT_EQ(BufferText(output), u"{\n\"r\": \"\"\n}");
+
+    struct Bad {
+        const char* label;
+        std::u16string xml;
+        std::string record; // the first record's text, in part
+    };
+    const Bad bad[] = {
+        {"not well-formed", u"<r><a></r>", "expected end of tag 'a'"},
+        {"no root", u"", "invalid document structure"},
+        {"entity bomb",
+         u"<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+         u"<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+         u"<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]>"
+         u"<r>&f;</r>",
+         "entity"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.label);
+        std::u16string json;
+        std::unique_ptr<LValidateResults> failed;
+        EXPECT_FALSE(Convert(b.xml, options, json, failed));
+        ASSERT_TRUE(failed);
+        ASSERT_GT(failed->GetCount(), 0u);
+        EXPECT_GT(failed->GetErrorCount(), 0);
+        EXPECT_NE(qv::U8(failed->GetResult(0)->GetDescription()).find(b.record), std::string::npos)
+            << qv::U8(failed->GetResult(0)->GetDescription());
+    }
+    LMemChunkBuffer none;
+    std::unique_ptr<LValidateResults> missing;
+    EXPECT_FALSE(ConvertXMLToJSON(nullptr, qv::test::U16Path(dir / "missing.xml"), &none, missing, &options));
+    ASSERT_TRUE(missing);
+    EXPECT_GT(missing->GetErrorCount(), 0);
+    EXPECT_FALSE(none.HasData());
+}

@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/util/LMemChunkBuffer.h"
+#include "platform/Utf.h"
+#include "tests/json/JSONTestSupport.h"
+#include "tests/support/Programs.h"
+#include "tests/support/TestSupport.h"
+#include "json/csv/LCSV2JSONOutput.h"
+#include "json/csv/LCSV2XMLOutput.h"
+#include "json/csv/LCSVReader.h"
+
+namespace fs = std::filesystem;
+using qv::test::BufferText;
+using qv::test::TempDir;
+using qv::test::U16Path;
+using qv::test::WriteFileBytes;
+
+namespace {
+
+class CSVImport : public testing::Test {
+protected:
+    // A reader over a file holding the bytes.
+    LCSVReader& Open(const std::string& bytes, std::int32_t separator = kCSVSemicolon, bool header = false) {
+        const fs::path path = m_dir / ("in" + std::to_string(m_files++) + ".csv");
+        WriteFileBytes(path, bytes);
+        m_reader = std::make_unique<LCSVReader>();
+        const std::u16string name = U16Path(path);
+        EXPECT_TRUE(m_reader->Open(&name, nullptr));
+        m_reader->SetSeparator(separator);
+        m_reader->SetFirstRowIsHeader(header);
+        if (header)
+            m_reader->ReadColumnNames();
+        else
+            m_reader->MakeDefaultColumnNames();
+        return *m_reader;
+    }
+
+    std::vector<std::vector<std::string>> Records(LCSVReader& reader) {
+        std::vector<std::vector<std::string>> records;
+        std::vector<std::u16string> fields;
+        reader.Rewind();
+        while (reader.ReadNextRecord(fields)) {
+            records.emplace_back();
+            for (const auto& field : fields)
+                records.back().push_back(qv::U8(field));
+        }
+        return records;
+    }
+
+    std::u16string Write(LCSV2JSONOutput& writer, std::int32_t limit = 0) {
+        LMemChunkBuffer output;
+        EXPECT_TRUE(writer.Write(limit, &output));
+        return BufferText(output);
+    }
+
+    TempDir m_dir;
+    int m_files = 0;
+    std::unique_ptr<LCSVReader> m_reader;
+};
+
+using Rows = std::vector<std::vector<std::string>>;
+
+} // namespace
+
+TEST_F(CSVImport, RecordsAndFields) {
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::int32_t separator;
+        Rows records;
+    };
+    const Case cases[] = {
+        {"plain and empty fields", "a;b;c\na;;c\n", kCSVSemicolon, {{"a", "b", "c"}, {"a", "", "c"}}},
+        {"an empty line is one empty field", "x\n\ny", kCSVSemicolon, {{"x"}, {""}, {"y"}}},
+        {"separator in quotes", "\"x;y\";z", kCSVSemicolon, {{"x;y", "z"}}},
+        // The line break inside quotes stays as written.
+        {"LF in quotes", "\"a\nb\";d\n", kCSVSemicolon, {{"a\nb", "d"}}},
+        {"CRLF in quotes", "\"a\r\nb\";d\r\nn;m\r\n", kCSVSemicolon, {{"a\r\nb", "d"}, {"n", "m"}}},
+        // One pair of outer quotes goes; doubled quotes inside stay doubled for the writers.
+        {"outer quotes", "\"\"x\"\";a\"\"b;\"a\"\"\"", kCSVSemicolon, {{"\"x\"", "a\"\"b", "a\"\""}}},
+        {"comma separator", "1,5;2", kCSVComma, {{"1", "5;2"}}},
+        {"tab separator", "a\t\"b\tc\"", kCSVTab, {{"a", "b\tc"}}},
+        {"byte-order mark", "\xEF\xBB\xBFid;name\n", kCSVSemicolon, {{"id", "name"}}},
+        {"quote never closed", "\"a;b\nc", kCSVSemicolon, {{"a;b\nc"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(Records(Open(c.bytes, c.separator)), c.records);
+    }
+    // ReadRow reads any record from the start, its continuation lines included.
+    LCSVReader& reader = Open("h1;h2\n\"a\nb\";c\nd;e\n");
+    std::vector<std::u16string> fields;
+    reader.ReadRow(1, fields);
+    EXPECT_EQ(fields, (std::vector<std::u16string>{u"a\nb", u"c"}));
+    reader.ReadRow(2, fields);
+    EXPECT_EQ(fields, (std::vector<std::u16string>{u"d", u"e"}));
+    reader.ReadRow(3, fields);
+    EXPECT_TRUE(fields.empty());
+    EXPECT_EQ(reader.CountColumns(), 2);
+}
+
+TEST_F(CSVImport, ColumnNames) {
+    LCSVReader& header = Open("Name;Age\nBob;3\n", kCSVSemicolon, true);
+    ASSERT_EQ(header.GetColumns().size(), 2u);
+    EXPECT_EQ(header.GetColumns()[0].name, u"Name");
+    EXPECT_EQ(header.GetColumns()[1].name, u"Age");
+    LCSV2JSONOutput json(&header);
+    EXPECT_EQ(Write(json), u"[\n\t{\n\t\t\"Name\": \"Bob\",\n\t\t\"Age\": \"3\"\n\t}\n]\n");
+
+    LCSVReader& plain = Open("Name;Age\nBob;3\n");
+    EXPECT_EQ(plain.GetColumns()[0].name, u"Column 1");
+    EXPECT_EQ(plain.GetColumns()[1].name, u"Column 2");
+    LCSV2JSONOutput rows(&plain);
+    rows.m_layout = kCSVLayoutArrayPerRow;
+    EXPECT_EQ(Write(rows), u"[\n\t[ \"Name\", \"Age\" ],\n\t[ \"Bob\", \"3\" ]\n]\n")
+        << "the first line is data";
+
+    LCSVReader& spaced = Open("  \"Name\"  ;x\n", kCSVSemicolon, true);
+    EXPECT_EQ(spaced.GetColumns()[0].name, u"Name");
+}
+
+TEST_F(CSVImport, LayoutsAndLimits) {
+    std::vector<std::u16string> jsonOutputs;
+    std::string many = "h\n";
+    for (int i = 0; i < 30; ++i)
+        many += std::to_string(i) + "\n";
+    LCSVReader& limited = Open(many, kCSVSemicolon, true);
+    LCSV2JSONOutput json(&limited);
+    json.m_layout = kCSVLayoutArrayPerRow;
+    const std::u16string preview = Write(json, 20);
+    EXPECT_EQ(std::count(preview.begin(), preview.end(), u'['), 1 + 19)
+        << "the header counts against the limit";
+    jsonOutputs.push_back(preview);
+
+    // Columns end at the first record without their field.
+    LCSVReader& uneven = Open("a;b\nc\nd;e\n");
+    LCSV2JSONOutput columns(&uneven);
+    columns.m_layout = kCSVLayoutArrayPerColumn;
+    const std::u16string byColumn = Write(columns);
+    EXPECT_EQ(byColumn, u"[\n\t[\n\t\t\"a\",\n\t\t\"c\",\n\t\t\"d\"\n\t],\n\t[\n\t\t\"b\"\n\t]\n]\n");
+    jsonOutputs.push_back(byColumn);
+
+    // Excluded columns are left out; fields beyond the columns are ignored.
+    LCSVReader& wide = Open("1;2;3\n4;5;6;7\n");
+    wide.GetColumns()[1].excluded = true;
+    LCSV2JSONOutput objects(&wide);
+    const std::u16string object = Write(objects);
+    EXPECT_EQ(object,
+              u"[\n\t{\n\t\t\"Column 1\": \"1\",\n\t\t\"Column 3\": \"3\"\n\t},\n\t{\n\t\t\"Column 1\": "
+              u"\"4\",\n\t\t\"Column 3\": \"6\"\n\t}\n]\n");
+    jsonOutputs.push_back(object);
+
+    LMemChunkBuffer output;
+    objects.m_layout = 7;
+    EXPECT_FALSE(objects.Write(0, &output));
+    EXPECT_FALSE(output.HasData());
+    LCSV2XMLOutput xml(&wide);
+    xml.m_layout = kCSVLayoutArrayPerRow;
+    EXPECT_FALSE(xml.Write(0, &output)) << "XML has one layout";
+    EXPECT_FALSE(output.HasData());
+
+    LCSVReader& empty = Open("");
+    LCSV2JSONOutput none(&empty);
+    const std::u16string nothing = Write(none);
+    EXPECT_EQ(nothing, u"[\n\n]\n");
+    jsonOutputs.push_back(nothing);
+    EXPECT_EQ(qv::test::JqErrors(jsonOutputs), "");
+}
+
+TEST_F(CSVImport, EscapingForJSONAndXML) {
+    // A doubled quote is one quote, a lone one too; backslashes and control characters escaped;
+    // characters XML 1.0 forbids become U+FFFD, CR a reference.
+    const std::string bytes = std::string("1st col;\" \";x\n") + "\"a\"\"b\";\"c\\d\";x\"y\"z\x01\x1F\n" +
+                              "\"e\r\nf\";<&'>;\xEF\xBF\xBE\n";
+    LCSVReader& reader = Open(bytes, kCSVSemicolon, true);
+    LCSV2JSONOutput json(&reader);
+    const std::u16string jsonText = Write(json);
+    EXPECT_EQ(qv::U8(jsonText),
+              "[\n\t{\n\t\t\"1st col\": \"a\\\"b\",\n\t\t\"\": \"c\\\\d\",\n\t\t\"x\": "
+              "\"x\\\"y\\\"z\\u0001\\u001f\"\n\t},\n\t{\n\t\t\"1st col\": \"e\\r\\nf\",\n\t\t\"\": "
+              "\"<&'>\",\n\t\t\"x\": \"\xEF\xBF\xBE\"\n\t}\n]\n");
+    EXPECT_EQ(qv::test::JSONSyntaxError(jsonText), "");
+    EXPECT_EQ(qv::test::JqErrors({jsonText}), "");
+
+    LCSV2XMLOutput xml(&reader);
+    LMemChunkBuffer output;
+    ASSERT_TRUE(xml.Write(0, &output));
+    const std::u16string xmlText = BufferText(output);
+    EXPECT_EQ(qv::U8(xmlText),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rows>\n\t<row>\n\t\t<stcol>a&quot;b</stcol>"
+              "\n\t\t<x>x&quot;y&quot;z\xEF\xBF\xBD\xEF\xBF\xBD</x>\n\t</row>\n\t<row>\n\t\t<stcol>e&#xD;\n"
+              "f</stcol>\n\t\t<x>\xEF\xBF\xBD</x>\n\t</row>\n</rows>\n");
+    EXPECT_EQ(qv::test::XercesWellFormedError(xmlText), "");
+    EXPECT_EQ(reader.GetColumns()[0].name, u"1st col") << "the reader's names stay as read";
+}
+
+TEST_F(CSVImport, ALineTooLongEndsTheImportWithAnError) {
+    LCSVReader& reader = Open("a;b\n" + std::string(9000, 'x') + "\nc;d\n");
+    LCSV2JSONOutput json(&reader);
+    LMemChunkBuffer output;
+    EXPECT_FALSE(json.Write(0, &output));
+    EXPECT_TRUE(reader.HasError());
+    EXPECT_NE(qv::U8(reader.GetErrorText()).find("Line 2 is longer than 8000 bytes"), std::string::npos)
+        << qv::U8(reader.GetErrorText());
+}
+
+TEST_F(CSVImport, TextFromMemory) {
+    LMemChunkBuffer text;
+    text.AppendString(u"x;\"y\ny\"\nz;w");
+    LCSVReader reader;
+    ASSERT_TRUE(reader.Open(nullptr, &text));
+    reader.MakeDefaultColumnNames();
+    EXPECT_EQ(Records(reader), (Rows{{"x", "y\ny"}, {"z", "w"}}));
+}
+
+// The values of python3's csv module on RFC 4180 cases: each file is imported as an array per
+// row and python compares the JSON with what csv.reader makes of the same file.
+TEST_F(CSVImport, AgreesWithPythonCsv) {
+    struct Case {
+        std::string bytes;
+        std::int32_t separator;
+    };
+    const Case cases[] = {
+        {"a,b,c\r\n1,2,3\r\n", kCSVComma},
+        {"\"a,b\",c\n\"x,y\",\"z\"\n", kCSVComma},
+        {"\"say \"\"hi\"\"\",x\n\"\"\"\",y\n\"a\"\"\",b\n", kCSVComma},
+        {"\"line1\nline2\",x\n", kCSVComma},
+        {"\"line1\r\nline2\",x\r\nnext,y\r\n", kCSVComma},
+        {"a,,c\n,,\n\"\",x,\"\"\n", kCSVComma},
+        {"\xEF\xBB\xBFname,age\nBob,3\n", kCSVComma},
+        {"\xC3\xA9,\xF0\x9F\x98\x80,\xE4\xB8\x8A\n", kCSVComma},
+        {"a;\"b;c\";d\n", kCSVSemicolon},
+        {"a\t\"b\tc\"\td\n", kCSVTab},
+        {"a,b\nc,d", kCSVComma},
+        {"\"a\"\"b,c\r\nd\",e\r\n", kCSVComma},
+    };
+    std::string manifest = "[";
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        LCSVReader& reader = Open(cases[i].bytes, cases[i].separator);
+        LCSV2JSONOutput json(&reader);
+        json.m_layout = kCSVLayoutArrayPerRow;
+        const fs::path out = m_dir / ("out" + std::to_string(i) + ".json");
+        WriteFileBytes(out, qv::U8(Write(json)));
+        const char* delimiter = cases[i].separator == kCSVComma ? ","
+                                : cases[i].separator == kCSVTab ? "\\t"
+                                                                : ";";
+        manifest += (i ? ",[\"" : "[\"") + (m_dir / ("in" + std::to_string(m_files - 1) + ".csv")).string() +
+                    "\",\"" + out.string() + "\",\"" + delimiter + "\"]";
+    }
+    manifest += "]";
+    const std::string script = R"(
+import csv, json, sys
+failures = 0
+for source, converted, delimiter in json.loads(sys.argv[1]):
+    with open(source, newline='', encoding='utf-8-sig') as f:
+        expected = list(csv.reader(f, delimiter=delimiter))
+    with open(converted, encoding='utf-8') as f:
+        got = json.load(f)
+    if got != expected:
+        failures += 1
+        print(source, 'python:', expected, 'import:', got)
+sys.exit(1 if failures else 0)
+)";
+    const qv::test::ProgramRun run = qv::test::RunProgram({"/usr/bin/python3", "-c", script, manifest});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+}

@@ -1,0 +1,42 @@
+// The JSON-Schema-Test-Suite package as test data: where it lives, its remote references served
+// from its remotes folder (no network), and its draft-03 schemas marked as such.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/Utf.h"
+#include "tests/support/TestSupport.h"
+
+namespace qv::test {
+
+inline const std::filesystem::path kJSONSchemaSuite = "/usr/share/json-schema-test-suite";
+
+// Test-only mapping of the suite's remote references to its remotes folder.
+inline bool LoadSuiteRemote(const std::u16string& uri, std::u16string& text, std::u16string& error) {
+    const std::u16string prefix = u"http://localhost:1234/";
+    if (uri.rfind(prefix, 0) != 0) {
+        error = u"not a test remote";
+        return false;
+    }
+    const std::filesystem::path p = kJSONSchemaSuite / "remotes" / qv::U8(uri.substr(prefix.size()));
+    if (!std::filesystem::exists(p)) {
+        error = u"no such remote";
+        return false;
+    }
+    text = qv::U16(ReadFileBytes(p));
+    return true;
+}
+
+// The suite's draft-03 schemas do not name their draft; the engine's default is draft-04.
+inline std::u16string WithSuiteDraft(const std::u16string& schema, const std::string& draft) {
+    if (draft != "draft3" || schema.empty() || schema[0] != u'{' ||
+        schema.find(u"\"$schema\"") != std::u16string::npos)
+        return schema;
+    std::u16string out = u"{\"$schema\":\"http://json-schema.org/draft-03/schema#\"";
+    if (schema != u"{}")
+        out += u",";
+    return out + schema.substr(1);
+}
+
+} // namespace qv::test
