@@ -9,33 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "cli/QuorvinMain.h"
 #include "tests/cli/CheckFolder.h"
+#include "tests/cli/InProcessTool.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct ToolRun {
-    int exitCode;
-    std::string out;
-    std::string err;
-    bool operator==(const ToolRun& other) const {
-        return exitCode == other.exitCode && out == other.out && err == other.err;
-    }
-};
-
-ToolRun RunTool(const fs::path& work, unsigned workers, const std::vector<std::string>& args) {
-    QuorvinEnvironment environment;
-    environment.workingFolder = qv::test::U16Path(work);
-    environment.dataFolder = qv::test::U16Path(work / "data");
-    environment.workers = workers;
-    std::ostringstream out, err;
-    const int exitCode = QuorvinMain(args, out, err, environment);
-    return {exitCode, out.str(), err.str()};
-}
+using qv::test::RunToolInProcess;
+using qv::test::ToolRun;
 
 // Where two outputs part, with a few lines of each from there.
 std::string FirstDifference(const std::string& a, const std::string& b) {
@@ -55,16 +37,16 @@ TEST(ParallelStress, EightWorkersTwentyTimes) {
     const std::string base = "http://127.0.0.1:" + std::to_string(std::atoi(ports.c_str() + at + 8));
 
     qv::test::TempDir temp;
-    std::vector<std::string> args{"quorvin", "-v", "-verbose"};
+    std::vector<std::string> args{"-v", "-verbose"};
     for (const std::string& name : qv::test::WriteCheckFolder(temp.path(), 121, base))
         args.push_back(name);
-    ASSERT_GE(args.size(), 2003u);
+    ASSERT_GE(args.size(), 2002u);
 
-    const ToolRun reference = RunTool(temp.path(), 1, args);
+    const ToolRun reference = RunToolInProcess(temp.path(), temp / "data", 1, args);
     ASSERT_NE(reference.out.find("remote/ok0.xml: valid\n"), std::string::npos)
         << "the remote schema was not fetched";
     for (int run = 0; run < 20; ++run) {
-        const ToolRun eight = RunTool(temp.path(), 8, args);
+        const ToolRun eight = RunToolInProcess(temp.path(), temp / "data", 8, args);
         ASSERT_TRUE(eight == reference)
             << "run " << run << " differs (exit " << eight.exitCode << ", " << reference.exitCode << ")\n"
             << FirstDifference(reference.out + reference.err, eight.out + eight.err);

@@ -9,28 +9,15 @@
 
 #include "cli/QuorvinMain.h"
 #include "tests/cli/CheckFolder.h"
+#include "tests/cli/InProcessTool.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-ToolRun RunTool(const fs::path& work, const fs::path& data, unsigned workers, std::vector<std::string> args) {
-    QuorvinEnvironment environment;
-    environment.workingFolder = qv::test::U16Path(work);
-    environment.dataFolder = qv::test::U16Path(data);
-    environment.workers = workers;
-    args.insert(args.begin(), "quorvin");
-    std::ostringstream out, err;
-    const int exitCode = QuorvinMain(args, out, err, environment);
-    return {exitCode, out.str(), err.str()};
-}
+using qv::test::RunToolInProcess;
+using qv::test::ToolRun;
 
 class SideBySide : public testing::Test {
 protected:
@@ -48,8 +35,8 @@ protected:
     void ExpectSameOnEightThreads(const std::vector<std::string>& options, const fs::path& data) {
         std::vector<std::string> args = options;
         args.insert(args.end(), m_files.begin(), m_files.end());
-        const ToolRun one = RunTool(m_work, data, 1, args);
-        const ToolRun eight = RunTool(m_work, data, 8, args);
+        const ToolRun one = RunToolInProcess(m_work, data, 1, args);
+        const ToolRun eight = RunToolInProcess(m_work, data, 8, args);
         EXPECT_EQ(one.out, eight.out);
         EXPECT_EQ(one.err, eight.err);
         EXPECT_EQ(one.exitCode, eight.exitCode);
