@@ -1,12 +1,9 @@
 #include "cli/QuorvinMain.h"
 
-<<<<<<< HEAD
-#include <filesystem>
-=======
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
->>>>>>> main
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <new>
@@ -218,7 +215,6 @@ int RunChecks(const LToolCommandLine& commandLine, const CheckOptions& options, 
     return exitCode;
 }
 
-<<<<<<< HEAD
 // Hands a batch with signature units to the program that signs, with the same arguments and
 // environment; returns only when that program cannot be started.
 void HandOverToSigningProgram(const std::vector<std::u16string>& args, const std::u16string& program) {
@@ -232,7 +228,8 @@ void HandOverToSigningProgram(const std::vector<std::u16string>& args, const std
     argv.push_back(nullptr);
     const std::string path = qv::PathToNative(program);
     ::execv(path.c_str(), argv.data());
-=======
+}
+
 // The threads that check files: QUORVIN_WORKERS when it is set to a number from 1 to
 // kMaxWorkers, else one per core this process may run on.
 unsigned ResolveWorkers(const QuorvinEnvironment& environment, std::ostream& err) {
@@ -253,22 +250,6 @@ unsigned ResolveWorkers(const QuorvinEnvironment& environment, std::ostream& err
                        "\" is not a number from 1 to " + std::to_string(kMaxWorkers) + "; " +
                        std::to_string(cores) + " workers check the files.");
     return cores;
-}
-
-// Batch mode runs in a later version; until then the settings file is only looked for.
-int RunBatch(const LToolCommandLine& commandLine, const std::u16string& workingFolder, std::ostream& err) {
-    const std::u16string settingsPath = AbsoluteFrom(workingFolder, commandLine.m_settingsPath);
-    if (!PathExists(settingsPath)) {
-        WriteLine(err, u"Error: Unable to find the settings xml file " + settingsPath + u"\n");
-        return kExitSettingsNotFound;
-    }
-    if (!IsReadableFile(settingsPath)) {
-        WriteLine(err, std::string_view("Error: Unable to parse the settings xml file!\n"));
-        return kExitSettingsUnreadable;
-    }
-    WriteLine(err, std::string_view("Error: Batch mode is not available in this version of the tool.\n"));
-    return kExitSettingsUnreadable;
->>>>>>> main
 }
 
 } // namespace
@@ -367,7 +348,8 @@ QuorvinEnvironment QuorvinEnvironment::FromProcess() {
     QuorvinEnvironment environment;
     environment.workingFolder = qv::CurrentFolder();
     environment.dataFolder = GetAppDataFolder(u"Ostrelin");
-<<<<<<< HEAD
+    if (const char* workers = std::getenv(kWorkersVariable))
+        environment.workersSetting = workers;
     // Beside this program; the program that signs hands nothing over.
     if (!GetSignatureBatchWork()) {
         std::error_code ec;
@@ -376,9 +358,5 @@ QuorvinEnvironment QuorvinEnvironment::FromProcess() {
             environment.signingProgram =
                 qv::NativeToPath((self.parent_path() / qv::PathToNative(kSigningProgramName)).string());
     }
-=======
-    if (const char* workers = std::getenv(kWorkersVariable))
-        environment.workersSetting = workers;
->>>>>>> main
     return environment;
 }

@@ -12,17 +12,14 @@ struct QuorvinEnvironment {
     std::u16string workingFolder;
     // The folder of the user XML catalog (validation_catalog.xml).
     std::u16string dataFolder;
-<<<<<<< HEAD
     // The program that runs batches with signing or verification units (this one leaves the
     // signature library unmapped); empty: none is handed over to.
     std::u16string signingProgram;
-=======
     // Threads that check the files of -v and -wf; 0: workersSetting, else one per core. One
     // thread checks every file with a validator of its own, then prints.
     unsigned workers = 0;
     // QUORVIN_WORKERS as the environment gives it (empty: not set).
     std::string workersSetting;
->>>>>>> main
 
     // The process's current folder and the user's data folder.
     static QuorvinEnvironment FromProcess();
