@@ -5,6 +5,7 @@
 // the pointer of the first definition. Exit 0 on success, 1 when the schema cannot be read, does
 // not parse or gives no model, 2 on bad usage.
 #include <cstdio>
+#include <malloc.h>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -39,7 +40,13 @@ int main(int argc, char** argv) {
         return Usage();
     if (tip && argc < 4)
         return Usage();
-    static char outBuffer[1 << 20];
+    // One pass over one document: blocks freed on the way (the file's text once parsed, the
+    // node tree once the model stands, each written piece) stay in the heap for what comes
+    // next instead of going back to the system, so later stages reuse pages already touched.
+    // Fresh pages cost more than the work done in them here.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    static char outBuffer[1 << 16];
     std::setvbuf(stdout, outBuffer, _IOFBF, sizeof(outBuffer));
 
     std::u16string text, error;
@@ -55,6 +62,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: not a JSON document\n", argv[2]);
         return 1;
     }
+    // The tree holds its own copies of the texts.
+    std::u16string().swap(text);
     std::unique_ptr<LJSONSchemaNode> model = BuildJSONSchemaTree(tree.get());
     if (!model || model->GetChildCount() != 1) {
         std::fprintf(stderr, "%s: gives no schema model\n", argv[2]);
