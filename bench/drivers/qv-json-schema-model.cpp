@@ -4,16 +4,20 @@
 // member names (outermost first), as the editor shows it, and a last line "schema path: " with
 // the pointer of the first definition. Exit 0 on success, 1 when the schema cannot be read, does
 // not parse or gives no model, 2 on bad usage.
+#include <cstdint>
 #include <cstdio>
-#include <malloc.h>
+#include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "bench/drivers/DriverOutput.h"
 #include "engine/util/LMemChunkBuffer.h"
 #include "engine/util/TextFiles.h"
+#include "platform/HugePages.h"
 #include "platform/Utf.h"
 #include "json/convert/JSONToTree.h"
 #include "json/schemamodel/JSONSchemaLookup.h"
@@ -29,6 +33,26 @@ int Usage() {
     return 2;
 }
 
+// One pass over one document: blocks freed on the way (the file's text once parsed, the node tree
+// once the model stands, each written piece) stay in the heap for the next stage instead of
+// going back to the system, and the heap is grown once, by a block sized from the file (text,
+// node tree and model together take about four times its size), on huge pages where the system
+// gives them. Every fresh 4 KB page costs a fault, and here the faults cost more than the work.
+void PrepareHeap(const char* path) {
+    constexpr std::size_t kMostReserved = std::size_t{256} << 20;
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMostReserved));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kMostReserved));
+    struct stat info;
+    if (stat(path, &info) != 0 || info.st_size <= 0 ||
+        static_cast<std::uint64_t>(info.st_size) > kMostReserved / 8)
+        return;
+    const std::size_t reserve = static_cast<std::size_t>(info.st_size) * 8;
+    if (void* block = std::malloc(reserve)) {
+        qv::AdviseHugePages(block, reserve);
+        std::free(block);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -40,12 +64,7 @@ int main(int argc, char** argv) {
         return Usage();
     if (tip && argc < 4)
         return Usage();
-    // One pass over one document: blocks freed on the way (the file's text once parsed, the
-    // node tree once the model stands, each written piece) stay in the heap for what comes
-    // next instead of going back to the system, so later stages reuse pages already touched.
-    // Fresh pages cost more than the work done in them here.
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    PrepareHeap(argv[2]);
     static char outBuffer[1 << 16];
     std::setvbuf(stdout, outBuffer, _IOFBF, sizeof(outBuffer));
 

@@ -19,7 +19,7 @@ LMemChunk::LMemChunk(std::uint32_t capacity) {
         if (m_data)
             qv::AdviseHugePages(m_data, rounded);
     } else {
-        m_data = static_cast<std::uint8_t*>(std::calloc(capacity, 1));
+        m_data = static_cast<std::uint8_t*>(std::malloc(capacity));
     }
     if (m_data)
         m_capacity = capacity;
