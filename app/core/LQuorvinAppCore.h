@@ -15,6 +15,7 @@
 #include "app/core/LBackgroundJobs.h"
 #include "app/core/LQuorvinDB.h"
 #include "engine/catalog/LXMLCatalog.h"
+#include "engine/dsig/LCertificatesCollection.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LColorTable.h"
 #include "engine/settings/LEditorFont.h"
@@ -55,6 +56,7 @@ public:
     LXercesValidator& GetDocumentValidator() { return m_documentValidator; }
     LXercesValidator& GetEntryHelperValidator() { return m_entryHelperValidator; }
     LBackgroundJobs& GetBackgroundJobs() { return m_jobs; }
+    LCertificatesCollection& GetCertificates() { return m_certificates; }
     const LJavaStartResult& GetJavaStartResult() const { return m_java; }
     LRDFClassCatalogEntry* GetClassCatalogEntry() const { return m_classCatalogEntry; }
 
@@ -132,6 +134,7 @@ private:
     LRDFClassCatalogEntry* m_classCatalogEntry = nullptr;
     LQuorvinDB m_db;
     LBackgroundJobs m_jobs;
+    LCertificatesCollection m_certificates;
     std::vector<std::u16string> m_openQueue;
     LXMLCatalog m_catalog;
     std::thread m_javaStart;
