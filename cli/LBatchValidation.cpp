@@ -14,6 +14,7 @@
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LRelaxNGValidator.h"
 #include "engine/validation/LValidatorOutputBase.h"
+#include "engine/validation/LXercesGrammarCache.h"
 #include "engine/validation/LXercesValidator.h"
 #include "engine/xml/LXMLInfo.h"
 #include "engine/xml/ScanXMLInfo.h"
@@ -349,9 +350,15 @@ bool LBatchValidation::RunUnit(LBatchUnit& unit, LBatchSettings& settings, LVali
         return walkedOk;
     }
     if (type & kBatchUnitValidation) {
+        // Files that name the same unchanged schemas share their compiled grammars; declared
+        // before the validator, which points to it.
+        LXercesGrammarCache grammars;
         std::unique_ptr<LValidatorBase> validator = CreateValidator(unit, schematron);
         if (!validator || !validator->Init(&catalog, nullptr, false))
             return false;
+        if (settings.GetCacheGrammars())
+            if (auto* xerces = dynamic_cast<LXercesValidator*>(validator.get()))
+                xerces->SetGrammarCache(&grammars);
         LValidateBatchRun run(validator.get(), &output, &settings,
                               static_cast<const LValidationBatchUnit*>(&unit), m_logPath);
         return walk(run);
