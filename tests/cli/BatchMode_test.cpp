@@ -143,6 +143,9 @@ TEST(BatchMode, LogOptions) {
         {"run as test", R"(<options run_as_test="true" omit_time="true"/>)", "run_as_test.xml"},
         // Only the files that failed.
         {"log_valid off", R"(<options log_valid="false" omit_time="true"/>)", "log_valid_off.xml"},
+        // Files naming the same schema share its compiled grammars: the same verdicts and messages.
+        {"grammars cached", R"(<options cache_grammars="true" log_valid="false" omit_time="true"/>)",
+         "log_valid_off.xml"},
         {"XInclude", R"(<options log_use_xinclude="true" omit_time="true"/>)", "xinclude.xml"},
     };
     for (const Case& c : cases) {
