@@ -2,16 +2,33 @@ include(GoogleTest)
 find_package(GTest REQUIRED)
 
 # qv_add_test(NAME n SOURCES ... LIBS ... LABELS unit|golden|conformance|cli|java|gui|slow
-#             [ENVIRONMENT VAR=value...] [TIMEOUT seconds])
+#             [GUI] [ENVIRONMENT VAR=value...] [TIMEOUT seconds])
 # One test executable; every TEST becomes a CTest test with the given labels. Tests run with
 # the source tree's fixture folder in QV_TEST_DATA and a private HOME/XDG environment.
+# GUI: the wx test entry (tests/support/gui) and a private X server per run (xvfb-run), label
+# gui; listing the tests needs no display.
 function(qv_add_test)
-    cmake_parse_arguments(A "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(A "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     if(NOT A_TIMEOUT)
         set(A_TIMEOUT 300)
+        if(A_GUI)
+            # the in-process watchdog ends a stuck test after 60 s, with a screenshot
+            set(A_TIMEOUT 90)
+        endif()
     endif()
     add_executable(${A_NAME} ${A_SOURCES})
     set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    if(A_GUI)
+        target_link_libraries(${A_NAME} PRIVATE qv_gui_test_support)
+        set_target_properties(${A_NAME} PROPERTIES
+            CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/gui/run-gui-test.sh)
+        list(APPEND A_LABELS gui)
+        list(REMOVE_DUPLICATES A_LABELS)
+        list(APPEND A_ENVIRONMENT GDK_BACKEND=x11 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
+            QV_GUI_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts/gui)
+    else()
+        target_link_libraries(${A_NAME} PRIVATE qv_test_main)
+    endif()
     target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} qv_test_support GTest::gtest GTest::gmock qv_warnings)
     set(env
         QV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data
@@ -28,6 +45,21 @@ function(qv_add_test)
         "    LABELS \"${A_LABELS}\" ENVIRONMENT \"${env}\" TIMEOUT ${A_TIMEOUT})\n"
         "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
+endfunction()
+
+# qv_add_link_check(NAME n TARGET t NO_WX|WX LABELS ...): a test that reads the linked libraries
+# of the target's file: without any wxWidgets library (the console tool, every core test), or
+# with them (the desktop program).
+function(qv_add_link_check)
+    cmake_parse_arguments(A "NO_WX;WX" "NAME;TARGET" "LABELS" ${ARGN})
+    if(A_WX)
+        set(mode --wx)
+    else()
+        set(mode --no-wx)
+    endif()
+    add_test(NAME ${A_NAME}
+        COMMAND ${PROJECT_SOURCE_DIR}/tests/support/check_wx_links.sh ${mode} $<TARGET_FILE:${A_TARGET}>)
+    set_tests_properties(${A_NAME} PROPERTIES LABELS "${A_LABELS}")
 endfunction()
 
 # qv_add_java_test(NAME n SOURCES ... LIBS ... LABELS ... [DEPENDS targets...])

@@ -10,6 +10,7 @@
 namespace qv {
 
 enum class MessageKind { Information, Warning, Error };
+enum class Answer { Yes, No, Cancel };
 
 // What a file dialog is asked to show. Filter names and patterns pair up by index
 // ("XML files", "*.xml;*.xsd").
@@ -31,6 +32,11 @@ public:
     // Returns the user's answer; implementations without a user return defaultAnswer.
     virtual bool AskYesNo(const std::u16string& question, const std::u16string& caption,
                           bool defaultAnswer) = 0;
+    // Yes, No or Cancel; without a user, the default answer.
+    virtual Answer AskYesNoCancel(const std::u16string& question, const std::u16string& caption,
+                                  Answer defaultAnswer) {
+        return defaultAnswer;
+    }
     // path is in and out: the proposed name, then the chosen one. False when nothing was chosen.
     virtual bool ShowOpenFileDialog(const FileDialogRequest& request, std::u16string& path) = 0;
     virtual bool ShowSaveFileDialog(const FileDialogRequest& request, std::u16string& path) = 0;

@@ -19,10 +19,10 @@ PACKAGES=(
     # Schematron skeletons
     python3-lxml
     # desktop program
-    libwxgtk3.2-dev libwxgtk-webview3.2-dev
+    libwxgtk3.2-dev libwxgtk-webview3.2-dev libgtk-3-dev
     # tests and their peers
     googletest libgtest-dev libgmock-dev xvfb xauth libxml2-utils jing xmlsec1 json-schema-test-suite
-    python3-jsonschema jq openssl xmltooling-schemas chromium
+    python3-jsonschema jq openssl sqlite3 xmltooling-schemas chromium
     # benchmarks (peak memory)
     time
 )

@@ -55,6 +55,39 @@ jint JNICALL VmPrintHook(FILE*, const char* format, va_list args) {
     }
 }
 
+// The JNI result of a failed creation, and the last line the VM printed (it names the cause,
+// as "Could not reserve enough space for object heap").
+std::u16string DescribeVmFailure(jint result, const std::string& output) {
+    const char* name = "error";
+    switch (result) {
+    case JNI_EDETACHED:
+        name = "thread detached";
+        break;
+    case JNI_EVERSION:
+        name = "JNI version not supported";
+        break;
+    case JNI_ENOMEM:
+        name = "not enough memory";
+        break;
+    case JNI_EEXIST:
+        name = "a VM already exists";
+        break;
+    case JNI_EINVAL:
+        name = "invalid arguments";
+        break;
+    default:
+        break;
+    }
+    std::string text = "JNI_CreateJavaVM returned " + std::to_string(result) + " (" + name + ")";
+    std::size_t end = output.find_last_not_of(" \t\r\n");
+    if (end != std::string::npos) {
+        const std::size_t start = output.rfind('\n', end);
+        text += ": " + output.substr(start == std::string::npos ? 0 : start + 1,
+                                     end - (start == std::string::npos ? 0 : start + 1) + 1);
+    }
+    return qv::Utf8ToUtf16(text);
+}
+
 // The VM takes the encoding of file names from the locale environment when it starts. File names
 // here are UTF-8: under a locale that is not (LANG unset, LC_ALL=C), the VM is started with
 // LC_ALL=C.UTF-8 and the environment is put back afterwards.
@@ -368,11 +401,20 @@ bool LJavaRuntime::Load(std::u16string_view libraryPath) {
 }
 
 bool LJavaRuntime::CreateVm(std::u16string_view classPath) {
-    if (!m_module || m_vmCreatedOnce)
+    m_vmError.clear();
+    if (!m_module) {
+        m_vmError = u"no Java runtime library is loaded";
         return false;
+    }
+    if (m_vmCreatedOnce) {
+        m_vmError = u"a Java VM was already created in this process";
+        return false;
+    }
     auto create = reinterpret_cast<CreateJavaVmFn>(dlsym(m_module, "JNI_CreateJavaVM"));
-    if (!create)
+    if (!create) {
+        m_vmError = u"the library has no JNI_CreateJavaVM";
         return false;
+    }
 
     std::string joined;
     for (const auto& entry : ExpandJavaClassPath(classPath)) {
@@ -419,6 +461,8 @@ bool LJavaRuntime::CreateVm(std::u16string_view classPath) {
         if (jthrowable pending = TakeJavaException(env))
             env->DeleteLocalRef(pending);
     });
+    if (result != JNI_OK)
+        m_vmError = DescribeVmFailure(result, GetJavaVmOutput());
     return result == JNI_OK;
 }
 

@@ -43,6 +43,8 @@ public:
     // wildcards expanded). A VM exists at most once per process: a second call fails.
     bool CreateVm(std::u16string_view classPath);
     std::u16string GetError() const;
+    // Why the last CreateVm failed (the JNI result and the VM's last words); empty after success.
+    const std::u16string& GetVmError() const { return m_vmError; }
 
     // Runs work on the Java thread with its environment. False (work not run) without a VM.
     bool Run(const std::function<void(JNIEnv*)>& work);
@@ -67,6 +69,7 @@ private:
     JNIEnv* m_env = nullptr;
     jclass m_classClass = nullptr;
     std::string m_classPathOption;
+    std::u16string m_vmError;
     bool m_vmCreatedOnce = false;
     std::unique_ptr<LJavaThread> m_thread;
 };

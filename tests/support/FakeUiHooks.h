@@ -46,6 +46,15 @@ public:
         answers.pop_front();
         return answer;
     }
+    Answer AskYesNoCancel(const std::u16string& question, const std::u16string& caption,
+                          Answer defaultAnswer) override {
+        threeWayQuestions.push_back({question, caption, defaultAnswer == Answer::Yes});
+        if (threeWayAnswers.empty())
+            return defaultAnswer;
+        Answer answer = threeWayAnswers.front();
+        threeWayAnswers.pop_front();
+        return answer;
+    }
     bool ShowOpenFileDialog(const FileDialogRequest& request, std::u16string& path) override {
         return Choose(false, request, path);
     }
@@ -67,12 +76,14 @@ public:
     // Recorded calls.
     std::vector<Message> messages;
     std::vector<Question> questions;
+    std::vector<Question> threeWayQuestions; // defaultAnswer: whether the default was Yes
     std::vector<Dialog> dialogs;
     std::vector<std::u16string> passwordPrompts;
     int waitDepth = 0;
     int waitCount = 0;
     // Scripted answers.
     std::deque<bool> answers;
+    std::deque<Answer> threeWayAnswers;
     std::optional<std::u16string> chosenPath; // unset: the dialog is cancelled
     std::deque<std::u16string> passwords;     // then: cancelled
 

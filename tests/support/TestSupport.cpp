@@ -1,6 +1,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <algorithm>
+#include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -22,6 +24,35 @@ static fs::path EnvPath(const char* name) {
     if (!v || !*v)
         throw std::runtime_error(std::string("environment variable not set: ") + name);
     return fs::path(v);
+}
+
+bool SetUpPrivateEnvironment() {
+    std::setlocale(LC_ALL, "C.UTF-8");
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/qv-test-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        perror("mkdtemp");
+        return false;
+    }
+    const fs::path root(pattern);
+    for (const char* sub : {"home", "config", "data", "cache", "runtime"})
+        fs::create_directories(root / sub);
+    setenv("QV_TEST_ROOT", root.c_str(), 1);
+    setenv("HOME", (root / "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
+    fs::permissions(root / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    return true;
+}
+
+void RemovePrivateEnvironment() {
+    const char* root = std::getenv("QV_TEST_ROOT");
+    if (!root || !*root)
+        return;
+    std::error_code ec;
+    fs::remove_all(fs::path(root), ec);
 }
 
 fs::path DataDir() {

@@ -11,6 +11,12 @@
 
 namespace qv::test {
 
+// Gives the process a private HOME and XDG folders below a fresh root folder, and the UTF-8
+// character locale. False (with a message) when the root cannot be made.
+bool SetUpPrivateEnvironment();
+// Removes that root with everything below it.
+void RemovePrivateEnvironment();
+
 // tests/data in the source tree.
 std::filesystem::path DataDir();
 std::filesystem::path DataPath(std::string_view relative);

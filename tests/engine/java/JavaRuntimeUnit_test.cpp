@@ -115,6 +115,7 @@ TEST(JavaRuntimeResolve, NothingFoundExplainsItself) {
     EXPECT_FALSE(tooOld);
     EXPECT_EQ(runtime.GetError(), u"Unable to resolve path to JAVA environment. Please install JAVA 64-bit.");
     EXPECT_FALSE(runtime.CreateVm(u""));
+    EXPECT_EQ(runtime.GetVmError(), u"no Java runtime library is loaded");
 }
 
 TEST(JavaRuntimeResolve, LibraryWithoutTheEntryIsNotKept) {

@@ -1,0 +1,76 @@
+#include "app/core/LAppExit.h"
+
+#include <algorithm>
+
+#include "app/core/LOpenDocuments.h"
+#include "platform/UiHooks.h"
+
+bool CloseAllDocuments(LOpenDocuments& documents, bool endOfSession) {
+    std::vector<LQuorvinDocument*> list = documents.GetDocuments();
+    std::size_t index = 0;
+    while (index < list.size()) {
+        LQuorvinDocument* document = list[index];
+        bool modified = false;
+        if (documents.GetModifiedFlag(document)) {
+            if (!endOfSession)
+                documents.ShowDocument(document);
+            modified = documents.FinishEditAndCheckModified(document);
+            if (modified && !endOfSession) {
+                switch (qv::GetUiHooks().AskYesNoCancel(std::u16string(kSaveChangesQuestion), u"",
+                                                        qv::Answer::Yes)) {
+                case qv::Answer::Yes:
+                    if (!documents.Save(document))
+                        return false;
+                    break;
+                case qv::Answer::Cancel:
+                    return false;
+                case qv::Answer::No:
+                    break;
+                }
+            }
+        } else {
+            documents.FinishEditAndCheckModified(document);
+        }
+        documents.ForgetPreview(document);
+        const bool closed = documents.Close(document);
+        std::vector<LQuorvinDocument*> after = documents.GetDocuments();
+        // A close that leaves the document in the list counts as refused.
+        const bool gone = std::find(after.begin(), after.end(), document) == after.end();
+        if (!closed || !gone) {
+            if (modified)
+                return false;
+            ++index;
+            continue;
+        }
+        list = std::move(after);
+        index = 0;
+    }
+    return true;
+}
+
+bool LAppExit::SaveAllModified(bool endOfSession) {
+    m_services.MarkFeedbackDialogShown();
+    if (LOpenDocuments* documents = m_services.GetOpenDocuments())
+        if (!CloseAllDocuments(*documents, endOfSession))
+            return false;
+    m_services.StopBackgroundJobs();
+    return true;
+}
+
+void LAppExit::ExitInstance(const LAppLoaded& loaded) {
+    if (loaded.mainWindow) {
+        if (loaded.settings)
+            m_services.SaveSettings();
+        if (loaded.editorFont)
+            m_services.SaveEditorFont();
+        if (loaded.colorTable)
+            m_services.SaveColorTable();
+        if (loaded.fileExtensions)
+            m_services.SaveFileExtensions();
+        if (loaded.tools)
+            m_services.SaveTools();
+        if (loaded.certificates)
+            m_services.SaveCertificates();
+    }
+    m_services.DeleteXSLEngine();
+}

@@ -1,0 +1,52 @@
+// Closing the documents, the work before the main window goes (SaveAllModified) and the saves
+// and releases after the message loop ends (ExitInstance), in order, over the services that do
+// the work.
+#pragma once
+
+#include <string>
+
+#include "app/core/LAppStartup.h"
+
+class LOpenDocuments;
+
+inline constexpr std::u16string_view kSaveChangesQuestion = u"The document is modified.\nSave changes?";
+
+// Closes every document, asking about modified ones (Yes saves, No discards, Cancel keeps the
+// program running). At the end of the session nothing is asked and nothing is saved. False
+// when a document stays open.
+bool CloseAllDocuments(LOpenDocuments& documents, bool endOfSession);
+
+class LAppExitServices {
+public:
+    virtual ~LAppExitServices() = default;
+
+    // The one-time feedback dialog has no page to send users to here: it counts as shown.
+    virtual void MarkFeedbackDialogShown() = 0;
+    // Null while there is no editor.
+    virtual LOpenDocuments* GetOpenDocuments() = 0;
+    // Asks every background job to stop and waits for them within a bound.
+    virtual void StopBackgroundJobs() = 0;
+
+    virtual void SaveSettings() = 0;
+    virtual void SaveEditorFont() = 0;
+    virtual void SaveColorTable() = 0;
+    virtual void SaveFileExtensions() = 0;
+    virtual void SaveTools() = 0;
+    virtual void SaveCertificates() = 0;
+    virtual void DeleteXSLEngine() = 0;
+};
+
+class LAppExit {
+public:
+    explicit LAppExit(LAppExitServices& services) : m_services(services) {}
+
+    // Before the main window goes; false keeps the program running (a document stayed open).
+    // endOfSession: the session ends (SIGTERM): no question, no document written.
+    bool SaveAllModified(bool endOfSession);
+    // After the message loop: saves what start-up loaded (nothing after an early end), then
+    // frees the services.
+    void ExitInstance(const LAppLoaded& loaded);
+
+private:
+    LAppExitServices& m_services;
+};

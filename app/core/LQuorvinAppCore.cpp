@@ -1,0 +1,260 @@
+#include "app/core/LQuorvinAppCore.h"
+
+#include <ctime>
+
+#include <xercesc/util/XMLException.hpp>
+#include <xsec/framework/XSECException.hpp>
+#include <xsec/utils/XSECPlatformUtils.hpp>
+
+#include "app/core/SignatureMethodTable.h"
+#include "engine/java/LJavaRuntime.h"
+#include "engine/results/LValidateItem.h"
+#include "engine/util/PathUtils.h"
+#include "engine/util/TextFiles.h"
+#include "engine/xslt/LTransformXSL_AltovaXML.h"
+#include "engine/xslt/LTransformXSL_Saxon.h"
+#include "grid/core/LGridColors.h"
+#include "platform/Folders.h"
+
+namespace {
+
+// The largest class catalog read at start-up.
+constexpr std::uint32_t kClassCatalogSizeLimit = 500000000;
+
+} // namespace
+
+std::unique_ptr<LXSLEngine> CreateXSLEngine(std::int32_t xslEngineSetting, LJavaRuntime* runtime) {
+    if (xslEngineSetting == 1)
+        return std::make_unique<LTransformXSL_Saxon>(runtime);
+    if (LTransformXSL_AltovaXML::IsAvailable())
+        return std::make_unique<LTransformXSL_AltovaXML>();
+    return nullptr;
+}
+
+LQuorvinAppCore::LQuorvinAppCore() = default;
+
+LQuorvinAppCore::~LQuorvinAppCore() {
+    if (m_javaStart.joinable())
+        m_javaStart.join();
+    m_jobs.StopAll();
+    // The engine's objects go before the libraries they use.
+    m_xslEngine.reset();
+    m_documentValidator.ReleaseParsers();
+    m_entryHelperValidator.ReleaseParsers();
+    if (m_signatureLibraryUp)
+        XSECPlatformUtils::Terminate();
+}
+
+LStartupOutcome LQuorvinAppCore::RunStartup(const std::vector<std::u16string>& arguments) {
+    return m_startup.Run(arguments);
+}
+
+void LQuorvinAppCore::ProcessOpenQueue() {
+    if (m_openQueue.empty())
+        return;
+    std::vector<std::u16string> queue;
+    queue.swap(m_openQueue);
+    for (const std::u16string& path : queue)
+        OpenDocument(path);
+}
+
+std::u16string LQuorvinAppCore::GetProgramFolder() {
+    return qv::ProgramFolder();
+}
+
+std::u16string LQuorvinAppCore::GetAppDataFolder() {
+    return ::GetAppDataFolder(u"Ostrelin");
+}
+
+bool LQuorvinAppCore::InitSignatureLibrary(std::u16string& errorText) {
+    if (!m_xerces.ok()) {
+        errorText = m_xerces.error();
+        return false;
+    }
+    try {
+        XSECPlatformUtils::Initialise();
+        m_signatureLibraryUp = true;
+    } catch (const XSECException& e) {
+        errorText = e.getMsg() ? std::u16string(e.getMsg()) : std::u16string();
+        return false;
+    } catch (const xercesc::XMLException&) {
+        // Start-up goes on as the library would have it.
+    }
+    return true;
+}
+
+void LQuorvinAppCore::FillSignatureMethodTable() {
+    ::FillSignatureMethodTable();
+}
+
+void LQuorvinAppCore::SetUserCatalogPath(const std::u16string& path) {
+    m_catalog.SetUserCatalogPath(path);
+}
+
+void LQuorvinAppCore::ValidateCommandLineFiles(const std::vector<std::u16string>& files) {
+    std::vector<std::unique_ptr<LValidateResults>> results;
+    if (m_xerces.ok()) {
+        m_catalog.Load();
+        for (const std::u16string& file : files) {
+            LXercesValidator validator;
+            if (!validator.Init(&m_catalog, nullptr, false))
+                continue;
+            validator.SetSAXMode(true);
+            LValidateItem item;
+            item.m_path = file;
+            std::unique_ptr<LValidateResults> result = validator.Validate(item);
+            if (!result)
+                continue;
+            result->m_time = static_cast<std::int64_t>(std::time(nullptr));
+            results.push_back(std::move(result));
+        }
+    }
+    if (!results.empty())
+        ShowValidationReport(results);
+}
+
+void LQuorvinAppCore::LoadSettings() {
+    m_settings.m_RegistryKey = std::u16string(kSettingsRegistryKey);
+    // A first start runs on the defaults.
+    m_settings.Load();
+}
+
+LStartupSettings LQuorvinAppCore::GetStartupSettings() {
+    return {m_settings.m_JavaRuntimePath, m_settings.m_SaxonClassPath,
+            m_settings.m_JSONSchemaValidatorClassPath, m_settings.m_StandardXMLCatalog,
+            m_settings.m_SchemaOrgClassCatalog};
+}
+
+void LQuorvinAppCore::ClearJavaRuntimePath() {
+    m_settings.m_JavaRuntimePath.clear();
+}
+
+void LQuorvinAppCore::LoadEditorFont() {
+    m_settings.LoadEditorFont(m_editorFont);
+}
+
+std::u16string LQuorvinAppCore::GetEditorFontName() {
+    return m_editorFont.m_name;
+}
+
+void LQuorvinAppCore::SetEditorFont(const std::u16string& name, std::int32_t size, bool bold) {
+    m_editorFont = {name, size, bold};
+}
+
+void LQuorvinAppCore::SetDefaultToolPaths(const std::u16string& programFolder,
+                                          const std::u16string& programFilesFolder) {
+    m_settings.SetDefaultToolPaths(programFolder, programFilesFolder);
+}
+
+void LQuorvinAppCore::LoadColorTable() {
+    LoadAndSeedColorTable(m_colorTable, kSettingsRegistryKey);
+}
+
+void LQuorvinAppCore::ApplyGridColors() {
+    ::ApplyGridColors(m_colorTable);
+}
+
+void LQuorvinAppCore::LoadFileExtensions() {
+    LoadAndSeedFileExtensionList(m_fileExtensions, kSettingsRegistryKey);
+}
+
+void LQuorvinAppCore::OpenDatabase(const std::u16string& dataFolder) {
+    m_db.OpenDatabase(dataFolder);
+}
+
+void LQuorvinAppCore::SetStandardCatalogPath(const std::u16string& path) {
+    m_catalog.SetStandardCatalogPath(path);
+}
+
+void LQuorvinAppCore::LoadCatalog() {
+    if (m_xerces.ok())
+        m_catalog.Load();
+}
+
+void LQuorvinAppCore::LoadClassCatalog(const std::u16string& path) {
+    std::u16string text, error;
+    int errorCode = 0;
+    LTextEncoding encoding = kEncodingDetect;
+    if (ReadTextFile(path, text, error, errorCode, encoding, kClassCatalogSizeLimit))
+        m_classCatalogEntry = m_classCatalog.AddFromJSON(text);
+}
+
+void LQuorvinAppCore::StartJava(const std::u16string& runtimePath, const std::u16string& classPath) {
+    m_javaStart = std::thread([this, runtimePath, classPath] {
+        LJavaStartResult result;
+        result.resolved = ResolveJavaRuntime(runtimePath, result.explicitUsed, result.tooOld);
+        result.runtimePath = GetJavaRuntime().GetRuntimePath();
+        if (result.resolved) {
+            result.vmCreated = CreateJavaVm(classPath);
+            if (!result.vmCreated)
+                result.vmError = GetJavaRuntime().GetVmError();
+        }
+        m_java = result;
+        OnJavaStartEnded();
+    });
+}
+
+LJavaStartResult LQuorvinAppCore::FinishJava() {
+    if (m_javaStart.joinable())
+        m_javaStart.join();
+    return m_java;
+}
+
+void LQuorvinAppCore::CreateXSLEngine() {
+    m_xslEngine = ::CreateXSLEngine(m_settings.m_XSLEngine, &GetJavaRuntime());
+}
+
+void LQuorvinAppCore::InitDocumentValidator() {
+    if (m_xerces.ok())
+        m_documentValidator.Init(&m_catalog, nullptr, false);
+}
+
+void LQuorvinAppCore::InitEntryHelperValidator() {
+    if (!m_xerces.ok())
+        return;
+    m_entryHelperValidator.Init(&m_catalog, nullptr, true);
+    m_entryHelperValidator.SetSAXMode(true);
+    m_entryHelperValidator.SetUseCachedGrammars(true);
+}
+
+bool LQuorvinAppCore::LoadTools() {
+    // The tools list comes with the File Explorer's tools.
+    return false;
+}
+
+bool LQuorvinAppCore::LoadCertificates() {
+    // The certificate list comes with signing.
+    return false;
+}
+
+void LQuorvinAppCore::MarkFeedbackDialogShown() {
+    m_settings.m_FeedbackDlgShown = true;
+}
+
+void LQuorvinAppCore::SaveSettings() {
+    m_settings.Save();
+}
+
+void LQuorvinAppCore::SaveEditorFont() {
+    m_settings.SaveEditorFont(m_editorFont);
+}
+
+void LQuorvinAppCore::SaveColorTable() {
+    m_colorTable.Save();
+}
+
+void LQuorvinAppCore::SaveFileExtensions() {
+    m_fileExtensions.Save();
+}
+
+void LQuorvinAppCore::SaveTools() {}
+
+void LQuorvinAppCore::SaveCertificates() {}
+
+void LQuorvinAppCore::StopBackgroundJobs() {
+    m_jobs.StopAll();
+}
+
+void LQuorvinAppCore::DeleteXSLEngine() {
+    m_xslEngine.reset();
+}

@@ -1,0 +1,141 @@
+// The application object's long-lived services without their windows: XML parser and signature
+// library, settings, catalog, history database, Java VM and XSLT engine, validators and
+// background jobs, with the start-up and exit steps that act on them. The desktop program's
+// application object adds the windows (main frame, dialogs, report displays).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/core/LAppExit.h"
+#include "app/core/LAppStartup.h"
+#include "app/core/LBackgroundJobs.h"
+#include "app/core/LQuorvinDB.h"
+#include "engine/catalog/LXMLCatalog.h"
+#include "engine/settings/LAppSettingsData.h"
+#include "engine/settings/LColorTable.h"
+#include "engine/settings/LEditorFont.h"
+#include "engine/settings/LFileExtensionList.h"
+#include "engine/validation/LXercesValidator.h"
+#include "engine/xml/LXercesPlatform.h"
+#include "engine/xslt/LXSLEngine.h"
+#include "json/jsonld/LRDFClassCatalog.h"
+
+class LJavaRuntime;
+
+// The XSLT engine the XSLEngine setting chooses: 1 Saxon in the process's Java VM (made also
+// without a VM; it then says so when used); any other value AltovaXML, which needs COM and is
+// never available here, so there is no engine.
+std::unique_ptr<LXSLEngine> CreateXSLEngine(std::int32_t xslEngineSetting, LJavaRuntime* runtime);
+
+class LQuorvinAppCore : public LAppStartupServices, public LAppExitServices {
+public:
+    LQuorvinAppCore();
+    ~LQuorvinAppCore() override;
+    LQuorvinAppCore(const LQuorvinAppCore&) = delete;
+    LQuorvinAppCore& operator=(const LQuorvinAppCore&) = delete;
+
+    // Runs the start-up; the outcome says whether the main window runs.
+    LStartupOutcome RunStartup(const std::vector<std::u16string>& arguments);
+    const LAppStartup& GetStartup() const { return m_startup; }
+    LAppStartup& GetStartup() { return m_startup; }
+    LAppExit& GetExit() { return m_exit; }
+
+    const LAppFolders& GetFolders() const { return m_folders; }
+    LAppSettingsData& GetSettings() { return m_settings; }
+    LEditorFont& GetEditorFont() { return m_editorFont; }
+    LColorTable& GetColorTable() { return m_colorTable; }
+    LFileExtensionList& GetFileExtensions() { return m_fileExtensions; }
+    LXMLCatalog& GetCatalog() { return m_catalog; }
+    LQuorvinDB& GetDatabase() { return m_db; }
+    LXSLEngine* GetXSLEngine() const { return m_xslEngine.get(); }
+    LXercesValidator& GetDocumentValidator() { return m_documentValidator; }
+    LXercesValidator& GetEntryHelperValidator() { return m_entryHelperValidator; }
+    LBackgroundJobs& GetBackgroundJobs() { return m_jobs; }
+    const LJavaStartResult& GetJavaStartResult() const { return m_java; }
+    LRDFClassCatalogEntry* GetClassCatalogEntry() const { return m_classCatalogEntry; }
+
+    // Files to open at the next idle time (dropped files, hand-over from another start).
+    std::vector<std::u16string>& GetOpenQueue() { return m_openQueue; }
+    // Opens the queued files in order, then empties the queue.
+    void ProcessOpenQueue();
+
+    // Start-up services that need no window.
+    std::u16string GetProgramFolder() override;
+    std::u16string GetAppDataFolder() override;
+    void SetFolders(const LAppFolders& folders) override { m_folders = folders; }
+    bool InitSignatureLibrary(std::u16string& errorText) override;
+    void FillSignatureMethodTable() override;
+    void SetUserCatalogPath(const std::u16string& path) override;
+    void LoadSettings() override;
+    LStartupSettings GetStartupSettings() override;
+    void ClearJavaRuntimePath() override;
+    void ValidateCommandLineFiles(const std::vector<std::u16string>& files) override;
+    void LoadEditorFont() override;
+    std::u16string GetEditorFontName() override;
+    void SetEditorFont(const std::u16string& name, std::int32_t size, bool bold) override;
+    void SetDefaultToolPaths(const std::u16string& programFolder,
+                             const std::u16string& programFilesFolder) override;
+    void LoadColorTable() override;
+    void ApplyGridColors() override;
+    void LoadFileExtensions() override;
+    void OpenDatabase(const std::u16string& dataFolder) override;
+    void SetStandardCatalogPath(const std::u16string& path) override;
+    void LoadCatalog() override;
+    void LoadClassCatalog(const std::u16string& path) override;
+    void StartJava(const std::u16string& runtimePath, const std::u16string& classPath) override;
+    LJavaStartResult FinishJava() override;
+    void CreateXSLEngine() override;
+    bool LoadTools() override;
+    bool LoadCertificates() override;
+    void InitDocumentValidator() override;
+    void InitEntryHelperValidator() override;
+
+    // Exit services that need no window.
+    void MarkFeedbackDialogShown() override;
+    LOpenDocuments* GetOpenDocuments() override { return nullptr; }
+    void StopBackgroundJobs() override;
+    void SaveSettings() override;
+    void SaveEditorFont() override;
+    void SaveColorTable() override;
+    void SaveFileExtensions() override;
+    void SaveTools() override;
+    void SaveCertificates() override;
+    void DeleteXSLEngine() override;
+
+protected:
+    // Shows the results of a command-line validation (the program ends afterwards).
+    virtual void ShowValidationReport(std::vector<std::unique_ptr<LValidateResults>>& results) = 0;
+    // Opens a file in the editor.
+    virtual void OpenDocument(const std::u16string& path) = 0;
+    // Called on the Java start's thread when it has ended: arrange for
+    // GetStartup().CompleteJavaStart() on the GUI thread.
+    virtual void OnJavaStartEnded() {}
+
+private:
+    // First member: the XML parser stays up until every other member is gone.
+    LXercesPlatform::Scope m_xerces;
+    bool m_signatureLibraryUp = false;
+    LAppFolders m_folders;
+    LAppSettingsData m_settings;
+    LEditorFont m_editorFont;
+    LColorTable m_colorTable;
+    LFileExtensionList m_fileExtensions;
+    LXercesValidator m_documentValidator;
+    LXercesValidator m_entryHelperValidator;
+    bool m_entryHelperSchemasLoaded = false;
+    std::unique_ptr<LXSLEngine> m_xslEngine;
+    LRDFClassCatalog m_classCatalog;
+    LRDFClassCatalogEntry* m_classCatalogEntry = nullptr;
+    LQuorvinDB m_db;
+    LBackgroundJobs m_jobs;
+    std::vector<std::u16string> m_openQueue;
+    LXMLCatalog m_catalog;
+    std::thread m_javaStart;
+    LJavaStartResult m_java;
+    LAppStartup m_startup{*this};
+    LAppExit m_exit{*this};
+};

@@ -1,0 +1,32 @@
+// SIGTERM (logout, shut-down) and SIGINT end the desktop program in order. Their handler only
+// writes the signal's number to a pipe; a watcher thread reads it and calls the handler given
+// here, which hands the request over to the GUI thread.
+#pragma once
+
+#include <functional>
+#include <thread>
+
+class LSignalPipe {
+public:
+    using Handler = std::function<void(int signal)>;
+
+    LSignalPipe() = default;
+    ~LSignalPipe();
+    LSignalPipe(const LSignalPipe&) = delete;
+    LSignalPipe& operator=(const LSignalPipe&) = delete;
+
+    // Installs the handlers of SIGTERM and SIGINT and starts the watcher; one instance per
+    // process. False when the pipe or the thread cannot be made.
+    bool Install(Handler handler);
+    // Restores the previous handlers and ends the watcher.
+    void Uninstall();
+    bool IsInstalled() const { return m_installed; }
+
+private:
+    void Watch();
+
+    Handler m_handler;
+    std::thread m_watcher;
+    int m_stopPipe[2] = {-1, -1};
+    bool m_installed = false;
+};

@@ -1,0 +1,31 @@
+// What the main window is made of, shared by the window and the decisions that act on the
+// selected page: the title, the page tabs in order with their window ids and labels, and the
+// status bar's fields.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+inline constexpr std::u16string_view kMainWindowTitle = u"XML Ostrelin";
+// The status text when nothing is going on.
+inline constexpr std::u16string_view kIdleStatusText = u"Ready";
+
+// Pages of the main tab control (id 131), in order; commands act on the selected one.
+enum class LMainTabPage { FileExplorer = 0, Reports = 1, LargeFileViewer = 2, Editor = 3 };
+inline constexpr int kMainTabControlId = 131;
+
+struct LMainTabPageInfo {
+    LMainTabPage page;
+    int windowId;
+    std::u16string_view label;
+};
+inline constexpr std::array<LMainTabPageInfo, 4> kMainTabPages = {{
+    {LMainTabPage::FileExplorer, 255, u"File Explorer"},
+    {LMainTabPage::Reports, 144, u"Reports"},
+    {LMainTabPage::LargeFileViewer, 248, u"Large File Viewer"},
+    {LMainTabPage::Editor, 256, u"Editor"},
+}};
+
+// Status bar fields: 0 messages, 1 progress, 2 the caret position (fixed width).
+inline constexpr int kStatusFieldCount = 3;
+inline constexpr int kStatusCaretFieldWidth = 180;

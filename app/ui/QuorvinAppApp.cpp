@@ -1,0 +1,158 @@
+#include "app/ui/QuorvinAppApp.h"
+
+#include <cstdio>
+
+#include <wx/iconbndl.h>
+
+#include "app/ui/AppIcon.h"
+#include "app/ui/WxText.h"
+#include "engine/results/LValidateResults.h"
+#include "platform/Utf.h"
+
+QuorvinAppApp::QuorvinAppApp() : m_uiHooks([this]() -> wxWindow* { return m_mainFrame; }) {
+    // The program's own command line is read by the start-up, not by wx.
+    SetAppName("QuorvinApp");
+    SetAppDisplayName(ToWx(kMainWindowTitle));
+    Bind(wxEVT_IDLE, &QuorvinAppApp::OnIdle, this);
+}
+
+QuorvinAppApp::~QuorvinAppApp() {
+    m_signals.Uninstall();
+}
+
+bool QuorvinAppApp::OnInit() {
+    return InitInstance();
+}
+
+bool QuorvinAppApp::InitInstance() {
+    m_previousUiHooks = qv::SetUiHooks(&m_uiHooks);
+    m_dialogs.Register();
+    m_signals.Install([this](int) { CallAfter(&QuorvinAppApp::EndSession); });
+
+    std::vector<std::u16string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(FromWx(argv[i]));
+    m_outcome = RunStartup(arguments);
+    if (m_outcome == LStartupOutcome::NoMainWindow)
+        std::fprintf(stderr, "QuorvinApp: the main window could not be created.\n");
+    // wx calls OnExit only after a successful OnInit: the early ends are handled in OnRun.
+    return true;
+}
+
+int QuorvinAppApp::OnRun() {
+    switch (m_outcome) {
+    case LStartupOutcome::MainWindow:
+        return wxApp::OnRun();
+    case LStartupOutcome::CommandLineValidation:
+    case LStartupOutcome::HandedOver:
+        return 0;
+    case LStartupOutcome::NoMainWindow:
+        break;
+    }
+    return 1;
+}
+
+int QuorvinAppApp::OnExit() {
+    return ExitInstance();
+}
+
+int QuorvinAppApp::ExitInstance() {
+    m_signals.Uninstall();
+    GetStartup().CompleteJavaStart(true);
+    GetExit().ExitInstance(GetStartup().GetLoaded());
+    m_dialogs.Unregister();
+    qv::SetUiHooks(m_previousUiHooks);
+    return wxApp::OnExit();
+}
+
+bool QuorvinAppApp::SaveAllModified() {
+    return GetExit().SaveAllModified(m_endingSession);
+}
+
+bool QuorvinAppApp::CloseAllDocuments() {
+    LOpenDocuments* documents = GetOpenDocuments();
+    return !m_mainFrame || !documents || ::CloseAllDocuments(*documents, false);
+}
+
+void QuorvinAppApp::EndSession() {
+    if (!m_endingSession) {
+        m_endingSession = true;
+        m_uiHooks.SetSilent(true);
+    }
+    // One dialog per round: its modal loop ends only after this handler has returned.
+    if (m_dialogs.EndInnermost()) {
+        CallAfter(&QuorvinAppApp::EndSession);
+        return;
+    }
+    if (m_mainFrame)
+        m_mainFrame->Close(true);
+    else
+        ExitMainLoop();
+}
+
+bool QuorvinAppApp::CanCloseMainFrame(bool mayRefuse) {
+    if (!GetExit().SaveAllModified(m_endingSession || !mayRefuse) && mayRefuse)
+        return false;
+    m_mainFrame = nullptr;
+    return true;
+}
+
+bool QuorvinAppApp::HandOverToRunningInstance(const std::u16string&) {
+    // Every start opens a window of its own until starts hand their files over.
+    return false;
+}
+
+bool QuorvinAppApp::CreateMainFrame() {
+    try {
+        m_mainFrame = new CMainFrame(this);
+    } catch (const std::exception&) {
+        m_mainFrame = nullptr;
+    }
+    if (!m_mainFrame)
+        return false;
+    SetTopWindow(m_mainFrame);
+    return true;
+}
+
+void QuorvinAppApp::SetMainWindowIcon() {
+    if (m_mainFrame)
+        m_mainFrame->SetIcons(CreateAppIcons());
+}
+
+void QuorvinAppApp::ShowMainFrame() {
+    m_mainFrame->Show();
+    m_mainFrame->Update();
+}
+
+void QuorvinAppApp::ShowStartupMessages(std::unique_ptr<LValidateResults> messages) {
+    // Until the results pane shows them, they go to standard error.
+    for (const auto& record : messages->GetRecords()) {
+        const char* kind = record->m_type == kResultWarning ? "warning" : "message";
+        std::fprintf(stderr, "QuorvinApp: %s: %s\n", kind, qv::Utf16ToUtf8(record->GetDescription()).c_str());
+    }
+}
+
+void QuorvinAppApp::ShowValidationReport(std::vector<std::unique_ptr<LValidateResults>>& results) {
+    // Until the report window exists, the report goes to standard output.
+    for (const auto& result : results) {
+        std::u16string summary;
+        result->GetSummaryText(summary);
+        std::printf("%s: %s\n", qv::Utf16ToUtf8(result->m_path).c_str(), qv::Utf16ToUtf8(summary).c_str());
+        for (const auto& record : result->GetRecords())
+            std::printf("Line: %u, Col: %u : %s\n", record->m_line, record->m_column,
+                        qv::Utf16ToUtf8(record->GetDescription()).c_str());
+    }
+}
+
+void QuorvinAppApp::OpenDocument(const std::u16string&) {
+    // Documents open once the editor exists.
+}
+
+void QuorvinAppApp::OnJavaStartEnded() {
+    CallAfter([this] { GetStartup().CompleteJavaStart(); });
+}
+
+void QuorvinAppApp::OnIdle(wxIdleEvent& event) {
+    ProcessOpenQueue();
+    event.Skip();
+}

@@ -1,0 +1,37 @@
+// The engine's message boxes, questions, file dialogs and wait cursor as wx dialogs of the main
+// window. While the session ends nothing is shown: questions get their default answers and
+// messages go to standard error.
+#pragma once
+
+#include <functional>
+
+#include "platform/UiHooks.h"
+
+class wxWindow;
+
+class WxUiHooks : public qv::UiHooks {
+public:
+    // parent: the window the dialogs belong to (may give null).
+    explicit WxUiHooks(std::function<wxWindow*()> parent);
+
+    void SetSilent(bool silent) { m_silent = silent; }
+    bool IsSilent() const { return m_silent; }
+
+    void ShowMessage(const std::u16string& text, const std::u16string& caption,
+                     qv::MessageKind kind) override;
+    bool AskYesNo(const std::u16string& question, const std::u16string& caption, bool defaultAnswer) override;
+    qv::Answer AskYesNoCancel(const std::u16string& question, const std::u16string& caption,
+                              qv::Answer defaultAnswer) override;
+    bool ShowOpenFileDialog(const qv::FileDialogRequest& request, std::u16string& path) override;
+    bool ShowSaveFileDialog(const qv::FileDialogRequest& request, std::u16string& path) override;
+    bool AskPassword(const std::u16string& prompt, const std::u16string& caption,
+                     std::u16string& password) override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+
+private:
+    bool ShowFileDialog(bool save, const qv::FileDialogRequest& request, std::u16string& path);
+
+    std::function<wxWindow*()> m_parent;
+    bool m_silent = false;
+};

@@ -1,0 +1,4 @@
+// QuorvinApp: the desktop program.
+#include "app/ui/QuorvinAppApp.h"
+
+wxIMPLEMENT_APP(QuorvinAppApp);

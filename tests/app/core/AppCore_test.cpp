@@ -1,0 +1,170 @@
+// The application object's services without windows, over the real registry store, catalog,
+// history database and validators (the Java start is scripted: one VM per process).
+#include <gtest/gtest.h>
+
+#include "app/core/LQuorvinAppCore.h"
+#include "engine/results/LValidateResults.h"
+#include "engine/util/RegistryHelpers.h"
+#include "platform/RegistryKey.h"
+#include "platform/RegistryStore.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qv::RegistryKey;
+using qv::RegistryStore;
+
+class TestApp : public LQuorvinAppCore {
+public:
+    LJavaStartResult java{true, true, false, true, u"/usr/lib/jvm/x/lib/server/libjvm.so", u""};
+    std::u16string javaRuntimeAsked;
+    std::size_t reported = 0;
+    std::vector<std::unique_ptr<LValidateResults>> reports;
+    std::unique_ptr<LValidateResults> startupMessages;
+    bool hadXslEngine = false;
+
+    bool HandOverToRunningInstance(const std::u16string&) override { return false; }
+    bool CreateMainFrame() override { return true; }
+    void SetMainWindowIcon() override {}
+    void ShowMainFrame() override {}
+    void ShowStartupMessages(std::unique_ptr<LValidateResults> messages) override {
+        startupMessages = std::move(messages);
+    }
+    void StartJava(const std::u16string& runtimePath, const std::u16string&) override {
+        javaRuntimeAsked = runtimePath;
+    }
+    LJavaStartResult FinishJava() override { return java; }
+
+    // Start, then the close of the window and the end of the message loop.
+    void StartAndEnd(const std::vector<std::u16string>& arguments = {}) {
+        const LStartupOutcome outcome = RunStartup(arguments);
+        if (outcome == LStartupOutcome::MainWindow) {
+            GetStartup().CompleteJavaStart();
+            hadXslEngine = GetXSLEngine() != nullptr;
+            ASSERT_TRUE(GetExit().SaveAllModified(false));
+        }
+        GetExit().ExitInstance(GetStartup().GetLoaded());
+        EXPECT_EQ(GetXSLEngine(), nullptr);
+    }
+
+protected:
+    void ShowValidationReport(std::vector<std::unique_ptr<LValidateResults>>& results) override {
+        reports = std::move(results);
+    }
+    void OpenDocument(const std::u16string&) override {}
+};
+
+class AppCore : public testing::Test {
+protected:
+    fs::path Hive() const { return m_root / "config" / "Ostrelin" / "HKEY_CURRENT_USER.reg"; }
+    RegistryKey Key(std::u16string_view path) {
+        RegistryKey key;
+        key.Open(RegistryStore::CurrentUser(), path);
+        return key;
+    }
+    std::u16string Text(std::u16string_view keyPath, std::u16string_view name) {
+        std::u16string value = u"<missing>";
+        ReadRegistryString(Key(keyPath), name, value);
+        return value;
+    }
+    std::uint32_t Dword(std::u16string_view keyPath, std::u16string_view name) {
+        std::uint32_t value = 0xDEAD;
+        ReadRegistryDword(Key(keyPath), name, value);
+        return value;
+    }
+    std::size_t SubKeyCount(std::u16string_view keyPath) {
+        std::vector<std::u16string> names;
+        Key(keyPath).EnumerateSubKeys(names);
+        return names.size();
+    }
+
+    qv::test::TempDir m_root;
+    qv::test::ScopedEnv m_config{"XDG_CONFIG_HOME", (m_root / "config").string()};
+    qv::test::ScopedEnv m_data{"XDG_DATA_HOME", (m_root / "data").string()};
+};
+
+TEST_F(AppCore, AFirstStartLeavesTheSeededSettingsAndTheDatabase) {
+    {
+        TestApp app;
+        app.StartAndEnd();
+        EXPECT_EQ(app.startupMessages, nullptr);
+        EXPECT_TRUE(app.hadXslEngine) << "XSLEngine 1 gives the Saxon engine";
+    }
+    EXPECT_EQ(Dword(u"Software\\Ostrelin", u"XSLEngine"), 1u);
+    EXPECT_EQ(Dword(u"Software\\Ostrelin", u"FeedbackDlgShown"), 1u);
+    EXPECT_EQ(Dword(u"Software\\Ostrelin\\Colors", u"Version"), 2u);
+    EXPECT_EQ(SubKeyCount(u"Software\\Ostrelin\\Colors"), 12u);
+    EXPECT_EQ(SubKeyCount(u"Software\\Ostrelin\\FileExtensions"), 5u);
+    EXPECT_EQ(Text(u"Software\\Ostrelin\\FileExtensions\\Entry04", u"Extension"), u"sch");
+    EXPECT_EQ(Text(u"Software\\Ostrelin\\Fonts\\StandardScintilla", u"Name"), u"DejaVu Sans");
+    EXPECT_EQ(Dword(u"Software\\Ostrelin\\Fonts\\StandardScintilla", u"Size"), 10u);
+    EXPECT_TRUE(fs::exists(m_root / "data" / "Ostrelin" / "quorvin.db"));
+}
+
+TEST_F(AppCore, ValidatingFromTheCommandLineReportsAndWritesNothing) {
+    TestApp app;
+    const fs::path valid = qv::test::DataPath("cli/valid.xml");
+    const fs::path invalid = qv::test::DataPath("cli/invalid.xml");
+    app.StartAndEnd({u"-v", qv::test::U16Path(valid), qv::test::U16Path(invalid)});
+    ASSERT_EQ(app.reports.size(), 2u);
+    EXPECT_TRUE(app.reports[0]->m_valid);
+    EXPECT_FALSE(app.reports[1]->m_valid);
+    EXPECT_GT(app.reports[1]->m_time, 0);
+    EXPECT_EQ(app.reports[1]->m_path, qv::test::U16Path(invalid));
+    EXPECT_FALSE(fs::exists(Hive()));
+    EXPECT_FALSE(fs::exists(m_root / "data" / "Ostrelin" / "quorvin.db"));
+}
+
+TEST_F(AppCore, StoredToolsCertificatesAndFontSurviveAStartAndExit) {
+    RegistryKey tool, certificate, font;
+    ASSERT_TRUE(tool.Create(RegistryStore::CurrentUser(), u"Software\\Tolvane\\Tools\\Tool00"));
+    WriteRegistryString(tool, u"Title", u"Pretty print");
+    WriteRegistryString(tool, u"Command", u"/usr/bin/xmllint");
+    ASSERT_TRUE(certificate.Create(RegistryStore::CurrentUser(), u"Software\\Tolvane\\Certificates\\Cert00"));
+    WriteRegistryString(certificate, u"Title", u"Signing key");
+    ASSERT_TRUE(font.Create(RegistryStore::CurrentUser(), u"Software\\Ostrelin\\Fonts\\StandardScintilla"));
+    WriteRegistryString(font, u"Name", u"Noto Mono");
+    WriteRegistryDword(font, u"Size", 12);
+    WriteRegistryBool(font, u"Bold", true);
+    {
+        TestApp app;
+        app.StartAndEnd();
+        EXPECT_EQ(app.GetEditorFont().m_name, u"Noto Mono");
+    }
+    EXPECT_EQ(Text(u"Software\\Tolvane\\Tools\\Tool00", u"Title"), u"Pretty print");
+    EXPECT_EQ(Text(u"Software\\Tolvane\\Tools\\Tool00", u"Command"), u"/usr/bin/xmllint");
+    EXPECT_EQ(Text(u"Software\\Tolvane\\Certificates\\Cert00", u"Title"), u"Signing key");
+    EXPECT_EQ(Text(u"Software\\Ostrelin\\Fonts\\StandardScintilla", u"Name"), u"Noto Mono");
+    EXPECT_EQ(Dword(u"Software\\Ostrelin\\Fonts\\StandardScintilla", u"Size"), 12u);
+    EXPECT_EQ(Dword(u"Software\\Ostrelin\\Fonts\\StandardScintilla", u"Bold"), 1u);
+}
+
+TEST_F(AppCore, AJavaSettingThatWasNotUsedIsSavedEmpty) {
+    RegistryKey settings;
+    ASSERT_TRUE(settings.Create(RegistryStore::CurrentUser(), u"Software\\Ostrelin"));
+    WriteRegistryString(settings, u"JavaRuntimePath", u"/no/such/jvm");
+    TestApp app;
+    app.java.explicitUsed = false; // found elsewhere
+    app.StartAndEnd();
+    EXPECT_EQ(app.javaRuntimeAsked, u"/no/such/jvm");
+    EXPECT_TRUE(Text(u"Software\\Ostrelin", u"JavaRuntimePath").empty());
+}
+
+TEST_F(AppCore, NoJavaGivesTheMessagesAndStillTheSaxonEngine) {
+    TestApp app;
+    app.java = {};
+    app.StartAndEnd();
+    ASSERT_NE(app.startupMessages, nullptr);
+    EXPECT_EQ(app.startupMessages->GetCount(), 3u);
+    EXPECT_TRUE(app.hadXslEngine);
+}
+
+TEST(CreateXSLEngine, SaxonForOneAndNoEngineForAltovaXML) {
+    EXPECT_NE(CreateXSLEngine(1, nullptr), nullptr);
+    EXPECT_EQ(CreateXSLEngine(0, nullptr), nullptr);
+    EXPECT_EQ(CreateXSLEngine(7, nullptr), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+// The window tests' own safety nets: what would block or hide a fault fails the test instead.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+
+#include "tests/support/Programs.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/gui/GuiTest.h"
+
+namespace {
+
+using namespace qv::test::gui;
+
+class GuiHarness : public GuiTest {};
+
+TEST_F(GuiHarness, ErrorsAssertionsUnexpectedDialogsAndBlankScreensFail) {
+    EXPECT_NONFATAL_FAILURE(wxLogError("the file could not be read"), "wx error: the file could not be read");
+    EXPECT_NONFATAL_FAILURE(wxFAIL_MSG("broken"), "wx assertion failed");
+    // The box gets Cancel at once instead of waiting for a click that never comes.
+    EXPECT_NONFATAL_FAILURE(EXPECT_EQ(wxMessageBox("Save?", "Question", wxYES_NO | wxCANCEL), wxCANCEL),
+                            "unexpected dialog \"Question\": Save?");
+    // Nothing on the screen: the empty root window is one colour.
+    EXPECT_NONFATAL_FAILURE(SaveScreenshot("blank"), "has one colour only");
+}
+
+// Runs in a child process by the watchdog test only.
+TEST_F(GuiHarness, DISABLED_Hangs) {
+    Pump(std::chrono::hours(1));
+}
+
+TEST_F(GuiHarness, TheWatchdogEndsAStuckTestWithAScreenshot) {
+    const std::filesystem::path shot = ArtifactsFolder() / "GuiHarness.DISABLED_Hangs-watchdog.png";
+    std::filesystem::remove(shot);
+    const qv::test::ProgramRun run = qv::test::RunProgram(
+        {"/proc/self/exe", "--gtest_filter=GuiHarness.DISABLED_Hangs", "--gtest_also_run_disabled_tests"},
+        {{}, {"QV_GUI_WATCHDOG_SECONDS=2"}, std::chrono::seconds(30)});
+    EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
+    EXPECT_NE(run.err.find("watchdog: GuiHarness.DISABLED_Hangs still ran after 2 s"), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(std::filesystem::exists(shot));
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <wx/app.h>
+#include <wx/aui/auibook.h>
+#include <wx/dialog.h>
+#include <wx/msgdlg.h>
+#include <wx/statusbr.h>
+#include <wx/uiaction.h>
+
+#include "app/ui/CMainFrame.h"
+#include "app/ui/LModalDialogTracker.h"
+#include "app/ui/WxText.h"
+#include "app/ui/WxUiHooks.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/gui/GuiTest.h"
+
+namespace {
+
+using namespace qv::test::gui;
+
+class MainWindow : public GuiTest {};
+
+TEST_F(MainWindow, ShowsItsTitleTheReadyStatusAndTheFourPages) {
+    auto* frame = new CMainFrame(nullptr);
+    frame->Show();
+    ASSERT_TRUE(RunUntil([&] { return frame->IsShownOnScreen(); }));
+    EXPECT_EQ(frame->GetTitle(), "XML Ostrelin");
+    wxStatusBar* status = frame->GetStatusBar();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->GetFieldsCount(), 3);
+    EXPECT_EQ(status->GetStatusText(0), "Ready");
+    EXPECT_EQ(status->GetStatusWidth(2), 180);
+
+    wxAuiNotebook* tabs = frame->GetMainTabs();
+    ASSERT_EQ(tabs->GetPageCount(), 4u);
+    const char* labels[] = {"File Explorer", "Reports", "Large File Viewer", "Editor"};
+    const int ids[] = {255, 144, 248, 256};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(tabs->GetPageText(i), labels[i]);
+        EXPECT_EQ(tabs->GetPage(i)->GetId(), ids[i]);
+    }
+    EXPECT_EQ(frame->GetSelectedPage(), LMainTabPage::FileExplorer);
+    frame->SelectPage(LMainTabPage::Editor);
+    EXPECT_EQ(tabs->GetSelection(), 3);
+    frame->SetStatusMessage("Validating: a.xml");
+    EXPECT_EQ(status->GetStatusText(0), "Validating: a.xml");
+    frame->SetStatusMessage(wxString());
+    EXPECT_EQ(status->GetStatusText(0), "Ready");
+    frame->SelectPage(LMainTabPage::FileExplorer);
+    SaveScreenshot("main-window");
+
+    // A click on a tab selects its page.
+    wxAuiTabCtrl* tabCtrl = nullptr;
+    int index = -1;
+    ASSERT_TRUE(tabs->FindTab(frame->GetPage(LMainTabPage::Reports), &tabCtrl, &index));
+    const wxPoint tab = tabCtrl->ClientToScreen(tabCtrl->GetPage(index).rect.GetPosition() + wxSize(12, 8));
+    wxUIActionSimulator input;
+    input.MouseMove(tab);
+    input.MouseClick();
+    EXPECT_TRUE(RunUntil([&] { return frame->GetSelectedPage() == LMainTabPage::Reports; }));
+}
+
+TEST_F(MainWindow, AsksItsOwnerBeforeItCloses) {
+    struct Owner : LMainFrameOwner {
+        bool allow = false;
+        std::vector<bool> asked;
+        bool CanCloseMainFrame(bool mayRefuse) override {
+            asked.push_back(mayRefuse);
+            return allow;
+        }
+    } owner;
+    wxWeakRef<CMainFrame> frame = new CMainFrame(&owner);
+    frame->Show();
+    EXPECT_FALSE(frame->Close(false));
+    Pump();
+    ASSERT_TRUE(frame);
+    owner.allow = true;
+    EXPECT_TRUE(frame->Close(false));
+    EXPECT_TRUE(RunUntil([&] { return !frame; }));
+    EXPECT_EQ(owner.asked, (std::vector<bool>{true, true}));
+}
+
+class EngineDialogs : public GuiTest {
+protected:
+    wxFrame* m_parent = new wxFrame(nullptr, wxID_ANY, "parent");
+    WxUiHooks m_hooks{[this] { return m_parent; }};
+};
+
+TEST_F(EngineDialogs, MessagesAndQuestionsBecomeMessageBoxesUnlessTheSessionEnds) {
+    ExpectDialog(wxID_OK);
+    m_hooks.ShowMessage(u"The file is not well-formed.", u"", qv::MessageKind::Error);
+    ExpectDialog(wxID_YES);
+    EXPECT_TRUE(m_hooks.AskYesNo(u"Reload?", u"Changed", false));
+    ExpectDialog(wxID_NO);
+    EXPECT_FALSE(m_hooks.AskYesNo(u"Reload?", u"Changed", true));
+    const std::pair<int, qv::Answer> threeWay[] = {
+        {wxID_YES, qv::Answer::Yes}, {wxID_NO, qv::Answer::No}, {wxID_CANCEL, qv::Answer::Cancel}};
+    for (const auto& [id, answer] : threeWay) {
+        ExpectDialog(id);
+        EXPECT_EQ(m_hooks.AskYesNoCancel(u"The document is modified.\nSave changes?", u"", qv::Answer::Yes),
+                  answer);
+    }
+    std::u16string password = u"unchanged";
+    ExpectDialog(wxID_CANCEL);
+    EXPECT_FALSE(m_hooks.AskPassword(u"Password of the key:", u"Sign", password));
+    EXPECT_EQ(password, u"unchanged");
+    ASSERT_EQ(SeenDialogs().size(), 7u);
+    EXPECT_EQ(SeenDialogs()[6].title, u"Sign");
+    EXPECT_EQ(SeenDialogs()[0].title, u"XML Ostrelin");
+    EXPECT_EQ(SeenDialogs()[0].message, u"The file is not well-formed.");
+    EXPECT_EQ(SeenDialogs()[1].title, u"Changed");
+    EXPECT_EQ(SeenDialogs()[5].message, u"The document is modified.\nSave changes?");
+
+    // While the session ends nothing is shown: defaults and standard error.
+    m_hooks.SetSilent(true);
+    m_hooks.ShowMessage(u"shown nowhere but on standard error", u"", qv::MessageKind::Warning);
+    EXPECT_TRUE(m_hooks.AskYesNo(u"?", u"", true));
+    EXPECT_EQ(m_hooks.AskYesNoCancel(u"?", u"", qv::Answer::No), qv::Answer::No);
+    std::u16string path = u"/tmp/a.xml";
+    EXPECT_FALSE(m_hooks.ShowSaveFileDialog({}, path));
+    EXPECT_FALSE(m_hooks.AskPassword(u"Password:", u"", password));
+    EXPECT_EQ(SeenDialogs().size(), 7u);
+}
+
+TEST_F(EngineDialogs, FileDialogsGiveThePathAndTheDefaultExtension) {
+    qv::FileDialogRequest request;
+    request.title = u"Save output";
+    request.filterNames = {u"XML files"};
+    request.filterPatterns = {u"*.xml"};
+    request.defaultExtension = u"xml";
+    const qv::test::TempDir folder;
+    std::u16string path = qv::test::U16Path(folder / "result");
+    // The chooser answers as its Save button would, with the name it was given.
+    ExpectDialog(wxID_NONE);
+    wxTheApp->CallAfter([] {
+        ASSERT_NE(ShownDialog(), nullptr);
+        gtk_dialog_response(GTK_DIALOG(ShownDialog()->GetHandle()), GTK_RESPONSE_ACCEPT);
+    });
+    ASSERT_TRUE(m_hooks.ShowSaveFileDialog(request, path));
+    EXPECT_EQ(path, qv::test::U16Path(folder / "result.xml"));
+    EXPECT_EQ(SeenDialogs().back().title, u"Save output");
+    path = u"/tmp/in/a.json";
+    ExpectDialog(wxID_CANCEL);
+    EXPECT_FALSE(m_hooks.ShowOpenFileDialog(request, path));
+    EXPECT_EQ(path, u"/tmp/in/a.json");
+}
+
+TEST_F(EngineDialogs, TheEndOfTheSessionClosesShownDialogsInnermostFirst) {
+    LModalDialogTracker tracker;
+    tracker.Register();
+    // A dialog of wx's own with a native message box over it, as a command's question would be.
+    wxDialog outer(m_parent, wxID_ANY, "Options");
+    int innerResult = 0;
+    outer.CallAfter([&] {
+        wxTheApp->CallAfter([&] {
+            EXPECT_TRUE(tracker.HasOpenDialog());
+            SaveScreenshot("dialogs-open");
+            EXPECT_TRUE(tracker.EndInnermost());
+        });
+        ExpectDialog(wxID_NONE);
+        wxMessageDialog inner(&outer, "Save changes?", "XML Ostrelin", wxYES_NO | wxCANCEL);
+        innerResult = inner.ShowModal();
+        wxTheApp->CallAfter([&] { EXPECT_TRUE(tracker.EndInnermost()); });
+    });
+    ExpectDialog(wxID_NONE);
+    EXPECT_EQ(outer.ShowModal(), wxID_CANCEL);
+    EXPECT_EQ(innerResult, wxID_CANCEL);
+    EXPECT_FALSE(tracker.HasOpenDialog());
+    EXPECT_FALSE(tracker.EndInnermost());
+    tracker.Unregister();
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+#include "tests/support/gui/ChildProcess.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <spawn.h>
+#include <sstream>
+#include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/TestSupport.h"
+
+extern char** environ;
+
+namespace qv::test::gui {
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                           const std::filesystem::path& outputFile)
+    : m_outputFile(outputFile) {
+    std::map<std::string, std::string> merged;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text(*entry);
+        merged[text.substr(0, text.find('='))] = text;
+    }
+    for (const std::string& text : environment)
+        merged[text.substr(0, text.find('='))] = text;
+    std::vector<char*> envp;
+    for (auto& [name, text] : merged)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = argv;
+    std::vector<char*> argp;
+    for (std::string& arg : args)
+        argp.push_back(arg.data());
+    argp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (posix_spawn(&m_pid, argp[0], &actions, nullptr, argp.data(), envp.data()) != 0)
+        m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+ChildProcess::~ChildProcess() {
+    if (m_pid > 0 && !m_exit) {
+        kill(m_pid, SIGKILL);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+    }
+}
+
+bool ChildProcess::Signal(int signal) {
+    return m_pid > 0 && !m_exit && kill(m_pid, signal) == 0;
+}
+
+namespace {
+
+// User and system clock ticks of a process so far; -1 when it cannot be read.
+long long CpuTicks(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command name, which is in parentheses and may hold blanks.
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            utime = std::stoll(field);
+        if (i == 15)
+            stime = std::stoll(field);
+    }
+    return utime + stime;
+}
+
+// True when a thread of the process is running, waiting for a processor or waiting on the
+// disk: a program starved on a loaded machine uses no processor time, yet is not idle.
+bool AnyThreadBusy(pid_t pid) {
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& entry : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t close = text.rfind(')');
+        if (close != std::string::npos && close + 2 < text.size() &&
+            (text[close + 2] == 'R' || text[close + 2] == 'D'))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ChildProcess::WaitUntilIdle(std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    long long last = -1;
+    int quiet = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        if (m_exit || WaitForExit(std::chrono::milliseconds(0)))
+            return false;
+        const long long ticks = CpuTicks(m_pid);
+        quiet = ticks >= 0 && ticks == last && !AnyThreadBusy(m_pid) ? quiet + 1 : 0;
+        if (quiet >= 3)
+            return true;
+        last = ticks;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout) {
+    if (m_pid <= 0 || m_exit)
+        return m_exit;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(m_pid, &status, WNOHANG);
+        if (done == m_pid) {
+            m_exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return m_exit;
+        }
+        if (std::chrono::steady_clock::now() >= end)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+std::string ChildProcess::Output() const {
+    try {
+        return ReadFileBytes(m_outputFile);
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace qv::test::gui

@@ -1,0 +1,44 @@
+// A program started by a test: its own environment changes, standard output and error kept in
+// a file, killed and reaped at destruction when still running.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace qv::test::gui {
+
+class ChildProcess {
+public:
+    // environment: NAME=value entries that replace or add to the test's own.
+    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                 const std::filesystem::path& outputFile);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool started() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
+    bool Signal(int signal);
+    // Waits until the program has used no processor time for a moment and none of its threads
+    // runs or waits on the disk (its start-up, the Java VM's included, is over); false when it
+    // did not settle in time or ended.
+    bool WaitUntilIdle(std::chrono::milliseconds timeout);
+    // The exit code (128 + the signal when a signal ended it), or none when it still runs after
+    // the timeout.
+    std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
+    // What the program wrote so far.
+    std::string Output() const;
+
+private:
+    pid_t m_pid = -1;
+    std::optional<int> m_exit;
+    std::filesystem::path m_outputFile;
+};
+
+} // namespace qv::test::gui

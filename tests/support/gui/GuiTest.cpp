@@ -1,0 +1,172 @@
+#include "tests/support/gui/GuiTest.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/defs.h>
+#include <wx/image.h>
+#include <wx/toplevel.h>
+
+#include "platform/Utf.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/gui/GuiTestInternal.h"
+
+namespace qv::test::gui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::deque<int> g_expectedAnswers;
+std::vector<SeenDialog> g_seenDialogs;
+std::vector<wxDialog*> g_shownDialogs;
+
+std::string CurrentTestName() {
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "no-test";
+    for (char& c : name)
+        if (c == '/' || c == ' ')
+            c = '_';
+    return name;
+}
+
+wxImage CaptureScreen() {
+    wxScreenDC screen;
+    const wxSize size = screen.GetSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+    }
+    return bitmap.ConvertToImage();
+}
+
+bool IsOneColour(const wxImage& image) {
+    const unsigned char* data = image.GetData();
+    const std::size_t bytes = static_cast<std::size_t>(image.GetWidth()) * image.GetHeight() * 3;
+    for (std::size_t i = 3; i < bytes; i += 3)
+        if (data[i] != data[0] || data[i + 1] != data[1] || data[i + 2] != data[2])
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool RunUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        Pump();
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
+}
+
+void Pump(std::chrono::milliseconds duration) {
+    const auto end = std::chrono::steady_clock::now() + duration;
+    do {
+        wxTheApp->Yield(true);
+        wxTheApp->ProcessPendingEvents();
+        while (wxTheApp->ProcessIdle()) {
+        }
+        if (duration > 0ms)
+            std::this_thread::sleep_for(2ms);
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+bool WaitForSettledScreen(std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    wxImage previous;
+    for (;;) {
+        Pump(150ms);
+        wxImage current = CaptureScreen();
+        const bool drawn = current.IsOk() && !IsOneColour(current);
+        if (drawn && previous.IsOk() &&
+            std::equal(current.GetData(), current.GetData() + current.GetWidth() * current.GetHeight() * 3,
+                       previous.GetData()))
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        previous = drawn ? current : wxImage();
+    }
+}
+
+fs::path ArtifactsFolder() {
+    const char* folder = std::getenv("QV_GUI_ARTIFACTS");
+    fs::path path = folder && *folder ? fs::path(folder) : BuildDir() / "test-artifacts" / "gui";
+    fs::create_directories(path);
+    return path;
+}
+
+fs::path SaveScreenshot(std::string_view label) {
+    Pump(50ms); // let pending paints reach the server
+    const wxImage image = CaptureScreen();
+    const fs::path path = ArtifactsFolder() / (CurrentTestName() + "-" + std::string(label) + ".png");
+    EXPECT_TRUE(image.IsOk() && image.SaveFile(path.string(), wxBITMAP_TYPE_PNG))
+        << "cannot write the screenshot " << path;
+    EXPECT_FALSE(image.IsOk() && IsOneColour(image)) << "the screenshot " << path << " has one colour only";
+    return path;
+}
+
+void ExpectDialog(int answer) {
+    g_expectedAnswers.push_back(answer);
+}
+
+const std::vector<SeenDialog>& SeenDialogs() {
+    return g_seenDialogs;
+}
+
+wxDialog* ShownDialog() {
+    return g_shownDialogs.empty() ? nullptr : g_shownDialogs.back();
+}
+
+void GuiTest::TearDown() {
+    EXPECT_TRUE(g_expectedAnswers.empty()) << g_expectedAnswers.size() << " announced dialog(s) never came";
+    g_expectedAnswers.clear();
+    for (wxWindow* window : wxTopLevelWindows)
+        window->Destroy();
+    Pump();
+}
+
+namespace internal {
+
+int OnModalDialog(wxDialog* dialog, const std::u16string& title, const std::u16string& message) {
+    // Some dialogs (GTK's file chooser) announce themselves twice on their way to the screen.
+    if (std::find(g_shownDialogs.begin(), g_shownDialogs.end(), dialog) != g_shownDialogs.end())
+        return wxID_NONE;
+    g_seenDialogs.push_back({title, message});
+    if (g_expectedAnswers.empty()) {
+        ADD_FAILURE() << "unexpected dialog \"" << qv::Utf16ToUtf8(title)
+                      << "\": " << qv::Utf16ToUtf8(message);
+        return wxID_CANCEL;
+    }
+    const int answer = g_expectedAnswers.front();
+    g_expectedAnswers.pop_front();
+    if (answer == wxID_NONE)
+        g_shownDialogs.push_back(dialog);
+    return answer;
+}
+
+void OnModalDialogEnd(wxDialog* dialog) {
+    std::erase(g_shownDialogs, dialog);
+}
+
+void OnTestStarted() {
+    g_expectedAnswers.clear();
+    g_seenDialogs.clear();
+}
+
+std::string TestNameForFiles() {
+    return CurrentTestName();
+}
+
+} // namespace internal
+
+} // namespace qv::test::gui

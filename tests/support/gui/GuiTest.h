@@ -1,0 +1,59 @@
+// Helpers of the window tests. The test entry (GuiTestMain.cpp) starts wx once per process on
+// the private X server of run-gui-test.sh, with an active event loop on the main thread, so
+// that tests create windows and drive them directly. While a test runs:
+// - a wx error or warning message, a failed wx assertion and a modal dialog that the test did
+//   not announce with ExpectDialog fail the test (the dialog gets Cancel without being shown, so
+//   nothing blocks);
+// - a watchdog ends the process after 60 s with a screenshot (<test>-watchdog.png).
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+class wxDialog;
+
+namespace qv::test::gui {
+
+using namespace std::chrono_literals;
+
+// Processes events (and idle handlers) until the condition holds or the time is up; true when
+// it held.
+bool RunUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s);
+// Processes events for the given time (at least one round).
+void Pump(std::chrono::milliseconds duration = 0ms);
+// Waits until the screen has been drawn and stays the same for a moment (another program's
+// window after it mapped); true when it settled in time.
+bool WaitForSettledScreen(std::chrono::milliseconds timeout = 10s);
+
+// The screen as a PNG file build/test-artifacts/gui/<Suite.Test>-<label>.png. Fails the test
+// when the image has only one colour (nothing was drawn). Returns the file's path.
+std::filesystem::path SaveScreenshot(std::string_view label);
+// The folder of the screenshots.
+std::filesystem::path ArtifactsFolder();
+
+// A modal dialog the test expects next: it is not shown, ShowModal returns the answer, and its
+// title and message are recorded. The answer wxID_NONE lets it show (the test ends it).
+struct SeenDialog {
+    std::u16string title;
+    std::u16string message; // message boxes only
+};
+void ExpectDialog(int answer);
+// The dialogs met since the test started, expected or not.
+const std::vector<SeenDialog>& SeenDialogs();
+// The innermost dialog let show (ExpectDialog(wxID_NONE)) that is still open, or null.
+wxDialog* ShownDialog();
+
+// Base of window tests: after each test, announced dialogs that never came fail it, and
+// top-level windows it left are destroyed.
+class GuiTest : public testing::Test {
+protected:
+    void TearDown() override;
+};
+
+} // namespace qv::test::gui

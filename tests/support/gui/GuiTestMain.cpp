@@ -1,0 +1,204 @@
+// Entry of the window tests. wx starts only when tests run (listing them needs no display), on
+// the main thread, with an active event loop that the helpers drive.
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/filedlg.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+
+#include "platform/Utf.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/gui/GuiTest.h"
+#include "tests/support/gui/GuiTestInternal.h"
+#include "tests/support/gui/XWindows.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace gui = qv::test::gui;
+
+std::u16string ToU16(const wxString& text) {
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    return qv::Utf8ToUtf16(std::string_view(utf8.data(), utf8.length()));
+}
+
+class GuiTestApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+// wx errors and warnings fail the running test instead of showing an error box.
+class FailingLog : public wxLog {
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo&) override {
+        if (level <= wxLOG_Warning)
+            ADD_FAILURE() << "wx " << (level == wxLOG_Warning ? "warning" : "error") << ": "
+                          << message.utf8_str();
+        else
+            std::fprintf(stderr, "wx: %s\n", static_cast<const char*>(message.utf8_str()));
+    }
+};
+
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg) {
+    ADD_FAILURE_AT(static_cast<const char*>(file.utf8_str()), line)
+        << "wx assertion failed in " << func.utf8_str() << ": " << cond.utf8_str() << " " << msg.utf8_str();
+}
+
+// Every modal dialog is answered by the test's script; none is shown.
+class ScriptedDialogs : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog* dialog) override {
+        std::u16string title = ToU16(dialog->GetTitle());
+        std::u16string message;
+        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
+            message = ToU16(box->GetMessage());
+        // A file chooser's title is its "message".
+        if (auto* chooser = dynamic_cast<wxFileDialogBase*>(dialog))
+            title = ToU16(chooser->GetMessage());
+        return gui::internal::OnModalDialog(dialog, title, message);
+    }
+    void Exit(wxDialog* dialog) override { gui::internal::OnModalDialogEnd(dialog); }
+};
+
+// Ends the process when one test runs longer than the limit, after a screenshot.
+class Watchdog {
+public:
+    Watchdog() : m_limit(LimitFromEnvironment()), m_thread([this] { Loop(); }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+    void Arm(std::string test) {
+        std::lock_guard lock(m_mutex);
+        m_test = std::move(test);
+        m_deadline = std::chrono::steady_clock::now() + m_limit;
+        m_armed = true;
+        m_cv.notify_all();
+    }
+    void Disarm() {
+        std::lock_guard lock(m_mutex);
+        m_armed = false;
+        m_cv.notify_all();
+    }
+
+private:
+    // 60 s; QV_GUI_WATCHDOG_SECONDS shortens it for the test of the watchdog itself.
+    static std::chrono::seconds LimitFromEnvironment() {
+        const char* text = std::getenv("QV_GUI_WATCHDOG_SECONDS");
+        const long seconds = text ? std::strtol(text, nullptr, 10) : 0;
+        return std::chrono::seconds(seconds > 0 ? seconds : 60);
+    }
+
+    void Loop() {
+        std::unique_lock lock(m_mutex);
+        while (!m_quit) {
+            if (!m_armed) {
+                m_cv.wait(lock);
+                continue;
+            }
+            m_cv.wait_until(lock, m_deadline);
+            if (!m_armed || std::chrono::steady_clock::now() < m_deadline)
+                continue;
+            const std::string path = (gui::ArtifactsFolder() / (m_test + "-watchdog.png")).string();
+            const bool shot = gui::CaptureScreenWithXlib(path);
+            std::fprintf(stderr, "watchdog: %s still ran after %lld s; screenshot %s%s\n", m_test.c_str(),
+                         static_cast<long long>(m_limit.count()), path.c_str(),
+                         shot ? "" : " could not be taken");
+            std::fflush(nullptr);
+            _exit(3);
+        }
+    }
+
+    const std::chrono::seconds m_limit;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::string m_test;
+    std::chrono::steady_clock::time_point m_deadline;
+    bool m_armed = false;
+    bool m_quit = false;
+    std::thread m_thread;
+};
+
+class WxEnvironment : public testing::Environment {
+public:
+    WxEnvironment(int argc, char** argv) : m_argc(argc), m_argv(argv) {}
+
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) {
+            std::fprintf(stderr,
+                         "window tests need a display: run them through tests/support/gui/run-gui-test.sh\n");
+            std::exit(2);
+        }
+        wxApp::SetInstance(new GuiTestApp);
+        if (!wxEntryStart(m_argc, m_argv) || !wxTheApp->CallOnInit()) {
+            std::fprintf(stderr, "wx could not start on DISPLAY=%s\n", std::getenv("DISPLAY"));
+            std::exit(2);
+        }
+        wxInitAllImageHandlers();
+        delete wxLog::SetActiveTarget(new FailingLog);
+        wxSetAssertHandler(FailOnAssert);
+        m_loop = new wxGUIEventLoop;
+        wxEventLoopBase::SetActive(m_loop);
+        m_dialogs.Register();
+    }
+
+    void TearDown() override {
+        m_dialogs.Unregister();
+        gui::Pump();
+        wxEventLoopBase::SetActive(nullptr);
+        delete m_loop;
+        wxEntryCleanup();
+    }
+
+private:
+    int m_argc;
+    char** m_argv;
+    wxGUIEventLoop* m_loop = nullptr;
+    ScriptedDialogs m_dialogs;
+};
+
+class GuiListener : public testing::EmptyTestEventListener {
+public:
+    explicit GuiListener(Watchdog& watchdog) : m_watchdog(watchdog) {}
+    void OnTestStart(const testing::TestInfo&) override {
+        gui::internal::OnTestStarted();
+        m_watchdog.Arm(gui::internal::TestNameForFiles());
+    }
+    void OnTestEnd(const testing::TestInfo&) override { m_watchdog.Disarm(); }
+
+private:
+    Watchdog& m_watchdog;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Before any other Xlib call: the watchdog captures the screen from its own thread.
+    gui::InitXlibThreads();
+    if (!qv::test::SetUpPrivateEnvironment())
+        return 2;
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new WxEnvironment(argc, argv));
+    Watchdog watchdog;
+    testing::UnitTest::GetInstance()->listeners().Append(new GuiListener(watchdog));
+    const int rc = RUN_ALL_TESTS();
+    qv::test::RemovePrivateEnvironment();
+    return rc;
+}

@@ -1,0 +1,141 @@
+#include "tests/support/gui/XWindows.h"
+
+#include <thread>
+
+#include <wx/image.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace qv::test::gui {
+
+void InitXlibThreads() {
+    XInitThreads();
+}
+
+// The whole screen from a connection of its own (safe from another thread after XInitThreads).
+bool CaptureScreenWithXlib(const std::string& path) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, root, &attributes);
+    XImage* shot = XGetImage(display, root, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    bool saved = false;
+    if (shot) {
+        wxImage image(attributes.width, attributes.height);
+        unsigned char* rgb = image.GetData();
+        auto channel = [](unsigned long pixel, unsigned long mask) {
+            if (!mask)
+                return 0UL;
+            while (!(mask & 1)) {
+                mask >>= 1;
+                pixel >>= 1;
+            }
+            return (pixel & mask) * 255 / mask;
+        };
+        for (int y = 0; y < attributes.height; ++y)
+            for (int x = 0; x < attributes.width; ++x) {
+                const unsigned long pixel = XGetPixel(shot, x, y);
+                *rgb++ = static_cast<unsigned char>(channel(pixel, shot->red_mask));
+                *rgb++ = static_cast<unsigned char>(channel(pixel, shot->green_mask));
+                *rgb++ = static_cast<unsigned char>(channel(pixel, shot->blue_mask));
+            }
+        XDestroyImage(shot);
+        saved = image.SaveFile(path, wxBITMAP_TYPE_PNG);
+    }
+    XCloseDisplay(display);
+    return saved;
+}
+
+XConnection::XConnection() : m_display(XOpenDisplay(nullptr)) {}
+
+XConnection::~XConnection() {
+    if (m_display)
+        XCloseDisplay(m_display);
+}
+
+std::string XConnection::WindowTitle(unsigned long window) {
+    std::string title;
+    const Atom netName = XInternAtom(m_display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(m_display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        if (type == utf8 && format == 8)
+            title.assign(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+    }
+    if (title.empty()) {
+        char* name = nullptr;
+        if (XFetchName(m_display, window, &name) && name) {
+            title = name;
+            XFree(name);
+        }
+    }
+    return title;
+}
+
+unsigned long XConnection::FindMappedWindow(std::string_view title) {
+    if (!m_display)
+        return 0;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
+        return 0;
+    unsigned long found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable &&
+            WindowTitle(children[i]) == title)
+            found = children[i];
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+unsigned long XConnection::WaitForMappedWindow(std::string_view title, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (unsigned long window = FindMappedWindow(title))
+            return window;
+        if (std::chrono::steady_clock::now() >= end)
+            return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+bool XConnection::RequestClose(unsigned long window) {
+    const Atom protocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom(m_display, "WM_DELETE_WINDOW", False);
+    Atom* supported = nullptr;
+    int count = 0;
+    bool takesPart = false;
+    if (XGetWMProtocols(m_display, window, &supported, &count)) {
+        for (int i = 0; i < count; ++i)
+            takesPart = takesPart || supported[i] == deleteWindow;
+        XFree(supported);
+    }
+    if (!takesPart)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(deleteWindow);
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(m_display, window, False, NoEventMask, &event) != 0;
+    XFlush(m_display);
+    return sent;
+}
+
+} // namespace qv::test::gui

@@ -1,0 +1,42 @@
+// Windows of other processes on the test's X server: found by title, asked to close the way a
+// window manager's close box does (WM_DELETE_WINDOW).
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+typedef struct _XDisplay Display;
+
+namespace qv::test::gui {
+
+// Before any other Xlib call of the process, so that other threads may use connections of
+// their own.
+void InitXlibThreads();
+// The whole screen as a PNG file, from a connection of its own (any thread).
+bool CaptureScreenWithXlib(const std::string& path);
+
+class XConnection {
+public:
+    XConnection();
+    ~XConnection();
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+
+    bool ok() const { return m_display != nullptr; }
+    Display* display() const { return m_display; }
+
+    // A mapped (viewable) top-level window with exactly this title; 0 when there is none.
+    unsigned long FindMappedWindow(std::string_view title);
+    // Polls for it; 0 when it did not appear in time.
+    unsigned long WaitForMappedWindow(std::string_view title, std::chrono::milliseconds timeout);
+    // The title of a window (_NET_WM_NAME, else WM_NAME).
+    std::string WindowTitle(unsigned long window);
+    // Sends WM_DELETE_WINDOW; false when the window does not take part in that protocol.
+    bool RequestClose(unsigned long window);
+
+private:
+    Display* m_display;
+};
+
+} // namespace qv::test::gui
