@@ -51,7 +51,28 @@ constexpr LCommandInfo kCommands[] = {
      u"emblem-system-symbolic", K::Normal},
 };
 
+struct IdBand {
+    int first; // command numbers first..last
+    int last;
+    int shift; // subtracted for the window id
+};
+constexpr IdBand kIdBands[] = {{32767, 35999, 20000}, {57344, 65535, 40000}};
+
 } // namespace
+
+int CommandWindowId(int commandId) {
+    for (const IdBand& band : kIdBands)
+        if (commandId >= band.first && commandId <= band.last)
+            return commandId - band.shift;
+    return commandId;
+}
+
+int CommandIdFromWindowId(int windowId) {
+    for (const IdBand& band : kIdBands)
+        if (windowId >= band.first - band.shift && windowId <= band.last - band.shift)
+            return windowId + band.shift;
+    return windowId;
+}
 
 std::span<const LCommandInfo> GetCommandTable() {
     return kCommands;

@@ -58,5 +58,10 @@ inline constexpr int kFirstCertificateButton = 32930;
 inline constexpr int kLastCertificateButton = 33000;
 } // namespace cmd
 
+// Window ids must stay below 32767: command numbers above it (32801-33105, 57344 upward) are
+// shifted into two bands of their own, 12767-15999 and 17344-25535. Ids below it stay as they are.
+int CommandWindowId(int commandId);
+int CommandIdFromWindowId(int windowId);
+
 std::span<const LCommandInfo> GetCommandTable();
 const LCommandInfo* FindCommand(int id);

@@ -223,8 +223,7 @@ bool LQuorvinAppCore::LoadTools() {
 }
 
 bool LQuorvinAppCore::LoadCertificates() {
-    // The certificate list comes with signing.
-    return false;
+    return LoadCertificateList(m_certificates);
 }
 
 void LQuorvinAppCore::MarkFeedbackDialogShown() {

@@ -15,6 +15,7 @@
 #include "app/core/LBackgroundJobs.h"
 #include "app/core/LQuorvinDB.h"
 #include "engine/catalog/LXMLCatalog.h"
+#include "engine/dsig/LCertificatesCollection.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LColorTable.h"
 #include "engine/settings/LEditorFont.h"
@@ -62,6 +63,10 @@ public:
     std::vector<std::u16string>& GetOpenQueue() { return m_openQueue; }
     // Opens the queued files in order, then empties the queue.
     void ProcessOpenQueue();
+    // Dropped files take the place of whatever still waits to be opened.
+    void ReplaceOpenQueue(std::vector<std::u16string> paths) { m_openQueue = std::move(paths); }
+    // The signing certificates; the certificates toolbar shows those marked for it.
+    LCertificatesCollection& GetCertificates() { return m_certificates; }
 
     // Start-up services that need no window.
     std::u16string GetProgramFolder() override;
@@ -133,6 +138,7 @@ private:
     LQuorvinDB m_db;
     LBackgroundJobs m_jobs;
     std::vector<std::u16string> m_openQueue;
+    LCertificatesCollection m_certificates;
     LXMLCatalog m_catalog;
     std::thread m_javaStart;
     LJavaStartResult m_java;

@@ -21,12 +21,16 @@ namespace {
 
 TEST(CommandTable, IdsAreUniqueAndClearOfTheToolkitsOwnAndAcceleratorsAreUnique) {
     std::set<int> ids;
+    std::set<int> windowIds;
     std::set<std::u16string> accelerators;
     for (const LCommandInfo& info : GetCommandTable()) {
         EXPECT_TRUE(ids.insert(info.id).second) << "id " << info.id << " twice";
-        // The toolkit's standard ids live in 4999-5999; ours must never land there.
-        EXPECT_TRUE(info.id < 4999 || info.id > 5999) << info.id;
-        EXPECT_GT(info.id, 0);
+        // Window ids run from 1 to 32766, and the toolkit keeps 4999-5999 for its own.
+        const int windowId = CommandWindowId(info.id);
+        EXPECT_TRUE(windowIds.insert(windowId).second) << "window id of " << info.id << " twice";
+        EXPECT_TRUE(windowId > 0 && windowId < 32767) << info.id;
+        EXPECT_TRUE(windowId < 4999 || windowId > 5999) << info.id;
+        EXPECT_EQ(CommandIdFromWindowId(windowId), info.id);
         if (!info.accelerator.empty()) {
             EXPECT_TRUE(accelerators.insert(std::u16string(info.accelerator)).second)
                 << "accelerator of " << info.id << " twice";
@@ -40,6 +44,11 @@ TEST(CommandTable, IdsAreUniqueAndClearOfTheToolkitsOwnAndAcceleratorsAreUnique)
     EXPECT_EQ(FindCommand(cmd::kEditCopy)->accelerator, u"Ctrl+C");
     EXPECT_EQ(FindCommand(cmd::kFirstCertificateButton), nullptr); // made per certificate
     EXPECT_EQ(FindCommand(1), nullptr);
+    // The ranges of per-item commands stay ranges.
+    EXPECT_EQ(CommandWindowId(cmd::kLastCertificateButton) - CommandWindowId(cmd::kFirstCertificateButton),
+              70);
+    EXPECT_EQ(CommandWindowId(255), 255);
+    EXPECT_EQ(CommandIdFromWindowId(255), 255);
 }
 
 TEST(EditRouting, PageAndFocusDecideTheReceiverAndTheState) {
