@@ -8,6 +8,7 @@
 #   expansions  -wf -verbose: 3,000 references to an entity of 111 expansions
 #   laughs      -wf -verbose: the classic "billion laughs"
 #   deep-N      -wf and -v: <a> nested N deep (100,000, 200,000 and 1,000,000)
+#   siblings    -wf and -v: 9,999 levels of <a>, then 1,000,000 <b/> (within the nesting limit)
 # Usage: bench/hostile_xml_vs_xmllint.sh [build dir | quorvin binary]
 # Every run is capped at CPU_LIMIT seconds of CPU (120; xmllint BASELINE_CPU_LIMIT, 30: it
 # reports every bad byte of the control file, some 20 M lines) and MEM_LIMIT KB of address
@@ -48,6 +49,7 @@ lol = ['<!ENTITY lol "lol">'] + ['<!ENTITY lol%d "%s">' % (i, ("&lol%s;" % ("" i
 put("laughs.xml", '<?xml version="1.0"?>\n<!DOCTYPE lolz [\n' + "\n".join(lol) + "\n]>\n<lolz>&lol9;</lolz>\n")
 for n in (100000, 200000, 1000000):
     put("deep-%d.xml" % n, "<a>" * n + "</a>" * n)
+put("siblings.xml", "<a>" * 9999 + "<b/>" * 1000000 + "</a>" * 9999)
 PY
 
 run() { # label, CPU limit, then the command
@@ -77,3 +79,6 @@ for n in 100000 200000 1000000; do
     run "deep-$n quorvin -v" "$CPU_LIMIT" "$TOOL" -v deep-$n.xml
     run "deep-$n xmllint" "$BASELINE_CPU_LIMIT" xmllint --noout deep-$n.xml
 done
+run "siblings quorvin -wf" "$CPU_LIMIT" "$TOOL" -wf siblings.xml
+run "siblings quorvin -v" "$CPU_LIMIT" "$TOOL" -v siblings.xml
+run "siblings xmllint --huge" "$BASELINE_CPU_LIMIT" xmllint --huge --noout siblings.xml

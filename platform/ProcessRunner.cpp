@@ -128,11 +128,15 @@ std::unique_ptr<char[]> MakeBlock(std::string_view bytes) {
     return block;
 }
 
-void ReportStartFailure(const std::vector<std::u16string>& argv) {
+std::u16string StartFailureText(const std::vector<std::u16string>& argv) {
     std::u16string commandLine;
     for (const auto& arg : argv)
         AppendCommandLineArgument(commandLine, arg);
-    GetUiHooks().ShowMessage(u"Unable to execute: " + commandLine, u"Quorvin", MessageKind::Error);
+    return u"Unable to execute: " + commandLine;
+}
+
+void ReportStartFailure(const std::vector<std::u16string>& argv) {
+    GetUiHooks().ShowMessage(StartFailureText(argv), u"Quorvin", MessageKind::Error);
 }
 
 } // namespace
@@ -235,8 +239,15 @@ bool RunProcess(const std::vector<std::u16string>& argv, std::unique_ptr<char[]>
     ProcessStatus& result = status ? *status : ignored;
     result = ProcessStatus{};
     auto startFailed = [&] {
-        if (options.reportStartFailure)
+        if (options.reportStartFailure) {
             ReportStartFailure(argv);
+        } else {
+            // Handed back instead, for callers that report it where their user looks.
+            const std::string text = PathToNative(StartFailureText(argv));
+            output = MakeBlock(text);
+            if (outputSize)
+                *outputSize = text.size();
+        }
         return false;
     };
     if (argv.empty() || argv[0].empty())

@@ -21,7 +21,8 @@ struct RunProcessOptions {
     // A session of its own, so that the program outlives this one (a console run, a closed
     // terminal): for programs that open something for the user.
     bool detach = false;
-    // Show "Unable to execute: %s" through the UI hooks when the program cannot be started.
+    // Show "Unable to execute: %s" through the UI hooks when the program cannot be started;
+    // without it that text is handed back as the output.
     bool reportStartFailure = true;
 };
 

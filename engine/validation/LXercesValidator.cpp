@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <vector>
 
 #include <unistd.h>
@@ -75,6 +76,21 @@ private:
     LBudgetMemoryManager& m_memory;
 };
 
+// Lets the resolver record a refused schema document in the running check, for its duration.
+class ResolverHandlerScope {
+public:
+    ResolverHandlerScope(LXercesXMLEntityResolver& resolver, SAXQuorvinErrorHandler& handler)
+        : m_resolver(resolver) {
+        m_resolver.SetErrorHandler(&handler);
+    }
+    ~ResolverHandlerScope() { m_resolver.SetErrorHandler(nullptr); }
+    ResolverHandlerScope(const ResolverHandlerScope&) = delete;
+    ResolverHandlerScope& operator=(const ResolverHandlerScope&) = delete;
+
+private:
+    LXercesXMLEntityResolver& m_resolver;
+};
+
 constexpr std::u16string_view kUnexpectedException = u"Unexpected exception during parsing: %s\n";
 
 constexpr LXercesFailureTexts kDOMValidationTexts{
@@ -108,6 +124,7 @@ LXercesValidator::RunGuarded(const LXercesFailureTexts& texts, const LValidateIt
     SAXQuorvinErrorHandler& handler = results.GetSAXErrorHandler();
     {
         DeadlineScope deadline(*m_memory, item.m_timeout);
+        ResolverHandlerScope resolverHandler(m_resolver, handler);
         try {
             parse();
             handler.Finish();
@@ -593,12 +610,19 @@ Grammar* LXercesValidator::LoadGrammar(LValidateItem& item, LXercesValidateResul
         parser->setSecurityManager(LXercesPlatform::GetSecurityManager());
         const Grammar::GrammarType type =
             HasFileExtension(item.m_path, u"dtd") ? Grammar::DTDGrammarType : Grammar::SchemaGrammarType;
-        if (m_textSource) {
-            LXercesValidationInputSource source(*m_textSource, item.m_path);
-            grammar = parser->loadGrammar(source, type, useOwnParser);
-        } else {
-            grammar = parser->loadGrammar(*LFileInputSource::ForDocument(item.m_path), type, useOwnParser);
+        std::unique_ptr<InputSource> file;
+        std::unique_ptr<LXercesValidationInputSource> text;
+        if (m_textSource)
+            text = std::make_unique<LXercesValidationInputSource>(*m_textSource, item.m_path);
+        else
+            file = LFileInputSource::ForDocument(item.m_path);
+        const InputSource& source = text ? static_cast<const InputSource&>(*text) : *file;
+        // The library reads a schema with a parser of its own, which knows no nesting limit.
+        if (type == Grammar::SchemaGrammarType) {
+            if (auto refusal = FindNestingRefusal(source))
+                results->GetSAXErrorHandler().EndWith(*refusal);
         }
+        grammar = parser->loadGrammar(source, type, useOwnParser);
         results->m_done = true;
     });
     if (end == ParseEnd::OutOfResources)

@@ -5,9 +5,13 @@
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/XMLURL.hpp>
 
+#include <memory>
+
 #include "engine/catalog/LXMLCatalog.h"
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LDocumentLoader.h"
+#include "engine/validation/SAXQuorvinErrorHandler.h"
+#include "engine/xml/LGuardedSAXParser.h"
 #include "engine/xml/LStringInputSource.h"
 
 using namespace xercesc;
@@ -46,13 +50,47 @@ InputSource* SourceForLocation(const std::u16string& base, const std::u16string&
     return new URLInputSource(location.c_str());
 }
 
+bool IsSchemaDocument(XMLResourceIdentifier::ResourceIdentifierType type) {
+    return type == XMLResourceIdentifier::SchemaGrammar || type == XMLResourceIdentifier::SchemaImport ||
+           type == XMLResourceIdentifier::SchemaInclude || type == XMLResourceIdentifier::SchemaRedefine;
+}
+
+// Whether reading the source twice costs no second fetch.
+bool IsLocal(const InputSource& source) {
+    const auto* url = dynamic_cast<const URLInputSource*>(&source);
+    return !url || url->urlSrc().getProtocol() == XMLURL::File;
+}
+
 } // namespace
 
 InputSource* LXercesXMLEntityResolver::resolveEntity(XMLResourceIdentifier* resource) {
     if (!resource || !resource->getSystemId())
         return nullptr;
-    const std::u16string systemId = Text(resource->getSystemId());
-    const std::u16string base = Text(resource->getBaseURI());
+    InputSource* source = Resolve(*resource);
+    if (!m_handler || !IsSchemaDocument(resource->getResourceIdentifierType()))
+        return source;
+    // Where the parser would look by itself: the location against the referencing document.
+    std::unique_ptr<InputSource> own;
+    if (!source) {
+        try {
+            own.reset(SourceForLocation(Text(resource->getBaseURI()), Text(resource->getSystemId())));
+        } catch (...) {
+            return nullptr; // the parser reports the location
+        }
+    }
+    const InputSource& checked = source ? *source : *own;
+    if (IsLocal(checked)) {
+        if (auto refusal = FindNestingRefusal(checked)) {
+            delete source;
+            m_handler->EndWith(*refusal);
+        }
+    }
+    return source;
+}
+
+InputSource* LXercesXMLEntityResolver::Resolve(XMLResourceIdentifier& resource) {
+    const std::u16string systemId = Text(resource.getSystemId());
+    const std::u16string base = Text(resource.getBaseURI());
     std::u16string path = systemId;
     if (auto alias = m_aliases.find(systemId); alias != m_aliases.end())
         path = alias->second;
@@ -77,11 +115,11 @@ InputSource* LXercesXMLEntityResolver::resolveEntity(XMLResourceIdentifier* reso
 
     // Only grammars and imports are answered by namespace: an include or redefine shares the
     // including schema's namespace and must stay the file it names.
-    const auto type = resource->getResourceIdentifierType();
+    const auto type = resource.getResourceIdentifierType();
     if (m_catalog &&
         (type == XMLResourceIdentifier::SchemaGrammar || type == XMLResourceIdentifier::SchemaImport)) {
         std::u16string location;
-        if (m_catalog->FindSchemaLocation(resource->getNameSpace(), location) && !location.empty())
+        if (m_catalog->FindSchemaLocation(resource.getNameSpace(), location) && !location.empty())
             return SourceForLocation(base, location);
     }
 

@@ -1,5 +1,7 @@
 // Serves entities and schemas: documents open in the editor first, then the XML catalog by
 // namespace (schema grammars and imports only), then whatever the parser finds by itself.
+// A local schema document nested deeper than the nesting limit ends the check before the
+// library reads it (its own schema parser knows no limit).
 #pragma once
 
 #include <map>
@@ -9,11 +11,15 @@
 
 class LDocumentLoader;
 class LXMLCatalog;
+class SAXQuorvinErrorHandler;
 
 class LXercesXMLEntityResolver : public xercesc::XMLEntityResolver {
 public:
     void SetLoader(LDocumentLoader* loader) { m_loader = loader; }
     void SetCatalog(const LXMLCatalog* catalog) { m_catalog = catalog; }
+    // The running check's handler, which records a refused schema document and ends the check;
+    // null: schema documents are not checked.
+    void SetErrorHandler(SAXQuorvinErrorHandler* handler) { m_handler = handler; }
 
     // A location token the validator handed to the parser in place of a real path (a path with
     // blanks cannot stand in a schema-location list); cleared after each validation.
@@ -24,7 +30,10 @@ public:
     xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier* resource) override;
 
 private:
+    xercesc::InputSource* Resolve(xercesc::XMLResourceIdentifier& resource);
+
     LDocumentLoader* m_loader = nullptr;
+    SAXQuorvinErrorHandler* m_handler = nullptr;
     const LXMLCatalog* m_catalog = nullptr;
     std::map<std::u16string, std::u16string> m_aliases;
 };

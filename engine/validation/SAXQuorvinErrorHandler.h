@@ -40,6 +40,13 @@ public:
     // type: 1 warning, 2 error, 3 fatal error (recorded as an error).
     void AddError(std::int32_t type, const xercesc::SAXParseException& exc);
 
+    // Records a fatal error found outside the parser (in a document the parser is about to
+    // read) and ends the parse as Stopped().
+    [[noreturn]] void EndWith(const xercesc::SAXParseException& exc) {
+        AddError(3, exc);
+        Stop(exc, false);
+    }
+
     // Completes the record of a run still open; call at the end of every parse.
     void Finish();
 

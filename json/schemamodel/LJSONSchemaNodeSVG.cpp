@@ -40,6 +40,18 @@ void AppendAttribute(std::u16string& out, std::u16string_view name, int value) {
     out += u'"';
 }
 
+// "<rect" and the rectangle's place and size, given by its edges.
+void AppendRectStart(std::u16string& out, int left, int top, int right, int bottom) {
+    out += u"<rect ";
+    AppendAttribute(out, u"x", left);
+    out += u' ';
+    AppendAttribute(out, u"y", top);
+    out += u' ';
+    AppendAttribute(out, u"width", right - left);
+    out += u' ';
+    AppendAttribute(out, u"height", bottom - top);
+}
+
 void AppendRGB(std::u16string& out, LSVGColor color) {
     out += u"rgb(";
     AppendInt(out, color.m_red);
@@ -300,14 +312,7 @@ std::size_t CountSchemaTextChars(std::u16string_view text) {
 }
 
 void WriteSVGRect(std::u16string& out, int left, int top, int right, int bottom, LSVGColor fill) {
-    out += u"<rect ";
-    AppendAttribute(out, u"x", left);
-    out += u' ';
-    AppendAttribute(out, u"y", top);
-    out += u' ';
-    AppendAttribute(out, u"width", right - left);
-    out += u' ';
-    AppendAttribute(out, u"height", bottom - top);
+    AppendRectStart(out, left, top, right, bottom);
     out += u" style=\"fill:";
     AppendRGB(out, fill);
     out += u"\" />";
@@ -315,14 +320,7 @@ void WriteSVGRect(std::u16string& out, int left, int top, int right, int bottom,
 
 void WriteSVGFrame(std::u16string& out, int left, int top, int right, int bottom, int strokeWidth,
                    LSVGColor stroke, bool dashed) {
-    out += u"<rect ";
-    AppendAttribute(out, u"x", left);
-    out += u' ';
-    AppendAttribute(out, u"y", top);
-    out += u' ';
-    AppendAttribute(out, u"width", right - left);
-    out += u' ';
-    AppendAttribute(out, u"height", bottom - top);
+    AppendRectStart(out, left, top, right, bottom);
     if (dashed)
         out += u" stroke-dasharray=\"2, 2\"";
     out += u" style=\"fill: none; stroke-width: ";

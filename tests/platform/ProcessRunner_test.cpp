@@ -103,6 +103,22 @@ TEST(RunProcess, MissingProgramIsReportedOnce) {
     EXPECT_EQ(hooks.messages.size(), 2u);
 }
 
+TEST(RunProcess, StartFailureTextIsHandedBackWhenNotShown) {
+    test::FakeUiHooks hooks;
+    RunProcessOptions options;
+    options.reportStartFailure = false;
+    std::unique_ptr<char[]> output;
+    std::size_t size = 0;
+    ProcessStatus status;
+    EXPECT_FALSE(
+        RunProcess({u"/nonexistent/no such program", u"-o", u"a b.xml"}, output, options, &size, &status));
+    EXPECT_TRUE(hooks.messages.empty());
+    ASSERT_TRUE(output);
+    EXPECT_EQ(std::string(output.get(), size),
+              "Unable to execute: \"/nonexistent/no such program\" -o \"a b.xml\"");
+    EXPECT_FALSE(status.started);
+}
+
 TEST(RunProcess, NoOutputGivesNoBlock) {
     std::unique_ptr<char[]> output;
     EXPECT_TRUE(RunProcess(u"true", output, true, 0));

@@ -8,23 +8,18 @@
 #include "engine/util/LMemChunkBuffer.h"
 #include "platform/Utf.h"
 #include "tests/json/JSONTestSupport.h"
+#include "tests/json/schemamodel/SchemaModelSupport.h"
 #include "json/convert/JSONToTree.h"
 #include "json/schemamodel/LJSONSchemaNode.h"
 #include "json/schemamodel/SchemaOutput.h"
 
 namespace {
 
-std::unique_ptr<LJSONSchemaNode> Model(std::u16string_view text) {
-    bool ok = false;
-    auto tree = ParseJSONToTree(text, false, ok);
-    EXPECT_TRUE(ok) << qv::U8(text);
-    // The model owns its texts: the tree goes before the model is read.
-    return BuildJSONSchemaTree(tree.get());
-}
+using qv::test::SchemaModel;
 
 // The outline below the root, which is always "plain "" root types=root".
 std::string Outline(std::u16string_view text) {
-    auto model = Model(text);
+    auto model = SchemaModel(text);
     if (!model)
         return "<no model>";
     LMemChunkBuffer out;
@@ -174,7 +169,7 @@ TEST(JSONSchemaModel, Outlines) {
 }
 
 TEST(JSONSchemaModel, FieldsOfNodes) {
-    auto model = Model(uR"({"properties": {"a": {"type": "string", "minLength": 2}}, "enum": [1.5]})");
+    auto model = SchemaModel(uR"({"properties": {"a": {"type": "string", "minLength": 2}}, "enum": [1.5]})");
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->GetSectionKind(), kSchemaSectionNone);
     EXPECT_EQ(model->GetTypeBits(), kJSONTypeRoot);
@@ -218,7 +213,7 @@ TEST(JSONSchemaModel, NoModelWithoutOneTopValue) {
 
 // The grid takes the children over: once emptied, a node destroys none of them.
 TEST(JSONSchemaModel, ClearedChildrenBelongToTheirNewOwner) {
-    auto model = Model(uR"({"properties": {"a": {}}})");
+    auto model = SchemaModel(uR"({"properties": {"a": {}}})");
     ASSERT_NE(model, nullptr);
     std::unique_ptr<LJSONSchemaNode> top(model->GetChild(0));
     model->ClearChildren();

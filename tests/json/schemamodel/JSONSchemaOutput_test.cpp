@@ -9,6 +9,7 @@
 #include "engine/util/LMemChunkBuffer.h"
 #include "platform/Utf.h"
 #include "tests/json/JSONTestSupport.h"
+#include "tests/json/schemamodel/SchemaModelSupport.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
 #include "json/convert/JSONToTree.h"
@@ -21,15 +22,10 @@ using qv::test::BufferText;
 
 namespace {
 
-std::unique_ptr<LJSONSchemaNode> Model(std::u16string_view text) {
-    bool ok = false;
-    auto tree = ParseJSONToTree(text, false, ok);
-    EXPECT_TRUE(ok) << qv::U8(text);
-    return BuildJSONSchemaTree(tree.get());
-}
+using qv::test::SchemaModel;
 
 std::string Text(std::u16string_view schema) {
-    auto model = Model(schema);
+    auto model = SchemaModel(schema);
     if (!model || model->GetChildCount() != 1)
         return "<no model>";
     LMemChunkBuffer out;
@@ -38,7 +34,7 @@ std::string Text(std::u16string_view schema) {
 }
 
 std::string Page(std::u16string_view schema) {
-    auto model = Model(schema);
+    auto model = SchemaModel(schema);
     if (!model || model->GetChildCount() != 1)
         return "<no model>";
     LMemChunkBuffer out;
@@ -156,7 +152,7 @@ TEST(JSONSchemaText, GoldenTexts) {
 
 // A node written by its own WriteJSON inside a model carries its label.
 TEST(JSONSchemaText, NodeInsideAModelWritesItsLabel) {
-    auto model = Model(uR"({"properties": {"a": {"minimum": 1}}})");
+    auto model = SchemaModel(uR"({"properties": {"a": {"minimum": 1}}})");
     ASSERT_NE(model, nullptr);
     const LJSONSchemaNode* a = model->GetChild(0)->GetPropertiesChild()->GetChild(0);
     LMemChunkBuffer out;
@@ -171,7 +167,7 @@ TEST(JSONSchemaText, NodeInsideAModelWritesItsLabel) {
 
 // The plain value node "a": "x" inside an object, drawn on its own at (0, 0).
 TEST(JSONSchemaDiagram, ValueNodeElementByElement) {
-    auto model = Model(uR"({"a": "x"})");
+    auto model = SchemaModel(uR"({"a": "x"})");
     ASSERT_NE(model, nullptr);
     const LJSONSchemaNode* a = model->GetChild(0)->GetChild(0);
     EXPECT_EQ(a->ComputeBoxHeight(20), 40);
@@ -239,7 +235,7 @@ TEST(JSONSchemaDiagram, OneMemberSchemaPage) {
 // Box heights and placement by the rules of the diagram.
 TEST(JSONSchemaDiagram, Measures) {
     // A value of exactly 25 characters is drawn on one line but counts as two.
-    auto model = Model(uR"({"p": "abcdefghijklmnopqrstuvwxy", "q": "abcdefghijklmnopqrstuvwx"})");
+    auto model = SchemaModel(uR"({"p": "abcdefghijklmnopqrstuvwxy", "q": "abcdefghijklmnopqrstuvwx"})");
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->GetChild(0)->GetChild(0)->ComputeBoxHeight(20), 20 + 40);
     EXPECT_EQ(model->GetChild(0)->GetChild(1)->ComputeBoxHeight(20), 20 + 20);
@@ -248,18 +244,18 @@ TEST(JSONSchemaDiagram, Measures) {
 
     // Enum items are stacked with a gap of 1, other children with 12: two value items of 20
     // and a margin of 8 on each side.
-    auto enumModel = Model(uR"({"enum": [1, 2]})");
+    auto enumModel = SchemaModel(uR"({"enum": [1, 2]})");
     const LJSONSchemaNode* section = enumModel->GetChild(0)->GetChild(0);
     LMemChunkBuffer out;
     int widest = 0;
     EXPECT_EQ(section->WriteSVG(out, 0, 0, true, widest, 0), 20 + 1 + 20 + 16);
     EXPECT_EQ(widest, 920);
-    auto listModel = Model(uR"({"x": [1, 2]})");
+    auto listModel = SchemaModel(uR"({"x": [1, 2]})");
     widest = 0;
     EXPECT_EQ(listModel->GetChild(0)->GetChild(0)->WriteSVG(out, 0, 0, true, widest, 0), 20 + 12 + 20 + 16);
 
     // A value section counts its header in its height, and its box stays inside it.
-    auto additional = Model(uR"({"additionalProperties": false})");
+    auto additional = SchemaModel(uR"({"additionalProperties": false})");
     const LJSONSchemaNode* falseNode = additional->GetChild(0)->GetChild(0);
     EXPECT_EQ(falseNode->ComputeBoxHeight(20), 40);
     LMemChunkBuffer drawn;
@@ -285,7 +281,7 @@ TEST(JSONSchemaDiagram, CloneWritesTheSame) {
     const std::u16string schema =
         uR"({"type": ["object", "null"], "properties": {"a": {"enum": [1]}, "b": {}}, "required": ["b", "z"],
             "definitions": {"d": {"items": [{"type": "string"}], "default": {"k": "v"}}}, "title": "x"})";
-    auto model = Model(schema);
+    auto model = SchemaModel(schema);
     ASSERT_NE(model, nullptr);
     auto clone = CloneTree(*model->GetChild(0));
     LMemChunkBuffer a, b, pageA, pageB;
@@ -305,7 +301,7 @@ TEST(JSONSchemaDiagram, StreamedPiecesMakeTheWholeOutput) {
         schema += (i ? u", \"p" : u"\"p") + qv::U16(std::to_string(i)) +
                   u"\": {\"type\": \"string\", \"minLength\": 1}";
     schema += u"}}";
-    auto model = Model(schema);
+    auto model = SchemaModel(schema);
     ASSERT_NE(model, nullptr);
     using Writer = void (*)(const LJSONSchemaNode&, LMemChunkBuffer&, const LSchemaOutputDrain&);
     for (Writer write :

@@ -83,7 +83,8 @@ TEST(JSONSchemaPageRender, SamplePageIsNotOneColour) {
     qv::test::WriteFileBytes(html, page.out);
     qv::test::TempDir profile;
     qv::test::ProgramOptions options;
-    options.timeLimit = std::chrono::seconds(60);
+    // A few seconds of work, but a loaded machine can stretch a browser start many times over.
+    options.timeLimit = std::chrono::seconds(150);
     const qv::test::ProgramRun run = qv::test::RunProgram(
         {chromium.string(), "--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
          "--disable-component-update", "--disable-sync", "--no-first-run",
