@@ -85,6 +85,8 @@ bool LInstanceHandOver::EnsureChecker() {
     if (m_folder.empty())
         return false;
     if (!m_checker) {
+        if (!qv::CreatePrivateFolders(qv::PathToNative(m_folder)))
+            return false;
         m_checker = std::make_unique<wxSingleInstanceChecker>();
         if (!m_checker->Create(kLockName, ToNative(m_folder))) {
             m_checker.reset();

@@ -73,30 +73,30 @@ TEST_F(NotificationHub, FourThreadsPostAThousandEachAndAllArriveInOrderPerThread
 
 TEST_F(NotificationHub, NothingArrivesAfterTheHubIsGone) {
     ASSERT_TRUE(m_wx.IsOk());
-    std::atomic<int> handled{0};
+    int handled = 0;
     std::shared_ptr<LNotificationHub::Sender> sender;
-    std::atomic<bool> stop{false};
-    std::atomic<int> refused{0};
+    std::atomic<int> posted{0};
     std::thread worker;
     {
         LNotificationHub hub;
         hub.Register(32903, [&](const LNotifyEvent&) { ++handled; });
         sender = hub.GetSender();
-        // A worker keeps posting while the hub goes; queued events go with it.
+        // A worker keeps posting while the hub goes, until a post is refused; events still
+        // queued then go with the hub.
         worker = std::thread([&] {
-            while (!stop)
-                if (!sender->Post(32903, 7))
-                    ++refused;
+            while (sender->Post(32903, 7)) {
+                ++posted;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
         });
-        ASSERT_TRUE(RunLoop([&] { return handled > 100; }));
+        ASSERT_TRUE(RunLoop([&] { return handled > 20; }));
     }
-    const int before = handled;
-    ASSERT_TRUE(RunLoop([&] { return refused > 100; }));
-    stop = true;
     worker.join();
+    const int before = handled;
     // Let anything left run: nothing may reach a handler.
     RunLoop([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(handled, before);
+    EXPECT_GE(posted.load(), before);
     EXPECT_FALSE(sender->Post(32903));
 }
 
