@@ -1,11 +1,15 @@
 #include "cli/QuorvinMain.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <new>
 #include <string_view>
 #include <utility>
 
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <xercesc/util/XMLException.hpp>
@@ -13,6 +17,7 @@
 #include "cli/ConsoleOutput.h"
 #include "cli/ExitCodes.h"
 #include "cli/LToolCommandLine.h"
+#include "cli/OrderedWorkers.h"
 #include "engine/catalog/LXMLCatalog.h"
 #include "engine/results/LValidateItem.h"
 #include "engine/results/LValidateResults.h"
@@ -30,6 +35,11 @@ namespace {
 
 constexpr std::string_view kBanner = "XML Ostrelin command-line Tool\n\n";
 constexpr std::string_view kFinished = "\nFinished processing\n";
+constexpr const char* kWorkersVariable = "QUORVIN_WORKERS";
+constexpr unsigned kMaxWorkers = 256;
+// How far the workers may run ahead of the printing, per worker: enough that a slow file does
+// not leave the others idle, few enough that the results waiting to be printed stay small.
+constexpr std::size_t kFilesAheadPerWorker = 64;
 constexpr std::u16string_view kDashHint = u" File names that begin with \"-\" go after \"--\".";
 
 // A relative path made absolute against the given folder; unchanged when that is unknown.
@@ -65,6 +75,9 @@ struct CheckOptions {
     LXMLCatalog* catalog = nullptr; // null when the parser could not start
     std::u16string workingFolder;   // relative files are taken from here
     std::u16string schema;          // -v -s: absolute
+    unsigned workers = 1;           // threads that check files side by side
+    // Compiled schemas shared by the checks of a run on several threads; null on one thread.
+    LXercesGrammarCache* grammars = nullptr;
 };
 
 // A validator that one thread keeps between its files, where the mode allows it.
@@ -79,12 +92,22 @@ std::unique_ptr<LXercesValidator> MakeValidator(LXMLCatalog* catalog, bool saxMo
 }
 
 std::unique_ptr<LValidateResults> ValidateOne(const std::u16string& file, const CheckOptions& options,
-                                              ValidatorSlot&) {
+                                              ValidatorSlot& kept) {
     LValidateItem item;
     item.m_path = AbsoluteFrom(options.workingFolder, file);
     item.m_externalSchema = options.schema;
-    // A fresh validator per file: no grammar or schema setting carries over to the next.
-    return MakeValidator(options.catalog, true)->Validate(item);
+    if (!options.grammars) {
+        // A fresh validator per file: no grammar or schema setting carries over to the next.
+        return MakeValidator(options.catalog, true)->Validate(item);
+    }
+    // A worker thread keeps its validator: its parsers are reset by every validation, which
+    // clears the schema settings it made, and the grammars it does not compile itself come
+    // only from the shared cache, for documents that name the same unchanged schemas.
+    if (!kept) {
+        kept = MakeValidator(options.catalog, true);
+        kept->SetGrammarCache(options.grammars);
+    }
+    return kept->Validate(item);
 }
 
 std::unique_ptr<LValidateResults> CheckWellFormedOne(const std::u16string& file, const CheckOptions& options,
@@ -141,9 +164,47 @@ std::u16string StatusText(const LValidateResults* results, bool wellFormedCheck)
                                              : results->m_generalMessage;
 }
 
+// The line of one file, and its records with -verbose. False when the file did not pass.
+bool PrintFile(std::ostream& out, const std::u16string& file, const LValidateResults* results,
+               bool wellFormedCheck, bool verbose) {
+    WriteLine(out, file + u": " + StatusText(results, wellFormedCheck));
+    if (results && verbose && results->m_done)
+        PrintValidationResults(out, *results);
+    return results && results->Passed();
+}
+
+// Checks the files on several threads; each file's line is printed as soon as it and every file
+// before it are checked, in command-line order: the output is that of one thread.
+int RunChecksSideBySide(const LToolCommandLine& commandLine, const CheckOptions& options, std::ostream& out) {
+    const bool wellFormedCheck = commandLine.m_mode == LToolCommandLine::Mode::WellFormed;
+    const CheckFunction check = wellFormedCheck ? CheckWellFormedOne : ValidateOne;
+    const std::vector<std::u16string>& files = commandLine.m_files;
+    using Results = std::unique_ptr<LValidateResults>;
+    int exitCode = kExitOk;
+    RunOrdered<Results>(
+        files.size(), options.workers, std::size_t(options.workers) * kFilesAheadPerWorker,
+        [&] {
+            return [&, kept = ValidatorSlot()](std::size_t index) mutable -> Results {
+                try {
+                    return CheckFile(check, files[index], options, kept);
+                } catch (...) {
+                    kept.reset();
+                    return nullptr;
+                }
+            };
+        },
+        [&](std::size_t index, Results&& results) {
+            if (!PrintFile(out, files[index], results.get(), wellFormedCheck, commandLine.m_verbose))
+                exitCode = kExitFilesFailed;
+        });
+    return exitCode;
+}
+
 // Checks every file, then prints every file's line in command-line order. Every file that did
 // not pass makes the exit code kExitFilesFailed.
 int RunChecks(const LToolCommandLine& commandLine, const CheckOptions& options, std::ostream& out) {
+    if (options.workers > 1 && commandLine.m_files.size() > 1)
+        return RunChecksSideBySide(commandLine, options, out);
     const bool wellFormedCheck = commandLine.m_mode == LToolCommandLine::Mode::WellFormed;
     const CheckFunction check = wellFormedCheck ? CheckWellFormedOne : ValidateOne;
     ValidatorSlot kept;
@@ -155,15 +216,34 @@ int RunChecks(const LToolCommandLine& commandLine, const CheckOptions& options, 
 
     int exitCode = kExitOk;
     for (std::size_t i = 0; i < collected.size(); ++i) {
-        const LValidateResults* results = collected[i].get();
-        WriteLine(out, commandLine.m_files[i] + u": " + StatusText(results, wellFormedCheck));
-        if (!results || !results->Passed())
+        if (!PrintFile(out, commandLine.m_files[i], collected[i].get(), wellFormedCheck,
+                       commandLine.m_verbose))
             exitCode = kExitFilesFailed;
-        if (results && commandLine.m_verbose && results->m_done)
-            PrintValidationResults(out, *results);
         collected[i].reset();
     }
     return exitCode;
+}
+
+// The threads that check files: QUORVIN_WORKERS when it is set to a number from 1 to
+// kMaxWorkers, else one per core this process may run on.
+unsigned ResolveWorkers(const QuorvinEnvironment& environment, std::ostream& err) {
+    if (environment.workers > 0)
+        return environment.workers;
+    unsigned cores = 1;
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof(set), &set) == 0)
+        cores = std::max(1, CPU_COUNT(&set));
+    const std::string& setting = environment.workersSetting;
+    if (setting.empty())
+        return cores;
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(setting.data(), setting.data() + setting.size(), value);
+    if (error == std::errc() && end == setting.data() + setting.size() && value >= 1 && value <= kMaxWorkers)
+        return value;
+    WriteLine(err, "Warning: " + std::string(kWorkersVariable) + "=\"" + setting +
+                       "\" is not a number from 1 to " + std::to_string(kMaxWorkers) + "; " +
+                       std::to_string(cores) + " workers check the files.");
+    return cores;
 }
 
 // Batch mode runs in a later version; until then the settings file is only looked for.
@@ -229,6 +309,13 @@ int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std:
             // The schema is resolved once, so that every file uses the same one.
             if (commandLine.m_schemaFlag && !commandLine.m_schemaPath.empty())
                 options.schema = AbsoluteFrom(environment.workingFolder, commandLine.m_schemaPath);
+            options.workers = ResolveWorkers(environment, err);
+            std::unique_ptr<LXercesGrammarCache> grammars;
+            if (xmlReady && options.workers > 1 && commandLine.m_files.size() > 1 &&
+                commandLine.m_mode == LToolCommandLine::Mode::Validate) {
+                grammars = std::make_unique<LXercesGrammarCache>();
+                options.grammars = grammars.get();
+            }
             exitCode = RunChecks(commandLine, options, out);
             break;
         }
@@ -254,5 +341,7 @@ QuorvinEnvironment QuorvinEnvironment::FromProcess() {
     QuorvinEnvironment environment;
     environment.workingFolder = qv::CurrentFolder();
     environment.dataFolder = GetAppDataFolder(u"Ostrelin");
+    if (const char* workers = std::getenv(kWorkersVariable))
+        environment.workersSetting = workers;
     return environment;
 }

@@ -12,6 +12,11 @@ struct QuorvinEnvironment {
     std::u16string workingFolder;
     // The folder of the user XML catalog (validation_catalog.xml).
     std::u16string dataFolder;
+    // Threads that check the files of -v and -wf; 0: workersSetting, else one per core. One
+    // thread checks every file with a validator of its own, then prints.
+    unsigned workers = 0;
+    // QUORVIN_WORKERS as the environment gives it (empty: not set).
+    std::string workersSetting;
 
     // The process's current folder and the user's data folder.
     static QuorvinEnvironment FromProcess();

@@ -8,7 +8,7 @@ namespace qv {
 
 void AdviseHugePages(void* data, std::size_t bytes) {
     constexpr std::uintptr_t kHuge = 2u << 20;
-    if (bytes < 4 * kHuge)
+    if (bytes < 2 * kHuge)
         return;
     const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);

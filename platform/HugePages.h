@@ -6,7 +6,7 @@
 
 namespace qv {
 
-// Advises the whole 2 MB pages inside the block (nothing for blocks under 8 MB).
+// Advises the whole 2 MB pages inside the block (nothing for blocks under 4 MB).
 void AdviseHugePages(void* data, std::size_t bytes);
 
 } // namespace qv

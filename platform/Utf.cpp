@@ -132,6 +132,20 @@ template <bool kKeepBytes> std::size_t Encode(std::u16string_view text, std::str
     const char16_t* p = text.data();
     const char16_t* end = p + text.size();
     while (p < end) {
+        // Runs of ASCII four units at a time: most markup is ASCII.
+        if (end - p >= 4) {
+            std::uint64_t units;
+            std::memcpy(&units, p, sizeof(units));
+            if ((units & 0xFF80FF80FF80FF80u) == 0) {
+                o[0] = static_cast<char>(p[0]);
+                o[1] = static_cast<char>(p[1]);
+                o[2] = static_cast<char>(p[2]);
+                o[3] = static_cast<char>(p[3]);
+                o += 4;
+                p += 4;
+                continue;
+            }
+        }
         std::uint32_t c = *p++;
         if (c < 0x80) {
             *o++ = static_cast<char>(c);

@@ -4,7 +4,8 @@
 #
 #   scripts/setup.sh [--no-build]
 # Environment: QV_BUILD_DIR (default build), QV_BUILD_TYPE (default RelWithDebInfo),
-#              QV_SANITIZE=1 (ASan+UBSan build), QV_BUILD_UI=OFF (no desktop program).
+#              QV_SANITIZE=1 (ASan+UBSan build), QV_TSAN=1 (ThreadSanitizer build),
+#              QV_BUILD_UI=OFF (no desktop program).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -54,6 +55,7 @@ fi
 BUILD_DIR=${QV_BUILD_DIR:-build}
 args=(-G Ninja -DCMAKE_BUILD_TYPE="${QV_BUILD_TYPE:-RelWithDebInfo}")
 [ "${QV_SANITIZE:-0}" = 1 ] && args+=(-DQV_SANITIZE=ON)
+[ "${QV_TSAN:-0}" = 1 ] && args+=(-DQV_TSAN=ON)
 [ -n "${QV_BUILD_UI:-}" ] && args+=(-DQV_BUILD_UI="$QV_BUILD_UI")
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
     cmake -S . -B "$BUILD_DIR" "${args[@]}" >/dev/null

@@ -4,15 +4,20 @@
 // member names (outermost first), as the editor shows it, and a last line "schema path: " with
 // the pointer of the first definition. Exit 0 on success, 1 when the schema cannot be read, does
 // not parse or gives no model, 2 on bad usage.
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "bench/drivers/DriverOutput.h"
 #include "engine/util/LMemChunkBuffer.h"
 #include "engine/util/TextFiles.h"
+#include "platform/HugePages.h"
 #include "platform/Utf.h"
 #include "json/convert/JSONToTree.h"
 #include "json/schemamodel/JSONSchemaLookup.h"
@@ -28,6 +33,26 @@ int Usage() {
     return 2;
 }
 
+// One pass over one document: blocks freed on the way (the file's text once parsed, the node tree
+// once the model stands, each written piece) stay in the heap for the next stage instead of
+// going back to the system, and the heap is grown once, by a block sized from the file (text,
+// node tree and model together take about four times its size), on huge pages where the system
+// gives them. Every fresh 4 KB page costs a fault, and here the faults cost more than the work.
+void PrepareHeap(const char* path) {
+    constexpr std::size_t kMostReserved = std::size_t{256} << 20;
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMostReserved));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kMostReserved));
+    struct stat info;
+    if (stat(path, &info) != 0 || info.st_size <= 0 ||
+        static_cast<std::uint64_t>(info.st_size) > kMostReserved / 8)
+        return;
+    const std::size_t reserve = static_cast<std::size_t>(info.st_size) * 8;
+    if (void* block = std::malloc(reserve)) {
+        qv::AdviseHugePages(block, reserve);
+        std::free(block);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -39,7 +64,8 @@ int main(int argc, char** argv) {
         return Usage();
     if (tip && argc < 4)
         return Usage();
-    static char outBuffer[1 << 20];
+    PrepareHeap(argv[2]);
+    static char outBuffer[1 << 16];
     std::setvbuf(stdout, outBuffer, _IOFBF, sizeof(outBuffer));
 
     std::u16string text, error;
@@ -55,6 +81,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: not a JSON document\n", argv[2]);
         return 1;
     }
+    // The tree holds its own copies of the texts.
+    std::u16string().swap(text);
     std::unique_ptr<LJSONSchemaNode> model = BuildJSONSchemaTree(tree.get());
     if (!model || model->GetChildCount() != 1) {
         std::fprintf(stderr, "%s: gives no schema model\n", argv[2]);

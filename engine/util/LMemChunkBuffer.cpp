@@ -10,8 +10,8 @@
 LMemChunk::LMemChunk(std::uint32_t capacity) {
     if (capacity == 0)
         return;
-    // Large chunks (the later chunks of big outputs) on huge pages; nothing beyond the used
-    // bytes is ever read, so they need no zeroing.
+    // Nothing beyond the used bytes is ever read, so no chunk is zeroed. Large chunks (the
+    // later chunks of big outputs) on huge pages.
     constexpr std::size_t kHuge = 2u << 20;
     if (capacity >= 4 * kHuge) {
         const std::size_t rounded = (std::size_t{capacity} + kHuge - 1) / kHuge * kHuge;
@@ -19,7 +19,7 @@ LMemChunk::LMemChunk(std::uint32_t capacity) {
         if (m_data)
             qv::AdviseHugePages(m_data, rounded);
     } else {
-        m_data = static_cast<std::uint8_t*>(std::calloc(capacity, 1));
+        m_data = static_cast<std::uint8_t*>(std::malloc(capacity));
     }
     if (m_data)
         m_capacity = capacity;

@@ -9,6 +9,7 @@
 
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/dom/DOMImplementationRegistry.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLGrammarPoolImpl.hpp>
 #include <xercesc/framework/XMLPScanToken.hpp>
 #include <xercesc/framework/XMLSchemaDescription.hpp>
@@ -228,6 +229,9 @@ void LXercesValidator::ReleaseParsers() {
     }
     m_domParser.reset();
     m_saxParser.reset();
+    m_sharedParser.reset();
+    m_sharedEntry.reset();
+    m_wellFormedParser.reset();
     m_pool.reset();
 }
 
@@ -451,11 +455,10 @@ void LXercesValidator::ValidateSAX(LValidateItem& item, LXercesValidateResults& 
                                    bool scanned) {
     const bool useCached =
         (m_catalog && m_catalog->HasUserEntries() && item.m_useCachedGrammars) || m_useCachedGrammars;
-    SAXParser& parser = *m_saxParser;
-    parser.useCachedGrammarInParse(useCached);
-    parser.cacheGrammarFromParse(useCached && m_pool);
-    parser.setErrorHandler(&results.GetSAXErrorHandler());
 
+    // The schema settings of this validation; they never outlive it.
+    std::u16string externalLocations;
+    std::u16string externalNoNamespaceLocation;
     if (!item.m_externalSchema.empty()) {
         // A relative schema path is the caller's (relative to the working folder); the parser
         // would read it relative to the document.
@@ -466,7 +469,6 @@ void LXercesValidator::ValidateSAX(LValidateItem& item, LXercesValidateResults& 
             results.m_done = false;
             results.m_generalMessage =
                 u"Unable to read the schema file " + schemaPath + u"\nReason: " + reason;
-            parser.setErrorHandler(nullptr);
             return;
         }
         LXMLInfo schemaInfo;
@@ -478,12 +480,11 @@ void LXercesValidator::ValidateSAX(LValidateItem& item, LXercesValidateResults& 
                                        u"The schema defines a target "
                                        u"namespace and the XML instance uses the noNamespaceSchemaLocation "
                                        u"attribute to reference a schema.";
-            parser.setErrorHandler(nullptr);
             return;
         }
         const std::u16string token = LocationToken(schemaPath);
         if (info.m_schemaLocationNames.empty() && targetNamespace.empty()) {
-            parser.setExternalNoNamespaceSchemaLocation(token.c_str());
+            externalNoNamespaceLocation = token;
         } else {
             std::u16string ns = targetNamespace;
             if (ns.empty() && !info.m_schemaLocationValues.empty()) {
@@ -491,13 +492,38 @@ void LXercesValidator::ValidateSAX(LValidateItem& item, LXercesValidateResults& 
                 const std::size_t blank = first.find(u' ');
                 ns = blank == std::u16string::npos ? std::u16string() : first.substr(0, blank);
             }
-            parser.setExternalSchemaLocation((ns + u' ' + token).c_str());
+            externalLocations = ns + u' ' + token;
         }
     } else if (!results.m_hasSchemaReference && scanned) {
-        const std::u16string locations = CatalogSchemaLocations(info);
-        if (!locations.empty())
-            parser.setExternalSchemaLocation(locations.c_str());
+        externalLocations = CatalogSchemaLocations(info);
     }
+
+    SAXParser* chosen = m_saxParser.get();
+    bool shared = false;
+    if (m_grammarCache && !useCached && !m_textSource && !m_loader && scanned && !info.m_hasDOCTYPE &&
+        item.m_timeout <= 0) {
+        if (SAXParser* sharing = SharedGrammarParser(item, info, results.m_hasSchemaReference,
+                                                     externalLocations, externalNoNamespaceLocation)) {
+            chosen = sharing;
+            shared = true;
+        }
+    }
+    SAXParser& parser = *chosen;
+    if (shared) {
+        // The shared grammars serve the document's schemas; a schema it names further down is
+        // compiled for this parse alone.
+        parser.useCachedGrammarInParse(true);
+        parser.cacheGrammarFromParse(false);
+        parser.setSkipDTDValidation(true);
+    } else {
+        parser.useCachedGrammarInParse(useCached);
+        parser.cacheGrammarFromParse(useCached && m_pool);
+    }
+    parser.setErrorHandler(&results.GetSAXErrorHandler());
+    if (!externalLocations.empty())
+        parser.setExternalSchemaLocation(externalLocations.c_str());
+    if (!externalNoNamespaceLocation.empty())
+        parser.setExternalNoNamespaceSchemaLocation(externalNoNamespaceLocation.c_str());
 
     const ParseEnd end = RunGuarded(kSAXValidationTexts, item, results, true, [&] {
         std::unique_ptr<InputSource> source;
@@ -535,12 +561,202 @@ void LXercesValidator::ValidateSAX(LValidateItem& item, LXercesValidateResults& 
     parser.setExternalNoNamespaceSchemaLocation(static_cast<const XMLCh*>(nullptr));
     m_resolver.ClearPathAliases();
     parser.setErrorHandler(nullptr);
-    if (!item.m_useCachedGrammars) {
+    if (!item.m_useCachedGrammars && !shared) {
         try {
             parser.resetCachedGrammarPool();
         } catch (...) {
         }
     }
+}
+
+namespace {
+
+// XML whitespace-separated tokens of a schema-location list.
+std::vector<std::u16string> LocationTokens(std::u16string_view list) {
+    std::vector<std::u16string> tokens;
+    std::size_t at = 0;
+    auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+    while (at < list.size()) {
+        while (at < list.size() && blank(list[at]))
+            ++at;
+        const std::size_t start = at;
+        while (at < list.size() && !blank(list[at]))
+            ++at;
+        if (at > start)
+            tokens.emplace_back(list.substr(start, at - start));
+    }
+    return tokens;
+}
+
+// The namespaces of a list of namespace and location pairs; false when it is no list of pairs.
+bool PairNamespaces(std::u16string_view list, std::vector<std::u16string>& namespaces) {
+    const std::vector<std::u16string> tokens = LocationTokens(list);
+    if (tokens.size() % 2 != 0)
+        return false;
+    for (std::size_t i = 0; i < tokens.size(); i += 2)
+        namespaces.push_back(tokens[i]);
+    return true;
+}
+
+void AppendEscapedAttribute(std::u16string& out, std::u16string_view value) {
+    for (char16_t c : value) {
+        switch (c) {
+        case u'&':
+            out += u"&amp;";
+            break;
+        case u'<':
+            out += u"&lt;";
+            break;
+        case u'"':
+            out += u"&quot;";
+            break;
+        default:
+            out += c;
+            break;
+        }
+    }
+}
+
+} // namespace
+
+SAXParser* LXercesValidator::SharedGrammarParser(const LValidateItem& item, const LXMLInfo& info,
+                                                 bool rootReferences, const std::u16string& externalLocations,
+                                                 const std::u16string& externalNoNamespaceLocation) {
+    // The root element's own hints, as the parser will read them. Both kinds at once would make
+    // their order matter (an import of the no-namespace schema from a namespace's schema).
+    std::u16string rootLocations, rootNoNamespaceLocation;
+    if (rootReferences) {
+        if (info.m_schemaLocationValues.size() > 1 || info.m_noNamespaceSchemaLocationValues.size() > 1)
+            return nullptr;
+        if (!info.m_schemaLocationValues.empty())
+            rootLocations = info.m_schemaLocationValues.front();
+        if (!info.m_noNamespaceSchemaLocationValues.empty())
+            rootNoNamespaceLocation = info.m_noNamespaceSchemaLocationValues.front();
+        if (!rootLocations.empty() && !rootNoNamespaceLocation.empty())
+            return nullptr;
+    }
+    std::vector<std::u16string> namespaces;
+    if (!PairNamespaces(externalLocations, namespaces) || !PairNamespaces(rootLocations, namespaces))
+        return nullptr;
+    if (!externalNoNamespaceLocation.empty() || !rootNoNamespaceLocation.empty())
+        namespaces.emplace_back();
+    if (namespaces.empty())
+        return nullptr;
+
+    // Relative locations are read from the document's folder.
+    std::u16string folder;
+    SplitPath(item.m_path, folder);
+    std::u16string key = folder;
+    const std::u16string* parts[] = {&externalLocations, &externalNoNamespaceLocation, &rootLocations,
+                                     &rootNoNamespaceLocation};
+    for (const std::u16string* part : parts) {
+        key += u'\0';
+        key += *part;
+    }
+
+    std::shared_ptr<const LXercesGrammarCache::Entry> entry =
+        m_grammarCache->Get(key, [&](XMLGrammarPool& pool, MemoryManager& memory) {
+            return CompileForSharing(pool, memory, item.m_path, externalLocations,
+                                     externalNoNamespaceLocation, rootLocations, rootNoNamespaceLocation,
+                                     namespaces);
+        });
+    if (!entry)
+        return nullptr;
+    if (m_sharedEntry != entry) {
+        m_sharedParser.reset();
+        m_sharedEntry.reset();
+        try {
+            auto parser = std::make_unique<LGuardedSAXParser>(nullptr, m_memory.get(), &entry->GetPool());
+            parser->setDoNamespaces(true);
+            parser->setDoSchema(true);
+            parser->setValidationScheme(SAXParser::Val_Always);
+            parser->setValidationSchemaFullChecking(true);
+            parser->setXMLEntityResolver(&m_resolver);
+            parser->setSecurityManager(LXercesPlatform::GetSecurityManager());
+            m_sharedParser = std::move(parser);
+            m_sharedEntry = std::move(entry);
+        } catch (...) {
+            return nullptr;
+        }
+    }
+    return m_sharedParser.get();
+}
+
+bool LXercesValidator::CompileForSharing(XMLGrammarPool& pool, MemoryManager& memory,
+                                         const std::u16string& path, const std::u16string& externalLocations,
+                                         const std::u16string& externalNoNamespaceLocation,
+                                         const std::u16string& rootLocations,
+                                         const std::u16string& rootNoNamespaceLocation,
+                                         const std::vector<std::u16string>& namespaces) {
+    // A stand-in for the document: its root element carries the same hints, and it sits where
+    // the document sits, so that the parser loads the very schemas it would load for the
+    // document, the same way, and caches them.
+    std::u16string probe = u"<?xml version=\"1.0\"?><quorvin-schema-probe "
+                           u"xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"";
+    if (!rootLocations.empty()) {
+        probe += u" xsi:schemaLocation=\"";
+        AppendEscapedAttribute(probe, rootLocations);
+        probe += u'"';
+    }
+    if (!rootNoNamespaceLocation.empty()) {
+        probe += u" xsi:noNamespaceSchemaLocation=\"";
+        AppendEscapedAttribute(probe, rootNoNamespaceLocation);
+        probe += u'"';
+    }
+    probe += u"/>";
+    const std::string bytes = qv::Utf16ToUtf8(probe);
+
+    LXercesValidateResults records;
+    records.m_path = path;
+    try {
+        LGuardedSAXParser parser(nullptr, &memory, &pool);
+        parser.setDoNamespaces(true);
+        parser.setDoSchema(true);
+        parser.setValidationScheme(SAXParser::Val_Always);
+        parser.setValidationSchemaFullChecking(true);
+        parser.setXMLEntityResolver(&m_resolver);
+        parser.setSecurityManager(LXercesPlatform::GetSecurityManager());
+        parser.useCachedGrammarInParse(true);
+        parser.cacheGrammarFromParse(true);
+        parser.setSkipDTDValidation(true);
+        parser.setErrorHandler(&records.GetSAXErrorHandler());
+        if (!externalLocations.empty())
+            parser.setExternalSchemaLocation(externalLocations.c_str());
+        if (!externalNoNamespaceLocation.empty())
+            parser.setExternalNoNamespaceSchemaLocation(externalNoNamespaceLocation.c_str());
+        MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), path.c_str());
+        parser.parse(source);
+    } catch (...) {
+        return false;
+    }
+    // Whatever a schema document said would go missing from the documents served by the shared
+    // grammars. What the stand-in itself got (its root element is declared nowhere) is its own.
+    for (std::uint32_t i = 0; i < records.GetCount(); ++i)
+        if (!records.GetResult(i)->m_file.empty())
+            return false;
+    // A hint that found no grammar of its namespace (a missing file, another target namespace):
+    // the document reports that itself.
+    for (const std::u16string& ns : namespaces) {
+        URIGrammarDescription description{ns};
+        Grammar* grammar = pool.retrieveGrammar(&description);
+        if (!grammar || grammar->getGrammarType() != Grammar::SchemaGrammarType)
+            return false;
+    }
+    // A schema that a hint loaded for another namespace than its own is reported at the document
+    // (even when another hint brought the namespace named): it shows as a grammar loaded by a
+    // hint whose namespace no hint names. Grammars of imports are the schemas' own business.
+    RefHashTableOfEnumerator<Grammar> grammars = pool.getGrammarEnumerator();
+    while (grammars.hasMoreElements()) {
+        Grammar& grammar = grammars.nextElement();
+        const auto* description = dynamic_cast<const XMLSchemaDescription*>(grammar.getGrammarDescription());
+        if (!description || description->getContextType() != XMLSchemaDescription::CONTEXT_PREPARSE)
+            continue;
+        const XMLCh* ns = description->getTargetNamespace();
+        if (std::find(namespaces.begin(), namespaces.end(), std::u16string(ns ? ns : u"")) ==
+            namespaces.end())
+            return false;
+    }
+    return true;
 }
 
 std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormed(LValidateItem& item) {
@@ -550,33 +766,41 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormed(LValid
     results->m_path = item.m_path;
     results->m_wellFormedCheck = true;
     // A SAX1 parser with the settings of a non-validating SAX2 reader: it hears of every start
-    // tag (the nesting limit) at no cost beyond that, and tells where the parse is.
-    std::unique_ptr<LGuardedSAXParser> reader;
-    try {
-        reader = std::make_unique<LGuardedSAXParser>(nullptr, m_memory.get());
-    } catch (...) {
+    // tag (the nesting limit) at no cost beyond that, and tells where the parse is. It is the
+    // check's own, kept for the next check (every parse starts afresh, and setting up a parser
+    // costs more than checking a small file); a failure leaves the validator's parsers as they were.
+    if (!m_wellFormedParser) {
+        try {
+            m_wellFormedParser = std::make_unique<LGuardedSAXParser>(nullptr, m_memory.get());
+        } catch (...) {
+        }
     }
-    if (!reader)
+    if (!m_wellFormedParser)
         return results;
+    SAXParser& reader = *m_wellFormedParser;
     results->GetSAXErrorHandler().SetLimit(item.m_resultLimit);
-    // The reader is the check's own: a failure leaves the validator's parsers as they were.
-    RunGuarded(kWellFormedTexts, item, *results, false, [&] {
-        reader->setValidationScheme(SAXParser::Val_Never);
-        reader->setDoNamespaces(true);
-        reader->setDoSchema(false);
-        reader->setLoadSchema(false);
-        reader->setLoadExternalDTD(false);
-        reader->setExitOnFirstFatalError(false);
-        reader->setErrorHandler(&results->GetSAXErrorHandler());
-        reader->setSecurityManager(LXercesPlatform::GetSecurityManager());
+    const ParseEnd end = RunGuarded(kWellFormedTexts, item, *results, false, [&] {
+        reader.setValidationScheme(SAXParser::Val_Never);
+        reader.setDoNamespaces(true);
+        reader.setDoSchema(false);
+        reader.setLoadSchema(false);
+        reader.setLoadExternalDTD(false);
+        reader.setExitOnFirstFatalError(false);
+        reader.setErrorHandler(&results->GetSAXErrorHandler());
+        reader.setSecurityManager(LXercesPlatform::GetSecurityManager());
         if (m_textSource) {
             LXercesValidationInputSource source(*m_textSource, item.m_path);
-            reader->parse(source);
+            reader.parse(source);
         } else {
-            reader->parse(*LFileInputSource::ForDocument(item.m_path));
+            reader.parse(*LFileInputSource::ForDocument(item.m_path));
         }
         results->m_done = true;
     });
+    // The library leaves a parser that ran out of memory in an undefined state.
+    if (end == ParseEnd::OutOfResources)
+        m_wellFormedParser.reset();
+    else
+        reader.setErrorHandler(nullptr);
     // Well-formed: no error and no fatal error. Warnings (a second declaration of an attribute)
     // stay in the records but decide nothing.
     results->m_wellFormed = results->m_done && results->GetErrorCount() == 0;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <xercesc/dom/DOMImplementation.hpp>
 #include <xercesc/parsers/SAXParser.hpp>
@@ -13,6 +14,7 @@
 
 #include "engine/validation/LBudgetMemoryManager.h"
 #include "engine/validation/LValidatorBase.h"
+#include "engine/validation/LXercesGrammarCache.h"
 #include "engine/validation/LXercesGrammarPool.h"
 #include "engine/validation/LXercesValidateResults.h"
 #include "engine/validation/LXercesXMLEntityResolver.h"
@@ -54,6 +56,10 @@ public:
     void SetTextSource(LStringInputSource* source) { m_textSource = source; }
     void SetUseCachedGrammars(bool use) { m_useCachedGrammars = use; }
     void SetSAXMode(bool sax) { m_saxMode = sax; }
+    // Compiled schemas shared with the validations of other validators (and threads), where a
+    // document's schemas allow it; null (the default): every validation compiles its own. The
+    // cache must outlive the validator.
+    void SetGrammarCache(LXercesGrammarCache* cache) { m_grammarCache = cache; }
     // Live memory allowed to the parsers (schema compilation included).
     void SetMemoryBudget(std::size_t bytes) { m_memory->SetBudget(bytes); }
 
@@ -70,6 +76,16 @@ private:
                      bool scanned);
     // Catalog schemas for the namespaces the document declares, as a schema-location list.
     std::u16string CatalogSchemaLocations(const LXMLInfo& info);
+    // A parser over the shared grammars of the document's schema hints, or null when they cannot
+    // be shared.
+    xercesc::SAXParser* SharedGrammarParser(const LValidateItem& item, const LXMLInfo& info,
+                                            bool rootReferences, const std::u16string& externalLocations,
+                                            const std::u16string& externalNoNamespaceLocation);
+    bool CompileForSharing(xercesc::XMLGrammarPool& pool, xercesc::MemoryManager& memory,
+                           const std::u16string& path, const std::u16string& externalLocations,
+                           const std::u16string& externalNoNamespaceLocation,
+                           const std::u16string& rootLocations, const std::u16string& rootNoNamespaceLocation,
+                           const std::vector<std::u16string>& namespaces);
     // A location that can stand in a blank-separated list; the resolver maps it back.
     std::u16string LocationToken(const std::u16string& path);
     // After the library ran out of (budgeted) memory or time: records it.
@@ -95,4 +111,9 @@ private:
     LXercesXMLEntityResolver m_resolver;
     bool m_forceGrammarPool = false;
     bool m_needsRebuild = false;
+    LXercesGrammarCache* m_grammarCache = nullptr;
+    // The entry goes after the parser that reads its pool.
+    std::shared_ptr<const LXercesGrammarCache::Entry> m_sharedEntry;
+    std::unique_ptr<xercesc::SAXParser> m_sharedParser;
+    std::unique_ptr<xercesc::SAXParser> m_wellFormedParser;
 };

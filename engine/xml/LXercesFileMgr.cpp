@@ -15,6 +15,7 @@
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUniDefs.hpp>
 
+#include "engine/xml/LReadLog.h"
 #include "platform/Utf.h"
 
 XERCES_CPP_NAMESPACE_USE
@@ -84,6 +85,7 @@ FileHandle LXercesFileMgr::Open(const std::u16string& path, bool toWrite, Memory
     }
     std::u16string reason;
     const int fd = OpenForReading(path, true, reason);
+    LReadLog::NoteFile(path, fd);
     return fd < 0 ? nullptr : ToHandle(fd);
 }
 

@@ -6,6 +6,7 @@
 #include <xercesc/util/XMLURL.hpp>
 
 #include "engine/xml/LCurlLibrary.h"
+#include "engine/xml/LReadLog.h"
 #include "platform/Utf.h"
 
 XERCES_CPP_NAMESPACE_USE
@@ -34,6 +35,7 @@ const XMLCh* WinInetNetAccessor::getId() const {
 }
 
 BinInputStream* WinInetNetAccessor::makeNew(const XMLURL& urlSource, const XMLNetHTTPInfo* httpInfo) {
+    LReadLog::NoteOther();
     switch (urlSource.getProtocol()) {
     case XMLURL::HTTP:
     case XMLURL::HTTPS:

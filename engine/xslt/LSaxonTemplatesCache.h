@@ -12,18 +12,7 @@
 
 #include <jni.h>
 
-struct LFileStamp {
-    std::uint64_t m_device = 0;
-    std::uint64_t m_inode = 0;
-    std::int64_t m_size = 0;
-    std::int64_t m_modifiedNs = 0;
-    std::int64_t m_changedNs = 0;
-
-    // False when the file cannot be looked at.
-    static bool Take(const std::u16string& path, LFileStamp& stamp);
-    bool operator==(const LFileStamp& other) const;
-    bool operator!=(const LFileStamp& other) const { return !(*this == other); }
-};
+#include "engine/util/LFileStamp.h"
 
 class LSaxonTemplatesCache {
 public:

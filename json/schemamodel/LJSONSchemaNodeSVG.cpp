@@ -29,8 +29,10 @@ constexpr LSVGColor kTypeOff{90, 90, 90};
 void AppendInt(std::u16string& out, int value) {
     char digits[16];
     const auto result = std::to_chars(digits, digits + sizeof(digits), value);
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(result.ptr - digits));
     for (const char* p = digits; p != result.ptr; ++p)
-        out += static_cast<char16_t>(*p);
+        out[at + static_cast<std::size_t>(p - digits)] = static_cast<char16_t>(*p);
 }
 
 void AppendAttribute(std::u16string& out, std::u16string_view name, int value) {

@@ -251,31 +251,36 @@ const ToolCase kCases[] = {
 
 class QuorvinMainTest : public testing::TestWithParam<ToolCase> {};
 
+// Every case on one thread and on eight: the same bytes and exit code.
 TEST_P(QuorvinMainTest, OutputsAndExitCode) {
     const ToolCase& c = GetParam();
-    qv::test::TempDir temp;
-    const fs::path work = temp / "work";
-    fs::copy(qv::test::DataPath("cli"), work, fs::copy_options::recursive);
-    for (const auto& [name, content] : c.files)
-        qv::test::WriteFileBytes(work / name, content);
-    QuorvinEnvironment environment;
-    environment.workingFolder = qv::test::U16Path(work);
-    environment.dataFolder =
-        qv::test::U16Path(c.userCatalog ? work / "catalog-data/Ostrelin" : temp / "data");
+    for (const unsigned workers : {1u, 8u}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        qv::test::TempDir temp;
+        const fs::path work = temp / "work";
+        fs::copy(qv::test::DataPath("cli"), work, fs::copy_options::recursive);
+        for (const auto& [name, content] : c.files)
+            qv::test::WriteFileBytes(work / name, content);
+        QuorvinEnvironment environment;
+        environment.workingFolder = qv::test::U16Path(work);
+        environment.dataFolder =
+            qv::test::U16Path(c.userCatalog ? work / "catalog-data/Ostrelin" : temp / "data");
+        environment.workers = workers;
 
-    std::vector<std::string> args{"quorvin"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    std::ostringstream out, err;
-    const int exitCode = QuorvinMain(args, out, err, environment);
+        std::vector<std::string> args{"quorvin"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::ostringstream out, err;
+        const int exitCode = QuorvinMain(args, out, err, environment);
 
-    std::string expectedOut = std::string(kBanner) + c.out + kClosing;
-    std::string expectedErr = c.err;
-    ReplaceAll(expectedOut, "{cwd}", work.string());
-    ReplaceAll(expectedErr, "{cwd}", work.string());
-    EXPECT_EQ(out.str(), expectedOut);
-    EXPECT_EQ(err.str(), expectedErr);
-    // The process's exit status is the low byte (-1 shows as 255).
-    EXPECT_EQ(exitCode & 0xff, c.exitCode);
+        std::string expectedOut = std::string(kBanner) + c.out + kClosing;
+        std::string expectedErr = c.err;
+        ReplaceAll(expectedOut, "{cwd}", work.string());
+        ReplaceAll(expectedErr, "{cwd}", work.string());
+        EXPECT_EQ(out.str(), expectedOut);
+        EXPECT_EQ(err.str(), expectedErr);
+        // The process's exit status is the low byte (-1 shows as 255).
+        EXPECT_EQ(exitCode & 0xff, c.exitCode);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, QuorvinMainTest, testing::ValuesIn(kCases),

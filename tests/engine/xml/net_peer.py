@@ -2,7 +2,8 @@
 """Loopback peers for the net accessor tests: an HTTP server, an HTTPS server whose certificate
 names localhost, and an HTTPS server whose certificate names another host, all signed by a CA
 made here for this run. Prints one JSON line with the ports and the CA file, then serves until
-its standard input closes (or two minutes pass)."""
+its standard input closes (or two minutes pass; the first argument, when given, is another number
+of seconds)."""
 import http.server
 import json
 import os
@@ -15,6 +16,9 @@ import threading
 
 DOC = b'<?xml version="1.0"?>\n<doc>hello</doc>\n'
 DTD = b'<!ELEMENT doc (#PCDATA)>\n<!ENTITY greet "hello from the dtd">\n'
+# A small schema, for documents that name a remote one.
+SCHEMA = (b'<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">'
+          b'<xs:element name="doc" type="xs:int"/></xs:schema>')
 BIG = b'<?xml version="1.0"?>\n<big>' + b''.join(b'<i>%d</i>' % i for i in range(20000)) + b'</big>\n'
 
 
@@ -63,6 +67,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_body(DOC)
         elif self.path == '/big.xml':
             self.send_body(BIG)
+        elif self.path == '/schema.xsd':
+            self.send_body(SCHEMA)
         elif self.path == '/doc.dtd':
             self.send_body(DTD, 'application/xml-dtd')
         elif self.path == '/with-dtd.xml':
@@ -129,7 +135,8 @@ def main():
         ports['https' if name == 'good' else 'wrong'] = servers[-1].server_address[1]
     print(json.dumps({'http': ports['http'], 'https': ports['https'], 'wrong': ports['wrong'],
                       'ca': os.path.join(folder, 'ca.pem')}), flush=True)
-    watchdog = threading.Timer(120, lambda: os._exit(3))
+    lifetime = float(sys.argv[1]) if len(sys.argv) > 1 else 120
+    watchdog = threading.Timer(lifetime, lambda: os._exit(3))
     watchdog.daemon = True
     watchdog.start()
     sys.stdin.read()

@@ -1,0 +1,84 @@
+// Work on many items side by side, results handed over in item order: item i is delivered as
+// soon as it and every item before it are done. Workers take items in order and never run more
+// than `window` items ahead of the delivery, so the results held at any time are bounded by the
+// window, not by the number of items.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+// makeWorker() is called once per thread, on that thread, and returns the callable that does one
+// item there (Result(std::size_t index)); it may keep state between the items of its thread.
+// deliver(index, Result&&) runs on the calling thread. The worker's callable must not throw.
+template <typename Result, typename MakeWorker, typename Deliver>
+void RunOrdered(std::size_t count, unsigned workers, std::size_t window, MakeWorker makeWorker,
+                Deliver deliver) {
+    if (workers == 0)
+        workers = 1;
+    if (window < workers)
+        window = workers;
+    std::vector<std::optional<Result>> ring(window);
+    std::mutex mutex;
+    std::condition_variable ready; // an item was done
+    std::condition_variable room;  // the delivery moved on
+    std::size_t next = 0;          // the next item to take
+    std::size_t delivered = 0;     // items handed over so far
+
+    std::size_t waitingForRoom = 0;
+
+    // Wake-ups cost a system call each: a worker wakes the caller only for the item it waits
+    // for, and the caller wakes workers only when some wait for room.
+    auto run = [&] {
+        auto work = makeWorker();
+        for (;;) {
+            std::size_t index;
+            {
+                std::unique_lock lock(mutex);
+                if (next < count && next >= delivered + window) {
+                    ++waitingForRoom;
+                    room.wait(lock, [&] { return next >= count || next < delivered + window; });
+                    --waitingForRoom;
+                }
+                if (next >= count)
+                    return;
+                index = next++;
+            }
+            Result result = work(index);
+            bool awaited;
+            {
+                std::lock_guard lock(mutex);
+                ring[index % window].emplace(std::move(result));
+                awaited = index == delivered;
+            }
+            if (awaited)
+                ready.notify_one();
+        }
+    };
+
+    std::vector<std::thread> threads;
+    threads.reserve(workers);
+    for (unsigned i = 0; i < workers; ++i)
+        threads.emplace_back(run);
+    for (std::size_t index = 0; index < count; ++index) {
+        Result result;
+        bool wake;
+        {
+            std::unique_lock lock(mutex);
+            ready.wait(lock, [&] { return ring[index % window].has_value(); });
+            result = std::move(*ring[index % window]);
+            ring[index % window].reset();
+            delivered = index + 1;
+            wake = waitingForRoom > 0;
+        }
+        if (wake)
+            room.notify_all();
+        deliver(index, std::move(result));
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+}

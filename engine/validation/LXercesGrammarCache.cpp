@@ -1,0 +1,160 @@
+#include "engine/validation/LXercesGrammarCache.h"
+
+#include <algorithm>
+
+#include <xercesc/framework/XMLGrammarPoolImpl.hpp>
+#include <xercesc/validators/schema/ComplexTypeInfo.hpp>
+#include <xercesc/validators/schema/SchemaGrammar.hpp>
+
+#include "engine/validation/LBudgetMemoryManager.h"
+
+using namespace xercesc;
+
+// The budget of one compilation, for every thread that validates with its grammars: the pool
+// allocates from it when a parse meets a schema of its own (a hint below the root element), and
+// its string pool when a document brings a namespace the grammars do not know.
+class LSharedMemoryManager : public MemoryManager {
+public:
+    MemoryManager* getExceptionMemoryManager() override { return m_budget.getExceptionMemoryManager(); }
+    void* allocate(XMLSize_t size) override {
+        std::lock_guard lock(m_mutex);
+        return m_budget.allocate(size);
+    }
+    void deallocate(void* p) override {
+        std::lock_guard lock(m_mutex);
+        m_budget.deallocate(p);
+    }
+
+private:
+    std::mutex m_mutex;
+    LBudgetMemoryManager m_budget;
+};
+
+namespace {
+
+// The library fills some parts of a grammar on first use: content models and their printed form
+// (in messages). Filled here, before other threads can see the grammars, they are only read.
+void FillForSharing(XMLGrammarPool& pool) {
+    RefHashTableOfEnumerator<Grammar> grammars = pool.getGrammarEnumerator();
+    while (grammars.hasMoreElements()) {
+        Grammar& grammar = grammars.nextElement();
+        if (grammar.getGrammarType() != Grammar::SchemaGrammarType)
+            continue;
+        auto& schema = static_cast<SchemaGrammar&>(grammar);
+        if (RefHashTableOf<ComplexTypeInfo>* types = schema.getComplexTypeRegistry()) {
+            RefHashTableOfEnumerator<ComplexTypeInfo> each(types, false, pool.getMemoryManager());
+            while (each.hasMoreElements()) {
+                ComplexTypeInfo& type = each.nextElement();
+                type.getContentModel();
+                type.getFormattedContentModel();
+            }
+        }
+        RefHash3KeysIdPoolEnumerator<SchemaElementDecl> elements = schema.getElemEnumerator();
+        while (elements.hasMoreElements()) {
+            SchemaElementDecl& element = elements.nextElement();
+            element.getContentModel();
+            element.getFormattedContentModel();
+        }
+    }
+}
+
+} // namespace
+
+LXercesGrammarCache::Entry::~Entry() = default;
+
+bool LXercesGrammarCache::Entry::IsCurrent() const {
+    for (const LReadLog::File& document : m_documents) {
+        LFileStamp now;
+        if (!LFileStamp::Take(document.m_path, now) || now != document.m_stamp)
+            return false;
+    }
+    return true;
+}
+
+LXercesGrammarCache::LXercesGrammarCache() {
+    // The library's one anyType is shared by every parser of the process; its printed content
+    // model is filled on first use. Filled once here, before validations run side by side.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (ComplexTypeInfo* any = ComplexTypeInfo::getAnyType(1))
+            any->getFormattedContentModel();
+    });
+}
+
+LXercesGrammarCache::~LXercesGrammarCache() = default;
+
+std::size_t LXercesGrammarCache::GetBuildCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_builds;
+}
+
+std::shared_ptr<const LXercesGrammarCache::Entry> LXercesGrammarCache::Get(const std::u16string& key,
+                                                                           const Build& build) {
+    auto find = [&] {
+        return std::find_if(m_slots.begin(), m_slots.end(),
+                            [&](const Slot& slot) { return slot.m_key == key; });
+    };
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        auto slot = find();
+        if (slot == m_slots.end()) {
+            m_slots.push_front(Slot{key, true, true, nullptr});
+            // Slots being built are never dropped: their builders come back to them.
+            if (m_slots.size() > kCapacity) {
+                auto last = std::find_if(m_slots.rbegin(), m_slots.rend(),
+                                         [](const Slot& s) { return !s.m_building; });
+                if (last != m_slots.rend())
+                    m_slots.erase(std::next(last).base());
+            }
+            break;
+        }
+        if (slot->m_building) {
+            m_built.wait(lock);
+            continue;
+        }
+        if (!slot->m_shareable)
+            return nullptr;
+        m_slots.splice(m_slots.begin(), m_slots, slot);
+        std::shared_ptr<const Entry> entry = slot->m_entry;
+        lock.unlock();
+        if (entry->IsCurrent())
+            return entry;
+        lock.lock();
+        slot = find();
+        if (slot != m_slots.end() && !slot->m_building && slot->m_entry == entry) {
+            slot->m_building = true;
+            slot->m_entry.reset();
+            break;
+        }
+    }
+    lock.unlock();
+    std::shared_ptr<const Entry> entry;
+    try {
+        entry = BuildEntry(build);
+    } catch (...) {
+        entry.reset();
+    }
+    lock.lock();
+    ++m_builds;
+    auto slot = find();
+    slot->m_building = false;
+    slot->m_shareable = entry != nullptr;
+    slot->m_entry = entry;
+    m_built.notify_all();
+    return entry;
+}
+
+std::shared_ptr<const LXercesGrammarCache::Entry> LXercesGrammarCache::BuildEntry(const Build& build) {
+    std::shared_ptr<Entry> entry(new Entry);
+    entry->m_memory = std::make_unique<LSharedMemoryManager>();
+    entry->m_pool = std::make_unique<XMLGrammarPoolImpl>(entry->m_memory.get());
+    {
+        LReadLog log;
+        if (!build(*entry->m_pool, *entry->m_memory) || log.ReadOther() || log.GetFiles().empty())
+            return nullptr;
+        entry->m_documents = log.GetFiles();
+    }
+    FillForSharing(*entry->m_pool);
+    entry->m_pool->lockPool();
+    return entry;
+}

@@ -1,0 +1,58 @@
+// Results come back in item order whatever order the workers finish in, and no more than the
+// window of them is ever held.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "cli/OrderedWorkers.h"
+
+namespace {
+
+TEST(OrderedWorkers, DeliversInItemOrderAndHoldsAtMostTheWindow) {
+    constexpr std::size_t kCount = 400;
+    for (const unsigned workers : {1u, 3u, 8u}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        const std::size_t window = workers * 4;
+        std::atomic<std::size_t> held{0}, mostHeld{0};
+        std::vector<std::size_t> delivered;
+        RunOrdered<std::size_t>(
+            kCount, workers, window,
+            [&] {
+                return [&](std::size_t index) {
+                    // Early items are the slowest: later ones finish first and have to wait.
+                    if (index % 50 == 0)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    const std::size_t now = ++held;
+                    std::size_t most = mostHeld;
+                    while (now > most && !mostHeld.compare_exchange_weak(most, now)) {
+                    }
+                    return index * 3;
+                };
+            },
+            [&](std::size_t index, std::size_t&& result) {
+                --held;
+                EXPECT_EQ(result, index * 3);
+                delivered.push_back(index);
+            });
+        ASSERT_EQ(delivered.size(), kCount);
+        for (std::size_t i = 0; i < kCount; ++i)
+            ASSERT_EQ(delivered[i], i);
+        // The window, and the one result being delivered.
+        EXPECT_LE(mostHeld.load(), window + 1);
+        if (workers > 1) {
+            EXPECT_GT(mostHeld.load(), window / 2) << "the slow items never let the others run ahead";
+        }
+    }
+}
+
+TEST(OrderedWorkers, NoItems) {
+    int calls = 0;
+    RunOrdered<int>(
+        0, 4, 8, [&] { return [](std::size_t) { return 1; }; }, [&](std::size_t, int&&) { ++calls; });
+    EXPECT_EQ(calls, 0);
+}
+
+} // namespace
