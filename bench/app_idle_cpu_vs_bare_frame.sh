@@ -4,18 +4,8 @@
 # X server in one run. Update-UI handlers and idle work must not keep the program busy.
 #   bench/app_idle_cpu_vs_bare_frame.sh [build] [seconds]
 set -euo pipefail
-if [ -z "${QV_BENCH_IN_X:-}" ]; then
-    export QV_BENCH_IN_X=1 GDK_BACKEND=x11 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
-build=$(cd "${1:-build}" && pwd)
+. "$(dirname "$0")/app_bench_env.sh"
 seconds=${2:-10}
-timer="$build/bin/qv-time-to-map"
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
-export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
-    XDG_RUNTIME_DIR="$home/runtime"
 
 field() { sed -n "s/.*$1=\\([0-9.-]*\\).*/\\1/p"; }
 # The first start seeds the settings; the measured one is a start as users have it.
