@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -176,7 +177,8 @@ bool AtomicFile::Commit(struct stat* written) {
     };
     // The replaced file's mode and owner.
     struct stat st;
-    if (stat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    const bool replacesFile = stat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (replacesFile) {
         if (fchown(m_fd, st.st_uid, st.st_gid) != 0) {
             // Not our file to give away: the mode without set-id bits still holds.
             st.st_mode &= ~(S_ISUID | S_ISGID);
@@ -184,7 +186,7 @@ bool AtomicFile::Commit(struct stat* written) {
         if (FileOperationFails() || fchmod(m_fd, st.st_mode & 07777) != 0)
             return fail("cannot set the mode of", errno);
     }
-    if (FileOperationFails() || fsync(m_fd) != 0)
+    if (FileOperationFails() || (m_sync && fsync(m_fd) != 0))
         return fail("cannot write", errno);
     if (written && fstat(m_fd, written) != 0)
         return fail("cannot write", errno);
@@ -199,13 +201,23 @@ bool AtomicFile::Commit(struct stat* written) {
         return fail("cannot write", errno);
     const std::size_t slash = m_target.rfind('/');
     const std::string name = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
-    if (FileOperationFails() || renameat(m_folderFd, m_tempName.c_str(), m_folderFd, name.c_str()) != 0)
+    // Unsynced, the names are exchanged instead: a rename over a file makes ext4 write the new
+    // data out at once, which would cost a file rewritten often more than its writing. The old
+    // content then leaves with the temporary name.
+    bool exchanged = false;
+    if (!m_sync && replacesFile && !FileOperationFails() &&
+        renameat2(m_folderFd, m_tempName.c_str(), m_folderFd, name.c_str(), RENAME_EXCHANGE) == 0) {
+        exchanged = true;
+        unlinkat(m_folderFd, m_tempName.c_str(), 0);
+    }
+    if (!exchanged &&
+        (FileOperationFails() || renameat(m_folderFd, m_tempName.c_str(), m_folderFd, name.c_str()) != 0))
         return fail("cannot replace", errno);
     m_tempName.clear();
     m_replaced = true;
     // The rename reaches the disk with the folder. A file system that cannot sync folders
     // says so with EINVAL; any other failure means the new name may not last.
-    const int folderSync = !FileOperationFails() && fsync(m_folderFd) == 0 ? 0 : errno;
+    const int folderSync = !FileOperationFails() && (!m_sync || fsync(m_folderFd) == 0) ? 0 : errno;
     CloseQuietly(m_folderFd);
     if (folderSync != 0 && folderSync != EINVAL && folderSync != EROFS)
         return Fail("cannot sync the folder of", m_target, folderSync);

@@ -36,6 +36,9 @@ public:
     bool Commit(struct stat* written = nullptr);
     // Drops the content written so far.
     void Discard();
+    // Without syncing, Commit still replaces the file whole for readers, but a system crash may
+    // leave the old content or none (for files rewritten often whose final form is synced).
+    void SetSync(bool sync) { m_sync = sync; }
 
     bool IsOpen() const { return m_fd >= 0; }
     // Whether the last Commit put the new content in place, even when it then failed to sync
@@ -56,6 +59,7 @@ private:
     int m_fd = -1;
     int m_folderFd = -1;
     bool m_unnamed = false;
+    bool m_sync = true;
     bool m_replaced = false;
     std::string m_target;
     std::string m_folder;

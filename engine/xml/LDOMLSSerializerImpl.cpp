@@ -24,6 +24,10 @@ void LDOMLSSerializerImpl::SetParameterIfAccepted(const XMLCh* name, bool value)
 }
 
 bool LDOMLSSerializerImpl::write(const DOMNode* node, DOMLSOutput* const destination) {
+    return WriteAtLevel(node, 0, destination);
+}
+
+bool LDOMLSSerializerImpl::WriteAtLevel(const DOMNode* node, int level, DOMLSOutput* destination) {
     if (!node || !destination)
         return false;
     XMLFormatTarget* target = destination->getByteStream();
@@ -76,7 +80,7 @@ bool LDOMLSSerializerImpl::write(const DOMNode* node, DOMLSOutput* const destina
     bool ok = true;
     try {
         Janitor<XMLFormatter> formatter(fFormatter);
-        WriteTree(node);
+        WriteNode(node, level);
         target->flush();
     } catch (const TranscodingException&) {
         ok = false;

@@ -14,6 +14,10 @@ public:
     // True when the whole node was written and no error was reported. Characters that the
     // document's XML version does not allow are an error.
     bool write(const xercesc::DOMNode* node, xercesc::DOMLSOutput* const destination) override;
+    // Writes a node as it appears at that depth inside its document (a level-2 element starts
+    // with its new line and four blanks when pretty-printing), so that a long document can be
+    // put together from pieces written once.
+    bool WriteAtLevel(const xercesc::DOMNode* node, int level, xercesc::DOMLSOutput* destination);
 
     void WriteTree(const xercesc::DOMNode* node) { WriteNode(node, 0); }
     void WriteNode(const xercesc::DOMNode* node, int level);

@@ -1,0 +1,212 @@
+#include "engine/batch/LBatchSettings.h"
+
+#include <xercesc/dom/DOMException.hpp>
+#include <xercesc/dom/DOMImplementation.hpp>
+#include <xercesc/dom/DOMImplementationRegistry.hpp>
+#include <xercesc/dom/DOMNodeList.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/ErrorHandler.hpp>
+#include <xercesc/sax/SAXException.hpp>
+#include <xercesc/util/XMLException.hpp>
+
+#include "engine/batch/BatchXml.h"
+#include "engine/tasks/LTaskElement.h"
+#include "engine/tasks/LTaskElementFactory.h"
+#include "engine/xml/LFileInputSource.h"
+#include "engine/xml/LXercesPlatform.h"
+#include "platform/AtomicFile.h"
+#include "platform/MessageTemplate.h"
+#include "platform/Utf.h"
+
+using namespace xercesc;
+using qv::batch::AttributeText;
+using qv::batch::FirstElementBelow;
+using qv::batch::ReadIntAttribute;
+
+namespace {
+
+// Settings files are read leniently: what was read before a parse error still counts.
+class SAXBatchSettingsErrorHandler : public ErrorHandler {
+public:
+    void warning(const SAXParseException&) override {}
+    void error(const SAXParseException&) override {}
+    void fatalError(const SAXParseException&) override {}
+    void resetErrors() override {}
+};
+
+DOMImplementation* LSImplementation() {
+    return DOMImplementationRegistry::getDOMImplementation(u"LS");
+}
+
+const char16_t* BoolText(bool value) {
+    return value ? u"true" : u"false";
+}
+
+std::u16string DecimalText(std::int32_t value) {
+    return qv::Utf8ToUtf16(std::to_string(value));
+}
+
+// The boolean options in the order they are written.
+struct BoolOption {
+    const char16_t* name;
+    bool LBatchSettings::*field;
+};
+
+} // namespace
+
+// The option table needs the private fields.
+struct LBatchSettingsOptions {
+    static constexpr BoolOption kOptions[] = {
+        {u"close_zaveva", &LBatchSettings::m_closeZAVEva},
+        {u"close_logdoc", &LBatchSettings::m_closeLogDoc},
+        {u"save_logdoc", &LBatchSettings::m_saveLogDoc},
+        {u"log_valid", &LBatchSettings::m_logValid},
+        {u"omit_time", &LBatchSettings::m_omitTime},
+        {u"use_xmldate_format", &LBatchSettings::m_useXMLDateFormat},
+        {u"omit_results", &LBatchSettings::m_omitResults},
+        {u"log_use_xinclude", &LBatchSettings::m_logUseXInclude},
+        {u"run_as_test", &LBatchSettings::m_runAsTest},
+        {u"cache_grammars", &LBatchSettings::m_cacheGrammars},
+        {u"notify_finish", &LBatchSettings::m_notifyFinish},
+    };
+};
+
+LBatchSettings::LBatchSettings() = default;
+LBatchSettings::~LBatchSettings() = default;
+
+void LBatchSettings::AddUnit(std::unique_ptr<LBatchUnit> unit) {
+    if (unit)
+        m_units.push_back(std::move(unit));
+}
+
+void LBatchSettings::SetLogDocumentTask(std::unique_ptr<LTaskElement> task) {
+    m_logDocumentTask = std::move(task);
+}
+
+bool LBatchSettings::LoadFromFile(const std::u16string& path) {
+    if (!LSImplementation())
+        return false;
+    try {
+        XercesDOMParser parser;
+        SAXBatchSettingsErrorHandler errors;
+        parser.setErrorHandler(&errors);
+        parser.setValidationScheme(XercesDOMParser::Val_Never);
+        parser.setDoNamespaces(false);
+        LXercesPlatform::ConfigureForOutsideInput(parser);
+        parser.parse(*LFileInputSource::ForDocument(path));
+        const DOMDocument* document = parser.getDocument();
+        return document && LoadFromDocument(document);
+    } catch (const XMLException&) {
+        return false;
+    } catch (const DOMException&) {
+        return false;
+    } catch (const SAXException&) {
+        return false;
+    }
+}
+
+bool LBatchSettings::LoadFromDocument(const DOMDocument* document) {
+    const DOMElement* root = document ? document->getDocumentElement() : nullptr;
+    if (!root)
+        return false;
+    DOMNodeList* sections = root->getElementsByTagName(u"batch_units");
+    m_units.clear();
+    if (!sections || sections->getLength() == 0)
+        return false;
+    for (XMLSize_t s = 0; s < sections->getLength(); ++s) {
+        const auto* section = static_cast<const DOMElement*>(sections->item(s));
+        if (const DOMElement* log = FirstElementBelow(section, u"log_document")) {
+            m_logPath = AttributeText(log, u"path");
+            if (const DOMElement* taskElement = FirstElementBelow(log, u"task")) {
+                // An unknown task type leaves no task; a previous one is replaced either way.
+                std::unique_ptr<LTaskElement> task = CreateTaskElement(taskElement);
+                if (task)
+                    task->Read(taskElement);
+                m_logDocumentTask = std::move(task);
+            }
+        }
+        if (const DOMElement* options = FirstElementBelow(section, u"options")) {
+            for (const BoolOption& option : LBatchSettingsOptions::kOptions)
+                ParseBoolAttribute(options, option.name, this->*option.field);
+            ReadIntAttribute(options, u"timeout", m_timeout);
+            ReadIntAttribute(options, u"error_limit", m_errorLimit);
+        }
+        DOMNodeList* units = section->getElementsByTagName(u"batch_unit");
+        for (XMLSize_t u = 0; units && u < units->getLength(); ++u) {
+            const auto* element = static_cast<const DOMElement*>(units->item(u));
+            std::unique_ptr<LBatchUnit> unit = CreateBatchUnit(element);
+            unit->Read(element);
+            AddUnit(std::move(unit));
+        }
+    }
+    return true;
+}
+
+DOMDocument* LBatchSettings::CreateDocument() const {
+    DOMImplementation* implementation = LSImplementation();
+    if (!implementation)
+        return nullptr;
+    DOMDocument* document = nullptr;
+    try {
+        document = implementation->createDocument();
+        DOMElement* root = document->createElement(u"batch_settings");
+        DOMElement* section = document->createElement(u"batch_units");
+        root->appendChild(section);
+
+        DOMElement* log = document->createElement(u"log_document");
+        log->setAttribute(u"path", m_logPath.c_str());
+        if (m_logDocumentTask)
+            if (DOMElement* task = m_logDocumentTask->CreateXMLElement(document))
+                log->appendChild(task);
+        section->appendChild(log);
+
+        DOMElement* options = document->createElement(u"options");
+        for (const BoolOption& option : LBatchSettingsOptions::kOptions)
+            options->setAttribute(option.name, BoolText(this->*option.field));
+        options->setAttribute(u"timeout", DecimalText(m_timeout).c_str());
+        options->setAttribute(u"error_limit", DecimalText(m_errorLimit).c_str());
+        section->appendChild(options);
+
+        for (const auto& unit : m_units) {
+            DOMElement* element = unit->Write(document);
+            if (!element) {
+                document->release();
+                return nullptr;
+            }
+            section->appendChild(element);
+        }
+        document->appendChild(root);
+        return document;
+    } catch (const DOMException&) {
+    } catch (const XMLException&) {
+    }
+    if (document)
+        document->release();
+    return nullptr;
+}
+
+bool LBatchSettings::Serialize(std::string& bytes) const {
+    DOMDocument* document = CreateDocument();
+    if (!document)
+        return false;
+    bytes.clear();
+    bool ok = false;
+    try {
+        qv::batch::BatchXMLWriter writer;
+        ok = writer.Append(document, 0, bytes);
+    } catch (const XMLException&) {
+    } catch (const DOMException&) {
+    }
+    document->release();
+    return ok;
+}
+
+bool LBatchSettings::SaveToFile(const std::u16string& path, std::u16string& errorText) const {
+    std::string bytes;
+    std::u16string writeError;
+    if (!path.empty() && Serialize(bytes) &&
+        qv::WriteFileAtomically(qv::PathToNative(path), bytes, writeError))
+        return true;
+    errorText = qv::FillTemplate(u"Error: Unable to write settings XML file to %s\n", {path});
+    return false;
+}

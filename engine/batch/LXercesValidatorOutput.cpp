@@ -1,0 +1,388 @@
+#include "engine/batch/LXercesValidatorOutput.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include <unistd.h>
+
+#include <xercesc/dom/DOMException.hpp>
+#include <xercesc/dom/DOMText.hpp>
+#include <xercesc/util/XMLException.hpp>
+
+#include "engine/batch/BatchXml.h"
+#include "engine/batch/GrowingFileSaver.h"
+#include "engine/batch/LBatchUnit.h"
+#include "engine/results/LValidateResults.h"
+#include "engine/util/PathUtils.h"
+#include "engine/xml/XMLCharacters.h"
+#include "platform/AtomicFile.h"
+#include "platform/SystemError.h"
+#include "platform/Utf.h"
+
+using namespace xercesc;
+
+namespace {
+
+constexpr char16_t kXIncludeNamespace[] = u"http://www.w3.org/2001/XInclude";
+
+const char16_t* BoolText(bool value) {
+    return value ? u"true" : u"false";
+}
+
+const char16_t* RecordTypeName(std::int32_t type) {
+    switch (type) {
+    case kResultWarning:
+        return u"warning";
+    case kResultError:
+        return u"error";
+    case kResultMessage:
+        return u"message";
+    default:
+        return u"undefined";
+    }
+}
+
+std::u16string DecimalText(std::uint32_t value) {
+    return qv::Utf8ToUtf16(std::to_string(value));
+}
+
+// Outside text (paths, messages) enters the log only as XML 1.0 can hold it.
+void SetTextAttribute(DOMElement* element, const char16_t* name, std::u16string_view value) {
+    element->setAttribute(name, ReplaceNonXML10Chars(value).c_str());
+}
+
+DOMElement* AppendTextElement(DOMDocument* document, DOMElement* parent, const char16_t* name,
+                              std::u16string_view text, bool textWhenEmpty) {
+    DOMElement* element = document->createElement(name);
+    if (textWhenEmpty || !text.empty())
+        element->appendChild(document->createTextNode(ReplaceNonXML10Chars(text).c_str()));
+    parent->appendChild(element);
+    return element;
+}
+
+std::int64_t SystemClock() {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+} // namespace
+
+LXercesValidatorOutput::LXercesValidatorOutput(DOMDocument* document)
+    : m_document(document), m_clock(SystemClock), m_writer(std::make_unique<qv::batch::BatchXMLWriter>()),
+      m_saver(std::make_unique<qv::batch::GrowingFileSaver>()) {}
+
+LXercesValidatorOutput::~LXercesValidatorOutput() {
+    CloseSideFile();
+}
+
+std::u16string LXercesValidatorOutput::SideFilePath(std::u16string_view logPath, std::int32_t counter) {
+    std::u16string folder;
+    const std::u16string name = SplitPath(logPath, folder);
+    const std::u16string mark = u"_files" + qv::Utf8ToUtf16(std::to_string(counter));
+    const std::size_t dot = name.rfind(u'.');
+    if (dot == std::u16string::npos || dot == 0)
+        return std::u16string(logPath) + mark;
+    return folder + name.substr(0, dot) + mark + name.substr(dot);
+}
+
+std::u16string LXercesValidatorOutput::FormatTime(std::int64_t seconds, bool xmlDate) {
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (!localtime_r(&time, &local))
+        return {};
+    char text[129];
+    const std::size_t length =
+        std::strftime(text, sizeof text, xmlDate ? "%Y-%m-%dT%H:%M:%S" : "%m/%d/%y %H:%M:%S", &local);
+    return qv::Utf8ToUtf16(std::string_view(text, length));
+}
+
+bool LXercesValidatorOutput::BeginUnit(const LBatchUnit& unit) {
+    if (!m_document || !m_root)
+        return false;
+    DOMElement* element = nullptr;
+    try {
+        element = m_document->createElement(u"batch_unit");
+        if (unit.GetType() & kBatchUnitValidation)
+            element->setAttribute(
+                u"validator",
+                ValidatorKindName(static_cast<const LValidationBatchUnit&>(unit).GetValidatorKind()));
+        unit.WriteExtraAttributes(element);
+        element->setAttribute(u"time", FormatTime(m_clock(), m_useXMLDateFormat).c_str());
+
+        DOMElement* folder = m_document->createElement(u"folder");
+        if (const LBatchFolderSettings* settings = unit.GetFolderSettings()) {
+            SetTextAttribute(folder, u"path", settings->m_folder);
+            folder->setAttribute(u"subfolders", BoolText(settings->m_subfolders));
+        }
+        element->appendChild(folder);
+        DOMElement* project = m_document->createElement(u"zavevaproject");
+        if (const LBatchZAVEvaProjectSettings* settings = unit.GetProjectSettings())
+            project->setAttribute(u"subfolders", BoolText(settings->m_subfolders));
+        element->appendChild(project);
+
+        CloseSideFile();
+        m_currentSideFile.clear();
+        if (m_useXInclude) {
+            m_currentSideFile = SideFilePath(m_logPath, m_sideFileCounter++);
+            std::u16string sideFolder;
+            DOMElement* include = m_document->createElementNS(kXIncludeNamespace, u"xi:include");
+            SetTextAttribute(include, u"href", SplitPath(m_currentSideFile, sideFolder));
+            include->setAttribute(u"encoding", u"UTF-8");
+            element->appendChild(include);
+        }
+    } catch (const DOMException&) {
+        if (element)
+            element->release();
+        return false;
+    } catch (const XMLException&) {
+        if (element)
+            element->release();
+        return false;
+    }
+
+    DOMElement* previous = m_currentUnit;
+    m_root->appendChild(element);
+    m_currentUnit = element;
+
+    if (m_useXInclude && !m_logPath.empty()) {
+        // Each run starts its side files afresh: entries of an earlier run never mix in.
+        m_sideFile = std::fopen(qv::PathToNative(m_currentSideFile).c_str(), "wb");
+        if (!m_sideFile)
+            SideFileFailed(qv::SystemErrorText(errno));
+    }
+
+    // The text of the log, kept in step with the document.
+    const bool firstUnit = previous == nullptr;
+    if (firstUnit)
+        m_textValid = m_root == m_document->getDocumentElement() && m_root->getFirstChild() == element;
+    else if (m_textValid)
+        m_textValid = element->getPreviousSibling() == previous;
+    if (!m_textValid)
+        return true;
+    std::string unitText;
+    bool ok = m_writer->Append(element, 1, unitText);
+    const std::size_t end = unitText.rfind('\n');
+    ok = ok && end != std::string::npos && unitText.ends_with("</batch_unit>");
+    if (ok && firstUnit) {
+        std::string whole;
+        m_emptyFileText.clear();
+        DOMElement* emptyFile = m_document->createElement(u"file");
+        ok = m_writer->Append(m_document, 0, whole) && m_writer->Append(emptyFile, 2, m_emptyFileText);
+        emptyFile->release();
+        const std::size_t at = whole.find(unitText);
+        ok = ok && at != std::string::npos;
+        if (ok) {
+            m_head = whole.substr(0, at);
+            m_tail = whole.substr(at + unitText.size());
+            m_finishedUnits.clear();
+        }
+    } else if (ok) {
+        m_finishedUnits += m_unitText;
+        m_finishedUnits += m_unitEnd;
+    }
+    if (!ok) {
+        m_textValid = false;
+        return true;
+    }
+    m_unitEnd = unitText.substr(end);
+    m_unitText = unitText.substr(0, end);
+    return true;
+}
+
+DOMElement* LXercesValidatorOutput::CreateFileElement(const LValidateResults& results) {
+    DOMElement* file = m_document->createElement(u"file");
+    SetTextAttribute(file, u"path", results.m_path);
+    file->setAttribute(u"done", BoolText(results.m_done));
+    const bool passed = results.GetOutcome() == LValidateResults::Outcome::Passed;
+    if (results.m_wellFormedCheck) {
+        file->setAttribute(u"well_formed", BoolText(passed));
+    } else {
+        file->setAttribute(u"is_schema", BoolText(results.m_isSchemaFile));
+        file->setAttribute(u"schema_dtd_ref", BoolText(results.m_hasSchemaReference));
+        file->setAttribute(u"valid", BoolText(passed));
+    }
+    if (!m_omitTime)
+        file->setAttribute(u"time", FormatTime(results.m_time, m_useXMLDateFormat).c_str());
+    AppendTextElement(m_document, file, u"general", results.m_generalMessage, true);
+
+    const std::uint32_t count = results.GetCount();
+    if (m_omitResults || count == 0)
+        return file;
+    DOMElement* list = m_document->createElement(u"results");
+    file->appendChild(list);
+    const std::uint32_t logged =
+        m_errorLimit < 0 ? count : std::min(count, static_cast<std::uint32_t>(m_errorLimit));
+    for (std::uint32_t i = 0; i < logged; ++i) {
+        const LValidateResultRef record = results.GetResult(i);
+        if (!record)
+            continue;
+        DOMElement* result = m_document->createElement(u"result");
+        result->setAttribute(u"type", RecordTypeName(record->m_type));
+        if (!record->m_file.empty())
+            SetTextAttribute(result, u"path", record->m_file);
+        DOMElement* position = m_document->createElement(u"position");
+        position->setAttribute(u"line", DecimalText(record->m_line).c_str());
+        position->setAttribute(u"col", DecimalText(record->m_column).c_str());
+        result->appendChild(position);
+        AppendTextElement(m_document, result, u"description", record->m_description, false);
+        if (!record->m_xpath.empty())
+            AppendTextElement(m_document, result, u"xpath", record->m_xpath, true);
+        if (!record->m_instancePointer.empty())
+            AppendTextElement(m_document, result, u"jsonpointer_instance", record->m_instancePointer, true);
+        if (!record->m_schemaPointer.empty())
+            AppendTextElement(m_document, result, u"jsonpointer_schema", record->m_schemaPointer, true);
+        list->appendChild(result);
+    }
+    return file;
+}
+
+bool LXercesValidatorOutput::AddResult(const LValidateResults& results) {
+    if (!m_currentUnit)
+        return false;
+    DOMElement* file = nullptr;
+    try {
+        file = CreateFileElement(results);
+    } catch (const DOMException&) {
+    } catch (const XMLException&) {
+    }
+    if (!file)
+        return false;
+    return AppendEntry(file);
+}
+
+bool LXercesValidatorOutput::ReportError(const std::u16string& text) {
+    if (!m_currentUnit)
+        return false;
+    DOMElement* error = nullptr;
+    try {
+        error = m_document->createElement(u"error");
+        error->appendChild(m_document->createTextNode(ReplaceNonXML10Chars(text).c_str()));
+    } catch (const DOMException&) {
+        if (error)
+            error->release();
+        return false;
+    } catch (const XMLException&) {
+        if (error)
+            error->release();
+        return false;
+    }
+    return AppendEntry(error);
+}
+
+bool LXercesValidatorOutput::AppendEntry(DOMElement* entry) {
+    if (!m_useXInclude) {
+        m_currentUnit->appendChild(entry);
+        if (m_textValid && !m_writer->Append(entry, 2, m_unitText))
+            m_textValid = false;
+        return true;
+    }
+    // The entry lives on in the side file only.
+    std::string& text = m_serialized;
+    text.clear();
+    const bool serialized = m_writer->Append(entry, 0, text);
+    entry->release();
+    if (m_logPath.empty())
+        return SideFileFailed(u"The log has no path to name its side files by.");
+    if (!m_sideFile)
+        return false;
+    if (!serialized)
+        return SideFileFailed(u"The entry holds characters that cannot be written.");
+    if (std::fwrite(text.data(), 1, text.size(), m_sideFile) != text.size() || std::fflush(m_sideFile) != 0)
+        return SideFileFailed(qv::SystemErrorText(errno));
+    return true;
+}
+
+bool LXercesValidatorOutput::SideFileFailed(const std::u16string& reason) {
+    if (m_failedSideFile.empty() && m_sideFileError.empty()) {
+        m_failedSideFile = m_currentSideFile;
+        m_sideFileError = reason;
+    }
+    return false;
+}
+
+void LXercesValidatorOutput::CloseSideFile() {
+    if (!m_sideFile)
+        return;
+    if (std::fclose(m_sideFile) != 0)
+        SideFileFailed(qv::SystemErrorText(errno));
+    m_sideFile = nullptr;
+}
+
+bool LXercesValidatorOutput::ComposeLog(bool trailingEmptyFile, std::vector<std::string_view>& pieces) {
+    pieces.clear();
+    if (m_textValid && m_currentUnit) {
+        // Written piece by piece: the log is never copied whole.
+        pieces = {m_head, m_finishedUnits, m_unitText};
+        if (trailingEmptyFile)
+            pieces.push_back(m_emptyFileText);
+        pieces.push_back(m_unitEnd);
+        pieces.push_back(m_tail);
+        return true;
+    }
+    m_serialized.clear();
+    DOMElement* emptyFile = nullptr;
+    if (trailingEmptyFile && m_currentUnit)
+        emptyFile = static_cast<DOMElement*>(m_currentUnit->appendChild(m_document->createElement(u"file")));
+    const bool ok = m_writer->Append(m_document, 0, m_serialized);
+    if (emptyFile)
+        m_currentUnit->removeChild(emptyFile)->release();
+    pieces = {m_serialized};
+    return ok;
+}
+
+bool LXercesValidatorOutput::WriteBytes(const std::u16string& path,
+                                        const std::vector<std::string_view>& pieces, bool sync,
+                                        std::u16string& errorText) {
+    qv::AtomicFile file;
+    file.SetSync(sync);
+    bool ok = file.Open(path);
+    for (std::size_t i = 0; ok && i < pieces.size(); ++i)
+        ok = file.Write(pieces[i]);
+    if (ok && file.Commit())
+        return true;
+    errorText = file.ErrorText();
+    return false;
+}
+
+bool LXercesValidatorOutput::Save(const std::u16string& path) {
+    if (!m_document || !m_currentUnit)
+        return true;
+    if (m_sideFile)
+        std::fflush(m_sideFile);
+    std::u16string errorText;
+    if (m_textValid) {
+        // What was saved before is written again only when the spare file cannot be reused.
+        return m_saver->Save(path, {m_head, m_finishedUnits, m_unitText},
+                             {m_emptyFileText, m_unitEnd, m_tail}, errorText);
+    }
+    std::vector<std::string_view> pieces;
+    try {
+        return ComposeLog(true, pieces) && WriteBytes(path, pieces, false, errorText);
+    } catch (const DOMException&) {
+    } catch (const XMLException&) {
+    }
+    return false;
+}
+
+bool LXercesValidatorOutput::WriteLog(const std::u16string& path, std::u16string& errorText) {
+    if (!m_document) {
+        errorText = u"There is no log document.";
+        return false;
+    }
+    if (m_sideFile && (std::fflush(m_sideFile) != 0 || fsync(fileno(m_sideFile)) != 0))
+        SideFileFailed(qv::SystemErrorText(errno));
+    std::vector<std::string_view> pieces;
+    bool composed = false;
+    try {
+        composed = ComposeLog(false, pieces);
+    } catch (const DOMException&) {
+    } catch (const XMLException&) {
+    }
+    if (!composed) {
+        errorText = u"The log holds characters that cannot be written.";
+        return false;
+    }
+    const bool written = WriteBytes(path, pieces, true, errorText);
+    m_saver->Reset();
+    return written;
+}

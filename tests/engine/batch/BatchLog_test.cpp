@@ -1,0 +1,362 @@
+// The batch log writer: golden logs for every option with a fixed clock, XInclude side files,
+// intermediate saves, and the text kept beside the document always equal to the document.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <xercesc/dom/DOMImplementation.hpp>
+#include <xercesc/dom/DOMImplementationRegistry.hpp>
+#include <xercesc/dom/DOMLSOutput.hpp>
+#include <xercesc/framework/MemBufFormatTarget.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include "engine/batch/LBatchUnit.h"
+#include "engine/batch/LXercesValidatorOutput.h"
+#include "engine/results/LValidateResults.h"
+#include "engine/xml/LDOMLSSerializerImpl.h"
+#include "platform/Utf.h"
+#include "tests/support/Programs.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
+
+using namespace xercesc;
+using qv::test::DataPath;
+using qv::test::ReadFileBytes;
+using qv::test::TempDir;
+using qv::test::U16Path;
+using qv::test::WriteFileBytes;
+
+namespace {
+
+constexpr std::int64_t kUnitTime = 1796911335; // 2026-12-10T14:02:15 UTC
+constexpr std::int64_t kFileTime = 1796911400;
+
+std::unique_ptr<LValidateResult> Record(std::int32_t type, std::u16string description, std::uint32_t line = 0,
+                                        std::uint32_t column = 0) {
+    auto record = std::make_unique<LValidateResult>();
+    record->m_type = type;
+    record->m_description = std::move(description);
+    record->m_line = line;
+    record->m_column = column;
+    return record;
+}
+
+// The serializer as the final write of the tool uses it on the caller's document.
+std::string SerializeDocument(const DOMDocument* document) {
+    LDOMLSSerializerImpl serializer(false);
+    serializer.SetParameterIfAccepted(XMLUni::fgDOMWRTFormatPrettyPrint, true);
+    serializer.setNewLine(u"\n");
+    MemBufFormatTarget target;
+    DOMLSOutput* output = DOMImplementationRegistry::getDOMImplementation(u"LS")->createLSOutput();
+    output->setByteStream(&target);
+    output->setEncoding(u"UTF-8");
+    EXPECT_TRUE(serializer.write(document, output));
+    output->release();
+    return std::string(reinterpret_cast<const char*>(target.getRawBuffer()), target.getLen());
+}
+
+struct LogOptions {
+    bool omitTime = false;
+    bool xmlDate = false;
+    bool omitResults = false;
+    std::int32_t limit = -1;
+    bool xinclude = false;
+};
+
+class BatchLog : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* tz = std::getenv("TZ");
+        m_oldTZ = tz ? tz : "";
+        m_hadTZ = tz != nullptr;
+        setenv("TZ", "UTC", 1);
+        tzset();
+        m_document = DOMImplementationRegistry::getDOMImplementation(u"LS")->createDocument();
+        m_root = m_document->createElement(u"log");
+        m_document->appendChild(m_root);
+    }
+    void TearDown() override {
+        m_document->release();
+        if (m_hadTZ)
+            setenv("TZ", m_oldTZ.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+    std::unique_ptr<LXercesValidatorOutput> MakeLog(const LogOptions& options,
+                                                    const std::u16string& logPath) {
+        auto log = std::make_unique<LXercesValidatorOutput>(m_document);
+        log->SetRootElement(m_root);
+        log->SetOmitTime(options.omitTime);
+        log->SetUseXMLDateFormat(options.xmlDate);
+        log->SetOmitResults(options.omitResults);
+        log->SetErrorLimit(options.limit);
+        log->SetUseXInclude(options.xinclude);
+        log->SetLogPath(logPath);
+        log->SetClock([] { return kUnitTime; });
+        return log;
+    }
+
+    // Two units: a validation unit over a folder with a file of five records (every record type,
+    // a JSON Pointer pair, U+0001 in the path and a description), a file without records, one
+    // not done, and an error; then a well-formedness unit with a project selection.
+    void RunTwoUnits(LXercesValidatorOutput& log) {
+        LValidationBatchUnit validation;
+        validation.SetValidatorKind(kValidatorXercesCSAX);
+        validation.SetExternalSchema(u"/schemas/order.xsd");
+        auto folder = std::make_unique<LBatchFolderSettings>();
+        folder->m_folder = u"/data/orders";
+        folder->m_subfolders = true;
+        validation.SetFolderSettings(std::move(folder));
+        ASSERT_TRUE(log.BeginUnit(validation));
+
+        LValidateResults invalid;
+        invalid.m_path = u"/data/orders/bad\u0001name.xml";
+        invalid.m_done = true;
+        invalid.m_hasSchemaReference = true;
+        invalid.m_time = kFileTime;
+        invalid.AddResult(Record(kResultError, u"element 'x' is not allowed\n  here", 3, 7));
+        auto warning = Record(kResultWarning, u"a warning with \u0001 in it", 4, 1);
+        warning->m_file = u"/schemas/order.xsd";
+        warning->m_xpath = u"/order[1]/x[2]";
+        invalid.AddResult(std::move(warning));
+        auto json = Record(kResultMessage, u"", 1, 2);
+        json->m_instancePointer = u"/a/0";
+        json->m_schemaPointer = u"/properties/a";
+        invalid.AddResult(std::move(json));
+        invalid.AddResult(Record(kResultUndefined, u"undefined zero"));
+        invalid.AddResult(Record(7, u"type seven <&>"));
+        ASSERT_TRUE(log.AddResult(invalid));
+
+        LValidateResults valid;
+        valid.m_path = u"/data/orders/good.xml";
+        valid.m_done = true;
+        valid.m_valid = true;
+        valid.m_isSchemaFile = true;
+        valid.m_hasSchemaReference = true;
+        valid.m_time = kFileTime;
+        ASSERT_TRUE(log.AddResult(valid));
+
+        LValidateResults notDone;
+        notDone.m_path = u"/data/orders/locked.xml";
+        notDone.m_generalMessage = u"Unable to open the file.";
+        notDone.m_time = kFileTime;
+        ASSERT_TRUE(log.AddResult(notDone));
+        ASSERT_TRUE(log.ReportError(u"Unable to walk /data/orders/sub"));
+
+        LWellFormedBatchUnit wellFormed;
+        auto project = std::make_unique<LBatchZAVEvaProjectSettings>();
+        project->m_startingPath = u"/data/p.zvp";
+        wellFormed.SetProjectSettings(std::move(project));
+        ASSERT_TRUE(log.BeginUnit(wellFormed));
+        LValidateResults checked;
+        checked.m_path = u"/data/all/a.xml";
+        checked.m_wellFormedCheck = true;
+        checked.m_done = true;
+        checked.m_wellFormed = true;
+        checked.m_time = kFileTime;
+        ASSERT_TRUE(log.AddResult(checked));
+    }
+
+    // The written file equals its golden file (QV_UPDATE_GOLDEN=1 rewrites it) and is
+    // well-formed to xmllint.
+    void ExpectGolden(const std::filesystem::path& written, const std::string& goldenName) {
+        const auto golden = DataPath("batch/" + goldenName);
+        if (std::getenv("QV_UPDATE_GOLDEN"))
+            WriteFileBytes(golden, ReadFileBytes(written));
+        EXPECT_EQ(ReadFileBytes(written), ReadFileBytes(golden)) << goldenName;
+        EXPECT_EQ(qv::test::ProgramStatus({"xmllint", "--noout", written.string()}), 0) << goldenName;
+    }
+
+    DOMDocument* m_document = nullptr;
+    DOMElement* m_root = nullptr;
+    TempDir m_dir;
+    std::string m_oldTZ;
+    bool m_hadTZ = false;
+};
+
+} // namespace
+
+TEST_F(BatchLog, EveryOptionGivesItsGoldenLogAndTheDocumentHoldsTheSameBytes) {
+    struct Case {
+        const char* golden;
+        LogOptions options;
+    };
+    const Case cases[] = {
+        {"log_default.golden.xml", {}},
+        {"log_omit_time.golden.xml", {.omitTime = true}},
+        {"log_xmldate.golden.xml", {.xmlDate = true}},
+        {"log_omit_results.golden.xml", {.omitResults = true}},
+        {"log_limit_0.golden.xml", {.limit = 0}},
+        {"log_limit_2.golden.xml", {.limit = 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        TearDown();
+        SetUp();
+        const auto path = m_dir / c.golden;
+        auto log = MakeLog(c.options, U16Path(path));
+        RunTwoUnits(*log);
+        std::u16string error;
+        ASSERT_TRUE(log->WriteLog(U16Path(path), error)) << qv::U8(error);
+        ExpectGolden(path, c.golden);
+        EXPECT_EQ(ReadFileBytes(path), SerializeDocument(m_document));
+    }
+}
+
+TEST_F(BatchLog, XIncludePutsEachUnitsEntriesIntoItsOwnSideFileStartedAfresh) {
+    const auto path = m_dir / "run.log.xml";
+    // Left by an earlier run: it must not mix into this one.
+    WriteFileBytes(m_dir / "run.log_files1.xml", "<file path='from an earlier run'/>");
+    auto log = MakeLog({.xinclude = true}, U16Path(path));
+    RunTwoUnits(*log);
+    std::u16string error;
+    ASSERT_TRUE(log->WriteLog(U16Path(path), error)) << qv::U8(error);
+    EXPECT_TRUE(log->GetFailedSideFile().empty());
+    ExpectGolden(path, "log_xinclude.golden.xml");
+    EXPECT_EQ(ReadFileBytes(path), SerializeDocument(m_document));
+    // Side files are sequences of entries without a root: pinned byte for byte.
+    for (const char* side : {"run.log_files1.xml", "run.log_files2.xml"}) {
+        const auto golden = DataPath(std::string("batch/xinclude_") + side);
+        if (std::getenv("QV_UPDATE_GOLDEN"))
+            WriteFileBytes(golden, ReadFileBytes(m_dir / side));
+        EXPECT_EQ(ReadFileBytes(m_dir / side), ReadFileBytes(golden)) << side;
+    }
+    // The unit with one entry merges.
+    EXPECT_EQ(qv::test::ProgramStatus({"xmllint", "--noout", "--xinclude", path.string()}), 1);
+    const auto merged = qv::test::RunProgram({"xmllint", "--xinclude", path.string()});
+    EXPECT_NE(merged.out.find("<file done=\"true\" path=\"/data/all/a.xml\""), std::string::npos);
+}
+
+TEST_F(BatchLog, ASaveDuringTheRunEndsTheLastUnitWithAnEmptyFile) {
+    const auto path = m_dir / "log.xml";
+    auto log = MakeLog({}, U16Path(path));
+    LWellFormedBatchUnit unit;
+    // Before the first unit nothing is written and entries are refused.
+    LValidateResults results;
+    results.m_path = u"/data/a.xml";
+    results.m_wellFormedCheck = true;
+    results.m_done = true;
+    results.m_wellFormed = true;
+    results.m_time = kFileTime;
+    EXPECT_FALSE(log->AddResult(results));
+    EXPECT_FALSE(log->ReportError(u"x"));
+    EXPECT_TRUE(log->Save(U16Path(path)));
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    ASSERT_TRUE(log->BeginUnit(unit));
+    ASSERT_TRUE(log->AddResult(results));
+    qv::test::FileRewriteCounter rewrites(path);
+    ASSERT_TRUE(log->Save(U16Path(path)));
+    EXPECT_EQ(rewrites.Take(), 1); // put in place whole, by a rename
+    ExpectGolden(path, "log_saved_after_first.golden.xml");
+    // The document itself keeps no empty entry.
+    std::u16string error;
+    ASSERT_TRUE(log->WriteLog(U16Path(path), error));
+    EXPECT_EQ(ReadFileBytes(path), SerializeDocument(m_document));
+    EXPECT_EQ(ReadFileBytes(path).find("<file/>"), std::string::npos);
+
+    EXPECT_FALSE(log->Save(U16Path(m_dir / "missing" / "log.xml")));
+    EXPECT_FALSE(log->WriteLog(U16Path(m_dir / "missing" / "log.xml"), error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(BatchLog, SavesDuringTheRunKeepTwoFilesAndNeverChangeAVersionAReaderHolds) {
+    const auto path = m_dir / "log.xml";
+    WriteFileBytes(path, "a log of an earlier run, longer than the new one will be at first\n");
+    auto log = MakeLog({}, U16Path(path));
+    LWellFormedBatchUnit unit;
+    ASSERT_TRUE(log->BeginUnit(unit));
+    int held = -1;
+    std::string heldContent;
+    for (int save = 1; save <= 5; ++save) {
+        for (int i = 0; i < 3; ++i) {
+            LValidateResults results;
+            results.m_path =
+                qv::Utf8ToUtf16("/data/" + std::to_string(save) + "-" + std::to_string(i) + ".xml");
+            results.m_wellFormedCheck = true;
+            results.m_time = kFileTime;
+            ASSERT_TRUE(log->AddResult(results));
+        }
+        ASSERT_TRUE(log->Save(U16Path(path)));
+        // The document as it stands with the empty entry that marks a save during the run.
+        std::string expected = SerializeDocument(m_document);
+        expected.insert(expected.rfind("\n  </batch_unit>"), "\n    <file/>");
+        EXPECT_EQ(ReadFileBytes(path), expected) << "save " << save;
+        EXPECT_EQ(qv::test::FolderEntries(m_dir.path()).size(), 2u) << "the log and one spare";
+        if (save == 2) {
+            held = open(path.c_str(), O_RDONLY);
+            heldContent = expected;
+        }
+    }
+    ASSERT_GE(held, 0);
+    std::string read(heldContent.size() + 100, '\0');
+    read.resize(static_cast<std::size_t>(pread(held, read.data(), read.size(), 0)));
+    close(held);
+    EXPECT_EQ(read, heldContent);
+
+    std::u16string error;
+    ASSERT_TRUE(log->WriteLog(U16Path(path), error));
+    EXPECT_EQ(qv::test::FolderEntries(m_dir.path()), std::vector<std::string>{"log.xml"});
+    EXPECT_EQ(ReadFileBytes(path), SerializeDocument(m_document));
+}
+
+TEST_F(BatchLog, ASideFileThatCannotBeWrittenRefusesEntriesAndIsRemembered) {
+    const auto path = m_dir / "missing" / "log.xml";
+    auto log = MakeLog({.xinclude = true}, U16Path(path));
+    LWellFormedBatchUnit unit;
+    ASSERT_TRUE(log->BeginUnit(unit));
+    LValidateResults results;
+    results.m_path = u"/data/a.xml";
+    EXPECT_FALSE(log->AddResult(results));
+    EXPECT_FALSE(log->ReportError(u"x"));
+    EXPECT_EQ(qv::U8(log->GetFailedSideFile()), (m_dir / "missing" / "log_files1.xml").string());
+    EXPECT_FALSE(log->GetSideFileError().empty());
+}
+
+TEST_F(BatchLog, AWriterOnADocumentItDoesNotSolelyFillStillWritesTheDocument) {
+    // Something of the caller's before the units: the log is then written from the document.
+    m_root->appendChild(m_document->createComment(u" run by a test "));
+    const auto path = m_dir / "log.xml";
+    auto log = MakeLog({}, U16Path(path));
+    RunTwoUnits(*log);
+    ASSERT_TRUE(log->Save(U16Path(path)));
+    EXPECT_NE(ReadFileBytes(path).find("<file/>\n  </batch_unit>"), std::string::npos);
+    std::u16string error;
+    ASSERT_TRUE(log->WriteLog(U16Path(path), error));
+    EXPECT_EQ(ReadFileBytes(path), SerializeDocument(m_document));
+}
+
+TEST(BatchLogNames, SideFilesAreNamedFromTheLogsFileName) {
+    struct Case {
+        const char16_t* log;
+        std::int32_t counter;
+        const char* side;
+    };
+    const Case cases[] = {
+        {u"/logs/run.log.xml", 1, "/logs/run.log_files1.xml"},
+        {u"/logs/run.log.xml", 2, "/logs/run.log_files2.xml"},
+        {u"/data/v1.2/run", 1, "/data/v1.2/run_files1"},
+        {u"/logs/.hidden", 3, "/logs/.hidden_files3"},
+        {u"run", 12, "run_files12"},
+        {u"C:\\logs\\run.log.xml", 1, "C:\\logs\\run.log_files1.xml"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qv::U8(LXercesValidatorOutput::SideFilePath(c.log, c.counter)), c.side);
+}
+
+TEST(BatchLogNames, TimesInTheCRuntimesFormOrTheXMLDateForm) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(qv::U8(LXercesValidatorOutput::FormatTime(kUnitTime, false)), "12/10/26 14:02:15");
+    EXPECT_EQ(qv::U8(LXercesValidatorOutput::FormatTime(kUnitTime, true)), "2026-12-10T14:02:15");
+    unsetenv("TZ");
+    tzset();
+}
