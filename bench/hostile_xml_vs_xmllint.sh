@@ -9,6 +9,8 @@
 #   laughs      -wf -verbose: the classic "billion laughs"
 #   deep-N      -wf and -v: <a> nested N deep (100,000, 200,000 and 1,000,000)
 #   siblings    -wf and -v: 9,999 levels of <a>, then 1,000,000 <b/> (within the nesting limit)
+#   deep-schema -v: a schema whose annotation nests 100,000 levels, checked itself
+#   deep-types  -v -s: a schema of 20,000 nested anonymous complex types (60,000 levels)
 # Usage: bench/hostile_xml_vs_xmllint.sh [build dir | quorvin binary]
 # Every run is capped at CPU_LIMIT seconds of CPU (120; xmllint BASELINE_CPU_LIMIT, 30: it
 # reports every bad byte of the control file, some 20 M lines) and MEM_LIMIT KB of address
@@ -50,6 +52,14 @@ put("laughs.xml", '<?xml version="1.0"?>\n<!DOCTYPE lolz [\n' + "\n".join(lol) +
 for n in (100000, 200000, 1000000):
     put("deep-%d.xml" % n, "<a>" * n + "</a>" * n)
 put("siblings.xml", "<a>" * 9999 + "<b/>" * 1000000 + "</a>" * 9999)
+XS = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>"
+put("deep-schema.xsd", XS + "<xs:annotation><xs:appinfo>" + "<a>" * 100000 + "</a>" * 100000 +
+    "</xs:appinfo></xs:annotation><xs:element name='doc'/></xs:schema>")
+types = "<xs:element name='a'><xs:complexType><xs:sequence minOccurs='0'>"
+put("deep-types.xsd", XS + "<xs:element name='doc'><xs:complexType><xs:sequence>" + types * 20000 +
+    "</xs:sequence></xs:complexType></xs:element>" * 20000 +
+    "</xs:sequence></xs:complexType></xs:element></xs:schema>")
+put("doc.xml", "<doc/>")
 PY
 
 run() { # label, CPU limit, then the command
@@ -82,3 +92,7 @@ done
 run "siblings quorvin -wf" "$CPU_LIMIT" "$TOOL" -wf siblings.xml
 run "siblings quorvin -v" "$CPU_LIMIT" "$TOOL" -v siblings.xml
 run "siblings xmllint --huge" "$BASELINE_CPU_LIMIT" xmllint --huge --noout siblings.xml
+run "deep-schema quorvin -v" "$CPU_LIMIT" "$TOOL" -v deep-schema.xsd
+run "deep-schema xmllint" "$BASELINE_CPU_LIMIT" xmllint --noout --schema deep-schema.xsd doc.xml
+run "deep-types quorvin -v -s" "$CPU_LIMIT" "$TOOL" -v -s deep-types.xsd doc.xml
+run "deep-types xmllint" "$BASELINE_CPU_LIMIT" xmllint --noout --schema deep-types.xsd doc.xml

@@ -3,7 +3,6 @@
 // subtree and its widest x only on the subtree and its x, so each subtree is measured once,
 // bottom-up, before anything is drawn.
 #include <algorithm>
-#include <charconv>
 #include <vector>
 
 #include "json/schemamodel/LJSONSchemaNode.h"
@@ -27,12 +26,17 @@ constexpr LSVGColor kTypeOn{240, 240, 240};
 constexpr LSVGColor kTypeOff{90, 90, 90};
 
 void AppendInt(std::u16string& out, int value) {
-    char digits[16];
-    const auto result = std::to_chars(digits, digits + sizeof(digits), value);
-    const std::size_t at = out.size();
-    out.resize(at + static_cast<std::size_t>(result.ptr - digits));
-    for (const char* p = digits; p != result.ptr; ++p)
-        out[at + static_cast<std::size_t>(p - digits)] = static_cast<char16_t>(*p);
+    // Digits from the back; unsigned so that the smallest int negates too.
+    char16_t digits[12];
+    std::size_t at = sizeof(digits) / sizeof(digits[0]);
+    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        digits[--at] = static_cast<char16_t>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        digits[--at] = u'-';
+    out.append(digits + at, sizeof(digits) / sizeof(digits[0]) - at);
 }
 
 void AppendAttribute(std::u16string& out, std::u16string_view name, int value) {
