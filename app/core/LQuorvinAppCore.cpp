@@ -1,5 +1,6 @@
 #include "app/core/LQuorvinAppCore.h"
 
+#include <cstdio>
 #include <ctime>
 
 #include <xercesc/util/XMLException.hpp>
@@ -20,6 +21,12 @@ namespace {
 
 // The largest class catalog read at start-up.
 constexpr std::uint32_t kClassCatalogSizeLimit = 500000000;
+
+// Saves at exit happen after the window is gone: a failure can only be told on standard error.
+void ReportUnsaved(bool saved, const char* what) {
+    if (!saved)
+        std::fprintf(stderr, "QuorvinApp: %s could not be saved.\n", what);
+}
 
 } // namespace
 
@@ -231,24 +238,26 @@ void LQuorvinAppCore::MarkFeedbackDialogShown() {
 }
 
 void LQuorvinAppCore::SaveSettings() {
-    m_settings.Save();
+    ReportUnsaved(m_settings.Save(), "the settings");
 }
 
 void LQuorvinAppCore::SaveEditorFont() {
-    m_settings.SaveEditorFont(m_editorFont);
+    ReportUnsaved(m_settings.SaveEditorFont(m_editorFont), "the editor font");
 }
 
 void LQuorvinAppCore::SaveColorTable() {
-    m_colorTable.Save();
+    ReportUnsaved(m_colorTable.Save(), "the colour table");
 }
 
 void LQuorvinAppCore::SaveFileExtensions() {
-    m_fileExtensions.Save();
+    ReportUnsaved(m_fileExtensions.Save(), "the file extensions");
 }
 
 void LQuorvinAppCore::SaveTools() {}
 
-void LQuorvinAppCore::SaveCertificates() {}
+void LQuorvinAppCore::SaveCertificates() {
+    ReportUnsaved(SaveCertificateList(m_certificates), "the certificate list");
+}
 
 void LQuorvinAppCore::StopBackgroundJobs() {
     m_jobs.StopAll();

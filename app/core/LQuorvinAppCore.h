@@ -56,6 +56,7 @@ public:
     LXercesValidator& GetDocumentValidator() { return m_documentValidator; }
     LXercesValidator& GetEntryHelperValidator() { return m_entryHelperValidator; }
     LBackgroundJobs& GetBackgroundJobs() { return m_jobs; }
+    LCertificatesCollection& GetCertificates() { return m_certificates; }
     const LJavaStartResult& GetJavaStartResult() const { return m_java; }
     LRDFClassCatalogEntry* GetClassCatalogEntry() const { return m_classCatalogEntry; }
 
@@ -65,8 +66,6 @@ public:
     void ProcessOpenQueue();
     // Dropped files take the place of whatever still waits to be opened.
     void ReplaceOpenQueue(std::vector<std::u16string> paths) { m_openQueue = std::move(paths); }
-    // The signing certificates; the certificates toolbar shows those marked for it.
-    LCertificatesCollection& GetCertificates() { return m_certificates; }
 
     // Start-up services that need no window.
     std::u16string GetProgramFolder() override;
@@ -137,8 +136,8 @@ private:
     LRDFClassCatalogEntry* m_classCatalogEntry = nullptr;
     LQuorvinDB m_db;
     LBackgroundJobs m_jobs;
-    std::vector<std::u16string> m_openQueue;
     LCertificatesCollection m_certificates;
+    std::vector<std::u16string> m_openQueue;
     LXMLCatalog m_catalog;
     std::thread m_javaStart;
     LJavaStartResult m_java;

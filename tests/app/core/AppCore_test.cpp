@@ -1,5 +1,7 @@
 // The application object's services without windows, over the real registry store, catalog,
 // history database and validators (the Java start is scripted: one VM per process).
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "app/core/LQuorvinAppCore.h"
@@ -101,6 +103,10 @@ TEST_F(AppCore, AFirstStartLeavesTheSeededSettingsAndTheDatabase) {
     EXPECT_EQ(Text(u"Software\\Ostrelin\\Fonts\\StandardScintilla", u"Name"), u"DejaVu Sans");
     EXPECT_EQ(Dword(u"Software\\Ostrelin\\Fonts\\StandardScintilla", u"Size"), 10u);
     EXPECT_TRUE(fs::exists(m_root / "data" / "Ostrelin" / "quorvin.db"));
+    // Lists that were never stored are not written empty.
+    RegistryKey list;
+    EXPECT_FALSE(list.Open(RegistryStore::CurrentUser(), kCertificatesRegistryKey));
+    EXPECT_FALSE(list.Open(RegistryStore::CurrentUser(), u"Software\\Tolvane\\Tools"));
 }
 
 TEST_F(AppCore, ValidatingFromTheCommandLineReportsAndWritesNothing) {
@@ -118,12 +124,20 @@ TEST_F(AppCore, ValidatingFromTheCommandLineReportsAndWritesNothing) {
 }
 
 TEST_F(AppCore, StoredToolsCertificatesAndFontSurviveAStartAndExit) {
-    RegistryKey tool, certificate, font;
+    RegistryKey tool, font;
     ASSERT_TRUE(tool.Create(RegistryStore::CurrentUser(), u"Software\\Tolvane\\Tools\\Tool00"));
     WriteRegistryString(tool, u"Title", u"Pretty print");
     WriteRegistryString(tool, u"Command", u"/usr/bin/xmllint");
-    ASSERT_TRUE(certificate.Create(RegistryStore::CurrentUser(), u"Software\\Tolvane\\Certificates\\Cert00"));
-    WriteRegistryString(certificate, u"Title", u"Signing key");
+    LCertificatesCollection stored;
+    stored.m_list.resize(2);
+    stored.m_list[0].m_Title = u"Signing key";
+    stored.m_list[0].m_Store = u"[Current user]\\MY";
+    stored.m_list[0].m_IDLen = 20;
+    std::fill_n(stored.m_list[0].m_ID.begin(), 20, 0xA5);
+    stored.m_list[1].m_Title = u"Team key";
+    stored.m_list[1].m_Path = u"/home/me/team.p12";
+    stored.m_list[1].m_ShowOnToolbar = false;
+    ASSERT_TRUE(SaveCertificateList(stored));
     ASSERT_TRUE(font.Create(RegistryStore::CurrentUser(), u"Software\\Ostrelin\\Fonts\\StandardScintilla"));
     WriteRegistryString(font, u"Name", u"Noto Mono");
     WriteRegistryDword(font, u"Size", 12);
@@ -132,10 +146,22 @@ TEST_F(AppCore, StoredToolsCertificatesAndFontSurviveAStartAndExit) {
         TestApp app;
         app.StartAndEnd();
         EXPECT_EQ(app.GetEditorFont().m_name, u"Noto Mono");
+        ASSERT_EQ(app.GetCertificates().m_list.size(), 2u);
+        EXPECT_EQ(app.GetCertificates().m_list[1].m_Path, u"/home/me/team.p12");
     }
     EXPECT_EQ(Text(u"Software\\Tolvane\\Tools\\Tool00", u"Title"), u"Pretty print");
     EXPECT_EQ(Text(u"Software\\Tolvane\\Tools\\Tool00", u"Command"), u"/usr/bin/xmllint");
-    EXPECT_EQ(Text(u"Software\\Tolvane\\Certificates\\Cert00", u"Title"), u"Signing key");
+    LCertificatesCollection after;
+    ASSERT_TRUE(LoadCertificateList(after));
+    ASSERT_EQ(after.m_list.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(after.m_list[i].m_Title, stored.m_list[i].m_Title);
+        EXPECT_EQ(after.m_list[i].m_Store, stored.m_list[i].m_Store);
+        EXPECT_EQ(after.m_list[i].m_Path, stored.m_list[i].m_Path);
+        EXPECT_EQ(after.m_list[i].m_IDLen, stored.m_list[i].m_IDLen);
+        EXPECT_EQ(after.m_list[i].m_ID, stored.m_list[i].m_ID);
+        EXPECT_EQ(after.m_list[i].m_ShowOnToolbar, stored.m_list[i].m_ShowOnToolbar);
+    }
     EXPECT_EQ(Text(u"Software\\Ostrelin\\Fonts\\StandardScintilla", u"Name"), u"Noto Mono");
     EXPECT_EQ(Dword(u"Software\\Ostrelin\\Fonts\\StandardScintilla", u"Size"), 12u);
     EXPECT_EQ(Dword(u"Software\\Ostrelin\\Fonts\\StandardScintilla", u"Bold"), 1u);
