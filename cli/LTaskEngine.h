@@ -31,6 +31,13 @@ protected:
     LXSLEngine* m_xslEngine;
 };
 
+// An engine without certificates, for a program that does not sign.
+class LNoCertificateTaskEngine : public LTaskEngine {
+public:
+    using LTaskEngine::LTaskEngine;
+    LCertificateHandle FindCertificate(std::u16string_view) override { return nullptr; }
+};
+
 // The console tool's engine: the certificate list the desktop program keeps, read once.
 class LConsoleTaskEngine : public LTaskEngine {
 public:

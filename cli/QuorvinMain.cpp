@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <new>
@@ -11,11 +12,14 @@
 
 #include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <xercesc/util/XMLException.hpp>
 
+#include "cli/BatchMode.h"
 #include "cli/ConsoleOutput.h"
 #include "cli/ExitCodes.h"
+#include "cli/LBatchValidation.h"
 #include "cli/LToolCommandLine.h"
 #include "cli/OrderedWorkers.h"
 #include "engine/catalog/LXMLCatalog.h"
@@ -55,19 +59,6 @@ void LoadUserCatalog(LXMLCatalog& catalog, std::u16string folder) {
         folder.pop_back();
     catalog.SetUserCatalogPath(folder + u"/validation_catalog.xml");
     catalog.Load();
-}
-
-// A regular file that can be opened and read.
-bool IsReadableFile(const std::u16string& path) {
-    const std::string native = qv::PathToNative(path);
-    struct stat info {};
-    if (::stat(native.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    std::ifstream file(native, std::ios::binary);
-    if (!file)
-        return false;
-    file.peek();
-    return !file.bad();
 }
 
 // What every check of a run shares.
@@ -224,6 +215,21 @@ int RunChecks(const LToolCommandLine& commandLine, const CheckOptions& options, 
     return exitCode;
 }
 
+// Hands a batch with signature units to the program that signs, with the same arguments and
+// environment; returns only when that program cannot be started.
+void HandOverToSigningProgram(const std::vector<std::u16string>& args, const std::u16string& program) {
+    std::vector<std::string> native;
+    native.reserve(args.size());
+    for (const std::u16string& arg : args)
+        native.push_back(qv::PathToNative(arg));
+    std::vector<char*> argv;
+    for (std::string& arg : native)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const std::string path = qv::PathToNative(program);
+    ::execv(path.c_str(), argv.data());
+}
+
 // The threads that check files: QUORVIN_WORKERS when it is set to a number from 1 to
 // kMaxWorkers, else one per core this process may run on.
 unsigned ResolveWorkers(const QuorvinEnvironment& environment, std::ostream& err) {
@@ -246,26 +252,10 @@ unsigned ResolveWorkers(const QuorvinEnvironment& environment, std::ostream& err
     return cores;
 }
 
-// Batch mode runs in a later version; until then the settings file is only looked for.
-int RunBatch(const LToolCommandLine& commandLine, const std::u16string& workingFolder, std::ostream& err) {
-    const std::u16string settingsPath = AbsoluteFrom(workingFolder, commandLine.m_settingsPath);
-    if (!PathExists(settingsPath)) {
-        WriteLine(err, u"Error: Unable to find the settings xml file " + settingsPath + u"\n");
-        return kExitSettingsNotFound;
-    }
-    if (!IsReadableFile(settingsPath)) {
-        WriteLine(err, std::string_view("Error: Unable to parse the settings xml file!\n"));
-        return kExitSettingsUnreadable;
-    }
-    WriteLine(err, std::string_view("Error: Batch mode is not available in this version of the tool.\n"));
-    return kExitSettingsUnreadable;
-}
-
 } // namespace
 
 int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err,
                 const QuorvinEnvironment& environment) {
-    WriteLine(out, kBanner);
     // The task types that batch files may name.
     RegisterEngineTaskElements();
     RegisterJSONTaskElements();
@@ -275,19 +265,36 @@ int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std:
     // per file pay for every library the start-up touches.
     const bool xmlReady = LXercesPlatform::Initialize();
 
+    const LToolCommandLine commandLine(args);
+    // A batch with signature units runs whole in the program that signs, before anything is
+    // printed here.
+    if (xmlReady && commandLine.m_mode == LToolCommandLine::Mode::Batch &&
+        !environment.signingProgram.empty() &&
+        BatchNeedsSigningProgram(AbsoluteFrom(environment.workingFolder, commandLine.m_settingsPath))) {
+        out.flush();
+        err.flush();
+        HandOverToSigningProgram(args, environment.signingProgram);
+    }
+
+    WriteLine(out, kBanner);
     int exitCode = kExitOk;
     {
-        // Loaded when a validation runs: nothing else reads it.
+        // Loaded when a validation or a batch runs: nothing else reads it.
         LXMLCatalog catalog;
 
-        const LToolCommandLine commandLine(args);
         switch (commandLine.m_mode) {
         case LToolCommandLine::Mode::Usage:
             PrintUsage(err, commandLine.m_programName);
             exitCode = kExitUsage;
             break;
         case LToolCommandLine::Mode::Batch:
-            exitCode = RunBatch(commandLine, environment.workingFolder, err);
+            if (!xmlReady) {
+                WriteLine(err, std::string_view("Internal error: Unable to access Xerces implementation.\n"));
+                exitCode = kExitNoDomImplementation;
+                break;
+            }
+            LoadUserCatalog(catalog, environment.dataFolder);
+            exitCode = RunBatchMode(commandLine.m_settingsPath, environment, catalog, err);
             break;
         case LToolCommandLine::Mode::Validate:
         case LToolCommandLine::Mode::WellFormed: {
@@ -343,5 +350,13 @@ QuorvinEnvironment QuorvinEnvironment::FromProcess() {
     environment.dataFolder = GetAppDataFolder(u"Ostrelin");
     if (const char* workers = std::getenv(kWorkersVariable))
         environment.workersSetting = workers;
+    // Beside this program; the program that signs hands nothing over.
+    if (!GetSignatureBatchWork()) {
+        std::error_code ec;
+        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (!ec)
+            environment.signingProgram =
+                qv::NativeToPath((self.parent_path() / qv::PathToNative(kSigningProgramName)).string());
+    }
     return environment;
 }

@@ -12,6 +12,9 @@ struct QuorvinEnvironment {
     std::u16string workingFolder;
     // The folder of the user XML catalog (validation_catalog.xml).
     std::u16string dataFolder;
+    // The program that runs batches with signing or verification units (this one leaves the
+    // signature library unmapped); empty: none is handed over to.
+    std::u16string signingProgram;
     // Threads that check the files of -v and -wf; 0: workersSetting, else one per core. One
     // thread checks every file with a validator of its own, then prints.
     unsigned workers = 0;
@@ -21,6 +24,9 @@ struct QuorvinEnvironment {
     // The process's current folder and the user's data folder.
     static QuorvinEnvironment FromProcess();
 };
+
+// The name of that program, beside the console tool.
+inline constexpr char16_t kSigningProgramName[] = u"quorvin-batch";
 
 // args[0] is the program name as typed. Standard output gets the banner, one line per file and
 // the closing line; standard error the usage text and every error.

@@ -1,4 +1,6 @@
-// The console tool's entry: a UTF-8 locale, the arguments as UTF-8, then the tool itself.
+// The console tool's entry: a UTF-8 locale, the arguments as UTF-8, then the tool itself. Built
+// twice: as the console tool, and as the program that also signs and verifies, to which the
+// console tool hands batches with signature units.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -7,6 +9,9 @@
 #include "cli/ExitCodes.h"
 #include "cli/QuorvinMain.h"
 #include "platform/Locale.h"
+#ifdef QV_SIGNING_PROGRAM
+#include "cli/SignatureBatchWork.h"
+#endif
 
 int main(int argc, char** argv) {
     // File names and arguments are UTF-8 whatever the user's locale, and the C library's
@@ -15,6 +20,9 @@ int main(int argc, char** argv) {
         WriteLine(std::cerr, std::string_view("Error: Quorvin.exe initialization failed!"));
         return qv::cli::kExitInitFailed;
     }
+#ifdef QV_SIGNING_PROGRAM
+    RegisterSignatureBatchWork();
+#endif
     std::vector<std::string> args(argv, argv + argc);
     return QuorvinMain(args, std::cout, std::cerr, QuorvinEnvironment::FromProcess());
 }

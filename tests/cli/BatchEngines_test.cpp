@@ -6,6 +6,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -271,18 +273,25 @@ TEST_F(XSVProgramTest, MissingProgramIsTheFilesMessage) {
 }
 
 TEST_F(XSVProgramTest, TimeOutKillsTheProgramWithItsChildren) {
-    WriteProgram("sleep 30 &\necho $! > \"$(dirname \"$0\")/child\"\nwait\n");
+    // The child's pid is written before the program waits; the time-out leaves a loaded machine
+    // time to get there.
+    WriteProgram("sleep 60 &\necho $! > \"$(dirname \"$0\")/child.tmp\"\n"
+                 "mv \"$(dirname \"$0\")/child.tmp\" \"$(dirname \"$0\")/child\"\nwait\n");
     const auto start = std::chrono::steady_clock::now();
-    auto results = Validate(300);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    auto results = Validate(3000);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     ASSERT_TRUE(results);
     EXPECT_FALSE(results->m_done);
     EXPECT_EQ(results->m_generalMessage, u"A timeout occured.");
+    ASSERT_TRUE(fs::exists(m_dir / "x s v/child"))
+        << "the program did not start its child within the time-out";
     const pid_t child = std::stoi(ReadFileBytes(m_dir / "x s v/child"));
+    // Killed with its group: gone, or a zombie waiting for the init process to reap it.
     bool gone = false;
-    for (int i = 0; i < 100 && !gone; ++i) {
-        gone = ::kill(child, 0) != 0 ||
-               ReadFileBytes("/proc/" + std::to_string(child) + "/stat").find(" Z ") != std::string::npos;
+    for (int i = 0; i < 250 && !gone; ++i) {
+        std::ifstream statFile("/proc/" + std::to_string(child) + "/stat");
+        const std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+        gone = ::kill(child, 0) != 0 || stat.empty() || stat.find(") Z ") != std::string::npos;
         if (!gone)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -1,0 +1,158 @@
+#include "cli/BatchMode.h"
+
+#include <memory>
+
+#include <xercesc/dom/DOMImplementation.hpp>
+#include <xercesc/dom/DOMImplementationRegistry.hpp>
+
+#include "cli/ConsoleOutput.h"
+#include "cli/ExitCodes.h"
+#include "cli/LBatchValidation.h"
+#include "cli/LDeferredSaxonEngine.h"
+#include "cli/LTaskEngine.h"
+#include "cli/QuorvinMain.h"
+#include "engine/batch/LBatchSettings.h"
+#include "engine/batch/LXercesValidatorOutput.h"
+#include "engine/java/LJavaRuntime.h"
+#include "engine/settings/LAppSettingsData.h"
+#include "engine/tasks/LTaskElement.h"
+#include "engine/util/PathUtils.h"
+#include "platform/AbsolutePath.h"
+#include "platform/Folders.h"
+#include "platform/UiHooks.h"
+
+using namespace qv::cli;
+XERCES_CPP_NAMESPACE_USE
+
+namespace {
+
+std::u16string AbsoluteSettingsPath(const std::u16string& path, const QuorvinEnvironment& environment) {
+    if (!IsRelativePath(path) || environment.workingFolder.empty())
+        return path;
+    return qv::AbsolutePath(path, environment.workingFolder);
+}
+
+// The log path of the settings, a relative one taken from the settings file's folder.
+std::u16string ResolveLogPath(std::u16string logPath, const std::u16string& settingsFolder) {
+    if (!IsRelativePath(logPath))
+        return logPath;
+    while (!logPath.empty() && logPath.front() == u'\\')
+        logPath.erase(0, 1);
+    while (!logPath.empty() && logPath.front() == u'/')
+        logPath.erase(0, 1);
+    std::u16string resolved = ResolveRelativePath(settingsFolder, logPath);
+    return resolved.empty() ? logPath : resolved;
+}
+
+void WriteLogError(std::ostream& err, const std::u16string& path) {
+    WriteLine(err, u"Error: Unable to write log file to " + path + u"\n");
+}
+
+} // namespace
+
+bool BatchNeedsSigningProgram(const std::u16string& settingsPath) {
+    if (GetSignatureBatchWork())
+        return false;
+    LBatchSettings settings;
+    if (!settings.LoadFromFile(settingsPath))
+        return false;
+    for (const auto& unit : settings.GetUnits())
+        if (unit && (unit->GetType() & (kBatchUnitDSIGSign | kBatchUnitDSIGVerify)))
+            return true;
+    return false;
+}
+
+int RunBatchMode(const std::u16string& argument, const QuorvinEnvironment& environment, LXMLCatalog& catalog,
+                 std::ostream& err) {
+    const std::u16string settingsPath = AbsoluteSettingsPath(argument, environment);
+    if (!PathExists(settingsPath)) {
+        WriteLine(err, u"Error: Unable to find the settings xml file " + settingsPath + u"\n");
+        return kExitSettingsNotFound;
+    }
+
+    LAppSettingsData record;
+    LoadToolSettings(record);
+    // As the desktop's start-up does: a machine where it never ran still finds its stylesheets.
+    record.SetDefaultToolPaths(qv::ProgramFolder(), u"");
+
+    // Java starts when a stylesheet first runs.
+    LDeferredSaxonEngine xslEngine(record.m_JavaRuntimePath,
+                                   MakeJavaClassPath(record.m_SaxonClassPath,
+                                                     record.m_JSONSchemaValidatorClassPath,
+                                                     qv::ProgramFolder()));
+
+    LBatchSettings settings;
+    if (!settings.LoadFromFile(settingsPath)) {
+        WriteLine(err, std::string_view("Error: Unable to parse the settings xml file!\n"));
+        return kExitSettingsUnreadable;
+    }
+    std::u16string settingsFolder;
+    SplitPath(settingsPath, settingsFolder);
+    if (LTaskElement* task = settings.GetLogDocumentTask())
+        task->SetBaseFolder(settingsFolder.c_str());
+    if (settings.GetLogPath().empty()) {
+        WriteLine(err,
+                  std::string_view("Error: The settings xml does not specify a path for the log file!\n"));
+        return kExitNoLogPath;
+    }
+
+    DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(u"LS");
+    if (!implementation) {
+        WriteLine(err, std::string_view("Internal error: Unable to access Xerces implementation.\n"));
+        return kExitNoDomImplementation;
+    }
+    std::unique_ptr<DOMDocument, void (*)(DOMDocument*)> document(implementation->createDocument(),
+                                                                  [](DOMDocument* d) { d->release(); });
+    DOMElement* root = document->createElement(u"log");
+    document->appendChild(root);
+    LXercesValidatorOutput log(document.get());
+    log.SetRootElement(root);
+    log.SetOmitTime(settings.GetOmitTime());
+    log.SetUseXMLDateFormat(settings.GetUseXMLDateFormat());
+    log.SetOmitResults(settings.GetOmitResults());
+    log.SetErrorLimit(settings.GetErrorLimit());
+    log.SetUseXInclude(settings.GetLogUseXInclude());
+    const std::u16string logPath = ResolveLogPath(settings.GetLogPath(), settingsFolder);
+    log.SetLogPath(logPath);
+
+    const LSignatureBatchWork* signing = GetSignatureBatchWork();
+    std::unique_ptr<LTaskEngine> taskEngine = signing
+                                                  ? signing->createTaskEngine(&xslEngine)
+                                                  : std::make_unique<LNoCertificateTaskEngine>(&xslEngine);
+    LBatchValidation runner(taskEngine.get());
+    runner.m_xsvFolder = record.m_XSVFolder;
+    runner.m_workFolder = environment.dataFolder;
+    runner.m_logPath = logPath;
+    runner.m_signingUnavailableText =
+        u"Signing and verifying need the program " +
+        (environment.signingProgram.empty() ? std::u16string(kSigningProgramName)
+                                            : environment.signingProgram) +
+        u", which is not installed.";
+
+    int exitCode = kExitOk;
+    // The log is complete before the log document's task reads it.
+    runner.m_beforeLogTask = [&] {
+        std::u16string errorText;
+        if (!log.WriteLog(logPath, errorText)) {
+            WriteLogError(err, logPath);
+            exitCode = kExitLogNotWritten;
+            return false;
+        }
+        if (!log.GetFailedSideFile().empty()) {
+            WriteLogError(err, log.GetFailedSideFile());
+            exitCode = kExitLogNotWritten;
+            return false;
+        }
+        return true;
+    };
+    if (!runner.Run(settings, log, record.m_SchematronSettings, catalog) && exitCode == kExitOk) {
+        WriteLine(err, u"Error: The batch run returned a general error:\n" + runner.m_errorText + u"\n");
+        exitCode = kExitBatchFailed;
+    }
+
+    if (settings.GetNotifyFinish())
+        qv::GetUiHooks().ShowMessage(u"The batch writing the following log document has finished:\n\n" +
+                                         settings.GetLogPath(),
+                                     u"Quorvin", qv::MessageKind::Information);
+    return exitCode;
+}

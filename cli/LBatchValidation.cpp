@@ -1,0 +1,392 @@
+#include "cli/LBatchValidation.h"
+
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "cli/LTaskEngine.h"
+#include "cli/validators/ExtraValidators.h"
+#include "engine/batch/LBatchSettings.h"
+#include "engine/batch/LBatchUnit.h"
+#include "engine/schematron/LSchematronSettings.h"
+#include "engine/schematron/LSchematron_XSLEngine.h"
+#include "engine/util/LFileWalkerFolder.h"
+#include "engine/util/PathUtils.h"
+#include "engine/validation/LRelaxNGValidator.h"
+#include "engine/validation/LValidatorOutputBase.h"
+#include "engine/validation/LXercesValidator.h"
+#include "engine/xml/LXMLInfo.h"
+#include "engine/xml/ScanXMLInfo.h"
+#include "platform/CaseFold.h"
+#include "platform/Utf.h"
+#include "json/convert/LJSON2XMLConvertTask.h"
+#include "json/validation/LJSONValidator.h"
+#include "json/validation/LJSONValidatorJava.h"
+
+namespace {
+
+const LSignatureBatchWork* g_signatureWork = nullptr;
+
+std::u16string Slashes(std::u16string path) {
+    for (char16_t& c : path)
+        if (c == u'\\')
+            c = u'/';
+    return path;
+}
+
+// Where a unit writes a file's output: the output folder plus the file's folder below the
+// walked folder, or the file's own folder without an output folder.
+std::u16string OutputPathFor(const std::u16string& file, const std::u16string& walkedFolder,
+                             const std::u16string& outputFolder, const std::u16string& name) {
+    std::u16string fileFolder;
+    SplitPath(file, fileFolder);
+    if (outputFolder.empty())
+        return fileFolder + name;
+    const std::u16string folder = Slashes(fileFolder);
+    const std::u16string walked = Slashes(walkedFolder);
+    std::u16string below;
+    if (!walked.empty() && folder.compare(0, walked.size(), walked) == 0)
+        below = folder.substr(walked.size());
+    while (!below.empty() && below.front() == u'/')
+        below.erase(0, 1);
+    return CombinePath(below.empty() ? outputFolder : CombinePath(outputFolder, below), name);
+}
+
+// The folders of an output below a unit's output folder are made as the walk reaches them.
+void MakeParentFolder(const std::u16string& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(qv::PathToNative(GetParentFolder(path))), ec);
+}
+
+// The file name without its last extension, and that extension.
+std::u16string FileTitle(const std::u16string& path, std::u16string& extension) {
+    std::u16string folder;
+    const std::u16string name = SplitPath(path, folder);
+    extension.clear();
+    const std::size_t dot = name.rfind(u'.');
+    if (dot == std::u16string::npos || dot == 0)
+        return name;
+    extension = name.substr(dot + 1);
+    return name.substr(0, dot);
+}
+
+class LWellFormedBatchRun : public LBatchRunBase {
+public:
+    LWellFormedBatchRun(LXercesValidator* validator, LValidatorOutputBase* output,
+                        const LBatchSettings* settings, const std::u16string& logPath)
+        : LBatchRunBase(output, settings, logPath), m_validator(validator) {}
+
+protected:
+    bool CanWork() const override { return m_validator && m_settings; }
+    std::unique_ptr<LValidateResults> Work(const std::u16string& path) override {
+        LValidateItem item;
+        item.m_path = path;
+        item.m_timeout = m_settings->GetTimeout();
+        return m_validator->CheckWellFormed(item);
+    }
+    bool ShouldLog(const LValidateResults& results) const override {
+        return m_settings->GetLogValid() || !results.m_done || !results.m_wellFormed;
+    }
+
+private:
+    LXercesValidator* m_validator;
+};
+
+class LJSONSyntaxBatchRun : public LBatchRunBase {
+public:
+    LJSONSyntaxBatchRun(LJSONValidator* validator, LValidatorOutputBase* output,
+                        const LBatchSettings* settings, const std::u16string& logPath)
+        : LBatchRunBase(output, settings, logPath), m_validator(validator) {}
+
+protected:
+    bool CanWork() const override { return m_validator && m_settings; }
+    std::unique_ptr<LValidateResults> Work(const std::u16string& path) override {
+        LValidateItem item;
+        item.m_path = path;
+        item.m_timeout = m_settings->GetTimeout();
+        return m_validator->CheckWellFormed(item);
+    }
+    bool ShouldLog(const LValidateResults& results) const override {
+        return m_settings->GetLogValid() || !results.m_done || !results.m_wellFormed;
+    }
+
+private:
+    LJSONValidator* m_validator;
+};
+
+class LValidateBatchRun : public LBatchRunBase {
+public:
+    LValidateBatchRun(LValidatorBase* validator, LValidatorOutputBase* output, const LBatchSettings* settings,
+                      const LValidationBatchUnit* unit, const std::u16string& logPath)
+        : LBatchRunBase(output, settings, logPath), m_validator(validator), m_unit(unit) {}
+
+protected:
+    bool CanWork() const override { return m_validator && m_settings && m_unit; }
+    std::unique_ptr<LValidateResults> Work(const std::u16string& path) override {
+        LValidateItem item;
+        item.m_path = path;
+        item.m_timeout = m_settings->GetTimeout();
+        item.m_useCachedGrammars = m_settings->GetCacheGrammars();
+        item.m_externalSchema = m_unit->GetExternalSchema();
+        return m_validator->Validate(item);
+    }
+    bool ShouldLog(const LValidateResults& results) const override {
+        return m_settings->GetLogValid() || !results.m_done || !results.m_valid;
+    }
+
+private:
+    LValidatorBase* m_validator;
+    const LValidationBatchUnit* m_unit;
+};
+
+class LJSON2XMLBatchRun : public LBatchRunBase {
+public:
+    LJSON2XMLBatchRun(LValidatorOutputBase* output, const LBatchSettings* settings,
+                      const LJSON2XMLBatchUnit* unit, const std::u16string& walkedFolder,
+                      const std::u16string& logPath)
+        : LBatchRunBase(output, settings, logPath), m_unit(unit), m_walkedFolder(walkedFolder) {}
+
+protected:
+    bool CanWork() const override { return m_settings && m_unit; }
+    std::unique_ptr<LValidateResults> Work(const std::u16string& path) override {
+        LJSON2XMLConvertTask task;
+        task.m_input = path;
+        task.m_overwrite = m_unit->GetOverwrite();
+        std::u16string extension;
+        task.m_output = OutputPathFor(path, m_walkedFolder, m_unit->GetOutputFolder(),
+                                      FileTitle(path, extension) + u".xml");
+        if (!m_unit->GetOutputFolder().empty())
+            MakeParentFolder(task.m_output);
+        task.Run();
+        auto results = task.GetResults().Clone(-1);
+        if (results->m_path.empty())
+            results->m_path = path;
+        return results;
+    }
+
+private:
+    const LJSON2XMLBatchUnit* m_unit;
+    const std::u16string& m_walkedFolder;
+};
+
+class LDSIGSignBatchRun : public LBatchRunBase {
+public:
+    LDSIGSignBatchRun(LValidatorOutputBase* output, const LBatchSettings* settings,
+                      const LDSIGSignBatchUnit* unit, const std::u16string& walkedFolder,
+                      const std::u16string& logPath)
+        : LBatchRunBase(output, settings, logPath), m_unit(unit), m_walkedFolder(walkedFolder) {}
+
+protected:
+    bool CanWork() const override { return m_settings && m_unit && m_unit->GetTask() && g_signatureWork; }
+    std::unique_ptr<LValidateResults> Work(const std::u16string& path) override {
+        LTaskElement* task = m_unit->GetTask();
+        std::u16string extension;
+        std::u16string name = FileTitle(path, extension) + g_signatureWork->outputPostfix(task);
+        if (!extension.empty())
+            name += u"." + extension;
+        const std::u16string output = OutputPathFor(path, m_walkedFolder, m_unit->GetOutputFolder(), name);
+        if (!m_unit->GetOutputFolder().empty())
+            MakeParentFolder(output);
+        return g_signatureWork->sign(task, path, output);
+    }
+
+private:
+    const LDSIGSignBatchUnit* m_unit;
+    const std::u16string& m_walkedFolder;
+};
+
+class LDSIGVerifyBatchRun : public LBatchRunBase {
+public:
+    LDSIGVerifyBatchRun(LValidatorOutputBase* output, const LBatchSettings* settings,
+                        const LDSIGVerifyBatchUnit* unit, const std::u16string& logPath)
+        : LBatchRunBase(output, settings, logPath), m_unit(unit) {}
+
+protected:
+    bool CanWork() const override { return m_settings && m_unit && m_unit->GetTask() && g_signatureWork; }
+    std::unique_ptr<LValidateResults> Work(const std::u16string& path) override {
+        return g_signatureWork->verify(m_unit->GetTask(), path);
+    }
+
+private:
+    const LDSIGVerifyBatchUnit* m_unit;
+};
+
+// The extensions as the walker compares them: lower case, so that a stored "XML" still matches.
+std::vector<std::u16string> WalkerExtensions(const std::vector<std::u16string>& stored) {
+    std::vector<std::u16string> extensions = stored;
+    for (std::u16string& extension : extensions)
+        qv::MakeLowerCase(extension);
+    return extensions;
+}
+
+} // namespace
+
+const LSignatureBatchWork* GetSignatureBatchWork() {
+    return g_signatureWork;
+}
+
+void SetSignatureBatchWork(const LSignatureBatchWork* work) {
+    g_signatureWork = work;
+}
+
+bool LBatchRunBase::OnFile(const std::u16string& path) {
+    if (!CanWork())
+        return false;
+    std::unique_ptr<LValidateResults> results;
+    if (m_settings->GetRunAsTest()) {
+        // A dry run: the file stands in the log, untouched.
+        results = std::make_unique<LValidateResults>();
+        results->m_path = path;
+    } else {
+        results = Work(path);
+        if (!results)
+            return false;
+    }
+    results->m_time = static_cast<std::int64_t>(std::time(nullptr));
+    if (m_output && (m_settings->GetRunAsTest() || ShouldLog(*results))) {
+        m_output->AddResult(*results);
+        if (!m_logPath.empty() && m_counter % 20 == 0)
+            m_output->Save(m_logPath);
+    }
+    ++m_counter;
+    return true;
+}
+
+std::unique_ptr<LValidatorBase> LBatchValidation::CreateValidator(const LBatchUnit& unit,
+                                                                  LSchematronSettings& schematron) {
+    const auto& validation = static_cast<const LValidationBatchUnit&>(unit);
+    switch (validation.GetValidatorKind()) {
+    case kValidatorSaxon:
+        return std::make_unique<LSaxonValidator>();
+    case kValidatorMSXML:
+        return std::make_unique<LMSXMLValidator>();
+    case kValidatorXercesC:
+    case kValidatorXercesCSAX: {
+        auto xerces = std::make_unique<LXercesValidator>(nullptr);
+        xerces->SetSAXMode(validation.GetValidatorKind() == kValidatorXercesCSAX);
+        return xerces;
+    }
+    case kValidatorAltovaXML:
+        return std::make_unique<LAltovaXMLValidator>();
+    case kValidatorXSV: {
+        auto xsv = std::make_unique<LXSVValidator>();
+        xsv->m_xsvFolder = m_xsvFolder;
+        xsv->m_workFolder = m_workFolder;
+        return xsv;
+    }
+    case kValidatorCSEHTML:
+        return std::make_unique<LCSEHTMLValidator>();
+    case kValidatorSchematron: {
+        auto engine = std::make_unique<LSchematron_XSLEngine>(
+            m_taskEngine ? m_taskEngine->GetXSLEngine() : nullptr, &schematron);
+        engine->m_writeTemporaryStylesheet = schematron.m_transformFromDisk;
+        const std::u16string& schema = validation.GetSchematronSettings().m_schemaPath;
+        if (!schema.empty()) {
+            engine->SetSchema(schema, true);
+            LXMLInfo info;
+            ScanXMLInfo(nullptr, schema, info, nullptr, true);
+            engine->SelectSkeletonXSL(info);
+        }
+        return engine;
+    }
+    case kValidatorRelaxNG:
+        return std::make_unique<LRelaxNGValidator>();
+    case kValidatorJSONSchema:
+        return std::make_unique<LJSONValidatorJava>();
+    default:
+        return nullptr;
+    }
+}
+
+bool LBatchValidation::RunUnit(LBatchUnit& unit, LBatchSettings& settings, LValidatorOutputBase& output,
+                               LSchematronSettings& schematron, LXMLCatalog& catalog,
+                               LFileWalkerFolder& walker) {
+    const std::int32_t type = unit.GetType();
+    const std::u16string& walked = walker.GetFolder();
+    // Nothing to walk: the unit cannot start.
+    const bool hasFolder = unit.GetFolderSettings() != nullptr;
+    auto walk = [&](LFileWalkerCallBack& run) {
+        if (!hasFolder)
+            return false;
+        walker.SetCallBack(&run);
+        return walker.Walk();
+    };
+    if (type & kBatchUnitWellFormed) {
+        LXercesValidator validator(nullptr);
+        validator.Init(&catalog, nullptr, false);
+        LWellFormedBatchRun run(&validator, &output, &settings, m_logPath);
+        return walk(run);
+    }
+    if (type & kBatchUnitJSONSyntax) {
+        LJSONValidator validator;
+        validator.Init(&catalog, nullptr, false);
+        LJSONSyntaxBatchRun run(&validator, &output, &settings, m_logPath);
+        return walk(run);
+    }
+    if (type & kBatchUnitJSON2XML) {
+        LJSON2XMLBatchRun run(&output, &settings, static_cast<const LJSON2XMLBatchUnit*>(&unit), walked,
+                              m_logPath);
+        return walk(run);
+    }
+    if (type & (kBatchUnitDSIGSign | kBatchUnitDSIGVerify)) {
+        const bool sign = (type & kBatchUnitDSIGSign) != 0;
+        LTaskElement* task = sign ? static_cast<LDSIGSignBatchUnit&>(unit).GetTask()
+                                  : static_cast<LDSIGVerifyBatchUnit&>(unit).GetTask();
+        if (!task || !g_signatureWork)
+            return false;
+        // Held while the unit is walked.
+        const std::shared_ptr<void> certificate = g_signatureWork->attachCertificate(task, m_taskEngine);
+        bool walkedOk;
+        if (sign) {
+            LDSIGSignBatchRun run(&output, &settings, static_cast<const LDSIGSignBatchUnit*>(&unit), walked,
+                                  m_logPath);
+            walkedOk = walk(run);
+        } else {
+            LDSIGVerifyBatchRun run(&output, &settings, static_cast<const LDSIGVerifyBatchUnit*>(&unit),
+                                    m_logPath);
+            walkedOk = walk(run);
+        }
+        return walkedOk;
+    }
+    if (type & kBatchUnitValidation) {
+        std::unique_ptr<LValidatorBase> validator = CreateValidator(unit, schematron);
+        if (!validator || !validator->Init(&catalog, nullptr, false))
+            return false;
+        LValidateBatchRun run(validator.get(), &output, &settings,
+                              static_cast<const LValidationBatchUnit*>(&unit), m_logPath);
+        return walk(run);
+    }
+    return false;
+}
+
+bool LBatchValidation::Run(LBatchSettings& settings, LValidatorOutputBase& output,
+                           LSchematronSettings& schematron, LXMLCatalog& catalog) {
+    m_errorText.clear();
+    for (const auto& unit : settings.GetUnits()) {
+        if (!unit)
+            continue;
+        output.BeginUnit(*unit);
+        LFileWalkerFolder walker;
+        if (const LBatchFolderSettings* folder = unit->GetFolderSettings()) {
+            walker.SetFolder(folder->m_folder);
+            walker.SetRecursive(folder->m_subfolders);
+            walker.SetExtensions(WalkerExtensions(unit->GetExtensions()));
+        }
+        if (RunUnit(*unit, settings, output, schematron, catalog, walker))
+            continue;
+        const bool signatureUnit = (unit->GetType() & (kBatchUnitDSIGSign | kBatchUnitDSIGVerify)) != 0;
+        if (signatureUnit && !m_signingUnavailableText.empty() && !g_signatureWork)
+            output.ReportError(m_signingUnavailableText);
+        else
+            output.ReportError(u"Unable to start batch at " + walker.GetFolder());
+    }
+    if (m_beforeLogTask && !m_beforeLogTask())
+        return true;
+    if (LTaskElement* task = settings.GetLogDocumentTask(); task && m_taskEngine) {
+        if (!m_taskEngine->RunTask(task)) {
+            m_errorText = task->GetMessage();
+            return false;
+        }
+    }
+    return true;
+}

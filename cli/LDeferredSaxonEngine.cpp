@@ -1,0 +1,16 @@
+#include "cli/LDeferredSaxonEngine.h"
+
+#include "engine/java/LJavaRuntime.h"
+
+LTransformXSL_Saxon& LDeferredSaxonEngine::Engine() {
+    if (!m_engine) {
+        LJavaRuntime& runtime = GetJavaRuntime();
+        bool explicitUsed = false;
+        bool tooOld = false;
+        if (!runtime.GetVm() &&
+            runtime.Resolve(m_javaRuntimePath, explicitUsed, tooOld, LJavaSearchPlaces::FromEnvironment()))
+            runtime.CreateVm(m_classPath);
+        m_engine = std::make_unique<LTransformXSL_Saxon>(&runtime);
+    }
+    return *m_engine;
+}

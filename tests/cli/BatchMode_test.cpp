@@ -1,0 +1,342 @@
+// Batch mode of the console tool: `quorvin settings.xml` run as a program over a copy of the
+// fixtures of tests/data/batchmode, its log compared with golden files (unit times masked, the
+// copy's folder written as @ROOT@), standard output, standard error and the exit code exactly.
+// The save rhythm of a unit is checked in process on a recording log writer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "cli/LBatchValidation.h"
+#include "cli/LTaskEngine.h"
+#include "engine/batch/LBatchSettings.h"
+#include "engine/batch/LBatchUnit.h"
+#include "engine/catalog/LXMLCatalog.h"
+#include "engine/results/LValidateResults.h"
+#include "engine/schematron/LSchematronSettings.h"
+#include "engine/validation/LValidatorOutputBase.h"
+#include "platform/Utf.h"
+#include "tests/engine/dsig/DSIGTestSupport.h"
+#include "tests/support/Programs.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
+
+using namespace qv::test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBanner = "XML Ostrelin command-line Tool\n\n\n";
+const std::string kClosing = "\nFinished processing\n\n";
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+}
+
+fs::path Tool() {
+    return BuildDir() / "bin/quorvin";
+}
+
+// A copy of the fixtures, a settings folder and a log folder beside them.
+class BatchFolder {
+public:
+    BatchFolder() {
+        fs::copy(DataPath("batchmode"), m_dir.path() / "data", fs::copy_options::recursive);
+        fs::create_directories(m_dir.path() / "settings");
+        fs::create_directories(m_dir.path() / "logs");
+    }
+    const fs::path& root() const { return m_dir.path(); }
+    // The settings file, @DATA@ standing for the copy of the fixtures.
+    fs::path WriteSettings(std::string body) const {
+        ReplaceAll(body, "@DATA@", (root() / "data").string());
+        const fs::path path = root() / "settings/settings.xml";
+        WriteFileBytes(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<batch_settings><batch_units>\n" +
+                                 body + "\n</batch_units></batch_settings>\n");
+        return path;
+    }
+    ProgramRun Run(const fs::path& settings, const fs::path& tool = Tool()) const {
+        ProgramOptions options;
+        options.cwd = root() / "settings";
+        return RunProgram({tool.string(), settings.filename().string()}, options);
+    }
+    // The log as its golden file has it.
+    std::string Masked(const fs::path& file) const {
+        std::string text = ReadFileBytes(file);
+        ReplaceAll(text, root().string(), "@ROOT@");
+        // The user's data folder, where XSV's logs go.
+        ReplaceAll(text, TestRoot().string(), "@TESTROOT@");
+        return std::regex_replace(text, std::regex(R"( time="[^"]*")"), R"( time="@TIME@")");
+    }
+
+private:
+    TempDir m_dir;
+};
+
+void ExpectGolden(const std::string& actual, const std::string& golden) {
+    const fs::path path = DataPath("batchmode/golden/" + golden);
+    if (std::getenv("QV_UPDATE_GOLDEN")) {
+        WriteFileBytes(path, actual);
+        return;
+    }
+    EXPECT_EQ(actual, ReadFileBytes(path)) << golden;
+}
+
+std::string Unit(const std::string& attributes, const std::string& folder, const std::string& extensions,
+                 const std::string& inner = "") {
+    std::string text = "<batch_unit " + attributes + ">";
+    if (!folder.empty())
+        text += "<folder_settings folder=\"@DATA@/" + folder + "\" subfolders=\"true\"/>";
+    text += "<file_extensions>";
+    for (const std::string& extension : {extensions})
+        text += "<extension>" + extension + "</extension>";
+    return text + "</file_extensions>" + inner + "</batch_unit>\n";
+}
+
+// Every unit type and validator kind in one batch: the validators that cannot run here say so,
+// nothing passes by failure, the exit code stays 0 with invalid files.
+TEST(BatchMode, EveryUnitTypeAndValidatorKind) {
+    BatchFolder folder;
+    const std::string units =
+        Unit(R"(type="validation" validator="XercesC")", "xml", "xml") +
+        Unit(R"(type="validation" validator="XercesC-SAX")", "xml", "XML") +
+        Unit(R"(type="validation" validator="Schematron")", "sch", "xml",
+             R"(<schematron_settings schema="@DATA@/sch/order.sch"/>)") +
+        Unit(R"(type="validation" validator="JSONSchema" external_schema="@DATA@/json/schema.json")",
+             "json/sub", "json") +
+        Unit(R"(type="validation" validator="RelaxNG")", "xml", "xml") +
+        Unit(R"(type="validation" validator="MSXML")", "xml", "xml") +
+        Unit(R"(type="validation" validator="AltovaXML")", "xml", "xsd") +
+        Unit(R"(type="validation" validator="XSV")", "xml", "xml") +
+        Unit(R"(type="validation" validator="Saxon")", "xml", "xml") +
+        Unit(R"(type="validation" validator="CSEHTML")", "xml", "xml") +
+        Unit(R"(type="well_formed_check")", "xml", "xml") +
+        Unit(R"(type="json_syntax_check")", "json", "json") +
+        Unit(R"(type="json2xml" output_folder="@DATA@/out" overwrite="true")", "json", "json") +
+        Unit(R"(type="no_such_type")", "xml", "xml") + Unit(R"(type="well_formed_check")", "", "xml");
+    const fs::path settings = folder.WriteSettings(R"(<log_document path="../logs/out.xml"/>
+<options log_valid="true" omit_time="true"/>
+)" + units);
+    // No XSV here, whatever the PATH holds: the folder is the empty one of a fresh settings record.
+    const ProgramRun run = folder.Run(settings);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, kBanner + kClosing);
+    EXPECT_EQ(run.err, "");
+    ExpectGolden(folder.Masked(folder.root() / "logs/out.xml"), "every_kind.xml");
+    // The output tree below the unit's output folder.
+    EXPECT_TRUE(fs::exists(folder.root() / "data/out/a.xml"));
+    EXPECT_TRUE(fs::exists(folder.root() / "data/out/sub/b.xml"));
+    EXPECT_FALSE(fs::exists(folder.root() / "data/out/sub/deep/c.xml"));
+}
+
+TEST(BatchMode, LogOptions) {
+    struct Case {
+        std::string name;
+        std::string options;
+        std::string golden;
+    };
+    const std::vector<Case> cases = {
+        // Nothing read, converted or written: every matching file stands in the log, not done.
+        {"run as test", R"(<options run_as_test="true" omit_time="true"/>)", "run_as_test.xml"},
+        // Only the files that failed.
+        {"log_valid off", R"(<options log_valid="false" omit_time="true"/>)", "log_valid_off.xml"},
+        {"XInclude", R"(<options log_use_xinclude="true" omit_time="true"/>)", "xinclude.xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BatchFolder folder;
+        const fs::path settings =
+            folder.WriteSettings("<log_document path=\"../logs/out.xml\"/>" + c.options + "\n" +
+                                 Unit(R"(type="validation" validator="XercesC-SAX")", "xml", "xml") +
+                                 Unit(R"(type="json2xml" output_folder="")", "json", "json"));
+        const ProgramRun run = folder.Run(settings);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "");
+        std::string log = folder.Masked(folder.root() / "logs/out.xml");
+        if (c.golden == "xinclude.xml") {
+            log += "--- side file 1\n" + folder.Masked(folder.root() / "logs/out_files1.xml");
+            log += "--- side file 2\n" + folder.Masked(folder.root() / "logs/out_files2.xml");
+        }
+        ExpectGolden(log, c.golden);
+        EXPECT_EQ(fs::exists(folder.root() / "data/json/a.xml"), c.name != "run as test");
+    }
+}
+
+TEST(BatchMode, PostRunTaskReadsTheFinishedLog) {
+    BatchFolder folder;
+    const fs::path settings = folder.WriteSettings(R"(<log_document path="../logs/out.xml">
+  <task type="transformxsl"><parameters input="../logs/out.xml" output="../logs/summary.txt" stylesheet="@DATA@/post/count.xsl"/></task>
+</log_document>
+<options omit_time="true"/>
+)" + Unit(R"(type="well_formed_check")", "xml", "xml"));
+    const ProgramRun run = folder.Run(settings);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadFileBytes(folder.root() / "logs/summary.txt"), "3 files, 1 failed\n  ");
+}
+
+TEST(BatchMode, ExitCodes) {
+    struct Case {
+        std::string name;
+        std::string settings; // empty: no settings file
+        int exitCode;
+        std::string err;
+        bool logWritten;
+    };
+    const std::string unit = Unit(R"(type="well_formed_check")", "xml", "xml");
+    const std::vector<Case> cases = {
+        {"all invalid",
+         "<log_document path=\"../logs/out.xml\"/>" +
+             Unit(R"(type="validation" validator="XercesC")", "xml", "XML"),
+         0, "", true},
+        {"no log path", "<log_document path=\"\"/>" + unit, 5,
+         "Error: The settings xml does not specify a path for the log file!\n\n", false},
+        {"missing", "", 7, "Error: Unable to find the settings xml file @ROOT@/settings/settings.xml\n\n",
+         false},
+        {"failing post-run task",
+         R"(<log_document path="../logs/out.xml"><task type="transformxsl"><parameters input="../logs/out.xml" output="../logs/r.txt" stylesheet="@DATA@/post/missing.xsl"/></task></log_document>)" +
+             unit,
+         8, "Error: The batch run returned a general error:\n", true},
+        {"log not writable", "<log_document path=\"../logs/no/such/folder/out.xml\"/>" + unit, 9,
+         "Error: Unable to write log file to @ROOT@/logs/no/such/folder/out.xml\n\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BatchFolder folder;
+        fs::path settings = folder.root() / "settings/settings.xml";
+        if (!c.settings.empty())
+            settings = folder.WriteSettings(c.settings);
+        const ProgramRun run = folder.Run(settings);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.out, kBanner + kClosing);
+        std::string err = run.err;
+        ReplaceAll(err, folder.root().string(), "@ROOT@");
+        if (c.exitCode == 8)
+            EXPECT_EQ(err.rfind(c.err, 0), 0u) << err;
+        else
+            EXPECT_EQ(err, c.err);
+        EXPECT_EQ(fs::exists(folder.root() / "logs/out.xml"), c.logWritten);
+    }
+    // Not XML, and XML without units.
+    for (const std::string& text : {std::string("not xml"), std::string("<batch_settings/>")}) {
+        BatchFolder folder;
+        WriteFileBytes(folder.root() / "settings/settings.xml", text);
+        const ProgramRun run = folder.Run(folder.root() / "settings/settings.xml");
+        EXPECT_EQ(run.exitCode, 6);
+        EXPECT_EQ(run.err, "Error: Unable to parse the settings xml file!\n\n");
+    }
+}
+
+// Signing and verifying run in the program that signs; the console tool hands the batch over
+// before it prints anything. Signed files are checked by xmlsec1.
+TEST(BatchMode, SigningUnitsAreHandedToTheSigningProgram) {
+    BatchFolder folder;
+    const fs::path keys = KeyDir();
+    ASSERT_FALSE(keys.empty());
+    // The certificate list and store of a user who imported rsa.p12 with a password file.
+    const fs::path home = folder.root() / "home";
+    const std::vector<std::string> env = {"HOME=" + home.string(),
+                                          "XDG_CONFIG_HOME=" + (home / "config").string(),
+                                          "XDG_DATA_HOME=" + (home / "data").string()};
+    const fs::path passwordFile = WritePasswordFile(folder.root() / "p12pass", "rsa-secret");
+    ProgramOptions options;
+    options.env = env;
+    const ProgramRun imported =
+        RunProgram({(BuildDir() / "bin/qv-cert").string(), "add", "--password-file", passwordFile.string(),
+                    "Batch Signer", KeyFile("rsa.p12").string()},
+                   options);
+    ASSERT_EQ(imported.exitCode, 0) << imported.out << imported.err;
+
+    const fs::path settings = folder.WriteSettings(
+        R"(<log_document path="../logs/out.xml"/><options omit_time="true"/>)" +
+        Unit(
+            R"(type="dsigsign" output_folder="@DATA@/signed" overwrite="true")", "xml", "xml",
+            R"(<parameters add_keyinfo="true" add_x509data="true" certificate_name="batch signer" output_postfix="_signed" signature_type="enveloped"/>)") +
+        Unit(R"(type="dsigverify")", "signed", "xml", R"(<parameters certificate_name="batch signer"/>)"));
+    options.cwd = folder.root() / "settings";
+    const ProgramRun run = RunProgram({Tool().string(), "settings.xml"}, options);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, kBanner + kClosing);
+    EXPECT_EQ(run.err, "");
+    ExpectGolden(folder.Masked(folder.root() / "logs/out.xml"), "signing.xml");
+    for (const char* name : {"note_signed.xml", "note-bad_signed.xml"})
+        EXPECT_TRUE(Xmlsec1Verifies({"--trusted-pem", (keys / "ca.pem").string()},
+                                    folder.root() / "data/signed" / name))
+            << name;
+
+    // Without the signing program beside it, the units say so and the others run.
+    const fs::path lone = folder.root() / "bin/quorvin";
+    fs::create_directories(lone.parent_path());
+    fs::copy_file(Tool(), lone);
+    const ProgramRun alone = folder.Run(settings, lone);
+    EXPECT_EQ(alone.exitCode, 0);
+    const std::string log = ReadFileBytes(folder.root() / "logs/out.xml");
+    EXPECT_NE(log.find("<error>Signing and verifying need the program " +
+                       (folder.root() / "bin/quorvin-batch").string() + ", which is not installed.</error>"),
+              std::string::npos)
+        << log;
+}
+
+// Records what the runner hands to the log.
+class RecordingOutput : public LValidatorOutputBase {
+public:
+    bool AddResult(const LValidateResults& results) override {
+        events.push_back("file " + qv::U8(results.m_path.substr(results.m_path.rfind(u'/') + 1)));
+        return true;
+    }
+    bool ReportError(const std::u16string& text) override {
+        events.push_back("error " + qv::U8(text));
+        return true;
+    }
+    bool BeginUnit(const LBatchUnit&) override {
+        events.push_back("unit");
+        return true;
+    }
+    bool Save(const std::u16string& path) override {
+        events.push_back("save " + qv::U8(path));
+        return true;
+    }
+    std::vector<std::string> events;
+};
+
+TEST(BatchRun, SavesAfterTheFirstOfEveryTwentyFilesOfAUnit) {
+    TempDir dir;
+    for (int i = 1; i <= 45; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%02d.xml", i);
+        WriteFileBytes(dir / name, "<a/>");
+    }
+    LBatchSettings settings;
+    for (int n = 0; n < 2; ++n) {
+        auto unit = std::make_unique<LWellFormedBatchUnit>();
+        auto selection = std::make_unique<LBatchFolderSettings>();
+        selection->m_folder = qv::U16(dir.path().string());
+        unit->SetFolderSettings(std::move(selection));
+        unit->AddExtension(u"XML"); // stored in upper case, matched all the same
+        settings.AddUnit(std::move(unit));
+    }
+    RecordingOutput output;
+    LNoCertificateTaskEngine engine(nullptr);
+    LBatchValidation runner(&engine);
+    runner.m_logPath = u"/resolved/out.xml";
+    LSchematronSettings schematron;
+    LXMLCatalog catalog;
+    ASSERT_TRUE(runner.Run(settings, output, schematron, catalog));
+    std::vector<std::string> want;
+    for (int n = 0; n < 2; ++n) {
+        want.push_back("unit");
+        for (int i = 1; i <= 45; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "f%02d.xml", i);
+            want.push_back(std::string("file ") + name);
+            if (i == 1 || i == 21 || i == 41)
+                want.push_back("save /resolved/out.xml");
+        }
+    }
+    EXPECT_EQ(output.events, want);
+}
+
+} // namespace
