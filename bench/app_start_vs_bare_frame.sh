@@ -6,18 +6,8 @@
 # and the history database; the figures are the medians of the runs after it. Also prints the
 # time from the close request to the program's end.
 set -euo pipefail
-if [ -z "${QV_BENCH_IN_X:-}" ]; then
-    export QV_BENCH_IN_X=1 GDK_BACKEND=x11 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
-build=$(cd "${1:-build}" && pwd)
+. "$(dirname "$0")/app_bench_env.sh"
 runs=${2:-7}
-timer="$build/bin/qv-time-to-map"
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
-export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
-    XDG_RUNTIME_DIR="$home/runtime"
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 field() { sed -n "s/.*$1=\\([0-9.-]*\\).*/\\1/p"; }

@@ -64,6 +64,8 @@ public:
     std::vector<std::u16string>& GetOpenQueue() { return m_openQueue; }
     // Opens the queued files in order, then empties the queue.
     void ProcessOpenQueue();
+    // Dropped files take the place of whatever still waits to be opened.
+    void ReplaceOpenQueue(std::vector<std::u16string> paths) { m_openQueue = std::move(paths); }
 
     // Start-up services that need no window.
     std::u16string GetProgramFolder() override;

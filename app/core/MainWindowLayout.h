@@ -29,3 +29,27 @@ inline constexpr std::array<LMainTabPageInfo, 4> kMainTabPages = {{
 // Status bar fields: 0 messages, 1 progress, 2 the caret position (fixed width).
 inline constexpr int kStatusFieldCount = 3;
 inline constexpr int kStatusCaretFieldWidth = 180;
+
+// The docked panes. Two groups share a tabbed pane each: XPath Evaluator with Results at the
+// bottom, Find and Replace with Quick Associations to their right; Preview stands alone at the
+// right. The View menu's toggle of a pane has the pane's id.
+enum class LPane { Results, FindReplace, QuickAssoc, XPath, Preview };
+enum class LPaneGroup { Bottom, BottomRight, Right };
+
+struct LPaneInfo {
+    LPane pane;
+    int windowId;
+    std::u16string_view caption;
+    LPaneGroup group;
+};
+// In the order of their tabs within a group.
+inline constexpr std::array<LPaneInfo, 5> kPanes = {{
+    {LPane::XPath, 59653, u"XPath Evaluator", LPaneGroup::Bottom},
+    {LPane::Results, 59650, u"Results", LPaneGroup::Bottom},
+    {LPane::FindReplace, 59651, u"Find and Replace", LPaneGroup::BottomRight},
+    {LPane::QuickAssoc, 59652, u"Quick Associations", LPaneGroup::BottomRight},
+    {LPane::Preview, 59654, u"Preview", LPaneGroup::Right},
+}};
+
+inline constexpr std::u16string_view kMainToolbarTitle = u"Main";
+inline constexpr std::u16string_view kCertificatesToolbarTitle = u"Certificates";

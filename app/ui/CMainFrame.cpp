@@ -1,25 +1,80 @@
 #include "app/ui/CMainFrame.h"
 
+#include <algorithm>
+
+#include <wx/artprov.h>
+#include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
 #include <wx/panel.h>
-#include <wx/sizer.h>
 #include <wx/statusbr.h>
+#include <wx/textentry.h>
 
+#include "app/core/AppCommands.h"
+#include "app/ui/CommandUi.h"
 #include "app/ui/WxText.h"
+#include "platform/Utf.h"
+
+namespace {
+
+constexpr int kMainToolbarId = 59648; // command numbers, as the View toggles
+constexpr int kCertificatesToolbarId = 59649;
+constexpr long kGroupNotebookStyle = wxAUI_NB_BOTTOM | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS;
+
+std::size_t PaneIndex(LPane pane) {
+    for (std::size_t i = 0; i < kPanes.size(); ++i)
+        if (kPanes[i].pane == pane)
+            return i;
+    return 0;
+}
+
+const LPaneInfo* PaneById(int id) {
+    for (const LPaneInfo& info : kPanes)
+        if (info.windowId == id)
+            return &info;
+    return nullptr;
+}
+
+} // namespace
 
 CMainFrame::CMainFrame(LMainFrameOwner* owner)
     : wxFrame(nullptr, wxID_ANY, ToWx(kMainWindowTitle), wxDefaultPosition, wxSize(1024, 720)),
       m_owner(owner) {
+    m_dock.SetManagedWindow(this);
+    SetMenuBar(BuildMenuBar());
+
+    m_mainToolbar = new wxAuiToolBar(this, ToWxId(kMainToolbarId), wxDefaultPosition, wxDefaultSize,
+                                     wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_PLAIN_BACKGROUND);
+    AddToolbarCommands(m_mainToolbar, LToolbar::Main);
+    m_mainToolbar->Realize();
+    m_certificatesToolbar = new wxAuiToolBar(
+        this, ToWxId(kCertificatesToolbarId), wxDefaultPosition, wxDefaultSize,
+        wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_PLAIN_BACKGROUND | wxAUI_TB_TEXT | wxAUI_TB_HORZ_TEXT);
+    AddToolbarCommands(m_certificatesToolbar, LToolbar::Certificates);
+    m_certificatesToolbar->Realize();
+    m_dock.AddPane(m_mainToolbar, wxAuiPaneInfo()
+                                      .Name("MainToolbar")
+                                      .Caption(ToWx(kMainToolbarTitle))
+                                      .ToolbarPane()
+                                      .Top()
+                                      .Row(0)
+                                      .Position(0));
+    m_dock.AddPane(m_certificatesToolbar, wxAuiPaneInfo()
+                                              .Name("CertificatesToolbar")
+                                              .Caption(ToWx(kCertificatesToolbarTitle))
+                                              .ToolbarPane()
+                                              .Top()
+                                              .Row(0)
+                                              .Position(1));
+
     // No close buttons: the pages stay for the life of the window.
     m_mainTabs = new wxAuiNotebook(this, kMainTabControlId, wxDefaultPosition, wxDefaultSize,
                                    wxAUI_NB_TOP | wxAUI_NB_SCROLL_BUTTONS);
     for (const LMainTabPageInfo& info : kMainTabPages)
         m_mainTabs->AddPage(new wxPanel(m_mainTabs, info.windowId), ToWx(info.label), false);
     m_mainTabs->SetSelection(static_cast<size_t>(LMainTabPage::FileExplorer));
+    m_dock.AddPane(m_mainTabs, wxAuiPaneInfo().Name("Pages").CenterPane().PaneBorder(false));
 
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(m_mainTabs, 1, wxEXPAND);
-    SetSizer(sizer);
+    CreatePanes();
 
     wxStatusBar* status = CreateStatusBar(kStatusFieldCount);
     const int widths[kStatusFieldCount] = {-1, 160, kStatusCaretFieldWidth};
@@ -28,7 +83,117 @@ CMainFrame::CMainFrame(LMainFrameOwner* owner)
 
     SetMinSize(FromDIP(wxSize(480, 320)));
     Centre();
+    m_normalRect = GetRect();
+    m_dock.Update();
+
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    for (int id = cmd::kFirstEditCommand; id <= cmd::kLastEditCommand; ++id) {
+        Bind(wxEVT_MENU, &CMainFrame::OnEditCommand, this, ToWxId(id));
+        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateEditCommand, this, ToWxId(id));
+    }
+    Bind(wxEVT_MENU, &CMainFrame::OnCertificateButton, this, ToWxId(cmd::kFirstCertificateButton),
+         ToWxId(cmd::kLastCertificateButton));
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCertificateButton, this, ToWxId(cmd::kCertificateSettings),
+         ToWxId(cmd::kLastCertificateButton));
+    Bind(wxEVT_MENU, &CMainFrame::OnCertificateSettings, this, ToWxId(cmd::kCertificateSettings));
+    for (int id : {cmd::kViewMainToolbar, cmd::kViewCertificatesToolbar, cmd::kViewStatusBar})
+        Bind(wxEVT_MENU, &CMainFrame::OnViewToggle, this, ToWxId(id));
+    for (const LPaneInfo& info : kPanes)
+        Bind(wxEVT_MENU, &CMainFrame::OnViewToggle, this, ToWxId(info.windowId));
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateViewToggle, this, ToWxId(cmd::kViewMainToolbar),
+         ToWxId(cmd::kViewCertificatesToolbar));
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateViewToggle, this, ToWxId(cmd::kViewResultsPane),
+         ToWxId(cmd::kViewPreviewPane));
+    m_mainTabs->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &CMainFrame::OnPageChanged, this);
+    DragAcceptFiles(true);
+    Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
+    Bind(wxEVT_SIZE, &CMainFrame::OnMoveOrSize, this);
+    Bind(wxEVT_MOVE, &CMainFrame::OnMoveOrSize, this);
+}
+
+CMainFrame::~CMainFrame() {
+    m_dock.UnInit();
+}
+
+void CMainFrame::CreatePanes() {
+    m_groups[static_cast<int>(LPaneGroup::Bottom)].name = "BottomPanes";
+    m_groups[static_cast<int>(LPaneGroup::BottomRight)].name = "BottomRightPanes";
+    m_groups[static_cast<int>(LPaneGroup::Right)].name = "PreviewPane";
+    for (PaneGroup& group : m_groups)
+        if (&group != &m_groups[static_cast<int>(LPaneGroup::Right)])
+            group.notebook = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(600, 300)),
+                                               kGroupNotebookStyle);
+    for (std::size_t i = 0; i < kPanes.size(); ++i) {
+        const LPaneInfo& info = kPanes[i];
+        const PaneGroup& group = m_groups[static_cast<int>(info.group)];
+        if (group.notebook) {
+            m_paneWindows[i] = new wxPanel(group.notebook, wxID_ANY);
+            group.notebook->AddPage(m_paneWindows[i], ToWx(info.caption), false);
+        } else {
+            m_paneWindows[i] = new wxPanel(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(300, 200)));
+        }
+    }
+    const auto& bottom = m_groups[static_cast<int>(LPaneGroup::Bottom)];
+    const auto& bottomRight = m_groups[static_cast<int>(LPaneGroup::BottomRight)];
+    m_dock.AddPane(bottom.notebook, wxAuiPaneInfo()
+                                        .Name(bottom.name)
+                                        .Bottom()
+                                        .Row(0)
+                                        .Position(0)
+                                        .BestSize(FromDIP(wxSize(600, 220)))
+                                        .MinSize(FromDIP(wxSize(120, 80)))
+                                        .CloseButton(true));
+    m_dock.AddPane(bottomRight.notebook, wxAuiPaneInfo()
+                                             .Name(bottomRight.name)
+                                             .Bottom()
+                                             .Row(0)
+                                             .Position(1)
+                                             .BestSize(FromDIP(wxSize(360, 220)))
+                                             .MinSize(FromDIP(wxSize(120, 80)))
+                                             .CloseButton(true));
+    m_dock.AddPane(m_paneWindows[PaneIndex(LPane::Preview)],
+                   wxAuiPaneInfo()
+                       .Name(m_groups[static_cast<int>(LPaneGroup::Right)].name)
+                       .Caption(ToWx(kPanes[PaneIndex(LPane::Preview)].caption))
+                       .Right()
+                       .BestSize(FromDIP(wxSize(300, 200)))
+                       .MinSize(FromDIP(wxSize(80, 80)))
+                       .CloseButton(true));
+    for (const PaneGroup& group : m_groups)
+        if (group.notebook)
+            group.notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [this](wxAuiNotebookEvent& event) {
+                for (int g = 0; g < 2; ++g)
+                    UpdateGroupCaption(static_cast<LPaneGroup>(g));
+                event.Skip();
+            });
+    UpdateGroupCaption(LPaneGroup::Bottom);
+    UpdateGroupCaption(LPaneGroup::BottomRight);
+}
+
+const CMainFrame::PaneGroup& CMainFrame::GroupOf(LPane pane) const {
+    return m_groups[static_cast<int>(kPanes[PaneIndex(pane)].group)];
+}
+
+int CMainFrame::PageIndexInGroup(LPane pane) const {
+    const PaneGroup& group = GroupOf(pane);
+    if (!group.notebook)
+        return -1;
+    return group.notebook->GetPageIndex(m_paneWindows[PaneIndex(pane)]);
+}
+
+void CMainFrame::UpdateGroupCaption(LPaneGroup which) {
+    // A tabbed group's caption is its shown pane's.
+    const PaneGroup& group = m_groups[static_cast<int>(which)];
+    if (!group.notebook)
+        return;
+    wxAuiPaneInfo& info = m_dock.GetPane(group.notebook);
+    const int selection = group.notebook->GetSelection();
+    const wxString caption =
+        selection < 0 ? wxString() : group.notebook->GetPageText(static_cast<size_t>(selection));
+    if (info.IsOk() && info.caption != caption) {
+        info.Caption(caption);
+        m_dock.Update();
+    }
 }
 
 wxWindow* CMainFrame::GetPage(LMainTabPage page) const {
@@ -44,8 +209,314 @@ void CMainFrame::SelectPage(LMainTabPage page) {
     m_mainTabs->SetSelection(static_cast<size_t>(page));
 }
 
+void CMainFrame::SetPageWindow(LMainTabPage page, wxWindow* window) {
+    const auto index = static_cast<size_t>(page);
+    wxWindow* old = m_mainTabs->GetPage(index);
+    const bool selected = m_mainTabs->GetSelection() == static_cast<int>(index);
+    m_mainTabs->InsertPage(index, window, m_mainTabs->GetPageText(index), selected);
+    m_mainTabs->RemovePage(index + 1);
+    old->Destroy();
+}
+
+wxWindow* CMainFrame::GetPaneParent(LPane pane) const {
+    const PaneGroup& group = GroupOf(pane);
+    return group.notebook ? static_cast<wxWindow*>(group.notebook) : const_cast<CMainFrame*>(this);
+}
+
+wxWindow* CMainFrame::GetPaneWindow(LPane pane) const {
+    return m_paneWindows[PaneIndex(pane)];
+}
+
+void CMainFrame::SetPaneWindow(LPane pane, wxWindow* window) {
+    const std::size_t i = PaneIndex(pane);
+    wxWindow* old = m_paneWindows[i];
+    const PaneGroup& group = GroupOf(pane);
+    if (group.notebook) {
+        const int index = group.notebook->GetPageIndex(old);
+        if (index != wxNOT_FOUND) {
+            const bool selected = group.notebook->GetSelection() == index;
+            group.notebook->InsertPage(static_cast<size_t>(index), window, ToWx(kPanes[i].caption), selected);
+            group.notebook->RemovePage(static_cast<size_t>(index) + 1);
+        } else {
+            window->Hide();
+        }
+    } else {
+        m_dock.GetPane(old).Window(window);
+        m_dock.Update();
+    }
+    m_paneWindows[i] = window;
+    old->Destroy();
+}
+
+bool CMainFrame::IsPaneShown(LPane pane) const {
+    const PaneGroup& group = GroupOf(pane);
+    wxAuiManager& dock = const_cast<wxAuiManager&>(m_dock);
+    const wxAuiPaneInfo& info = dock.GetPane(group.notebook ? static_cast<wxWindow*>(group.notebook)
+                                                            : m_paneWindows[PaneIndex(pane)]);
+    return info.IsOk() && info.IsShown() && (!group.notebook || PageIndexInGroup(pane) != wxNOT_FOUND);
+}
+
+void CMainFrame::ShowPane(LPane pane, bool show) {
+    const std::size_t i = PaneIndex(pane);
+    const PaneGroup& group = GroupOf(pane);
+    if (!group.notebook) {
+        m_dock.GetPane(m_paneWindows[i]).Show(show);
+        m_dock.Update();
+        return;
+    }
+    wxAuiPaneInfo& info = m_dock.GetPane(group.notebook);
+    int index = PageIndexInGroup(pane);
+    if (show) {
+        if (index == wxNOT_FOUND) {
+            // Back at its place among the group's shown panes.
+            size_t at = 0;
+            for (std::size_t k = 0; k < i; ++k)
+                if (kPanes[k].group == kPanes[i].group &&
+                    group.notebook->GetPageIndex(m_paneWindows[k]) != wxNOT_FOUND)
+                    ++at;
+            m_paneWindows[i]->Show();
+            group.notebook->InsertPage(at, m_paneWindows[i], ToWx(kPanes[i].caption), true);
+            index = static_cast<int>(at);
+        }
+        group.notebook->SetSelection(static_cast<size_t>(index));
+        info.Show(true);
+    } else if (index != wxNOT_FOUND) {
+        if (info.IsShown() || group.notebook->GetPageCount() > 1) {
+            group.notebook->RemovePage(static_cast<size_t>(index));
+            m_paneWindows[i]->Hide();
+        }
+        if (group.notebook->GetPageCount() == 0)
+            info.Show(false);
+    } else {
+        return;
+    }
+    UpdateGroupCaption(kPanes[i].group);
+    m_dock.Update();
+}
+
+void CMainFrame::RebuildCertificateButtons(const LCertificatesCollection& list) {
+    wxAuiToolBar* bar = m_certificatesToolbar;
+    for (int id = cmd::kFirstCertificateButton; id <= cmd::kLastCertificateButton; ++id)
+        bar->DeleteTool(ToWxId(id));
+    for (int i = static_cast<int>(bar->GetToolCount()) - 1; i >= 0; --i)
+        if (bar->FindToolByIndex(i)->GetKind() == wxITEM_SEPARATOR)
+            bar->DeleteByIndex(i);
+    const auto& buttons = m_certificateButtons.Rebuild(list);
+    if (!buttons.empty() && bar->GetToolCount() > 0)
+        bar->AddSeparator();
+    const wxBitmapBundle image =
+        wxArtProvider::GetBitmapBundle("application-certificate-symbolic", wxART_TOOLBAR);
+    const int selected = m_certificateButtons.GetSelectedId();
+    for (const LCertificateButton& button : buttons) {
+        bar->AddTool(ToWxId(button.id), ToWx(button.title), image, ToWx(button.title), wxITEM_CHECK);
+        bar->ToggleTool(ToWxId(button.id), button.id == selected);
+    }
+    bar->Realize();
+    wxAuiPaneInfo& info = m_dock.GetPane(bar);
+    if (info.IsOk()) {
+        info.BestSize(bar->GetBestSize());
+        m_dock.Update();
+    }
+}
+
+void CMainFrame::SetCertificateSettingsOpener(std::function<void()> opener) {
+    m_certificateSettingsOpener = std::move(opener);
+}
+
+void CMainFrame::OnCertificateButton(wxCommandEvent& event) {
+    m_certificateButtons.Toggle(FromWxId(event.GetId()));
+    // The toolbar toggled the button itself; make every button say what the model says.
+    const int selected = m_certificateButtons.GetSelectedId();
+    for (const LCertificateButton& button : m_certificateButtons.GetButtons())
+        m_certificatesToolbar->ToggleTool(ToWxId(button.id), button.id == selected);
+    m_certificatesToolbar->Refresh(false);
+}
+
+void CMainFrame::OnUpdateCertificateButton(wxUpdateUIEvent& event) {
+    const int id = FromWxId(event.GetId());
+    if (id == cmd::kCertificateSettings) {
+        event.Enable(static_cast<bool>(m_certificateSettingsOpener));
+        return;
+    }
+    event.Enable(true);
+    event.Check(id == m_certificateButtons.GetSelectedId());
+}
+
+void CMainFrame::OnCertificateSettings(wxCommandEvent&) {
+    if (m_certificateSettingsOpener)
+        m_certificateSettingsOpener();
+}
+
+void CMainFrame::SetEditReceiver(LEditTarget target, LEditCommandReceiver* receiver) {
+    m_editReceivers[static_cast<int>(target)] = receiver;
+}
+
+LEditCommandReceiver* CMainFrame::ReceiverFor(LEditTarget target) const {
+    return m_editReceivers[static_cast<int>(target)];
+}
+
+LEditFocusState CMainFrame::CurrentEditState(int commandId) const {
+    LEditFocusState state;
+    state.page = GetSelectedPage();
+    if (auto* viewer = ReceiverFor(LEditTarget::LargeFileViewer))
+        state.viewerTextFocused = viewer->TakesEditCommand(commandId);
+    if (auto* document = ReceiverFor(LEditTarget::Document); document && state.page == LMainTabPage::Editor)
+        state.documentHandles = document->TakesEditCommand(commandId);
+    if (auto* xpath = ReceiverFor(LEditTarget::XPathPane))
+        state.xpathEditorFocused = xpath->TakesEditCommand(commandId);
+    wxWindow* focus = wxWindow::FindFocus();
+    if (auto* entry = focus ? dynamic_cast<wxTextEntry*>(focus) : nullptr) {
+        state.textEntryFocused = true;
+        long from = 0;
+        long to = 0;
+        entry->GetSelection(&from, &to);
+        state.textEntryHasSelection = from != to;
+        state.textEntryCanUndo = entry->CanUndo();
+        state.textEntryEditable = entry->IsEditable();
+    }
+    return state;
+}
+
+void CMainFrame::OnEditCommand(wxCommandEvent& event) {
+    const int id = FromWxId(event.GetId());
+    const LEditDecision decision = RouteEditCommand(CurrentEditState(id), id);
+    if (decision.target == LEditTarget::None)
+        return;
+    if (decision.target != LEditTarget::TextEntry) {
+        ReceiverFor(decision.target)->DoEditCommand(id);
+        return;
+    }
+    if (!decision.enabled)
+        return;
+    auto* entry = dynamic_cast<wxTextEntry*>(wxWindow::FindFocus());
+    switch (id) {
+    case cmd::kEditCopy:
+        entry->Copy();
+        break;
+    case cmd::kEditCut:
+        entry->Cut();
+        break;
+    case cmd::kEditPaste:
+        entry->Paste();
+        break;
+    case cmd::kEditSelectAll:
+        entry->SelectAll();
+        break;
+    case cmd::kEditUndo:
+        entry->Undo();
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::OnUpdateEditCommand(wxUpdateUIEvent& event) {
+    const int id = FromWxId(event.GetId());
+    const LEditDecision decision = RouteEditCommand(CurrentEditState(id), id);
+    switch (decision.target) {
+    case LEditTarget::XPathPane:
+        // The pane's editor keeps the state it has.
+        return;
+    case LEditTarget::LargeFileViewer:
+    case LEditTarget::Document:
+        event.Enable(ReceiverFor(decision.target)->IsEditCommandEnabled(id));
+        return;
+    default:
+        event.Enable(decision.enabled);
+    }
+}
+
+void CMainFrame::OnViewToggle(wxCommandEvent& event) {
+    const int id = FromWxId(event.GetId());
+    if (id == cmd::kViewStatusBar) {
+        GetStatusBar()->Show(!GetStatusBar()->IsShown());
+        SendSizeEvent();
+        return;
+    }
+    if (id == cmd::kViewMainToolbar || id == cmd::kViewCertificatesToolbar) {
+        wxAuiPaneInfo& info =
+            m_dock.GetPane(id == cmd::kViewMainToolbar ? m_mainToolbar : m_certificatesToolbar);
+        info.Show(!info.IsShown());
+        m_dock.Update();
+        return;
+    }
+    if (const LPaneInfo* pane = PaneById(id))
+        ShowPane(pane->pane, !IsPaneShown(pane->pane));
+}
+
+void CMainFrame::OnUpdateViewToggle(wxUpdateUIEvent& event) {
+    const int id = FromWxId(event.GetId());
+    if (id == cmd::kViewStatusBar) {
+        event.Check(GetStatusBar() && GetStatusBar()->IsShown());
+    } else if (id == cmd::kViewMainToolbar || id == cmd::kViewCertificatesToolbar) {
+        event.Check(
+            m_dock.GetPane(id == cmd::kViewMainToolbar ? m_mainToolbar : m_certificatesToolbar).IsShown());
+    } else if (const LPaneInfo* pane = PaneById(id)) {
+        event.Check(IsPaneShown(pane->pane));
+    }
+}
+
+void CMainFrame::OnPageChanged(wxAuiNotebookEvent& event) {
+    SetStatusMessage(wxString());
+    event.Skip();
+}
+
+void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
+    Raise();
+    std::vector<std::u16string> paths;
+    const wxString* files = event.GetFiles();
+    for (int i = 0; i < event.GetNumberOfFiles(); ++i)
+        if (!files[i].empty())
+            paths.push_back(qv::NativeToPath(std::string(files[i].fn_str())));
+    if (!paths.empty() && m_owner)
+        m_owner->OnFilesDropped(std::move(paths));
+}
+
+void CMainFrame::OnMoveOrSize(wxEvent& event) {
+    if (IsShown() && !IsMaximized() && !IsIconized() && !IsFullScreen())
+        m_normalRect = GetRect();
+    event.Skip();
+}
+
 void CMainFrame::SetStatusMessage(const wxString& text) {
     SetStatusText(text.empty() ? ToWx(kIdleStatusText) : text, 0);
+}
+
+LWindowState CMainFrame::GetWindowState() const {
+    LWindowState state;
+    state.rect = LWindowRect{m_normalRect.x, m_normalRect.y, m_normalRect.width, m_normalRect.height};
+    state.maximized = IsMaximized();
+    state.perspective = FromWx(const_cast<wxAuiManager&>(m_dock).SavePerspective());
+    return state;
+}
+
+void CMainFrame::ApplyWindowState(const LWindowState& state, const std::vector<LWindowRect>& displays) {
+    if (state.rect) {
+        const LWindowRect rect = PlaceOnDisplays(*state.rect, displays);
+        SetSize(rect.x, rect.y, rect.width, rect.height);
+        m_normalRect = wxRect(rect.x, rect.y, rect.width, rect.height);
+    }
+    if (!state.perspective.empty() && m_dock.LoadPerspective(ToWx(state.perspective), false)) {
+        // The stored layout names the panes; their captions are the program's own.
+        m_dock.GetPane(m_mainToolbar).Caption(ToWx(kMainToolbarTitle));
+        m_dock.GetPane(m_certificatesToolbar).Caption(ToWx(kCertificatesToolbarTitle));
+        m_dock.GetPane(m_paneWindows[PaneIndex(LPane::Preview)])
+            .Caption(ToWx(kPanes[PaneIndex(LPane::Preview)].caption));
+        m_dock.GetPane(m_mainTabs).CenterPane().PaneBorder(false);
+        UpdateGroupCaption(LPaneGroup::Bottom);
+        UpdateGroupCaption(LPaneGroup::BottomRight);
+        m_dock.Update();
+    }
+    if (state.maximized)
+        Maximize(true);
+}
+
+void CMainFrame::RestoreMainWindow() {
+    if (IsIconized())
+        Iconize(false);
+    if (!IsShown())
+        Show();
+    Raise();
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {

@@ -1,36 +1,125 @@
-// The main window "XML Ostrelin": the page tabs (File Explorer, Reports, Large File Viewer,
-// Editor) and the status bar. Asking it to close (its close box, the window manager, the end
-// of the session) asks its owner first.
+// The main window "XML Ostrelin": menu bar and the "Main" and "Certificates" toolbars built
+// from the command table, the docked panes, the page tabs (File Explorer, Reports, Large File
+// Viewer, Editor) and the status bar. It routes the edit commands to whatever has the focus,
+// keeps the certificate buttons, takes dropped files, and asks its owner before it closes.
+// Other parts of the program put their windows into the panes and pages (SetPaneWindow,
+// SetPageWindow) and bind their commands on the application.
 #pragma once
 
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/aui/framemanager.h>
 #include <wx/frame.h>
 
+#include "app/core/EditCommandRouting.h"
+#include "app/core/LCertificateButtons.h"
+#include "app/core/LWindowState.h"
 #include "app/core/MainWindowLayout.h"
 
 class wxAuiNotebook;
+class wxAuiToolBar;
+class wxAuiNotebookEvent;
+class wxDropFilesEvent;
 
 class LMainFrameOwner {
 public:
     virtual ~LMainFrameOwner() = default;
     // The window is asked to close; false keeps it open (honoured only when it may refuse).
     virtual bool CanCloseMainFrame(bool mayRefuse) = 0;
+    // Files dropped on the window; they replace the files waiting to be opened.
+    virtual void OnFilesDropped(std::vector<std::u16string> paths) { (void)paths; }
+};
+
+// A part of the window that takes edit commands before a focused text entry does: the Large
+// File Viewer's text, the Editor's active document, the XPath pane's expression editor.
+class LEditCommandReceiver {
+public:
+    virtual ~LEditCommandReceiver() = default;
+    // It takes the command now (it has the focus, or as the active document knows the command).
+    virtual bool TakesEditCommand(int id) = 0;
+    virtual bool IsEditCommandEnabled(int id) = 0;
+    virtual void DoEditCommand(int id) = 0;
 };
 
 class CMainFrame : public wxFrame {
 public:
     // owner may be null: the window then closes when asked.
     explicit CMainFrame(LMainFrameOwner* owner);
+    ~CMainFrame() override;
 
     wxAuiNotebook* GetMainTabs() const { return m_mainTabs; }
     wxWindow* GetPage(LMainTabPage page) const;
     LMainTabPage GetSelectedPage() const;
     void SelectPage(LMainTabPage page);
+    // Puts window (a child of GetMainTabs()) in place of the page's current window.
+    void SetPageWindow(LMainTabPage page, wxWindow* window);
+
+    // The parent a pane's window must have, its current window, and putting a new one in place.
+    wxWindow* GetPaneParent(LPane pane) const;
+    wxWindow* GetPaneWindow(LPane pane) const;
+    void SetPaneWindow(LPane pane, wxWindow* window);
+    bool IsPaneShown(LPane pane) const;
+    void ShowPane(LPane pane, bool show);
+    wxAuiManager& GetDockManager() { return m_dock; }
+
+    wxAuiToolBar* GetMainToolbar() const { return m_mainToolbar; }
+    wxAuiToolBar* GetCertificatesToolbar() const { return m_certificatesToolbar; }
+    // One button per certificate marked for the toolbar; the pressed one stays with its
+    // certificate, or is released when that one is gone.
+    void RebuildCertificateButtons(const LCertificatesCollection& list);
+    const LCertificateButtons& GetCertificateButtons() const { return m_certificateButtons; }
+    // What the certificates settings button (32929) does; it is disabled while none is set.
+    void SetCertificateSettingsOpener(std::function<void()> opener);
+
+    void SetEditReceiver(LEditTarget target, LEditCommandReceiver* receiver);
+
     // Field 0 of the status bar; the idle text when empty.
     void SetStatusMessage(const wxString& text);
 
+    // Size, place, maximised state and docking layout, to keep between runs.
+    LWindowState GetWindowState() const;
+    // Before the window shows. displays: the screens' rectangles (the first is the primary).
+    void ApplyWindowState(const LWindowState& state, const std::vector<LWindowRect>& displays);
+
+    // Brings the window back from the task bar and to the front.
+    void RestoreMainWindow();
+
 private:
+    struct PaneGroup {
+        wxAuiNotebook* notebook = nullptr; // null for a pane of its own
+        wxString name;
+    };
+    void CreatePanes();
+    const PaneGroup& GroupOf(LPane pane) const;
+    int PageIndexInGroup(LPane pane) const;
+    void UpdateGroupCaption(LPaneGroup group);
+    LEditFocusState CurrentEditState(int commandId) const;
+    LEditCommandReceiver* ReceiverFor(LEditTarget target) const;
+
     void OnClose(wxCloseEvent& event);
+    void OnEditCommand(wxCommandEvent& event);
+    void OnUpdateEditCommand(wxUpdateUIEvent& event);
+    void OnCertificateButton(wxCommandEvent& event);
+    void OnUpdateCertificateButton(wxUpdateUIEvent& event);
+    void OnCertificateSettings(wxCommandEvent& event);
+    void OnViewToggle(wxCommandEvent& event);
+    void OnUpdateViewToggle(wxUpdateUIEvent& event);
+    void OnPageChanged(wxAuiNotebookEvent& event);
+    void OnDropFiles(wxDropFilesEvent& event);
+    void OnMoveOrSize(wxEvent& event);
 
     LMainFrameOwner* m_owner;
+    wxAuiManager m_dock;
+    wxAuiToolBar* m_mainToolbar = nullptr;
+    wxAuiToolBar* m_certificatesToolbar = nullptr;
     wxAuiNotebook* m_mainTabs = nullptr;
+    std::array<PaneGroup, 3> m_groups;                    // by LPaneGroup
+    std::array<wxWindow*, kPanes.size()> m_paneWindows{}; // by index in kPanes
+    LCertificateButtons m_certificateButtons;
+    std::function<void()> m_certificateSettingsOpener;
+    std::array<LEditCommandReceiver*, 5> m_editReceivers{}; // by LEditTarget
+    wxRect m_normalRect; // the size and place when neither maximised nor minimised
 };

@@ -2,11 +2,15 @@
 
 #include <cstdio>
 
+#include <wx/display.h>
 #include <wx/iconbndl.h>
+#include <wx/settings.h>
+#include <wx/thread.h>
 
 #include "app/ui/AppIcon.h"
 #include "app/ui/WxText.h"
 #include "engine/results/LValidateResults.h"
+#include "platform/RegistryStore.h"
 #include "platform/Utf.h"
 
 QuorvinAppApp::QuorvinAppApp() : m_uiHooks([this]() -> wxWindow* { return m_mainFrame; }) {
@@ -14,6 +18,8 @@ QuorvinAppApp::QuorvinAppApp() : m_uiHooks([this]() -> wxWindow* { return m_main
     SetAppName("QuorvinApp");
     SetAppDisplayName(ToWx(kMainWindowTitle));
     Bind(wxEVT_IDLE, &QuorvinAppApp::OnIdle, this);
+    Bind(wxEVT_MENU, &QuorvinAppApp::OnExitCommand, this, wxID_EXIT);
+    Bind(wxEVT_MENU, &QuorvinAppApp::OnAbout, this, wxID_ABOUT);
 }
 
 QuorvinAppApp::~QuorvinAppApp() {
@@ -93,16 +99,23 @@ void QuorvinAppApp::EndSession() {
 bool QuorvinAppApp::CanCloseMainFrame(bool mayRefuse) {
     if (!GetExit().SaveAllModified(m_endingSession || !mayRefuse) && mayRefuse)
         return false;
+    if (m_mainFrame && GetStartup().GetLoaded().mainWindow)
+        SaveWindowState(qv::RegistryStore::CurrentUser(), m_mainFrame->GetWindowState());
     m_mainFrame = nullptr;
+    m_cancelTaskDlg = nullptr; // goes with the window
     return true;
 }
 
-bool QuorvinAppApp::HandOverToRunningInstance(const std::u16string&) {
-    // Every start opens a window of its own until starts hand their files over.
-    return false;
+void QuorvinAppApp::OnFilesDropped(std::vector<std::u16string> paths) {
+    ReplaceOpenQueue(std::move(paths));
+}
+
+bool QuorvinAppApp::HandOverToRunningInstance(const std::u16string& fileName) {
+    return m_handOver.IsAnotherRunning() && m_handOver.Send(fileName);
 }
 
 bool QuorvinAppApp::CreateMainFrame() {
+    MakeSharedFonts();
     try {
         m_mainFrame = new CMainFrame(this);
     } catch (const std::exception&) {
@@ -111,7 +124,53 @@ bool QuorvinAppApp::CreateMainFrame() {
     if (!m_mainFrame)
         return false;
     SetTopWindow(m_mainFrame);
+    LWindowState state;
+    LoadWindowState(qv::RegistryStore::CurrentUser(), state);
+    std::vector<LWindowRect> displays;
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+        const wxRect r = wxDisplay(i).GetGeometry();
+        displays.push_back({r.x, r.y, r.width, r.height});
+    }
+    m_mainFrame->ApplyWindowState(state, displays);
+    m_cancelTaskDlg = new LCancelTaskDlg(m_mainFrame);
+    // A later start hands its file to this one.
+    m_handOver.StartServer([this](const std::u16string& path) {
+        RestoreMainWindow();
+        GetOpenQueue().push_back(path);
+    });
     return true;
+}
+
+void QuorvinAppApp::MakeSharedFonts() {
+    const wxFont system = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    m_smallFont = system;
+    m_smallFont.SetWeight(wxFONTWEIGHT_NORMAL);
+    m_mediumFont = system.Scaled(4.0f / 3.0f);
+    m_mediumFont.SetNumericWeight(500);
+}
+
+void QuorvinAppApp::RestoreMainWindow() {
+    if (m_mainFrame)
+        m_mainFrame->RestoreMainWindow();
+}
+
+void QuorvinAppApp::SetStatusMessage(const std::u16string& text) {
+    if (!wxThread::IsMain()) {
+        CallAfter([this, text] { SetStatusMessage(text); });
+        return;
+    }
+    if (m_mainFrame)
+        m_mainFrame->SetStatusMessage(ToWx(text));
+}
+
+void QuorvinAppApp::OnExitCommand(wxCommandEvent&) {
+    if (m_mainFrame)
+        m_mainFrame->Close(false);
+}
+
+void QuorvinAppApp::OnAbout(wxCommandEvent&) {
+    CAboutDlg dialog(m_mainFrame);
+    dialog.ShowModal();
 }
 
 void QuorvinAppApp::SetMainWindowIcon() {
@@ -120,6 +179,7 @@ void QuorvinAppApp::SetMainWindowIcon() {
 }
 
 void QuorvinAppApp::ShowMainFrame() {
+    m_mainFrame->RebuildCertificateButtons(GetCertificates());
     m_mainFrame->Show();
     m_mainFrame->Update();
 }
@@ -153,6 +213,8 @@ void QuorvinAppApp::OnJavaStartEnded() {
 }
 
 void QuorvinAppApp::OnIdle(wxIdleEvent& event) {
-    ProcessOpenQueue();
+    // Queued files wait until there are documents to open them in.
+    if (GetOpenDocuments())
+        ProcessOpenQueue();
     event.Skip();
 }

@@ -7,11 +7,15 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/font.h>
 
 #include "app/core/LQuorvinAppCore.h"
 #include "app/core/LSignalPipe.h"
 #include "app/ui/CMainFrame.h"
+#include "app/ui/LInstanceHandOver.h"
 #include "app/ui/LModalDialogTracker.h"
+#include "app/ui/LNotificationHub.h"
+#include "app/ui/SmallDialogs.h"
 #include "app/ui/WxUiHooks.h"
 
 class QuorvinAppApp : public wxApp, public LQuorvinAppCore, public LMainFrameOwner {
@@ -33,9 +37,22 @@ public:
     void EndSession();
 
     CMainFrame* GetMainFrame() const { return m_mainFrame; }
+    // Where workers' notifications arrive; it outlives the main window.
+    LNotificationHub& GetNotificationHub() { return m_hub; }
+    // The "Running" dialog of long commands (null before the main window exists).
+    LCancelTaskDlg* GetCancelTaskDlg() const { return m_cancelTaskDlg; }
+    // Field 0 of the status bar ("Ready" when empty); from any thread.
+    void SetStatusMessage(const std::u16string& text);
+    // The fonts shared by the explorer, the grid and the find pane: the system's dialog font,
+    // and a larger medium-weight one.
+    const wxFont& GetSmallFont() const { return m_smallFont; }
+    const wxFont& GetMediumFont() const { return m_mediumFont; }
+    // Brings the main window back and to the front.
+    void RestoreMainWindow();
 
     // LMainFrameOwner
     bool CanCloseMainFrame(bool mayRefuse) override;
+    void OnFilesDropped(std::vector<std::u16string> paths) override;
 
     // The services of start-up that need windows.
     bool HandOverToRunningInstance(const std::u16string& fileName) override;
@@ -51,8 +68,17 @@ protected:
 
 private:
     void OnIdle(wxIdleEvent& event);
+    void OnExitCommand(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void MakeSharedFonts();
 
+    // Before the main window: queued notifications never reach a window that is gone.
+    LNotificationHub m_hub;
+    LInstanceHandOver m_handOver;
     CMainFrame* m_mainFrame = nullptr;
+    LCancelTaskDlg* m_cancelTaskDlg = nullptr;
+    wxFont m_smallFont;
+    wxFont m_mediumFont;
     WxUiHooks m_uiHooks;
     qv::UiHooks* m_previousUiHooks = nullptr;
     LModalDialogTracker m_dialogs;

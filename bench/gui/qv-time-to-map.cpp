@@ -1,11 +1,17 @@
-// qv-time-to-map TITLE PROGRAM [ARG...]
+// qv-time-to-map [--idle SECONDS] TITLE PROGRAM [ARG...]
 // Starts the program and prints the milliseconds until a top-level window with that title is
 // mapped, then asks the window to close (WM_DELETE_WINDOW) and prints the milliseconds until
-// the program ended and its exit code:  "map_ms=123.4 exit_ms=56.7 code=0".
+// the program ended and its exit code:  "map_ms=123.4 exit_ms=56.7 code=0". With --idle, once
+// the shown program has settled (a half second without a millisecond of processor time, at most
+// 30 s), it also prints the processor time (user and system, all threads) it used over the
+// following SECONDS while nobody touched it: "idle_cpu_s=0.012 idle_s=10".
 // Exit 0 when the window mapped and the program ended with 0; 1 otherwise; 2 on bad usage.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <X11/Xatom.h>
@@ -62,11 +68,36 @@ void RequestClose(Display* display, Window window) {
     XFlush(display);
 }
 
+// Processor time (user + system) of the process so far, in seconds; negative when unknown.
+double CpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return -1;
+    // The fields after the command name, which may hold spaces, start behind the last ')'.
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14)
+            utime = std::stoull(field);
+        if (i == 15)
+            stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    double idleSeconds = 0;
+    if (argc > 2 && std::strcmp(argv[1], "--idle") == 0) {
+        idleSeconds = std::atof(argv[2]);
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s TITLE PROGRAM [ARG...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--idle SECONDS] TITLE PROGRAM [ARG...]\n", argv[0]);
         return 2;
     }
     const std::string wanted = argv[1];
@@ -105,6 +136,21 @@ int main(int argc, char** argv) {
     }
     int status = 0;
     double exitMs = -1;
+    double idleCpu = -1;
+    if (mapped && idleSeconds > 0) {
+        const Clock::time_point settling = Clock::now();
+        double before = CpuSeconds(pid);
+        while (Ms(settling) < 30000) {
+            usleep(500 * 1000);
+            const double now = CpuSeconds(pid);
+            if (now - before < 0.001)
+                break;
+            before = now;
+        }
+        const double idleFrom = CpuSeconds(pid);
+        usleep(static_cast<useconds_t>(idleSeconds * 1e6));
+        idleCpu = CpuSeconds(pid) - idleFrom;
+    }
     if (mapped) {
         // Let the program finish its start before it is asked to close.
         usleep(500 * 1000);
@@ -119,7 +165,10 @@ int main(int argc, char** argv) {
         waitpid(pid, &status, 0);
     }
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::printf("map_ms=%.1f exit_ms=%.1f code=%d\n", mapMs, exitMs, code);
+    std::printf("map_ms=%.1f exit_ms=%.1f code=%d", mapMs, exitMs, code);
+    if (idleSeconds > 0)
+        std::printf(" idle_cpu_s=%.3f idle_s=%g", idleCpu, idleSeconds);
+    std::printf("\n");
     XCloseDisplay(display);
     return mapped && code == 0 ? 0 : 1;
 }

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/LWindowState.h"
+#include "app/ui/LInstanceHandOver.h"
 #include "engine/util/RegistryHelpers.h"
 #include "platform/RegistryKey.h"
 #include "platform/RegistryStore.h"
+#include "platform/Utf.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/gui/ChildProcess.h"
@@ -16,6 +19,29 @@
 namespace {
 
 using namespace qv::test::gui;
+
+// The state flags of a pane in a stored docking layout ("...|name=N;...;state=F;...|"); bit 2
+// marks a hidden pane.
+std::pair<std::size_t, std::size_t> PaneStateField(const std::u16string& layout, std::u16string_view pane) {
+    const auto at = layout.find(u"name=" + std::u16string(pane) + u";");
+    if (at == std::u16string::npos)
+        return {std::u16string::npos, 0};
+    const auto state = layout.find(u";state=", at) + 7;
+    return {state, layout.find(u';', state) - state};
+}
+
+std::uint32_t PaneState(const std::u16string& layout, std::u16string_view pane) {
+    const auto [at, length] = PaneStateField(layout, pane);
+    return at == std::u16string::npos
+               ? 0xFFFFFFFFu
+               : static_cast<std::uint32_t>(std::stoul(qv::U8(layout.substr(at, length))));
+}
+
+void SetPaneState(std::u16string& layout, std::u16string_view pane, std::uint32_t state) {
+    const auto [at, length] = PaneStateField(layout, pane);
+    ASSERT_NE(at, std::u16string::npos);
+    layout.replace(at, length, qv::U16(std::to_string(state)));
+}
 namespace fs = std::filesystem;
 
 constexpr const char* kTitle = "XML Ostrelin";
@@ -40,6 +66,18 @@ protected:
         return std::make_unique<ChildProcess>(std::vector<std::string>{QV_APP_PATH}, Environment(),
                                               m_root / "output.txt");
     }
+
+    // QuorvinApp started in folder with a file name as given on its command line.
+    std::unique_ptr<ChildProcess> StartIn(const fs::path& folder, const std::string& fileName,
+                                          const std::string& output) {
+        return std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" \"$2\"", folder.string(),
+                                     QV_APP_PATH, fileName},
+            Environment(), m_root / output);
+    }
+
+    // Where the program keeps its lock and hand-over socket.
+    std::u16string HandOverFolder() const { return qv::test::U16Path(m_root / "runtime" / "Ostrelin"); }
 
     // Waits for the main window; on failure the test says what the program wrote.
     unsigned long WaitForWindow(ChildProcess& app) {
@@ -105,6 +143,83 @@ TEST_F(AppLifecycle, ValidatingFromTheCommandLineShowsNoWindowAndWritesNothing) 
     EXPECT_NE(run.out.find(valid.string() + ": "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(invalid.string() + ": "), std::string::npos) << run.out;
     EXPECT_FALSE(fs::exists(HivePath())) << "an early end wrote the settings";
+}
+
+TEST_F(AppLifecycle, ASecondStartHandsItsFileToTheFirstAndEnds) {
+    auto first = Start();
+    const unsigned long window = WaitForWindow(*first);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(first->WaitUntilIdle(30s));
+    // The first start holds the lock: nobody else may take over its socket.
+    {
+        LInstanceHandOver other(HandOverFolder());
+        EXPECT_TRUE(other.IsAnotherRunning());
+        EXPECT_FALSE(other.StartServer([](const std::u16string&) {}));
+    }
+    fs::create_directories(m_root / "work");
+    auto second = StartIn(m_root / "work", "doc.xml", "second.txt");
+    const auto code = second->WaitForExit(20s);
+    ASSERT_TRUE(code.has_value()) << "the second start kept running:\n" << second->Output();
+    EXPECT_EQ(*code, 0) << second->Output();
+    // One window, the first one's, still there.
+    EXPECT_EQ(m_x.FindMappedWindow(kTitle), window);
+    EXPECT_FALSE(first->WaitForExit(0ms).has_value());
+    ASSERT_TRUE(m_x.RequestClose(window));
+    EXPECT_EQ(first->WaitForExit(5s), std::optional<int>(0)) << first->Output();
+}
+
+TEST_F(AppLifecycle, TheRunningStartReceivesTheAbsolutePath) {
+    // This process plays the running start.
+    LInstanceHandOver running(HandOverFolder());
+    std::vector<std::u16string> received;
+    ASSERT_TRUE(running.StartServer([&](const std::u16string& path) { received.push_back(path); }));
+    fs::create_directories(m_root / "work" / "sub");
+    auto second = StartIn(m_root / "work", "sub/../a b.xml", "second.txt");
+    std::optional<int> code;
+    ASSERT_TRUE(RunUntil([&] { return (code = second->WaitForExit(0ms)) && !received.empty(); }, 20s))
+        << second->Output();
+    EXPECT_EQ(*code, 0) << second->Output();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], qv::test::U16Path(m_root / "work" / "a b.xml"));
+}
+
+TEST_F(AppLifecycle, WindowPlaceAndLayoutComeBackAtTheNextStart) {
+    {
+        auto app = Start();
+        const unsigned long window = WaitForWindow(*app);
+        ASSERT_NE(window, 0u);
+        EXPECT_TRUE(app->WaitUntilIdle(30s));
+        ASSERT_TRUE(m_x.RequestClose(window));
+        ASSERT_EQ(app->WaitForExit(5s), std::optional<int>(0)) << app->Output();
+    }
+    qv::RegistryStore hive(HivePath());
+    LWindowState stored;
+    LoadWindowState(hive, stored);
+    ASSERT_TRUE(stored.rect.has_value()) << "no window rectangle was saved";
+    ASSERT_FALSE(stored.perspective.empty());
+    EXPECT_NE(stored.perspective.find(u"BottomPanes"), std::u16string::npos);
+
+    // Another place and the Preview pane closed, as a user would have left them.
+    LWindowState changed = stored;
+    changed.rect = LWindowRect{120, 90, 880, 610};
+    const std::uint32_t previewState = PaneState(changed.perspective, u"PreviewPane");
+    ASSERT_EQ(previewState & 2u, 0u) << "the Preview pane starts hidden";
+    SetPaneState(changed.perspective, u"PreviewPane", previewState | 2u);
+    ASSERT_TRUE(SaveWindowState(hive, changed));
+
+    auto app = Start();
+    const unsigned long window = WaitForWindow(*app);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(app->WaitUntilIdle(30s));
+    SaveScreenshot("restored");
+    ASSERT_TRUE(m_x.RequestClose(window));
+    ASSERT_EQ(app->WaitForExit(5s), std::optional<int>(0)) << app->Output();
+    LWindowState again;
+    qv::RegistryStore reread(HivePath());
+    LoadWindowState(reread, again);
+    EXPECT_EQ(again.rect, changed.rect);
+    EXPECT_EQ(PaneState(again.perspective, u"PreviewPane"), previewState | 2u);
+    EXPECT_EQ(PaneState(again.perspective, u"BottomPanes"), PaneState(changed.perspective, u"BottomPanes"));
 }
 
 } // namespace

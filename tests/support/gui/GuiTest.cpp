@@ -5,9 +5,9 @@
 #include <deque>
 #include <thread>
 
+#include <unistd.h>
+
 #include <wx/app.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/defs.h>
 #include <wx/image.h>
 #include <wx/toplevel.h>
@@ -15,6 +15,7 @@
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/gui/GuiTestInternal.h"
+#include "tests/support/gui/XWindows.h"
 
 namespace qv::test::gui {
 
@@ -35,15 +36,16 @@ std::string CurrentTestName() {
     return name;
 }
 
+// Read from the X server on a connection of its own: wxScreenDC on GTK 3 keeps handing out
+// the first image it took.
 wxImage CaptureScreen() {
-    wxScreenDC screen;
-    const wxSize size = screen.GetSize();
-    wxBitmap bitmap(size.x, size.y, 24);
-    {
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
-    }
-    return bitmap.ConvertToImage();
+    const fs::path file = ArtifactsFolder() / (".capture-" + std::to_string(::getpid()) + ".png");
+    wxImage image;
+    if (CaptureScreenWithXlib(file.string()))
+        image.LoadFile(file.string(), wxBITMAP_TYPE_PNG);
+    std::error_code ignored;
+    fs::remove(file, ignored);
+    return image;
 }
 
 bool IsOneColour(const wxImage& image) {

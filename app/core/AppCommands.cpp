@@ -1,0 +1,86 @@
+#include "app/core/AppCommands.h"
+
+namespace {
+
+using M = LMenu;
+using T = LToolbar;
+using K = LCommandKind;
+
+// In menu order within each menu. Add the rows of a command where its menu shows it.
+constexpr LCommandInfo kCommands[] = {
+    {cmd::kAppExit, M::File, false, u"E&xit", u"Quit the application; prompts to save documents", u"Exit",
+     u"Ctrl+Q", T::None, u"", K::Normal},
+
+    {cmd::kEditUndo, M::Edit, false, u"&Undo", u"Undo the last action", u"Undo", u"Ctrl+Z", T::Main,
+     u"edit-undo-symbolic", K::Normal},
+    {cmd::kEditRedo, M::Edit, false, u"&Redo", u"Redo the previously undone action", u"Redo", u"Ctrl+Y",
+     T::Main, u"edit-redo-symbolic", K::Normal},
+    {cmd::kEditCut, M::Edit, true, u"Cu&t", u"Cut the selection and put it on the Clipboard", u"Cut",
+     u"Ctrl+X", T::Main, u"edit-cut-symbolic", K::Normal},
+    {cmd::kEditCopy, M::Edit, false, u"&Copy", u"Copy the selection and put it on the Clipboard", u"Copy",
+     u"Ctrl+C", T::Main, u"edit-copy-symbolic", K::Normal},
+    {cmd::kEditPaste, M::Edit, false, u"&Paste", u"Insert Clipboard contents", u"Paste", u"Ctrl+V", T::Main,
+     u"edit-paste-symbolic", K::Normal},
+    {cmd::kEditClear, M::Edit, false, u"&Delete", u"Erase the selection", u"Delete", u"", T::None, u"",
+     K::Normal},
+    {cmd::kEditSelectAll, M::Edit, true, u"Select &All", u"Select the entire document", u"Select All",
+     u"Ctrl+A", T::None, u"", K::Normal},
+
+    {cmd::kViewMainToolbar, M::View, false, u"&Main Toolbar", u"Show or hide the main toolbar", u"", u"",
+     T::None, u"", K::Check},
+    {cmd::kViewCertificatesToolbar, M::View, false, u"&Certificates Toolbar",
+     u"Show or hide the certificates toolbar", u"", u"", T::None, u"", K::Check},
+    {cmd::kViewStatusBar, M::View, false, u"&Status Bar", u"Show or hide the status bar", u"", u"", T::None,
+     u"", K::Check},
+    {cmd::kViewResultsPane, M::View, true, u"&Results", u"Show or hide the Results pane", u"", u"", T::None,
+     u"", K::Check},
+    {cmd::kViewXPathPane, M::View, false, u"&XPath Evaluator", u"Show or hide the XPath Evaluator pane", u"",
+     u"", T::None, u"", K::Check},
+    {cmd::kViewFindReplacePane, M::View, false, u"&Find and Replace",
+     u"Show or hide the Find and Replace pane", u"", u"", T::None, u"", K::Check},
+    {cmd::kViewQuickAssocPane, M::View, false, u"&Quick Associations",
+     u"Show or hide the Quick Associations pane", u"", u"", T::None, u"", K::Check},
+    {cmd::kViewPreviewPane, M::View, false, u"&Preview", u"Show or hide the Preview pane", u"", u"", T::None,
+     u"", K::Check},
+
+    {cmd::kAppAbout, M::Help, false, u"&About XML Ostrelin...",
+     u"Display program information, version number and copyright", u"About", u"", T::None, u"", K::Normal},
+
+    {cmd::kCertificateSettings, M::None, false, u"Certificates setup...",
+     u"Set up the certificates for signing", u"Certificates setup", u"", T::Certificates,
+     u"emblem-system-symbolic", K::Normal},
+};
+
+struct IdBand {
+    int first; // command numbers first..last
+    int last;
+    int shift; // subtracted for the window id
+};
+constexpr IdBand kIdBands[] = {{32767, 35999, 20000}, {57344, 65535, 40000}};
+
+} // namespace
+
+int CommandWindowId(int commandId) {
+    for (const IdBand& band : kIdBands)
+        if (commandId >= band.first && commandId <= band.last)
+            return commandId - band.shift;
+    return commandId;
+}
+
+int CommandIdFromWindowId(int windowId) {
+    for (const IdBand& band : kIdBands)
+        if (windowId >= band.first - band.shift && windowId <= band.last - band.shift)
+            return windowId + band.shift;
+    return windowId;
+}
+
+std::span<const LCommandInfo> GetCommandTable() {
+    return kCommands;
+}
+
+const LCommandInfo* FindCommand(int id) {
+    for (const LCommandInfo& info : kCommands)
+        if (info.id == id)
+            return &info;
+    return nullptr;
+}

@@ -1,0 +1,67 @@
+// The desktop program's commands in one table: the menus, toolbars, accelerators and status
+// texts are all built from it. Ids are the program's own command numbers; the window maps the
+// standard ones (copy, paste, exit, about, ...) onto the toolkit's. Each feature adds the rows of
+// the commands it builds, so a menu shows only what exists.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+// The menus of the menu bar, in order.
+enum class LMenu { None, File, Edit, View, Help };
+// The toolbars a command can sit on.
+enum class LToolbar { None, Main, Certificates };
+enum class LCommandKind { Normal, Check };
+
+struct LCommandInfo {
+    int id;
+    LMenu menu;
+    bool separatorBefore;       // in its menu
+    std::u16string_view text;   // menu text, '&' marks the mnemonic
+    std::u16string_view status; // the status bar's text while the item is highlighted
+    std::u16string_view toolTip;
+    std::u16string_view accelerator; // "Ctrl+C", "F8"; empty: none
+    LToolbar toolbar;
+    std::u16string_view image; // icon theme name; empty: text only
+    LCommandKind kind;
+};
+
+namespace cmd {
+// Standard commands of the class library the program was first written on.
+inline constexpr int kEditClear = 57632;
+inline constexpr int kEditCopy = 57634;
+inline constexpr int kEditCut = 57635;
+inline constexpr int kEditPaste = 57637;
+inline constexpr int kEditSelectAll = 57642;
+inline constexpr int kEditUndo = 57643;
+inline constexpr int kEditRedo = 57644;
+inline constexpr int kAppAbout = 57664;
+inline constexpr int kAppExit = 57665;
+inline constexpr int kFirstEditCommand = 57632;
+inline constexpr int kLastEditCommand = 57644;
+
+// View toggles of the toolbars and panes.
+inline constexpr int kViewMainToolbar = 59392;
+inline constexpr int kViewStatusBar = 59393;
+inline constexpr int kViewCertificatesToolbar = 59394;
+inline constexpr int kViewResultsPane = 59650;
+inline constexpr int kViewFindReplacePane = 59651;
+inline constexpr int kViewQuickAssocPane = 59652;
+inline constexpr int kViewXPathPane = 59653;
+inline constexpr int kViewPreviewPane = 59654;
+
+// Opens the Options on its certificates page.
+inline constexpr int kCertificateSettings = 32929;
+// One button per certificate marked for the toolbar.
+inline constexpr int kFirstCertificateButton = 32930;
+inline constexpr int kLastCertificateButton = 33000;
+} // namespace cmd
+
+// Window ids must stay below 32767: command numbers above it (32801-33105, 57344 upward) are
+// shifted into two bands of their own, 12767-15999 and 17344-25535. Ids below it stay as they are.
+int CommandWindowId(int commandId);
+int CommandIdFromWindowId(int windowId);
+
+std::span<const LCommandInfo> GetCommandTable();
+const LCommandInfo* FindCommand(int id);

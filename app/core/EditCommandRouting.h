@@ -1,0 +1,31 @@
+// Where the standard edit commands (copy, cut, paste, select all, undo, ...) go, and whether
+// they are enabled, from what the main window shows and which control has the focus. Tried in
+// order: the Large File Viewer's text (copy only), the Editor's active document, the XPath
+// pane's expression editor, then a focused text entry.
+#pragma once
+
+#include "app/core/MainWindowLayout.h"
+
+struct LEditFocusState {
+    LMainTabPage page = LMainTabPage::FileExplorer;
+    bool viewerTextFocused = false; // the Large File Viewer's text window has the focus
+    // The Editor's active document takes the command (asked only on the Editor page).
+    bool documentHandles = false;
+    bool xpathEditorFocused = false;
+    bool textEntryFocused = false; // a single- or multi-line text entry has the focus
+    bool textEntryHasSelection = false;
+    bool textEntryCanUndo = false;
+    bool textEntryEditable = true;
+};
+
+enum class LEditTarget { None, LargeFileViewer, Document, XPathPane, TextEntry };
+
+struct LEditDecision {
+    LEditTarget target = LEditTarget::None;
+    // For the update handler: the state the command shows. With the Document or XPathPane
+    // target the receiver decides and this is not used.
+    bool enabled = false;
+};
+
+bool IsEditCommand(int id);
+LEditDecision RouteEditCommand(const LEditFocusState& state, int id);

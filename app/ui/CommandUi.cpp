@@ -1,0 +1,88 @@
+#include "app/ui/CommandUi.h"
+
+#include <utility>
+
+#include <wx/artprov.h>
+#include <wx/aui/auibar.h>
+#include <wx/menu.h>
+
+#include "app/ui/WxText.h"
+
+namespace {
+
+constexpr std::pair<int, int> kStandardIds[] = {
+    {cmd::kEditClear, wxID_DELETE}, {cmd::kEditCopy, wxID_COPY},           {cmd::kEditCut, wxID_CUT},
+    {cmd::kEditPaste, wxID_PASTE},  {cmd::kEditSelectAll, wxID_SELECTALL}, {cmd::kEditUndo, wxID_UNDO},
+    {cmd::kEditRedo, wxID_REDO},    {cmd::kAppAbout, wxID_ABOUT},          {cmd::kAppExit, wxID_EXIT},
+};
+
+struct MenuTitle {
+    LMenu menu;
+    const char* title;
+};
+constexpr MenuTitle kMenuTitles[] = {
+    {LMenu::File, "&File"},
+    {LMenu::Edit, "&Edit"},
+    {LMenu::View, "&View"},
+    {LMenu::Help, "&Help"},
+};
+
+} // namespace
+
+int ToWxId(int commandId) {
+    for (const auto& [ours, wx] : kStandardIds)
+        if (ours == commandId)
+            return wx;
+    return CommandWindowId(commandId);
+}
+
+int FromWxId(int wxId) {
+    for (const auto& [ours, wx] : kStandardIds)
+        if (wx == wxId)
+            return ours;
+    return CommandIdFromWindowId(wxId);
+}
+
+wxString MenuLabel(const LCommandInfo& info) {
+    wxString label = ToWx(info.text);
+    if (!info.accelerator.empty())
+        label << '\t' << ToWx(info.accelerator);
+    return label;
+}
+
+wxMenuBar* BuildMenuBar() {
+    auto* bar = new wxMenuBar;
+    for (const MenuTitle& title : kMenuTitles) {
+        auto* menu = new wxMenu;
+        for (const LCommandInfo& info : GetCommandTable()) {
+            if (info.menu != title.menu)
+                continue;
+            if (info.separatorBefore && menu->GetMenuItemCount() > 0)
+                menu->AppendSeparator();
+            menu->Append(ToWxId(info.id), MenuLabel(info), ToWx(info.status),
+                         info.kind == LCommandKind::Check ? wxITEM_CHECK : wxITEM_NORMAL);
+        }
+        if (menu->GetMenuItemCount() > 0)
+            bar->Append(menu, title.title);
+        else
+            delete menu;
+    }
+    return bar;
+}
+
+void AddToolbarCommands(wxAuiToolBar* toolbar, LToolbar which) {
+    bool first = true;
+    for (const LCommandInfo& info : GetCommandTable()) {
+        if (info.toolbar != which)
+            continue;
+        if (info.separatorBefore && !first)
+            toolbar->AddSeparator();
+        first = false;
+        const wxBitmapBundle image = info.image.empty()
+                                         ? wxBitmapBundle()
+                                         : wxArtProvider::GetBitmapBundle(ToWx(info.image), wxART_TOOLBAR);
+        toolbar->AddTool(ToWxId(info.id), wxString(), image, ToWx(info.toolTip),
+                         info.kind == LCommandKind::Check ? wxITEM_CHECK : wxITEM_NORMAL);
+        toolbar->SetToolLongHelp(ToWxId(info.id), ToWx(info.status));
+    }
+}

@@ -1,0 +1,20 @@
+// The command table made into wx menus and toolbar buttons. The program's command numbers are
+// the window ids (shifted below 32767 where they are above it), except the standard ones,
+// which become wx's own (so GTK shows their stock look and the toolkit's text controls know them).
+#pragma once
+
+#include <wx/string.h>
+
+#include "app/core/AppCommands.h"
+
+class wxMenuBar;
+class wxAuiToolBar;
+
+int ToWxId(int commandId);
+int FromWxId(int wxId);
+
+// "&Copy\tCtrl+C"
+wxString MenuLabel(const LCommandInfo& info);
+wxMenuBar* BuildMenuBar();
+// Adds the toolbar's commands in table order.
+void AddToolbarCommands(wxAuiToolBar* toolbar, LToolbar which);

@@ -1,0 +1,43 @@
+// One program per user and display session: the first start holds a lock and serves the
+// hand-over; a later start with a file sends the file's absolute path to it and ends. Lock and
+// socket live in a private (0700) per-user folder.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class wxSingleInstanceChecker;
+class wxServerBase;
+
+class LInstanceHandOver {
+public:
+    using Receiver = std::function<void(const std::u16string& path)>;
+
+    // folder: where lock and socket go; empty: the private runtime folder (RuntimeFolder()).
+    explicit LInstanceHandOver(std::u16string folder = {});
+    ~LInstanceHandOver();
+    LInstanceHandOver(const LInstanceHandOver&) = delete;
+    LInstanceHandOver& operator=(const LInstanceHandOver&) = delete;
+
+    // $XDG_RUNTIME_DIR/Ostrelin/ when the runtime folder is usable, else the private temporary
+    // folder; created 0700. Ends with '/'.
+    static std::u16string RuntimeFolder();
+
+    // True when another start holds the lock.
+    bool IsAnotherRunning();
+    // Sends fileName (made absolute against this process's working folder) to the running
+    // start; true when it took the message.
+    bool Send(const std::u16string& fileName);
+    // Serves hand-overs when this start holds the lock; false otherwise or when the socket
+    // cannot be made. receiver runs on the GUI thread with each accepted path.
+    bool StartServer(Receiver receiver);
+    bool IsServing() const { return m_server != nullptr; }
+
+private:
+    bool EnsureChecker();
+
+    std::u16string m_folder;
+    std::unique_ptr<wxSingleInstanceChecker> m_checker;
+    std::unique_ptr<wxServerBase> m_server;
+};

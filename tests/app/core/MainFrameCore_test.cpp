@@ -1,0 +1,270 @@
+// The main window's decisions without a window: the command table, where edit commands go, the
+// certificate buttons across a rebuild, the hand-over message and the stored window state.
+#include <cstring>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/core/AppCommands.h"
+#include "app/core/EditCommandRouting.h"
+#include "app/core/HandOverMessage.h"
+#include "app/core/LCertificateButtons.h"
+#include "app/core/LWindowState.h"
+#include "engine/util/RegistryHelpers.h"
+#include "platform/RegistryKey.h"
+#include "platform/RegistryStore.h"
+#include "platform/Utf.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+TEST(CommandTable, IdsAreUniqueAndClearOfTheToolkitsOwnAndAcceleratorsAreUnique) {
+    std::set<int> ids;
+    std::set<int> windowIds;
+    std::set<std::u16string> accelerators;
+    for (const LCommandInfo& info : GetCommandTable()) {
+        EXPECT_TRUE(ids.insert(info.id).second) << "id " << info.id << " twice";
+        // Window ids run from 1 to 32766, and the toolkit keeps 4999-5999 for its own.
+        const int windowId = CommandWindowId(info.id);
+        EXPECT_TRUE(windowIds.insert(windowId).second) << "window id of " << info.id << " twice";
+        EXPECT_TRUE(windowId > 0 && windowId < 32767) << info.id;
+        EXPECT_TRUE(windowId < 4999 || windowId > 5999) << info.id;
+        EXPECT_EQ(CommandIdFromWindowId(windowId), info.id);
+        if (!info.accelerator.empty()) {
+            EXPECT_TRUE(accelerators.insert(std::u16string(info.accelerator)).second)
+                << "accelerator of " << info.id << " twice";
+        }
+        EXPECT_TRUE(info.menu != LMenu::None || info.toolbar != LToolbar::None)
+            << info.id << " is shown nowhere";
+        EXPECT_FALSE(info.text.empty()) << info.id;
+    }
+    ASSERT_NE(FindCommand(cmd::kAppAbout), nullptr);
+    EXPECT_EQ(FindCommand(cmd::kAppAbout)->menu, LMenu::Help);
+    EXPECT_EQ(FindCommand(cmd::kEditCopy)->accelerator, u"Ctrl+C");
+    EXPECT_EQ(FindCommand(cmd::kFirstCertificateButton), nullptr); // made per certificate
+    EXPECT_EQ(FindCommand(1), nullptr);
+    // The ranges of per-item commands stay ranges.
+    EXPECT_EQ(CommandWindowId(cmd::kLastCertificateButton) - CommandWindowId(cmd::kFirstCertificateButton),
+              70);
+    EXPECT_EQ(CommandWindowId(255), 255);
+    EXPECT_EQ(CommandIdFromWindowId(255), 255);
+}
+
+TEST(EditRouting, PageAndFocusDecideTheReceiverAndTheState) {
+    using enum LEditTarget;
+    using P = LMainTabPage;
+    const auto entry = [](bool selection, bool undo = false, bool editable = true) {
+        LEditFocusState s;
+        s.textEntryFocused = true;
+        s.textEntryHasSelection = selection;
+        s.textEntryCanUndo = undo;
+        s.textEntryEditable = editable;
+        return s;
+    };
+    struct Case {
+        const char* what;
+        LEditFocusState state;
+        int id;
+        LEditTarget target;
+        bool enabled;
+    };
+    LEditFocusState viewer;
+    viewer.page = P::LargeFileViewer;
+    viewer.viewerTextFocused = true;
+    LEditFocusState viewerAndEntry = viewer;
+    viewerAndEntry.viewerTextFocused = false;
+    viewerAndEntry.textEntryFocused = true;
+    LEditFocusState document = entry(true);
+    document.page = P::Editor;
+    document.documentHandles = true;
+    LEditFocusState documentDeclines = document;
+    documentDeclines.documentHandles = false;
+    LEditFocusState documentOffPage = document;
+    documentOffPage.page = P::Reports;
+    LEditFocusState xpath;
+    xpath.xpathEditorFocused = true;
+    xpath.page = P::Editor;
+    const Case cases[] = {
+        {"viewer copies", viewer, cmd::kEditCopy, LargeFileViewer, true},
+        {"viewer has no paste", viewer, cmd::kEditPaste, None, false},
+        {"viewer without focus: the entry", viewerAndEntry, cmd::kEditPaste, TextEntry, true},
+        {"document first on the Editor", document, cmd::kEditPaste, Document, true},
+        {"document declines: the entry", documentDeclines, cmd::kEditCopy, TextEntry, true},
+        {"document only on the Editor", documentOffPage, cmd::kEditCut, TextEntry, true},
+        {"xpath editor", xpath, cmd::kEditUndo, XPathPane, true},
+        {"copy needs a selection", entry(false), cmd::kEditCopy, TextEntry, false},
+        {"cut needs a selection", entry(false), cmd::kEditCut, TextEntry, false},
+        {"cut of a read-only entry", entry(true, false, false), cmd::kEditCut, TextEntry, false},
+        {"copy of a read-only entry", entry(true, false, false), cmd::kEditCopy, TextEntry, true},
+        {"paste", entry(false), cmd::kEditPaste, TextEntry, true},
+        {"select all", entry(false), cmd::kEditSelectAll, TextEntry, true},
+        {"undo as the entry says", entry(false, true), cmd::kEditUndo, TextEntry, true},
+        {"nothing to undo", entry(false, false), cmd::kEditUndo, TextEntry, false},
+        {"redo is not an entry's", entry(true, true), cmd::kEditRedo, None, false},
+        {"delete is not an entry's", entry(true), cmd::kEditClear, None, false},
+        {"no focus anywhere", LEditFocusState{}, cmd::kEditPaste, None, false},
+        {"not an edit command", entry(true), cmd::kAppAbout, None, false},
+    };
+    for (const Case& c : cases) {
+        const LEditDecision decision = RouteEditCommand(c.state, c.id);
+        EXPECT_EQ(decision.target, c.target) << c.what;
+        EXPECT_EQ(decision.enabled, c.enabled) << c.what;
+    }
+}
+
+LCertificateID Certificate(const char16_t* title, std::uint8_t keyByte, bool onToolbar = true) {
+    LCertificateID c;
+    c.m_Title = title;
+    c.m_ID[0] = keyByte;
+    c.m_IDLen = 1;
+    c.m_ShowOnToolbar = onToolbar;
+    return c;
+}
+
+TEST(CertificateButtons, OnlyMarkedCertificatesGetButtonsAndAClickToggles) {
+    LCertificatesCollection list;
+    list.m_list = {Certificate(u"Alpha", 1), Certificate(u"Hidden", 2, false), Certificate(u"Gamma", 3)};
+    LCertificateButtons buttons;
+    const auto& made = buttons.Rebuild(list);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0].id, 32930);
+    EXPECT_EQ(made[1].id, 32931);
+    EXPECT_EQ(made[1].title, u"Gamma");
+    EXPECT_EQ(buttons.GetSelectedId(), 0);
+    EXPECT_EQ(buttons.GetSelectedCertificate(list), nullptr);
+
+    buttons.Toggle(32931);
+    EXPECT_EQ(buttons.GetSelectedId(), 32931);
+    ASSERT_NE(buttons.GetSelectedCertificate(list), nullptr);
+    EXPECT_EQ(buttons.GetSelectedCertificate(list)->m_Title, u"Gamma");
+    buttons.Toggle(32930);
+    EXPECT_EQ(buttons.GetSelectedId(), 32930);
+    buttons.Toggle(32930);
+    EXPECT_EQ(buttons.GetSelectedId(), 0);
+    buttons.Toggle(32999); // no such button
+    EXPECT_EQ(buttons.GetSelectedId(), 0);
+}
+
+TEST(CertificateButtons, TheSelectionFollowsItsCertificateAcrossARebuildAndGoesWithIt) {
+    LCertificatesCollection list;
+    list.m_list = {Certificate(u"Alpha", 1), Certificate(u"Beta", 2), Certificate(u"Gamma", 3)};
+    LCertificateButtons buttons;
+    buttons.Rebuild(list);
+    buttons.Toggle(32932); // Gamma
+
+    // Beta loses its mark: Gamma's button moves to 32931 and stays pressed.
+    list.m_list[1].m_ShowOnToolbar = false;
+    buttons.Rebuild(list);
+    EXPECT_EQ(buttons.GetSelectedId(), 32931);
+    EXPECT_EQ(buttons.GetSelectedCertificate(list)->m_Title, u"Gamma");
+
+    // Same title, another key: not the certificate that was chosen.
+    list.m_list[2] = Certificate(u"Gamma", 9);
+    buttons.Rebuild(list);
+    EXPECT_EQ(buttons.GetSelectedId(), 0);
+    EXPECT_EQ(buttons.GetSelectedCertificate(list), nullptr);
+    // And it does not come back when the old one returns.
+    list.m_list[2] = Certificate(u"Gamma", 3);
+    buttons.Rebuild(list);
+    EXPECT_EQ(buttons.GetSelectedId(), 0);
+}
+
+TEST(CertificateButtons, NoMoreThanSeventyOneButtons) {
+    LCertificatesCollection list;
+    for (int i = 0; i < 80; ++i)
+        list.m_list.push_back(Certificate(u"c", static_cast<std::uint8_t>(i)));
+    LCertificateButtons buttons;
+    const auto& made = buttons.Rebuild(list);
+    ASSERT_EQ(made.size(), 71u);
+    EXPECT_EQ(made.back().id, 33000);
+}
+
+TEST(HandOver, TheSenderMakesThePathAbsoluteAgainstItsOwnFolder) {
+    EXPECT_EQ(MakeHandOverMessage(u"a.xml", u"/home/u/work"), "/home/u/work/a.xml");
+    EXPECT_EQ(MakeHandOverMessage(u"../b/ä.xml", u"/w/"), "/w/../b/\xc3\xa4.xml");
+    EXPECT_EQ(MakeHandOverMessage(u"/abs/c.json", u"/w"), "/abs/c.json");
+    EXPECT_EQ(MakeHandOverMessage(u"", u"/w"), "");
+}
+
+TEST(HandOver, TheReceiverTakesOnlyABoundedAbsoluteUtf8Path) {
+    const auto parse = [](const std::string& bytes) {
+        return ParseHandOverMessage(bytes.data(), bytes.size());
+    };
+    EXPECT_EQ(parse("/tmp/a.xml"), u"/tmp/a.xml");
+    EXPECT_EQ(parse(std::string("/tmp/a.xml\0", 11)), u"/tmp/a.xml"); // counted terminator
+    EXPECT_EQ(parse("/tmp/\xc3\xa4.xml"), u"/tmp/\u00e4.xml");
+    const std::string refused[] = {
+        "",
+        std::string(1, '\0'),
+        "a.xml",
+        "../etc/passwd",
+        "/tmp/\xff.xml",
+        "/tmp/\xc3",
+        std::string("/tmp/a\0b.xml", 12),
+        "/" + std::string(kMaxHandOverMessage, 'a'),
+    };
+    for (const std::string& bytes : refused)
+        EXPECT_FALSE(parse(bytes).has_value()) << bytes.substr(0, 40);
+    EXPECT_TRUE(parse("/" + std::string(kMaxHandOverMessage - 1, 'a')).has_value());
+    EXPECT_FALSE(ParseHandOverMessage(nullptr, 4).has_value());
+}
+
+TEST(WindowState, RectanglesParseOnlyWhole) {
+    EXPECT_EQ(ParseWindowRect(u"10,-20,800,600"), (LWindowRect{10, -20, 800, 600}));
+    EXPECT_EQ(FormatWindowRect({10, -20, 800, 600}), u"10,-20,800,600");
+    for (const char16_t* bad : {u"", u"1,2,3", u"1,2,3,4,5", u"1,2,0,4", u"1,2,3,-4", u"a,b,c,d", u"1, 2,3,4",
+                                u"1,2,3,4x", u"99999999999,0,10,10"})
+        EXPECT_FALSE(ParseWindowRect(bad).has_value()) << qv::U8(bad);
+}
+
+TEST(WindowState, ARectangleOffEveryDisplayMovesOntoTheFirst) {
+    const std::vector<LWindowRect> displays = {{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}};
+    struct Case {
+        LWindowRect rect;
+        LWindowRect expected;
+    } cases[] = {
+        {{100, 100, 800, 600}, {100, 100, 800, 600}},     // on the first
+        {{2000, 50, 800, 600}, {2000, 50, 800, 600}},     // on the second
+        {{1200, 10, 800, 600}, {1200, 10, 800, 600}},     // across both
+        {{-700, 100, 800, 600}, {-700, 100, 800, 600}},   // mostly off, 100 px still on
+        {{5000, 100, 800, 600}, {240, 212, 800, 600}},    // a display that is gone
+        {{100, -500, 800, 600}, {240, 212, 800, 600}},    // title bar above the screen
+        {{100, 1010, 800, 600}, {240, 212, 800, 600}},    // title bar below the screen
+        {{-9000, -9000, 4000, 3000}, {0, 0, 1280, 1024}}, // larger than the display
+    };
+    for (const Case& c : cases) {
+        const LWindowRect placed = PlaceOnDisplays(c.rect, displays);
+        EXPECT_EQ(placed, c.expected)
+            << "" << qv::U8(FormatWindowRect(c.rect)) << " -> " << qv::U8(FormatWindowRect(placed));
+    }
+    EXPECT_EQ(PlaceOnDisplays({5000, 0, 10, 10}, {}), (LWindowRect{5000, 0, 10, 10}));
+}
+
+TEST(WindowState, SavedValuesComeBackAndBadOnesAreIgnored) {
+    const qv::test::TempDir folder;
+    qv::RegistryStore store((folder / "hive.reg").string());
+    LWindowState state;
+    LoadWindowState(store, state);
+    EXPECT_FALSE(state.rect.has_value());
+
+    state.rect = LWindowRect{5, 6, 700, 500};
+    state.maximized = true;
+    state.perspective = u"layout2|name=Results;state=1|";
+    ASSERT_TRUE(SaveWindowState(store, state));
+    LWindowState loaded;
+    LoadWindowState(store, loaded);
+    EXPECT_EQ(loaded.rect, state.rect);
+    EXPECT_TRUE(loaded.maximized);
+    EXPECT_EQ(loaded.perspective, state.perspective);
+
+    qv::RegistryKey key;
+    ASSERT_TRUE(key.Open(store, kWorkspaceRegistryKey));
+    ASSERT_TRUE(WriteRegistryString(key, u"WindowRect", u"garbage"));
+    LWindowState kept;
+    kept.rect = LWindowRect{1, 2, 3, 4};
+    LoadWindowState(store, kept);
+    EXPECT_EQ(kept.rect, (LWindowRect{1, 2, 3, 4}));
+}
+
+} // namespace

@@ -1,0 +1,382 @@
+// The main window's frame: menus and toolbars from the command table, the docked panes, edit
+// commands in a focused text field, the certificate buttons, dropped files and window state.
+#include <gtest/gtest.h>
+#include <wx/aui/auibar.h>
+#include <wx/aui/auibook.h>
+#include <wx/checkbox.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/dialog.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include "app/core/AppCommands.h"
+#include "app/ui/CMainFrame.h"
+#include "app/ui/CommandUi.h"
+#include "app/ui/SmallDialogs.h"
+#include "app/ui/WxText.h"
+#include "tests/support/gui/GuiTest.h"
+
+namespace {
+
+using namespace qv::test::gui;
+
+class MainFrame : public GuiTest {
+protected:
+    struct Owner : LMainFrameOwner {
+        bool CanCloseMainFrame(bool) override { return true; }
+        void OnFilesDropped(std::vector<std::u16string> paths) override {
+            dropped.push_back(std::move(paths));
+        }
+        std::vector<std::vector<std::u16string>> dropped;
+    };
+
+    CMainFrame* ShowFrame() {
+        auto* frame = new CMainFrame(&m_owner);
+        frame->SetSize(40, 30, 1100, 760);
+        frame->Show();
+        EXPECT_TRUE(RunUntil([&] { return frame->IsShownOnScreen(); }));
+        Pump(50ms);
+        return frame;
+    }
+
+    static void Command(CMainFrame* frame, int id) {
+        wxCommandEvent event(wxEVT_MENU, ToWxId(id));
+        event.SetEventObject(frame);
+        frame->ProcessWindowEvent(event);
+    }
+
+    static bool Checked(CMainFrame* frame, int id) {
+        wxUpdateUIEvent event(ToWxId(id));
+        event.SetEventObject(frame);
+        frame->ProcessWindowEvent(event);
+        return event.GetChecked();
+    }
+
+    // A screenshot of the dialog shown modelessly (a modal loop here would not draw it).
+    static void Screenshot(wxDialog& dialog, const char* label) {
+        dialog.Show();
+        EXPECT_TRUE(RunUntil([&] { return dialog.IsShownOnScreen(); }));
+        Pump(200ms);
+        SaveScreenshot(label);
+        dialog.Hide();
+        Pump();
+    }
+
+    Owner m_owner;
+};
+
+TEST_F(MainFrame, MenusToolbarsPanesAndPagesAreLaidOut) {
+    CMainFrame* frame = ShowFrame();
+    wxMenuBar* menus = frame->GetMenuBar();
+    ASSERT_NE(menus, nullptr);
+    ASSERT_EQ(menus->GetMenuCount(), 4u);
+    EXPECT_EQ(menus->GetMenuLabelText(0), "File");
+    EXPECT_EQ(menus->GetMenuLabelText(3), "Help");
+    // The standard commands are the toolkit's own ids with the program's texts and keys.
+    wxMenuItem* copy = menus->FindItem(wxID_COPY);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetItemLabelText(), "Copy");
+    EXPECT_EQ(copy->GetAccel() ? copy->GetAccel()->ToString() : wxString(), "Ctrl+C");
+    EXPECT_EQ(copy->GetHelp(), "Copy the selection and put it on the Clipboard");
+    ASSERT_NE(menus->FindItem(wxID_ABOUT), nullptr);
+    EXPECT_EQ(menus->FindItem(wxID_ABOUT)->GetItemLabelText(), "About XML Ostrelin...");
+    ASSERT_NE(menus->FindItem(ToWxId(cmd::kViewXPathPane)), nullptr);
+    EXPECT_TRUE(menus->FindItem(ToWxId(cmd::kViewXPathPane))->IsCheckable());
+
+    wxAuiManager& dock = frame->GetDockManager();
+    EXPECT_EQ(dock.GetPane(frame->GetMainToolbar()).caption, "Main");
+    EXPECT_EQ(dock.GetPane(frame->GetCertificatesToolbar()).caption, "Certificates");
+    EXPECT_NE(frame->GetMainToolbar()->FindTool(wxID_COPY), nullptr);
+    EXPECT_EQ(frame->GetMainToolbar()->FindTool(wxID_COPY)->GetShortHelp(), "Copy");
+
+    // XPath Evaluator and Results share the bottom pane, Find and Replace and Quick
+    // Associations share the one to their right, Preview stands at the right.
+    auto* bottom = dynamic_cast<wxAuiNotebook*>(frame->GetPaneParent(LPane::XPath));
+    auto* bottomRight = dynamic_cast<wxAuiNotebook*>(frame->GetPaneParent(LPane::QuickAssoc));
+    ASSERT_NE(bottom, nullptr);
+    ASSERT_NE(bottomRight, nullptr);
+    EXPECT_EQ(frame->GetPaneParent(LPane::Results), bottom);
+    EXPECT_EQ(frame->GetPaneParent(LPane::FindReplace), bottomRight);
+    ASSERT_EQ(bottom->GetPageCount(), 2u);
+    EXPECT_EQ(bottom->GetPageText(0), "XPath Evaluator");
+    EXPECT_EQ(bottom->GetPageText(1), "Results");
+    EXPECT_EQ(bottomRight->GetPageText(0), "Find and Replace");
+    EXPECT_EQ(bottomRight->GetPageText(1), "Quick Associations");
+    const wxAuiPaneInfo& bottomPane = dock.GetPane(bottom);
+    const wxAuiPaneInfo& rightOfIt = dock.GetPane(bottomRight);
+    const wxAuiPaneInfo& preview = dock.GetPane(frame->GetPaneWindow(LPane::Preview));
+    EXPECT_EQ(bottomPane.dock_direction, wxAUI_DOCK_BOTTOM);
+    EXPECT_EQ(rightOfIt.dock_direction, wxAUI_DOCK_BOTTOM);
+    EXPECT_EQ(preview.dock_direction, wxAUI_DOCK_RIGHT);
+    EXPECT_EQ(preview.caption, "Preview");
+    EXPECT_EQ(bottomPane.caption, "XPath Evaluator");
+    EXPECT_LT(bottom->GetScreenRect().GetRight(), bottomRight->GetScreenRect().GetLeft());
+    EXPECT_LT(frame->GetMainTabs()->GetScreenRect().GetBottom(), bottom->GetScreenRect().GetTop());
+    EXPECT_LT(frame->GetMainTabs()->GetScreenRect().GetRight(),
+              frame->GetPaneWindow(LPane::Preview)->GetScreenRect().GetLeft());
+    EXPECT_EQ(frame->GetMainTabs()->GetPageCount(), 4u);
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusWidth(2), 180);
+    SaveScreenshot("laid-out");
+}
+
+TEST_F(MainFrame, ViewTogglesHideAndShowToolbarsAndPanesOneByOne) {
+    CMainFrame* frame = ShowFrame();
+    auto* bottom = dynamic_cast<wxAuiNotebook*>(frame->GetPaneParent(LPane::Results));
+    const int toggles[] = {cmd::kViewMainToolbar,    cmd::kViewCertificatesToolbar, cmd::kViewStatusBar,
+                           cmd::kViewResultsPane,    cmd::kViewXPathPane,           cmd::kViewFindReplacePane,
+                           cmd::kViewQuickAssocPane, cmd::kViewPreviewPane};
+    for (int id : toggles)
+        EXPECT_TRUE(Checked(frame, id)) << id;
+
+    Command(frame, cmd::kViewResultsPane);
+    EXPECT_FALSE(Checked(frame, cmd::kViewResultsPane));
+    EXPECT_TRUE(Checked(frame, cmd::kViewXPathPane));
+    ASSERT_EQ(bottom->GetPageCount(), 1u);
+    EXPECT_EQ(bottom->GetPageText(0), "XPath Evaluator");
+    // The last pane of a group takes the group with it, and comes back in its place.
+    Command(frame, cmd::kViewXPathPane);
+    EXPECT_FALSE(frame->GetDockManager().GetPane(bottom).IsShown());
+    Command(frame, cmd::kViewResultsPane);
+    EXPECT_TRUE(frame->GetDockManager().GetPane(bottom).IsShown());
+    EXPECT_EQ(frame->GetDockManager().GetPane(bottom).caption, "Results");
+    Command(frame, cmd::kViewXPathPane);
+    ASSERT_EQ(bottom->GetPageCount(), 2u);
+    EXPECT_EQ(bottom->GetPageText(0), "XPath Evaluator");
+
+    for (int id : {cmd::kViewMainToolbar, cmd::kViewStatusBar, cmd::kViewPreviewPane}) {
+        Command(frame, id);
+        EXPECT_FALSE(Checked(frame, id)) << id;
+        Command(frame, id);
+        EXPECT_TRUE(Checked(frame, id)) << id;
+    }
+}
+
+TEST_F(MainFrame, CtrlACtrlCAndCtrlVWorkInAFocusedTextField) {
+    CMainFrame* frame = ShowFrame();
+    // A pane's own window, as the panes' issues put theirs in.
+    auto* text = new wxTextCtrl(frame->GetPaneParent(LPane::FindReplace), wxID_ANY, "find me");
+    frame->SetPaneWindow(LPane::FindReplace, text);
+    EXPECT_EQ(frame->GetPaneWindow(LPane::FindReplace), text);
+    Pump(50ms);
+    text->SetFocus();
+    text->SetInsertionPointEnd();
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == text; }));
+
+    wxUIActionSimulator input;
+    input.Char('a', wxMOD_CONTROL);
+    ASSERT_TRUE(RunUntil([&] {
+        long from = 0, to = 0;
+        text->GetSelection(&from, &to);
+        return from == 0 && to == 7;
+    }));
+    // Nothing selected elsewhere: Copy follows the field's selection.
+    input.Char('c', wxMOD_CONTROL);
+    Pump(100ms);
+    wxString copied;
+    ASSERT_TRUE(RunUntil([&] {
+        if (!wxTheClipboard->Open())
+            return false;
+        wxTextDataObject data;
+        const bool got = wxTheClipboard->GetData(data);
+        wxTheClipboard->Close();
+        copied = data.GetText();
+        return got && copied == "find me";
+    })) << copied;
+    text->SetInsertionPointEnd();
+    input.Char('v', wxMOD_CONTROL);
+    EXPECT_TRUE(RunUntil([&] { return text->GetValue() == "find mefind me"; })) << text->GetValue();
+
+    // Update handler: copy and cut need a selection, select all is always there.
+    text->SetSelection(3, 3);
+    wxUpdateUIEvent copyState(wxID_COPY);
+    frame->ProcessWindowEvent(copyState);
+    EXPECT_FALSE(copyState.GetEnabled());
+    wxUpdateUIEvent selectAllState(wxID_SELECTALL);
+    frame->ProcessWindowEvent(selectAllState);
+    EXPECT_TRUE(selectAllState.GetEnabled());
+}
+
+TEST_F(MainFrame, ACertificateButtonIsPressedAndReleasedByClicks) {
+    CMainFrame* frame = ShowFrame();
+    LCertificatesCollection list;
+    for (const char16_t* title : {u"Signing key", u"Not on the toolbar", u"Second key"}) {
+        LCertificateID certificate;
+        certificate.m_Title = title;
+        certificate.m_ID[0] = static_cast<std::uint8_t>(list.m_list.size() + 1);
+        certificate.m_IDLen = 1;
+        certificate.m_ShowOnToolbar = std::u16string_view(title) != u"Not on the toolbar";
+        list.m_list.push_back(certificate);
+    }
+    frame->RebuildCertificateButtons(list);
+    wxAuiToolBar* bar = frame->GetCertificatesToolbar();
+    ASSERT_NE(bar->FindTool(ToWxId(32930)), nullptr);
+    ASSERT_NE(bar->FindTool(ToWxId(32931)), nullptr);
+    EXPECT_EQ(bar->FindTool(ToWxId(32932)), nullptr);
+    EXPECT_EQ(bar->FindTool(ToWxId(32931))->GetLabel(), "Second key");
+    Pump(100ms);
+
+    wxUIActionSimulator input;
+    const auto click = [&](int id) {
+        input.MouseMove(bar->ClientToScreen(bar->GetToolRect(ToWxId(id)).GetPosition() + wxSize(8, 8)));
+        input.MouseClick();
+        Pump(50ms);
+    };
+    click(32931);
+    ASSERT_TRUE(RunUntil([&] { return frame->GetCertificateButtons().GetSelectedId() == 32931; }));
+    EXPECT_TRUE(bar->GetToolToggled(ToWxId(32931)));
+    EXPECT_FALSE(bar->GetToolToggled(ToWxId(32930)));
+    EXPECT_EQ(frame->GetCertificateButtons().GetSelectedCertificate(list)->m_Title, u"Second key");
+    SaveScreenshot("certificate-pressed");
+    click(32930);
+    ASSERT_TRUE(RunUntil([&] { return frame->GetCertificateButtons().GetSelectedId() == 32930; }));
+    EXPECT_FALSE(bar->GetToolToggled(ToWxId(32931)));
+    click(32930);
+    ASSERT_TRUE(RunUntil([&] { return frame->GetCertificateButtons().GetSelectedId() == 0; }));
+    EXPECT_FALSE(bar->GetToolToggled(ToWxId(32930)));
+
+    // A rebuild keeps the pressed button with its certificate.
+    click(32931);
+    ASSERT_TRUE(RunUntil([&] { return frame->GetCertificateButtons().GetSelectedId() == 32931; }));
+    list.m_list[1].m_ShowOnToolbar = true;
+    frame->RebuildCertificateButtons(list);
+    EXPECT_EQ(frame->GetCertificateButtons().GetSelectedId(), 32932);
+    EXPECT_TRUE(bar->GetToolToggled(ToWxId(32932)));
+    EXPECT_FALSE(bar->GetToolToggled(ToWxId(32931)));
+    // Without an Options page to open, the settings button is disabled.
+    wxUpdateUIEvent settings(ToWxId(cmd::kCertificateSettings));
+    frame->ProcessWindowEvent(settings);
+    EXPECT_FALSE(settings.GetEnabled());
+}
+
+TEST_F(MainFrame, DroppedFilesGoToTheOwnerWhole) {
+    CMainFrame* frame = ShowFrame();
+    const wxString longName = "/tmp/" + wxString('n', 300) + ".xml";
+    for (const auto& names : {std::vector<wxString>{"/tmp/first.xml"},
+                              std::vector<wxString>{"/tmp/a.xml", longName, "/tmp/\u00e4 b.json"}}) {
+        auto* files = new wxString[names.size()];
+        std::copy(names.begin(), names.end(), files);
+        wxDropFilesEvent drop(wxEVT_DROP_FILES, static_cast<int>(names.size()), files);
+        drop.SetEventObject(frame);
+        frame->ProcessWindowEvent(drop);
+    }
+    ASSERT_EQ(m_owner.dropped.size(), 2u);
+    ASSERT_EQ(m_owner.dropped[1].size(), 3u);
+    EXPECT_EQ(m_owner.dropped[1][1], FromWx(longName));
+    EXPECT_EQ(m_owner.dropped[1][1].size(), 309u);
+    EXPECT_EQ(m_owner.dropped[1][2], u"/tmp/\u00e4 b.json");
+}
+
+TEST_F(MainFrame, SizePlaceAndLayoutComeBackInANewWindow) {
+    CMainFrame* frame = ShowFrame();
+    frame->SetSize(60, 50, 900, 640);
+    Command(frame, cmd::kViewPreviewPane);
+    Pump(100ms);
+    const LWindowState saved = frame->GetWindowState();
+    ASSERT_TRUE(saved.rect.has_value());
+    EXPECT_EQ(*saved.rect, (LWindowRect{60, 50, 900, 640}));
+    EXPECT_FALSE(saved.maximized);
+    frame->Destroy();
+    Pump();
+
+    auto* again = new CMainFrame(&m_owner);
+    again->ApplyWindowState(saved, {{0, 0, 1280, 1024}});
+    again->Show();
+    ASSERT_TRUE(RunUntil([&] { return again->IsShownOnScreen(); }));
+    EXPECT_EQ(again->GetRect(), wxRect(60, 50, 900, 640));
+    EXPECT_FALSE(again->IsPaneShown(LPane::Preview));
+    EXPECT_TRUE(again->IsPaneShown(LPane::Results));
+    EXPECT_EQ(again->GetDockManager().GetPane(again->GetPaneWindow(LPane::Preview)).caption, "Preview");
+
+    // A place on a display that is gone is moved onto the one there is.
+    LWindowState away = saved;
+    away.rect = LWindowRect{3000, 40, 900, 640};
+    auto* third = new CMainFrame(&m_owner);
+    third->ApplyWindowState(away, {{0, 0, 1280, 1024}});
+    EXPECT_TRUE(wxRect(0, 0, 1280, 1024).Contains(third->GetRect()));
+}
+
+TEST_F(MainFrame, TheSmallDialogsSayWhatTheUserChose) {
+    wxFrame* parent = ShowFrame();
+    // "Running": Cancel twice only sets the flag; the dialog stays.
+    auto* running = new LCancelTaskDlg(parent);
+    running->SetTaskText("XML validation in progress...");
+    running->Show();
+    ASSERT_TRUE(RunUntil([&] { return running->IsShownOnScreen(); }));
+    Pump(300ms);
+    SaveScreenshot("running");
+    for (int i = 0; i < 2; ++i) {
+        wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+        running->ProcessWindowEvent(cancel);
+        Pump();
+        EXPECT_TRUE(running->IsCancelled());
+        EXPECT_TRUE(running->IsShown());
+    }
+    running->ClearCancel();
+    EXPECT_FALSE(running->IsCancelled());
+    running->Hide();
+    running->Destroy();
+
+    // The large-file note closed with Esc reads nothing back.
+    LLargeFileViewInfoDlg large(parent);
+    Screenshot(large, "large-files");
+    ExpectDialog(wxID_NONE);
+    large.CallAfter([&] {
+        for (wxWindow* child : large.GetChildren())
+            if (auto* box = dynamic_cast<wxCheckBox*>(child))
+                box->SetValue(true);
+        wxKeyEvent escape(wxEVT_CHAR_HOOK);
+        escape.m_keyCode = WXK_ESCAPE;
+        escape.SetEventObject(&large);
+        large.ProcessWindowEvent(escape);
+    });
+    EXPECT_EQ(large.ShowModal(), wxID_CANCEL);
+    EXPECT_EQ(large.m_dontShowAgain, 0);
+
+    // The example files open with only the purchase order ticked; OK reads the boxes.
+    LSampleFilesDlg samples(parent);
+    Screenshot(samples, "example-files");
+    ExpectDialog(wxID_NONE);
+    std::vector<bool> shown;
+    samples.CallAfter([&] {
+        for (wxWindow* child : samples.GetChildren())
+            if (auto* box = dynamic_cast<wxCheckBox*>(child)) {
+                shown.push_back(box->GetValue());
+                if (box->GetLabel() == "JSON sample: Book library files")
+                    box->SetValue(true);
+            }
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        samples.ProcessWindowEvent(ok);
+    });
+    EXPECT_EQ(samples.ShowModal(), wxID_OK);
+    EXPECT_EQ(shown, (std::vector<bool>{true, false, false, false}));
+    EXPECT_EQ(samples.m_purchaseOrder, 1);
+    EXPECT_EQ(samples.m_jsonSample, 1);
+    EXPECT_EQ(samples.m_batchLog, 0);
+    EXPECT_EQ(samples.m_dontShowAgain, 0);
+
+    LQuorvinFeedbackDlg feedback(parent);
+    feedback.m_text1 = "Thank you for using XML Ostrelin";
+    feedback.m_text2 = "Are there features we could improve?";
+    Screenshot(feedback, "feedback");
+    ExpectDialog(wxID_NONE);
+    feedback.CallAfter([&] {
+        wxCommandEvent no(wxEVT_BUTTON, wxID_CANCEL);
+        feedback.ProcessWindowEvent(no);
+    });
+    EXPECT_EQ(feedback.ShowModal(), wxID_CANCEL);
+
+    CAboutDlg about(parent);
+    Screenshot(about, "about");
+    ExpectDialog(wxID_NONE);
+    about.CallAfter([&] {
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        about.ProcessWindowEvent(ok);
+    });
+    EXPECT_EQ(about.ShowModal(), wxID_OK);
+    EXPECT_EQ(about.GetTitle(), "About XML Ostrelin");
+}
+
+} // namespace
