@@ -32,7 +32,12 @@ void RunOrdered(std::size_t count, unsigned workers, std::size_t window, MakeWor
     std::size_t waitingForRoom = 0;
 
     // Wake-ups cost a system call each: a worker wakes the caller only for the item it waits
-    // for, and the caller wakes workers only when some wait for room.
+    // for, and the caller wakes workers only when some wait for room. A worker that found the
+    // window full sleeps until half of it is free again: waking every waiting worker for each
+    // single free place makes them fight over it, and with as many workers as cores that costs
+    // more than the checks themselves.
+    const std::size_t refill = (window + 1) / 2;
+    auto roomAgain = [&] { return next >= count || next + refill <= delivered + window; };
     auto run = [&] {
         auto work = makeWorker();
         for (;;) {
@@ -41,7 +46,7 @@ void RunOrdered(std::size_t count, unsigned workers, std::size_t window, MakeWor
                 std::unique_lock lock(mutex);
                 if (next < count && next >= delivered + window) {
                     ++waitingForRoom;
-                    room.wait(lock, [&] { return next >= count || next < delivered + window; });
+                    room.wait(lock, roomAgain);
                     --waitingForRoom;
                 }
                 if (next >= count)
@@ -73,12 +78,14 @@ void RunOrdered(std::size_t count, unsigned workers, std::size_t window, MakeWor
             result = std::move(*ring[index % window]);
             ring[index % window].reset();
             delivered = index + 1;
-            wake = waitingForRoom > 0;
+            wake = waitingForRoom > 0 && roomAgain();
         }
         if (wake)
             room.notify_all();
         deliver(index, std::move(result));
     }
+    { std::lock_guard lock(mutex); }
+    room.notify_all(); // every item is delivered: no worker may still wait
     for (std::thread& thread : threads)
         thread.join();
 }
