@@ -71,10 +71,11 @@ std::u16string FileTitle(const std::u16string& path, std::u16string& extension) 
     return name.substr(0, dot);
 }
 
-class LWellFormedBatchRun : public LBatchRunBase {
+// The XML and the JSON syntax checks run alike: only the validator differs.
+template <typename Validator> class LSyntaxBatchRun : public LBatchRunBase {
 public:
-    LWellFormedBatchRun(LXercesValidator* validator, LValidatorOutputBase* output,
-                        const LBatchSettings* settings, const std::u16string& logPath)
+    LSyntaxBatchRun(Validator* validator, LValidatorOutputBase* output, const LBatchSettings* settings,
+                    const std::u16string& logPath)
         : LBatchRunBase(output, settings, logPath), m_validator(validator) {}
 
 protected:
@@ -90,30 +91,11 @@ protected:
     }
 
 private:
-    LXercesValidator* m_validator;
+    Validator* m_validator;
 };
 
-class LJSONSyntaxBatchRun : public LBatchRunBase {
-public:
-    LJSONSyntaxBatchRun(LJSONValidator* validator, LValidatorOutputBase* output,
-                        const LBatchSettings* settings, const std::u16string& logPath)
-        : LBatchRunBase(output, settings, logPath), m_validator(validator) {}
-
-protected:
-    bool CanWork() const override { return m_validator && m_settings; }
-    std::unique_ptr<LValidateResults> Work(const std::u16string& path) override {
-        LValidateItem item;
-        item.m_path = path;
-        item.m_timeout = m_settings->GetTimeout();
-        return m_validator->CheckWellFormed(item);
-    }
-    bool ShouldLog(const LValidateResults& results) const override {
-        return m_settings->GetLogValid() || !results.m_done || !results.m_wellFormed;
-    }
-
-private:
-    LJSONValidator* m_validator;
-};
+using LWellFormedBatchRun = LSyntaxBatchRun<LXercesValidator>;
+using LJSONSyntaxBatchRun = LSyntaxBatchRun<LJSONValidator>;
 
 class LValidateBatchRun : public LBatchRunBase {
 public:
