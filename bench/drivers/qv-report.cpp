@@ -22,9 +22,9 @@
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/validation/LXercesValidator.h"
 #include "engine/xml/LXercesPlatform.h"
-#include "json/validation/LJSONValidator.h"
 #include "platform/Locale.h"
 #include "platform/Utf.h"
+#include "json/validation/LJSONValidator.h"
 
 namespace {
 
@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
             LXercesValidator validator;
             validator.SetSAXMode(true);
             if (validator.Init(&catalog, nullptr, false))
-                results = check == Check::WellFormed ? validator.CheckWellFormed(item) : validator.Validate(item);
+                results =
+                    check == Check::WellFormed ? validator.CheckWellFormed(item) : validator.Validate(item);
         }
         if (!results) {
             std::fprintf(stderr, "qv-report: %s was not checked\n", qv::U8(file).c_str());
@@ -122,8 +123,8 @@ int main(int argc, char** argv) {
         model.GetOutput().SetNoTargetFrom(display.m_stopIndex);
         model.SetResultsList(&shown);
         model.Refresh(false);
-        std::printf("FILE\t%s\t%s\t%u\n", Cell(results->m_path).c_str(), Cell(ReportStatusText(*results)).c_str(),
-                    results->GetCount());
+        std::printf("FILE\t%s\t%s\t%u\n", Cell(results->m_path).c_str(),
+                    Cell(ReportStatusText(*results)).c_str(), results->GetCount());
         for (const LReportRow& row : model.GetOutput().GetRows())
             std::printf("ROW\t%s\t%s\t%s\n", Cell(row.m_text).c_str(), Cell(row.m_line).c_str(),
                         Cell(row.m_column).c_str());

@@ -18,8 +18,9 @@ LFindInvalidBatchRun::~LFindInvalidBatchRun() = default;
 void LFindInvalidBatchRun::OnBeforeCheck(const std::u16string&, const LXMLInfo&) {}
 
 bool LFindInvalidBatchRun::OnFile(const std::u16string& path) {
-    const bool listed = std::any_of(m_extensions.begin(), m_extensions.end(),
-                                    [&path](const std::u16string& ext) { return HasFileExtension(path, ext); });
+    const bool listed =
+        std::any_of(m_extensions.begin(), m_extensions.end(),
+                    [&path](const std::u16string& ext) { return HasFileExtension(path, ext); });
     if (!listed) {
         ++m_visited;
         return false;
@@ -40,8 +41,9 @@ bool LFindInvalidBatchRun::OnFile(const std::u16string& path) {
     }
     if (results) {
         const LValidateResults::Outcome outcome = results->GetOutcome();
-        const bool invalid = results->m_done && (outcome == LValidateResults::Outcome::Failed ||
-                                                 outcome == LValidateResults::Outcome::FailedWithoutReference);
+        const bool invalid =
+            results->m_done && (outcome == LValidateResults::Outcome::Failed ||
+                                outcome == LValidateResults::Outcome::FailedWithoutReference);
         if (m_wellFormedOnly || invalid) {
             results->m_time = m_clock();
             m_results.push_back(std::move(results));

@@ -95,7 +95,8 @@ std::string ReportTimePattern(std::string_view dateFormat) {
     // The C library's short forms of whole dates.
     std::string expanded;
     for (std::size_t i = 0; i < dateFormat.size(); ++i) {
-        if (dateFormat[i] == '%' && i + 1 < dateFormat.size() && (dateFormat[i + 1] == 'D' || dateFormat[i + 1] == 'F')) {
+        if (dateFormat[i] == '%' && i + 1 < dateFormat.size() &&
+            (dateFormat[i + 1] == 'D' || dateFormat[i + 1] == 'F')) {
             expanded += dateFormat[i + 1] == 'D' ? "%m/%d/%y" : "%Y-%m-%d";
             ++i;
         } else {
@@ -111,7 +112,8 @@ std::string ReportTimePattern(std::string_view dateFormat) {
             continue;
         std::size_t c = i + 1;
         // Flags, widths and the E and O modifiers.
-        while (c < expanded.size() && std::string_view("_-0^#EO123456789").find(expanded[c]) != std::string_view::npos)
+        while (c < expanded.size() &&
+               std::string_view("_-0^#EO123456789").find(expanded[c]) != std::string_view::npos)
             ++c;
         if (c >= expanded.size())
             break;
@@ -144,13 +146,8 @@ std::string ReportTimePattern(std::string_view dateFormat) {
     // At most 4 characters of the separator.
     const std::u16string wide = qv::Utf8ToUtf16(separator);
     separator = qv::Utf16ToUtf8(std::u16string_view(wide).substr(0, 4));
-    // '%' in the separator stays literal text.
-    std::string literal;
-    for (char c : separator) {
-        literal += c;
-        if (c == '%')
-            literal += '%';
-    }
+    // The separator is format text already (a '%' in it reads "%%").
+    const std::string& literal = separator;
     if (order == "mdy")
         return "%m" + literal + "%d" + literal + "%Y %X";
     if (order == "dmy")
@@ -231,7 +228,8 @@ int CompareReportRows(const LReportSortRow& first, const LReportSortRow& second,
     }
 }
 
-LReportFilesModel::LReportFilesModel(LReportTextMeasure* measure) : m_output(measure) {}
+LReportFilesModel::LReportFilesModel(LReportTextMeasure* measure)
+    : m_output(measure), m_timePattern(ReportTimePatternFromLocale()) {}
 
 void LReportFilesModel::SetResultsList(const ResultsList* list) {
     m_list = list;

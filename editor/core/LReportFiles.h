@@ -66,7 +66,8 @@ class LReportFilesModel {
 public:
     using ResultsList = std::vector<LValidateResults*>;
 
-    // measure may be null (the list measures previews as rows come into view).
+    // measure may be null (the list measures previews as rows come into view). Times follow the
+    // LC_TIME locale's short-date order.
     explicit LReportFilesModel(LReportTextMeasure* measure = nullptr);
 
     // The owner's vector; it must outlive the model and change only followed by Refresh or

@@ -120,7 +120,8 @@ void LReportOutput::AddInfoRow(std::u16string_view text, std::int32_t image, int
     m_rows.insert(m_rows.begin(), std::move(row));
 }
 
-void LReportOutput::AddResultRow(const LValidateResult& result, std::int32_t index, std::u16string_view snippet) {
+void LReportOutput::AddResultRow(const LValidateResult& result, std::int32_t index,
+                                 std::u16string_view snippet) {
     LReportRow row;
     std::u16string text = result.GetText();
     if (!snippet.empty()) {
@@ -159,8 +160,8 @@ bool LReportOutput::AddResult(const LValidateResults* results) {
         row.m_previewKind = LReportPreviewKind::ValidatorOutput;
         row.m_measureText = results->m_secondMessage;
         if (m_measure)
-            row.m_previewHeight =
-                ReportPreviewHeight(LReportPreviewKind::ValidatorOutput, Measure(results->m_secondMessage, 0));
+            row.m_previewHeight = ReportPreviewHeight(LReportPreviewKind::ValidatorOutput,
+                                                      Measure(results->m_secondMessage, 0));
         m_rows.insert(m_rows.begin(), std::move(row));
     }
 
@@ -174,7 +175,8 @@ bool LReportOutput::AddResult(const LValidateResults* results) {
             const LValidateResultRef message = results->GetResult(i);
             if (!message)
                 continue;
-            const std::u16string snippet = snippets ? LineSnippetText(*results, message->m_line) : std::u16string();
+            const std::u16string snippet =
+                snippets ? LineSnippetText(*results, message->m_line, false) : std::u16string();
             AddResultRow(*message, static_cast<std::int32_t>(i), snippet);
         }
         return true;
@@ -201,7 +203,8 @@ bool LReportOutput::AddResult(const LValidateResults* results) {
             break;
         case Outcome::NoReference:
         case Outcome::NotDone:
-            text = results->m_generalMessage.empty() ? u"An unspecified error occured!" : u"An error occured:";
+            text =
+                results->m_generalMessage.empty() ? u"An unspecified error occured!" : u"An error occured:";
             image = kReportImageError;
             break;
         }
@@ -217,7 +220,8 @@ bool LReportOutput::AddResult(const LValidateResults* results) {
     return true;
 }
 
-std::u16string LReportOutput::LineSnippetText(const LValidateResults& results, std::uint32_t line) {
+std::u16string LReportOutput::LineSnippetText(const LValidateResults& results, std::uint32_t line,
+                                              bool trim) {
     if (line == 0)
         return {};
     const auto found = results.m_lineSnippets.find(static_cast<std::int32_t>(line - 1));
@@ -227,8 +231,9 @@ std::u16string LReportOutput::LineSnippetText(const LValidateResults& results, s
     std::size_t length = 0;
     while (length < bytes.size() && bytes[length] != 0)
         ++length;
-    return TrimTabsAndNewlines(
-        qv::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes.data()), length)));
+    std::u16string text =
+        qv::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes.data()), length));
+    return trim ? TrimTabsAndNewlines(text) : text;
 }
 
 LReportPreview LReportOutput::GetPreview(const LReportRow& row) const {
@@ -240,7 +245,8 @@ LReportPreview LReportOutput::GetPreview(const LReportRow& row) const {
     } else if (row.m_itemData == kReportItemValidatorOutput) {
         preview.m_first = m_current->m_secondMessage;
     } else if (row.m_resultIndex >= 0) {
-        if (const LValidateResultRef message = m_current->GetResult(static_cast<std::uint32_t>(row.m_resultIndex))) {
+        if (const LValidateResultRef message =
+                m_current->GetResult(static_cast<std::uint32_t>(row.m_resultIndex))) {
             preview.m_first = message->GetText();
             preview.m_second = LineSnippetText(*m_current, message->m_line);
         }

@@ -111,9 +111,10 @@ public:
     const LValidateResults* GetCurrentResults() const { return m_current; }
     // The preview of a row of this output.
     LReportPreview GetPreview(const LReportRow& row) const;
-    // The text of the line a message stands on, from the results' line snippets; empty when the
-    // results hold none for it.
-    static std::u16string LineSnippetText(const LValidateResults& results, std::uint32_t line);
+    // The text of the line a message stands on, from the results' line snippets (trimmed of tabs
+    // and line breaks at both ends); empty when the results hold none for it.
+    static std::u16string LineSnippetText(const LValidateResults& results, std::uint32_t line,
+                                          bool trim = true);
 
 private:
     int Measure(std::u16string_view text, int width);
