@@ -5,6 +5,7 @@
 
 #include <langinfo.h>
 
+#include "engine/batch/BatchXml.h"
 #include "engine/results/LValidateResults.h"
 #include "platform/Utf.h"
 
@@ -19,20 +20,6 @@ std::size_t LastSeparator(std::u16string_view path) {
 
 std::u16string DecimalText(std::int64_t value) {
     return qv::Utf8ToUtf16(std::to_string(value));
-}
-
-// A base-10 number at the start of a text, as the C library's atoi reads it.
-std::int64_t LeadingNumber(std::u16string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        negative = text[i++] == u'-';
-    std::int64_t value = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9' && value < (std::int64_t{1} << 40); ++i)
-        value = value * 10 + (text[i] - u'0');
-    return negative ? -value : value;
 }
 
 int Sign(std::int64_t value) {
@@ -222,7 +209,8 @@ int CompareReportRows(const LReportSortRow& first, const LReportSortRow& second,
         return Sign(a.compare(b));
     }
     case 2:
-        return Sign(LeadingNumber(text(first, 2)) - LeadingNumber(text(second, 2)));
+        return Sign(std::int64_t{qv::batch::ParseLeadingInt(text(first, 2))} -
+                    qv::batch::ParseLeadingInt(text(second, 2)));
     default:
         return 0;
     }
