@@ -8,15 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/core/LViewKind.h"
+
 struct LFileExtensionRecord;
 class LValidateResult;
-
-// View kinds.
-constexpr std::int32_t kViewText = 0;
-constexpr std::int32_t kViewLargeFile = 1;
-constexpr std::int32_t kViewGrid = 2;
-constexpr std::int32_t kViewJSONSchema = 3;
-constexpr std::int32_t kViewNone = 4;
 
 // Content formats.
 constexpr std::int32_t kContentXML = 0;
