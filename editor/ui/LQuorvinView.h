@@ -23,7 +23,6 @@ class LValidateResults;
 class LXMLCatalog;
 struct LEditorFont;
 
-
 // The user's place in the content, carried from one view to the next on a view switch.
 struct LViewLocation {
     enum Kind : std::int32_t { kJSONPointer = 0 }; // the only kind in use
