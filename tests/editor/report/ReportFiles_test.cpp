@@ -161,8 +161,11 @@ TEST(ReportFiles, TimePatternFromTheShortDateFormat) {
         {"%d. %m. %Y", "%d. %m. %Y %X"},           // a separator with a blank
         {"%d-----%m-----%Y", "%d----%m----%Y %X"}, // at most 4 characters
         {"%d%%%m%%%Y", "%d%%%m%%%Y %X"},           // a percent sign stays literal
-        {"%y-%d-%m", ""},                          // an order of no locale
-        {"%H:%M", ""},                             // no date at all
+        {"%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5",
+         "%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5 %X"}, // ja_JP: signs
+        {"%Y. %m. %d.", "%Y. %m. %d %X"},                  // hu_HU: one separator, the last dot left out
+        {"%y-%d-%m", ""},                                  // an order of no locale
+        {"%H:%M", ""},                                     // no date at all
         {"", ""},
     };
     for (const auto& [format, pattern] : cases)
