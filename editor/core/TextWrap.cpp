@@ -1,0 +1,143 @@
+#include "editor/core/TextWrap.h"
+
+namespace qv {
+
+namespace {
+
+constexpr char16_t kEllipsis = u'\u2026';
+
+bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+// Steps back from end so that a surrogate pair is never split.
+std::size_t PairSafe(std::u16string_view text, std::size_t end) {
+    if (end > 0 && end < text.size() && IsHighSurrogate(text[end - 1]))
+        --end;
+    return end;
+}
+
+// The length of the longest prefix of text (at least one character) that fits into maxWidth.
+std::size_t FittingPrefix(std::u16string_view text, int maxWidth, const TextWidthSource& widths) {
+    std::size_t lo = 1;
+    if (IsHighSurrogate(text[0]) && text.size() > 1)
+        lo = 2;
+    std::size_t hi = text.size();
+    if (widths.TextWidth(text.substr(0, lo)) > maxWidth)
+        return lo;
+    // lo fits; find the largest fitting length in (lo, hi]
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo + 1) / 2;
+        if (widths.TextWidth(text.substr(0, mid)) <= maxWidth)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    const std::size_t safe = PairSafe(text, lo);
+    return safe == 0 ? lo : safe;
+}
+
+void WrapParagraph(std::u16string_view p, int maxWidth, const TextWidthSource& widths,
+                   std::vector<std::u16string>& lines) {
+    if (p.empty()) {
+        lines.emplace_back();
+        return;
+    }
+    const std::size_t n = p.size();
+    std::size_t pos = 0;
+    while (pos < n) {
+        std::size_t i = pos;
+        std::size_t end = pos; // end of the last word that fits
+        int x = 0;
+        bool broke = false;
+        while (i < n) {
+            const bool blank = p[i] == u' ';
+            std::size_t j = i;
+            while (j < n && (p[j] == u' ') == blank)
+                ++j;
+            const int w = widths.TextWidth(p.substr(i, j - i));
+            if (!blank && x + w > maxWidth) {
+                broke = true;
+                break;
+            }
+            x += w;
+            i = j;
+            if (!blank)
+                end = j;
+        }
+        if (broke && end == pos) {
+            // Not even the first word fits: cut it between characters.
+            end = pos + FittingPrefix(p.substr(pos), maxWidth, widths);
+        } else if (!broke && end == pos) {
+            // A line of blanks only (blanks after a word were skipped below).
+            lines.emplace_back();
+            return;
+        }
+        lines.emplace_back(p.substr(pos, end - pos));
+        pos = end;
+        while (pos < n && p[pos] == u' ')
+            ++pos;
+    }
+}
+
+} // namespace
+
+std::u16string ExpandTabs(std::u16string_view text, int tabSize) {
+    if (tabSize < 1)
+        tabSize = 1;
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t column = 0;
+    for (const char16_t c : text) {
+        if (c == u'\t') {
+            const std::size_t blanks = tabSize - column % tabSize;
+            out.append(blanks, u' ');
+            column += blanks;
+            continue;
+        }
+        out.push_back(c);
+        column = (c == u'\n' || c == u'\r') ? 0 : column + 1;
+    }
+    return out;
+}
+
+WrappedText WrapText(std::u16string_view text, int maxWidth, const TextWidthSource& widths,
+                     std::size_t maxLines) {
+    WrappedText result;
+    if (text.empty())
+        return result;
+    const std::u16string expanded = ExpandTabs(text);
+    const std::u16string_view all(expanded);
+    std::size_t start = 0;
+    while (start <= all.size()) {
+        std::size_t stop = all.find_first_of(u"\r\n", start);
+        if (stop == std::u16string_view::npos)
+            stop = all.size();
+        WrapParagraph(all.substr(start, stop - start), maxWidth, widths, result.lines);
+        if (stop == all.size())
+            break;
+        start = stop + (all[stop] == u'\r' && stop + 1 < all.size() && all[stop + 1] == u'\n' ? 2 : 1);
+        if (start == all.size())
+            break; // a final line break opens no further line
+    }
+    if (maxLines > 0 && result.lines.size() > maxLines) {
+        result.lines.resize(maxLines);
+        result.truncated = true;
+        std::u16string& last = result.lines.back();
+        while (!last.empty() && widths.TextWidth(last + kEllipsis) > maxWidth) {
+            last.pop_back();
+            if (!last.empty() && IsHighSurrogate(last.back()))
+                last.pop_back();
+        }
+        while (!last.empty() && last.back() == u' ')
+            last.pop_back();
+        last.push_back(kEllipsis);
+    }
+    return result;
+}
+
+int WrappedTextHeight(std::u16string_view text, int maxWidth, int lineHeight, const TextWidthSource& widths) {
+    return static_cast<int>(WrapText(text, maxWidth, widths).lines.size()) * lineHeight;
+}
+
+} // namespace qv
