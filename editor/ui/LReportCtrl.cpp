@@ -730,12 +730,19 @@ void LReportCtrl::SetColumnBitmap(int column, const wxBitmapBundle& bitmap) {
 }
 
 void LReportCtrl::RowsChanged() {
+    if (!m_dirty)
+        m_body->Refresh();
     m_dirty = true;
-    m_body->Refresh();
     if (!m_syncPending) {
         m_syncPending = true;
         CallAfter([this] { Sync(); });
     }
+}
+
+// A row's texts, image or font changed: repaint, unless the pending update repaints anyway.
+void LReportCtrl::ContentChanged() {
+    if (!m_dirty)
+        m_body->Refresh();
 }
 
 // Brings the scrolled window's row count up to date; changes are gathered, so that filling a
@@ -803,7 +810,7 @@ void LReportCtrl::SetItemText(long item, int column, const wxString& text) {
     if (texts.size() <= static_cast<std::size_t>(column))
         texts.resize(column + 1);
     texts[column] = text;
-    m_body->Refresh();
+    ContentChanged();
 }
 
 wxString LReportCtrl::GetItemText(long item, int column) const {
@@ -816,7 +823,7 @@ wxString LReportCtrl::GetItemText(long item, int column) const {
 void LReportCtrl::SetItemImage(long item, int image) {
     if (Valid(item)) {
         m_rows.Cells(item).image = image;
-        m_body->Refresh();
+        ContentChanged();
     }
 }
 
@@ -836,7 +843,7 @@ wxIntPtr LReportCtrl::GetItemData(long item) const {
 void LReportCtrl::SetItemBold(long item, bool bold) {
     if (Valid(item)) {
         m_rows.Cells(item).bold = bold;
-        m_body->Refresh();
+        ContentChanged();
     }
 }
 

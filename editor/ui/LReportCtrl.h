@@ -178,6 +178,7 @@ private:
 
     bool Valid(long item) const { return item >= 0 && static_cast<std::size_t>(item) < m_rows.Count(); }
     void RowsChanged();
+    void ContentChanged();
     void Sync() const;
     void LayoutChildren();
     void ColumnsChanged();
