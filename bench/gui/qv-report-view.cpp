@@ -121,7 +121,11 @@ private:
         list->AppendColumn("Line", wxLIST_FORMAT_LEFT, 80);
         list->AppendColumn("Char", wxLIST_FORMAT_LEFT, 80);
         listFrame->Show();
-        wxWindow* listRows = list->GetMainWindow();
+        // the generic list's rows window (its other child is the header)
+        wxWindow* listRows = list;
+        for (wxWindow* child : list->GetChildren())
+            if (wxString(child->GetClassInfo()->GetClassName()) == "wxListMainWindow")
+                listRows = child;
         listRows->Bind(wxEVT_PAINT, [&](wxPaintEvent& e) {
             painted = true;
             e.Skip();

@@ -1,5 +1,7 @@
 #include "editor/core/TextWrap.h"
 
+#include <utility>
+
 namespace qv {
 
 namespace {
@@ -10,31 +12,31 @@ bool IsHighSurrogate(char16_t c) {
     return c >= 0xD800 && c <= 0xDBFF;
 }
 
-// Steps back from end so that a surrogate pair is never split.
-std::size_t PairSafe(std::u16string_view text, std::size_t end) {
-    if (end > 0 && end < text.size() && IsHighSurrogate(text[end - 1]))
-        --end;
-    return end;
-}
-
-// The length of the longest prefix of text (at least one character) that fits into maxWidth.
-std::size_t FittingPrefix(std::u16string_view text, int maxWidth, const TextWidthSource& widths) {
-    std::size_t lo = 1;
-    if (IsHighSurrogate(text[0]) && text.size() > 1)
-        lo = 2;
-    std::size_t hi = text.size();
-    if (widths.TextWidth(text.substr(0, lo)) > maxWidth)
-        return lo;
-    // lo fits; find the largest fitting length in (lo, hi]
-    while (lo < hi) {
-        const std::size_t mid = lo + (hi - lo + 1) / 2;
-        if (widths.TextWidth(text.substr(0, mid)) <= maxWidth)
-            lo = mid;
-        else
-            hi = mid - 1;
+// Widths of pieces of one paragraph, from its partial widths.
+class Piece {
+public:
+    explicit Piece(std::vector<int> partial) : m_partial(std::move(partial)) {}
+    // The width of [from, to).
+    int Width(std::size_t from, std::size_t to) const {
+        return (to ? m_partial[to - 1] : 0) - (from ? m_partial[from - 1] : 0);
     }
-    const std::size_t safe = PairSafe(text, lo);
-    return safe == 0 ? lo : safe;
+
+private:
+    std::vector<int> m_partial;
+};
+
+// The length of the longest piece from `from` (at least one character) that fits into maxWidth.
+std::size_t FittingLength(std::u16string_view p, std::size_t from, int maxWidth, const Piece& piece) {
+    std::size_t length = IsHighSurrogate(p[from]) && from + 1 < p.size() ? 2 : 1;
+    while (from + length < p.size()) {
+        std::size_t next = length + 1;
+        if (IsHighSurrogate(p[from + length]) && from + next < p.size())
+            ++next;
+        if (piece.Width(from, from + next) > maxWidth)
+            break;
+        length = next;
+    }
+    return length;
 }
 
 void WrapParagraph(std::u16string_view p, int maxWidth, const TextWidthSource& widths,
@@ -43,31 +45,29 @@ void WrapParagraph(std::u16string_view p, int maxWidth, const TextWidthSource& w
         lines.emplace_back();
         return;
     }
+    const Piece piece(widths.PartialWidths(p));
     const std::size_t n = p.size();
     std::size_t pos = 0;
     while (pos < n) {
         std::size_t i = pos;
         std::size_t end = pos; // end of the last word that fits
-        int x = 0;
         bool broke = false;
         while (i < n) {
             const bool blank = p[i] == u' ';
             std::size_t j = i;
             while (j < n && (p[j] == u' ') == blank)
                 ++j;
-            const int w = widths.TextWidth(p.substr(i, j - i));
-            if (!blank && x + w > maxWidth) {
+            if (!blank && piece.Width(pos, j) > maxWidth) {
                 broke = true;
                 break;
             }
-            x += w;
             i = j;
             if (!blank)
                 end = j;
         }
         if (broke && end == pos) {
             // Not even the first word fits: cut it between characters.
-            end = pos + FittingPrefix(p.substr(pos), maxWidth, widths);
+            end = pos + FittingLength(p, pos, maxWidth, piece);
         } else if (!broke && end == pos) {
             // A line of blanks only (blanks after a word were skipped below).
             lines.emplace_back();
@@ -81,6 +81,19 @@ void WrapParagraph(std::u16string_view p, int maxWidth, const TextWidthSource& w
 }
 
 } // namespace
+
+std::vector<int> TextWidthSource::PartialWidths(std::u16string_view text) const {
+    std::vector<int> widths(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool pair = IsHighSurrogate(text[i]) && i + 1 < text.size();
+        widths[i] = TextWidth(text.substr(0, i + (pair ? 2 : 1)));
+        if (pair) {
+            widths[i + 1] = widths[i];
+            ++i;
+        }
+    }
+    return widths;
+}
 
 std::u16string ExpandTabs(std::u16string_view text, int tabSize) {
     if (tabSize < 1)

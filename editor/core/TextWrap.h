@@ -15,6 +15,10 @@ class TextWidthSource {
 public:
     virtual ~TextWidthSource() = default;
     virtual int TextWidth(std::u16string_view text) const = 0;
+    // widths[i]: the width of the text's first i + 1 code units (both units of a surrogate pair
+    // get the pair's). By default from TextWidth of each prefix; a source that measures all
+    // prefixes at once makes wrapping long texts cheap.
+    virtual std::vector<int> PartialWidths(std::u16string_view text) const;
 };
 
 // Tabs become blanks up to the next multiple of tabSize columns (counted from each line start).

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include <wx/arrstr.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
+#include <wx/hashmap.h>
 #include <wx/headerctrl.h>
 #include <wx/renderer.h>
 #include <wx/settings.h>
@@ -60,6 +62,21 @@ class DCTextWidth : public qv::TextWidthSource {
 public:
     explicit DCTextWidth(wxDC& dc) : m_dc(dc) {}
     int TextWidth(std::u16string_view text) const override { return m_dc.GetTextExtent(FromU16(text)).x; }
+    // One layout for the whole paragraph (the DC reports per character; a surrogate pair is one).
+    std::vector<int> PartialWidths(std::u16string_view text) const override {
+        wxArrayInt perChar;
+        m_dc.GetPartialTextExtents(FromU16(text), perChar);
+        std::vector<int> widths(text.size());
+        std::size_t c = 0;
+        for (std::size_t i = 0; i < text.size(); ++i, ++c) {
+            widths[i] = c < perChar.size() ? perChar[c] : (i ? widths[i - 1] : 0);
+            if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size()) {
+                widths[i + 1] = widths[i];
+                ++i;
+            }
+        }
+        return widths;
+    }
 
 private:
     wxDC& m_dc;
@@ -259,25 +276,37 @@ private:
             if (!m_ctrl->m_noItemsText.empty()) {
                 dc.SetFont(m_ctrl->GetFont());
                 dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
-                wxRect area(0, m_ctrl->m_lineHeight / 2, client.x, client.y);
-                area.Deflate(kCellMargin, 0);
-                dc.DrawLabel(m_ctrl->m_noItemsText, area, wxALIGN_CENTER_HORIZONTAL | wxALIGN_TOP);
+                // centred lines near the top, '&' drawn as it is
+                int y = m_ctrl->m_lineHeight / 2;
+                for (const wxString& line : wxSplit(m_ctrl->m_noItemsText, '\n', '\0')) {
+                    const wxSize size = dc.GetTextExtent(line);
+                    dc.DrawText(line, (client.x - size.x) / 2, y);
+                    y += std::max(size.y, dc.GetCharHeight());
+                }
             }
             return;
         }
         const wxRegion& update = GetUpdateRegion();
         const int width = PreviewWidth();
+        PaintState state;
         int y = 0;
         for (std::size_t r = GetVisibleRowsBegin(); r < GetVisibleRowsEnd() && y < client.y; ++r) {
             const int h = OnGetRowHeight(r);
             const wxRect rowRect(-m_xOffset, y, width, h);
             if (update.Contains(wxRect(0, y, client.x, h)) != wxOutRegion)
-                DrawRow(dc, m_ctrl->m_rows.ItemAt(r), rowRect);
+                DrawRow(dc, m_ctrl->m_rows.ItemAt(r), rowRect, state);
             y += h;
         }
     }
 
-    void DrawRow(wxDC& dc, std::size_t item, const wxRect& rowRect) {
+    // What the DC was last given while painting, so that rows set font and colour only when
+    // they change.
+    struct PaintState {
+        int bold = -1;
+        wxColour text;
+    };
+
+    void DrawRow(wxDC& dc, std::size_t item, const wxRect& rowRect, PaintState& state) {
         const LReportCtrl::Tree& rows = m_ctrl->m_rows;
         const LReportCtrl::Cells& cells = rows.Cells(item);
         const bool selected = rows.IsSelected(item);
@@ -292,17 +321,24 @@ private:
         const wxColour text = !selected ? m_ctrl->GetForegroundColour()
                               : focused ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
                                         : wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXHIGHLIGHTTEXT);
-        dc.SetTextForeground(text);
-        dc.SetFont(cells.bold ? m_ctrl->m_boldFont : m_ctrl->GetFont());
+        if (text != state.text) {
+            dc.SetTextForeground(text);
+            state.text = text;
+        }
+        if (state.bold != int(cells.bold)) {
+            dc.SetFont(cells.bold ? m_ctrl->m_boldFont : m_ctrl->GetFont());
+            state.bold = cells.bold;
+        }
         const auto& columns = m_ctrl->m_header->columns;
+        const int clientWidth = GetClientSize().x;
         int x = line.x;
         for (std::size_t c = 0; c < columns.size(); ++c) {
             const int w = columns[c].GetWidth();
-            wxRect cell(x, line.y, w, line.height);
+            const wxRect full(x, line.y, w, line.height);
             x += w;
-            if (cell.GetRight() < 0 || cell.x > GetClientSize().x)
+            if (full.GetRight() < 0 || full.x > clientWidth)
                 continue;
-            wxDCClipper clip(dc, cell);
+            wxRect cell = full;
             cell.Deflate(kCellMargin, 0);
             if (c == 0) {
                 if (m_ctrl->m_hasChildren) {
@@ -310,26 +346,31 @@ private:
                         cell.x += kIndent;
                         cell.width -= kIndent;
                     } else if (rows.ChildCount(item) > 0) {
-                        renderer.DrawTreeItemButton(
-                            this, dc, GlyphRect(wxRect(cell.x - kCellMargin, cell.y, 0, cell.height)),
-                            rows.At(item).expanded ? int(wxCONTROL_EXPANDED) : 0);
+                        wxDCClipper clip(dc, full);
+                        renderer.DrawTreeItemButton(this, dc,
+                                                    GlyphRect(wxRect(full.x, cell.y, 0, cell.height)),
+                                                    rows.At(item).expanded ? int(wxCONTROL_EXPANDED) : 0);
                     }
                     cell.x += kIndent;
                     cell.width -= kIndent;
                 }
-                if (cells.image >= 0 && cells.image < m_ctrl->GetImageCount()) {
-                    const wxBitmap bitmap = m_ctrl->GetImageBitmapFor(this, cells.image);
+                const wxBitmap& bitmap = m_ctrl->RowBitmap(cells.image);
+                if (bitmap.IsOk()) {
                     const wxSize size = bitmap.GetLogicalSize();
-                    dc.DrawBitmap(bitmap, cell.x, cell.y + (cell.height - size.y) / 2, true);
+                    const wxPoint at(cell.x, cell.y + (cell.height - size.y) / 2);
+                    if (at.x + size.x <= full.GetRight()) {
+                        dc.DrawBitmap(bitmap, at, true);
+                    } else {
+                        wxDCClipper clip(dc, full);
+                        dc.DrawBitmap(bitmap, at, true);
+                    }
                     cell.x += size.x + kImageGap;
                     cell.width -= size.x + kImageGap;
                 }
             }
             if (c >= cells.texts.size() || cells.texts[c].empty() || cell.width <= 0)
                 continue;
-            const wxString shown = wxControl::Ellipsize(cells.texts[c], dc, wxELLIPSIZE_END, cell.width,
-                                                        wxELLIPSIZE_FLAGS_EXPAND_TABS);
-            dc.DrawLabel(shown, cell, columns[c].GetAlignment() | wxALIGN_CENTER_VERTICAL);
+            DrawCellText(dc, cells.texts[c], cell, columns[c].GetAlignment());
         }
         if (rowRect.height > line.height && m_ctrl->m_preview) {
             const wxRect preview(rowRect.x, line.GetBottom() + 1, rowRect.width,
@@ -337,6 +378,36 @@ private:
             wxDCClipper clip(dc, preview);
             dc.SetFont(m_ctrl->GetFont());
             m_ctrl->m_preview->DrawPreview(*m_ctrl, static_cast<long>(item), dc, preview, selected, focused);
+            // the callback may have changed them
+            state = PaintState();
+        }
+    }
+
+    // One line of text in a cell: '&' drawn as it is, an ellipsis when it is too wide.
+    static void DrawCellText(wxDC& dc, const wxString& text, const wxRect& cell, wxAlignment align) {
+        wxCoord width = 0;
+        wxCoord height = 0;
+        dc.GetTextExtent(text, &width, &height);
+        wxString shortened;
+        const wxString* shown = &text;
+        if (width > cell.width || text.find_first_of("\t\n") != wxString::npos) {
+            shortened =
+                wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, cell.width, wxELLIPSIZE_FLAGS_EXPAND_TABS);
+            shortened.Replace("\n", " ");
+            dc.GetTextExtent(shortened, &width, &height);
+            shown = &shortened;
+        }
+        int x = cell.x;
+        if (align & wxALIGN_RIGHT)
+            x = cell.GetRight() + 1 - width;
+        else if (align & wxALIGN_CENTER_HORIZONTAL)
+            x = cell.x + (cell.width - width) / 2;
+        const int y = cell.y + (cell.height - height) / 2;
+        if (width > cell.width) {
+            wxDCClipper clip(dc, cell);
+            dc.DrawText(*shown, x, y);
+        } else {
+            dc.DrawText(*shown, x, y);
         }
     }
 
@@ -614,6 +685,24 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
+
+const wxBitmap& LReportCtrl::RowBitmap(int image) const {
+    static const wxBitmap none;
+    if (image < 0 || image >= GetImageCount())
+        return none;
+    if (static_cast<std::size_t>(image) >= m_bitmaps.size())
+        m_bitmaps.resize(image + 1);
+    // Taken from the images once: an image list hands out a new copy each time.
+    if (!m_bitmaps[image].IsOk())
+        m_bitmaps[image] = GetImageBitmapFor(m_body, image);
+    return m_bitmaps[image];
+}
+
+void LReportCtrl::OnImagesChanged() {
+    m_bitmaps.clear();
+    if (m_body)
+        m_body->Refresh();
+}
 
 LReportCtrl::LReportCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
     : wxWindow(parent, id, pos, size, style) {
@@ -1049,16 +1138,56 @@ bool LReportCtrl::AllRowsFit() const {
            static_cast<std::size_t>(std::max(0, m_body->RowsFitting())) >= count;
 }
 
+namespace {
+
+// The wrapped lines of recent preview texts: measuring a row's preview and painting it, and
+// painting it again, wrap it once. Direct-mapped: a few pages of rows stay.
+struct WrapEntry {
+    wxString text;
+    int width = -1;
+    wxFont font;
+    std::vector<wxString> lines;
+};
+
+const std::vector<wxString>& WrappedLines(wxDC& dc, const wxString& text, int width) {
+    static std::vector<WrapEntry> cache(256);
+    const std::size_t slot =
+        (wxStringHash()(text) ^ (static_cast<std::size_t>(width) * 0x9E3779B1u)) % cache.size();
+    WrapEntry& entry = cache[slot];
+    const wxFont& font = dc.GetFont();
+    if (entry.width != width || entry.text != text || entry.font != font) {
+        entry.text = text;
+        entry.width = width;
+        entry.font = font;
+        entry.lines.clear();
+        for (const std::u16string& line : qv::WrapText(ToU16(text), width, DCTextWidth(dc)).lines)
+            entry.lines.push_back(FromU16(line));
+    }
+    return entry.lines;
+}
+
+} // namespace
+
 int LReportCtrl::MeasureWrappedText(wxDC& dc, const wxString& text, int width) {
-    return qv::WrappedTextHeight(ToU16(text), width, dc.GetCharHeight(), DCTextWidth(dc));
+    return static_cast<int>(WrappedLines(dc, text, width).size()) * dc.GetCharHeight();
 }
 
 int LReportCtrl::DrawWrappedText(wxDC& dc, const wxString& text, const wxRect& rect) {
     const int lineHeight = dc.GetCharHeight();
     const std::size_t maxLines = static_cast<std::size_t>(std::max(1, rect.height / std::max(1, lineHeight)));
-    const qv::WrappedText wrapped = qv::WrapText(ToU16(text), rect.width, DCTextWidth(dc), maxLines);
+    const std::vector<wxString>& lines = WrappedLines(dc, text, rect.width);
     int y = rect.y;
-    for (const std::u16string& line : wrapped.lines) {
+    if (lines.size() <= maxLines) {
+        for (const wxString& line : lines) {
+            if (!line.empty())
+                dc.DrawText(line, rect.x, y);
+            y += lineHeight;
+        }
+        return y;
+    }
+    // too long for the rectangle: the last line shown ends in an ellipsis
+    for (const std::u16string& line :
+         qv::WrapText(ToU16(text), rect.width, DCTextWidth(dc), maxLines).lines) {
         if (!line.empty())
             dc.DrawText(FromU16(line), rect.x, y);
         y += lineHeight;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include <wx/bitmap.h>
 #include <wx/event.h>
 #include <wx/window.h>
 #include <wx/withimages.h>
@@ -166,6 +167,10 @@ public:
     bool SetForegroundColour(const wxColour& colour) override;
     bool SetBackgroundColour(const wxColour& colour) override;
 
+protected:
+    // Images set again (SetImages, SetImageList): also after replacing images in the list.
+    void OnImagesChanged() override;
+
 private:
     friend class LReportCtrlBody;
     struct Cells {
@@ -184,6 +189,7 @@ private:
     void ColumnsChanged();
     void OnHeaderClick(int column);
     void UpdateFonts();
+    const wxBitmap& RowBitmap(int image) const;
 
     LReportHeader* m_header = nullptr;
     LReportCtrlBody* m_body = nullptr;
@@ -198,6 +204,7 @@ private:
     mutable bool m_syncPending = false;
     mutable bool m_dirty = false;
     mutable long m_measuredPreviews = 0;
+    mutable std::vector<wxBitmap> m_bitmaps; // row images by index, taken once
     wxFont m_boldFont;
     int m_lineHeight = 20;
 };
