@@ -236,8 +236,8 @@ std::u16string LReportOutput::LineSnippetText(const LValidateResults& results, s
     return trim ? TrimTabsAndNewlines(text) : text;
 }
 
-LReportPreview LReportOutput::GetPreview(const LReportRow& row) const {
-    LReportPreview preview;
+LReportPreviewTexts LReportOutput::GetPreview(const LReportRow& row) const {
+    LReportPreviewTexts preview;
     if (!m_current)
         return preview;
     if (row.m_itemData == kReportItemHeadline) {

@@ -72,7 +72,7 @@ struct LReportColumn {
 
 // What a row's preview draws: the first text in the preview colour, then (for a message with a
 // line snippet) the line's text below it.
-struct LReportPreview {
+struct LReportPreviewTexts {
     std::u16string m_first;
     std::u16string m_second;
 };
@@ -114,7 +114,7 @@ public:
     const std::vector<LReportRow>& GetRows() const { return m_rows; }
     const LValidateResults* GetCurrentResults() const { return m_current; }
     // The preview of a row of this output.
-    LReportPreview GetPreview(const LReportRow& row) const;
+    LReportPreviewTexts GetPreview(const LReportRow& row) const;
     // The text of the line a message stands on, from the results' line snippets (trimmed of tabs
     // and line breaks at both ends); empty when the results hold none for it.
     static std::u16string LineSnippetText(const LValidateResults& results, std::uint32_t line,

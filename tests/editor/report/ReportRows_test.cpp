@@ -195,7 +195,7 @@ TEST(ReportRows, PreviewsShowSummaryOutputMessageAndLineText) {
     const auto& rows = output.GetRows();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(output.GetPreview(rows[0]).m_first, u"out");
-    const LReportPreview withLine = output.GetPreview(rows[1]);
+    const LReportPreviewTexts withLine = output.GetPreview(rows[1]);
     EXPECT_EQ(withLine.m_first, u"bad element\nXPath: /r/b");
     EXPECT_EQ(withLine.m_second, u"<b>\u00e9</b>");
     EXPECT_EQ(rows[1].m_measureText, u"bad element\nXPath: /r/b\n\t<b>\u00e9</b>");
