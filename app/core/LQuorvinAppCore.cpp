@@ -15,6 +15,7 @@
 #include "engine/xslt/LTransformXSL_AltovaXML.h"
 #include "engine/xslt/LTransformXSL_Saxon.h"
 #include "grid/core/LGridColors.h"
+#include "platform/AbsolutePath.h"
 #include "platform/Folders.h"
 
 namespace {
@@ -108,7 +109,8 @@ void LQuorvinAppCore::ValidateCommandLineFiles(const std::vector<std::u16string>
                 continue;
             validator.SetSAXMode(true);
             LValidateItem item;
-            item.m_path = file;
+            // The report names the file as the user's folder sees it.
+            item.m_path = qv::AbsolutePath(file);
             std::unique_ptr<LValidateResults> result = validator.Validate(item);
             if (!result)
                 continue;

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 
+#include <wx/clipbrd.h>
 #include <wx/display.h>
 #include <wx/iconbndl.h>
 #include <wx/settings.h>
 #include <wx/thread.h>
 
 #include "app/ui/AppIcon.h"
+#include "app/ui/LAppReports.h"
 #include "app/ui/WxText.h"
 #include "engine/results/LValidateResults.h"
 #include "platform/RegistryStore.h"
@@ -67,6 +69,9 @@ int QuorvinAppApp::ExitInstance() {
     GetStartup().CompleteJavaStart(true);
     GetExit().ExitInstance(GetStartup().GetLoaded());
     m_dialogs.Unregister();
+    // Copied reports stay on the clipboard after the program ends.
+    if (wxTheClipboard)
+        wxTheClipboard->Flush();
     qv::SetUiHooks(m_previousUiHooks);
     return wxApp::OnExit();
 }
@@ -103,6 +108,7 @@ bool QuorvinAppApp::CanCloseMainFrame(bool mayRefuse) {
         SaveWindowState(qv::RegistryStore::CurrentUser(), m_mainFrame->GetWindowState());
     m_mainFrame = nullptr;
     m_cancelTaskDlg = nullptr; // goes with the window
+    m_reports.WindowsDestroyed();
     return true;
 }
 
@@ -124,6 +130,7 @@ bool QuorvinAppApp::CreateMainFrame() {
     if (!m_mainFrame)
         return false;
     SetTopWindow(m_mainFrame);
+    m_reports.CreateWindows(*m_mainFrame);
     LWindowState state;
     LoadWindowState(qv::RegistryStore::CurrentUser(), state);
     std::vector<LWindowRect> displays;
@@ -185,7 +192,11 @@ void QuorvinAppApp::ShowMainFrame() {
 }
 
 void QuorvinAppApp::ShowStartupMessages(std::unique_ptr<LValidateResults> messages) {
-    // Until the results pane shows them, they go to standard error.
+    if (m_reports.GetResultsPane()) {
+        m_reports.ShowStartupMessages(*messages);
+        return;
+    }
+    // No window to show them in: they go to standard error.
     for (const auto& record : messages->GetRecords()) {
         const char* kind = record->m_type == kResultWarning ? "warning" : "message";
         std::fprintf(stderr, "QuorvinApp: %s: %s\n", kind, qv::Utf16ToUtf8(record->GetDescription()).c_str());
@@ -193,15 +204,10 @@ void QuorvinAppApp::ShowStartupMessages(std::unique_ptr<LValidateResults> messag
 }
 
 void QuorvinAppApp::ShowValidationReport(std::vector<std::unique_ptr<LValidateResults>>& results) {
-    // Until the report window exists, the report goes to standard output.
-    for (const auto& result : results) {
-        std::u16string summary;
-        result->GetSummaryText(summary);
-        std::printf("%s: %s\n", qv::Utf16ToUtf8(result->m_path).c_str(), qv::Utf16ToUtf8(summary).c_str());
-        for (const auto& record : result->GetRecords())
-            std::printf("Line: %u, Col: %u : %s\n", record->m_line, record->m_column,
-                        qv::Utf16ToUtf8(record->GetDescription()).c_str());
-    }
+    std::vector<const LValidateResults*> list;
+    for (const auto& result : results)
+        list.push_back(result.get());
+    LAppReports::ShowReportDialog(list, nullptr, u"Validation results", true, nullptr);
 }
 
 void QuorvinAppApp::OpenDocument(const std::u16string&) {

@@ -12,6 +12,7 @@
 #include "app/core/LQuorvinAppCore.h"
 #include "app/core/LSignalPipe.h"
 #include "app/ui/CMainFrame.h"
+#include "app/ui/LAppReports.h"
 #include "app/ui/LInstanceHandOver.h"
 #include "app/ui/LModalDialogTracker.h"
 #include "app/ui/LNotificationHub.h"
@@ -37,6 +38,7 @@ public:
     void EndSession();
 
     CMainFrame* GetMainFrame() const { return m_mainFrame; }
+    LAppReports& GetReports() { return m_reports; }
     // Where workers' notifications arrive; it outlives the main window.
     LNotificationHub& GetNotificationHub() { return m_hub; }
     // The "Running" dialog of long commands (null before the main window exists).
@@ -77,6 +79,7 @@ private:
     LInstanceHandOver m_handOver;
     CMainFrame* m_mainFrame = nullptr;
     LCancelTaskDlg* m_cancelTaskDlg = nullptr;
+    LAppReports m_reports{[this](const std::u16string& path) { GetOpenQueue().push_back(path); }};
     wxFont m_smallFont;
     wxFont m_mediumFont;
     WxUiHooks m_uiHooks;

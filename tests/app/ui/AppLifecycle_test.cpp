@@ -134,14 +134,24 @@ TEST_F(AppLifecycle, SigtermEndsItWithinTwoSeconds) {
     EXPECT_EQ(m_x.FindMappedWindow(kTitle), 0u);
 }
 
-TEST_F(AppLifecycle, ValidatingFromTheCommandLineShowsNoWindowAndWritesNothing) {
-    const fs::path valid = qv::test::DataPath("cli/valid.xml");
-    const fs::path invalid = qv::test::DataPath("cli/invalid.xml");
-    const qv::test::ProgramRun run =
-        qv::test::RunProgram({QV_APP_PATH, "-v", valid.string(), invalid.string()}, {{}, Environment()});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find(valid.string() + ": "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find(invalid.string() + ": "), std::string::npos) << run.out;
+TEST_F(AppLifecycle, ValidatingFromTheCommandLineShowsTheReportDialogOnlyAndWritesNothing) {
+    // Relative names on the command line, as a user types them in the files' folder.
+    const fs::path work = m_root / "work";
+    fs::create_directories(work);
+    fs::copy_file(qv::test::DataPath("cli/valid.xml"), work / "valid.xml");
+    fs::copy_file(qv::test::DataPath("cli/invalid.xml"), work / "invalid.xml");
+    ChildProcess app({"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" -v valid.xml invalid.xml", work.string(),
+                      QV_APP_PATH},
+                     Environment(), m_root / "output.txt");
+    const unsigned long dialog = m_x.WaitForMappedWindow("Validation results", 20s);
+    ASSERT_NE(dialog, 0u) << "no report dialog; the program wrote:\n" << app.Output();
+    EXPECT_TRUE(WaitForSettledScreen());
+    SaveScreenshot("report");
+    EXPECT_EQ(m_x.FindMappedWindow(kTitle), 0u) << "a main window showed";
+    ASSERT_TRUE(m_x.RequestClose(dialog));
+    const auto code = app.WaitForExit(10s);
+    ASSERT_TRUE(code.has_value()) << "still running after the report dialog closed";
+    EXPECT_EQ(*code, 0) << app.Output();
     EXPECT_FALSE(fs::exists(HivePath())) << "an early end wrote the settings";
 }
 

@@ -1,0 +1,91 @@
+#include "editor/ui/LQuorvinReportsParentWnd.h"
+
+#include <wx/button.h>
+#include <wx/msgdlg.h>
+#include <wx/settings.h>
+
+#include "editor/core/LReportButtons.h"
+#include "editor/core/LReportLog.h"
+#include "engine/results/LValidateResults.h"
+#include "platform/Utf.h"
+
+namespace {
+constexpr int kReportWindowId = 217;
+}
+
+LQuorvinReportsParentWnd::LQuorvinReportsParentWnd(wxWindow* parent, wxWindowID id) : wxPanel(parent, id) {
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    m_report = new LReportCtrlValidatorWnd(this, kReportWindowId, &m_results, this, true);
+    m_open = new wxButton(this, kOpenReportCommand, "Open report", FromDIP(wxPoint(2, 4)), wxDefaultSize);
+    m_clear = new wxButton(this, kClearAllReportsCommand, "Clear all reports", FromDIP(wxPoint(2, 4)),
+                           wxDefaultSize);
+    m_open->Disable();
+    m_clear->Disable();
+    m_open->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenReport(); });
+    m_clear->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ClearAllReports(); });
+    Bind(wxEVT_SIZE, &LQuorvinReportsParentWnd::OnSize, this);
+    m_report->Refresh(true, false);
+}
+
+LQuorvinReportsParentWnd::~LQuorvinReportsParentWnd() {
+    m_report->SetParentInterface(nullptr);
+    m_report->Clear();
+    DeleteResults();
+}
+
+void LQuorvinReportsParentWnd::DeleteResults() {
+    for (LValidateResults* results : m_results)
+        delete results;
+    m_results.clear();
+}
+
+void LQuorvinReportsParentWnd::AddReport(std::unique_ptr<LValidateResults> results) {
+    if (!results)
+        return;
+    m_results.push_back(results.release());
+    if (m_results.size() == 1)
+        m_report->Refresh(true, false);
+    else
+        m_report->AddFilesRow(m_results.back(), true);
+    OnFilesSelectionChanged();
+}
+
+void LQuorvinReportsParentWnd::ClearAllReports() {
+    m_report->Clear();
+    DeleteResults();
+    m_report->Refresh(true, false);
+    OnFilesSelectionChanged();
+}
+
+bool LQuorvinReportsParentWnd::OpenReport() {
+    std::vector<const LValidateResults*> selected;
+    m_report->GetSelectedResults(selected);
+    if (selected.empty())
+        return false;
+    std::u16string text;
+    std::u16string error;
+    if (!BuildReportLog(selected, text, error)) {
+        wxMessageBox(wxString::FromUTF8(qv::Utf16ToUtf8(error)), "Reports", wxOK | wxICON_ERROR, this);
+        return false;
+    }
+    if (text.empty() || !m_openText)
+        return false;
+    m_openText(text, u"reports.xml");
+    return true;
+}
+
+void LQuorvinReportsParentWnd::OnFilesSelectionChanged() {
+    const LReportsTabButtons buttons = GetReportsTabButtons(m_report->GetModel());
+    m_open->Enable(buttons.m_openReport);
+    m_clear->Enable(buttons.m_clearAllReports);
+}
+
+void LQuorvinReportsParentWnd::OnSize(wxSizeEvent& event) {
+    const wxSize client = GetClientSize();
+    const int bar = FromDIP(30);
+    m_report->SetSize(0, 0, client.x, std::max(0, client.y - bar));
+    const int top = client.y - FromDIP(26);
+    m_open->Move(FromDIP(2), top);
+    m_clear->Move(client.x - FromDIP(4) - m_clear->GetSize().x, top);
+    event.Skip();
+}
