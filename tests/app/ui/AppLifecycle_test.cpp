@@ -140,6 +140,7 @@ TEST_F(AppLifecycle, ValidatingFromTheCommandLineShowsTheReportDialogOnlyAndWrit
     fs::create_directories(work);
     fs::copy_file(qv::test::DataPath("cli/valid.xml"), work / "valid.xml");
     fs::copy_file(qv::test::DataPath("cli/invalid.xml"), work / "invalid.xml");
+    fs::copy_file(qv::test::DataPath("cli/note.dtd"), work / "note.dtd");
     ChildProcess app({"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" -v valid.xml invalid.xml", work.string(),
                       QV_APP_PATH},
                      Environment(), m_root / "output.txt");
