@@ -102,12 +102,13 @@ std::size_t ByteOffsetOfUtf16(std::string_view utf8, std::int64_t units) {
     return static_cast<std::size_t>(p - begin);
 }
 
-LLineSelection SelectOnLine(std::string_view line, int column, std::int64_t length) {
-    const std::string_view text = line.substr(0, TextLength(line));
+LLineSelection SelectOnLine(std::string_view fromLine, std::size_t lineLength, int column,
+                            std::int64_t length) {
+    const std::string_view text = fromLine.substr(0, TextLength(fromLine.substr(0, lineLength)));
     LLineSelection selection;
     selection.start = ByteOffsetOfUtf16(text, std::max(column, 1) - 1);
     if (length >= 0) {
-        selection.end = selection.start + ByteOffsetOfUtf16(text.substr(selection.start), length);
+        selection.end = selection.start + ByteOffsetOfUtf16(fromLine.substr(selection.start), length);
         return selection;
     }
     selection.end = text.size();

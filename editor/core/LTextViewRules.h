@@ -17,16 +17,19 @@ std::int64_t Utf16Length(std::string_view utf8);
 // when it holds fewer. A count that ends inside a surrogate pair stops before the pair.
 std::size_t ByteOffsetOfUtf16(std::string_view utf8, std::int64_t units);
 
-// Where GoToPosition selects on one line, in bytes from the line's start. The line holds its
-// text and its line end ("\n", "\r\n" or "\r"; none on the last line). Column is 1-based in
-// UTF-16 units (0 counts as 1), clamped to the line's text; a negative length selects to the
-// end of the text before the line end. When that end is not beyond the start, the selection
-// begins one character after the first character that is not blank and runs to the end.
+// Where GoToPosition selects, in bytes from a line's start. fromLine is the text from the line's
+// start to the end of the document; the line is its first lineLength bytes, its line end ("\n",
+// "\r\n" or "\r") included. Column is 1-based in UTF-16 units (0 counts as 1), clamped to the
+// line's text. A length of 0 or more selects that many units on from there (across lines); a
+// negative length selects to the end of the line's text before its line end. When that end is
+// not beyond the start, the selection begins one character after the first character that is
+// not blank and runs to the end.
 struct LLineSelection {
     std::size_t start = 0;
     std::size_t end = 0;
 };
-LLineSelection SelectOnLine(std::string_view line, int column, std::int64_t length);
+LLineSelection SelectOnLine(std::string_view fromLine, std::size_t lineLength, int column,
+                            std::int64_t length);
 
 // The indentation Enter gives the new line: the previous line's leading blanks and tabs, when
 // the caret's line holds nothing but its line end (Enter in the middle of a line indents

@@ -55,13 +55,17 @@ TEST(TextViewPositions, SelectOnLineTakesColumnsAndLengthsInUtf16Units) {
         {"negative length ends before LF", line, 2, -1, 1, 11},
         {"negative length ends before CRLF", crlf, 1, -1, 0, 6},
         {"last line without line end", "ab", 2, -1, 1, 2},
-        {"length past the end stops at the text", "ab\n", 1, 10, 0, 2},
+        {"length past the end stops at the text's end", "ab\n", 1, 10, 0, 3},
+        {"a length runs on across the line end", "ab\ncd", 2, 3, 1, 4},
         // beyond the end: from one character after the first non-blank to the end
         {"column beyond the end", crlf, 40, -1, 3, 6},
         {"blank line beyond the end", "   \n", 9, -1, 3, 3},
     };
     for (const Case& c : cases) {
-        const LLineSelection s = SelectOnLine(c.line, c.column, c.length);
+        // The first line of c.line.
+        const std::size_t lineEnd = c.line.find('\n');
+        const std::size_t lineLength = lineEnd == std::string_view::npos ? c.line.size() : lineEnd + 1;
+        const LLineSelection s = SelectOnLine(c.line, lineLength, c.column, c.length);
         EXPECT_EQ(s.start, c.start) << c.name;
         EXPECT_EQ(s.end, c.end) << c.name;
     }
