@@ -5,7 +5,9 @@
 
 #include <string>
 
-class wxStyledTextCtrl;
+#include <wx/weakref.h>
+
+#include <wx/stc/stc.h>
 
 class LQuorvinScintillaAccessor {
 public:
@@ -23,14 +25,15 @@ public:
     // Selects [start, end) with the caret at the end, unfolding and scrolling so that it shows.
     void SelectRangeAndScroll(int start, int end);
 
-    wxStyledTextCtrl* GetComponent() const { return m_component; }
+    wxStyledTextCtrl* GetComponent() const { return m_component.get(); }
 
 protected:
     // Set once the owner's component window exists.
     void SetComponent(wxStyledTextCtrl* component) { m_component = component; }
-    bool HasComponent() const { return m_component != nullptr; }
+    bool HasComponent() const { return m_component.get() != nullptr; }
     // Selects with the caret at caret, scrolling it into view.
     void SetSel(int anchor, int caret);
 
-    wxStyledTextCtrl* m_component = nullptr;
+    // Cleared when the component window is destroyed.
+    wxWeakRef<wxStyledTextCtrl> m_component;
 };

@@ -69,7 +69,7 @@ bool LQuorvinTextView::Create(wxWindow* parent, const wxRect& rect, const LAppSe
     if (!component->Create(m_host, kComponentId, wxPoint(0, 0), rect.GetSize(), wxBORDER_THEME)) {
         delete component;
         m_host->Destroy();
-        m_host = nullptr;
+        m_host.Release();
         return false;
     }
     SetComponent(component);
@@ -142,7 +142,7 @@ void LQuorvinTextView::SetupFoldMargin(bool on) {
 }
 
 void LQuorvinTextView::SetupXML() {
-    auto* c = m_component;
+    wxStyledTextCtrl* c = m_component.get();
     c->SetLexer(wxSTC_LEX_XML);
     const struct {
         int style;
@@ -174,7 +174,7 @@ void LQuorvinTextView::SetupJSON() {
 }
 
 void LQuorvinTextView::SetupYAML() {
-    auto* c = m_component;
+    wxStyledTextCtrl* c = m_component.get();
     c->SetLexer(wxSTC_LEX_YAML);
     const struct {
         int style;
@@ -198,6 +198,9 @@ void LQuorvinTextView::SetupLexer(int format, bool colourise, bool force) {
                                                : wxSTC_LEX_NULL;
     const int current = GetLexer();
     if (force || current != wanted) {
+        // Without a fold margin no fold could be opened again.
+        if (format == kFormatYAML || format == kFormatText)
+            ExpandAllFolds();
 #ifdef QV_HAVE_JSON_STC_LEXER
         if (wanted != kJSONLexer)
             m_json->lexer.Detach();
@@ -215,14 +218,12 @@ void LQuorvinTextView::SetupLexer(int format, bool colourise, bool force) {
         default:
             // Generic text: no lexer, no folding.
             m_component->SetLexer(wxSTC_LEX_NULL);
-            m_component->SetProperty("fold", "0");
+            m_component->ClearDocumentStyle();
             SetupFoldMargin(false);
             break;
         }
-        if (format == kFormatYAML || format == kFormatText) {
-            m_component->ClearDocumentStyle();
+        if (format == kFormatYAML)
             m_component->SetMarginWidth(2, 0);
-        }
     }
     if (colourise)
         m_component->Colourise(0, -1);
@@ -241,7 +242,7 @@ int LQuorvinTextView::ChooseLexer() {
 }
 
 wxWindow* LQuorvinTextView::GetViewWindow() {
-    return m_host;
+    return m_host.get();
 }
 
 void LQuorvinTextView::Show(bool giveFocus) {
@@ -278,7 +279,7 @@ void LQuorvinTextView::ApplyFont(const LEditorFont& font) {
 
 bool LQuorvinTextView::SetText(const std::u16string& text, bool emptyUndo, bool setSavePoint,
                                bool reloadEntryHelpers) {
-    auto* c = m_component;
+    wxStyledTextCtrl* c = m_component.get();
     c->SetReadOnly(false);
     c->BeginUndoAction();
     c->Freeze();

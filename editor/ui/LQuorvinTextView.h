@@ -8,6 +8,7 @@
 #include <string>
 
 #include <wx/gdicmn.h>
+#include <wx/weakref.h>
 
 #include "editor/ui/LQuorvinScintillaAccessor.h"
 #include "editor/ui/LQuorvinView.h"
@@ -48,7 +49,7 @@ public:
     int GetLexer() const;
 
     LTextViewOwner* GetOwner() const { return m_owner; }
-    LQuorvinEditorScintillaParentWnd* GetHost() const { return m_host; }
+    LQuorvinEditorScintillaParentWnd* GetHost() const { return m_host.get(); }
     const std::set<std::u16string>& GetSchematronElementNames() const { return m_schematronNames; }
 
     // LQuorvinViewBase
@@ -141,7 +142,8 @@ private:
     const LColorTable* m_colors;
     // Our JSON lexer's hook on the component.
     std::unique_ptr<LQuorvinTextViewJSON> m_json;
-    LQuorvinEditorScintillaParentWnd* m_host = nullptr;
+    // The windows go with the document's views window, which may go before the view.
+    wxWeakRef<LQuorvinEditorScintillaParentWnd> m_host;
     std::set<std::u16string> m_schematronNames;
     bool m_wordWrap = true;
     bool m_lineNumbers = true;
