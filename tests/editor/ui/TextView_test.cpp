@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/stc/stc.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include "editor/ui/LQuorvinEditorScintillaParentWnd.h"
+#include "editor/ui/LQuorvinGotoLineDlg.h"
 #include "editor/ui/LQuorvinTextView.h"
 #include "editor/ui/LTextViewOwner.h"
 #include "engine/results/LValidateResults.h"
@@ -300,6 +302,40 @@ TEST_F(TextView, TogglesAndChecks) {
     EXPECT_EQ(results->GetOutcome(), LValidateResults::Outcome::Failed);
     ASSERT_GE(results->GetCount(), 1u);
     EXPECT_EQ(results->GetResult(0)->m_line, 1u);
+}
+
+} // namespace
+
+namespace {
+
+using namespace qv::test::gui;
+
+class GotoLineDialog : public GuiTest {};
+
+TEST_F(GotoLineDialog, TakesLinesFrom1To999999999) {
+    LQuorvinGotoLineDlg dialog(nullptr);
+    dialog.TransferDataToWindow();
+    auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(LQuorvinGotoLineDlg::kLineEditId));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->GetValue(), "1");
+    dialog.Show();
+    SaveScreenshot("dialog");
+    const struct {
+        const char* text;
+        bool accepted;
+    } cases[] = {{"1", true}, {"999999999", true}, {"0", false}, {"1000000000", false}};
+    for (const auto& c : cases) {
+        edit->ChangeValue(c.text);
+        if (!c.accepted)
+            ExpectDialog(wxID_OK); // the validator's range message
+        EXPECT_EQ(dialog.Validate(), c.accepted) << c.text;
+        if (c.accepted) {
+            ASSERT_TRUE(dialog.TransferDataFromWindow());
+            EXPECT_EQ(std::to_string(dialog.m_line), c.text);
+        }
+    }
+    EXPECT_EQ(SeenDialogs().size(), 2u);
+    dialog.Hide();
 }
 
 } // namespace
