@@ -11,6 +11,7 @@
 #include "editor/ui/LTextViewOwner.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
+#include "engine/settings/LColorTable.h"
 #include "engine/settings/LEditorFont.h"
 #include "engine/validation/LXercesValidator.h"
 #include "engine/xml/LStringInputSource.h"
