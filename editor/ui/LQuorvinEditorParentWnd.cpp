@@ -350,6 +350,18 @@ void LQuorvinEditorParentWnd::OnMessageClicked(int /*row*/, std::int64_t itemDat
         allowDefault = false;
 }
 
+void LQuorvinEditorParentWnd::OnMessageSelected(const std::vector<std::int64_t>& selectedItemData,
+                                                bool& allowDefault) {
+    allowDefault = true;
+    LQuorvinDocument* document = GetActiveDocument();
+    if (!document || selectedItemData.size() != 1)
+        return;
+    bool openedElsewhere = false;
+    document->GoToResult(static_cast<std::int32_t>(selectedItemData.front()), openedElsewhere);
+    if (openedElsewhere)
+        allowDefault = false;
+}
+
 void LQuorvinEditorParentWnd::OnResultsCleared() {
     if (LQuorvinDocument* document = GetActiveDocument())
         document->ClearResults();

@@ -79,9 +79,11 @@ public:
     // In order of opening.
     const std::vector<std::unique_ptr<LQuorvinDocument>>& Documents() const { return m_documents; }
 
-    // Report list callbacks: a click on a result row moves to it in the active document;
-    // allowDefault becomes false when another document was opened for it.
+    // Report list callbacks: a click on a result row, or a selection of exactly one row (the item
+    // data of the selected rows), moves to the result in the active document; allowDefault
+    // becomes false when another document was opened for it.
     void OnMessageClicked(int row, std::int64_t itemData, bool& allowDefault);
+    void OnMessageSelected(const std::vector<std::int64_t>& selectedItemData, bool& allowDefault);
     void OnResultsCleared();
 
     LEditorWndTabCtrl* GetLeftGroup() const { return m_left; }

@@ -377,6 +377,10 @@ TEST_F(EditorArea, ResultsLeadToTheirPlace) {
     // The pointer wins over the line: line 3, the member's name.
     EXPECT_EQ(Stc(a)->LineFromPosition(Stc(a)->GetCurrentPos()), 2);
     const int caret = Stc(a)->GetCurrentPos();
+    // Two rows selected: nothing moves.
+    m_editor->OnMessageSelected({0, 1}, allowDefault);
+    EXPECT_TRUE(allowDefault);
+    EXPECT_TRUE(m_services.openedForResults.empty());
 
     m_editor->OnMessageClicked(1, 1, allowDefault);
     EXPECT_FALSE(allowDefault);
