@@ -644,16 +644,15 @@ bool LQuorvinTextView::GetJSONPointer(std::u16string& pointer, std::unique_ptr<L
     }
     if (p <= 1)
         return true;
-    // The character before the name: its line (1-based) and its place in the line in
-    // characters (0-based), as the JSON engine counts them.
-    const int before = p - 1;
-    const int line = m_component->LineFromPosition(before);
+    // The pointer at the character before the name's: the engine counts lines and columns from
+    // 1 in characters, so that character's column is the name character's 0-based index.
+    const int line = m_component->LineFromPosition(p);
     const int lineStart = m_component->PositionFromLine(line);
     const std::string_view text = Text(m_component);
-    const std::u16string lineBefore = qv::Utf8ToUtf16(text.substr(lineStart, before - lineStart));
+    const std::u16string lineBefore = qv::Utf8ToUtf16(text.substr(lineStart, p - lineStart));
     std::int32_t column = 0;
-    for (std::size_t i = 0; i < lineBefore.size(); ++i)
-        if (!(lineBefore[i] >= 0xDC00 && lineBefore[i] <= 0xDFFF))
+    for (char16_t unit : lineBefore)
+        if (!(unit >= 0xDC00 && unit <= 0xDFFF))
             ++column;
     std::u16string message;
     if (GetJSONPointerAtPosition(qv::Utf8ToUtf16(text), line + 1, column, pointer, message))

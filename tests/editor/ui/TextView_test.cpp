@@ -272,6 +272,26 @@ TEST_F(TextView, FindsReplacesAndCarriesTheJSONPointer) {
     m_view.GoToLocation(location);
     EXPECT_EQ(Selected(), u"2],");
     SaveScreenshot("json");
+
+    // Back: the pointer of the caret's place, from the property name before it.
+    const struct {
+        const char* at;
+        std::u16string pointer;
+    } pointers[] = {{"false", u"/b/c"}, {"{\n", u""}};
+    for (const auto& p : pointers) {
+        Stc()->GotoPos(At(p.at));
+        std::u16string pointer = u"-";
+        std::unique_ptr<LValidateResults> errors;
+        EXPECT_TRUE(m_view.GetJSONPointer(pointer, errors)) << p.at;
+        EXPECT_EQ(pointer, p.pointer) << p.at;
+        EXPECT_EQ(errors, nullptr);
+    }
+    Stc()->GotoPos(At("false"));
+    std::unique_ptr<LViewLocation> carried = m_view.GetSelectionLocation();
+    ASSERT_NE(carried, nullptr);
+    EXPECT_EQ(carried->m_text, u"/b/c");
+    m_owner.format = kFormatXML;
+    EXPECT_EQ(m_view.GetSelectionLocation(), nullptr);
 }
 
 TEST_F(TextView, TogglesAndChecks) {
