@@ -10,8 +10,8 @@
 #include "app/ui/WxText.h"
 
 LRecentFilesMenu::LRecentFilesMenu()
-    : m_history(std::make_unique<wxFileHistory>(LRecentFileList::kDefaultSize, ToWxId(cmd::kFirstRecentFile))) {
-}
+    : m_history(
+          std::make_unique<wxFileHistory>(LRecentFileList::kDefaultSize, ToWxId(cmd::kFirstRecentFile))) {}
 
 LRecentFilesMenu::~LRecentFilesMenu() {
     if (m_menu)
