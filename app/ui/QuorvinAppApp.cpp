@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
-#include <wx/clipbrd.h>
 #include <wx/display.h>
 #include <wx/iconbndl.h>
 #include <wx/settings.h>
 #include <wx/thread.h>
 
 #include "app/ui/AppIcon.h"
+#include "app/ui/Clipboard.h"
 #include "app/ui/LAppReports.h"
 #include "app/ui/WxText.h"
 #include "engine/results/LValidateResults.h"
@@ -70,8 +70,7 @@ int QuorvinAppApp::ExitInstance() {
     GetExit().ExitInstance(GetStartup().GetLoaded());
     m_dialogs.Unregister();
     // Copied reports stay on the clipboard after the program ends.
-    if (wxTheClipboard)
-        wxTheClipboard->Flush();
+    FlushClipboard();
     qv::SetUiHooks(m_previousUiHooks);
     return wxApp::OnExit();
 }

@@ -6,7 +6,10 @@
 #include "editor/core/LReportLog.h"
 #include "platform/Utf.h"
 
-bool CopyTextToClipboard(const std::u16string& text) {
+namespace {
+
+// The clipboard emptied, then the text as Unicode text.
+bool PlaceText(const std::u16string& text) {
     wxClipboardLocker locker;
     if (!locker)
         return false;
@@ -14,11 +17,13 @@ bool CopyTextToClipboard(const std::u16string& text) {
     return wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(qv::Utf16ToUtf8(text))));
 }
 
+} // namespace
+
 bool CopyReportToClipboard(const std::vector<const LValidateResults*>& results, std::u16string& errorText) {
     std::u16string text;
     if (!BuildReportLog(results, text, errorText))
         return false;
-    if (!CopyTextToClipboard(text)) {
+    if (!PlaceText(text)) {
         errorText = u"The clipboard could not be opened.";
         return false;
     }
