@@ -586,7 +586,9 @@ private:
         m_ctrl->Sync();
         const int key = e.GetKeyCode();
         if (key == WXK_TAB) {
-            Navigate(e.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
+            // to the control's neighbours (the header takes no keyboard focus)
+            m_ctrl->Navigate(e.ShiftDown() ? wxNavigationKeyEvent::IsBackward
+                                           : wxNavigationKeyEvent::IsForward);
             return;
         }
         const std::size_t count = rows.VisibleCount();

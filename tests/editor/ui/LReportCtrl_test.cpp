@@ -151,6 +151,7 @@ TEST_F(LReportCtrlTest, FillsManyRowsMeasuringOnlyThePreviewsInView) {
     m_list->EnsureVisible(19999);
     Pump(50ms);
     EXPECT_GT(m_list->GetItemRect(19999).height, before);
+    SaveScreenshot("narrow"); // the columns are wider than the window: a horizontal scroll bar
 }
 
 TEST_F(LReportCtrlTest, TopRowsExpandAndCollapseByGlyphKeysAndDoubleClick) {
