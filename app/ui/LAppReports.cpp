@@ -20,7 +20,8 @@ void LAppReports::WindowsDestroyed() {
     m_reportsTab = nullptr;
 }
 
-void LAppReports::UpdateResultsPane(const LValidateResults* results, std::int32_t displayLimit, bool focusFiles,
+void LAppReports::UpdateResultsPane(const LValidateResults* results, std::int32_t displayLimit,
+                                    bool focusFiles,
                                     LReportCtrlValidatorWndParentInterface* parentInterface) {
     if (!m_pane)
         return;

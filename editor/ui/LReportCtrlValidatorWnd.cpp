@@ -117,8 +117,9 @@ private:
     static int TextWidth(int width) { return std::max(20, width - 36); }
     const LReportRow* Row(long item) const {
         const std::vector<LReportRow>& rows = m_output.GetRows();
-        return item >= 0 && static_cast<std::size_t>(item) < rows.size() ? &rows[static_cast<std::size_t>(item)]
-                                                                          : nullptr;
+        return item >= 0 && static_cast<std::size_t>(item) < rows.size()
+                   ? &rows[static_cast<std::size_t>(item)]
+                   : nullptr;
     }
     const LReportOutput& m_output;
 };
@@ -154,7 +155,8 @@ LReportCtrlValidatorWnd::LReportCtrlValidatorWnd(wxWindow* parent, wxWindowID id
     m_messages->SetImages(wxWithImages::Images(images.begin(), images.end()));
     int column = 0;
     for (const LReportColumn& c : LReportOutput::Columns()) {
-        m_messages->AppendColumn(column == 0 ? wxString() : Wx(c.m_title), FromDIP(c.m_width), FromDIP(c.m_minWidth));
+        m_messages->AppendColumn(column == 0 ? wxString() : Wx(c.m_title), FromDIP(c.m_width),
+                                 FromDIP(c.m_minWidth));
         ++column;
     }
     m_messages->SetColumnBitmap(0, images[kReportImageNeutral]);

@@ -65,7 +65,9 @@ public:
     bool IsFilesListShown() const { return m_model.IsFilesListShown(); }
     bool HasFileRows() const { return m_model.HasFileRows(); }
     bool HasSelectedFileRows() const { return m_model.HasSelectedFileRows(); }
-    void GetSelectedResults(std::vector<const LValidateResults*>& out) const { m_model.GetSelectedResults(out); }
+    void GetSelectedResults(std::vector<const LValidateResults*>& out) const {
+        m_model.GetSelectedResults(out);
+    }
     const LReportFilesModel& GetModel() const { return m_model; }
 
     LReportCtrl* GetFilesList() const { return m_files; }

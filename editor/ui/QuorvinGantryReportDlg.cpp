@@ -126,7 +126,8 @@ LFindInvalidDlg::LFindInvalidDlg(bool showFillReports, bool wellFormedMode, wxWi
     sizer->Add(new wxStaticText(this, wxID_ANY, "File extensions:"), 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
     m_extensionsEdit = new wxTextCtrl(this, 6001, wxString(), wxDefaultPosition, FromDIP(wxSize(320, -1)));
     sizer->Add(m_extensionsEdit, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
-    sizer->Add(new wxStaticText(this, wxID_ANY, "e.g. \"xml, xsd, xhtml\""), 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
+    sizer->Add(new wxStaticText(this, wxID_ANY, "e.g. \"xml, xsd, xhtml\""), 0, wxLEFT | wxRIGHT | wxTOP,
+               FromDIP(8));
     m_subfolders = new wxCheckBox(this, 6002, "Search in subfolders");
     sizer->Add(m_subfolders, 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
     m_fill = new wxCheckBox(this, 1004, "Fill Reports tab with results");

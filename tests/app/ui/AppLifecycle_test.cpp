@@ -141,9 +141,9 @@ TEST_F(AppLifecycle, ValidatingFromTheCommandLineShowsTheReportDialogOnlyAndWrit
     fs::copy_file(qv::test::DataPath("cli/valid.xml"), work / "valid.xml");
     fs::copy_file(qv::test::DataPath("cli/invalid.xml"), work / "invalid.xml");
     fs::copy_file(qv::test::DataPath("cli/note.dtd"), work / "note.dtd");
-    ChildProcess app({"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" -v valid.xml invalid.xml", work.string(),
-                      QV_APP_PATH},
-                     Environment(), m_root / "output.txt");
+    ChildProcess app(
+        {"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" -v valid.xml invalid.xml", work.string(), QV_APP_PATH},
+        Environment(), m_root / "output.txt");
     const unsigned long dialog = m_x.WaitForMappedWindow("Validation results", 20s);
     ASSERT_NE(dialog, 0u) << "no report dialog; the program wrote:\n" << app.Output();
     EXPECT_TRUE(WaitForSettledScreen());

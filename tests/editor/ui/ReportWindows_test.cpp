@@ -4,8 +4,8 @@
 
 #include <memory>
 #include <regex>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include <wx/button.h>
