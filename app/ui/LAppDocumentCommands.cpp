@@ -287,8 +287,13 @@ void LAppDocumentCommands::ShowEditorPage() {
 }
 
 void LAppDocumentCommands::ShowPositionStatus(const std::u16string& text) {
-    if (m_frame)
-        m_frame->SetStatusText(ToWx(text), 2);
+    if (!m_frame || text == m_positionText)
+        return;
+    m_positionText = text;
+    // The text view reports from inside its paint handler; the status bar repaints at once
+    // when its text changes, and painting inside painting crashes GTK. So it waits a moment.
+    CMainFrame* frame = m_frame;
+    frame->CallAfter([frame, label = ToWx(text)] { frame->SetStatusText(label, 2); });
 }
 
 void LAppDocumentCommands::ShowEditorContextMenu(wxWindow* window, const wxPoint& point) {

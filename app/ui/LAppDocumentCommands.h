@@ -149,4 +149,5 @@ private:
     LQuorvinEditorParentWnd* m_editor = nullptr;
     LRecentFilesMenu m_recent;
     LChangedDocuments m_changed;
+    std::u16string m_positionText; // shown in the status bar's caret field
 };
