@@ -15,20 +15,13 @@
 #include <memory>
 #include <string>
 
+#include "editor/core/LViewKind.h"
+
 class wxWindow;
 class LQuorvinDocument;
 class LValidateResults;
 class LXMLCatalog;
 struct LEditorFont;
-
-// Which view a document shows; an integer kept by the document.
-enum LViewKind : int {
-    kViewText = 0,
-    kViewLargeFile = 1,
-    kViewGrid = 2,
-    kViewJSONSchema = 3,
-    kViewNone = 4, // a new document before its first view is chosen; never a switch target
-};
 
 // The user's place in the content, carried from one view to the next on a view switch.
 struct LViewLocation {
