@@ -131,4 +131,20 @@ TEST_F(JSONStcLexer, ColoursAJSONSchemaAndStopsWhenDetached) {
     EXPECT_EQ(m_stc->GetStyleAt(2), 0);
 }
 
+TEST_F(JSONStcLexer, ALargeDocumentIsStyledAsAWhole) {
+    // More than a slice of the glue, with lines that cross the slice ends.
+    std::string member = "  {\"type\": \"object\", \"properties\": {\"a\": {\"type\": [\"string\", null]}},\n"
+                         "   \"items\": [true, false,\n    1.5e3, \"x\\\"y\"]},\n";
+    std::string text = "[\n";
+    while (text.size() < 1500000)
+        text += member;
+    text += "  {}\n]\n";
+    for (LJSONLexerMode mode : {LJSONLexerMode::JSON, LJSONLexerMode::JSONSchema}) {
+        m_lexer.Attach(m_stc, mode, m_colors);
+        m_stc->SetText(text);
+        m_stc->Colourise(0, -1);
+        ExpectControlEqualsAWholeLex(mode);
+    }
+}
+
 } // namespace
