@@ -75,8 +75,11 @@ public:
     // ("%m/%d/%y %H:%M:%S"), in local time.
     static std::u16string FormatTime(std::int64_t seconds, bool xmlDate);
 
-private:
+    // The `file` element of one results object, owned by the document and not yet placed;
+    // the report lists copy their results in this form too.
     xercesc::DOMElement* CreateFileElement(const LValidateResults& results);
+
+private:
     bool AppendEntry(xercesc::DOMElement* entry);
     void CloseSideFile();
     bool SideFileFailed(const std::u16string& reason);
