@@ -9,23 +9,13 @@
 
 namespace {
 
-// Where each line starts; CR, LF and CR LF end a line.
-std::vector<std::size_t> LineStarts(const std::string& text) {
-    std::vector<std::size_t> starts{0};
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
-            starts.push_back(i + 1);
-    }
-    return starts;
-}
-
 std::size_t LineOf(const std::vector<std::size_t>& starts, std::size_t pos) {
     return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), pos) - starts.begin()) - 1;
 }
 
 // One line per line of the result: the level number, H / W / -, and a base-36 digit per byte.
 std::vector<std::string> Render(const std::string& text, const LJSONLexResult& result) {
-    const std::vector<std::size_t> starts = LineStarts(text);
+    const std::vector<std::size_t> starts = LineStartsOf(text);
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < result.foldLevels.size(); ++i) {
         const std::size_t line = result.firstLine + i;
@@ -211,7 +201,7 @@ TEST(JSONLexer, LexingFromALineStartAfterEditsEqualsAWholeLex) {
                 } else {
                     text.insert(at, RandomText(random, 1 + random() % 4));
                 }
-                const std::vector<std::size_t> starts = LineStarts(text);
+                const std::vector<std::size_t> starts = LineStartsOf(text);
                 const std::size_t editLine = LineOf(starts, at);
                 std::size_t line = std::uniform_int_distribution<std::size_t>(0, editLine)(random);
                 styles.resize(starts[line]);
