@@ -83,7 +83,7 @@ const LValidateResults* ActionResults(LReportCtrlValidatorWnd* window) {
 void LAppReports::OnReportAction(LReportCtrlValidatorWnd* window) {
     const LValidateResults* results = ActionResults(window);
     if (results && m_openFile)
-        m_openFile(results->m_path);
+        m_openFile(*results);
 }
 
 bool LAppReports::IsActionEnabled(LReportCtrlValidatorWnd* window, bool& enable) {

@@ -19,8 +19,9 @@ class wxWindow;
 
 class LAppReports : public LQuorvinGantryReportDlgInterface {
 public:
-    // Opens a file in the editor (the report dialog's "View file").
-    using OpenFile = std::function<void(const std::u16string& path)>;
+    // Opens a results object's file in the editor with those results (the report dialog's
+    // "View file").
+    using OpenFile = std::function<void(const LValidateResults& results)>;
 
     explicit LAppReports(OpenFile openFile) : m_openFile(std::move(openFile)) {}
 

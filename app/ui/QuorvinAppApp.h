@@ -12,6 +12,7 @@
 #include "app/core/LQuorvinAppCore.h"
 #include "app/core/LSignalPipe.h"
 #include "app/ui/CMainFrame.h"
+#include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppReports.h"
 #include "app/ui/LInstanceHandOver.h"
 #include "app/ui/LModalDialogTracker.h"
@@ -39,6 +40,11 @@ public:
 
     CMainFrame* GetMainFrame() const { return m_mainFrame; }
     LAppReports& GetReports() { return m_reports; }
+    // The document commands and services; their editor is the Editor page.
+    LAppDocumentCommands& GetDocuments() { return *m_documents; }
+    LQuorvinDocument* OpenDocument(const std::u16string& path, const LValidateResults* results,
+                                   int resultIndex);
+    bool CloseDocument(LQuorvinDocument* document, bool noPrompt);
     // Where workers' notifications arrive; it outlives the main window.
     LNotificationHub& GetNotificationHub() { return m_hub; }
     // The "Running" dialog of long commands (null before the main window exists).
@@ -67,6 +73,8 @@ protected:
     void ShowValidationReport(std::vector<std::unique_ptr<LValidateResults>>& results) override;
     void OpenDocument(const std::u16string& path) override;
     void OnJavaStartEnded() override;
+    LDocumentLoader* GetDocumentLoader() override { return m_documents.get(); }
+    LOpenDocuments* GetOpenDocuments() override;
 
 private:
     void OnIdle(wxIdleEvent& event);
@@ -77,9 +85,11 @@ private:
     // Before the main window: queued notifications never reach a window that is gone.
     LNotificationHub m_hub;
     LInstanceHandOver m_handOver;
+    std::unique_ptr<LAppDocumentCommands> m_documents;
     CMainFrame* m_mainFrame = nullptr;
     LCancelTaskDlg* m_cancelTaskDlg = nullptr;
-    LAppReports m_reports{[this](const std::u16string& path) { GetOpenQueue().push_back(path); }};
+    LAppReports m_reports{
+        [this](const LValidateResults& results) { OpenDocument(results.m_path, &results, -1); }};
     wxFont m_smallFont;
     wxFont m_mediumFont;
     WxUiHooks m_uiHooks;
