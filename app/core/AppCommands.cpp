@@ -1,5 +1,7 @@
 #include "app/core/AppCommands.h"
 
+#include "app/core/DocumentCommands.h"
+
 namespace {
 
 using M = LMenu;
@@ -8,6 +10,36 @@ using K = LCommandKind;
 
 // In menu order within each menu. Add the rows of a command where its menu shows it.
 constexpr LCommandInfo kCommands[] = {
+    {cmd::kFileNew, M::None, false, u"&New", u"Create a new XML document", u"New", u"", T::Main,
+     u"document-new-symbolic", K::Normal},
+    {cmd::kFileNewXML, M::File, false, u"&XML Document", u"Create a new XML document", u"New XML Document",
+     u"Ctrl+N", T::None, u"", K::Normal, u"&New"},
+    {cmd::kFileNewSchematron, M::File, false, u"&Schematron Schema", u"Create a new Schematron schema",
+     u"New Schematron Schema", u"", T::None, u"", K::Normal, u"&New"},
+    {cmd::kFileNewJSON, M::File, false, u"&JSON Document", u"Create a new JSON document",
+     u"New JSON Document", u"", T::None, u"", K::Normal, u"&New"},
+    {cmd::kFileNewJSONSchema, M::File, false, u"JSON S&chema", u"Create a new JSON schema",
+     u"New JSON Schema", u"", T::None, u"", K::Normal, u"&New"},
+    {cmd::kFileNewJSONLD, M::File, false, u"JSON-&LD", u"Create a new JSON-LD document", u"New JSON-LD", u"",
+     T::None, u"", K::Normal, u"&New"},
+    {cmd::kFileOpen, M::File, false, u"&Open...", u"Open a file in the editor", u"Open", u"Ctrl+O", T::Main,
+     u"document-open-symbolic", K::Normal},
+    {cmd::kFileClose, M::File, false, u"&Close", u"Close the active document", u"Close", u"Ctrl+W", T::None,
+     u"", K::Normal},
+    {cmd::kFileCloseAll, M::File, false, u"Close a&ll", u"Close all documents", u"Close all", u"", T::None,
+     u"", K::Normal},
+    {cmd::kFileSave, M::File, true, u"&Save", u"Save the active document", u"Save", u"Ctrl+S", T::Main,
+     u"document-save-symbolic", K::Normal},
+    {cmd::kFileSaveAs, M::File, false, u"Save &as...", u"Save the active document with a new name",
+     u"Save as", u"Ctrl+Shift+S", T::None, u"", K::Normal},
+    {cmd::kFileReload, M::File, false, u"&Reload", u"Reload the active document or the current folder",
+     u"Reload", u"F5", T::None, u"", K::Normal},
+    {cmd::kOpenCurrentPath, M::File, true, u"Open current path in file manager",
+     u"Open the folder of the current document or selection in the file manager", u"Open current path", u"",
+     T::None, u"", K::Normal},
+    {cmd::kOpenAssignedSchema, M::File, false, u"Open assigned schema",
+     u"Open the schema assigned to the active document", u"Open assigned schema", u"", T::None, u"",
+     K::Normal},
     {cmd::kAppExit, M::File, false, u"E&xit", u"Quit the application; prompts to save documents", u"Exit",
      u"Ctrl+Q", T::None, u"", K::Normal},
 

@@ -25,6 +25,8 @@ struct LCommandInfo {
     LToolbar toolbar;
     std::u16string_view image; // icon theme name; empty: text only
     LCommandKind kind;
+    // Rows in a row with the same submenu name sit in that submenu of their menu.
+    std::u16string_view submenu = {};
 };
 
 namespace cmd {

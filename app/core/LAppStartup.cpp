@@ -88,6 +88,9 @@ LStartupOutcome LAppStartup::Run(const std::vector<std::u16string>& arguments) {
     s.ShowMainFrame();
     s.InitDocumentValidator();
     s.InitEntryHelperValidator();
+    if (m_commandLine.m_shellCommand == QuorvinCommandLineInfo::ShellCommand::FileOpen &&
+        !m_commandLine.m_fileName.empty())
+        s.OpenStartupFile(m_commandLine.m_fileName);
     return LStartupOutcome::MainWindow;
 }
 

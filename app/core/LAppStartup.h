@@ -105,6 +105,8 @@ public:
     virtual void InitDocumentValidator() = 0;
     virtual void ShowStartupMessages(std::unique_ptr<LValidateResults> messages) = 0;
     virtual void InitEntryHelperValidator() = 0;
+    // The file named on the command line, in the editor.
+    virtual void OpenStartupFile(const std::u16string& path) = 0;
 };
 
 class LAppStartup {

@@ -97,6 +97,7 @@ public:
     bool LoadCertificates() override;
     void InitDocumentValidator() override;
     void InitEntryHelperValidator() override;
+    void OpenStartupFile(const std::u16string& path) override { OpenDocument(path); }
 
     // Exit services that need no window.
     void MarkFeedbackDialogShown() override;

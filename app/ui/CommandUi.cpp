@@ -54,12 +54,22 @@ wxMenuBar* BuildMenuBar() {
     auto* bar = new wxMenuBar;
     for (const MenuTitle& title : kMenuTitles) {
         auto* menu = new wxMenu;
+        wxMenu* submenu = nullptr;
+        std::u16string_view submenuName;
         for (const LCommandInfo& info : GetCommandTable()) {
             if (info.menu != title.menu)
                 continue;
             if (info.separatorBefore && menu->GetMenuItemCount() > 0)
                 menu->AppendSeparator();
-            menu->Append(ToWxId(info.id), MenuLabel(info), ToWx(info.status),
+            if (info.submenu.empty()) {
+                submenu = nullptr;
+            } else if (!submenu || info.submenu != submenuName) {
+                submenu = new wxMenu;
+                submenuName = info.submenu;
+                menu->AppendSubMenu(submenu, ToWx(info.submenu));
+            }
+            (submenu ? submenu : menu)
+                ->Append(ToWxId(info.id), MenuLabel(info), ToWx(info.status),
                          info.kind == LCommandKind::Check ? wxITEM_CHECK : wxITEM_NORMAL);
         }
         if (menu->GetMenuItemCount() > 0)

@@ -78,8 +78,11 @@ public:
     // ("%m/%d/%y %H:%M:%S"), in local time.
     static std::u16string FormatTime(std::int64_t seconds, bool xmlDate);
 
-private:
+    // The `file` element of one results object, owned by the document and not yet placed;
+    // the report lists copy their results in this form too.
     xercesc::DOMElement* CreateFileElement(const LValidateResults& results);
+
+private:
     // Appends the entry as the serializer writes CreateFileElement's element inside a unit; false
     // (out unchanged) for a value whose form only the serializer knows (text of blanks alone).
     bool AppendFileText(const LValidateResults& results, std::string& out) const;

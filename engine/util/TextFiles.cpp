@@ -104,8 +104,10 @@ private:
 };
 
 // Code-page bytes to UTF-16; a byte that starts no valid sequence becomes U+FFFD, as the
-// Windows converter does without flags.
-bool CodePageToUtf16(const char* converter, const char* bytes, std::size_t length, std::u16string& text) {
+// Windows converter does without flags. With badOffset, such a byte instead ends the decoding
+// with false and its offset.
+bool CodePageToUtf16(const char* converter, const char* bytes, std::size_t length, std::u16string& text,
+                     std::size_t* badOffset = nullptr) {
     Iconv cd(kNativeUtf16, converter);
     if (!cd.ok())
         return false;
@@ -135,6 +137,11 @@ bool CodePageToUtf16(const char* converter, const char* bytes, std::size_t lengt
             continue;
         }
         // EILSEQ, or EINVAL for a sequence cut off at the end.
+        if (badOffset) {
+            *badOffset = static_cast<std::size_t>(in - bytes);
+            text.clear();
+            return false;
+        }
         if (written == text.size())
             text.resize(text.size() * 2 + 16);
         text[written++] = kReplacement;
@@ -447,6 +454,57 @@ bool DecodeCodePageBytes(std::uint32_t codePage, const void* bytes, std::size_t 
     if (length == 0)
         return true;
     return CodePageToUtf16(e->converter, reinterpret_cast<const char*>(b), length, text);
+}
+
+bool DecodeCodePageBytesStrict(std::uint32_t codePage, const void* bytes, std::size_t length,
+                               std::u16string& text, std::size_t& badOffset) {
+    text.clear();
+    badOffset = 0;
+    const auto* b = static_cast<const unsigned char*>(bytes);
+    if (!b || length == 0)
+        return FindByCodePage(codePage) != nullptr || codePage == kCodePageUtf16BE;
+    if (codePage == kCodePageUtf8) {
+        // Bytes of an invalid sequence come back as lone surrogates U+DC80..U+DCFF, which no
+        // valid UTF-8 gives: the first one marks the fault.
+        std::string_view view(reinterpret_cast<const char*>(b), length);
+        text = qv::NativeToPath(view);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i];
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                text[i + 1] <= 0xDFFF) {
+                ++i;
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                badOffset = qv::PathToNative(std::u16string_view(text).substr(0, i)).size();
+                text.clear();
+                return false;
+            }
+        }
+        return true;
+    }
+    if (codePage == kCodePageUtf16LE || codePage == kCodePageUtf16BE) {
+        DecodeCodePageBytes(codePage, b, length, text);
+        if (length % 2 != 0) {
+            badOffset = length - 1;
+            text.clear();
+            return false;
+        }
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i];
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                text[i + 1] <= 0xDFFF) {
+                ++i;
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                badOffset = i * 2;
+                text.clear();
+                return false;
+            }
+        }
+        return true;
+    }
+    const EncodingInfo* e = FindByCodePage(codePage);
+    if (!e)
+        return false;
+    return CodePageToUtf16(e->converter, reinterpret_cast<const char*>(b), length, text, &badOffset);
 }
 
 bool EncodeCodePageText(std::uint32_t codePage, std::u16string_view text, std::string& bytes,

@@ -46,6 +46,12 @@ constexpr std::uint32_t kCodePageUtf8 = 65001;
 // sniffing, a byte-order mark stays a character. Bytes that form no character become U+FFFD.
 // False for a code page the program does not know.
 bool DecodeCodePageBytes(std::uint32_t codePage, const void* bytes, std::size_t length, std::u16string& text);
+// The same without replacing anything: bytes that form no character (also an invalid UTF-8
+// sequence, half a UTF-16 unit or a lone surrogate) fail the decoding with the offset of the
+// first of them in badOffset and an empty text. A code page the program does not know fails
+// with badOffset 0.
+bool DecodeCodePageBytesStrict(std::uint32_t codePage, const void* bytes, std::size_t length,
+                               std::u16string& text, std::size_t& badOffset);
 // UTF-16 to bytes in a code page, appended to bytes. Strict: a character the code page cannot
 // hold, or a lone surrogate, fails with errorText and leaves bytes as they were.
 bool EncodeCodePageText(std::uint32_t codePage, std::u16string_view text, std::string& bytes,

@@ -110,6 +110,7 @@ public:
         shownMessages = std::move(messages);
     }
     void InitEntryHelperValidator() override { Call("InitEntryHelperValidator"); }
+    void OpenStartupFile(const std::u16string& path) override { Call("OpenStartupFile " + Narrow(path)); }
 
     void MarkFeedbackDialogShown() override { Call("MarkFeedbackDialogShown"); }
     LOpenDocuments* openDocuments = nullptr;
@@ -320,6 +321,8 @@ TEST_F(AppStartup, AFileGoesToARunningInstanceWhenOneTakesIt) {
     m_services.handOver = false;
     LAppStartup again(m_services);
     EXPECT_EQ(again.Run({u"/d/a.xml"}), LStartupOutcome::MainWindow);
+    // no running instance: this one opens it, last of all
+    EXPECT_EQ(m_services.calls.back(), "OpenStartupFile /d/a.xml");
     // without a file nobody is asked
     m_services.calls.clear();
     LAppStartup plain(m_services);

@@ -1,0 +1,95 @@
+// The document commands of the File menu and the explorer: their numbers, the templates of the
+// New commands, and the enabling rules of those and most other menu commands as a function of
+// what the main window shows (selected page, active document, explorer selection).
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "app/core/MainWindowLayout.h"
+
+namespace cmd {
+inline constexpr int kFileNew = 33003;
+inline constexpr int kFileNewXML = 33014;
+inline constexpr int kFileNewSchematron = 33015;
+inline constexpr int kFileNewJSON = 33016;
+inline constexpr int kFileNewJSONSchema = 33103;
+inline constexpr int kFileNewJSONLD = 33104;
+inline constexpr int kFileOpenSelected = 32800;
+inline constexpr int kFileOpen = 33002;
+inline constexpr int kFirstRecentFile = 57616;
+inline constexpr int kLastRecentFile = 57631;
+inline constexpr int kOpenInLargeFileViewer = 238;
+inline constexpr int kOpenInLargeFileViewerDialog = 242;
+inline constexpr int kFileReload = 33013;
+inline constexpr int kFileSave = 32802;
+inline constexpr int kFileSaveAs = 32910;
+inline constexpr int kFileClose = 32803;
+inline constexpr int kFileCloseAll = 33112;
+inline constexpr int kOpenCurrentPath = 239;
+inline constexpr int kExplorerProperties = 32820;
+inline constexpr int kExplorerSelectAll = 32815;
+inline constexpr int kExplorerInvertSelection = 32816;
+inline constexpr int kOpenAssignedSchema = 33031;
+inline constexpr int kReloadEntryHelpers = 33040;
+inline constexpr int kDisplayJSONPointer = 33024;
+// Posted to the main window when documents changed on disk.
+inline constexpr int kPromptReloadChanged = 33105;
+} // namespace cmd
+
+// What a New command opens: the display name, the text (empty: the view's own template for the
+// format) and the content format (0 XML, 1 JSON).
+struct LNewDocumentTemplate {
+    int commandId;
+    std::u16string_view displayName;
+    std::u16string_view text;
+    int contentFormat;
+    bool isJSONSchema;  // the document is marked as a JSON schema
+    bool caretInBraces; // the caret goes to line 2, column 2
+};
+std::span<const LNewDocumentTemplate> GetNewDocumentTemplates();
+// Null for another command.
+const LNewDocumentTemplate* FindNewDocumentTemplate(int commandId);
+
+// The active view of a document.
+enum class LDocumentViewKind { Text = 0, LargeFile = 1, Grid = 2, JSONSchema = 3 };
+
+// The main window's state as the enabling rules read it.
+struct LDocumentCommandState {
+    LMainTabPage page = LMainTabPage::FileExplorer;
+
+    // Editor page: the active document, when there is one.
+    bool hasActiveDocument = false;
+    LDocumentViewKind viewKind = LDocumentViewKind::Text;
+    bool largeFileEditMode = false;   // the large-file view edits in place
+    bool hasJSONSchemaPath = false;   // a JSON schema is assigned
+    bool isJSONSchema = false;        // the document is marked as a JSON schema
+    bool extensionIsJSONLD = false;   // its extension record has type 4
+    bool gridHoldsJSON = false;       // grid view in JSON mode
+    bool jsonPointerInStatus = false; // the application's toggle
+
+    // Large File Viewer page.
+    bool largeFileViewerHasFile = false;
+
+    // File Explorer page: the selection, counted under the list's lock.
+    bool explorerLockBusy = false; // held elsewhere: leave the items as they are
+    int selectedCount = 0;
+    bool selectionHasFile = false;
+    bool selectionHasFolder = false;
+    bool selectionHasDrive = false;
+    bool directoryListingRunning = false;
+};
+
+struct LDocumentCommandUpdate {
+    bool change = true; // false: leave the item's state as it is
+    bool enabled = false;
+    std::optional<bool> checked; // set: the item's check mark
+};
+
+// The commands whose state OnUpdateDocumentCommand decides.
+bool IsDocumentUpdateCommand(int commandId);
+// The update handler shared by the document, explorer, check and conversion commands.
+LDocumentCommandUpdate OnUpdateDocumentCommand(const LDocumentCommandState& state, int commandId);
+// Save, Save as, Close, Close all and Reload, which have rules of their own.
+bool IsFileCommandEnabled(const LDocumentCommandState& state, int commandId);

@@ -1,0 +1,84 @@
+#include "app/core/LDocumentOpener.h"
+
+#include <algorithm>
+
+#include "app/core/LAppExit.h"
+#include "app/core/LOpenDocuments.h"
+#include "engine/settings/LAppSettingsData.h"
+#include "platform/MessageTemplate.h"
+#include "platform/UiHooks.h"
+
+LQuorvinDocument* OpenDocument(LDocumentOpenServices& services, LAppSettingsData& settings,
+                               const std::u16string& path, const LValidateResults* results, int resultIndex) {
+    if (path.empty() || !services.HasEditor())
+        return nullptr;
+    LQuorvinDocument* document = services.FindDocumentByPath(path);
+    if (!document) {
+        std::uint64_t size = 0;
+        if (settings.m_ShowLargeFileInfoDlg && services.QueryFileSize(path, size) &&
+            size >= kLargeFileInfoSize)
+            settings.m_ShowLargeFileInfoDlg = !services.ShowLargeFileInfoDialog();
+        document = services.OpenInEditor(path, results);
+        if (!document)
+            return nullptr;
+        services.ReloadEntryHelpers(document);
+    }
+    services.AddToRecentFiles(path);
+    services.ShowDocument(document);
+    services.RefreshPanes();
+    services.MoveCaretToLine(document, services.GetExtensionFormat(document) == 1 ? 2 : 1);
+    if (resultIndex >= 0 && services.HasResults(document)) {
+        services.GoToResult(document, resultIndex);
+    } else if (!results && services.GetDocumentSize(document) < kLargeFileInfoSize) {
+        const int format = services.GetContentFormat(document);
+        if (format == 1 && settings.m_CheckJSONWellFormedOnOpen)
+            services.CheckJSONWellFormed();
+        else if (format == 0 && settings.m_CheckXMLWellFormedOnOpen)
+            services.CheckXMLWellFormed(document);
+    }
+    return document;
+}
+
+bool CloseDocument(LOpenDocuments& documents, LQuorvinDocument* document, bool noPrompt) {
+    if (!document)
+        return false;
+    if (documents.FinishEditAndCheckModified(document) && !noPrompt) {
+        switch (qv::GetUiHooks().AskYesNoCancel(std::u16string(kSaveChangesQuestion), u"", qv::Answer::Yes)) {
+        case qv::Answer::Yes:
+            if (!documents.Save(document))
+                return false;
+            break;
+        case qv::Answer::Cancel:
+            return false;
+        case qv::Answer::No:
+            break;
+        }
+    }
+    documents.ForgetPreview(document);
+    return documents.Close(document);
+}
+
+bool LChangedDocuments::Add(const std::u16string& path) {
+    if (path.empty() || std::find(m_queue.begin(), m_queue.end(), path) != m_queue.end())
+        return false;
+    m_queue.push_back(path);
+    return true;
+}
+
+void LChangedDocuments::PromptReload(LChangedDocumentsServices& services) {
+    if (m_prompting)
+        return;
+    m_prompting = true;
+    while (!m_queue.empty()) {
+        std::vector<std::u16string> queue;
+        queue.swap(m_queue);
+        for (const std::u16string& path : queue) {
+            LQuorvinDocument* document = services.FindDocumentByPath(path);
+            if (document && services.AskReload(qv::FillTemplate(kReloadChangedQuestion, {path})))
+                // Looked up again: the document may have closed while the question was open.
+                if (LQuorvinDocument* still = services.FindDocumentByPath(path); still == document)
+                    services.Reload(document);
+        }
+    }
+    m_prompting = false;
+}

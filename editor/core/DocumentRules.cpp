@@ -1,0 +1,252 @@
+#include "editor/core/DocumentRules.h"
+
+#include "engine/results/LValidateResult.h"
+#include "engine/settings/LFileExtensionList.h"
+#include "engine/util/PathUtils.h"
+#include "platform/AsciiText.h"
+#include "platform/Utf.h"
+
+std::u16string FileExtension(std::u16string_view path) {
+    std::u16string folder;
+    std::u16string extension;
+    SplitExtension(SplitPath(path, folder), extension);
+    return extension;
+}
+
+std::u16string DisplayName(std::u16string_view title, std::u16string_view path) {
+    if (!title.empty())
+        return std::u16string(title);
+    std::u16string folder;
+    return SplitPath(path, folder);
+}
+
+std::u16string TabTitle(std::u16string_view displayName, bool modified) {
+    std::u16string title(displayName);
+    if (modified)
+        title += u'*';
+    return title;
+}
+
+std::u16string NextUntitledTitle(std::int32_t& counter) {
+    ++counter;
+    return u"Untitled" + qv::U16(std::to_string(counter));
+}
+
+bool SameDocumentPath(std::u16string_view a, std::u16string_view b) {
+    std::u16string first(a);
+    std::u16string second(b);
+    NormalizePath(first, false);
+    NormalizePath(second, false);
+    return !first.empty() && first == second;
+}
+
+std::int32_t DocumentTypeForName(std::u16string_view displayName, std::int32_t type) {
+    return qv::EqualsAsciiNoCase(FileExtension(displayName), u"sch") ? kDocumentSchematron : type;
+}
+
+std::u16string TemplateText(std::int32_t templateKind) {
+    switch (templateKind) {
+    case kTemplateXML:
+        return u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    case kTemplateJSON:
+        return u"{\n\t\n}\n";
+    default:
+        return {};
+    }
+}
+
+bool LAvailableViews::Has(std::int32_t kind) const {
+    switch (kind) {
+    case kViewText:
+        return true;
+    case kViewLargeFile:
+        return m_largeFile;
+    case kViewGrid:
+        return m_grid;
+    case kViewJSONSchema:
+        return m_jsonSchema;
+    default:
+        return false;
+    }
+}
+
+std::int32_t ChooseOpenViewKind(const LOpenViewInput& input) {
+    bool explicitKind = input.m_requestedKind != kViewNone;
+    std::int32_t kind = explicitKind ? input.m_requestedKind : kViewText;
+    if (input.m_tooLarge) {
+        kind = kViewLargeFile;
+    } else if (input.m_signed) {
+        kind = kViewText;
+        explicitKind = true;
+    }
+    if (input.m_displayName.empty() || kind == kViewLargeFile || explicitKind)
+        return kind;
+    const std::u16string extension = FileExtension(input.m_displayName);
+    if (input.m_onOpenJSONUseGrid && qv::EqualsAsciiNoCase(extension, u"json"))
+        kind = kViewGrid;
+    if (input.m_record) {
+        if (input.m_record->m_defaultView == 0)
+            kind = kViewText;
+        else if (input.m_record->m_defaultView == 1)
+            kind = kViewGrid;
+    }
+    return kind;
+}
+
+LViewSwitchPlan PlanViewSwitch(std::int32_t currentKind, std::int32_t targetKind, bool hasText,
+                               std::int32_t templateKind, const LAvailableViews& views) {
+    LViewSwitchPlan plan;
+    const bool oldView = currentKind != kViewNone;
+    plan.m_textViewOnRefusal = !oldView;
+    if (targetKind == currentKind) {
+        plan.m_action = LViewSwitchAction::Nothing;
+        return plan;
+    }
+    switch (targetKind) {
+    case kViewText:
+        plan.m_action = LViewSwitchAction::ShowText;
+        return plan;
+    case kViewLargeFile:
+        // Only a new document opens in the large-file view.
+        plan.m_action =
+            !oldView && views.m_largeFile ? LViewSwitchAction::ShowLargeFile : LViewSwitchAction::Refuse;
+        return plan;
+    case kViewGrid:
+        if (views.m_grid)
+            plan.m_action = LViewSwitchAction::ShowGrid;
+        else
+            plan.m_action = oldView ? LViewSwitchAction::Refuse : LViewSwitchAction::ShowText;
+        return plan;
+    case kViewJSONSchema:
+        // The JSON Schema view takes a text only for JSON templates, and without a text only the
+        // empty JSON template.
+        if (hasText ? (templateKind != kTemplateJSON && templateKind != kTemplateNone)
+                    : templateKind != kTemplateJSON) {
+            plan.m_action = LViewSwitchAction::Refuse;
+            plan.m_textViewOnRefusal = false;
+            return plan;
+        }
+        if (views.m_jsonSchema)
+            plan.m_action = LViewSwitchAction::ShowJSONSchema;
+        else
+            plan.m_action = oldView ? LViewSwitchAction::Refuse : LViewSwitchAction::ShowText;
+        return plan;
+    default:
+        plan.m_action = LViewSwitchAction::Refuse;
+        plan.m_textViewOnRefusal = false;
+        return plan;
+    }
+}
+
+bool TurnWordWrapOffFor(std::uint64_t textLength) {
+    return textLength > kWordWrapTextLimit;
+}
+
+std::int32_t ContentFormatFromRecord(const LFileExtensionRecord* record) {
+    if (!record || record->m_format == 5)
+        return -1;
+    switch (record->m_format) {
+    case 1:
+        return kContentJSON;
+    case 2:
+        return kContentYAML;
+    case 3:
+        return kContentText;
+    default:
+        return kContentXML;
+    }
+}
+
+std::int32_t DocumentTypeFromRecord(const LFileExtensionRecord* record, std::int32_t type) {
+    if (!record)
+        return type;
+    if (record->m_type == 3)
+        return kDocumentSchematron;
+    if (record->m_type == 4)
+        return kDocumentJSONLD;
+    return type;
+}
+
+const std::vector<std::u16string>& JSONSchemaWords() {
+    static const std::vector<std::u16string> words = {u"type",
+                                                      u"properties",
+                                                      u"patternProperties",
+                                                      u"additionalProperties",
+                                                      u"items",
+                                                      u"additionalItems",
+                                                      u"required",
+                                                      u"dependencies",
+                                                      u"minimum",
+                                                      u"maximum",
+                                                      u"exclusiveMinimum",
+                                                      u"exclusiveMaximum",
+                                                      u"minItems",
+                                                      u"maxItems",
+                                                      u"uniqueItems",
+                                                      u"pattern",
+                                                      u"minLength",
+                                                      u"maxLength",
+                                                      u"enum",
+                                                      u"default",
+                                                      u"title",
+                                                      u"description",
+                                                      u"format",
+                                                      u"divisibleBy",
+                                                      u"disallow",
+                                                      u"extends",
+                                                      u"id",
+                                                      u"$ref",
+                                                      u"$schema",
+                                                      u"definitions",
+                                                      u"allOf",
+                                                      u"oneOf",
+                                                      u"anyOf",
+                                                      u"not",
+                                                      u"maxProperties",
+                                                      u"minProperties",
+                                                      u"multipleOf"};
+    return words;
+}
+
+LGoToResultPlan PlanGoToResult(const LValidateResult& record, std::u16string_view documentPath,
+                               std::int32_t viewKind) {
+    LGoToResultPlan plan;
+    if (!record.m_file.empty() && !SameDocumentPath(record.m_file, documentPath)) {
+        plan.m_openElsewhere = true;
+        plan.m_file = record.m_file;
+        return plan;
+    }
+    plan.m_pointer = !record.m_instancePointer.empty() ? record.m_instancePointer : record.m_schemaPointer;
+    const bool hasLine = record.m_line != 0;
+    if (viewKind == kViewGrid) {
+        if (!record.m_xpath.empty())
+            plan.m_steps.push_back(LGoToStep::SelectXPath);
+        if (!plan.m_pointer.empty())
+            plan.m_steps.push_back(LGoToStep::SelectJSONPointer);
+        if (hasLine)
+            plan.m_steps.push_back(LGoToStep::GoToLine);
+        return plan;
+    }
+    if (!plan.m_pointer.empty())
+        plan.m_steps.push_back(LGoToStep::LocatePointer);
+    if (hasLine)
+        plan.m_steps.push_back(LGoToStep::GoToLine);
+    if (!record.m_xpath.empty())
+        plan.m_steps.push_back(LGoToStep::SelectXPath);
+    return plan;
+}
+
+LTabGroupLayout LayOutTabGroups(const LTabRect& client, bool split) {
+    LTabGroupLayout layout;
+    if (!split) {
+        layout.m_left = client;
+        layout.m_right = {client.x, client.y, 0, 0};
+        return layout;
+    }
+    const std::int32_t leftWidth = client.width / 2 - 2;
+    layout.m_left = {client.x, client.y, leftWidth, client.height};
+    const std::int32_t rightX = client.x + leftWidth + 4;
+    const std::int32_t right = client.x + client.width;
+    layout.m_right = {rightX, client.y, right - rightX - 2, client.height};
+    return layout;
+}

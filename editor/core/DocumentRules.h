@@ -1,0 +1,132 @@
+// The decisions of a document and of the editor area that need no window: which view a document
+// opens in and what a view switch does, content format and document type, names and tab labels,
+// where a click on a result leads, the tab groups' layout and the JSON schema words.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/core/LViewKind.h"
+
+struct LFileExtensionRecord;
+class LValidateResult;
+
+// Content formats.
+constexpr std::int32_t kContentXML = 0;
+constexpr std::int32_t kContentJSON = 1;
+constexpr std::int32_t kContentYAML = 2;
+constexpr std::int32_t kContentText = 3;
+
+// Document types.
+constexpr std::int32_t kDocumentPlain = 0;
+constexpr std::int32_t kDocumentSchematron = 1;
+constexpr std::int32_t kDocumentJSONLD = 3;
+
+// Template kinds of a new document's first text.
+constexpr std::int32_t kTemplateXML = 0;
+constexpr std::int32_t kTemplateJSON = 1;
+constexpr std::int32_t kTemplateNone = 3;
+
+// The text after the last '.' of the file-name part; empty without one.
+std::u16string FileExtension(std::u16string_view path);
+// The title, or when it is empty the file-name part of the path.
+std::u16string DisplayName(std::u16string_view title, std::u16string_view path);
+// The tab label: the display name, "*" appended while modified.
+std::u16string TabTitle(std::u16string_view displayName, bool modified);
+// "Untitled%d" with the counter plus one; the counter is increased.
+std::u16string NextUntitledTitle(std::int32_t& counter);
+// Whether two document paths name the same document: compared as they are (case matters), after
+// trimming blanks and trailing separators and reading '\' as '/'. Empty paths never match.
+bool SameDocumentPath(std::u16string_view a, std::u16string_view b);
+// Document type 1 for a display name whose extension is "sch" in any case, else the type given.
+std::int32_t DocumentTypeForName(std::u16string_view displayName, std::int32_t type);
+
+// The first text of a new document without text: kTemplateXML the XML declaration, kTemplateJSON
+// an empty object, anything else nothing.
+std::u16string TemplateText(std::int32_t templateKind);
+
+// Which views exist in this build (the text view always does).
+struct LAvailableViews {
+    bool m_largeFile = false;
+    bool m_grid = false;
+    bool m_jsonSchema = false;
+    bool Has(std::int32_t kind) const;
+};
+
+// The view a file or text opens in. requestedKind kViewNone lets the editor choose; any other
+// kind is used as it stands, except that a signed document always opens as text and a file too
+// large to read opens in the large-file view.
+struct LOpenViewInput {
+    std::int32_t m_requestedKind = kViewNone;
+    bool m_tooLarge = false;      // the file exceeds the large-file limit
+    bool m_signed = false;        // the scan found an XML Signature
+    std::u16string m_displayName; // with its extension
+    const LFileExtensionRecord* m_record = nullptr;
+    bool m_onOpenJSONUseGrid = false;
+};
+std::int32_t ChooseOpenViewKind(const LOpenViewInput& input);
+
+// What SetViewKind does, without the views. The old view is the current kind's (none for
+// kViewNone). A view this build lacks refuses its text as a view that cannot show it does: with
+// an old view the switch fails and the old view shows again; without one the text view shows the
+// text, or the template's text.
+enum class LViewSwitchAction {
+    Nothing,        // already the kind: success
+    Refuse,         // failure; the old view (if any) is shown again
+    ShowText,       // the text view gets the text (or the template's text)
+    ShowLargeFile,  // the large-file view reopens the file
+    ShowGrid,       // the grid gets the text or the template
+    ShowJSONSchema, // the JSON Schema view gets the text or the template
+};
+struct LViewSwitchPlan {
+    LViewSwitchAction m_action = LViewSwitchAction::Refuse;
+    // When the target view refuses the text: true shows the text view instead (first view),
+    // false fails the switch (an old view exists).
+    bool m_textViewOnRefusal = false;
+};
+LViewSwitchPlan PlanViewSwitch(std::int32_t currentKind, std::int32_t targetKind, bool hasText,
+                               std::int32_t templateKind, const LAvailableViews& views);
+
+// Word wrap goes off before a text longer than this is shown.
+constexpr std::uint64_t kWordWrapTextLimit = 10'000'000;
+bool TurnWordWrapOffFor(std::uint64_t textLength);
+
+// The content format a file-extension record gives: -1 when the content decides (no record, or
+// format 5); 1 JSON, 2 YAML, 3 generic text, any other value XML.
+std::int32_t ContentFormatFromRecord(const LFileExtensionRecord* record);
+// The document type a record gives (type 3 Schematron, 4 JSON-LD); others keep the type.
+std::int32_t DocumentTypeFromRecord(const LFileExtensionRecord* record, std::int32_t type);
+
+// The 37 keywords of JSON Schema drafts 3 and 4 that the JSON completion offers while the
+// document is marked as a JSON schema.
+const std::vector<std::u16string>& JSONSchemaWords();
+
+// Where a click on a result leads. A result of another file opens that file with the result and
+// moves nothing here; otherwise the steps are tried in order until one places the selection.
+enum class LGoToStep {
+    SelectXPath,       // the view selects the record's XPath
+    SelectJSONPointer, // the grid selects the pointer
+    LocatePointer,     // the pointer is located in the text, then GoToPosition(line, column, -1)
+    GoToLine,          // GoToPosition(line, column, -1)
+};
+struct LGoToResultPlan {
+    bool m_openElsewhere = false;
+    std::u16string m_file; // the file to open with the result
+    std::u16string m_pointer;
+    std::vector<LGoToStep> m_steps;
+};
+LGoToResultPlan PlanGoToResult(const LValidateResult& record, std::u16string_view documentPath,
+                               std::int32_t viewKind);
+
+// The tab groups' rectangles in the editor area's client rectangle.
+struct LTabRect {
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const LTabRect&) const = default;
+};
+struct LTabGroupLayout {
+    LTabRect m_left;
+    LTabRect m_right;
+};
+LTabGroupLayout LayOutTabGroups(const LTabRect& client, bool split);

@@ -1,0 +1,132 @@
+#include "editor/ui/LJSONStcLexer.h"
+
+#include "engine/settings/LColorTable.h"
+#include "platform/Utf.h"
+
+namespace {
+
+wxColour FromColorRef(std::uint32_t color) {
+    return wxColour(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+std::uint32_t TableColor(const LColorTable& colors, std::u16string_view tag, std::uint32_t fallback) {
+    const LColorEntry* entry = colors.Find(tag);
+    return entry ? entry->m_color : fallback;
+}
+
+// Styles and folds written while lexing are no modification the control's owner listens for;
+// telling it of each line would cost more than the lexing.
+constexpr int kLexerModifications = wxSTC_MOD_CHANGESTYLE | wxSTC_MOD_CHANGEFOLD | wxSTC_MOD_CHANGELINESTATE;
+
+} // namespace
+
+LJSONStcLexer::LJSONStcLexer() = default;
+
+LJSONStcLexer::~LJSONStcLexer() {
+    Detach();
+}
+
+std::uint32_t LJSONStcLexer::NameColor(const LColorTable& colors) {
+    return TableColor(colors, u"color_json_name", 0x140096);
+}
+
+std::uint32_t LJSONStcLexer::KeywordColor(const LColorTable& colors) {
+    return TableColor(colors, u"color_json_keyword", 0xF03C6E);
+}
+
+std::uint32_t LJSONStcLexer::SchemaKeywordColor(const LColorTable& colors) {
+    return TableColor(colors, u"color_jsonschema_keyword", 0x008000);
+}
+
+void LJSONStcLexer::Attach(wxStyledTextCtrl* stc, LJSONLexerMode mode, const LColorTable& colors) {
+    if (m_stc.get() != stc)
+        Detach();
+    if (!stc)
+        return;
+    if (!m_stc) {
+        m_stc = stc;
+        stc->Bind(wxEVT_STC_STYLENEEDED, &LJSONStcLexer::OnStyleNeeded, this);
+    }
+    m_lexer.SetMode(mode);
+
+    stc->SetLexer(wxSTC_LEX_CONTAINER);
+    stc->SetProperty("lexer.json.is_schema", mode == LJSONLexerMode::JSONSchema ? "1" : "0");
+    stc->StyleSetForeground(kJSONStyleName, FromColorRef(NameColor(colors)));
+    stc->StyleSetForeground(kJSONStyleBrace, FromColorRef(0xFF0A0A));
+    stc->StyleSetForeground(kJSONStyleBracket, FromColorRef(0xFF0A0A));
+    stc->StyleSetForeground(kJSONStyleKeyword, FromColorRef(KeywordColor(colors)));
+    stc->StyleSetForeground(kJSONStyleSchemaKeyword, FromColorRef(SchemaKeywordColor(colors)));
+    stc->StyleSetBackground(wxSTC_STYLE_BRACELIGHT, FromColorRef(0xC8C8C8));
+    stc->StyleSetBackground(wxSTC_STYLE_BRACEBAD, FromColorRef(0xC8C8FF));
+    stc->SetProperty("fold", "1");
+    stc->SetProperty("fold.html", "0");
+    stc->SetMarginWidth(2, 18);
+    stc->SetAutomaticFold(wxSTC_AUTOMATICFOLD_SHOW | wxSTC_AUTOMATICFOLD_CLICK | wxSTC_AUTOMATICFOLD_CHANGE);
+    stc->SetMarginSensitive(2, true);
+    stc->AutoCompSetFillUps(wxString());
+
+    // Everything is styled anew as the control shows it.
+    stc->StartStyling(0);
+    stc->Refresh(false);
+}
+
+void LJSONStcLexer::Detach() {
+    if (wxStyledTextCtrl* stc = m_stc.get())
+        stc->Unbind(wxEVT_STC_STYLENEEDED, &LJSONStcLexer::OnStyleNeeded, this);
+    m_stc = nullptr;
+}
+
+bool LJSONStcLexer::IsAttached() const {
+    return m_stc.get() != nullptr;
+}
+
+wxStyledTextCtrl* LJSONStcLexer::GetControl() const {
+    return m_stc.get();
+}
+
+int LJSONStcLexer::CurrentLexer(const wxStyledTextCtrl* stc) const {
+    if (!stc)
+        return -1;
+    return stc == m_stc.get() ? LJSONLexer::LexerId : stc->GetLexer();
+}
+
+void LJSONStcLexer::SetPropertyNamesHandler(PropertyNamesHandler handler) {
+    m_onNames = std::move(handler);
+}
+
+void LJSONStcLexer::OnStyleNeeded(wxStyledTextEvent& event) {
+    wxStyledTextCtrl* stc = m_stc.get();
+    if (!stc || event.GetEventObject() != stc) {
+        event.Skip();
+        return;
+    }
+    const int line = stc->LineFromPosition(stc->GetEndStyled());
+    const int start = stc->PositionFromLine(line);
+    const int length = stc->GetLength();
+    const char* chars = length > 0 ? stc->GetCharacterPointer() : "";
+    const int startDepth = line > 0 ? stc->GetLineState(line - 1) : 0;
+    m_lexer.Lex(std::string_view(chars, static_cast<std::size_t>(length)), static_cast<std::size_t>(start),
+                static_cast<std::size_t>(line),
+                static_cast<std::size_t>(std::max(event.GetPosition(), start)), startDepth, m_result);
+
+    const int mask = stc->GetModEventMask();
+    stc->SetModEventMask(mask & ~kLexerModifications);
+    stc->StartStyling(static_cast<int>(m_result.start));
+    if (!m_result.styles.empty())
+        stc->SetStyleBytes(static_cast<int>(m_result.styles.size()),
+                           reinterpret_cast<char*>(m_result.styles.data()));
+    const int firstLine = static_cast<int>(m_result.firstLine);
+    for (std::size_t i = 0; i < m_result.foldLevels.size(); ++i) {
+        const int at = firstLine + static_cast<int>(i);
+        stc->SetFoldLevel(at, m_result.foldLevels[i]);
+        stc->SetLineState(at, m_result.lineStates[i]);
+    }
+    stc->SetModEventMask(mask);
+
+    if (m_onNames) {
+        std::set<std::u16string> names;
+        for (const std::string& name : m_result.propertyNames)
+            names.insert(qv::Utf8ToUtf16(name));
+        m_onNames(names);
+    }
+}

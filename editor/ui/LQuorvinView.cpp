@@ -1,0 +1,16 @@
+#include "editor/ui/LQuorvinView.h"
+
+#include "engine/results/LValidateResults.h"
+
+std::unique_ptr<LViewLocation> LQuorvinView::SelectionLocationOf(bool contentIsJSON) {
+    if (!contentIsJSON)
+        return nullptr;
+    std::u16string pointer;
+    std::unique_ptr<LValidateResults> errors;
+    if (!GetJSONPointer(pointer, errors))
+        return nullptr;
+    auto location = std::make_unique<LViewLocation>();
+    location->m_kind = LViewLocation::kJSONPointer;
+    location->m_text = std::move(pointer);
+    return location;
+}

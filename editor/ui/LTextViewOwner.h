@@ -1,0 +1,39 @@
+// What the text view and its component host need of the document that owns them. The document
+// implements it (forwarding to the editor area and the main window where the action lies there).
+#pragma once
+
+#include <string>
+
+class wxPoint;
+class wxWindow;
+
+class LTextViewOwner {
+public:
+    virtual ~LTextViewOwner() = default;
+
+    // 0 XML, 1 JSON, 2 YAML, 3 other text.
+    virtual int GetContentFormat() const = 0;
+    // The document's associations mark it as a JSON schema (the JSON lexer's schema mode).
+    virtual bool IsJSONSchema() const = 0;
+    // The name shown on the tab; empty for a document without one. Decides the lexer when the
+    // extension list asks for detection.
+    virtual std::u16string GetDisplayName() const = 0;
+
+    // The component's save point: reached when an edit or undo returns to the saved text, left
+    // by the first change after it.
+    virtual void OnSavePointReached() = 0;
+    virtual void OnSavePointLeft() = 0;
+    // Text was inserted or deleted (the caret contexts restart on it).
+    virtual void OnTextChanged() = 0;
+    // The component got the keyboard focus: the document becomes the active one, the focus
+    // stays where it is.
+    virtual void OnViewFocused() = 0;
+    // The host window was asked to close: close the document, asking about unsaved changes.
+    virtual void OnCloseRequested() = 0;
+    // The caret's place for the status bar's position pane ("Ln 1   Col 1   Ch 1").
+    virtual void ShowPositionStatus(const std::u16string& text) = 0;
+    // The editor's context menu at a point of the window's client area.
+    virtual void ShowContextMenu(wxWindow* window, const wxPoint& point) = 0;
+    // SetText with reloadEntryHelpers: reload the document's entry-helper data.
+    virtual void ReloadEntryHelpers() = 0;
+};

@@ -1,0 +1,580 @@
+// The document commands without a display: the enabling rules per page, the New templates,
+// OpenDocument's decisions over fake services, closing one document, the recent-files list in
+// the registry store and the changed-on-disk prompt.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/core/DocumentCommands.h"
+#include "app/core/LDocumentOpener.h"
+#include "app/core/LOpenDocuments.h"
+#include "app/core/LRecentFileList.h"
+#include "engine/settings/LAppSettingsData.h"
+#include "platform/RegistryStore.h"
+#include "tests/support/FakeUiHooks.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using Kind = LDocumentViewKind;
+using Page = LMainTabPage;
+
+// ---- enabling rules -------------------------------------------------------------------------
+
+LDocumentCommandState Editor(Kind kind) {
+    LDocumentCommandState s;
+    s.page = Page::Editor;
+    s.hasActiveDocument = true;
+    s.viewKind = kind;
+    return s;
+}
+
+LDocumentCommandState EditorEmpty() {
+    LDocumentCommandState s;
+    s.page = Page::Editor;
+    return s;
+}
+
+LDocumentCommandState Explorer(int count, bool file, bool folder, bool drive = false) {
+    LDocumentCommandState s;
+    s.page = Page::FileExplorer;
+    s.selectedCount = count;
+    s.selectionHasFile = file;
+    s.selectionHasFolder = folder;
+    s.selectionHasDrive = drive;
+    return s;
+}
+
+template <typename F> LDocumentCommandState With(LDocumentCommandState s, F change) {
+    change(s);
+    return s;
+}
+
+struct UpdateCase {
+    const char* what;
+    LDocumentCommandState state;
+    int id;
+    bool enabled;
+};
+
+TEST(OnUpdateDocumentCommand, DecidesByPageDocumentAndSelection) {
+    LDocumentCommandState reports;
+    reports.page = Page::Reports;
+    LDocumentCommandState viewer;
+    viewer.page = Page::LargeFileViewer;
+    const LDocumentCommandState viewerWithFile =
+        With(viewer, [](auto& s) { s.largeFileViewerHasFile = true; });
+    const LDocumentCommandState largeEditing =
+        With(Editor(Kind::LargeFile), [](auto& s) { s.largeFileEditMode = true; });
+
+    const UpdateCase cases[] = {
+        // always, whatever the page
+        {"new json on reports", reports, 33016, true},
+        {"open on reports", reports, 33002, true},
+        {"open in viewer dialog on explorer", Explorer(0, false, false), 242, true},
+        {"create xml from schema, editor empty", EditorEmpty(), 33044, true},
+        // reports page: everything else off
+        {"validate on reports", reports, 32804, false},
+        {"convert csv on reports", reports, 288, false},
+        // editor, text view
+        {"validate without document", EditorEmpty(), 32804, false},
+        {"validate with document", Editor(Kind::Text), 32804, true},
+        {"convert csv without document", EditorEmpty(), 288, true},
+        {"verify in text view", Editor(Kind::Text), 235, true},
+        {"verify in grid view", Editor(Kind::Grid), 235, false},
+        {"pretty-print json in text", Editor(Kind::Text), 33020, true},
+        {"pretty-print json in grid", Editor(Kind::Grid), 33020, false},
+        {"pretty-print json in schema view", Editor(Kind::JSONSchema), 33020, false},
+        {"remove whitespace, xml grid", Editor(Kind::Grid), 33021, false},
+        {"remove whitespace, json grid", With(Editor(Kind::Grid), [](auto& s) { s.gridHoldsJSON = true; }),
+         33021, true},
+        {"remove whitespace, schema view", Editor(Kind::JSONSchema), 33021, false},
+        {"validate json, plain .json", Editor(Kind::Text), 33017, false},
+        {"validate json, .jsonld of type 4",
+         With(Editor(Kind::Text), [](auto& s) { s.extensionIsJSONLD = true; }), 33017, true},
+        {"validate json, schema assigned",
+         With(Editor(Kind::Text), [](auto& s) { s.hasJSONSchemaPath = true; }), 33017, true},
+        {"validate json, marked as schema", With(Editor(Kind::Text), [](auto& s) { s.isJSONSchema = true; }),
+         33017, true},
+        {"open selected is not an editor command", Editor(Kind::Text), 32800, false},
+        // editor, large-file view
+        {"large file: validate", Editor(Kind::LargeFile), 32804, true},
+        {"large file: validate while editing", largeEditing, 32804, false},
+        {"large file: open assigned schema while editing", largeEditing, 33031, true},
+        {"large file: convert csv", Editor(Kind::LargeFile), 288, false},
+        {"large file: pretty-print json", Editor(Kind::LargeFile), 33020, false},
+        // large file viewer page
+        {"viewer: open current path without file", viewer, 239, false},
+        {"viewer: open current path with file", viewerWithFile, 239, true},
+        {"viewer: check json", viewer, 32920, true},
+        {"viewer: validate with schema", viewer, 32805, false},
+        // explorer
+        {"explorer nothing selected: validate", Explorer(0, false, false), 32804, true},
+        {"explorer nothing selected: open", Explorer(0, false, false), 32800, false},
+        {"explorer one folder: validate", Explorer(1, false, true), 32804, true},
+        {"explorer one folder: open", Explorer(1, false, true), 32800, false},
+        {"explorer two folders: validate", Explorer(2, false, true), 32804, false},
+        {"explorer one folder: find invalid", Explorer(1, false, true), 32926, true},
+        {"explorer one folder: folder listing", Explorer(1, false, true), 32810, true},
+        {"explorer one folder while listing runs",
+         With(Explorer(1, false, true), [](auto& s) { s.directoryListingRunning = true; }), 32810, false},
+        {"explorer file and folder: sign", Explorer(2, true, true), 234, false},
+        {"explorer two files: sign", Explorer(2, true, false), 234, true},
+        {"explorer drive: copy", Explorer(1, false, false, true), 32818, false},
+        {"explorer one file: large file viewer", Explorer(1, true, false), 238, true},
+        {"explorer two files: large file viewer", Explorer(2, true, false), 238, false},
+        {"explorer one folder: copy path", Explorer(1, false, true), 32814, true},
+        {"explorer one folder: schematron stylesheet", Explorer(1, false, true), 33011, false},
+        {"explorer nothing: select all", Explorer(0, false, false), 32815, true},
+        {"explorer nothing: invert", Explorer(0, false, false), 32816, false},
+        {"explorer: conversions", Explorer(0, false, false), 291, true},
+        {"explorer: validate json", Explorer(1, true, false), 33017, false},
+        {"explorer: unknown command of the handler", Explorer(1, true, false), 33022, false},
+    };
+    for (const UpdateCase& c : cases) {
+        ASSERT_TRUE(IsDocumentUpdateCommand(c.id)) << c.what;
+        const LDocumentCommandUpdate update = OnUpdateDocumentCommand(c.state, c.id);
+        EXPECT_TRUE(update.change) << c.what;
+        EXPECT_EQ(update.enabled, c.enabled) << c.what;
+    }
+}
+
+TEST(OnUpdateDocumentCommand, JSONPointerToggleAndBusyExplorerList) {
+    LDocumentCommandState grid = Editor(Kind::Grid);
+    EXPECT_EQ(OnUpdateDocumentCommand(grid, cmd::kDisplayJSONPointer).checked, true);
+    EXPECT_EQ(OnUpdateDocumentCommand(Editor(Kind::Text), cmd::kDisplayJSONPointer).checked, false);
+    LDocumentCommandState explorer = Explorer(0, false, false);
+    explorer.jsonPointerInStatus = true;
+    const LDocumentCommandUpdate onExplorer = OnUpdateDocumentCommand(explorer, cmd::kDisplayJSONPointer);
+    EXPECT_FALSE(onExplorer.enabled);
+    EXPECT_EQ(onExplorer.checked, true);
+
+    explorer.explorerLockBusy = true;
+    EXPECT_FALSE(OnUpdateDocumentCommand(explorer, 32804).change);
+    EXPECT_TRUE(OnUpdateDocumentCommand(explorer, 33002).change); // always enabled, no lock needed
+    EXPECT_FALSE(IsDocumentUpdateCommand(cmd::kFileSave));
+}
+
+TEST(IsFileCommandEnabled, SaveCloseAndReload) {
+    LDocumentCommandState reports;
+    reports.page = Page::Reports;
+    const struct {
+        LDocumentCommandState state;
+        int id;
+        bool enabled;
+    } cases[] = {
+        {Editor(Kind::Text), cmd::kFileSave, true},
+        {Editor(Kind::LargeFile), cmd::kFileSaveAs, false},
+        {EditorEmpty(), cmd::kFileSave, false},
+        {Editor(Kind::LargeFile), cmd::kFileClose, true},
+        {EditorEmpty(), cmd::kFileCloseAll, false},
+        {Explorer(0, false, false), cmd::kFileClose, false},
+        {Explorer(0, false, false), cmd::kFileReload, true},
+        {reports, cmd::kFileReload, false},
+        {EditorEmpty(), cmd::kFileReload, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsFileCommandEnabled(c.state, c.id), c.enabled) << c.id << " on page " << int(c.state.page);
+}
+
+TEST(NewDocumentTemplates, NamesTextsAndFormats) {
+    const LNewDocumentTemplate* json = FindNewDocumentTemplate(cmd::kFileNewJSON);
+    ASSERT_NE(json, nullptr);
+    EXPECT_EQ(json->displayName, u"untitled.json");
+    EXPECT_EQ(json->text, u"{\n\t\n}");
+    EXPECT_TRUE(json->caretInBraces);
+    EXPECT_TRUE(FindNewDocumentTemplate(cmd::kFileNewJSONSchema)->isJSONSchema);
+    EXPECT_EQ(FindNewDocumentTemplate(cmd::kFileNewJSONLD)->displayName, u"untitled.jsonld");
+    EXPECT_EQ(FindNewDocumentTemplate(cmd::kFileNew)->displayName, u"untitled.xml");
+    EXPECT_TRUE(FindNewDocumentTemplate(cmd::kFileNewXML)->text.empty());
+    EXPECT_FALSE(FindNewDocumentTemplate(cmd::kFileNewXML)->caretInBraces);
+    const std::u16string_view sch = FindNewDocumentTemplate(cmd::kFileNewSchematron)->text;
+    EXPECT_EQ(sch, u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   u"<iso:schema xmlns:iso=\"http://purl.oclc.org/dsdl/schematron\">\n"
+                   u"\t<iso:pattern id=\"\">\n\t\t<iso:rule context=\"\">\n\t\t</iso:rule>\n"
+                   u"\t</iso:pattern>\n</iso:schema>");
+    EXPECT_EQ(FindNewDocumentTemplate(cmd::kFileSave), nullptr);
+}
+
+// ---- OpenDocument ---------------------------------------------------------------------------
+
+struct FakeFile {
+    std::uint64_t size = 100;
+    bool sizeReadable = true;
+    bool opens = true;
+    int extensionFormat = 0; // -1 none
+    int contentFormat = 0;
+};
+
+class FakeOpenServices : public LDocumentOpenServices {
+public:
+    std::map<std::u16string, FakeFile> files;
+    std::map<std::u16string, LQuorvinDocument*> open;
+    std::map<LQuorvinDocument*, bool> hasResults;
+    bool editor = true;
+    bool tickDontShowAgain = false;
+    std::vector<std::string> calls;
+    std::vector<std::u16string> recent;
+
+    bool HasEditor() override { return editor; }
+    LQuorvinDocument* FindDocumentByPath(const std::u16string& path) override {
+        auto it = open.find(path);
+        return it == open.end() ? nullptr : it->second;
+    }
+    bool QueryFileSize(const std::u16string& path, std::uint64_t& size) override {
+        auto it = files.find(path);
+        if (it == files.end() || !it->second.sizeReadable)
+            return false;
+        size = it->second.size;
+        return true;
+    }
+    bool ShowLargeFileInfoDialog() override {
+        calls.push_back("large-file dialog");
+        return tickDontShowAgain;
+    }
+    LQuorvinDocument* OpenInEditor(const std::u16string& path, const LValidateResults* results) override {
+        calls.push_back(results ? "open with results" : "open");
+        auto it = files.find(path);
+        if (it == files.end() || !it->second.opens)
+            return nullptr;
+        auto* document = reinterpret_cast<LQuorvinDocument*>(&it->second);
+        open[path] = document;
+        hasResults[document] = results != nullptr;
+        return document;
+    }
+    void ReloadEntryHelpers(LQuorvinDocument*) override { calls.push_back("entry helpers"); }
+    void AddToRecentFiles(const std::u16string& path) override { recent.push_back(path); }
+    void ShowDocument(LQuorvinDocument*) override { calls.push_back("show"); }
+    void RefreshPanes() override { calls.push_back("panes"); }
+    void MoveCaretToLine(LQuorvinDocument*, int line) override {
+        calls.push_back("caret " + std::to_string(line));
+    }
+    int GetExtensionFormat(LQuorvinDocument* d) override { return File(d).extensionFormat; }
+    int GetContentFormat(LQuorvinDocument* d) override { return File(d).contentFormat; }
+    std::uint64_t GetDocumentSize(LQuorvinDocument* d) override { return File(d).size; }
+    bool HasResults(LQuorvinDocument* d) override { return hasResults[d]; }
+    void GoToResult(LQuorvinDocument*, int index) override {
+        calls.push_back("result " + std::to_string(index));
+    }
+    void CheckJSONWellFormed() override { calls.push_back("check json"); }
+    void CheckXMLWellFormed(LQuorvinDocument*) override { calls.push_back("check xml"); }
+
+private:
+    static FakeFile& File(LQuorvinDocument* d) { return *reinterpret_cast<FakeFile*>(d); }
+};
+
+using Calls = std::vector<std::string>;
+
+struct OpenCase {
+    const char* what;
+    FakeFile file;
+    bool showDialogSetting;
+    Calls calls;
+};
+
+TEST(OpenDocument, LargeFileQuestionCaretAndCheckOnOpen) {
+    const OpenCase cases[] = {
+        {"4,999,999 bytes: no dialog, xml check",
+         {4'999'999, true, true, 0, 0},
+         true,
+         {"open", "entry helpers", "show", "panes", "caret 1", "check xml"}},
+        {"5,000,000 bytes: dialog, no check",
+         {5'000'000, true, true, 0, 0},
+         true,
+         {"large-file dialog", "open", "entry helpers", "show", "panes", "caret 1"}},
+        {"large file, dialog switched off",
+         {5'000'000, true, true, 0, 0},
+         false,
+         {"open", "entry helpers", "show", "panes", "caret 1"}},
+        {"size unreadable: no dialog",
+         {7'000'000, false, true, 0, 0},
+         true,
+         {"open", "entry helpers", "show", "panes", "caret 1"}},
+        {"json record: caret on line 2, json check",
+         {10, true, true, 1, 1},
+         true,
+         {"open", "entry helpers", "show", "panes", "caret 2", "check json"}},
+        {"yaml: no check",
+         {10, true, true, 2, 2},
+         true,
+         {"open", "entry helpers", "show", "panes", "caret 1"}},
+        {"cannot open", {10, true, false, 0, 0}, true, {"open"}},
+    };
+    for (const OpenCase& c : cases) {
+        FakeOpenServices services;
+        services.files[u"/d/a.xml"] = c.file;
+        LAppSettingsData settings;
+        settings.m_ShowLargeFileInfoDlg = c.showDialogSetting;
+        LQuorvinDocument* document = OpenDocument(services, settings, u"/d/a.xml", nullptr, -1);
+        EXPECT_EQ(document != nullptr, c.file.opens) << c.what;
+        EXPECT_EQ(services.calls, c.calls) << c.what;
+        EXPECT_EQ(services.recent.size(), c.file.opens ? 1u : 0u) << c.what;
+        EXPECT_EQ(settings.m_ShowLargeFileInfoDlg, c.showDialogSetting) << c.what; // not ticked
+    }
+}
+
+TEST(OpenDocument, ChecksOnOpenFollowTheSettings) {
+    FakeOpenServices services;
+    services.files[u"/d/a.json"] = {10, true, true, 1, 1};
+    services.files[u"/d/b.xml"] = {10, true, true, 0, 0};
+    LAppSettingsData settings;
+    settings.m_CheckJSONWellFormedOnOpen = false;
+    settings.m_CheckXMLWellFormedOnOpen = false;
+    OpenDocument(services, settings, u"/d/a.json", nullptr, -1);
+    OpenDocument(services, settings, u"/d/b.xml", nullptr, -1);
+    for (const std::string& call : services.calls)
+        EXPECT_EQ(call.rfind("check", 0), std::string::npos) << call;
+}
+
+TEST(OpenDocument, DontShowAgainSticksForTheNextLargeFile) {
+    FakeOpenServices services;
+    services.files[u"/d/big1.xml"] = {6'000'000};
+    services.files[u"/d/big2.xml"] = {6'000'000};
+    services.tickDontShowAgain = true;
+    LAppSettingsData settings;
+    settings.m_ShowLargeFileInfoDlg = true;
+    OpenDocument(services, settings, u"/d/big1.xml", nullptr, -1);
+    EXPECT_FALSE(settings.m_ShowLargeFileInfoDlg);
+    services.calls.clear();
+    OpenDocument(services, settings, u"/d/big2.xml", nullptr, -1);
+    EXPECT_EQ(services.calls.front(), "open");
+}
+
+TEST(OpenDocument, AnOpenFileIsActivatedAndCheckedAgain) {
+    FakeOpenServices services;
+    services.files[u"/d/a.json"] = {10, true, true, 1, 1};
+    LAppSettingsData settings;
+    LQuorvinDocument* first = OpenDocument(services, settings, u"/d/a.json", nullptr, -1);
+    services.calls.clear();
+    EXPECT_EQ(OpenDocument(services, settings, u"/d/a.json", nullptr, -1), first);
+    EXPECT_EQ(services.calls, (Calls{"show", "panes", "caret 2", "check json"}));
+    EXPECT_EQ(services.recent, (std::vector<std::u16string>{u"/d/a.json", u"/d/a.json"}));
+}
+
+TEST(OpenDocument, PathsAreComparedAsTheyAre) {
+    FakeOpenServices services;
+    services.files[u"/d/A.xml"] = {};
+    services.files[u"/d/a.xml"] = {};
+    LAppSettingsData settings;
+    LQuorvinDocument* upper = OpenDocument(services, settings, u"/d/A.xml", nullptr, -1);
+    LQuorvinDocument* lower = OpenDocument(services, settings, u"/d/a.xml", nullptr, -1);
+    EXPECT_NE(upper, lower);
+    EXPECT_EQ(services.recent, (std::vector<std::u16string>{u"/d/A.xml", u"/d/a.xml"}));
+}
+
+TEST(OpenDocument, GivenResultsGoToTheResultAndSkipTheCheck) {
+    FakeOpenServices services;
+    services.files[u"/d/a.xml"] = {};
+    LAppSettingsData settings;
+    const auto* results = reinterpret_cast<const LValidateResults*>(&services); // only passed on
+    OpenDocument(services, settings, u"/d/a.xml", results, 0);
+    EXPECT_EQ(services.calls,
+              (Calls{"open with results", "entry helpers", "show", "panes", "caret 1", "result 0"}));
+    // Results without an index: no navigation and still no check.
+    FakeOpenServices other;
+    other.files[u"/d/a.xml"] = {};
+    OpenDocument(other, settings, u"/d/a.xml", results, -1);
+    EXPECT_EQ(other.calls.back(), "caret 1");
+}
+
+TEST(OpenDocument, NothingWithoutPathOrEditor) {
+    FakeOpenServices services;
+    services.files[u"/d/a.xml"] = {};
+    LAppSettingsData settings;
+    EXPECT_EQ(OpenDocument(services, settings, u"", nullptr, -1), nullptr);
+    services.editor = false;
+    EXPECT_EQ(OpenDocument(services, settings, u"/d/a.xml", nullptr, -1), nullptr);
+    EXPECT_TRUE(services.calls.empty());
+}
+
+// ---- CloseDocument ----------------------------------------------------------------------------
+
+class OneDocument : public LOpenDocuments {
+public:
+    bool modified = true;
+    bool saveOk = true;
+    bool closed = false;
+    Calls calls;
+    LQuorvinDocument* Doc() { return reinterpret_cast<LQuorvinDocument*>(this); }
+    std::vector<LQuorvinDocument*> GetDocuments() override { return {Doc()}; }
+    bool GetModifiedFlag(LQuorvinDocument*) override { return modified; }
+    void ShowDocument(LQuorvinDocument*) override {}
+    bool FinishEditAndCheckModified(LQuorvinDocument*) override { return modified; }
+    bool Save(LQuorvinDocument*) override {
+        calls.push_back("save");
+        return saveOk;
+    }
+    void ForgetPreview(LQuorvinDocument*) override { calls.push_back("forget preview"); }
+    bool Close(LQuorvinDocument*) override {
+        calls.push_back("close");
+        closed = true;
+        return true;
+    }
+};
+
+TEST(CloseDocument, AsksAboutAModifiedDocument) {
+    const struct {
+        const char* what;
+        bool modified;
+        bool noPrompt;
+        qv::Answer answer;
+        bool saveOk;
+        bool result;
+        Calls calls;
+        std::size_t questions;
+    } cases[] = {
+        {"unmodified", false, false, qv::Answer::Cancel, true, true, {"forget preview", "close"}, 0},
+        {"cancel keeps it open", true, false, qv::Answer::Cancel, true, false, {}, 1},
+        {"no discards", true, false, qv::Answer::No, true, true, {"forget preview", "close"}, 1},
+        {"yes saves", true, false, qv::Answer::Yes, true, true, {"save", "forget preview", "close"}, 1},
+        {"failed save keeps it open", true, false, qv::Answer::Yes, false, false, {"save"}, 1},
+        {"no prompt", true, true, qv::Answer::Cancel, true, true, {"forget preview", "close"}, 0},
+    };
+    for (const auto& c : cases) {
+        qv::test::FakeUiHooks hooks;
+        hooks.threeWayAnswers = {c.answer};
+        OneDocument documents;
+        documents.modified = c.modified;
+        documents.saveOk = c.saveOk;
+        EXPECT_EQ(CloseDocument(documents, documents.Doc(), c.noPrompt), c.result) << c.what;
+        EXPECT_EQ(documents.calls, c.calls) << c.what;
+        ASSERT_EQ(hooks.threeWayQuestions.size(), c.questions) << c.what;
+        if (c.questions) {
+            EXPECT_EQ(hooks.threeWayQuestions[0].text, u"The document is modified.\nSave changes?");
+        }
+    }
+    OneDocument documents;
+    EXPECT_FALSE(CloseDocument(documents, nullptr, true));
+}
+
+// ---- recent files -----------------------------------------------------------------------------
+
+TEST(RecentFileList, NewestFirstAtMostTenExactPaths) {
+    LRecentFileList list;
+    for (int i = 1; i <= 12; ++i)
+        list.Add(u"/d/f" + std::u16string(1, char16_t(u'a' + i)) + u".xml");
+    ASSERT_EQ(list.GetFiles().size(), 10u);
+    EXPECT_EQ(list.GetFiles().front(), u"/d/fm.xml");
+    EXPECT_EQ(list.GetFiles().back(), u"/d/fd.xml");
+    list.Add(u"/d/fh.xml"); // moves to the front, no copy
+    EXPECT_EQ(list.GetFiles().front(), u"/d/fh.xml");
+    EXPECT_EQ(std::count(list.GetFiles().begin(), list.GetFiles().end(), u"/d/fh.xml"), 1);
+    list.Add(u"/d/FH.xml"); // another file on this system
+    EXPECT_EQ(list.GetFiles()[1], u"/d/fh.xml");
+    list.Add(u"");
+    EXPECT_EQ(list.GetFiles().front(), u"/d/FH.xml");
+    EXPECT_TRUE(list.Remove(0));
+    EXPECT_FALSE(list.Remove(10));
+    EXPECT_EQ(list.GetFiles().front(), u"/d/fh.xml");
+}
+
+TEST(RecentFileList, KeepsFile1ToFile10InTheStore) {
+    qv::test::TempDir dir;
+    qv::RegistryStore store((dir / "user.reg").string());
+    LRecentFileList list;
+    list.Add(u"/data/b c.json");
+    list.Add(u"/data/a.xml");
+    list.Add(u"/data/x.xml");
+    ASSERT_TRUE(list.Save(store));
+    qv::RegistryValue value;
+    ASSERT_TRUE(store.GetValue(kRecentFileListKey, u"File1", value));
+    EXPECT_EQ(value.text, u"/data/x.xml");
+    ASSERT_TRUE(store.GetValue(u"Software\\Tolvane\\Recent File List", u"File3", value));
+    EXPECT_EQ(value.text, u"/data/b c.json");
+
+    list.Remove(0);
+    ASSERT_TRUE(list.Save(store));
+    EXPECT_FALSE(store.GetValue(kRecentFileListKey, u"File3", value)); // no stale entry
+
+    // Gaps, empty values and repeats written by hand are left out; order is kept.
+    store.SetValue(kRecentFileListKey, u"File2", qv::RegistryValue::FromString(u""));
+    store.SetValue(kRecentFileListKey, u"File5", qv::RegistryValue::FromString(u"/data/e.xml"));
+    store.SetValue(kRecentFileListKey, u"File6", qv::RegistryValue::FromString(u"/data/a.xml"));
+    store.SetValue(kRecentFileListKey, u"File11", qv::RegistryValue::FromString(u"/data/z.xml"));
+    LRecentFileList loaded;
+    loaded.Load(store);
+    EXPECT_EQ(loaded.GetFiles(), (std::vector<std::u16string>{u"/data/a.xml", u"/data/e.xml"}));
+
+    qv::RegistryStore empty((dir / "none.reg").string());
+    loaded.Load(empty);
+    EXPECT_TRUE(loaded.GetFiles().empty());
+}
+
+// ---- changed on disk --------------------------------------------------------------------------
+
+class FakeChanged : public LChangedDocumentsServices {
+public:
+    std::map<std::u16string, LQuorvinDocument*> open;
+    std::vector<std::u16string> questions;
+    std::vector<bool> answers;
+    Calls reloads;
+    std::function<void()> whileAsking;
+
+    LQuorvinDocument* FindDocumentByPath(const std::u16string& path) override {
+        auto it = open.find(path);
+        return it == open.end() ? nullptr : it->second;
+    }
+    bool AskReload(const std::u16string& question) override {
+        questions.push_back(question);
+        if (whileAsking)
+            whileAsking();
+        const bool answer = answers.empty() ? false : answers.front();
+        if (!answers.empty())
+            answers.erase(answers.begin());
+        return answer;
+    }
+    void Reload(LQuorvinDocument* document) override {
+        for (const auto& [path, d] : open)
+            if (d == document)
+                reloads.push_back(std::string(path.begin(), path.end()));
+    }
+};
+
+LQuorvinDocument* Fake(int n) {
+    return reinterpret_cast<LQuorvinDocument*>(static_cast<std::uintptr_t>(0x1000 * n));
+}
+
+TEST(ChangedDocuments, AskedOnceEachInOrderOnlyWhileOpen) {
+    LChangedDocuments changed;
+    FakeChanged services;
+    services.open = {{u"/d/a.xml", Fake(1)}, {u"/d/b.json", Fake(2)}};
+    services.answers = {true, false};
+    EXPECT_TRUE(changed.Add(u"/d/a.xml"));
+    EXPECT_FALSE(changed.Add(u"/d/a.xml")); // changed twice before the prompt
+    EXPECT_TRUE(changed.Add(u"/d/A.xml"));  // another file here
+    EXPECT_TRUE(changed.Add(u"/d/b.json"));
+    changed.PromptReload(services);
+    ASSERT_EQ(services.questions.size(), 2u);
+    EXPECT_EQ(services.questions[0],
+              u"/d/a.xml\n\nThe document has been modified outside of the editor.\nReload active document?");
+    EXPECT_EQ(services.reloads, (Calls{"/d/a.xml"}));
+    EXPECT_TRUE(changed.IsEmpty());
+    services.questions.clear();
+    changed.PromptReload(services); // empty queue: nothing
+    EXPECT_TRUE(services.questions.empty());
+}
+
+TEST(ChangedDocuments, NestedCallsAreIgnoredAndLatePathsStillAsked) {
+    LChangedDocuments changed;
+    FakeChanged services;
+    services.open = {{u"/d/a.xml", Fake(1)}, {u"/d/b.xml", Fake(2)}};
+    int nested = 0;
+    services.whileAsking = [&] {
+        if (nested++ == 0) {
+            changed.Add(u"/d/a.xml"); // changed again while asking
+            changed.Add(u"/d/b.xml");
+            changed.PromptReload(services); // the posted command arriving in the box's loop
+        }
+    };
+    changed.Add(u"/d/a.xml");
+    changed.PromptReload(services);
+    EXPECT_EQ(services.questions.size(), 3u); // a, then a and b queued meanwhile
+    EXPECT_TRUE(changed.IsEmpty());
+}
+
+} // namespace
