@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
         LReportDisplay display = MakeReportDisplay(results.get(), limit);
         std::vector<LValidateResults*> shown{display.m_results.get()};
         LReportFilesModel model;
-        model.GetOutput().SetNoTargetFrom(display.m_stopIndex);
+        model.GetOutput().SetNoTargetFrom(display.m_results.get(), display.m_stopIndex);
         model.SetResultsList(&shown);
         model.Refresh(false);
         std::printf("FILE\t%s\t%s\t%u\n", Cell(results->m_path).c_str(),

@@ -93,7 +93,8 @@ std::string ReportTimePattern(std::string_view dateFormat) {
     // The fields in their order, and the text between the first two.
     std::string order;
     std::string separator;
-    std::size_t firstEnd = std::string::npos;
+    std::string secondSeparator;
+    std::size_t fieldEnd = std::string::npos;
     for (std::size_t i = 0; i < expanded.size(); ++i) {
         if (expanded[i] != '%' || i + 1 >= expanded.size())
             continue;
@@ -123,12 +124,21 @@ std::string ReportTimePattern(std::string_view dateFormat) {
         }
         if (field && order.find(field) == std::string::npos) {
             if (order.size() == 1)
-                separator = expanded.substr(firstEnd, i - firstEnd);
+                separator = expanded.substr(fieldEnd, i - fieldEnd);
+            else if (order.size() == 2)
+                secondSeparator = expanded.substr(fieldEnd, i - fieldEnd);
             order += field;
-            if (order.size() == 1)
-                firstEnd = c + 1;
+            fieldEnd = c + 1;
         }
         i = c;
+    }
+    auto code = [](char field) -> std::string { return field == 'd' ? "%d" : (field == 'm' ? "%m" : "%Y"); };
+    if (order.size() == 3 && order != "ydm" && order != "myd" && order != "dym" &&
+        secondSeparator != separator) {
+        // Words in place of one separator (year, month and day signs): the format's own texts,
+        // the one after the day included.
+        return code(order[0]) + separator + code(order[1]) + secondSeparator + code(order[2]) +
+               expanded.substr(fieldEnd) + " %X";
     }
     // At most 4 characters of the separator.
     const std::u16string wide = qv::Utf8ToUtf16(separator);

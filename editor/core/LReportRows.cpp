@@ -139,7 +139,7 @@ void LReportOutput::AddResultRow(const LValidateResult& result, std::int32_t ind
     row.m_image = SeverityImage(result.m_type);
     row.m_itemData = index;
     row.m_resultIndex = index;
-    if (m_noTargetFrom >= 0 && index >= m_noTargetFrom)
+    if (m_current && m_current == m_noTargetResults && m_noTargetFrom >= 0 && index >= m_noTargetFrom)
         row.m_itemData = kReportItemNoTarget;
     row.m_text = SeverityText(result.m_type, m_current && m_current->m_rulesEngine);
     row.m_line = NumberOrEmpty(result.m_line);

@@ -104,8 +104,12 @@ public:
     // One message's row at the end; snippet is the text of the message's line, when known.
     void AddResultRow(const LValidateResult& result, std::int32_t index, std::u16string_view snippet);
 
-    // Message index from which rows lead nowhere (-1: all lead to their message).
-    void SetNoTargetFrom(std::int32_t index) { m_noTargetFrom = index; }
+    // When results are written, their rows from message index on lead nowhere (index -1: all
+    // lead to their message). Other results objects are not affected.
+    void SetNoTargetFrom(const LValidateResults* results, std::int32_t index) {
+        m_noTargetResults = results;
+        m_noTargetFrom = index;
+    }
 
     const std::vector<LReportRow>& GetRows() const { return m_rows; }
     const LValidateResults* GetCurrentResults() const { return m_current; }
@@ -122,5 +126,6 @@ private:
     LReportTextMeasure* m_measure;
     const LValidateResults* m_current = nullptr;
     std::vector<LReportRow> m_rows;
+    const LValidateResults* m_noTargetResults = nullptr;
     std::int32_t m_noTargetFrom = -1;
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/core/LReportButtons.h"
 #include "editor/core/LReportFiles.h"
 #include "engine/results/LValidateResults.h"
 
@@ -161,8 +162,11 @@ TEST(ReportFiles, TimePatternFromTheShortDateFormat) {
         {"%d. %m. %Y", "%d. %m. %Y %X"},           // a separator with a blank
         {"%d-----%m-----%Y", "%d----%m----%Y %X"}, // at most 4 characters
         {"%d%%%m%%%Y", "%d%%%m%%%Y %X"},           // a percent sign stays literal
-        {"%y-%d-%m", ""},                          // an order of no locale
-        {"%H:%M", ""},                             // no date at all
+        {"%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5",
+         "%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5 %X"}, // ja_JP: signs
+        {"%Y. %m. %d.", "%Y. %m. %d %X"},                  // hu_HU: one separator, the last dot left out
+        {"%y-%d-%m", ""},                                  // an order of no locale
+        {"%H:%M", ""},                                     // no date at all
         {"", ""},
     };
     for (const auto& [format, pattern] : cases)
@@ -348,4 +352,49 @@ TEST(ReportFiles, SortOrderOfTheFileList) {
         EXPECT_EQ(CompareReportRows(c.a, c.b, c.subItem), c.order) << c.subItem;
         EXPECT_EQ(CompareReportRows(c.b, c.a, c.subItem), -c.order) << c.subItem;
     }
+}
+
+TEST(ReportFiles, ButtonsAroundTheReportWindow) {
+    using Paths = std::vector<std::u16string>;
+    // The report dialog over one results object without the file list: both at once, and the
+    // file opened is the one shown.
+    ListFixture one({u"/d/a.xml"});
+    one.model.Refresh(false);
+    EXPECT_TRUE(GetReportDialogButtonsAtOpening(one.model).m_copy);
+    EXPECT_TRUE(GetReportDialogButtonsAtOpening(one.model).m_open);
+    EXPECT_EQ(GetReportFilesToOpen(one.model), (Paths{u"/d/a.xml"}));
+
+    // With the file list and nothing selected: copying waits for a row, opening opens nothing.
+    ListFixture two({u"/d/a.xml", u"/d/b.xml"});
+    two.model.Refresh(true);
+    EXPECT_FALSE(GetReportDialogButtonsAtOpening(two.model).m_copy);
+    EXPECT_TRUE(GetReportDialogButtonsAtOpening(two.model).m_open);
+    EXPECT_FALSE(GetReportDialogButtons(two.model, false, false).m_open);
+    EXPECT_TRUE(GetReportFilesToOpen(two.model).empty());
+    EXPECT_EQ(GetReportsTabButtons(two.model).m_openReport, false);
+    EXPECT_EQ(GetReportsTabButtons(two.model).m_clearAllReports, true);
+    // The root row alone is no file row.
+    two.model.SetSelected(0, true);
+    two.model.OnFilesSelectionChanged(true);
+    EXPECT_FALSE(GetReportDialogButtons(two.model, false, false).m_open);
+    EXPECT_FALSE(GetReportDialogButtons(two.model, false, false).m_copy);
+    // One row selected enables both; the host's answer overrides opening.
+    two.model.SetSelected(0, false);
+    two.model.SetSelected(2, true);
+    two.model.OnFilesSelectionChanged(true);
+    const LReportDialogButtons selected = GetReportDialogButtons(two.model, false, false);
+    EXPECT_TRUE(selected.m_copy);
+    EXPECT_TRUE(selected.m_open);
+    EXPECT_FALSE(GetReportDialogButtons(two.model, true, false).m_open);
+    EXPECT_TRUE(GetReportDialogButtons(two.model, true, true).m_open);
+    EXPECT_TRUE(GetReportsTabButtons(two.model).m_openReport);
+    two.model.SetSelected(1, true);
+    two.model.OnFilesSelectionChanged(true);
+    EXPECT_EQ(GetReportFilesToOpen(two.model), (Paths{u"/d/a.xml", u"/d/b.xml"}));
+
+    // An empty Reports tab: both disabled.
+    ListFixture none({});
+    none.model.Refresh(true);
+    EXPECT_FALSE(GetReportsTabButtons(none.model).m_openReport);
+    EXPECT_FALSE(GetReportsTabButtons(none.model).m_clearAllReports);
 }

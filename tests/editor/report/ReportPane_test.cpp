@@ -68,7 +68,10 @@ TEST(ReportPane, DisplayLimit) {
         // Its row reads "Message" with empty cells and leads nowhere; the rows above lead to
         // their messages.
         LReportOutput output;
-        output.SetNoTargetFrom(display.m_stopIndex);
+        output.SetNoTargetFrom(display.m_results.get(), display.m_stopIndex);
+        output.AddResult(results.get()); // the caller's own object: every row leads to its message
+        EXPECT_EQ(output.GetRows().back().m_itemData, static_cast<std::intptr_t>(c.messages - 1));
+        output.Clear();
         output.AddResult(display.m_results.get());
         const auto& rows = output.GetRows();
         ASSERT_EQ(rows.size(), c.shown);
