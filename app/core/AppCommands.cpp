@@ -83,6 +83,21 @@ constexpr LCommandInfo kCommands[] = {
      u"emblem-system-symbolic", K::Normal},
 };
 
+// Menu 298. Its rows of commands still to be built come with them: 33034 "Move to right editor
+// pane", 33035 "Move to left editor pane", 32802 "Save", 33031 "Open assigned schema", 33040
+// "Reload entry-helpers from schema", 33019 "Copy XPath (simplified)", 33018 "Copy XPath",
+// 33023 "Copy JSON Pointer", each group after a separator.
+constexpr LMenuItem kEditorContext[] = {
+    {cmd::kEditUndo, u"Undo"},
+    {cmd::kEditRedo, u"Redo"},
+    {0, u""},
+    {cmd::kEditCut, u"Cut"},
+    {cmd::kEditCopy, u"Copy"},
+    {cmd::kEditPaste, u"Paste"},
+    {0, u""},
+    {cmd::kEditSelectAllText, u"Select all"},
+};
+
 struct IdBand {
     int first; // command numbers first..last
     int last;
@@ -115,4 +130,10 @@ const LCommandInfo* FindCommand(int id) {
         if (info.id == id)
             return &info;
     return nullptr;
+}
+
+std::span<const LMenuItem> GetContextMenu(int menuId) {
+    if (menuId == kEditorContextMenu)
+        return kEditorContext;
+    return {};
 }

@@ -53,6 +53,9 @@ inline constexpr int kViewQuickAssocPane = 59652;
 inline constexpr int kViewXPathPane = 59653;
 inline constexpr int kViewPreviewPane = 59654;
 
+// The editor context menu's "Select all": the edit command's select all.
+inline constexpr int kEditSelectAllText = 32919;
+
 // Opens the Options on its certificates page.
 inline constexpr int kCertificateSettings = 32929;
 // One button per certificate marked for the toolbar.
@@ -67,3 +70,14 @@ int CommandIdFromWindowId(int windowId);
 
 std::span<const LCommandInfo> GetCommandTable();
 const LCommandInfo* FindCommand(int id);
+
+// The editor's context menu (shown by the text view and the Large File Viewer's text).
+inline constexpr int kEditorContextMenu = 298;
+
+// One row of a context menu; id 0 is a separator.
+struct LMenuItem {
+    int id;
+    std::u16string_view text;
+};
+// The rows of a context menu in order; empty for an unknown menu.
+std::span<const LMenuItem> GetContextMenu(int menuId);

@@ -47,7 +47,7 @@ LDocumentCommandUpdate Enabled(bool enabled) {
 
 LDocumentCommandUpdate EditorPage(const LDocumentCommandState& s, int id) {
     const bool doc = s.hasActiveDocument;
-    if (doc && s.viewKind == LDocumentViewKind::LargeFile) {
+    if (doc && s.viewKind == kViewLargeFile) {
         if (In(kLargeFileCheckCommands, id))
             return Enabled(!s.largeFileEditMode);
         return Enabled(In(kLargeFileDocumentCommands, id));
@@ -58,19 +58,18 @@ LDocumentCommandUpdate EditorPage(const LDocumentCommandState& s, int id) {
         return Enabled(doc);
     switch (id) {
     case 235:
-        return Enabled(doc && s.viewKind != LDocumentViewKind::Grid);
+        return Enabled(doc && s.viewKind != kViewGrid);
     case 33017:
         return Enabled(doc && (s.hasJSONSchemaPath || s.isJSONSchema || s.extensionIsJSONLD));
     case 33020:
-        return Enabled(doc && s.viewKind != LDocumentViewKind::Grid &&
-                       s.viewKind != LDocumentViewKind::JSONSchema);
+        return Enabled(doc && s.viewKind != kViewGrid && s.viewKind != kViewJSONSchema);
     case 33021:
-        if (doc && s.viewKind == LDocumentViewKind::Grid)
+        if (doc && s.viewKind == kViewGrid)
             return Enabled(s.gridHoldsJSON);
-        return Enabled(doc && s.viewKind != LDocumentViewKind::JSONSchema);
+        return Enabled(doc && s.viewKind != kViewJSONSchema);
     case 33024: {
         LDocumentCommandUpdate update = Enabled(doc);
-        update.checked = (doc && s.viewKind == LDocumentViewKind::Grid) || s.jsonPointerInStatus;
+        update.checked = (doc && s.viewKind == kViewGrid) || s.jsonPointerInStatus;
         return update;
     }
     default:
@@ -184,7 +183,7 @@ bool IsFileCommandEnabled(const LDocumentCommandState& s, int id) {
     switch (id) {
     case cmd::kFileSave:
     case cmd::kFileSaveAs:
-        return editorDocument && s.viewKind != LDocumentViewKind::LargeFile;
+        return editorDocument && s.viewKind != kViewLargeFile;
     case cmd::kFileClose:
     case cmd::kFileCloseAll:
         return editorDocument;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/core/MainWindowLayout.h"
+#include "editor/core/LViewKind.h"
 
 namespace cmd {
 inline constexpr int kFileNew = 33003;
@@ -52,16 +53,13 @@ std::span<const LNewDocumentTemplate> GetNewDocumentTemplates();
 // Null for another command.
 const LNewDocumentTemplate* FindNewDocumentTemplate(int commandId);
 
-// The active view of a document.
-enum class LDocumentViewKind { Text = 0, LargeFile = 1, Grid = 2, JSONSchema = 3 };
-
 // The main window's state as the enabling rules read it.
 struct LDocumentCommandState {
     LMainTabPage page = LMainTabPage::FileExplorer;
 
     // Editor page: the active document, when there is one.
     bool hasActiveDocument = false;
-    LDocumentViewKind viewKind = LDocumentViewKind::Text;
+    int viewKind = kViewText;         // of the active document
     bool largeFileEditMode = false;   // the large-file view edits in place
     bool hasJSONSchemaPath = false;   // a JSON schema is assigned
     bool isJSONSchema = false;        // the document is marked as a JSON schema

@@ -4,6 +4,7 @@
 
 #include "app/core/LAppExit.h"
 #include "app/core/LOpenDocuments.h"
+#include "editor/core/LDocumentFile.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "platform/MessageTemplate.h"
 #include "platform/UiHooks.h"
@@ -56,6 +57,27 @@ bool CloseDocument(LOpenDocuments& documents, LQuorvinDocument* document, bool n
     }
     documents.ForgetPreview(document);
     return documents.Close(document);
+}
+
+bool LoadDocumentText(const LOpenDocumentText& openText, const LAppSettingsData& settings,
+                      const std::u16string& path, std::u16string& text, std::u16string& errorText,
+                      bool openDocumentsOnly, std::int32_t sizeLimit) {
+    if (path.empty())
+        return false;
+    if (openText && openText(path, text))
+        return true;
+    if (openDocumentsOnly)
+        return false;
+    const std::int64_t millions = sizeLimit < 1 ? settings.m_LargeFileViewSize : sizeLimit;
+    LDocumentReadResult read =
+        ReadDocumentFile(path, settings.m_NoDetectionDefaultEncoding,
+                         static_cast<std::uint64_t>(std::max<std::int64_t>(millions, 1)) * 1'000'000u);
+    if (read.m_status != LDocumentReadStatus::Ok) {
+        errorText = std::move(read.m_errorText);
+        return false;
+    }
+    text = std::move(read.m_text);
+    return true;
 }
 
 bool LChangedDocuments::Add(const std::u16string& path) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,16 @@ LQuorvinDocument* OpenDocument(LDocumentOpenServices& services, LAppSettingsData
 // Closes one document; unless noPrompt, a modified one is asked about first (Yes saves, a failed
 // save or Cancel keeps it open). False when it stays open.
 bool CloseDocument(LOpenDocuments& documents, LQuorvinDocument* document, bool noPrompt);
+
+// The text of the open document with the path, when there is one.
+using LOpenDocumentText = std::function<bool(const std::u16string& path, std::u16string& text)>;
+
+// How the validators read a file: an open document's current text first; else, unless
+// openDocumentsOnly, the file as the editor would read it, refused above sizeLimit millions of
+// bytes (below 1: the LargeFileViewSize setting). errorText says why it failed.
+bool LoadDocumentText(const LOpenDocumentText& openText, const LAppSettingsData& settings,
+                      const std::u16string& path, std::u16string& text, std::u16string& errorText,
+                      bool openDocumentsOnly, std::int32_t sizeLimit);
 
 inline constexpr std::u16string_view kReloadChangedQuestion =
     u"%s\n\nThe document has been modified outside of the editor.\nReload active document?";

@@ -213,7 +213,7 @@ void LQuorvinAppCore::CreateXSLEngine() {
 
 void LQuorvinAppCore::InitDocumentValidator() {
     if (m_xerces.ok())
-        m_documentValidator.Init(&m_catalog, nullptr, false);
+        m_documentValidator.Init(&m_catalog, GetDocumentLoader(), false);
 }
 
 void LQuorvinAppCore::InitEntryHelperValidator() {

@@ -25,6 +25,7 @@
 #include "engine/xslt/LXSLEngine.h"
 #include "json/jsonld/LRDFClassCatalog.h"
 
+class LDocumentLoader;
 class LJavaRuntime;
 
 // The XSLT engine the XSLEngine setting chooses: 1 Saxon in the process's Java VM (made also
@@ -116,6 +117,9 @@ protected:
     virtual void ShowValidationReport(std::vector<std::unique_ptr<LValidateResults>>& results) = 0;
     // Opens a file in the editor.
     virtual void OpenDocument(const std::u16string& path) = 0;
+    // How the document validator reads the files a document refers to (open documents first);
+    // null: from disk only.
+    virtual LDocumentLoader* GetDocumentLoader() { return nullptr; }
     // Called on the Java start's thread when it has ended: arrange for
     // GetStartup().CompleteJavaStart() on the GUI thread.
     virtual void OnJavaStartEnded() {}

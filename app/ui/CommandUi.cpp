@@ -80,6 +80,18 @@ wxMenuBar* BuildMenuBar() {
     return bar;
 }
 
+wxMenu* BuildContextMenu(int menuId) {
+    auto* menu = new wxMenu;
+    for (const LMenuItem& item : GetContextMenu(menuId)) {
+        if (item.id == 0)
+            menu->AppendSeparator();
+        else
+            menu->Append(ToWxId(item.id == cmd::kEditSelectAllText ? cmd::kEditSelectAll : item.id),
+                         ToWx(item.text));
+    }
+    return menu;
+}
+
 void AddToolbarCommands(wxAuiToolBar* toolbar, LToolbar which) {
     bool first = true;
     for (const LCommandInfo& info : GetCommandTable()) {

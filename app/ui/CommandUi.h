@@ -7,6 +7,7 @@
 
 #include "app/core/AppCommands.h"
 
+class wxMenu;
 class wxMenuBar;
 class wxAuiToolBar;
 
@@ -18,3 +19,6 @@ wxString MenuLabel(const LCommandInfo& info);
 wxMenuBar* BuildMenuBar();
 // Adds the toolbar's commands in table order.
 void AddToolbarCommands(wxAuiToolBar* toolbar, LToolbar which);
+// A context menu of the table (GetContextMenu); the caller owns it. The editor's "Select all"
+// carries select all's id, so the edit-command routing takes it.
+wxMenu* BuildContextMenu(int menuId);

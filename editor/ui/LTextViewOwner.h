@@ -2,8 +2,10 @@
 // implements it (forwarding to the editor area and the main window where the action lies there).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+class LDocumentLoader;
 class wxPoint;
 class wxWindow;
 
@@ -34,6 +36,14 @@ public:
     virtual void ShowPositionStatus(const std::u16string& text) = 0;
     // The editor's context menu at a point of the window's client area.
     virtual void ShowContextMenu(wxWindow* window, const wxPoint& point) = 0;
+    // 0 plain, 1 Schematron schema, 3 JSON-LD document.
+    virtual int GetDocumentType() const = 0;
+    // The checks' name for the text: the document's path, or its display name when it has none.
+    virtual std::u16string GetCheckPath() const = 0;
+    // How a check reads files the text refers to, preferring open documents; null: from disk.
+    virtual LDocumentLoader* GetDocumentLoader() = 0;
+    // The "MaxCountParserResults" setting.
+    virtual std::int32_t GetMaxParserResults() const = 0;
     // SetText with reloadEntryHelpers: reload the document's entry-helper data.
     virtual void ReloadEntryHelpers() = 0;
 };

@@ -18,15 +18,15 @@
 #include "platform/RegistryStore.h"
 #include "tests/support/FakeUiHooks.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
 
 namespace {
 
-using Kind = LDocumentViewKind;
 using Page = LMainTabPage;
 
 // ---- enabling rules -------------------------------------------------------------------------
 
-LDocumentCommandState Editor(Kind kind) {
+LDocumentCommandState Editor(int kind) {
     LDocumentCommandState s;
     s.page = Page::Editor;
     s.hasActiveDocument = true;
@@ -70,7 +70,7 @@ TEST(OnUpdateDocumentCommand, DecidesByPageDocumentAndSelection) {
     const LDocumentCommandState viewerWithFile =
         With(viewer, [](auto& s) { s.largeFileViewerHasFile = true; });
     const LDocumentCommandState largeEditing =
-        With(Editor(Kind::LargeFile), [](auto& s) { s.largeFileEditMode = true; });
+        With(Editor(kViewLargeFile), [](auto& s) { s.largeFileEditMode = true; });
 
     const UpdateCase cases[] = {
         // always, whatever the page
@@ -83,31 +83,31 @@ TEST(OnUpdateDocumentCommand, DecidesByPageDocumentAndSelection) {
         {"convert csv on reports", reports, 288, false},
         // editor, text view
         {"validate without document", EditorEmpty(), 32804, false},
-        {"validate with document", Editor(Kind::Text), 32804, true},
+        {"validate with document", Editor(kViewText), 32804, true},
         {"convert csv without document", EditorEmpty(), 288, true},
-        {"verify in text view", Editor(Kind::Text), 235, true},
-        {"verify in grid view", Editor(Kind::Grid), 235, false},
-        {"pretty-print json in text", Editor(Kind::Text), 33020, true},
-        {"pretty-print json in grid", Editor(Kind::Grid), 33020, false},
-        {"pretty-print json in schema view", Editor(Kind::JSONSchema), 33020, false},
-        {"remove whitespace, xml grid", Editor(Kind::Grid), 33021, false},
-        {"remove whitespace, json grid", With(Editor(Kind::Grid), [](auto& s) { s.gridHoldsJSON = true; }),
+        {"verify in text view", Editor(kViewText), 235, true},
+        {"verify in grid view", Editor(kViewGrid), 235, false},
+        {"pretty-print json in text", Editor(kViewText), 33020, true},
+        {"pretty-print json in grid", Editor(kViewGrid), 33020, false},
+        {"pretty-print json in schema view", Editor(kViewJSONSchema), 33020, false},
+        {"remove whitespace, xml grid", Editor(kViewGrid), 33021, false},
+        {"remove whitespace, json grid", With(Editor(kViewGrid), [](auto& s) { s.gridHoldsJSON = true; }),
          33021, true},
-        {"remove whitespace, schema view", Editor(Kind::JSONSchema), 33021, false},
-        {"validate json, plain .json", Editor(Kind::Text), 33017, false},
+        {"remove whitespace, schema view", Editor(kViewJSONSchema), 33021, false},
+        {"validate json, plain .json", Editor(kViewText), 33017, false},
         {"validate json, .jsonld of type 4",
-         With(Editor(Kind::Text), [](auto& s) { s.extensionIsJSONLD = true; }), 33017, true},
+         With(Editor(kViewText), [](auto& s) { s.extensionIsJSONLD = true; }), 33017, true},
         {"validate json, schema assigned",
-         With(Editor(Kind::Text), [](auto& s) { s.hasJSONSchemaPath = true; }), 33017, true},
-        {"validate json, marked as schema", With(Editor(Kind::Text), [](auto& s) { s.isJSONSchema = true; }),
+         With(Editor(kViewText), [](auto& s) { s.hasJSONSchemaPath = true; }), 33017, true},
+        {"validate json, marked as schema", With(Editor(kViewText), [](auto& s) { s.isJSONSchema = true; }),
          33017, true},
-        {"open selected is not an editor command", Editor(Kind::Text), 32800, false},
+        {"open selected is not an editor command", Editor(kViewText), 32800, false},
         // editor, large-file view
-        {"large file: validate", Editor(Kind::LargeFile), 32804, true},
+        {"large file: validate", Editor(kViewLargeFile), 32804, true},
         {"large file: validate while editing", largeEditing, 32804, false},
         {"large file: open assigned schema while editing", largeEditing, 33031, true},
-        {"large file: convert csv", Editor(Kind::LargeFile), 288, false},
-        {"large file: pretty-print json", Editor(Kind::LargeFile), 33020, false},
+        {"large file: convert csv", Editor(kViewLargeFile), 288, false},
+        {"large file: pretty-print json", Editor(kViewLargeFile), 33020, false},
         // large file viewer page
         {"viewer: open current path without file", viewer, 239, false},
         {"viewer: open current path with file", viewerWithFile, 239, true},
@@ -145,9 +145,9 @@ TEST(OnUpdateDocumentCommand, DecidesByPageDocumentAndSelection) {
 }
 
 TEST(OnUpdateDocumentCommand, JSONPointerToggleAndBusyExplorerList) {
-    LDocumentCommandState grid = Editor(Kind::Grid);
+    LDocumentCommandState grid = Editor(kViewGrid);
     EXPECT_EQ(OnUpdateDocumentCommand(grid, cmd::kDisplayJSONPointer).checked, true);
-    EXPECT_EQ(OnUpdateDocumentCommand(Editor(Kind::Text), cmd::kDisplayJSONPointer).checked, false);
+    EXPECT_EQ(OnUpdateDocumentCommand(Editor(kViewText), cmd::kDisplayJSONPointer).checked, false);
     LDocumentCommandState explorer = Explorer(0, false, false);
     explorer.jsonPointerInStatus = true;
     const LDocumentCommandUpdate onExplorer = OnUpdateDocumentCommand(explorer, cmd::kDisplayJSONPointer);
@@ -168,10 +168,10 @@ TEST(IsFileCommandEnabled, SaveCloseAndReload) {
         int id;
         bool enabled;
     } cases[] = {
-        {Editor(Kind::Text), cmd::kFileSave, true},
-        {Editor(Kind::LargeFile), cmd::kFileSaveAs, false},
+        {Editor(kViewText), cmd::kFileSave, true},
+        {Editor(kViewLargeFile), cmd::kFileSaveAs, false},
         {EditorEmpty(), cmd::kFileSave, false},
-        {Editor(Kind::LargeFile), cmd::kFileClose, true},
+        {Editor(kViewLargeFile), cmd::kFileClose, true},
         {EditorEmpty(), cmd::kFileCloseAll, false},
         {Explorer(0, false, false), cmd::kFileClose, false},
         {Explorer(0, false, false), cmd::kFileReload, true},
@@ -503,6 +503,52 @@ TEST(RecentFileList, KeepsFile1ToFile10InTheStore) {
     qv::RegistryStore empty((dir / "none.reg").string());
     loaded.Load(empty);
     EXPECT_TRUE(loaded.GetFiles().empty());
+}
+
+// ---- the validators' document loader ---------------------------------------------------------
+
+TEST(LoadDocumentText, OpenDocumentFirstThenTheFileWithinTheLimit) {
+    qv::test::TempDir dir;
+    qv::test::WriteFileBytes(dir / "a.xml", "<a>\xC3\xA4</a>"); // undeclared UTF-8
+    qv::test::WriteFileBytes(dir / "big.xml", std::string(1'000'001, ' '));
+    const std::u16string a = qv::test::U16Path(dir / "a.xml");
+    const std::u16string big = qv::test::U16Path(dir / "big.xml");
+    const std::u16string missing = qv::test::U16Path(dir / "gone.xml");
+    LAppSettingsData settings;
+    settings.m_LargeFileViewSize = 1;
+    const LOpenDocumentText editor = [&](const std::u16string& path, std::u16string& text) {
+        if (path != missing)
+            return false;
+        text = u"<edited/>";
+        return true;
+    };
+    const struct {
+        const char* what;
+        std::u16string path;
+        bool openOnly;
+        std::int32_t limit;
+        bool ok;
+        std::u16string text;
+    } cases[] = {
+        {"open document, file gone", missing, false, 0, true, u"<edited/>"},
+        {"open document, open only", missing, true, 0, true, u"<edited/>"},
+        {"file read as UTF-8", a, false, 0, true, u"<a>\u00E4</a>"},
+        {"open only: the file is not read", a, true, 0, false, u""},
+        {"above the setting's limit", big, false, 0, false, u""},
+        {"within a given limit", big, false, 2, true, std::u16string(1'000'001, u' ')},
+        {"empty path", u"", false, 0, false, u""},
+    };
+    for (const auto& c : cases) {
+        std::u16string text, error;
+        EXPECT_EQ(LoadDocumentText(editor, settings, c.path, text, error, c.openOnly, c.limit), c.ok)
+            << c.what;
+        EXPECT_EQ(text, c.text) << c.what;
+    }
+    std::u16string text, error;
+    EXPECT_FALSE(LoadDocumentText(nullptr, settings, big, text, error, false, 0));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(
+        LoadDocumentText(nullptr, settings, qv::test::U16Path(dir / "none.xml"), text, error, false, 0));
 }
 
 // ---- changed on disk --------------------------------------------------------------------------

@@ -1,0 +1,42 @@
+// The window that hosts a text view's editor component: it sizes the component, shows the
+// editor's context menu and turns the component's notifications into document, status-bar and
+// brace actions. Its handlers are bound on the component and stop there: the component's events
+// would otherwise travel on to the editor area and the main window.
+#pragma once
+
+#include <wx/window.h>
+
+class wxStyledTextCtrl;
+class wxStyledTextEvent;
+class LQuorvinTextView;
+
+class LQuorvinEditorScintillaParentWnd : public wxWindow {
+public:
+    LQuorvinEditorScintillaParentWnd(wxWindow* parent, const wxRect& rect, LQuorvinTextView* view);
+
+    // Binds the notification handlers on the component, the window's only child.
+    void Attach(wxStyledTextCtrl* component);
+
+    // Brace matching after a caret update: c is the character just typed, 0 when none.
+    void MatchBraces(int c);
+
+    // The last brace marking, for the tests and the status of the caret: the positions marked
+    // as a matched pair (or a bad brace with second -1), both -1 when none.
+    int GetBraceMark(int& second) const {
+        second = m_braceSecond;
+        return m_braceFirst;
+    }
+
+private:
+    void OnSize(wxSizeEvent& event);
+    void OnCharAdded(wxStyledTextEvent& event);
+    void OnUpdateUI(wxStyledTextEvent& event);
+    void OnModified(wxStyledTextEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+
+    LQuorvinTextView* m_view;
+    wxStyledTextCtrl* m_component = nullptr;
+    int m_lastTypedCharacter = 0;
+    int m_braceFirst = -1;
+    int m_braceSecond = -1;
+};

@@ -1,0 +1,25 @@
+// "Go to line": asks for a line number between 1 and 999999999.
+#pragma once
+
+#include <wx/dialog.h>
+
+class LQuorvinView;
+
+class LQuorvinGotoLineDlg : public wxDialog {
+public:
+    static constexpr int kLineEditId = 1060;
+    static constexpr int kMaxLine = 999999999;
+
+    explicit LQuorvinGotoLineDlg(wxWindow* parent);
+
+    int m_line = 1;
+
+    // The edit's number, or a message box and false when it is no whole number in range.
+    bool Validate() override;
+    bool TransferDataToWindow() override;
+    bool TransferDataFromWindow() override;
+
+    // The command: the dialog from line 1; on "Go to" the view's caret moves to the start of
+    // the entered line. False when cancelled.
+    static bool GoToLine(wxWindow* parent, LQuorvinView& view);
+};

@@ -1,0 +1,735 @@
+#include "editor/ui/LQuorvinTextView.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include <wx/fontenum.h>
+#include <wx/stc/stc.h>
+
+#include "editor/core/LTextViewRules.h"
+#include "editor/ui/LQuorvinEditorScintillaParentWnd.h"
+#include "editor/ui/LTextViewOwner.h"
+#include "engine/results/LValidateResults.h"
+#include "engine/settings/LAppSettingsData.h"
+#include "engine/settings/LColorTable.h"
+#include "engine/settings/LEditorFont.h"
+#include "engine/validation/LXercesValidator.h"
+#include "engine/xml/LStringInputSource.h"
+#include "platform/Utf.h"
+#include "json/pointer/LJSON_ANTLR_JSONPointerImpl.h"
+
+#if __has_include("editor/ui/LJSONStcLexer.h")
+#include "editor/ui/LJSONStcLexer.h"
+#define QV_HAVE_JSON_STC_LEXER 1
+#endif
+
+namespace {
+
+// The component's colours are 0x00BBGGRR.
+wxColour Colour(std::uint32_t bgr) {
+    return wxColour(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+// XML lexer styles read by the attribute and start-tag walks.
+constexpr int kXmlTag = 1;
+constexpr int kXmlAttribute = 3;
+constexpr int kXmlDoubleString = 6;
+constexpr int kXmlOther = 8;
+// JSON lexer styles: property names and JSON Schema keywords.
+constexpr int kJsonPropertyName = 2;
+constexpr int kJsonSchemaKeyword = 11;
+
+std::string_view Text(const wxStyledTextCtrl* c) {
+    return std::string_view(c->GetCharacterPointer(), static_cast<std::size_t>(c->GetLength()));
+}
+
+} // namespace
+
+#ifdef QV_HAVE_JSON_STC_LEXER
+struct LQuorvinTextViewJSON {
+    LJSONStcLexer lexer;
+};
+#else
+// JSON colouring comes with the container lexer's glue; until then JSON shows uncoloured.
+struct LQuorvinTextViewJSON {};
+#endif
+
+LQuorvinTextView::LQuorvinTextView(LTextViewOwner* owner, const LColorTable* colors)
+    : m_owner(owner), m_colors(colors), m_json(std::make_unique<LQuorvinTextViewJSON>()) {}
+
+LQuorvinTextView::~LQuorvinTextView() {
+    // The JSON lexer lets go of the component before the component goes.
+    m_json.reset();
+    if (m_host)
+        m_host->Destroy();
+}
+
+bool LQuorvinTextView::Create(wxWindow* parent, const wxRect& rect, const LAppSettingsData& settings) {
+    m_host = new LQuorvinEditorScintillaParentWnd(parent, rect, this);
+    auto* component = new wxStyledTextCtrl();
+    if (!component->Create(m_host, kComponentId, wxPoint(0, 0), rect.GetSize(), wxBORDER_THEME)) {
+        delete component;
+        m_host->Destroy();
+        m_host.Release();
+        return false;
+    }
+    SetComponent(component);
+    auto* c = component;
+    c->SetCodePage(wxSTC_CP_UTF8);
+    c->SetWrapMode(wxSTC_WRAP_WORD);
+    c->SetWrapVisualFlags(wxSTC_WRAPVISUALFLAG_MARGIN);
+    c->SetTabWidth(settings.m_TextViewTabWidth);
+    c->SetIndentationGuides(m_indentationGuides ? wxSTC_IV_LOOKBOTH : wxSTC_IV_NONE);
+    c->SetViewEOL(false);
+    c->SetViewWhiteSpace(wxSTC_WS_INVISIBLE);
+    c->SetUseTabs(settings.m_TextViewUseTabForIndent);
+    c->SetMarginWidth(0, kLineNumberWidth);
+    c->SetMarginType(0, wxSTC_MARGIN_NUMBER);
+    c->SetMarginWidth(1, 0);
+    c->SetScrollWidthTracking(true);
+    c->SetMarginMask(2, wxSTC_MASK_FOLDERS);
+    c->SetMarginCursor(2, wxSTC_CURSORARROW);
+    const struct {
+        int marker;
+        int symbol;
+    } markers[] = {
+        {wxSTC_MARKNUM_FOLDEROPEN, wxSTC_MARK_BOXMINUS},
+        {wxSTC_MARKNUM_FOLDER, wxSTC_MARK_BOXPLUS},
+        {wxSTC_MARKNUM_FOLDERSUB, wxSTC_MARK_VLINE},
+        {wxSTC_MARKNUM_FOLDERTAIL, wxSTC_MARK_LCORNER},
+        {wxSTC_MARKNUM_FOLDEREND, wxSTC_MARK_BOXPLUSCONNECTED},
+        {wxSTC_MARKNUM_FOLDEROPENMID, wxSTC_MARK_BOXMINUSCONNECTED},
+        {wxSTC_MARKNUM_FOLDERMIDTAIL, wxSTC_MARK_TCORNER},
+    };
+    for (const auto& m : markers) {
+        c->MarkerDefine(m.marker, m.symbol);
+        c->MarkerSetForeground(m.marker, Colour(0xFFFFFF));
+        c->MarkerSetBackground(m.marker, Colour(0x808080));
+        c->MarkerSetBackgroundSelected(m.marker, Colour(0x0000FF));
+    }
+    c->AutoCompSetMaxHeight(20);
+    c->SetMouseDwellTime(1000);
+    c->StyleSetSize(wxSTC_STYLE_CALLTIP, c->StyleGetSize(wxSTC_STYLE_CALLTIP) + 8);
+    c->StyleSetBackground(wxSTC_STYLE_CALLTIP, Colour(0xFFE0C0));
+    c->CallTipUseStyle(0);
+    // The host shows the program's own context menu.
+    c->UsePopUp(wxSTC_POPUP_NEVER);
+    m_host->Attach(c);
+    SetupLexer(kFormatXML, false, false);
+    for (const char16_t* name :
+         {u"schema",  u"active", u"assert", u"diagnostic", u"diagnostics", u"dir",     u"emph",
+          u"extends", u"let",    u"name",   u"ns",         u"p",           u"param",   u"pattern",
+          u"phase",   u"report", u"rule",   u"span",       u"title",       u"value-of"})
+        m_schematronNames.insert(name);
+    return true;
+}
+
+int LQuorvinTextView::GetLexer() const {
+    if (!HasComponent())
+        return -1;
+#ifdef QV_HAVE_JSON_STC_LEXER
+    return m_json->lexer.CurrentLexer(m_component);
+#else
+    return m_component->GetLexer();
+#endif
+}
+
+void LQuorvinTextView::SetupFoldMargin(bool on) {
+    m_component->SetMarginWidth(2, on ? 18 : 0);
+    m_component->SetMarginSensitive(2, on);
+    if (on)
+        m_component->SetAutomaticFold(wxSTC_AUTOMATICFOLD_SHOW | wxSTC_AUTOMATICFOLD_CLICK |
+                                      wxSTC_AUTOMATICFOLD_CHANGE);
+}
+
+void LQuorvinTextView::SetupXML() {
+    wxStyledTextCtrl* c = m_component.get();
+    c->SetLexer(wxSTC_LEX_XML);
+    const struct {
+        int style;
+        std::uint32_t colour;
+    } styles[] = {
+        {wxSTC_H_DEFAULT, 0x000000},   {wxSTC_H_TAG, 0x140082},     {wxSTC_H_TAGEND, 0x140082},
+        {wxSTC_H_ATTRIBUTE, 0x960000}, {wxSTC_H_COMMENT, 0x008200}, {wxSTC_H_ENTITY, 0x0000B4},
+        {wxSTC_H_XMLSTART, 0x646400},  {wxSTC_H_XMLEND, 0x646400},
+    };
+    for (const auto& s : styles)
+        c->StyleSetForeground(s.style, Colour(s.colour));
+    c->SetProperty("fold", "1");
+    c->SetProperty("fold.html", "1");
+    SetupFoldMargin(true);
+}
+
+void LQuorvinTextView::SetupJSON() {
+#ifdef QV_HAVE_JSON_STC_LEXER
+    const LJSONLexerMode mode = m_owner->IsJSONSchema() ? LJSONLexerMode::JSONSchema : LJSONLexerMode::JSON;
+    static const LColorTable kNoColors;
+    m_json->lexer.Attach(m_component, mode, m_colors ? *m_colors : kNoColors);
+#else
+    // Uncoloured until the JSON lexer's glue is here; brace styles as the lexer would set them.
+    m_component->SetLexer(wxSTC_LEX_NULL);
+    m_component->StyleSetBackground(wxSTC_STYLE_BRACELIGHT, Colour(0xC8C8C8));
+    m_component->StyleSetBackground(wxSTC_STYLE_BRACEBAD, Colour(0xC8C8FF));
+    SetupFoldMargin(false);
+#endif
+}
+
+void LQuorvinTextView::SetupYAML() {
+    wxStyledTextCtrl* c = m_component.get();
+    c->SetLexer(wxSTC_LEX_YAML);
+    const struct {
+        int style;
+        std::uint32_t colour;
+    } styles[] = {
+        {wxSTC_YAML_DEFAULT, 0x000000},  {wxSTC_YAML_COMMENT, 0x008200}, {wxSTC_YAML_IDENTIFIER, 0x548CB4},
+        {wxSTC_YAML_KEYWORD, 0x960000},  {wxSTC_YAML_NUMBER, 0xA646EA},  {wxSTC_YAML_REFERENCE, 0x646400},
+        {wxSTC_YAML_DOCUMENT, 0x140082}, {wxSTC_YAML_ERROR, 0x0000B4},   {wxSTC_YAML_TEXT, 0x960000},
+        {wxSTC_YAML_OPERATOR, 0x960000},
+    };
+    for (const auto& s : styles)
+        c->StyleSetForeground(s.style, Colour(s.colour));
+}
+
+void LQuorvinTextView::SetupLexer(int format, bool colourise, bool force) {
+    if (!HasComponent())
+        return;
+    const int wanted = format == kFormatXML    ? wxSTC_LEX_XML
+                       : format == kFormatJSON ? kJSONLexer
+                       : format == kFormatYAML ? wxSTC_LEX_YAML
+                                               : wxSTC_LEX_NULL;
+    const int current = GetLexer();
+    if (force || current != wanted) {
+        // Without a fold margin no fold could be opened again.
+        if (format == kFormatYAML || format == kFormatText)
+            ExpandAllFolds();
+#ifdef QV_HAVE_JSON_STC_LEXER
+        if (wanted != kJSONLexer)
+            m_json->lexer.Detach();
+#endif
+        switch (format) {
+        case kFormatXML:
+            SetupXML();
+            break;
+        case kFormatJSON:
+            SetupJSON();
+            break;
+        case kFormatYAML:
+            SetupYAML();
+            break;
+        default:
+            // Generic text: no lexer, no folding.
+            m_component->SetLexer(wxSTC_LEX_NULL);
+            m_component->ClearDocumentStyle();
+            SetupFoldMargin(false);
+            break;
+        }
+        if (format == kFormatYAML)
+            m_component->SetMarginWidth(2, 0);
+    }
+    if (colourise)
+        m_component->Colourise(0, -1);
+}
+
+int LQuorvinTextView::ChooseLexer() {
+    int format = kFormatXML;
+    if (HasComponent()) {
+        const std::string_view text = Text(m_component);
+        // The first 1000 characters are at most 4000 bytes.
+        format = textview::ChooseLexerFormat(m_owner->IsJSONSchema(), m_owner->GetDisplayName(),
+                                             text.substr(0, 4000));
+    }
+    SetupLexer(format, true, true);
+    return format;
+}
+
+wxWindow* LQuorvinTextView::GetViewWindow() {
+    return m_host.get();
+}
+
+void LQuorvinTextView::Show(bool giveFocus) {
+    m_host->Show();
+    if (giveFocus)
+        SetFocus();
+}
+
+void LQuorvinTextView::Hide() {
+    m_host->Hide();
+}
+
+bool LQuorvinTextView::IsEditable() {
+    return HasComponent() && !m_component->GetReadOnly();
+}
+
+void LQuorvinTextView::SetFocus() {
+    m_component->SetFocus();
+}
+
+void LQuorvinTextView::ApplyFont(const LEditorFont& font) {
+    if (!HasComponent() || font.m_name.empty() || font.m_size <= 0)
+        return;
+    // A stored face that is not installed shows as the desktop's monospace face and stays
+    // stored as it is.
+    wxString face = wxString::FromUTF8(qv::Utf16ToUtf8(font.m_name));
+    if (!wxFontEnumerator::IsValidFacename(face))
+        face = "Monospace";
+    for (int style = 0; style <= 127; ++style) {
+        m_component->StyleSetFaceName(style, face);
+        m_component->StyleSetSize(style, font.m_size);
+    }
+}
+
+bool LQuorvinTextView::SetText(const std::u16string& text, bool emptyUndo, bool setSavePoint,
+                               bool reloadEntryHelpers) {
+    wxStyledTextCtrl* c = m_component.get();
+    c->SetReadOnly(false);
+    c->BeginUndoAction();
+    c->Freeze();
+    c->ClearAll();
+    c->Thaw();
+    if (!text.empty()) {
+        const std::string utf8 = qv::Utf16ToUtf8(text);
+        c->AppendTextRaw(utf8.data(), static_cast<int>(utf8.size()));
+        if (reloadEntryHelpers)
+            m_owner->ReloadEntryHelpers();
+    }
+    c->EndUndoAction();
+    if (emptyUndo)
+        c->EmptyUndoBuffer();
+    if (setSavePoint)
+        c->SetSavePoint();
+    return true;
+}
+
+void LQuorvinTextView::GetText(std::u16string& text) {
+    text = qv::Utf8ToUtf16(Text(m_component));
+}
+
+std::int64_t LQuorvinTextView::ToUtf16Position(int bytePosition) const {
+    const std::string_view text = Text(m_component);
+    return textview::Utf16Length(text.substr(0, std::clamp<std::size_t>(bytePosition, 0, text.size())));
+}
+
+int LQuorvinTextView::ToBytePosition(std::int64_t utf16Position) const {
+    return static_cast<int>(textview::ByteOffsetOfUtf16(Text(m_component), utf16Position));
+}
+
+void LQuorvinTextView::GetCaretPosition(int& line, int& column, std::int64_t& selectionLength) {
+    const int end = m_component->GetSelectionEnd();
+    if (end < 0) {
+        line = column = 0;
+        selectionLength = 0;
+        return;
+    }
+    const int lineIndex = m_component->LineFromPosition(end);
+    const int lineStart = m_component->PositionFromLine(lineIndex);
+    const std::string_view text = Text(m_component);
+    line = lineIndex + 1;
+    column = static_cast<int>(textview::Utf16Length(text.substr(lineStart, end - lineStart))) + 1;
+    const int start = m_component->GetSelectionStart();
+    selectionLength = textview::Utf16Length(text.substr(start, end - start));
+}
+
+void LQuorvinTextView::GetStatusText(std::u16string& text) {
+    text.clear();
+    const int end = m_component->GetSelectionEnd();
+    if (end < 0)
+        return;
+    const int lineIndex = m_component->LineFromPosition(end);
+    const int lineStart = m_component->PositionFromLine(lineIndex);
+    const std::int64_t character =
+        textview::Utf16Length(Text(m_component).substr(lineStart, end - lineStart));
+    text = textview::StatusText(lineIndex + 1, m_component->GetColumn(end) + 1, character + 1);
+}
+
+void LQuorvinTextView::ExpandAllFolds() {
+    if (!HasComponent())
+        return;
+    int line = m_component->ContractedFoldNext(0);
+    while (line >= 0) {
+        m_component->FoldChildren(line, wxSTC_FOLDACTION_EXPAND);
+        line = m_component->ContractedFoldNext(line + 1);
+    }
+}
+
+void LQuorvinTextView::CollapseAtCaret(bool withChildren) {
+    if (!HasComponent())
+        return;
+    const int line = m_component->LineFromPosition(m_component->GetSelectionStart());
+    if (withChildren)
+        m_component->FoldChildren(line, wxSTC_FOLDACTION_CONTRACT);
+    else
+        m_component->FoldLine(line, wxSTC_FOLDACTION_CONTRACT);
+}
+
+void LQuorvinTextView::ToggleWordWrap() {
+    m_wordWrap = !m_wordWrap;
+    m_component->SetWrapMode(m_wordWrap ? wxSTC_WRAP_WORD : wxSTC_WRAP_NONE);
+}
+
+void LQuorvinTextView::ToggleLineNumbers() {
+    m_lineNumbers = !m_lineNumbers;
+    m_component->SetMarginWidth(0, m_lineNumbers ? kLineNumberWidth : 0);
+}
+
+void LQuorvinTextView::ToggleIndentationGuides() {
+    m_indentationGuides = !m_indentationGuides;
+    m_component->SetIndentationGuides(m_indentationGuides ? wxSTC_IV_LOOKBOTH : wxSTC_IV_NONE);
+}
+
+void LQuorvinTextView::ToggleWhitespace() {
+    m_whitespace = !m_whitespace;
+    m_component->SetViewWhiteSpace(m_whitespace ? wxSTC_WS_VISIBLEALWAYS : wxSTC_WS_INVISIBLE);
+}
+
+void LQuorvinTextView::ToggleLineEndings() {
+    m_lineEnds = !m_lineEnds;
+    m_component->SetViewEOL(m_lineEnds);
+}
+
+bool LQuorvinTextView::GoToPosition(int line, int column, std::int64_t length) {
+    const int lineIndex = std::max(line, 1) - 1;
+    const int lineStart = m_component->PositionFromLine(lineIndex);
+    if (lineStart < 0)
+        return false;
+    const std::string_view text = Text(m_component);
+    const std::string_view fromLine = text.substr(static_cast<std::size_t>(lineStart));
+    const textview::LLineSelection selection = textview::SelectOnLine(
+        fromLine, static_cast<std::size_t>(m_component->LineLength(lineIndex)), column, length);
+    m_component->EnsureVisible(lineIndex);
+    SetSel(lineStart + static_cast<int>(selection.start), lineStart + static_cast<int>(selection.end));
+    return true;
+}
+
+void LQuorvinTextView::SelectRange(std::int64_t start, std::int64_t end) {
+    if (start < 0 || end < start)
+        return;
+    const std::string_view text = Text(m_component);
+    const std::size_t from = textview::ByteOffsetOfUtf16(text, start);
+    const std::size_t to = from + textview::ByteOffsetOfUtf16(text.substr(from), end - start);
+    SelectRangeAndScroll(static_cast<int>(from), static_cast<int>(to));
+}
+
+std::int64_t LQuorvinTextView::GetCurrentPosition() {
+    return ToUtf16Position(m_component->GetSelectionEnd());
+}
+
+void LQuorvinTextView::GoToStart() {
+    GoToPosition(1, 1, 0);
+}
+
+std::int64_t LQuorvinTextView::GetSelectionLength() {
+    const int start = m_component->GetSelectionStart();
+    const int end = m_component->GetSelectionEnd();
+    return end > start ? textview::Utf16Length(Text(m_component).substr(start, end - start)) : 0;
+}
+
+void LQuorvinTextView::GetSelectedText(std::u16string& text) {
+    LQuorvinScintillaAccessor::GetSelectedText(text);
+}
+
+void LQuorvinTextView::InsertText(const std::u16string& text, std::int64_t position) {
+    if (text.empty())
+        return;
+    const int at = position < 0 ? m_component->GetCurrentPos() : ToBytePosition(position);
+    m_component->InsertTextRaw(at, qv::Utf16ToUtf8(text).c_str());
+}
+
+void LQuorvinTextView::BeginUndoAction() {
+    m_component->BeginUndoAction();
+}
+
+void LQuorvinTextView::EndUndoAction() {
+    m_component->EndUndoAction();
+}
+
+bool LQuorvinTextView::CanUndo() {
+    return m_component->CanUndo();
+}
+
+bool LQuorvinTextView::CanRedo() {
+    return m_component->CanRedo();
+}
+
+bool LQuorvinTextView::CanCopy() {
+    return m_component->GetSelectionEnd() > m_component->GetSelectionStart();
+}
+
+bool LQuorvinTextView::CanPaste() {
+    return m_component->CanPaste();
+}
+
+void LQuorvinTextView::Undo() {
+    m_component->AutoCompCancel();
+    m_component->Undo();
+}
+
+void LQuorvinTextView::Redo() {
+    m_component->AutoCompCancel();
+    m_component->Redo();
+}
+
+void LQuorvinTextView::Cut() {
+    m_component->Cut();
+}
+
+void LQuorvinTextView::Copy() {
+    m_component->Copy();
+}
+
+void LQuorvinTextView::Paste() {
+    m_component->AutoCompCancel();
+    m_component->Paste();
+}
+
+void LQuorvinTextView::SelectAll() {
+    m_component->AutoCompCancel();
+    m_component->SelectAll();
+}
+
+bool LQuorvinTextView::Find(const std::u16string& text, bool matchCase, bool wholeWord, bool fromCaret,
+                            bool regularExpression) {
+    return FindText(text, matchCase, wholeWord, fromCaret, regularExpression);
+}
+
+void LQuorvinTextView::ReplaceAndFindNext(const std::u16string& findText, const std::u16string& replaceText,
+                                          bool matchCase, bool wholeWord, bool regularExpression,
+                                          bool& found) {
+    if (m_component->GetSelectionEnd() > m_component->GetSelectionStart())
+        m_component->ReplaceSelectionRaw(qv::Utf16ToUtf8(replaceText).c_str());
+    found = Find(findText, matchCase, wholeWord, true, regularExpression);
+}
+
+bool LQuorvinTextView::ComponentHasFocus() const {
+    return HasComponent() && wxWindow::FindFocus() == m_component;
+}
+
+namespace {
+constexpr int kCopy = 57634;
+constexpr int kCut = 57635;
+constexpr int kPaste = 57637;
+constexpr int kSelectAll = 57642;
+constexpr int kUndo = 57643;
+constexpr int kRedo = 57644;
+} // namespace
+
+bool LQuorvinTextView::OnEditCommand(int commandId) {
+    if (!ComponentHasFocus())
+        return false;
+    switch (commandId) {
+    case kCopy:
+        Copy();
+        return true;
+    case kCut:
+        Cut();
+        return true;
+    case kPaste:
+        Paste();
+        return true;
+    case kSelectAll:
+        SelectAll();
+        return true;
+    case kUndo:
+        Undo();
+        return true;
+    case kRedo:
+        Redo();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool LQuorvinTextView::OnUpdateEditCommand(LCommandUpdate& update) {
+    if (!ComponentHasFocus())
+        return false;
+    switch (update.m_id) {
+    case kCopy:
+        update.m_enabled = CanCopy();
+        return true;
+    case kCut:
+        update.m_enabled = CanCopy() && IsEditable();
+        return true;
+    case kPaste:
+        update.m_enabled = CanPaste();
+        return true;
+    case kSelectAll:
+        update.m_enabled = true;
+        return true;
+    case kUndo:
+        update.m_enabled = CanUndo();
+        return true;
+    case kRedo:
+        update.m_enabled = CanRedo();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void LQuorvinTextView::SetSavePoint() {
+    m_component->SetSavePoint();
+}
+
+bool LQuorvinTextView::GetAttributeAtCaret(std::u16string& name, std::u16string& value, std::int64_t& start,
+                                           char16_t& characterBefore) {
+    const int caret = m_component->GetCurrentPos();
+    if (caret <= 0)
+        return false;
+    const std::string_view text = Text(m_component);
+    const int line = m_component->LineFromPosition(caret);
+    const int lineStart = m_component->PositionFromLine(line);
+    const int nextLine = m_component->PositionFromLine(line + 1) < 0
+                             ? m_component->GetLength()
+                             : m_component->PositionFromLine(line + 1);
+    if (caret >= 2)
+        characterBefore = static_cast<unsigned char>(text[caret - 2]);
+    int nameStart = -1;
+    for (int p = caret - 1; p >= lineStart; --p) {
+        const int style = m_component->GetStyleAt(p);
+        if (style == kXmlAttribute)
+            nameStart = p;
+        else if (nameStart >= 0 || (style != kXmlDoubleString && style != kXmlOther))
+            break;
+    }
+    if (nameStart < 0)
+        return false;
+    // Names and values are read through 512 bytes; longer ones are cut there.
+    constexpr int kBuffer = 512;
+    int nameEnd = nameStart;
+    while (nameEnd < nextLine && nameEnd - nameStart < kBuffer &&
+           m_component->GetStyleAt(nameEnd) == kXmlAttribute)
+        ++nameEnd;
+    name = qv::Utf8ToUtf16(text.substr(nameStart, nameEnd - nameStart));
+    value.clear();
+    const std::string_view rest = text.substr(nameEnd, nextLine - nameEnd);
+    const std::size_t open = rest.find('"');
+    if (open != std::string_view::npos) {
+        const std::size_t close = rest.find('"', open + 1);
+        if (close != std::string_view::npos)
+            value = qv::Utf8ToUtf16(rest.substr(open + 1, std::min<std::size_t>(close - open - 1, kBuffer)));
+    }
+    start = ToUtf16Position(nameStart);
+    return true;
+}
+
+bool LQuorvinTextView::SelectStartTag(int line, int column) {
+    const int lineIndex = std::max(line, 1) - 1;
+    const int lineStart = m_component->PositionFromLine(lineIndex);
+    if (lineStart < 0)
+        return false;
+    const std::string_view text = Text(m_component);
+    const std::size_t lineLength = static_cast<std::size_t>(m_component->LineLength(lineIndex));
+    const std::string_view lineText = text.substr(lineStart, lineLength);
+    // From column - 2 (the column itself when it is 0 or 1), a UTF-16 index, back to the nearest '<'.
+    std::size_t from = textview::ByteOffsetOfUtf16(lineText, column <= 1 ? column : column - 2);
+    from = std::min(from, lineText.empty() ? 0 : lineText.size() - 1);
+    std::size_t open = lineText.rfind('<', from);
+    if (open == std::string_view::npos)
+        open = 0;
+    const std::size_t close = lineText.find('>', open);
+    if (close == std::string_view::npos)
+        return false;
+    SelectRangeAndScroll(lineStart + static_cast<int>(open), lineStart + static_cast<int>(close) + 1);
+    return true;
+}
+
+bool LQuorvinTextView::GetJSONPointer(std::u16string& pointer, std::unique_ptr<LValidateResults>& errors) {
+    pointer.clear();
+    int p = m_component->GetCurrentPos();
+    while (p > 0) {
+        const int style = m_component->GetStyleAt(p);
+        if (style == kJsonPropertyName || style == kJsonSchemaKeyword)
+            break;
+        --p;
+    }
+    if (p <= 1)
+        return true;
+    // The pointer at the character before the name's: the engine counts lines and columns from
+    // 1 in characters, so that character's column is the name character's 0-based index.
+    const int line = m_component->LineFromPosition(p);
+    const int lineStart = m_component->PositionFromLine(line);
+    const std::string_view text = Text(m_component);
+    const std::u16string lineBefore = qv::Utf8ToUtf16(text.substr(lineStart, p - lineStart));
+    std::int32_t column = 0;
+    for (char16_t unit : lineBefore)
+        if (!(unit >= 0xDC00 && unit <= 0xDFFF))
+            ++column;
+    std::u16string message;
+    if (GetJSONPointerAtPosition(qv::Utf8ToUtf16(text), line + 1, column, pointer, message))
+        return true;
+    if (!errors)
+        errors = std::make_unique<LValidateResults>();
+    auto record = std::make_unique<LValidateResult>();
+    record->m_type = kResultError;
+    record->SetDescription(message);
+    errors->Add(std::move(record));
+    return false;
+}
+
+std::unique_ptr<LValidateResults> LQuorvinTextView::CheckWellFormed() {
+    if (!m_owner)
+        return nullptr;
+    std::u16string text;
+    GetText(text);
+    const std::u16string path = m_owner->GetCheckPath();
+    LStringInputSource source(std::move(text));
+    source.setSystemId(path.c_str());
+    LXercesValidator validator(&source);
+    if (!validator.Init(nullptr, m_owner->GetDocumentLoader(), false))
+        return nullptr;
+    validator.SetSAXMode(true);
+    LValidateItem item;
+    item.m_path = path;
+    item.m_resultLimit = m_owner->GetMaxParserResults();
+    return validator.CheckWellFormed(item);
+}
+
+std::unique_ptr<LValidateResults> LQuorvinTextView::Validate(LXMLCatalog* catalog,
+                                                             const char16_t* externalSchemaPath) {
+    // A Schematron schema is checked by the application's entry-helper validator, which comes
+    // with the entry helpers.
+    if (!m_owner || m_owner->GetDocumentType() == 1)
+        return nullptr;
+    std::u16string text;
+    GetText(text);
+    const std::u16string path = m_owner->GetCheckPath();
+    LStringInputSource source(std::move(text));
+    source.setSystemId(path.c_str());
+    LXercesValidator validator(&source);
+    if (!validator.Init(catalog, m_owner->GetDocumentLoader(), false))
+        return nullptr;
+    validator.SetSAXMode(true);
+    LValidateItem item;
+    item.m_path = path;
+    item.m_resultLimit = m_owner->GetMaxParserResults();
+    if (externalSchemaPath)
+        item.m_externalSchema = externalSchemaPath;
+    return validator.Validate(item);
+}
+
+std::unique_ptr<LViewLocation> LQuorvinTextView::GetSelectionLocation() {
+    return SelectionLocationOf(m_owner->GetContentFormat() == kFormatJSON);
+}
+
+void LQuorvinTextView::GoToLocation(const LViewLocation& location) {
+    if (location.m_kind != LViewLocation::kJSONPointer)
+        return;
+    std::u16string text;
+    GetText(text);
+    std::uint32_t line = 0;
+    std::uint32_t column = 0;
+    std::u16string message;
+    if (!LocateJSONPointer(location.m_text, text, line, column, message))
+        return;
+    // The engine counts the column in characters from 1: as UTF-16 units on that line.
+    const int lineIndex = std::max<int>(static_cast<int>(line), 1) - 1;
+    const int lineStart = m_component->PositionFromLine(lineIndex);
+    if (lineStart < 0)
+        return;
+    const std::string_view lineText = Text(m_component).substr(lineStart, m_component->LineLength(lineIndex));
+    const std::u16string units = qv::Utf8ToUtf16(lineText);
+    std::size_t i = 0;
+    for (std::uint32_t n = 1; n < column && i < units.size(); ++n)
+        i += (units[i] >= 0xD800 && units[i] <= 0xDBFF) ? 2 : 1;
+    GoToPosition(static_cast<int>(line), static_cast<int>(i) + 1, -1);
+}

@@ -1,0 +1,153 @@
+// The text view of a document: the editor component showing the text as UTF-8, coloured by the
+// XML, YAML or our JSON lexer, folded, with the caret's place in the status bar. Positions and
+// columns it hands out or takes are UTF-16 code units; it converts to the component's bytes.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include <wx/gdicmn.h>
+#include <wx/weakref.h>
+
+#include "editor/ui/LQuorvinScintillaAccessor.h"
+#include "editor/ui/LQuorvinView.h"
+
+class wxWindow;
+class LAppSettingsData;
+class LColorTable;
+class LQuorvinEditorScintillaParentWnd;
+struct LQuorvinTextViewJSON;
+class LTextViewOwner;
+
+// Content formats of SetupLexer: the document's content format.
+enum LTextFormat : int { kFormatXML = 0, kFormatJSON = 1, kFormatYAML = 2, kFormatText = 3 };
+
+class LQuorvinTextView : public LQuorvinView, public LQuorvinScintillaAccessor {
+public:
+    // The component's window ids.
+    static constexpr int kComponentId = 258;
+    static constexpr int kHostId = 259;
+    static constexpr int kLineNumberWidth = 60;
+    // Our own lexer's number, beside the component's.
+    static constexpr int kJSONLexer = 999;
+
+    LQuorvinTextView(LTextViewOwner* owner, const LColorTable* colors);
+    ~LQuorvinTextView() override;
+    LQuorvinTextView(const LQuorvinTextView&) = delete;
+    LQuorvinTextView& operator=(const LQuorvinTextView&) = delete;
+
+    // Creates the host window (a child of parent over rect) and the component in it; false when
+    // either cannot be created.
+    bool Create(wxWindow* parent, const wxRect& rect, const LAppSettingsData& settings);
+    // Colours as the format says (0 XML, 1 JSON, 2 YAML, 3 no lexer) when forced or when the
+    // component's lexer differs; with colourise the whole text is coloured at once.
+    void SetupLexer(int format, bool colourise, bool force);
+    // The lexer the document's name or text asks for, set up, coloured; returns the format.
+    int ChooseLexer();
+    // The lexer number the component has now.
+    int GetLexer() const;
+
+    LTextViewOwner* GetOwner() const { return m_owner; }
+    LQuorvinEditorScintillaParentWnd* GetHost() const { return m_host.get(); }
+    const std::set<std::u16string>& GetSchematronElementNames() const { return m_schematronNames; }
+
+    // LQuorvinViewBase
+    wxWindow* GetViewWindow() override;
+    void Show(bool giveFocus) override;
+    void Hide() override;
+    void ReleaseContent() override {}
+    bool IsEditable() override;
+    void CommitPendingEdit() override {}
+    void SetFocus() override;
+    void ApplyFont(const LEditorFont& font) override;
+    bool SetText(const std::u16string& text, bool emptyUndo, bool setSavePoint,
+                 bool reloadEntryHelpers) override;
+    void GetText(std::u16string& text) override;
+    void GetCaretPosition(int& line, int& column, std::int64_t& selectionLength) override;
+    void GetStatusText(std::u16string& text) override;
+    void ExpandAllFolds() override;
+    void CollapseAtCaret(bool withChildren) override;
+    bool IsWordWrapOn() override { return m_wordWrap; }
+    void ToggleWordWrap() override;
+    bool IsLineNumbersOn() override { return m_lineNumbers; }
+    void ToggleLineNumbers() override;
+    bool IsIndentationGuidesOn() override { return m_indentationGuides; }
+    void ToggleIndentationGuides() override;
+    bool IsWhitespaceShown() override { return m_whitespace; }
+    void ToggleWhitespace() override;
+    bool IsLineEndingsShown() override { return m_lineEnds; }
+    void ToggleLineEndings() override;
+    bool GoToPosition(int line, int column, std::int64_t length) override;
+    void SelectRange(std::int64_t start, std::int64_t end) override;
+    std::int64_t GetCurrentPosition() override;
+    void GoToStart() override;
+    std::int64_t GetSelectionLength() override;
+    void GetSelectedText(std::u16string& text) override;
+    void InsertText(const std::u16string& text, std::int64_t position) override;
+    void BeginUndoAction() override;
+    void EndUndoAction() override;
+    bool CanUndo() override;
+    bool CanRedo() override;
+    bool CanCopy() override;
+    bool CanPaste() override;
+    void Undo() override;
+    void Redo() override;
+    void Cut() override;
+    void Copy() override;
+    void Paste() override;
+    void SelectAll() override;
+    bool Find(const std::u16string& text, bool matchCase, bool wholeWord, bool fromCaret,
+              bool regularExpression) override;
+    void ReplaceAndFindNext(const std::u16string& findText, const std::u16string& replaceText, bool matchCase,
+                            bool wholeWord, bool regularExpression, bool& found) override;
+    void OnIdleUpdate() override {}
+    bool OnEditCommand(int commandId) override;
+    bool OnUpdateEditCommand(LCommandUpdate& update) override;
+    bool OnViewCommand(int) override { return false; }
+    bool OnUpdateViewCommand(LCommandUpdate&) override { return false; }
+    void SetSavePoint() override;
+    void PrepareClose() override {}
+
+    // LQuorvinView
+    bool GetAttributeAtCaret(std::u16string& name, std::u16string& value, std::int64_t& start,
+                             char16_t& characterBefore) override;
+    // Come with the XPath evaluation: false until then.
+    bool SelectXPath(bool, const std::u16string&) override { return false; }
+    bool GetXPathAtCaret(std::u16string&, bool, std::unique_ptr<LValidateResults>&) override { return false; }
+    bool SelectStartTag(int line, int column) override;
+    bool GetJSONPointer(std::u16string& pointer, std::unique_ptr<LValidateResults>& errors) override;
+    std::unique_ptr<LValidateResults> CheckWellFormed() override;
+    std::unique_ptr<LValidateResults> Validate(LXMLCatalog* catalog,
+                                               const char16_t* externalSchemaPath) override;
+    std::unique_ptr<LViewLocation> GetSelectionLocation() override;
+    void GoToLocation(const LViewLocation& location) override;
+
+    // Positions: UTF-16 code units of the text <-> the component's bytes.
+    std::int64_t ToUtf16Position(int bytePosition) const;
+    int ToBytePosition(std::int64_t utf16Position) const;
+
+    // Set by a chosen completion followed by '":' and a blank: the next caret update moves past
+    // them.
+    bool m_skipAfterCompletion = false;
+
+private:
+    void SetupXML();
+    void SetupJSON();
+    void SetupYAML();
+    void SetupFoldMargin(bool on);
+    bool ComponentHasFocus() const;
+
+    LTextViewOwner* m_owner;
+    const LColorTable* m_colors;
+    // Our JSON lexer's hook on the component.
+    std::unique_ptr<LQuorvinTextViewJSON> m_json;
+    // The windows go with the document's views window, which may go before the view.
+    wxWeakRef<LQuorvinEditorScintillaParentWnd> m_host;
+    std::set<std::u16string> m_schematronNames;
+    bool m_wordWrap = true;
+    bool m_lineNumbers = true;
+    bool m_indentationGuides = false;
+    bool m_whitespace = false;
+    bool m_lineEnds = false;
+};

@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/stc/stc.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include "editor/ui/LQuorvinEditorScintillaParentWnd.h"
+#include "editor/ui/LQuorvinGotoLineDlg.h"
+#include "editor/ui/LQuorvinTextView.h"
+#include "editor/ui/LTextViewOwner.h"
+#include "engine/results/LValidateResults.h"
+#include "engine/settings/LAppSettingsData.h"
+#include "engine/settings/LColorTable.h"
+#include "platform/Utf.h"
+#include "tests/support/XercesTestEnv.h"
+#include "tests/support/gui/GuiTest.h"
+
+namespace {
+
+using namespace qv::test::gui;
+
+std::string Html(const wxColour& colour) {
+    return colour.GetAsString(wxC2S_HTML_SYNTAX).ToStdString();
+}
+
+// The document side as the view sees it: answers from fields, calls counted.
+struct TestOwner : LTextViewOwner {
+    int format = kFormatXML;
+    bool schema = false;
+    std::u16string displayName = u"a.xml";
+    int savePointsReached = 0;
+    int savePointsLeft = 0;
+    int changes = 0;
+    int focused = 0;
+    int menus = 0;
+    std::u16string status;
+
+    int GetContentFormat() const override { return format; }
+    bool IsJSONSchema() const override { return schema; }
+    std::u16string GetDisplayName() const override { return displayName; }
+    void OnSavePointReached() override { ++savePointsReached; }
+    void OnSavePointLeft() override { ++savePointsLeft; }
+    void OnTextChanged() override { ++changes; }
+    void OnViewFocused() override { ++focused; }
+    void OnCloseRequested() override {}
+    void ShowPositionStatus(const std::u16string& text) override { status = text; }
+    void ShowContextMenu(wxWindow*, const wxPoint&) override { ++menus; }
+    int GetDocumentType() const override { return 0; }
+    std::u16string GetCheckPath() const override { return displayName; }
+    LDocumentLoader* GetDocumentLoader() override { return nullptr; }
+    std::int32_t GetMaxParserResults() const override { return 200; }
+    void ReloadEntryHelpers() override {}
+};
+
+class TextView : public GuiTest {
+protected:
+    void SetUp() override {
+        m_frame = new wxFrame(nullptr, wxID_ANY, "Text view", wxDefaultPosition, wxSize(700, 500));
+        ASSERT_TRUE(m_view.Create(m_frame, wxRect(0, 0, 700, 500), m_settings));
+        m_frame->Show();
+        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+        m_view.GetViewWindow()->SetSize(m_frame->GetClientSize());
+    }
+    void TearDown() override {
+        m_frame->Destroy();
+        GuiTest::TearDown();
+    }
+    wxStyledTextCtrl* Stc() { return m_view.GetComponent(); }
+    void Load(std::u16string_view text, int format) {
+        m_owner.format = format;
+        m_view.SetText(std::u16string(text), true, true, false);
+        m_view.SetupLexer(format, true, true);
+    }
+    // The byte position of the first occurrence of a text.
+    int At(const char* utf8) {
+        const std::string_view all(Stc()->GetCharacterPointer(), Stc()->GetLength());
+        return static_cast<int>(all.find(utf8));
+    }
+    std::u16string Selected() {
+        std::u16string text;
+        m_view.GetSelectedText(text);
+        return text;
+    }
+    void TypeInto(std::function<void(wxUIActionSimulator&)> keys) {
+        m_view.Show(true);
+        ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == Stc(); }));
+        wxUIActionSimulator input;
+        keys(input);
+        Pump(50ms);
+    }
+
+    TestOwner m_owner;
+    LColorTable m_colors;
+    LAppSettingsData m_settings;
+    LQuorvinTextView m_view{&m_owner, &m_colors};
+    wxFrame* m_frame = nullptr;
+};
+
+TEST_F(TextView, ColoursAndFoldsXML) {
+    Load(u"<?xml version=\"1.0\"?>\n<a x=\"1\">\n  <!-- c -->\n  <b>&amp;</b>\n</a>\n", kFormatXML);
+    EXPECT_EQ(m_view.GetLexer(), wxSTC_LEX_XML);
+    struct Case {
+        const char* at;
+        int style;
+    };
+    const Case cases[] = {
+        {"<?xml", wxSTC_H_XMLSTART}, {"<a", wxSTC_H_TAG},
+        {"x=", wxSTC_H_ATTRIBUTE},   {"\"1\"", wxSTC_H_DOUBLESTRING},
+        {"<!--", wxSTC_H_COMMENT},   {"&amp;", wxSTC_H_ENTITY},
+        {"</a", wxSTC_H_TAG},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Stc()->GetStyleAt(At(c.at)), c.style) << c.at;
+    EXPECT_EQ(Html(Stc()->StyleGetForeground(wxSTC_H_TAG)), "#820014");
+    EXPECT_EQ(Html(Stc()->StyleGetForeground(wxSTC_H_ATTRIBUTE)), "#000096");
+    // Lines 2 to 5: <a> opens a fold, its children sit one level deeper.
+    EXPECT_TRUE(Stc()->GetFoldLevel(1) & wxSTC_FOLDLEVELHEADERFLAG);
+    EXPECT_EQ(Stc()->GetFoldLevel(1) & wxSTC_FOLDLEVELNUMBERMASK, wxSTC_FOLDLEVELBASE);
+    EXPECT_EQ(Stc()->GetFoldLevel(2) & wxSTC_FOLDLEVELNUMBERMASK, wxSTC_FOLDLEVELBASE + 1);
+    EXPECT_EQ(Stc()->GetFoldLevel(3) & wxSTC_FOLDLEVELNUMBERMASK, wxSTC_FOLDLEVELBASE + 1);
+    EXPECT_EQ(Stc()->GetMarginWidth(2), 18);
+
+    // Collapse at the caret hides the children; expanding all shows them again.
+    m_view.GoToPosition(2, 1, 0);
+    m_view.CollapseAtCaret(false);
+    EXPECT_FALSE(Stc()->GetLineVisible(2));
+    m_view.ExpandAllFolds();
+    EXPECT_TRUE(Stc()->GetLineVisible(2));
+    SaveScreenshot("xml");
+}
+
+TEST_F(TextView, ColoursYAMLWithoutFolding) {
+    Load(u"# note\nkey: value\ncount: 12\n---\n", kFormatYAML);
+    EXPECT_EQ(m_view.GetLexer(), wxSTC_LEX_YAML);
+    struct Case {
+        const char* at;
+        int style;
+    };
+    const Case cases[] = {
+        {"# note", wxSTC_YAML_COMMENT},
+        {"key", wxSTC_YAML_IDENTIFIER},
+        {"12", wxSTC_YAML_NUMBER},
+        {"---", wxSTC_YAML_DOCUMENT},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Stc()->GetStyleAt(At(c.at)), c.style) << c.at;
+    EXPECT_EQ(Html(Stc()->StyleGetForeground(wxSTC_YAML_NUMBER)), "#EA46A6");
+    EXPECT_EQ(Stc()->GetMarginWidth(2), 0);
+    SaveScreenshot("yaml");
+    // Generic text: no lexer at all.
+    m_view.SetupLexer(kFormatText, true, false);
+    EXPECT_EQ(m_view.GetLexer(), wxSTC_LEX_NULL);
+    EXPECT_EQ(Stc()->GetStyleAt(At("key")), 0);
+}
+
+TEST_F(TextView, GoToPositionCountsUtf16UnitsOnLinesWithWideCharacters) {
+    // Line 2 holds "ä", CJK and an emoji (two UTF-16 units); line 3 ends with CRLF.
+    Load(u"<r>\n<a>\u00e4\u4e2d\U0001F600x</a>\n<b>\u00e4</b>\r\n</r>", kFormatXML);
+    struct Case {
+        int line, column;
+        std::int64_t length;
+        std::u16string selected;
+    };
+    const Case cases[] = {
+        {2, 4, 1, u"\u00e4"},
+        {2, 5, 1, u"\u4e2d"},
+        {2, 6, 2, u"\U0001F600"},
+        {2, 8, 4, u"x</a"},
+        {2, 4, -1, u"\u00e4\u4e2d\U0001F600x</a>"}, // to the line's real end on LF
+        {3, 2, -1, u"b>\u00e4</b>"},                // and before CRLF
+        {0, 0, 0, u""},
+        {2, 9, 3, u"</a"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(m_view.GoToPosition(c.line, c.column, c.length));
+        EXPECT_EQ(Selected(), c.selected) << c.line << ":" << c.column;
+        EXPECT_EQ(m_view.GetSelectionLength(), static_cast<std::int64_t>(c.selected.size()));
+    }
+    EXPECT_FALSE(m_view.GoToPosition(9, 1, 0));
+
+    // The caret's place reads back in the same units; "Ch" counts units, "Col" characters.
+    m_view.GoToPosition(2, 8, 0);
+    int line = 0;
+    int column = 0;
+    std::int64_t length = -1;
+    m_view.GetCaretPosition(line, column, length);
+    EXPECT_EQ(line, 2);
+    EXPECT_EQ(column, 8);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(m_view.GetCurrentPosition(), 4 + 7);
+    std::u16string status;
+    m_view.GetStatusText(status);
+    EXPECT_EQ(status, u"Ln 2   Col 7   Ch 8");
+    m_view.SelectRange(4 + 3, 4 + 7);
+    EXPECT_EQ(Selected(), u"\u00e4\u4e2d\U0001F600");
+}
+
+TEST_F(TextView, TypedBracketWithoutMatchIsMarkedBadInJSONOnly) {
+    Load(u"{\"a\": 1}\n", kFormatJSON);
+    Stc()->GotoPos(At("}"));
+    TypeInto([](wxUIActionSimulator& input) { input.Char(']'); });
+    ASSERT_EQ(std::string(Stc()->GetCharacterPointer()), "{\"a\": 1]}\n");
+    int second = 0;
+    EXPECT_EQ(m_view.GetHost()->GetBraceMark(second), At("]"));
+    EXPECT_EQ(second, -1);
+    // A matched one highlights both.
+    Stc()->GotoPos(0);
+    m_view.GetHost()->MatchBraces(0);
+    EXPECT_EQ(m_view.GetHost()->GetBraceMark(second), 0);
+    EXPECT_EQ(second, At("}"));
+
+    Load(u"<a>x</a>\n", kFormatXML);
+    Stc()->GotoPos(At("x"));
+    TypeInto([](wxUIActionSimulator& input) { input.Char(']'); });
+    EXPECT_EQ(m_view.GetHost()->GetBraceMark(second), -1);
+}
+
+TEST_F(TextView, EnterIndentsAfterAnIndentedLineOnlyAtItsEnd) {
+    Load(u"\t  <a>\n", kFormatXML);
+    Stc()->GotoPos(At("\n"));
+    TypeInto([](wxUIActionSimulator& input) { input.Char(WXK_RETURN); });
+    EXPECT_EQ(std::string(Stc()->GetCharacterPointer()), "\t  <a>\n\t  \n");
+    EXPECT_EQ(Stc()->GetCurrentPos(), At("\n") + 4);
+
+    Load(u"\t  <a>\n", kFormatXML);
+    Stc()->GotoPos(At("a>"));
+    TypeInto([](wxUIActionSimulator& input) { input.Char(WXK_RETURN); });
+    EXPECT_EQ(std::string(Stc()->GetCharacterPointer()), "\t  <\na>\n");
+}
+
+TEST_F(TextView, TellsItsOwnerOfEditsSavePointsFocusAndCaret) {
+    Load(u"<a/>", kFormatXML);
+    const TestOwner before = m_owner;
+    TypeInto([](wxUIActionSimulator& input) { input.Char('x'); });
+    EXPECT_GT(m_owner.focused, before.focused);
+    EXPECT_EQ(m_owner.savePointsLeft, before.savePointsLeft + 1);
+    EXPECT_EQ(m_owner.changes, before.changes + 1);
+    EXPECT_EQ(m_owner.status, u"Ln 1   Col 2   Ch 2");
+    m_view.Undo();
+    Pump(20ms);
+    EXPECT_EQ(m_owner.savePointsReached, before.savePointsReached + 1);
+    // The component's own notifications stop at the view: the frame never sees them.
+    int seenByFrame = 0;
+    m_frame->Bind(wxEVT_STC_MODIFIED, [&](wxStyledTextEvent&) { ++seenByFrame; });
+    m_frame->Bind(wxEVT_STC_UPDATEUI, [&](wxStyledTextEvent&) { ++seenByFrame; });
+    m_view.InsertText(u"\u00e4", 0);
+    Pump(20ms);
+    EXPECT_EQ(seenByFrame, 0);
+    EXPECT_EQ(std::string(Stc()->GetCharacterPointer()), "\xC3\xA4<a/>");
+}
+
+TEST_F(TextView, FindsReplacesAndCarriesTheJSONPointer) {
+    Load(u"{\n  \"\u00e4\": [1, 2],\n  \"b\": {\"c\": true}\n}\n", kFormatJSON);
+    EXPECT_TRUE(m_view.Find(u"B", false, false, false, false));
+    EXPECT_EQ(Selected(), u"b");
+    EXPECT_FALSE(m_view.Find(u"B", true, false, true, false));
+    EXPECT_EQ(Selected(), u"b"); // nothing more after the caret: the selection stays
+    ASSERT_TRUE(m_view.Find(u"true", false, false, false, false));
+    bool found = true;
+    m_view.ReplaceAndFindNext(u"true", u"false", false, false, false, found);
+    EXPECT_FALSE(found);
+    std::u16string text;
+    m_view.GetText(text);
+    EXPECT_EQ(text, u"{\n  \"\u00e4\": [1, 2],\n  \"b\": {\"c\": false}\n}\n");
+
+    // The location of a pointer selects from its name to the end of its line.
+    LViewLocation location;
+    location.m_text = u"/b/c";
+    m_view.GoToLocation(location);
+    EXPECT_EQ(Selected(), u"\"c\": false}");
+    location.m_text = u"/\u00e4/1";
+    m_view.GoToLocation(location);
+    EXPECT_EQ(Selected(), u"2],");
+    SaveScreenshot("json");
+
+    // Back: the pointer of the caret's place, from the property name before it.
+    const struct {
+        const char* at;
+        std::u16string pointer;
+    } pointers[] = {{"false", u"/b/c"}, {"{\n", u""}};
+    for (const auto& p : pointers) {
+        Stc()->GotoPos(At(p.at));
+        std::u16string pointer = u"-";
+        std::unique_ptr<LValidateResults> errors;
+        EXPECT_TRUE(m_view.GetJSONPointer(pointer, errors)) << p.at;
+        EXPECT_EQ(pointer, p.pointer) << p.at;
+        EXPECT_EQ(errors, nullptr);
+    }
+    Stc()->GotoPos(At("false"));
+    std::unique_ptr<LViewLocation> carried = m_view.GetSelectionLocation();
+    ASSERT_NE(carried, nullptr);
+    EXPECT_EQ(carried->m_text, u"/b/c");
+    m_owner.format = kFormatXML;
+    EXPECT_EQ(m_view.GetSelectionLocation(), nullptr);
+}
+
+TEST_F(TextView, TogglesAndChecks) {
+    Load(u"<a><b></a>", kFormatXML);
+    const struct {
+        bool (LQuorvinTextView::*query)();
+        void (LQuorvinTextView::*toggle)();
+        bool initially;
+    } toggles[] = {
+        {&LQuorvinTextView::IsWordWrapOn, &LQuorvinTextView::ToggleWordWrap, true},
+        {&LQuorvinTextView::IsLineNumbersOn, &LQuorvinTextView::ToggleLineNumbers, true},
+        {&LQuorvinTextView::IsIndentationGuidesOn, &LQuorvinTextView::ToggleIndentationGuides, false},
+        {&LQuorvinTextView::IsWhitespaceShown, &LQuorvinTextView::ToggleWhitespace, false},
+        {&LQuorvinTextView::IsLineEndingsShown, &LQuorvinTextView::ToggleLineEndings, false},
+    };
+    for (const auto& t : toggles) {
+        EXPECT_EQ((m_view.*t.query)(), t.initially);
+        (m_view.*t.toggle)();
+        EXPECT_EQ((m_view.*t.query)(), !t.initially);
+    }
+    EXPECT_EQ(Stc()->GetWrapMode(), wxSTC_WRAP_NONE);
+    EXPECT_EQ(Stc()->GetMarginWidth(0), 0);
+    m_view.ToggleWordWrap();
+    EXPECT_EQ(Stc()->GetWrapMode(), wxSTC_WRAP_WORD);
+
+    std::unique_ptr<LValidateResults> results = m_view.CheckWellFormed();
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->GetOutcome(), LValidateResults::Outcome::Failed);
+    ASSERT_GE(results->GetCount(), 1u);
+    EXPECT_EQ(results->GetResult(0)->m_line, 1u);
+}
+
+} // namespace
+
+namespace {
+
+using namespace qv::test::gui;
+
+class GotoLineDialog : public GuiTest {};
+
+TEST_F(GotoLineDialog, TakesLinesFrom1To999999999) {
+    LQuorvinGotoLineDlg dialog(nullptr);
+    dialog.TransferDataToWindow();
+    auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(LQuorvinGotoLineDlg::kLineEditId));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->GetValue(), "1");
+    dialog.Show();
+    SaveScreenshot("dialog");
+    const struct {
+        const char* text;
+        bool accepted;
+    } cases[] = {{"1", true}, {"999999999", true}, {"0", false}, {"1000000000", false}};
+    for (const auto& c : cases) {
+        edit->ChangeValue(c.text);
+        if (!c.accepted)
+            ExpectDialog(wxID_OK); // the validator's range message
+        EXPECT_EQ(dialog.Validate(), c.accepted) << c.text;
+        if (c.accepted) {
+            ASSERT_TRUE(dialog.TransferDataFromWindow());
+            EXPECT_EQ(std::to_string(dialog.m_line), c.text);
+        }
+    }
+    EXPECT_EQ(SeenDialogs().size(), 2u);
+    dialog.Hide();
+}
+
+} // namespace
