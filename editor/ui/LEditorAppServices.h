@@ -1,0 +1,58 @@
+// What the documents and the editor area need of the application: its settings and lists, the
+// history database's associations, and the application's own reactions (activation, opening a
+// file for a result, closing with the save prompt). The application object implements it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "editor/core/LFileAssociation.h"
+
+class LAppSettingsData;
+class LColorTable;
+class LDocumentLoader;
+class LFileExtensionList;
+class LQuorvinDocument;
+class LValidateResults;
+class wxPoint;
+class wxWindow;
+struct LEditorFont;
+
+class LEditorAppServices {
+public:
+    virtual ~LEditorAppServices() = default;
+
+    virtual LAppSettingsData& GetSettings() = 0;
+    virtual const LFileExtensionList& GetFileExtensions() = 0;
+    virtual LColorTable& GetColorTable() = 0;
+    virtual const LEditorFont& GetEditorFont() = 0;
+    // Given to validators so that references to open documents read the edited text; may be null.
+    virtual LDocumentLoader* GetDocumentLoader() = 0;
+
+    // The stored associations of a path (compared as it is); false when none are stored.
+    virtual bool LoadFileAssociation(const std::u16string& path, LFileAssociation& association) = 0;
+    virtual void SaveFileAssociation(const std::u16string& path, const LFileAssociation& association) = 0;
+
+    // The document's file was given a new path or read again (its stamp is fresh).
+    virtual void OnDocumentFileChanged(LQuorvinDocument* document) = 0;
+    // The active document changed while its tab was already selected.
+    virtual void OnActiveDocumentChanged() = 0;
+    // The user selected a document's tab.
+    virtual void ActivateDocumentFromTab(LQuorvinDocument* document) = 0;
+    // Opens (or finds) the file and shows the result there; null when it could not be opened.
+    virtual LQuorvinDocument* OpenDocumentWithResults(const std::u16string& path,
+                                                      const LValidateResults& results,
+                                                      std::int32_t viewKind) = 0;
+    // Closes the document, asking about unsaved changes first.
+    virtual void CloseDocument(LQuorvinDocument* document) = 0;
+    // Makes the Editor page the selected page of the main window.
+    virtual void ShowEditorPage() = 0;
+
+    // The caret's place for the status bar ("Ln 1   Col 1   Ch 1").
+    virtual void ShowPositionStatus(const std::u16string& text) = 0;
+    // The editor's context menu at a point of the window's client area.
+    virtual void ShowEditorContextMenu(wxWindow* window, const wxPoint& point) = 0;
+    // A reload gave a text the grid could not show: the text view shows it, and the check's
+    // results should be shown.
+    virtual void UpdateResultsPane() = 0;
+};

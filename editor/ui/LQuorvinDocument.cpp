@@ -1,0 +1,470 @@
+#include "editor/ui/LQuorvinDocument.h"
+
+#include <wx/gdicmn.h>
+
+#include "editor/ui/LEditorAppServices.h"
+#include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "engine/results/LValidateResults.h"
+#include "engine/settings/LAppSettingsData.h"
+#include "engine/settings/LFileExtensionList.h"
+#include "engine/util/PathUtils.h"
+#include "platform/UiHooks.h"
+#include "json/pointer/LJSON_ANTLR_JSONPointerImpl.h"
+
+namespace {
+
+// Views this build has besides the text view.
+const LAvailableViews kAvailableViews{};
+
+std::uint64_t LargeFileLimit(const LAppSettingsData& settings) {
+    return settings.m_LargeFileViewSize > 0
+               ? static_cast<std::uint64_t>(settings.m_LargeFileViewSize) * 1'000'000u
+               : 0;
+}
+
+} // namespace
+
+LQuorvinViewsParent::LQuorvinViewsParent(wxWindow* parent, LQuorvinEditorParentWnd* editor)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, "ViewsParent"),
+      m_editor(editor) {
+    Bind(wxEVT_SIZE, &LQuorvinViewsParent::OnSize, this);
+}
+
+void LQuorvinViewsParent::AddChildWindow(wxWindow* window) {
+    m_children.push_back(window);
+    window->SetSize(GetClientSize());
+}
+
+void LQuorvinViewsParent::OnSize(wxSizeEvent& event) {
+    const wxSize size = GetClientSize();
+    for (wxWindow* child : m_children)
+        if (child && child->GetParent() == this)
+            child->SetSize(0, 0, size.x, size.y);
+    event.Skip();
+}
+
+LQuorvinDocument::WindowHolder::~WindowHolder() {
+    if (m_window)
+        m_window->Destroy();
+}
+
+LQuorvinDocument::LQuorvinDocument(LEditorAppServices* services)
+    : m_services(services), m_textView(this, services ? &services->GetColorTable() : nullptr) {}
+
+LQuorvinDocument::~LQuorvinDocument() {
+    if (m_services) {
+        std::u16string key = m_path;
+        NormalizePath(key, false);
+        m_services->SaveFileAssociation(key, m_associations);
+    }
+}
+
+LQuorvinEditorParentWnd* LQuorvinDocument::Editor() const {
+    return m_viewsParent ? m_viewsParent->GetEditor() : nullptr;
+}
+
+bool LQuorvinDocument::CreateWindows(LQuorvinEditorParentWnd* editor, wxWindow* tabControl,
+                                     const wxRect& rect) {
+    if (m_viewsParent || !tabControl || !m_services)
+        return false;
+    m_viewsParent = new LQuorvinViewsParent(tabControl, editor);
+    m_viewsParent->SetSize(rect);
+    if (!m_textView.Create(m_viewsParent, wxRect(wxPoint(0, 0), rect.GetSize()), m_services->GetSettings()))
+        return false;
+    m_viewsParent->AddChildWindow(m_textView.GetViewWindow());
+    m_textView.ApplyFont(m_services->GetEditorFont());
+    return true;
+}
+
+LQuorvinView* LQuorvinDocument::GetActiveView() {
+    switch (m_viewKind) {
+    case kViewText:
+        return &m_textView;
+    default:
+        return nullptr;
+    }
+}
+
+void LQuorvinDocument::ShowTextView(const std::u16string& text, bool setFocus) {
+    if (TurnWordWrapOffFor(text.size()) && m_textView.IsWordWrapOn())
+        m_textView.ToggleWordWrap();
+    m_textView.SetText(text, true, false, false);
+    m_textView.Show(setFocus);
+    if (wxWindow* window = m_textView.GetViewWindow())
+        window->Refresh();
+    m_viewKind = kViewText;
+}
+
+bool LQuorvinDocument::SetViewKind(std::int32_t kind, bool setFocus, const std::u16string* text,
+                                   std::int32_t templateKind) {
+    const LViewSwitchPlan plan =
+        PlanViewSwitch(m_viewKind, kind, text != nullptr, templateKind, kAvailableViews);
+    if (plan.m_action == LViewSwitchAction::Nothing)
+        return true;
+    LQuorvinView* oldView = GetActiveView();
+    if (plan.m_action == LViewSwitchAction::Refuse && !oldView)
+        return false;
+
+    std::u16string taken;
+    std::unique_ptr<LViewLocation> location;
+    const bool wasModified = m_modified;
+    if (oldView) {
+        if (plan.m_action == LViewSwitchAction::Refuse)
+            return false; // the old view stays shown
+        oldView->Hide();
+        if (!text) {
+            oldView->GetText(taken);
+            text = &taken;
+            location = oldView->GetSelectionLocation();
+        }
+    }
+    switch (plan.m_action) {
+    case LViewSwitchAction::ShowText:
+        ShowTextView(text ? *text : TemplateText(templateKind), setFocus);
+        break;
+    default:
+        // The other views do not exist in this build; the plan never leads to them.
+        if (oldView)
+            oldView->Show(setFocus);
+        return false;
+    }
+    LQuorvinView* newView = GetActiveView();
+    if (oldView && newView) {
+        oldView->ReleaseContent();
+        if (wxWindow* window = newView->GetViewWindow(); window && window->GetParent()) {
+            window->GetParent()->Refresh();
+            window->GetParent()->Update();
+        }
+        if (!wasModified)
+            newView->SetSavePoint();
+        if (location)
+            newView->GoToLocation(*location);
+    }
+    return true;
+}
+
+const LFileExtensionRecord* LQuorvinDocument::LookupFileExtension() const {
+    if (!m_services)
+        return nullptr;
+    const std::u16string extension = FileExtension(GetDisplayName());
+    if (extension.empty())
+        return nullptr;
+    return m_services->GetFileExtensions().FindExtension(extension);
+}
+
+void LQuorvinDocument::ApplyFileExtension(const LFileExtensionRecord* record) {
+    const std::int32_t format = ContentFormatFromRecord(record);
+    if (format >= 0) {
+        m_contentFormat = format;
+        m_documentType = DocumentTypeFromRecord(record, m_documentType);
+        if (m_viewKind == kViewText)
+            m_textView.SetupLexer(m_contentFormat, true, true);
+        return;
+    }
+    if (m_viewKind == kViewText) {
+        // The text view's lexer choice decides; YAML and anything else is other text.
+        const int chosen = m_textView.ChooseLexer();
+        m_contentFormat = chosen == kContentJSON  ? kContentJSON
+                          : chosen == kContentXML ? kContentXML
+                                                  : kContentText;
+    }
+}
+
+void LQuorvinDocument::SetPath(const std::u16string& path) {
+    m_path = path;
+    m_title.clear();
+    UpdateDocumentType();
+    if (m_services) {
+        std::u16string key = path;
+        NormalizePath(key, false);
+        LFileAssociation association;
+        if (m_services->LoadFileAssociation(key, association))
+            SetAssociations(association);
+    }
+    const LFileExtensionRecord* record = LookupFileExtension();
+    RefreshFileStamp();
+    if (m_services)
+        m_services->OnDocumentFileChanged(this);
+    ApplyFileExtension(record);
+    UpdateDocumentType();
+}
+
+void LQuorvinDocument::RefreshFileStamp() {
+    m_fileStamp = LFileStamp();
+    if (!m_path.empty())
+        LFileStamp::Take(m_path, m_fileStamp);
+}
+
+void LQuorvinDocument::SetTitle(const std::u16string& title) {
+    m_title = title;
+    UpdateDocumentType();
+}
+
+std::u16string LQuorvinDocument::GetDisplayName() const {
+    return DisplayName(m_title, m_path);
+}
+
+void LQuorvinDocument::UpdateDocumentType() {
+    m_documentType = DocumentTypeForName(GetDisplayName(), m_documentType);
+}
+
+bool LQuorvinDocument::SetText(const std::u16string& text, bool emptyUndo, bool setSavePoint) {
+    LQuorvinView* view = GetActiveView();
+    if (!view || !view->SetText(text, emptyUndo, setSavePoint, false))
+        return false;
+    ApplyFileExtension(LookupFileExtension());
+    return true;
+}
+
+void LQuorvinDocument::GetText(std::u16string& text) {
+    text.clear();
+    if (LQuorvinView* view = GetActiveView())
+        view->GetText(text);
+}
+
+bool LQuorvinDocument::SelectXPath(const std::u16string& xpath) {
+    LQuorvinView* view = GetActiveView();
+    return view && view->SelectXPath(false, xpath);
+}
+
+bool LQuorvinDocument::Find(const std::u16string& text, bool matchCase, bool wholeWord, bool fromCaret,
+                            bool regularExpression) {
+    LQuorvinView* view = GetActiveView();
+    return view && view->Find(text, matchCase, wholeWord, fromCaret, regularExpression);
+}
+
+void LQuorvinDocument::OnIdle() {
+    if (LQuorvinView* view = GetActiveView())
+        view->OnIdleUpdate();
+}
+
+bool LQuorvinDocument::OnEditCommand(int commandId) {
+    LQuorvinView* view = GetActiveView();
+    return view && view->OnEditCommand(commandId);
+}
+
+bool LQuorvinDocument::OnUpdateEditCommand(LCommandUpdate& update) {
+    LQuorvinView* view = GetActiveView();
+    return view && view->OnUpdateEditCommand(update);
+}
+
+void LQuorvinDocument::PrepareClose() {
+    if (LQuorvinView* view = GetActiveView())
+        view->PrepareClose();
+}
+
+bool LQuorvinDocument::IsModified(bool commitFirst) {
+    if (commitFirst)
+        if (LQuorvinView* view = GetActiveView())
+            view->CommitPendingEdit();
+    return m_modified;
+}
+
+void LQuorvinDocument::SetResults(const LValidateResults* results) {
+    m_results = results ? results->Clone(-1) : nullptr;
+}
+
+void LQuorvinDocument::ClearResults() {
+    m_results.reset();
+}
+
+bool LQuorvinDocument::Place(LGoToStep step, const LGoToResultPlan& plan, const LValidateResult& record) {
+    LQuorvinView* view = GetActiveView();
+    if (!view)
+        return false;
+    switch (step) {
+    case LGoToStep::SelectXPath:
+        return view->SelectXPath(false, record.m_xpath);
+    case LGoToStep::SelectJSONPointer:
+        return false; // a grid step; the grid does not exist in this build
+    case LGoToStep::LocatePointer: {
+        qv::WaitCursor wait;
+        std::u16string text;
+        view->GetText(text);
+        std::uint32_t line = 0;
+        std::uint32_t column = 0;
+        std::u16string message;
+        if (!LocateJSONPointer(plan.m_pointer, text, line, column, message))
+            return false;
+        return view->GoToPosition(static_cast<int>(line), static_cast<int>(column), -1);
+    }
+    case LGoToStep::GoToLine:
+        return view->GoToPosition(static_cast<int>(record.m_line), static_cast<int>(record.m_column), -1);
+    }
+    return false;
+}
+
+bool LQuorvinDocument::GoToResult(std::int32_t index, bool& openedElsewhere) {
+    openedElsewhere = false;
+    if (index < 0 || !m_results || static_cast<std::uint32_t>(index) >= m_results->GetCount())
+        return false;
+    const LValidateResultRef ref = m_results->GetResult(static_cast<std::uint32_t>(index));
+    if (!ref)
+        return false;
+    const LValidateResult& record = *ref;
+    const LGoToResultPlan plan = PlanGoToResult(record, m_path, m_viewKind);
+    if (plan.m_openElsewhere) {
+        if (!m_services)
+            return false;
+        LValidateResults single;
+        single.Add(record.Clone());
+        openedElsewhere = m_services->OpenDocumentWithResults(plan.m_file, single, kViewText) != nullptr;
+        return false;
+    }
+    for (LGoToStep step : plan.m_steps)
+        if (Place(step, plan, record))
+            return true;
+    return false;
+}
+
+void LQuorvinDocument::SetAssociations(const LFileAssociation& association) {
+    m_associations = association;
+    if (association.m_isJSONSchema) {
+        for (const auto& word : JSONSchemaWords())
+            m_jsonWords.insert(word);
+    } else {
+        m_jsonWords.clear();
+    }
+    if (m_viewKind == kViewText) {
+        const int format = m_contentFormat == kContentJSON   ? kContentJSON
+                           : m_contentFormat == kContentYAML ? kContentYAML
+                           : m_contentFormat == kContentText ? kContentText
+                                                             : kContentXML;
+        m_textView.SetupLexer(format, true, true);
+    }
+}
+
+std::u16string LQuorvinDocument::GetJSONSchemaPath() const {
+    if (!m_associations.m_jsonSchemaPath.empty() || !m_services)
+        return m_associations.m_jsonSchemaPath;
+    const LFileExtensionRecord* record = LookupFileExtension();
+    if (record && record->m_type == 4)
+        return m_services->GetSettings().m_JSONSchemaForJSONLD;
+    return {};
+}
+
+bool LQuorvinDocument::Save(bool saveAs) {
+    LQuorvinView* view = GetActiveView();
+    if (!view)
+        return false;
+    std::u16string text;
+    view->GetText(text);
+
+    std::u16string path = m_path;
+    if (path.empty() || saveAs) {
+        std::u16string folder;
+        const std::u16string name = SplitPath(m_path.empty() ? GetDisplayName() : m_path, folder);
+        std::u16string extension = FileExtension(name);
+        if (m_path.empty()) {
+            while (!extension.empty() && extension.front() == u'.')
+                extension.erase(0, 1);
+            if (extension.empty())
+                extension = u"xml";
+        }
+        path = m_path.empty() ? name : m_path;
+        if (!ShowSaveFileDialog(
+                path, u"Save document as ...",
+                {u"XML Files (*.xml)", u"JSON Files (*.json)", u"Text Files (*.txt)", u"All Files (*.*)"},
+                {u"*.xml", u"*.json", u"*.txt", u"*.*"}, extension, true))
+            return false;
+    }
+
+    LDocumentTextFormat written;
+    std::u16string error;
+    bool ok;
+    {
+        qv::WaitCursor wait;
+        ok = WriteDocumentFile(path, text, m_contentFormat == kContentJSON, m_format, written, error);
+    }
+    if (!ok) {
+        qv::GetUiHooks().ShowMessage(WriteErrorMessage(path, error), u"", qv::MessageKind::Error);
+        return false;
+    }
+    m_format = written;
+    SetPath(path);
+    view->SetSavePoint();
+    // The save point notification clears the flag; without one (the text was already at its
+    // save point) it is cleared here.
+    if (LQuorvinEditorParentWnd* editor = Editor())
+        editor->MarkDocumentUnmodified(this);
+    else
+        m_modified = false;
+    return true;
+}
+
+void LQuorvinDocument::Reload() {
+    if (m_path.empty() || !m_services)
+        return;
+    if (m_modified && !qv::GetUiHooks().AskYesNo(u"The document is modified. On reloading the current "
+                                                 u"changes will be lost.\n\nDo you want to reload?",
+                                                 u"", false))
+        return;
+    if (!GetActiveView())
+        return;
+    LDocumentReadResult read;
+    {
+        qv::WaitCursor wait;
+        const LAppSettingsData& settings = m_services->GetSettings();
+        read = ReadDocumentFile(m_path, settings.m_NoDetectionDefaultEncoding, LargeFileLimit(settings));
+    }
+    if (read.m_status != LDocumentReadStatus::Ok) {
+        qv::GetUiHooks().ShowMessage(ReloadErrorMessage(m_path, read.m_errorText), u"",
+                                     qv::MessageKind::Error);
+        return;
+    }
+    m_fileStamp = read.m_stamp;
+    m_format = read.m_format;
+    if (!SetText(read.m_text, true, true)) {
+        SetViewKind(kViewText, true, &read.m_text, kTemplateNone);
+        m_services->UpdateResultsPane();
+    }
+    if (LQuorvinEditorParentWnd* editor = Editor())
+        editor->MarkDocumentUnmodified(this);
+    m_services->OnDocumentFileChanged(this);
+}
+
+void LQuorvinDocument::OnSavePointReached() {
+    if (LQuorvinEditorParentWnd* editor = Editor())
+        editor->MarkDocumentUnmodified(this);
+}
+
+void LQuorvinDocument::OnSavePointLeft() {
+    if (LQuorvinEditorParentWnd* editor = Editor())
+        editor->MarkDocumentModified(this);
+}
+
+void LQuorvinDocument::OnViewFocused() {
+    if (LQuorvinEditorParentWnd* editor = Editor())
+        editor->ActivateDocument(this, false);
+}
+
+void LQuorvinDocument::OnCloseRequested() {
+    if (m_services)
+        m_services->CloseDocument(this);
+}
+
+void LQuorvinDocument::ShowPositionStatus(const std::u16string& text) {
+    if (m_services)
+        m_services->ShowPositionStatus(text);
+}
+
+void LQuorvinDocument::ShowContextMenu(wxWindow* window, const wxPoint& point) {
+    if (m_services)
+        m_services->ShowEditorContextMenu(window, point);
+}
+
+std::u16string LQuorvinDocument::GetCheckPath() const {
+    return m_path.empty() ? GetDisplayName() : m_path;
+}
+
+LDocumentLoader* LQuorvinDocument::GetDocumentLoader() {
+    return m_services ? m_services->GetDocumentLoader() : nullptr;
+}
+
+std::int32_t LQuorvinDocument::GetMaxParserResults() const {
+    return m_services ? m_services->GetSettings().m_MaxCountParserResults : 100;
+}
+
+void LQuorvinDocument::ReloadEntryHelpers() {
+    // The schema-driven entry helpers come with their own work; nothing to load before them.
+}

@@ -1,0 +1,175 @@
+// One open document of the editor area, one tab of the Editor page: its views (only the text
+// view exists yet), the window that hosts their windows, its identity (path or title), the
+// format its file was read in, content format and document type, its last results and the
+// files associated with it. The editor area creates and deletes documents.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <wx/window.h>
+
+#include "editor/core/DocumentRules.h"
+#include "editor/core/LDocumentFile.h"
+#include "editor/core/LFileAssociation.h"
+#include "editor/ui/LQuorvinTextView.h"
+#include "editor/ui/LQuorvinView.h"
+#include "editor/ui/LTextViewOwner.h"
+#include "engine/util/LFileStamp.h"
+
+class LEditorAppServices;
+class LQuorvinEditorParentWnd;
+class LValidateResults;
+struct LFileExtensionRecord;
+
+// The window a document puts into its tab: it hosts the views' windows and keeps each of them
+// filling its client area.
+class LQuorvinViewsParent : public wxWindow {
+public:
+    LQuorvinViewsParent(wxWindow* parent, LQuorvinEditorParentWnd* editor);
+
+    LQuorvinEditorParentWnd* GetEditor() const { return m_editor; }
+    // The window fills the client area from now on.
+    void AddChildWindow(wxWindow* window);
+
+private:
+    void OnSize(wxSizeEvent& event);
+
+    LQuorvinEditorParentWnd* m_editor;
+    std::vector<wxWindow*> m_children;
+};
+
+class LQuorvinDocument : public LTextViewOwner {
+public:
+    explicit LQuorvinDocument(LEditorAppServices* services);
+    ~LQuorvinDocument() override;
+    LQuorvinDocument(const LQuorvinDocument&) = delete;
+    LQuorvinDocument& operator=(const LQuorvinDocument&) = delete;
+
+    // Creates the views parent in the tab control and the views' windows. False on failure.
+    bool CreateWindows(LQuorvinEditorParentWnd* editor, wxWindow* tabControl, const wxRect& rect);
+    LQuorvinViewsParent* GetViewsParent() const { return m_viewsParent; }
+
+    // Switches the active view; text null takes the old view's text (or, for a new document,
+    // the template's). False when the switch was refused; the old view stays active.
+    bool SetViewKind(std::int32_t kind, bool setFocus, const std::u16string* text, std::int32_t templateKind);
+    void ShowTextView(const std::u16string& text, bool setFocus);
+    std::int32_t GetViewKind() const { return m_viewKind; }
+    // Null while no view is chosen.
+    LQuorvinView* GetActiveView();
+    LQuorvinTextView& GetTextView() { return m_textView; }
+
+    // Content format and document type from a file-extension record, or, without one, from
+    // what the active view detects.
+    void ApplyFileExtension(const LFileExtensionRecord* record);
+    const LFileExtensionRecord* LookupFileExtension() const;
+
+    // Identity.
+    void SetPath(const std::u16string& path);
+    const std::u16string& GetPath() const { return m_path; }
+    void SetTitle(const std::u16string& title);
+    const std::u16string& GetTitle() const { return m_title; }
+    std::u16string GetDisplayName() const override;
+    void UpdateDocumentType();
+
+    // The file as it was last read or written.
+    const LFileStamp& GetFileStamp() const { return m_fileStamp; }
+    void SetFileStamp(const LFileStamp& stamp) { m_fileStamp = stamp; }
+    // Takes the stamp of the file at the path now (a missing file gives an empty stamp).
+    void RefreshFileStamp();
+    // The encoding the file was read in (24: not known).
+    LTextEncoding GetEncoding() const { return m_format.m_encoding; }
+    const LDocumentTextFormat& GetTextFormat() const { return m_format; }
+    void SetTextFormat(const LDocumentTextFormat& format) { m_format = format; }
+
+    int GetContentFormat() const override { return m_contentFormat; }
+    void SetContentFormat(std::int32_t format) { m_contentFormat = format; }
+    int GetDocumentType() const override { return m_documentType; }
+
+    // Content.
+    bool SetText(const std::u16string& text, bool emptyUndo, bool setSavePoint);
+    void GetText(std::u16string& text);
+    bool SelectXPath(const std::u16string& xpath);
+    bool Find(const std::u16string& text, bool matchCase, bool wholeWord, bool fromCaret,
+              bool regularExpression);
+    void OnIdle();
+    bool OnEditCommand(int commandId);
+    bool OnUpdateEditCommand(LCommandUpdate& update);
+    void PrepareClose();
+
+    // The modified flag; set by the editor area from the views' save points.
+    bool IsModified(bool commitFirst);
+    void SetModifiedFlag(bool modified) { m_modified = modified; }
+
+    // Results: a copy of the last check's.
+    void SetResults(const LValidateResults* results);
+    const LValidateResults* GetResults() const { return m_results.get(); }
+    void ClearResults();
+    // Moves to a stored result; openedElsewhere tells that it named another file, which was
+    // opened with it (nothing moves here then). False when nothing was placed here.
+    bool GoToResult(std::int32_t index, bool& openedElsewhere);
+
+    // Associations.
+    void SetAssociations(const LFileAssociation& association);
+    const LFileAssociation& GetAssociations() const { return m_associations; }
+    bool IsJSONSchema() const override { return m_associations.m_isJSONSchema; }
+    // Words the JSON completion offers: the schema words while marked as a JSON schema, and the
+    // property names found in the document.
+    const std::set<std::u16string>& GetJSONWords() const { return m_jsonWords; }
+    void AddJSONWord(const std::u16string& word) { m_jsonWords.insert(word); }
+    std::u16string GetJSONSchemaPath() const;
+
+    // Saves to the path (asking for one without a path or with saveAs); reports failures in a
+    // message box. False when not saved (cancelled or failed; the document stays modified).
+    bool Save(bool saveAs);
+    // Reads the file again (asking first when modified); a failure leaves the document as it was.
+    void Reload();
+
+    // Increased on every change of the content.
+    std::uint64_t GetChangeCounter() const { return m_changeCounter; }
+
+    // LTextViewOwner.
+    void OnSavePointReached() override;
+    void OnSavePointLeft() override;
+    void OnTextChanged() override { ++m_changeCounter; }
+    void OnViewFocused() override;
+    void OnCloseRequested() override;
+    void ShowPositionStatus(const std::u16string& text) override;
+    void ShowContextMenu(wxWindow* window, const wxPoint& point) override;
+    std::u16string GetCheckPath() const override;
+    LDocumentLoader* GetDocumentLoader() override;
+    std::int32_t GetMaxParserResults() const override;
+    void ReloadEntryHelpers() override;
+
+    LEditorAppServices* GetServices() const { return m_services; }
+
+private:
+    // Destroys the views parent after the views (declared before them, so destroyed after).
+    struct WindowHolder {
+        LQuorvinViewsParent* m_window = nullptr;
+        ~WindowHolder();
+    };
+
+    LQuorvinEditorParentWnd* Editor() const;
+    bool Place(LGoToStep step, const LGoToResultPlan& plan, const class LValidateResult& record);
+
+    LEditorAppServices* m_services;
+    WindowHolder m_windows;
+    LQuorvinTextView m_textView;
+    LQuorvinViewsParent*& m_viewsParent = m_windows.m_window;
+    std::int32_t m_viewKind = kViewNone;
+    std::u16string m_path;
+    bool m_modified = false;
+    std::u16string m_title;
+    LFileStamp m_fileStamp;
+    std::int32_t m_contentFormat = kContentXML;
+    std::int32_t m_documentType = kDocumentPlain;
+    LDocumentTextFormat m_format;
+    std::unique_ptr<LValidateResults> m_results;
+    LFileAssociation m_associations;
+    std::set<std::u16string> m_jsonWords;
+    std::uint64_t m_changeCounter = 0;
+};

@@ -1,0 +1,403 @@
+#include "editor/ui/LQuorvinEditorParentWnd.h"
+
+#include <algorithm>
+
+#include <wx/dcclient.h>
+#include <wx/settings.h>
+
+#include "editor/core/LDocumentFile.h"
+#include "editor/ui/LEditorAppServices.h"
+#include "editor/ui/LQuorvinDocument.h"
+#include "engine/results/LValidateResults.h"
+#include "engine/settings/LAppSettingsData.h"
+#include "engine/settings/LEditorFont.h"
+#include "engine/settings/LFileExtensionList.h"
+#include "platform/UiHooks.h"
+#include "platform/Utf.h"
+
+namespace {
+
+wxString ToWxText(std::u16string_view text) {
+    return wxString::FromUTF8(qv::U8(text));
+}
+
+} // namespace
+
+LEditorWndTabCtrl::LEditorWndTabCtrl(LQuorvinEditorParentWnd* editor, wxWindow* parent, int id)
+    : wxAuiNotebook(parent, id, wxDefaultPosition, wxDefaultSize,
+                    wxAUI_NB_BOTTOM | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS |
+                        wxAUI_NB_WINDOWLIST_BUTTON),
+      m_editor(editor) {}
+
+LQuorvinEditorParentWnd::LQuorvinEditorParentWnd(wxWindow* parent, int id, LEditorAppServices* services)
+    : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxCLIP_CHILDREN),
+      m_services(services) {
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    m_left = new LEditorWndTabCtrl(this, this, kLeftTabGroupId);
+    m_right = new LEditorWndTabCtrl(this, this, kRightTabGroupId);
+    m_right->Hide();
+    Bind(wxEVT_SIZE, &LQuorvinEditorParentWnd::OnSize, this);
+    m_left->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &LQuorvinEditorParentWnd::OnPageChanged, this);
+    m_right->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &LQuorvinEditorParentWnd::OnPageChanged, this);
+    LayOut();
+}
+
+LQuorvinEditorParentWnd::~LQuorvinEditorParentWnd() {
+    // Documents go first, in the order they were opened, while their windows still exist; the
+    // groups' selection changes on the way tell nobody.
+    m_left->Unbind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &LQuorvinEditorParentWnd::OnPageChanged, this);
+    m_right->Unbind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &LQuorvinEditorParentWnd::OnPageChanged, this);
+    m_active = nullptr;
+    for (auto& document : m_documents) {
+        LEditorWndTabCtrl* group = nullptr;
+        const int index = FindDocumentTab(document.get(), &group);
+        if (index >= 0)
+            group->RemovePage(static_cast<size_t>(index));
+    }
+    while (!m_documents.empty()) {
+        std::unique_ptr<LQuorvinDocument> document = std::move(m_documents.front());
+        m_documents.erase(m_documents.begin());
+        document.reset();
+    }
+}
+
+void LQuorvinEditorParentWnd::LayOut() {
+    const wxSize size = GetClientSize();
+    const LTabGroupLayout layout = LayOutTabGroups({0, 0, size.x, size.y}, m_split);
+    m_left->SetSize(layout.m_left.x, layout.m_left.y, layout.m_left.width, layout.m_left.height);
+    m_right->SetSize(layout.m_right.x, layout.m_right.y, layout.m_right.width, layout.m_right.height);
+}
+
+void LQuorvinEditorParentWnd::OnSize(wxSizeEvent& event) {
+    LayOut();
+    event.Skip();
+}
+
+void LQuorvinEditorParentWnd::OnPageChanged(wxAuiNotebookEvent& event) {
+    event.Skip();
+    auto* group = dynamic_cast<wxAuiNotebook*>(event.GetEventObject());
+    if (!group || event.GetSelection() < 0)
+        return;
+    LQuorvinDocument* document =
+        FindDocumentByWindow(group->GetPage(static_cast<size_t>(event.GetSelection())));
+    if (document && m_services)
+        m_services->ActivateDocumentFromTab(document);
+}
+
+bool LQuorvinEditorParentWnd::IsOpen(const LQuorvinDocument* document) const {
+    return document && std::any_of(m_documents.begin(), m_documents.end(),
+                                   [document](const auto& d) { return d.get() == document; });
+}
+
+LQuorvinDocument* LQuorvinEditorParentWnd::OpenDocument(const std::u16string& path,
+                                                        const std::u16string& title,
+                                                        const std::u16string* text, std::int32_t templateKind,
+                                                        const LValidateResults* results,
+                                                        std::int32_t viewKind) {
+    if (!m_services)
+        return nullptr;
+    const LAppSettingsData& settings = m_services->GetSettings();
+    LDocumentReadResult read;
+    bool readFile = false;
+    if (!text && !path.empty()) {
+        const std::uint64_t limit =
+            settings.m_LargeFileViewSize > 0
+                ? static_cast<std::uint64_t>(settings.m_LargeFileViewSize) * 1'000'000u
+                : 0;
+        {
+            qv::WaitCursor wait;
+            read = ReadDocumentFile(path, settings.m_NoDetectionDefaultEncoding, limit);
+        }
+        // Files too large to read would open in the large-file view, which this build lacks.
+        if (read.m_status != LDocumentReadStatus::Ok) {
+            qv::GetUiHooks().ShowMessage(LoadErrorMessage(path, read.m_errorText), u"",
+                                         qv::MessageKind::Error);
+            return nullptr;
+        }
+        readFile = true;
+    }
+
+    auto owned = std::make_unique<LQuorvinDocument>(m_services);
+    LQuorvinDocument* document = owned.get();
+    if (readFile)
+        document->SetTextFormat(read.m_format);
+    const wxRect rect(wxPoint(0, 0), m_left->GetClientSize());
+    if (!document->CreateWindows(this, m_left, rect))
+        return nullptr;
+    m_documents.push_back(std::move(owned));
+
+    if (!path.empty()) {
+        document->SetPath(path);
+        if (readFile)
+            document->SetFileStamp(read.m_stamp);
+    } else {
+        document->SetTitle(title.empty() ? NextUntitledTitle(m_untitledCounter) : title);
+    }
+
+    const LFileExtensionRecord* record = document->LookupFileExtension();
+    LOpenViewInput input;
+    input.m_requestedKind = viewKind;
+    input.m_signed = read.m_signed;
+    input.m_displayName = document->GetDisplayName();
+    input.m_record = record;
+    input.m_onOpenJSONUseGrid = settings.m_OnOpenJSONUseGrid;
+    const std::int32_t kind = ChooseOpenViewKind(input);
+
+    const std::u16string* initial = text;
+    if (!text && readFile && !read.m_text.empty())
+        initial = &read.m_text;
+    document->SetViewKind(kind, false, initial, templateKind);
+    document->ApplyFileExtension(record);
+
+    if (document->GetActiveView()) {
+        m_left->AddPage(document->GetViewsParent(), wxString(), false);
+        document->GetActiveView()->ApplyFont(m_services->GetEditorFont());
+    }
+    UpdateTabTitle(document);
+    document->SetResults(results);
+    return document;
+}
+
+bool LQuorvinEditorParentWnd::CloseDocument(LQuorvinDocument* document) {
+    LEditorWndTabCtrl* group = nullptr;
+    const int index = FindDocumentTab(document, &group);
+    if (index < 0)
+        return false;
+    document->PrepareClose();
+    auto it = std::find_if(m_documents.begin(), m_documents.end(),
+                           [document](const auto& d) { return d.get() == document; });
+    std::unique_ptr<LQuorvinDocument> owned = std::move(*it);
+    m_documents.erase(it);
+    const int count = static_cast<int>(group->GetPageCount());
+    if (group->GetSelection() == index) {
+        if (index + 1 < count)
+            group->SetSelection(static_cast<size_t>(index + 1));
+        else if (index > 0)
+            group->SetSelection(static_cast<size_t>(index - 1));
+    }
+    group->RemovePage(static_cast<size_t>(index));
+    if (m_active == document)
+        m_active = nullptr;
+    owned.reset();
+    return true;
+}
+
+void LQuorvinEditorParentWnd::ToggleSplit() {
+    m_split = !m_split;
+    LayOut();
+    m_right->Show(m_split);
+    if (!m_split) {
+        while (m_right->GetPageCount() > 0) {
+            LQuorvinDocument* document = FindDocumentByWindow(m_right->GetPage(0));
+            if (!document)
+                break;
+            MoveDocumentToLeftPane(document);
+        }
+    }
+}
+
+void LQuorvinEditorParentWnd::ToggleWordWrap() {
+    if (LQuorvinDocument* document = GetActiveDocument(); document && document->GetActiveView())
+        document->GetActiveView()->ToggleWordWrap();
+}
+
+void LQuorvinEditorParentWnd::ToggleLineNumbers() {
+    if (LQuorvinDocument* document = GetActiveDocument(); document && document->GetActiveView())
+        document->GetActiveView()->ToggleLineNumbers();
+}
+
+void LQuorvinEditorParentWnd::ToggleIndentationGuides() {
+    if (LQuorvinDocument* document = GetActiveDocument(); document && document->GetActiveView())
+        document->GetActiveView()->ToggleIndentationGuides();
+}
+
+void LQuorvinEditorParentWnd::ToggleWhitespace() {
+    if (LQuorvinDocument* document = GetActiveDocument(); document && document->GetActiveView())
+        document->GetActiveView()->ToggleWhitespace();
+}
+
+void LQuorvinEditorParentWnd::ToggleLineEndings() {
+    if (LQuorvinDocument* document = GetActiveDocument(); document && document->GetActiveView())
+        document->GetActiveView()->ToggleLineEndings();
+}
+
+void LQuorvinEditorParentWnd::MoveDocument(LQuorvinDocument* document, LEditorWndTabCtrl* target) {
+    if (!IsOpen(document) || !document->GetActiveView() || !document->GetActiveView()->GetViewWindow())
+        return;
+    LEditorWndTabCtrl* group = nullptr;
+    const int index = FindDocumentTab(document, &group);
+    if (index < 0 || group == target)
+        return;
+    // RemovePage keeps the page's window: the views parent moves to the other group.
+    wxWindow* window = document->GetViewsParent();
+    group->RemovePage(static_cast<size_t>(index));
+    window->Reparent(target);
+    target->AddPage(window, wxString(), true);
+    UpdateTabTitle(document);
+}
+
+void LQuorvinEditorParentWnd::MoveDocumentToLeftPane(LQuorvinDocument* document) {
+    MoveDocument(document, m_left);
+}
+
+void LQuorvinEditorParentWnd::MoveDocumentToRightPane(LQuorvinDocument* document) {
+    if (m_split)
+        MoveDocument(document, m_right);
+}
+
+int LQuorvinEditorParentWnd::FindDocumentTab(LQuorvinDocument* document, LEditorWndTabCtrl** group) {
+    if (group)
+        *group = nullptr;
+    if (!document || !document->GetActiveView() || !document->GetViewsParent())
+        return -1;
+    for (LEditorWndTabCtrl* candidate : {m_left, m_right}) {
+        const int index = candidate->GetPageIndex(document->GetViewsParent());
+        if (index != wxNOT_FOUND) {
+            if (group)
+                *group = candidate;
+            return index;
+        }
+    }
+    return -1;
+}
+
+void LQuorvinEditorParentWnd::UpdateTabTitle(LQuorvinDocument* document) {
+    LEditorWndTabCtrl* group = nullptr;
+    const int index = FindDocumentTab(document, &group);
+    if (index < 0)
+        return;
+    const auto page = static_cast<size_t>(index);
+    group->SetPageText(page, ToWxText(TabTitle(document->GetDisplayName(), document->IsModified(false))));
+    group->SetPageToolTip(page, ToWxText(document->GetPath()));
+}
+
+LQuorvinDocument* LQuorvinEditorParentWnd::GetActiveDocument() {
+    if (m_active && !IsOpen(m_active))
+        m_active = nullptr;
+    return m_active;
+}
+
+void LQuorvinEditorParentWnd::ActivateDocument(LQuorvinDocument* document, bool setFocus) {
+    if (!IsOpen(document))
+        return;
+    if (GetActiveDocument() != document) {
+        m_active = document;
+        LEditorWndTabCtrl* group = nullptr;
+        const int index = FindDocumentTab(document, &group);
+        if (index >= 0 && group->GetSelection() != index) {
+            // The group's change notification asks the application to activate the tab's
+            // document, which is this one already.
+            group->SetSelection(static_cast<size_t>(index));
+        } else if (m_services) {
+            m_services->OnActiveDocumentChanged();
+        }
+    }
+    if (setFocus && document->GetActiveView())
+        document->GetActiveView()->SetFocus();
+}
+
+LQuorvinDocument* LQuorvinEditorParentWnd::FindDocumentByPath(const std::u16string& path) {
+    for (const auto& document : m_documents)
+        if (SameDocumentPath(document->GetPath(), path))
+            return document.get();
+    return nullptr;
+}
+
+LQuorvinDocument* LQuorvinEditorParentWnd::FindDocumentByWindow(const wxWindow* window) {
+    for (; window; window = window->GetParent())
+        for (const auto& document : m_documents)
+            if (document->GetViewsParent() == window)
+                return document.get();
+    return nullptr;
+}
+
+void LQuorvinEditorParentWnd::MarkDocumentUnmodified(LQuorvinDocument* document) {
+    if (!IsOpen(document) || !document->GetActiveView() || !document->GetActiveView()->IsEditable())
+        return;
+    document->SetModifiedFlag(false);
+    UpdateTabTitle(document);
+}
+
+void LQuorvinEditorParentWnd::MarkDocumentModified(LQuorvinDocument* document) {
+    if (!IsOpen(document) || !document->GetActiveView() || !document->GetActiveView()->IsEditable())
+        return;
+    document->SetModifiedFlag(true);
+    UpdateTabTitle(document);
+}
+
+void LQuorvinEditorParentWnd::ApplyFontToAllDocuments(const LEditorFont& font) {
+    for (const auto& document : m_documents)
+        if (LQuorvinView* view = document->GetActiveView())
+            view->ApplyFont(font);
+}
+
+bool LQuorvinEditorParentWnd::SetActiveDocumentView(std::int32_t viewKind, bool setFocus) {
+    LQuorvinDocument* document = GetActiveDocument();
+    if (!document)
+        return false;
+    qv::WaitCursor wait;
+    return document->SetViewKind(viewKind, setFocus, nullptr, kTemplateNone);
+}
+
+void LQuorvinEditorParentWnd::OnMessageClicked(int /*row*/, std::int64_t itemData, bool& allowDefault) {
+    allowDefault = true;
+    LQuorvinDocument* document = GetActiveDocument();
+    if (!document || !document->GetResults())
+        return;
+    bool openedElsewhere = false;
+    document->GoToResult(static_cast<std::int32_t>(itemData), openedElsewhere);
+    if (openedElsewhere)
+        allowDefault = false;
+}
+
+void LQuorvinEditorParentWnd::OnMessageSelected(const std::vector<std::int64_t>& selectedItemData,
+                                                bool& allowDefault) {
+    allowDefault = true;
+    LQuorvinDocument* document = GetActiveDocument();
+    if (!document || selectedItemData.size() != 1)
+        return;
+    bool openedElsewhere = false;
+    document->GoToResult(static_cast<std::int32_t>(selectedItemData.front()), openedElsewhere);
+    if (openedElsewhere)
+        allowDefault = false;
+}
+
+void LQuorvinEditorParentWnd::OnResultsCleared() {
+    if (LQuorvinDocument* document = GetActiveDocument())
+        document->ClearResults();
+}
+
+std::vector<LQuorvinDocument*> LQuorvinEditorParentWnd::GetDocuments() {
+    std::vector<LQuorvinDocument*> documents;
+    for (const auto& document : m_documents)
+        documents.push_back(document.get());
+    return documents;
+}
+
+bool LQuorvinEditorParentWnd::GetModifiedFlag(LQuorvinDocument* document) {
+    return IsOpen(document) && document->IsModified(false);
+}
+
+void LQuorvinEditorParentWnd::ShowDocument(LQuorvinDocument* document) {
+    if (!IsOpen(document))
+        return;
+    if (m_services)
+        m_services->ShowEditorPage();
+    ActivateDocument(document, true);
+}
+
+bool LQuorvinEditorParentWnd::FinishEditAndCheckModified(LQuorvinDocument* document) {
+    return IsOpen(document) && document->IsModified(true);
+}
+
+bool LQuorvinEditorParentWnd::Save(LQuorvinDocument* document) {
+    return IsOpen(document) && document->Save(false);
+}
+
+void LQuorvinEditorParentWnd::ForgetPreview(LQuorvinDocument* /*document*/) {
+    // No document has a preview yet: the preview pane comes with its own work.
+}
+
+bool LQuorvinEditorParentWnd::Close(LQuorvinDocument* document) {
+    return CloseDocument(document);
+}

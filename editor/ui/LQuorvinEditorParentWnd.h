@@ -1,0 +1,115 @@
+// The Editor page: two tab groups side by side (the right one only while split), the open
+// documents with the active one, the untitled counter, opening and closing documents, moving
+// them between the groups, tab labels ("*" while modified) and tooltips (the path).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/aui/auibook.h>
+#include <wx/window.h>
+
+#include "app/core/LOpenDocuments.h"
+#include "editor/core/DocumentRules.h"
+
+class LEditorAppServices;
+class LQuorvinDocument;
+class LQuorvinEditorParentWnd;
+class LValidateResults;
+struct LEditorFont;
+
+// Ids of the two tab groups.
+constexpr int kLeftTabGroupId = 257;
+constexpr int kRightTabGroupId = 299;
+
+// A tab group: tabs at the bottom, no close buttons, no splitting and no moving tabs out.
+class LEditorWndTabCtrl : public wxAuiNotebook {
+public:
+    LEditorWndTabCtrl(LQuorvinEditorParentWnd* editor, wxWindow* parent, int id);
+    LQuorvinEditorParentWnd* GetEditor() const { return m_editor; }
+
+private:
+    LQuorvinEditorParentWnd* m_editor;
+};
+
+class LQuorvinEditorParentWnd : public wxWindow, public LOpenDocuments {
+public:
+    LQuorvinEditorParentWnd(wxWindow* parent, int id, LEditorAppServices* services);
+    ~LQuorvinEditorParentWnd() override;
+
+    void SetServices(LEditorAppServices* services) { m_services = services; }
+    LEditorAppServices* GetServices() const { return m_services; }
+
+    // Opens a document: from the file at path when no text is given (text null), else with the
+    // text; title names a document without a path (empty: "Untitled%d"); templateKind gives a
+    // new document's first text; results are copied into it; viewKind kViewNone lets the
+    // editor choose. Null when it could not be opened (the reason was shown). The caller
+    // activates it.
+    LQuorvinDocument* OpenDocument(const std::u16string& path, const std::u16string& title,
+                                   const std::u16string* text, std::int32_t templateKind,
+                                   const LValidateResults* results, std::int32_t viewKind);
+    // Closes without asking; false when the document has no tab here.
+    bool CloseDocument(LQuorvinDocument* document);
+
+    void ToggleSplit();
+    bool IsSplit() const { return m_split; }
+    void ToggleWordWrap();
+    void ToggleLineNumbers();
+    void ToggleIndentationGuides();
+    void ToggleWhitespace();
+    void ToggleLineEndings();
+    void MoveDocumentToLeftPane(LQuorvinDocument* document);
+    void MoveDocumentToRightPane(LQuorvinDocument* document);
+
+    // The tab index of the document and its group; -1 (group null) when it has none.
+    int FindDocumentTab(LQuorvinDocument* document, LEditorWndTabCtrl** group);
+    void UpdateTabTitle(LQuorvinDocument* document);
+    LQuorvinDocument* GetActiveDocument();
+    void ActivateDocument(LQuorvinDocument* document, bool setFocus);
+    // The path compared as it is.
+    LQuorvinDocument* FindDocumentByPath(const std::u16string& path);
+    // The document whose views parent is the window (or holds it).
+    LQuorvinDocument* FindDocumentByWindow(const wxWindow* window);
+    void MarkDocumentUnmodified(LQuorvinDocument* document);
+    void MarkDocumentModified(LQuorvinDocument* document);
+    void ApplyFontToAllDocuments(const LEditorFont& font);
+    bool SetActiveDocumentView(std::int32_t viewKind, bool setFocus);
+    // In order of opening.
+    const std::vector<std::unique_ptr<LQuorvinDocument>>& Documents() const { return m_documents; }
+
+    // Report list callbacks: a click on a result row, or a selection of exactly one row (the item
+    // data of the selected rows), moves to the result in the active document; allowDefault
+    // becomes false when another document was opened for it.
+    void OnMessageClicked(int row, std::int64_t itemData, bool& allowDefault);
+    void OnMessageSelected(const std::vector<std::int64_t>& selectedItemData, bool& allowDefault);
+    void OnResultsCleared();
+
+    LEditorWndTabCtrl* GetLeftGroup() const { return m_left; }
+    LEditorWndTabCtrl* GetRightGroup() const { return m_right; }
+
+    // LOpenDocuments.
+    std::vector<LQuorvinDocument*> GetDocuments() override;
+    bool GetModifiedFlag(LQuorvinDocument* document) override;
+    void ShowDocument(LQuorvinDocument* document) override;
+    bool FinishEditAndCheckModified(LQuorvinDocument* document) override;
+    bool Save(LQuorvinDocument* document) override;
+    void ForgetPreview(LQuorvinDocument* document) override;
+    bool Close(LQuorvinDocument* document) override;
+
+private:
+    void LayOut();
+    void OnSize(wxSizeEvent& event);
+    void OnPageChanged(wxAuiNotebookEvent& event);
+    bool IsOpen(const LQuorvinDocument* document) const;
+    void MoveDocument(LQuorvinDocument* document, LEditorWndTabCtrl* target);
+
+    LEditorWndTabCtrl* m_left = nullptr;
+    LEditorWndTabCtrl* m_right = nullptr;
+    bool m_split = false;
+    std::vector<std::unique_ptr<LQuorvinDocument>> m_documents;
+    LQuorvinDocument* m_active = nullptr;
+    std::int32_t m_untitledCounter = 0;
+    LEditorAppServices* m_services;
+};

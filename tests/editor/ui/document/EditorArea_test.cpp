@@ -1,0 +1,400 @@
+// The editor area with real documents and text views: opening files and new documents, the
+// "*" of a modified document and the path as tab tip, saving and reloading, closing, splitting
+// and moving documents between the tab groups.
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/stc/stc.h>
+
+#include "editor/core/DocumentRules.h"
+#include "editor/ui/LEditorAppServices.h"
+#include "editor/ui/LQuorvinDocument.h"
+#include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "editor/ui/LQuorvinTextView.h"
+#include "engine/results/LValidateResults.h"
+#include "engine/settings/LAppSettingsData.h"
+#include "engine/settings/LColorTable.h"
+#include "engine/settings/LEditorFont.h"
+#include "engine/settings/LFileExtensionList.h"
+#include "platform/UiHooks.h"
+#include "platform/Utf.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
+#include "tests/support/gui/GuiTest.h"
+
+namespace {
+
+using namespace qv::test::gui;
+using qv::test::ReadFileBytes;
+using qv::test::TempDir;
+using qv::test::U16Path;
+using qv::test::WriteFileBytes;
+
+std::string Label(wxAuiNotebook* group, size_t page) {
+    return group->GetPageText(page).utf8_string();
+}
+
+// Message boxes and questions recorded; the save dialog answers with a chosen path.
+struct RecordingHooks : qv::UiHooks {
+    std::vector<std::u16string> messages;
+    std::vector<std::u16string> questions;
+    bool answer = false;
+    std::u16string savePath;
+    void ShowMessage(const std::u16string& text, const std::u16string&, qv::MessageKind) override {
+        messages.push_back(text);
+    }
+    bool AskYesNo(const std::u16string& question, const std::u16string&, bool) override {
+        questions.push_back(question);
+        return answer;
+    }
+    bool ShowOpenFileDialog(const qv::FileDialogRequest&, std::u16string&) override { return false; }
+    bool ShowSaveFileDialog(const qv::FileDialogRequest&, std::u16string& path) override {
+        if (savePath.empty())
+            return false;
+        path = savePath;
+        return true;
+    }
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+};
+
+// The application side: real settings and lists, its reactions recorded.
+struct TestServices : LEditorAppServices {
+    LAppSettingsData settings;
+    LFileExtensionList extensions;
+    LColorTable colors;
+    LEditorFont font;
+    LQuorvinEditorParentWnd* editor = nullptr;
+    std::map<std::u16string, LFileAssociation> associations;
+    std::vector<std::u16string> openedForResults;
+    int activeChanges = 0;
+
+    TestServices() {
+        for (const auto& record : DefaultFileExtensions())
+            extensions.Add(record);
+        ApplyDefaultEditorFont(font);
+    }
+    LAppSettingsData& GetSettings() override { return settings; }
+    const LFileExtensionList& GetFileExtensions() override { return extensions; }
+    LColorTable& GetColorTable() override { return colors; }
+    const LEditorFont& GetEditorFont() override { return font; }
+    LDocumentLoader* GetDocumentLoader() override { return nullptr; }
+    bool LoadFileAssociation(const std::u16string& path, LFileAssociation& association) override {
+        auto it = associations.find(path);
+        if (it == associations.end())
+            return false;
+        association = it->second;
+        return true;
+    }
+    void SaveFileAssociation(const std::u16string& path, const LFileAssociation& association) override {
+        associations[path] = association;
+    }
+    void OnDocumentFileChanged(LQuorvinDocument*) override {}
+    void OnActiveDocumentChanged() override { ++activeChanges; }
+    void ActivateDocumentFromTab(LQuorvinDocument* document) override {
+        editor->ActivateDocument(document, true);
+    }
+    LQuorvinDocument* OpenDocumentWithResults(const std::u16string& path, const LValidateResults& results,
+                                              std::int32_t viewKind) override {
+        openedForResults.push_back(path);
+        return editor->OpenDocument(path, u"", nullptr, kTemplateNone, &results, viewKind);
+    }
+    void CloseDocument(LQuorvinDocument* document) override { editor->CloseDocument(document); }
+    void ShowEditorPage() override {}
+    void ShowPositionStatus(const std::u16string&) override {}
+    void ShowEditorContextMenu(wxWindow*, const wxPoint&) override {}
+    void UpdateResultsPane() override {}
+};
+
+class EditorArea : public GuiTest {
+protected:
+    void SetUp() override {
+        m_previousHooks = qv::SetUiHooks(&m_hooks);
+        m_frame = new wxFrame(nullptr, wxID_ANY, "Editor", wxPoint(20, 20), wxSize(1000, 640));
+        m_editor = new LQuorvinEditorParentWnd(m_frame, 256, &m_services);
+        m_services.editor = m_editor;
+        m_frame->Show();
+        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+        m_editor->SetSize(m_frame->GetClientSize());
+    }
+    void TearDown() override {
+        m_frame->Destroy();
+        Pump();
+        qv::SetUiHooks(m_previousHooks);
+        GuiTest::TearDown();
+    }
+    LQuorvinDocument* Open(const std::filesystem::path& file) {
+        LQuorvinDocument* document =
+            m_editor->OpenDocument(U16Path(file), u"", nullptr, kTemplateNone, nullptr, kViewNone);
+        if (document)
+            m_editor->ActivateDocument(document, true);
+        return document;
+    }
+    LQuorvinDocument* New(const std::u16string& title, std::int32_t templateKind) {
+        LQuorvinDocument* document =
+            m_editor->OpenDocument(u"", title, nullptr, templateKind, nullptr, kViewNone);
+        if (document)
+            m_editor->ActivateDocument(document, true);
+        return document;
+    }
+    static wxStyledTextCtrl* Stc(LQuorvinDocument* document) {
+        return document->GetTextView().GetComponent();
+    }
+    static std::string Text(LQuorvinDocument* document) {
+        std::u16string text;
+        document->GetText(text);
+        return qv::U8(text);
+    }
+
+    TempDir m_dir;
+    RecordingHooks m_hooks;
+    qv::UiHooks* m_previousHooks = nullptr;
+    TestServices m_services;
+    wxFrame* m_frame = nullptr;
+    LQuorvinEditorParentWnd* m_editor = nullptr;
+};
+
+TEST_F(EditorArea, OpensFilesAndNewDocumentsWithTitlesTipsAndFormats) {
+    WriteFileBytes(m_dir / "a.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<r>\xE4</r>\r\n");
+    WriteFileBytes(m_dir / "b.json", "{\"k\": [1, 2]}\n");
+    WriteFileBytes(m_dir / "Rules.SCH", "<schema/>");
+    LQuorvinDocument* a = Open(m_dir / "a.xml");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GetEncoding(), 13);
+    EXPECT_EQ(Text(a), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<r>\xC3\xA4</r>\r\n");
+    EXPECT_EQ(a->GetContentFormat(), kContentXML);
+    // The json record asks for the grid, which this build lacks: the text view shows it.
+    LQuorvinDocument* b = Open(m_dir / "b.json");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->GetViewKind(), kViewText);
+    EXPECT_EQ(b->GetContentFormat(), kContentJSON);
+    EXPECT_EQ(b->GetTextView().GetLexer(), LQuorvinTextView::kJSONLexer);
+    LQuorvinDocument* rules = Open(m_dir / "Rules.SCH");
+    ASSERT_NE(rules, nullptr);
+    EXPECT_EQ(rules->GetDocumentType(), kDocumentSchematron);
+
+    LQuorvinDocument* u1 = New(u"", kTemplateXML);
+    LQuorvinDocument* u2 = New(u"", kTemplateNone);
+    LQuorvinDocument* json = New(u"untitled.json", kTemplateJSON);
+    ASSERT_TRUE(u1 && u2 && json);
+    EXPECT_EQ(Text(u1), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    EXPECT_EQ(Text(json), "{\n\t\n}\n");
+    EXPECT_FALSE(json->IsModified(false));
+
+    wxAuiNotebook* left = m_editor->GetLeftGroup();
+    ASSERT_EQ(left->GetPageCount(), 6u);
+    EXPECT_EQ(Label(left, 0), "a.xml");
+    EXPECT_EQ(left->GetPageToolTip(0).utf8_string(), (m_dir / "a.xml").string());
+    EXPECT_EQ(Label(left, 3), "Untitled1");
+    EXPECT_EQ(Label(left, 4), "Untitled2");
+    EXPECT_EQ(left->GetPageToolTip(3).utf8_string(), "");
+    EXPECT_EQ(m_editor->GetActiveDocument(), json);
+    EXPECT_EQ(left->GetSelection(), 5);
+    EXPECT_EQ(m_editor->FindDocumentByPath(U16Path(m_dir / "b.json")), b);
+    EXPECT_EQ(m_editor->FindDocumentByPath(U16Path(m_dir / "B.json")), nullptr);
+
+    // Closing a middle tab selects the one to its right; the counter never goes back.
+    m_editor->ActivateDocument(u1, true);
+    ASSERT_TRUE(m_editor->CloseDocument(u1));
+    EXPECT_EQ(left->GetPageCount(), 5u);
+    EXPECT_EQ(Label(left, static_cast<size_t>(left->GetSelection())), "Untitled2");
+    EXPECT_EQ(m_editor->GetActiveDocument(), u2);
+    LQuorvinDocument* u3 = New(u"", kTemplateNone);
+    EXPECT_EQ(u3->GetDisplayName(), u"Untitled3");
+    m_editor->ActivateDocument(a, true);
+    Pump(100ms);
+    SaveScreenshot("opened");
+}
+
+TEST_F(EditorArea, ModifiedStarSaveAndUntouchedRoundTrip) {
+    const std::string bytes = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<r>caf\xE9</r>\r\n";
+    WriteFileBytes(m_dir / "c.xml", bytes);
+    LQuorvinDocument* c = Open(m_dir / "c.xml");
+    ASSERT_NE(c, nullptr);
+    wxAuiNotebook* left = m_editor->GetLeftGroup();
+    EXPECT_EQ(Label(left, 0), "c.xml");
+    // Untouched: saving gives back the bytes.
+    ASSERT_TRUE(c->Save(false));
+    EXPECT_EQ(ReadFileBytes(m_dir / "c.xml"), bytes);
+
+    Stc(c)->DocumentEnd();
+    Stc(c)->AddText("<!-- \xE2\x82\xAC -->");
+    ASSERT_TRUE(RunUntil([&] { return Label(left, 0) == "c.xml*"; }));
+    EXPECT_TRUE(c->IsModified(true));
+    Pump(50ms);
+    SaveScreenshot("modified");
+    // The euro sign exists in Windows-1252.
+    ASSERT_TRUE(c->Save(false));
+    EXPECT_EQ(Label(left, 0), "c.xml");
+    EXPECT_EQ(ReadFileBytes(m_dir / "c.xml"), bytes + "<!-- \x80 -->");
+
+    // A character the declared encoding cannot hold fails the save; the document stays modified.
+    Stc(c)->AddText("\xC4\x80");
+    ASSERT_TRUE(RunUntil([&] { return Label(left, 0) == "c.xml*"; }));
+    EXPECT_FALSE(c->Save(false));
+    ASSERT_EQ(m_hooks.messages.size(), 1u);
+    const std::string message = qv::U8(m_hooks.messages[0]);
+    EXPECT_EQ(message.rfind("Error on writing file: \n" + (m_dir / "c.xml").string() + "\n\n", 0), 0u)
+        << message;
+    EXPECT_NE(message.find("U+0100"), std::string::npos);
+    EXPECT_EQ(Label(left, 0), "c.xml*");
+    EXPECT_EQ(ReadFileBytes(m_dir / "c.xml"), bytes + "<!-- \x80 -->");
+
+    // Undo back to the save point clears the mark.
+    Stc(c)->Undo();
+    ASSERT_TRUE(RunUntil([&] { return Label(left, 0) == "c.xml"; }));
+}
+
+TEST_F(EditorArea, SaveAsNewDocumentAndReload) {
+    LQuorvinDocument* json = New(u"untitled.json", kTemplateJSON);
+    ASSERT_NE(json, nullptr);
+    Stc(json)->SetText("{\"a\": \"\xC3\xA9\"}\n");
+    m_hooks.savePath = U16Path(m_dir / "saved.json");
+    ASSERT_TRUE(json->Save(false));
+    EXPECT_EQ(ReadFileBytes(m_dir / "saved.json"), "{\"a\": \"\xC3\xA9\"}\n");
+    EXPECT_EQ(json->GetPath(), U16Path(m_dir / "saved.json"));
+    EXPECT_EQ(json->GetTitle(), u"");
+    wxAuiNotebook* left = m_editor->GetLeftGroup();
+    EXPECT_EQ(Label(left, 0), "saved.json");
+    EXPECT_EQ(left->GetPageToolTip(0).utf8_string(), (m_dir / "saved.json").string());
+
+    // Reloading an unmodified document takes the file's new content.
+    WriteFileBytes(m_dir / "saved.json", "[1]\n");
+    json->Reload();
+    EXPECT_EQ(Text(json), "[1]\n");
+    EXPECT_FALSE(json->IsModified(false));
+    EXPECT_TRUE(m_hooks.questions.empty());
+    // A modified document asks first; No keeps the edit.
+    Stc(json)->AddText(" ");
+    ASSERT_TRUE(RunUntil([&] { return json->IsModified(false); }));
+    WriteFileBytes(m_dir / "saved.json", "[2]\n");
+    m_hooks.answer = false;
+    json->Reload();
+    EXPECT_EQ(m_hooks.questions.size(), 1u);
+    EXPECT_EQ(Text(json), " [1]\n");
+    // A file that no longer decodes leaves the document as it was.
+    WriteFileBytes(m_dir / "saved.json", "[\"\xFF\"]");
+    m_hooks.answer = true;
+    json->Reload();
+    ASSERT_EQ(m_hooks.messages.size(), 1u);
+    EXPECT_EQ(qv::U8(m_hooks.messages[0]).rfind("Error on reloading the document from\n", 0), 0u);
+    EXPECT_EQ(Text(json), " [1]\n");
+}
+
+TEST_F(EditorArea, RefusedFilesAreNotOpened) {
+    m_services.settings.m_LargeFileViewSize = 1;
+    WriteFileBytes(m_dir / "big.xml", std::string(1'000'001, ' '));
+    WriteFileBytes(m_dir / "edge.xml", std::string(1'000'000, ' '));
+    WriteFileBytes(m_dir / "latin.txt", "caf\xE9");
+    EXPECT_EQ(Open(m_dir / "big.xml"), nullptr);
+    EXPECT_EQ(Open(m_dir / "latin.txt"), nullptr);
+    ASSERT_EQ(m_hooks.messages.size(), 2u);
+    EXPECT_EQ(qv::U8(m_hooks.messages[0]),
+              "Unable to load document\n" + (m_dir / "big.xml").string() + "\n\nSize of file exceeds limit.");
+    EXPECT_EQ(
+        qv::U8(m_hooks.messages[1]).rfind("Unable to load document\n" + (m_dir / "latin.txt").string(), 0),
+        0u);
+    EXPECT_EQ(m_editor->GetLeftGroup()->GetPageCount(), 0u);
+    EXPECT_NE(Open(m_dir / "edge.xml"), nullptr);
+    // With 1252 as the default code page the same bytes read.
+    m_services.settings.m_NoDetectionDefaultEncoding = 1252;
+    LQuorvinDocument* latin = Open(m_dir / "latin.txt");
+    ASSERT_NE(latin, nullptr);
+    EXPECT_EQ(Text(latin), "caf\xC3\xA9");
+}
+
+TEST_F(EditorArea, SplitMoveAndUnsplitKeepMarks) {
+    LQuorvinDocument* one = New(u"one.xml", kTemplateXML);
+    LQuorvinDocument* two = New(u"two.xml", kTemplateXML);
+    LQuorvinDocument* three = New(u"three.json", kTemplateJSON);
+    ASSERT_TRUE(one && two && three);
+    wxAuiNotebook* left = m_editor->GetLeftGroup();
+    wxAuiNotebook* right = m_editor->GetRightGroup();
+    EXPECT_EQ(left->GetId(), kLeftTabGroupId);
+    EXPECT_EQ(right->GetId(), kRightTabGroupId);
+    EXPECT_FALSE(right->IsShown());
+
+    // Not split: moving right does nothing.
+    m_editor->MoveDocumentToRightPane(two);
+    EXPECT_EQ(right->GetPageCount(), 0u);
+
+    m_editor->ToggleSplit();
+    EXPECT_TRUE(right->IsShown());
+    const int width = m_editor->GetClientSize().x;
+    EXPECT_EQ(left->GetSize().x, width / 2 - 2);
+    EXPECT_EQ(right->GetPosition().x, width / 2 + 2);
+    Stc(two)->DocumentEnd();
+    Stc(two)->AddText("<a/>");
+    ASSERT_TRUE(RunUntil([&] { return two->IsModified(false); }));
+    m_editor->MoveDocumentToRightPane(two);
+    m_editor->MoveDocumentToRightPane(three);
+    ASSERT_EQ(right->GetPageCount(), 2u);
+    EXPECT_EQ(Label(right, 0), "two.xml*");
+    EXPECT_EQ(Label(left, 0), "one.xml");
+    LEditorWndTabCtrl* group = nullptr;
+    EXPECT_EQ(m_editor->FindDocumentTab(three, &group), 1);
+    EXPECT_EQ(group, right);
+    // The moved views still work: typing in the right group marks the document.
+    Stc(three)->AddText(" ");
+    ASSERT_TRUE(RunUntil([&] { return Label(right, 1) == "three.json*"; }));
+    EXPECT_EQ(m_editor->FindDocumentByWindow(Stc(three)), three);
+    Pump(100ms);
+    SaveScreenshot("split");
+
+    // Unsplitting moves the right group's documents to the end of the left one, marks kept.
+    m_editor->ToggleSplit();
+    EXPECT_FALSE(right->IsShown());
+    ASSERT_EQ(left->GetPageCount(), 3u);
+    EXPECT_EQ(Label(left, 1), "two.xml*");
+    EXPECT_EQ(Label(left, 2), "three.json*");
+    EXPECT_EQ(left->GetSize().x, m_editor->GetClientSize().x);
+    EXPECT_EQ(Text(two), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a/>");
+    // Closing the last tab of a group leaves it empty.
+    for (LQuorvinDocument* document : {one, two, three})
+        EXPECT_TRUE(m_editor->CloseDocument(document));
+    EXPECT_EQ(left->GetPageCount(), 0u);
+    EXPECT_EQ(m_editor->GetActiveDocument(), nullptr);
+    EXPECT_FALSE(m_editor->CloseDocument(one));
+}
+
+TEST_F(EditorArea, ResultsLeadToTheirPlace) {
+    WriteFileBytes(m_dir / "a.json", "{\n  \"x\": 1,\n  \"y\": [true]\n}\n");
+    WriteFileBytes(m_dir / "other.xml", "<o/>");
+    LQuorvinDocument* a = Open(m_dir / "a.json");
+    ASSERT_NE(a, nullptr);
+    LValidateResults results;
+    auto byPointer = std::make_unique<LValidateResult>();
+    byPointer->m_instancePointer = u"/y";
+    byPointer->m_line = 1;
+    results.Add(std::move(byPointer));
+    auto elsewhere = std::make_unique<LValidateResult>();
+    elsewhere->m_file = U16Path(m_dir / "other.xml");
+    elsewhere->m_line = 1;
+    results.Add(std::move(elsewhere));
+    a->SetResults(&results);
+    bool allowDefault = true;
+    m_editor->OnMessageClicked(0, 0, allowDefault);
+    EXPECT_TRUE(allowDefault);
+    // The pointer wins over the line: line 3, the member's name.
+    EXPECT_EQ(Stc(a)->LineFromPosition(Stc(a)->GetCurrentPos()), 2);
+    const int caret = Stc(a)->GetCurrentPos();
+    // Two rows selected: nothing moves.
+    m_editor->OnMessageSelected({0, 1}, allowDefault);
+    EXPECT_TRUE(allowDefault);
+    EXPECT_TRUE(m_services.openedForResults.empty());
+
+    m_editor->OnMessageClicked(1, 1, allowDefault);
+    EXPECT_FALSE(allowDefault);
+    ASSERT_EQ(m_services.openedForResults.size(), 1u);
+    LQuorvinDocument* other = m_editor->FindDocumentByPath(U16Path(m_dir / "other.xml"));
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other->GetResults(), nullptr);
+    EXPECT_EQ(other->GetResults()->GetCount(), 1u);
+    // Nothing moved in the first document.
+    EXPECT_EQ(Stc(a)->GetCurrentPos(), caret);
+
+    m_editor->ActivateDocument(a, true);
+    m_editor->OnResultsCleared();
+    EXPECT_EQ(a->GetResults(), nullptr);
+}
+
+} // namespace
