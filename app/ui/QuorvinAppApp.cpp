@@ -8,12 +8,18 @@
 #include <wx/thread.h>
 
 #include "app/ui/AppIcon.h"
+#include "app/ui/Clipboard.h"
 #include "app/ui/WxText.h"
+#include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "engine/results/LValidateResults.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
 
-QuorvinAppApp::QuorvinAppApp() : m_uiHooks([this]() -> wxWindow* { return m_mainFrame; }) {
+QuorvinAppApp::QuorvinAppApp()
+    : m_documents(std::make_unique<LAppDocumentCommands>(
+          LAppDocumentContext{GetSettings(), GetFileExtensions(), GetColorTable(), GetEditorFont(),
+                              &GetDatabase(), qv::RegistryStore::CurrentUser()})),
+      m_uiHooks([this]() -> wxWindow* { return m_mainFrame; }) {
     // The program's own command line is read by the start-up, not by wx.
     SetAppName("QuorvinApp");
     SetAppDisplayName(ToWx(kMainWindowTitle));
@@ -64,6 +70,9 @@ int QuorvinAppApp::OnExit() {
 
 int QuorvinAppApp::ExitInstance() {
     m_signals.Uninstall();
+    // What the program copied stays on the clipboard after it ends.
+    if (GetStartup().GetLoaded().mainWindow)
+        FlushClipboard();
     GetStartup().CompleteJavaStart(true);
     GetExit().ExitInstance(GetStartup().GetLoaded());
     m_dialogs.Unregister();
@@ -76,8 +85,20 @@ bool QuorvinAppApp::SaveAllModified() {
 }
 
 bool QuorvinAppApp::CloseAllDocuments() {
-    LOpenDocuments* documents = GetOpenDocuments();
-    return !m_mainFrame || !documents || ::CloseAllDocuments(*documents, false);
+    return m_documents->CloseAllDocuments();
+}
+
+LOpenDocuments* QuorvinAppApp::GetOpenDocuments() {
+    return m_mainFrame ? m_documents->GetEditor() : nullptr;
+}
+
+LQuorvinDocument* QuorvinAppApp::OpenDocument(const std::u16string& path, const LValidateResults* results,
+                                              int resultIndex) {
+    return m_documents->OpenDocument(path, results, resultIndex);
+}
+
+bool QuorvinAppApp::CloseDocument(LQuorvinDocument* document, bool noPrompt) {
+    return m_documents->CloseDocument(document, noPrompt);
 }
 
 void QuorvinAppApp::EndSession() {
@@ -99,8 +120,11 @@ void QuorvinAppApp::EndSession() {
 bool QuorvinAppApp::CanCloseMainFrame(bool mayRefuse) {
     if (!GetExit().SaveAllModified(m_endingSession || !mayRefuse) && mayRefuse)
         return false;
-    if (m_mainFrame && GetStartup().GetLoaded().mainWindow)
+    if (m_mainFrame && GetStartup().GetLoaded().mainWindow) {
         SaveWindowState(qv::RegistryStore::CurrentUser(), m_mainFrame->GetWindowState());
+        m_documents->SaveRecentFiles();
+    }
+    m_documents->Attach(nullptr);
     m_mainFrame = nullptr;
     m_cancelTaskDlg = nullptr; // goes with the window
     return true;
@@ -133,6 +157,7 @@ bool QuorvinAppApp::CreateMainFrame() {
     }
     m_mainFrame->ApplyWindowState(state, displays);
     m_cancelTaskDlg = new LCancelTaskDlg(m_mainFrame);
+    m_documents->Attach(m_mainFrame);
     // A later start hands its file to this one.
     m_handOver.StartServer([this](const std::u16string& path) {
         RestoreMainWindow();
@@ -204,8 +229,8 @@ void QuorvinAppApp::ShowValidationReport(std::vector<std::unique_ptr<LValidateRe
     }
 }
 
-void QuorvinAppApp::OpenDocument(const std::u16string&) {
-    // Documents open once the editor exists.
+void QuorvinAppApp::OpenDocument(const std::u16string& path) {
+    m_documents->OpenDocument(path);
 }
 
 void QuorvinAppApp::OnJavaStartEnded() {

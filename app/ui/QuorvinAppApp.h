@@ -12,6 +12,7 @@
 #include "app/core/LQuorvinAppCore.h"
 #include "app/core/LSignalPipe.h"
 #include "app/ui/CMainFrame.h"
+#include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LInstanceHandOver.h"
 #include "app/ui/LModalDialogTracker.h"
 #include "app/ui/LNotificationHub.h"
@@ -37,6 +38,11 @@ public:
     void EndSession();
 
     CMainFrame* GetMainFrame() const { return m_mainFrame; }
+    // The document commands and services; their editor is the Editor page.
+    LAppDocumentCommands& GetDocuments() { return *m_documents; }
+    LQuorvinDocument* OpenDocument(const std::u16string& path, const LValidateResults* results,
+                                   int resultIndex);
+    bool CloseDocument(LQuorvinDocument* document, bool noPrompt);
     // Where workers' notifications arrive; it outlives the main window.
     LNotificationHub& GetNotificationHub() { return m_hub; }
     // The "Running" dialog of long commands (null before the main window exists).
@@ -65,6 +71,8 @@ protected:
     void ShowValidationReport(std::vector<std::unique_ptr<LValidateResults>>& results) override;
     void OpenDocument(const std::u16string& path) override;
     void OnJavaStartEnded() override;
+    LDocumentLoader* GetDocumentLoader() override { return m_documents.get(); }
+    LOpenDocuments* GetOpenDocuments() override;
 
 private:
     void OnIdle(wxIdleEvent& event);
@@ -75,6 +83,7 @@ private:
     // Before the main window: queued notifications never reach a window that is gone.
     LNotificationHub m_hub;
     LInstanceHandOver m_handOver;
+    std::unique_ptr<LAppDocumentCommands> m_documents;
     CMainFrame* m_mainFrame = nullptr;
     LCancelTaskDlg* m_cancelTaskDlg = nullptr;
     wxFont m_smallFont;

@@ -1,4 +1,5 @@
-// Shared by the drivers: a chunk buffer of UTF-16 text written to a stream as UTF-8.
+// Shared by the drivers: a file read whole, and a chunk buffer of UTF-16 text written to a
+// stream as UTF-8.
 #pragma once
 
 #include <cstdio>
@@ -9,6 +10,20 @@
 #include "platform/Utf.h"
 
 namespace qv::driver {
+
+// The file's bytes as they are; false when it cannot be opened or read (errno tells why).
+inline bool ReadWholeFile(const char* path, std::string& bytes) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    char buffer[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, n);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
 
 // Chunk by chunk, in slices so that the UTF-8 block is reused while it is in cache; a surrogate
 // pair split between chunks is joined first. False when the stream refuses the bytes.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/drivers/DriverOutput.h"
 #include "editor/core/LJSONLexer.h"
 
 namespace {
@@ -20,29 +21,6 @@ namespace {
 int Usage() {
     std::fprintf(stderr, "usage: qv-json-lex [--schema] [--from LINE] FILE\n");
     return 2;
-}
-
-bool ReadWholeFile(const char* path, std::string& bytes) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return false;
-    char buffer[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, n);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
-
-// Where each line starts; CR, LF and CR LF end a line, as in the editor.
-std::vector<std::size_t> LineStarts(const std::string& text) {
-    std::vector<std::size_t> starts{0};
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
-            starts.push_back(i + 1);
-    }
-    return starts;
 }
 
 } // namespace
@@ -70,14 +48,14 @@ int main(int argc, char** argv) {
     if (!path)
         return Usage();
     std::string text;
-    if (!ReadWholeFile(path, text)) {
+    if (!qv::driver::ReadWholeFile(path, text)) {
         std::fprintf(stderr, "%s: %s\n", path, std::strerror(errno));
         return 1;
     }
 
     LJSONLexer lexer(schema ? LJSONLexerMode::JSONSchema : LJSONLexerMode::JSON);
     LJSONLexResult result = lexer.LexAll(text);
-    const std::vector<std::size_t> starts = LineStarts(text);
+    const std::vector<std::size_t> starts = LineStartsOf(text);
     if (from > starts.size()) {
         std::fprintf(stderr, "%s: no line %lu (%zu lines)\n", path, from, starts.size());
         return 1;

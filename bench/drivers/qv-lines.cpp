@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/drivers/DriverOutput.h"
 #include "engine/lines/LLineBasedFile.h"
 #include "platform/Utf.h"
 
@@ -52,19 +53,6 @@ const char* EndingName(std::uint32_t ending) {
     }
 }
 
-bool ReadWholeFile(const char* path, std::string& bytes) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return false;
-    char buffer[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, n);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -76,7 +64,7 @@ int main(int argc, char** argv) {
             last < first)
             return Usage();
         std::string bytes;
-        if (!ReadWholeFile(args[3].c_str(), bytes)) {
+        if (!qv::driver::ReadWholeFile(args[3].c_str(), bytes)) {
             std::fprintf(stderr, "%s: %s\n", args[3].c_str(), std::strerror(errno));
             return 1;
         }

@@ -43,6 +43,15 @@ std::size_t LineEndAfter(std::string_view text, std::size_t pos) {
 
 } // namespace
 
+std::vector<std::size_t> LineStartsOf(std::string_view text) {
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
+            starts.push_back(i + 1);
+    }
+    return starts;
+}
+
 LJSONLexer::LJSONLexer(LJSONLexerMode mode) : m_mode(mode) {
     SetKeywords(0, kJSONKeywords);
     SetKeywords(1, kJSONSchemaKeywords);

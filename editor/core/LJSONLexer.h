@@ -65,6 +65,10 @@ struct LJSONLexResult {
     std::size_t End() const { return start + styles.size(); }
 };
 
+// Where each line of the text starts, as the editor component counts lines: CR, LF and CR LF
+// end one.
+std::vector<std::size_t> LineStartsOf(std::string_view text);
+
 // One lexer per document: in schema mode it remembers, for each line lexed, which containers
 // were open at its end, so a later call can start at any line start.
 class LJSONLexer {

@@ -1,5 +1,7 @@
 #include "editor/ui/LJSONStcLexer.h"
 
+#include <algorithm>
+
 #include "engine/settings/LColorTable.h"
 #include "platform/Utf.h"
 
@@ -17,6 +19,9 @@ std::uint32_t TableColor(const LColorTable& colors, std::u16string_view tag, std
 // Styles and folds written while lexing are no modification the control's owner listens for;
 // telling it of each line would cost more than the lexing.
 constexpr int kLexerModifications = wxSTC_MOD_CHANGESTYLE | wxSTC_MOD_CHANGEFOLD | wxSTC_MOD_CHANGELINESTATE;
+
+// Bytes lexed per slice of a style request.
+constexpr std::size_t kSliceBytes = 1 << 20;
 
 } // namespace
 
@@ -100,33 +105,47 @@ void LJSONStcLexer::OnStyleNeeded(wxStyledTextEvent& event) {
         event.Skip();
         return;
     }
-    const int line = stc->LineFromPosition(stc->GetEndStyled());
-    const int start = stc->PositionFromLine(line);
+    // A fold level that changes makes the control look for the end of the fold, asking for
+    // the styles of the lines after it: this call is styling them already, and answering each
+    // such request would nest one call per line.
+    if (m_styling)
+        return;
+    m_styling = true;
+    LJSONLexResult& result = m_result;
     const int length = stc->GetLength();
-    const char* chars = length > 0 ? stc->GetCharacterPointer() : "";
-    const int startDepth = line > 0 ? stc->GetLineState(line - 1) : 0;
-    m_lexer.Lex(std::string_view(chars, static_cast<std::size_t>(length)), static_cast<std::size_t>(start),
-                static_cast<std::size_t>(line),
-                static_cast<std::size_t>(std::max(event.GetPosition(), start)), startDepth, m_result);
-
+    const std::string_view text(length > 0 ? stc->GetCharacterPointer() : "",
+                                static_cast<std::size_t>(length));
+    const std::size_t end = static_cast<std::size_t>(std::clamp(event.GetPosition(), 0, length));
     const int mask = stc->GetModEventMask();
     stc->SetModEventMask(mask & ~kLexerModifications);
-    stc->StartStyling(static_cast<int>(m_result.start));
-    if (!m_result.styles.empty())
-        stc->SetStyleBytes(static_cast<int>(m_result.styles.size()),
-                           reinterpret_cast<char*>(m_result.styles.data()));
-    const int firstLine = static_cast<int>(m_result.firstLine);
-    for (std::size_t i = 0; i < m_result.foldLevels.size(); ++i) {
-        const int at = firstLine + static_cast<int>(i);
-        stc->SetFoldLevel(at, m_result.foldLevels[i]);
-        stc->SetLineState(at, m_result.lineStates[i]);
-    }
+    // In slices of whole lines, so that a large document is styled without a second copy of it.
+    std::set<std::string> names;
+    do {
+        const int line = stc->LineFromPosition(stc->GetEndStyled());
+        const std::size_t start = static_cast<std::size_t>(stc->PositionFromLine(line));
+        const int depth = line > 0 ? stc->GetLineState(line - 1) : 0;
+        m_lexer.Lex(text, start, static_cast<std::size_t>(line), std::min(end, start + kSliceBytes), depth,
+                    result);
+        // The states first: a request in the middle starts from them.
+        const int first = static_cast<int>(result.firstLine);
+        for (std::size_t i = 0; i < result.lineStates.size(); ++i)
+            stc->SetLineState(first + static_cast<int>(i), result.lineStates[i]);
+        stc->StartStyling(static_cast<int>(result.start));
+        if (!result.styles.empty())
+            stc->SetStyleBytes(static_cast<int>(result.styles.size()),
+                               reinterpret_cast<char*>(result.styles.data()));
+        for (std::size_t i = 0; i < result.foldLevels.size(); ++i)
+            stc->SetFoldLevel(first + static_cast<int>(i), result.foldLevels[i]);
+        if (m_onNames)
+            names.merge(result.propertyNames);
+    } while (static_cast<std::size_t>(stc->GetEndStyled()) < end);
     stc->SetModEventMask(mask);
+    m_styling = false;
 
     if (m_onNames) {
-        std::set<std::u16string> names;
-        for (const std::string& name : m_result.propertyNames)
-            names.insert(qv::Utf8ToUtf16(name));
-        m_onNames(names);
+        std::set<std::u16string> converted;
+        for (const std::string& name : names)
+            converted.insert(qv::Utf8ToUtf16(name));
+        m_onNames(converted);
     }
 }

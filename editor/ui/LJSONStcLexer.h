@@ -71,5 +71,6 @@ private:
     wxWeakRef<wxStyledTextCtrl> m_stc;
     LJSONLexer m_lexer;
     LJSONLexResult m_result;
+    bool m_styling = false;
     PropertyNamesHandler m_onNames;
 };

@@ -157,15 +157,24 @@ TEST_F(AppLifecycle, ASecondStartHandsItsFileToTheFirstAndEnds) {
         EXPECT_FALSE(other.StartServer([](const std::u16string&) {}));
     }
     fs::create_directories(m_root / "work");
+    qv::test::WriteFileBytes(m_root / "work" / "doc.xml", "<handed-over/>\n");
     auto second = StartIn(m_root / "work", "doc.xml", "second.txt");
     const auto code = second->WaitForExit(20s);
     ASSERT_TRUE(code.has_value()) << "the second start kept running:\n" << second->Output();
     EXPECT_EQ(*code, 0) << second->Output();
-    // One window, the first one's, still there.
+    // One window, the first one's, still there, showing the file in its editor.
     EXPECT_EQ(m_x.FindMappedWindow(kTitle), window);
     EXPECT_FALSE(first->WaitForExit(0ms).has_value());
+    EXPECT_TRUE(first->WaitUntilIdle(30s));
+    EXPECT_TRUE(WaitForSettledScreen());
+    SaveScreenshot("handed-over");
     ASSERT_TRUE(m_x.RequestClose(window));
     EXPECT_EQ(first->WaitForExit(5s), std::optional<int>(0)) << first->Output();
+    // It opened as a document: the first start keeps it as its newest recent file.
+    qv::RegistryStore hive(HivePath());
+    qv::RegistryValue recent;
+    ASSERT_TRUE(hive.GetValue(u"Software\\Tolvane\\Recent File List", u"File1", recent));
+    EXPECT_EQ(recent.text, qv::test::U16Path(m_root / "work" / "doc.xml"));
 }
 
 TEST_F(AppLifecycle, TheRunningStartReceivesTheAbsolutePath) {

@@ -1,0 +1,260 @@
+// The document commands on a real main window and editor: New, Open, modify, Save, Reload,
+// Close, Close all with the save question answered, the recent files, the changed-on-disk prompt
+// and the update handlers, driven by menu commands as a user gives them.
+#include <gtest/gtest.h>
+
+#include <wx/aui/auibook.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/menu.h>
+#include <wx/stc/stc.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "app/core/DocumentCommands.h"
+#include "app/ui/CMainFrame.h"
+#include "app/ui/Clipboard.h"
+#include "app/ui/CommandUi.h"
+#include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/WxText.h"
+#include "app/ui/WxUiHooks.h"
+#include "editor/ui/LQuorvinDocument.h"
+#include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "editor/ui/LQuorvinView.h"
+#include "engine/settings/LAppSettingsData.h"
+#include "engine/settings/LColorTable.h"
+#include "engine/settings/LEditorFont.h"
+#include "engine/settings/LFileExtensionList.h"
+#include "platform/RegistryStore.h"
+#include "tests/support/FakeUiHooks.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
+#include "tests/support/gui/GuiTest.h"
+
+namespace {
+
+using namespace qv::test::gui;
+namespace fs = std::filesystem;
+
+class DocumentCommands : public GuiTest {
+protected:
+    void SetUp() override {
+        m_settings.m_CheckXMLWellFormedOnOpen = false;
+        m_settings.m_CheckJSONWellFormedOnOpen = false;
+        m_frame = new CMainFrame(nullptr);
+        m_commands.Attach(m_frame);
+        m_editor = m_commands.GetEditor();
+        m_frame->Show();
+        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+    }
+    void TearDown() override {
+        m_commands.Attach(nullptr);
+        GuiTest::TearDown();
+        qv::SetUiHooks(m_previousHooks);
+    }
+
+    // The command as the menu gives it.
+    void Command(int id) {
+        wxCommandEvent event(wxEVT_MENU, ToWxId(id));
+        event.SetEventObject(m_frame);
+        m_frame->ProcessWindowEvent(event);
+        Pump();
+    }
+    bool Enabled(int id) {
+        wxUpdateUIEvent event(ToWxId(id));
+        event.SetEventObject(m_frame);
+        m_frame->ProcessWindowEvent(event);
+        return event.GetSetEnabled() ? event.GetEnabled() : true;
+    }
+    LQuorvinDocument* Active() { return m_editor->GetActiveDocument(); }
+    std::u16string Text(LQuorvinDocument* document) {
+        std::u16string text;
+        document->GetText(text);
+        return text;
+    }
+    // The label of the document's tab.
+    wxString TabLabel(LQuorvinDocument* document) {
+        LEditorWndTabCtrl* group = nullptr;
+        const int index = m_editor->FindDocumentTab(document, &group);
+        return index < 0 ? wxString("<no tab>") : group->GetPageText(static_cast<size_t>(index));
+    }
+    wxStyledTextCtrl* Stc(LQuorvinDocument* document) {
+        return dynamic_cast<wxStyledTextCtrl*>(
+            wxWindow::FindWindowById(258, document->GetActiveView()->GetViewWindow()->GetParent()));
+    }
+    std::u16string Write(const std::string& name, const std::string& bytes) {
+        qv::test::WriteFileBytes(m_dir / name, bytes);
+        return qv::test::U16Path(m_dir / name);
+    }
+
+    qv::test::TempDir m_dir;
+    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
+    LAppSettingsData m_settings;
+    LFileExtensionList m_extensions;
+    LColorTable m_colors;
+    LEditorFont m_font;
+    LAppDocumentCommands m_commands{
+        LAppDocumentContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store}};
+    WxUiHooks m_hooks{[this] { return m_frame; }};
+    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
+    CMainFrame* m_frame = nullptr;
+    LQuorvinEditorParentWnd* m_editor = nullptr;
+};
+
+TEST_F(DocumentCommands, NewDocumentsFromTheTemplates) {
+    Command(cmd::kFileNewJSON);
+    LQuorvinDocument* json = Active();
+    ASSERT_NE(json, nullptr);
+    EXPECT_EQ(m_frame->GetSelectedPage(), LMainTabPage::Editor);
+    EXPECT_EQ(json->GetDisplayName(), u"untitled.json");
+    EXPECT_EQ(Text(json), u"{\n\t\n}");
+    int line = 0, column = 0;
+    std::int64_t length = 0;
+    json->GetActiveView()->GetCaretPosition(line, column, length);
+    EXPECT_EQ(line, 2);
+    EXPECT_EQ(column, 2); // after the tab
+    Command(cmd::kFileNewJSONSchema);
+    EXPECT_TRUE(Active()->GetAssociations().m_isJSONSchema);
+    Command(cmd::kFileNewSchematron);
+    EXPECT_EQ(Active()->GetDisplayName(), u"untitled.sch");
+    EXPECT_EQ(Text(Active()).substr(0, 38), u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    Command(cmd::kFileNew);
+    EXPECT_EQ(Active()->GetDisplayName(), u"untitled.xml");
+    EXPECT_EQ(m_editor->GetDocuments().size(), 4u);
+    SaveScreenshot("new-documents");
+}
+
+TEST_F(DocumentCommands, OpenModifySaveReloadAndClose) {
+    const std::u16string path = Write("a.xml", "<a>\n  <b/>\n</a>\n");
+    EXPECT_TRUE(Enabled(cmd::kFileReload));
+    m_frame->SelectPage(LMainTabPage::Editor);
+    EXPECT_FALSE(Enabled(cmd::kFileSave)); // no document
+    {
+        qv::test::FakeUiHooks dialogs; // the file dialog chooses the fixture
+        dialogs.chosenPath = path;
+        Command(cmd::kFileOpen);
+        ASSERT_EQ(dialogs.dialogs.size(), 1u);
+        EXPECT_EQ(dialogs.dialogs[0].request.title, u"Open file in editor");
+        EXPECT_TRUE(dialogs.dialogs[0].request.fileMustExist);
+    }
+    LQuorvinDocument* document = Active();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->GetPath(), path);
+    EXPECT_EQ(TabLabel(document), "a.xml");
+    EXPECT_TRUE(Enabled(cmd::kFileSave));
+    EXPECT_EQ(m_commands.GetRecentFiles().GetList().GetFiles().front(), path);
+
+    // Typing marks the tab; Save writes the bytes and clears the mark.
+    Stc(document)->SetFocus();
+    Stc(document)->DocumentEnd();
+    Stc(document)->AddText("<!-- x -->\n");
+    Pump();
+    EXPECT_EQ(TabLabel(document), "a.xml*");
+    SaveScreenshot("modified");
+    Command(cmd::kFileSave);
+    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "a.xml"), "<a>\n  <b/>\n</a>\n<!-- x -->\n");
+    EXPECT_EQ(TabLabel(document), "a.xml");
+
+    // Reload takes the file's new text.
+    qv::test::WriteFileBytes(m_dir / "a.xml", "<changed/>\n");
+    Command(cmd::kFileReload);
+    EXPECT_EQ(Text(document), u"<changed/>\n");
+
+    // Opening it again activates the same document.
+    Command(cmd::kFileNewXML);
+    EXPECT_EQ(m_commands.OpenDocument(path), document);
+    EXPECT_EQ(Active(), document);
+
+    Command(cmd::kFileClose);
+    EXPECT_EQ(m_editor->FindDocumentByPath(path), nullptr);
+    EXPECT_EQ(m_editor->GetDocuments().size(), 1u);
+}
+
+TEST_F(DocumentCommands, CloseAllAsksAboutTheModifiedDocument) {
+    const std::u16string a = Write("a.xml", "<a/>\n");
+    const std::u16string b = Write("b.json", "{}\n");
+    LQuorvinDocument* first = m_commands.OpenDocument(a);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(m_commands.OpenDocument(b), nullptr);
+    Stc(first)->AppendText("<!-- -->");
+    Pump();
+    // Cancel keeps everything open.
+    ExpectDialog(wxID_CANCEL);
+    Command(cmd::kFileCloseAll);
+    EXPECT_EQ(m_editor->GetDocuments().size(), 2u);
+    ASSERT_FALSE(SeenDialogs().empty());
+    EXPECT_EQ(SeenDialogs().back().message, u"The document is modified.\nSave changes?");
+    // No closes them all without writing.
+    ExpectDialog(wxID_NO);
+    Command(cmd::kFileCloseAll);
+    EXPECT_TRUE(m_editor->GetDocuments().empty());
+    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "a.xml"), "<a/>\n");
+    m_frame->SelectPage(LMainTabPage::Editor);
+    EXPECT_FALSE(Enabled(cmd::kFileCloseAll));
+}
+
+TEST_F(DocumentCommands, RecentFilesReopenAndAFailedEntryGoes) {
+    const std::u16string a = Write("a.xml", "<a/>\n");
+    const std::u16string gone = Write("gone.xml", "<g/>\n");
+    ASSERT_NE(m_commands.OpenDocument(gone), nullptr);
+    LQuorvinDocument* document = m_commands.OpenDocument(a);
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(m_commands.CloseDocument(document, false));
+    ASSERT_TRUE(m_commands.CloseDocument(m_editor->FindDocumentByPath(gone), false));
+    fs::remove(m_dir / "gone.xml");
+    wxMenu* menu = m_commands.GetRecentFiles().GetMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->GetMenuItemCount(), 2u);
+
+    Command(cmd::kFirstRecentFile); // the newest: a.xml
+    ASSERT_NE(Active(), nullptr);
+    EXPECT_EQ(Active()->GetPath(), a);
+
+    ExpectDialog(wxID_OK); // "Unable to load document"
+    Command(cmd::kFirstRecentFile + 1);
+    EXPECT_EQ(m_commands.GetRecentFiles().GetList().GetFiles(), std::vector<std::u16string>{a});
+    EXPECT_EQ(menu->GetMenuItemCount(), 1u);
+
+    m_commands.SaveRecentFiles();
+    qv::RegistryValue value;
+    ASSERT_TRUE(m_store.GetValue(kRecentFileListKey, u"File1", value));
+    EXPECT_EQ(value.text, a);
+}
+
+TEST_F(DocumentCommands, AFileChangedOnDiskIsAskedAboutOnce) {
+    const std::u16string a = Write("a.xml", "<a/>\n");
+    LQuorvinDocument* document = m_commands.OpenDocument(a);
+    ASSERT_NE(document, nullptr);
+    // A later modification time than the one the document read.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    qv::test::WriteFileBytes(m_dir / "a.xml", "<outside/>\n");
+    ExpectDialog(wxID_YES);
+    m_commands.CheckDocumentChangedOnDisk(document);
+    m_commands.CheckDocumentChangedOnDisk(document); // twice before the prompt
+    ASSERT_TRUE(RunUntil([&] { return Text(document) == u"<outside/>\n"; }));
+    Pump(std::chrono::milliseconds(100));
+    ASSERT_EQ(SeenDialogs().size(), 1u);
+    EXPECT_EQ(SeenDialogs()[0].message,
+              a + u"\n\nThe document has been modified outside of the editor.\nReload active document?");
+}
+
+TEST_F(DocumentCommands, TheLoaderPrefersTheEditedTextAndTheClipboardKeepsText) {
+    const std::u16string a = Write("a.xml", "<a/>\n");
+    LQuorvinDocument* document = m_commands.OpenDocument(a);
+    ASSERT_NE(document, nullptr);
+    Stc(document)->SetText("<edited/>");
+    fs::remove(m_dir / "a.xml");
+    std::u16string text, error;
+    EXPECT_TRUE(m_commands.LoadDocumentText(a, text, error, true, 0));
+    EXPECT_EQ(text, u"<edited/>");
+
+    CopyTextToClipboard(u"größer ✓");
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTextDataObject data;
+    EXPECT_TRUE(wxTheClipboard->GetData(data));
+    wxTheClipboard->Close();
+    EXPECT_EQ(FromWx(data.GetText()), u"größer ✓");
+}
+
+} // namespace
