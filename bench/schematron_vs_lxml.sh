@@ -3,7 +3,9 @@
 # engine (qv-schematron --reuse: Saxon in the process's JVM, SVRL read into results), through
 # lxml's isoschematron (libxslt; compiled once, Debian's python3) and through Saxon's command line
 # applying the same compiled stylesheet (one JVM). Checks that all three find the same documents
-# invalid and prints the best-of-three times and the ratios.
+# invalid and prints the best-of-three times and the ratios. The engine's VM keeps its class-data
+# archive in the work folder: the first run writes it (its time is shown too), the timed runs map
+# it, as every run after a user's first does; the engine without an archive is shown for reference.
 # Usage: bench/schematron_vs_lxml.sh [build-dir] [documents]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -82,21 +84,30 @@ for path in sys.argv[2:]:
     print(("PASS: " if schematron.validate(etree.parse(path)) else "FAIL: ") + path)
 PY
 
-now() { date +%s.%N; }
-best() { # best of three wall-clock runs of "$@"
-    b=""
-    for i in 1 2 3; do
-        s=$(now); "$@" > /dev/null 2>&1 || true; e=$(now)
-        t=$(awk -v s="$s" -v e="$e" 'BEGIN { printf "%.3f", e - s }')
-        if [ -z "$b" ] || awk -v t="$t" -v b="$b" 'BEGIN { exit !(t < b) }'; then b=$t; fi
+# Best of three wall-clock runs of each, the rounds taken in turn so that the machine's load
+# weighs on all alike.
+best_in_turn() {
+    for round in 1 2 3; do
+        for name in "$@"; do
+            s=$(now); "run_$name" > /dev/null 2>&1 || true; e=$(now)
+            t=$(awk -v s="$s" -v e="$e" 'BEGIN { printf "%.3f", e - s }')
+            eval "b=\${t_$name:-}"
+            if [ -z "$b" ] || awk -v t="$t" -v b="$b" 'BEGIN { exit !(t < b) }'; then eval "t_$name=$t"; fi
+        done
     done
-    echo "$b"
 }
+now() { date +%s.%N; }
+QV_JAVA_CLASS_CACHE=$work/java-classes
+export QV_JAVA_CLASS_CACHE
 run_engine() { "$driver" --reuse -s "$work/orders.sch" "$work"/in/*.xml; }
+run_engine_bare() { QV_JAVA_CLASS_CACHE=0 run_engine; }
 run_lxml() { "$python" "$work/lxml_check.py" "$work/orders.sch" "$work"/in/*.xml; }
 run_saxon() { rm -rf "$work/out"; mkdir "$work/out"; S -s:"$work/in" -o:"$work/out" -xsl:"$work/compiled.xsl"; }
 
+s=$(now)
 run_engine > "$work/engine.log" || true
+t_first=$(awk -v s="$s" -v e="$(now)" 'BEGIN { printf "%.3f", e - s }')
+ls "$QV_JAVA_CLASS_CACHE"/*.jsa > /dev/null 2>&1 || echo "note: the engine wrote no class-data archive" >&2
 run_lxml > "$work/lxml.log" || true
 run_saxon
 # Reports alone do not fail a document for lxml; they do for the engine (a report is a message).
@@ -108,11 +119,12 @@ reports_only=$(grep -L 'failed-assert' $(grep -l 'successful-report' "$work"/out
 [ "$qv_failed" -eq $((lxml_failed + reports_only)) ] || {
     echo "engine found $qv_failed, lxml $lxml_failed (+ $reports_only with reports only)" >&2; exit 1; }
 
-t_qv=$(best run_engine)
-t_lxml=$(best run_lxml)
-t_saxon=$(best run_saxon)
+best_in_turn engine engine_bare lxml saxon
+t_qv=$t_engine
+t_bare=$t_engine_bare
 echo "documents:              $count ($qv_failed not passing: $lxml_failed with failed assertions, $reports_only with reports only)"
 echo "engine (qv-schematron): ${t_qv} s"
+echo "  first run (writes the class-data archive): ${t_first} s; without an archive: ${t_bare} s"
 echo "lxml isoschematron:     ${t_lxml} s"
 echo "Saxon command line:     ${t_saxon} s"
 echo "ratio engine/lxml:      $(awk -v a="$t_qv" -v b="$t_lxml" 'BEGIN { printf "%.2f", a / b }') (target <= 8)"

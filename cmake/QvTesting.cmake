@@ -4,7 +4,8 @@ find_package(GTest REQUIRED)
 # qv_add_test(NAME n SOURCES ... LIBS ... LABELS unit|golden|conformance|cli|java|gui|slow
 #             [GUI] [ENVIRONMENT VAR=value...] [TIMEOUT seconds])
 # One test executable; every TEST becomes a CTest test with the given labels. Tests run with
-# the source tree's fixture folder in QV_TEST_DATA and a private HOME/XDG environment.
+# the source tree's fixture folder in QV_TEST_DATA, a private HOME/XDG environment and no
+# class-data archive for Java VMs.
 # GUI: the wx test entry (tests/support/gui) and a private X server per run (xvfb-run), label
 # gui; listing the tests needs no display.
 function(qv_add_test)
@@ -30,9 +31,12 @@ function(qv_add_test)
         target_link_libraries(${A_NAME} PRIVATE qv_test_main)
     endif()
     target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} qv_test_support GTest::gtest GTest::gmock qv_warnings)
+    # No class-data archive for the Java VMs of tests (and the programs they start): each process
+    # has a cache folder of its own, where every VM would write one as it ends.
     set(env
         QV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data
         QV_BUILD_DIR=${CMAKE_BINARY_DIR}
+        QV_JAVA_CLASS_CACHE=0
         ${A_ENVIRONMENT})
     # gtest_discover_tests hands list-valued properties on as separate words (only the first
     # variable or label would arrive): set them from an include file of our own, which CTest

@@ -75,6 +75,9 @@ std::string XdgConfigHome() {
 std::string XdgDataHome() {
     return XdgBase("XDG_DATA_HOME", ".local/share");
 }
+std::string XdgCacheHome() {
+    return XdgBase("XDG_CACHE_HOME", ".cache");
+}
 
 bool CreatePrivateFolders(const std::string& path) {
     if (path.empty())

@@ -12,10 +12,11 @@ inline constexpr std::u16string_view kProductFolderName = u"Ostrelin";
 
 // $HOME, or the password database's home folder when HOME is unset; no trailing '/'.
 std::string HomeDirectory();
-// $XDG_CONFIG_HOME or ~/.config, $XDG_DATA_HOME or ~/.local/share; relative values are ignored
-// as the XDG rules say. No trailing '/'.
+// $XDG_CONFIG_HOME or ~/.config, $XDG_DATA_HOME or ~/.local/share, $XDG_CACHE_HOME or ~/.cache;
+// relative values are ignored as the XDG rules say. No trailing '/'.
 std::string XdgConfigHome();
 std::string XdgDataHome();
+std::string XdgCacheHome();
 
 // Creates a folder and its missing parents; folders it creates get mode 0700. True when the
 // path is a folder afterwards.

@@ -3,10 +3,12 @@
 // per input: "ok" or "failed" and the path, then each message with its line and column. -o names the output
 // file (one input) or folder (written as OUT/<input name>); without it the results are printed after the
 // verdict lines. --java: a libjvm.so or Java home to use first;
-// --saxon: the Saxon class path (the Debian jar when not given).
+// --saxon: the Saxon class path (the Debian jar when not given); --vm-log: at the end, the Java VM's own
+// output (its warnings, and the logging that JAVA_TOOL_OPTIONS asks for) on standard error.
 // Exit 0 when every input was transformed, 1 when any was not, 2 on bad usage.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,7 +50,8 @@ const char* TypeName(int type) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: qv-xslt [--java PATH] [--saxon CLASSPATH] [-o OUT] STYLESHEET INPUT...\n");
+    std::fprintf(
+        stderr, "usage: qv-xslt [--java PATH] [--saxon CLASSPATH] [--vm-log] [-o OUT] STYLESHEET INPUT...\n");
     return 2;
 }
 
@@ -57,6 +60,7 @@ int Usage() {
 int main(int argc, char** argv) {
     std::string javaPath, saxonClassPath, out;
     std::vector<std::string> positional;
+    bool vmLog = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "-o" && i + 1 < argc)
@@ -65,6 +69,8 @@ int main(int argc, char** argv) {
             javaPath = argv[++i];
         else if (arg == "--saxon" && i + 1 < argc)
             saxonClassPath = argv[++i];
+        else if (arg == "--vm-log")
+            vmLog = true;
         else if (arg.size() > 1 && arg[0] == '-')
             return Usage();
         else
@@ -94,7 +100,7 @@ int main(int argc, char** argv) {
     bool explicitUsed = false, tooOld = false;
     if (ResolveJavaRuntime(qv::NativeToPath(javaPath), explicitUsed, tooOld))
         CreateJavaVm(MakeJavaClassPath(qv::NativeToPath(saxonClassPath), u"", qv::ProgramFolder()));
-    LTransformXSL_Saxon engine(&GetJavaRuntime());
+    auto engine = std::make_unique<LTransformXSL_Saxon>(&GetJavaRuntime());
 
     const std::u16string stylesheet = qv::NativeToPath(positional[0]);
     int status = 0;
@@ -104,13 +110,13 @@ int main(int argc, char** argv) {
         bool ok;
         if (out.empty()) {
             std::u16string result;
-            ok = engine.TransformFileToString(stylesheet, input, result, messages);
+            ok = engine->TransformFileToString(stylesheet, input, result, messages);
             results.push_back(std::move(result));
         } else {
             std::u16string target = qv::NativeToPath(out);
             if (outFolder)
                 target += u'/' + input.substr(input.rfind(u'/') + 1);
-            ok = engine.TransformFile(stylesheet, input, target, messages);
+            ok = engine->TransformFile(stylesheet, input, target, messages);
         }
         if (!ok)
             status = 1;
@@ -121,5 +127,11 @@ int main(int argc, char** argv) {
     }
     for (const auto& result : results)
         std::fputs(qv::U8(result).c_str(), stdout);
+    if (vmLog) {
+        engine.reset();
+        std::fflush(stdout);
+        GetJavaRuntime().Shutdown(); // the VM's last words come as it ends
+        std::fputs(GetJavaVmOutput().c_str(), stderr);
+    }
     return status;
 }

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/java/LJavaClassArchive.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -397,6 +398,7 @@ bool LJavaRuntime::Load(std::u16string_view libraryPath) {
         return false;
     }
     m_module = module; // never unloaded: a JVM cannot be unloaded from a running process
+    m_libraryPath = path;
     return true;
 }
 
@@ -416,8 +418,9 @@ bool LJavaRuntime::CreateVm(std::u16string_view classPath) {
         return false;
     }
 
+    const std::vector<std::string> entries = ExpandJavaClassPath(classPath);
     std::string joined;
-    for (const auto& entry : ExpandJavaClassPath(classPath)) {
+    for (const auto& entry : entries) {
         if (!joined.empty())
             joined += ':';
         joined += entry;
@@ -427,16 +430,9 @@ bool LJavaRuntime::CreateVm(std::u16string_view classPath) {
     // The JNI checker on demand (QV_JAVA_CHECK_JNI=1), for test runs.
     if (const char* check = std::getenv("QV_JAVA_CHECK_JNI"); check && *check && std::strcmp(check, "0") != 0)
         texts.emplace_back("-Xcheck:jni");
-    std::vector<JavaVMOption> options;
-    for (auto& text : texts)
-        options.push_back({text.data(), nullptr});
-    options.push_back({const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&VmPrintHook)});
-
-    JavaVMInitArgs args{};
-    args.version = JNI_VERSION_1_6;
-    args.nOptions = static_cast<jint>(options.size());
-    args.options = options.data();
-    args.ignoreUnrecognized = JNI_TRUE;
+    LJavaClassArchivePlan archive = PlanJavaClassArchive(JavaClassArchiveFolder(), m_libraryPath,
+                                                         ReadRuntimeVersion(m_libraryPath), entries);
+    texts.insert(texts.end(), archive.options.begin(), archive.options.end());
 
     if (!m_thread)
         m_thread = std::make_unique<LJavaThread>();
@@ -445,9 +441,33 @@ bool LJavaRuntime::CreateVm(std::u16string_view classPath) {
     m_thread->Run([&] {
         JavaVM* vm = nullptr;
         JNIEnv* env = nullptr;
-        {
+        jint firstResult = JNI_OK;
+        for (bool withArchive : {true, false}) {
+            if (!withArchive) {
+                // The archive must never cost the VM: a start it refused is tried once without.
+                if (archive.options.empty())
+                    break;
+                texts.resize(texts.size() - archive.options.size());
+                FinishJavaClassArchive(archive);
+                archive = {};
+            }
+            std::vector<JavaVMOption> options;
+            for (auto& text : texts)
+                options.push_back({text.data(), nullptr});
+            options.push_back({const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&VmPrintHook)});
+            JavaVMInitArgs args{};
+            args.version = JNI_VERSION_1_6;
+            args.nOptions = static_cast<jint>(options.size());
+            args.options = options.data();
+            args.ignoreUnrecognized = JNI_TRUE;
             Utf8LocaleForVm utf8;
             result = create(&vm, reinterpret_cast<void**>(&env), &args);
+            if (result == JNI_OK)
+                break;
+            if (withArchive)
+                firstResult = result;
+            else
+                result = firstResult; // the first refusal names the cause
         }
         if (result != JNI_OK)
             return;
@@ -461,6 +481,7 @@ bool LJavaRuntime::CreateVm(std::u16string_view classPath) {
         if (jthrowable pending = TakeJavaException(env))
             env->DeleteLocalRef(pending);
     });
+    m_classArchive = archive;
     if (result != JNI_OK)
         m_vmError = DescribeVmFailure(result, GetJavaVmOutput());
     return result == JNI_OK;
@@ -494,6 +515,8 @@ void LJavaRuntime::Shutdown() {
     m_env = nullptr;
     if (m_thread)
         m_thread->Stop();
+    FinishJavaClassArchive(m_classArchive);
+    m_classArchive = {};
 }
 
 LJavaRuntime& GetJavaRuntime() {

@@ -11,6 +11,7 @@
 
 #include <jni.h>
 
+#include "engine/java/LJavaClassArchive.h"
 #include "engine/java/LJavaThread.h"
 
 // The Saxon-HE jar of Debian's libsaxonhe-java: the default first entry of the class path.
@@ -64,6 +65,7 @@ public:
 
 private:
     std::u16string m_runtimePath;
+    std::string m_libraryPath; // the library loaded
     void* m_module = nullptr;
     JavaVM* m_vm = nullptr;
     JNIEnv* m_env = nullptr;
@@ -71,6 +73,7 @@ private:
     std::string m_classPathOption;
     std::u16string m_vmError;
     bool m_vmCreatedOnce = false;
+    LJavaClassArchivePlan m_classArchive; // the class-data archive of this VM
     std::unique_ptr<LJavaThread> m_thread;
 };
 
