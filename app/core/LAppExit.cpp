@@ -5,6 +5,18 @@
 #include "app/core/LOpenDocuments.h"
 #include "platform/UiHooks.h"
 
+bool AskToSaveChanges(LOpenDocuments& documents, LQuorvinDocument* document) {
+    switch (qv::GetUiHooks().AskYesNoCancel(std::u16string(kSaveChangesQuestion), u"", qv::Answer::Yes)) {
+    case qv::Answer::Yes:
+        return documents.Save(document);
+    case qv::Answer::Cancel:
+        return false;
+    case qv::Answer::No:
+        break;
+    }
+    return true;
+}
+
 bool CloseAllDocuments(LOpenDocuments& documents, bool endOfSession) {
     std::vector<LQuorvinDocument*> list = documents.GetDocuments();
     std::size_t index = 0;
@@ -15,19 +27,8 @@ bool CloseAllDocuments(LOpenDocuments& documents, bool endOfSession) {
             if (!endOfSession)
                 documents.ShowDocument(document);
             modified = documents.FinishEditAndCheckModified(document);
-            if (modified && !endOfSession) {
-                switch (qv::GetUiHooks().AskYesNoCancel(std::u16string(kSaveChangesQuestion), u"",
-                                                        qv::Answer::Yes)) {
-                case qv::Answer::Yes:
-                    if (!documents.Save(document))
-                        return false;
-                    break;
-                case qv::Answer::Cancel:
-                    return false;
-                case qv::Answer::No:
-                    break;
-                }
-            }
+            if (modified && !endOfSession && !AskToSaveChanges(documents, document))
+                return false;
         } else {
             documents.FinishEditAndCheckModified(document);
         }

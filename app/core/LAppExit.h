@@ -11,6 +11,12 @@ class LOpenDocuments;
 
 inline constexpr std::u16string_view kSaveChangesQuestion = u"The document is modified.\nSave changes?";
 
+class LQuorvinDocument;
+
+// Asks whether to save the modified document's changes; Yes saves it. False when it must stay
+// open: Cancel, or the save failed or was cancelled.
+bool AskToSaveChanges(LOpenDocuments& documents, LQuorvinDocument* document);
+
 // Closes every document, asking about modified ones (Yes saves, No discards, Cancel keeps the
 // program running). At the end of the session nothing is asked and nothing is saved. False
 // when a document stays open.

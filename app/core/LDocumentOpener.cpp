@@ -7,7 +7,6 @@
 #include "editor/core/LDocumentFile.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "platform/MessageTemplate.h"
-#include "platform/UiHooks.h"
 
 LQuorvinDocument* OpenDocument(LDocumentOpenServices& services, LAppSettingsData& settings,
                                const std::u16string& path, const LValidateResults* results, int resultIndex) {
@@ -43,18 +42,8 @@ LQuorvinDocument* OpenDocument(LDocumentOpenServices& services, LAppSettingsData
 bool CloseDocument(LOpenDocuments& documents, LQuorvinDocument* document, bool noPrompt) {
     if (!document)
         return false;
-    if (documents.FinishEditAndCheckModified(document) && !noPrompt) {
-        switch (qv::GetUiHooks().AskYesNoCancel(std::u16string(kSaveChangesQuestion), u"", qv::Answer::Yes)) {
-        case qv::Answer::Yes:
-            if (!documents.Save(document))
-                return false;
-            break;
-        case qv::Answer::Cancel:
-            return false;
-        case qv::Answer::No:
-            break;
-        }
-    }
+    if (documents.FinishEditAndCheckModified(document) && !noPrompt && !AskToSaveChanges(documents, document))
+        return false;
     documents.ForgetPreview(document);
     return documents.Close(document);
 }

@@ -10,6 +10,8 @@ LQuorvinEditorScintillaParentWnd::LQuorvinEditorScintillaParentWnd(wxWindow* par
     : wxWindow(parent, LQuorvinTextView::kHostId, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE),
       m_view(view) {
     Bind(wxEVT_SIZE, &LQuorvinEditorScintillaParentWnd::OnSize, this);
+    // Asked to close (Close()): the document closes, asking about unsaved changes.
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { m_view->GetOwner()->OnCloseRequested(); });
 }
 
 void LQuorvinEditorScintillaParentWnd::Attach(wxStyledTextCtrl* component) {

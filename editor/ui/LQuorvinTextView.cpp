@@ -283,15 +283,21 @@ bool LQuorvinTextView::SetText(const std::u16string& text, bool emptyUndo, bool 
     wxStyledTextCtrl* c = m_component.get();
     c->SetReadOnly(false);
     c->BeginUndoAction();
+    // The component's change notification carries the inserted text as a wide string: for a
+    // whole document that is a copy four times its size. One change is told instead.
+    const int eventMask = c->GetModEventMask();
+    c->SetModEventMask(0);
     c->Freeze();
     c->ClearAll();
     c->Thaw();
     if (!text.empty()) {
         const std::string utf8 = qv::Utf16ToUtf8(text);
         c->AppendTextRaw(utf8.data(), static_cast<int>(utf8.size()));
-        if (reloadEntryHelpers)
-            m_owner->ReloadEntryHelpers();
     }
+    c->SetModEventMask(eventMask);
+    m_owner->OnTextChanged();
+    if (!text.empty() && reloadEntryHelpers)
+        m_owner->ReloadEntryHelpers();
     c->EndUndoAction();
     if (emptyUndo)
         c->EmptyUndoBuffer();
@@ -666,22 +672,33 @@ bool LQuorvinTextView::GetJSONPointer(std::u16string& pointer, std::unique_ptr<L
     return false;
 }
 
-std::unique_ptr<LValidateResults> LQuorvinTextView::CheckWellFormed() {
-    if (!m_owner)
-        return nullptr;
+// The text checked in memory under the document's path: well-formedness, or validation with
+// the catalog and an external schema.
+std::unique_ptr<LValidateResults> LQuorvinTextView::CheckText(bool validate, LXMLCatalog* catalog,
+                                                              const char16_t* externalSchemaPath) {
     std::u16string text;
     GetText(text);
     const std::u16string path = m_owner->GetCheckPath();
     LStringInputSource source(std::move(text));
     source.setSystemId(path.c_str());
     LXercesValidator validator(&source);
-    if (!validator.Init(nullptr, m_owner->GetDocumentLoader(), false))
+    if (!validator.Init(validate ? catalog : nullptr, m_owner->GetDocumentLoader(), false))
         return nullptr;
     validator.SetSAXMode(true);
     LValidateItem item;
     item.m_path = path;
     item.m_resultLimit = m_owner->GetMaxParserResults();
-    return validator.CheckWellFormed(item);
+    if (!validate)
+        return validator.CheckWellFormed(item);
+    if (externalSchemaPath)
+        item.m_externalSchema = externalSchemaPath;
+    return validator.Validate(item);
+}
+
+std::unique_ptr<LValidateResults> LQuorvinTextView::CheckWellFormed() {
+    if (!m_owner)
+        return nullptr;
+    return CheckText(false, nullptr, nullptr);
 }
 
 std::unique_ptr<LValidateResults> LQuorvinTextView::Validate(LXMLCatalog* catalog,
@@ -690,21 +707,7 @@ std::unique_ptr<LValidateResults> LQuorvinTextView::Validate(LXMLCatalog* catalo
     // with the entry helpers.
     if (!m_owner || m_owner->GetDocumentType() == 1)
         return nullptr;
-    std::u16string text;
-    GetText(text);
-    const std::u16string path = m_owner->GetCheckPath();
-    LStringInputSource source(std::move(text));
-    source.setSystemId(path.c_str());
-    LXercesValidator validator(&source);
-    if (!validator.Init(catalog, m_owner->GetDocumentLoader(), false))
-        return nullptr;
-    validator.SetSAXMode(true);
-    LValidateItem item;
-    item.m_path = path;
-    item.m_resultLimit = m_owner->GetMaxParserResults();
-    if (externalSchemaPath)
-        item.m_externalSchema = externalSchemaPath;
-    return validator.Validate(item);
+    return CheckText(true, catalog, externalSchemaPath);
 }
 
 std::unique_ptr<LViewLocation> LQuorvinTextView::GetSelectionLocation() {

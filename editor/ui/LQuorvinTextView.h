@@ -137,6 +137,8 @@ private:
     void SetupYAML();
     void SetupFoldMargin(bool on);
     bool ComponentHasFocus() const;
+    std::unique_ptr<LValidateResults> CheckText(bool validate, LXMLCatalog* catalog,
+                                                const char16_t* externalSchemaPath);
 
     LTextViewOwner* m_owner;
     const LColorTable* m_colors;

@@ -33,6 +33,7 @@ struct TestOwner : LTextViewOwner {
     int changes = 0;
     int focused = 0;
     int menus = 0;
+    int closeRequests = 0;
     std::u16string status;
 
     int GetContentFormat() const override { return format; }
@@ -42,7 +43,7 @@ struct TestOwner : LTextViewOwner {
     void OnSavePointLeft() override { ++savePointsLeft; }
     void OnTextChanged() override { ++changes; }
     void OnViewFocused() override { ++focused; }
-    void OnCloseRequested() override {}
+    void OnCloseRequested() override { ++closeRequests; }
     void ShowPositionStatus(const std::u16string& text) override { status = text; }
     void ShowContextMenu(wxWindow*, const wxPoint&) override { ++menus; }
     int GetDocumentType() const override { return 0; }
@@ -247,6 +248,14 @@ TEST_F(TextView, TellsItsOwnerOfEditsSavePointsFocusAndCaret) {
     Pump(20ms);
     EXPECT_EQ(seenByFrame, 0);
     EXPECT_EQ(std::string(Stc()->GetCharacterPointer()), "\xC3\xA4<a/>");
+
+    // A close request and the context menu key go to the document.
+    m_view.GetHost()->Close();
+    EXPECT_EQ(m_owner.closeRequests, 1);
+    wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, Stc()->GetId(), wxDefaultPosition);
+    menu.SetEventObject(Stc());
+    Stc()->GetEventHandler()->ProcessEvent(menu);
+    EXPECT_EQ(m_owner.menus, 1);
 }
 
 TEST_F(TextView, FindsReplacesAndCarriesTheJSONPointer) {
