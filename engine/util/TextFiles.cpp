@@ -66,6 +66,19 @@ constexpr char16_t kReplacement = 0xFFFD;
 // iconv's name for the program's in-memory text.
 constexpr const char* kNativeUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 
+// The index of the first surrogate that is not half of a pair; npos when there is none.
+std::size_t FindLoneSurrogate(std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF)
+            ++i;
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            return i;
+    }
+    return std::u16string_view::npos;
+}
+
 const EncodingInfo* FindByCode(LTextEncoding code) {
     for (const auto& e : kEncodings)
         if (e.code == code)
@@ -468,18 +481,12 @@ bool DecodeCodePageBytesStrict(std::uint32_t codePage, const void* bytes, std::s
         // valid UTF-8 gives: the first one marks the fault.
         std::string_view view(reinterpret_cast<const char*>(b), length);
         text = qv::NativeToPath(view);
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const char16_t c = text[i];
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                text[i + 1] <= 0xDFFF) {
-                ++i;
-            } else if (c >= 0xD800 && c <= 0xDFFF) {
-                badOffset = qv::PathToNative(std::u16string_view(text).substr(0, i)).size();
-                text.clear();
-                return false;
-            }
-        }
-        return true;
+        const std::size_t lone = FindLoneSurrogate(text);
+        if (lone == std::u16string::npos)
+            return true;
+        badOffset = qv::PathToNative(std::u16string_view(text).substr(0, lone)).size();
+        text.clear();
+        return false;
     }
     if (codePage == kCodePageUtf16LE || codePage == kCodePageUtf16BE) {
         DecodeCodePageBytes(codePage, b, length, text);
@@ -488,18 +495,12 @@ bool DecodeCodePageBytesStrict(std::uint32_t codePage, const void* bytes, std::s
             text.clear();
             return false;
         }
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const char16_t c = text[i];
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                text[i + 1] <= 0xDFFF) {
-                ++i;
-            } else if (c >= 0xD800 && c <= 0xDFFF) {
-                badOffset = i * 2;
-                text.clear();
-                return false;
-            }
-        }
-        return true;
+        const std::size_t lone = FindLoneSurrogate(text);
+        if (lone == std::u16string::npos)
+            return true;
+        badOffset = lone * 2;
+        text.clear();
+        return false;
     }
     const EncodingInfo* e = FindByCodePage(codePage);
     if (!e)
@@ -510,16 +511,9 @@ bool DecodeCodePageBytesStrict(std::uint32_t codePage, const void* bytes, std::s
 bool EncodeCodePageText(std::uint32_t codePage, std::u16string_view text, std::string& bytes,
                         std::u16string& errorText) {
     if (codePage == kCodePageUtf16BE || codePage == kCodePageUtf16LE || codePage == kCodePageUtf8) {
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const char16_t c = text[i];
-            const bool high = c >= 0xD800 && c <= 0xDBFF;
-            const bool pairs = high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
-            if (pairs) {
-                ++i;
-            } else if (c >= 0xD800 && c <= 0xDFFF) {
-                errorText = u"Unpaired surrogate at position " + qv::Utf8ToUtf16(std::to_string(i));
-                return false;
-            }
+        if (const std::size_t lone = FindLoneSurrogate(text); lone != std::u16string_view::npos) {
+            errorText = u"Unpaired surrogate at position " + qv::Utf8ToUtf16(std::to_string(lone));
+            return false;
         }
         if (codePage == kCodePageUtf8) {
             qv::AppendUtf16ToUtf8(text, bytes);

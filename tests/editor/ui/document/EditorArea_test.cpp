@@ -280,6 +280,37 @@ TEST_F(EditorArea, SaveAsNewDocumentAndReload) {
     EXPECT_EQ(Text(json), " [1]\n");
 }
 
+// Generic text has no lexer; a stored association marks a JSON schema; the grid view this
+// build lacks refuses a switch and the text stays.
+TEST_F(EditorArea, FormatsAssociationsAndRefusedViewSwitch) {
+    m_services.extensions.Add({u"txt", u"Plain text", 3, 0, 0});
+    WriteFileBytes(m_dir / "notes.txt", "<not xml>\n");
+    WriteFileBytes(m_dir / "schema.json", "{\"type\": \"object\"}\n");
+    m_services.associations[U16Path(m_dir / "schema.json")] = {u"", u"", u"", true};
+    LQuorvinDocument* notes = Open(m_dir / "notes.txt");
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(notes->GetContentFormat(), kContentText);
+    EXPECT_EQ(notes->GetTextView().GetLexer(), wxSTC_LEX_NULL);
+
+    LQuorvinDocument* schema = Open(m_dir / "schema.json");
+    ASSERT_NE(schema, nullptr);
+    EXPECT_TRUE(schema->IsJSONSchema());
+    EXPECT_EQ(schema->GetJSONWords().size(), 37u);
+    schema->SetAssociations({});
+    EXPECT_TRUE(schema->GetJSONWords().empty());
+
+    EXPECT_FALSE(m_editor->SetActiveDocumentView(kViewGrid, true));
+    EXPECT_EQ(schema->GetViewKind(), kViewText);
+    EXPECT_TRUE(schema->GetTextView().GetViewWindow()->IsShown());
+    EXPECT_EQ(Text(schema), "{\"type\": \"object\"}\n");
+    EXPECT_FALSE(schema->IsModified(false));
+    EXPECT_TRUE(m_editor->SetActiveDocumentView(kViewText, true));
+
+    // Closing stores the associations under the path as it is.
+    m_editor->CloseDocument(schema);
+    EXPECT_FALSE(m_services.associations[U16Path(m_dir / "schema.json")].m_isJSONSchema);
+}
+
 TEST_F(EditorArea, RefusedFilesAreNotOpened) {
     m_services.settings.m_LargeFileViewSize = 1;
     WriteFileBytes(m_dir / "big.xml", std::string(1'000'001, ' '));
