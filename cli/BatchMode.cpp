@@ -112,6 +112,8 @@ int RunBatchMode(const std::u16string& argument, const QuorvinEnvironment& envir
     log.SetOmitResults(settings.GetOmitResults());
     log.SetErrorLimit(settings.GetErrorLimit());
     log.SetUseXInclude(settings.GetLogUseXInclude());
+    // Nothing here reads the document: the entries of thousands of files stay text.
+    log.SetEntriesAsTextOnly(true);
     const std::u16string logPath = ResolveLogPath(settings.GetLogPath(), settingsFolder);
     log.SetLogPath(logPath);
 

@@ -236,9 +236,158 @@ DOMElement* LXercesValidatorOutput::CreateFileElement(const LValidateResults& re
     return file;
 }
 
+namespace {
+
+// Outside text as the serializer writes it in UTF-8: characters XML 1.0 forbids replaced first,
+// then the escapes of attribute values or of character data.
+void AppendEscaped(std::string& out, std::u16string_view value, bool attribute) {
+    const std::u16string text = ReplaceNonXML10Chars(value);
+    std::size_t plain = 0;
+    auto flush = [&](std::size_t end) {
+        if (end > plain)
+            out += qv::Utf16ToUtf8(std::u16string_view(text).substr(plain, end - plain));
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char* escape = nullptr;
+        switch (text[i]) {
+        case u'&':
+            escape = "&amp;";
+            break;
+        case u'<':
+            escape = "&lt;";
+            break;
+        case u'>':
+            escape = attribute ? nullptr : "&gt;";
+            break;
+        case u'"':
+            escape = attribute ? "&quot;" : nullptr;
+            break;
+        case u'\n':
+            escape = attribute ? "&#xA;" : nullptr;
+            break;
+        case u'\r':
+            escape = "&#xD;";
+            break;
+        case u'\t':
+            escape = attribute ? "&#x9;" : nullptr;
+            break;
+        default:
+            break;
+        }
+        if (!escape)
+            continue;
+        flush(i);
+        out += escape;
+        plain = i + 1;
+    }
+    flush(text.size());
+}
+
+void AppendAttribute(std::string& out, const char* name, std::u16string_view value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    AppendEscaped(out, value, true);
+    out += '"';
+}
+
+// Non-empty text of XML blanks alone: the serializer's pretty-printing treats it apart.
+bool BlanksOnly(std::u16string_view text) {
+    return !text.empty() && text.find_first_not_of(u" \t\r\n") == std::u16string_view::npos;
+}
+
+// An element holding text, on its own line at the indent; empty text without textWhenEmpty
+// makes an empty-element tag.
+void AppendTextElement(std::string& out, std::string_view indent, const char* name, std::u16string_view text,
+                       bool textWhenEmpty) {
+    out += '\n';
+    out += indent;
+    out += '<';
+    out += name;
+    if (text.empty() && !textWhenEmpty) {
+        out += "/>";
+        return;
+    }
+    out += '>';
+    AppendEscaped(out, text, false);
+    out += "</";
+    out += name;
+    out += '>';
+}
+
+} // namespace
+
+bool LXercesValidatorOutput::AppendFileText(const LValidateResults& results, std::string& out) const {
+    const std::uint32_t count = results.GetCount();
+    const bool withResults = !m_omitResults && count > 0;
+    const std::uint32_t logged = !withResults ? 0
+                                 : m_errorLimit < 0
+                                     ? count
+                                     : std::min(count, static_cast<std::uint32_t>(m_errorLimit));
+    if (BlanksOnly(results.m_generalMessage))
+        return false;
+    for (std::uint32_t i = 0; i < logged; ++i) {
+        const LValidateResultRef record = results.GetResult(i);
+        if (record && (BlanksOnly(record->m_description) || BlanksOnly(record->m_xpath) ||
+                       BlanksOnly(record->m_instancePointer) || BlanksOnly(record->m_schemaPointer)))
+            return false;
+    }
+
+    // Attributes in the order the document keeps them: by name.
+    const bool passed = results.GetOutcome() == LValidateResults::Outcome::Passed;
+    out += "\n    <file";
+    AppendAttribute(out, "done", BoolText(results.m_done));
+    if (!results.m_wellFormedCheck)
+        AppendAttribute(out, "is_schema", BoolText(results.m_isSchemaFile));
+    AppendAttribute(out, "path", results.m_path);
+    if (!results.m_wellFormedCheck)
+        AppendAttribute(out, "schema_dtd_ref", BoolText(results.m_hasSchemaReference));
+    if (!m_omitTime)
+        AppendAttribute(out, "time", FormatTime(results.m_time, m_useXMLDateFormat));
+    AppendAttribute(out, results.m_wellFormedCheck ? "well_formed" : "valid", BoolText(passed));
+    out += '>';
+    AppendTextElement(out, "      ", "general", results.m_generalMessage, true);
+    if (withResults) {
+        const std::size_t list = out.size();
+        out += "\n      <results>";
+        for (std::uint32_t i = 0; i < logged; ++i) {
+            const LValidateResultRef record = results.GetResult(i);
+            if (!record)
+                continue;
+            out += "\n        <result";
+            if (!record->m_file.empty())
+                AppendAttribute(out, "path", record->m_file);
+            AppendAttribute(out, "type", RecordTypeName(record->m_type));
+            out += ">\n          <position";
+            AppendAttribute(out, "col", DecimalText(record->m_column));
+            AppendAttribute(out, "line", DecimalText(record->m_line));
+            out += "/>";
+            AppendTextElement(out, "          ", "description", record->m_description, false);
+            if (!record->m_xpath.empty())
+                AppendTextElement(out, "          ", "xpath", record->m_xpath, true);
+            if (!record->m_instancePointer.empty())
+                AppendTextElement(out, "          ", "jsonpointer_instance", record->m_instancePointer, true);
+            if (!record->m_schemaPointer.empty())
+                AppendTextElement(out, "          ", "jsonpointer_schema", record->m_schemaPointer, true);
+            out += "\n        </result>";
+        }
+        if (out.size() == list + std::string_view("\n      <results>").size())
+            out.replace(list, std::string::npos, "\n      <results/>");
+        else
+            out += "\n      </results>";
+    }
+    out += "\n    </file>";
+    return true;
+}
+
 bool LXercesValidatorOutput::AddResult(const LValidateResults& results) {
     if (!m_currentUnit)
         return false;
+    // Kept as text alone, the entry costs no elements that nobody reads.
+    if (m_entriesAsTextOnly && m_textValid && !m_useXInclude && AppendFileText(results, m_unitText)) {
+        m_textOnlyEntries = true;
+        return true;
+    }
     DOMElement* file = nullptr;
     try {
         file = CreateFileElement(results);
@@ -319,6 +468,9 @@ bool LXercesValidatorOutput::ComposeLog(bool trailingEmptyFile, std::vector<std:
         pieces.push_back(m_tail);
         return true;
     }
+    // Entries that live only in the text are never dropped for the document's form.
+    if (m_textOnlyEntries)
+        return false;
     m_serialized.clear();
     DOMElement* emptyFile = nullptr;
     if (trailingEmptyFile && m_currentUnit)

@@ -47,6 +47,9 @@ public:
     void SetOmitResults(bool omit) { m_omitResults = omit; }
     // The clock that stamps units as they begin (the system's by default).
     void SetClock(Clock clock) { m_clock = std::move(clock); }
+    // The `file` entries are kept as text only, not as elements of the document: for a caller
+    // that never reads the document, such as a batch of many files. The saved bytes are the same.
+    void SetEntriesAsTextOnly(bool textOnly) { m_entriesAsTextOnly = textOnly; }
 
     // Appends the unit's `batch_unit` element to the root; later entries go into it. False
     // without document or root element.
@@ -80,6 +83,9 @@ public:
     xercesc::DOMElement* CreateFileElement(const LValidateResults& results);
 
 private:
+    // Appends the entry as the serializer writes CreateFileElement's element inside a unit; false
+    // (out unchanged) for a value whose form only the serializer knows (text of blanks alone).
+    bool AppendFileText(const LValidateResults& results, std::string& out) const;
     bool AppendEntry(xercesc::DOMElement* entry);
     void CloseSideFile();
     bool SideFileFailed(const std::u16string& reason);
@@ -108,6 +114,9 @@ private:
     // without its end tag, that end tag, and the part after the last unit. Valid while the
     // root element holds nothing but the units of this writer.
     bool m_textValid = false;
+    bool m_entriesAsTextOnly = false;
+    // An entry was kept as text only: the document alone no longer holds the log.
+    bool m_textOnlyEntries = false;
     std::string m_head;
     std::string m_finishedUnits;
     std::string m_unitText;

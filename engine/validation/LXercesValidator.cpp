@@ -50,14 +50,20 @@ namespace {
 
 // Why a local file cannot be read, in the system's words; empty when it can, and for a URL
 // (the parser fetches it and reports a failure itself). Opened without blocking: a FIFO or a
-// device is no file to read a schema from.
-std::u16string UnreadableFileReason(const std::u16string& path) {
+// device is no file to read a schema from. stamp (may be null) gets the state of the file
+// opened, or is cleared when there is none.
+std::u16string UnreadableFileReason(const std::u16string& path, LFileStamp* stamp = nullptr) {
+    if (stamp)
+        *stamp = LFileStamp();
     if (path.find(u"://") != std::u16string::npos)
         return {};
     std::u16string reason;
     const int fd = LXercesFileMgr::OpenForReading(path, true, reason);
-    if (fd >= 0)
+    if (fd >= 0) {
+        if (stamp && !LFileStamp::TakeOpen(fd, *stamp))
+            *stamp = LFileStamp();
         ::close(fd);
+    }
     return reason;
 }
 
@@ -351,9 +357,9 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::ValidateXerces(LValida
     // any reference (validated against the catalog by the namespaces it declares anywhere) needs
     // the full scan, which would otherwise read a large document twice.
     LXMLInfo info;
-    bool scanned = ScanXMLInfo(m_textSource, item.m_path, info, nullptr, true);
+    bool scanned = m_scanner.Scan(m_textSource, item.m_path, info, nullptr, true);
     if (!scanned || (!info.HasSchemaReference() && item.m_externalSchema.empty() && !IsSchemaFile(item)))
-        scanned = ScanXMLInfo(m_textSource, item.m_path, info, nullptr, false);
+        scanned = m_scanner.Scan(m_textSource, item.m_path, info, nullptr, false);
     if (scanned)
         results->m_hasSchemaReference = info.HasSchemaReference();
     const bool skipDTD = !(scanned && info.m_hasDOCTYPE);
@@ -465,15 +471,26 @@ void LXercesValidator::ValidateSAX(LValidateItem& item, LXercesValidateResults& 
         const std::u16string schemaPath = qv::AbsolutePath(item.m_externalSchema);
         // The caller asked for this schema: without it the parser would quietly fall back on
         // the document's own references and call the document valid.
-        if (const std::u16string reason = UnreadableFileReason(schemaPath); !reason.empty()) {
+        LFileStamp stamp;
+        if (const std::u16string reason = UnreadableFileReason(schemaPath, &stamp); !reason.empty()) {
             results.m_done = false;
             results.m_generalMessage =
                 u"Unable to read the schema file " + schemaPath + u"\nReason: " + reason;
             return;
         }
-        LXMLInfo schemaInfo;
-        const bool schemaScanned = ScanXMLInfo(nullptr, schemaPath, schemaInfo, nullptr, true);
-        const std::u16string& targetNamespace = schemaInfo.m_targetNamespace;
+        // Every document of a run names the same schema: its root is read again only when the
+        // file changed.
+        ExternalSchemaRoot& schema = m_externalSchemaRoot;
+        if (stamp.m_inode == 0 || schema.path != schemaPath || schema.stamp != stamp) {
+            schema.path.clear();
+            schema.scanned = m_scanner.Scan(nullptr, schemaPath, schema.info, nullptr, true);
+            if (stamp.m_inode != 0) {
+                schema.path = schemaPath;
+                schema.stamp = stamp;
+            }
+        }
+        const bool schemaScanned = schema.scanned;
+        const std::u16string& targetNamespace = schema.info.m_targetNamespace;
         if (schemaScanned && !targetNamespace.empty() && !info.m_noNamespaceSchemaLocationNames.empty()) {
             results.m_done = false;
             results.m_generalMessage = u"Unable to validate XML instance file against this schema.\nReason: "

@@ -12,15 +12,17 @@
 #include <xercesc/parsers/SAXParser.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 
+#include "engine/util/LFileStamp.h"
 #include "engine/validation/LBudgetMemoryManager.h"
 #include "engine/validation/LValidatorBase.h"
 #include "engine/validation/LXercesGrammarCache.h"
 #include "engine/validation/LXercesGrammarPool.h"
 #include "engine/validation/LXercesValidateResults.h"
 #include "engine/validation/LXercesXMLEntityResolver.h"
+#include "engine/xml/LXMLInfo.h"
+#include "engine/xml/ScanXMLInfo.h"
 
 class LStringInputSource;
-class LXMLInfo;
 struct LXercesFailureTexts;
 
 class LXercesValidator : public LValidatorBase {
@@ -109,6 +111,16 @@ private:
     bool m_useCachedGrammars = false;
     LStringInputSource* m_textSource;
     LXercesXMLEntityResolver m_resolver;
+    // Reads the root start tag of each document (and of an external schema) before validating.
+    LXMLInfoScanner m_scanner;
+    // The root start tag of the external schema last read, while its file has this stamp.
+    struct ExternalSchemaRoot {
+        std::u16string path; // empty: nothing kept
+        LFileStamp stamp;
+        bool scanned = false;
+        LXMLInfo info;
+    };
+    ExternalSchemaRoot m_externalSchemaRoot;
     bool m_forceGrammarPool = false;
     bool m_needsRebuild = false;
     LXercesGrammarCache* m_grammarCache = nullptr;

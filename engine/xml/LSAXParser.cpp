@@ -28,6 +28,18 @@ void LSAXParser::setDTDHandler(DTDHandler* const handler) {
 
 LSAXParser::~LSAXParser() = default;
 
+void LSAXParser::ForgetDocument() {
+    m_hasDOCTYPE = false;
+    m_doctypePrefix.clear();
+    m_doctypeName.clear();
+    m_publicId.clear();
+    m_systemId.clear();
+    m_version.clear();
+    m_encoding.clear();
+    m_standalone.clear();
+    m_actualEncoding.clear();
+}
+
 void LSAXParser::XMLDecl(const XMLCh* const versionStr, const XMLCh* const encodingStr,
                          const XMLCh* const standaloneStr, const XMLCh* const actualEncodingStr) {
     SAX2XMLReaderImpl::XMLDecl(versionStr, encodingStr, standaloneStr, actualEncodingStr);

@@ -25,6 +25,9 @@ public:
     void setDTDHandler(XERCES_CPP_NAMESPACE::DTDHandler* const handler) override;
     XERCES_CPP_NAMESPACE::DTDHandler* getDTDHandler() const override { return m_callerDTDHandler; }
 
+    // Clears what the last document's declaration and DOCTYPE said, before the next parse.
+    void ForgetDocument();
+
     bool m_hasDOCTYPE = false;
     std::u16string m_doctypePrefix;
     std::u16string m_doctypeName;

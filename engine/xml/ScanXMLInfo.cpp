@@ -20,80 +20,127 @@ XERCES_CPP_NAMESPACE_USE
 
 bool ScanXMLInfo(const LStringInputSource* textSource, std::u16string_view path, LXMLInfo& info,
                  const char16_t* schematronPITarget, bool rootOnly) {
-    if (textSource) {
-        LXercesValidationInputSource source(*textSource, std::u16string(path));
-        return ScanXMLInfoFromSource(path, &source, info, schematronPITarget, rootOnly);
-    }
-    return ScanXMLInfoFromSource(path, nullptr, info, schematronPITarget, rootOnly);
+    return LXMLInfoScanner().Scan(textSource, path, info, schematronPITarget, rootOnly);
 }
 
 bool ScanXMLInfoFromSource(std::u16string_view path, const InputSource* source, LXMLInfo& info,
                            const char16_t* schematronPITarget, bool rootOnly) {
-    std::unique_ptr<LSAXParser> parser;
+    return LXMLInfoScanner().ScanSource(path, source, info, schematronPITarget, rootOnly);
+}
+
+LXMLInfoScanner::LXMLInfoScanner() = default;
+
+LXMLInfoScanner::~LXMLInfoScanner() = default;
+
+bool LXMLInfoScanner::Scan(const LStringInputSource* textSource, std::u16string_view path, LXMLInfo& info,
+                           const char16_t* schematronPITarget, bool rootOnly) {
+    if (textSource) {
+        LXercesValidationInputSource source(*textSource, std::u16string(path));
+        return ScanSource(path, &source, info, schematronPITarget, rootOnly);
+    }
+    return ScanSource(path, nullptr, info, schematronPITarget, rootOnly);
+}
+
+bool LXMLInfoScanner::ScanSource(std::u16string_view path, const InputSource* source, LXMLInfo& info,
+                                 const char16_t* schematronPITarget, bool rootOnly) {
     std::unique_ptr<LXMLInfoSAXDocumentHandler> handler;
     try {
-        parser = std::make_unique<LSAXParser>();
+        if (!m_parser) {
+            m_parser = std::make_unique<LSAXParser>();
+            m_parser->setFeature(XMLUni::fgSAX2CoreValidation, false);
+            m_parser->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
+            m_parser->setFeature(XMLUni::fgSAX2CoreNameSpacePrefixes, true);
+            m_parser->setFeature(XMLUni::fgXercesLoadSchema, false);
+            m_parser->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
+            m_parser->setFeature(XMLUni::fgXercesContinueAfterFatalError, true);
+        }
         handler = std::make_unique<LXMLInfoSAXDocumentHandler>(
             info, schematronPITarget ? std::u16string(schematronPITarget) : std::u16string());
     } catch (...) {
+        m_parser.reset();
         return false;
     }
     info.Reset();
+    LSAXParser& parser = *m_parser;
+    parser.ForgetDocument();
     const std::u16string pathText(path);
+    // The handler goes with this scan: the reader keeps no pointer to it.
+    struct Detach {
+        std::unique_ptr<LSAXParser>& parser;
+        ~Detach() {
+            if (!parser)
+                return;
+            parser->setContentHandler(nullptr);
+            parser->setDTDHandler(nullptr);
+            parser->setEntityResolver(nullptr);
+            parser->setErrorHandler(nullptr);
+        }
+    } detach{m_parser};
+    XMLPScanToken token;
+    // A scan that ended early leaves nothing behind for the next.
+    auto endScan = [&] {
+        if (!rootOnly)
+            return;
+        try {
+            parser.parseReset(token);
+        } catch (...) {
+            m_parser.reset();
+        }
+    };
     try {
-        parser->setContentHandler(handler.get());
-        parser->setDTDHandler(handler.get());
+        parser.setContentHandler(handler.get());
+        parser.setDTDHandler(handler.get());
         // External entities are answered with empty ones: the scan never fetches anything.
-        parser->setEntityResolver(handler.get());
+        parser.setEntityResolver(handler.get());
         // The handler's fatalError throws, so the first fatal error (an unreadable file too)
         // ends the scan; without a handler the reader would carry on and report nothing.
-        parser->setErrorHandler(handler.get());
-        parser->setFeature(XMLUni::fgSAX2CoreValidation, false);
-        parser->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
-        parser->setFeature(XMLUni::fgSAX2CoreNameSpacePrefixes, true);
-        parser->setFeature(XMLUni::fgXercesLoadSchema, false);
-        parser->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
-        parser->setFeature(XMLUni::fgXercesContinueAfterFatalError, true);
+        parser.setErrorHandler(handler.get());
 
         if (!rootOnly) {
             if (source)
-                parser->parse(*source);
+                parser.parse(*source);
             else
-                parser->parse(pathText.c_str());
+                parser.parse(pathText.c_str());
         } else {
-            XMLPScanToken token;
             const bool started =
-                source ? parser->parseFirst(*source, token) : parser->parseFirst(pathText.c_str(), token);
+                source ? parser.parseFirst(*source, token) : parser.parseFirst(pathText.c_str(), token);
             if (!started) {
-                parser->parseReset(token);
+                parser.parseReset(token);
                 return false;
             }
             while (!handler->IsRootDone()) {
-                if (!parser->parseNext(token))
+                if (!parser.parseNext(token)) {
+                    parser.parseReset(token);
                     return false;
+                }
             }
-            parser->parseReset(token);
+            parser.parseReset(token);
         }
     } catch (const SAXException&) {
+        endScan();
         return false;
     } catch (const XMLException&) {
+        endScan();
         return false;
     } catch (const OutOfMemoryException&) {
+        // The library leaves a reader that ran out of memory in an undefined state.
+        m_parser.reset();
         return false;
     } catch (...) {
+        m_parser.reset();
         return false;
     }
 
-    info.m_hasDOCTYPE = parser->m_hasDOCTYPE;
+    info.m_hasDOCTYPE = parser.m_hasDOCTYPE;
     if (info.m_hasDOCTYPE) {
-        info.m_doctypePrefix = parser->m_doctypePrefix;
-        info.m_doctypeName = parser->m_doctypeName;
-        info.m_publicId = parser->m_publicId;
-        info.m_systemId = parser->m_systemId;
+        info.m_doctypePrefix = parser.m_doctypePrefix;
+        info.m_doctypeName = parser.m_doctypeName;
+        info.m_publicId = parser.m_publicId;
+        info.m_systemId = parser.m_systemId;
     }
-    info.m_version = parser->m_version;
-    info.m_encoding = parser->m_encoding;
-    info.m_standalone = parser->m_standalone;
+    info.m_version = parser.m_version;
+    info.m_encoding = parser.m_encoding;
+    info.m_standalone = parser.m_standalone;
     info.m_hasXMLDeclaration =
         !info.m_version.empty() || !info.m_encoding.empty() || !info.m_standalone.empty();
     return true;

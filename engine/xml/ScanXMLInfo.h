@@ -2,6 +2,7 @@
 // stopping right after the root element's start tag.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <xercesc/util/XercesDefs.hpp>
@@ -11,6 +12,7 @@ class InputSource;
 XERCES_CPP_NAMESPACE_END
 
 class LXMLInfo;
+class LSAXParser;
 class LStringInputSource;
 
 // textSource (may be null: the file at path is read) is scanned under path as system
@@ -20,3 +22,21 @@ bool ScanXMLInfo(const LStringInputSource* textSource, std::u16string_view path,
                  const char16_t* schematronPITarget, bool rootOnly);
 bool ScanXMLInfoFromSource(std::u16string_view path, const XERCES_CPP_NAMESPACE::InputSource* source,
                            LXMLInfo& info, const char16_t* schematronPITarget, bool rootOnly);
+
+// The same scan with a reader kept from one document to the next: building a reader costs more
+// than scanning the root of a small document. Every scan starts afresh. One thread at a time.
+class LXMLInfoScanner {
+public:
+    LXMLInfoScanner();
+    ~LXMLInfoScanner();
+    LXMLInfoScanner(const LXMLInfoScanner&) = delete;
+    LXMLInfoScanner& operator=(const LXMLInfoScanner&) = delete;
+
+    bool Scan(const LStringInputSource* textSource, std::u16string_view path, LXMLInfo& info,
+              const char16_t* schematronPITarget, bool rootOnly);
+    bool ScanSource(std::u16string_view path, const XERCES_CPP_NAMESPACE::InputSource* source, LXMLInfo& info,
+                    const char16_t* schematronPITarget, bool rootOnly);
+
+private:
+    std::unique_ptr<LSAXParser> m_parser;
+};

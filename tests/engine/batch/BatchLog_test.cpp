@@ -198,16 +198,80 @@ TEST_F(BatchLog, EveryOptionGivesItsGoldenLogAndTheDocumentHoldsTheSameBytes) {
         {"log_limit_2.golden.xml", {.limit = 2}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.golden);
-        TearDown();
-        SetUp();
-        const auto path = m_dir / c.golden;
-        auto log = MakeLog(c.options, U16Path(path));
-        RunTwoUnits(*log);
-        std::u16string error;
-        ASSERT_TRUE(log->WriteLog(U16Path(path), error)) << qv::U8(error);
-        ExpectGolden(path, c.golden);
-        EXPECT_EQ(ReadFileBytes(path), SerializeDocument(m_document));
+        // Entries kept as text only give the same bytes.
+        for (const bool textOnly : {false, true}) {
+            SCOPED_TRACE(std::string(c.golden) + (textOnly ? " entries as text only" : ""));
+            TearDown();
+            SetUp();
+            const auto path = m_dir / c.golden;
+            auto log = MakeLog(c.options, U16Path(path));
+            log->SetEntriesAsTextOnly(textOnly);
+            RunTwoUnits(*log);
+            std::u16string error;
+            ASSERT_TRUE(log->WriteLog(U16Path(path), error)) << qv::U8(error);
+            ExpectGolden(path, c.golden);
+            if (!textOnly)
+                EXPECT_EQ(ReadFileBytes(path), SerializeDocument(m_document));
+        }
+    }
+}
+
+// An entry written as text straight from the results has the serializer's bytes for awkward
+// values in every text and attribute it holds (escapes, line ends, blanks, characters XML
+// forbids, surrogate pairs), saved during the run and at the end.
+TEST_F(BatchLog, EntriesAsTextOnlyHaveTheSerializersBytesForAwkwardValues) {
+    const std::u16string values[] = {
+        u"",
+        u"quote \" apostrophe ' lt < gt > amp & end ]]>",
+        u"line\nfeed\r\nand\rreturn\tand tab",
+        u"  blanks around  ",
+        u" ",
+        u"\n  ",
+        u"\t",
+        u"f\u00fcr Zo\u00eb \u20ac \U0001F600",
+        u"control \u0001, lone \xD800 surrogate, \xFFFE",
+        u"&amp; already &#10; escaped",
+    };
+    for (const std::u16string& value : values) {
+        SCOPED_TRACE(qv::U8(value));
+        std::string written[2];
+        std::string saved[2];
+        for (const bool textOnly : {false, true}) {
+            TearDown();
+            SetUp();
+            const auto path = m_dir / "log.xml";
+            auto log = MakeLog({}, U16Path(path));
+            log->SetEntriesAsTextOnly(textOnly);
+            LValidationBatchUnit unit;
+            unit.SetValidatorKind(kValidatorXercesCSAX);
+            ASSERT_TRUE(log->BeginUnit(unit));
+            LValidateResults results;
+            results.m_path = u"/data/" + value + u".xml";
+            results.m_generalMessage = value;
+            results.m_time = kFileTime;
+            for (std::int32_t type : {kResultError, kResultWarning}) {
+                auto record = Record(type, value, 1, 2);
+                record->m_file = value;
+                record->m_xpath = value;
+                record->m_instancePointer = value;
+                record->m_schemaPointer = value;
+                results.AddResult(std::move(record));
+            }
+            ASSERT_TRUE(log->AddResult(results));
+            LValidateResults wellFormed;
+            wellFormed.m_path = value;
+            wellFormed.m_wellFormedCheck = true;
+            wellFormed.m_done = true;
+            wellFormed.m_wellFormed = true;
+            ASSERT_TRUE(log->AddResult(wellFormed));
+            ASSERT_TRUE(log->Save(U16Path(path)));
+            saved[textOnly] = ReadFileBytes(path);
+            std::u16string error;
+            ASSERT_TRUE(log->WriteLog(U16Path(path), error)) << qv::U8(error);
+            written[textOnly] = ReadFileBytes(path);
+        }
+        EXPECT_EQ(written[1], written[0]);
+        EXPECT_EQ(saved[1], saved[0]);
     }
 }
 

@@ -373,6 +373,47 @@ TEST(LXercesValidator, ExternalSchemaDoesNotStickToTheNextValidation) {
     EXPECT_TRUE(r->m_valid) << (r->GetCount() ? qv::U8(Description(*r, 0)) : "");
 }
 
+// The validator reads the external schema's root once per run of documents, but a schema
+// rewritten between two documents (a target namespace added, then the file made unreadable) is
+// read again: each verdict is that of a fresh validator.
+TEST(LXercesValidator, ExternalSchemaChangedBetweenValidationsIsReadAgain) {
+    qv::test::TempDir dir;
+    const auto schema = dir / "s.xsd";
+    const auto document = dir / "d.xml";
+    qv::test::WriteFileBytes(document, R"(<r xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" )"
+                                       R"(xsi:noNamespaceSchemaLocation="other.xsd"/>)");
+    const std::string plain = R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">)"
+                              R"(<xs:element name="r"/></xs:schema>)";
+    const std::string targeted = R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" )"
+                                 R"(targetNamespace="urn:t"><xs:element name="r"/></xs:schema>)";
+    struct Step {
+        const std::string* text; // null: the schema is removed
+        bool valid;
+        const char16_t* messageStart;
+    } steps[] = {
+        {&plain, true, u""},
+        {&plain, true, u""},
+        {&targeted, false, u"Unable to validate XML instance file against this schema."},
+        {&targeted, false, u"Unable to validate XML instance file against this schema."},
+        {nullptr, false, u"Unable to read the schema file"},
+        {&plain, true, u""},
+    };
+    Fixture f;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.text ? *step.text : "removed");
+        fs::remove(schema);
+        if (step.text)
+            qv::test::WriteFileBytes(schema, *step.text);
+        LValidateItem item;
+        item.m_path = qv::test::U16Path(document);
+        item.m_externalSchema = qv::test::U16Path(schema);
+        auto r = f.validator.ValidateXerces(item);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->m_valid, step.valid);
+        EXPECT_EQ(r->m_generalMessage.rfind(step.messageStart, 0), 0u) << qv::U8(r->m_generalMessage);
+    }
+}
+
 TEST(LXercesValidator, ResultLimitCapsRecords) {
     Fixture f;
     auto all = f.Validate("limits/ten-errors.xml");

@@ -205,6 +205,73 @@ TEST(XMLInfoScan, FailuresTable) {
     EXPECT_FALSE(ScanXMLInfo(nullptr, qv::test::U16Path(dir / "missing.xml"), info, kPITarget, false));
 }
 
+namespace {
+
+// What a scan found, as one text: a kept scanner must find what a fresh one finds.
+std::string Facts(bool scanned, const LXMLInfo& i) {
+    std::string out = scanned ? "scanned" : "failed";
+    auto add = [&out](const char* name, const std::string& value) {
+        out += std::string(" ") + name + "=" + value;
+    };
+    add("version", U8(i.m_version));
+    add("encoding", U8(i.m_encoding));
+    add("standalone", U8(i.m_standalone));
+    add("decl", i.m_hasXMLDeclaration ? "1" : "0");
+    add("doctype", i.m_hasDOCTYPE ? U8(i.m_doctypePrefix + u":" + i.m_doctypeName + u"|" + i.m_publicId +
+                                       u"|" + i.m_systemId)
+                                  : "-");
+    add("ns", Join(i.m_namespaceURIs));
+    add("prefixes", Join(i.m_namespacePrefixes));
+    add("sl", Join(i.m_schemaLocationValues));
+    add("nnsl", Join(i.m_noNamespaceSchemaLocationValues));
+    add("tns", U8(i.m_targetNamespace));
+    add("xsd", i.m_declaresXMLSchema ? "1" : "0");
+    add("pis", std::to_string(i.m_processingInstructions.size()));
+    add("sch", i.m_hasSchematronPI ? U8(i.m_schematronPIData) : "-");
+    return out;
+}
+
+} // namespace
+
+// One scanner over a run of unlike documents (declarations, DOCTYPEs, broken and missing files
+// between them) finds for each what a scan of its own finds.
+TEST(XMLInfoScan, KeptScannerStartsEveryScanAfresh) {
+    const std::string docs[] = {
+        R"(<?xml version="1.0" encoding="ISO-8859-1" standalone="yes"?><!DOCTYPE p:r PUBLIC "-//Q//r" "r.dtd"><p:r xmlns:p="urn:p"/>)",
+        R"(<r xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xsi:noNamespaceSchemaLocation="n.xsd"><a/></r>)",
+        "<root a='1'><child></root>",
+        R"(<?xml version="1.1"?><?quorvin_schematron href="s.sch"?><o:order xmlns:o="urn:o" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xsi:schemaLocation="urn:o o.xsd"><x xmlns="urn:x"/></o:order>)",
+        "<root a='1></root>",
+        "",
+        R"(<!DOCTYPE r [<!ENTITY e SYSTEM "/nonexistent/e.xml">]><r>&e;</r>)",
+        R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" targetNamespace="urn:t"/>)",
+        "<plain/>",
+    };
+    qv::test::TempDir dir;
+    LXMLInfoScanner kept;
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t n = 0; n <= std::size(docs); ++n) {
+            const bool missing = n == std::size(docs);
+            SCOPED_TRACE(missing ? std::string("missing file") : docs[n]);
+            const auto path = dir / ("doc" + std::to_string(n) + ".xml");
+            if (!missing)
+                qv::test::WriteFileBytes(path, docs[n]);
+            const std::u16string file = qv::test::U16Path(path);
+            for (const bool rootOnly : {true, false}) {
+                LXMLInfo fresh, reused;
+                const bool freshScanned = ScanXMLInfo(nullptr, file, fresh, kPITarget, rootOnly);
+                bool reusedScanned = kept.Scan(nullptr, file, reused, kPITarget, rootOnly);
+                EXPECT_EQ(Facts(reusedScanned, reused), Facts(freshScanned, fresh));
+                if (missing)
+                    continue;
+                LStringInputSource text(U16(docs[n]));
+                reusedScanned = kept.Scan(&text, u"/virtual/doc.xml", reused, kPITarget, rootOnly);
+                EXPECT_EQ(Facts(reusedScanned, reused), Facts(ScanText(docs[n], fresh, rootOnly), fresh));
+            }
+        }
+    }
+}
+
 TEST(XMLInfoScan, ExternalEntitiesAreNeverFetched) {
     // Port 9 on loopback refuses; a fetch attempt would fail the scan or wait.
     const std::string xml =
