@@ -184,10 +184,21 @@ public:
             if (!m_ctrl->m_preview)
                 return 0;
             ++m_ctrl->m_measuredPreviews;
-            wxClientDC dc(const_cast<LReportCtrlBody*>(this));
-            dc.SetFont(m_ctrl->m_font);
-            return m_ctrl->m_preview->MeasurePreview(*m_ctrl, static_cast<long>(item), dc, PreviewWidth());
+            return m_ctrl->m_preview->MeasurePreview(*m_ctrl, static_cast<long>(item), MeasureDC(),
+                                                     PreviewWidth());
         });
+    }
+
+    // A DC to measure previews with: scrolling measures a page of rows at a time, and a client
+    // DC costs more to set up than a row to measure. It lasts until the events queued now ran.
+    wxDC& MeasureDC() const {
+        auto* self = const_cast<LReportCtrlBody*>(this);
+        if (!m_measureDC) {
+            m_measureDC = std::make_unique<wxClientDC>(self);
+            self->CallAfter([self] { self->m_measureDC.reset(); });
+        }
+        m_measureDC->SetFont(m_ctrl->m_font); // the callback may have changed it
+        return *m_measureDC;
     }
 
     // Shown row at a y of the client area, npos below the rows; top gets the row's top.
@@ -404,17 +415,16 @@ private:
 
     // One line of text in a cell: '&' drawn as it is, an ellipsis when it is too wide.
     static void DrawCellText(wxDC& dc, const wxString& text, const wxRect& cell, wxAlignment align) {
-        wxCoord width = 0;
-        wxCoord height = 0;
-        dc.GetTextExtent(text, &width, &height);
+        const qv::report::TextLine line(dc, text);
+        wxCoord width = line.GetSize().x;
+        wxCoord height = line.GetSize().y;
         wxString shortened;
-        const wxString* shown = &text;
-        if (width > cell.width || text.find_first_of("\t\n") != wxString::npos) {
+        const bool whole = width <= cell.width && text.find_first_of("\t\n") == wxString::npos;
+        if (!whole) {
             shortened =
                 wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, cell.width, wxELLIPSIZE_FLAGS_EXPAND_TABS);
             shortened.Replace("\n", " ");
             dc.GetTextExtent(shortened, &width, &height);
-            shown = &shortened;
         }
         int x = cell.x;
         if (align & wxALIGN_RIGHT)
@@ -422,11 +432,13 @@ private:
         else if (align & wxALIGN_CENTER_HORIZONTAL)
             x = cell.x + (cell.width - width) / 2;
         const int y = cell.y + (cell.height - height) / 2;
-        if (width > cell.width) {
+        if (whole) {
+            line.Draw(dc, x, y);
+        } else if (width > cell.width) {
             wxDCClipper clip(dc, cell);
-            qv::report::DrawTextLine(dc, *shown, x, y);
+            qv::report::DrawTextLine(dc, shortened, x, y);
         } else {
-            qv::report::DrawTextLine(dc, *shown, x, y);
+            qv::report::DrawTextLine(dc, shortened, x, y);
         }
     }
 
@@ -703,6 +715,7 @@ private:
     LReportCtrl* m_ctrl;
     int m_xOffset = 0;
     int m_previewWidth = -1;
+    mutable std::unique_ptr<wxClientDC> m_measureDC;
 };
 
 // ---------------------------------------------------------------------------------------------

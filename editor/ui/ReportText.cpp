@@ -75,6 +75,41 @@ void DrawTextLine(wxDC& dc, const wxString& text, int x, int y) {
         dc.DrawText(text, x, y);
 }
 
+TextLine::TextLine(wxDC& dc, const wxString& text) : m_text(text) {
+    cairo_t* cr = CairoOf(dc);
+    const wxFont& font = dc.GetFont();
+    if (!cr || text.empty() || text.find('\n') != wxString::npos || !font.IsOk() || font.GetUnderlined() ||
+        font.GetStrikethrough() || !font.GetNativeFontInfo()) {
+        m_size = dc.GetTextExtent(text);
+        return;
+    }
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    m_layout = pango_cairo_create_layout(cr);
+    pango_layout_set_font_description(m_layout, font.GetNativeFontInfo()->description);
+    pango_layout_set_text(m_layout, utf8.data(), static_cast<int>(utf8.length()));
+    pango_layout_get_pixel_size(m_layout, &m_size.x, &m_size.y);
+}
+
+TextLine::~TextLine() {
+    if (m_layout)
+        g_object_unref(m_layout);
+}
+
+void TextLine::Draw(wxDC& dc, int x, int y) const {
+    cairo_t* cr = CairoOf(dc);
+    if (!m_layout || !cr) {
+        DrawTextLine(dc, m_text, x, y);
+        return;
+    }
+    const wxColour colour = dc.GetTextForeground();
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0,
+                          colour.Alpha() / 255.0);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, m_layout);
+    cairo_restore(cr);
+}
+
 struct ShapedParagraph::Impl {
     explicit Impl(cairo_t* cr) : state(cr) {}
     RenderState state; // of the context the text was laid out for

@@ -15,10 +15,31 @@
 #include <wx/dc.h>
 #include <wx/string.h>
 
+typedef struct _PangoLayout PangoLayout;
+
 namespace qv::report {
 
 // wxDC::DrawText of one line of text without the DC's bounding-box update.
 void DrawTextLine(wxDC& dc, const wxString& text, int x, int y);
+
+// One line of text laid out once in the DC's font: its size and drawing it, as
+// wxDC::GetTextExtent and wxDC::DrawText give them.
+class TextLine {
+public:
+    TextLine(wxDC& dc, const wxString& text);
+    ~TextLine();
+    TextLine(const TextLine&) = delete;
+    TextLine& operator=(const TextLine&) = delete;
+
+    wxSize GetSize() const { return m_size; }
+    // Draws it into the DC it was laid out for, in the DC's text colour.
+    void Draw(wxDC& dc, int x, int y) const;
+
+private:
+    const wxString& m_text;
+    PangoLayout* m_layout = nullptr; // null: the DC measures and draws
+    wxSize m_size;
+};
 
 // A paragraph (no line breaks) laid out once in the DC's font.
 class ShapedParagraph {
