@@ -2,6 +2,7 @@
 // selection by mouse and keys, the click veto and the no-items text.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include <wx/dc.h>
@@ -13,6 +14,7 @@
 
 #include "editor/core/TextWrap.h"
 #include "editor/ui/LReportCtrl.h"
+#include "editor/ui/ReportText.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/gui/GuiTest.h"
 
@@ -244,6 +246,36 @@ TEST_F(LReportCtrlTest, WrappedPreviewsDrawTheSamePixelsAsTheirLinesDrawnOneByOn
                                   fast.GetBlue(x, y) != plain.GetBlue(x, y);
                 EXPECT_EQ(differ, 0);
             }
+        }
+    }
+}
+
+// Cell texts are laid out once for their size and their drawing: both as the DC gives them.
+TEST_F(LReportCtrlTest, CellTextsMeasureAndDrawAsTheDCDoes) {
+    const wxString texts[] = {"Warning", "19996", "a & b", wxString::FromUTF8("Ünïcödé ✓ 要素 خطأ")};
+    for (const bool bold : {false, true}) {
+        for (const wxString& text : texts) {
+            SCOPED_TRACE(text.utf8_string() + (bold ? " bold" : ""));
+            const auto draw = [&](bool plain) {
+                wxBitmap bitmap(200, 30, 24);
+                wxMemoryDC dc(bitmap);
+                dc.SetBackground(*wxWHITE_BRUSH);
+                dc.Clear();
+                dc.SetFont(bold ? m_list->GetFont().Bold() : m_list->GetFont());
+                dc.SetTextForeground(*wxBLACK);
+                if (plain) {
+                    dc.DrawText(text, 3, 4);
+                } else {
+                    const qv::report::TextLine line(dc, text);
+                    EXPECT_EQ(line.GetSize(), dc.GetTextExtent(text));
+                    line.Draw(dc, 3, 4);
+                }
+                dc.SelectObject(wxNullBitmap);
+                return bitmap.ConvertToImage();
+            };
+            const wxImage fast = draw(false);
+            const wxImage plain = draw(true);
+            EXPECT_EQ(std::memcmp(fast.GetData(), plain.GetData(), 200 * 30 * 3), 0);
         }
     }
 }
