@@ -673,9 +673,16 @@ SAXParser* LXercesValidator::SharedGrammarParser(const LValidateItem& item, cons
 
     std::shared_ptr<const LXercesGrammarCache::Entry> entry =
         m_grammarCache->Get(key, [&](XMLGrammarPool& pool, MemoryManager& memory) {
-            return CompileForSharing(pool, memory, item.m_path, externalLocations,
-                                     externalNoNamespaceLocation, rootLocations, rootNoNamespaceLocation,
-                                     namespaces);
+            if (!CompileForSharing(pool, memory, item.m_path, externalLocations, externalNoNamespaceLocation,
+                                   rootLocations, rootNoNamespaceLocation, namespaces))
+                return false;
+            // Once the pool is locked, a namespace its string pool does not hold is looked up
+            // under a lock that every thread shares; the documents of a run mostly declare the
+            // namespaces of the first.
+            XMLStringPool* uris = pool.getURIStringPool();
+            for (const std::u16string& ns : info.m_namespaceURIs)
+                uris->addOrFind(ns.c_str());
+            return true;
         });
     if (!entry)
         return nullptr;
