@@ -33,6 +33,7 @@
 #include "engine/settings/LColorTable.h"
 #include "engine/settings/LEditorFont.h"
 #include "engine/settings/LFileExtensionList.h"
+#include "engine/validation/LXercesValidator.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
 #include "tests/support/Programs.h"
@@ -98,6 +99,10 @@ protected:
     void SetUp() override {
         m_settings.m_CheckXMLWellFormedOnOpen = false;
         m_settings.m_CheckJSONWellFormedOnOpen = false;
+        // The application's validator of the built-in schemas, as the start-up sets it up.
+        ASSERT_TRUE(m_entryHelpers.Init(&m_catalog, nullptr, true));
+        m_entryHelpers.SetSAXMode(true);
+        m_entryHelpers.SetUseCachedGrammars(true);
         m_frame = new CMainFrame(nullptr);
         m_frame->SetSize(1100, 800);
         m_reports.CreateWindows(*m_frame);
@@ -194,9 +199,10 @@ protected:
     LColorTable m_colors;
     LEditorFont m_font;
     LXMLCatalog m_catalog;
+    LXercesValidator m_entryHelpers;
     LAppReports m_reports{[](const LValidateResults&) {}};
     LAppDocumentCommands m_commands{LAppDocumentContext{m_settings, m_extensions, m_colors, m_font, nullptr,
-                                                        m_store, &m_catalog, nullptr, &m_reports}};
+                                                        m_store, &m_catalog, &m_entryHelpers, &m_reports}};
     WxUiHooks m_hooks{[this] { return m_frame; }};
     qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
     CMainFrame* m_frame = nullptr;
@@ -319,6 +325,18 @@ TEST_F(EditorChecks, WellFormedCheckOfAnUnsavedBrokenDocument) {
     ASSERT_NE(document->GetResults(), nullptr);
     EXPECT_TRUE(document->GetResults()->Passed());
     EXPECT_EQ(Messages()->GetItemText(0, 1).utf8_string(), "The file is well-formed.");
+}
+
+// A Schematron schema goes to the application's validator of the built-in schemas; without
+// them loaded nothing answers for it, and the outcome must not read as valid.
+TEST_F(EditorChecks, SchematronSchemaWithoutTheBuiltInSchemas) {
+    Command(cmd::kFileNewSchematron);
+    LQuorvinDocument* document = Active();
+    ASSERT_NE(document, nullptr);
+    Command(cmd::kValidate);
+    ASSERT_NE(document->GetResults(), nullptr);
+    EXPECT_EQ(document->GetResults()->GetOutcome(), LValidateResults::Outcome::FailedWithoutReference);
+    EXPECT_GT(Messages()->GetItemCount(), 0);
 }
 
 // F10 on JSON, then F11 against an associated schema and of a document marked as a schema.
