@@ -295,6 +295,15 @@ TEST_F(TextView, FindsReplacesAndCarriesTheJSONPointer) {
         EXPECT_EQ(pointer, p.pointer) << p.at;
         EXPECT_EQ(errors, nullptr);
     }
+    // Columns before the name count characters, not bytes or UTF-16 units: names after emoji
+    // and an "ä" on the same line.
+    Load(u"[{\"\U0001F600\U0001F600\U0001F600\u00e4\": 1, \"c\": {\"d\": 2, \"e\": [true]}}]\n", kFormatJSON);
+    Stc()->GotoPos(At("true"));
+    std::u16string wide;
+    std::unique_ptr<LValidateResults> wideErrors;
+    EXPECT_TRUE(m_view.GetJSONPointer(wide, wideErrors));
+    EXPECT_EQ(wide, u"/0/c/e");
+    Load(u"{\n  \"b\": {\"c\": false}\n}\n", kFormatJSON);
     Stc()->GotoPos(At("false"));
     std::unique_ptr<LViewLocation> carried = m_view.GetSelectionLocation();
     ASSERT_NE(carried, nullptr);

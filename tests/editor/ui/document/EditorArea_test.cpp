@@ -296,8 +296,12 @@ TEST_F(EditorArea, FormatsAssociationsAndRefusedViewSwitch) {
     ASSERT_NE(schema, nullptr);
     EXPECT_TRUE(schema->IsJSONSchema());
     EXPECT_EQ(schema->GetJSONWords().size(), 37u);
+    // The lexer's schema mode follows the association: "type" is a keyword, then a name.
+    EXPECT_EQ(Stc(schema)->GetStyleAt(2), 11);
+    EXPECT_EQ(Stc(schema)->StyleGetForeground(11), wxColour(0x00, 0x80, 0x00));
     schema->SetAssociations({});
     EXPECT_TRUE(schema->GetJSONWords().empty());
+    EXPECT_EQ(Stc(schema)->GetStyleAt(2), 2);
 
     EXPECT_FALSE(m_editor->SetActiveDocumentView(kViewGrid, true));
     EXPECT_EQ(schema->GetViewKind(), kViewText);
