@@ -313,6 +313,19 @@ TEST_F(EditorArea, FormatsAssociationsAndRefusedViewSwitch) {
     // Closing stores the associations under the path as it is.
     m_editor->CloseDocument(schema);
     EXPECT_FALSE(m_services.associations[U16Path(m_dir / "schema.json")].m_isJSONSchema);
+
+    // Saving over that path keeps the document's newer associations, not the stored row.
+    LQuorvinDocument* fresh = New(u"untitled.json", kTemplateJSON);
+    ASSERT_NE(fresh, nullptr);
+    fresh->SetAssociations({u"", u"", u"", true});
+    m_hooks.savePath = U16Path(m_dir / "schema.json");
+    for (bool saveAs : {true, false}) {
+        ASSERT_TRUE(fresh->Save(saveAs));
+        EXPECT_TRUE(fresh->IsJSONSchema());
+        EXPECT_EQ(fresh->GetJSONWords().size(), 37u);
+    }
+    m_editor->CloseDocument(fresh);
+    EXPECT_TRUE(m_services.associations[U16Path(m_dir / "schema.json")].m_isJSONSchema);
 }
 
 TEST_F(EditorArea, RefusedFilesAreNotOpened) {
