@@ -170,11 +170,11 @@ void LQuorvinDocument::ApplyFileExtension(const LFileExtensionRecord* record) {
     }
 }
 
-void LQuorvinDocument::SetPath(const std::u16string& path) {
+void LQuorvinDocument::SetPath(const std::u16string& path, bool keepAssociations) {
     m_path = path;
     m_title.clear();
     UpdateDocumentType();
-    if (m_services) {
+    if (m_services && !keepAssociations) {
         std::u16string key = path;
         NormalizePath(key, false);
         LFileAssociation association;
@@ -381,7 +381,8 @@ bool LQuorvinDocument::Save(bool saveAs) {
         return false;
     }
     m_format = written;
-    SetPath(path);
+    // The stored row is from the last close; the document's associations are newer.
+    SetPath(path, true);
     view->SetSavePoint();
     // The save point notification clears the flag; without one (the text was already at its
     // save point) it is cleared here.

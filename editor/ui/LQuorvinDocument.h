@@ -67,8 +67,9 @@ public:
     void ApplyFileExtension(const LFileExtensionRecord* record);
     const LFileExtensionRecord* LookupFileExtension() const;
 
-    // Identity.
-    void SetPath(const std::u16string& path);
+    // Identity. The associations stored for the path replace the document's unless
+    // keepAssociations is set (a save: the document's are newer than the stored row).
+    void SetPath(const std::u16string& path, bool keepAssociations = false);
     const std::u16string& GetPath() const { return m_path; }
     void SetTitle(const std::u16string& title);
     const std::u16string& GetTitle() const { return m_title; }
