@@ -453,12 +453,7 @@ void LAppDocumentCommands::OpenAssignedSchema() {
     LQuorvinDocument* document = ActiveDocument();
     if (!document)
         return;
-    // The documents keep no schema of their own for the entry helpers yet: the JSON schema is
-    // the assigned one, taken relative to the document's folder.
-    std::u16string schema = document->GetJSONSchemaPath();
-    const std::u16string folder = GetParentFolder(document->GetPath());
-    if (!schema.empty() && !folder.empty())
-        schema = ResolveRelativePath(folder, schema);
+    const std::u16string schema = document->GetAssignedSchemaPath();
     if (!schema.empty())
         OpenDocument(schema);
     else

@@ -12,6 +12,8 @@
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LXercesValidator.h"
 #include "engine/xml/LStringInputSource.h"
+#include "engine/xml/LXMLInfo.h"
+#include "engine/xml/ScanXMLInfo.h"
 #include "platform/UiHooks.h"
 #include "json/pointer/LJSON_ANTLR_JSONPointerImpl.h"
 #include "json/validation/LJSONValidator.h"
@@ -427,6 +429,24 @@ std::u16string LQuorvinDocument::GetJSONSchemaPath() const {
     if (record && record->m_type == 4)
         return m_services->GetSettings().m_JSONSchemaForJSONLD;
     return {};
+}
+
+std::u16string LQuorvinDocument::GetAssignedSchemaPath() {
+    if (m_contentFormat == kContentXML) {
+        std::u16string text;
+        GetText(text);
+        const std::u16string path = GetCheckPath();
+        LStringInputSource source(std::move(text));
+        source.setSystemId(path.c_str());
+        LXMLInfo info;
+        // What the scan found up to a failure still counts: the root's attributes come first.
+        ScanXMLInfo(&source, path, info, nullptr, true);
+        const std::u16string location =
+            NamedSchemaLocation(info.m_schemaLocationValues, info.m_noNamespaceSchemaLocationValues);
+        if (!location.empty())
+            return AssignedSchemaPath(location, m_path);
+    }
+    return AssignedSchemaPath(GetJSONSchemaPath(), m_path);
 }
 
 bool LQuorvinDocument::Save(bool saveAs) {

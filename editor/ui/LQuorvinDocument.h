@@ -135,6 +135,10 @@ public:
     const std::set<std::u16string>& GetJSONWords() const { return m_jsonWords; }
     void AddJSONWord(const std::u16string& word) { m_jsonWords.insert(word); }
     std::u16string GetJSONSchemaPath() const;
+    // The schema to open for the document: the one its XML text names (xsi:schemaLocation, else
+    // xsi:noNamespaceSchemaLocation), else its JSON schema; relative ones from the document's
+    // folder. Empty when it has none.
+    std::u16string GetAssignedSchemaPath();
 
     // Saves to the path (asking for one without a path or with saveAs); reports failures in a
     // message box. False when not saved (cancelled or failed; the document stays modified).
