@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <wx/fontenum.h>
 #include <wx/frame.h>
 #include <wx/stc/stc.h>
 #include <wx/textctrl.h>
@@ -11,6 +12,7 @@
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LColorTable.h"
+#include "engine/settings/LEditorFont.h"
 #include "platform/Utf.h"
 #include "tests/support/XercesTestEnv.h"
 #include "tests/support/gui/GuiTest.h"
@@ -295,6 +297,15 @@ TEST_F(TextView, FindsReplacesAndCarriesTheJSONPointer) {
         EXPECT_EQ(pointer, p.pointer) << p.at;
         EXPECT_EQ(errors, nullptr);
     }
+    // Columns before the name count characters, not bytes or UTF-16 units: names after emoji
+    // and an "ä" on the same line.
+    Load(u"[{\"\U0001F600\U0001F600\U0001F600\u00e4\": 1, \"c\": {\"d\": 2, \"e\": [true]}}]\n", kFormatJSON);
+    Stc()->GotoPos(At("true"));
+    std::u16string wide;
+    std::unique_ptr<LValidateResults> wideErrors;
+    EXPECT_TRUE(m_view.GetJSONPointer(wide, wideErrors));
+    EXPECT_EQ(wide, u"/0/c/e");
+    Load(u"{\n  \"b\": {\"c\": false}\n}\n", kFormatJSON);
     Stc()->GotoPos(At("false"));
     std::unique_ptr<LViewLocation> carried = m_view.GetSelectionLocation();
     ASSERT_NE(carried, nullptr);
@@ -331,6 +342,36 @@ TEST_F(TextView, TogglesAndChecks) {
     EXPECT_EQ(results->GetOutcome(), LValidateResults::Outcome::Failed);
     ASSERT_GE(results->GetCount(), 1u);
     EXPECT_EQ(results->GetResult(0)->m_line, 1u);
+}
+
+// The editor font on every style; a stored face that is not installed shows as "Monospace",
+// and the record keeps its face. An empty face or a size of 0 changes nothing.
+TEST_F(TextView, EditorFontFallsBackToMonospaceForAMissingFace) {
+    Load(u"<a/>", kFormatXML);
+    const wxArrayString faces = wxFontEnumerator::GetFacenames();
+    ASSERT_FALSE(faces.empty());
+    const std::string installed = faces.Index("DejaVu Sans Mono") != wxNOT_FOUND
+                                      ? std::string("DejaVu Sans Mono")
+                                      : faces[0].utf8_string();
+    const struct {
+        LEditorFont font;
+        std::string face;
+        int size;
+    } cases[] = {
+        {{qv::U16(installed), 11, false}, installed, 11},
+        {{u"No Such Face 4711", 13, false}, "Monospace", 13},
+        {{u"", 20, false}, "Monospace", 13},
+        {{qv::U16(installed), 0, false}, "Monospace", 13},
+    };
+    for (const auto& c : cases) {
+        const LEditorFont stored = c.font;
+        m_view.ApplyFont(c.font);
+        EXPECT_EQ(c.font, stored);
+        for (int style : {0, wxSTC_H_TAG, 127}) {
+            EXPECT_EQ(Stc()->StyleGetFaceName(style).utf8_string(), c.face) << qv::U8(c.font.m_name);
+            EXPECT_EQ(Stc()->StyleGetSize(style), c.size) << qv::U8(c.font.m_name);
+        }
+    }
 }
 
 } // namespace
