@@ -103,7 +103,8 @@ bool LFileInputSource::ReadSmallFile(const std::u16string& path, std::size_t max
     return read;
 }
 
-std::unique_ptr<InputSource> LFileInputSource::ForBytes(const std::u16string& systemId, const std::string& bytes) {
+std::unique_ptr<InputSource> LFileInputSource::ForBytes(const std::u16string& systemId,
+                                                        const std::string& bytes) {
     auto source = std::make_unique<MemBufInputSource>(reinterpret_cast<const XMLByte*>(bytes.data()),
                                                       bytes.size(), systemId.c_str(), false);
     source->setCopyBufToStream(false);

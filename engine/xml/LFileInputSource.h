@@ -25,7 +25,7 @@ public:
     // A source over bytes read from the file at path, under the system id a source of that file
     // has. The bytes must outlive the source.
     static std::unique_ptr<XERCES_CPP_NAMESPACE::InputSource> ForBytes(const std::u16string& systemId,
-                                                                      const std::string& bytes);
+                                                                       const std::string& bytes);
 
     // Null when the file cannot be opened: the parser reports "unable to open primary document
     // entity" with the path.
