@@ -339,6 +339,7 @@ void LAppDocumentCommands::Validate() {
             m_context.reports->UpdateResultsPane(nullptr, 0, false, nullptr);
         document->ValidateXML(m_context.catalog, nullptr);
         UpdateResultsPane(false, true);
+        BringResultsPaneForward();
         return;
     }
     case LMainTabPage::Reports:
@@ -356,8 +357,10 @@ void LAppDocumentCommands::CheckWellFormed() {
         return;
     switch (m_frame->GetSelectedPage()) {
     case LMainTabPage::Editor:
-        if (LQuorvinDocument* document = ActiveDocument())
+        if (LQuorvinDocument* document = ActiveDocument()) {
             CheckXMLWellFormed(document);
+            BringResultsPaneForward();
+        }
         return;
     case LMainTabPage::Reports:
         return;
@@ -378,9 +381,23 @@ void LAppDocumentCommands::CheckJSON(bool withSchema) {
                 document->ValidateJSON(withSchema);
         }
         UpdateResultsPane(false, true);
+        if (ActiveDocument())
+            BringResultsPaneForward();
         return;
     }
     UpdateResultsPane(false, false);
+}
+
+void LAppDocumentCommands::BringResultsPaneForward() {
+    // The pane shares its place with others: the outcome of a check the user asked for must not
+    // stay behind one of them.
+    if (!m_frame || !m_context.reports)
+        return;
+    const auto* group = wxDynamicCast(m_frame->GetPaneParent(LPane::Results), wxAuiNotebook);
+    const bool inFront = m_frame->IsPaneShown(LPane::Results) &&
+                         (!group || group->GetCurrentPage() == m_frame->GetPaneWindow(LPane::Results));
+    if (!inFront)
+        m_frame->ShowPane(LPane::Results, true);
 }
 
 bool LAppDocumentCommands::CopyResultsAsXML() {

@@ -152,6 +152,7 @@ public:
 
 private:
     LQuorvinDocument* ActiveDocument() const;
+    void BringResultsPaneForward();
     void OnNew(wxCommandEvent& event);
     void OnOpen(wxCommandEvent& event);
     void OnRecentFile(wxCommandEvent& event);

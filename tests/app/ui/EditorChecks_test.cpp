@@ -4,6 +4,7 @@
 // and the pane's stop line.
 #include <gtest/gtest.h>
 
+#include <wx/aui/auibook.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/stc/stc.h>
@@ -108,7 +109,6 @@ protected:
         m_reports.CreateWindows(*m_frame);
         m_commands.Attach(m_frame);
         m_editor = m_commands.GetEditor();
-        m_frame->ShowPane(LPane::Results, true);
         m_frame->Show();
         ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
         Write("book.xsd", kSchema);
@@ -232,6 +232,9 @@ TEST_F(EditorChecks, ValidateShowsWhatXmllintFindsAndRowsLeadToTheirPlace) {
     };
     m_frame->SelectPage(LMainTabPage::Editor);
     EXPECT_FALSE(Enabled(cmd::kValidate)); // no document yet
+    auto* paneGroup = wxDynamicCast(m_frame->GetPaneParent(LPane::Results), wxAuiNotebook);
+    ASSERT_NE(paneGroup, nullptr);
+    EXPECT_NE(paneGroup->GetCurrentPage(), m_reports.GetResultsPane()) << "the pane starts behind another";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path file = Write(c.name, Book(c.body));
@@ -242,6 +245,7 @@ TEST_F(EditorChecks, ValidateShowsWhatXmllintFindsAndRowsLeadToTheirPlace) {
         PressKey(WXK_F8);
         const LValidateResults* results = document->GetResults();
         ASSERT_NE(results, nullptr);
+        EXPECT_EQ(paneGroup->GetCurrentPage(), m_reports.GetResultsPane()) << "the check brings it forward";
         const PeerVerdict peer = Xmllint(file, true);
         EXPECT_EQ(results->Passed(), peer.passed);
         EXPECT_TRUE(results->m_hasSchemaReference);
@@ -394,6 +398,13 @@ TEST_F(EditorChecks, CheckOnOpenStopLineClearAndCopy) {
     EXPECT_FALSE(document->GetResults()->Passed());
     EXPECT_EQ(PaneLines(), Xmllint(broken, false).lines);
     EXPECT_EQ(m_reports.GetReportsTab()->GetReportCount(), 1u);
+    // A JSON file gets the JSON syntax check.
+    m_settings.m_CheckJSONWellFormedOnOpen = true;
+    LQuorvinDocument* json = m_commands.OpenDocument(qv::test::U16Path(Write("open.json", "{\"a\": 1,}\n")));
+    ASSERT_NE(json, nullptr);
+    ASSERT_NE(json->GetResults(), nullptr);
+    EXPECT_FALSE(json->GetResults()->Passed());
+    EXPECT_EQ(PaneLines(), std::set<long>{1});
 
     // Four messages, two shown.
     m_settings.m_MaxCountDisplayResults = 2;
@@ -413,7 +424,7 @@ TEST_F(EditorChecks, CheckOnOpenStopLineClearAndCopy) {
     MoveCaretHome(document);
     ClickRow(stop);
     EXPECT_EQ(CaretPlace(document), std::make_pair(1, 1));
-    EXPECT_EQ(m_editor->GetDocuments().size(), 2u);
+    EXPECT_EQ(m_editor->GetDocuments().size(), 3u);
 
     // Copy results as XML, from the command.
     if (wxTheClipboard->Open()) {
