@@ -193,7 +193,7 @@ void LAppDocumentCommands::GoToResult(LQuorvinDocument* document, int index) {
 }
 
 void LAppDocumentCommands::CheckJSONWellFormed() {
-    CheckJSON(false);
+    OnCheckJSON(false);
 }
 
 void LAppDocumentCommands::CheckXMLWellFormed(LQuorvinDocument* document) {
@@ -325,7 +325,7 @@ void LAppDocumentCommands::AddToReportsTab(const LValidateResults& results) {
 
 // ---- checks -------------------------------------------------------------------------------
 
-void LAppDocumentCommands::Validate() {
+void LAppDocumentCommands::OnValidate() {
     if (!m_frame)
         return;
     switch (m_frame->GetSelectedPage()) {
@@ -352,7 +352,7 @@ void LAppDocumentCommands::Validate() {
     }
 }
 
-void LAppDocumentCommands::CheckWellFormed() {
+void LAppDocumentCommands::OnCheckWellFormed() {
     if (!m_frame)
         return;
     switch (m_frame->GetSelectedPage()) {
@@ -371,7 +371,7 @@ void LAppDocumentCommands::CheckWellFormed() {
     }
 }
 
-void LAppDocumentCommands::CheckJSON(bool withSchema) {
+void LAppDocumentCommands::OnCheckJSON(bool withSchema) {
     if (!m_frame)
         return;
     if (m_frame->GetSelectedPage() == LMainTabPage::Editor) {
@@ -563,16 +563,16 @@ void LAppDocumentCommands::OnPromptReloadChanged(wxCommandEvent&) {
 void LAppDocumentCommands::OnCheckCommand(wxCommandEvent& event) {
     switch (FromWxId(event.GetId())) {
     case cmd::kValidate:
-        Validate();
+        OnValidate();
         break;
     case cmd::kCheckXMLWellFormed:
-        CheckWellFormed();
+        OnCheckWellFormed();
         break;
     case cmd::kCheckJSONWellFormed:
-        CheckJSON(false);
+        OnCheckJSON(false);
         break;
     case cmd::kValidateJSONSchema:
-        CheckJSON(true);
+        OnCheckJSON(true);
         break;
     default:
         break;

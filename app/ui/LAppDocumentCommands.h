@@ -85,9 +85,9 @@ public:
 
     // The checks of what the selected page shows (the Editor's active document), with their
     // results in the Results pane. Nothing happens on the Reports page.
-    void Validate();
-    void CheckWellFormed();
-    void CheckJSON(bool withSchema);
+    void OnValidate();
+    void OnCheckWellFormed();
+    void OnCheckJSON(bool withSchema);
     // The Results pane's results as XML on the clipboard.
     bool CopyResultsAsXML();
     // What the Results pane shows for the selected page: the active document's results on the
