@@ -198,6 +198,50 @@ TEST_F(TextView, GoToPositionCountsUtf16UnitsOnLinesWithWideCharacters) {
     EXPECT_EQ(Selected(), u"\u00e4\u4e2d\U0001F600");
 }
 
+// The start tag around a 1-based place, and the attribute the caret is in, by the XML styles.
+TEST_F(TextView, SelectsStartTagsAndReadsTheAttributeAtTheCaret) {
+    Load(u"<r>\n  <a x=\"1\" yy=\"\u00e4\">t</a>\n  <b\n   c=\"2\"/>\n</r>\n", kFormatXML);
+    const struct {
+        int line, column;
+        bool selects;
+        std::u16string selected;
+    } tags[] = {
+        {2, 6, true, u"<a x=\"1\" yy=\"\u00e4\">"},
+        {2, 1, true, u"  <a x=\"1\" yy=\"\u00e4\">"}, // no '<' before: from the line start
+        {3, 4, false, u""},                           // '<' without '>' on its line
+        {9, 1, false, u""},
+    };
+    for (const auto& c : tags) {
+        m_view.GoToPosition(1, 1, 0);
+        EXPECT_EQ(m_view.SelectStartTag(c.line, c.column), c.selects) << c.line << ":" << c.column;
+        EXPECT_EQ(Selected(), c.selected) << c.line << ":" << c.column;
+    }
+
+    const struct {
+        const char* caretAt;
+        bool found;
+        std::u16string name, value;
+        const char* nameAt;
+    } attributes[] = {
+        {"1\"", true, u"x", u"1", "x="},
+        {"\xC3\xA4\"", true, u"yy", u"\u00e4", "yy="},
+        {"\">t", true, u"yy", u"\u00e4", "yy="},
+        {"t<", false, u"", u"", nullptr},
+    };
+    for (const auto& c : attributes) {
+        Stc()->GotoPos(At(c.caretAt));
+        std::u16string name, value;
+        std::int64_t start = -1;
+        char16_t before = 0;
+        EXPECT_EQ(m_view.GetAttributeAtCaret(name, value, start, before), c.found) << c.caretAt;
+        if (!c.found)
+            continue;
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(start, m_view.ToUtf16Position(At(c.nameAt)));
+    }
+}
+
 TEST_F(TextView, TypedBracketWithoutMatchIsMarkedBadInJSONOnly) {
     Load(u"{\"a\": 1}\n", kFormatJSON);
     Stc()->GotoPos(At("}"));
