@@ -8,6 +8,7 @@
 #include "editor/core/LDocumentFile.h"
 #include "editor/ui/LEditorAppServices.h"
 #include "editor/ui/LQuorvinDocument.h"
+#include "editor/ui/LReportCtrl.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LEditorFont.h"
@@ -339,7 +340,7 @@ bool LQuorvinEditorParentWnd::SetActiveDocumentView(std::int32_t viewKind, bool 
     return document->SetViewKind(viewKind, setFocus, nullptr, kTemplateNone);
 }
 
-void LQuorvinEditorParentWnd::OnMessageClicked(int /*row*/, std::int64_t itemData, bool& allowDefault) {
+void LQuorvinEditorParentWnd::OnMessageClicked(int /*row*/, std::intptr_t itemData, bool& allowDefault) {
     allowDefault = true;
     LQuorvinDocument* document = GetActiveDocument();
     if (!document || !document->GetResults())
@@ -360,6 +361,14 @@ void LQuorvinEditorParentWnd::OnMessageSelected(const std::vector<std::int64_t>&
     document->GoToResult(static_cast<std::int32_t>(selectedItemData.front()), openedElsewhere);
     if (openedElsewhere)
         allowDefault = false;
+}
+
+void LQuorvinEditorParentWnd::OnMessageSelected(LReportCtrlValidatorWnd* window, bool& allowDefault) {
+    std::vector<std::int64_t> selected;
+    if (LReportCtrl* list = window ? window->GetMessagesList() : nullptr)
+        for (long item : list->GetSelectedItems())
+            selected.push_back(static_cast<std::int64_t>(list->GetItemData(item)));
+    OnMessageSelected(selected, allowDefault);
 }
 
 void LQuorvinEditorParentWnd::OnResultsCleared() {

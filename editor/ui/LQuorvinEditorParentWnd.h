@@ -13,6 +13,7 @@
 
 #include "app/core/LOpenDocuments.h"
 #include "editor/core/DocumentRules.h"
+#include "editor/ui/LReportCtrlValidatorWnd.h"
 
 class LEditorAppServices;
 class LQuorvinDocument;
@@ -34,7 +35,9 @@ private:
     LQuorvinEditorParentWnd* m_editor;
 };
 
-class LQuorvinEditorParentWnd : public wxWindow, public LOpenDocuments {
+class LQuorvinEditorParentWnd : public wxWindow,
+                                public LOpenDocuments,
+                                public LReportCtrlValidatorWndParentInterface {
 public:
     LQuorvinEditorParentWnd(wxWindow* parent, int id, LEditorAppServices* services);
     ~LQuorvinEditorParentWnd() override;
@@ -82,9 +85,11 @@ public:
     // Report list callbacks: a click on a result row, or a selection of exactly one row (the item
     // data of the selected rows), moves to the result in the active document; allowDefault
     // becomes false when another document was opened for it.
-    void OnMessageClicked(int row, std::int64_t itemData, bool& allowDefault);
+    // Rows that stand for no result (headline, validator output, the stop line) lead nowhere.
+    void OnMessageClicked(int row, std::intptr_t itemData, bool& allowDefault) override;
     void OnMessageSelected(const std::vector<std::int64_t>& selectedItemData, bool& allowDefault);
-    void OnResultsCleared();
+    void OnMessageSelected(LReportCtrlValidatorWnd* window, bool& allowDefault) override;
+    void OnResultsCleared() override;
 
     LEditorWndTabCtrl* GetLeftGroup() const { return m_left; }
     LEditorWndTabCtrl* GetRightGroup() const { return m_right; }

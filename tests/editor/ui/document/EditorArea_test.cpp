@@ -296,8 +296,12 @@ TEST_F(EditorArea, FormatsAssociationsAndRefusedViewSwitch) {
     ASSERT_NE(schema, nullptr);
     EXPECT_TRUE(schema->IsJSONSchema());
     EXPECT_EQ(schema->GetJSONWords().size(), 37u);
+    // The lexer's schema mode follows the association: "type" is a keyword, then a name.
+    EXPECT_EQ(Stc(schema)->GetStyleAt(2), 11);
+    EXPECT_EQ(Stc(schema)->StyleGetForeground(11), wxColour(0x00, 0x80, 0x00));
     schema->SetAssociations({});
     EXPECT_TRUE(schema->GetJSONWords().empty());
+    EXPECT_EQ(Stc(schema)->GetStyleAt(2), 2);
 
     EXPECT_FALSE(m_editor->SetActiveDocumentView(kViewGrid, true));
     EXPECT_EQ(schema->GetViewKind(), kViewText);
@@ -309,6 +313,19 @@ TEST_F(EditorArea, FormatsAssociationsAndRefusedViewSwitch) {
     // Closing stores the associations under the path as it is.
     m_editor->CloseDocument(schema);
     EXPECT_FALSE(m_services.associations[U16Path(m_dir / "schema.json")].m_isJSONSchema);
+
+    // Saving over that path keeps the document's newer associations, not the stored row.
+    LQuorvinDocument* fresh = New(u"untitled.json", kTemplateJSON);
+    ASSERT_NE(fresh, nullptr);
+    fresh->SetAssociations({u"", u"", u"", true});
+    m_hooks.savePath = U16Path(m_dir / "schema.json");
+    for (bool saveAs : {true, false}) {
+        ASSERT_TRUE(fresh->Save(saveAs));
+        EXPECT_TRUE(fresh->IsJSONSchema());
+        EXPECT_EQ(fresh->GetJSONWords().size(), 37u);
+    }
+    m_editor->CloseDocument(fresh);
+    EXPECT_TRUE(m_services.associations[U16Path(m_dir / "schema.json")].m_isJSONSchema);
 }
 
 TEST_F(EditorArea, RefusedFilesAreNotOpened) {
