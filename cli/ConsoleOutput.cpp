@@ -8,10 +8,15 @@
 // Console text may hold file names that are not UTF-8: they are written as the bytes they were
 // given as, so that the line names the file the user has.
 void WriteLine(std::ostream& stream, std::u16string_view text) {
-    std::string bytes = qv::PathToNative(text);
-    bytes += '\n';
+    std::string bytes;
+    AppendLine(bytes, text);
     stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     stream.flush();
+}
+
+void AppendLine(std::string& buffer, std::u16string_view text) {
+    buffer += qv::PathToNative(text);
+    buffer += '\n';
 }
 
 void WriteLine(std::ostream& stream, std::string_view utf8) {
@@ -19,6 +24,26 @@ void WriteLine(std::ostream& stream, std::string_view utf8) {
     stream.put('\n');
     stream.flush();
 }
+
+namespace {
+
+// One record's line; false when the results hand out nothing at that index.
+bool AppendRecord(std::string& buffer, const LValidateResults& results, std::uint32_t index) {
+    // A copy handed out by the results is freed by the reference.
+    LValidateResultRef record = results.GetResult(index);
+    if (!record)
+        return false;
+    buffer += "Line: ";
+    buffer += std::to_string(record->m_line);
+    buffer += ", Col: ";
+    buffer += std::to_string(record->m_column);
+    buffer += " : ";
+    buffer += qv::PathToNative(record->m_description);
+    buffer += '\n';
+    return true;
+}
+
+} // namespace
 
 void PrintUsage(std::ostream& err, std::u16string_view programName) {
     std::string text = "Usage: ";
@@ -37,14 +62,16 @@ void PrintUsage(std::ostream& err, std::u16string_view programName) {
 void PrintValidationResults(std::ostream& out, const LValidateResults& results) {
     const std::uint32_t count = results.GetCount();
     for (std::uint32_t i = 0; i < count; ++i) {
-        // A copy handed out by the results is freed by the reference.
-        LValidateResultRef record = results.GetResult(i);
-        if (!record)
-            continue;
-        std::string line =
-            "Line: " + std::to_string(record->m_line) + ", Col: " + std::to_string(record->m_column) + " : ";
-        line += qv::PathToNative(record->m_description);
-        WriteLine(out, std::string_view(line));
+        std::string line;
+        if (AppendRecord(line, results, i))
+            out.write(line.data(), static_cast<std::streamsize>(line.size())).flush();
     }
     WriteLine(out, std::string_view());
+}
+
+void AppendValidationResults(std::string& buffer, const LValidateResults& results) {
+    const std::uint32_t count = results.GetCount();
+    for (std::uint32_t i = 0; i < count; ++i)
+        AppendRecord(buffer, results, i);
+    buffer += '\n';
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 #include <string_view>
 
 class LValidateResults;
@@ -16,3 +17,7 @@ void PrintUsage(std::ostream& err, std::u16string_view programName);
 
 // "Line: %d, Col: %d : " and the description of every record, then one empty line.
 void PrintValidationResults(std::ostream& out, const LValidateResults& results);
+
+// The same texts appended to a buffer, for writing later in one piece (no flush).
+void AppendLine(std::string& buffer, std::u16string_view text);
+void AppendValidationResults(std::string& buffer, const LValidateResults& results);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -41,9 +42,11 @@ constexpr std::string_view kBanner = "XML Ostrelin command-line Tool\n\n";
 constexpr std::string_view kFinished = "\nFinished processing\n";
 constexpr const char* kWorkersVariable = "QUORVIN_WORKERS";
 constexpr unsigned kMaxWorkers = 256;
-// How far the workers may run ahead of the printing, per worker: enough that a slow file does
-// not leave the others idle, few enough that the results waiting to be printed stay small.
-constexpr std::size_t kFilesAheadPerWorker = 64;
+// How far the workers may run ahead of the printing, per worker: enough that a slow file (or a
+// worker the system set aside for a while) does not leave the others idle. The texts waiting to
+// be printed are bounded apart from that (records of many files at their cap).
+constexpr std::size_t kFilesAheadPerWorker = 1024;
+constexpr std::size_t kTextAheadBytes = 16u * 1024u * 1024u;
 constexpr std::u16string_view kDashHint = u" File names that begin with \"-\" go after \"--\".";
 
 // A relative path made absolute against the given folder; unchanged when that is unknown.
@@ -155,39 +158,70 @@ std::u16string StatusText(const LValidateResults* results, bool wellFormedCheck)
                                              : results->m_generalMessage;
 }
 
-// The line of one file, and its records with -verbose. False when the file did not pass.
-bool PrintFile(std::ostream& out, const std::u16string& file, const LValidateResults* results,
-               bool wellFormedCheck, bool verbose) {
-    WriteLine(out, file + u": " + StatusText(results, wellFormedCheck));
+// The line of one file, and its records with -verbose, appended to the text. False when the
+// file did not pass.
+bool FormatFile(std::string& text, const std::u16string& file, const LValidateResults* results,
+                bool wellFormedCheck, bool verbose) {
+    AppendLine(text, file + u": " + StatusText(results, wellFormedCheck));
     if (results && verbose && results->m_done)
-        PrintValidationResults(out, *results);
+        AppendValidationResults(text, *results);
     return results && results->Passed();
 }
 
-// Checks the files on several threads; each file's line is printed as soon as it and every file
-// before it are checked, in command-line order: the output is that of one thread.
+bool PrintFile(std::ostream& out, const std::u16string& file, const LValidateResults* results,
+               bool wellFormedCheck, bool verbose) {
+    std::string text;
+    const bool passed = FormatFile(text, file, results, wellFormedCheck, verbose);
+    out.write(text.data(), static_cast<std::streamsize>(text.size())).flush();
+    return passed;
+}
+
+// What a worker hands over for one file: its text, ready to print.
+struct FileText {
+    std::string text;
+    bool passed = false;
+};
+
+// Checks the files on several threads; each file's text is printed as soon as it and every file
+// before it are checked, in command-line order: the output is that of one thread. The workers
+// write the texts and free the results themselves: freeing another thread's memory contends for
+// its allocator, and the printing thread would hold every worker up.
 int RunChecksSideBySide(const LToolCommandLine& commandLine, const CheckOptions& options, std::ostream& out) {
     const bool wellFormedCheck = commandLine.m_mode == LToolCommandLine::Mode::WellFormed;
     const CheckFunction check = wellFormedCheck ? CheckWellFormedOne : ValidateOne;
     const std::vector<std::u16string>& files = commandLine.m_files;
-    using Results = std::unique_ptr<LValidateResults>;
     int exitCode = kExitOk;
-    RunOrdered<Results>(
-        files.size(), options.workers, std::size_t(options.workers) * kFilesAheadPerWorker,
+    RunOrdered<FileText>(
+        files.size(), options.workers,
+        OrderedLimits{std::size_t(options.workers) * kFilesAheadPerWorker, kTextAheadBytes},
         [&] {
-            return [&, kept = ValidatorSlot()](std::size_t index) mutable -> Results {
+            return [&, kept = ValidatorSlot()](std::size_t index) mutable -> FileText {
+                FileText result;
                 try {
-                    return CheckFile(check, files[index], options, kept);
+                    std::unique_ptr<LValidateResults> results = CheckFile(check, files[index], options, kept);
+                    result.passed = FormatFile(result.text, files[index], results.get(), wellFormedCheck,
+                                               commandLine.m_verbose);
                 } catch (...) {
+                    // Out of memory: the file shows as not checked.
                     kept.reset();
-                    return nullptr;
+                    result = FileText();
+                    try {
+                        FormatFile(result.text, files[index], nullptr, wellFormedCheck,
+                                   commandLine.m_verbose);
+                    } catch (...) {
+                    }
                 }
+                return result;
             };
         },
-        [&](std::size_t index, Results&& results) {
-            if (!PrintFile(out, files[index], results.get(), wellFormedCheck, commandLine.m_verbose))
+        [&](std::size_t, FileText&& result) {
+            out.write(result.text.data(), static_cast<std::streamsize>(result.text.size()));
+            if (!result.passed)
                 exitCode = kExitFilesFailed;
-        });
+        },
+        // Written lines reach the console whenever the printing waits, and at the end.
+        [&] { out.flush(); }, [](const FileText& result) { return result.text.size(); });
+    out.flush();
     return exitCode;
 }
 

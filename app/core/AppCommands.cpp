@@ -75,6 +75,22 @@ constexpr LCommandInfo kCommands[] = {
     {cmd::kViewPreviewPane, M::View, false, u"&Preview", u"Show or hide the Preview pane", u"", u"", T::None,
      u"", K::Check},
 
+    {cmd::kCheckXMLWellFormed, M::XML, false, u"Check if XML &well-formed",
+     u"Check the active document or the selected files for XML well-formedness", u"Check if XML well-formed",
+     u"F7", T::None, u"", K::Normal},
+    {cmd::kValidate, M::XML, false, u"&Validate", u"Validate the active document or the selected files",
+     u"Validate", u"F8", T::None, u"", K::Normal},
+    {cmd::kCopyResultsAsXML, M::XML, true, u"&Copy results as XML",
+     u"Copy the results shown in the Results pane to the Clipboard as XML", u"Copy results as XML", u"",
+     T::None, u"", K::Normal},
+
+    {cmd::kCheckJSONWellFormed, M::JSON, false, u"Check if JSON &well-formed",
+     u"Check the active document or the selected files for JSON syntax", u"Check if JSON well-formed", u"F10",
+     T::None, u"", K::Normal},
+    {cmd::kValidateJSONSchema, M::JSON, false, u"Validate against JSON &Schema",
+     u"Validate the active document against its JSON schema", u"Validate against JSON Schema", u"F11",
+     T::None, u"", K::Normal},
+
     {cmd::kAppAbout, M::Help, false, u"&About XML Ostrelin...",
      u"Display program information, version number and copyright", u"About", u"", T::None, u"", K::Normal},
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 // The menus of the menu bar, in order.
-enum class LMenu { None, File, Edit, View, Help };
+enum class LMenu { None, File, Edit, View, XML, JSON, Help };
 // The toolbars a command can sit on.
 enum class LToolbar { None, Main, Certificates };
 enum class LCommandKind { Normal, Check };

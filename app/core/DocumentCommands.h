@@ -35,6 +35,12 @@ inline constexpr int kExplorerInvertSelection = 32816;
 inline constexpr int kOpenAssignedSchema = 33031;
 inline constexpr int kReloadEntryHelpers = 33040;
 inline constexpr int kDisplayJSONPointer = 33024;
+// The checks and their results.
+inline constexpr int kValidate = 32804;
+inline constexpr int kCheckXMLWellFormed = 32913;
+inline constexpr int kCheckJSONWellFormed = 32920;
+inline constexpr int kValidateJSONSchema = 33017;
+inline constexpr int kCopyResultsAsXML = 33042;
 // Posted to the main window when documents changed on disk.
 inline constexpr int kPromptReloadChanged = 33105;
 } // namespace cmd

@@ -21,10 +21,8 @@ struct MenuTitle {
     const char* title;
 };
 constexpr MenuTitle kMenuTitles[] = {
-    {LMenu::File, "&File"},
-    {LMenu::Edit, "&Edit"},
-    {LMenu::View, "&View"},
-    {LMenu::Help, "&Help"},
+    {LMenu::File, "&File"}, {LMenu::Edit, "&Edit"}, {LMenu::View, "&View"},
+    {LMenu::XML, "&XML"},   {LMenu::JSON, "&JSON"}, {LMenu::Help, "&Help"},
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "app/core/LQuorvinDB.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
+#include "app/ui/LAppReports.h"
 #include "app/ui/SmallDialogs.h"
 #include "app/ui/WxText.h"
 #include "editor/core/LDocumentFile.h"
@@ -62,6 +63,12 @@ void LAppDocumentCommands::Attach(CMainFrame* frame) {
                 ToWxId(cmd::kOpenAssignedSchema));
     frame->Bind(wxEVT_MENU, &LAppDocumentCommands::OnPromptReloadChanged, this,
                 ToWxId(cmd::kPromptReloadChanged));
+    for (int id :
+         {cmd::kValidate, cmd::kCheckXMLWellFormed, cmd::kCheckJSONWellFormed, cmd::kValidateJSONSchema})
+        frame->Bind(wxEVT_MENU, &LAppDocumentCommands::OnCheckCommand, this, ToWxId(id));
+    frame->Bind(wxEVT_MENU, &LAppDocumentCommands::OnCopyResultsAsXML, this, ToWxId(cmd::kCopyResultsAsXML));
+    frame->GetMainTabs()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &LAppDocumentCommands::OnMainPageChanged,
+                               this);
     for (int id : kCommandsOfFileRules)
         frame->Bind(wxEVT_UPDATE_UI, &LAppDocumentCommands::OnUpdateFileCommand, this, ToWxId(id));
     // Only the handler's commands that the window has: others bind their own.
@@ -155,7 +162,7 @@ void LAppDocumentCommands::ShowDocument(LQuorvinDocument* document) {
 }
 
 void LAppDocumentCommands::RefreshPanes() {
-    // The results and quick associations panes come with their own issue; nothing shows yet.
+    UpdateResultsPane(false, false);
 }
 
 void LAppDocumentCommands::MoveCaretToLine(LQuorvinDocument* document, int line) {
@@ -186,11 +193,14 @@ void LAppDocumentCommands::GoToResult(LQuorvinDocument* document, int index) {
 }
 
 void LAppDocumentCommands::CheckJSONWellFormed() {
-    // The checks on open run once the check commands exist.
+    OnCheckJSON(false);
 }
 
-void LAppDocumentCommands::CheckXMLWellFormed(LQuorvinDocument*) {
-    // The checks on open run once the check commands exist.
+void LAppDocumentCommands::CheckXMLWellFormed(LQuorvinDocument* document) {
+    if (!document)
+        return;
+    document->CheckXMLWellFormed();
+    UpdateResultsPane(false, true);
 }
 
 // ---- closing ------------------------------------------------------------------------------
@@ -305,7 +315,111 @@ void LAppDocumentCommands::ShowEditorContextMenu(wxWindow* window, const wxPoint
 }
 
 void LAppDocumentCommands::UpdateResultsPane() {
-    // The results pane comes with its own issue.
+    UpdateResultsPane(false, false);
+}
+
+void LAppDocumentCommands::AddToReportsTab(const LValidateResults& results) {
+    if (m_frame && m_context.reports)
+        m_context.reports->AddToReportsTab(results);
+}
+
+// ---- checks -------------------------------------------------------------------------------
+
+void LAppDocumentCommands::OnValidate() {
+    if (!m_frame)
+        return;
+    switch (m_frame->GetSelectedPage()) {
+    case LMainTabPage::Editor: {
+        LQuorvinDocument* document = ActiveDocument();
+        if (!document)
+            return;
+        qv::WaitCursor wait;
+        // The old results go before the check starts, so they do not stand for the new one.
+        if (m_context.reports)
+            m_context.reports->UpdateResultsPane(nullptr, 0, false, nullptr);
+        document->ValidateXML(m_context.catalog, nullptr);
+        UpdateResultsPane(false, true);
+        BringResultsPaneForward();
+        return;
+    }
+    case LMainTabPage::Reports:
+        return;
+    case LMainTabPage::FileExplorer:
+    case LMainTabPage::LargeFileViewer:
+        // The explorer and the Large File Viewer check their own files once they exist.
+        UpdateResultsPane(false, false);
+        return;
+    }
+}
+
+void LAppDocumentCommands::OnCheckWellFormed() {
+    if (!m_frame)
+        return;
+    switch (m_frame->GetSelectedPage()) {
+    case LMainTabPage::Editor:
+        if (LQuorvinDocument* document = ActiveDocument()) {
+            CheckXMLWellFormed(document);
+            BringResultsPaneForward();
+        }
+        return;
+    case LMainTabPage::Reports:
+        return;
+    case LMainTabPage::FileExplorer:
+    case LMainTabPage::LargeFileViewer:
+        UpdateResultsPane(false, false);
+        return;
+    }
+}
+
+void LAppDocumentCommands::OnCheckJSON(bool withSchema) {
+    if (!m_frame)
+        return;
+    if (m_frame->GetSelectedPage() == LMainTabPage::Editor) {
+        {
+            qv::WaitCursor wait;
+            if (LQuorvinDocument* document = ActiveDocument())
+                document->ValidateJSON(withSchema);
+        }
+        UpdateResultsPane(false, true);
+        if (ActiveDocument())
+            BringResultsPaneForward();
+        return;
+    }
+    UpdateResultsPane(false, false);
+}
+
+void LAppDocumentCommands::BringResultsPaneForward() {
+    // The pane shares its place with others: the outcome of a check the user asked for must not
+    // stay behind one of them.
+    if (!m_frame || !m_context.reports)
+        return;
+    const auto* group = wxDynamicCast(m_frame->GetPaneParent(LPane::Results), wxAuiNotebook);
+    const bool inFront = m_frame->IsPaneShown(LPane::Results) &&
+                         (!group || group->GetCurrentPage() == m_frame->GetPaneWindow(LPane::Results));
+    if (!inFront)
+        m_frame->ShowPane(LPane::Results, true);
+}
+
+bool LAppDocumentCommands::CopyResultsAsXML() {
+    return m_frame && m_context.reports && m_context.reports->CopyResultsAsXML();
+}
+
+void LAppDocumentCommands::UpdateResultsPane(bool focusFiles, bool goToFirst) {
+    LAppReports* reports = m_context.reports;
+    if (!m_frame || !reports)
+        return;
+    const std::int32_t limit = m_settings.m_MaxCountDisplayResults;
+    LQuorvinDocument* document =
+        m_frame->GetSelectedPage() == LMainTabPage::Editor ? ActiveDocument() : nullptr;
+    if (!document) {
+        reports->UpdateResultsPane(nullptr, limit, focusFiles, nullptr);
+        return;
+    }
+    reports->UpdateResultsPane(document->GetResults(), limit, false, m_editor);
+    if (goToFirst && document->GetResults()) {
+        bool openedElsewhere = false;
+        document->GoToResult(0, openedElsewhere);
+    }
 }
 
 void LAppDocumentCommands::CheckDocumentChangedOnDisk(LQuorvinDocument* document) {
@@ -339,12 +453,7 @@ void LAppDocumentCommands::OpenAssignedSchema() {
     LQuorvinDocument* document = ActiveDocument();
     if (!document)
         return;
-    // The documents keep no schema of their own for the entry helpers yet: the JSON schema is
-    // the assigned one, taken relative to the document's folder.
-    std::u16string schema = document->GetJSONSchemaPath();
-    const std::u16string folder = GetParentFolder(document->GetPath());
-    if (!schema.empty() && !folder.empty())
-        schema = ResolveRelativePath(folder, schema);
+    const std::u16string schema = document->GetAssignedSchemaPath();
     if (!schema.empty())
         OpenDocument(schema);
     else
@@ -449,6 +558,36 @@ void LAppDocumentCommands::OnOpenAssignedSchema(wxCommandEvent&) {
 
 void LAppDocumentCommands::OnPromptReloadChanged(wxCommandEvent&) {
     PromptReloadChangedDocuments();
+}
+
+void LAppDocumentCommands::OnCheckCommand(wxCommandEvent& event) {
+    switch (FromWxId(event.GetId())) {
+    case cmd::kValidate:
+        OnValidate();
+        break;
+    case cmd::kCheckXMLWellFormed:
+        OnCheckWellFormed();
+        break;
+    case cmd::kCheckJSONWellFormed:
+        OnCheckJSON(false);
+        break;
+    case cmd::kValidateJSONSchema:
+        OnCheckJSON(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void LAppDocumentCommands::OnCopyResultsAsXML(wxCommandEvent&) {
+    CopyResultsAsXML();
+}
+
+void LAppDocumentCommands::OnMainPageChanged(wxAuiNotebookEvent& event) {
+    event.Skip();
+    // The editor's own tab groups tell their changes through the active document.
+    if (m_frame && event.GetEventObject() == m_frame->GetMainTabs())
+        UpdateResultsPane(false, false);
 }
 
 LDocumentCommandState LAppDocumentCommands::GetCommandState() const {

@@ -17,12 +17,16 @@
 #include "editor/ui/LEditorAppServices.h"
 #include "engine/validation/LDocumentLoader.h"
 
+class LAppReports;
 class LAppSettingsData;
 class LColorTable;
+class LXMLCatalog;
+class LXercesValidator;
 class LFileExtensionList;
 class LQuorvinDB;
 struct LEditorFont;
 class LQuorvinEditorParentWnd;
+class wxAuiNotebookEvent;
 class wxCommandEvent;
 class wxUpdateUIEvent;
 
@@ -38,6 +42,11 @@ struct LAppDocumentContext {
     const LEditorFont& editorFont;
     LQuorvinDB* database;     // the associations kept per file; null: none kept
     qv::RegistryStore& store; // the recent files
+    // The checks: the catalog of validation, the validator with the built-in schemas, and the
+    // Results pane and Reports tab. Null: none.
+    LXMLCatalog* catalog = nullptr;
+    LXercesValidator* entryHelperValidator = nullptr;
+    LAppReports* reports = nullptr;
 };
 
 class LAppDocumentCommands : public LEditorAppServices,
@@ -74,6 +83,17 @@ public:
     void PromptReloadChangedDocuments();
     void OpenAssignedSchema();
 
+    // The checks of what the selected page shows (the Editor's active document), with their
+    // results in the Results pane. Nothing happens on the Reports page.
+    void OnValidate();
+    void OnCheckWellFormed();
+    void OnCheckJSON(bool withSchema);
+    // The Results pane's results as XML on the clipboard.
+    bool CopyResultsAsXML();
+    // What the Results pane shows for the selected page: the active document's results on the
+    // Editor page (with goToFirst the caret moves to the first of them), nothing elsewhere.
+    void UpdateResultsPane(bool focusFiles, bool goToFirst);
+
     // What the update handlers read.
     LDocumentCommandState GetCommandState() const;
 
@@ -99,6 +119,8 @@ public:
     void ShowPositionStatus(const std::u16string& text) override;
     void ShowEditorContextMenu(wxWindow* window, const wxPoint& point) override;
     void UpdateResultsPane() override;
+    void AddToReportsTab(const LValidateResults& results) override;
+    LXercesValidator* GetEntryHelperValidator() override { return m_context.entryHelperValidator; }
 
     // LEditCommandReceiver: the Editor's active document takes the edit commands it knows.
     bool TakesEditCommand(int id) override;
@@ -130,6 +152,7 @@ public:
 
 private:
     LQuorvinDocument* ActiveDocument() const;
+    void BringResultsPaneForward();
     void OnNew(wxCommandEvent& event);
     void OnOpen(wxCommandEvent& event);
     void OnRecentFile(wxCommandEvent& event);
@@ -140,6 +163,9 @@ private:
     void OnOpenCurrentPath(wxCommandEvent& event);
     void OnOpenAssignedSchema(wxCommandEvent& event);
     void OnPromptReloadChanged(wxCommandEvent& event);
+    void OnCheckCommand(wxCommandEvent& event);
+    void OnCopyResultsAsXML(wxCommandEvent& event);
+    void OnMainPageChanged(wxAuiNotebookEvent& event);
     void OnUpdateFileCommand(wxUpdateUIEvent& event);
     void OnUpdateDocumentCommand(wxUpdateUIEvent& event);
 

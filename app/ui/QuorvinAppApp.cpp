@@ -19,9 +19,9 @@
 #include "platform/Utf.h"
 
 QuorvinAppApp::QuorvinAppApp()
-    : m_documents(std::make_unique<LAppDocumentCommands>(
-          LAppDocumentContext{GetSettings(), GetFileExtensions(), GetColorTable(), GetEditorFont(),
-                              &GetDatabase(), qv::RegistryStore::CurrentUser()})),
+    : m_documents(std::make_unique<LAppDocumentCommands>(LAppDocumentContext{
+          GetSettings(), GetFileExtensions(), GetColorTable(), GetEditorFont(), &GetDatabase(),
+          qv::RegistryStore::CurrentUser(), &GetCatalog(), &GetEntryHelperValidator(), &m_reports})),
       m_uiHooks([this]() -> wxWindow* { return m_mainFrame; }) {
     // The program's own command line is read by the start-up, not by wx.
     SetAppName("QuorvinApp");

@@ -250,3 +250,35 @@ LTabGroupLayout LayOutTabGroups(const LTabRect& client, bool split) {
     layout.m_right = {rightX, client.y, right - rightX - 2, client.height};
     return layout;
 }
+
+std::u16string NamedSchemaLocation(const std::vector<std::u16string>& schemaLocations,
+                                   const std::vector<std::u16string>& noNamespaceSchemaLocations) {
+    constexpr std::u16string_view kBlanks = u" \t\r\n";
+    auto trimmed = [&](std::u16string_view text) {
+        const std::size_t first = text.find_first_not_of(kBlanks);
+        if (first == std::u16string_view::npos)
+            return std::u16string();
+        return std::u16string(text.substr(first, text.find_last_not_of(kBlanks) - first + 1));
+    };
+    if (!schemaLocations.empty()) {
+        // Namespace and location pairs: the first pair's location. One word alone is taken as
+        // the location.
+        const std::u16string pairs = trimmed(schemaLocations.front());
+        const std::size_t blank = pairs.find_first_of(kBlanks);
+        if (blank == std::u16string::npos)
+            return pairs;
+        const std::u16string rest = trimmed(std::u16string_view(pairs).substr(blank));
+        return rest.substr(0, rest.find_first_of(kBlanks));
+    }
+    return noNamespaceSchemaLocations.empty() ? std::u16string()
+                                              : trimmed(noNamespaceSchemaLocations.front());
+}
+
+std::u16string AssignedSchemaPath(std::u16string_view location, std::u16string_view documentPath) {
+    if (location.empty())
+        return {};
+    const std::u16string folder = GetParentFolder(documentPath);
+    if (folder.empty() || !IsRelativePath(location))
+        return std::u16string(location);
+    return ResolveRelativePath(folder, location);
+}

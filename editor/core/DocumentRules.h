@@ -103,6 +103,15 @@ std::int32_t DocumentTypeFromRecord(const LFileExtensionRecord* record, std::int
 // document is marked as a JSON schema.
 const std::vector<std::u16string>& JSONSchemaWords();
 
+// The schema an XML document names, as written: the first xsi:schemaLocation value (the
+// location of its first namespace-location pair), else the first
+// xsi:noNamespaceSchemaLocation value; empty when it names none.
+std::u16string NamedSchemaLocation(const std::vector<std::u16string>& schemaLocations,
+                                   const std::vector<std::u16string>& noNamespaceSchemaLocations);
+// That location as a path to open: a relative one taken from the document's folder (as it stands
+// when the document has no path).
+std::u16string AssignedSchemaPath(std::u16string_view location, std::u16string_view documentPath);
+
 // Where a click on a result leads. A result of another file opens that file with the result and
 // moves nothing here; otherwise the steps are tried in order until one places the selection.
 enum class LGoToStep {

@@ -14,6 +14,7 @@ class LDocumentLoader;
 class LFileExtensionList;
 class LQuorvinDocument;
 class LValidateResults;
+class LXercesValidator;
 class wxPoint;
 class wxWindow;
 struct LEditorFont;
@@ -55,4 +56,11 @@ public:
     // A reload gave a text the grid could not show: the text view shows it, and the check's
     // results should be shown.
     virtual void UpdateResultsPane() = 0;
+
+    // A full copy of a check's results for the Reports tab (nothing while there is no main
+    // window).
+    virtual void AddToReportsTab(const LValidateResults& results) { (void)results; }
+    // The application's validator that holds the built-in schemas (ISO Schematron among them);
+    // null: none.
+    virtual LXercesValidator* GetEntryHelperValidator() { return nullptr; }
 };

@@ -1,5 +1,7 @@
 #include "editor/ui/LQuorvinDocument.h"
 
+#include <ctime>
+
 #include <wx/gdicmn.h>
 
 #include "editor/ui/LEditorAppServices.h"
@@ -8,8 +10,14 @@
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LFileExtensionList.h"
 #include "engine/util/PathUtils.h"
+#include "engine/validation/LXercesValidator.h"
+#include "engine/xml/LStringInputSource.h"
+#include "engine/xml/LXMLInfo.h"
+#include "engine/xml/ScanXMLInfo.h"
 #include "platform/UiHooks.h"
 #include "json/pointer/LJSON_ANTLR_JSONPointerImpl.h"
+#include "json/validation/LJSONValidator.h"
+#include "json/validation/LJSONValidatorJava.h"
 
 namespace {
 
@@ -170,11 +178,11 @@ void LQuorvinDocument::ApplyFileExtension(const LFileExtensionRecord* record) {
     }
 }
 
-void LQuorvinDocument::SetPath(const std::u16string& path) {
+void LQuorvinDocument::SetPath(const std::u16string& path, bool keepAssociations) {
     m_path = path;
     m_title.clear();
     UpdateDocumentType();
-    if (m_services) {
+    if (m_services && !keepAssociations) {
         std::u16string key = path;
         NormalizePath(key, false);
         LFileAssociation association;
@@ -268,6 +276,86 @@ void LQuorvinDocument::ClearResults() {
     m_results.reset();
 }
 
+void LQuorvinDocument::EndCheck(std::unique_ptr<LValidateResults> results) {
+    if (!results) {
+        ClearResults();
+        return;
+    }
+    results->m_time = static_cast<std::int64_t>(std::time(nullptr));
+    AddToReportsTab(*results);
+    SetResults(results.get());
+}
+
+void LQuorvinDocument::AddToReportsTab(const LValidateResults& results) {
+    if (m_services)
+        m_services->AddToReportsTab(results);
+}
+
+void LQuorvinDocument::CheckXMLWellFormed() {
+    qv::WaitCursor wait;
+    LQuorvinView* view = GetActiveView();
+    if (!view)
+        return;
+    EndCheck(view->CheckWellFormed());
+}
+
+std::unique_ptr<LValidateResults> LQuorvinDocument::ValidateSchematronText(const std::u16string& text) {
+    LXercesValidator* validator = m_services ? m_services->GetEntryHelperValidator() : nullptr;
+    if (!validator)
+        return nullptr;
+    const std::u16string path = GetCheckPath();
+    LStringInputSource source(text);
+    source.setSystemId(path.c_str());
+    LValidateItem item;
+    item.m_path = path;
+    item.m_resultLimit = GetMaxParserResults();
+    item.m_useCachedGrammars = true;
+    validator->SetTextSource(&source);
+    std::unique_ptr<LValidateResults> results = validator->Validate(item);
+    validator->SetTextSource(nullptr);
+    return results;
+}
+
+void LQuorvinDocument::ValidateXML(LXMLCatalog* catalog, const std::u16string* externalSchema) {
+    LQuorvinView* view = GetActiveView();
+    if (!m_services || !view)
+        return;
+    if (m_documentType == kDocumentSchematron && m_viewKind == kViewText) {
+        std::u16string text;
+        view->GetText(text);
+        EndCheck(ValidateSchematronText(text));
+        return;
+    }
+    EndCheck(view->Validate(catalog,
+                            externalSchema && !externalSchema->empty() ? externalSchema->c_str() : nullptr));
+}
+
+void LQuorvinDocument::ValidateJSON(bool withSchema) {
+    LQuorvinView* view = GetActiveView();
+    if (!view)
+        return;
+    std::u16string text;
+    view->GetText(text);
+    LValidateItem item;
+    item.m_path = GetCheckPath();
+    item.m_text = &text;
+    std::unique_ptr<LValidateResults> results;
+    if (withSchema) {
+        LJSONValidatorJava validator;
+        validator.Init(nullptr, GetDocumentLoader(), false);
+        item.m_externalSchema = GetJSONSchemaPath();
+        if (IsJSONSchema())
+            results = validator.ValidateSchema(item);
+        else
+            results = validator.Validate(item);
+    } else {
+        LJSONValidator validator;
+        validator.Init(nullptr, GetDocumentLoader(), false);
+        results = validator.CheckWellFormed(item);
+    }
+    EndCheck(std::move(results));
+}
+
 bool LQuorvinDocument::Place(LGoToStep step, const LGoToResultPlan& plan, const LValidateResult& record) {
     LQuorvinView* view = GetActiveView();
     if (!view)
@@ -343,6 +431,24 @@ std::u16string LQuorvinDocument::GetJSONSchemaPath() const {
     return {};
 }
 
+std::u16string LQuorvinDocument::GetAssignedSchemaPath() {
+    if (m_contentFormat == kContentXML) {
+        std::u16string text;
+        GetText(text);
+        const std::u16string path = GetCheckPath();
+        LStringInputSource source(std::move(text));
+        source.setSystemId(path.c_str());
+        LXMLInfo info;
+        // What the scan found up to a failure still counts: the root's attributes come first.
+        ScanXMLInfo(&source, path, info, nullptr, true);
+        const std::u16string location =
+            NamedSchemaLocation(info.m_schemaLocationValues, info.m_noNamespaceSchemaLocationValues);
+        if (!location.empty())
+            return AssignedSchemaPath(location, m_path);
+    }
+    return AssignedSchemaPath(GetJSONSchemaPath(), m_path);
+}
+
 bool LQuorvinDocument::Save(bool saveAs) {
     LQuorvinView* view = GetActiveView();
     if (!view)
@@ -381,7 +487,8 @@ bool LQuorvinDocument::Save(bool saveAs) {
         return false;
     }
     m_format = written;
-    SetPath(path);
+    // The stored row is from the last close; the document's associations are newer.
+    SetPath(path, true);
     view->SetSavePoint();
     // The save point notification clears the flag; without one (the text was already at its
     // save point) it is cleared here.

@@ -23,6 +23,7 @@
 class LEditorAppServices;
 class LQuorvinEditorParentWnd;
 class LValidateResults;
+class LXMLCatalog;
 struct LFileExtensionRecord;
 
 // The window a document puts into its tab: it hosts the views' windows and keeps each of them
@@ -67,8 +68,9 @@ public:
     void ApplyFileExtension(const LFileExtensionRecord* record);
     const LFileExtensionRecord* LookupFileExtension() const;
 
-    // Identity.
-    void SetPath(const std::u16string& path);
+    // Identity. The associations stored for the path replace the document's unless
+    // keepAssociations is set (a save: the document's are newer than the stored row).
+    void SetPath(const std::u16string& path, bool keepAssociations = false);
     const std::u16string& GetPath() const { return m_path; }
     void SetTitle(const std::u16string& title);
     const std::u16string& GetTitle() const { return m_title; }
@@ -104,6 +106,18 @@ public:
     bool IsModified(bool commitFirst);
     void SetModifiedFlag(bool modified) { m_modified = modified; }
 
+    // The checks of the text the user sees (not of the file). Each stores a copy of its results
+    // here and gives one to the Reports tab; a check that produced nothing clears the stored
+    // results. Nothing happens without an active view.
+    void CheckXMLWellFormed();
+    // catalog and externalSchema may be null.
+    void ValidateXML(LXMLCatalog* catalog, const std::u16string* externalSchema);
+    // JSON syntax, or with withSchema the JSON Schema check: against the associated schema, or
+    // of the document as a schema when it is marked as one.
+    void ValidateJSON(bool withSchema);
+    // A full copy of the results goes to the Reports tab.
+    void AddToReportsTab(const LValidateResults& results);
+
     // Results: a copy of the last check's.
     void SetResults(const LValidateResults* results);
     const LValidateResults* GetResults() const { return m_results.get(); }
@@ -121,6 +135,10 @@ public:
     const std::set<std::u16string>& GetJSONWords() const { return m_jsonWords; }
     void AddJSONWord(const std::u16string& word) { m_jsonWords.insert(word); }
     std::u16string GetJSONSchemaPath() const;
+    // The schema to open for the document: the one its XML text names (xsi:schemaLocation, else
+    // xsi:noNamespaceSchemaLocation), else its JSON schema; relative ones from the document's
+    // folder. Empty when it has none.
+    std::u16string GetAssignedSchemaPath();
 
     // Saves to the path (asking for one without a path or with saveAs); reports failures in a
     // message box. False when not saved (cancelled or failed; the document stays modified).
@@ -154,6 +172,9 @@ private:
     };
 
     LQuorvinEditorParentWnd* Editor() const;
+    // The common end of the checks: stamps, reports and stores the results (null: clears).
+    void EndCheck(std::unique_ptr<LValidateResults> results);
+    std::unique_ptr<LValidateResults> ValidateSchematronText(const std::u16string& text);
     bool Place(LGoToStep step, const LGoToResultPlan& plan, const class LValidateResult& record);
 
     LEditorAppServices* m_services;

@@ -3,15 +3,20 @@
 #include <algorithm>
 
 #include <wx/dcclient.h>
+#include <wx/image.h>
+#include <wx/imagpng.h>
+#include <wx/log.h>
 #include <wx/settings.h>
 
 #include "editor/core/LDocumentFile.h"
 #include "editor/ui/LEditorAppServices.h"
 #include "editor/ui/LQuorvinDocument.h"
+#include "editor/ui/LReportCtrl.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LEditorFont.h"
 #include "engine/settings/LFileExtensionList.h"
+#include "platform/Folders.h"
 #include "platform/UiHooks.h"
 #include "platform/Utf.h"
 
@@ -40,6 +45,17 @@ LQuorvinEditorParentWnd::LQuorvinEditorParentWnd(wxWindow* parent, int id, LEdit
     m_left->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &LQuorvinEditorParentWnd::OnPageChanged, this);
     m_right->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &LQuorvinEditorParentWnd::OnPageChanged, this);
     LayOut();
+    // The node images from the program folder; a missing one leaves its place blank.
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    wxLogNull quiet;
+    const std::string folder = qv::Utf16ToUtf8(qv::ProgramFolder()) + "editor/node-";
+    for (const char* name : {"element", "attribute", "error"}) {
+        wxImage image;
+        if (!image.LoadFile(folder + name + ".png", wxBITMAP_TYPE_PNG) || !image.IsOk())
+            image = wxImage(16, 16, true);
+        m_images.Add(wxBitmap(image));
+    }
 }
 
 LQuorvinEditorParentWnd::~LQuorvinEditorParentWnd() {
@@ -339,7 +355,7 @@ bool LQuorvinEditorParentWnd::SetActiveDocumentView(std::int32_t viewKind, bool 
     return document->SetViewKind(viewKind, setFocus, nullptr, kTemplateNone);
 }
 
-void LQuorvinEditorParentWnd::OnMessageClicked(int /*row*/, std::int64_t itemData, bool& allowDefault) {
+void LQuorvinEditorParentWnd::OnMessageClicked(int /*row*/, std::intptr_t itemData, bool& allowDefault) {
     allowDefault = true;
     LQuorvinDocument* document = GetActiveDocument();
     if (!document || !document->GetResults())
@@ -360,6 +376,14 @@ void LQuorvinEditorParentWnd::OnMessageSelected(const std::vector<std::int64_t>&
     document->GoToResult(static_cast<std::int32_t>(selectedItemData.front()), openedElsewhere);
     if (openedElsewhere)
         allowDefault = false;
+}
+
+void LQuorvinEditorParentWnd::OnMessageSelected(LReportCtrlValidatorWnd* window, bool& allowDefault) {
+    std::vector<std::int64_t> selected;
+    if (LReportCtrl* list = window ? window->GetMessagesList() : nullptr)
+        for (long item : list->GetSelectedItems())
+            selected.push_back(static_cast<std::int64_t>(list->GetItemData(item)));
+    OnMessageSelected(selected, allowDefault);
 }
 
 void LQuorvinEditorParentWnd::OnResultsCleared() {

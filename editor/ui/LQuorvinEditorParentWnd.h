@@ -9,10 +9,12 @@
 #include <vector>
 
 #include <wx/aui/auibook.h>
+#include <wx/imaglist.h>
 #include <wx/window.h>
 
 #include "app/core/LOpenDocuments.h"
 #include "editor/core/DocumentRules.h"
+#include "editor/ui/LReportCtrlValidatorWnd.h"
 
 class LEditorAppServices;
 class LQuorvinDocument;
@@ -24,6 +26,14 @@ struct LEditorFont;
 constexpr int kLeftTabGroupId = 257;
 constexpr int kRightTabGroupId = 299;
 
+// The editor area's 16x16 node images, in image-list order.
+enum LEditorImage : int {
+    kEditorImageElement = 0,   // an element; a node among XPath results
+    kEditorImageAttribute = 1, // an attribute; a value
+    kEditorImageError = 2,
+    kEditorImageCount
+};
+
 // A tab group: tabs at the bottom, no close buttons, no splitting and no moving tabs out.
 class LEditorWndTabCtrl : public wxAuiNotebook {
 public:
@@ -34,7 +44,9 @@ private:
     LQuorvinEditorParentWnd* m_editor;
 };
 
-class LQuorvinEditorParentWnd : public wxWindow, public LOpenDocuments {
+class LQuorvinEditorParentWnd : public wxWindow,
+                                public LOpenDocuments,
+                                public LReportCtrlValidatorWndParentInterface {
 public:
     LQuorvinEditorParentWnd(wxWindow* parent, int id, LEditorAppServices* services);
     ~LQuorvinEditorParentWnd() override;
@@ -82,12 +94,16 @@ public:
     // Report list callbacks: a click on a result row, or a selection of exactly one row (the item
     // data of the selected rows), moves to the result in the active document; allowDefault
     // becomes false when another document was opened for it.
-    void OnMessageClicked(int row, std::int64_t itemData, bool& allowDefault);
+    // Rows that stand for no result (headline, validator output, the stop line) lead nowhere.
+    void OnMessageClicked(int row, std::intptr_t itemData, bool& allowDefault) override;
     void OnMessageSelected(const std::vector<std::int64_t>& selectedItemData, bool& allowDefault);
-    void OnResultsCleared();
+    void OnMessageSelected(LReportCtrlValidatorWnd* window, bool& allowDefault) override;
+    void OnResultsCleared() override;
 
     LEditorWndTabCtrl* GetLeftGroup() const { return m_left; }
     LEditorWndTabCtrl* GetRightGroup() const { return m_right; }
+    // The node images for the views and panes that show nodes (LEditorImage order).
+    wxImageList* GetImageList() { return &m_images; }
 
     // LOpenDocuments.
     std::vector<LQuorvinDocument*> GetDocuments() override;
@@ -112,4 +128,5 @@ private:
     LQuorvinDocument* m_active = nullptr;
     std::int32_t m_untitledCounter = 0;
     LEditorAppServices* m_services;
+    wxImageList m_images{16, 16, true, kEditorImageCount};
 };

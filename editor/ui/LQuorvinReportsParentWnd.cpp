@@ -1,5 +1,7 @@
 #include "editor/ui/LQuorvinReportsParentWnd.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
@@ -82,9 +84,11 @@ void LQuorvinReportsParentWnd::OnFilesSelectionChanged() {
 
 void LQuorvinReportsParentWnd::OnSize(wxSizeEvent& event) {
     const wxSize client = GetClientSize();
-    const int bar = FromDIP(30);
-    m_report->SetSize(0, 0, client.x, std::max(0, client.y - bar));
-    const int top = client.y - FromDIP(26);
+    // The bar under the list fits the buttons as the theme draws them, 4 pixels above and below.
+    const int buttonHeight = std::max(m_open->GetSize().y, m_clear->GetSize().y);
+    const int gap = FromDIP(4);
+    m_report->SetSize(0, 0, client.x, std::max(0, client.y - buttonHeight - 2 * gap));
+    const int top = client.y - buttonHeight - gap;
     m_open->Move(FromDIP(2), top);
     m_clear->Move(client.x - FromDIP(4) - m_clear->GetSize().x, top);
     event.Skip();

@@ -703,8 +703,8 @@ std::unique_ptr<LValidateResults> LQuorvinTextView::CheckWellFormed() {
 
 std::unique_ptr<LValidateResults> LQuorvinTextView::Validate(LXMLCatalog* catalog,
                                                              const char16_t* externalSchemaPath) {
-    // A Schematron schema is checked by the application's entry-helper validator, which comes
-    // with the entry helpers.
+    // A Schematron schema is checked by the document, with the application's entry-helper
+    // validator.
     if (!m_owner || m_owner->GetDocumentType() == 1)
         return nullptr;
     return CheckText(true, catalog, externalSchemaPath);

@@ -1,6 +1,7 @@
 #include "engine/util/LFileWalkerFolder.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -55,30 +56,39 @@ void LFileWalkerFolder::WalkFolder(const std::string& folder) {
     DIR* dir = opendir(folder.c_str());
     if (!dir)
         return;
-    std::vector<std::string> names;
+    // The entry's type as the folder tells it (DT_UNKNOWN where the file system does not): a
+    // plain file needs no look of its own.
+    std::vector<std::pair<std::string, unsigned char>> entries;
     while (dirent* entry = readdir(dir)) {
         std::string_view name = entry->d_name;
         if (name != "." && name != "..")
-            names.emplace_back(name);
+            entries.emplace_back(name, entry->d_type);
     }
     closedir(dir); // closed before descending, so deep trees do not use up descriptors
-    std::sort(names.begin(), names.end());
+    std::sort(entries.begin(), entries.end());
     const std::string prefix = folder == "/" ? folder : folder + '/';
-    for (const auto& name : names) {
-        struct stat st;
+    for (const auto& [name, type] : entries) {
         const std::string path = prefix + name;
-        if (lstat(path.c_str(), &st) == 0) {
-            if (S_ISDIR(st.st_mode)) {
-                if (m_recursive)
-                    WalkFolder(path);
-            } else if (S_ISREG(st.st_mode)) {
+        struct stat st;
+        mode_t mode = 0;
+        if (type == DT_REG)
+            mode = S_IFREG;
+        else if (type == DT_DIR)
+            mode = S_IFDIR;
+        else if (type == DT_LNK)
+            mode = S_IFLNK;
+        else if (lstat(path.c_str(), &st) == 0)
+            mode = st.st_mode;
+        if (S_ISDIR(mode)) {
+            if (m_recursive)
+                WalkFolder(path);
+        } else if (S_ISREG(mode)) {
+            ProcessFile(qv::NativeToPath(path));
+        } else if (S_ISLNK(mode)) {
+            // A link to a file is a file; a link to a folder is not entered.
+            struct stat target;
+            if (stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode))
                 ProcessFile(qv::NativeToPath(path));
-            } else if (S_ISLNK(st.st_mode)) {
-                // A link to a file is a file; a link to a folder is not entered.
-                struct stat target;
-                if (stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode))
-                    ProcessFile(qv::NativeToPath(path));
-            }
         }
         if (m_stop)
             break;

@@ -1,8 +1,14 @@
 #include "engine/validation/LXercesGrammarCache.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <exception>
 
 #include <xercesc/framework/XMLGrammarPoolImpl.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/validators/schema/ComplexTypeInfo.hpp>
 #include <xercesc/validators/schema/SchemaGrammar.hpp>
 
@@ -12,22 +18,64 @@ using namespace xercesc;
 
 // The budget of one compilation, for every thread that validates with its grammars: the pool
 // allocates from it when a parse meets a schema of its own (a hint below the root element), and
-// its string pool when a document brings a namespace the grammars do not know.
+// its string pool when a document brings a namespace the grammars do not know. Every parse takes
+// a little from it (the library builds an empty DTD grammar per parse from the pool's memory), so
+// it keeps its count without a lock. Failures follow LBudgetMemoryManager: no throw while an
+// exception unwinds, and after the first failure a reserve for the clean-up.
 class LSharedMemoryManager : public MemoryManager {
 public:
-    MemoryManager* getExceptionMemoryManager() override { return m_budget.getExceptionMemoryManager(); }
-    void* allocate(XMLSize_t size) override {
-        std::lock_guard lock(m_mutex);
-        return m_budget.allocate(size);
+    MemoryManager* getExceptionMemoryManager() override { return XMLPlatformUtils::fgMemoryManager; }
+    void* allocate(XMLSize_t requested) override {
+        const std::size_t size = requested + kHeader;
+        if (size < requested)
+            throw OutOfMemoryException();
+        const std::size_t live = m_live.fetch_add(size, std::memory_order_relaxed) + size;
+        if (live < size || live > m_budget) {
+            if (MayThrow(live)) {
+                m_live.fetch_sub(size, std::memory_order_relaxed);
+                throw OutOfMemoryException();
+            }
+        }
+        void* block = std::malloc(size);
+        if (!block) {
+            m_live.fetch_sub(size, std::memory_order_relaxed);
+            if (std::uncaught_exceptions() > 0)
+                std::abort(); // nothing can be reported from here
+            throw OutOfMemoryException();
+        }
+        *static_cast<std::size_t*>(block) = size;
+        return static_cast<char*>(block) + kHeader;
     }
     void deallocate(void* p) override {
-        std::lock_guard lock(m_mutex);
-        m_budget.deallocate(p);
+        if (!p)
+            return;
+        void* block = static_cast<char*>(p) - kHeader;
+        m_live.fetch_sub(*static_cast<std::size_t*>(block), std::memory_order_relaxed);
+        std::free(block);
     }
 
 private:
-    std::mutex m_mutex;
-    LBudgetMemoryManager m_budget;
+    // Keeps the payload aligned for any type.
+    static constexpr std::size_t kHeader = alignof(std::max_align_t) > sizeof(std::size_t)
+                                               ? alignof(std::max_align_t)
+                                               : sizeof(std::size_t);
+
+    // Whether the allocation that took the live total to `live` may be refused by a throw now.
+    bool MayThrow(std::size_t live) {
+        if (std::uncaught_exceptions() > 0)
+            return false;
+        bool failedBefore = false;
+        if (m_failed.compare_exchange_strong(failedBefore, true)) {
+            m_reserveEnd.store(live + LBudgetMemoryManager::kCleanupReserve);
+            return true;
+        }
+        return live > m_reserveEnd.load();
+    }
+
+    const std::size_t m_budget = LBudgetMemoryManager::kDefaultBudget;
+    std::atomic<std::size_t> m_live{0};
+    std::atomic<bool> m_failed{false};
+    std::atomic<std::size_t> m_reserveEnd{0};
 };
 
 namespace {

@@ -48,6 +48,11 @@ struct LXercesFailureTexts {
 
 namespace {
 
+// Documents up to this size are read once for their scan and their validation; a buffer of
+// up to kKeptBytes is kept for the next.
+constexpr std::size_t kReadAheadBytes = 1024 * 1024;
+constexpr std::size_t kKeptBytes = 64 * 1024;
+
 // Why a local file cannot be read, in the system's words; empty when it can, and for a URL
 // (the parser fetches it and reports a failure itself). Opened without blocking: a FIFO or a
 // device is no file to read a schema from. stamp (may be null) gets the state of the file
@@ -353,13 +358,34 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::ValidateXerces(LValida
     results->m_path = item.m_path;
     results->GetSAXErrorHandler().SetLimit(item.m_resultLimit);
 
+    // A small file is read once, for both the scans and the validation.
+    m_documentSystemId.clear();
+    if (!m_textSource && LFileInputSource::ReadSmallFile(item.m_path, kReadAheadBytes, m_documentBytes)) {
+        m_documentSystemId = LFileInputSource(item.m_path).getSystemId();
+        m_documentPath = item.m_path;
+    }
+    struct ForgetDocument {
+        LXercesValidator& validator;
+        ~ForgetDocument() {
+            validator.m_documentSystemId.clear();
+            validator.m_documentBytes.clear();
+            if (validator.m_documentBytes.capacity() > kKeptBytes)
+                std::string().swap(validator.m_documentBytes);
+        }
+    } forget{*this};
+    LXMLInfo info;
     // The root start tag tells whether the document references a schema; only a document without
     // any reference (validated against the catalog by the namespaces it declares anywhere) needs
     // the full scan, which would otherwise read a large document twice.
-    LXMLInfo info;
-    bool scanned = m_scanner.Scan(m_textSource, item.m_path, info, nullptr, true);
+    auto scan = [&](bool rootOnly) {
+        if (m_documentSystemId.empty())
+            return m_scanner.Scan(m_textSource, item.m_path, info, nullptr, rootOnly);
+        const std::unique_ptr<InputSource> source = DocumentSource(item);
+        return m_scanner.ScanSource(item.m_path, source.get(), info, nullptr, rootOnly);
+    };
+    bool scanned = scan(true);
     if (!scanned || (!info.HasSchemaReference() && item.m_externalSchema.empty() && !IsSchemaFile(item)))
-        scanned = m_scanner.Scan(m_textSource, item.m_path, info, nullptr, false);
+        scanned = scan(false);
     if (scanned)
         results->m_hasSchemaReference = info.HasSchemaReference();
     const bool skipDTD = !(scanned && info.m_hasDOCTYPE);
@@ -412,6 +438,12 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::ValidateXerces(LValida
     return results;
 }
 
+std::unique_ptr<InputSource> LXercesValidator::DocumentSource(const LValidateItem& item) const {
+    if (!m_documentSystemId.empty() && m_documentPath == item.m_path)
+        return LFileInputSource::ForBytes(m_documentSystemId, m_documentBytes);
+    return LFileInputSource::ForDocument(item.m_path);
+}
+
 void LXercesValidator::ReportResourceFailure(LXercesValidateResults& results, const std::u16string& path) {
     const bool timedOut = m_memory->TimedOut();
     results.m_done = false;
@@ -442,7 +474,7 @@ void LXercesValidator::ValidateDOM(LValidateItem& item, LXercesValidateResults& 
             LXercesValidationInputSource source(*m_textSource, item.m_path);
             m_domParser->parse(source);
         } else {
-            m_domParser->parse(*LFileInputSource::ForDocument(item.m_path));
+            m_domParser->parse(*DocumentSource(item));
         }
         results.m_done = true;
     });
@@ -547,7 +579,7 @@ void LXercesValidator::ValidateSAX(LValidateItem& item, LXercesValidateResults& 
         if (m_textSource)
             source = std::make_unique<LXercesValidationInputSource>(*m_textSource, item.m_path);
         else
-            source = LFileInputSource::ForDocument(item.m_path);
+            source = DocumentSource(item);
         if (item.m_timeout <= 0) {
             parser.parse(*source);
             results.m_done = true;
@@ -673,9 +705,16 @@ SAXParser* LXercesValidator::SharedGrammarParser(const LValidateItem& item, cons
 
     std::shared_ptr<const LXercesGrammarCache::Entry> entry =
         m_grammarCache->Get(key, [&](XMLGrammarPool& pool, MemoryManager& memory) {
-            return CompileForSharing(pool, memory, item.m_path, externalLocations,
-                                     externalNoNamespaceLocation, rootLocations, rootNoNamespaceLocation,
-                                     namespaces);
+            if (!CompileForSharing(pool, memory, item.m_path, externalLocations, externalNoNamespaceLocation,
+                                   rootLocations, rootNoNamespaceLocation, namespaces))
+                return false;
+            // Once the pool is locked, a namespace its string pool does not hold is looked up
+            // under a lock that every thread shares; the documents of a run mostly declare the
+            // namespaces of the first.
+            XMLStringPool* uris = pool.getURIStringPool();
+            for (const std::u16string& ns : info.m_namespaceURIs)
+                uris->addOrFind(ns.c_str());
+            return true;
         });
     if (!entry)
         return nullptr;

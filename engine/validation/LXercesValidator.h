@@ -90,6 +90,9 @@ private:
                            const std::vector<std::u16string>& namespaces);
     // A location that can stand in a blank-separated list; the resolver maps it back.
     std::u16string LocationToken(const std::u16string& path);
+    // The source of the document being validated: its bytes when they were read ahead, else the
+    // file (or the URL) itself.
+    std::unique_ptr<xercesc::InputSource> DocumentSource(const LValidateItem& item) const;
     // After the library ran out of (budgeted) memory or time: records it.
     void ReportResourceFailure(LXercesValidateResults& results, const std::u16string& path);
 
@@ -121,6 +124,10 @@ private:
         LXMLInfo info;
     };
     ExternalSchemaRoot m_externalSchemaRoot;
+    // A small document is read once for its root scan and its validation (kept for the next).
+    std::string m_documentBytes;
+    std::u16string m_documentSystemId; // empty: the document is read from its file
+    std::u16string m_documentPath;
     bool m_forceGrammarPool = false;
     bool m_needsRebuild = false;
     LXercesGrammarCache* m_grammarCache = nullptr;

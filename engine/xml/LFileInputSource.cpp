@@ -1,15 +1,22 @@
 #include "engine/xml/LFileInputSource.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
+#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/URLInputSource.hpp>
 #include <xercesc/util/BinInputStream.hpp>
 #include <xercesc/util/XMLExceptMsgs.hpp>
 #include <xercesc/util/XMLURL.hpp>
 
 #include "engine/xml/LXercesFileMgr.h"
+#include "platform/Utf.h"
 
 XERCES_CPP_NAMESPACE_USE
 
@@ -51,6 +58,57 @@ std::unique_ptr<InputSource> LFileInputSource::ForDocument(const std::u16string&
     if (XMLURL::parse(pathOrUrl.c_str(), url) && !url.isRelative())
         return std::make_unique<URLInputSource>(url);
     return std::make_unique<LFileInputSource>(pathOrUrl);
+}
+
+bool LFileInputSource::ReadSmallFile(const std::u16string& path, std::size_t maxBytes, std::string& bytes) {
+    if (path.empty() || path.front() != u'/')
+        return false;
+    // Without blocking, and only a regular file: a FIFO or a device is left to the usual reading.
+    const std::string native = qv::PathToNative(path);
+    int fd;
+    do {
+        fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+                static_cast<std::uint64_t>(st.st_size) <= maxBytes;
+    if (read) {
+        // One byte more than its size: a file that grew meanwhile is not cut short.
+        bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+        std::size_t filled = 0;
+        for (;;) {
+            if (filled == bytes.size()) {
+                if (bytes.size() > maxBytes) {
+                    read = false;
+                    break;
+                }
+                bytes.resize(std::min(bytes.size() * 2, maxBytes + 1));
+            }
+            const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+            if (n == 0)
+                break;
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                read = false;
+                break;
+            }
+            filled += static_cast<std::size_t>(n);
+        }
+        bytes.resize(filled);
+    }
+    ::close(fd);
+    return read;
+}
+
+std::unique_ptr<InputSource> LFileInputSource::ForBytes(const std::u16string& systemId,
+                                                        const std::string& bytes) {
+    auto source = std::make_unique<MemBufInputSource>(reinterpret_cast<const XMLByte*>(bytes.data()),
+                                                      bytes.size(), systemId.c_str(), false);
+    source->setCopyBufToStream(false);
+    return source;
 }
 
 BinInputStream* LFileInputSource::makeStream() const {

@@ -1,5 +1,5 @@
 // Results come back in item order whatever order the workers finish in, and no more than the
-// window of them is ever held.
+// window of them (or their weight limit) is ever held.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -45,6 +45,41 @@ TEST(OrderedWorkers, DeliversInItemOrderAndHoldsAtMostTheWindow) {
         if (workers > 1) {
             EXPECT_GT(mostHeld.load(), window / 2) << "the slow items never let the others run ahead";
         }
+    }
+}
+
+TEST(OrderedWorkers, HoldsBackNoMoreThanTheWeightLimit) {
+    constexpr std::size_t kCount = 300;
+    constexpr std::size_t kWeight = 10; // of every result
+    constexpr std::size_t kLimit = 100; // ten results
+    for (const unsigned workers : {2u, 8u}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        std::atomic<std::size_t> held{0}, mostHeld{0};
+        std::size_t delivered = 0;
+        RunOrdered<std::size_t>(
+            kCount, workers, OrderedLimits{1000, kLimit},
+            [&] {
+                return [&](std::size_t index) {
+                    if (index % 50 == 0)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    const std::size_t now = held += kWeight;
+                    std::size_t most = mostHeld;
+                    while (now > most && !mostHeld.compare_exchange_weak(most, now)) {
+                    }
+                    return index;
+                };
+            },
+            [&](std::size_t index, std::size_t&& result) {
+                held -= kWeight;
+                EXPECT_EQ(result, index);
+                EXPECT_EQ(index, delivered);
+                ++delivered;
+            },
+            [] {}, [](const std::size_t&) { return kWeight; });
+        EXPECT_EQ(delivered, kCount);
+        // A worker starts an item only below the limit: each may finish one more past it.
+        EXPECT_LE(mostHeld.load(), kLimit + workers * kWeight);
+        EXPECT_GT(mostHeld.load(), kLimit / 2) << "the slow items never let the others run ahead";
     }
 }
 

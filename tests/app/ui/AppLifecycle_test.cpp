@@ -156,6 +156,21 @@ TEST_F(AppLifecycle, ValidatingFromTheCommandLineShowsTheReportDialogOnlyAndWrit
     EXPECT_FALSE(fs::exists(HivePath())) << "an early end wrote the settings";
 }
 
+// The whole program: a broken file named at the start opens in the editor, is checked on
+// opening, and its messages show in the Results pane (see the screenshot).
+TEST_F(AppLifecycle, AFileNamedAtTheStartIsCheckedOnOpening) {
+    fs::create_directories(m_root / "work");
+    qv::test::WriteFileBytes(m_root / "work" / "broken.xml", "<a>\n  <b>\n</a>\n");
+    auto app = StartIn(m_root / "work", "broken.xml", "output.txt");
+    const unsigned long window = WaitForWindow(*app);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(app->WaitUntilIdle(30s));
+    EXPECT_TRUE(WaitForSettledScreen());
+    SaveScreenshot("checked-on-open");
+    ASSERT_TRUE(m_x.RequestClose(window));
+    EXPECT_EQ(app->WaitForExit(5s), std::optional<int>(0)) << app->Output();
+}
+
 TEST_F(AppLifecycle, ASecondStartHandsItsFileToTheFirstAndEnds) {
     auto first = Start();
     const unsigned long window = WaitForWindow(*first);

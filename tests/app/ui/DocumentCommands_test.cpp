@@ -239,6 +239,38 @@ TEST_F(DocumentCommands, AFileChangedOnDiskIsAskedAboutOnce) {
               a + u"\n\nThe document has been modified outside of the editor.\nReload active document?");
 }
 
+// The schema the XML names (from the document's folder), else the associated JSON schema;
+// without either a message says so.
+TEST_F(DocumentCommands, OpenAssignedSchemaOpensTheNamedOrAssociatedSchema) {
+    const std::u16string xsd = Write("s.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/>\n");
+    Write("js.json", "{\"type\": \"object\"}\n");
+    const std::u16string xml =
+        Write("a.xml", "<?xml version=\"1.0\"?>\n<a xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\n"
+                       "   xsi:schemaLocation=\"urn:a s.xsd\"/>\n");
+    const std::u16string json = Write("b.json", "{}\n");
+    const std::u16string plain = Write("c.xml", "<c/>\n");
+    m_frame->SelectPage(LMainTabPage::Editor);
+
+    ASSERT_NE(m_commands.OpenDocument(xml), nullptr);
+    Command(cmd::kOpenAssignedSchema);
+    ASSERT_NE(Active(), nullptr);
+    EXPECT_EQ(Active()->GetPath(), xsd);
+
+    LQuorvinDocument* b = m_commands.OpenDocument(json);
+    ASSERT_NE(b, nullptr);
+    b->SetAssociations({u"", u"", u"js.json", false});
+    Command(cmd::kOpenAssignedSchema);
+    EXPECT_EQ(Active()->GetPath(), qv::test::U16Path(m_dir / "js.json"));
+
+    LQuorvinDocument* c = m_commands.OpenDocument(plain);
+    ASSERT_NE(c, nullptr);
+    ExpectDialog(wxID_OK);
+    Command(cmd::kOpenAssignedSchema);
+    EXPECT_EQ(Active(), c);
+    ASSERT_EQ(SeenDialogs().size(), 1u);
+    EXPECT_EQ(SeenDialogs()[0].message, u"Unable to detect an assigned schema.");
+}
+
 TEST_F(DocumentCommands, TheLoaderPrefersTheEditedTextAndTheClipboardKeepsText) {
     const std::u16string a = Write("a.xml", "<a/>\n");
     LQuorvinDocument* document = m_commands.OpenDocument(a);

@@ -132,6 +132,37 @@ TEST(DocumentRules, TheThirtySevenSchemaWords) {
         EXPECT_NE(std::find(words.begin(), words.end(), w), words.end()) << qv::U8(w);
 }
 
+// "Open assigned schema": which location the document names and where it is opened from.
+TEST(DocumentRules, AssignedSchemaOfAnXMLDocument) {
+    using List = std::vector<std::u16string>;
+    const struct {
+        List schemaLocations;
+        List noNamespace;
+        std::u16string location;
+    } named[] = {
+        {{u"urn:a  sub/a.xsd  urn:b b.xsd"}, {u"n.xsd"}, u"sub/a.xsd"},
+        {{u"\n urn:a\n\ta.xsd \n"}, {}, u"a.xsd"},
+        {{u"alone.xsd"}, {}, u"alone.xsd"},
+        {{}, {u"  n.xsd "}, u"n.xsd"},
+        {{}, {}, u""},
+    };
+    for (const auto& c : named)
+        EXPECT_EQ(NamedSchemaLocation(c.schemaLocations, c.noNamespace), c.location) << qv::U8(c.location);
+
+    const struct {
+        std::u16string location, documentPath, path;
+    } paths[] = {
+        {u"sub/a.xsd", u"/w/d/doc.xml", u"/w/d/sub/a.xsd"},
+        {u"../s/a.xsd", u"/w/d/doc.xml", u"/w/s/a.xsd"},
+        {u"/abs/a.xsd", u"/w/d/doc.xml", u"/abs/a.xsd"},
+        {u"http://example.org/a.xsd", u"/w/d/doc.xml", u"http://example.org/a.xsd"},
+        {u"a.xsd", u"", u"a.xsd"}, // an unsaved document has no folder
+        {u"", u"/w/d/doc.xml", u""},
+    };
+    for (const auto& c : paths)
+        EXPECT_EQ(AssignedSchemaPath(c.location, c.documentPath), c.path) << qv::U8(c.location);
+}
+
 TEST(DocumentRules, GoToResultOrder) {
     using S = LGoToStep;
     struct Case {

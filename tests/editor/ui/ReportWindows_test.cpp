@@ -275,6 +275,17 @@ TEST_F(ReportWindows, ReportsTabAddsOpensAndClears) {
     EXPECT_EQ(window->GetMessagesList()->GetItemCount(), 0); // two files: no messages
     EXPECT_TRUE(tab->GetOpenReportButton()->IsEnabled());
     Pump(100ms);
+    // Both buttons show whole in the bar under the list.
+    const wxSize client = tab->GetClientSize();
+    for (wxButton* button : {tab->GetOpenReportButton(), tab->GetClearAllReportsButton()}) {
+        SCOPED_TRACE(button->GetLabel().utf8_string());
+        const wxRect rect = button->GetRect();
+        EXPECT_GT(rect.y, window->GetRect().GetBottom());
+        EXPECT_LT(rect.GetBottom(), client.y);
+        EXPECT_GE(rect.x, 0);
+        EXPECT_LT(rect.GetRight(), client.x);
+    }
+    EXPECT_LT(tab->GetOpenReportButton()->GetRect().GetRight(), tab->GetClearAllReportsButton()->GetRect().x);
     SaveScreenshot("two-selected");
     EXPECT_TRUE(tab->OpenReport());
     EXPECT_EQ(openedName, u"reports.xml");

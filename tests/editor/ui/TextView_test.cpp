@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <wx/fontenum.h>
 #include <wx/frame.h>
 #include <wx/stc/stc.h>
 #include <wx/textctrl.h>
@@ -11,6 +12,7 @@
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LColorTable.h"
+#include "engine/settings/LEditorFont.h"
 #include "platform/Utf.h"
 #include "tests/support/XercesTestEnv.h"
 #include "tests/support/gui/GuiTest.h"
@@ -196,6 +198,50 @@ TEST_F(TextView, GoToPositionCountsUtf16UnitsOnLinesWithWideCharacters) {
     EXPECT_EQ(Selected(), u"\u00e4\u4e2d\U0001F600");
 }
 
+// The start tag around a 1-based place, and the attribute the caret is in, by the XML styles.
+TEST_F(TextView, SelectsStartTagsAndReadsTheAttributeAtTheCaret) {
+    Load(u"<r>\n  <a x=\"1\" yy=\"\u00e4\">t</a>\n  <b\n   c=\"2\"/>\n</r>\n", kFormatXML);
+    const struct {
+        int line, column;
+        bool selects;
+        std::u16string selected;
+    } tags[] = {
+        {2, 6, true, u"<a x=\"1\" yy=\"\u00e4\">"},
+        {2, 1, true, u"  <a x=\"1\" yy=\"\u00e4\">"}, // no '<' before: from the line start
+        {3, 4, false, u""},                           // '<' without '>' on its line
+        {9, 1, false, u""},
+    };
+    for (const auto& c : tags) {
+        m_view.GoToPosition(1, 1, 0);
+        EXPECT_EQ(m_view.SelectStartTag(c.line, c.column), c.selects) << c.line << ":" << c.column;
+        EXPECT_EQ(Selected(), c.selected) << c.line << ":" << c.column;
+    }
+
+    const struct {
+        const char* caretAt;
+        bool found;
+        std::u16string name, value;
+        const char* nameAt;
+    } attributes[] = {
+        {"1\"", true, u"x", u"1", "x="},
+        {"\xC3\xA4\"", true, u"yy", u"\u00e4", "yy="},
+        {"\">t", true, u"yy", u"\u00e4", "yy="},
+        {"t<", false, u"", u"", nullptr},
+    };
+    for (const auto& c : attributes) {
+        Stc()->GotoPos(At(c.caretAt));
+        std::u16string name, value;
+        std::int64_t start = -1;
+        char16_t before = 0;
+        EXPECT_EQ(m_view.GetAttributeAtCaret(name, value, start, before), c.found) << c.caretAt;
+        if (!c.found)
+            continue;
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(start, m_view.ToUtf16Position(At(c.nameAt)));
+    }
+}
+
 TEST_F(TextView, TypedBracketWithoutMatchIsMarkedBadInJSONOnly) {
     Load(u"{\"a\": 1}\n", kFormatJSON);
     Stc()->GotoPos(At("}"));
@@ -295,6 +341,15 @@ TEST_F(TextView, FindsReplacesAndCarriesTheJSONPointer) {
         EXPECT_EQ(pointer, p.pointer) << p.at;
         EXPECT_EQ(errors, nullptr);
     }
+    // Columns before the name count characters, not bytes or UTF-16 units: names after emoji
+    // and an "ä" on the same line.
+    Load(u"[{\"\U0001F600\U0001F600\U0001F600\u00e4\": 1, \"c\": {\"d\": 2, \"e\": [true]}}]\n", kFormatJSON);
+    Stc()->GotoPos(At("true"));
+    std::u16string wide;
+    std::unique_ptr<LValidateResults> wideErrors;
+    EXPECT_TRUE(m_view.GetJSONPointer(wide, wideErrors));
+    EXPECT_EQ(wide, u"/0/c/e");
+    Load(u"{\n  \"b\": {\"c\": false}\n}\n", kFormatJSON);
     Stc()->GotoPos(At("false"));
     std::unique_ptr<LViewLocation> carried = m_view.GetSelectionLocation();
     ASSERT_NE(carried, nullptr);
@@ -331,6 +386,36 @@ TEST_F(TextView, TogglesAndChecks) {
     EXPECT_EQ(results->GetOutcome(), LValidateResults::Outcome::Failed);
     ASSERT_GE(results->GetCount(), 1u);
     EXPECT_EQ(results->GetResult(0)->m_line, 1u);
+}
+
+// The editor font on every style; a stored face that is not installed shows as "Monospace",
+// and the record keeps its face. An empty face or a size of 0 changes nothing.
+TEST_F(TextView, EditorFontFallsBackToMonospaceForAMissingFace) {
+    Load(u"<a/>", kFormatXML);
+    const wxArrayString faces = wxFontEnumerator::GetFacenames();
+    ASSERT_FALSE(faces.empty());
+    const std::string installed = faces.Index("DejaVu Sans Mono") != wxNOT_FOUND
+                                      ? std::string("DejaVu Sans Mono")
+                                      : faces[0].utf8_string();
+    const struct {
+        LEditorFont font;
+        std::string face;
+        int size;
+    } cases[] = {
+        {{qv::U16(installed), 11, false}, installed, 11},
+        {{u"No Such Face 4711", 13, false}, "Monospace", 13},
+        {{u"", 20, false}, "Monospace", 13},
+        {{qv::U16(installed), 0, false}, "Monospace", 13},
+    };
+    for (const auto& c : cases) {
+        const LEditorFont stored = c.font;
+        m_view.ApplyFont(c.font);
+        EXPECT_EQ(c.font, stored);
+        for (int style : {0, wxSTC_H_TAG, 127}) {
+            EXPECT_EQ(Stc()->StyleGetFaceName(style).utf8_string(), c.face) << qv::U8(c.font.m_name);
+            EXPECT_EQ(Stc()->StyleGetSize(style), c.size) << qv::U8(c.font.m_name);
+        }
+    }
 }
 
 } // namespace

@@ -120,7 +120,8 @@ TEST(JavaClassArchiveRuns, DamagedArchiveOnlyCostsTime) {
 TEST(JavaClassArchiveRuns, ArchiveOfAnotherRuntimeIsRefused) {
     // Another runtime than the one the search finds first.
     std::u16string version;
-    const std::string found = fs::canonical(qv::U8(LocateJavaRuntime(version))).string();
+    // Compared as libraries: /usr/lib/jvm also holds links (default-java) to the same runtime.
+    const std::string found = fs::canonical(qv::U8(FindJvmLibrary(LocateJavaRuntime(version)))).string();
     std::string other;
     for (const auto& entry : fs::directory_iterator("/usr/lib/jvm")) {
         const std::string library = qv::U8(FindJvmLibrary(qv::U16(entry.path().string())));

@@ -296,8 +296,12 @@ TEST_F(EditorArea, FormatsAssociationsAndRefusedViewSwitch) {
     ASSERT_NE(schema, nullptr);
     EXPECT_TRUE(schema->IsJSONSchema());
     EXPECT_EQ(schema->GetJSONWords().size(), 37u);
+    // The lexer's schema mode follows the association: "type" is a keyword, then a name.
+    EXPECT_EQ(Stc(schema)->GetStyleAt(2), 11);
+    EXPECT_EQ(Stc(schema)->StyleGetForeground(11), wxColour(0x00, 0x80, 0x00));
     schema->SetAssociations({});
     EXPECT_TRUE(schema->GetJSONWords().empty());
+    EXPECT_EQ(Stc(schema)->GetStyleAt(2), 2);
 
     EXPECT_FALSE(m_editor->SetActiveDocumentView(kViewGrid, true));
     EXPECT_EQ(schema->GetViewKind(), kViewText);
@@ -309,6 +313,19 @@ TEST_F(EditorArea, FormatsAssociationsAndRefusedViewSwitch) {
     // Closing stores the associations under the path as it is.
     m_editor->CloseDocument(schema);
     EXPECT_FALSE(m_services.associations[U16Path(m_dir / "schema.json")].m_isJSONSchema);
+
+    // Saving over that path keeps the document's newer associations, not the stored row.
+    LQuorvinDocument* fresh = New(u"untitled.json", kTemplateJSON);
+    ASSERT_NE(fresh, nullptr);
+    fresh->SetAssociations({u"", u"", u"", true});
+    m_hooks.savePath = U16Path(m_dir / "schema.json");
+    for (bool saveAs : {true, false}) {
+        ASSERT_TRUE(fresh->Save(saveAs));
+        EXPECT_TRUE(fresh->IsJSONSchema());
+        EXPECT_EQ(fresh->GetJSONWords().size(), 37u);
+    }
+    m_editor->CloseDocument(fresh);
+    EXPECT_TRUE(m_services.associations[U16Path(m_dir / "schema.json")].m_isJSONSchema);
 }
 
 TEST_F(EditorArea, RefusedFilesAreNotOpened) {
@@ -331,6 +348,25 @@ TEST_F(EditorArea, RefusedFilesAreNotOpened) {
     LQuorvinDocument* latin = Open(m_dir / "latin.txt");
     ASSERT_NE(latin, nullptr);
     EXPECT_EQ(Text(latin), "caf\xC3\xA9");
+}
+
+// The node images come from the program folder: three 16x16 pictures, none left blank.
+TEST_F(EditorArea, HoldsTheNodeImages) {
+    wxImageList* images = m_editor->GetImageList();
+    ASSERT_EQ(images->GetImageCount(), kEditorImageCount);
+    for (int i = 0; i < kEditorImageCount; ++i) {
+        const wxImage image = images->GetBitmap(i).ConvertToImage();
+        ASSERT_EQ(image.GetSize(), wxSize(16, 16)) << i;
+        // Drawn pictures have a transparent margin; the blank stand-in has none.
+        ASSERT_TRUE(image.HasAlpha()) << i;
+        int opaque = 0;
+        int clear = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                (image.GetAlpha(x, y) > 128 ? opaque : clear) += 1;
+        EXPECT_GT(opaque, 100) << i;
+        EXPECT_GT(clear, 10) << i;
+    }
 }
 
 TEST_F(EditorArea, SplitMoveAndUnsplitKeepMarks) {

@@ -1,0 +1,463 @@
+// The Editor page's checks on a real main window: F8, F7, F10 and F11 on the active document,
+// the Results pane with the outcome (compared with xmllint where it judges the same files), a
+// click on a row moving the caret to the message's place, the check on opening, the Reports tab
+// and the pane's stop line.
+#include <gtest/gtest.h>
+
+#include <wx/aui/auibook.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/stc/stc.h>
+#include <wx/uiaction.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "app/core/DocumentCommands.h"
+#include "app/ui/CMainFrame.h"
+#include "app/ui/CommandUi.h"
+#include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/LAppReports.h"
+#include "app/ui/WxUiHooks.h"
+#include "editor/core/LReportRows.h"
+#include "editor/ui/LQuorvinDocument.h"
+#include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "editor/ui/LQuorvinReportsParentWnd.h"
+#include "editor/ui/LQuorvinResultsPane.h"
+#include "editor/ui/LQuorvinView.h"
+#include "editor/ui/LReportCtrl.h"
+#include "engine/catalog/LXMLCatalog.h"
+#include "engine/results/LValidateResults.h"
+#include "engine/settings/LAppSettingsData.h"
+#include "engine/settings/LColorTable.h"
+#include "engine/settings/LEditorFont.h"
+#include "engine/settings/LFileExtensionList.h"
+#include "engine/validation/LXercesValidator.h"
+#include "platform/RegistryStore.h"
+#include "platform/Utf.h"
+#include "tests/support/Programs.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
+#include "tests/support/gui/GuiTest.h"
+
+namespace {
+
+using namespace qv::test::gui;
+namespace fs = std::filesystem;
+
+constexpr char kSchema[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+  <xs:element name="book">
+    <xs:complexType>
+      <xs:sequence>
+        <xs:element name="title" type="xs:string"/>
+        <xs:element name="year" type="xs:gYear" maxOccurs="unbounded"/>
+      </xs:sequence>
+    </xs:complexType>
+  </xs:element>
+</xs:schema>
+)";
+
+std::string Book(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<book xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+           "xsi:noNamespaceSchemaLocation=\"book.xsd\">\n" +
+           body + "</book>\n";
+}
+
+// xmllint's verdict and the lines its messages name.
+struct PeerVerdict {
+    bool passed = false;
+    std::set<long> lines;
+};
+
+PeerVerdict Xmllint(const fs::path& file, bool validate) {
+    std::vector<std::string> argv{"xmllint", "--noout"};
+    if (validate) {
+        argv.push_back("--schema");
+        argv.push_back("book.xsd");
+    }
+    argv.push_back(file.filename().string());
+    qv::test::ProgramOptions options;
+    options.cwd = file.parent_path();
+    const qv::test::ProgramRun run = qv::test::RunProgram(argv, options);
+    PeerVerdict verdict;
+    verdict.passed = run.exitCode == 0;
+    const std::regex line("^" + file.filename().string() + ":([0-9]+):");
+    std::istringstream in(run.err);
+    std::string text;
+    std::smatch m;
+    while (std::getline(in, text))
+        if (std::regex_search(text, m, line))
+            verdict.lines.insert(std::stol(m[1].str()));
+    return verdict;
+}
+
+class EditorChecks : public GuiTest {
+protected:
+    void SetUp() override {
+        m_settings.m_CheckXMLWellFormedOnOpen = false;
+        m_settings.m_CheckJSONWellFormedOnOpen = false;
+        // The application's validator of the built-in schemas, as the start-up sets it up.
+        ASSERT_TRUE(m_entryHelpers.Init(&m_catalog, nullptr, true));
+        m_entryHelpers.SetSAXMode(true);
+        m_entryHelpers.SetUseCachedGrammars(true);
+        m_frame = new CMainFrame(nullptr);
+        m_frame->SetSize(1100, 800);
+        m_reports.CreateWindows(*m_frame);
+        m_commands.Attach(m_frame);
+        m_editor = m_commands.GetEditor();
+        m_frame->Show();
+        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+        Write("book.xsd", kSchema);
+    }
+    void TearDown() override {
+        m_commands.Attach(nullptr);
+        m_reports.WindowsDestroyed();
+        GuiTest::TearDown();
+        qv::SetUiHooks(m_previousHooks);
+    }
+
+    void Command(int id) {
+        wxCommandEvent event(wxEVT_MENU, ToWxId(id));
+        event.SetEventObject(m_frame);
+        m_frame->ProcessWindowEvent(event);
+        Pump();
+    }
+    bool Enabled(int id) {
+        wxUpdateUIEvent event(ToWxId(id));
+        event.SetEventObject(m_frame);
+        m_frame->ProcessWindowEvent(event);
+        return event.GetSetEnabled() ? event.GetEnabled() : true;
+    }
+    // The key as the user presses it in the document's text.
+    void PressKey(int key) {
+        wxStyledTextCtrl* text = Stc(Active());
+        text->SetFocus();
+        ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == text; }));
+        const std::size_t reportsBefore = m_reports.GetReportsTab()->GetReportCount();
+        wxUIActionSimulator input;
+        input.Char(key);
+        // Every check gives the Reports tab a copy: that is when it has run.
+        ASSERT_TRUE(RunUntil([&] { return m_reports.GetReportsTab()->GetReportCount() > reportsBefore; }));
+        Pump(50ms);
+    }
+    LQuorvinDocument* Active() { return m_editor->GetActiveDocument(); }
+    wxStyledTextCtrl* Stc(LQuorvinDocument* document) {
+        return dynamic_cast<wxStyledTextCtrl*>(
+            wxWindow::FindWindowById(258, document->GetActiveView()->GetViewWindow()->GetParent()));
+    }
+    LReportCtrl* Messages() { return m_reports.GetResultsPane()->GetReportWindow()->GetMessagesList(); }
+    fs::path Write(const std::string& name, const std::string& bytes) {
+        qv::test::WriteFileBytes(m_dir / name, bytes);
+        return m_dir / name;
+    }
+    // The lines of the message rows (rows that lead to a result).
+    std::set<long> PaneLines() {
+        std::set<long> lines;
+        for (long i = 0; i < Messages()->GetItemCount(); ++i)
+            if (Messages()->GetItemData(i) >= 0)
+                lines.insert(std::stol(Messages()->GetItemText(i, 2).utf8_string()));
+        return lines;
+    }
+    long RowOfResult(std::intptr_t index) {
+        for (long i = 0; i < Messages()->GetItemCount(); ++i)
+            if (Messages()->GetItemData(i) == index)
+                return i;
+        return -1;
+    }
+    void ClickRow(long row) {
+        LReportCtrl* list = Messages();
+        list->EnsureVisible(row);
+        Pump(30ms);
+        const wxRect rect = list->GetItemRect(row);
+        ASSERT_FALSE(rect.IsEmpty()) << "row " << row << " is not in view";
+        wxUIActionSimulator input;
+        input.MouseMove(list->GetRowsWindow()->ClientToScreen(wxPoint(120, rect.y + 8)));
+        input.MouseClick();
+        Pump(50ms);
+    }
+    // The selection's start as line and UTF-16 column (1-based), read from the control itself.
+    std::pair<int, int> CaretPlace(LQuorvinDocument* document) {
+        wxStyledTextCtrl* text = Stc(document);
+        const int start = text->GetSelectionStart();
+        const int line = text->LineFromPosition(start);
+        const wxString before = text->GetTextRange(text->PositionFromLine(line), start);
+        return {line + 1, static_cast<int>(qv::Utf8ToUtf16(before.utf8_string()).size()) + 1};
+    }
+    void MoveCaretHome(LQuorvinDocument* document) {
+        document->GetActiveView()->GoToPosition(1, 1, 0);
+        ASSERT_EQ(CaretPlace(document), std::make_pair(1, 1));
+    }
+
+    qv::test::TempDir m_dir;
+    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
+    LAppSettingsData m_settings;
+    LFileExtensionList m_extensions;
+    LColorTable m_colors;
+    LEditorFont m_font;
+    LXMLCatalog m_catalog;
+    LXercesValidator m_entryHelpers;
+    LAppReports m_reports{[](const LValidateResults&) {}};
+    LAppDocumentCommands m_commands{LAppDocumentContext{m_settings, m_extensions, m_colors, m_font, nullptr,
+                                                        m_store, &m_catalog, &m_entryHelpers, &m_reports}};
+    WxUiHooks m_hooks{[this] { return m_frame; }};
+    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
+    CMainFrame* m_frame = nullptr;
+    LQuorvinEditorParentWnd* m_editor = nullptr;
+};
+
+// F8 on documents xmllint also judges: the same verdict and lines; each message row leads to
+// its line and column, also behind non-ASCII text on the same line.
+TEST_F(EditorChecks, ValidateShowsWhatXmllintFindsAndRowsLeadToTheirPlace) {
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* headline; // the first row's text
+        // Content-model errors: xmllint names the unexpected element, Xerces the end of its
+        // parent, so only the verdicts compare.
+        bool sameLines;
+    };
+    const Case cases[] = {
+        {"valid.xml", "  <title>Ok</title>\n  <year>2001</year>\n", "The file is valid.", true},
+        {"invalid.xml", "  <title>Ok</title>\n  <year>twenty</year>\n  <year>x</year><year>2002</year>\n",
+         nullptr, true},
+        {"accents.xml",
+         "  <title>\xc3\x86r\xc3\xb8 \xe2\x80\x93 \xc2\xabsommer\xc2\xbb</title><year>nineteen</year>"
+         "<year>2001</year>\n",
+         nullptr, true},
+        {"order.xml", "  <year>2001</year>\n  <title>late</title>\n", nullptr, false},
+    };
+    m_frame->SelectPage(LMainTabPage::Editor);
+    EXPECT_FALSE(Enabled(cmd::kValidate)); // no document yet
+    auto* paneGroup = wxDynamicCast(m_frame->GetPaneParent(LPane::Results), wxAuiNotebook);
+    ASSERT_NE(paneGroup, nullptr);
+    EXPECT_NE(paneGroup->GetCurrentPage(), m_reports.GetResultsPane()) << "the pane starts behind another";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = Write(c.name, Book(c.body));
+        LQuorvinDocument* document = m_commands.OpenDocument(qv::test::U16Path(file));
+        ASSERT_NE(document, nullptr);
+        EXPECT_TRUE(Enabled(cmd::kValidate));
+        EXPECT_EQ(document->GetResults(), nullptr); // the check on opening is off
+        PressKey(WXK_F8);
+        const LValidateResults* results = document->GetResults();
+        ASSERT_NE(results, nullptr);
+        EXPECT_EQ(paneGroup->GetCurrentPage(), m_reports.GetResultsPane()) << "the check brings it forward";
+        const PeerVerdict peer = Xmllint(file, true);
+        EXPECT_EQ(results->Passed(), peer.passed);
+        EXPECT_TRUE(results->m_hasSchemaReference);
+        EXPECT_GT(results->m_time, 0);
+        ASSERT_GT(Messages()->GetItemCount(), 0);
+        if (c.headline) {
+            EXPECT_EQ(Messages()->GetItemText(0, 1).utf8_string(), c.headline);
+        }
+        if (c.sameLines) {
+            EXPECT_EQ(PaneLines(), peer.lines);
+        }
+        // The check's results went to the Reports tab as well.
+        EXPECT_EQ(
+            m_reports.GetReportsTab()->GetReportWindow()->GetModel().GetFileRows().back().m_results->m_path,
+            qv::test::U16Path(file));
+
+        const std::u16string text = qv::Utf8ToUtf16(Book(c.body));
+        for (std::uint32_t i = 0; i < results->GetCount(); ++i) {
+            const LValidateResultRef record = results->GetResult(i);
+            if (record->m_line == 0)
+                continue;
+            SCOPED_TRACE(i);
+            MoveCaretHome(document);
+            const long row = RowOfResult(static_cast<std::intptr_t>(i));
+            ASSERT_GE(row, 0);
+            EXPECT_EQ(Messages()->GetItemText(row, 3).utf8_string(), std::to_string(record->m_column));
+            ClickRow(row);
+            std::size_t lineStart = 0;
+            for (std::uint32_t l = 1; l < record->m_line; ++l)
+                lineStart = text.find(u'\n', lineStart) + 1;
+            const std::u16string line = text.substr(lineStart, text.find(u'\n', lineStart) - lineStart);
+            // The selection runs from the column to the line's end; a column at the end selects
+            // the line from one character after its first non-blank one.
+            const std::size_t from =
+                record->m_column - 1 < line.size() ? record->m_column - 1 : line.find_first_not_of(u' ') + 1;
+            EXPECT_EQ(CaretPlace(document),
+                      std::make_pair(static_cast<int>(record->m_line), static_cast<int>(from) + 1));
+            // The text behind the caret is the file's text behind that column.
+            EXPECT_EQ(qv::Utf8ToUtf16(Stc(document)->GetSelectedText().utf8_string()), line.substr(from));
+        }
+        if (std::string(c.name) == "accents.xml") {
+            ClickRow(RowOfResult(0));
+            SaveScreenshot("validate-accents");
+        }
+    }
+    EXPECT_EQ(m_editor->GetDocuments().size(), std::size(cases)); // no row opened another file
+}
+
+// F7 on an unsaved broken document: the lines xmllint names, rows that stay in this document,
+// and the caret already on the first message after the check.
+TEST_F(EditorChecks, WellFormedCheckOfAnUnsavedBrokenDocument) {
+    const std::string broken = "<?xml version=\"1.0\"?>\n<a>\n  <b>text\n  <c/>\n</a>\n";
+    Command(cmd::kFileNewXML);
+    LQuorvinDocument* document = Active();
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(document->SetText(qv::Utf8ToUtf16(broken), true, false));
+    MoveCaretHome(document);
+    PressKey(WXK_F7);
+    const LValidateResults* results = document->GetResults();
+    ASSERT_NE(results, nullptr);
+    EXPECT_TRUE(results->m_wellFormedCheck);
+    EXPECT_FALSE(results->m_wellFormed);
+    const PeerVerdict peer = Xmllint(Write("broken.xml", broken), false);
+    EXPECT_FALSE(peer.passed);
+    // Both name the mismatched end tag first; Xerces goes on to the end of the text.
+    ASSERT_FALSE(PaneLines().empty());
+    EXPECT_EQ(*PaneLines().begin(), *peer.lines.begin());
+    const LValidateResultRef first = results->GetResult(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(CaretPlace(document).first, static_cast<int>(first->m_line))
+        << "the caret goes to the first message's line";
+    MoveCaretHome(document);
+    ClickRow(RowOfResult(0));
+    EXPECT_EQ(CaretPlace(document).first, static_cast<int>(first->m_line));
+    EXPECT_EQ(m_editor->GetDocuments().size(), 1u) << "the row named this document, not a file";
+    SaveScreenshot("wellformed-unsaved");
+
+    // Mended, the check passes and the pane says so.
+    ASSERT_TRUE(document->SetText(u"<a>\n  <b>text</b>\n</a>\n", false, false));
+    PressKey(WXK_F7);
+    ASSERT_NE(document->GetResults(), nullptr);
+    EXPECT_TRUE(document->GetResults()->Passed());
+    EXPECT_EQ(Messages()->GetItemText(0, 1).utf8_string(), "The file is well-formed.");
+}
+
+// A Schematron schema goes to the application's validator of the built-in schemas; without
+// them loaded nothing answers for it, and the outcome must not read as valid.
+TEST_F(EditorChecks, SchematronSchemaWithoutTheBuiltInSchemas) {
+    Command(cmd::kFileNewSchematron);
+    LQuorvinDocument* document = Active();
+    ASSERT_NE(document, nullptr);
+    Command(cmd::kValidate);
+    ASSERT_NE(document->GetResults(), nullptr);
+    EXPECT_EQ(document->GetResults()->GetOutcome(), LValidateResults::Outcome::FailedWithoutReference);
+    EXPECT_GT(Messages()->GetItemCount(), 0);
+}
+
+// F10 on JSON, then F11 against an associated schema and of a document marked as a schema.
+TEST_F(EditorChecks, JSONSyntaxAndSchemaChecks) {
+    Write("schema.json", R"({"type": "object", "properties": {"a": {"type": "string"}}})");
+    const fs::path file = Write("doc.json", "{\n  \"b\": true,\n  \"a\": 1\n}\n");
+    LQuorvinDocument* document = m_commands.OpenDocument(qv::test::U16Path(file));
+    ASSERT_NE(document, nullptr);
+    EXPECT_FALSE(Enabled(cmd::kValidateJSONSchema)); // no schema yet
+    PressKey(WXK_F10);
+    ASSERT_NE(document->GetResults(), nullptr);
+    EXPECT_TRUE(document->GetResults()->Passed());
+
+    ASSERT_TRUE(document->SetText(u"{\n  \"b\": true,\n  \"a\" 1\n}\n", false, false));
+    PressKey(WXK_F10);
+    ASSERT_NE(document->GetResults(), nullptr);
+    EXPECT_FALSE(document->GetResults()->Passed()); // the edited text is checked, not the file
+    EXPECT_EQ(PaneLines(), std::set<long>{3});
+    SaveScreenshot("json-syntax");
+
+    ASSERT_TRUE(document->SetText(u"{\n  \"b\": true,\n  \"a\": 1\n}\n", false, false));
+    LFileAssociation association = document->GetAssociations();
+    association.m_jsonSchemaPath = u"schema.json"; // relative to the document
+    document->SetAssociations(association);
+    EXPECT_TRUE(Enabled(cmd::kValidateJSONSchema));
+    MoveCaretHome(document);
+    PressKey(WXK_F11);
+    const LValidateResults* results = document->GetResults();
+    ASSERT_NE(results, nullptr);
+    EXPECT_FALSE(results->Passed());
+    ASSERT_EQ(results->GetCount(), 1u);
+    EXPECT_EQ(results->GetResult(0)->m_instancePointer, u"/a");
+    // The caret went to the member the pointer names.
+    EXPECT_EQ(CaretPlace(document).first, 3);
+    SaveScreenshot("json-schema");
+
+    // Marked as a schema, the document itself is checked as one.
+    association.m_jsonSchemaPath.clear();
+    association.m_isJSONSchema = true;
+    document->SetAssociations(association);
+    ASSERT_TRUE(document->SetText(u"{\"type\": 5}", false, false));
+    PressKey(WXK_F11);
+    ASSERT_NE(document->GetResults(), nullptr);
+    EXPECT_FALSE(document->GetResults()->Passed());
+}
+
+// Opening a broken file checks it and shows the outcome; the stop line of a cut list leads
+// nowhere; clearing the pane clears the document's results; the pane copies them as XML.
+TEST_F(EditorChecks, CheckOnOpenStopLineClearAndCopy) {
+    m_settings.m_CheckXMLWellFormedOnOpen = true;
+    const fs::path broken = Write("open.xml", "<a>\n<b>\n</a>\n");
+    LQuorvinDocument* document = m_commands.OpenDocument(qv::test::U16Path(broken));
+    ASSERT_NE(document, nullptr);
+    ASSERT_NE(document->GetResults(), nullptr);
+    EXPECT_FALSE(document->GetResults()->Passed());
+    EXPECT_EQ(PaneLines(), Xmllint(broken, false).lines);
+    EXPECT_EQ(m_reports.GetReportsTab()->GetReportCount(), 1u);
+    // A JSON file gets the JSON syntax check.
+    m_settings.m_CheckJSONWellFormedOnOpen = true;
+    LQuorvinDocument* json = m_commands.OpenDocument(qv::test::U16Path(Write("open.json", "{\"a\": 1,}\n")));
+    ASSERT_NE(json, nullptr);
+    ASSERT_NE(json->GetResults(), nullptr);
+    EXPECT_FALSE(json->GetResults()->Passed());
+    EXPECT_EQ(PaneLines(), std::set<long>{1});
+
+    // Four messages, two shown.
+    m_settings.m_MaxCountDisplayResults = 2;
+    const fs::path many = Write("many.xml", Book("  <title>t</title>\n  <year>a</year>\n  <year>b</year>\n"
+                                                 "  <year>c</year>\n  <year>d</year>\n"));
+    document = m_commands.OpenDocument(qv::test::U16Path(many));
+    ASSERT_NE(document, nullptr);
+    Command(cmd::kValidate);
+    ASSERT_NE(document->GetResults(), nullptr);
+    ASSERT_EQ(document->GetResults()->GetCount(), 4u);
+    const long stop = RowOfResult(kReportItemNoTarget);
+    ASSERT_GE(stop, 0);
+    const LValidateResults* shown = m_reports.GetResultsPane()->GetResults();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetResult(shown->GetCount() - 1)->GetDescription(),
+              u"Stopped displaying errors after 2 entries...");
+    MoveCaretHome(document);
+    ClickRow(stop);
+    EXPECT_EQ(CaretPlace(document), std::make_pair(1, 1));
+    EXPECT_EQ(m_editor->GetDocuments().size(), 3u);
+
+    // Copy results as XML, from the command.
+    if (wxTheClipboard->Open()) {
+        wxTheClipboard->Clear();
+        wxTheClipboard->Close();
+    }
+    Command(cmd::kCopyResultsAsXML);
+    wxString copied;
+    ASSERT_TRUE(RunUntil([&] {
+        if (!wxTheClipboard->Open())
+            return false;
+        wxTextDataObject data;
+        const bool got = wxTheClipboard->GetData(data);
+        wxTheClipboard->Close();
+        copied = data.GetText();
+        return got && !copied.empty();
+    }));
+    EXPECT_NE(copied.Find("many.xml"), wxNOT_FOUND) << copied;
+
+    m_reports.GetResultsPane()->ClearResults();
+    EXPECT_EQ(document->GetResults(), nullptr);
+    EXPECT_EQ(Messages()->GetItemCount(), 0);
+
+    // The Reports page shows nothing in the pane; back on the Editor the document's results.
+    Command(cmd::kValidate);
+    EXPECT_GT(Messages()->GetItemCount(), 0);
+    m_frame->SelectPage(LMainTabPage::Reports);
+    Pump(30ms);
+    EXPECT_EQ(Messages()->GetItemCount(), 0);
+    EXPECT_FALSE(Enabled(cmd::kValidate));
+    m_frame->SelectPage(LMainTabPage::Editor);
+    Pump(30ms);
+    EXPECT_GT(Messages()->GetItemCount(), 0);
+}
+
+} // namespace
