@@ -9,7 +9,7 @@ LTransformXSL_Saxon& LDeferredSaxonEngine::Engine() {
         bool tooOld = false;
         if (!runtime.GetVm() &&
             runtime.Resolve(m_javaRuntimePath, explicitUsed, tooOld, LJavaSearchPlaces::FromEnvironment()))
-            runtime.CreateVm(m_classPath);
+            runtime.CreateVm(m_classPath, true); // the tool's runs end
         m_engine = std::make_unique<LTransformXSL_Saxon>(&runtime);
     }
     return *m_engine;

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include <wx/dcclient.h>
+#include <wx/image.h>
+#include <wx/imagpng.h>
+#include <wx/log.h>
 #include <wx/settings.h>
 
 #include "editor/core/LDocumentFile.h"
@@ -13,6 +16,7 @@
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LEditorFont.h"
 #include "engine/settings/LFileExtensionList.h"
+#include "platform/Folders.h"
 #include "platform/UiHooks.h"
 #include "platform/Utf.h"
 
@@ -41,6 +45,17 @@ LQuorvinEditorParentWnd::LQuorvinEditorParentWnd(wxWindow* parent, int id, LEdit
     m_left->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &LQuorvinEditorParentWnd::OnPageChanged, this);
     m_right->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &LQuorvinEditorParentWnd::OnPageChanged, this);
     LayOut();
+    // The node images from the program folder; a missing one leaves its place blank.
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    wxLogNull quiet;
+    const std::string folder = qv::Utf16ToUtf8(qv::ProgramFolder()) + "editor/node-";
+    for (const char* name : {"element", "attribute", "error"}) {
+        wxImage image;
+        if (!image.LoadFile(folder + name + ".png", wxBITMAP_TYPE_PNG) || !image.IsOk())
+            image = wxImage(16, 16, true);
+        m_images.Add(wxBitmap(image));
+    }
 }
 
 LQuorvinEditorParentWnd::~LQuorvinEditorParentWnd() {

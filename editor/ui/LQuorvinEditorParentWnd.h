@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <wx/aui/auibook.h>
+#include <wx/imaglist.h>
 #include <wx/window.h>
 
 #include "app/core/LOpenDocuments.h"
@@ -24,6 +25,14 @@ struct LEditorFont;
 // Ids of the two tab groups.
 constexpr int kLeftTabGroupId = 257;
 constexpr int kRightTabGroupId = 299;
+
+// The editor area's 16x16 node images, in image-list order.
+enum LEditorImage : int {
+    kEditorImageElement = 0,   // an element; a node among XPath results
+    kEditorImageAttribute = 1, // an attribute; a value
+    kEditorImageError = 2,
+    kEditorImageCount
+};
 
 // A tab group: tabs at the bottom, no close buttons, no splitting and no moving tabs out.
 class LEditorWndTabCtrl : public wxAuiNotebook {
@@ -93,6 +102,8 @@ public:
 
     LEditorWndTabCtrl* GetLeftGroup() const { return m_left; }
     LEditorWndTabCtrl* GetRightGroup() const { return m_right; }
+    // The node images for the views and panes that show nodes (LEditorImage order).
+    wxImageList* GetImageList() { return &m_images; }
 
     // LOpenDocuments.
     std::vector<LQuorvinDocument*> GetDocuments() override;
@@ -117,4 +128,5 @@ private:
     LQuorvinDocument* m_active = nullptr;
     std::int32_t m_untitledCounter = 0;
     LEditorAppServices* m_services;
+    wxImageList m_images{16, 16, true, kEditorImageCount};
 };

@@ -402,7 +402,7 @@ bool LJavaRuntime::Load(std::u16string_view libraryPath) {
     return true;
 }
 
-bool LJavaRuntime::CreateVm(std::u16string_view classPath) {
+bool LJavaRuntime::CreateVm(std::u16string_view classPath, bool shortRun) {
     m_vmError.clear();
     if (!m_module) {
         m_vmError = u"no Java runtime library is loaded";
@@ -427,6 +427,8 @@ bool LJavaRuntime::CreateVm(std::u16string_view classPath) {
     }
     m_classPathOption = "-Djava.class.path=" + joined;
     std::vector<std::string> texts = {m_classPathOption, "-Xrs"};
+    if (shortRun)
+        texts.emplace_back("-XX:TieredStopAtLevel=1");
     // The JNI checker on demand (QV_JAVA_CHECK_JNI=1), for test runs.
     if (const char* check = std::getenv("QV_JAVA_CHECK_JNI"); check && *check && std::strcmp(check, "0") != 0)
         texts.emplace_back("-Xcheck:jni");
@@ -532,8 +534,8 @@ bool LoadJavaRuntime(std::u16string_view libraryPath) {
     return GetJavaRuntime().Load(libraryPath);
 }
 
-bool CreateJavaVm(std::u16string_view classPath) {
-    return GetJavaRuntime().CreateVm(classPath);
+bool CreateJavaVm(std::u16string_view classPath, bool shortRun) {
+    return GetJavaRuntime().CreateVm(classPath, shortRun);
 }
 
 JNIEnv* GetJniEnv() {

@@ -42,7 +42,10 @@ public:
     bool Load(std::u16string_view libraryPath);
     // The class path as the settings give it (':' or ';' separated, '\' taken as '/',
     // wildcards expanded). A VM exists at most once per process: a second call fails.
-    bool CreateVm(std::u16string_view classPath);
+    // shortRun: the process does its work and ends (a command-line run): hot code is compiled by
+    // the quick compiler only, whose work pays off within such a run; a long-running program
+    // leaves it false, so that its code also gets the optimising compiler.
+    bool CreateVm(std::u16string_view classPath, bool shortRun = false);
     std::u16string GetError() const;
     // Why the last CreateVm failed (the JNI result and the VM's last words); empty after success.
     const std::u16string& GetVmError() const { return m_vmError; }
@@ -85,7 +88,7 @@ std::u16string LocateJavaRuntime(std::u16string& version);
 std::u16string LocateJavaRuntime(const LJavaSearchPlaces& places, std::u16string& version);
 bool ResolveJavaRuntime(std::u16string_view explicitPath, bool& explicitUsed, bool& tooOld);
 bool LoadJavaRuntime(std::u16string_view libraryPath);
-bool CreateJavaVm(std::u16string_view classPath);
+bool CreateJavaVm(std::u16string_view classPath, bool shortRun = false);
 JNIEnv* GetJniEnv();
 std::u16string GetJavaRuntimeError();
 

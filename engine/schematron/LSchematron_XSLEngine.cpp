@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -131,6 +132,14 @@ bool LSchematron_XSLEngine::PreprocessSchema(LValidateResults* results) {
          u"The XSL abstract patterns pre-process stylesheet is not provided!\n",
          u"Error on transforming the Schematron schema with the abstract patterns pre-process XSL!\n"},
     };
+    // Every stylesheet of the way to the validation stylesheet compiles at once, side by side.
+    std::vector<std::u16string> stylesheets;
+    for (const Step& step : steps)
+        if (step.wanted && !step.stylesheet->empty())
+            stylesheets.push_back(*step.stylesheet);
+    if (!m_skeletonPath.empty())
+        stylesheets.push_back(m_skeletonPath);
+    m_engine->PrepareStylesheets(stylesheets);
     for (const Step& step : steps) {
         if (!step.wanted)
             continue;

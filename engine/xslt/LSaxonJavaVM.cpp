@@ -67,6 +67,7 @@ LSaxonJavaVM::~LSaxonJavaVM() {
     if (!m_runtime)
         return;
     m_runtime->Run([this](JNIEnv* env) {
+        DropCompilations(env);
         m_cache.Clear(env);
         if (m_factory)
             env->DeleteGlobalRef(m_factory);
@@ -74,7 +75,7 @@ LSaxonJavaVM::~LSaxonJavaVM() {
         for (jclass* cls : {&m_transformerClass, &m_factoryClass, &m_streamSourceClass, &m_inputStreamClass,
                             &m_fileInputStreamClass, &m_listenerClass, &m_streamResultClass,
                             &m_stringReaderClass, &m_stringWriterClass, &m_byteStreamClass, &m_objectClass,
-                            &m_classClass, &m_templatesClass, &m_recorderClass}) {
+                            &m_classClass, &m_templatesClass, &m_recorderClass, &m_compilationClass}) {
             if (*cls)
                 env->DeleteGlobalRef(*cls);
             *cls = nullptr;
@@ -106,6 +107,7 @@ void LSaxonJavaVM::LookUp(JNIEnv* env) {
     m_classClass = Global(env, "java/lang/Class");
     m_templatesClass = Global(env, "javax/xml/transform/Templates");
     m_recorderClass = Global(env, "QuorvinModuleRecorder");
+    m_compilationClass = Global(env, "QuorvinCompilation"); // optional: compilations in the background
     if (!m_listenerClass || !m_recorderClass)
         m_setupProblem = u"The Java classes of the program were not found: quorvin-java.jar from the program "
                          u"folder must be on the Java class path.";
@@ -138,6 +140,10 @@ void LSaxonJavaVM::CheckFactory(JNIEnv* env) {
     } else {
         name = u"none";
     }
+    // The factory made here serves every compilation: a second one would build Saxon's whole
+    // configuration again.
+    if (name.rfind(u"net.sf.saxon.", 0) == 0 && !m_factory)
+        m_factory = env->NewGlobalRef(factory);
     if (name.rfind(u"net.sf.saxon.", 0) != 0)
         m_setupProblem = u"The XSLT processor on the Java class path is " + name +
                          u", not Saxon: put Saxon-HE.jar (" + std::u16string(kDefaultSaxonJar) +
@@ -294,38 +300,12 @@ jobject LSaxonJavaVM::Compile(JNIEnv* env, jobject stylesheetSource, LXSLMessage
         env->CallVoidMethod(factory, setResolver, nullptr);
         Failed(env);
     }
-    bool known = recorder != nullptr;
+    bool known = false;
     if (recorder) {
         jmethodID stop = env->GetMethodID(m_recorderClass, "stop", "()V");
-        jmethodID allFiles = env->GetMethodID(m_recorderClass, "isAllFiles", "()Z");
-        jmethodID count = env->GetMethodID(m_recorderClass, "getModuleCount", "()I");
-        jmethodID getPath = env->GetMethodID(m_recorderClass, "getModulePath", "(I)Ljava/lang/String;");
-        if (Failed(env) || !stop || !allFiles || !count || !getPath) {
-            known = false;
-        } else {
+        if (!Failed(env) && stop) {
             env->CallVoidMethod(recorder, stop);
-            known = !Failed(env);
-            if (known) {
-                const jboolean all = env->CallBooleanMethod(recorder, allFiles);
-                known = !Failed(env) && all;
-            }
-            jint n = 0;
-            if (known) {
-                n = env->CallIntMethod(recorder, count);
-                known = !Failed(env);
-            }
-            for (jint i = 0; known && modules && i < n; ++i) {
-                auto text = static_cast<jstring>(env->CallObjectMethod(recorder, getPath, i));
-                LSaxonTemplatesCache::Module module;
-                if (Failed(env) || !text) {
-                    known = false;
-                } else {
-                    JavaStringToCString(env, text, module.m_path);
-                    known = LFileStamp::Take(module.m_path, module.m_stamp);
-                    modules->push_back(std::move(module));
-                }
-                Drop(env, text);
-            }
+            known = !Failed(env) && ReadModules(env, recorder, modules);
         }
         Drop(env, recorder);
     }
@@ -337,6 +317,116 @@ jobject LSaxonJavaVM::Compile(JNIEnv* env, jobject stylesheetSource, LXSLMessage
     ReadMessages(env, factory, m_factoryClass, messages);
     Failed(env);
     return nullptr;
+}
+
+bool LSaxonJavaVM::ReadModules(JNIEnv* env, jobject recorder,
+                               std::vector<LSaxonTemplatesCache::Module>* modules) {
+    jmethodID allFiles = env->GetMethodID(m_recorderClass, "isAllFiles", "()Z");
+    jmethodID count = env->GetMethodID(m_recorderClass, "getModuleCount", "()I");
+    jmethodID getPath = env->GetMethodID(m_recorderClass, "getModulePath", "(I)Ljava/lang/String;");
+    if (Failed(env) || !allFiles || !count || !getPath)
+        return false;
+    const jboolean all = env->CallBooleanMethod(recorder, allFiles);
+    if (Failed(env) || !all)
+        return false;
+    const jint n = env->CallIntMethod(recorder, count);
+    if (Failed(env))
+        return false;
+    for (jint i = 0; modules && i < n; ++i) {
+        auto text = static_cast<jstring>(env->CallObjectMethod(recorder, getPath, i));
+        LSaxonTemplatesCache::Module module;
+        bool known = !Failed(env) && text;
+        if (known) {
+            JavaStringToCString(env, text, module.m_path);
+            known = LFileStamp::Take(module.m_path, module.m_stamp);
+            modules->push_back(std::move(module));
+        }
+        Drop(env, text);
+        if (!known)
+            return false;
+    }
+    return true;
+}
+
+void LSaxonJavaVM::StartCompilations(JNIEnv* env, const std::vector<std::u16string>& paths) {
+    if (!m_compilationClass || !IsUsable() || !m_setupProblem.empty())
+        return;
+    LocalFrame frame(env, 16);
+    jobject factory = frame.ok() ? GetFactory(env) : nullptr;
+    jmethodID start = factory ? env->GetStaticMethodID(m_compilationClass, "start",
+                                                       "(Ljavax/xml/transform/TransformerFactory;Ljava/"
+                                                       "lang/String;Ljava/lang/String;)LQuorvinCompilation;")
+                              : nullptr;
+    if (Failed(env) || !start)
+        return;
+    // What the transformations rely on (xsl:message to the listeners) is set on the factory
+    // before the first compilation, wherever it runs.
+    SetFactoryErrorListener(env, factory);
+    for (const std::u16string& path : paths) {
+        const std::u16string key = qv::AbsolutePath(path);
+        LFileStamp stamp;
+        if (key.empty() || !LFileStamp::Take(key, stamp) || m_cache.Find(env, key, stamp))
+            continue;
+        const bool underWay =
+            std::any_of(m_compilations.begin(), m_compilations.end(),
+                        [&](const Compilation& c) { return c.m_key == key && c.m_stamp == stamp; });
+        if (underWay)
+            continue;
+        jstring javaPath = NewJavaString(env, key);
+        jstring url = javaPath ? NewJavaString(env, qv::FileUrlFromPath(key)) : nullptr;
+        jobject compilation = (!Failed(env) && url) ? env->CallStaticObjectMethod(m_compilationClass, start,
+                                                                                  factory, javaPath, url)
+                                                    : nullptr;
+        jobject global = (!Failed(env) && compilation) ? env->NewGlobalRef(compilation) : nullptr;
+        Drop(env, compilation);
+        Drop(env, javaPath);
+        Drop(env, url);
+        if (!global)
+            continue;
+        // Hints that nobody takes up do not pile up.
+        if (m_compilations.size() >= LSaxonTemplatesCache::kCapacity) {
+            env->DeleteGlobalRef(m_compilations.front().m_compilation);
+            m_compilations.erase(m_compilations.begin());
+        }
+        m_compilations.push_back(Compilation{key, stamp, global});
+    }
+}
+
+jobject LSaxonJavaVM::TakeCompilation(JNIEnv* env, const std::u16string& key, const LFileStamp& stamp) {
+    auto it = std::find_if(m_compilations.begin(), m_compilations.end(),
+                           [&](const Compilation& c) { return c.m_key == key; });
+    if (it == m_compilations.end())
+        return nullptr;
+    const Compilation taken = *it;
+    m_compilations.erase(it);
+    jobject templates = nullptr;
+    if (taken.m_stamp == stamp) {
+        jmethodID await = env->GetMethodID(m_compilationClass, "await", "()Ljavax/xml/transform/Templates;");
+        jmethodID getRecorder =
+            env->GetMethodID(m_compilationClass, "getRecorder", "()LQuorvinModuleRecorder;");
+        templates = (!Failed(env) && await) ? env->CallObjectMethod(taken.m_compilation, await) : nullptr;
+        if (Failed(env))
+            templates = nullptr;
+        if (templates) {
+            ++m_compileCount;
+            jobject recorder =
+                getRecorder ? env->CallObjectMethod(taken.m_compilation, getRecorder) : nullptr;
+            if (Failed(env))
+                recorder = nullptr;
+            std::vector<LSaxonTemplatesCache::Module> modules;
+            if (recorder && ReadModules(env, recorder, &modules))
+                m_cache.Add(env, key, stamp, std::move(modules), templates);
+            Drop(env, recorder);
+        }
+    }
+    env->DeleteGlobalRef(taken.m_compilation);
+    return templates;
+}
+
+void LSaxonJavaVM::DropCompilations(JNIEnv* env) {
+    for (Compilation& compilation : m_compilations)
+        env->DeleteGlobalRef(compilation.m_compilation);
+    m_compilations.clear();
 }
 
 jobject LSaxonJavaVM::NewTransformer(JNIEnv* env, jobject templates) {
@@ -382,6 +472,12 @@ jobject LSaxonJavaVM::CreateFileTransformer(JNIEnv* env, const std::u16string& p
     if (stamped)
         if (jobject templates = m_cache.Find(env, key, stamp))
             return NewTransformer(env, templates);
+    if (stamped && !m_compilations.empty())
+        if (jobject templates = TakeCompilation(env, key, stamp)) {
+            jobject transformer = NewTransformer(env, templates);
+            Drop(env, templates);
+            return transformer;
+        }
 
     jobject source = CreateFileSource(env, path);
     if (!source) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <jni.h>
 
@@ -34,6 +35,10 @@ public:
     // and the modules it includes stay unchanged. sourceFailed: the file could not be opened.
     jobject CreateFileTransformer(JNIEnv* env, const std::u16string& path, LXSLMessageList& messages,
                                   bool& sourceFailed);
+    // Starts compiling stylesheet files on background Java threads; CreateFileTransformer takes a
+    // finished compilation over while the file is unchanged. Files already kept or under way are
+    // left alone.
+    void StartCompilations(JNIEnv* env, const std::vector<std::u16string>& paths);
     // How many stylesheets were compiled (successfully or not) so far.
     int GetCompileCount() const { return m_compileCount; }
     bool Transform(JNIEnv* env, jobject transformer, jobject inputSource, jobject result,
@@ -69,6 +74,12 @@ private:
     jobject Compile(JNIEnv* env, jobject stylesheetSource, LXSLMessageList& messages,
                     std::vector<LSaxonTemplatesCache::Module>* modules, bool* modulesKnown);
     jobject NewTransformer(JNIEnv* env, jobject templates);
+    // The modules a finished compilation's recorder noted; false when they are not all known files.
+    bool ReadModules(JNIEnv* env, jobject recorder, std::vector<LSaxonTemplatesCache::Module>* modules);
+    // The compiled stylesheet of a background compilation of that file and stamp (a local
+    // reference), kept as a compilation would be; none when there is none or it failed.
+    jobject TakeCompilation(JNIEnv* env, const std::u16string& key, const LFileStamp& stamp);
+    void DropCompilations(JNIEnv* env);
 
     LJavaRuntime* m_runtime;
     jclass m_transformerClass = nullptr;
@@ -85,8 +96,15 @@ private:
     jclass m_classClass = nullptr;
     jclass m_templatesClass = nullptr;
     jclass m_recorderClass = nullptr;
+    jclass m_compilationClass = nullptr;
     jobject m_factory = nullptr; // global reference, made on first use
     LSaxonTemplatesCache m_cache;
+    struct Compilation {
+        std::u16string m_key;  // absolute path
+        LFileStamp m_stamp;    // taken before it started
+        jobject m_compilation; // global reference to a QuorvinCompilation
+    };
+    std::vector<Compilation> m_compilations; // under way or finished, not yet taken
     int m_compileCount = 0;
     std::u16string m_setupProblem;
 };

@@ -33,6 +33,12 @@ std::u16string LTransformXSL_Saxon::GetProblem() const {
     return {};
 }
 
+void LTransformXSL_Saxon::PrepareStylesheets(const std::vector<std::u16string>& paths) {
+    if (paths.empty() || !GetProblem().empty())
+        return;
+    m_vm.GetRuntime()->Run([&](JNIEnv* env) { m_vm.StartCompilations(env, paths); });
+}
+
 bool LTransformXSL_Saxon::Run(const Job& job, LXSLMessageList& messages) {
     std::u16string problem = GetProblem();
     if (!problem.empty()) {

@@ -31,6 +31,8 @@ public:
                                                  const std::u16string& inputBasePath,
                                                  const std::u16string& outputPath,
                                                  LXSLMessageList& messages) override;
+    // Compiles the files on background Java threads, side by side.
+    void PrepareStylesheets(const std::vector<std::u16string>& paths) override;
 
     // Why the engine cannot run (no VM, a class missing, not Saxon); empty when it can.
     std::u16string GetProblem() const;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/xslt/LXSLMessage.h"
 
@@ -33,4 +34,7 @@ public:
                                                          const std::u16string& inputBasePath,
                                                          const std::u16string& outputPath,
                                                          LXSLMessageList& messages) = 0;
+    // A hint: these stylesheet files will be applied soon. An engine may start compiling them
+    // meanwhile; results and messages are the same either way.
+    virtual void PrepareStylesheets(const std::vector<std::u16string>& paths) { (void)paths; }
 };

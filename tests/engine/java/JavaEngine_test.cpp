@@ -388,6 +388,67 @@ TEST_F(JavaEngineTest, StylesheetThatFailsIsNeverKept) {
     EXPECT_EQ(m_engine->GetCompileCount(), before + 3);
 }
 
+// Stylesheets compiled in the background on a hint give what a compilation on demand gives, are
+// compiled once, and are not taken over when the file changed since the hint or the compilation
+// failed (that one is compiled again to report its errors).
+TEST_F(JavaEngineTest, PreparedStylesheetsActAsCompiledOnDemand) {
+    const fs::path books = m_dir / "books.xsl";
+    const fs::path message = m_dir / "message.xsl";
+    const fs::path broken = m_dir / "broken.xsl";
+    const fs::path changed = m_dir / "changed.xsl";
+    fs::copy_file(DataPath("xslt/books.xsl"), books);
+    fs::copy_file(DataPath("xslt/common.xsl"), m_dir / "common.xsl");
+    fs::copy_file(DataPath("xslt/message.xsl"), message);
+    fs::copy_file(DataPath("xslt/syntax_error.xsl"), broken);
+    qv::test::WriteFileBytes(changed,
+                             "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                             "<xsl:output method='text'/><xsl:template match='/'>old</xsl:template>"
+                             "</xsl:stylesheet>");
+    const int before = m_engine->GetCompileCount();
+    m_engine->PrepareStylesheets({U16Path(changed), U16Path(books), U16Path(message), U16Path(broken)});
+    m_engine->PrepareStylesheets({U16Path(books)}); // already under way: not started again
+
+    // What the broken stylesheet reports when nothing was prepared (meanwhile the small one is
+    // compiled in its old form).
+    std::string brokenReport;
+    {
+        LTransformXSL_Saxon plain(&GetJavaRuntime());
+        LXSLMessageList messages;
+        std::u16string result;
+        EXPECT_FALSE(plain.TransformFileToString(U16Path(broken), Fixture("books.xml"), result, messages));
+        brokenReport = Describe(messages);
+    }
+    ASSERT_NE(brokenReport, "");
+    qv::test::WriteFileBytes(changed,
+                             "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                             "<xsl:output method='text'/><xsl:template match='/'>new</xsl:template>"
+                             "</xsl:stylesheet>");
+    Touch(changed); // a new stamp even within the file system's time resolution
+
+    auto transform = [&](const fs::path& xsl, std::u16string& result, LXSLMessageList& messages) {
+        result.clear();
+        return m_engine->TransformFileToString(U16Path(xsl), Fixture("books.xml"), result, messages);
+    };
+    LXSLMessageList messages;
+    std::u16string result;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(transform(books, result, messages)) << Describe(messages);
+        EXPECT_EQ(result, kBooksResult);
+    }
+    EXPECT_EQ(m_engine->GetCompileCount(), before + 1);
+    // xsl:message output still reaches the listener.
+    EXPECT_TRUE(transform(message, result, messages));
+    EXPECT_EQ(result, u"done");
+    EXPECT_EQ(Describe(messages), "3 0:0 note \U0001F600 2\n");
+    EXPECT_EQ(m_engine->GetCompileCount(), before + 2);
+    EXPECT_TRUE(transform(changed, result, messages));
+    EXPECT_EQ(result, u"new");
+    EXPECT_EQ(m_engine->GetCompileCount(), before + 3);
+    EXPECT_FALSE(transform(broken, result, messages));
+    EXPECT_EQ(Describe(messages), brokenReport);
+    EXPECT_EQ(m_engine->GetCompileCount(), before + 4);
+}
+
 TEST_F(JavaEngineTest, LeastRecentlyUsedStylesheetGoesFirst) {
     std::vector<fs::path> sheets;
     for (std::size_t i = 0; i <= LSaxonTemplatesCache::kCapacity; ++i) {

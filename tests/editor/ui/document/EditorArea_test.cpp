@@ -350,6 +350,25 @@ TEST_F(EditorArea, RefusedFilesAreNotOpened) {
     EXPECT_EQ(Text(latin), "caf\xC3\xA9");
 }
 
+// The node images come from the program folder: three 16x16 pictures, none left blank.
+TEST_F(EditorArea, HoldsTheNodeImages) {
+    wxImageList* images = m_editor->GetImageList();
+    ASSERT_EQ(images->GetImageCount(), kEditorImageCount);
+    for (int i = 0; i < kEditorImageCount; ++i) {
+        const wxImage image = images->GetBitmap(i).ConvertToImage();
+        ASSERT_EQ(image.GetSize(), wxSize(16, 16)) << i;
+        // Drawn pictures have a transparent margin; the blank stand-in has none.
+        ASSERT_TRUE(image.HasAlpha()) << i;
+        int opaque = 0;
+        int clear = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                (image.GetAlpha(x, y) > 128 ? opaque : clear) += 1;
+        EXPECT_GT(opaque, 100) << i;
+        EXPECT_GT(clear, 10) << i;
+    }
+}
+
 TEST_F(EditorArea, SplitMoveAndUnsplitKeepMarks) {
     LQuorvinDocument* one = New(u"one.xml", kTemplateXML);
     LQuorvinDocument* two = New(u"two.xml", kTemplateXML);
