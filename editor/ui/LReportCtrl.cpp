@@ -1,6 +1,7 @@
 #include "editor/ui/LReportCtrl.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <wx/arrstr.h>
 #include <wx/dcbuffer.h>
@@ -12,6 +13,7 @@
 #include <wx/vscroll.h>
 
 #include "editor/core/TextWrap.h"
+#include "editor/ui/ReportText.h"
 
 wxDEFINE_EVENT(EVT_REPORT_SELECTION_CHANGED, LReportEvent);
 wxDEFINE_EVENT(EVT_REPORT_ITEM_CLICK, LReportEvent);
@@ -58,12 +60,28 @@ wxString FromU16(std::u16string_view text) {
     return out;
 }
 
+// A paragraph the word wrap measured, laid out once (null: measured by the DC).
+struct ShapedText {
+    std::u16string text;
+    std::shared_ptr<qv::report::ShapedParagraph> shaped;
+};
+
 class DCTextWidth : public qv::TextWidthSource {
 public:
-    explicit DCTextWidth(wxDC& dc) : m_dc(dc) {}
+    // paragraphs: gets each paragraph measured, in order, to draw its lines from.
+    explicit DCTextWidth(wxDC& dc, std::vector<ShapedText>* paragraphs = nullptr)
+        : m_dc(dc), m_paragraphs(paragraphs) {}
     int TextWidth(std::u16string_view text) const override { return m_dc.GetTextExtent(FromU16(text)).x; }
     // One layout for the whole paragraph (the DC reports per character; a surrogate pair is one).
     std::vector<int> PartialWidths(std::u16string_view text) const override {
+        if (m_paragraphs) {
+            if (auto shaped = qv::report::ShapedParagraph::Make(m_dc, text)) {
+                std::vector<int> widths = shaped->PartialWidths();
+                m_paragraphs->push_back(ShapedText{std::u16string(text), std::move(shaped)});
+                return widths;
+            }
+            m_paragraphs->push_back(ShapedText{std::u16string(text), nullptr});
+        }
         wxArrayInt perChar;
         m_dc.GetPartialTextExtents(FromU16(text), perChar);
         std::vector<int> widths(text.size());
@@ -80,6 +98,7 @@ public:
 
 private:
     wxDC& m_dc;
+    std::vector<ShapedText>* m_paragraphs;
 };
 
 } // namespace
@@ -165,10 +184,21 @@ public:
             if (!m_ctrl->m_preview)
                 return 0;
             ++m_ctrl->m_measuredPreviews;
-            wxClientDC dc(const_cast<LReportCtrlBody*>(this));
-            dc.SetFont(m_ctrl->GetFont());
-            return m_ctrl->m_preview->MeasurePreview(*m_ctrl, static_cast<long>(item), dc, PreviewWidth());
+            return m_ctrl->m_preview->MeasurePreview(*m_ctrl, static_cast<long>(item), MeasureDC(),
+                                                     PreviewWidth());
         });
+    }
+
+    // A DC to measure previews with: scrolling measures a page of rows at a time, and a client
+    // DC costs more to set up than a row to measure. It lasts until the events queued now ran.
+    wxDC& MeasureDC() const {
+        auto* self = const_cast<LReportCtrlBody*>(this);
+        if (!m_measureDC) {
+            m_measureDC = std::make_unique<wxClientDC>(self);
+            self->CallAfter([self] { self->m_measureDC.reset(); });
+        }
+        m_measureDC->SetFont(m_ctrl->m_font); // the callback may have changed it
+        return *m_measureDC;
     }
 
     // Shown row at a y of the client area, npos below the rows; top gets the row's top.
@@ -326,7 +356,7 @@ private:
             state.text = text;
         }
         if (state.bold != int(cells.bold)) {
-            dc.SetFont(cells.bold ? m_ctrl->m_boldFont : m_ctrl->GetFont());
+            dc.SetFont(cells.bold ? m_ctrl->m_boldFont : m_ctrl->m_font);
             state.bold = cells.bold;
         }
         const auto& columns = m_ctrl->m_header->columns;
@@ -376,7 +406,7 @@ private:
             const wxRect preview(rowRect.x, line.GetBottom() + 1, rowRect.width,
                                  rowRect.height - line.height);
             wxDCClipper clip(dc, preview);
-            dc.SetFont(m_ctrl->GetFont());
+            dc.SetFont(m_ctrl->m_font);
             m_ctrl->m_preview->DrawPreview(*m_ctrl, static_cast<long>(item), dc, preview, selected, focused);
             // the callback may have changed them
             state = PaintState();
@@ -385,17 +415,16 @@ private:
 
     // One line of text in a cell: '&' drawn as it is, an ellipsis when it is too wide.
     static void DrawCellText(wxDC& dc, const wxString& text, const wxRect& cell, wxAlignment align) {
-        wxCoord width = 0;
-        wxCoord height = 0;
-        dc.GetTextExtent(text, &width, &height);
+        const qv::report::TextLine line(dc, text);
+        wxCoord width = line.GetSize().x;
+        wxCoord height = line.GetSize().y;
         wxString shortened;
-        const wxString* shown = &text;
-        if (width > cell.width || text.find_first_of("\t\n") != wxString::npos) {
+        const bool whole = width <= cell.width && text.find_first_of("\t\n") == wxString::npos;
+        if (!whole) {
             shortened =
                 wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, cell.width, wxELLIPSIZE_FLAGS_EXPAND_TABS);
             shortened.Replace("\n", " ");
             dc.GetTextExtent(shortened, &width, &height);
-            shown = &shortened;
         }
         int x = cell.x;
         if (align & wxALIGN_RIGHT)
@@ -403,11 +432,13 @@ private:
         else if (align & wxALIGN_CENTER_HORIZONTAL)
             x = cell.x + (cell.width - width) / 2;
         const int y = cell.y + (cell.height - height) / 2;
-        if (width > cell.width) {
+        if (whole) {
+            line.Draw(dc, x, y);
+        } else if (width > cell.width) {
             wxDCClipper clip(dc, cell);
-            dc.DrawText(*shown, x, y);
+            qv::report::DrawTextLine(dc, shortened, x, y);
         } else {
-            dc.DrawText(*shown, x, y);
+            qv::report::DrawTextLine(dc, shortened, x, y);
         }
     }
 
@@ -684,6 +715,7 @@ private:
     LReportCtrl* m_ctrl;
     int m_xOffset = 0;
     int m_previewWidth = -1;
+    mutable std::unique_ptr<wxClientDC> m_measureDC;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -739,11 +771,12 @@ LReportCtrl::LReportCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
 LReportCtrl::~LReportCtrl() = default;
 
 void LReportCtrl::UpdateFonts() {
-    m_boldFont = GetFont().Bold();
+    m_font = GetFont();
+    m_boldFont = m_font.Bold();
     wxClientDC dc(m_body);
     dc.SetFont(m_boldFont);
     const int bold = dc.GetCharHeight();
-    dc.SetFont(GetFont());
+    dc.SetFont(m_font);
     m_lineHeight = qv::ReportLineHeight(std::max(bold, dc.GetCharHeight()), kImageSize);
 }
 
@@ -1142,17 +1175,53 @@ bool LReportCtrl::AllRowsFit() const {
 
 namespace {
 
+// Where a wrapped line lies in a paragraph laid out for measuring, so that it is drawn from
+// the glyphs already shaped (no paragraph: drawn as text).
+struct LinePiece {
+    std::shared_ptr<qv::report::ShapedParagraph> paragraph;
+    std::size_t from = 0;
+    std::size_t to = 0;
+};
+
 // The wrapped lines of recent preview texts: measuring a row's preview and painting it, and
 // painting it again, wrap it once. Direct-mapped: a few pages of rows stay.
 struct WrapEntry {
     wxString text;
     int width = -1;
     wxFont font;
+    int lineHeight = 0;
     std::vector<wxString> lines;
+    std::vector<LinePiece> pieces;
 };
 
-const std::vector<wxString>& WrappedLines(wxDC& dc, const wxString& text, int width) {
-    static std::vector<WrapEntry> cache(256);
+// The word wrap gives lines that are pieces of its paragraphs in order (blanks between them
+// dropped): find each in the paragraph it came from.
+std::vector<LinePiece> FindPieces(const std::vector<std::u16string>& lines,
+                                  const std::vector<ShapedText>& paragraphs) {
+    std::vector<LinePiece> pieces(lines.size());
+    std::size_t p = 0;
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < lines.size() && p < paragraphs.size(); ++i) {
+        const std::u16string& line = lines[i];
+        if (line.find_first_not_of(u' ') == std::u16string::npos)
+            continue; // nothing to draw
+        std::size_t at = paragraphs[p].text.find(line, pos);
+        while (at == std::u16string::npos && p + 1 < paragraphs.size()) {
+            ++p;
+            pos = 0;
+            at = paragraphs[p].text.find(line, pos);
+        }
+        if (at == std::u16string::npos)
+            break;
+        pieces[i] = LinePiece{paragraphs[p].shaped, at, at + line.size()};
+        pos = at + line.size();
+    }
+    return pieces;
+}
+
+WrapEntry& WrappedLines(wxDC& dc, const wxString& text, int width) {
+    // Kept to the end of the program (the layouts it holds are freed by nobody after the toolkit).
+    static auto& cache = *new std::vector<WrapEntry>(256);
     const std::size_t slot =
         (wxStringHash()(text) ^ (static_cast<std::size_t>(width) * 0x9E3779B1u)) % cache.size();
     WrapEntry& entry = cache[slot];
@@ -1161,28 +1230,35 @@ const std::vector<wxString>& WrappedLines(wxDC& dc, const wxString& text, int wi
         entry.text = text;
         entry.width = width;
         entry.font = font;
+        entry.lineHeight = dc.GetCharHeight();
         entry.lines.clear();
-        for (const std::u16string& line : qv::WrapText(ToU16(text), width, DCTextWidth(dc)).lines)
+        std::vector<ShapedText> paragraphs;
+        const qv::WrappedText wrapped = qv::WrapText(ToU16(text), width, DCTextWidth(dc, &paragraphs));
+        for (const std::u16string& line : wrapped.lines)
             entry.lines.push_back(FromU16(line));
+        entry.pieces = FindPieces(wrapped.lines, paragraphs);
     }
-    return entry.lines;
+    return entry;
 }
 
 } // namespace
 
 int LReportCtrl::MeasureWrappedText(wxDC& dc, const wxString& text, int width) {
-    return static_cast<int>(WrappedLines(dc, text, width).size()) * dc.GetCharHeight();
+    const WrapEntry& entry = WrappedLines(dc, text, width);
+    return static_cast<int>(entry.lines.size()) * entry.lineHeight;
 }
 
 int LReportCtrl::DrawWrappedText(wxDC& dc, const wxString& text, const wxRect& rect) {
-    const int lineHeight = dc.GetCharHeight();
+    const WrapEntry& entry = WrappedLines(dc, text, rect.width);
+    const int lineHeight = entry.lineHeight;
     const std::size_t maxLines = static_cast<std::size_t>(std::max(1, rect.height / std::max(1, lineHeight)));
-    const std::vector<wxString>& lines = WrappedLines(dc, text, rect.width);
     int y = rect.y;
-    if (lines.size() <= maxLines) {
-        for (const wxString& line : lines) {
-            if (!line.empty())
-                dc.DrawText(line, rect.x, y);
+    if (entry.lines.size() <= maxLines) {
+        for (std::size_t i = 0; i < entry.lines.size(); ++i) {
+            const LinePiece& piece = entry.pieces[i];
+            if (!entry.lines[i].empty() &&
+                !(piece.paragraph && piece.paragraph->DrawPiece(dc, piece.from, piece.to, rect.x, y)))
+                qv::report::DrawTextLine(dc, entry.lines[i], rect.x, y);
             y += lineHeight;
         }
         return y;
@@ -1191,7 +1267,7 @@ int LReportCtrl::DrawWrappedText(wxDC& dc, const wxString& text, const wxRect& r
     for (const std::u16string& line :
          qv::WrapText(ToU16(text), rect.width, DCTextWidth(dc), maxLines).lines) {
         if (!line.empty())
-            dc.DrawText(FromU16(line), rect.x, y);
+            qv::report::DrawTextLine(dc, FromU16(line), rect.x, y);
         y += lineHeight;
     }
     return y;

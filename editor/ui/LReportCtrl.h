@@ -205,6 +205,7 @@ private:
     mutable bool m_dirty = false;
     mutable long m_measuredPreviews = 0;
     mutable std::vector<wxBitmap> m_bitmaps; // row images by index, taken once
+    wxFont m_font;                           // GetFont() asks the theme each time while no font was set
     wxFont m_boldFont;
     int m_lineHeight = 20;
 };

@@ -2,15 +2,19 @@
 // selection by mouse and keys, the click veto and the no-items text.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include <wx/dc.h>
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/settings.h>
 #include <wx/uiaction.h>
 
+#include "editor/core/TextWrap.h"
 #include "editor/ui/LReportCtrl.h"
+#include "editor/ui/ReportText.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/gui/GuiTest.h"
 
@@ -152,6 +156,128 @@ TEST_F(LReportCtrlTest, FillsManyRowsMeasuringOnlyThePreviewsInView) {
     Pump(50ms);
     EXPECT_GT(m_list->GetItemRect(19999).height, before);
     SaveScreenshot("narrow"); // the columns are wider than the window: a horizontal scroll bar
+}
+
+// The word wrap measured and drawn the plain way: each line through wxDC::DrawText, widths from
+// wxDC::GetPartialTextExtents taken one per character.
+class PlainWidths : public qv::TextWidthSource {
+public:
+    explicit PlainWidths(wxDC& dc) : m_dc(dc) {}
+    int TextWidth(std::u16string_view text) const override { return m_dc.GetTextExtent(Wx(text)).x; }
+    std::vector<int> PartialWidths(std::u16string_view text) const override {
+        wxArrayInt perChar;
+        m_dc.GetPartialTextExtents(Wx(text), perChar);
+        std::vector<int> widths;
+        for (std::size_t i = 0, c = 0; i < text.size(); ++i, ++c) {
+            widths.push_back(c < perChar.size() ? perChar[c] : widths.back());
+            if (text[i] >= 0xD800 && text[i] <= 0xDBFF && ++i < text.size())
+                widths.push_back(widths.back()); // both units of a surrogate pair
+        }
+        return widths;
+    }
+    static wxString Wx(std::u16string_view text) {
+        return wxString(reinterpret_cast<const char*>(text.data()), wxMBConvUTF16(), text.size() * 2);
+    }
+
+private:
+    wxDC& m_dc;
+};
+
+std::u16string U16(const wxString& text) {
+    const wxCharBuffer utf16 = text.mb_str(wxMBConvUTF16());
+    return std::u16string(reinterpret_cast<const char16_t*>(utf16.data()), utf16.length() / 2);
+}
+
+// Previews are painted from the glyphs laid out while measuring them (or, where that cannot be
+// exact, line by line): the pixels are those of drawing each wrapped line with wxDC::DrawText.
+TEST_F(LReportCtrlTest, WrappedPreviewsDrawTheSamePixelsAsTheirLinesDrawnOneByOne) {
+    const wxString texts[] = {
+        "cvc-complex-type.2.4.a: Invalid content was found starting with element 'item42'. One of "
+        "'{price, quantity, note}' is expected. (/orders/order[7]/item)",
+        "A tab\there & an ampersand; \"quotes\" (brackets) [and] {braces} 1234567890 - end.",
+        "/orders/order[12]/item/sub-element/another-very-long-element-name-without-any-blanks-at-all",
+        "office affine fluffy waffle: fi fl ffi ffl AV WA To Ty Yo",
+        wxString::FromUTF8("Ошибка: элемент «товар» не ожидается. Σφάλμα στο στοιχείο 'τιμή'."),
+        wxString::FromUTF8("要素 'item' の内容が無効です。 content 内容 is not valid here"),
+        wxString::FromUTF8("خطأ في العنصر item عند السطر 12"),
+        wxString::FromUTF8("Cafe\xCC\x81 na\xCC\x88ive re\xCC\x81sume\xCC\x81 done"),
+        wxString::FromUTF8("Warning \xF0\x9F\x98\x80 done \xE2\x9C\x93 and more text after it"),
+        "first line\r\n\r\n   indented second line\nthird 12345 67890 11111 22222 33333",
+    };
+    for (const bool bold : {false, true}) {
+        for (const int width : {300, 90}) {
+            for (const wxString& text : texts) {
+                SCOPED_TRACE(text.utf8_string() + (bold ? " bold " : " ") + std::to_string(width));
+                const auto draw = [&](bool plain) {
+                    wxBitmap bitmap(width + 20, 400, 24);
+                    wxMemoryDC dc(bitmap);
+                    dc.SetBackground(*wxWHITE_BRUSH);
+                    dc.Clear();
+                    wxFont font = m_list->GetFont();
+                    if (bold)
+                        font.MakeBold();
+                    dc.SetFont(font);
+                    dc.SetTextForeground(wxColour(20, 86, 255));
+                    int height = 0;
+                    if (plain) {
+                        int y = 5;
+                        for (const std::u16string& line :
+                             qv::WrapText(U16(text), width, PlainWidths(dc)).lines) {
+                            dc.DrawText(PlainWidths::Wx(line), 5, y);
+                            y += dc.GetCharHeight();
+                        }
+                        height = y - 5;
+                    } else {
+                        height = LReportCtrl::MeasureWrappedText(dc, text, width);
+                        EXPECT_EQ(LReportCtrl::DrawWrappedText(dc, text, wxRect(5, 5, width, 390)),
+                                  5 + height);
+                    }
+                    dc.SelectObject(wxNullBitmap);
+                    return std::make_pair(bitmap.ConvertToImage(), height);
+                };
+                const auto [fast, fastHeight] = draw(false);
+                const auto [plain, plainHeight] = draw(true);
+                EXPECT_EQ(fastHeight, plainHeight);
+                int differ = 0;
+                for (int y = 0; y < fast.GetHeight(); ++y)
+                    for (int x = 0; x < fast.GetWidth(); ++x)
+                        differ += fast.GetRed(x, y) != plain.GetRed(x, y) ||
+                                  fast.GetGreen(x, y) != plain.GetGreen(x, y) ||
+                                  fast.GetBlue(x, y) != plain.GetBlue(x, y);
+                EXPECT_EQ(differ, 0);
+            }
+        }
+    }
+}
+
+// Cell texts are laid out once for their size and their drawing: both as the DC gives them.
+TEST_F(LReportCtrlTest, CellTextsMeasureAndDrawAsTheDCDoes) {
+    const wxString texts[] = {"Warning", "19996", "a & b", wxString::FromUTF8("Ünïcödé ✓ 要素 خطأ")};
+    for (const bool bold : {false, true}) {
+        for (const wxString& text : texts) {
+            SCOPED_TRACE(text.utf8_string() + (bold ? " bold" : ""));
+            const auto draw = [&](bool plain) {
+                wxBitmap bitmap(200, 30, 24);
+                wxMemoryDC dc(bitmap);
+                dc.SetBackground(*wxWHITE_BRUSH);
+                dc.Clear();
+                dc.SetFont(bold ? m_list->GetFont().Bold() : m_list->GetFont());
+                dc.SetTextForeground(*wxBLACK);
+                if (plain) {
+                    dc.DrawText(text, 3, 4);
+                } else {
+                    const qv::report::TextLine line(dc, text);
+                    EXPECT_EQ(line.GetSize(), dc.GetTextExtent(text));
+                    line.Draw(dc, 3, 4);
+                }
+                dc.SelectObject(wxNullBitmap);
+                return bitmap.ConvertToImage();
+            };
+            const wxImage fast = draw(false);
+            const wxImage plain = draw(true);
+            EXPECT_EQ(std::memcmp(fast.GetData(), plain.GetData(), 200 * 30 * 3), 0);
+        }
+    }
 }
 
 TEST_F(LReportCtrlTest, TopRowsExpandAndCollapseByGlyphKeysAndDoubleClick) {

@@ -1,0 +1,293 @@
+#include "editor/ui/ReportText.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include <wx/font.h>
+#include <wx/fontutil.h>
+#include <wx/graphics.h>
+
+#include <pango/pangocairo.h>
+
+namespace qv::report {
+
+namespace {
+
+// The cairo context the DC draws with, when text drawn through it looks as the DC draws it.
+cairo_t* CairoOf(wxDC& dc) {
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    if (!gc || dc.GetBackgroundMode() != wxBRUSHSTYLE_TRANSPARENT || dc.GetLogicalFunction() != wxCOPY)
+        return nullptr;
+    return static_cast<cairo_t*>(gc->GetNativeContext());
+}
+
+// Scripts whose glyphs do not depend on the text around a line: a piece of a paragraph is
+// shaped as the piece on its own would be.
+bool ShapedWithoutContext(int script) {
+    switch (script) {
+    case PANGO_SCRIPT_COMMON:
+    case PANGO_SCRIPT_INHERITED:
+    case PANGO_SCRIPT_LATIN:
+    case PANGO_SCRIPT_GREEK:
+    case PANGO_SCRIPT_CYRILLIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What a cairo context gives Pango that changes glyphs: its font options and its transformation
+// (without the translation).
+struct RenderState {
+    cairo_font_options_t* options = cairo_font_options_create();
+    double matrix[4] = {};
+
+    explicit RenderState(cairo_t* cr) {
+        cairo_surface_get_font_options(cairo_get_target(cr), options);
+        cairo_font_options_t* own = cairo_font_options_create();
+        cairo_get_font_options(cr, own);
+        cairo_font_options_merge(options, own);
+        cairo_font_options_destroy(own);
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        matrix[0] = m.xx;
+        matrix[1] = m.yx;
+        matrix[2] = m.xy;
+        matrix[3] = m.yy;
+    }
+    ~RenderState() { cairo_font_options_destroy(options); }
+    RenderState(const RenderState&) = delete;
+    RenderState& operator=(const RenderState&) = delete;
+    bool operator==(const RenderState& other) const {
+        return cairo_font_options_equal(options, other.options) &&
+               std::equal(std::begin(matrix), std::end(matrix), std::begin(other.matrix));
+    }
+};
+
+} // namespace
+
+void DrawTextLine(wxDC& dc, const wxString& text, int x, int y) {
+    // The graphics context draws the same text; the DC would lay it out again for its bounding box.
+    if (!text.empty() && CairoOf(dc) && text.find('\n') == wxString::npos)
+        dc.GetGraphicsContext()->DrawText(text, x, y);
+    else
+        dc.DrawText(text, x, y);
+}
+
+TextLine::TextLine(wxDC& dc, const wxString& text) : m_text(text) {
+    cairo_t* cr = CairoOf(dc);
+    const wxFont& font = dc.GetFont();
+    if (!cr || text.empty() || text.find('\n') != wxString::npos || !font.IsOk() || font.GetUnderlined() ||
+        font.GetStrikethrough() || !font.GetNativeFontInfo()) {
+        m_size = dc.GetTextExtent(text);
+        return;
+    }
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    m_layout = pango_cairo_create_layout(cr);
+    pango_layout_set_font_description(m_layout, font.GetNativeFontInfo()->description);
+    pango_layout_set_text(m_layout, utf8.data(), static_cast<int>(utf8.length()));
+    pango_layout_get_pixel_size(m_layout, &m_size.x, &m_size.y);
+}
+
+TextLine::~TextLine() {
+    if (m_layout)
+        g_object_unref(m_layout);
+}
+
+void TextLine::Draw(wxDC& dc, int x, int y) const {
+    cairo_t* cr = CairoOf(dc);
+    if (!m_layout || !cr) {
+        DrawTextLine(dc, m_text, x, y);
+        return;
+    }
+    const wxColour colour = dc.GetTextForeground();
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0,
+                          colour.Alpha() / 255.0);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, m_layout);
+    cairo_restore(cr);
+}
+
+struct ShapedParagraph::Impl {
+    explicit Impl(cairo_t* cr) : state(cr) {}
+    RenderState state; // of the context the text was laid out for
+    PangoLayout* layout = nullptr;
+    std::vector<std::size_t> byteOf;        // code unit -> byte offset in the UTF-8 text (size n + 1)
+    std::vector<std::size_t> clusterStarts; // byte offsets where clusters start, ascending
+    std::size_t bytes = 0;
+
+    ~Impl() {
+        if (layout)
+            g_object_unref(layout);
+    }
+    bool IsBoundary(std::size_t byte) const {
+        return byte == bytes || std::binary_search(clusterStarts.begin(), clusterStarts.end(), byte);
+    }
+};
+
+ShapedParagraph::~ShapedParagraph() = default;
+
+std::shared_ptr<ShapedParagraph> ShapedParagraph::Make(wxDC& dc, std::u16string_view text) {
+    cairo_t* cr = CairoOf(dc);
+    const wxFont& font = dc.GetFont();
+    if (!cr || text.empty() || !font.IsOk() || font.GetUnderlined() || font.GetStrikethrough() ||
+        !font.GetNativeFontInfo())
+        return nullptr;
+
+    // UTF-8 for Pango, with where each code unit starts.
+    std::string utf8;
+    utf8.reserve(text.size() + 8);
+    std::vector<std::size_t> byteOf(text.size() + 1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        byteOf[i] = utf8.size();
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)
+                return nullptr; // a lone surrogate: the DC handles it its own way
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            byteOf[++i] = utf8.size();
+        } else if ((c >= 0xDC00 && c <= 0xDFFF) || c == 0) {
+            return nullptr;
+        }
+        char buf[6];
+        const int n = g_unichar_to_utf8(static_cast<gunichar>(c), buf);
+        utf8.append(buf, static_cast<std::size_t>(n));
+    }
+    byteOf[text.size()] = utf8.size();
+
+    auto impl = std::make_unique<Impl>(cr);
+    impl->layout = pango_cairo_create_layout(cr);
+    impl->bytes = utf8.size();
+    impl->byteOf = std::move(byteOf);
+    pango_layout_set_font_description(impl->layout, font.GetNativeFontInfo()->description);
+    pango_layout_set_text(impl->layout, utf8.data(), static_cast<int>(utf8.size()));
+    if (pango_layout_get_line_count(impl->layout) != 1)
+        return nullptr;
+    PangoLayoutLine* line = pango_layout_get_line_readonly(impl->layout, 0);
+    if (line->resolved_dir != PANGO_DIRECTION_LTR)
+        return nullptr;
+    for (GSList* r = line->runs; r; r = r->next) {
+        const auto* run = static_cast<const PangoGlyphItem*>(r->data);
+        if ((run->item->analysis.level & 1) || !ShapedWithoutContext(run->item->analysis.script))
+            return nullptr;
+    }
+
+    // The widths as the DC measures them: cumulative per cluster, in whole pixels.
+    std::shared_ptr<ShapedParagraph> paragraph(new ShapedParagraph);
+    std::vector<int> clusterWidths;
+    PangoLayoutIter* iter = pango_layout_get_iter(impl->layout);
+    int w = 0;
+    do {
+        PangoRectangle rect;
+        pango_layout_iter_get_cluster_extents(iter, nullptr, &rect);
+        w += rect.width;
+        impl->clusterStarts.push_back(static_cast<std::size_t>(pango_layout_iter_get_index(iter)));
+        clusterWidths.push_back(PANGO_PIXELS(w));
+    } while (pango_layout_iter_next_cluster(iter));
+    pango_layout_iter_free(iter);
+    // The DC gives one width per cluster and the word wrap takes them one per character: only
+    // where the two agree do the widths (and so the lines) stay as the DC's.
+    std::size_t codePoints = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        codePoints += !(text[i] >= 0xDC00 && text[i] <= 0xDFFF);
+    if (impl->clusterStarts.size() != codePoints ||
+        !std::is_sorted(impl->clusterStarts.begin(), impl->clusterStarts.end()))
+        return nullptr;
+    paragraph->m_widths.resize(text.size());
+    std::size_t c = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        while (c + 1 < impl->clusterStarts.size() && impl->clusterStarts[c + 1] <= impl->byteOf[i])
+            ++c;
+        paragraph->m_widths[i] = clusterWidths[c];
+    }
+    paragraph->m_impl = std::move(impl);
+    return paragraph;
+}
+
+bool ShapedParagraph::DrawPiece(wxDC& dc, std::size_t from, std::size_t to, int x, int y) const {
+    cairo_t* cr = CairoOf(dc);
+    if (!cr || from > to || to >= m_impl->byteOf.size())
+        return false;
+    if (from == to)
+        return true;
+    const std::size_t first = m_impl->byteOf[from];
+    const std::size_t last = m_impl->byteOf[to];
+    if (!m_impl->IsBoundary(first) || !m_impl->IsBoundary(last))
+        return false;
+    // The glyphs were laid out for the measuring DC: a paint DC that renders fonts otherwise
+    // (Pango would lay the text out again) draws the line as text.
+    if (!(RenderState(cr) == m_impl->state))
+        return false;
+    PangoLayoutLine* line = pango_layout_get_line_readonly(m_impl->layout, 0);
+
+    // The piece's glyphs of each run (left to right), and where they start.
+    struct Part {
+        PangoFont* font;
+        const PangoGlyphString* glyphs;
+        int begin, end; // glyph range
+        int x;          // start in the paragraph, Pango units
+    };
+    std::vector<Part> parts;
+    int runX = 0;
+    int pieceX = -1;
+    for (GSList* r = line->runs; r; r = r->next) {
+        const auto* run = static_cast<const PangoGlyphItem*>(r->data);
+        const PangoGlyphString* glyphs = run->glyphs;
+        int gx = runX;
+        Part part{run->item->analysis.font, glyphs, -1, -1, 0};
+        for (int g = 0; g < glyphs->num_glyphs; ++g) {
+            const std::size_t byte = static_cast<std::size_t>(run->item->offset + glyphs->log_clusters[g]);
+            if (byte >= first && byte < last) {
+                if (part.begin < 0) {
+                    part.begin = g;
+                    part.x = gx;
+                    if (pieceX < 0)
+                        pieceX = gx;
+                }
+                part.end = g + 1;
+            }
+            gx += glyphs->glyphs[g].geometry.width;
+        }
+        if (part.begin >= 0)
+            parts.push_back(part);
+        runX = gx;
+    }
+    if (parts.empty())
+        return false;
+
+    // A line laid out on its own puts its baseline at its tallest run's ascent. The offsets go
+    // into the glyphs: the current point of cairo is rounded, glyph positions are not.
+    std::vector<PangoGlyphString*> pieces;
+    int ascent = 0;
+    for (const Part& part : parts) {
+        PangoGlyphString* piece = pango_glyph_string_new();
+        const int n = part.end - part.begin;
+        pango_glyph_string_set_size(piece, n);
+        std::memcpy(piece->glyphs, part.glyphs->glyphs + part.begin, sizeof(PangoGlyphInfo) * n);
+        std::memcpy(piece->log_clusters, part.glyphs->log_clusters + part.begin, sizeof(int) * n);
+        PangoRectangle logical;
+        pango_glyph_string_extents(piece, part.font, nullptr, &logical);
+        ascent = std::max(ascent, -logical.y);
+        for (int g = 0; g < n; ++g)
+            piece->glyphs[g].geometry.x_offset += part.x - pieceX;
+        pieces.push_back(piece);
+    }
+    const wxColour colour = dc.GetTextForeground();
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0,
+                          colour.Alpha() / 255.0);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        PangoGlyphString* piece = pieces[i];
+        for (int g = 0; g < piece->num_glyphs; ++g)
+            piece->glyphs[g].geometry.y_offset += ascent;
+        cairo_move_to(cr, x, y);
+        pango_cairo_show_glyph_string(cr, parts[i].font, piece);
+        pango_glyph_string_free(piece);
+    }
+    cairo_restore(cr);
+    return true;
+}
+
+} // namespace qv::report

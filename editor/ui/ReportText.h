@@ -1,0 +1,69 @@
+// Text drawing for the report list, where painting a page of rows is mostly laying out text.
+// On GTK a DC draws through cairo and Pango: every wxDC::DrawText lays its text out twice (once
+// to draw it, once more for the DC's bounding box), and measuring a preview lays its paragraph
+// out once more. These helpers give the same pixels with less work: DrawTextLine draws through
+// the DC's graphics context (one layout), and ShapedParagraph lays a paragraph out once, gives
+// the widths the word wrap needs and draws its wrapped lines from the glyphs already shaped.
+// Whatever they cannot draw exactly as wxDC::DrawText would is left to the DC.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include <wx/dc.h>
+#include <wx/string.h>
+
+typedef struct _PangoLayout PangoLayout;
+
+namespace qv::report {
+
+// wxDC::DrawText of one line of text without the DC's bounding-box update.
+void DrawTextLine(wxDC& dc, const wxString& text, int x, int y);
+
+// One line of text laid out once in the DC's font: its size and drawing it, as
+// wxDC::GetTextExtent and wxDC::DrawText give them.
+class TextLine {
+public:
+    TextLine(wxDC& dc, const wxString& text);
+    ~TextLine();
+    TextLine(const TextLine&) = delete;
+    TextLine& operator=(const TextLine&) = delete;
+
+    wxSize GetSize() const { return m_size; }
+    // Draws it into the DC it was laid out for, in the DC's text colour.
+    void Draw(wxDC& dc, int x, int y) const;
+
+private:
+    const wxString& m_text;
+    PangoLayout* m_layout = nullptr; // null: the DC measures and draws
+    wxSize m_size;
+};
+
+// A paragraph (no line breaks) laid out once in the DC's font.
+class ShapedParagraph {
+public:
+    // Null when the DC does not draw through cairo, or the text or font needs what only a full
+    // layout of each line gives (right-to-left text, scripts shaped with their context,
+    // underlined or struck-through fonts, more than one line).
+    static std::shared_ptr<ShapedParagraph> Make(wxDC& dc, std::u16string_view text);
+    ~ShapedParagraph();
+    ShapedParagraph(const ShapedParagraph&) = delete;
+    ShapedParagraph& operator=(const ShapedParagraph&) = delete;
+
+    // widths[i]: the width of the first i + 1 code units, as wxDC::GetPartialTextExtents
+    // measures them (units of one cluster share its width).
+    const std::vector<int>& PartialWidths() const { return m_widths; }
+    // Draws code units [from, to) at (x, y) in the DC's text colour as wxDC::DrawText draws
+    // that piece on its own; false (nothing drawn) when that cannot be done from this layout.
+    bool DrawPiece(wxDC& dc, std::size_t from, std::size_t to, int x, int y) const;
+
+private:
+    ShapedParagraph() = default;
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    std::vector<int> m_widths;
+};
+
+} // namespace qv::report
