@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <unistd.h>
@@ -380,6 +381,11 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::ValidateXerces(LValida
     auto scan = [&](bool rootOnly) {
         if (m_documentSystemId.empty())
             return m_scanner.Scan(m_textSource, item.m_path, info, nullptr, rootOnly);
+        try {
+            if (rootOnly && ScanXMLRootQuickly(m_documentBytes, info))
+                return true;
+        } catch (const std::bad_alloc&) {
+        }
         const std::unique_ptr<InputSource> source = DocumentSource(item);
         return m_scanner.ScanSource(item.m_path, source.get(), info, nullptr, rootOnly);
     };

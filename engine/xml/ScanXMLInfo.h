@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <xercesc/util/XercesDefs.hpp>
 
@@ -22,6 +23,11 @@ bool ScanXMLInfo(const LStringInputSource* textSource, std::u16string_view path,
                  const char16_t* schematronPITarget, bool rootOnly);
 bool ScanXMLInfoFromSource(std::u16string_view path, const XERCES_CPP_NAMESPACE::InputSource* source,
                            LXMLInfo& info, const char16_t* schematronPITarget, bool rootOnly);
+
+// The root-only scan of a document's bytes for plain documents (ASCII up to the end of the root
+// start tag, no DOCTYPE, processing instruction or reference), without a parser. False when the
+// document is not of that kind: the parser's scan then decides (info is then undefined).
+bool ScanXMLRootQuickly(std::string_view bytes, LXMLInfo& info);
 
 // The same scan with a reader kept from one document to the next: building a reader costs more
 // than scanning the root of a small document. Every scan starts afresh. One thread at a time.
