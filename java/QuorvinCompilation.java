@@ -2,6 +2,7 @@
 // compile side by side while the native side does other work. It uses a compiler of its own with
 // its own listener and module recorder: nothing is set on the shared configuration. Only a
 // success is taken over; a failed compilation is done again in the ordinary way, which reports it.
+import java.io.BufferedInputStream;
 import java.io.FileInputStream;
 import java.io.InputStream;
 import javax.xml.transform.Templates;
@@ -39,7 +40,7 @@ public class QuorvinCompilation implements Runnable {
 
     @Override
     public void run() {
-        try (InputStream in = new FileInputStream(path)) {
+        try (InputStream in = new BufferedInputStream(new FileInputStream(path))) {
             XsltCompiler compiler = factory.getProcessor().newXsltCompiler();
             compiler.setErrorListener(new QuorvinErrorListener());
             compiler.setURIResolver(recorder);

@@ -110,17 +110,25 @@ void TextLine::Draw(wxDC& dc, int x, int y) const {
     cairo_restore(cr);
 }
 
+// One run of the paragraph: an item (its font and script) and its glyphs.
+struct ShapedRun {
+    PangoItem* item;
+    PangoGlyphString* glyphs;
+};
+
 struct ShapedParagraph::Impl {
     explicit Impl(cairo_t* cr) : state(cr) {}
-    RenderState state; // of the context the text was laid out for
-    PangoLayout* layout = nullptr;
+    RenderState state; // of the context the text was shaped for
+    std::vector<ShapedRun> runs;
     std::vector<std::size_t> byteOf;        // code unit -> byte offset in the UTF-8 text (size n + 1)
     std::vector<std::size_t> clusterStarts; // byte offsets where clusters start, ascending
     std::size_t bytes = 0;
 
     ~Impl() {
-        if (layout)
-            g_object_unref(layout);
+        for (const ShapedRun& run : runs) {
+            pango_glyph_string_free(run.glyphs);
+            pango_item_free(run.item);
+        }
     }
     bool IsBoundary(std::size_t byte) const {
         return byte == bytes || std::binary_search(clusterStarts.begin(), clusterStarts.end(), byte);
@@ -136,10 +144,12 @@ std::shared_ptr<ShapedParagraph> ShapedParagraph::Make(wxDC& dc, std::u16string_
         !font.GetNativeFontInfo())
         return nullptr;
 
-    // UTF-8 for Pango, with where each code unit starts.
+    // UTF-8 for Pango, with where each code unit starts. Tabs and characters that end a line
+    // in a layout are left to the DC.
     std::string utf8;
     utf8.reserve(text.size() + 8);
     std::vector<std::size_t> byteOf(text.size() + 1);
+    std::size_t codePoints = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         byteOf[i] = utf8.size();
         char32_t c = text[i];
@@ -148,50 +158,64 @@ std::shared_ptr<ShapedParagraph> ShapedParagraph::Make(wxDC& dc, std::u16string_
                 return nullptr; // a lone surrogate: the DC handles it its own way
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             byteOf[++i] = utf8.size();
-        } else if ((c >= 0xDC00 && c <= 0xDFFF) || c == 0) {
+        } else if ((c >= 0xDC00 && c <= 0xDFFF) || c == 0 || (c >= 0x09 && c <= 0x0D) || c == 0x85 ||
+                   c == 0x2028 || c == 0x2029) {
             return nullptr;
         }
         char buf[6];
         const int n = g_unichar_to_utf8(static_cast<gunichar>(c), buf);
         utf8.append(buf, static_cast<std::size_t>(n));
+        ++codePoints;
     }
     byteOf[text.size()] = utf8.size();
 
+    // Itemized and shaped as a layout of the text does it (its font, left to right), without
+    // the line breaking a layout adds.
     auto impl = std::make_unique<Impl>(cr);
-    impl->layout = pango_cairo_create_layout(cr);
     impl->bytes = utf8.size();
     impl->byteOf = std::move(byteOf);
-    pango_layout_set_font_description(impl->layout, font.GetNativeFontInfo()->description);
-    pango_layout_set_text(impl->layout, utf8.data(), static_cast<int>(utf8.size()));
-    if (pango_layout_get_line_count(impl->layout) != 1)
-        return nullptr;
-    PangoLayoutLine* line = pango_layout_get_line_readonly(impl->layout, 0);
-    if (line->resolved_dir != PANGO_DIRECTION_LTR)
-        return nullptr;
-    for (GSList* r = line->runs; r; r = r->next) {
-        const auto* run = static_cast<const PangoGlyphItem*>(r->data);
-        if ((run->item->analysis.level & 1) || !ShapedWithoutContext(run->item->analysis.script))
-            return nullptr;
+    PangoContext* context = pango_cairo_create_context(cr);
+    PangoAttrList* attrs = pango_attr_list_new();
+    pango_attr_list_insert(attrs, pango_attr_font_desc_new(font.GetNativeFontInfo()->description));
+    GList* items = pango_itemize_with_base_dir(context, PANGO_DIRECTION_LTR, utf8.data(), 0,
+                                               static_cast<int>(utf8.size()), attrs, nullptr);
+    const PangoShapeFlags flags =
+        pango_context_get_round_glyph_positions(context) ? PANGO_SHAPE_ROUND_POSITIONS : PANGO_SHAPE_NONE;
+    bool simple = true;
+    for (GList* i = items; i; i = i->next) {
+        auto* item = static_cast<PangoItem*>(i->data);
+        if ((item->analysis.level & 1) || !ShapedWithoutContext(item->analysis.script))
+            simple = false;
+        PangoGlyphString* glyphs = pango_glyph_string_new();
+        if (simple)
+            pango_shape_with_flags(utf8.data() + item->offset, item->length, utf8.data(),
+                                   static_cast<int>(utf8.size()), &item->analysis, glyphs, flags);
+        impl->runs.push_back(ShapedRun{item, glyphs});
     }
+    g_list_free(items);
+    pango_attr_list_unref(attrs);
+    g_object_unref(context);
+    if (!simple)
+        return nullptr;
 
     // The widths as the DC measures them: cumulative per cluster, in whole pixels.
     std::shared_ptr<ShapedParagraph> paragraph(new ShapedParagraph);
     std::vector<int> clusterWidths;
-    PangoLayoutIter* iter = pango_layout_get_iter(impl->layout);
     int w = 0;
-    do {
-        PangoRectangle rect;
-        pango_layout_iter_get_cluster_extents(iter, nullptr, &rect);
-        w += rect.width;
-        impl->clusterStarts.push_back(static_cast<std::size_t>(pango_layout_iter_get_index(iter)));
-        clusterWidths.push_back(PANGO_PIXELS(w));
-    } while (pango_layout_iter_next_cluster(iter));
-    pango_layout_iter_free(iter);
+    for (const ShapedRun& run : impl->runs) {
+        for (int g = 0; g < run.glyphs->num_glyphs; ++g) {
+            const PangoGlyphInfo& glyph = run.glyphs->glyphs[g];
+            if (glyph.attr.is_cluster_start || clusterWidths.empty()) {
+                impl->clusterStarts.push_back(
+                    static_cast<std::size_t>(run.item->offset + run.glyphs->log_clusters[g]));
+                clusterWidths.push_back(0);
+            }
+            w += glyph.geometry.width;
+            clusterWidths.back() = PANGO_PIXELS(w);
+        }
+    }
     // The DC gives one width per cluster and the word wrap takes them one per character: only
     // where the two agree do the widths (and so the lines) stay as the DC's.
-    std::size_t codePoints = 0;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        codePoints += !(text[i] >= 0xDC00 && text[i] <= 0xDFFF);
     if (impl->clusterStarts.size() != codePoints ||
         !std::is_sorted(impl->clusterStarts.begin(), impl->clusterStarts.end()))
         return nullptr;
@@ -220,7 +244,6 @@ bool ShapedParagraph::DrawPiece(wxDC& dc, std::size_t from, std::size_t to, int 
     // (Pango would lay the text out again) draws the line as text.
     if (!(RenderState(cr) == m_impl->state))
         return false;
-    PangoLayoutLine* line = pango_layout_get_line_readonly(m_impl->layout, 0);
 
     // The piece's glyphs of each run (left to right), and where they start.
     struct Part {
@@ -232,13 +255,12 @@ bool ShapedParagraph::DrawPiece(wxDC& dc, std::size_t from, std::size_t to, int 
     std::vector<Part> parts;
     int runX = 0;
     int pieceX = -1;
-    for (GSList* r = line->runs; r; r = r->next) {
-        const auto* run = static_cast<const PangoGlyphItem*>(r->data);
-        const PangoGlyphString* glyphs = run->glyphs;
+    for (const ShapedRun& run : m_impl->runs) {
+        const PangoGlyphString* glyphs = run.glyphs;
         int gx = runX;
-        Part part{run->item->analysis.font, glyphs, -1, -1, 0};
+        Part part{run.item->analysis.font, glyphs, -1, -1, 0};
         for (int g = 0; g < glyphs->num_glyphs; ++g) {
-            const std::size_t byte = static_cast<std::size_t>(run->item->offset + glyphs->log_clusters[g]);
+            const std::size_t byte = static_cast<std::size_t>(run.item->offset + glyphs->log_clusters[g]);
             if (byte >= first && byte < last) {
                 if (part.begin < 0) {
                     part.begin = g;

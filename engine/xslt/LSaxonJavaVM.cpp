@@ -72,10 +72,11 @@ LSaxonJavaVM::~LSaxonJavaVM() {
         if (m_factory)
             env->DeleteGlobalRef(m_factory);
         m_factory = nullptr;
-        for (jclass* cls : {&m_transformerClass, &m_factoryClass, &m_streamSourceClass, &m_inputStreamClass,
-                            &m_fileInputStreamClass, &m_listenerClass, &m_streamResultClass,
-                            &m_stringReaderClass, &m_stringWriterClass, &m_byteStreamClass, &m_objectClass,
-                            &m_classClass, &m_templatesClass, &m_recorderClass, &m_compilationClass}) {
+        for (jclass* cls :
+             {&m_transformerClass, &m_factoryClass, &m_streamSourceClass, &m_inputStreamClass,
+              &m_fileInputStreamClass, &m_bufferedStreamClass, &m_listenerClass, &m_streamResultClass,
+              &m_stringReaderClass, &m_stringWriterClass, &m_byteStreamClass, &m_objectClass, &m_classClass,
+              &m_templatesClass, &m_recorderClass, &m_compilationClass}) {
             if (*cls)
                 env->DeleteGlobalRef(*cls);
             *cls = nullptr;
@@ -98,6 +99,7 @@ void LSaxonJavaVM::LookUp(JNIEnv* env) {
     m_streamSourceClass = Global(env, "javax/xml/transform/stream/StreamSource");
     m_inputStreamClass = Global(env, "java/io/InputStream");
     m_fileInputStreamClass = Global(env, "java/io/FileInputStream");
+    m_bufferedStreamClass = Global(env, "java/io/BufferedInputStream");
     m_listenerClass = Global(env, "QuorvinErrorListener");
     m_streamResultClass = Global(env, "javax/xml/transform/stream/StreamResult");
     m_stringReaderClass = Global(env, "java/io/StringReader");
@@ -115,9 +117,9 @@ void LSaxonJavaVM::LookUp(JNIEnv* env) {
 
 bool LSaxonJavaVM::IsUsable() const {
     return m_runtime && m_runtime->GetVm() && m_transformerClass && m_factoryClass && m_streamSourceClass &&
-           m_inputStreamClass && m_fileInputStreamClass && m_listenerClass && m_streamResultClass &&
-           m_stringReaderClass && m_stringWriterClass && m_byteStreamClass && m_objectClass && m_classClass &&
-           m_templatesClass && m_recorderClass;
+           m_inputStreamClass && m_fileInputStreamClass && m_bufferedStreamClass && m_listenerClass &&
+           m_streamResultClass && m_stringReaderClass && m_stringWriterClass && m_byteStreamClass &&
+           m_objectClass && m_classClass && m_templatesClass && m_recorderClass;
 }
 
 void LSaxonJavaVM::CheckFactory(JNIEnv* env) {
@@ -543,21 +545,26 @@ jobject LSaxonJavaVM::CreateFileSource(JNIEnv* env, const std::u16string& path) 
     LocalFrame frame(env, 8);
     if (!frame.ok() || path.empty())
         return nullptr;
-    jmethodID streamCtor = env->GetMethodID(m_fileInputStreamClass, "<init>", "(Ljava/lang/String;)V");
+    jmethodID fileCtor = env->GetMethodID(m_fileInputStreamClass, "<init>", "(Ljava/lang/String;)V");
+    jmethodID bufferedCtor = env->GetMethodID(m_bufferedStreamClass, "<init>", "(Ljava/io/InputStream;)V");
     jmethodID sourceCtor =
         env->GetMethodID(m_streamSourceClass, "<init>", "(Ljava/io/InputStream;Ljava/lang/String;)V");
     jstring javaPath = NewJavaString(env, path);
-    if (Failed(env) || !streamCtor || !sourceCtor || !javaPath)
+    if (Failed(env) || !fileCtor || !bufferedCtor || !sourceCtor || !javaPath)
         return nullptr;
-    jobject stream = env->NewObject(m_fileInputStreamClass, streamCtor, javaPath);
-    if (Failed(env) || !stream)
+    jobject file = env->NewObject(m_fileInputStreamClass, fileCtor, javaPath);
+    if (Failed(env) || !file)
         return nullptr; // the file cannot be opened
-    jstring url = NewJavaString(env, qv::FileUrlFromPath(path));
+    // Buffered: the parser reads the start of a document byte by byte to find its encoding.
+    jobject stream = env->NewObject(m_bufferedStreamClass, bufferedCtor, file);
+    if (Failed(env))
+        stream = nullptr;
+    jstring url = stream ? NewJavaString(env, qv::FileUrlFromPath(path)) : nullptr;
     jobject source = url ? env->NewObject(m_streamSourceClass, sourceCtor, stream, url) : nullptr;
     if (Failed(env) || !source) {
         jmethodID close = env->GetMethodID(m_inputStreamClass, "close", "()V");
         if (close)
-            env->CallVoidMethod(stream, close);
+            env->CallVoidMethod(file, close);
         Failed(env);
         return nullptr;
     }

@@ -87,6 +87,7 @@ private:
     jclass m_streamSourceClass = nullptr;
     jclass m_inputStreamClass = nullptr;
     jclass m_fileInputStreamClass = nullptr;
+    jclass m_bufferedStreamClass = nullptr;
     jclass m_listenerClass = nullptr;
     jclass m_streamResultClass = nullptr;
     jclass m_stringReaderClass = nullptr;

@@ -204,6 +204,17 @@ TEST_F(LReportCtrlTest, WrappedPreviewsDrawTheSamePixelsAsTheirLinesDrawnOneByOn
         wxString::FromUTF8("Warning \xF0\x9F\x98\x80 done \xE2\x9C\x93 and more text after it"),
         "first line\r\n\r\n   indented second line\nthird 12345 67890 11111 22222 33333",
     };
+    {
+        // Plain text takes the shaped path, with the widths the DC measures.
+        wxBitmap bitmap(10, 10, 24);
+        wxMemoryDC dc(bitmap);
+        dc.SetFont(m_list->GetFont());
+        for (const wxString& text : {texts[0], texts[2], texts[4]}) {
+            const auto shaped = qv::report::ShapedParagraph::Make(dc, U16(text));
+            ASSERT_TRUE(shaped) << text;
+            EXPECT_EQ(shaped->PartialWidths(), PlainWidths(dc).PartialWidths(U16(text))) << text;
+        }
+    }
     for (const bool bold : {false, true}) {
         for (const int width : {300, 90}) {
             for (const wxString& text : texts) {

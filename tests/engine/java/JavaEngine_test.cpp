@@ -447,6 +447,18 @@ TEST_F(JavaEngineTest, PreparedStylesheetsActAsCompiledOnDemand) {
     EXPECT_FALSE(transform(broken, result, messages));
     EXPECT_EQ(Describe(messages), brokenReport);
     EXPECT_EQ(m_engine->GetCompileCount(), before + 4);
+
+    // The modules of a stylesheet compiled in the background are known: a change is seen.
+    const fs::path common = m_dir / "common.xsl";
+    std::string text = qv::test::ReadFileBytes(common);
+    const std::size_t upper = text.find("upper-case(");
+    ASSERT_NE(upper, std::string::npos) << text;
+    text.replace(upper, 10, "lower-case");
+    qv::test::WriteFileBytes(common, text);
+    Touch(common);
+    EXPECT_TRUE(transform(books, result, messages));
+    EXPECT_EQ(result, u"1999 beta \U0001F600\n2001 alpha\n");
+    EXPECT_EQ(m_engine->GetCompileCount(), before + 5);
 }
 
 TEST_F(JavaEngineTest, LeastRecentlyUsedStylesheetGoesFirst) {
