@@ -1268,7 +1268,6 @@ struct WrapEntry {
     wxString text;
     int width = -1;
     wxFont font;
-    int lineHeight = 0;
     std::vector<wxString> lines;
     std::vector<LinePiece> pieces;
 };
@@ -1299,7 +1298,7 @@ std::vector<LinePiece> FindPieces(const std::vector<std::u16string>& lines,
 }
 
 WrapEntry& WrappedLines(wxDC& dc, const wxString& text, int width) {
-    // Kept to the end of the program (the layouts it holds are freed by nobody after the toolkit).
+    // Kept to the end of the program: what it holds must not be freed after the toolkit.
     static auto& cache = *new std::vector<WrapEntry>(256);
     const std::size_t slot =
         (wxStringHash()(text) ^ (static_cast<std::size_t>(width) * 0x9E3779B1u)) % cache.size();
@@ -1309,7 +1308,6 @@ WrapEntry& WrappedLines(wxDC& dc, const wxString& text, int width) {
         entry.text = text;
         entry.width = width;
         entry.font = font;
-        entry.lineHeight = dc.GetCharHeight();
         entry.lines.clear();
         std::vector<ShapedText> paragraphs;
         const qv::WrappedText wrapped = qv::WrapText(ToU16(text), width, DCTextWidth(dc, &paragraphs));
@@ -1324,12 +1322,12 @@ WrapEntry& WrappedLines(wxDC& dc, const wxString& text, int width) {
 
 int LReportCtrl::MeasureWrappedText(wxDC& dc, const wxString& text, int width) {
     const WrapEntry& entry = WrappedLines(dc, text, width);
-    return static_cast<int>(entry.lines.size()) * entry.lineHeight;
+    return static_cast<int>(entry.lines.size()) * qv::report::CharHeight(dc);
 }
 
 int LReportCtrl::DrawWrappedText(wxDC& dc, const wxString& text, const wxRect& rect) {
     const WrapEntry& entry = WrappedLines(dc, text, rect.width);
-    const int lineHeight = entry.lineHeight;
+    const int lineHeight = qv::report::CharHeight(dc);
     const std::size_t maxLines = static_cast<std::size_t>(std::max(1, rect.height / std::max(1, lineHeight)));
     int y = rect.y;
     if (entry.lines.size() <= maxLines) {
