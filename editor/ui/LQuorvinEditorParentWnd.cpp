@@ -264,7 +264,8 @@ void LQuorvinEditorParentWnd::MoveDocumentToRightPane(LQuorvinDocument* document
 int LQuorvinEditorParentWnd::FindDocumentTab(LQuorvinDocument* document, LEditorWndTabCtrl** group) {
     if (group)
         *group = nullptr;
-    if (!document || !document->GetActiveView() || !document->GetViewsParent())
+    // A closed document's pointer is refused before it is read: callers may still hold one.
+    if (!IsOpen(document) || !document->GetActiveView() || !document->GetViewsParent())
         return -1;
     for (LEditorWndTabCtrl* candidate : {m_left, m_right}) {
         const int index = candidate->GetPageIndex(document->GetViewsParent());

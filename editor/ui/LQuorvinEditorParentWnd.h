@@ -75,7 +75,8 @@ public:
     void MoveDocumentToLeftPane(LQuorvinDocument* document);
     void MoveDocumentToRightPane(LQuorvinDocument* document);
 
-    // The tab index of the document and its group; -1 (group null) when it has none.
+    // The tab index of the document and its group; -1 (group null) when it has none or is not
+    // open here.
     int FindDocumentTab(LQuorvinDocument* document, LEditorWndTabCtrl** group);
     void UpdateTabTitle(LQuorvinDocument* document);
     LQuorvinDocument* GetActiveDocument();
