@@ -7,6 +7,20 @@ namespace {
 
 constexpr std::size_t kMaxKeyword = 99;
 
+// The styles of the lexed range, indexed by text position. The range's buffer is offset on each
+// access: a pointer moved before its start is undefined (and null when the range is empty).
+class StylesAt {
+public:
+    StylesAt(std::vector<unsigned char>& styles, std::size_t start)
+        : m_styles(styles.data()), m_start(start) {}
+    unsigned char& operator[](std::size_t pos) const { return m_styles[pos - m_start]; }
+    unsigned char* operator+(std::size_t pos) const { return m_styles + (pos - m_start); }
+
+private:
+    unsigned char* m_styles;
+    std::size_t m_start;
+};
+
 bool IsLineEnd(char c) {
     return c == '\n' || c == '\r';
 }
@@ -164,7 +178,7 @@ LJSONLexResult LJSONLexer::LexAll(std::string_view text) {
 }
 
 void LJSONLexer::LexJSON(std::string_view text, std::size_t stop, int depth, LJSONLexResult& out) {
-    unsigned char* styles = out.styles.data() - out.start;
+    const StylesAt styles(out.styles, out.start);
     std::size_t pos = out.start;
     for (;;) {
         const int lineDepth = depth;
@@ -246,7 +260,7 @@ void LJSONLexer::LexJSON(std::string_view text, std::size_t stop, int depth, LJS
 void LJSONLexer::LexSchema(std::string_view text, std::size_t stop, std::uint32_t lineTop,
                            LJSONLexResult& out) {
     enum State { kBase, kName, kValue, kStringValue };
-    unsigned char* styles = out.styles.data() - out.start;
+    const StylesAt styles(out.styles, out.start);
     std::uint32_t top = lineTop >> 1;
     bool propertiesNext = (lineTop & 1) != 0;
     auto baseStyle = [&](std::uint32_t container) -> unsigned char {
