@@ -66,13 +66,14 @@ int LXercesFileMgr::OpenForReading(const std::u16string& path, bool regularOnly,
         reason = qv::Utf8ToUtf16(std::strerror(errno));
         return -1;
     }
-    if (regularOnly) {
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            reason = u"not a regular file: " + KindOf(st.st_mode);
-            ::close(fd);
-            return -1;
-        }
+    // A folder opens but cannot be read: refused here, the parser says it cannot open it
+    // instead of failing in the middle of setting up its reader.
+    struct stat st {};
+    const bool known = ::fstat(fd, &st) == 0;
+    if (regularOnly ? !known || !S_ISREG(st.st_mode) : known && S_ISDIR(st.st_mode)) {
+        reason = u"not a regular file: " + KindOf(st.st_mode);
+        ::close(fd);
+        return -1;
     }
     return fd;
 }

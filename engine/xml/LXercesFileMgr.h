@@ -15,9 +15,9 @@
 
 class LXercesFileMgr : public XERCES_CPP_NAMESPACE::XMLFileMgr {
 public:
-    // Opens a file for reading. With regularOnly the open never blocks and anything but a
-    // regular file is refused. -1 on failure, with the reason ("not a regular file: a FIFO",
-    // or the system's text).
+    // Opens a file for reading; a folder is refused. With regularOnly the open never blocks and
+    // anything but a regular file is refused. -1 on failure, with the reason ("not a regular
+    // file: a FIFO", or the system's text).
     static int OpenForReading(const std::u16string& path, bool regularOnly, std::u16string& reason);
 
     using FileHandle = XERCES_CPP_NAMESPACE::FileHandle;

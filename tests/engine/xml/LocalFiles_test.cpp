@@ -169,6 +169,13 @@ TEST(LocalFiles, EntitiesDtdsAndSchemasAreReadOnlyFromRegularFiles) {
     EXPECT_EQ(reason, u"not a regular file: a folder");
     EXPECT_EQ(LXercesFileMgr::OpenForReading(qv::test::U16Path(dir / "missing"), true, reason), -1);
     EXPECT_EQ(reason, u"No such file or directory");
+    // A folder is never readable, also where devices are allowed.
+    EXPECT_EQ(LXercesFileMgr::OpenForReading(qv::test::U16Path(dir / "folder"), false, reason), -1);
+    EXPECT_EQ(reason, u"not a regular file: a folder");
+    const int device = LXercesFileMgr::OpenForReading(qv::U16("/dev/null"), false, reason);
+    EXPECT_GE(device, 0);
+    if (device >= 0)
+        ::close(device);
 }
 
 namespace {
