@@ -39,15 +39,18 @@ void ClearErrors() {
 }
 
 bool LoadLegacyProvider() {
-    static bool loaded = false;
+    // Held for the process's life: kept here, they stay reachable (the library's own records
+    // of them form a cycle that the leak checker would report).
+    [[maybe_unused]] static OSSL_PROVIDER* defaultProvider = nullptr;
+    static OSSL_PROVIDER* legacyProvider = nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
         // Loading any provider by hand stops the default one from loading by itself.
-        OSSL_PROVIDER_load(nullptr, "default");
-        loaded = OSSL_PROVIDER_load(nullptr, "legacy") != nullptr;
+        defaultProvider = OSSL_PROVIDER_load(nullptr, "default");
+        legacyProvider = OSSL_PROVIDER_load(nullptr, "legacy");
         ERR_clear_error();
     });
-    return loaded;
+    return legacyProvider != nullptr;
 }
 
 } // namespace qv::ossl
