@@ -27,6 +27,11 @@ function(qv_add_test)
         list(REMOVE_DUPLICATES A_LABELS)
         list(APPEND A_ENVIRONMENT GDK_BACKEND=x11 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
             QV_GUI_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts/gui)
+        if(QV_SANITIZE)
+            # the desktop libraries' own leaks (fontconfig's caches and the like) are suppressed
+            list(APPEND A_ENVIRONMENT
+                LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/gui/gui-lsan.supp:print_suppressions=0)
+        endif()
     else()
         target_link_libraries(${A_NAME} PRIVATE qv_test_main)
     endif()

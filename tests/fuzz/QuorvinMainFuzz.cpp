@@ -90,7 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::FILE* f = std::fopen(path.c_str(), "wb");
         if (!f)
             std::abort();
-        std::fwrite(content.data(), 1, content.size(), f);
+        // An empty part may have no buffer at all, which fwrite must not be given.
+        if (!content.empty())
+            std::fwrite(content.data(), 1, content.size(), f);
         std::fclose(f);
     }
 

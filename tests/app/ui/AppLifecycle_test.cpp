@@ -57,9 +57,15 @@ protected:
 
     std::vector<std::string> Environment() const {
         const std::string root = m_root.path().string();
-        return {"HOME=" + root + "/home", "XDG_CONFIG_HOME=" + root + "/config",
-                "XDG_DATA_HOME=" + root + "/data", "XDG_CACHE_HOME=" + root + "/cache",
-                "XDG_RUNTIME_DIR=" + root + "/runtime"};
+        std::vector<std::string> environment = {
+            "HOME=" + root + "/home", "XDG_CONFIG_HOME=" + root + "/config",
+            "XDG_DATA_HOME=" + root + "/data", "XDG_CACHE_HOME=" + root + "/cache",
+            "XDG_RUNTIME_DIR=" + root + "/runtime"};
+#if defined(__SANITIZE_ADDRESS__)
+        // The program starts the Java VM, whose threads the leak checker cannot walk.
+        environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+#endif
+        return environment;
     }
 
     std::unique_ptr<ChildProcess> Start() {
@@ -77,7 +83,9 @@ protected:
     }
 
     // Where the program keeps its lock and hand-over socket.
-    std::u16string HandOverFolder() const { return qv::test::U16Path(m_root / "runtime" / "Ostrelin"); }
+    std::u16string HandOverFolder() const {
+        return qv::test::U16Path(m_root / "runtime" / "Ostrelin");
+    }
 
     // Waits for the main window; on failure the test says what the program wrote.
     unsigned long WaitForWindow(ChildProcess& app) {

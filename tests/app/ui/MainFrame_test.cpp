@@ -1,6 +1,9 @@
 // The main window's frame: menus and toolbars from the command table, the docked panes, edit
 // commands in a focused text field, the certificate buttons, dropped files and window state.
+#include <memory>
+
 #include <gtest/gtest.h>
+#include <wx/accel.h>
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
 #include <wx/checkbox.h>
@@ -81,7 +84,9 @@ TEST_F(MainFrame, MenusToolbarsPanesAndPagesAreLaidOut) {
     wxMenuItem* copy = menus->FindItem(wxID_COPY);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->GetItemLabelText(), "Copy");
-    EXPECT_EQ(copy->GetAccel() ? copy->GetAccel()->ToString() : wxString(), "Ctrl+C");
+    // GetAccel hands over a new entry.
+    const std::unique_ptr<wxAcceleratorEntry> copyKey(copy->GetAccel());
+    EXPECT_EQ(copyKey ? copyKey->ToString() : wxString(), "Ctrl+C");
     EXPECT_EQ(copy->GetHelp(), "Copy the selection and put it on the Clipboard");
     ASSERT_NE(menus->FindItem(wxID_ABOUT), nullptr);
     EXPECT_EQ(menus->FindItem(wxID_ABOUT)->GetItemLabelText(), "About XML Ostrelin...");

@@ -19,14 +19,16 @@ namespace {
 class NotificationHub : public testing::Test {
 protected:
     // Runs a console event loop until done() holds or the time is up.
+    // The console application wx makes is no wxApp: wxTheApp would be a wrong downcast.
     bool RunLoop(const std::function<bool()>& done,
                  std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-        std::unique_ptr<wxEventLoopBase> loop(wxTheApp->GetTraits()->CreateEventLoop());
+        wxAppConsole* const app = wxAppConsole::GetInstance();
+        std::unique_ptr<wxEventLoopBase> loop(app->GetTraits()->CreateEventLoop());
         wxEventLoopActivator active(loop.get());
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (!done() && std::chrono::steady_clock::now() < deadline) {
             loop->DispatchTimeout(10);
-            wxTheApp->ProcessPendingEvents();
+            app->ProcessPendingEvents();
         }
         return done();
     }
