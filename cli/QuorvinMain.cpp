@@ -193,7 +193,8 @@ int RunChecksSideBySide(const LToolCommandLine& commandLine, const CheckOptions&
     int exitCode = kExitOk;
     RunOrdered<FileText>(
         files.size(), options.workers,
-        OrderedLimits{std::size_t(options.workers) * kFilesAheadPerWorker, kTextAheadBytes},
+        OrderedLimits{std::min(files.size(), std::size_t(options.workers) * kFilesAheadPerWorker),
+                      kTextAheadBytes},
         [&] {
             return [&, kept = ValidatorSlot()](std::size_t index) mutable -> FileText {
                 FileText result;

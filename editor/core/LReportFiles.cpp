@@ -179,6 +179,36 @@ std::vector<LReportColumn> ReportFileColumns(std::int32_t firstKind) {
             {u"Time", 120, 0}};
 }
 
+std::vector<std::u16string> ReportFileColumnSamples(int subItem, const std::string& timePattern) {
+    switch (subItem) {
+    case 1:
+        return {u"well-formed",  u"not well-formed", u"valid",   u"not valid",       u"no schema/DTD",
+                u"other errors", u"unknown",         u"invalid", u"no verification", u"signed",
+                u"not signed",   u"failed",          u"success", u"no conversion"};
+    case 2:
+        return {u"888888"};
+    case 3: {
+        std::vector<std::u16string> times;
+        for (const int hour : {10, 22}) {
+            std::tm local{};
+            local.tm_year = 2026 - 1900;
+            local.tm_mon = 11;
+            local.tm_mday = 28;
+            local.tm_hour = hour;
+            local.tm_min = 58;
+            local.tm_sec = 58;
+            local.tm_isdst = -1;
+            const std::time_t time = std::mktime(&local);
+            if (time != static_cast<std::time_t>(-1))
+                times.push_back(FormatReportTime(time, timePattern));
+        }
+        return times;
+    }
+    default:
+        return {};
+    }
+}
+
 namespace {
 
 int OtherColumnsWidth(const LReportListGeometry& list, std::size_t spare) {

@@ -29,6 +29,10 @@ std::u16string FormatReportTime(std::int64_t time, const std::string& pattern);
 
 // The file list's columns; the count column's title follows the first results object's kind.
 std::vector<LReportColumn> ReportFileColumns(std::int32_t firstKind);
+// Texts as wide as the widest that a fixed column of the file list shows, to size the column
+// to the font (sub-item 1: every status word; 2: a six-digit count; 3: check times on a day with
+// two-digit day and month, in the morning and in the evening). Empty for other sub-items.
+std::vector<std::u16string> ReportFileColumnSamples(int subItem, const std::string& timePattern);
 
 // The widths that a list leaves to the column that takes the spare room.
 struct LReportListGeometry {
@@ -74,6 +78,7 @@ public:
     // AddFilesRow. The first entry's kind decides the count title and the no-items text.
     void SetResultsList(const ResultsList* list);
     void SetTimePattern(std::string pattern) { m_timePattern = std::move(pattern); }
+    const std::string& GetTimePattern() const { return m_timePattern; }
 
     // Rebuilds the file list and the messages from the results list.
     void Refresh(bool alwaysShowFiles);

@@ -63,6 +63,12 @@ std::vector<LReportColumn> LReportOutput::Columns() {
     return {{u"Icon (persistent)", 24, 24}, {u"Severity", 80, 80}, {u"Line", 80, 20}, {u"Char", 80, 20}};
 }
 
+std::vector<std::u16string> LReportOutput::ColumnSamples(int subItem) {
+    if (subItem == 2 || subItem == 3)
+        return {u"8888888"};
+    return {};
+}
+
 std::u16string LReportOutput::SeverityText(std::int32_t type, bool rulesEngine) {
     switch (type) {
     case kResultWarning:

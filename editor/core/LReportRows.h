@@ -81,6 +81,9 @@ class LReportOutput : public LValidatorOutputBase {
 public:
     // Column 0 shows the row's image; its header shows image 0 instead of a title.
     static std::vector<LReportColumn> Columns();
+    // Texts as wide as the widest that a fixed column shows (2 line, 3 column: seven digits),
+    // to size the column to the font; empty for the other columns.
+    static std::vector<std::u16string> ColumnSamples(int subItem);
     // The headline words of the severity column for a message type and whether the results come
     // from the rule engine.
     static std::u16string SeverityText(std::int32_t type, bool rulesEngine);

@@ -80,6 +80,37 @@ void WrapParagraph(std::u16string_view p, int maxWidth, const TextWidthSource& w
     }
 }
 
+// The text with its middle cut out and "…" in its place, as wide as possible within maxWidth:
+// of the units kept, the start gets the extra one. Never splits a surrogate pair.
+std::u16string CutMiddle(std::u16string_view text, std::u16string_view tail, int maxWidth,
+                         const TextWidthSource& widths) {
+    auto join = [&](std::size_t kept) {
+        std::size_t head = (kept + 1) / 2;
+        std::size_t end = kept / 2;
+        if (head > 0 && head < text.size() && IsHighSurrogate(text[head - 1]))
+            ++head;
+        if (end > 0 && end < text.size() && IsHighSurrogate(text[text.size() - end - 1]))
+            ++end;
+        if (head + end >= text.size())
+            return std::u16string(text) + std::u16string(tail);
+        std::u16string out(text.substr(0, head));
+        out.push_back(kEllipsis);
+        out.append(text.substr(text.size() - end));
+        out.append(tail);
+        return out;
+    };
+    // The width grows with the units kept: the most that fit, by halving.
+    std::size_t low = 0, high = text.size() == 0 ? 0 : text.size() - 1;
+    while (low < high) {
+        const std::size_t mid = (low + high + 1) / 2;
+        if (widths.TextWidth(join(mid)) <= maxWidth)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return join(low);
+}
+
 } // namespace
 
 std::vector<int> TextWidthSource::PartialWidths(std::u16string_view text) const {
@@ -151,6 +182,29 @@ WrappedText WrapText(std::u16string_view text, int maxWidth, const TextWidthSour
 
 int WrappedTextHeight(std::u16string_view text, int maxWidth, int lineHeight, const TextWidthSource& widths) {
     return static_cast<int>(WrapText(text, maxWidth, widths).lines.size()) * lineHeight;
+}
+
+std::u16string ShortenPath(std::u16string_view path, int maxWidth, const TextWidthSource& widths) {
+    if (widths.TextWidth(path) <= maxWidth)
+        return std::u16string(path);
+    const std::u16string ellipsis(1, kEllipsis);
+    if (widths.TextWidth(ellipsis) > maxWidth)
+        return ellipsis;
+    std::size_t separator = path.find_last_of(u"/\\");
+    // A trailing separator names no file: the folder's own name is the part to keep.
+    if (separator != std::u16string_view::npos && separator + 1 == path.size() && separator > 0)
+        separator = path.find_last_of(u"/\\", separator - 1);
+    if (separator != std::u16string_view::npos && separator > 0) {
+        const std::u16string_view folder = path.substr(0, separator);
+        const std::u16string_view name = path.substr(separator);
+        if (widths.TextWidth(ellipsis + std::u16string(name)) <= maxWidth)
+            return CutMiddle(folder, name, maxWidth, widths);
+        const std::u16string bare = ellipsis + std::u16string(name.substr(1));
+        if (widths.TextWidth(bare) <= maxWidth)
+            return bare;
+        return CutMiddle(name.substr(1), {}, maxWidth, widths);
+    }
+    return CutMiddle(path, {}, maxWidth, widths);
 }
 
 } // namespace qv

@@ -1,6 +1,6 @@
-// Word wrapping of the report lists' preview texts, apart from any toolkit: the lines come from
-// the widths a text-width source gives, so that measuring a preview and painting it break the
-// text at the same places.
+// Word wrapping of the report lists' preview texts, and cutting of path cells, apart from any
+// toolkit: the lines come from the widths a text-width source gives, so that measuring a preview
+// and painting it break the text at the same places.
 #pragma once
 
 #include <cstddef>
@@ -39,5 +39,11 @@ WrappedText WrapText(std::u16string_view text, int maxWidth, const TextWidthSour
 
 // Height of the wrapped text: its line count times the line height (0 for an empty text).
 int WrappedTextHeight(std::u16string_view text, int maxWidth, int lineHeight, const TextWidthSource& widths);
+
+// A path cut to maxWidth so that its file name stays readable: the folder part loses characters
+// from its middle ("/home/u…/work/a.xml"); a name too wide on its own loses the folder and the
+// middle of the name, so that its start and extension stay. A path that fits comes back as it
+// is; where not even "…" fits, "…" is returned.
+std::u16string ShortenPath(std::u16string_view path, int maxWidth, const TextWidthSource& widths);
 
 } // namespace qv

@@ -101,6 +101,21 @@ private:
     std::vector<ShapedText>* m_paragraphs;
 };
 
+// A cell's text too wide for it: a path loses the middle of its folder so that the file name
+// stays, any other text is cut at its end.
+wxString CutCellText(wxDC& dc, const wxString& text, int width, bool path) {
+    if (path && text.find_first_of("\t\n") == wxString::npos)
+        return FromU16(qv::ShortenPath(ToU16(text), width, DCTextWidth(dc)));
+    wxString shortened =
+        wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, width, wxELLIPSIZE_FLAGS_EXPAND_TABS);
+    shortened.Replace("\n", " ");
+    return shortened;
+}
+
+bool FitsCell(const qv::report::TextLine& line, const wxString& text, int width) {
+    return line.GetSize().x <= width && text.find_first_of("\t\n") == wxString::npos;
+}
+
 } // namespace
 
 // The header: its columns are kept here, so that widths can be set from code too.
@@ -288,6 +303,20 @@ public:
         return -1;
     }
 
+    // How far a cell's text starts right of its margin, as DrawRow lays it out: column 0 leaves
+    // room for the indent, the expand glyph and the row's image.
+    int TextInset(std::size_t item, std::size_t column) const {
+        if (column != 0)
+            return 0;
+        int inset = 0;
+        if (m_ctrl->m_hasChildren)
+            inset += m_ctrl->m_rows.At(item).child ? 2 * kIndent : kIndent;
+        const wxBitmap& bitmap = m_ctrl->RowBitmap(m_ctrl->m_rows.Cells(item).image);
+        if (bitmap.IsOk())
+            inset += bitmap.GetLogicalSize().x + kImageGap;
+        return inset;
+    }
+
 private:
     bool Focused() const { return HasFocus(); }
 
@@ -400,7 +429,7 @@ private:
             }
             if (c >= cells.texts.size() || cells.texts[c].empty() || cell.width <= 0)
                 continue;
-            DrawCellText(dc, cells.texts[c], cell, columns[c].GetAlignment());
+            DrawCellText(dc, cells.texts[c], cell, columns[c].GetAlignment(), m_ctrl->IsPathColumn(c));
         }
         if (rowRect.height > line.height && m_ctrl->m_preview) {
             const wxRect preview(rowRect.x, line.GetBottom() + 1, rowRect.width,
@@ -414,16 +443,15 @@ private:
     }
 
     // One line of text in a cell: '&' drawn as it is, an ellipsis when it is too wide.
-    static void DrawCellText(wxDC& dc, const wxString& text, const wxRect& cell, wxAlignment align) {
+    static void DrawCellText(wxDC& dc, const wxString& text, const wxRect& cell, wxAlignment align,
+                             bool path) {
         const qv::report::TextLine line(dc, text);
         wxCoord width = line.GetSize().x;
         wxCoord height = line.GetSize().y;
         wxString shortened;
-        const bool whole = width <= cell.width && text.find_first_of("\t\n") == wxString::npos;
+        const bool whole = FitsCell(line, text, cell.width);
         if (!whole) {
-            shortened =
-                wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, cell.width, wxELLIPSIZE_FLAGS_EXPAND_TABS);
-            shortened.Replace("\n", " ");
+            shortened = CutCellText(dc, text, cell.width, path);
             dc.GetTextExtent(shortened, &width, &height);
         }
         int x = cell.x;
@@ -845,6 +873,57 @@ void LReportCtrl::SetColumnWidth(int column, int width) {
     ColumnsChanged();
 }
 
+void LReportCtrl::SetPathColumn(int column, bool paths) {
+    if (column < 0 || column >= GetColumnCount())
+        return;
+    if (m_pathColumns.size() <= static_cast<std::size_t>(column))
+        m_pathColumns.resize(static_cast<std::size_t>(column) + 1, false);
+    m_pathColumns[static_cast<std::size_t>(column)] = paths;
+    m_body->Refresh();
+}
+
+bool LReportCtrl::IsPathColumn(std::size_t column) const {
+    return column < m_pathColumns.size() && m_pathColumns[column];
+}
+
+int LReportCtrl::GetCellWidthFor(const wxString& text, bool bold) const {
+    wxClientDC dc(m_body);
+    dc.SetFont(bold ? m_boldFont : m_font);
+    return qv::report::TextLine(dc, text).GetSize().x + 2 * kCellMargin;
+}
+
+int LReportCtrl::GetHeaderWidthFor(int column) const {
+    if (column < 0 || column >= GetColumnCount())
+        return 0;
+    const wxHeaderColumnSimple& c = m_header->columns[static_cast<std::size_t>(column)];
+    // The header draws its title 5 pixels in from both sides, and keeps 12 pixels right of it
+    // for the sort mark; one more for the separator.
+    int width = m_header->GetTextExtent(c.GetTitle()).x + 2 * 5 + 1;
+    if (m_compare)
+        width += 12;
+    if (c.GetBitmapBundle().IsOk())
+        width += c.GetBitmapBundle().GetPreferredLogicalSizeFor(m_header).x + 2;
+    return width;
+}
+
+wxString LReportCtrl::GetShownText(long item, int column) const {
+    if (!Valid(item) || column < 0 || column >= GetColumnCount())
+        return wxString();
+    const std::size_t at = static_cast<std::size_t>(item);
+    const Cells& cells = m_rows.Cells(at);
+    const std::size_t c = static_cast<std::size_t>(column);
+    if (c >= cells.texts.size() || cells.texts[c].empty())
+        return wxString();
+    const wxString& text = cells.texts[c];
+    const int width = GetColumnWidth(column) - 2 * kCellMargin - m_body->TextInset(at, c);
+    if (width <= 0)
+        return wxString();
+    wxClientDC dc(m_body);
+    dc.SetFont(cells.bold ? m_boldFont : m_font);
+    const qv::report::TextLine line(dc, text);
+    return FitsCell(line, text, width) ? text : CutCellText(dc, text, width, IsPathColumn(c));
+}
+
 void LReportCtrl::SetColumnBitmap(int column, const wxBitmapBundle& bitmap) {
     if (column < 0 || column >= GetColumnCount())
         return;
@@ -1189,7 +1268,6 @@ struct WrapEntry {
     wxString text;
     int width = -1;
     wxFont font;
-    int lineHeight = 0;
     std::vector<wxString> lines;
     std::vector<LinePiece> pieces;
 };
@@ -1220,7 +1298,7 @@ std::vector<LinePiece> FindPieces(const std::vector<std::u16string>& lines,
 }
 
 WrapEntry& WrappedLines(wxDC& dc, const wxString& text, int width) {
-    // Kept to the end of the program (the layouts it holds are freed by nobody after the toolkit).
+    // Kept to the end of the program: what it holds must not be freed after the toolkit.
     static auto& cache = *new std::vector<WrapEntry>(256);
     const std::size_t slot =
         (wxStringHash()(text) ^ (static_cast<std::size_t>(width) * 0x9E3779B1u)) % cache.size();
@@ -1230,7 +1308,6 @@ WrapEntry& WrappedLines(wxDC& dc, const wxString& text, int width) {
         entry.text = text;
         entry.width = width;
         entry.font = font;
-        entry.lineHeight = dc.GetCharHeight();
         entry.lines.clear();
         std::vector<ShapedText> paragraphs;
         const qv::WrappedText wrapped = qv::WrapText(ToU16(text), width, DCTextWidth(dc, &paragraphs));
@@ -1245,12 +1322,12 @@ WrapEntry& WrappedLines(wxDC& dc, const wxString& text, int width) {
 
 int LReportCtrl::MeasureWrappedText(wxDC& dc, const wxString& text, int width) {
     const WrapEntry& entry = WrappedLines(dc, text, width);
-    return static_cast<int>(entry.lines.size()) * entry.lineHeight;
+    return static_cast<int>(entry.lines.size()) * qv::report::CharHeight(dc);
 }
 
 int LReportCtrl::DrawWrappedText(wxDC& dc, const wxString& text, const wxRect& rect) {
     const WrapEntry& entry = WrappedLines(dc, text, rect.width);
-    const int lineHeight = entry.lineHeight;
+    const int lineHeight = qv::report::CharHeight(dc);
     const std::size_t maxLines = static_cast<std::size_t>(std::max(1, rect.height / std::max(1, lineHeight)));
     int y = rect.y;
     if (entry.lines.size() <= maxLines) {

@@ -88,6 +88,13 @@ public:
     void SetColumnWidth(int column, int width);
     // The header shows the bitmap in place of the title.
     void SetColumnBitmap(int column, const wxBitmapBundle& bitmap);
+    // The column's cells hold paths: one too wide for its cell loses the middle of its folder
+    // part, so that the file name stays in view (other cells are cut at their end).
+    void SetPathColumn(int column, bool paths = true);
+    // The width a column needs to show the text whole in a row (the rows' font, or their bold
+    // font), and the width a header needs to show its title whole (with the sort mark).
+    int GetCellWidthFor(const wxString& text, bool bold = false) const;
+    int GetHeaderWidthFor(int column) const;
 
     // Rows
     // Inserts a top row before row pos (at the end past it; after the children when pos is
@@ -129,6 +136,9 @@ public:
     void SetFocusedItem(long item);
     // Scrolls (and expands the parent) so that the row shows whole.
     void EnsureVisible(long item);
+
+    // What the cell shows at its column's present width: the text, or the text cut to fit.
+    wxString GetShownText(long item, int column) const;
 
     // Shown while the list has no rows.
     void SetNoItemsText(const wxString& text);
@@ -190,6 +200,7 @@ private:
     void OnHeaderClick(int column);
     void UpdateFonts();
     const wxBitmap& RowBitmap(int image) const;
+    bool IsPathColumn(std::size_t column) const;
 
     LReportHeader* m_header = nullptr;
     LReportCtrlBody* m_body = nullptr;
@@ -199,6 +210,7 @@ private:
     wxString m_noItemsText;
     LReportPreview* m_preview = nullptr;
     std::function<int(long, long, int)> m_compare;
+    std::vector<bool> m_pathColumns; // by column; columns past its end hold no paths
     int m_sortColumn = -1;
     bool m_sortAscending = true;
     mutable bool m_syncPending = false;

@@ -160,6 +160,8 @@ LReportCtrlValidatorWnd::LReportCtrlValidatorWnd(wxWindow* parent, wxWindowID id
         ++column;
     }
     m_messages->SetColumnBitmap(0, images[kReportImageNeutral]);
+    m_files->SetPathColumn(0);
+    FitFixedColumns();
     m_messages->SetPreview(m_preview.get());
     m_messages->SetNoItemsText(Wx(m_model.GetNoItemsText()));
 
@@ -271,6 +273,27 @@ void LReportCtrlValidatorWnd::LayoutLists() {
     }
     m_messages->SetSize(0, top, client.x, std::max(0, client.y - top));
     AdjustColumnWidths();
+}
+
+void LReportCtrlValidatorWnd::FitFixedColumns() {
+    // The widths in pixels were meant for a smaller font than GTK's: each fixed column gets at
+    // least the room of its title and of the widest text it shows.
+    auto fit = [](LReportCtrl* list, int column, int width, const std::vector<std::u16string>& samples,
+                  bool bold) {
+        width = std::max(width, list->GetHeaderWidthFor(column));
+        for (const std::u16string& sample : samples)
+            width = std::max(width, list->GetCellWidthFor(Wx(sample), bold));
+        list->SetColumnWidth(column, width);
+    };
+    const std::vector<LReportColumn> files = m_model.GetFileColumns();
+    for (int c = 1; c <= 3; ++c)
+        fit(m_files, c, FromDIP(files[static_cast<std::size_t>(c)].m_width),
+            ReportFileColumnSamples(c, m_model.GetTimePattern()), false);
+    // Every messages row is bold.
+    const std::vector<LReportColumn> messages = LReportOutput::Columns();
+    for (int c = 2; c <= 3; ++c)
+        fit(m_messages, c, FromDIP(messages[static_cast<std::size_t>(c)].m_width),
+            LReportOutput::ColumnSamples(c), true);
 }
 
 void LReportCtrlValidatorWnd::AdjustColumnWidths() {

@@ -81,6 +81,7 @@ private:
     void AddFileItem(const LReportFileRow& row);
     void FillMessages();
     void LayoutLists();
+    void FitFixedColumns();
     int FileIcon(const std::u16string& path);
     void OnSize(wxSizeEvent& event);
     void OnFilesSelection(LReportEvent& event);

@@ -75,6 +75,25 @@ void DrawTextLine(wxDC& dc, const wxString& text, int x, int y) {
         dc.DrawText(text, x, y);
 }
 
+int CharHeight(wxDC& dc) {
+    cairo_t* cr = CairoOf(dc);
+    if (!cr)
+        return dc.GetCharHeight();
+    struct Last {
+        wxFont font;
+        std::unique_ptr<RenderState> state;
+        int height = 0;
+    };
+    static auto& last = *new Last; // kept to the end of the program, like the wrap cache
+    auto state = std::make_unique<RenderState>(cr);
+    if (!last.state || !(*last.state == *state) || last.font != dc.GetFont()) {
+        last.font = dc.GetFont();
+        last.state = std::move(state);
+        last.height = dc.GetCharHeight();
+    }
+    return last.height;
+}
+
 TextLine::TextLine(wxDC& dc, const wxString& text) : m_text(text) {
     cairo_t* cr = CairoOf(dc);
     const wxFont& font = dc.GetFont();

@@ -22,6 +22,9 @@ namespace qv::report {
 // wxDC::DrawText of one line of text without the DC's bounding-box update.
 void DrawTextLine(wxDC& dc, const wxString& text, int x, int y);
 
+// wxDC::GetCharHeight, remembered for the last font and way of rendering asked for.
+int CharHeight(wxDC& dc);
+
 // One line of text laid out once in the DC's font: its size and drawing it, as
 // wxDC::GetTextExtent and wxDC::DrawText give them.
 class TextLine {

@@ -1,5 +1,6 @@
 #include "engine/batch/LXercesValidatorOutput.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -241,6 +242,13 @@ namespace {
 // Outside text as the serializer writes it in UTF-8: characters XML 1.0 forbids replaced first,
 // then the escapes of attribute values or of character data.
 void AppendEscaped(std::string& out, std::u16string_view value, bool attribute) {
+    // Most values (paths, verdicts, numbers) are printable ASCII that needs no escape.
+    if (std::all_of(value.begin(), value.end(), [](char16_t c) {
+            return c >= 0x20 && c < 0x7f && c != u'&' && c != u'<' && c != u'>' && c != u'"';
+        })) {
+        out.append(value.begin(), value.end());
+        return;
+    }
     const std::u16string text = ReplaceNonXML10Chars(value);
     std::size_t plain = 0;
     auto flush = [&](std::size_t end) {

@@ -72,20 +72,15 @@ bool LFileInputSource::ReadSmallFile(const std::u16string& path, std::size_t max
     if (fd < 0)
         return false;
     struct stat st {};
-    bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+    // An empty size is left to the usual reading too: files of /proc tell no size.
+    bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
                 static_cast<std::uint64_t>(st.st_size) <= maxBytes;
     if (read) {
-        // One byte more than its size: a file that grew meanwhile is not cut short.
-        bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+        // The file as it was when it was opened: as many bytes as it had then (fewer if it
+        // shrank meanwhile).
+        bytes.resize(static_cast<std::size_t>(st.st_size));
         std::size_t filled = 0;
-        for (;;) {
-            if (filled == bytes.size()) {
-                if (bytes.size() > maxBytes) {
-                    read = false;
-                    break;
-                }
-                bytes.resize(std::min(bytes.size() * 2, maxBytes + 1));
-            }
+        while (filled < bytes.size()) {
             const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
             if (n == 0)
                 break;

@@ -72,6 +72,36 @@ TEST(TextWrap, ExpandsTabsToColumnsFromEachLineStart) {
     EXPECT_EQ(qv::ExpandTabs(u"a\tb", 4), u"a   b");
 }
 
+// Path cells cut in the folder so that rows of one folder still show which file they are.
+TEST(TextWrap, ShortenPathKeepsTheFileNameAndCutsTheFolderInItsMiddle) {
+    const std::u16string smiley = u"\U0001F600";
+    const struct {
+        std::u16string path;
+        int width;
+        std::u16string shown;
+    } cases[] = {
+        {u"/tmp/qv-test-abc/work/a.xml", 270, u"/tmp/qv-test-abc/work/a.xml"},
+        {u"/tmp/qv-test-abc/work/a.xml", 200, u"/tmp/qv\u2026c/work/a.xml"},
+        {u"/tmp/qv-test-abc/work/b.xml", 200, u"/tmp/qv\u2026c/work/b.xml"},
+        {u"/tmp/qv-test-abc/work/a.xml", 70, u"\u2026/a.xml"},
+        {u"/tmp/qv-test-abc/work/a.xml", 60, u"\u2026a.xml"},
+        {u"/tmp/qv-test-abc/work/a-long-name.xml", 100, u"a-lon\u2026.xml"},
+        {u"C:\\data\\reports\\2026\\a.xml", 130, u"C:\\\u2026026\\a.xml"},
+        {u"/very/long/folder/name/", 140, u"/ver\u2026der/name/"},
+        {u"abcdefghijklmnop", 100, u"abcde\u2026mnop"},
+        {u"/x" + smiley + smiley + u"yz/a.xml", 130, u"/x" + smiley + u"\u2026yz/a.xml"},
+        {u"/tmp/a.xml", 5, u"\u2026"},
+    };
+    const TenPixels widths;
+    for (const auto& c : cases) {
+        const std::u16string shown = qv::ShortenPath(c.path, c.width, widths);
+        EXPECT_EQ(shown, c.shown) << qv::U8(c.path) << " in " << c.width;
+        if (c.width >= 10) {
+            EXPECT_LE(widths.TextWidth(shown), c.width) << qv::U8(shown);
+        }
+    }
+}
+
 TEST(TextWrap, HeightIsTheLineCountTimesTheLineHeight) {
     const TenPixels widths;
     EXPECT_EQ(qv::WrappedTextHeight(u"one two three", 69, 15, widths), 45);

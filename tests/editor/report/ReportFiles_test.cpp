@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -104,10 +105,15 @@ TEST(ReportFiles, StatusWordOfEveryKindAndOutcome) {
         {"conversion not done", [](LValidateResults& r) { r.m_kind = kResultsConversion; }, u"no conversion"},
         {"unknown kind", [](LValidateResults& r) { r.m_kind = 7; }, u""},
     };
+    // The status column is sized to the widest of the sample words: every word must be one.
+    const std::vector<std::u16string> samples = ReportFileColumnSamples(1, "");
     for (const Case& c : cases) {
         LValidateResults results;
         c.fill(results);
         EXPECT_EQ(ReportStatusText(results), c.status) << c.name;
+        if (!c.status.empty()) {
+            EXPECT_NE(std::find(samples.begin(), samples.end(), c.status), samples.end()) << c.name;
+        }
     }
 }
 
@@ -180,6 +186,9 @@ TEST(ReportFiles, CheckTimeIsFormattedInLocalTime) {
     tzset();
     EXPECT_EQ(FormatReportTime(86400 + 3600 + 61, "%d.%m.%Y %X"), u"02.01.1970 01:01:01");
     EXPECT_EQ(FormatReportTime(86400, ""), u"");
+    // The time column is sized to a morning and an evening time of a wide date.
+    EXPECT_EQ(ReportFileColumnSamples(3, "%d.%m.%Y %X"),
+              (std::vector<std::u16string>{u"28.12.2026 10:58:58", u"28.12.2026 22:58:58"}));
     if (old)
         setenv("TZ", saved.c_str(), 1);
     else

@@ -138,6 +138,16 @@ protected:
         Pump(50ms);
     }
 
+    // Fixed columns show their titles and every cell whole at the list's font.
+    static void ExpectColumnsFit(LReportCtrl* list, std::initializer_list<int> columns) {
+        for (const int c : columns) {
+            EXPECT_GE(list->GetColumnWidth(c), list->GetHeaderWidthFor(c)) << "title of column " << c;
+            for (long row = 0; row < list->GetItemCount(); ++row)
+                EXPECT_EQ(list->GetShownText(row, c).utf8_string(), list->GetItemText(row, c).utf8_string())
+                    << "row " << row << " column " << c;
+        }
+    }
+
     static std::vector<std::string> Column(LReportCtrl* list, int column) {
         std::vector<std::string> texts;
         for (long i = 0; i < list->GetItemCount(); ++i)
@@ -178,6 +188,7 @@ TEST_F(ReportWindows, ResultsPaneShowsTheCheckWithTheLinesXmllintNames) {
             if (list->GetItemData(i) >= 0)
                 lines.insert(std::stol(list->GetItemText(i, 2).utf8_string()));
         EXPECT_EQ(lines, XmllintLines(file, !c.wellFormedCheck));
+        ExpectColumnsFit(list, {2, 3});
         if (std::string(c.file) == "cli/invalid.xml") {
             Pump(100ms);
             SaveScreenshot("invalid");
@@ -302,10 +313,17 @@ TEST_F(ReportWindows, ReportsTabAddsOpensAndClears) {
 }
 
 // The report dialog shown modally: one results object shows its messages only, two show the
-// file list with copying waiting for a selection.
+// file list with copying waiting for a selection. The files lie deep down, as under /tmp, so
+// that their paths are too long for the Files column.
 TEST_F(ReportWindows, ReportDialogWithOneAndTwoResults) {
-    auto invalid = Check(qv::test::DataPath("cli/invalid.xml"));
-    auto valid = Check(qv::test::DataPath("cli/valid.xml"));
+    const qv::test::TempDir temp;
+    const fs::path folder =
+        temp / "a-folder-with-a-rather-long-name" / "and-another-long-one-below-it" / "work";
+    fs::create_directories(folder);
+    for (const char* name : {"invalid.xml", "valid.xml", "note.dtd"})
+        fs::copy_file(qv::test::DataPath(std::string("cli/") + name), folder / name);
+    auto invalid = Check(folder / "invalid.xml");
+    auto valid = Check(folder / "valid.xml");
     struct Case {
         std::vector<const LValidateResults*> results;
         bool showFiles;
@@ -333,7 +351,23 @@ TEST_F(ReportWindows, ReportDialogWithOneAndTwoResults) {
                 ClickRow(window->GetFilesList(), 2);
                 EXPECT_TRUE(dialog.GetCopyButton()->IsEnabled());
                 EXPECT_GT(window->GetMessagesList()->GetItemCount(), 0);
+                // A path cut for the column keeps its file name, so the rows tell the files
+                // apart; the row keeps the whole path.
+                LReportCtrl* files = window->GetFilesList();
+                ASSERT_EQ(files->GetItemCount(), 3);
+                for (long row = 1; row < 3; ++row) {
+                    const std::string path = files->GetItemText(row, 0).utf8_string();
+                    const std::string shown = files->GetShownText(row, 0).utf8_string();
+                    const std::string name = fs::path(path).filename().string();
+                    EXPECT_EQ(path, (folder / (row == 1 ? "invalid.xml" : "valid.xml")).string());
+                    EXPECT_LT(shown.size(), path.size()) << "the path fits: nothing to see";
+                    EXPECT_TRUE(shown.size() > name.size() &&
+                                shown.compare(shown.size() - name.size(), name.size(), name) == 0)
+                        << shown;
+                }
+                ExpectColumnsFit(files, {1, 2, 3});
             }
+            ExpectColumnsFit(window->GetMessagesList(), {2, 3});
             Pump(100ms);
             SaveScreenshot(c.showFiles ? "two" : "one");
             EXPECT_TRUE(dialog.CopyReports());

@@ -120,10 +120,12 @@ TEST(JavaClassArchiveRuns, DamagedArchiveOnlyCostsTime) {
 TEST(JavaClassArchiveRuns, ArchiveOfAnotherRuntimeIsRefused) {
     // Another runtime than the one the search finds first.
     std::u16string version;
-    // Compared as libraries: /usr/lib/jvm also holds links (default-java) to the same runtime.
-    const std::string found = fs::canonical(qv::U8(FindJvmLibrary(LocateJavaRuntime(version)))).string();
+    const std::string found = fs::canonical(qv::U8(LocateJavaRuntime(version))).string();
     std::string other;
     for (const auto& entry : fs::directory_iterator("/usr/lib/jvm")) {
+        // Runtimes are folders; /usr/lib/jvm also holds files such as .java-*.jinfo.
+        if (!entry.is_directory())
+            continue;
         const std::string library = qv::U8(FindJvmLibrary(qv::U16(entry.path().string())));
         if (!library.empty() && fs::canonical(library).string() != found)
             other = library;
