@@ -2,14 +2,11 @@
 
 #include <algorithm>
 
+#include "editor/ui/ColorRef.h"
 #include "engine/settings/LColorTable.h"
 #include "platform/Utf.h"
 
 namespace {
-
-wxColour FromColorRef(std::uint32_t color) {
-    return wxColour(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-}
 
 std::uint32_t TableColor(const LColorTable& colors, std::u16string_view tag, std::uint32_t fallback) {
     const LColorEntry* entry = colors.Find(tag);

@@ -7,6 +7,7 @@
 #include <wx/stc/stc.h>
 
 #include "editor/core/LTextViewRules.h"
+#include "editor/ui/ColorRef.h"
 #include "editor/ui/LQuorvinEditorScintillaParentWnd.h"
 #include "editor/ui/LTextViewOwner.h"
 #include "engine/results/LValidateResults.h"
@@ -24,11 +25,6 @@
 #endif
 
 namespace {
-
-// The component's colours are 0x00BBGGRR.
-wxColour Colour(std::uint32_t bgr) {
-    return wxColour(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
 
 // XML lexer styles read by the attribute and start-tag walks.
 constexpr int kXmlTag = 1;
@@ -103,14 +99,14 @@ bool LQuorvinTextView::Create(wxWindow* parent, const wxRect& rect, const LAppSe
     };
     for (const auto& m : markers) {
         c->MarkerDefine(m.marker, m.symbol);
-        c->MarkerSetForeground(m.marker, Colour(0xFFFFFF));
-        c->MarkerSetBackground(m.marker, Colour(0x808080));
-        c->MarkerSetBackgroundSelected(m.marker, Colour(0x0000FF));
+        c->MarkerSetForeground(m.marker, FromColorRef(0xFFFFFF));
+        c->MarkerSetBackground(m.marker, FromColorRef(0x808080));
+        c->MarkerSetBackgroundSelected(m.marker, FromColorRef(0x0000FF));
     }
     c->AutoCompSetMaxHeight(20);
     c->SetMouseDwellTime(1000);
     c->StyleSetSize(wxSTC_STYLE_CALLTIP, c->StyleGetSize(wxSTC_STYLE_CALLTIP) + 8);
-    c->StyleSetBackground(wxSTC_STYLE_CALLTIP, Colour(0xFFE0C0));
+    c->StyleSetBackground(wxSTC_STYLE_CALLTIP, FromColorRef(0xFFE0C0));
     c->CallTipUseStyle(0);
     // The host shows the program's own context menu.
     c->UsePopUp(wxSTC_POPUP_NEVER);
@@ -154,7 +150,7 @@ void LQuorvinTextView::SetupXML() {
         {wxSTC_H_XMLSTART, 0x646400},  {wxSTC_H_XMLEND, 0x646400},
     };
     for (const auto& s : styles)
-        c->StyleSetForeground(s.style, Colour(s.colour));
+        c->StyleSetForeground(s.style, FromColorRef(s.colour));
     c->SetProperty("fold", "1");
     c->SetProperty("fold.html", "1");
     SetupFoldMargin(true);
@@ -168,8 +164,8 @@ void LQuorvinTextView::SetupJSON() {
 #else
     // Uncoloured until the JSON lexer's glue is here; brace styles as the lexer would set them.
     m_component->SetLexer(wxSTC_LEX_NULL);
-    m_component->StyleSetBackground(wxSTC_STYLE_BRACELIGHT, Colour(0xC8C8C8));
-    m_component->StyleSetBackground(wxSTC_STYLE_BRACEBAD, Colour(0xC8C8FF));
+    m_component->StyleSetBackground(wxSTC_STYLE_BRACELIGHT, FromColorRef(0xC8C8C8));
+    m_component->StyleSetBackground(wxSTC_STYLE_BRACEBAD, FromColorRef(0xC8C8FF));
     SetupFoldMargin(false);
 #endif
 }
@@ -187,7 +183,7 @@ void LQuorvinTextView::SetupYAML() {
         {wxSTC_YAML_OPERATOR, 0x960000},
     };
     for (const auto& s : styles)
-        c->StyleSetForeground(s.style, Colour(s.colour));
+        c->StyleSetForeground(s.style, FromColorRef(s.colour));
 }
 
 void LQuorvinTextView::SetupLexer(int format, bool colourise, bool force) {

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <wx/aui/auibook.h>
-#include <wx/clipbrd.h>
-#include <wx/dataobj.h>
 #include <wx/menu.h>
 #include <wx/stc/stc.h>
 
@@ -56,17 +54,10 @@ protected:
 
     // The command as the menu gives it.
     void Command(int id) {
-        wxCommandEvent event(wxEVT_MENU, ToWxId(id));
-        event.SetEventObject(m_frame);
-        m_frame->ProcessWindowEvent(event);
+        SendMenuCommand(*m_frame, ToWxId(id));
         Pump();
     }
-    bool Enabled(int id) {
-        wxUpdateUIEvent event(ToWxId(id));
-        event.SetEventObject(m_frame);
-        m_frame->ProcessWindowEvent(event);
-        return event.GetSetEnabled() ? event.GetEnabled() : true;
-    }
+    bool Enabled(int id) { return CommandEnabled(*m_frame, ToWxId(id)); }
     LQuorvinDocument* Active() { return m_editor->GetActiveDocument(); }
     std::u16string Text(LQuorvinDocument* document) {
         std::u16string text;
@@ -282,11 +273,7 @@ TEST_F(DocumentCommands, TheLoaderPrefersTheEditedTextAndTheClipboardKeepsText) 
     EXPECT_EQ(text, u"<edited/>");
 
     CopyTextToClipboard(u"größer ✓");
-    ASSERT_TRUE(wxTheClipboard->Open());
-    wxTextDataObject data;
-    EXPECT_TRUE(wxTheClipboard->GetData(data));
-    wxTheClipboard->Close();
-    EXPECT_EQ(FromWx(data.GetText()), u"größer ✓");
+    EXPECT_EQ(FromWx(ReadClipboardText()), u"größer ✓");
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 
 #include <wx/aui/auibook.h>
 #include <wx/clipbrd.h>
-#include <wx/dataobj.h>
 #include <wx/stc/stc.h>
 #include <wx/uiaction.h>
 
@@ -121,17 +120,10 @@ protected:
     }
 
     void Command(int id) {
-        wxCommandEvent event(wxEVT_MENU, ToWxId(id));
-        event.SetEventObject(m_frame);
-        m_frame->ProcessWindowEvent(event);
+        SendMenuCommand(*m_frame, ToWxId(id));
         Pump();
     }
-    bool Enabled(int id) {
-        wxUpdateUIEvent event(ToWxId(id));
-        event.SetEventObject(m_frame);
-        m_frame->ProcessWindowEvent(event);
-        return event.GetSetEnabled() ? event.GetEnabled() : true;
-    }
+    bool Enabled(int id) { return CommandEnabled(*m_frame, ToWxId(id)); }
     // The key as the user presses it in the document's text.
     void PressKey(int key) {
         wxStyledTextCtrl* text = Stc(Active());
@@ -434,13 +426,8 @@ TEST_F(EditorChecks, CheckOnOpenStopLineClearAndCopy) {
     Command(cmd::kCopyResultsAsXML);
     wxString copied;
     ASSERT_TRUE(RunUntil([&] {
-        if (!wxTheClipboard->Open())
-            return false;
-        wxTextDataObject data;
-        const bool got = wxTheClipboard->GetData(data);
-        wxTheClipboard->Close();
-        copied = data.GetText();
-        return got && !copied.empty();
+        copied = ReadClipboardText();
+        return !copied.empty();
     }));
     EXPECT_NE(copied.Find("many.xml"), wxNOT_FOUND) << copied;
 

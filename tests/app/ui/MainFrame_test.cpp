@@ -7,8 +7,6 @@
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
 #include <wx/checkbox.h>
-#include <wx/clipbrd.h>
-#include <wx/dataobj.h>
 #include <wx/dialog.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
@@ -45,18 +43,9 @@ protected:
         return frame;
     }
 
-    static void Command(CMainFrame* frame, int id) {
-        wxCommandEvent event(wxEVT_MENU, ToWxId(id));
-        event.SetEventObject(frame);
-        frame->ProcessWindowEvent(event);
-    }
+    static void Command(CMainFrame* frame, int id) { SendMenuCommand(*frame, ToWxId(id)); }
 
-    static bool Checked(CMainFrame* frame, int id) {
-        wxUpdateUIEvent event(ToWxId(id));
-        event.SetEventObject(frame);
-        frame->ProcessWindowEvent(event);
-        return event.GetChecked();
-    }
+    static bool Checked(CMainFrame* frame, int id) { return CommandChecked(*frame, ToWxId(id)); }
 
     // A screenshot of the dialog shown modelessly (a modal loop here would not draw it).
     static void Screenshot(wxDialog& dialog, const char* label) {
@@ -184,13 +173,8 @@ TEST_F(MainFrame, CtrlACtrlCAndCtrlVWorkInAFocusedTextField) {
     Pump(100ms);
     wxString copied;
     ASSERT_TRUE(RunUntil([&] {
-        if (!wxTheClipboard->Open())
-            return false;
-        wxTextDataObject data;
-        const bool got = wxTheClipboard->GetData(data);
-        wxTheClipboard->Close();
-        copied = data.GetText();
-        return got && copied == "find me";
+        copied = ReadClipboardText();
+        return copied == "find me";
     })) << copied;
     text->SetInsertionPointEnd();
     input.Char('v', wxMOD_CONTROL);

@@ -17,20 +17,13 @@
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
+using qv::test::FolderEntries;
 using qv::test::ReadFileBytes;
 using qv::test::ScopedEnv;
 using qv::test::TempDir;
 using qv::test::WriteFileBytes;
 
 namespace {
-
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // A stand-in runtime library and jar: only their stamps matter here.
 struct FakeRuntime {
@@ -97,16 +90,16 @@ TEST(JavaClassArchive, PlanWritesAtTheEndThenMapsOnlyAWholeArchive) {
         PlanJavaClassArchive(folder.string(), runtime.library, "17.0.15", {runtime.jar});
     ASSERT_FALSE(write.dumpPath.empty());
     EXPECT_EQ(write.options.front(), "-XX:ArchiveClassesAtExit=" + write.dumpPath);
-    EXPECT_EQ(Names(folder), std::vector<std::string>{fs::path(write.dumpPath).filename().string()});
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{fs::path(write.dumpPath).filename().string()});
     // The VM ended without writing (or was never started): nothing stays.
     FinishJavaClassArchive(write);
-    EXPECT_TRUE(Names(folder).empty());
+    EXPECT_TRUE(FolderEntries(folder).empty());
 
     write = PlanJavaClassArchive(folder.string(), runtime.library, "25", {runtime.jar});
     WriteFileBytes(write.dumpPath, std::string(1000, 'a'));
     FinishJavaClassArchive(write);
     const std::string archive = key + "-1000.jsa";
-    EXPECT_EQ(Names(folder), std::vector<std::string>{archive});
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{archive});
 
     const LJavaClassArchivePlan map =
         PlanJavaClassArchive(folder.string(), runtime.library, "25", {runtime.jar});
@@ -129,7 +122,8 @@ TEST(JavaClassArchive, PlanWritesAtTheEndThenMapsOnlyAWholeArchive) {
         const LJavaClassArchivePlan again =
             PlanJavaClassArchive(folder.string(), runtime.library, "17", {runtime.jar});
         EXPECT_FALSE(again.dumpPath.empty()) << bad;
-        EXPECT_EQ(Names(folder), std::vector<std::string>{fs::path(again.dumpPath).filename().string()})
+        EXPECT_EQ(FolderEntries(folder),
+                  std::vector<std::string>{fs::path(again.dumpPath).filename().string()})
             << bad;
     }
 }
@@ -157,7 +151,8 @@ TEST(JavaClassArchive, FolderKeepsTheNewestArchivesAndDropsOldParts) {
     WriteFileBytes(write.dumpPath, "new");
     FinishJavaClassArchive(write);
     const std::string key = JavaClassArchiveKey(runtime.library, {runtime.jar});
-    EXPECT_EQ(Names(folder), (std::vector<std::string>{
-                                 "0000000000000002-3.jsa", "0000000000000003-3.jsa", "0000000000000004-3.jsa",
-                                 "0000000000000008-3.jsa.78.part", key + "-3.jsa", "notes.txt"}));
+    EXPECT_EQ(FolderEntries(folder),
+              (std::vector<std::string>{"0000000000000002-3.jsa", "0000000000000003-3.jsa",
+                                        "0000000000000004-3.jsa", "0000000000000008-3.jsa.78.part",
+                                        key + "-3.jsa", "notes.txt"}));
 }

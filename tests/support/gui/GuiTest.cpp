@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <wx/app.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/defs.h>
 #include <wx/image.h>
 #include <wx/toplevel.h>
+#include <wx/window.h>
 
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
@@ -57,6 +60,14 @@ bool IsOneColour(const wxImage& image) {
     return true;
 }
 
+// The update handlers' answer for the command.
+wxUpdateUIEvent UpdateUi(wxWindow& window, int wxId) {
+    wxUpdateUIEvent event(wxId);
+    event.SetEventObject(&window);
+    window.ProcessWindowEvent(event);
+    return event;
+}
+
 } // namespace
 
 bool RunUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
@@ -98,6 +109,29 @@ bool WaitForSettledScreen(std::chrono::milliseconds timeout) {
             return false;
         previous = drawn ? current : wxImage();
     }
+}
+
+void SendMenuCommand(wxWindow& window, int wxId) {
+    wxCommandEvent event(wxEVT_MENU, wxId);
+    event.SetEventObject(&window);
+    window.ProcessWindowEvent(event);
+}
+
+bool CommandEnabled(wxWindow& window, int wxId) {
+    const wxUpdateUIEvent event = UpdateUi(window, wxId);
+    return event.GetSetEnabled() ? event.GetEnabled() : true;
+}
+
+bool CommandChecked(wxWindow& window, int wxId) {
+    return UpdateUi(window, wxId).GetChecked();
+}
+
+wxString ReadClipboardText() {
+    wxClipboardLocker locker;
+    wxTextDataObject data;
+    if (!locker || !wxTheClipboard->GetData(data))
+        return {};
+    return data.GetText();
 }
 
 fs::path ArtifactsFolder() {

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 class wxDialog;
+class wxString;
+class wxWindow;
 
 namespace qv::test::gui {
 
@@ -48,6 +50,15 @@ void ExpectDialog(int answer);
 const std::vector<SeenDialog>& SeenDialogs();
 // The innermost dialog let show (ExpectDialog(wxID_NONE)) that is still open, or null.
 wxDialog* ShownDialog();
+
+// The menu command with this wx id, sent to the window as its menu sends it.
+void SendMenuCommand(wxWindow& window, int wxId);
+// What the window's update handlers say of the command: enabled (true when none says) and
+// checked.
+bool CommandEnabled(wxWindow& window, int wxId);
+bool CommandChecked(wxWindow& window, int wxId);
+// The text on the clipboard; empty when it cannot be opened or holds no text.
+wxString ReadClipboardText();
 
 // Base of window tests: after each test, announced dialogs that never came fail it, and
 // top-level windows it left are destroyed.
