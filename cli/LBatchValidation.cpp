@@ -1,7 +1,6 @@
 #include "cli/LBatchValidation.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -22,6 +21,7 @@
 #include "engine/validation/LXercesValidator.h"
 #include "engine/xml/LXMLInfo.h"
 #include "engine/xml/ScanXMLInfo.h"
+#include "platform/AbsolutePath.h"
 #include "platform/CaseFold.h"
 #include "platform/Utf.h"
 #include "json/convert/LJSON2XMLConvertTask.h"
@@ -214,14 +214,7 @@ private:
 // The real path of an existing folder.
 bool CanonicalFolder(const std::string& path, std::string& canonical) {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
-    char* real = realpath(path.c_str(), nullptr);
-    if (!real)
-        return false;
-    canonical = real;
-    std::free(real);
-    return true;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && qv::RealPath(path, canonical);
 }
 
 // The extensions as the walker compares them: lower case, so that a stored "XML" still matches.

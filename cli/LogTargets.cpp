@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -13,6 +12,7 @@
 #include "cli/LBatchValidation.h"
 #include "engine/batch/LBatchSettings.h"
 #include "engine/batch/LXercesValidatorOutput.h"
+#include "platform/AbsolutePath.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileKind.h"
 #include "platform/SystemError.h"
@@ -39,15 +39,6 @@ std::pair<std::string, std::string> SplitFolder(const std::string& path) {
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-bool RealPath(const std::string& path, std::string& real) {
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (!resolved)
-        return false;
-    real = resolved;
-    std::free(resolved);
-    return true;
-}
-
 bool Inspect(const std::u16string& path, Target& target, std::u16string& reason) {
     target.path = path;
     target.file = qv::ReplacedFile(qv::PathToNative(path));
@@ -66,7 +57,7 @@ bool Inspect(const std::u16string& path, Target& target, std::u16string& reason)
         reason = qv::SystemErrorText(EISDIR);
         return false;
     }
-    if (!RealPath(folder, target.folder)) {
+    if (!qv::RealPath(folder, target.folder)) {
         reason = qv::SystemErrorText(errno);
         return false;
     }
@@ -130,7 +121,7 @@ bool CheckLogTargets(const LBatchSettings& settings, const std::u16string& setti
         const auto [folder, name] = SplitFolder(native);
         if (const auto it = byName.find(name); !hit && it != byName.end()) {
             std::string real;
-            if (RealPath(folder, real) && real == it->second->folder)
+            if (qv::RealPath(folder, real) && real == it->second->folder)
                 hit = it->second;
         }
         if (!hit)

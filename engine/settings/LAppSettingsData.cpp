@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <optional>
+#include <type_traits>
 
 #include "engine/java/LJavaRuntime.h"
 #include "engine/settings/SettingsRegistry.h"
@@ -136,21 +137,17 @@ std::optional<LSettingValue> StoredValue(const qv::RegistryKey& key, std::u16str
                        if (!text.empty())
                            stored = std::move(text);
                    },
-                   [&](const std::vector<std::u16string>&) {
+                   // The two lists: a sub-key of numbered values.
+                   [&](const auto& kindOfList) {
                        qv::RegistryKey sub;
-                       std::vector<std::u16string> list;
-                       if (key.OpenSubKey(name, sub)) {
+                       std::decay_t<decltype(kindOfList)> list;
+                       if (!key.OpenSubKey(name, sub))
+                           return;
+                       if constexpr (std::is_same_v<decltype(list), std::vector<std::u16string>>)
                            ReadRegistryStringList(sub, list);
-                           stored = std::move(list);
-                       }
-                   },
-                   [&](const std::vector<std::int32_t>&) {
-                       qv::RegistryKey sub;
-                       std::vector<std::int32_t> list;
-                       if (key.OpenSubKey(name, sub)) {
+                       else
                            ReadRegistryIntList(sub, list);
-                           stored = std::move(list);
-                       }
+                       stored = std::move(list);
                    },
                },
                kind);
