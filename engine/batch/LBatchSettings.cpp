@@ -119,14 +119,13 @@ void LBatchSettings::SetLogDocumentTask(std::unique_ptr<LTaskElement> task) {
 
 bool LBatchSettings::LoadFromFile(const std::u16string& path, std::u16string* reason) {
     std::u16string why;
-    struct Report {
-        std::u16string* to;
-        std::u16string& why;
-        ~Report() {
-            if (to)
-                *to = why;
-        }
-    } report{reason, why};
+    const bool loaded = LoadGuarded(path, why);
+    if (reason)
+        *reason = why;
+    return loaded;
+}
+
+bool LBatchSettings::LoadGuarded(const std::u16string& path, std::u16string& why) {
     if (!LSImplementation())
         return false;
     // Outlives the parser, whose document it holds.

@@ -85,6 +85,8 @@ public:
 private:
     friend struct LBatchSettingsOptions;
 
+    bool LoadGuarded(const std::u16string& path, std::u16string& why);
+
     std::u16string m_logPath;
     bool m_saveLogDoc = true;
     bool m_closeLogDoc = false;

@@ -45,7 +45,7 @@ bool LFileWalkerFolder::Walk() {
         return false;
     std::string folder = qv::PathToNative(m_folder);
     if (!IsFolder(folder)) {
-        // Folders from old settings may use '\\' and end with a separator.
+        // Folders from old settings may use '\' and end with a separator.
         std::replace(folder.begin(), folder.end(), '\\', '/');
         if (!IsFolder(folder))
             return false;
