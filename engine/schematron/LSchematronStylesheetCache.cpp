@@ -10,8 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
-
+#include "engine/util/Sha256.h"
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 #include "platform/Utf.h"
@@ -22,42 +21,8 @@ constexpr std::string_view kMagic = "quorvin schematron stylesheet 1\n";
 constexpr std::string_view kSuffix = ".entry";
 constexpr std::string_view kMissing = "-";
 
-class Digest {
-public:
-    Digest() : m_context(EVP_MD_CTX_new()) {
-        if (m_context && EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr) != 1) {
-            EVP_MD_CTX_free(m_context);
-            m_context = nullptr;
-        }
-    }
-    ~Digest() { EVP_MD_CTX_free(m_context); }
-    Digest(const Digest&) = delete;
-    Digest& operator=(const Digest&) = delete;
-    bool Add(const void* data, std::size_t size) {
-        return m_context && EVP_DigestUpdate(m_context, data, size) == 1;
-    }
-    // Lower-case hex; empty on failure.
-    std::string Finish() {
-        unsigned char value[EVP_MAX_MD_SIZE];
-        unsigned int size = 0;
-        if (!m_context || EVP_DigestFinal_ex(m_context, value, &size) != 1)
-            return {};
-        static constexpr char kHex[] = "0123456789abcdef";
-        std::string hex;
-        for (unsigned int i = 0; i < size; ++i) {
-            hex += kHex[value[i] >> 4];
-            hex += kHex[value[i] & 15];
-        }
-        return hex;
-    }
-
-private:
-    EVP_MD_CTX* m_context;
-};
-
 std::string DigestOf(std::string_view bytes) {
-    Digest digest;
-    return digest.Add(bytes.data(), bytes.size()) ? digest.Finish() : std::string();
+    return LSha256::Of(bytes);
 }
 
 // The digest of a file's content, kMissing when there is no file; empty when it cannot be read.
@@ -65,7 +30,7 @@ std::string FileDigest(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? std::string(kMissing) : std::string();
-    Digest digest;
+    LSha256 digest;
     char block[65536];
     bool ok = true;
     for (;;) {
@@ -76,9 +41,7 @@ std::string FileDigest(const std::string& path) {
             ok = n == 0;
             break;
         }
-        ok = digest.Add(block, static_cast<std::size_t>(n));
-        if (!ok)
-            break;
+        digest.Add(block, static_cast<std::size_t>(n));
     }
     close(fd);
     return ok ? digest.Finish() : std::string();

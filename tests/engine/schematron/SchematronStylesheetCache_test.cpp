@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "engine/schematron/LSchematronStylesheetCache.h"
+#include "engine/util/Sha256.h"
 #include "platform/Utf.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
@@ -138,4 +139,17 @@ TEST(StylesheetCacheFolder, FromTheEnvironment) {
     }
     qv::test::ScopedEnv setting("QV_SCHEMATRON_CACHE", "/tmp/mine/");
     EXPECT_EQ(Cache::DefaultFolder(), "/tmp/mine");
+}
+
+// The digest behind the keys: SHA-256's published vectors, across the block boundaries.
+TEST(StylesheetCacheDigest, Sha256Vectors) {
+    EXPECT_EQ(LSha256::Of(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(LSha256::Of("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(LSha256::Of("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    LSha256 pieces;
+    const std::string million(1000000, 'a');
+    for (std::size_t at = 0; at < million.size(); at += 997)
+        pieces.Add(std::string_view(million).substr(at, 997));
+    EXPECT_EQ(pieces.Finish(), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
