@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "engine/util/Sha256.h"
+#include "engine/util/TextFiles.h"
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 #include "platform/Utf.h"
@@ -55,15 +56,7 @@ bool ReadWhole(const std::string& path, std::size_t limit, std::string& bytes) {
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= limit;
     if (ok) {
         bytes.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t at = 0;
-        while (ok && at < bytes.size()) {
-            const ssize_t n = read(fd, bytes.data() + at, bytes.size() - at);
-            if (n < 0 && errno == EINTR)
-                continue;
-            ok = n > 0;
-            if (ok)
-                at += static_cast<std::size_t>(n);
-        }
+        ok = ReadFully(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     }
     close(fd);
     return ok;

@@ -54,15 +54,9 @@ std::unique_ptr<LJSONDocument> ParseInstanceFile(const std::u16string& path) {
         size = static_cast<std::size_t>(st.st_size);
         bytes.reset(new (std::nothrow) char[size + kJSONUtf8Padding]);
         ok = bytes != nullptr;
-        if (ok)
+        if (ok) {
             qv::AdviseHugePages(bytes.get(), size);
-        for (std::size_t at = 0; ok && at < size;) {
-            const ssize_t n = read(fd, bytes.get() + at, size - at);
-            if (n < 0 && errno == EINTR)
-                continue;
-            ok = n > 0;
-            if (ok)
-                at += static_cast<std::size_t>(n);
+            ok = ReadFully(fd, bytes.get(), size) == static_cast<ssize_t>(size);
         }
     }
     close(fd);
