@@ -27,15 +27,7 @@ trap 'rm -rf "$work"' EXIT INT TERM
 export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
 mkdir -p "$work/data" "$work/config"
 
-openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -subj "/CN=Bench signer" -days 30 \
-    -sha256 -out "$work/cert.pem" 2>/dev/null
-printf 'bench-secret\n' > "$work/pass" && chmod 600 "$work/pass"
-openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -passout pass:bench-secret \
-    -out "$work/signer.p12" 2>/dev/null
-"$cert" add --password-file "$work/pass" "Bench" "$work/signer.p12" > /dev/null
-cat > "$work/verify.xml" <<'XML'
-<task type="dsigverify"><parameters certificate_name="bench"/></task>
-XML
+. "$here/dsig_bench_signer.sh"
 
 # Each order is signed on its own (xmlsec1 is quadratic in a shared document too) and the
 # signed orders are joined: exclusive c14n of an order does not depend on the root around it.

@@ -132,16 +132,8 @@ public:
     // Copies element with its content below the copy of its parent (made without content when
     // missing); false when a part cannot be copied.
     bool CopyWithAncestors(DOMElement* element) {
-        DOMNode* parent = element->getParentNode();
-        DOMNode* parentCopy = m_target;
-        if (parent && parent->getNodeType() != DOMNode::DOCUMENT_NODE) {
-            if (parent->getNodeType() != DOMNode::ELEMENT_NODE)
-                return false;
-            parentCopy = ShallowCopy(static_cast<DOMElement*>(parent));
-            if (!parentCopy)
-                return false;
-        }
-        return DeepCopy(element, parentCopy);
+        DOMNode* parentCopy = ParentCopy(element);
+        return parentCopy && DeepCopy(element, parentCopy);
     }
 
     DOMElement* CopyOf(const DOMElement* element) const {
@@ -150,23 +142,29 @@ public:
     }
 
 private:
-    // The element's copy without content, below its ancestors' copies.
-    DOMNode* ShallowCopy(DOMElement* element) {
-        if (DOMNode* known = CopyOf(element))
-            return known;
-        DOMNode* parent = element->getParentNode();
-        DOMNode* parentCopy = m_target;
-        if (parent && parent->getNodeType() != DOMNode::DOCUMENT_NODE) {
+    // The copy of element's parent, its ancestors copied without content as needed: the
+    // document for the root; null below anything but an element.
+    DOMNode* ParentCopy(DOMElement* element) {
+        std::vector<DOMElement*> missing; // innermost first
+        DOMNode* anchor = m_target;
+        for (DOMNode* parent = element->getParentNode();
+             parent && parent->getNodeType() != DOMNode::DOCUMENT_NODE; parent = parent->getParentNode()) {
             if (parent->getNodeType() != DOMNode::ELEMENT_NODE)
                 return nullptr;
-            parentCopy = ShallowCopy(static_cast<DOMElement*>(parent));
-            if (!parentCopy)
-                return nullptr;
+            auto* ancestor = static_cast<DOMElement*>(parent);
+            if (DOMNode* known = CopyOf(ancestor)) {
+                anchor = known;
+                break;
+            }
+            missing.push_back(ancestor);
         }
-        DOMNode* copy = CopyNode(element, m_target);
-        parentCopy->appendChild(copy);
-        m_copies[element] = copy;
-        return copy;
+        for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+            DOMNode* copy = CopyNode(*it, m_target);
+            anchor->appendChild(copy);
+            m_copies[*it] = copy;
+            anchor = copy;
+        }
+        return anchor;
     }
 
     // The subtree of root below parentCopy, without recursion (documents can be deep).
