@@ -91,14 +91,17 @@ measure() {
 
 n_tenth=$((count / 10))
 [ "$n_tenth" -ge 1 ] || n_tenth=1
-set -- $(measure "$task" "$work/verify.xml" "$work/tenth.xml") || { echo "the engine failed on the tenth" >&2; exit 1; }
+r=$(measure "$task" "$work/verify.xml" "$work/tenth.xml") || { echo "the engine failed on the tenth" >&2; exit 1; }
+set -- $r
 t_tenth=$1 m_tenth=$2
 [ "$(grep -c 'The signature is valid.' "$work/out")" -eq "$n_tenth" ] || { echo "the engine did not verify every signature of the tenth" >&2; exit 1; }
-set -- $(measure "$task" "$work/verify.xml" "$work/all.xml") || { echo "the engine failed" >&2; exit 1; }
+r=$(measure "$task" "$work/verify.xml" "$work/all.xml") || { echo "the engine failed" >&2; exit 1; }
+set -- $r
 t_qv=$1 m_qv=$2
 [ "$(grep -c 'The signature is valid.' "$work/out")" -eq "$count" ] || { echo "the engine did not verify every signature" >&2; exit 1; }
 
-if set -- $(measure timeout "$limit" "$python" "$work/xmlsec_verify.py" "$work/all.xml" "$work/cert.pem"); then
+if r=$(measure timeout "$limit" "$python" "$work/xmlsec_verify.py" "$work/all.xml" "$work/cert.pem"); then
+    set -- $r
     t_x=$1 m_x=$2
     [ "$(cat "$work/out")" = "$count 0" ] || { echo "xmlsec1 did not verify every signature: $(cat "$work/out")" >&2; exit 1; }
     ratio=$(awk -v a="$t_qv" -v b="$t_x" 'BEGIN { printf "%.3f", a / b }')
