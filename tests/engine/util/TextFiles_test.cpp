@@ -594,8 +594,9 @@ TEST(TextFiles, StrictReadingNamesTheFirstInvalidBytes) {
         }
         EXPECT_EQ(errorCode, kReadInvalidBytes);
         EXPECT_TRUE(text.empty());
-        if (!c.message.empty())
+        if (!c.message.empty()) {
             EXPECT_EQ(qv::U8(error), c.message);
+        }
         EXPECT_EQ(c.bytes.substr(invalid.offset, invalid.bytes.size()), invalid.bytes);
     }
     // The piece boundary case: the first bad byte is the lone 0xB8 after the whole sequence.
