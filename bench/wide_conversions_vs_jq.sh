@@ -3,9 +3,9 @@
 # (qv-json-convert --csv, the columns found in the data) of one object with N members (1,000,000)
 # and of one string of MB megabytes (100); XML to JSON (qv-xml-convert) of one element with N
 # attributes. Baselines in the same run: `jq -r '.[] | [.[]] | @csv'` and the engine's own pretty
-# print of the same JSON file; for the XML the engine's well-formedness check of the same file
-# (qv-validate -wf: the Xerces parse that the conversion builds on) and python3's ElementTree
-# turning it into JSON. (xmllint is no baseline here: it spends minutes on 400,000 attributes.)
+# print of the same JSON file; for the XML the engine's XML information scan of the same file
+# (qv-xml-info: a Xerces SAX pass like the one the conversion builds on; the validator's own
+# 512 MB budget refuses this file) and python3's ElementTree turning it into JSON. (xmllint is no baseline here: it spends minutes on 400,000 attributes.)
 # One run each, wall-clock time and peak memory from /usr/bin/time; the CSV of the wide object
 # must hold every member.
 # Usage: bench/wide_conversions_vs_jq.sh [build-dir] [N] [MB]
@@ -14,7 +14,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 n=${2:-1000000}
 mb=${3:-100}
-for d in qv-json-convert qv-xml-convert qv-validate; do
+for d in qv-json-convert qv-xml-convert qv-xml-info; do
     [ -x "$build/bin/$d" ] || { echo "missing $build/bin/$d: build the project first" >&2; exit 2; }
 done
 command -v jq >/dev/null || { echo "missing jq" >&2; exit 2; }
@@ -64,5 +64,5 @@ measure "qv-json-convert --csv, one string of $mb MB" "$build/bin/qv-json-conver
 measure "  jq @csv" jq -r '.[] | [.[]] | @csv' "$work/string.json"
 measure "  qv-json-convert --pretty" "$build/bin/qv-json-convert" --pretty "$work/string.json"
 measure "qv-xml-convert, one element of $n attributes" "$build/bin/qv-xml-convert" "$work/wide.xml"
-measure "  qv-validate -wf (the Xerces parse alone)" "$build/bin/qv-validate" -wf "$work/wide.xml"
+measure "  qv-xml-info (a Xerces SAX pass alone)" "$build/bin/qv-xml-info" "$work/wide.xml"
 measure "  python3 ElementTree + json.dumps" /usr/bin/python3 "$work/etree.py" "$work/wide.xml"

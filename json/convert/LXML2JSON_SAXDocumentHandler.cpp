@@ -219,29 +219,32 @@ void LXML2JSON_SAXDocumentHandler::endElement(const XMLCh* const, const XMLCh* c
         return;
     FlushText();
     LXML2JSONNode& node = *m_stack.back().node;
-    WriteNode(node, node.m_text);
-    if (node.m_isObject)
-        node.m_children.clear();
-    LXML2JSONNode* head = node.m_previousItem;
-    if (head && head->m_nextItem == &node) {
-        if (head->m_followerCount != 0)
-            head->m_text += u", ";
-        head->m_text += node.m_text;
-        head->m_nextItem = nullptr;
-    } else if (m_stack.size() == 1) {
-        // The root is written once: its children's text is not needed again.
-        node.m_childText.clear();
-        node.m_childText.shrink_to_fit();
-        node.m_text += u"\n}";
+    if (m_stack.size() == 1) {
+        // The root is written once: its children's text goes to the output as it stands.
         m_output->Clear();
         m_output->AppendString(u"{\n");
-        m_output->AppendString(node.m_text);
+        std::u16string rest;
+        WriteNode(node, rest, m_output);
+        rest += u"\n}";
+        m_output->AppendString(rest);
+    } else {
+        WriteNode(node, node.m_text);
+        if (node.m_isObject)
+            node.m_children.clear();
+        LXML2JSONNode* head = node.m_previousItem;
+        if (head && head->m_nextItem == &node) {
+            if (head->m_followerCount != 0)
+                head->m_text += u", ";
+            head->m_text += node.m_text;
+            head->m_nextItem = nullptr;
+        }
     }
     m_stack.pop_back(); // deletes the root and array followers
     --m_depth;
 }
 
-void LXML2JSON_SAXDocumentHandler::WriteNode(LXML2JSONNode& node, std::u16string& out) {
+void LXML2JSON_SAXDocumentHandler::WriteNode(LXML2JSONNode& node, std::u16string& out,
+                                             LMemChunkBuffer* direct) {
     if (node.m_isObject) {
         const std::u16string indent(static_cast<std::size_t>(m_depth > 0 ? m_depth : 0), u'\t');
         out += indent;
@@ -255,7 +258,15 @@ void LXML2JSON_SAXDocumentHandler::WriteNode(LXML2JSONNode& node, std::u16string
             WriteChildren(node, m_depth);
             node.m_children.clear();
         }
-        out += node.m_childText;
+        if (direct) {
+            direct->AppendString(out);
+            out.clear();
+            direct->AppendString(node.m_childText);
+            node.m_childText.clear();
+            node.m_childText.shrink_to_fit();
+        } else {
+            out += node.m_childText;
+        }
         out += u'\n';
         out += indent;
         out += node.m_hasValue ? u']' : u'}';

@@ -61,7 +61,9 @@ public:
 
     void AddValue(LXML2JSONNode& target, std::u16string_view text, bool attribute, bool asString,
                   bool preserve);
-    void WriteNode(LXML2JSONNode& node, std::u16string& out);
+    // An object's children's text goes to direct as it stands when given (the text before it
+    // too; out then holds what follows).
+    void WriteNode(LXML2JSONNode& node, std::u16string& out, LMemChunkBuffer* direct = nullptr);
     void WriteChildren(LXML2JSONNode& parent, std::int32_t depth);
 
 private:
