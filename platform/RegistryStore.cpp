@@ -34,6 +34,9 @@ using Node = RegistryStore::Node;
 namespace {
 
 constexpr std::string_view kHeader = "# Quorvin settings store (registry hive), format 1\n";
+// As deep as the Windows registry goes. The tree is written and freed recursively: a hand-edited
+// file nesting keys by the hundred thousand would otherwise overflow the stack.
+constexpr std::size_t kMaxKeyDepth = 512;
 
 std::u16string Folded(std::u16string_view s) {
     std::u16string out(s);
@@ -273,7 +276,8 @@ bool ParseKeyName(std::u16string_view text, std::u16string& out) {
             continue;
         }
         unsigned v;
-        if (!ParseHex(text, i + 1, 4, v))
+        // An escaped '\' would make a key that no path can name, and two keys once written back.
+        if (!ParseHex(text, i + 1, 4, v) || v == u'\\')
             return false;
         out += static_cast<char16_t>(v);
         i += 4;
@@ -337,7 +341,10 @@ bool ParseHive(std::string_view bytes, Node& root, std::size_t& badLine) {
             if (line.back() != u']')
                 return false;
             current = &root;
-            for (auto part : SplitKeyPath(line.substr(1, line.size() - 2))) {
+            const auto parts = SplitKeyPath(line.substr(1, line.size() - 2));
+            if (parts.size() > kMaxKeyDepth)
+                return false;
+            for (auto part : parts) {
                 std::u16string name;
                 if (!ParseKeyName(part, name))
                     return false;
@@ -722,6 +729,10 @@ bool RegistryStore::KeyExists(std::u16string_view keyPath) {
 
 bool RegistryStore::CreateKey(std::u16string_view keyPath) {
     return Change([&](Node& root) {
+        if (SplitKeyPath(keyPath).size() > kMaxKeyDepth) {
+            SetError(u"the key path is deeper than 512 levels");
+            return Outcome::Failed;
+        }
         bool changed = false;
         MakeKey(root, keyPath, changed);
         return changed ? Outcome::Changed : Outcome::Unchanged;

@@ -32,6 +32,14 @@ std::vector<fs::path> CorruptCopies(const fs::path& file) {
     return found;
 }
 
+// A section header naming a key the given number of levels deep.
+std::string DeepKeyHeader(int levels) {
+    std::string header = "[k";
+    for (int level = 2; level <= levels; ++level)
+        header += "\\k";
+    return header + "]\n";
+}
+
 class RegistryStoreTest : public ::testing::Test {
 protected:
     TempDir m_dir;
@@ -138,6 +146,16 @@ TEST_F(RegistryStoreTest, KeysEnumerateDeleteAndFailAsRegistryCallersExpect) {
     EXPECT_FALSE(store.DeleteKeyTree(u""));
     EXPECT_FALSE(store.DeleteKeyTree(u"\\\\"));
     EXPECT_TRUE(store.KeyExists(u"Software"));
+
+    // Keys nest 512 levels deep, as in the Windows registry.
+    std::u16string deepest = u"Deep";
+    for (int level = 2; level <= 512; ++level)
+        deepest += u"\\k";
+    EXPECT_TRUE(store.CreateKey(deepest)) << qv::U8(store.LastError());
+    EXPECT_FALSE(store.CreateKey(deepest + u"\\more"));
+    EXPECT_EQ(store.LastError(), u"the key path is deeper than 512 levels");
+    EXPECT_FALSE(store.KeyExists(deepest + u"\\more"));
+    EXPECT_TRUE(RegistryStore(m_file).KeyExists(deepest)); // and read back from the file
 }
 
 TEST_F(RegistryStoreTest, OpenKeysWorkOnTheLatestFile) {
@@ -383,6 +401,8 @@ TEST_F(RegistryStoreTest, CorruptFilesAreMovedAsideWithAWarning) {
         {"unterminated string", "[Software]\n\"A\"=sz:\"open\n", false},
         {"not UTF-8", "[Software]\n\"A\"=sz:\"\xff\xfe\"\n", true},
         {"truncated header", "[Softw", true},
+        {"escaped backslash in a key name", "[Software\\A%005CB]\n", false},
+        {"keys nested deeper than 512 levels", DeepKeyHeader(513), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
