@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <string_view>
 
 #include <dirent.h>
@@ -21,6 +22,15 @@ namespace {
 constexpr std::string_view kMagic = "quorvin schematron stylesheet 1\n";
 constexpr std::string_view kSuffix = ".entry";
 constexpr std::string_view kMissing = "-";
+
+// Recently used entries stay when the folder is pruned. The time is set from the fine clock: the
+// file system's own stamps are coarse, so two uses a few milliseconds apart could look equal.
+void MarkUsed(const std::string& path) {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const struct timespec times[2] = {now, now};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
 
 std::string DigestOf(std::string_view bytes) {
     return LSha256::Of(bytes);
@@ -133,8 +143,7 @@ bool LSchematronStylesheetCache::Find(const std::string& key, std::u16string& st
     if (length != std::to_string(body.size()) || line.substr(blank + 1) != DigestOf(body))
         return false;
     stylesheet = qv::U16(body);
-    // Recently used entries stay when the folder is pruned.
-    utimensat(AT_FDCWD, path.c_str(), nullptr, 0);
+    MarkUsed(path);
     return !stylesheet.empty();
 }
 
@@ -183,8 +192,10 @@ void LSchematronStylesheetCache::Store(const std::string& key, const std::vector
     // Not synced: a damaged entry after a crash fails its digest and is made again.
     qv::AtomicFile file;
     file.SetSync(false);
-    if (file.Open(EntryPath(key), 0600) && file.Write(entry) && file.Commit())
+    if (file.Open(EntryPath(key), 0600) && file.Write(entry) && file.Commit()) {
+        MarkUsed(EntryPath(key));
         Prune();
+    }
 }
 
 void LSchematronStylesheetCache::Prune() const {

@@ -77,8 +77,9 @@ TEST(OrderedWorkers, HoldsBackNoMoreThanTheWeightLimit) {
             },
             [] {}, [](const std::size_t&) { return kWeight; });
         EXPECT_EQ(delivered, kCount);
-        // A worker starts an item only below the limit: each may finish one more past it.
-        EXPECT_LE(mostHeld.load(), kLimit + workers * kWeight);
+        // A worker starts an item only below the limit: each may finish one more past it. The
+        // result being handed over still counts here until deliver() has run.
+        EXPECT_LE(mostHeld.load(), kLimit + (workers + 1) * kWeight);
         EXPECT_GT(mostHeld.load(), kLimit / 2) << "the slow items never let the others run ahead";
     }
 }
