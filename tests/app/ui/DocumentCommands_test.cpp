@@ -14,7 +14,7 @@
 #include "app/ui/CMainFrame.h"
 #include "app/ui/Clipboard.h"
 #include "app/ui/CommandUi.h"
-#include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/LAppGlue.h"
 #include "app/ui/WxText.h"
 #include "app/ui/WxUiHooks.h"
 #include "editor/ui/LQuorvinDocument.h"
@@ -41,13 +41,13 @@ protected:
         m_settings.m_CheckXMLWellFormedOnOpen = false;
         m_settings.m_CheckJSONWellFormedOnOpen = false;
         m_frame = new CMainFrame(nullptr);
-        m_commands.Attach(m_frame);
+        m_glue.Attach(m_frame);
         m_editor = m_commands.GetEditor();
         m_frame->Show();
         ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
     }
     void TearDown() override {
-        m_commands.Attach(nullptr);
+        m_glue.Attach(nullptr);
         GuiTest::TearDown();
         qv::SetUiHooks(m_previousHooks);
     }
@@ -85,8 +85,8 @@ protected:
     LFileExtensionList m_extensions;
     LColorTable m_colors;
     LEditorFont m_font;
-    LAppDocumentCommands m_commands{
-        LAppDocumentContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store}};
+    LAppGlue m_glue{LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store}};
+    LAppDocumentCommands& m_commands = m_glue.GetDocuments();
     WxUiHooks m_hooks{[this] { return m_frame; }};
     qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
     CMainFrame* m_frame = nullptr;
@@ -221,8 +221,8 @@ TEST_F(DocumentCommands, AFileChangedOnDiskIsAskedAboutOnce) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     qv::test::WriteFileBytes(m_dir / "a.xml", "<outside/>\n");
     ExpectDialog(wxID_YES);
-    m_commands.CheckDocumentChangedOnDisk(document);
-    m_commands.CheckDocumentChangedOnDisk(document); // twice before the prompt
+    m_glue.GetChangedOnDisk().CheckDocumentChangedOnDisk(*document);
+    m_glue.GetChangedOnDisk().CheckDocumentChangedOnDisk(*document); // twice before the prompt
     ASSERT_TRUE(RunUntil([&] { return Text(document) == u"<outside/>\n"; }));
     Pump(std::chrono::milliseconds(100));
     ASSERT_EQ(SeenDialogs().size(), 1u);
@@ -269,7 +269,7 @@ TEST_F(DocumentCommands, TheLoaderPrefersTheEditedTextAndTheClipboardKeepsText) 
     Stc(document)->SetText("<edited/>");
     fs::remove(m_dir / "a.xml");
     std::u16string text, error;
-    EXPECT_TRUE(m_commands.LoadDocumentText(a, text, error, true, 0));
+    EXPECT_TRUE(m_commands.GetDocumentLoader()->LoadDocumentText(a, text, error, true, 0));
     EXPECT_EQ(text, u"<edited/>");
 
     CopyTextToClipboard(u"größer ✓");

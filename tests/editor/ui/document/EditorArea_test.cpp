@@ -94,9 +94,9 @@ struct TestServices : LEditorAppServices {
         editor->ActivateDocument(document, true);
     }
     LQuorvinDocument* OpenDocumentWithResults(const std::u16string& path, const LValidateResults& results,
-                                              std::int32_t viewKind) override {
+                                              LViewKind viewKind) override {
         openedForResults.push_back(path);
-        return editor->OpenDocument(path, u"", nullptr, kTemplateNone, &results, viewKind);
+        return editor->OpenDocument(path, u"", nullptr, LContentFormat::Other, &results, viewKind);
     }
     void CloseDocument(LQuorvinDocument* document) override { editor->CloseDocument(document); }
     void ShowEditorPage() override {}
@@ -123,15 +123,15 @@ protected:
         GuiTest::TearDown();
     }
     LQuorvinDocument* Open(const std::filesystem::path& file) {
-        LQuorvinDocument* document =
-            m_editor->OpenDocument(U16Path(file), u"", nullptr, kTemplateNone, nullptr, kViewNone);
+        LQuorvinDocument* document = m_editor->OpenDocument(U16Path(file), u"", nullptr,
+                                                            LContentFormat::Other, nullptr, LViewKind::None);
         if (document)
             m_editor->ActivateDocument(document, true);
         return document;
     }
-    LQuorvinDocument* New(const std::u16string& title, std::int32_t templateKind) {
+    LQuorvinDocument* New(const std::u16string& title, LContentFormat templateFormat) {
         LQuorvinDocument* document =
-            m_editor->OpenDocument(u"", title, nullptr, templateKind, nullptr, kViewNone);
+            m_editor->OpenDocument(u"", title, nullptr, templateFormat, nullptr, LViewKind::None);
         if (document)
             m_editor->ActivateDocument(document, true);
         return document;
@@ -161,20 +161,20 @@ TEST_F(EditorArea, OpensFilesAndNewDocumentsWithTitlesTipsAndFormats) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->GetEncoding(), 13);
     EXPECT_EQ(Text(a), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<r>\xC3\xA4</r>\r\n");
-    EXPECT_EQ(a->GetContentFormat(), kContentXML);
+    EXPECT_EQ(a->GetContentFormat(), LContentFormat::XML);
     // The json record asks for the grid, which this build lacks: the text view shows it.
     LQuorvinDocument* b = Open(m_dir / "b.json");
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->GetViewKind(), kViewText);
-    EXPECT_EQ(b->GetContentFormat(), kContentJSON);
+    EXPECT_EQ(b->GetViewKind(), LViewKind::Text);
+    EXPECT_EQ(b->GetContentFormat(), LContentFormat::JSON);
     EXPECT_EQ(b->GetTextView().GetLexer(), LQuorvinTextView::kJSONLexer);
     LQuorvinDocument* rules = Open(m_dir / "Rules.SCH");
     ASSERT_NE(rules, nullptr);
-    EXPECT_EQ(rules->GetDocumentType(), kDocumentSchematron);
+    EXPECT_EQ(rules->GetDocumentType(), LDocumentType::Schematron);
 
-    LQuorvinDocument* u1 = New(u"", kTemplateXML);
-    LQuorvinDocument* u2 = New(u"", kTemplateNone);
-    LQuorvinDocument* json = New(u"untitled.json", kTemplateJSON);
+    LQuorvinDocument* u1 = New(u"", LContentFormat::XML);
+    LQuorvinDocument* u2 = New(u"", LContentFormat::Other);
+    LQuorvinDocument* json = New(u"untitled.json", LContentFormat::JSON);
     ASSERT_TRUE(u1 && u2 && json);
     EXPECT_EQ(Text(u1), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     EXPECT_EQ(Text(json), "{\n\t\n}\n");
@@ -198,7 +198,7 @@ TEST_F(EditorArea, OpensFilesAndNewDocumentsWithTitlesTipsAndFormats) {
     EXPECT_EQ(left->GetPageCount(), 5u);
     EXPECT_EQ(Label(left, static_cast<size_t>(left->GetSelection())), "Untitled2");
     EXPECT_EQ(m_editor->GetActiveDocument(), u2);
-    LQuorvinDocument* u3 = New(u"", kTemplateNone);
+    LQuorvinDocument* u3 = New(u"", LContentFormat::Other);
     EXPECT_EQ(u3->GetDisplayName(), u"Untitled3");
     m_editor->ActivateDocument(a, true);
     Pump(100ms);
@@ -245,7 +245,7 @@ TEST_F(EditorArea, ModifiedStarSaveAndUntouchedRoundTrip) {
 }
 
 TEST_F(EditorArea, SaveAsNewDocumentAndReload) {
-    LQuorvinDocument* json = New(u"untitled.json", kTemplateJSON);
+    LQuorvinDocument* json = New(u"untitled.json", LContentFormat::JSON);
     ASSERT_NE(json, nullptr);
     Stc(json)->SetText("{\"a\": \"\xC3\xA9\"}\n");
     m_hooks.savePath = U16Path(m_dir / "saved.json");
@@ -289,7 +289,7 @@ TEST_F(EditorArea, FormatsAssociationsAndRefusedViewSwitch) {
     m_services.associations[U16Path(m_dir / "schema.json")] = {u"", u"", u"", true};
     LQuorvinDocument* notes = Open(m_dir / "notes.txt");
     ASSERT_NE(notes, nullptr);
-    EXPECT_EQ(notes->GetContentFormat(), kContentText);
+    EXPECT_EQ(notes->GetContentFormat(), LContentFormat::Other);
     EXPECT_EQ(notes->GetTextView().GetLexer(), wxSTC_LEX_NULL);
 
     LQuorvinDocument* schema = Open(m_dir / "schema.json");
@@ -303,19 +303,19 @@ TEST_F(EditorArea, FormatsAssociationsAndRefusedViewSwitch) {
     EXPECT_TRUE(schema->GetJSONWords().empty());
     EXPECT_EQ(Stc(schema)->GetStyleAt(2), 2);
 
-    EXPECT_FALSE(m_editor->SetActiveDocumentView(kViewGrid, true));
-    EXPECT_EQ(schema->GetViewKind(), kViewText);
+    EXPECT_FALSE(m_editor->SetActiveDocumentView(LViewKind::Grid, true));
+    EXPECT_EQ(schema->GetViewKind(), LViewKind::Text);
     EXPECT_TRUE(schema->GetTextView().GetViewWindow()->IsShown());
     EXPECT_EQ(Text(schema), "{\"type\": \"object\"}\n");
     EXPECT_FALSE(schema->IsModified(false));
-    EXPECT_TRUE(m_editor->SetActiveDocumentView(kViewText, true));
+    EXPECT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
 
     // Closing stores the associations under the path as it is.
     m_editor->CloseDocument(schema);
     EXPECT_FALSE(m_services.associations[U16Path(m_dir / "schema.json")].m_isJSONSchema);
 
     // Saving over that path keeps the document's newer associations, not the stored row.
-    LQuorvinDocument* fresh = New(u"untitled.json", kTemplateJSON);
+    LQuorvinDocument* fresh = New(u"untitled.json", LContentFormat::JSON);
     ASSERT_NE(fresh, nullptr);
     fresh->SetAssociations({u"", u"", u"", true});
     m_hooks.savePath = U16Path(m_dir / "schema.json");
@@ -370,9 +370,9 @@ TEST_F(EditorArea, HoldsTheNodeImages) {
 }
 
 TEST_F(EditorArea, SplitMoveAndUnsplitKeepMarks) {
-    LQuorvinDocument* one = New(u"one.xml", kTemplateXML);
-    LQuorvinDocument* two = New(u"two.xml", kTemplateXML);
-    LQuorvinDocument* three = New(u"three.json", kTemplateJSON);
+    LQuorvinDocument* one = New(u"one.xml", LContentFormat::XML);
+    LQuorvinDocument* two = New(u"two.xml", LContentFormat::XML);
+    LQuorvinDocument* three = New(u"three.json", LContentFormat::JSON);
     ASSERT_TRUE(one && two && three);
     wxAuiNotebook* left = m_editor->GetLeftGroup();
     wxAuiNotebook* right = m_editor->GetRightGroup();
