@@ -3,24 +3,19 @@
 #   platform < engine < json < grid/core < grid/ui < editor/core < editor/ui < explorer/core
 #   < explorer/ui < app/core < app/ui
 # A core (and every folder below the desktop program) includes no ui/ folder and no wx; cli
-# includes platform, engine and json only; bench drivers never include app/ui; tests include
-# anything. Each offending file is named with its include.
+# includes platform, engine and json only; bench drivers never include app/ui; only tests include
+# tests/. Each offending file is named with its include.
 #
 #   tests/check_layers.sh [ROOT]     (default: the source tree this script is in)
 set -eu
 root=${1:-$(dirname "$0")/..}
 cd "$root"
 
-# The layer of a path inside the tree: "rank kind", kind core (no ui, no wx) or ui; nothing for
-# a file outside the layers.
-status=0
-find platform engine json cli grid editor explorer app bench -type f \
-    \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.c' \) 2>/dev/null | sort >"${TMPDIR:-/tmp}/qv-layers.$$"
-trap 'rm -f "${TMPDIR:-/tmp}/qv-layers.$$"' EXIT
-
-awk '
-function layer(path,    parts, n) {
-    n = split(path, parts, "/")
+# layer(): a path's layer as "rank kind", kind core (no ui folder, no wx) or ui; empty for a
+# path outside the layers.
+check='
+function layer(path,    parts) {
+    split(path, parts, "/")
     if (parts[1] == "platform") return "0 core"
     if (parts[1] == "engine") return "1 core"
     if (parts[1] == "json") return "2 core"
@@ -36,20 +31,17 @@ function layer(path,    parts, n) {
     if (parts[1] == "app" && parts[2] == "ui") return "10 ui"
     return ""
 }
-function fail(file, line, why) {
-    printf "%s: %s (%s)\n", file, line, why
+function fail(why) {
+    printf "%s: %s (%s)\n", FILENAME, line, why
     bad = 1
 }
-FNR == 1 {
-    file = FILENAME
-    split(layer(file), own, " ")
-}
+FNR == 1 { split(layer(FILENAME), own, " ") }
 /^[ \t]*#[ \t]*include[ \t]*[<"]/ {
     line = $0
     sub(/^[ \t]*/, "", line)
-    if (match(line, /<wx\//)) {
+    if (line ~ /<wx\//) {
         if (own[2] == "core")
-            fail(file, line, "a core includes no wx")
+            fail("a core includes no wx")
         next
     }
     if (!match(line, /"[^"]+"/))
@@ -59,7 +51,7 @@ FNR == 1 {
         next # beside the file, or generated
     split(target, tparts, "/")
     if (tparts[1] == "tests") {
-        fail(file, line, "only tests include tests/")
+        fail("only tests include tests/")
         next
     }
     split(layer(target), theirs, " ")
@@ -67,25 +59,28 @@ FNR == 1 {
         next
     if (own[1] == "bench") {
         if (tparts[1] == "app" && tparts[2] == "ui")
-            fail(file, line, "bench drivers never include app/ui")
+            fail("bench drivers never include app/ui")
         next
     }
     if (own[1] == "cli") {
-        if (theirs[1] != "cli" && !(theirs[1] == "0" || theirs[1] == "1" || theirs[1] == "2"))
-            fail(file, line, "cli includes platform, engine and json only")
+        if (theirs[1] != "cli" && theirs[1] != "0" && theirs[1] != "1" && theirs[1] != "2")
+            fail("cli includes platform, engine and json only")
         next
     }
-    if (theirs[1] == "cli" || theirs[1] == "bench") {
-        fail(file, line, "includes point down the layers")
-        next
-    }
-    if (own[2] == "core" && theirs[2] == "ui") {
-        fail(file, line, "a core includes no ui folder")
-        next
-    }
-    if (theirs[1] + 0 > own[1] + 0)
-        fail(file, line, "includes point down the layers")
+    if (theirs[1] == "cli" || theirs[1] == "bench")
+        fail("includes point down the layers")
+    else if (own[2] == "core" && theirs[2] == "ui")
+        fail("a core includes no ui folder")
+    else if (theirs[1] + 0 > own[1] + 0)
+        fail("includes point down the layers")
 }
 END { exit bad }
-' $(cat "${TMPDIR:-/tmp}/qv-layers.$$") || status=1
-exit $status
+'
+dirs=
+for d in platform engine json cli grid editor explorer app bench; do
+    if [ -d "$d" ]; then dirs="$dirs $d"; fi
+done
+[ -n "$dirs" ] || { echo "check_layers: no source folders in $root" >&2; exit 1; }
+# shellcheck disable=SC2086 # the folder names have no blanks
+find $dirs -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.c' \) -print0 |
+    sort -z | xargs -0 awk "$check"

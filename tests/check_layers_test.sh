@@ -8,30 +8,29 @@ check=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# A tree that keeps every rule, from the bottom up.
+# A tree that keeps every rule, from the bottom up; each case starts from a copy.
+mkdir -p "$work/base"
+cd "$work/base"
+mkdir -p platform engine/util json/tree cli grid/core grid/ui editor/core editor/ui explorer/core \
+    explorer/ui app/core app/ui bench/drivers bench/gui
+echo '#include <string>' >platform/P.h
+echo '#include "platform/P.h"' >engine/util/E.h
+printf '#include "engine/util/E.h"\n#include "generated_lexer.h"\n' >json/tree/J.h
+printf '#include "json/tree/J.h"\n#include "cli/C.h"\n' >cli/C.cpp
+echo '#include "json/tree/J.h"' >grid/core/G.h
+printf '#include "grid/core/G.h"\n#include <wx/window.h>\n' >grid/ui/GU.h
+echo '#include "grid/core/G.h"' >editor/core/D.h
+printf '#include "editor/core/D.h"\n#include "grid/ui/GU.h"\n' >editor/ui/DU.h
+printf '#include "editor/core/D.h"\n#include "engine/util/E.h"\n' >explorer/core/X.h
+echo '#include "explorer/core/X.h"' >explorer/ui/XU.h
+echo '#include "explorer/core/X.h"' >app/core/A.h
+printf '#include "app/core/A.h"\n#include "explorer/ui/XU.h"\n#include "editor/ui/DU.h"\n' >app/ui/AU.cpp
+printf '#include "editor/ui/DU.h"\n#include "bench/drivers/B.h"\n' >bench/drivers/B.cpp
+echo '#include "app/core/A.h"' >bench/gui/BG.cpp
+cd - >/dev/null
 make_tree() {
     rm -rf "$work/tree"
-    mkdir -p "$work/tree"
-    cd "$work/tree"
-    for dir in platform engine/util json/tree cli grid/core grid/ui editor/core editor/ui explorer/core \
-        explorer/ui app/core app/ui bench/drivers bench/gui; do
-        mkdir -p "$dir"
-    done
-    echo '#include <string>' >platform/P.h
-    echo '#include "platform/P.h"' >engine/util/E.h
-    printf '#include "engine/util/E.h"\n#include "generated_lexer.h"\n' >json/tree/J.h
-    printf '#include "json/tree/J.h"\n#include "cli/C.h"\n' >cli/C.cpp
-    echo '#include "json/tree/J.h"' >grid/core/G.h
-    printf '#include "grid/core/G.h"\n#include <wx/window.h>\n' >grid/ui/GU.h
-    echo '#include "grid/core/G.h"' >editor/core/D.h
-    printf '#include "editor/core/D.h"\n#include "grid/ui/GU.h"\n' >editor/ui/DU.h
-    printf '#include "editor/core/D.h"\n#include "engine/util/E.h"\n' >explorer/core/X.h
-    echo '#include "explorer/core/X.h"' >explorer/ui/XU.h
-    echo '#include "explorer/core/X.h"' >app/core/A.h
-    printf '#include "app/core/A.h"\n#include "explorer/ui/XU.h"\n#include "editor/ui/DU.h"\n' >app/ui/AU.cpp
-    printf '#include "editor/ui/DU.h"\n#include "bench/drivers/B.h"\n' >bench/drivers/B.cpp
-    echo '#include "app/core/A.h"' >bench/gui/BG.cpp
-    cd - >/dev/null
+    cp -R "$work/base" "$work/tree"
 }
 
 failures=0
