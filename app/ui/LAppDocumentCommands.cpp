@@ -282,6 +282,17 @@ void LAppDocumentCommands::OnResultsChanged(LQuorvinDocument* document) {
         m_events.ResultsChanged(*document);
 }
 
+void LAppDocumentCommands::SetViewFactory(LViewKind kind, LQuorvinViewFactory* factory) {
+    const auto index = static_cast<std::size_t>(kind);
+    if (kind != LViewKind::Text && index < m_viewFactories.size())
+        m_viewFactories[index] = factory;
+}
+
+LQuorvinViewFactory* LAppDocumentCommands::GetViewFactory(LViewKind kind) {
+    const auto index = static_cast<std::size_t>(kind);
+    return index < m_viewFactories.size() ? m_viewFactories[index] : nullptr;
+}
+
 void LAppDocumentCommands::ActivateDocumentFromTab(LQuorvinDocument* document) {
     if (m_frame && m_editor)
         m_editor->ActivateDocument(document, true);

@@ -7,6 +7,7 @@
 // the menus. It puts the editor into the Editor page.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -82,6 +83,9 @@ public:
 
     // What the update handlers read: the selected page and its part, by its page commands.
     LDocumentCommandState GetCommandState() const;
+    // The factory of a kind of document view that a feature above the editor gives (the large-file
+    // view); null takes it away. Registered before documents open.
+    void SetViewFactory(LViewKind kind, LQuorvinViewFactory* factory);
 
     // LEditorAppServices
     LAppSettingsData& GetSettings() override;
@@ -106,6 +110,7 @@ public:
     void UpdateResultsPane() override;
     void AddToReportsTab(const LValidateResults& results) override;
     LXercesValidator* GetEntryHelperValidator() override { return m_context.entryHelperValidator; }
+    LQuorvinViewFactory* GetViewFactory(LViewKind kind) override;
 
     // LDocumentOpenServices
     bool HasEditor() override;
@@ -151,5 +156,6 @@ private:
     CMainFrame* m_frame = nullptr;
     LQuorvinEditorParentWnd* m_editor = nullptr;
     LRecentFilesMenu m_recent;
-    std::u16string m_positionText; // shown in the status bar's caret field
+    std::u16string m_positionText;                         // shown in the status bar's caret field
+    std::array<LQuorvinViewFactory*, 4> m_viewFactories{}; // by LViewKind
 };

@@ -15,6 +15,7 @@ class LColorTable;
 class LDocumentLoader;
 class LFileExtensionList;
 class LQuorvinDocument;
+class LQuorvinViewFactory;
 class LValidateResults;
 class LXercesValidator;
 class wxPoint;
@@ -71,4 +72,10 @@ public:
     // The application's validator that holds the built-in schemas (ISO Schematron among them);
     // null: none.
     virtual LXercesValidator* GetEntryHelperValidator() { return nullptr; }
+    // What makes the views of a kind that a feature above the editor gives (the large-file
+    // view); null: this build has no such view.
+    virtual LQuorvinViewFactory* GetViewFactory(LViewKind kind) {
+        (void)kind;
+        return nullptr;
+    }
 };

@@ -7,6 +7,7 @@
 #include "editor/core/DocumentChecks.h"
 #include "editor/ui/LEditorAppServices.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "editor/ui/LQuorvinViewFactory.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LFileExtensionList.h"
@@ -18,9 +19,6 @@
 #include "json/pointer/LJSON_ANTLR_JSONPointerImpl.h"
 
 namespace {
-
-// Views this build has besides the text view.
-const LAvailableViews kAvailableViews{};
 
 std::uint64_t LargeFileLimit(const LAppSettingsData& settings) {
     return settings.m_LargeFileViewSize > 0
@@ -86,9 +84,55 @@ LQuorvinView* LQuorvinDocument::GetActiveView() {
     switch (m_viewKind) {
     case LViewKind::Text:
         return &m_textView;
-    default:
+    case LViewKind::None:
         return nullptr;
+    default:
+        return m_factoryViews[static_cast<std::size_t>(m_viewKind)].get();
     }
+}
+
+LAvailableViews LQuorvinDocument::GetAvailableViews() const {
+    LAvailableViews views;
+    if (m_services) {
+        views.m_largeFile = m_services->GetViewFactory(LViewKind::LargeFile) != nullptr;
+        views.m_grid = m_services->GetViewFactory(LViewKind::Grid) != nullptr;
+        views.m_jsonSchema = m_services->GetViewFactory(LViewKind::JSONSchema) != nullptr;
+    }
+    return views;
+}
+
+LQuorvinView* LQuorvinDocument::FactoryView(LViewKind kind) {
+    if (kind == LViewKind::Text || kind == LViewKind::None)
+        return nullptr;
+    std::unique_ptr<LQuorvinView>& view = m_factoryViews[static_cast<std::size_t>(kind)];
+    if (!view && m_viewsParent && m_services) {
+        if (LQuorvinViewFactory* factory = m_services->GetViewFactory(kind))
+            view = factory->CreateView(kind, *this, m_viewsParent);
+        if (view && !view->GetViewWindow())
+            view.reset();
+        if (view) {
+            view->Hide(); // until it is switched to
+            m_viewsParent->AddChildWindow(view->GetViewWindow());
+            view->ApplyFont(m_services->GetEditorFont());
+        }
+    }
+    return view.get();
+}
+
+bool LQuorvinDocument::ShowFactoryView(LViewKind kind, const std::u16string& text, bool setFocus,
+                                       bool textViewOnRefusal) {
+    LQuorvinView* view = FactoryView(kind);
+    if (view && view->SetText(text, true, false, false)) {
+        // The text view's window stands from the start; a first view of another kind covers it.
+        m_textView.Hide();
+        view->Show(setFocus);
+        m_viewKind = kind;
+        return true;
+    }
+    if (!textViewOnRefusal)
+        return false;
+    ShowTextView(text, setFocus);
+    return true;
 }
 
 void LQuorvinDocument::ShowTextView(const std::u16string& text, bool setFocus) {
@@ -104,7 +148,7 @@ void LQuorvinDocument::ShowTextView(const std::u16string& text, bool setFocus) {
 bool LQuorvinDocument::SetViewKind(LViewKind kind, bool setFocus, const std::u16string* text,
                                    LContentFormat templateFormat) {
     const LViewSwitchPlan plan =
-        PlanViewSwitch(m_viewKind, kind, text != nullptr, templateFormat, kAvailableViews);
+        PlanViewSwitch(m_viewKind, kind, text != nullptr, templateFormat, GetAvailableViews());
     if (plan.m_action == LViewSwitchAction::Nothing)
         return true;
     LQuorvinView* oldView = GetActiveView();
@@ -128,11 +172,19 @@ bool LQuorvinDocument::SetViewKind(LViewKind kind, bool setFocus, const std::u16
     case LViewSwitchAction::ShowText:
         ShowTextView(text ? *text : TemplateText(templateFormat), setFocus);
         break;
-    default:
-        // The other views do not exist in this build; the plan never leads to them.
-        if (oldView)
-            oldView->Show(setFocus);
-        return false;
+    case LViewSwitchAction::ShowLargeFile:
+    case LViewSwitchAction::ShowGrid:
+    case LViewSwitchAction::ShowJSONSchema:
+        if (!ShowFactoryView(kind, text ? *text : TemplateText(templateFormat), setFocus,
+                             plan.m_textViewOnRefusal)) {
+            if (oldView)
+                oldView->Show(setFocus);
+            return false;
+        }
+        break;
+    case LViewSwitchAction::Nothing:
+    case LViewSwitchAction::Refuse:
+        break;
     }
     LQuorvinView* newView = GetActiveView();
     if (oldView && newView) {

@@ -4,6 +4,7 @@
 // files associated with it. The editor area creates and deletes documents.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -64,6 +65,9 @@ public:
     LViewKind GetViewKind() const override { return m_viewKind; }
     // Null while no view is chosen.
     LQuorvinView* GetActiveView();
+    // The views this document can switch to: the text view, and each kind the application gives
+    // a factory for.
+    LAvailableViews GetAvailableViews() const;
     LQuorvinTextView& GetTextView() { return m_textView; }
 
     // Content format and document type from a file-extension record, or, without one, from
@@ -171,6 +175,11 @@ private:
     };
 
     LQuorvinEditorParentWnd* Editor() const;
+    // The view of a kind a factory makes, made on first use; null without a factory or on failure.
+    LQuorvinView* FactoryView(LViewKind kind);
+    // Shows a view made by a factory with the text; when it refuses the text, the text view shows
+    // it if textViewOnRefusal, else false.
+    bool ShowFactoryView(LViewKind kind, const std::u16string& text, bool setFocus, bool textViewOnRefusal);
     // The common end of the checks: stamps, reports and stores the results (null: clears).
     void EndCheck(std::unique_ptr<LValidateResults> results);
     bool Place(LGoToStep step, const LGoToResultPlan& plan, const class LValidateResult& record);
@@ -178,6 +187,8 @@ private:
     LEditorAppServices* m_services;
     WindowHolder m_windows;
     LQuorvinTextView m_textView;
+    // By LViewKind: the views made by factories (they go before the views window).
+    std::array<std::unique_ptr<LQuorvinView>, 4> m_factoryViews;
     LQuorvinViewsParent*& m_viewsParent = m_windows.m_window;
     LViewKind m_viewKind = LViewKind::None;
     std::u16string m_path;

@@ -10,6 +10,7 @@
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinTextView.h"
+#include "editor/ui/LQuorvinViewFactory.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LColorTable.h"
@@ -57,6 +58,33 @@ struct RecordingHooks : qv::UiHooks {
     void EndWaitCursor() override {}
 };
 
+// A stand-in for a view that a feature above the editor gives through a factory: a text view that
+// takes only text starting with '{' (as a grid refuses what it cannot show).
+class StandInView : public LQuorvinTextView {
+public:
+    using LQuorvinTextView::LQuorvinTextView;
+    bool SetText(const std::u16string& text, bool emptyUndo, bool setSavePoint,
+                 bool reloadEntryHelpers) override {
+        if (text.empty() || text.front() != u'{')
+            return false;
+        return LQuorvinTextView::SetText(text, emptyUndo, setSavePoint, reloadEntryHelpers);
+    }
+};
+
+struct StandInFactory : LQuorvinViewFactory {
+    LColorTable colors;
+    LAppSettingsData settings;
+    int made = 0;
+    std::unique_ptr<LQuorvinView> CreateView(LViewKind, LQuorvinDocument& document,
+                                             wxWindow* parent) override {
+        ++made;
+        auto view = std::make_unique<StandInView>(&document, &colors);
+        if (!view->Create(parent, wxRect(wxPoint(0, 0), parent->GetClientSize()), settings))
+            return nullptr;
+        return view;
+    }
+};
+
 // The application side: real settings and lists, its reactions recorded.
 struct TestServices : LEditorAppServices {
     LAppSettingsData settings;
@@ -67,6 +95,7 @@ struct TestServices : LEditorAppServices {
     std::map<std::u16string, LFileAssociation> associations;
     std::vector<std::u16string> openedForResults;
     int activeChanges = 0;
+    LQuorvinViewFactory* gridFactory = nullptr;
 
     TestServices() {
         for (const auto& record : DefaultFileExtensions())
@@ -103,6 +132,9 @@ struct TestServices : LEditorAppServices {
     void ShowPositionStatus(const std::u16string&) override {}
     void ShowEditorContextMenu(wxWindow*, const wxPoint&) override {}
     void UpdateResultsPane() override {}
+    LQuorvinViewFactory* GetViewFactory(LViewKind kind) override {
+        return kind == LViewKind::Grid ? gridFactory : nullptr;
+    }
 };
 
 class EditorArea : public GuiTest {
@@ -326,6 +358,44 @@ TEST_F(EditorArea, FormatsAssociationsAndRefusedViewSwitch) {
     }
     m_editor->CloseDocument(fresh);
     EXPECT_TRUE(m_services.associations[U16Path(m_dir / "schema.json")].m_isJSONSchema);
+}
+
+// A view given by a factory: a .json file opens in it, a switch to the text view and back
+// carries the text and reuses the view; a text it refuses stays in (or goes to) the text view.
+TEST_F(EditorArea, AViewFromAFactoryTakesTheTextOrLeavesItToTheTextView) {
+    StandInFactory factory;
+    m_services.gridFactory = &factory;
+    WriteFileBytes(m_dir / "a.json", "{\"a\": 1}\n");
+    WriteFileBytes(m_dir / "b.json", "[1]\n");
+    LQuorvinDocument* a = Open(m_dir / "a.json");
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->GetViewKind(), LViewKind::Grid); // the record's default view
+    ASSERT_NE(a->GetActiveView(), &a->GetTextView());
+    EXPECT_EQ(Text(a), "{\"a\": 1}\n");
+    EXPECT_TRUE(a->GetActiveView()->GetViewWindow()->IsShown());
+    EXPECT_FALSE(a->GetTextView().GetViewWindow()->IsShown());
+
+    EXPECT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
+    EXPECT_EQ(a->GetViewKind(), LViewKind::Text);
+    EXPECT_EQ(Text(a), "{\"a\": 1}\n");
+    EXPECT_TRUE(a->GetTextView().GetViewWindow()->IsShown());
+    EXPECT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Grid, true));
+    EXPECT_EQ(a->GetViewKind(), LViewKind::Grid);
+    EXPECT_FALSE(a->IsModified(false));
+    EXPECT_EQ(factory.made, 1);
+
+    // Refused on opening: the text view shows it; refused from the text view: it stays there.
+    LQuorvinDocument* b = Open(m_dir / "b.json");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->GetViewKind(), LViewKind::Text);
+    EXPECT_EQ(Text(b), "[1]\n");
+    EXPECT_FALSE(m_editor->SetActiveDocumentView(LViewKind::Grid, true));
+    EXPECT_EQ(b->GetViewKind(), LViewKind::Text);
+    EXPECT_TRUE(b->GetTextView().GetViewWindow()->IsShown());
+    EXPECT_EQ(Text(b), "[1]\n");
+    EXPECT_EQ(factory.made, 2);
+    m_editor->CloseDocument(a);
+    m_editor->CloseDocument(b);
 }
 
 TEST_F(EditorArea, RefusedFilesAreNotOpened) {
