@@ -5,7 +5,6 @@
 #include "app/ui/LAppReports.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
-#include "engine/settings/LFileExtensionList.h"
 #include "engine/util/PathUtils.h"
 #include "platform/UiHooks.h"
 
@@ -71,8 +70,7 @@ void LAppEditorPage::FillCommandState(LDocumentCommandState& state) {
     const LFileAssociation& association = document->GetAssociations();
     state.hasJSONSchemaPath = !association.m_jsonSchemaPath.empty();
     state.isJSONSchema = association.m_isJSONSchema;
-    const LFileExtensionRecord* record = document->LookupFileExtension();
-    state.extensionIsJSONLD = record && record->m_type == 4;
+    state.extensionIsJSONLD = IsJSONLDRecord(document->LookupFileExtension());
 }
 
 void LAppEditorPage::ShowResults(bool focusFiles, bool goToFirst) {

@@ -170,6 +170,10 @@ LDocumentType DocumentTypeFromRecord(const LFileExtensionRecord* record, LDocume
     return type;
 }
 
+bool IsJSONLDRecord(const LFileExtensionRecord* record) {
+    return DocumentTypeFromRecord(record, LDocumentType::Plain) == LDocumentType::JSONLD;
+}
+
 const std::vector<std::u16string>& JSONSchemaWords() {
     static const std::vector<std::u16string> words = {u"type",
                                                       u"properties",

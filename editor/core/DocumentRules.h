@@ -84,6 +84,8 @@ bool TurnWordWrapOffFor(std::uint64_t textLength);
 std::optional<LContentFormat> ContentFormatFromRecord(const LFileExtensionRecord* record);
 // The document type a record gives (type 3 Schematron, 4 JSON-LD); others keep the type.
 LDocumentType DocumentTypeFromRecord(const LFileExtensionRecord* record, LDocumentType type);
+// The record marks its files as JSON-LD documents.
+bool IsJSONLDRecord(const LFileExtensionRecord* record);
 
 // The 37 keywords of JSON Schema drafts 3 and 4 that the JSON completion offers while the
 // document is marked as a JSON schema.

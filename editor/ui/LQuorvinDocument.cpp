@@ -360,8 +360,7 @@ void LQuorvinDocument::RunCheck(LCheckKind kind, LXMLCatalog* catalog, const std
     input.maxParserResults = GetMaxParserResults();
     input.associations = m_associations;
     if (m_services) {
-        const LFileExtensionRecord* record = LookupFileExtension();
-        input.extensionIsJSONLD = record && record->m_type == 4;
+        input.extensionIsJSONLD = IsJSONLDRecord(LookupFileExtension());
         input.jsonLDSchema = m_services->GetSettings().m_JSONSchemaForJSONLD;
     }
     input.externalSchema = externalSchema;
@@ -448,8 +447,7 @@ void LQuorvinDocument::SetAssociations(const LFileAssociation& association) {
 std::u16string LQuorvinDocument::GetJSONSchemaPath() const {
     if (!m_services)
         return m_associations.m_jsonSchemaPath;
-    const LFileExtensionRecord* record = LookupFileExtension();
-    return JSONSchemaPathFor(m_associations, record && record->m_type == 4,
+    return JSONSchemaPathFor(m_associations, IsJSONLDRecord(LookupFileExtension()),
                              m_services->GetSettings().m_JSONSchemaForJSONLD);
 }
 

@@ -87,8 +87,9 @@ TEST(DocumentRules, ViewSwitchWithoutGridAndLargeFileViews) {
         const LViewSwitchPlan plan =
             PlanViewSwitch(c.current, c.target, c.hasText, c.templateFormat, c.views);
         EXPECT_EQ(plan.m_action, c.action) << c.name;
-        if (plan.m_action == A::Refuse || plan.m_action == A::ShowGrid)
+        if (plan.m_action == A::Refuse || plan.m_action == A::ShowGrid) {
             EXPECT_EQ(plan.m_textViewOnRefusal, c.textOnRefusal) << c.name;
+        }
     }
     EXPECT_EQ(qv::U8(TemplateText(F::XML)), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     EXPECT_EQ(qv::U8(TemplateText(F::JSON)), "{\n\t\n}\n");
@@ -112,9 +113,11 @@ TEST(DocumentRules, ContentFormatAndDocumentType) {
         const LFileExtensionRecord record{u"x", u"", c.format, 0, c.type};
         EXPECT_EQ(ContentFormatFromRecord(&record), c.content) << c.format;
         EXPECT_EQ(DocumentTypeFromRecord(&record, D::Plain), c.documentType) << c.type;
+        EXPECT_EQ(IsJSONLDRecord(&record), c.type == 4) << c.type;
     }
     EXPECT_EQ(ContentFormatFromRecord(nullptr), std::nullopt);
     EXPECT_EQ(DocumentTypeFromRecord(nullptr, D::JSONLD), D::JSONLD);
+    EXPECT_FALSE(IsJSONLDRecord(nullptr));
     EXPECT_EQ(DocumentTypeForName(u"Rules.SCH", D::Plain), D::Schematron);
     EXPECT_EQ(DocumentTypeForName(u"/a.sch/b.xml", D::Plain), D::Plain);
     EXPECT_EQ(DocumentTypeForName(u"sch", D::JSONLD), D::JSONLD);
