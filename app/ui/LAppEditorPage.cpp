@@ -102,22 +102,25 @@ void LAppEditorPage::OpenCurrentPath() {
 
 // ---- edit commands ------------------------------------------------------------------------
 
-bool LAppEditorPage::TakesEditCommand(int id) {
+bool LAppEditorPage::EditCommandState(int id, bool& enabled) {
     LQuorvinDocument* document = m_documents.GetActiveDocument();
     if (!document)
         return false;
     LCommandUpdate update;
     update.m_id = id;
-    return document->OnUpdateEditCommand(update);
+    const bool takes = document->OnUpdateEditCommand(update);
+    enabled = update.m_enabled;
+    return takes;
+}
+
+bool LAppEditorPage::TakesEditCommand(int id) {
+    bool enabled = false;
+    return EditCommandState(id, enabled);
 }
 
 bool LAppEditorPage::IsEditCommandEnabled(int id) {
-    LQuorvinDocument* document = m_documents.GetActiveDocument();
-    if (!document)
-        return false;
-    LCommandUpdate update;
-    update.m_id = id;
-    return document->OnUpdateEditCommand(update) && update.m_enabled;
+    bool enabled = false;
+    return EditCommandState(id, enabled) && enabled;
 }
 
 void LAppEditorPage::DoEditCommand(int id) {

@@ -37,6 +37,9 @@ public:
     void DoEditCommand(int id) override;
 
 private:
+    // Whether the active document takes the edit command, and its state there.
+    bool EditCommandState(int id, bool& enabled);
+
     LAppDocumentCommands& m_documents;
     LAppChecks& m_checks;
     LAppReports& m_reports;
