@@ -20,16 +20,16 @@ enum class LCommandKind { Normal, Check };
 struct LCommandInfo {
     int id = 0;
     LMenu menu = LMenu::None;
-    bool separatorBefore = false; // in its menu (and on its toolbar)
-    std::u16string_view text;     // menu text, '&' marks the mnemonic
-    std::u16string_view status;   // the status bar's text while the item is highlighted
-    std::u16string_view toolTip;
-    std::u16string_view accelerator; // "Ctrl+C", "F8"; empty: none
+    bool separatorBefore = false;    // in its menu (and on its toolbar)
+    std::u16string_view text = {};   // menu text, '&' marks the mnemonic
+    std::u16string_view status = {}; // the status bar's text while the item is highlighted
+    std::u16string_view toolTip = {};
+    std::u16string_view accelerator = {}; // "Ctrl+C", "F8"; empty: none
     LToolbar toolbar = LToolbar::None;
-    std::u16string_view image; // icon theme name; empty: text only
+    std::u16string_view image = {}; // icon theme name; empty: text only
     LCommandKind kind = LCommandKind::Normal;
     // Rows in a row with the same submenu name sit in that submenu of their menu.
-    std::u16string_view submenu;
+    std::u16string_view submenu = {};
 };
 
 namespace cmd {
