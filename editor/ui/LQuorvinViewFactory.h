@@ -1,8 +1,8 @@
-// Views that belong to a feature above the editor reach a document through a factory that the
-// application registers at start-up (LEditorAppServices::GetViewFactory): the large-file view is
-// the Large File Viewer's window, which lives in explorer/ (explorer/core decides, explorer/ui
-// draws), and the editor never includes it. Views of the editor's own (text, grid, JSON Schema)
-// are made by the document itself.
+// Every view but the text view reaches a document through the factory that the application
+// registers for its kind at start-up (LEditorAppServices::GetViewFactory); a kind without one is
+// not offered. The large-file view can only come this way: it is the Large File Viewer's window,
+// which lives in explorer/ (explorer/core decides, explorer/ui draws), and the editor never
+// includes it.
 #pragma once
 
 #include <memory>
