@@ -1,7 +1,8 @@
 // The desktop program's commands in one table: the menus, toolbars, accelerators and status
 // texts are all built from it. Ids are the program's own command numbers; the window maps the
-// standard ones (copy, paste, exit, about, ...) onto the toolkit's. Each feature adds the rows of
-// the commands it builds, so a menu shows only what exists.
+// standard ones (copy, paste, exit, about, ...) onto the toolkit's. Each feature declares the
+// rows of the commands it builds in a file of its own (app/core/commands/), so a menu shows only
+// what exists; GetCommandTable joins them.
 #pragma once
 
 #include <optional>
@@ -14,17 +15,19 @@ enum class LMenu { None, File, Edit, View, XML, JSON, Help };
 enum class LToolbar { None, Main, Certificates };
 enum class LCommandKind { Normal, Check };
 
+// One command; rows name their fields ({.id = ..., .menu = ..., .text = ...}), the rest keep
+// these defaults.
 struct LCommandInfo {
-    int id;
-    LMenu menu;
-    bool separatorBefore;       // in its menu
-    std::u16string_view text;   // menu text, '&' marks the mnemonic
-    std::u16string_view status; // the status bar's text while the item is highlighted
-    std::u16string_view toolTip;
-    std::u16string_view accelerator; // "Ctrl+C", "F8"; empty: none
-    LToolbar toolbar;
-    std::u16string_view image; // icon theme name; empty: text only
-    LCommandKind kind;
+    int id = 0;
+    LMenu menu = LMenu::None;
+    bool separatorBefore = false;    // in its menu (and on its toolbar)
+    std::u16string_view text = {};   // menu text, '&' marks the mnemonic
+    std::u16string_view status = {}; // the status bar's text while the item is highlighted
+    std::u16string_view toolTip = {};
+    std::u16string_view accelerator = {}; // "Ctrl+C", "F8"; empty: none
+    LToolbar toolbar = LToolbar::None;
+    std::u16string_view image = {}; // icon theme name; empty: text only
+    LCommandKind kind = LCommandKind::Normal;
     // Rows in a row with the same submenu name sit in that submenu of their menu.
     std::u16string_view submenu = {};
 };
@@ -68,6 +71,7 @@ inline constexpr int kLastCertificateButton = 33000;
 int CommandWindowId(int commandId);
 int CommandIdFromWindowId(int windowId);
 
+// Every feature's rows, joined once.
 std::span<const LCommandInfo> GetCommandTable();
 const LCommandInfo* FindCommand(int id);
 

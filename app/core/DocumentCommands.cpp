@@ -16,12 +16,12 @@ constexpr std::u16string_view kSchematronTemplate =
 constexpr std::u16string_view kJSONTemplate = u"{\n\t\n}";
 
 constexpr LNewDocumentTemplate kTemplates[] = {
-    {cmd::kFileNew, u"untitled.xml", u"", 0, false, false},
-    {cmd::kFileNewXML, u"untitled.xml", u"", 0, false, false},
-    {cmd::kFileNewSchematron, u"untitled.sch", kSchematronTemplate, 0, false, false},
-    {cmd::kFileNewJSON, u"untitled.json", kJSONTemplate, 1, false, true},
-    {cmd::kFileNewJSONSchema, u"untitled.json", kJSONTemplate, 1, true, true},
-    {cmd::kFileNewJSONLD, u"untitled.jsonld", kJSONTemplate, 1, false, true},
+    {cmd::kFileNew, u"untitled.xml", u"", LContentFormat::XML, false, false},
+    {cmd::kFileNewXML, u"untitled.xml", u"", LContentFormat::XML, false, false},
+    {cmd::kFileNewSchematron, u"untitled.sch", kSchematronTemplate, LContentFormat::XML, false, false},
+    {cmd::kFileNewJSON, u"untitled.json", kJSONTemplate, LContentFormat::JSON, false, true},
+    {cmd::kFileNewJSONSchema, u"untitled.json", kJSONTemplate, LContentFormat::JSON, true, true},
+    {cmd::kFileNewJSONLD, u"untitled.jsonld", kJSONTemplate, LContentFormat::JSON, false, true},
 };
 
 // Commands the shared update handler decides.
@@ -47,7 +47,7 @@ LDocumentCommandUpdate Enabled(bool enabled) {
 
 LDocumentCommandUpdate EditorPage(const LDocumentCommandState& s, int id) {
     const bool doc = s.hasActiveDocument;
-    if (doc && s.viewKind == kViewLargeFile) {
+    if (doc && s.viewKind == LViewKind::LargeFile) {
         if (In(kLargeFileCheckCommands, id))
             return Enabled(!s.largeFileEditMode);
         return Enabled(In(kLargeFileDocumentCommands, id));
@@ -58,18 +58,18 @@ LDocumentCommandUpdate EditorPage(const LDocumentCommandState& s, int id) {
         return Enabled(doc);
     switch (id) {
     case 235:
-        return Enabled(doc && s.viewKind != kViewGrid);
+        return Enabled(doc && s.viewKind != LViewKind::Grid);
     case 33017:
         return Enabled(doc && (s.hasJSONSchemaPath || s.isJSONSchema || s.extensionIsJSONLD));
     case 33020:
-        return Enabled(doc && s.viewKind != kViewGrid && s.viewKind != kViewJSONSchema);
+        return Enabled(doc && s.viewKind != LViewKind::Grid && s.viewKind != LViewKind::JSONSchema);
     case 33021:
-        if (doc && s.viewKind == kViewGrid)
+        if (doc && s.viewKind == LViewKind::Grid)
             return Enabled(s.gridHoldsJSON);
-        return Enabled(doc && s.viewKind != kViewJSONSchema);
+        return Enabled(doc && s.viewKind != LViewKind::JSONSchema);
     case 33024: {
         LDocumentCommandUpdate update = Enabled(doc);
-        update.checked = (doc && s.viewKind == kViewGrid) || s.jsonPointerInStatus;
+        update.checked = (doc && s.viewKind == LViewKind::Grid) || s.jsonPointerInStatus;
         return update;
     }
     default:
@@ -183,7 +183,7 @@ bool IsFileCommandEnabled(const LDocumentCommandState& s, int id) {
     switch (id) {
     case cmd::kFileSave:
     case cmd::kFileSaveAs:
-        return editorDocument && s.viewKind != kViewLargeFile;
+        return editorDocument && s.viewKind != LViewKind::LargeFile;
     case cmd::kFileClose:
     case cmd::kFileCloseAll:
         return editorDocument;

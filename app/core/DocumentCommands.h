@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/core/MainWindowLayout.h"
-#include "editor/core/LViewKind.h"
+#include "editor/core/DocumentKinds.h"
 
 namespace cmd {
 inline constexpr int kFileNew = 33003;
@@ -46,12 +46,12 @@ inline constexpr int kPromptReloadChanged = 33105;
 } // namespace cmd
 
 // What a New command opens: the display name, the text (empty: the view's own template for the
-// format) and the content format (0 XML, 1 JSON).
+// format) and the content format.
 struct LNewDocumentTemplate {
     int commandId;
     std::u16string_view displayName;
     std::u16string_view text;
-    int contentFormat;
+    LContentFormat contentFormat;
     bool isJSONSchema;  // the document is marked as a JSON schema
     bool caretInBraces; // the caret goes to line 2, column 2
 };
@@ -65,13 +65,13 @@ struct LDocumentCommandState {
 
     // Editor page: the active document, when there is one.
     bool hasActiveDocument = false;
-    int viewKind = kViewText;         // of the active document
-    bool largeFileEditMode = false;   // the large-file view edits in place
-    bool hasJSONSchemaPath = false;   // a JSON schema is assigned
-    bool isJSONSchema = false;        // the document is marked as a JSON schema
-    bool extensionIsJSONLD = false;   // its extension record has type 4
-    bool gridHoldsJSON = false;       // grid view in JSON mode
-    bool jsonPointerInStatus = false; // the application's toggle
+    LViewKind viewKind = LViewKind::Text; // of the active document
+    bool largeFileEditMode = false;       // the large-file view edits in place
+    bool hasJSONSchemaPath = false;       // a JSON schema is assigned
+    bool isJSONSchema = false;            // the document is marked as a JSON schema
+    bool extensionIsJSONLD = false;       // its extension record has type 4
+    bool gridHoldsJSON = false;           // grid view in JSON mode
+    bool jsonPointerInStatus = false;     // the application's toggle
 
     // Large File Viewer page.
     bool largeFileViewerHasFile = false;

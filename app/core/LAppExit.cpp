@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/core/LOpenDocuments.h"
+#include "editor/core/LOpenDocuments.h"
 #include "platform/UiHooks.h"
 
-bool AskToSaveChanges(LOpenDocuments& documents, LQuorvinDocument* document) {
+bool AskToSaveChanges(LOpenDocuments& documents, LDocumentInterface* document) {
     switch (qv::GetUiHooks().AskYesNoCancel(std::u16string(kSaveChangesQuestion), u"", qv::Answer::Yes)) {
     case qv::Answer::Yes:
         return documents.Save(document);
@@ -18,10 +18,10 @@ bool AskToSaveChanges(LOpenDocuments& documents, LQuorvinDocument* document) {
 }
 
 bool CloseAllDocuments(LOpenDocuments& documents, bool endOfSession) {
-    std::vector<LQuorvinDocument*> list = documents.GetDocuments();
+    std::vector<LDocumentInterface*> list = documents.GetDocuments();
     std::size_t index = 0;
     while (index < list.size()) {
-        LQuorvinDocument* document = list[index];
+        LDocumentInterface* document = list[index];
         bool modified = false;
         if (documents.GetModifiedFlag(document)) {
             if (!endOfSession)
@@ -34,7 +34,7 @@ bool CloseAllDocuments(LOpenDocuments& documents, bool endOfSession) {
         }
         documents.ForgetPreview(document);
         const bool closed = documents.Close(document);
-        std::vector<LQuorvinDocument*> after = documents.GetDocuments();
+        std::vector<LDocumentInterface*> after = documents.GetDocuments();
         // A close that leaves the document in the list counts as refused.
         const bool gone = std::find(after.begin(), after.end(), document) == after.end();
         if (!closed || !gone) {

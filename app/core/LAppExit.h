@@ -11,11 +11,11 @@ class LOpenDocuments;
 
 inline constexpr std::u16string_view kSaveChangesQuestion = u"The document is modified.\nSave changes?";
 
-class LQuorvinDocument;
+class LDocumentInterface;
 
 // Asks whether to save the modified document's changes; Yes saves it. False when it must stay
 // open: Cancel, or the save failed or was cancelled.
-bool AskToSaveChanges(LOpenDocuments& documents, LQuorvinDocument* document);
+bool AskToSaveChanges(LOpenDocuments& documents, LDocumentInterface* document);
 
 // Closes every document, asking about modified ones (Yes saves, No discards, Cancel keeps the
 // program running). At the end of the session nothing is asked and nothing is saved. False

@@ -3,16 +3,17 @@
 #include <algorithm>
 
 #include "app/core/LAppExit.h"
-#include "app/core/LOpenDocuments.h"
 #include "editor/core/LDocumentFile.h"
+#include "editor/core/LOpenDocuments.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "platform/MessageTemplate.h"
 
-LQuorvinDocument* OpenDocument(LDocumentOpenServices& services, LAppSettingsData& settings,
-                               const std::u16string& path, const LValidateResults* results, int resultIndex) {
+LDocumentInterface* OpenDocument(LDocumentOpenServices& services, LAppSettingsData& settings,
+                                 const std::u16string& path, const LValidateResults* results,
+                                 int resultIndex) {
     if (path.empty() || !services.HasEditor())
         return nullptr;
-    LQuorvinDocument* document = services.FindDocumentByPath(path);
+    LDocumentInterface* document = services.FindDocumentByPath(path);
     if (!document) {
         std::uint64_t size = 0;
         if (settings.m_ShowLargeFileInfoDlg && services.QueryFileSize(path, size) &&
@@ -26,20 +27,21 @@ LQuorvinDocument* OpenDocument(LDocumentOpenServices& services, LAppSettingsData
     services.AddToRecentFiles(path);
     services.ShowDocument(document);
     services.RefreshPanes();
-    services.MoveCaretToLine(document, services.GetExtensionFormat(document) == 1 ? 2 : 1);
+    // A JSON extension record puts the caret inside the document's outer braces.
+    services.MoveCaretToLine(document, services.GetExtensionFormat(document) == LContentFormat::JSON ? 2 : 1);
     if (resultIndex >= 0 && services.HasResults(document)) {
         services.GoToResult(document, resultIndex);
     } else if (!results && services.GetDocumentSize(document) < kLargeFileInfoSize) {
-        const int format = services.GetContentFormat(document);
-        if (format == 1 && settings.m_CheckJSONWellFormedOnOpen)
+        const LContentFormat format = services.GetContentFormat(document);
+        if (format == LContentFormat::JSON && settings.m_CheckJSONWellFormedOnOpen)
             services.CheckJSONWellFormed();
-        else if (format == 0 && settings.m_CheckXMLWellFormedOnOpen)
+        else if (format == LContentFormat::XML && settings.m_CheckXMLWellFormedOnOpen)
             services.CheckXMLWellFormed(document);
     }
     return document;
 }
 
-bool CloseDocument(LOpenDocuments& documents, LQuorvinDocument* document, bool noPrompt) {
+bool CloseDocument(LOpenDocuments& documents, LDocumentInterface* document, bool noPrompt) {
     if (!document)
         return false;
     if (documents.FinishEditAndCheckModified(document) && !noPrompt && !AskToSaveChanges(documents, document))
@@ -84,10 +86,10 @@ void LChangedDocuments::PromptReload(LChangedDocumentsServices& services) {
         std::vector<std::u16string> queue;
         queue.swap(m_queue);
         for (const std::u16string& path : queue) {
-            LQuorvinDocument* document = services.FindDocumentByPath(path);
+            LDocumentInterface* document = services.FindDocumentByPath(path);
             if (document && services.AskReload(qv::FillTemplate(kReloadChangedQuestion, {path})))
                 // Looked up again: the document may have closed while the question was open.
-                if (LQuorvinDocument* still = services.FindDocumentByPath(path); still == document)
+                if (LDocumentInterface* still = services.FindDocumentByPath(path); still == document)
                     services.Reload(document);
         }
     }

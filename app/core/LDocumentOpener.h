@@ -5,13 +5,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "editor/core/DocumentKinds.h"
+#include "engine/validation/LDocumentLoader.h"
+
 class LAppSettingsData;
 class LOpenDocuments;
-class LQuorvinDocument;
+class LDocumentInterface;
 class LValidateResults;
 
 // Files of this size or more ask about large files and are not checked on open.
@@ -24,44 +28,45 @@ public:
     // The Editor page exists.
     virtual bool HasEditor() = 0;
     // The open document with exactly this path, or null.
-    virtual LQuorvinDocument* FindDocumentByPath(const std::u16string& path) = 0;
+    virtual LDocumentInterface* FindDocumentByPath(const std::u16string& path) = 0;
     virtual bool QueryFileSize(const std::u16string& path, std::uint64_t& size) = 0;
     // The large-file information dialog; true when "Don't show this dialog again" was ticked.
     virtual bool ShowLargeFileInfoDialog() = 0;
     // The editor opens the file under a wait cursor (it reports its own errors); null on failure.
-    virtual LQuorvinDocument* OpenInEditor(const std::u16string& path, const LValidateResults* results) = 0;
-    virtual void ReloadEntryHelpers(LQuorvinDocument* document) = 0;
+    virtual LDocumentInterface* OpenInEditor(const std::u16string& path, const LValidateResults* results) = 0;
+    virtual void ReloadEntryHelpers(LDocumentInterface* document) = 0;
     virtual void AddToRecentFiles(const std::u16string& path) = 0;
     // The Editor page selected, the document active with the focus.
-    virtual void ShowDocument(LQuorvinDocument* document) = 0;
+    virtual void ShowDocument(LDocumentInterface* document) = 0;
     // The results pane (nothing selected) and the quick associations pane follow the document.
     virtual void RefreshPanes() = 0;
     // The caret to the start of the line in the document's active view; nothing without one.
-    virtual void MoveCaretToLine(LQuorvinDocument* document, int line) = 0;
-    // The Format of the document's file-extension record; -1 without a record.
-    virtual int GetExtensionFormat(LQuorvinDocument* document) = 0;
-    // 0 XML, 1 JSON, 2 YAML, 3 other.
-    virtual int GetContentFormat(LQuorvinDocument* document) = 0;
+    virtual void MoveCaretToLine(LDocumentInterface* document, int line) = 0;
+    // The content format the document's file-extension record gives (ContentFormatFromRecord);
+    // none without a record or when the content decides.
+    virtual std::optional<LContentFormat> GetExtensionFormat(LDocumentInterface* document) = 0;
+    virtual LContentFormat GetContentFormat(LDocumentInterface* document) = 0;
     // The size of the document's file when it was read.
-    virtual std::uint64_t GetDocumentSize(LQuorvinDocument* document) = 0;
-    virtual bool HasResults(LQuorvinDocument* document) = 0;
-    virtual void GoToResult(LQuorvinDocument* document, int index) = 0;
+    virtual std::uint64_t GetDocumentSize(LDocumentInterface* document) = 0;
+    virtual bool HasResults(LDocumentInterface* document) = 0;
+    virtual void GoToResult(LDocumentInterface* document, int index) = 0;
     // The checks on open: JSON on the active document; XML on the document, the results pane
     // then showing its first result.
     virtual void CheckJSONWellFormed() = 0;
-    virtual void CheckXMLWellFormed(LQuorvinDocument* document) = 0;
+    virtual void CheckXMLWellFormed(LDocumentInterface* document) = 0;
 };
 
 // Opens the file in the editor, or activates it when it is open already: asks once about large
 // files, records the path in the recent files, puts the caret at the start (line 2 for JSON
 // extension records), goes to the given result or runs the configured check on open.
 // results may be null; resultIndex < 0: no result to go to. Null when nothing opened.
-LQuorvinDocument* OpenDocument(LDocumentOpenServices& services, LAppSettingsData& settings,
-                               const std::u16string& path, const LValidateResults* results, int resultIndex);
+LDocumentInterface* OpenDocument(LDocumentOpenServices& services, LAppSettingsData& settings,
+                                 const std::u16string& path, const LValidateResults* results,
+                                 int resultIndex);
 
 // Closes one document; unless noPrompt, a modified one is asked about first (Yes saves, a failed
 // save or Cancel keeps it open). False when it stays open.
-bool CloseDocument(LOpenDocuments& documents, LQuorvinDocument* document, bool noPrompt);
+bool CloseDocument(LOpenDocuments& documents, LDocumentInterface* document, bool noPrompt);
 
 // The text of the open document with the path, when there is one.
 using LOpenDocumentText = std::function<bool(const std::u16string& path, std::u16string& text)>;
@@ -73,16 +78,33 @@ bool LoadDocumentText(const LOpenDocumentText& openText, const LAppSettingsData&
                       const std::u16string& path, std::u16string& text, std::u16string& errorText,
                       bool openDocumentsOnly, std::int32_t sizeLimit);
 
+// The validators' loader in the program: LoadDocumentText over the editor's open documents.
+class LAppDocumentLoader : public LDocumentLoader {
+public:
+    LAppDocumentLoader(const LAppSettingsData& settings, LOpenDocumentText openText)
+        : m_settings(settings), m_openText(std::move(openText)) {}
+
+    bool LoadDocumentText(const std::u16string& path, std::u16string& text, std::u16string& errorText,
+                          bool openDocumentsOnly, std::int32_t sizeLimit) override {
+        return ::LoadDocumentText(m_openText, m_settings, path, text, errorText, openDocumentsOnly,
+                                  sizeLimit);
+    }
+
+private:
+    const LAppSettingsData& m_settings;
+    LOpenDocumentText m_openText;
+};
+
 inline constexpr std::u16string_view kReloadChangedQuestion =
     u"%s\n\nThe document has been modified outside of the editor.\nReload active document?";
 
 class LChangedDocumentsServices {
 public:
     virtual ~LChangedDocumentsServices() = default;
-    virtual LQuorvinDocument* FindDocumentByPath(const std::u16string& path) = 0;
+    virtual LDocumentInterface* FindDocumentByPath(const std::u16string& path) = 0;
     // Yes or No to the question about the path.
     virtual bool AskReload(const std::u16string& question) = 0;
-    virtual void Reload(LQuorvinDocument* document) = 0;
+    virtual void Reload(LDocumentInterface* document) = 0;
 };
 
 // Paths of open documents whose files changed on disk, asked about when the prompt runs.

@@ -11,6 +11,7 @@
 
 #include "app/core/AppCommands.h"
 #include "app/ui/CommandUi.h"
+#include "app/ui/SmallDialogs.h"
 #include "app/ui/WxText.h"
 #include "platform/Utf.h"
 
@@ -88,18 +89,20 @@ CMainFrame::CMainFrame(LMainFrameOwner* owner)
 
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     for (int id = cmd::kFirstEditCommand; id <= cmd::kLastEditCommand; ++id) {
-        Bind(wxEVT_MENU, &CMainFrame::OnEditCommand, this, ToWxId(id));
+        BindCommand(id, &CMainFrame::OnEditCommand, this);
         Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateEditCommand, this, ToWxId(id));
     }
     Bind(wxEVT_MENU, &CMainFrame::OnCertificateButton, this, ToWxId(cmd::kFirstCertificateButton),
          ToWxId(cmd::kLastCertificateButton));
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCertificateButton, this, ToWxId(cmd::kCertificateSettings),
          ToWxId(cmd::kLastCertificateButton));
-    Bind(wxEVT_MENU, &CMainFrame::OnCertificateSettings, this, ToWxId(cmd::kCertificateSettings));
+    BindCommand(cmd::kCertificateSettings, &CMainFrame::OnCertificateSettings, this);
     for (int id : {cmd::kViewMainToolbar, cmd::kViewCertificatesToolbar, cmd::kViewStatusBar})
-        Bind(wxEVT_MENU, &CMainFrame::OnViewToggle, this, ToWxId(id));
+        BindCommand(id, &CMainFrame::OnViewToggle, this);
     for (const LPaneInfo& info : kPanes)
-        Bind(wxEVT_MENU, &CMainFrame::OnViewToggle, this, ToWxId(info.windowId));
+        BindCommand(info.windowId, &CMainFrame::OnViewToggle, this);
+    BindCommand(cmd::kAppExit, &CMainFrame::OnExit, this);
+    BindCommand(cmd::kAppAbout, &CMainFrame::OnAbout, this);
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateViewToggle, this, ToWxId(cmd::kViewMainToolbar),
          ToWxId(cmd::kViewCertificatesToolbar));
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateViewToggle, this, ToWxId(cmd::kViewResultsPane),
@@ -345,6 +348,15 @@ void CMainFrame::OnUpdateCertificateButton(wxUpdateUIEvent& event) {
 void CMainFrame::OnCertificateSettings(wxCommandEvent&) {
     if (m_certificateSettingsOpener)
         m_certificateSettingsOpener();
+}
+
+void CMainFrame::OnExit(wxCommandEvent&) {
+    Close(false);
+}
+
+void CMainFrame::OnAbout(wxCommandEvent&) {
+    CAboutDlg dialog(this);
+    dialog.ShowModal();
 }
 
 void CMainFrame::SetEditReceiver(LEditTarget target, LEditCommandReceiver* receiver) {

@@ -1,13 +1,15 @@
 // The main window "XML Ostrelin": menu bar and the "Main" and "Certificates" toolbars built
 // from the command table, the docked panes, the page tabs (File Explorer, Reports, Large File
 // Viewer, Editor) and the status bar. It routes the edit commands to whatever has the focus,
-// keeps the certificate buttons, takes dropped files, and asks its owner before it closes.
-// Other parts of the program put their windows into the panes and pages (SetPaneWindow,
-// SetPageWindow) and bind their commands on the application.
+// keeps the certificate buttons, takes dropped files, and asks its owner before it closes; Exit,
+// About and the View toggles are its own commands. The features' glue classes put their windows
+// into the panes and pages (SetPaneWindow, SetPageWindow) and bind their commands on it
+// (BindCommand, which keeps count of what is bound).
 #pragma once
 
 #include <array>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "app/core/LCertificateButtons.h"
 #include "app/core/LWindowState.h"
 #include "app/core/MainWindowLayout.h"
+#include "app/ui/CommandUi.h"
 
 class wxAuiNotebook;
 class wxAuiToolBar;
@@ -76,6 +79,20 @@ public:
 
     void SetEditReceiver(LEditTarget target, LEditCommandReceiver* receiver);
 
+    // Binds a command of the table (its menu item, button and accelerator) to a handler and
+    // records it as bound.
+    template <typename Handler, typename Method>
+    void BindCommand(int commandId, Method method, Handler* handler) {
+        Bind(wxEVT_MENU, method, handler, ToWxId(commandId));
+        m_boundCommands.insert(commandId);
+    }
+    template <typename Functor> void BindCommand(int commandId, Functor functor) {
+        Bind(wxEVT_MENU, functor, ToWxId(commandId));
+        m_boundCommands.insert(commandId);
+    }
+    // Some handler was bound to the command through BindCommand.
+    bool IsCommandBound(int commandId) const { return m_boundCommands.count(commandId) > 0; }
+
     // Field 0 of the status bar; the idle text when empty.
     void SetStatusMessage(const wxString& text);
 
@@ -105,6 +122,8 @@ private:
     void OnCertificateButton(wxCommandEvent& event);
     void OnUpdateCertificateButton(wxUpdateUIEvent& event);
     void OnCertificateSettings(wxCommandEvent& event);
+    void OnExit(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
     void OnViewToggle(wxCommandEvent& event);
     void OnUpdateViewToggle(wxUpdateUIEvent& event);
     void OnPageChanged(wxAuiNotebookEvent& event);
@@ -121,5 +140,6 @@ private:
     LCertificateButtons m_certificateButtons;
     std::function<void()> m_certificateSettingsOpener;
     std::array<LEditCommandReceiver*, 5> m_editReceivers{}; // by LEditTarget
+    std::set<int> m_boundCommands;
     wxRect m_normalRect; // the size and place when neither maximised nor minimised
 };

@@ -1,14 +1,16 @@
 #include "app/ui/LAppDocumentCommands.h"
 
-#include <wx/aui/auibook.h>
 #include <wx/event.h>
 #include <wx/menu.h>
 
 #include "app/core/AppCommands.h"
 #include "app/core/LAppExit.h"
+#include "app/core/LDocumentEvents.h"
+#include "app/core/LPageCommands.h"
 #include "app/core/LQuorvinDB.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
+#include "app/ui/LAppChecks.h"
 #include "app/ui/LAppReports.h"
 #include "app/ui/SmallDialogs.h"
 #include "app/ui/WxText.h"
@@ -18,8 +20,6 @@
 #include "editor/ui/LQuorvinView.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LFileExtensionList.h"
-#include "engine/util/LFileStamp.h"
-#include "engine/util/PathUtils.h"
 #include "engine/util/TextFiles.h"
 #include "platform/UiHooks.h"
 
@@ -30,14 +30,20 @@ constexpr int kCommandsOfFileRules[] = {cmd::kFileSave, cmd::kFileSaveAs, cmd::k
 
 } // namespace
 
-LAppDocumentCommands::LAppDocumentCommands(const LAppDocumentContext& context)
-    : m_context(context), m_settings(context.settings) {}
+LAppDocumentCommands::LAppDocumentCommands(const LAppGlueContext& context, LDocumentEvents& events,
+                                           LPageCommandsRegistry& pages, LAppReports& reports,
+                                           LAppChecks& checks)
+    : m_context(context), m_settings(context.settings), m_events(events), m_pages(pages), m_reports(reports),
+      m_checks(checks), m_loader(context.settings, [this](const std::u16string& path, std::u16string& text) {
+          LQuorvinDocument* document = m_frame && m_editor ? m_editor->FindDocumentByPath(path) : nullptr;
+          if (document)
+              document->GetText(text);
+          return document != nullptr;
+      }) {}
 
 LAppDocumentCommands::~LAppDocumentCommands() = default;
 
 void LAppDocumentCommands::Attach(CMainFrame* frame) {
-    if (m_frame && !frame)
-        m_frame->SetEditReceiver(LEditTarget::Document, nullptr);
     m_frame = frame;
     m_editor = nullptr;
     if (!frame)
@@ -45,30 +51,20 @@ void LAppDocumentCommands::Attach(CMainFrame* frame) {
     m_editor = new LQuorvinEditorParentWnd(frame->GetMainTabs(),
                                            frame->GetPage(LMainTabPage::Editor)->GetId(), this);
     frame->SetPageWindow(LMainTabPage::Editor, m_editor);
-    frame->SetEditReceiver(LEditTarget::Document, this);
     m_recent.Load(m_context.store);
     m_recent.Attach(frame->GetMenuBar());
     for (const LNewDocumentTemplate& entry : GetNewDocumentTemplates())
-        frame->Bind(wxEVT_MENU, &LAppDocumentCommands::OnNew, this, ToWxId(entry.commandId));
-    frame->Bind(wxEVT_MENU, &LAppDocumentCommands::OnOpen, this, ToWxId(cmd::kFileOpen));
+        frame->BindCommand(entry.commandId, &LAppDocumentCommands::OnNew, this);
+    frame->BindCommand(cmd::kFileOpen, &LAppDocumentCommands::OnOpen, this);
     frame->Bind(wxEVT_MENU, &LAppDocumentCommands::OnRecentFile, this, ToWxId(cmd::kFirstRecentFile),
                 ToWxId(cmd::kLastRecentFile));
-    frame->Bind(wxEVT_MENU, &LAppDocumentCommands::OnSave, this, ToWxId(cmd::kFileSave));
-    frame->Bind(wxEVT_MENU, &LAppDocumentCommands::OnSave, this, ToWxId(cmd::kFileSaveAs));
-    frame->Bind(wxEVT_MENU, &LAppDocumentCommands::OnClose, this, ToWxId(cmd::kFileClose));
-    frame->Bind(wxEVT_MENU, &LAppDocumentCommands::OnCloseAll, this, ToWxId(cmd::kFileCloseAll));
-    frame->Bind(wxEVT_MENU, &LAppDocumentCommands::OnReload, this, ToWxId(cmd::kFileReload));
-    frame->Bind(wxEVT_MENU, &LAppDocumentCommands::OnOpenCurrentPath, this, ToWxId(cmd::kOpenCurrentPath));
-    frame->Bind(wxEVT_MENU, &LAppDocumentCommands::OnOpenAssignedSchema, this,
-                ToWxId(cmd::kOpenAssignedSchema));
-    frame->Bind(wxEVT_MENU, &LAppDocumentCommands::OnPromptReloadChanged, this,
-                ToWxId(cmd::kPromptReloadChanged));
-    for (int id :
-         {cmd::kValidate, cmd::kCheckXMLWellFormed, cmd::kCheckJSONWellFormed, cmd::kValidateJSONSchema})
-        frame->Bind(wxEVT_MENU, &LAppDocumentCommands::OnCheckCommand, this, ToWxId(id));
-    frame->Bind(wxEVT_MENU, &LAppDocumentCommands::OnCopyResultsAsXML, this, ToWxId(cmd::kCopyResultsAsXML));
-    frame->GetMainTabs()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &LAppDocumentCommands::OnMainPageChanged,
-                               this);
+    frame->BindCommand(cmd::kFileSave, &LAppDocumentCommands::OnSave, this);
+    frame->BindCommand(cmd::kFileSaveAs, &LAppDocumentCommands::OnSave, this);
+    frame->BindCommand(cmd::kFileClose, &LAppDocumentCommands::OnClose, this);
+    frame->BindCommand(cmd::kFileCloseAll, &LAppDocumentCommands::OnCloseAll, this);
+    frame->BindCommand(cmd::kFileReload, &LAppDocumentCommands::OnReload, this);
+    frame->BindCommand(cmd::kOpenCurrentPath, &LAppDocumentCommands::OnOpenCurrentPath, this);
+    frame->BindCommand(cmd::kOpenAssignedSchema, &LAppDocumentCommands::OnOpenAssignedSchema, this);
     for (int id : kCommandsOfFileRules)
         frame->Bind(wxEVT_UPDATE_UI, &LAppDocumentCommands::OnUpdateFileCommand, this, ToWxId(id));
     // Only the handler's commands that the window has: others bind their own.
@@ -82,20 +78,24 @@ void LAppDocumentCommands::SaveRecentFiles() {
     m_recent.Save(m_context.store);
 }
 
-LQuorvinDocument* LAppDocumentCommands::ActiveDocument() const {
+LQuorvinDocument* LAppDocumentCommands::GetActiveDocument() const {
     return m_editor ? m_editor->GetActiveDocument() : nullptr;
+}
+
+LQuorvinDocument* LAppDocumentCommands::Find(LDocumentInterface* document) const {
+    return m_editor ? m_editor->FindDocument(document) : nullptr;
 }
 
 // ---- opening ------------------------------------------------------------------------------
 
 LQuorvinDocument* LAppDocumentCommands::OpenDocument(const std::u16string& path,
                                                      const LValidateResults* results, int resultIndex) {
-    return ::OpenDocument(*this, m_settings, path, results, resultIndex);
+    return Find(::OpenDocument(*this, m_settings, path, results, resultIndex));
 }
 
 LQuorvinDocument* LAppDocumentCommands::CreateDocumentFromText(const std::u16string& displayName,
-                                                               const std::u16string* text, int contentFormat,
-                                                               int view) {
+                                                               const std::u16string* text,
+                                                               LContentFormat contentFormat, LViewKind view) {
     if (!m_editor)
         return nullptr;
     LQuorvinDocument* document = m_editor->OpenDocument(u"", displayName, text, contentFormat, nullptr, view);
@@ -111,8 +111,9 @@ void LAppDocumentCommands::NewDocument(int commandId) {
     if (!entry)
         return;
     const std::u16string text(entry->text);
-    LQuorvinDocument* document = CreateDocumentFromText(
-        std::u16string(entry->displayName), text.empty() ? nullptr : &text, entry->contentFormat, kViewNone);
+    LQuorvinDocument* document =
+        CreateDocumentFromText(std::u16string(entry->displayName), text.empty() ? nullptr : &text,
+                               entry->contentFormat, LViewKind::None);
     if (!document)
         return;
     if (entry->isJSONSchema) {
@@ -129,7 +130,7 @@ bool LAppDocumentCommands::HasEditor() {
     return m_editor != nullptr;
 }
 
-LQuorvinDocument* LAppDocumentCommands::FindDocumentByPath(const std::u16string& path) {
+LDocumentInterface* LAppDocumentCommands::FindDocumentByPath(const std::u16string& path) {
     return m_editor ? m_editor->FindDocumentByPath(path) : nullptr;
 }
 
@@ -143,64 +144,68 @@ bool LAppDocumentCommands::ShowLargeFileInfoDialog() {
     return dialog.m_dontShowAgain != 0;
 }
 
-LQuorvinDocument* LAppDocumentCommands::OpenInEditor(const std::u16string& path,
-                                                     const LValidateResults* results) {
+LDocumentInterface* LAppDocumentCommands::OpenInEditor(const std::u16string& path,
+                                                       const LValidateResults* results) {
     qv::WaitCursor wait;
-    return m_editor->OpenDocument(path, u"", nullptr, 3, results, kViewNone);
+    return m_editor->OpenDocument(path, u"", nullptr, LContentFormat::Other, results, LViewKind::None);
 }
 
-void LAppDocumentCommands::ReloadEntryHelpers(LQuorvinDocument* document) {
-    document->ReloadEntryHelpers();
+void LAppDocumentCommands::ReloadEntryHelpers(LDocumentInterface* document) {
+    if (LQuorvinDocument* open = Find(document))
+        open->ReloadEntryHelpers();
 }
 
 void LAppDocumentCommands::AddToRecentFiles(const std::u16string& path) {
     m_recent.Add(path);
 }
 
-void LAppDocumentCommands::ShowDocument(LQuorvinDocument* document) {
+void LAppDocumentCommands::ShowDocument(LDocumentInterface* document) {
     m_editor->ShowDocument(document);
 }
 
 void LAppDocumentCommands::RefreshPanes() {
-    UpdateResultsPane(false, false);
+    m_checks.ShowResults(false, false);
 }
 
-void LAppDocumentCommands::MoveCaretToLine(LQuorvinDocument* document, int line) {
-    if (LQuorvinViewBase* view = document->GetActiveView())
+void LAppDocumentCommands::MoveCaretToLine(LDocumentInterface* document, int line) {
+    LQuorvinDocument* open = Find(document);
+    if (LQuorvinViewBase* view = open ? open->GetActiveView() : nullptr)
         view->GoToPosition(line, 1, 0);
 }
 
-int LAppDocumentCommands::GetExtensionFormat(LQuorvinDocument* document) {
-    const LFileExtensionRecord* record = document->LookupFileExtension();
-    return record ? record->m_format : -1;
+std::optional<LContentFormat> LAppDocumentCommands::GetExtensionFormat(LDocumentInterface* document) {
+    LQuorvinDocument* open = Find(document);
+    return open ? ContentFormatFromRecord(open->LookupFileExtension()) : std::nullopt;
 }
 
-int LAppDocumentCommands::GetContentFormat(LQuorvinDocument* document) {
+LContentFormat LAppDocumentCommands::GetContentFormat(LDocumentInterface* document) {
     return document->GetContentFormat();
 }
 
-std::uint64_t LAppDocumentCommands::GetDocumentSize(LQuorvinDocument* document) {
+std::uint64_t LAppDocumentCommands::GetDocumentSize(LDocumentInterface* document) {
     return static_cast<std::uint64_t>(std::max<std::int64_t>(document->GetFileStamp().m_size, 0));
 }
 
-bool LAppDocumentCommands::HasResults(LQuorvinDocument* document) {
+bool LAppDocumentCommands::HasResults(LDocumentInterface* document) {
     return document->GetResults() != nullptr;
 }
 
-void LAppDocumentCommands::GoToResult(LQuorvinDocument* document, int index) {
+void LAppDocumentCommands::GoToResult(LDocumentInterface* document, int index) {
     bool openedElsewhere = false;
-    document->GoToResult(index, openedElsewhere);
+    if (LQuorvinDocument* open = Find(document))
+        open->GoToResult(index, openedElsewhere);
 }
 
 void LAppDocumentCommands::CheckJSONWellFormed() {
-    OnCheckJSON(false);
+    m_checks.RunCheck(LCheckKind::JSONSyntax);
 }
 
-void LAppDocumentCommands::CheckXMLWellFormed(LQuorvinDocument* document) {
-    if (!document)
+void LAppDocumentCommands::CheckXMLWellFormed(LDocumentInterface* document) {
+    LQuorvinDocument* open = Find(document);
+    if (!open)
         return;
-    document->CheckXMLWellFormed();
-    UpdateResultsPane(false, true);
+    open->RunCheck(LCheckKind::WellFormed, nullptr);
+    m_checks.ShowResults(false, true);
 }
 
 // ---- closing ------------------------------------------------------------------------------
@@ -216,19 +221,6 @@ bool LAppDocumentCommands::CloseAllDocuments() {
 }
 
 // ---- services -----------------------------------------------------------------------------
-
-bool LAppDocumentCommands::LoadDocumentText(const std::u16string& path, std::u16string& text,
-                                            std::u16string& errorText, bool openDocumentsOnly,
-                                            std::int32_t sizeLimit) {
-    return ::LoadDocumentText(
-        [this](const std::u16string& p, std::u16string& t) {
-            LQuorvinDocument* document = m_frame ? FindDocumentByPath(p) : nullptr;
-            if (document)
-                document->GetText(t);
-            return document != nullptr;
-        },
-        m_settings, path, text, errorText, openDocumentsOnly, sizeLimit);
-}
 
 // ---- the editor's services ----------------------------------------------------------------
 
@@ -264,16 +256,41 @@ void LAppDocumentCommands::SaveFileAssociation(const std::u16string& path,
                                                 association.m_isJSONSchema);
 }
 
-void LAppDocumentCommands::OnDocumentFileChanged(LQuorvinDocument*) {
-    // The explorer's folder watcher follows the active document once the explorer exists.
+void LAppDocumentCommands::OnDocumentFileChanged(LQuorvinDocument* document) {
+    if (document)
+        m_events.DocumentFileChanged(*document);
 }
 
 void LAppDocumentCommands::OnActiveDocumentChanged() {
-    RefreshPanes();
-    if (LQuorvinDocument* document = ActiveDocument())
-        CheckDocumentChangedOnDisk(document);
+    m_events.ActiveDocumentChanged(GetActiveDocument());
     if (m_frame)
         m_frame->SetStatusMessage(wxString());
+}
+
+void LAppDocumentCommands::OnDocumentSaved(LQuorvinDocument* document) {
+    if (document)
+        m_events.DocumentSaved(*document);
+}
+
+void LAppDocumentCommands::OnDocumentClosed(LQuorvinDocument* document) {
+    if (document)
+        m_events.DocumentClosed(*document);
+}
+
+void LAppDocumentCommands::OnResultsChanged(LQuorvinDocument* document) {
+    if (document)
+        m_events.ResultsChanged(*document);
+}
+
+void LAppDocumentCommands::SetViewFactory(LViewKind kind, LQuorvinViewFactory* factory) {
+    const auto index = static_cast<std::size_t>(kind);
+    if (kind != LViewKind::Text && index < m_viewFactories.size())
+        m_viewFactories[index] = factory;
+}
+
+LQuorvinViewFactory* LAppDocumentCommands::GetViewFactory(LViewKind kind) {
+    const auto index = static_cast<std::size_t>(kind);
+    return index < m_viewFactories.size() ? m_viewFactories[index] : nullptr;
 }
 
 void LAppDocumentCommands::ActivateDocumentFromTab(LQuorvinDocument* document) {
@@ -282,8 +299,7 @@ void LAppDocumentCommands::ActivateDocumentFromTab(LQuorvinDocument* document) {
 }
 
 LQuorvinDocument* LAppDocumentCommands::OpenDocumentWithResults(const std::u16string& path,
-                                                                const LValidateResults& results,
-                                                                std::int32_t) {
+                                                                const LValidateResults& results, LViewKind) {
     return OpenDocument(path, &results, 0);
 }
 
@@ -315,142 +331,18 @@ void LAppDocumentCommands::ShowEditorContextMenu(wxWindow* window, const wxPoint
 }
 
 void LAppDocumentCommands::UpdateResultsPane() {
-    UpdateResultsPane(false, false);
+    m_checks.ShowResults(false, false);
 }
 
 void LAppDocumentCommands::AddToReportsTab(const LValidateResults& results) {
-    if (m_frame && m_context.reports)
-        m_context.reports->AddToReportsTab(results);
-}
-
-// ---- checks -------------------------------------------------------------------------------
-
-void LAppDocumentCommands::OnValidate() {
-    if (!m_frame)
-        return;
-    switch (m_frame->GetSelectedPage()) {
-    case LMainTabPage::Editor: {
-        LQuorvinDocument* document = ActiveDocument();
-        if (!document)
-            return;
-        qv::WaitCursor wait;
-        // The old results go before the check starts, so they do not stand for the new one.
-        if (m_context.reports)
-            m_context.reports->UpdateResultsPane(nullptr, 0, false, nullptr);
-        document->ValidateXML(m_context.catalog, nullptr);
-        UpdateResultsPane(false, true);
-        BringResultsPaneForward();
-        return;
-    }
-    case LMainTabPage::Reports:
-        return;
-    case LMainTabPage::FileExplorer:
-    case LMainTabPage::LargeFileViewer:
-        // The explorer and the Large File Viewer check their own files once they exist.
-        UpdateResultsPane(false, false);
-        return;
-    }
-}
-
-void LAppDocumentCommands::OnCheckWellFormed() {
-    if (!m_frame)
-        return;
-    switch (m_frame->GetSelectedPage()) {
-    case LMainTabPage::Editor:
-        if (LQuorvinDocument* document = ActiveDocument()) {
-            CheckXMLWellFormed(document);
-            BringResultsPaneForward();
-        }
-        return;
-    case LMainTabPage::Reports:
-        return;
-    case LMainTabPage::FileExplorer:
-    case LMainTabPage::LargeFileViewer:
-        UpdateResultsPane(false, false);
-        return;
-    }
-}
-
-void LAppDocumentCommands::OnCheckJSON(bool withSchema) {
-    if (!m_frame)
-        return;
-    if (m_frame->GetSelectedPage() == LMainTabPage::Editor) {
-        {
-            qv::WaitCursor wait;
-            if (LQuorvinDocument* document = ActiveDocument())
-                document->ValidateJSON(withSchema);
-        }
-        UpdateResultsPane(false, true);
-        if (ActiveDocument())
-            BringResultsPaneForward();
-        return;
-    }
-    UpdateResultsPane(false, false);
-}
-
-void LAppDocumentCommands::BringResultsPaneForward() {
-    // The pane shares its place with others: the outcome of a check the user asked for must not
-    // stay behind one of them.
-    if (!m_frame || !m_context.reports)
-        return;
-    const auto* group = wxDynamicCast(m_frame->GetPaneParent(LPane::Results), wxAuiNotebook);
-    const bool inFront = m_frame->IsPaneShown(LPane::Results) &&
-                         (!group || group->GetCurrentPage() == m_frame->GetPaneWindow(LPane::Results));
-    if (!inFront)
-        m_frame->ShowPane(LPane::Results, true);
-}
-
-bool LAppDocumentCommands::CopyResultsAsXML() {
-    return m_frame && m_context.reports && m_context.reports->CopyResultsAsXML();
-}
-
-void LAppDocumentCommands::UpdateResultsPane(bool focusFiles, bool goToFirst) {
-    LAppReports* reports = m_context.reports;
-    if (!m_frame || !reports)
-        return;
-    const std::int32_t limit = m_settings.m_MaxCountDisplayResults;
-    LQuorvinDocument* document =
-        m_frame->GetSelectedPage() == LMainTabPage::Editor ? ActiveDocument() : nullptr;
-    if (!document) {
-        reports->UpdateResultsPane(nullptr, limit, focusFiles, nullptr);
-        return;
-    }
-    reports->UpdateResultsPane(document->GetResults(), limit, false, m_editor);
-    if (goToFirst && document->GetResults()) {
-        bool openedElsewhere = false;
-        document->GoToResult(0, openedElsewhere);
-    }
-}
-
-void LAppDocumentCommands::CheckDocumentChangedOnDisk(LQuorvinDocument* document) {
-    const std::u16string path = document->GetPath();
-    if (path.empty())
-        return;
-    LFileStamp disk;
-    if (!LFileStamp::Take(path, disk) || disk.m_modifiedNs <= document->GetFileStamp().m_modifiedNs)
-        return;
-    // A path already waiting has its prompt on the way.
-    if (m_changed.Add(path) && m_frame)
-        wxQueueEvent(m_frame, new wxCommandEvent(wxEVT_MENU, ToWxId(cmd::kPromptReloadChanged)));
-}
-
-void LAppDocumentCommands::PromptReloadChangedDocuments() {
     if (m_frame)
-        m_changed.PromptReload(*this);
-}
-
-bool LAppDocumentCommands::AskReload(const std::u16string& question) {
-    return qv::GetUiHooks().AskYesNo(question, u"", false);
-}
-
-void LAppDocumentCommands::Reload(LQuorvinDocument* document) {
-    document->Reload();
+        m_reports.AddToReportsTab(results);
 }
 
 void LAppDocumentCommands::OpenAssignedSchema() {
     if (!m_frame || m_frame->GetSelectedPage() != LMainTabPage::Editor)
         return;
-    LQuorvinDocument* document = ActiveDocument();
+    LQuorvinDocument* document = GetActiveDocument();
     if (!document)
         return;
     const std::u16string schema = document->GetAssignedSchemaPath();
@@ -459,31 +351,6 @@ void LAppDocumentCommands::OpenAssignedSchema() {
     else
         qv::GetUiHooks().ShowMessage(u"Unable to detect an assigned schema.", u"",
                                      qv::MessageKind::Information);
-}
-
-// ---- edit commands ------------------------------------------------------------------------
-
-bool LAppDocumentCommands::TakesEditCommand(int id) {
-    LQuorvinDocument* document = ActiveDocument();
-    if (!document)
-        return false;
-    LCommandUpdate update;
-    update.m_id = id;
-    return document->OnUpdateEditCommand(update);
-}
-
-bool LAppDocumentCommands::IsEditCommandEnabled(int id) {
-    LQuorvinDocument* document = ActiveDocument();
-    if (!document)
-        return false;
-    LCommandUpdate update;
-    update.m_id = id;
-    return document->OnUpdateEditCommand(update) && update.m_enabled;
-}
-
-void LAppDocumentCommands::DoEditCommand(int id) {
-    if (LQuorvinDocument* document = ActiveDocument())
-        document->OnEditCommand(id);
 }
 
 // ---- command handlers ---------------------------------------------------------------------
@@ -512,13 +379,13 @@ void LAppDocumentCommands::OnRecentFile(wxCommandEvent& event) {
 void LAppDocumentCommands::OnSave(wxCommandEvent& event) {
     if (!m_frame || m_frame->GetSelectedPage() != LMainTabPage::Editor)
         return;
-    if (LQuorvinDocument* document = ActiveDocument())
+    if (LQuorvinDocument* document = GetActiveDocument())
         document->Save(FromWxId(event.GetId()) == cmd::kFileSaveAs);
 }
 
 void LAppDocumentCommands::OnClose(wxCommandEvent&) {
     if (m_frame && m_frame->GetSelectedPage() == LMainTabPage::Editor)
-        CloseDocument(ActiveDocument(), false);
+        CloseDocument(GetActiveDocument(), false);
 }
 
 void LAppDocumentCommands::OnCloseAll(wxCommandEvent&) {
@@ -528,66 +395,19 @@ void LAppDocumentCommands::OnCloseAll(wxCommandEvent&) {
 void LAppDocumentCommands::OnReload(wxCommandEvent&) {
     if (!m_frame)
         return;
-    switch (m_frame->GetSelectedPage()) {
-    case LMainTabPage::Editor:
-        if (LQuorvinDocument* document = ActiveDocument())
-            document->Reload();
-        break;
-    case LMainTabPage::FileExplorer:
-    case LMainTabPage::LargeFileViewer:
-    case LMainTabPage::Reports:
-        // The explorer and the Large File Viewer reload themselves once they exist.
-        break;
-    }
+    if (LPageCommands* page = m_pages.For(m_frame->GetSelectedPage()))
+        page->Reload();
 }
 
 void LAppDocumentCommands::OnOpenCurrentPath(wxCommandEvent&) {
-    if (!m_frame || m_frame->GetSelectedPage() != LMainTabPage::Editor)
+    if (!m_frame)
         return;
-    LQuorvinDocument* document = ActiveDocument();
-    if (!document)
-        return;
-    const std::u16string folder = GetParentFolder(document->GetPath());
-    if (!folder.empty())
-        OpenWithDefaultVerb(folder);
+    if (LPageCommands* page = m_pages.For(m_frame->GetSelectedPage()))
+        page->OpenCurrentPath();
 }
 
 void LAppDocumentCommands::OnOpenAssignedSchema(wxCommandEvent&) {
     OpenAssignedSchema();
-}
-
-void LAppDocumentCommands::OnPromptReloadChanged(wxCommandEvent&) {
-    PromptReloadChangedDocuments();
-}
-
-void LAppDocumentCommands::OnCheckCommand(wxCommandEvent& event) {
-    switch (FromWxId(event.GetId())) {
-    case cmd::kValidate:
-        OnValidate();
-        break;
-    case cmd::kCheckXMLWellFormed:
-        OnCheckWellFormed();
-        break;
-    case cmd::kCheckJSONWellFormed:
-        OnCheckJSON(false);
-        break;
-    case cmd::kValidateJSONSchema:
-        OnCheckJSON(true);
-        break;
-    default:
-        break;
-    }
-}
-
-void LAppDocumentCommands::OnCopyResultsAsXML(wxCommandEvent&) {
-    CopyResultsAsXML();
-}
-
-void LAppDocumentCommands::OnMainPageChanged(wxAuiNotebookEvent& event) {
-    event.Skip();
-    // The editor's own tab groups tell their changes through the active document.
-    if (m_frame && event.GetEventObject() == m_frame->GetMainTabs())
-        UpdateResultsPane(false, false);
 }
 
 LDocumentCommandState LAppDocumentCommands::GetCommandState() const {
@@ -595,15 +415,8 @@ LDocumentCommandState LAppDocumentCommands::GetCommandState() const {
     if (!m_frame)
         return state;
     state.page = m_frame->GetSelectedPage();
-    if (LQuorvinDocument* document = ActiveDocument()) {
-        state.hasActiveDocument = true;
-        state.viewKind = document->GetViewKind();
-        const LFileAssociation& association = document->GetAssociations();
-        state.hasJSONSchemaPath = !association.m_jsonSchemaPath.empty();
-        state.isJSONSchema = association.m_isJSONSchema;
-        const LFileExtensionRecord* record = document->LookupFileExtension();
-        state.extensionIsJSONLD = record && record->m_type == 4;
-    }
+    if (LPageCommands* page = m_pages.For(state.page))
+        page->FillCommandState(state);
     return state;
 }
 

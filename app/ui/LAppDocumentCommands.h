@@ -1,32 +1,35 @@
-// The application's document commands and services on the main window: New, Open..., the recent
-// files, Save, Save as, Close, Close all, Reload, the current path in the file manager, the
-// assigned schema; opening files (command line, hand-over, drop), the document loader of the
-// validators, the active-document notifications, the changed-on-disk prompt, and the enabling
-// of those commands. The decisions are the cores' (DocumentCommands, LDocumentOpener); this class
-// gives them the editor, the dialogs and the menus.
+// The File commands and the editor's services on the main window: New, Open..., the recent
+// files, Save, Save as, Close, Close all, Reload and "Open current path" (each acting on the
+// selected page through its page commands), the assigned schema; opening files (command line,
+// hand-over, drop), the document loader of the validators, the documents' events told on to the
+// application's broadcast, and the enabling of the document commands. The decisions are the
+// cores' (DocumentCommands, LDocumentOpener); this class gives them the editor, the dialogs and
+// the menus. It puts the editor into the Editor page.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "app/core/DocumentCommands.h"
 #include "app/core/LDocumentOpener.h"
-#include "app/ui/CMainFrame.h"
 #include "app/ui/LRecentFilesMenu.h"
 #include "editor/ui/LEditorAppServices.h"
-#include "engine/validation/LDocumentLoader.h"
 
+class CMainFrame;
+class LAppChecks;
 class LAppReports;
 class LAppSettingsData;
 class LColorTable;
+class LDocumentEvents;
+class LFileExtensionList;
+class LPageCommandsRegistry;
+class LQuorvinDB;
+class LQuorvinEditorParentWnd;
 class LXMLCatalog;
 class LXercesValidator;
-class LFileExtensionList;
-class LQuorvinDB;
 struct LEditorFont;
-class LQuorvinEditorParentWnd;
-class wxAuiNotebookEvent;
 class wxCommandEvent;
 class wxUpdateUIEvent;
 
@@ -34,28 +37,24 @@ namespace qv {
 class RegistryStore;
 }
 
-// What the commands work with; the application object owns all of it.
-struct LAppDocumentContext {
+// What the application's glue works with; the application object owns all of it.
+struct LAppGlueContext {
     LAppSettingsData& settings;
     const LFileExtensionList& fileExtensions;
     LColorTable& colorTable;
     const LEditorFont& editorFont;
     LQuorvinDB* database;     // the associations kept per file; null: none kept
     qv::RegistryStore& store; // the recent files
-    // The checks: the catalog of validation, the validator with the built-in schemas, and the
-    // Results pane and Reports tab. Null: none.
+    // The checks: the catalog of validation and the validator with the built-in schemas. Null:
+    // none.
     LXMLCatalog* catalog = nullptr;
     LXercesValidator* entryHelperValidator = nullptr;
-    LAppReports* reports = nullptr;
 };
 
-class LAppDocumentCommands : public LEditorAppServices,
-                             public LEditCommandReceiver,
-                             public LDocumentOpenServices,
-                             public LChangedDocumentsServices,
-                             public LDocumentLoader {
+class LAppDocumentCommands : public LEditorAppServices, public LDocumentOpenServices {
 public:
-    explicit LAppDocumentCommands(const LAppDocumentContext& context);
+    LAppDocumentCommands(const LAppGlueContext& context, LDocumentEvents& events,
+                         LPageCommandsRegistry& pages, LAppReports& reports, LAppChecks& checks);
     ~LAppDocumentCommands() override;
     LAppDocumentCommands(const LAppDocumentCommands&) = delete;
     LAppDocumentCommands& operator=(const LAppDocumentCommands&) = delete;
@@ -65,6 +64,8 @@ public:
     void Attach(CMainFrame* frame);
     CMainFrame* GetMainFrame() const { return m_frame; }
     LQuorvinEditorParentWnd* GetEditor() const { return m_editor; }
+    // The Editor page's active document; null without one.
+    LQuorvinDocument* GetActiveDocument() const;
     LRecentFilesMenu& GetRecentFiles() { return m_recent; }
     // At exit, while the window still stands.
     void SaveRecentFiles();
@@ -73,47 +74,35 @@ public:
     LQuorvinDocument* OpenDocument(const std::u16string& path, const LValidateResults* results = nullptr,
                                    int resultIndex = -1);
     LQuorvinDocument* CreateDocumentFromText(const std::u16string& displayName, const std::u16string* text,
-                                             int contentFormat, int view);
+                                             LContentFormat contentFormat, LViewKind view);
     // Closes the document, asking first (unless noPrompt) when it is modified.
     bool CloseDocument(LQuorvinDocument* document, bool noPrompt);
     bool CloseAllDocuments();
     void NewDocument(int commandId);
-
-    void CheckDocumentChangedOnDisk(LQuorvinDocument* document);
-    void PromptReloadChangedDocuments();
     void OpenAssignedSchema();
 
-    // The checks of what the selected page shows (the Editor's active document), with their
-    // results in the Results pane. Nothing happens on the Reports page.
-    void OnValidate();
-    void OnCheckWellFormed();
-    void OnCheckJSON(bool withSchema);
-    // The Results pane's results as XML on the clipboard.
-    bool CopyResultsAsXML();
-    // What the Results pane shows for the selected page: the active document's results on the
-    // Editor page (with goToFirst the caret moves to the first of them), nothing elsewhere.
-    void UpdateResultsPane(bool focusFiles, bool goToFirst);
-
-    // What the update handlers read.
+    // What the update handlers read: the selected page and its part, by its page commands.
     LDocumentCommandState GetCommandState() const;
-
-    // LDocumentLoader
-    bool LoadDocumentText(const std::u16string& path, std::u16string& text, std::u16string& errorText,
-                          bool openDocumentsOnly, std::int32_t sizeLimit) override;
+    // The factory of a kind of document view that a feature above the editor gives (the large-file
+    // view); null takes it away. Registered before documents open.
+    void SetViewFactory(LViewKind kind, LQuorvinViewFactory* factory);
 
     // LEditorAppServices
     LAppSettingsData& GetSettings() override;
     const LFileExtensionList& GetFileExtensions() override;
     LColorTable& GetColorTable() override;
     const LEditorFont& GetEditorFont() override;
-    LDocumentLoader* GetDocumentLoader() override { return this; }
+    LDocumentLoader* GetDocumentLoader() override { return &m_loader; }
     bool LoadFileAssociation(const std::u16string& path, LFileAssociation& association) override;
     void SaveFileAssociation(const std::u16string& path, const LFileAssociation& association) override;
     void OnDocumentFileChanged(LQuorvinDocument* document) override;
     void OnActiveDocumentChanged() override;
+    void OnDocumentSaved(LQuorvinDocument* document) override;
+    void OnDocumentClosed(LQuorvinDocument* document) override;
+    void OnResultsChanged(LQuorvinDocument* document) override;
     void ActivateDocumentFromTab(LQuorvinDocument* document) override;
     LQuorvinDocument* OpenDocumentWithResults(const std::u16string& path, const LValidateResults& results,
-                                              std::int32_t viewKind) override;
+                                              LViewKind viewKind) override;
     void CloseDocument(LQuorvinDocument* document) override;
     void ShowEditorPage() override;
     void ShowPositionStatus(const std::u16string& text) override;
@@ -121,38 +110,30 @@ public:
     void UpdateResultsPane() override;
     void AddToReportsTab(const LValidateResults& results) override;
     LXercesValidator* GetEntryHelperValidator() override { return m_context.entryHelperValidator; }
-
-    // LEditCommandReceiver: the Editor's active document takes the edit commands it knows.
-    bool TakesEditCommand(int id) override;
-    bool IsEditCommandEnabled(int id) override;
-    void DoEditCommand(int id) override;
+    LQuorvinViewFactory* GetViewFactory(LViewKind kind) override;
 
     // LDocumentOpenServices
     bool HasEditor() override;
-    LQuorvinDocument* FindDocumentByPath(const std::u16string& path) override;
+    LDocumentInterface* FindDocumentByPath(const std::u16string& path) override;
     bool QueryFileSize(const std::u16string& path, std::uint64_t& size) override;
     bool ShowLargeFileInfoDialog() override;
-    LQuorvinDocument* OpenInEditor(const std::u16string& path, const LValidateResults* results) override;
-    void ReloadEntryHelpers(LQuorvinDocument* document) override;
+    LDocumentInterface* OpenInEditor(const std::u16string& path, const LValidateResults* results) override;
+    void ReloadEntryHelpers(LDocumentInterface* document) override;
     void AddToRecentFiles(const std::u16string& path) override;
-    void ShowDocument(LQuorvinDocument* document) override;
+    void ShowDocument(LDocumentInterface* document) override;
     void RefreshPanes() override;
-    void MoveCaretToLine(LQuorvinDocument* document, int line) override;
-    int GetExtensionFormat(LQuorvinDocument* document) override;
-    int GetContentFormat(LQuorvinDocument* document) override;
-    std::uint64_t GetDocumentSize(LQuorvinDocument* document) override;
-    bool HasResults(LQuorvinDocument* document) override;
-    void GoToResult(LQuorvinDocument* document, int index) override;
+    void MoveCaretToLine(LDocumentInterface* document, int line) override;
+    std::optional<LContentFormat> GetExtensionFormat(LDocumentInterface* document) override;
+    LContentFormat GetContentFormat(LDocumentInterface* document) override;
+    std::uint64_t GetDocumentSize(LDocumentInterface* document) override;
+    bool HasResults(LDocumentInterface* document) override;
+    void GoToResult(LDocumentInterface* document, int index) override;
     void CheckJSONWellFormed() override;
-    void CheckXMLWellFormed(LQuorvinDocument* document) override;
-
-    // LChangedDocumentsServices
-    bool AskReload(const std::u16string& question) override;
-    void Reload(LQuorvinDocument* document) override;
+    void CheckXMLWellFormed(LDocumentInterface* document) override;
 
 private:
-    LQuorvinDocument* ActiveDocument() const;
-    void BringResultsPaneForward();
+    // The editor's own document for the interface; null when it is not open.
+    LQuorvinDocument* Find(LDocumentInterface* document) const;
     void OnNew(wxCommandEvent& event);
     void OnOpen(wxCommandEvent& event);
     void OnRecentFile(wxCommandEvent& event);
@@ -162,18 +143,19 @@ private:
     void OnReload(wxCommandEvent& event);
     void OnOpenCurrentPath(wxCommandEvent& event);
     void OnOpenAssignedSchema(wxCommandEvent& event);
-    void OnPromptReloadChanged(wxCommandEvent& event);
-    void OnCheckCommand(wxCommandEvent& event);
-    void OnCopyResultsAsXML(wxCommandEvent& event);
-    void OnMainPageChanged(wxAuiNotebookEvent& event);
     void OnUpdateFileCommand(wxUpdateUIEvent& event);
     void OnUpdateDocumentCommand(wxUpdateUIEvent& event);
 
-    LAppDocumentContext m_context;
+    LAppGlueContext m_context;
     LAppSettingsData& m_settings;
+    LDocumentEvents& m_events;
+    LPageCommandsRegistry& m_pages;
+    LAppReports& m_reports;
+    LAppChecks& m_checks;
+    LAppDocumentLoader m_loader;
     CMainFrame* m_frame = nullptr;
     LQuorvinEditorParentWnd* m_editor = nullptr;
     LRecentFilesMenu m_recent;
-    LChangedDocuments m_changed;
-    std::u16string m_positionText; // shown in the status bar's caret field
+    std::u16string m_positionText;                         // shown in the status bar's caret field
+    std::array<LQuorvinViewFactory*, 4> m_viewFactories{}; // by LViewKind
 };

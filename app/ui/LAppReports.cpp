@@ -7,12 +7,34 @@
 #include "editor/ui/LQuorvinResultsPane.h"
 #include "editor/ui/LReportCtrl.h"
 #include "engine/results/LValidateResults.h"
+#include "engine/settings/LAppSettingsData.h"
+
+LAppReports::~LAppReports() {
+    AttachPageCommands(nullptr);
+}
 
 void LAppReports::CreateWindows(CMainFrame& frame) {
     m_pane = new LQuorvinResultsPane(frame.GetPaneParent(LPane::Results));
     frame.SetPaneWindow(LPane::Results, m_pane);
     m_reportsTab = new LQuorvinReportsParentWnd(frame.GetMainTabs());
     frame.SetPageWindow(LMainTabPage::Reports, m_reportsTab);
+}
+
+void LAppReports::AttachPageCommands(LPageCommandsRegistry* pages) {
+    if (m_pages)
+        m_pages->Unregister(LMainTabPage::Reports, this);
+    m_pages = pages;
+    if (m_pages)
+        m_pages->Register(LMainTabPage::Reports, this);
+}
+
+void LAppReports::RunCheck(LCheckKind kind) {
+    if (kind == LCheckKind::JSONSyntax || kind == LCheckKind::JSONSchema)
+        ShowResults(false, false);
+}
+
+void LAppReports::ShowResults(bool focusFiles, bool) {
+    UpdateResultsPane(nullptr, m_settings.m_MaxCountDisplayResults, focusFiles, nullptr);
 }
 
 void LAppReports::WindowsDestroyed() {

@@ -1,6 +1,8 @@
 // The application's side of the report windows: it puts the Results pane and the Reports tab
 // into the main window, shows results there, copies them, and shows the report dialog (also
-// for the command-line validation, before any main window exists).
+// for the command-line validation, before any main window exists). It gives the Reports page
+// its page commands: the Results pane shows nothing for that page, and the page has nothing to
+// check, reload or open.
 #pragma once
 
 #include <functional>
@@ -8,25 +10,33 @@
 #include <string>
 #include <vector>
 
+#include "app/core/LPageCommands.h"
 #include "editor/ui/QuorvinGantryReportDlg.h"
 
 class CMainFrame;
+class LAppSettingsData;
 class LQuorvinResultsPane;
 class LQuorvinReportsParentWnd;
 class LValidateResults;
 class LReportCtrlValidatorWndParentInterface;
 class wxWindow;
 
-class LAppReports : public LQuorvinGantryReportDlgInterface {
+class LAppReports : public LQuorvinGantryReportDlgInterface, public LPageCommands {
 public:
     // Opens a results object's file in the editor with those results (the report dialog's
     // "View file").
     using OpenFile = std::function<void(const LValidateResults& results)>;
 
-    explicit LAppReports(OpenFile openFile) : m_openFile(std::move(openFile)) {}
+    LAppReports(const LAppSettingsData& settings, OpenFile openFile)
+        : m_settings(settings), m_openFile(std::move(openFile)) {}
+    ~LAppReports() override;
+    LAppReports(const LAppReports&) = delete;
+    LAppReports& operator=(const LAppReports&) = delete;
 
     // Creates the Results pane and the Reports tab page in the window.
     void CreateWindows(CMainFrame& frame);
+    // Registers the Reports page's commands (null: takes them back).
+    void AttachPageCommands(LPageCommandsRegistry* pages);
     // The window is going away (the pane and the page go with it).
     void WindowsDestroyed();
 
@@ -52,8 +62,18 @@ public:
     void OnReportAction(LReportCtrlValidatorWnd* window) override;
     bool IsActionEnabled(LReportCtrlValidatorWnd* window, bool& enable) override;
 
+    // LPageCommands of the Reports page. Its checks do nothing, except that a JSON check empties
+    // the Results pane as every page without a document does.
+    void RunCheck(LCheckKind kind) override;
+    void FillCommandState(LDocumentCommandState&) override {}
+    void ShowResults(bool focusFiles, bool goToFirst) override;
+    void Reload() override {}
+    void OpenCurrentPath() override {}
+
 private:
+    const LAppSettingsData& m_settings;
     OpenFile m_openFile;
+    LPageCommandsRegistry* m_pages = nullptr;
     LQuorvinResultsPane* m_pane = nullptr;
     LQuorvinReportsParentWnd* m_reportsTab = nullptr;
 };

@@ -25,6 +25,10 @@ LNotificationHub::~LNotificationHub() {
     // Events still queued go with the handler (wxEvtHandler's destructor).
 }
 
+LNotifyCallback LNotificationHub::GetNotifyCallback() const {
+    return [sender = m_sender](int id, std::uint64_t jobId) { sender->Post(id, jobId); };
+}
+
 void LNotificationHub::Register(int id, Handler handler) {
     m_handlers[id] = std::move(handler);
 }

@@ -1,8 +1,9 @@
-// How worker threads reach the GUI thread: a job posts a notification (a command number such
-// as "a watched folder changed") with its own identity; the hub, which the application owns and
-// which outlives the main window, queues it as an event and calls the handler registered for
-// that number on the GUI thread, in the order each thread posted. Posts after the hub is gone
-// are dropped.
+// How worker threads reach the GUI thread: a job posts a notification (a number of
+// engine/util/LNotify.h such as "a watched folder changed") with its own identity through the
+// plain callback the hub gives (jobs of any layer take it, no wx); the hub, which the application
+// owns and which outlives the main window, queues it as an event and calls the handler
+// registered for that number on the GUI thread, in the order each thread posted. Posts after the
+// hub is gone are dropped.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include <mutex>
 
 #include <wx/event.h>
+
+#include "engine/util/LNotify.h"
 
 class LNotifyEvent : public wxEvent {
 public:
@@ -25,15 +28,6 @@ private:
 };
 
 wxDECLARE_EVENT(QV_EVT_NOTIFY, LNotifyEvent);
-
-// Notification numbers of the program's workers.
-namespace notify {
-inline constexpr int kFolderChanged = 32902;
-inline constexpr int kFolderWatcherEnded = 32903;
-inline constexpr int kDirectoryStructureDone = 32909;
-inline constexpr int kDirectoryStructureEnded = 32914;
-inline constexpr int kDocumentChangedOnDisk = 33105;
-} // namespace notify
 
 class LNotificationHub : public wxEvtHandler {
 public:
@@ -57,6 +51,8 @@ public:
     LNotificationHub& operator=(const LNotificationHub&) = delete;
 
     std::shared_ptr<Sender> GetSender() const { return m_sender; }
+    // The sender as the callback a job reports through; it keeps the sender, not the hub.
+    LNotifyCallback GetNotifyCallback() const;
     bool Post(int id, std::uint64_t jobId = 0) { return m_sender->Post(id, jobId); }
 
     // GUI thread. One handler per number; a later one replaces it. Unhandled numbers are dropped.

@@ -11,7 +11,6 @@
 #include "app/ui/Clipboard.h"
 #include "app/ui/LAppReports.h"
 #include "app/ui/WxText.h"
-#include "editor/core/LViewKind.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinReportsParentWnd.h"
 #include "engine/results/LValidateResults.h"
@@ -19,16 +18,14 @@
 #include "platform/Utf.h"
 
 QuorvinAppApp::QuorvinAppApp()
-    : m_documents(std::make_unique<LAppDocumentCommands>(LAppDocumentContext{
+    : m_glue(std::make_unique<LAppGlue>(LAppGlueContext{
           GetSettings(), GetFileExtensions(), GetColorTable(), GetEditorFont(), &GetDatabase(),
-          qv::RegistryStore::CurrentUser(), &GetCatalog(), &GetEntryHelperValidator(), &m_reports})),
+          qv::RegistryStore::CurrentUser(), &GetCatalog(), &GetEntryHelperValidator()})),
       m_uiHooks([this]() -> wxWindow* { return m_mainFrame; }) {
     // The program's own command line is read by the start-up, not by wx.
     SetAppName("QuorvinApp");
     SetAppDisplayName(ToWx(kMainWindowTitle));
     Bind(wxEVT_IDLE, &QuorvinAppApp::OnIdle, this);
-    Bind(wxEVT_MENU, &QuorvinAppApp::OnExitCommand, this, wxID_EXIT);
-    Bind(wxEVT_MENU, &QuorvinAppApp::OnAbout, this, wxID_ABOUT);
 }
 
 QuorvinAppApp::~QuorvinAppApp() {
@@ -90,20 +87,20 @@ bool QuorvinAppApp::SaveAllModified() {
 }
 
 bool QuorvinAppApp::CloseAllDocuments() {
-    return m_documents->CloseAllDocuments();
+    return GetDocuments().CloseAllDocuments();
 }
 
 LOpenDocuments* QuorvinAppApp::GetOpenDocuments() {
-    return m_mainFrame ? m_documents->GetEditor() : nullptr;
+    return m_mainFrame ? GetDocuments().GetEditor() : nullptr;
 }
 
 LQuorvinDocument* QuorvinAppApp::OpenDocument(const std::u16string& path, const LValidateResults* results,
                                               int resultIndex) {
-    return m_documents->OpenDocument(path, results, resultIndex);
+    return GetDocuments().OpenDocument(path, results, resultIndex);
 }
 
 bool QuorvinAppApp::CloseDocument(LQuorvinDocument* document, bool noPrompt) {
-    return m_documents->CloseDocument(document, noPrompt);
+    return GetDocuments().CloseDocument(document, noPrompt);
 }
 
 void QuorvinAppApp::EndSession() {
@@ -127,12 +124,11 @@ bool QuorvinAppApp::CanCloseMainFrame(bool mayRefuse) {
         return false;
     if (m_mainFrame && GetStartup().GetLoaded().mainWindow) {
         SaveWindowState(qv::RegistryStore::CurrentUser(), m_mainFrame->GetWindowState());
-        m_documents->SaveRecentFiles();
+        GetDocuments().SaveRecentFiles();
     }
-    m_documents->Attach(nullptr);
+    m_glue->Attach(nullptr);
     m_mainFrame = nullptr;
     m_cancelTaskDlg = nullptr; // goes with the window
-    m_reports.WindowsDestroyed();
     return true;
 }
 
@@ -154,10 +150,7 @@ bool QuorvinAppApp::CreateMainFrame() {
     if (!m_mainFrame)
         return false;
     SetTopWindow(m_mainFrame);
-    m_reports.CreateWindows(*m_mainFrame);
-    m_reports.GetReportsTab()->SetOpenText([this](const std::u16string& text, const std::u16string& name) {
-        m_documents->CreateDocumentFromText(name, &text, 0, kViewNone);
-    });
+    GetReports().CreateWindows(*m_mainFrame);
     LWindowState state;
     LoadWindowState(qv::RegistryStore::CurrentUser(), state);
     std::vector<LWindowRect> displays;
@@ -167,7 +160,7 @@ bool QuorvinAppApp::CreateMainFrame() {
     }
     m_mainFrame->ApplyWindowState(state, displays);
     m_cancelTaskDlg = new LCancelTaskDlg(m_mainFrame);
-    m_documents->Attach(m_mainFrame);
+    m_glue->Attach(m_mainFrame);
     // A later start hands its file to this one.
     m_handOver.StartServer([this](const std::u16string& path) {
         RestoreMainWindow();
@@ -198,16 +191,6 @@ void QuorvinAppApp::SetStatusMessage(const std::u16string& text) {
         m_mainFrame->SetStatusMessage(ToWx(text));
 }
 
-void QuorvinAppApp::OnExitCommand(wxCommandEvent&) {
-    if (m_mainFrame)
-        m_mainFrame->Close(false);
-}
-
-void QuorvinAppApp::OnAbout(wxCommandEvent&) {
-    CAboutDlg dialog(m_mainFrame);
-    dialog.ShowModal();
-}
-
 void QuorvinAppApp::SetMainWindowIcon() {
     if (m_mainFrame)
         m_mainFrame->SetIcons(CreateAppIcons());
@@ -220,8 +203,8 @@ void QuorvinAppApp::ShowMainFrame() {
 }
 
 void QuorvinAppApp::ShowStartupMessages(std::unique_ptr<LValidateResults> messages) {
-    if (m_reports.GetResultsPane()) {
-        m_reports.ShowStartupMessages(*messages);
+    if (GetReports().GetResultsPane()) {
+        GetReports().ShowStartupMessages(*messages);
         return;
     }
     // No window to show them in: they go to standard error.
@@ -239,7 +222,7 @@ void QuorvinAppApp::ShowValidationReport(std::vector<std::unique_ptr<LValidateRe
 }
 
 void QuorvinAppApp::OpenDocument(const std::u16string& path) {
-    m_documents->OpenDocument(path);
+    GetDocuments().OpenDocument(path);
 }
 
 void QuorvinAppApp::OnJavaStartEnded() {

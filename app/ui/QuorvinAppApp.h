@@ -12,8 +12,7 @@
 #include "app/core/LQuorvinAppCore.h"
 #include "app/core/LSignalPipe.h"
 #include "app/ui/CMainFrame.h"
-#include "app/ui/LAppDocumentCommands.h"
-#include "app/ui/LAppReports.h"
+#include "app/ui/LAppGlue.h"
 #include "app/ui/LInstanceHandOver.h"
 #include "app/ui/LModalDialogTracker.h"
 #include "app/ui/LNotificationHub.h"
@@ -39,9 +38,11 @@ public:
     void EndSession();
 
     CMainFrame* GetMainFrame() const { return m_mainFrame; }
-    LAppReports& GetReports() { return m_reports; }
+    // The features' glue classes on the main window.
+    LAppGlue& GetGlue() { return *m_glue; }
+    LAppReports& GetReports() { return m_glue->GetReports(); }
     // The document commands and services; their editor is the Editor page.
-    LAppDocumentCommands& GetDocuments() { return *m_documents; }
+    LAppDocumentCommands& GetDocuments() { return m_glue->GetDocuments(); }
     LQuorvinDocument* OpenDocument(const std::u16string& path, const LValidateResults* results,
                                    int resultIndex);
     bool CloseDocument(LQuorvinDocument* document, bool noPrompt);
@@ -73,23 +74,19 @@ protected:
     void ShowValidationReport(std::vector<std::unique_ptr<LValidateResults>>& results) override;
     void OpenDocument(const std::u16string& path) override;
     void OnJavaStartEnded() override;
-    LDocumentLoader* GetDocumentLoader() override { return m_documents.get(); }
+    LDocumentLoader* GetDocumentLoader() override { return m_glue->GetDocuments().GetDocumentLoader(); }
     LOpenDocuments* GetOpenDocuments() override;
 
 private:
     void OnIdle(wxIdleEvent& event);
-    void OnExitCommand(wxCommandEvent& event);
-    void OnAbout(wxCommandEvent& event);
     void MakeSharedFonts();
 
     // Before the main window: queued notifications never reach a window that is gone.
     LNotificationHub m_hub;
     LInstanceHandOver m_handOver;
-    std::unique_ptr<LAppDocumentCommands> m_documents;
+    std::unique_ptr<LAppGlue> m_glue;
     CMainFrame* m_mainFrame = nullptr;
     LCancelTaskDlg* m_cancelTaskDlg = nullptr;
-    LAppReports m_reports{
-        [this](const LValidateResults& results) { OpenDocument(results.m_path, &results, -1); }};
     wxFont m_smallFont;
     wxFont m_mediumFont;
     WxUiHooks m_uiHooks;

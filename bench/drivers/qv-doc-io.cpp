@@ -5,6 +5,7 @@
 // the program's message on stderr when either failed (OUT untouched), 2 on bad usage.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "editor/core/DocumentRules.h"
@@ -68,14 +69,15 @@ int main(int argc, char** argv) {
     LFileExtensionList extensions;
     for (const auto& record : DefaultFileExtensions())
         extensions.Add(record);
-    std::int32_t format = ContentFormatFromRecord(extensions.FindExtension(FileExtension(in)));
-    if (format < 0) {
+    std::optional<LContentFormat> format =
+        ContentFormatFromRecord(extensions.FindExtension(FileExtension(in)));
+    if (!format) {
         const std::string start = qv::U8(std::u16string_view(read.m_text).substr(0, 1000));
         format = textview::ChooseLexerFormat(false, DisplayName(u"", in), start);
     }
     LDocumentTextFormat written;
     std::u16string error;
-    if (!WriteDocumentFile(out, read.m_text, format == kContentJSON, read.m_format, written, error)) {
+    if (!WriteDocumentFile(out, read.m_text, format == LContentFormat::JSON, read.m_format, written, error)) {
         std::fprintf(stderr, "%s\n", qv::U8(WriteErrorMessage(out, error)).c_str());
         return 1;
     }

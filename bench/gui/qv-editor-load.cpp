@@ -27,9 +27,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct BenchOwner : LTextViewOwner {
-    int format = kFormatXML;
+    LContentFormat format = LContentFormat::XML;
     std::u16string name;
-    int GetContentFormat() const override { return format; }
+    LContentFormat GetContentFormat() const override { return format; }
     bool IsJSONSchema() const override { return false; }
     std::u16string GetDisplayName() const override { return name; }
     void OnSavePointReached() override {}
@@ -39,7 +39,7 @@ struct BenchOwner : LTextViewOwner {
     void OnCloseRequested() override {}
     void ShowPositionStatus(const std::u16string&) override {}
     void ShowContextMenu(wxWindow*, const wxPoint&) override {}
-    int GetDocumentType() const override { return 0; }
+    LDocumentType GetDocumentType() const override { return LDocumentType::Plain; }
     std::u16string GetCheckPath() const override { return name; }
     LDocumentLoader* GetDocumentLoader() override { return nullptr; }
     std::int32_t GetMaxParserResults() const override { return 200; }
@@ -64,7 +64,7 @@ double LoadOurs(wxFrame* frame, const std::string& path, bool json, bool& ok) {
         return 0;
     }
     BenchOwner owner;
-    owner.format = json ? kFormatJSON : kFormatXML;
+    owner.format = json ? LContentFormat::JSON : LContentFormat::XML;
     owner.name = qv::NativeToPath(path);
     LColorTable colors;
     LAppSettingsData settings;

@@ -40,88 +40,90 @@ bool SameDocumentPath(std::u16string_view a, std::u16string_view b) {
     return !first.empty() && first == second;
 }
 
-std::int32_t DocumentTypeForName(std::u16string_view displayName, std::int32_t type) {
-    return qv::EqualsAsciiNoCase(FileExtension(displayName), u"sch") ? kDocumentSchematron : type;
+LDocumentType DocumentTypeForName(std::u16string_view displayName, LDocumentType type) {
+    return qv::EqualsAsciiNoCase(FileExtension(displayName), u"sch") ? LDocumentType::Schematron : type;
 }
 
-std::u16string TemplateText(std::int32_t templateKind) {
-    switch (templateKind) {
-    case kTemplateXML:
+std::u16string TemplateText(LContentFormat templateFormat) {
+    switch (templateFormat) {
+    case LContentFormat::XML:
         return u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    case kTemplateJSON:
+    case LContentFormat::JSON:
         return u"{\n\t\n}\n";
     default:
         return {};
     }
 }
 
-bool LAvailableViews::Has(std::int32_t kind) const {
+bool LAvailableViews::Has(LViewKind kind) const {
     switch (kind) {
-    case kViewText:
+    case LViewKind::Text:
         return true;
-    case kViewLargeFile:
+    case LViewKind::LargeFile:
         return m_largeFile;
-    case kViewGrid:
+    case LViewKind::Grid:
         return m_grid;
-    case kViewJSONSchema:
+    case LViewKind::JSONSchema:
         return m_jsonSchema;
-    default:
-        return false;
+    case LViewKind::None:
+        break;
     }
+    return false;
 }
 
-std::int32_t ChooseOpenViewKind(const LOpenViewInput& input) {
-    bool explicitKind = input.m_requestedKind != kViewNone;
-    std::int32_t kind = explicitKind ? input.m_requestedKind : kViewText;
+LViewKind ChooseOpenViewKind(const LOpenViewInput& input) {
+    bool explicitKind = input.m_requestedKind != LViewKind::None;
+    LViewKind kind = explicitKind ? input.m_requestedKind : LViewKind::Text;
     if (input.m_tooLarge) {
-        kind = kViewLargeFile;
+        kind = LViewKind::LargeFile;
     } else if (input.m_signed) {
-        kind = kViewText;
+        kind = LViewKind::Text;
         explicitKind = true;
     }
-    if (input.m_displayName.empty() || kind == kViewLargeFile || explicitKind)
+    if (input.m_displayName.empty() || kind == LViewKind::LargeFile || explicitKind)
         return kind;
     const std::u16string extension = FileExtension(input.m_displayName);
     if (input.m_onOpenJSONUseGrid && qv::EqualsAsciiNoCase(extension, u"json"))
-        kind = kViewGrid;
+        kind = LViewKind::Grid;
+    // The record's DefaultView: 0 text, 1 grid, anything else leaves the choice.
     if (input.m_record) {
         if (input.m_record->m_defaultView == 0)
-            kind = kViewText;
+            kind = LViewKind::Text;
         else if (input.m_record->m_defaultView == 1)
-            kind = kViewGrid;
+            kind = LViewKind::Grid;
     }
     return kind;
 }
 
-LViewSwitchPlan PlanViewSwitch(std::int32_t currentKind, std::int32_t targetKind, bool hasText,
-                               std::int32_t templateKind, const LAvailableViews& views) {
+LViewSwitchPlan PlanViewSwitch(LViewKind currentKind, LViewKind targetKind, bool hasText,
+                               LContentFormat templateFormat, const LAvailableViews& views) {
     LViewSwitchPlan plan;
-    const bool oldView = currentKind != kViewNone;
+    const bool oldView = currentKind != LViewKind::None;
     plan.m_textViewOnRefusal = !oldView;
     if (targetKind == currentKind) {
         plan.m_action = LViewSwitchAction::Nothing;
         return plan;
     }
     switch (targetKind) {
-    case kViewText:
+    case LViewKind::Text:
         plan.m_action = LViewSwitchAction::ShowText;
         return plan;
-    case kViewLargeFile:
+    case LViewKind::LargeFile:
         // Only a new document opens in the large-file view.
         plan.m_action =
             !oldView && views.m_largeFile ? LViewSwitchAction::ShowLargeFile : LViewSwitchAction::Refuse;
         return plan;
-    case kViewGrid:
+    case LViewKind::Grid:
         if (views.m_grid)
             plan.m_action = LViewSwitchAction::ShowGrid;
         else
             plan.m_action = oldView ? LViewSwitchAction::Refuse : LViewSwitchAction::ShowText;
         return plan;
-    case kViewJSONSchema:
-        // The JSON Schema view takes a text only for JSON templates, and without a text only the
-        // empty JSON template.
-        if (hasText ? (templateKind != kTemplateJSON && templateKind != kTemplateNone)
-                    : templateKind != kTemplateJSON) {
+    case LViewKind::JSONSchema:
+        // The JSON Schema view takes a text only for JSON templates (or none), and without a text
+        // only the empty JSON template.
+        if (hasText ? (templateFormat != LContentFormat::JSON && templateFormat != LContentFormat::Other)
+                    : templateFormat != LContentFormat::JSON) {
             plan.m_action = LViewSwitchAction::Refuse;
             plan.m_textViewOnRefusal = false;
             return plan;
@@ -131,40 +133,45 @@ LViewSwitchPlan PlanViewSwitch(std::int32_t currentKind, std::int32_t targetKind
         else
             plan.m_action = oldView ? LViewSwitchAction::Refuse : LViewSwitchAction::ShowText;
         return plan;
-    default:
-        plan.m_action = LViewSwitchAction::Refuse;
-        plan.m_textViewOnRefusal = false;
-        return plan;
+    case LViewKind::None:
+        break;
     }
+    plan.m_action = LViewSwitchAction::Refuse;
+    plan.m_textViewOnRefusal = false;
+    return plan;
 }
 
 bool TurnWordWrapOffFor(std::uint64_t textLength) {
     return textLength > kWordWrapTextLimit;
 }
 
-std::int32_t ContentFormatFromRecord(const LFileExtensionRecord* record) {
+std::optional<LContentFormat> ContentFormatFromRecord(const LFileExtensionRecord* record) {
     if (!record || record->m_format == 5)
-        return -1;
+        return std::nullopt;
     switch (record->m_format) {
     case 1:
-        return kContentJSON;
+        return LContentFormat::JSON;
     case 2:
-        return kContentYAML;
+        return LContentFormat::YAML;
     case 3:
-        return kContentText;
+        return LContentFormat::Other;
     default:
-        return kContentXML;
+        return LContentFormat::XML;
     }
 }
 
-std::int32_t DocumentTypeFromRecord(const LFileExtensionRecord* record, std::int32_t type) {
+LDocumentType DocumentTypeFromRecord(const LFileExtensionRecord* record, LDocumentType type) {
     if (!record)
         return type;
     if (record->m_type == 3)
-        return kDocumentSchematron;
+        return LDocumentType::Schematron;
     if (record->m_type == 4)
-        return kDocumentJSONLD;
+        return LDocumentType::JSONLD;
     return type;
+}
+
+bool IsJSONLDRecord(const LFileExtensionRecord* record) {
+    return DocumentTypeFromRecord(record, LDocumentType::Plain) == LDocumentType::JSONLD;
 }
 
 const std::vector<std::u16string>& JSONSchemaWords() {
@@ -209,7 +216,7 @@ const std::vector<std::u16string>& JSONSchemaWords() {
 }
 
 LGoToResultPlan PlanGoToResult(const LValidateResult& record, std::u16string_view documentPath,
-                               std::int32_t viewKind) {
+                               LViewKind viewKind) {
     LGoToResultPlan plan;
     if (!record.m_file.empty() && !SameDocumentPath(record.m_file, documentPath)) {
         plan.m_openElsewhere = true;
@@ -218,7 +225,7 @@ LGoToResultPlan PlanGoToResult(const LValidateResult& record, std::u16string_vie
     }
     plan.m_pointer = !record.m_instancePointer.empty() ? record.m_instancePointer : record.m_schemaPointer;
     const bool hasLine = record.m_line != 0;
-    if (viewKind == kViewGrid) {
+    if (viewKind == LViewKind::Grid) {
         if (!record.m_xpath.empty())
             plan.m_steps.push_back(LGoToStep::SelectXPath);
         if (!plan.m_pointer.empty())

@@ -8,26 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/core/LViewKind.h"
+#include <optional>
+
+#include "editor/core/DocumentKinds.h"
 
 struct LFileExtensionRecord;
 class LValidateResult;
-
-// Content formats.
-constexpr std::int32_t kContentXML = 0;
-constexpr std::int32_t kContentJSON = 1;
-constexpr std::int32_t kContentYAML = 2;
-constexpr std::int32_t kContentText = 3;
-
-// Document types.
-constexpr std::int32_t kDocumentPlain = 0;
-constexpr std::int32_t kDocumentSchematron = 1;
-constexpr std::int32_t kDocumentJSONLD = 3;
-
-// Template kinds of a new document's first text.
-constexpr std::int32_t kTemplateXML = 0;
-constexpr std::int32_t kTemplateJSON = 1;
-constexpr std::int32_t kTemplateNone = 3;
 
 // The text after the last '.' of the file-name part; empty without one.
 std::u16string FileExtension(std::u16string_view path);
@@ -40,36 +26,36 @@ std::u16string NextUntitledTitle(std::int32_t& counter);
 // Whether two document paths name the same document: compared as they are (case matters), after
 // trimming blanks and trailing separators and reading '\' as '/'. Empty paths never match.
 bool SameDocumentPath(std::u16string_view a, std::u16string_view b);
-// Document type 1 for a display name whose extension is "sch" in any case, else the type given.
-std::int32_t DocumentTypeForName(std::u16string_view displayName, std::int32_t type);
+// Schematron for a display name whose extension is "sch" in any case, else the type given.
+LDocumentType DocumentTypeForName(std::u16string_view displayName, LDocumentType type);
 
-// The first text of a new document without text: kTemplateXML the XML declaration, kTemplateJSON
-// an empty object, anything else nothing.
-std::u16string TemplateText(std::int32_t templateKind);
+// The first text of a new document without text, by its template's format: XML the XML
+// declaration, JSON an empty object, anything else nothing.
+std::u16string TemplateText(LContentFormat templateFormat);
 
 // Which views exist in this build (the text view always does).
 struct LAvailableViews {
     bool m_largeFile = false;
     bool m_grid = false;
     bool m_jsonSchema = false;
-    bool Has(std::int32_t kind) const;
+    bool Has(LViewKind kind) const;
 };
 
-// The view a file or text opens in. requestedKind kViewNone lets the editor choose; any other
+// The view a file or text opens in. requestedKind None lets the editor choose; any other
 // kind is used as it stands, except that a signed document always opens as text and a file too
 // large to read opens in the large-file view.
 struct LOpenViewInput {
-    std::int32_t m_requestedKind = kViewNone;
+    LViewKind m_requestedKind = LViewKind::None;
     bool m_tooLarge = false;      // the file exceeds the large-file limit
     bool m_signed = false;        // the scan found an XML Signature
     std::u16string m_displayName; // with its extension
     const LFileExtensionRecord* m_record = nullptr;
     bool m_onOpenJSONUseGrid = false;
 };
-std::int32_t ChooseOpenViewKind(const LOpenViewInput& input);
+LViewKind ChooseOpenViewKind(const LOpenViewInput& input);
 
 // What SetViewKind does, without the views. The old view is the current kind's (none for
-// kViewNone). A view this build lacks refuses its text as a view that cannot show it does: with
+// LViewKind::None). A view this build lacks refuses its text as a view that cannot show it does: with
 // an old view the switch fails and the old view shows again; without one the text view shows the
 // text, or the template's text.
 enum class LViewSwitchAction {
@@ -86,18 +72,20 @@ struct LViewSwitchPlan {
     // false fails the switch (an old view exists).
     bool m_textViewOnRefusal = false;
 };
-LViewSwitchPlan PlanViewSwitch(std::int32_t currentKind, std::int32_t targetKind, bool hasText,
-                               std::int32_t templateKind, const LAvailableViews& views);
+LViewSwitchPlan PlanViewSwitch(LViewKind currentKind, LViewKind targetKind, bool hasText,
+                               LContentFormat templateFormat, const LAvailableViews& views);
 
 // Word wrap goes off before a text longer than this is shown.
 constexpr std::uint64_t kWordWrapTextLimit = 10'000'000;
 bool TurnWordWrapOffFor(std::uint64_t textLength);
 
-// The content format a file-extension record gives: -1 when the content decides (no record, or
-// format 5); 1 JSON, 2 YAML, 3 generic text, any other value XML.
-std::int32_t ContentFormatFromRecord(const LFileExtensionRecord* record);
+// The content format a file-extension record gives: none when the content decides (no record, or
+// format 5); 1 JSON, 2 YAML, 3 other text, any other value XML.
+std::optional<LContentFormat> ContentFormatFromRecord(const LFileExtensionRecord* record);
 // The document type a record gives (type 3 Schematron, 4 JSON-LD); others keep the type.
-std::int32_t DocumentTypeFromRecord(const LFileExtensionRecord* record, std::int32_t type);
+LDocumentType DocumentTypeFromRecord(const LFileExtensionRecord* record, LDocumentType type);
+// The record marks its files as JSON-LD documents.
+bool IsJSONLDRecord(const LFileExtensionRecord* record);
 
 // The 37 keywords of JSON Schema drafts 3 and 4 that the JSON completion offers while the
 // document is marked as a JSON schema.
@@ -127,7 +115,7 @@ struct LGoToResultPlan {
     std::vector<LGoToStep> m_steps;
 };
 LGoToResultPlan PlanGoToResult(const LValidateResult& record, std::u16string_view documentPath,
-                               std::int32_t viewKind);
+                               LViewKind viewKind);
 
 // The tab groups' rectangles in the editor area's client rectangle.
 struct LTabRect {

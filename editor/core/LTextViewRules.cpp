@@ -133,25 +133,26 @@ std::string_view IndentForNewLine(std::string_view previousLine, std::string_vie
     return previousLine.substr(0, n);
 }
 
-int ChooseLexerFormat(bool isJSONSchema, std::u16string_view displayName, std::string_view textStart) {
+LContentFormat ChooseLexerFormat(bool isJSONSchema, std::u16string_view displayName,
+                                 std::string_view textStart) {
     if (isJSONSchema)
-        return 1;
+        return LContentFormat::JSON;
     if (!displayName.empty()) {
         const std::size_t slash = displayName.find_last_of(u"/\\");
         const std::u16string_view file =
             slash == std::u16string_view::npos ? displayName : displayName.substr(slash + 1);
         const std::size_t dot = file.rfind(u'.');
         if (dot == std::u16string_view::npos)
-            return 0;
+            return LContentFormat::XML;
         std::u16string extension(file.substr(dot + 1));
         for (char16_t& c : extension)
             if (c >= u'A' && c <= u'Z')
                 c = static_cast<char16_t>(c - u'A' + u'a');
         if (extension == u"json")
-            return 1;
+            return LContentFormat::JSON;
         if (extension == u"yml" || extension == u"yaml")
-            return 2;
-        return 0;
+            return LContentFormat::YAML;
+        return LContentFormat::XML;
     }
     // The first 1000 characters: count characters, not bytes.
     const auto* p = reinterpret_cast<const unsigned char*>(textStart.data());
@@ -159,12 +160,12 @@ int ChooseLexerFormat(bool isJSONSchema, std::u16string_view displayName, std::s
     for (int n = 0; n < 1000 && p < end; ++n) {
         const unsigned char c = *p;
         if (c == '[' || c == '{')
-            return 1;
+            return LContentFormat::JSON;
         if (!(c == ' ' || c == '\t' || c == '\r' || c == '\n'))
-            return 0;
+            return LContentFormat::XML;
         p += NextCharacter(p, end).bytes;
     }
-    return 0;
+    return LContentFormat::XML;
 }
 
 std::u16string StatusText(std::int64_t line, std::int64_t column, std::int64_t character) {

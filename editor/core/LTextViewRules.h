@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "editor/core/DocumentKinds.h"
+
 namespace textview {
 
 // UTF-16 code units of the UTF-8 bytes, counted as the program's converter decodes them (an
@@ -36,10 +38,11 @@ LLineSelection SelectOnLine(std::string_view fromLine, std::size_t lineLength, i
 // nothing) and the previous line is shorter than 2000 bytes. Empty: insert nothing.
 std::string_view IndentForNewLine(std::string_view previousLine, std::string_view caretLine);
 
-// The lexer a document gets when detection is asked for: 0 XML, 1 JSON, 2 YAML. A JSON schema
-// is JSON; otherwise a display name's extension decides (none or unknown: XML); without a name
-// the first character that is not blank among the first 1000 of the text: '[' or '{' JSON.
-int ChooseLexerFormat(bool isJSONSchema, std::u16string_view displayName, std::string_view textStart);
+// The lexer a document gets when detection is asked for: XML, JSON or YAML. A JSON schema is
+// JSON; otherwise a display name's extension decides (none or unknown: XML); without a name the
+// first character that is not blank among the first 1000 of the text: '[' or '{' JSON.
+LContentFormat ChooseLexerFormat(bool isJSONSchema, std::u16string_view displayName,
+                                 std::string_view textStart);
 
 // "Ln 3   Col 5   Ch 4" from 1-based values.
 std::u16string StatusText(std::int64_t line, std::int64_t column, std::int64_t character);

@@ -1,11 +1,13 @@
 // What the documents and the editor area need of the application: its settings and lists, the
 // history database's associations, and the application's own reactions (activation, opening a
-// file for a result, closing with the save prompt). The application object implements it.
+// file for a result, closing with the save prompt). The application's document glue implements
+// it and tells the documents' events on to whoever follows them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "editor/core/DocumentKinds.h"
 #include "editor/core/LFileAssociation.h"
 
 class LAppSettingsData;
@@ -13,6 +15,7 @@ class LColorTable;
 class LDocumentLoader;
 class LFileExtensionList;
 class LQuorvinDocument;
+class LQuorvinViewFactory;
 class LValidateResults;
 class LXercesValidator;
 class wxPoint;
@@ -38,12 +41,18 @@ public:
     virtual void OnDocumentFileChanged(LQuorvinDocument* document) = 0;
     // The active document changed while its tab was already selected.
     virtual void OnActiveDocumentChanged() = 0;
+    // The document was written to its file.
+    virtual void OnDocumentSaved(LQuorvinDocument* document) { (void)document; }
+    // The document is closing (it is still whole during the call).
+    virtual void OnDocumentClosed(LQuorvinDocument* document) { (void)document; }
+    // A check stored new results in the document, or its results were cleared.
+    virtual void OnResultsChanged(LQuorvinDocument* document) { (void)document; }
     // The user selected a document's tab.
     virtual void ActivateDocumentFromTab(LQuorvinDocument* document) = 0;
     // Opens (or finds) the file and shows the result there; null when it could not be opened.
     virtual LQuorvinDocument* OpenDocumentWithResults(const std::u16string& path,
                                                       const LValidateResults& results,
-                                                      std::int32_t viewKind) = 0;
+                                                      LViewKind viewKind) = 0;
     // Closes the document, asking about unsaved changes first.
     virtual void CloseDocument(LQuorvinDocument* document) = 0;
     // Makes the Editor page the selected page of the main window.
@@ -63,4 +72,10 @@ public:
     // The application's validator that holds the built-in schemas (ISO Schematron among them);
     // null: none.
     virtual LXercesValidator* GetEntryHelperValidator() { return nullptr; }
+    // What makes the views of a kind that a feature above the editor gives (the large-file
+    // view); null: this build has no such view.
+    virtual LQuorvinViewFactory* GetViewFactory(LViewKind kind) {
+        (void)kind;
+        return nullptr;
+    }
 };

@@ -4,25 +4,21 @@
 
 #include <wx/gdicmn.h>
 
+#include "editor/core/DocumentChecks.h"
 #include "editor/ui/LEditorAppServices.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "editor/ui/LQuorvinViewFactory.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LFileExtensionList.h"
 #include "engine/util/PathUtils.h"
-#include "engine/validation/LXercesValidator.h"
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LXMLInfo.h"
 #include "engine/xml/ScanXMLInfo.h"
 #include "platform/UiHooks.h"
 #include "json/pointer/LJSON_ANTLR_JSONPointerImpl.h"
-#include "json/validation/LJSONValidator.h"
-#include "json/validation/LJSONValidatorJava.h"
 
 namespace {
-
-// Views this build has besides the text view.
-const LAvailableViews kAvailableViews{};
 
 std::uint64_t LargeFileLimit(const LAppSettingsData& settings) {
     return settings.m_LargeFileViewSize > 0
@@ -86,11 +82,57 @@ bool LQuorvinDocument::CreateWindows(LQuorvinEditorParentWnd* editor, wxWindow* 
 
 LQuorvinView* LQuorvinDocument::GetActiveView() {
     switch (m_viewKind) {
-    case kViewText:
+    case LViewKind::Text:
         return &m_textView;
-    default:
+    case LViewKind::None:
         return nullptr;
+    default:
+        return m_factoryViews[static_cast<std::size_t>(m_viewKind)].get();
     }
+}
+
+LAvailableViews LQuorvinDocument::GetAvailableViews() const {
+    LAvailableViews views;
+    if (m_services) {
+        views.m_largeFile = m_services->GetViewFactory(LViewKind::LargeFile) != nullptr;
+        views.m_grid = m_services->GetViewFactory(LViewKind::Grid) != nullptr;
+        views.m_jsonSchema = m_services->GetViewFactory(LViewKind::JSONSchema) != nullptr;
+    }
+    return views;
+}
+
+LQuorvinView* LQuorvinDocument::FactoryView(LViewKind kind) {
+    if (kind == LViewKind::Text || kind == LViewKind::None)
+        return nullptr;
+    std::unique_ptr<LQuorvinView>& view = m_factoryViews[static_cast<std::size_t>(kind)];
+    if (!view && m_viewsParent && m_services) {
+        if (LQuorvinViewFactory* factory = m_services->GetViewFactory(kind))
+            view = factory->CreateView(kind, *this, m_viewsParent);
+        if (view && !view->GetViewWindow())
+            view.reset();
+        if (view) {
+            view->Hide(); // until it is switched to
+            m_viewsParent->AddChildWindow(view->GetViewWindow());
+            view->ApplyFont(m_services->GetEditorFont());
+        }
+    }
+    return view.get();
+}
+
+bool LQuorvinDocument::ShowFactoryView(LViewKind kind, const std::u16string& text, bool setFocus,
+                                       bool textViewOnRefusal) {
+    LQuorvinView* view = FactoryView(kind);
+    if (view && view->SetText(text, true, false, false)) {
+        // The text view's window stands from the start; a first view of another kind covers it.
+        m_textView.Hide();
+        view->Show(setFocus);
+        m_viewKind = kind;
+        return true;
+    }
+    if (!textViewOnRefusal)
+        return false;
+    ShowTextView(text, setFocus);
+    return true;
 }
 
 void LQuorvinDocument::ShowTextView(const std::u16string& text, bool setFocus) {
@@ -100,13 +142,13 @@ void LQuorvinDocument::ShowTextView(const std::u16string& text, bool setFocus) {
     m_textView.Show(setFocus);
     if (wxWindow* window = m_textView.GetViewWindow())
         window->Refresh();
-    m_viewKind = kViewText;
+    m_viewKind = LViewKind::Text;
 }
 
-bool LQuorvinDocument::SetViewKind(std::int32_t kind, bool setFocus, const std::u16string* text,
-                                   std::int32_t templateKind) {
+bool LQuorvinDocument::SetViewKind(LViewKind kind, bool setFocus, const std::u16string* text,
+                                   LContentFormat templateFormat) {
     const LViewSwitchPlan plan =
-        PlanViewSwitch(m_viewKind, kind, text != nullptr, templateKind, kAvailableViews);
+        PlanViewSwitch(m_viewKind, kind, text != nullptr, templateFormat, GetAvailableViews());
     if (plan.m_action == LViewSwitchAction::Nothing)
         return true;
     LQuorvinView* oldView = GetActiveView();
@@ -128,13 +170,21 @@ bool LQuorvinDocument::SetViewKind(std::int32_t kind, bool setFocus, const std::
     }
     switch (plan.m_action) {
     case LViewSwitchAction::ShowText:
-        ShowTextView(text ? *text : TemplateText(templateKind), setFocus);
+        ShowTextView(text ? *text : TemplateText(templateFormat), setFocus);
         break;
-    default:
-        // The other views do not exist in this build; the plan never leads to them.
-        if (oldView)
-            oldView->Show(setFocus);
-        return false;
+    case LViewSwitchAction::ShowLargeFile:
+    case LViewSwitchAction::ShowGrid:
+    case LViewSwitchAction::ShowJSONSchema:
+        if (!ShowFactoryView(kind, text ? *text : TemplateText(templateFormat), setFocus,
+                             plan.m_textViewOnRefusal)) {
+            if (oldView)
+                oldView->Show(setFocus);
+            return false;
+        }
+        break;
+    case LViewSwitchAction::Nothing:
+    case LViewSwitchAction::Refuse:
+        break;
     }
     LQuorvinView* newView = GetActiveView();
     if (oldView && newView) {
@@ -161,20 +211,19 @@ const LFileExtensionRecord* LQuorvinDocument::LookupFileExtension() const {
 }
 
 void LQuorvinDocument::ApplyFileExtension(const LFileExtensionRecord* record) {
-    const std::int32_t format = ContentFormatFromRecord(record);
-    if (format >= 0) {
-        m_contentFormat = format;
+    if (const std::optional<LContentFormat> format = ContentFormatFromRecord(record)) {
+        m_contentFormat = *format;
         m_documentType = DocumentTypeFromRecord(record, m_documentType);
-        if (m_viewKind == kViewText)
+        if (m_viewKind == LViewKind::Text)
             m_textView.SetupLexer(m_contentFormat, true, true);
         return;
     }
-    if (m_viewKind == kViewText) {
+    if (m_viewKind == LViewKind::Text) {
         // The text view's lexer choice decides; YAML and anything else is other text.
-        const int chosen = m_textView.ChooseLexer();
-        m_contentFormat = chosen == kContentJSON  ? kContentJSON
-                          : chosen == kContentXML ? kContentXML
-                                                  : kContentText;
+        const LContentFormat chosen = m_textView.ChooseLexer();
+        m_contentFormat = chosen == LContentFormat::JSON  ? LContentFormat::JSON
+                          : chosen == LContentFormat::XML ? LContentFormat::XML
+                                                          : LContentFormat::Other;
     }
 }
 
@@ -269,11 +318,18 @@ bool LQuorvinDocument::IsModified(bool commitFirst) {
 }
 
 void LQuorvinDocument::SetResults(const LValidateResults* results) {
+    const bool had = m_results != nullptr;
     m_results = results ? results->Clone(-1) : nullptr;
+    if ((had || m_results) && m_services)
+        m_services->OnResultsChanged(this);
 }
 
 void LQuorvinDocument::ClearResults() {
+    if (!m_results)
+        return;
     m_results.reset();
+    if (m_services)
+        m_services->OnResultsChanged(this);
 }
 
 void LQuorvinDocument::EndCheck(std::unique_ptr<LValidateResults> results) {
@@ -291,69 +347,39 @@ void LQuorvinDocument::AddToReportsTab(const LValidateResults& results) {
         m_services->AddToReportsTab(results);
 }
 
-void LQuorvinDocument::CheckXMLWellFormed() {
+void LQuorvinDocument::RunCheck(LCheckKind kind, LXMLCatalog* catalog, const std::u16string& externalSchema) {
     qv::WaitCursor wait;
     LQuorvinView* view = GetActiveView();
-    if (!view)
+    if (!view || (kind == LCheckKind::Validate && !m_services))
         return;
-    EndCheck(view->CheckWellFormed());
-}
-
-std::unique_ptr<LValidateResults> LQuorvinDocument::ValidateSchematronText(const std::u16string& text) {
-    LXercesValidator* validator = m_services ? m_services->GetEntryHelperValidator() : nullptr;
-    if (!validator)
-        return nullptr;
-    const std::u16string path = GetCheckPath();
-    LStringInputSource source(text);
-    source.setSystemId(path.c_str());
-    LValidateItem item;
-    item.m_path = path;
-    item.m_resultLimit = GetMaxParserResults();
-    item.m_useCachedGrammars = true;
-    validator->SetTextSource(&source);
-    std::unique_ptr<LValidateResults> results = validator->Validate(item);
-    validator->SetTextSource(nullptr);
-    return results;
-}
-
-void LQuorvinDocument::ValidateXML(LXMLCatalog* catalog, const std::u16string* externalSchema) {
-    LQuorvinView* view = GetActiveView();
-    if (!m_services || !view)
+    LDocumentCheckInput input;
+    input.kind = kind;
+    input.viewKind = m_viewKind;
+    input.documentType = m_documentType;
+    input.checkPath = GetCheckPath();
+    input.maxParserResults = GetMaxParserResults();
+    input.associations = m_associations;
+    if (m_services) {
+        input.extensionIsJSONLD = IsJSONLDRecord(LookupFileExtension());
+        input.jsonLDSchema = m_services->GetSettings().m_JSONSchemaForJSONLD;
+    }
+    input.externalSchema = externalSchema;
+    const LDocumentCheckPlan plan = PlanDocumentCheck(input);
+    if (plan.runner == LCheckRunner::None)
         return;
-    if (m_documentType == kDocumentSchematron && m_viewKind == kViewText) {
-        std::u16string text;
-        view->GetText(text);
-        EndCheck(ValidateSchematronText(text));
+    if (plan.byView) {
+        if (plan.runner == LCheckRunner::XMLWellFormed)
+            EndCheck(view->CheckWellFormed());
+        else
+            EndCheck(view->Validate(catalog, externalSchema.empty() ? nullptr : externalSchema.c_str()));
         return;
     }
-    EndCheck(view->Validate(catalog,
-                            externalSchema && !externalSchema->empty() ? externalSchema->c_str() : nullptr));
-}
-
-void LQuorvinDocument::ValidateJSON(bool withSchema) {
-    LQuorvinView* view = GetActiveView();
-    if (!view)
-        return;
     std::u16string text;
     view->GetText(text);
-    LValidateItem item;
-    item.m_path = GetCheckPath();
-    item.m_text = &text;
-    std::unique_ptr<LValidateResults> results;
-    if (withSchema) {
-        LJSONValidatorJava validator;
-        validator.Init(nullptr, GetDocumentLoader(), false);
-        item.m_externalSchema = GetJSONSchemaPath();
-        if (IsJSONSchema())
-            results = validator.ValidateSchema(item);
-        else
-            results = validator.Validate(item);
-    } else {
-        LJSONValidator validator;
-        validator.Init(nullptr, GetDocumentLoader(), false);
-        results = validator.CheckWellFormed(item);
-    }
-    EndCheck(std::move(results));
+    LTextCheckTools tools;
+    tools.loader = GetDocumentLoader();
+    tools.entryHelperValidator = m_services ? m_services->GetEntryHelperValidator() : nullptr;
+    EndCheck(RunTextCheck(plan, text, tools));
 }
 
 bool LQuorvinDocument::Place(LGoToStep step, const LGoToResultPlan& plan, const LValidateResult& record) {
@@ -396,7 +422,8 @@ bool LQuorvinDocument::GoToResult(std::int32_t index, bool& openedElsewhere) {
             return false;
         LValidateResults single;
         single.Add(record.Clone());
-        openedElsewhere = m_services->OpenDocumentWithResults(plan.m_file, single, kViewText) != nullptr;
+        openedElsewhere =
+            m_services->OpenDocumentWithResults(plan.m_file, single, LViewKind::Text) != nullptr;
         return false;
     }
     for (LGoToStep step : plan.m_steps)
@@ -413,26 +440,19 @@ void LQuorvinDocument::SetAssociations(const LFileAssociation& association) {
     } else {
         m_jsonWords.clear();
     }
-    if (m_viewKind == kViewText) {
-        const int format = m_contentFormat == kContentJSON   ? kContentJSON
-                           : m_contentFormat == kContentYAML ? kContentYAML
-                           : m_contentFormat == kContentText ? kContentText
-                                                             : kContentXML;
-        m_textView.SetupLexer(format, true, true);
-    }
+    if (m_viewKind == LViewKind::Text)
+        m_textView.SetupLexer(m_contentFormat, true, true);
 }
 
 std::u16string LQuorvinDocument::GetJSONSchemaPath() const {
-    if (!m_associations.m_jsonSchemaPath.empty() || !m_services)
+    if (!m_services)
         return m_associations.m_jsonSchemaPath;
-    const LFileExtensionRecord* record = LookupFileExtension();
-    if (record && record->m_type == 4)
-        return m_services->GetSettings().m_JSONSchemaForJSONLD;
-    return {};
+    return JSONSchemaPathFor(m_associations, IsJSONLDRecord(LookupFileExtension()),
+                             m_services->GetSettings().m_JSONSchemaForJSONLD);
 }
 
 std::u16string LQuorvinDocument::GetAssignedSchemaPath() {
-    if (m_contentFormat == kContentXML) {
+    if (m_contentFormat == LContentFormat::XML) {
         std::u16string text;
         GetText(text);
         const std::u16string path = GetCheckPath();
@@ -480,7 +500,7 @@ bool LQuorvinDocument::Save(bool saveAs) {
     bool ok;
     {
         qv::WaitCursor wait;
-        ok = WriteDocumentFile(path, text, m_contentFormat == kContentJSON, m_format, written, error);
+        ok = WriteDocumentFile(path, text, m_contentFormat == LContentFormat::JSON, m_format, written, error);
     }
     if (!ok) {
         qv::GetUiHooks().ShowMessage(WriteErrorMessage(path, error), u"", qv::MessageKind::Error);
@@ -496,6 +516,8 @@ bool LQuorvinDocument::Save(bool saveAs) {
         editor->MarkDocumentUnmodified(this);
     else
         m_modified = false;
+    if (m_services)
+        m_services->OnDocumentSaved(this);
     return true;
 }
 
@@ -522,7 +544,7 @@ void LQuorvinDocument::Reload() {
     m_fileStamp = read.m_stamp;
     m_format = read.m_format;
     if (!SetText(read.m_text, true, true)) {
-        SetViewKind(kViewText, true, &read.m_text, kTemplateNone);
+        SetViewKind(LViewKind::Text, true, &read.m_text, LContentFormat::Other);
         m_services->UpdateResultsPane();
     }
     if (LQuorvinEditorParentWnd* editor = Editor())

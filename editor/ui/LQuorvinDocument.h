@@ -4,6 +4,7 @@
 // files associated with it. The editor area creates and deletes documents.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -12,8 +13,10 @@
 
 #include <wx/window.h>
 
+#include "editor/core/DocumentChecks.h"
 #include "editor/core/DocumentRules.h"
 #include "editor/core/LDocumentFile.h"
+#include "editor/core/LDocumentInterface.h"
 #include "editor/core/LFileAssociation.h"
 #include "editor/ui/LQuorvinTextView.h"
 #include "editor/ui/LQuorvinView.h"
@@ -43,7 +46,7 @@ private:
     std::vector<wxWindow*> m_children;
 };
 
-class LQuorvinDocument : public LTextViewOwner {
+class LQuorvinDocument : public LTextViewOwner, public LDocumentInterface {
 public:
     explicit LQuorvinDocument(LEditorAppServices* services);
     ~LQuorvinDocument() override;
@@ -56,11 +59,15 @@ public:
 
     // Switches the active view; text null takes the old view's text (or, for a new document,
     // the template's). False when the switch was refused; the old view stays active.
-    bool SetViewKind(std::int32_t kind, bool setFocus, const std::u16string* text, std::int32_t templateKind);
+    bool SetViewKind(LViewKind kind, bool setFocus, const std::u16string* text,
+                     LContentFormat templateFormat);
     void ShowTextView(const std::u16string& text, bool setFocus);
-    std::int32_t GetViewKind() const { return m_viewKind; }
+    LViewKind GetViewKind() const override { return m_viewKind; }
     // Null while no view is chosen.
     LQuorvinView* GetActiveView();
+    // The views this document can switch to: the text view, and each kind the application gives
+    // a factory for.
+    LAvailableViews GetAvailableViews() const;
     LQuorvinTextView& GetTextView() { return m_textView; }
 
     // Content format and document type from a file-extension record, or, without one, from
@@ -71,14 +78,14 @@ public:
     // Identity. The associations stored for the path replace the document's unless
     // keepAssociations is set (a save: the document's are newer than the stored row).
     void SetPath(const std::u16string& path, bool keepAssociations = false);
-    const std::u16string& GetPath() const { return m_path; }
+    const std::u16string& GetPath() const override { return m_path; }
     void SetTitle(const std::u16string& title);
     const std::u16string& GetTitle() const { return m_title; }
     std::u16string GetDisplayName() const override;
     void UpdateDocumentType();
 
     // The file as it was last read or written.
-    const LFileStamp& GetFileStamp() const { return m_fileStamp; }
+    const LFileStamp& GetFileStamp() const override { return m_fileStamp; }
     void SetFileStamp(const LFileStamp& stamp) { m_fileStamp = stamp; }
     // Takes the stamp of the file at the path now (a missing file gives an empty stamp).
     void RefreshFileStamp();
@@ -87,13 +94,13 @@ public:
     const LDocumentTextFormat& GetTextFormat() const { return m_format; }
     void SetTextFormat(const LDocumentTextFormat& format) { m_format = format; }
 
-    int GetContentFormat() const override { return m_contentFormat; }
-    void SetContentFormat(std::int32_t format) { m_contentFormat = format; }
-    int GetDocumentType() const override { return m_documentType; }
+    LContentFormat GetContentFormat() const override { return m_contentFormat; }
+    void SetContentFormat(LContentFormat format) { m_contentFormat = format; }
+    LDocumentType GetDocumentType() const override { return m_documentType; }
 
     // Content.
     bool SetText(const std::u16string& text, bool emptyUndo, bool setSavePoint);
-    void GetText(std::u16string& text);
+    void GetText(std::u16string& text) override;
     bool SelectXPath(const std::u16string& xpath);
     bool Find(const std::u16string& text, bool matchCase, bool wholeWord, bool fromCaret,
               bool regularExpression);
@@ -106,21 +113,17 @@ public:
     bool IsModified(bool commitFirst);
     void SetModifiedFlag(bool modified) { m_modified = modified; }
 
-    // The checks of the text the user sees (not of the file). Each stores a copy of its results
-    // here and gives one to the Reports tab; a check that produced nothing clears the stored
-    // results. Nothing happens without an active view.
-    void CheckXMLWellFormed();
-    // catalog and externalSchema may be null.
-    void ValidateXML(LXMLCatalog* catalog, const std::u16string* externalSchema);
-    // JSON syntax, or with withSchema the JSON Schema check: against the associated schema, or
-    // of the document as a schema when it is marked as one.
-    void ValidateJSON(bool withSchema);
+    // A check of what the user sees (not of the file), as PlanDocumentCheck decides it: stores a
+    // copy of its results here and gives one to the Reports tab; a check that produced nothing
+    // clears the stored results. Nothing happens without an active view. catalog (may be null)
+    // and externalSchema (empty: none) serve validation.
+    void RunCheck(LCheckKind kind, LXMLCatalog* catalog, const std::u16string& externalSchema = {});
     // A full copy of the results goes to the Reports tab.
     void AddToReportsTab(const LValidateResults& results);
 
     // Results: a copy of the last check's.
     void SetResults(const LValidateResults* results);
-    const LValidateResults* GetResults() const { return m_results.get(); }
+    const LValidateResults* GetResults() const override { return m_results.get(); }
     void ClearResults();
     // Moves to a stored result; openedElsewhere tells that it named another file, which was
     // opened with it (nothing moves here then). False when nothing was placed here.
@@ -128,7 +131,7 @@ public:
 
     // Associations.
     void SetAssociations(const LFileAssociation& association);
-    const LFileAssociation& GetAssociations() const { return m_associations; }
+    const LFileAssociation& GetAssociations() const override { return m_associations; }
     bool IsJSONSchema() const override { return m_associations.m_isJSONSchema; }
     // Words the JSON completion offers: the schema words while marked as a JSON schema, and the
     // property names found in the document.
@@ -172,22 +175,28 @@ private:
     };
 
     LQuorvinEditorParentWnd* Editor() const;
+    // The view of a kind a factory makes, made on first use; null without a factory or on failure.
+    LQuorvinView* FactoryView(LViewKind kind);
+    // Shows a view made by a factory with the text; when it refuses the text, the text view shows
+    // it if textViewOnRefusal, else false.
+    bool ShowFactoryView(LViewKind kind, const std::u16string& text, bool setFocus, bool textViewOnRefusal);
     // The common end of the checks: stamps, reports and stores the results (null: clears).
     void EndCheck(std::unique_ptr<LValidateResults> results);
-    std::unique_ptr<LValidateResults> ValidateSchematronText(const std::u16string& text);
     bool Place(LGoToStep step, const LGoToResultPlan& plan, const class LValidateResult& record);
 
     LEditorAppServices* m_services;
     WindowHolder m_windows;
     LQuorvinTextView m_textView;
+    // By LViewKind: the views made by factories (they go before the views window).
+    std::array<std::unique_ptr<LQuorvinView>, 4> m_factoryViews;
     LQuorvinViewsParent*& m_viewsParent = m_windows.m_window;
-    std::int32_t m_viewKind = kViewNone;
+    LViewKind m_viewKind = LViewKind::None;
     std::u16string m_path;
     bool m_modified = false;
     std::u16string m_title;
     LFileStamp m_fileStamp;
-    std::int32_t m_contentFormat = kContentXML;
-    std::int32_t m_documentType = kDocumentPlain;
+    LContentFormat m_contentFormat = LContentFormat::XML;
+    LDocumentType m_documentType = LDocumentType::Plain;
     LDocumentTextFormat m_format;
     std::unique_ptr<LValidateResults> m_results;
     LFileAssociation m_associations;

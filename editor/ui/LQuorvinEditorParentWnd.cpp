@@ -107,9 +107,9 @@ bool LQuorvinEditorParentWnd::IsOpen(const LQuorvinDocument* document) const {
 
 LQuorvinDocument* LQuorvinEditorParentWnd::OpenDocument(const std::u16string& path,
                                                         const std::u16string& title,
-                                                        const std::u16string* text, std::int32_t templateKind,
-                                                        const LValidateResults* results,
-                                                        std::int32_t viewKind) {
+                                                        const std::u16string* text,
+                                                        LContentFormat templateFormat,
+                                                        const LValidateResults* results, LViewKind viewKind) {
     if (!m_services)
         return nullptr;
     const LAppSettingsData& settings = m_services->GetSettings();
@@ -157,12 +157,12 @@ LQuorvinDocument* LQuorvinEditorParentWnd::OpenDocument(const std::u16string& pa
     input.m_displayName = document->GetDisplayName();
     input.m_record = record;
     input.m_onOpenJSONUseGrid = settings.m_OnOpenJSONUseGrid;
-    const std::int32_t kind = ChooseOpenViewKind(input);
+    const LViewKind kind = ChooseOpenViewKind(input);
 
     const std::u16string* initial = text;
     if (!text && readFile && !read.m_text.empty())
         initial = &read.m_text;
-    document->SetViewKind(kind, false, initial, templateKind);
+    document->SetViewKind(kind, false, initial, templateFormat);
     document->ApplyFileExtension(record);
 
     if (document->GetActiveView()) {
@@ -176,9 +176,16 @@ LQuorvinDocument* LQuorvinEditorParentWnd::OpenDocument(const std::u16string& pa
 
 bool LQuorvinEditorParentWnd::CloseDocument(LQuorvinDocument* document) {
     LEditorWndTabCtrl* group = nullptr;
-    const int index = FindDocumentTab(document, &group);
+    int index = FindDocumentTab(document, &group);
     if (index < 0)
         return false;
+    if (m_services) {
+        m_services->OnDocumentClosed(document);
+        // Those told may have moved it, or closed it already.
+        index = FindDocumentTab(document, &group);
+        if (index < 0)
+            return !IsOpen(document);
+    }
     document->PrepareClose();
     auto it = std::find_if(m_documents.begin(), m_documents.end(),
                            [document](const auto& d) { return d.get() == document; });
@@ -320,6 +327,13 @@ LQuorvinDocument* LQuorvinEditorParentWnd::FindDocumentByPath(const std::u16stri
     return nullptr;
 }
 
+LQuorvinDocument* LQuorvinEditorParentWnd::FindDocument(const LDocumentInterface* document) const {
+    for (const auto& open : m_documents)
+        if (static_cast<const LDocumentInterface*>(open.get()) == document)
+            return open.get();
+    return nullptr;
+}
+
 LQuorvinDocument* LQuorvinEditorParentWnd::FindDocumentByWindow(const wxWindow* window) {
     for (; window; window = window->GetParent())
         for (const auto& document : m_documents)
@@ -348,12 +362,12 @@ void LQuorvinEditorParentWnd::ApplyFontToAllDocuments(const LEditorFont& font) {
             view->ApplyFont(font);
 }
 
-bool LQuorvinEditorParentWnd::SetActiveDocumentView(std::int32_t viewKind, bool setFocus) {
+bool LQuorvinEditorParentWnd::SetActiveDocumentView(LViewKind viewKind, bool setFocus) {
     LQuorvinDocument* document = GetActiveDocument();
     if (!document)
         return false;
     qv::WaitCursor wait;
-    return document->SetViewKind(viewKind, setFocus, nullptr, kTemplateNone);
+    return document->SetViewKind(viewKind, setFocus, nullptr, LContentFormat::Other);
 }
 
 void LQuorvinEditorParentWnd::OnMessageClicked(int /*row*/, std::intptr_t itemData, bool& allowDefault) {
@@ -392,37 +406,42 @@ void LQuorvinEditorParentWnd::OnResultsCleared() {
         document->ClearResults();
 }
 
-std::vector<LQuorvinDocument*> LQuorvinEditorParentWnd::GetDocuments() {
-    std::vector<LQuorvinDocument*> documents;
+std::vector<LDocumentInterface*> LQuorvinEditorParentWnd::GetDocuments() {
+    std::vector<LDocumentInterface*> documents;
     for (const auto& document : m_documents)
         documents.push_back(document.get());
     return documents;
 }
 
-bool LQuorvinEditorParentWnd::GetModifiedFlag(LQuorvinDocument* document) {
-    return IsOpen(document) && document->IsModified(false);
+bool LQuorvinEditorParentWnd::GetModifiedFlag(LDocumentInterface* document) {
+    LQuorvinDocument* open = FindDocument(document);
+    return open && open->IsModified(false);
 }
 
-void LQuorvinEditorParentWnd::ShowDocument(LQuorvinDocument* document) {
-    if (!IsOpen(document))
+void LQuorvinEditorParentWnd::ShowDocument(LDocumentInterface* document) {
+    LQuorvinDocument* open = FindDocument(document);
+    if (!open)
         return;
     if (m_services)
         m_services->ShowEditorPage();
-    ActivateDocument(document, true);
+    ActivateDocument(open, true);
 }
 
-bool LQuorvinEditorParentWnd::FinishEditAndCheckModified(LQuorvinDocument* document) {
-    return IsOpen(document) && document->IsModified(true);
+bool LQuorvinEditorParentWnd::FinishEditAndCheckModified(LDocumentInterface* document) {
+    LQuorvinDocument* open = FindDocument(document);
+    return open && open->IsModified(true);
 }
 
-bool LQuorvinEditorParentWnd::Save(LQuorvinDocument* document) {
-    return IsOpen(document) && document->Save(false);
+bool LQuorvinEditorParentWnd::Save(LDocumentInterface* document) {
+    LQuorvinDocument* open = FindDocument(document);
+    return open && open->Save(false);
 }
 
-void LQuorvinEditorParentWnd::ForgetPreview(LQuorvinDocument* /*document*/) {
+void LQuorvinEditorParentWnd::ForgetPreview(LDocumentInterface* /*document*/) {
     // No document has a preview yet: the preview pane comes with its own work.
 }
 
-bool LQuorvinEditorParentWnd::Close(LQuorvinDocument* document) {
-    return CloseDocument(document);
+bool LQuorvinEditorParentWnd::Close(LDocumentInterface* document) {
+    LQuorvinDocument* open = FindDocument(document);
+    return open && CloseDocument(open);
 }

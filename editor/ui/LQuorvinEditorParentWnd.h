@@ -12,8 +12,8 @@
 #include <wx/imaglist.h>
 #include <wx/window.h>
 
-#include "app/core/LOpenDocuments.h"
 #include "editor/core/DocumentRules.h"
+#include "editor/core/LOpenDocuments.h"
 #include "editor/ui/LReportCtrlValidatorWnd.h"
 
 class LEditorAppServices;
@@ -55,13 +55,13 @@ public:
     LEditorAppServices* GetServices() const { return m_services; }
 
     // Opens a document: from the file at path when no text is given (text null), else with the
-    // text; title names a document without a path (empty: "Untitled%d"); templateKind gives a
-    // new document's first text; results are copied into it; viewKind kViewNone lets the
-    // editor choose. Null when it could not be opened (the reason was shown). The caller
+    // text; title names a document without a path (empty: "Untitled%d"); templateFormat gives a
+    // new document's first text (Other: none); results are copied into it; viewKind None lets
+    // the editor choose. Null when it could not be opened (the reason was shown). The caller
     // activates it.
     LQuorvinDocument* OpenDocument(const std::u16string& path, const std::u16string& title,
-                                   const std::u16string* text, std::int32_t templateKind,
-                                   const LValidateResults* results, std::int32_t viewKind);
+                                   const std::u16string* text, LContentFormat templateFormat,
+                                   const LValidateResults* results, LViewKind viewKind);
     // Closes without asking; false when the document has no tab here.
     bool CloseDocument(LQuorvinDocument* document);
 
@@ -85,10 +85,12 @@ public:
     LQuorvinDocument* FindDocumentByPath(const std::u16string& path);
     // The document whose views parent is the window (or holds it).
     LQuorvinDocument* FindDocumentByWindow(const wxWindow* window);
+    // The open document that the interface stands for; null when it is not open here.
+    LQuorvinDocument* FindDocument(const LDocumentInterface* document) const;
     void MarkDocumentUnmodified(LQuorvinDocument* document);
     void MarkDocumentModified(LQuorvinDocument* document);
     void ApplyFontToAllDocuments(const LEditorFont& font);
-    bool SetActiveDocumentView(std::int32_t viewKind, bool setFocus);
+    bool SetActiveDocumentView(LViewKind viewKind, bool setFocus);
     // In order of opening.
     const std::vector<std::unique_ptr<LQuorvinDocument>>& Documents() const { return m_documents; }
 
@@ -107,13 +109,13 @@ public:
     wxImageList* GetImageList() { return &m_images; }
 
     // LOpenDocuments.
-    std::vector<LQuorvinDocument*> GetDocuments() override;
-    bool GetModifiedFlag(LQuorvinDocument* document) override;
-    void ShowDocument(LQuorvinDocument* document) override;
-    bool FinishEditAndCheckModified(LQuorvinDocument* document) override;
-    bool Save(LQuorvinDocument* document) override;
-    void ForgetPreview(LQuorvinDocument* document) override;
-    bool Close(LQuorvinDocument* document) override;
+    std::vector<LDocumentInterface*> GetDocuments() override;
+    bool GetModifiedFlag(LDocumentInterface* document) override;
+    void ShowDocument(LDocumentInterface* document) override;
+    bool FinishEditAndCheckModified(LDocumentInterface* document) override;
+    bool Save(LDocumentInterface* document) override;
+    void ForgetPreview(LDocumentInterface* document) override;
+    bool Close(LDocumentInterface* document) override;
 
 private:
     void LayOut();

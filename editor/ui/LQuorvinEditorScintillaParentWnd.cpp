@@ -72,7 +72,7 @@ void LQuorvinEditorScintillaParentWnd::MatchBraces(int c) {
     int position = m_component->GetCurrentPos();
     if (c != 0)
         --position;
-    if (position < 0 || m_view->GetOwner()->GetContentFormat() != kFormatJSON)
+    if (position < 0 || m_view->GetOwner()->GetContentFormat() != LContentFormat::JSON)
         return;
     const int character = c != 0 ? c : m_component->GetCharAt(position);
     if (character != '[' && character != ']' && character != '{' && character != '}')

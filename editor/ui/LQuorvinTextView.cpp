@@ -6,6 +6,7 @@
 #include <wx/fontenum.h>
 #include <wx/stc/stc.h>
 
+#include "editor/core/DocumentChecks.h"
 #include "editor/core/LTextViewRules.h"
 #include "editor/ui/ColorRef.h"
 #include "editor/ui/LQuorvinEditorScintillaParentWnd.h"
@@ -14,8 +15,6 @@
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LColorTable.h"
 #include "engine/settings/LEditorFont.h"
-#include "engine/validation/LXercesValidator.h"
-#include "engine/xml/LStringInputSource.h"
 #include "platform/Utf.h"
 #include "json/pointer/LJSON_ANTLR_JSONPointerImpl.h"
 
@@ -111,7 +110,7 @@ bool LQuorvinTextView::Create(wxWindow* parent, const wxRect& rect, const LAppSe
     // The host shows the program's own context menu.
     c->UsePopUp(wxSTC_POPUP_NEVER);
     m_host->Attach(c);
-    SetupLexer(kFormatXML, false, false);
+    SetupLexer(LContentFormat::XML, false, false);
     for (const char16_t* name :
          {u"schema",  u"active", u"assert", u"diagnostic", u"diagnostics", u"dir",     u"emph",
           u"extends", u"let",    u"name",   u"ns",         u"p",           u"param",   u"pattern",
@@ -186,48 +185,48 @@ void LQuorvinTextView::SetupYAML() {
         c->StyleSetForeground(s.style, FromColorRef(s.colour));
 }
 
-void LQuorvinTextView::SetupLexer(int format, bool colourise, bool force) {
+void LQuorvinTextView::SetupLexer(LContentFormat format, bool colourise, bool force) {
     if (!HasComponent())
         return;
-    const int wanted = format == kFormatXML    ? wxSTC_LEX_XML
-                       : format == kFormatJSON ? kJSONLexer
-                       : format == kFormatYAML ? wxSTC_LEX_YAML
-                                               : wxSTC_LEX_NULL;
+    const int wanted = format == LContentFormat::XML    ? wxSTC_LEX_XML
+                       : format == LContentFormat::JSON ? kJSONLexer
+                       : format == LContentFormat::YAML ? wxSTC_LEX_YAML
+                                                        : wxSTC_LEX_NULL;
     const int current = GetLexer();
     if (force || current != wanted) {
         // Without a fold margin no fold could be opened again.
-        if (format == kFormatYAML || format == kFormatText)
+        if (format == LContentFormat::YAML || format == LContentFormat::Other)
             ExpandAllFolds();
 #ifdef QV_HAVE_JSON_STC_LEXER
         if (wanted != kJSONLexer)
             m_json->lexer.Detach();
 #endif
         switch (format) {
-        case kFormatXML:
+        case LContentFormat::XML:
             SetupXML();
             break;
-        case kFormatJSON:
+        case LContentFormat::JSON:
             SetupJSON();
             break;
-        case kFormatYAML:
+        case LContentFormat::YAML:
             SetupYAML();
             break;
-        default:
+        case LContentFormat::Other:
             // Generic text: no lexer, no folding.
             m_component->SetLexer(wxSTC_LEX_NULL);
             m_component->ClearDocumentStyle();
             SetupFoldMargin(false);
             break;
         }
-        if (format == kFormatYAML)
+        if (format == LContentFormat::YAML)
             m_component->SetMarginWidth(2, 0);
     }
     if (colourise)
         m_component->Colourise(0, -1);
 }
 
-int LQuorvinTextView::ChooseLexer() {
-    int format = kFormatXML;
+LContentFormat LQuorvinTextView::ChooseLexer() {
+    LContentFormat format = LContentFormat::XML;
     if (HasComponent()) {
         const std::string_view text = Text(m_component);
         // The first 1000 characters are at most 4000 bytes.
@@ -674,21 +673,16 @@ std::unique_ptr<LValidateResults> LQuorvinTextView::CheckText(bool validate, LXM
                                                               const char16_t* externalSchemaPath) {
     std::u16string text;
     GetText(text);
-    const std::u16string path = m_owner->GetCheckPath();
-    LStringInputSource source(std::move(text));
-    source.setSystemId(path.c_str());
-    LXercesValidator validator(&source);
-    if (!validator.Init(validate ? catalog : nullptr, m_owner->GetDocumentLoader(), false))
-        return nullptr;
-    validator.SetSAXMode(true);
-    LValidateItem item;
-    item.m_path = path;
-    item.m_resultLimit = m_owner->GetMaxParserResults();
-    if (!validate)
-        return validator.CheckWellFormed(item);
-    if (externalSchemaPath)
-        item.m_externalSchema = externalSchemaPath;
-    return validator.Validate(item);
+    LDocumentCheckPlan plan;
+    plan.runner = validate ? LCheckRunner::XMLValidate : LCheckRunner::XMLWellFormed;
+    plan.item.m_path = m_owner->GetCheckPath();
+    plan.item.m_resultLimit = m_owner->GetMaxParserResults();
+    if (validate && externalSchemaPath)
+        plan.item.m_externalSchema = externalSchemaPath;
+    LTextCheckTools tools;
+    tools.catalog = catalog;
+    tools.loader = m_owner->GetDocumentLoader();
+    return RunTextCheck(plan, text, tools);
 }
 
 std::unique_ptr<LValidateResults> LQuorvinTextView::CheckWellFormed() {
@@ -701,13 +695,13 @@ std::unique_ptr<LValidateResults> LQuorvinTextView::Validate(LXMLCatalog* catalo
                                                              const char16_t* externalSchemaPath) {
     // A Schematron schema is checked by the document, with the application's entry-helper
     // validator.
-    if (!m_owner || m_owner->GetDocumentType() == 1)
+    if (!m_owner || m_owner->GetDocumentType() == LDocumentType::Schematron)
         return nullptr;
     return CheckText(true, catalog, externalSchemaPath);
 }
 
 std::unique_ptr<LViewLocation> LQuorvinTextView::GetSelectionLocation() {
-    return SelectionLocationOf(m_owner->GetContentFormat() == kFormatJSON);
+    return SelectionLocationOf(m_owner->GetContentFormat() == LContentFormat::JSON);
 }
 
 void LQuorvinTextView::GoToLocation(const LViewLocation& location) {

@@ -20,9 +20,6 @@ class LQuorvinEditorScintillaParentWnd;
 struct LQuorvinTextViewJSON;
 class LTextViewOwner;
 
-// Content formats of SetupLexer: the document's content format.
-enum LTextFormat : int { kFormatXML = 0, kFormatJSON = 1, kFormatYAML = 2, kFormatText = 3 };
-
 class LQuorvinTextView : public LQuorvinView, public LQuorvinScintillaAccessor {
 public:
     // The component's window ids.
@@ -40,11 +37,11 @@ public:
     // Creates the host window (a child of parent over rect) and the component in it; false when
     // either cannot be created.
     bool Create(wxWindow* parent, const wxRect& rect, const LAppSettingsData& settings);
-    // Colours as the format says (0 XML, 1 JSON, 2 YAML, 3 no lexer) when forced or when the
-    // component's lexer differs; with colourise the whole text is coloured at once.
-    void SetupLexer(int format, bool colourise, bool force);
-    // The lexer the document's name or text asks for, set up, coloured; returns the format.
-    int ChooseLexer();
+    // Colours as the content format says (Other: no lexer) when forced or when the component's
+    // lexer differs; with colourise the whole text is coloured at once.
+    void SetupLexer(LContentFormat format, bool colourise, bool force);
+    // The lexer the document's name or text asks for, set up, coloured; returns its format.
+    LContentFormat ChooseLexer();
     // The lexer number the component has now.
     int GetLexer() const;
 

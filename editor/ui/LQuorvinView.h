@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "editor/core/LViewKind.h"
+#include "editor/core/DocumentKinds.h"
 
 class wxWindow;
 class LQuorvinDocument;

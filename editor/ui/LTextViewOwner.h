@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "editor/core/DocumentKinds.h"
+
 class LDocumentLoader;
 class wxPoint;
 class wxWindow;
@@ -13,8 +15,7 @@ class LTextViewOwner {
 public:
     virtual ~LTextViewOwner() = default;
 
-    // 0 XML, 1 JSON, 2 YAML, 3 other text.
-    virtual int GetContentFormat() const = 0;
+    virtual LContentFormat GetContentFormat() const = 0;
     // The document's associations mark it as a JSON schema (the JSON lexer's schema mode).
     virtual bool IsJSONSchema() const = 0;
     // The name shown on the tab; empty for a document without one. Decides the lexer when the
@@ -36,8 +37,7 @@ public:
     virtual void ShowPositionStatus(const std::u16string& text) = 0;
     // The editor's context menu at a point of the window's client area.
     virtual void ShowContextMenu(wxWindow* window, const wxPoint& point) = 0;
-    // 0 plain, 1 Schematron schema, 3 JSON-LD document.
-    virtual int GetDocumentType() const = 0;
+    virtual LDocumentType GetDocumentType() const = 0;
     // The checks' name for the text: the document's path, or its display name when it has none.
     virtual std::u16string GetCheckPath() const = 0;
     // How a check reads files the text refers to, preferring open documents; null: from disk.

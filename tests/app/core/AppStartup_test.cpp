@@ -3,7 +3,7 @@
 
 #include "app/core/LAppExit.h"
 #include "app/core/LAppStartup.h"
-#include "app/core/LOpenDocuments.h"
+#include "editor/core/LOpenDocuments.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/util/PathUtils.h"
 #include "tests/support/FakeUiHooks.h"
@@ -408,23 +408,23 @@ public:
     }
     std::vector<std::string> calls;
 
-    std::vector<LQuorvinDocument*> GetDocuments() override {
-        std::vector<LQuorvinDocument*> list;
+    std::vector<LDocumentInterface*> GetDocuments() override {
+        std::vector<LDocumentInterface*> list;
         for (Doc* doc : m_open)
-            list.push_back(reinterpret_cast<LQuorvinDocument*>(doc));
+            list.push_back(reinterpret_cast<LDocumentInterface*>(doc));
         return list;
     }
-    bool GetModifiedFlag(LQuorvinDocument* d) override { return Get(d).modified; }
-    void ShowDocument(LQuorvinDocument* d) override { calls.push_back("show " + Get(d).name); }
-    bool FinishEditAndCheckModified(LQuorvinDocument* d) override { return Get(d).modified; }
-    bool Save(LQuorvinDocument* d) override {
+    bool GetModifiedFlag(LDocumentInterface* d) override { return Get(d).modified; }
+    void ShowDocument(LDocumentInterface* d) override { calls.push_back("show " + Get(d).name); }
+    bool FinishEditAndCheckModified(LDocumentInterface* d) override { return Get(d).modified; }
+    bool Save(LDocumentInterface* d) override {
         calls.push_back("save " + Get(d).name);
         if (Get(d).saveOk)
             Get(d).modified = false;
         return Get(d).saveOk;
     }
-    void ForgetPreview(LQuorvinDocument*) override {}
-    bool Close(LQuorvinDocument* d) override {
+    void ForgetPreview(LDocumentInterface*) override {}
+    bool Close(LDocumentInterface* d) override {
         calls.push_back("close " + Get(d).name);
         if (!Get(d).closeOk)
             return false;
@@ -439,7 +439,7 @@ public:
     }
 
 private:
-    static Doc& Get(LQuorvinDocument* d) { return *reinterpret_cast<Doc*>(d); }
+    static Doc& Get(LDocumentInterface* d) { return *reinterpret_cast<Doc*>(d); }
     std::vector<Doc> m_docs;
     std::vector<Doc*> m_open;
 };

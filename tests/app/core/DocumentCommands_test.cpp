@@ -7,13 +7,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/core/DocumentCommands.h"
 #include "app/core/LDocumentOpener.h"
-#include "app/core/LOpenDocuments.h"
 #include "app/core/LRecentFileList.h"
+#include "editor/core/LOpenDocuments.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "platform/RegistryStore.h"
 #include "tests/support/FakeUiHooks.h"
@@ -26,7 +27,7 @@ using Page = LMainTabPage;
 
 // ---- enabling rules -------------------------------------------------------------------------
 
-LDocumentCommandState Editor(int kind) {
+LDocumentCommandState Editor(LViewKind kind) {
     LDocumentCommandState s;
     s.page = Page::Editor;
     s.hasActiveDocument = true;
@@ -70,7 +71,7 @@ TEST(OnUpdateDocumentCommand, DecidesByPageDocumentAndSelection) {
     const LDocumentCommandState viewerWithFile =
         With(viewer, [](auto& s) { s.largeFileViewerHasFile = true; });
     const LDocumentCommandState largeEditing =
-        With(Editor(kViewLargeFile), [](auto& s) { s.largeFileEditMode = true; });
+        With(Editor(LViewKind::LargeFile), [](auto& s) { s.largeFileEditMode = true; });
 
     const UpdateCase cases[] = {
         // always, whatever the page
@@ -83,31 +84,31 @@ TEST(OnUpdateDocumentCommand, DecidesByPageDocumentAndSelection) {
         {"convert csv on reports", reports, 288, false},
         // editor, text view
         {"validate without document", EditorEmpty(), 32804, false},
-        {"validate with document", Editor(kViewText), 32804, true},
+        {"validate with document", Editor(LViewKind::Text), 32804, true},
         {"convert csv without document", EditorEmpty(), 288, true},
-        {"verify in text view", Editor(kViewText), 235, true},
-        {"verify in grid view", Editor(kViewGrid), 235, false},
-        {"pretty-print json in text", Editor(kViewText), 33020, true},
-        {"pretty-print json in grid", Editor(kViewGrid), 33020, false},
-        {"pretty-print json in schema view", Editor(kViewJSONSchema), 33020, false},
-        {"remove whitespace, xml grid", Editor(kViewGrid), 33021, false},
-        {"remove whitespace, json grid", With(Editor(kViewGrid), [](auto& s) { s.gridHoldsJSON = true; }),
-         33021, true},
-        {"remove whitespace, schema view", Editor(kViewJSONSchema), 33021, false},
-        {"validate json, plain .json", Editor(kViewText), 33017, false},
+        {"verify in text view", Editor(LViewKind::Text), 235, true},
+        {"verify in grid view", Editor(LViewKind::Grid), 235, false},
+        {"pretty-print json in text", Editor(LViewKind::Text), 33020, true},
+        {"pretty-print json in grid", Editor(LViewKind::Grid), 33020, false},
+        {"pretty-print json in schema view", Editor(LViewKind::JSONSchema), 33020, false},
+        {"remove whitespace, xml grid", Editor(LViewKind::Grid), 33021, false},
+        {"remove whitespace, json grid",
+         With(Editor(LViewKind::Grid), [](auto& s) { s.gridHoldsJSON = true; }), 33021, true},
+        {"remove whitespace, schema view", Editor(LViewKind::JSONSchema), 33021, false},
+        {"validate json, plain .json", Editor(LViewKind::Text), 33017, false},
         {"validate json, .jsonld of type 4",
-         With(Editor(kViewText), [](auto& s) { s.extensionIsJSONLD = true; }), 33017, true},
+         With(Editor(LViewKind::Text), [](auto& s) { s.extensionIsJSONLD = true; }), 33017, true},
         {"validate json, schema assigned",
-         With(Editor(kViewText), [](auto& s) { s.hasJSONSchemaPath = true; }), 33017, true},
-        {"validate json, marked as schema", With(Editor(kViewText), [](auto& s) { s.isJSONSchema = true; }),
-         33017, true},
-        {"open selected is not an editor command", Editor(kViewText), 32800, false},
+         With(Editor(LViewKind::Text), [](auto& s) { s.hasJSONSchemaPath = true; }), 33017, true},
+        {"validate json, marked as schema",
+         With(Editor(LViewKind::Text), [](auto& s) { s.isJSONSchema = true; }), 33017, true},
+        {"open selected is not an editor command", Editor(LViewKind::Text), 32800, false},
         // editor, large-file view
-        {"large file: validate", Editor(kViewLargeFile), 32804, true},
+        {"large file: validate", Editor(LViewKind::LargeFile), 32804, true},
         {"large file: validate while editing", largeEditing, 32804, false},
         {"large file: open assigned schema while editing", largeEditing, 33031, true},
-        {"large file: convert csv", Editor(kViewLargeFile), 288, false},
-        {"large file: pretty-print json", Editor(kViewLargeFile), 33020, false},
+        {"large file: convert csv", Editor(LViewKind::LargeFile), 288, false},
+        {"large file: pretty-print json", Editor(LViewKind::LargeFile), 33020, false},
         // large file viewer page
         {"viewer: open current path without file", viewer, 239, false},
         {"viewer: open current path with file", viewerWithFile, 239, true},
@@ -145,9 +146,9 @@ TEST(OnUpdateDocumentCommand, DecidesByPageDocumentAndSelection) {
 }
 
 TEST(OnUpdateDocumentCommand, JSONPointerToggleAndBusyExplorerList) {
-    LDocumentCommandState grid = Editor(kViewGrid);
+    LDocumentCommandState grid = Editor(LViewKind::Grid);
     EXPECT_EQ(OnUpdateDocumentCommand(grid, cmd::kDisplayJSONPointer).checked, true);
-    EXPECT_EQ(OnUpdateDocumentCommand(Editor(kViewText), cmd::kDisplayJSONPointer).checked, false);
+    EXPECT_EQ(OnUpdateDocumentCommand(Editor(LViewKind::Text), cmd::kDisplayJSONPointer).checked, false);
     LDocumentCommandState explorer = Explorer(0, false, false);
     explorer.jsonPointerInStatus = true;
     const LDocumentCommandUpdate onExplorer = OnUpdateDocumentCommand(explorer, cmd::kDisplayJSONPointer);
@@ -168,10 +169,10 @@ TEST(IsFileCommandEnabled, SaveCloseAndReload) {
         int id;
         bool enabled;
     } cases[] = {
-        {Editor(kViewText), cmd::kFileSave, true},
-        {Editor(kViewLargeFile), cmd::kFileSaveAs, false},
+        {Editor(LViewKind::Text), cmd::kFileSave, true},
+        {Editor(LViewKind::LargeFile), cmd::kFileSaveAs, false},
         {EditorEmpty(), cmd::kFileSave, false},
-        {Editor(kViewLargeFile), cmd::kFileClose, true},
+        {Editor(LViewKind::LargeFile), cmd::kFileClose, true},
         {EditorEmpty(), cmd::kFileCloseAll, false},
         {Explorer(0, false, false), cmd::kFileClose, false},
         {Explorer(0, false, false), cmd::kFileReload, true},
@@ -203,26 +204,28 @@ TEST(NewDocumentTemplates, NamesTextsAndFormats) {
 
 // ---- OpenDocument ---------------------------------------------------------------------------
 
+using F = LContentFormat;
+
 struct FakeFile {
     std::uint64_t size = 100;
     bool sizeReadable = true;
     bool opens = true;
-    int extensionFormat = 0; // -1 none
-    int contentFormat = 0;
+    std::optional<LContentFormat> extensionFormat = LContentFormat::XML; // none: no record
+    LContentFormat contentFormat = LContentFormat::XML;
 };
 
 class FakeOpenServices : public LDocumentOpenServices {
 public:
     std::map<std::u16string, FakeFile> files;
-    std::map<std::u16string, LQuorvinDocument*> open;
-    std::map<LQuorvinDocument*, bool> hasResults;
+    std::map<std::u16string, LDocumentInterface*> open;
+    std::map<LDocumentInterface*, bool> hasResults;
     bool editor = true;
     bool tickDontShowAgain = false;
     std::vector<std::string> calls;
     std::vector<std::u16string> recent;
 
     bool HasEditor() override { return editor; }
-    LQuorvinDocument* FindDocumentByPath(const std::u16string& path) override {
+    LDocumentInterface* FindDocumentByPath(const std::u16string& path) override {
         auto it = open.find(path);
         return it == open.end() ? nullptr : it->second;
     }
@@ -237,35 +240,37 @@ public:
         calls.push_back("large-file dialog");
         return tickDontShowAgain;
     }
-    LQuorvinDocument* OpenInEditor(const std::u16string& path, const LValidateResults* results) override {
+    LDocumentInterface* OpenInEditor(const std::u16string& path, const LValidateResults* results) override {
         calls.push_back(results ? "open with results" : "open");
         auto it = files.find(path);
         if (it == files.end() || !it->second.opens)
             return nullptr;
-        auto* document = reinterpret_cast<LQuorvinDocument*>(&it->second);
+        auto* document = reinterpret_cast<LDocumentInterface*>(&it->second);
         open[path] = document;
         hasResults[document] = results != nullptr;
         return document;
     }
-    void ReloadEntryHelpers(LQuorvinDocument*) override { calls.push_back("entry helpers"); }
+    void ReloadEntryHelpers(LDocumentInterface*) override { calls.push_back("entry helpers"); }
     void AddToRecentFiles(const std::u16string& path) override { recent.push_back(path); }
-    void ShowDocument(LQuorvinDocument*) override { calls.push_back("show"); }
+    void ShowDocument(LDocumentInterface*) override { calls.push_back("show"); }
     void RefreshPanes() override { calls.push_back("panes"); }
-    void MoveCaretToLine(LQuorvinDocument*, int line) override {
+    void MoveCaretToLine(LDocumentInterface*, int line) override {
         calls.push_back("caret " + std::to_string(line));
     }
-    int GetExtensionFormat(LQuorvinDocument* d) override { return File(d).extensionFormat; }
-    int GetContentFormat(LQuorvinDocument* d) override { return File(d).contentFormat; }
-    std::uint64_t GetDocumentSize(LQuorvinDocument* d) override { return File(d).size; }
-    bool HasResults(LQuorvinDocument* d) override { return hasResults[d]; }
-    void GoToResult(LQuorvinDocument*, int index) override {
+    std::optional<LContentFormat> GetExtensionFormat(LDocumentInterface* d) override {
+        return File(d).extensionFormat;
+    }
+    LContentFormat GetContentFormat(LDocumentInterface* d) override { return File(d).contentFormat; }
+    std::uint64_t GetDocumentSize(LDocumentInterface* d) override { return File(d).size; }
+    bool HasResults(LDocumentInterface* d) override { return hasResults[d]; }
+    void GoToResult(LDocumentInterface*, int index) override {
         calls.push_back("result " + std::to_string(index));
     }
     void CheckJSONWellFormed() override { calls.push_back("check json"); }
-    void CheckXMLWellFormed(LQuorvinDocument*) override { calls.push_back("check xml"); }
+    void CheckXMLWellFormed(LDocumentInterface*) override { calls.push_back("check xml"); }
 
 private:
-    static FakeFile& File(LQuorvinDocument* d) { return *reinterpret_cast<FakeFile*>(d); }
+    static FakeFile& File(LDocumentInterface* d) { return *reinterpret_cast<FakeFile*>(d); }
 };
 
 using Calls = std::vector<std::string>;
@@ -280,37 +285,37 @@ struct OpenCase {
 TEST(OpenDocument, LargeFileQuestionCaretAndCheckOnOpen) {
     const OpenCase cases[] = {
         {"4,999,999 bytes: no dialog, xml check",
-         {4'999'999, true, true, 0, 0},
+         {4'999'999, true, true, F::XML, F::XML},
          true,
          {"open", "entry helpers", "show", "panes", "caret 1", "check xml"}},
         {"5,000,000 bytes: dialog, no check",
-         {5'000'000, true, true, 0, 0},
+         {5'000'000, true, true, F::XML, F::XML},
          true,
          {"large-file dialog", "open", "entry helpers", "show", "panes", "caret 1"}},
         {"large file, dialog switched off",
-         {5'000'000, true, true, 0, 0},
+         {5'000'000, true, true, F::XML, F::XML},
          false,
          {"open", "entry helpers", "show", "panes", "caret 1"}},
         {"size unreadable: no dialog",
-         {7'000'000, false, true, 0, 0},
+         {7'000'000, false, true, F::XML, F::XML},
          true,
          {"open", "entry helpers", "show", "panes", "caret 1"}},
         {"json record: caret on line 2, json check",
-         {10, true, true, 1, 1},
+         {10, true, true, F::JSON, F::JSON},
          true,
          {"open", "entry helpers", "show", "panes", "caret 2", "check json"}},
         {"yaml: no check",
-         {10, true, true, 2, 2},
+         {10, true, true, F::YAML, F::YAML},
          true,
          {"open", "entry helpers", "show", "panes", "caret 1"}},
-        {"cannot open", {10, true, false, 0, 0}, true, {"open"}},
+        {"cannot open", {10, true, false, F::XML, F::XML}, true, {"open"}},
     };
     for (const OpenCase& c : cases) {
         FakeOpenServices services;
         services.files[u"/d/a.xml"] = c.file;
         LAppSettingsData settings;
         settings.m_ShowLargeFileInfoDlg = c.showDialogSetting;
-        LQuorvinDocument* document = OpenDocument(services, settings, u"/d/a.xml", nullptr, -1);
+        LDocumentInterface* document = OpenDocument(services, settings, u"/d/a.xml", nullptr, -1);
         EXPECT_EQ(document != nullptr, c.file.opens) << c.what;
         EXPECT_EQ(services.calls, c.calls) << c.what;
         EXPECT_EQ(services.recent.size(), c.file.opens ? 1u : 0u) << c.what;
@@ -320,8 +325,8 @@ TEST(OpenDocument, LargeFileQuestionCaretAndCheckOnOpen) {
 
 TEST(OpenDocument, ChecksOnOpenFollowTheSettings) {
     FakeOpenServices services;
-    services.files[u"/d/a.json"] = {10, true, true, 1, 1};
-    services.files[u"/d/b.xml"] = {10, true, true, 0, 0};
+    services.files[u"/d/a.json"] = {10, true, true, F::JSON, F::JSON};
+    services.files[u"/d/b.xml"] = {10, true, true, F::XML, F::XML};
     LAppSettingsData settings;
     settings.m_CheckJSONWellFormedOnOpen = false;
     settings.m_CheckXMLWellFormedOnOpen = false;
@@ -347,9 +352,9 @@ TEST(OpenDocument, DontShowAgainSticksForTheNextLargeFile) {
 
 TEST(OpenDocument, AnOpenFileIsActivatedAndCheckedAgain) {
     FakeOpenServices services;
-    services.files[u"/d/a.json"] = {10, true, true, 1, 1};
+    services.files[u"/d/a.json"] = {10, true, true, F::JSON, F::JSON};
     LAppSettingsData settings;
-    LQuorvinDocument* first = OpenDocument(services, settings, u"/d/a.json", nullptr, -1);
+    LDocumentInterface* first = OpenDocument(services, settings, u"/d/a.json", nullptr, -1);
     services.calls.clear();
     EXPECT_EQ(OpenDocument(services, settings, u"/d/a.json", nullptr, -1), first);
     EXPECT_EQ(services.calls, (Calls{"show", "panes", "caret 2", "check json"}));
@@ -361,8 +366,8 @@ TEST(OpenDocument, PathsAreComparedAsTheyAre) {
     services.files[u"/d/A.xml"] = {};
     services.files[u"/d/a.xml"] = {};
     LAppSettingsData settings;
-    LQuorvinDocument* upper = OpenDocument(services, settings, u"/d/A.xml", nullptr, -1);
-    LQuorvinDocument* lower = OpenDocument(services, settings, u"/d/a.xml", nullptr, -1);
+    LDocumentInterface* upper = OpenDocument(services, settings, u"/d/A.xml", nullptr, -1);
+    LDocumentInterface* lower = OpenDocument(services, settings, u"/d/a.xml", nullptr, -1);
     EXPECT_NE(upper, lower);
     EXPECT_EQ(services.recent, (std::vector<std::u16string>{u"/d/A.xml", u"/d/a.xml"}));
 }
@@ -400,17 +405,17 @@ public:
     bool saveOk = true;
     bool closed = false;
     Calls calls;
-    LQuorvinDocument* Doc() { return reinterpret_cast<LQuorvinDocument*>(this); }
-    std::vector<LQuorvinDocument*> GetDocuments() override { return {Doc()}; }
-    bool GetModifiedFlag(LQuorvinDocument*) override { return modified; }
-    void ShowDocument(LQuorvinDocument*) override {}
-    bool FinishEditAndCheckModified(LQuorvinDocument*) override { return modified; }
-    bool Save(LQuorvinDocument*) override {
+    LDocumentInterface* Doc() { return reinterpret_cast<LDocumentInterface*>(this); }
+    std::vector<LDocumentInterface*> GetDocuments() override { return {Doc()}; }
+    bool GetModifiedFlag(LDocumentInterface*) override { return modified; }
+    void ShowDocument(LDocumentInterface*) override {}
+    bool FinishEditAndCheckModified(LDocumentInterface*) override { return modified; }
+    bool Save(LDocumentInterface*) override {
         calls.push_back("save");
         return saveOk;
     }
-    void ForgetPreview(LQuorvinDocument*) override { calls.push_back("forget preview"); }
-    bool Close(LQuorvinDocument*) override {
+    void ForgetPreview(LDocumentInterface*) override { calls.push_back("forget preview"); }
+    bool Close(LDocumentInterface*) override {
         calls.push_back("close");
         closed = true;
         return true;
@@ -555,13 +560,13 @@ TEST(LoadDocumentText, OpenDocumentFirstThenTheFileWithinTheLimit) {
 
 class FakeChanged : public LChangedDocumentsServices {
 public:
-    std::map<std::u16string, LQuorvinDocument*> open;
+    std::map<std::u16string, LDocumentInterface*> open;
     std::vector<std::u16string> questions;
     std::vector<bool> answers;
     Calls reloads;
     std::function<void()> whileAsking;
 
-    LQuorvinDocument* FindDocumentByPath(const std::u16string& path) override {
+    LDocumentInterface* FindDocumentByPath(const std::u16string& path) override {
         auto it = open.find(path);
         return it == open.end() ? nullptr : it->second;
     }
@@ -574,15 +579,15 @@ public:
             answers.erase(answers.begin());
         return answer;
     }
-    void Reload(LQuorvinDocument* document) override {
+    void Reload(LDocumentInterface* document) override {
         for (const auto& [path, d] : open)
             if (d == document)
                 reloads.push_back(std::string(path.begin(), path.end()));
     }
 };
 
-LQuorvinDocument* Fake(int n) {
-    return reinterpret_cast<LQuorvinDocument*>(static_cast<std::uintptr_t>(0x1000 * n));
+LDocumentInterface* Fake(int n) {
+    return reinterpret_cast<LDocumentInterface*>(static_cast<std::uintptr_t>(0x1000 * n));
 }
 
 TEST(ChangedDocuments, AskedOnceEachInOrderOnlyWhileOpen) {

@@ -17,8 +17,7 @@
 #include "app/core/DocumentCommands.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
-#include "app/ui/LAppDocumentCommands.h"
-#include "app/ui/LAppReports.h"
+#include "app/ui/LAppGlue.h"
 #include "app/ui/WxUiHooks.h"
 #include "editor/core/LReportRows.h"
 #include "editor/ui/LQuorvinDocument.h"
@@ -106,15 +105,14 @@ protected:
         m_frame = new CMainFrame(nullptr);
         m_frame->SetSize(1100, 800);
         m_reports.CreateWindows(*m_frame);
-        m_commands.Attach(m_frame);
+        m_glue.Attach(m_frame);
         m_editor = m_commands.GetEditor();
         m_frame->Show();
         ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
         Write("book.xsd", kSchema);
     }
     void TearDown() override {
-        m_commands.Attach(nullptr);
-        m_reports.WindowsDestroyed();
+        m_glue.Attach(nullptr);
         GuiTest::TearDown();
         qv::SetUiHooks(m_previousHooks);
     }
@@ -192,9 +190,10 @@ protected:
     LEditorFont m_font;
     LXMLCatalog m_catalog;
     LXercesValidator m_entryHelpers;
-    LAppReports m_reports{[](const LValidateResults&) {}};
-    LAppDocumentCommands m_commands{LAppDocumentContext{m_settings, m_extensions, m_colors, m_font, nullptr,
-                                                        m_store, &m_catalog, &m_entryHelpers, &m_reports}};
+    LAppGlue m_glue{LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store, &m_catalog,
+                                    &m_entryHelpers}};
+    LAppReports& m_reports = m_glue.GetReports();
+    LAppDocumentCommands& m_commands = m_glue.GetDocuments();
     WxUiHooks m_hooks{[this] { return m_frame; }};
     qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
     CMainFrame* m_frame = nullptr;

@@ -13,6 +13,7 @@
 #include <wx/timer.h>
 
 #include "app/ui/LNotificationHub.h"
+#include "engine/util/LBackgroundJob.h"
 
 namespace {
 
@@ -100,6 +101,29 @@ TEST_F(NotificationHub, NothingArrivesAfterTheHubIsGone) {
     EXPECT_EQ(handled, before);
     EXPECT_GE(posted.load(), before);
     EXPECT_FALSE(sender->Post(32903));
+}
+
+// A job of a layer without wx reports through the hub's plain callback: its notifications arrive
+// on the GUI thread with its job id; the callback outlives the hub harmlessly.
+TEST_F(NotificationHub, AThreadJobReportsThroughThePlainCallbackWithItsId) {
+    ASSERT_TRUE(m_wx.IsOk());
+    std::vector<std::uint64_t> done;
+    LNotifyCallback callback;
+    {
+        LNotificationHub hub;
+        hub.Register(notify::kDirectoryStructureDone,
+                     [&](const LNotifyEvent& event) { done.push_back(event.GetJobId()); });
+        callback = hub.GetNotifyCallback();
+        LThreadJob job(u"structure", callback,
+                       [](const std::atomic<bool>&, const LThreadJob::Notify& notify) {
+                           notify(notify::kDirectoryStructureDone);
+                       });
+        ASSERT_TRUE(job.WaitForEnd(std::chrono::seconds(5)));
+        ASSERT_TRUE(RunLoop([&] { return !done.empty(); }));
+        EXPECT_EQ(done, std::vector<std::uint64_t>{job.GetJobId()});
+    }
+    callback(notify::kDirectoryStructureDone, 1); // dropped: the hub is gone
+    EXPECT_EQ(done.size(), 1u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 #include "editor/core/DocumentRules.h"
@@ -9,6 +10,10 @@
 
 namespace {
 
+using V = LViewKind;
+using F = LContentFormat;
+using D = LDocumentType;
+
 TEST(DocumentRules, OpenViewKind) {
     const LFileExtensionRecord jsonText{u"json", u"", 1, 0, 0};
     const LFileExtensionRecord xmlGrid{u"xml", u"", 0, 1, 0};
@@ -16,26 +21,26 @@ TEST(DocumentRules, OpenViewKind) {
     struct Case {
         const char* name;
         LOpenViewInput input;
-        std::int32_t kind;
+        LViewKind kind;
     };
     const Case cases[] = {
-        {"plain file", {kViewNone, false, false, u"a.xml", nullptr, true}, kViewText},
-        {"json with grid setting", {kViewNone, false, false, u"a.JSON", nullptr, true}, kViewGrid},
-        {"json without grid setting", {kViewNone, false, false, u"a.json", nullptr, false}, kViewText},
+        {"plain file", {V::None, false, false, u"a.xml", nullptr, true}, V::Text},
+        {"json with grid setting", {V::None, false, false, u"a.JSON", nullptr, true}, V::Grid},
+        {"json without grid setting", {V::None, false, false, u"a.json", nullptr, false}, V::Text},
         {"record's text view wins over the json setting",
-         {kViewNone, false, false, u"a.json", &jsonText, true},
-         kViewText},
-        {"record asks for the grid", {kViewNone, false, false, u"a.xml", &xmlGrid, false}, kViewGrid},
+         {V::None, false, false, u"a.json", &jsonText, true},
+         V::Text},
+        {"record asks for the grid", {V::None, false, false, u"a.xml", &xmlGrid, false}, V::Grid},
         {"record with another view leaves the choice",
-         {kViewNone, false, false, u"a.json", &jsonNoView, true},
-         kViewGrid},
-        {"signed document opens as text", {kViewNone, false, true, u"a.xml", &xmlGrid, false}, kViewText},
+         {V::None, false, false, u"a.json", &jsonNoView, true},
+         V::Grid},
+        {"signed document opens as text", {V::None, false, true, u"a.xml", &xmlGrid, false}, V::Text},
         {"too large opens in the large-file view",
-         {kViewNone, true, false, u"a.xml", &xmlGrid, false},
-         kViewLargeFile},
-        {"explicit kind kept", {kViewGrid, false, false, u"a.xml", &jsonText, false}, kViewGrid},
-        {"explicit kind, too large", {kViewText, true, false, u"a.xml", nullptr, false}, kViewLargeFile},
-        {"no display name", {kViewNone, false, false, u"", &xmlGrid, true}, kViewText},
+         {V::None, true, false, u"a.xml", &xmlGrid, false},
+         V::LargeFile},
+        {"explicit kind kept", {V::Grid, false, false, u"a.xml", &jsonText, false}, V::Grid},
+        {"explicit kind, too large", {V::Text, true, false, u"a.xml", nullptr, false}, V::LargeFile},
+        {"no display name", {V::None, false, false, u"", &xmlGrid, true}, V::Text},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ChooseOpenViewKind(c.input), c.kind) << c.name;
@@ -48,78 +53,74 @@ TEST(DocumentRules, ViewSwitchWithoutGridAndLargeFileViews) {
     all.m_grid = all.m_largeFile = all.m_jsonSchema = true;
     struct Case {
         const char* name;
-        std::int32_t current, target;
+        LViewKind current, target;
         bool hasText;
-        std::int32_t templateKind;
+        LContentFormat templateFormat;
         LAvailableViews views;
         A action;
         bool textOnRefusal;
     };
     const Case cases[] = {
-        {"same kind", kViewText, kViewText, true, kTemplateNone, none, A::Nothing, false},
-        {"to the no-view kind", kViewText, kViewNone, false, kTemplateNone, all, A::Refuse, false},
-        {"new document to text", kViewNone, kViewText, false, kTemplateXML, none, A::ShowText, true},
-        {"new document to a missing grid shows text", kViewNone, kViewGrid, true, kTemplateNone, none,
-         A::ShowText, true},
-        {"text to a missing grid is refused", kViewText, kViewGrid, true, kTemplateNone, none, A::Refuse,
+        {"same kind", V::Text, V::Text, true, F::Other, none, A::Nothing, false},
+        {"to the no-view kind", V::Text, V::None, false, F::Other, all, A::Refuse, false},
+        {"new document to text", V::None, V::Text, false, F::XML, none, A::ShowText, true},
+        {"new document to a missing grid shows text", V::None, V::Grid, true, F::Other, none, A::ShowText,
+         true},
+        {"text to a missing grid is refused", V::Text, V::Grid, true, F::Other, none, A::Refuse, false},
+        {"text to the grid", V::Text, V::Grid, true, F::Other, all, A::ShowGrid, false},
+        {"new document to the grid", V::None, V::Grid, true, F::Other, all, A::ShowGrid, true},
+        {"large file only for a new document", V::Text, V::LargeFile, true, F::Other, all, A::Refuse, false},
+        {"new document to a missing large-file view", V::None, V::LargeFile, false, F::Other, none, A::Refuse,
+         true},
+        {"new document to the large-file view", V::None, V::LargeFile, false, F::Other, all, A::ShowLargeFile,
+         true},
+        {"JSON Schema view refuses template 0", V::Text, V::JSONSchema, true, F::XML, all, A::Refuse, false},
+        {"JSON Schema view with a JSON text", V::Text, V::JSONSchema, true, F::Other, all, A::ShowJSONSchema,
          false},
-        {"text to the grid", kViewText, kViewGrid, true, kTemplateNone, all, A::ShowGrid, false},
-        {"new document to the grid", kViewNone, kViewGrid, true, kTemplateNone, all, A::ShowGrid, true},
-        {"large file only for a new document", kViewText, kViewLargeFile, true, kTemplateNone, all, A::Refuse,
-         false},
-        {"new document to a missing large-file view", kViewNone, kViewLargeFile, false, kTemplateNone, none,
-         A::Refuse, true},
-        {"new document to the large-file view", kViewNone, kViewLargeFile, false, kTemplateNone, all,
-         A::ShowLargeFile, true},
-        {"JSON Schema view refuses template 0", kViewText, kViewJSONSchema, true, kTemplateXML, all,
+        {"JSON Schema view without text needs template 1", V::None, V::JSONSchema, false, F::Other, all,
          A::Refuse, false},
-        {"JSON Schema view with a JSON text", kViewText, kViewJSONSchema, true, kTemplateNone, all,
-         A::ShowJSONSchema, false},
-        {"JSON Schema view without text needs template 1", kViewNone, kViewJSONSchema, false, kTemplateNone,
-         all, A::Refuse, false},
-        {"new JSON schema without the view shows text", kViewNone, kViewJSONSchema, false, kTemplateJSON,
-         none, A::ShowText, true},
-        {"grid back to text", kViewGrid, kViewText, false, kTemplateNone, all, A::ShowText, false},
+        {"new JSON schema without the view shows text", V::None, V::JSONSchema, false, F::JSON, none,
+         A::ShowText, true},
+        {"grid back to text", V::Grid, V::Text, false, F::Other, all, A::ShowText, false},
     };
     for (const auto& c : cases) {
-        const LViewSwitchPlan plan = PlanViewSwitch(c.current, c.target, c.hasText, c.templateKind, c.views);
+        const LViewSwitchPlan plan =
+            PlanViewSwitch(c.current, c.target, c.hasText, c.templateFormat, c.views);
         EXPECT_EQ(plan.m_action, c.action) << c.name;
-        if (plan.m_action == A::Refuse || plan.m_action == A::ShowGrid)
+        if (plan.m_action == A::Refuse || plan.m_action == A::ShowGrid) {
             EXPECT_EQ(plan.m_textViewOnRefusal, c.textOnRefusal) << c.name;
+        }
     }
-    EXPECT_EQ(qv::U8(TemplateText(kTemplateXML)), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    EXPECT_EQ(qv::U8(TemplateText(kTemplateJSON)), "{\n\t\n}\n");
-    EXPECT_EQ(TemplateText(kTemplateNone), u"");
+    EXPECT_EQ(qv::U8(TemplateText(F::XML)), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    EXPECT_EQ(qv::U8(TemplateText(F::JSON)), "{\n\t\n}\n");
+    EXPECT_EQ(TemplateText(F::Other), u"");
     EXPECT_FALSE(TurnWordWrapOffFor(10'000'000));
     EXPECT_TRUE(TurnWordWrapOffFor(10'000'001));
 }
 
 TEST(DocumentRules, ContentFormatAndDocumentType) {
     struct Case {
-        std::int32_t format, type;
-        std::int32_t content, documentType;
+        std::int32_t format, type; // the record's numbers
+        std::optional<LContentFormat> content;
+        LDocumentType documentType;
     };
     const Case cases[] = {
-        {0, 0, kContentXML, kDocumentPlain},
-        {1, 0, kContentJSON, kDocumentPlain},
-        {2, 0, kContentYAML, kDocumentPlain},
-        {3, 0, kContentText, kDocumentPlain},
-        {5, 0, -1, kDocumentPlain},
-        {9, 0, kContentXML, kDocumentPlain},
-        {0, 3, kContentXML, kDocumentSchematron},
-        {1, 4, kContentJSON, kDocumentJSONLD},
-        {0, 1, kContentXML, kDocumentPlain},
+        {0, 0, F::XML, D::Plain},      {1, 0, F::JSON, D::Plain},      {2, 0, F::YAML, D::Plain},
+        {3, 0, F::Other, D::Plain},    {5, 0, std::nullopt, D::Plain}, {9, 0, F::XML, D::Plain},
+        {0, 3, F::XML, D::Schematron}, {1, 4, F::JSON, D::JSONLD},     {0, 1, F::XML, D::Plain},
     };
     for (const auto& c : cases) {
         const LFileExtensionRecord record{u"x", u"", c.format, 0, c.type};
         EXPECT_EQ(ContentFormatFromRecord(&record), c.content) << c.format;
-        EXPECT_EQ(DocumentTypeFromRecord(&record, kDocumentPlain), c.documentType) << c.type;
+        EXPECT_EQ(DocumentTypeFromRecord(&record, D::Plain), c.documentType) << c.type;
+        EXPECT_EQ(IsJSONLDRecord(&record), c.type == 4) << c.type;
     }
-    EXPECT_EQ(ContentFormatFromRecord(nullptr), -1);
-    EXPECT_EQ(DocumentTypeFromRecord(nullptr, kDocumentJSONLD), kDocumentJSONLD);
-    EXPECT_EQ(DocumentTypeForName(u"Rules.SCH", kDocumentPlain), kDocumentSchematron);
-    EXPECT_EQ(DocumentTypeForName(u"/a.sch/b.xml", kDocumentPlain), kDocumentPlain);
-    EXPECT_EQ(DocumentTypeForName(u"sch", kDocumentJSONLD), kDocumentJSONLD);
+    EXPECT_EQ(ContentFormatFromRecord(nullptr), std::nullopt);
+    EXPECT_EQ(DocumentTypeFromRecord(nullptr, D::JSONLD), D::JSONLD);
+    EXPECT_FALSE(IsJSONLDRecord(nullptr));
+    EXPECT_EQ(DocumentTypeForName(u"Rules.SCH", D::Plain), D::Schematron);
+    EXPECT_EQ(DocumentTypeForName(u"/a.sch/b.xml", D::Plain), D::Plain);
+    EXPECT_EQ(DocumentTypeForName(u"sch", D::JSONLD), D::JSONLD);
 }
 
 TEST(DocumentRules, TheThirtySevenSchemaWords) {
@@ -172,7 +173,7 @@ TEST(DocumentRules, GoToResultOrder) {
         const char16_t* xpath;
         const char16_t* instancePointer;
         const char16_t* schemaPointer;
-        std::int32_t view;
+        LViewKind view;
         bool elsewhere;
         std::vector<S> steps;
         const char16_t* pointer;
@@ -184,7 +185,7 @@ TEST(DocumentRules, GoToResultOrder) {
          u"/a",
          u"/x",
          u"/s",
-         kViewText,
+         V::Text,
          false,
          {S::LocatePointer, S::GoToLine, S::SelectXPath},
          u"/x"},
@@ -194,35 +195,26 @@ TEST(DocumentRules, GoToResultOrder) {
          u"",
          u"",
          u"/s",
-         kViewText,
+         V::Text,
          false,
          {S::LocatePointer},
          u"/s"},
-        {"line only", u"/d/a.xml", 7, u"", u"", u"", kViewText, false, {S::GoToLine}, u""},
+        {"line only", u"/d/a.xml", 7, u"", u"", u"", V::Text, false, {S::GoToLine}, u""},
         {"grid: XPath, pointer, line",
          u"",
          2,
          u"/a",
          u"/x",
          u"",
-         kViewGrid,
+         V::Grid,
          false,
          {S::SelectXPath, S::SelectJSONPointer, S::GoToLine},
          u"/x"},
-        {"grid without XPath", u"", 0, u"", u"/x", u"", kViewGrid, false, {S::SelectJSONPointer}, u"/x"},
-        {"another file moves only there", u"/d/b.xml", 3, u"/a", u"", u"", kViewText, true, {}, u""},
-        {"paths compared as they are", u"/d/A.xml", 3, u"", u"", u"", kViewText, true, {}, u""},
-        {"same path written differently",
-         u"/d/a.xml/",
-         3,
-         u"",
-         u"",
-         u"",
-         kViewText,
-         false,
-         {S::GoToLine},
-         u""},
-        {"nothing to go to", u"", 0, u"", u"", u"", kViewText, false, {}, u""},
+        {"grid without XPath", u"", 0, u"", u"/x", u"", V::Grid, false, {S::SelectJSONPointer}, u"/x"},
+        {"another file moves only there", u"/d/b.xml", 3, u"/a", u"", u"", V::Text, true, {}, u""},
+        {"paths compared as they are", u"/d/A.xml", 3, u"", u"", u"", V::Text, true, {}, u""},
+        {"same path written differently", u"/d/a.xml/", 3, u"", u"", u"", V::Text, false, {S::GoToLine}, u""},
+        {"nothing to go to", u"", 0, u"", u"", u"", V::Text, false, {}, u""},
     };
     for (const auto& c : cases) {
         LValidateResult record;

@@ -93,26 +93,27 @@ TEST(TextViewRules, EnterIndentsOnlyAnEmptyNewLine) {
 }
 
 TEST(TextViewRules, ChoosesTheLexerByNameThenByText) {
+    constexpr LContentFormat X = LContentFormat::XML, J = LContentFormat::JSON, Y = LContentFormat::YAML;
     struct Case {
         bool schema;
         std::u16string_view name;
         std::string text;
-        int format;
+        LContentFormat format;
     };
     const Case cases[] = {
-        {true, u"a.xml", "<a/>", 1},
-        {false, u"Untitled1", "{}", 0}, // a new document's title has no extension
-        {false, u"/data/a.JSON", "<a/>", 1},
-        {false, u"b.yml", "", 2},
-        {false, u"b.Yaml", "", 2},
-        {false, u"c.xsd", "{", 0},
-        {false, u"dir.v2/readme", "{", 0},
-        {false, u"", "  \r\n\t{\"a\":1}", 1},
-        {false, u"", "[1]", 1},
-        {false, u"", "<a/>", 0},
-        {false, u"", std::string(1000, ' ') + "{", 0},
-        {false, u"", std::string(999, ' ') + "{", 1},
-        {false, u"", "", 0},
+        {true, u"a.xml", "<a/>", J},
+        {false, u"Untitled1", "{}", X}, // a new document's title has no extension
+        {false, u"/data/a.JSON", "<a/>", J},
+        {false, u"b.yml", "", Y},
+        {false, u"b.Yaml", "", Y},
+        {false, u"c.xsd", "{", X},
+        {false, u"dir.v2/readme", "{", X},
+        {false, u"", "  \r\n\t{\"a\":1}", J},
+        {false, u"", "[1]", J},
+        {false, u"", "<a/>", X},
+        {false, u"", std::string(1000, ' ') + "{", X},
+        {false, u"", std::string(999, ' ') + "{", J},
+        {false, u"", "", X},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ChooseLexerFormat(c.schema, c.name, c.text), c.format) << c.text.substr(0, 10);

@@ -10,6 +10,7 @@
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinTextView.h"
+#include "editor/ui/LQuorvinViewFactory.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LColorTable.h"
@@ -57,6 +58,33 @@ struct RecordingHooks : qv::UiHooks {
     void EndWaitCursor() override {}
 };
 
+// A stand-in for a view that a feature above the editor gives through a factory: a text view that
+// takes only text starting with '{' (as a grid refuses what it cannot show).
+class StandInView : public LQuorvinTextView {
+public:
+    using LQuorvinTextView::LQuorvinTextView;
+    bool SetText(const std::u16string& text, bool emptyUndo, bool setSavePoint,
+                 bool reloadEntryHelpers) override {
+        if (text.empty() || text.front() != u'{')
+            return false;
+        return LQuorvinTextView::SetText(text, emptyUndo, setSavePoint, reloadEntryHelpers);
+    }
+};
+
+struct StandInFactory : LQuorvinViewFactory {
+    LColorTable colors;
+    LAppSettingsData settings;
+    int made = 0;
+    std::unique_ptr<LQuorvinView> CreateView(LViewKind, LQuorvinDocument& document,
+                                             wxWindow* parent) override {
+        ++made;
+        auto view = std::make_unique<StandInView>(&document, &colors);
+        if (!view->Create(parent, wxRect(wxPoint(0, 0), parent->GetClientSize()), settings))
+            return nullptr;
+        return view;
+    }
+};
+
 // The application side: real settings and lists, its reactions recorded.
 struct TestServices : LEditorAppServices {
     LAppSettingsData settings;
@@ -67,6 +95,7 @@ struct TestServices : LEditorAppServices {
     std::map<std::u16string, LFileAssociation> associations;
     std::vector<std::u16string> openedForResults;
     int activeChanges = 0;
+    LQuorvinViewFactory* gridFactory = nullptr;
 
     TestServices() {
         for (const auto& record : DefaultFileExtensions())
@@ -94,15 +123,18 @@ struct TestServices : LEditorAppServices {
         editor->ActivateDocument(document, true);
     }
     LQuorvinDocument* OpenDocumentWithResults(const std::u16string& path, const LValidateResults& results,
-                                              std::int32_t viewKind) override {
+                                              LViewKind viewKind) override {
         openedForResults.push_back(path);
-        return editor->OpenDocument(path, u"", nullptr, kTemplateNone, &results, viewKind);
+        return editor->OpenDocument(path, u"", nullptr, LContentFormat::Other, &results, viewKind);
     }
     void CloseDocument(LQuorvinDocument* document) override { editor->CloseDocument(document); }
     void ShowEditorPage() override {}
     void ShowPositionStatus(const std::u16string&) override {}
     void ShowEditorContextMenu(wxWindow*, const wxPoint&) override {}
     void UpdateResultsPane() override {}
+    LQuorvinViewFactory* GetViewFactory(LViewKind kind) override {
+        return kind == LViewKind::Grid ? gridFactory : nullptr;
+    }
 };
 
 class EditorArea : public GuiTest {
@@ -123,15 +155,15 @@ protected:
         GuiTest::TearDown();
     }
     LQuorvinDocument* Open(const std::filesystem::path& file) {
-        LQuorvinDocument* document =
-            m_editor->OpenDocument(U16Path(file), u"", nullptr, kTemplateNone, nullptr, kViewNone);
+        LQuorvinDocument* document = m_editor->OpenDocument(U16Path(file), u"", nullptr,
+                                                            LContentFormat::Other, nullptr, LViewKind::None);
         if (document)
             m_editor->ActivateDocument(document, true);
         return document;
     }
-    LQuorvinDocument* New(const std::u16string& title, std::int32_t templateKind) {
+    LQuorvinDocument* New(const std::u16string& title, LContentFormat templateFormat) {
         LQuorvinDocument* document =
-            m_editor->OpenDocument(u"", title, nullptr, templateKind, nullptr, kViewNone);
+            m_editor->OpenDocument(u"", title, nullptr, templateFormat, nullptr, LViewKind::None);
         if (document)
             m_editor->ActivateDocument(document, true);
         return document;
@@ -161,20 +193,20 @@ TEST_F(EditorArea, OpensFilesAndNewDocumentsWithTitlesTipsAndFormats) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->GetEncoding(), 13);
     EXPECT_EQ(Text(a), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<r>\xC3\xA4</r>\r\n");
-    EXPECT_EQ(a->GetContentFormat(), kContentXML);
+    EXPECT_EQ(a->GetContentFormat(), LContentFormat::XML);
     // The json record asks for the grid, which this build lacks: the text view shows it.
     LQuorvinDocument* b = Open(m_dir / "b.json");
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->GetViewKind(), kViewText);
-    EXPECT_EQ(b->GetContentFormat(), kContentJSON);
+    EXPECT_EQ(b->GetViewKind(), LViewKind::Text);
+    EXPECT_EQ(b->GetContentFormat(), LContentFormat::JSON);
     EXPECT_EQ(b->GetTextView().GetLexer(), LQuorvinTextView::kJSONLexer);
     LQuorvinDocument* rules = Open(m_dir / "Rules.SCH");
     ASSERT_NE(rules, nullptr);
-    EXPECT_EQ(rules->GetDocumentType(), kDocumentSchematron);
+    EXPECT_EQ(rules->GetDocumentType(), LDocumentType::Schematron);
 
-    LQuorvinDocument* u1 = New(u"", kTemplateXML);
-    LQuorvinDocument* u2 = New(u"", kTemplateNone);
-    LQuorvinDocument* json = New(u"untitled.json", kTemplateJSON);
+    LQuorvinDocument* u1 = New(u"", LContentFormat::XML);
+    LQuorvinDocument* u2 = New(u"", LContentFormat::Other);
+    LQuorvinDocument* json = New(u"untitled.json", LContentFormat::JSON);
     ASSERT_TRUE(u1 && u2 && json);
     EXPECT_EQ(Text(u1), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     EXPECT_EQ(Text(json), "{\n\t\n}\n");
@@ -198,7 +230,7 @@ TEST_F(EditorArea, OpensFilesAndNewDocumentsWithTitlesTipsAndFormats) {
     EXPECT_EQ(left->GetPageCount(), 5u);
     EXPECT_EQ(Label(left, static_cast<size_t>(left->GetSelection())), "Untitled2");
     EXPECT_EQ(m_editor->GetActiveDocument(), u2);
-    LQuorvinDocument* u3 = New(u"", kTemplateNone);
+    LQuorvinDocument* u3 = New(u"", LContentFormat::Other);
     EXPECT_EQ(u3->GetDisplayName(), u"Untitled3");
     m_editor->ActivateDocument(a, true);
     Pump(100ms);
@@ -245,7 +277,7 @@ TEST_F(EditorArea, ModifiedStarSaveAndUntouchedRoundTrip) {
 }
 
 TEST_F(EditorArea, SaveAsNewDocumentAndReload) {
-    LQuorvinDocument* json = New(u"untitled.json", kTemplateJSON);
+    LQuorvinDocument* json = New(u"untitled.json", LContentFormat::JSON);
     ASSERT_NE(json, nullptr);
     Stc(json)->SetText("{\"a\": \"\xC3\xA9\"}\n");
     m_hooks.savePath = U16Path(m_dir / "saved.json");
@@ -289,7 +321,7 @@ TEST_F(EditorArea, FormatsAssociationsAndRefusedViewSwitch) {
     m_services.associations[U16Path(m_dir / "schema.json")] = {u"", u"", u"", true};
     LQuorvinDocument* notes = Open(m_dir / "notes.txt");
     ASSERT_NE(notes, nullptr);
-    EXPECT_EQ(notes->GetContentFormat(), kContentText);
+    EXPECT_EQ(notes->GetContentFormat(), LContentFormat::Other);
     EXPECT_EQ(notes->GetTextView().GetLexer(), wxSTC_LEX_NULL);
 
     LQuorvinDocument* schema = Open(m_dir / "schema.json");
@@ -303,19 +335,19 @@ TEST_F(EditorArea, FormatsAssociationsAndRefusedViewSwitch) {
     EXPECT_TRUE(schema->GetJSONWords().empty());
     EXPECT_EQ(Stc(schema)->GetStyleAt(2), 2);
 
-    EXPECT_FALSE(m_editor->SetActiveDocumentView(kViewGrid, true));
-    EXPECT_EQ(schema->GetViewKind(), kViewText);
+    EXPECT_FALSE(m_editor->SetActiveDocumentView(LViewKind::Grid, true));
+    EXPECT_EQ(schema->GetViewKind(), LViewKind::Text);
     EXPECT_TRUE(schema->GetTextView().GetViewWindow()->IsShown());
     EXPECT_EQ(Text(schema), "{\"type\": \"object\"}\n");
     EXPECT_FALSE(schema->IsModified(false));
-    EXPECT_TRUE(m_editor->SetActiveDocumentView(kViewText, true));
+    EXPECT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
 
     // Closing stores the associations under the path as it is.
     m_editor->CloseDocument(schema);
     EXPECT_FALSE(m_services.associations[U16Path(m_dir / "schema.json")].m_isJSONSchema);
 
     // Saving over that path keeps the document's newer associations, not the stored row.
-    LQuorvinDocument* fresh = New(u"untitled.json", kTemplateJSON);
+    LQuorvinDocument* fresh = New(u"untitled.json", LContentFormat::JSON);
     ASSERT_NE(fresh, nullptr);
     fresh->SetAssociations({u"", u"", u"", true});
     m_hooks.savePath = U16Path(m_dir / "schema.json");
@@ -326,6 +358,44 @@ TEST_F(EditorArea, FormatsAssociationsAndRefusedViewSwitch) {
     }
     m_editor->CloseDocument(fresh);
     EXPECT_TRUE(m_services.associations[U16Path(m_dir / "schema.json")].m_isJSONSchema);
+}
+
+// A view given by a factory: a .json file opens in it, a switch to the text view and back
+// carries the text and reuses the view; a text it refuses stays in (or goes to) the text view.
+TEST_F(EditorArea, AViewFromAFactoryTakesTheTextOrLeavesItToTheTextView) {
+    StandInFactory factory;
+    m_services.gridFactory = &factory;
+    WriteFileBytes(m_dir / "a.json", "{\"a\": 1}\n");
+    WriteFileBytes(m_dir / "b.json", "[1]\n");
+    LQuorvinDocument* a = Open(m_dir / "a.json");
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->GetViewKind(), LViewKind::Grid); // the record's default view
+    ASSERT_NE(a->GetActiveView(), &a->GetTextView());
+    EXPECT_EQ(Text(a), "{\"a\": 1}\n");
+    EXPECT_TRUE(a->GetActiveView()->GetViewWindow()->IsShown());
+    EXPECT_FALSE(a->GetTextView().GetViewWindow()->IsShown());
+
+    EXPECT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
+    EXPECT_EQ(a->GetViewKind(), LViewKind::Text);
+    EXPECT_EQ(Text(a), "{\"a\": 1}\n");
+    EXPECT_TRUE(a->GetTextView().GetViewWindow()->IsShown());
+    EXPECT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Grid, true));
+    EXPECT_EQ(a->GetViewKind(), LViewKind::Grid);
+    EXPECT_FALSE(a->IsModified(false));
+    EXPECT_EQ(factory.made, 1);
+
+    // Refused on opening: the text view shows it; refused from the text view: it stays there.
+    LQuorvinDocument* b = Open(m_dir / "b.json");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->GetViewKind(), LViewKind::Text);
+    EXPECT_EQ(Text(b), "[1]\n");
+    EXPECT_FALSE(m_editor->SetActiveDocumentView(LViewKind::Grid, true));
+    EXPECT_EQ(b->GetViewKind(), LViewKind::Text);
+    EXPECT_TRUE(b->GetTextView().GetViewWindow()->IsShown());
+    EXPECT_EQ(Text(b), "[1]\n");
+    EXPECT_EQ(factory.made, 2);
+    m_editor->CloseDocument(a);
+    m_editor->CloseDocument(b);
 }
 
 TEST_F(EditorArea, RefusedFilesAreNotOpened) {
@@ -370,9 +440,9 @@ TEST_F(EditorArea, HoldsTheNodeImages) {
 }
 
 TEST_F(EditorArea, SplitMoveAndUnsplitKeepMarks) {
-    LQuorvinDocument* one = New(u"one.xml", kTemplateXML);
-    LQuorvinDocument* two = New(u"two.xml", kTemplateXML);
-    LQuorvinDocument* three = New(u"three.json", kTemplateJSON);
+    LQuorvinDocument* one = New(u"one.xml", LContentFormat::XML);
+    LQuorvinDocument* two = New(u"two.xml", LContentFormat::XML);
+    LQuorvinDocument* three = New(u"three.json", LContentFormat::JSON);
     ASSERT_TRUE(one && two && three);
     wxAuiNotebook* left = m_editor->GetLeftGroup();
     wxAuiNotebook* right = m_editor->GetRightGroup();

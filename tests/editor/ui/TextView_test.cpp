@@ -27,7 +27,7 @@ std::string Html(const wxColour& colour) {
 
 // The document side as the view sees it: answers from fields, calls counted.
 struct TestOwner : LTextViewOwner {
-    int format = kFormatXML;
+    LContentFormat format = LContentFormat::XML;
     bool schema = false;
     std::u16string displayName = u"a.xml";
     int savePointsReached = 0;
@@ -38,7 +38,7 @@ struct TestOwner : LTextViewOwner {
     int closeRequests = 0;
     std::u16string status;
 
-    int GetContentFormat() const override { return format; }
+    LContentFormat GetContentFormat() const override { return format; }
     bool IsJSONSchema() const override { return schema; }
     std::u16string GetDisplayName() const override { return displayName; }
     void OnSavePointReached() override { ++savePointsReached; }
@@ -48,7 +48,7 @@ struct TestOwner : LTextViewOwner {
     void OnCloseRequested() override { ++closeRequests; }
     void ShowPositionStatus(const std::u16string& text) override { status = text; }
     void ShowContextMenu(wxWindow*, const wxPoint&) override { ++menus; }
-    int GetDocumentType() const override { return 0; }
+    LDocumentType GetDocumentType() const override { return LDocumentType::Plain; }
     std::u16string GetCheckPath() const override { return displayName; }
     LDocumentLoader* GetDocumentLoader() override { return nullptr; }
     std::int32_t GetMaxParserResults() const override { return 200; }
@@ -69,7 +69,7 @@ protected:
         GuiTest::TearDown();
     }
     wxStyledTextCtrl* Stc() { return m_view.GetComponent(); }
-    void Load(std::u16string_view text, int format) {
+    void Load(std::u16string_view text, LContentFormat format) {
         m_owner.format = format;
         m_view.SetText(std::u16string(text), true, true, false);
         m_view.SetupLexer(format, true, true);
@@ -100,7 +100,7 @@ protected:
 };
 
 TEST_F(TextView, ColoursAndFoldsXML) {
-    Load(u"<?xml version=\"1.0\"?>\n<a x=\"1\">\n  <!-- c -->\n  <b>&amp;</b>\n</a>\n", kFormatXML);
+    Load(u"<?xml version=\"1.0\"?>\n<a x=\"1\">\n  <!-- c -->\n  <b>&amp;</b>\n</a>\n", LContentFormat::XML);
     EXPECT_EQ(m_view.GetLexer(), wxSTC_LEX_XML);
     struct Case {
         const char* at;
@@ -133,7 +133,7 @@ TEST_F(TextView, ColoursAndFoldsXML) {
 }
 
 TEST_F(TextView, ColoursYAMLWithoutFolding) {
-    Load(u"# note\nkey: value\ncount: 12\n---\n", kFormatYAML);
+    Load(u"# note\nkey: value\ncount: 12\n---\n", LContentFormat::YAML);
     EXPECT_EQ(m_view.GetLexer(), wxSTC_LEX_YAML);
     struct Case {
         const char* at;
@@ -151,14 +151,14 @@ TEST_F(TextView, ColoursYAMLWithoutFolding) {
     EXPECT_EQ(Stc()->GetMarginWidth(2), 0);
     SaveScreenshot("yaml");
     // Generic text: no lexer at all.
-    m_view.SetupLexer(kFormatText, true, false);
+    m_view.SetupLexer(LContentFormat::Other, true, false);
     EXPECT_EQ(m_view.GetLexer(), wxSTC_LEX_NULL);
     EXPECT_EQ(Stc()->GetStyleAt(At("key")), 0);
 }
 
 TEST_F(TextView, GoToPositionCountsUtf16UnitsOnLinesWithWideCharacters) {
     // Line 2 holds "ä", CJK and an emoji (two UTF-16 units); line 3 ends with CRLF.
-    Load(u"<r>\n<a>\u00e4\u4e2d\U0001F600x</a>\n<b>\u00e4</b>\r\n</r>", kFormatXML);
+    Load(u"<r>\n<a>\u00e4\u4e2d\U0001F600x</a>\n<b>\u00e4</b>\r\n</r>", LContentFormat::XML);
     struct Case {
         int line, column;
         std::int64_t length;
@@ -200,7 +200,7 @@ TEST_F(TextView, GoToPositionCountsUtf16UnitsOnLinesWithWideCharacters) {
 
 // The start tag around a 1-based place, and the attribute the caret is in, by the XML styles.
 TEST_F(TextView, SelectsStartTagsAndReadsTheAttributeAtTheCaret) {
-    Load(u"<r>\n  <a x=\"1\" yy=\"\u00e4\">t</a>\n  <b\n   c=\"2\"/>\n</r>\n", kFormatXML);
+    Load(u"<r>\n  <a x=\"1\" yy=\"\u00e4\">t</a>\n  <b\n   c=\"2\"/>\n</r>\n", LContentFormat::XML);
     const struct {
         int line, column;
         bool selects;
@@ -243,7 +243,7 @@ TEST_F(TextView, SelectsStartTagsAndReadsTheAttributeAtTheCaret) {
 }
 
 TEST_F(TextView, TypedBracketWithoutMatchIsMarkedBadInJSONOnly) {
-    Load(u"{\"a\": 1}\n", kFormatJSON);
+    Load(u"{\"a\": 1}\n", LContentFormat::JSON);
     Stc()->GotoPos(At("}"));
     TypeInto([](wxUIActionSimulator& input) { input.Char(']'); });
     ASSERT_EQ(std::string(Stc()->GetCharacterPointer()), "{\"a\": 1]}\n");
@@ -256,27 +256,27 @@ TEST_F(TextView, TypedBracketWithoutMatchIsMarkedBadInJSONOnly) {
     EXPECT_EQ(m_view.GetHost()->GetBraceMark(second), 0);
     EXPECT_EQ(second, At("}"));
 
-    Load(u"<a>x</a>\n", kFormatXML);
+    Load(u"<a>x</a>\n", LContentFormat::XML);
     Stc()->GotoPos(At("x"));
     TypeInto([](wxUIActionSimulator& input) { input.Char(']'); });
     EXPECT_EQ(m_view.GetHost()->GetBraceMark(second), -1);
 }
 
 TEST_F(TextView, EnterIndentsAfterAnIndentedLineOnlyAtItsEnd) {
-    Load(u"\t  <a>\n", kFormatXML);
+    Load(u"\t  <a>\n", LContentFormat::XML);
     Stc()->GotoPos(At("\n"));
     TypeInto([](wxUIActionSimulator& input) { input.Char(WXK_RETURN); });
     EXPECT_EQ(std::string(Stc()->GetCharacterPointer()), "\t  <a>\n\t  \n");
     EXPECT_EQ(Stc()->GetCurrentPos(), At("\n") + 4);
 
-    Load(u"\t  <a>\n", kFormatXML);
+    Load(u"\t  <a>\n", LContentFormat::XML);
     Stc()->GotoPos(At("a>"));
     TypeInto([](wxUIActionSimulator& input) { input.Char(WXK_RETURN); });
     EXPECT_EQ(std::string(Stc()->GetCharacterPointer()), "\t  <\na>\n");
 }
 
 TEST_F(TextView, TellsItsOwnerOfEditsSavePointsFocusAndCaret) {
-    Load(u"<a/>", kFormatXML);
+    Load(u"<a/>", LContentFormat::XML);
     const TestOwner before = m_owner;
     TypeInto([](wxUIActionSimulator& input) { input.Char('x'); });
     EXPECT_GT(m_owner.focused, before.focused);
@@ -305,7 +305,7 @@ TEST_F(TextView, TellsItsOwnerOfEditsSavePointsFocusAndCaret) {
 }
 
 TEST_F(TextView, FindsReplacesAndCarriesTheJSONPointer) {
-    Load(u"{\n  \"\u00e4\": [1, 2],\n  \"b\": {\"c\": true}\n}\n", kFormatJSON);
+    Load(u"{\n  \"\u00e4\": [1, 2],\n  \"b\": {\"c\": true}\n}\n", LContentFormat::JSON);
     EXPECT_TRUE(m_view.Find(u"B", false, false, false, false));
     EXPECT_EQ(Selected(), u"b");
     EXPECT_FALSE(m_view.Find(u"B", true, false, true, false));
@@ -343,23 +343,24 @@ TEST_F(TextView, FindsReplacesAndCarriesTheJSONPointer) {
     }
     // Columns before the name count characters, not bytes or UTF-16 units: names after emoji
     // and an "ä" on the same line.
-    Load(u"[{\"\U0001F600\U0001F600\U0001F600\u00e4\": 1, \"c\": {\"d\": 2, \"e\": [true]}}]\n", kFormatJSON);
+    Load(u"[{\"\U0001F600\U0001F600\U0001F600\u00e4\": 1, \"c\": {\"d\": 2, \"e\": [true]}}]\n",
+         LContentFormat::JSON);
     Stc()->GotoPos(At("true"));
     std::u16string wide;
     std::unique_ptr<LValidateResults> wideErrors;
     EXPECT_TRUE(m_view.GetJSONPointer(wide, wideErrors));
     EXPECT_EQ(wide, u"/0/c/e");
-    Load(u"{\n  \"b\": {\"c\": false}\n}\n", kFormatJSON);
+    Load(u"{\n  \"b\": {\"c\": false}\n}\n", LContentFormat::JSON);
     Stc()->GotoPos(At("false"));
     std::unique_ptr<LViewLocation> carried = m_view.GetSelectionLocation();
     ASSERT_NE(carried, nullptr);
     EXPECT_EQ(carried->m_text, u"/b/c");
-    m_owner.format = kFormatXML;
+    m_owner.format = LContentFormat::XML;
     EXPECT_EQ(m_view.GetSelectionLocation(), nullptr);
 }
 
 TEST_F(TextView, TogglesAndChecks) {
-    Load(u"<a><b></a>", kFormatXML);
+    Load(u"<a><b></a>", LContentFormat::XML);
     const struct {
         bool (LQuorvinTextView::*query)();
         void (LQuorvinTextView::*toggle)();
@@ -391,7 +392,7 @@ TEST_F(TextView, TogglesAndChecks) {
 // The editor font on every style; a stored face that is not installed shows as "Monospace",
 // and the record keeps its face. An empty face or a size of 0 changes nothing.
 TEST_F(TextView, EditorFontFallsBackToMonospaceForAMissingFace) {
-    Load(u"<a/>", kFormatXML);
+    Load(u"<a/>", LContentFormat::XML);
     const wxArrayString faces = wxFontEnumerator::GetFacenames();
     ASSERT_FALSE(faces.empty());
     const std::string installed = faces.Index("DejaVu Sans Mono") != wxNOT_FOUND

@@ -1,0 +1,15 @@
+// The rows each feature declares for the command table, in its own file; GetCommandTable joins
+// them in the order listed in AppCommands.cpp. A menu shows its rows in that order (each
+// feature's rows in their own order), so a feature's rows follow those of the features before
+// it in the list.
+#pragma once
+
+#include <span>
+
+#include "app/core/AppCommands.h"
+
+std::span<const LCommandInfo> FileCommandRows();
+std::span<const LCommandInfo> EditCommandRows();
+std::span<const LCommandInfo> WindowCommandRows();
+std::span<const LCommandInfo> CheckCommandRows();
+std::span<const LCommandInfo> CertificateCommandRows();

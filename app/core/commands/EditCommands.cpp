@@ -1,0 +1,69 @@
+// The Edit menu: the clipboard and undo commands, routed to what has the focus (CMainFrame).
+#include "app/core/commands/CommandRows.h"
+
+namespace {
+
+using M = LMenu;
+using T = LToolbar;
+
+constexpr LCommandInfo kRows[] = {
+    {.id = cmd::kEditUndo,
+     .menu = M::Edit,
+     .text = u"&Undo",
+     .status = u"Undo the last action",
+     .toolTip = u"Undo",
+     .accelerator = u"Ctrl+Z",
+     .toolbar = T::Main,
+     .image = u"edit-undo-symbolic"},
+    {.id = cmd::kEditRedo,
+     .menu = M::Edit,
+     .text = u"&Redo",
+     .status = u"Redo the previously undone action",
+     .toolTip = u"Redo",
+     .accelerator = u"Ctrl+Y",
+     .toolbar = T::Main,
+     .image = u"edit-redo-symbolic"},
+    {.id = cmd::kEditCut,
+     .menu = M::Edit,
+     .separatorBefore = true,
+     .text = u"Cu&t",
+     .status = u"Cut the selection and put it on the Clipboard",
+     .toolTip = u"Cut",
+     .accelerator = u"Ctrl+X",
+     .toolbar = T::Main,
+     .image = u"edit-cut-symbolic"},
+    {.id = cmd::kEditCopy,
+     .menu = M::Edit,
+     .text = u"&Copy",
+     .status = u"Copy the selection and put it on the Clipboard",
+     .toolTip = u"Copy",
+     .accelerator = u"Ctrl+C",
+     .toolbar = T::Main,
+     .image = u"edit-copy-symbolic"},
+    {.id = cmd::kEditPaste,
+     .menu = M::Edit,
+     .text = u"&Paste",
+     .status = u"Insert Clipboard contents",
+     .toolTip = u"Paste",
+     .accelerator = u"Ctrl+V",
+     .toolbar = T::Main,
+     .image = u"edit-paste-symbolic"},
+    {.id = cmd::kEditClear,
+     .menu = M::Edit,
+     .text = u"&Delete",
+     .status = u"Erase the selection",
+     .toolTip = u"Delete"},
+    {.id = cmd::kEditSelectAll,
+     .menu = M::Edit,
+     .separatorBefore = true,
+     .text = u"Select &All",
+     .status = u"Select the entire document",
+     .toolTip = u"Select All",
+     .accelerator = u"Ctrl+A"},
+};
+
+} // namespace
+
+std::span<const LCommandInfo> EditCommandRows() {
+    return kRows;
+}

@@ -1,0 +1,69 @@
+// The main window's own commands (CMainFrame binds them): Exit at the end of the File menu, the
+// View menu's toolbar, status bar and pane toggles, and About.
+#include "app/core/commands/CommandRows.h"
+
+namespace {
+
+using M = LMenu;
+using K = LCommandKind;
+
+constexpr LCommandInfo kRows[] = {
+    {.id = cmd::kAppExit,
+     .menu = M::File,
+     .text = u"E&xit",
+     .status = u"Quit the application; prompts to save documents",
+     .toolTip = u"Exit",
+     .accelerator = u"Ctrl+Q"},
+    {.id = cmd::kViewMainToolbar,
+     .menu = M::View,
+     .text = u"&Main Toolbar",
+     .status = u"Show or hide the main toolbar",
+     .kind = K::Check},
+    {.id = cmd::kViewCertificatesToolbar,
+     .menu = M::View,
+     .text = u"&Certificates Toolbar",
+     .status = u"Show or hide the certificates toolbar",
+     .kind = K::Check},
+    {.id = cmd::kViewStatusBar,
+     .menu = M::View,
+     .text = u"&Status Bar",
+     .status = u"Show or hide the status bar",
+     .kind = K::Check},
+    {.id = cmd::kViewResultsPane,
+     .menu = M::View,
+     .separatorBefore = true,
+     .text = u"&Results",
+     .status = u"Show or hide the Results pane",
+     .kind = K::Check},
+    {.id = cmd::kViewXPathPane,
+     .menu = M::View,
+     .text = u"&XPath Evaluator",
+     .status = u"Show or hide the XPath Evaluator pane",
+     .kind = K::Check},
+    {.id = cmd::kViewFindReplacePane,
+     .menu = M::View,
+     .text = u"&Find and Replace",
+     .status = u"Show or hide the Find and Replace pane",
+     .kind = K::Check},
+    {.id = cmd::kViewQuickAssocPane,
+     .menu = M::View,
+     .text = u"&Quick Associations",
+     .status = u"Show or hide the Quick Associations pane",
+     .kind = K::Check},
+    {.id = cmd::kViewPreviewPane,
+     .menu = M::View,
+     .text = u"&Preview",
+     .status = u"Show or hide the Preview pane",
+     .kind = K::Check},
+    {.id = cmd::kAppAbout,
+     .menu = M::Help,
+     .text = u"&About XML Ostrelin...",
+     .status = u"Display program information, version number and copyright",
+     .toolTip = u"About"},
+};
+
+} // namespace
+
+std::span<const LCommandInfo> WindowCommandRows() {
+    return kRows;
+}

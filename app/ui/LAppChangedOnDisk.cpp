@@ -1,0 +1,61 @@
+#include "app/ui/LAppChangedOnDisk.h"
+
+#include <wx/event.h>
+
+#include "app/core/DocumentCommands.h"
+#include "app/ui/CMainFrame.h"
+#include "app/ui/LAppDocumentCommands.h"
+#include "editor/ui/LQuorvinDocument.h"
+#include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "engine/util/LFileStamp.h"
+#include "platform/UiHooks.h"
+
+LAppChangedOnDisk::LAppChangedOnDisk(LAppDocumentCommands& documents, LDocumentEvents& events)
+    : m_documents(documents), m_subscription(events.Subscribe(*this)) {}
+
+void LAppChangedOnDisk::Attach(CMainFrame* frame) {
+    m_frame = frame;
+    if (frame)
+        frame->Bind(wxEVT_MENU, &LAppChangedOnDisk::OnPromptReloadChanged, this,
+                    ToWxId(cmd::kPromptReloadChanged));
+}
+
+void LAppChangedOnDisk::CheckDocumentChangedOnDisk(LDocumentInterface& document) {
+    const std::u16string path = document.GetPath();
+    if (path.empty())
+        return;
+    LFileStamp disk;
+    if (!LFileStamp::Take(path, disk) || disk.m_modifiedNs <= document.GetFileStamp().m_modifiedNs)
+        return;
+    // A path already waiting has its prompt on the way.
+    if (m_changed.Add(path) && m_frame)
+        wxQueueEvent(m_frame, new wxCommandEvent(wxEVT_MENU, ToWxId(cmd::kPromptReloadChanged)));
+}
+
+void LAppChangedOnDisk::PromptReloadChangedDocuments() {
+    if (m_frame)
+        m_changed.PromptReload(*this);
+}
+
+LDocumentInterface* LAppChangedOnDisk::FindDocumentByPath(const std::u16string& path) {
+    return m_documents.FindDocumentByPath(path);
+}
+
+bool LAppChangedOnDisk::AskReload(const std::u16string& question) {
+    return qv::GetUiHooks().AskYesNo(question, u"", false);
+}
+
+void LAppChangedOnDisk::Reload(LDocumentInterface* document) {
+    LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
+    if (LQuorvinDocument* open = editor ? editor->FindDocument(document) : nullptr)
+        open->Reload();
+}
+
+void LAppChangedOnDisk::OnActiveDocumentChanged(LDocumentInterface* document) {
+    if (document)
+        CheckDocumentChangedOnDisk(*document);
+}
+
+void LAppChangedOnDisk::OnPromptReloadChanged(wxCommandEvent&) {
+    PromptReloadChangedDocuments();
+}

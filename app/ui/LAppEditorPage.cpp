@@ -1,0 +1,129 @@
+#include "app/ui/LAppEditorPage.h"
+
+#include "app/ui/LAppChecks.h"
+#include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/LAppReports.h"
+#include "editor/ui/LQuorvinDocument.h"
+#include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "engine/util/PathUtils.h"
+#include "platform/UiHooks.h"
+
+LAppEditorPage::LAppEditorPage(LAppDocumentCommands& documents, LAppChecks& checks, LAppReports& reports,
+                               LPageCommandsRegistry& pages, LXMLCatalog* catalog)
+    : m_documents(documents), m_checks(checks), m_reports(reports), m_pages(pages), m_catalog(catalog) {}
+
+LAppEditorPage::~LAppEditorPage() {
+    m_pages.Unregister(LMainTabPage::Editor, this);
+}
+
+void LAppEditorPage::Attach(CMainFrame* frame) {
+    if (m_frame && !frame)
+        m_frame->SetEditReceiver(LEditTarget::Document, nullptr);
+    m_frame = frame;
+    if (!frame) {
+        m_pages.Unregister(LMainTabPage::Editor, this);
+        return;
+    }
+    m_pages.Register(LMainTabPage::Editor, this);
+    frame->SetEditReceiver(LEditTarget::Document, this);
+}
+
+// ---- page commands ------------------------------------------------------------------------
+
+void LAppEditorPage::RunCheck(LCheckKind kind) {
+    LQuorvinDocument* document = m_documents.GetActiveDocument();
+    switch (kind) {
+    case LCheckKind::Validate:
+        if (document) {
+            qv::WaitCursor wait;
+            // The old results go before the check starts, so they do not stand for the new one.
+            m_reports.UpdateResultsPane(nullptr, 0, false, nullptr);
+            document->RunCheck(kind, m_catalog);
+            m_checks.ShowResults(false, true);
+            m_checks.BringResultsPaneForward();
+        }
+        return;
+    case LCheckKind::WellFormed:
+        if (!document)
+            return;
+        document->RunCheck(kind, nullptr);
+        m_checks.ShowResults(false, true);
+        m_checks.BringResultsPaneForward();
+        return;
+    case LCheckKind::JSONSyntax:
+    case LCheckKind::JSONSchema:
+        if (document)
+            document->RunCheck(kind, nullptr);
+        m_checks.ShowResults(false, true);
+        if (m_documents.GetActiveDocument())
+            m_checks.BringResultsPaneForward();
+        return;
+    }
+}
+
+void LAppEditorPage::FillCommandState(LDocumentCommandState& state) {
+    LQuorvinDocument* document = m_documents.GetActiveDocument();
+    if (!document)
+        return;
+    state.hasActiveDocument = true;
+    state.viewKind = document->GetViewKind();
+    const LFileAssociation& association = document->GetAssociations();
+    state.hasJSONSchemaPath = !association.m_jsonSchemaPath.empty();
+    state.isJSONSchema = association.m_isJSONSchema;
+    state.extensionIsJSONLD = IsJSONLDRecord(document->LookupFileExtension());
+}
+
+void LAppEditorPage::ShowResults(bool focusFiles, bool goToFirst) {
+    LQuorvinDocument* document = m_documents.GetActiveDocument();
+    if (!document) {
+        m_checks.ShowResultsOf(nullptr, focusFiles, nullptr);
+        return;
+    }
+    m_checks.ShowResultsOf(document->GetResults(), false, m_documents.GetEditor());
+    if (goToFirst && document->GetResults()) {
+        bool openedElsewhere = false;
+        document->GoToResult(0, openedElsewhere);
+    }
+}
+
+void LAppEditorPage::Reload() {
+    if (LQuorvinDocument* document = m_documents.GetActiveDocument())
+        document->Reload();
+}
+
+void LAppEditorPage::OpenCurrentPath() {
+    LQuorvinDocument* document = m_documents.GetActiveDocument();
+    if (!document)
+        return;
+    const std::u16string folder = GetParentFolder(document->GetPath());
+    if (!folder.empty())
+        OpenWithDefaultVerb(folder);
+}
+
+// ---- edit commands ------------------------------------------------------------------------
+
+bool LAppEditorPage::EditCommandState(int id, bool& enabled) {
+    LQuorvinDocument* document = m_documents.GetActiveDocument();
+    if (!document)
+        return false;
+    LCommandUpdate update;
+    update.m_id = id;
+    const bool takes = document->OnUpdateEditCommand(update);
+    enabled = update.m_enabled;
+    return takes;
+}
+
+bool LAppEditorPage::TakesEditCommand(int id) {
+    bool enabled = false;
+    return EditCommandState(id, enabled);
+}
+
+bool LAppEditorPage::IsEditCommandEnabled(int id) {
+    bool enabled = false;
+    return EditCommandState(id, enabled) && enabled;
+}
+
+void LAppEditorPage::DoEditCommand(int id) {
+    if (LQuorvinDocument* document = m_documents.GetActiveDocument())
+        document->OnEditCommand(id);
+}

@@ -1,0 +1,49 @@
+// The Editor page's page commands and edit commands: the checks, Reload and "Open current path"
+// act on the active document, the Results pane shows its results (rows lead into it), the
+// enabling rules read its view and associations, and the edit commands the active document
+// knows go to it.
+#pragma once
+
+#include "app/core/LPageCommands.h"
+#include "app/ui/CMainFrame.h"
+
+class LAppChecks;
+class LAppDocumentCommands;
+class LAppReports;
+class LXMLCatalog;
+
+class LAppEditorPage : public LPageCommands, public LEditCommandReceiver {
+public:
+    LAppEditorPage(LAppDocumentCommands& documents, LAppChecks& checks, LAppReports& reports,
+                   LPageCommandsRegistry& pages, LXMLCatalog* catalog);
+    ~LAppEditorPage() override;
+    LAppEditorPage(const LAppEditorPage&) = delete;
+    LAppEditorPage& operator=(const LAppEditorPage&) = delete;
+
+    // Registers the page's commands and the edit receiver with the window. Null: the window is
+    // gone.
+    void Attach(CMainFrame* frame);
+
+    // LPageCommands
+    void RunCheck(LCheckKind kind) override;
+    void FillCommandState(LDocumentCommandState& state) override;
+    void ShowResults(bool focusFiles, bool goToFirst) override;
+    void Reload() override;
+    void OpenCurrentPath() override;
+
+    // LEditCommandReceiver: the active document takes the edit commands it knows.
+    bool TakesEditCommand(int id) override;
+    bool IsEditCommandEnabled(int id) override;
+    void DoEditCommand(int id) override;
+
+private:
+    // Whether the active document takes the edit command, and its state there.
+    bool EditCommandState(int id, bool& enabled);
+
+    LAppDocumentCommands& m_documents;
+    LAppChecks& m_checks;
+    LAppReports& m_reports;
+    LPageCommandsRegistry& m_pages;
+    LXMLCatalog* m_catalog;
+    CMainFrame* m_frame = nullptr;
+};

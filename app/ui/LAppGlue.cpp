@@ -1,0 +1,51 @@
+#include "app/ui/LAppGlue.h"
+
+#include <wx/aui/auibook.h>
+
+#include "app/ui/CMainFrame.h"
+#include "editor/ui/LQuorvinReportsParentWnd.h"
+#include "engine/results/LValidateResults.h"
+
+LAppGlue::LAppGlue(const LAppGlueContext& context)
+    : m_reports(context.settings,
+                [this](const LValidateResults& results) {
+                    m_documents.OpenDocument(results.m_path, &results, -1);
+                }),
+      m_checks(context.settings, m_reports, m_pages, m_events),
+      m_documents(context, m_events, m_pages, m_reports, m_checks),
+      m_editorPage(m_documents, m_checks, m_reports, m_pages, context.catalog),
+      m_changedOnDisk(m_documents, m_events) {}
+
+LAppGlue::~LAppGlue() = default;
+
+void LAppGlue::Attach(CMainFrame* frame) {
+    if (m_frame && !frame) {
+        m_changedOnDisk.Attach(nullptr);
+        m_editorPage.Attach(nullptr);
+        m_documents.Attach(nullptr);
+        m_checks.Attach(nullptr);
+        m_reports.AttachPageCommands(nullptr);
+        m_reports.WindowsDestroyed();
+    }
+    m_frame = frame;
+    if (!frame)
+        return;
+    m_reports.AttachPageCommands(&m_pages);
+    if (LQuorvinReportsParentWnd* reportsTab = m_reports.GetReportsTab())
+        reportsTab->SetOpenText([this](const std::u16string& text, const std::u16string& name) {
+            m_documents.CreateDocumentFromText(name, &text, LContentFormat::XML, LViewKind::None);
+        });
+    m_checks.Attach(frame);
+    m_documents.Attach(frame);
+    m_editorPage.Attach(frame);
+    m_changedOnDisk.Attach(frame);
+    frame->GetMainTabs()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &LAppGlue::OnMainPageChanged, this);
+}
+
+void LAppGlue::OnMainPageChanged(wxAuiNotebookEvent& event) {
+    event.Skip();
+    // The editor's own tab groups (inside the Editor page) tell their changes through the active
+    // document.
+    if (m_frame && event.GetEventObject() == m_frame->GetMainTabs())
+        m_events.MainTabChanged(m_frame->GetSelectedPage());
+}

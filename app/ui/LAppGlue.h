@@ -1,0 +1,50 @@
+// The application's glue: one object per feature that places the feature's windows in the main
+// window and binds its commands (documents and editor, the Editor page, checks and Results pane,
+// reports, changed files), with what they share: the document events and the page commands.
+// The application object owns one; window tests make their own. A new feature adds its glue
+// object here and attaches it with the others.
+#pragma once
+
+#include "app/core/LDocumentEvents.h"
+#include "app/core/LPageCommands.h"
+#include "app/ui/LAppChangedOnDisk.h"
+#include "app/ui/LAppChecks.h"
+#include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/LAppEditorPage.h"
+#include "app/ui/LAppReports.h"
+
+class wxAuiNotebookEvent;
+
+class LAppGlue {
+public:
+    explicit LAppGlue(const LAppGlueContext& context);
+    ~LAppGlue();
+    LAppGlue(const LAppGlue&) = delete;
+    LAppGlue& operator=(const LAppGlue&) = delete;
+
+    // Attaches every feature to the window, in order; the report windows are made before, by
+    // GetReports().CreateWindows (they take part in the window's restored layout). Null: the
+    // window is going (at exit), everything lets go of it.
+    void Attach(CMainFrame* frame);
+    CMainFrame* GetMainFrame() const { return m_frame; }
+
+    LDocumentEvents& GetEvents() { return m_events; }
+    LPageCommandsRegistry& GetPageCommands() { return m_pages; }
+    LAppReports& GetReports() { return m_reports; }
+    LAppDocumentCommands& GetDocuments() { return m_documents; }
+    LAppChecks& GetChecks() { return m_checks; }
+    LAppChangedOnDisk& GetChangedOnDisk() { return m_changedOnDisk; }
+
+private:
+    void OnMainPageChanged(wxAuiNotebookEvent& event);
+
+    // First: the features subscribe to it and register with it.
+    LDocumentEvents m_events;
+    LPageCommandsRegistry m_pages;
+    LAppReports m_reports;
+    LAppChecks m_checks;
+    LAppDocumentCommands m_documents;
+    LAppEditorPage m_editorPage;
+    LAppChangedOnDisk m_changedOnDisk;
+    CMainFrame* m_frame = nullptr;
+};

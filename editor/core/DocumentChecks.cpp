@@ -1,0 +1,113 @@
+#include "editor/core/DocumentChecks.h"
+
+#include "engine/results/LValidateResults.h"
+#include "engine/validation/LXercesValidator.h"
+#include "engine/xml/LStringInputSource.h"
+#include "json/validation/LJSONValidator.h"
+#include "json/validation/LJSONValidatorJava.h"
+
+LDocumentCheckPlan PlanDocumentCheck(const LDocumentCheckInput& input) {
+    LDocumentCheckPlan plan;
+    if (input.viewKind == LViewKind::None)
+        return plan;
+    plan.item.m_path = input.checkPath;
+    switch (input.kind) {
+    case LCheckKind::WellFormed:
+        plan.runner = LCheckRunner::XMLWellFormed;
+        plan.byView = true;
+        plan.item.m_resultLimit = input.maxParserResults;
+        break;
+    case LCheckKind::Validate:
+        plan.item.m_resultLimit = input.maxParserResults;
+        // A Schematron schema in the text view is checked against the built-in schemas; the
+        // views check their own content otherwise.
+        if (input.documentType == LDocumentType::Schematron && input.viewKind == LViewKind::Text) {
+            plan.runner = LCheckRunner::SchematronSchema;
+            plan.item.m_useCachedGrammars = true;
+        } else {
+            plan.runner = LCheckRunner::XMLValidate;
+            plan.byView = true;
+            plan.item.m_externalSchema = input.externalSchema;
+        }
+        break;
+    case LCheckKind::JSONSyntax:
+        plan.runner = LCheckRunner::JSONSyntax;
+        break;
+    case LCheckKind::JSONSchema:
+        plan.runner =
+            input.associations.m_isJSONSchema ? LCheckRunner::JSONSchemaOfSchema : LCheckRunner::JSONSchema;
+        plan.item.m_externalSchema =
+            JSONSchemaPathFor(input.associations, input.extensionIsJSONLD, input.jsonLDSchema);
+        break;
+    }
+    return plan;
+}
+
+std::u16string JSONSchemaPathFor(const LFileAssociation& associations, bool extensionIsJSONLD,
+                                 const std::u16string& jsonLDSchema) {
+    if (!associations.m_jsonSchemaPath.empty())
+        return associations.m_jsonSchemaPath;
+    return extensionIsJSONLD ? jsonLDSchema : std::u16string();
+}
+
+namespace {
+
+std::unique_ptr<LValidateResults> CheckXMLText(const LDocumentCheckPlan& plan, const std::u16string& text,
+                                               const LTextCheckTools& tools) {
+    const bool validate = plan.runner == LCheckRunner::XMLValidate;
+    LStringInputSource source(text);
+    source.setSystemId(plan.item.m_path.c_str());
+    LXercesValidator validator(&source);
+    if (!validator.Init(validate ? tools.catalog : nullptr, tools.loader, false))
+        return nullptr;
+    validator.SetSAXMode(true);
+    LValidateItem item = plan.item;
+    return validate ? validator.Validate(item) : validator.CheckWellFormed(item);
+}
+
+std::unique_ptr<LValidateResults> CheckSchematronSchema(const LDocumentCheckPlan& plan,
+                                                        const std::u16string& text,
+                                                        const LTextCheckTools& tools) {
+    LXercesValidator* validator = tools.entryHelperValidator;
+    if (!validator)
+        return nullptr;
+    LStringInputSource source(text);
+    source.setSystemId(plan.item.m_path.c_str());
+    LValidateItem item = plan.item;
+    validator->SetTextSource(&source);
+    std::unique_ptr<LValidateResults> results = validator->Validate(item);
+    validator->SetTextSource(nullptr);
+    return results;
+}
+
+} // namespace
+
+std::unique_ptr<LValidateResults> RunTextCheck(const LDocumentCheckPlan& plan, const std::u16string& text,
+                                               const LTextCheckTools& tools) {
+    LValidateItem item = plan.item;
+    switch (plan.runner) {
+    case LCheckRunner::None:
+        return nullptr;
+    case LCheckRunner::XMLWellFormed:
+    case LCheckRunner::XMLValidate:
+        return CheckXMLText(plan, text, tools);
+    case LCheckRunner::SchematronSchema:
+        return CheckSchematronSchema(plan, text, tools);
+    case LCheckRunner::JSONSyntax: {
+        item.m_text = &text;
+        LJSONValidator validator;
+        validator.Init(nullptr, tools.loader, false);
+        return validator.CheckWellFormed(item);
+    }
+    case LCheckRunner::JSONSchema:
+    case LCheckRunner::JSONSchemaOfSchema: {
+        item.m_text = &text;
+        LJSONValidatorJava validator;
+        validator.Init(nullptr, tools.loader, false);
+        if (plan.runner == LCheckRunner::JSONSchemaOfSchema)
+            return validator.ValidateSchema(item);
+        return validator.Validate(item);
+    }
+    }
+    return nullptr;
+}

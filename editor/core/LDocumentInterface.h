@@ -1,0 +1,33 @@
+// A document as the layers above the editor see it (the application's commands, events and
+// panes): its identity, kinds, file stamp, text, results and associations. The editor's document
+// window class implements it; callers outside the editor hold this interface, never the window
+// class, and hand it back to the editor, which finds its own document for it.
+#pragma once
+
+#include <string>
+
+#include "editor/core/DocumentKinds.h"
+#include "editor/core/LFileAssociation.h"
+#include "engine/util/LFileStamp.h"
+
+class LValidateResults;
+
+class LDocumentInterface {
+public:
+    virtual ~LDocumentInterface() = default;
+
+    // The file's path as it was opened or saved; empty for a document without a file.
+    virtual const std::u16string& GetPath() const = 0;
+    // The name on its tab: its title, else the path's file name.
+    virtual std::u16string GetDisplayName() const = 0;
+    virtual LContentFormat GetContentFormat() const = 0;
+    virtual LDocumentType GetDocumentType() const = 0;
+    virtual LViewKind GetViewKind() const = 0;
+    // The file as it was last read or written.
+    virtual const LFileStamp& GetFileStamp() const = 0;
+    // The text as the active view holds it; empty without a view.
+    virtual void GetText(std::u16string& text) = 0;
+    // The last check's results; null: none.
+    virtual const LValidateResults* GetResults() const = 0;
+    virtual const LFileAssociation& GetAssociations() const = 0;
+};
