@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <functional>
 
-// Called on the job's own thread. It must return soon and must not wait for the GUI thread.
+// Called on one of the job's threads (from several at once for a job that has several). It must
+// return soon and must not wait for the GUI thread.
 using LJobNotify = std::function<void(int notifyId, std::uint64_t jobId)>;
 
 namespace notify {

@@ -370,11 +370,12 @@ std::vector<LExplorerItem> LExplorerListModel::GetAllItems() const {
 
 const LXMLInfo* LExplorerListModel::FindXMLInfo(std::uint64_t recordId) const {
     const auto found = m_xmlInfos.find(recordId);
-    return found == m_xmlInfos.end() ? nullptr : &found->second;
+    return found == m_xmlInfos.end() ? nullptr : found->second.get();
 }
 
-long LExplorerListModel::SetItemXMLInfo(std::uint64_t recordId, LXMLInfo info, std::uint64_t readerJob) {
-    if (readerJob != 0 && readerJob != m_currentReader)
+long LExplorerListModel::SetItemXMLInfo(std::uint64_t recordId, std::unique_ptr<LXMLInfo> info,
+                                        std::uint64_t readerJob) {
+    if (!info || (readerJob != 0 && readerJob != m_currentReader))
         return -1;
     const long row = FindRow(recordId);
     if (row < 0)

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -141,7 +142,7 @@ public:
     const LXMLInfo* FindXMLInfo(std::uint64_t recordId) const;
     // Keeps a file's XML information when the job is the current reader (0: no job) and a row
     // shows the record. The row to draw again, or -1 when refused.
-    long SetItemXMLInfo(std::uint64_t recordId, LXMLInfo info, std::uint64_t readerJob);
+    long SetItemXMLInfo(std::uint64_t recordId, std::unique_ptr<LXMLInfo> info, std::uint64_t readerJob);
     // The readable files of the rows, in row order, whose information is not known yet.
     std::vector<LXMLInfoRequest> BuildReaderSnapshot() const;
 
@@ -165,7 +166,7 @@ private:
     int m_sortKey = 2;
     std::vector<Row> m_rows;
     std::unordered_map<std::uint64_t, std::size_t> m_rowOfRecord;
-    std::unordered_map<std::uint64_t, LXMLInfo> m_xmlInfos;
+    std::unordered_map<std::uint64_t, std::unique_ptr<LXMLInfo>> m_xmlInfos;
     std::unordered_map<std::u16string, int> m_iconCache;
     std::uint64_t m_currentReader = 0;
 };

@@ -1,15 +1,20 @@
 #include "explorer/core/LXMLInfoReaderJob.h"
 
-#include <sys/stat.h>
+#include <algorithm>
+#include <system_error>
+#include <thread>
 
-#include "engine/xml/LFileInputSource.h"
 #include "engine/xml/ScanXMLInfo.h"
-#include "platform/Utf.h"
+
+unsigned LXMLInfoReaderJob::DefaultThreadCount() {
+    return std::clamp(std::thread::hardware_concurrency() / 2, 1u, kMaxThreads);
+}
 
 LXMLInfoReaderJob::LXMLInfoReaderJob(std::vector<LXMLInfoRequest> files, std::u16string schematronPITarget,
-                                     LJobNotify notify, int resultId)
+                                     LJobNotify notify, int resultId, unsigned threadCount)
     : m_files(std::move(files)), m_schematronPITarget(std::move(schematronPITarget)),
-      m_notify(std::move(notify)), m_resultId(resultId) {}
+      m_notify(std::move(notify)), m_resultId(resultId),
+      m_threadCount(std::clamp(threadCount, 1u, kMaxThreads)) {}
 
 bool LXMLInfoReaderJob::Start() {
     return m_thread.Start([this] { Run(); });
@@ -20,30 +25,42 @@ LXMLInfoResult LXMLInfoReaderJob::ReadFile(const LXMLInfoRequest& request,
                                            LXMLInfoScanner& scanner) {
     LXMLInfoResult result;
     result.m_recordId = request.m_recordId;
-    // The file may have become a FIFO or a device since it was listed: opening it could block.
-    struct stat st {};
-    if (::stat(qv::PathToNative(request.m_path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return result;
     const char16_t* piTarget = schematronPITarget.empty() ? nullptr : schematronPITarget.c_str();
-    const bool large = static_cast<std::int64_t>(st.st_size) > kLargeFileSize;
-    std::string bytes;
-    if (!large &&
-        LFileInputSource::ReadSmallFile(request.m_path, static_cast<std::size_t>(kLargeFileSize), bytes)) {
-        const auto source = LFileInputSource::ForBytes(request.m_path, bytes);
-        result.m_scanned = scanner.ScanSource(request.m_path, source.get(), result.m_info, piTarget, false);
-    } else {
-        // Large, empty or unreadable: the parser reads it (and reports what stops it).
-        const LFileInputSource source(request.m_path);
-        result.m_scanned = scanner.ScanSource(request.m_path, &source, result.m_info, piTarget, large);
-    }
+    // The parser opens the file through the engine's file manager, which refuses anything but a
+    // regular file without waiting: it may have become a FIFO or a device since it was listed.
+    const bool large = request.m_size > kLargeFileSize;
+    result.m_scanned = scanner.Scan(nullptr, request.m_path, *result.m_info, piTarget, large);
     return result;
 }
 
 void LXMLInfoReaderJob::Run() {
+    // The helpers end before Run does, so the job has ended only when every file is done.
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < m_threadCount && i < m_files.size(); ++i) {
+        try {
+            helpers.emplace_back([this] { ReadFiles(); });
+        } catch (const std::system_error&) {
+            break; // fewer threads: the files still get read
+        }
+    }
+    ReadFiles();
+    for (std::thread& helper : helpers)
+        helper.join();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_currentPath.clear();
+    }
+    if (m_notify)
+        m_notify(m_resultId, GetId());
+}
+
+void LXMLInfoReaderJob::ReadFiles() {
     LXMLInfoScanner scanner;
-    for (const LXMLInfoRequest& request : m_files) {
-        if (m_thread.IsStopRequested())
+    while (!m_thread.IsStopRequested()) {
+        const std::size_t index = m_next.fetch_add(1, std::memory_order_relaxed);
+        if (index >= m_files.size())
             break;
+        const LXMLInfoRequest& request = m_files[index];
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_currentPath = request.m_path;
@@ -59,12 +76,6 @@ void LXMLInfoReaderJob::Run() {
         if (wasEmpty && m_notify)
             m_notify(m_resultId, GetId());
     }
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_currentPath.clear();
-    }
-    if (m_notify)
-        m_notify(m_resultId, GetId());
 }
 
 std::vector<LXMLInfoResult> LXMLInfoReaderJob::TakeResults() {

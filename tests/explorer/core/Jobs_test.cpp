@@ -288,7 +288,8 @@ TEST(XMLInfoReaderJob, ASupersededReaderStopsAndItsResultsAreDropped) {
     const std::vector<LXMLInfoRequest> snapshot = model.BuildReaderSnapshot();
     ASSERT_EQ(snapshot.size(), 1000u);
 
-    // the first reader: drained as results come; after 10 a newer reader takes over
+    // the first reader (one thread, so that it stops after exactly 10): drained as results
+    // come; after 10 a newer reader takes over
     Recorder first;
     LXMLInfoReaderJob* old = nullptr;
     std::vector<LXMLInfoResult> oldResults;
@@ -297,7 +298,8 @@ TEST(XMLInfoReaderJob, ASupersededReaderStopsAndItsResultsAreDropped) {
             oldResults.push_back(std::move(result));
         if (oldResults.size() >= 10)
             old->RequestStop();
-    }));
+    }),
+                             notify::kXMLInfoRead, 1);
     old = &reader;
     model.SetCurrentReader(reader.GetId());
     ASSERT_TRUE(reader.Start());
@@ -306,8 +308,10 @@ TEST(XMLInfoReaderJob, ASupersededReaderStopsAndItsResultsAreDropped) {
     EXPECT_EQ(reader.GetReadCount(), 10u);
     EXPECT_TRUE(reader.GetCurrentPath().empty());
 
+    // the newer one on several threads: every file read once
     Recorder second;
-    LXMLInfoReaderJob newer(model.BuildReaderSnapshot(), u"", second.Notifier());
+    LXMLInfoReaderJob newer(model.BuildReaderSnapshot(), u"", second.Notifier(), notify::kXMLInfoRead,
+                            LXMLInfoReaderJob::kMaxThreads);
     model.SetCurrentReader(newer.GetId());
     ASSERT_TRUE(newer.Start());
     ASSERT_TRUE(newer.WaitForEnd(120s));
@@ -317,6 +321,11 @@ TEST(XMLInfoReaderJob, ASupersededReaderStopsAndItsResultsAreDropped) {
         EXPECT_EQ(model.SetItemXMLInfo(result.m_recordId, std::move(result.m_info), reader.GetId()), -1);
     std::vector<LXMLInfoResult> results = newer.TakeResults();
     ASSERT_EQ(results.size(), 1000u);
+    std::vector<std::uint64_t> ids;
+    for (const LXMLInfoResult& result : results)
+        ids.push_back(result.m_recordId);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
     for (LXMLInfoResult& result : results) {
         EXPECT_TRUE(result.m_scanned);
         EXPECT_GE(model.SetItemXMLInfo(result.m_recordId, std::move(result.m_info), newer.GetId()), 0);
@@ -343,9 +352,9 @@ TEST(XMLInfoReaderJob, LargeFilesAreReadUpToTheirRootOnly) {
     const LXMLInfoResult rootOnly = LXMLInfoReaderJob::ReadFile(
         {2, U16Path(dir / "large.xml"), LXMLInfoReaderJob::kLargeFileSize + 1}, u"", scanner);
     EXPECT_TRUE(rootOnly.m_scanned);
-    EXPECT_EQ(rootOnly.m_info.m_namespaceURIs, std::vector<std::u16string>{u"urn:x"});
+    EXPECT_EQ(rootOnly.m_info->m_namespaceURIs, std::vector<std::u16string>{u"urn:x"});
     // what a failed scan found still reaches the row
-    EXPECT_EQ(whole.m_info.m_namespaceURIs, std::vector<std::u16string>{u"urn:x"});
+    EXPECT_EQ(whole.m_info->m_namespaceURIs, std::vector<std::u16string>{u"urn:x"});
 }
 
 } // namespace

@@ -111,7 +111,9 @@ TEST(ExplorerListModel, TextColumnsSortIgnoringCaseAndListingRowsStayOnTop) {
     for (int i = 0; i < 4; ++i) {
         LXMLInfo info;
         info.m_encoding = encodings[i];
-        ASSERT_GE(model.SetItemXMLInfo(records[static_cast<std::size_t>(i)]->GetId(), info, 0), 0);
+        ASSERT_GE(model.SetItemXMLInfo(records[static_cast<std::size_t>(i)]->GetId(),
+                                       std::make_unique<LXMLInfo>(info), 0),
+                  0);
     }
     model.SortByKey(kEncoding, false);
     std::vector<std::u16string> shown;
@@ -188,7 +190,8 @@ TEST(ExplorerListModel, FileCellsFollowResultsAndXMLInformation) {
     info.m_hasDOCTYPE = true;
     info.m_doctypePrefix = u"p";
     info.m_doctypeName = u"doc";
-    ASSERT_EQ(model.SetItemXMLInfo(signedFile->GetId(), info, 0), static_cast<long>(row));
+    ASSERT_EQ(model.SetItemXMLInfo(signedFile->GetId(), std::make_unique<LXMLInfo>(info), 0),
+              static_cast<long>(row));
     EXPECT_EQ(model.GetCellText(row, kXmlns),
               u"xmlns=\"urn:doc\" xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\"");
     EXPECT_EQ(model.GetCellText(row, kDoctype), u"p:doc");
@@ -201,7 +204,7 @@ TEST(ExplorerListModel, FileCellsFollowResultsAndXMLInformation) {
     // a refresh drops the XML information until the reader reads it again; the verification stays
     EXPECT_EQ(model.RefreshRecordItem(signedFile->GetId()), static_cast<long>(row));
     EXPECT_EQ(model.GetCellImage(row, kSignature), kNone);
-    model.SetItemXMLInfo(signedFile->GetId(), info, 0);
+    model.SetItemXMLInfo(signedFile->GetId(), std::make_unique<LXMLInfo>(info), 0);
     EXPECT_EQ(model.GetCellImage(row, kSignature), kSignatureValid);
     auto failed = std::make_unique<LValidateResults>();
     failed->m_done = true;
@@ -210,7 +213,7 @@ TEST(ExplorerListModel, FileCellsFollowResultsAndXMLInformation) {
 
     // lists of unequal length say nothing
     info.m_namespacePrefixes.pop_back();
-    model.SetItemXMLInfo(plain->GetId(), info, 0);
+    model.SetItemXMLInfo(plain->GetId(), std::make_unique<LXMLInfo>(info), 0);
     EXPECT_EQ(model.GetCellText(static_cast<std::size_t>(model.FindRow(plain->GetId())), kXmlns), u"");
 }
 
@@ -223,10 +226,12 @@ TEST(ExplorerListModel, ReaderResultsOnlyFromTheCurrentReaderAndForShownRecords)
     model.SetCurrentReader(7);
     LXMLInfo info;
     info.m_encoding = u"UTF-8";
-    EXPECT_EQ(model.SetItemXMLInfo(file->GetId(), info, 6), -1); // a superseded reader
+    EXPECT_EQ(model.SetItemXMLInfo(file->GetId(), std::make_unique<LXMLInfo>(info), 6),
+              -1); // a superseded reader
     EXPECT_EQ(model.FindXMLInfo(file->GetId()), nullptr);
-    EXPECT_EQ(model.SetItemXMLInfo(file->GetId() + 1000, info, 7), -1); // no row shows it
-    EXPECT_EQ(model.SetItemXMLInfo(file->GetId(), info, 7), 0);
+    EXPECT_EQ(model.SetItemXMLInfo(file->GetId() + 1000, std::make_unique<LXMLInfo>(info), 7),
+              -1); // no row shows it
+    EXPECT_EQ(model.SetItemXMLInfo(file->GetId(), std::make_unique<LXMLInfo>(info), 7), 0);
     ASSERT_NE(model.FindXMLInfo(file->GetId()), nullptr);
     EXPECT_TRUE(model.RemoveRecordItem(file->GetId()));
     EXPECT_EQ(model.GetRowCount(), 0u);
@@ -247,7 +252,7 @@ TEST(ExplorerListModel, SnapshotHoldsReadableFilesNotReadYet) {
         storage.AddPath(qv::test::U16Path(dir / name), true);
     LExplorerListModel model;
     model.FillFromStorage(storage);
-    model.SetItemXMLInfo(storage[1]->GetId(), LXMLInfo(), 0);
+    model.SetItemXMLInfo(storage[1]->GetId(), std::make_unique<LXMLInfo>(), 0);
     const std::vector<LXMLInfoRequest> files = model.BuildReaderSnapshot();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].m_recordId, storage[0]->GetId());
