@@ -3,9 +3,8 @@
 #include <ctime>
 
 #include <xercesc/dom/DOM.hpp>
-#include <xercesc/framework/MemBufFormatTarget.hpp>
 
-#include "engine/xml/LDOMLSSerializerImpl.h"
+#include "engine/batch/BatchXml.h"
 #include "engine/xml/XMLCharacters.h"
 #include "explorer/core/FolderModel.h"
 #include "platform/Utf.h"
@@ -171,26 +170,15 @@ LDOMDocumentPtr WSFileStorage::CreateXMLDocument(bool namesOnly) const {
 }
 
 bool WSFileStorage::WriteXMLDocument(bool namesOnly, std::string& out, std::u16string& errorText) const {
-    LDOMDocumentPtr document = CreateXMLDocument(namesOnly);
-    DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(u"LS");
-    if (!document || !implementation) {
+    const LDOMDocumentPtr document = CreateXMLDocument(namesOnly);
+    if (!document) {
         errorText = u"The directory structure document could not be made.";
         return false;
     }
     bool written = false;
     try {
-        LDOMLSSerializerImpl serializer(true);
-        serializer.SetParameterIfAccepted(XMLUni::fgDOMWRTFormatPrettyPrint, true);
-        serializer.SetParameterIfAccepted(XMLUni::fgDOMWRTXercesPrettyPrint, false);
-        serializer.setNewLine(u"\n");
-        MemBufFormatTarget target;
-        DOMLSOutput* output = implementation->createLSOutput();
-        output->setByteStream(&target);
-        output->setEncoding(u"UTF-8");
-        written = serializer.write(document.get(), output);
-        output->release();
-        if (written)
-            out.assign(reinterpret_cast<const char*>(target.getRawBuffer()), target.getLen());
+        qv::batch::BatchXMLWriter writer; // the system's serializer in its one form for files
+        written = writer.Append(document.get(), 0, out);
     } catch (...) {
         written = false;
     }
