@@ -1,7 +1,8 @@
 // The File Explorer list without a window: one row per record of the shown storage with its
 // texts and images, the sort order by any column, the selection, and the XML information the
 // reader job found for each file. The list window is virtual and asks this model for every
-// cell. GUI thread only; the records stay their storage's.
+// cell. GUI thread only; the records stay their storage's, so the rows are cleared or filled
+// anew before a storage's records go.
 #pragma once
 
 #include <cstddef>
