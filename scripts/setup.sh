@@ -14,7 +14,7 @@ PACKAGES=(
     g++ cmake ninja-build pkg-config clang-format
     # engine
     libxerces-c-dev libxml-security-c-dev libssl-dev libcurl4-openssl-dev libfmt-dev libsqlite3-dev
-    libantlr3c-dev antlr3 libpcre2-dev libgmp-dev
+    libantlr3c-dev antlr3 libpcre2-dev libgmp-dev libsimdjson-dev
     # Java VM and XSLT
     openjdk-17-jdk-headless libsaxonhe-java
     # Schematron skeletons
@@ -26,8 +26,8 @@ PACKAGES=(
     # tests and their peers
     googletest libgtest-dev libgmock-dev xvfb xauth libxml2-utils jing xmlsec1 json-schema-test-suite
     python3-jsonschema jq openssl sqlite3 xmltooling-schemas chromium
-    # benchmarks (peak memory)
-    time
+    # benchmarks (peak memory; xmlsec1's library from python for the signature bench)
+    time python3-xmlsec
 )
 
 # One dpkg-query call for all of them: it is slow to start.
