@@ -324,6 +324,42 @@ TEST(XMLInfoReaderJob, ASupersededReaderStopsAndItsResultsAreDropped) {
     EXPECT_TRUE(model.BuildReaderSnapshot().empty());
 }
 
+TEST(XMLInfoReaderJob, StoppedOnSeveralThreadsKeepsEveryResultItReadAndEndsLast) {
+    TempDir dir;
+    MakeXMLFiles(dir / "docs", 1000);
+    WSFileStorage storage;
+    LFolderListingOutcome outcome;
+    ASSERT_TRUE(ListFolder(Options(dir / "docs"), storage, outcome));
+    LExplorerListModel model;
+    model.FillFromStorage(storage);
+    Recorder recorder;
+    LXMLInfoReaderJob* self = nullptr;
+    LXMLInfoReaderJob reader(model.BuildReaderSnapshot(), u"", recorder.Notifier([&](int) { self->RequestStop(); }),
+                             notify::kXMLInfoRead, LXMLInfoReaderJob::kMaxThreads);
+    self = &reader;
+    ASSERT_TRUE(reader.Start());
+    ASSERT_TRUE(reader.WaitForEnd(120s));
+    // the last notification is sent before the end, so it has been recorded by now
+    const std::vector<int> ids = recorder.Ids();
+    ASSERT_GE(ids.size(), 2u); // results waiting, then the end
+    EXPECT_TRUE(recorder.AllFrom(reader.GetId()));
+    const std::vector<LXMLInfoResult> results = reader.TakeResults();
+    EXPECT_EQ(results.size(), reader.GetReadCount());
+    EXPECT_LT(results.size(), 1000u);
+    EXPECT_TRUE(reader.TakeResults().empty());
+    std::vector<std::uint64_t> recordIds;
+    for (const LXMLInfoResult& result : results)
+        recordIds.push_back(result.m_recordId);
+    std::sort(recordIds.begin(), recordIds.end());
+    EXPECT_EQ(std::unique(recordIds.begin(), recordIds.end()), recordIds.end());
+
+    // one dropped while its threads read is stopped and joined by its destructor
+    auto running = std::make_unique<LXMLInfoReaderJob>(model.BuildReaderSnapshot(), u"", recorder.Notifier(),
+                                                       notify::kXMLInfoRead, LXMLInfoReaderJob::kMaxThreads);
+    ASSERT_TRUE(running->Start());
+    running.reset();
+}
+
 TEST(XMLInfoReaderJob, LargeFilesAreReadUpToTheirRootOnly) {
     TempDir dir;
     // well-formed up to the root's start tag, broken further on
