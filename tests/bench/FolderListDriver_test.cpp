@@ -55,7 +55,8 @@ TEST(FolderListDriver, RowsSortsDirectoryXmlAndFailures) {
         qv::test::RunProgram({driver, "--dir-xml", "names", "--recurse", "--hidden", folder.string()});
     ASSERT_EQ(tree.exitCode, 0) << tree.err;
     WriteFileBytes(dir / "tree.xml", tree.out);
-    const qv::test::ProgramRun lint = qv::test::RunProgram({"xmllint", "--noout", (dir / "tree.xml").string()});
+    const qv::test::ProgramRun lint =
+        qv::test::RunProgram({"xmllint", "--noout", (dir / "tree.xml").string()});
     EXPECT_EQ(lint.exitCode, 0) << lint.err << tree.out;
     EXPECT_NE(tree.out.find("name=\".hidden.xml\""), std::string::npos) << tree.out;
     EXPECT_EQ(tree.out.find("\"..\""), std::string::npos) << tree.out;

@@ -334,8 +334,9 @@ TEST(XMLInfoReaderJob, StoppedOnSeveralThreadsKeepsEveryResultItReadAndEndsLast)
     model.FillFromStorage(storage);
     Recorder recorder;
     LXMLInfoReaderJob* self = nullptr;
-    LXMLInfoReaderJob reader(model.BuildReaderSnapshot(), u"", recorder.Notifier([&](int) { self->RequestStop(); }),
-                             notify::kXMLInfoRead, LXMLInfoReaderJob::kMaxThreads);
+    LXMLInfoReaderJob reader(model.BuildReaderSnapshot(), u"",
+                             recorder.Notifier([&](int) { self->RequestStop(); }), notify::kXMLInfoRead,
+                             LXMLInfoReaderJob::kMaxThreads);
     self = &reader;
     ASSERT_TRUE(reader.Start());
     ASSERT_TRUE(reader.WaitForEnd(120s));
