@@ -265,14 +265,20 @@ void MakeXMLFiles(const std::filesystem::path& folder, int count) {
                            "\"/>\n");
 }
 
+// COUNT XML files listed into storage and shown by model.
+void ListXMLFiles(const std::filesystem::path& folder, int count, WSFileStorage& storage,
+                  LExplorerListModel& model) {
+    MakeXMLFiles(folder, count);
+    LFolderListingOutcome outcome;
+    ASSERT_TRUE(ListFolder(Options(folder), storage, outcome));
+    model.FillFromStorage(storage);
+}
+
 TEST(XMLInfoReaderJob, ASupersededReaderStopsAndItsResultsAreDropped) {
     TempDir dir;
-    MakeXMLFiles(dir / "docs", 1000);
     WSFileStorage storage;
-    LFolderListingOutcome outcome;
-    ASSERT_TRUE(ListFolder(Options(dir / "docs"), storage, outcome));
     LExplorerListModel model;
-    model.FillFromStorage(storage);
+    ASSERT_NO_FATAL_FAILURE(ListXMLFiles(dir / "docs", 1000, storage, model));
     const std::vector<LXMLInfoRequest> snapshot = model.BuildReaderSnapshot();
     ASSERT_EQ(snapshot.size(), 1000u);
 
@@ -326,12 +332,9 @@ TEST(XMLInfoReaderJob, ASupersededReaderStopsAndItsResultsAreDropped) {
 
 TEST(XMLInfoReaderJob, StoppedOnSeveralThreadsKeepsEveryResultItReadAndEndsLast) {
     TempDir dir;
-    MakeXMLFiles(dir / "docs", 1000);
     WSFileStorage storage;
-    LFolderListingOutcome outcome;
-    ASSERT_TRUE(ListFolder(Options(dir / "docs"), storage, outcome));
     LExplorerListModel model;
-    model.FillFromStorage(storage);
+    ASSERT_NO_FATAL_FAILURE(ListXMLFiles(dir / "docs", 1000, storage, model));
     Recorder recorder;
     LXMLInfoReaderJob* self = nullptr;
     LXMLInfoReaderJob reader(model.BuildReaderSnapshot(), u"",
