@@ -21,6 +21,8 @@ PACKAGES=(
     python3-lxml
     # desktop program
     libwxgtk3.2-dev libwxgtk-webview3.2-dev libgtk-3-dev
+    # file explorer core: the desktop trash (GIO)
+    libglib2.0-dev
     # tests and their peers
     googletest libgtest-dev libgmock-dev xvfb xauth libxml2-utils jing xmlsec1 json-schema-test-suite
     python3-jsonschema jq openssl sqlite3 xmltooling-schemas chromium
