@@ -1,4 +1,4 @@
-#include "editor/ui/ReportText.h"
+#include "grid/ui/ShapedText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +10,7 @@
 
 #include <pango/pangocairo.h>
 
-namespace qv::report {
+namespace qv::text {
 
 namespace {
 
@@ -331,4 +331,86 @@ bool ShapedParagraph::DrawPiece(wxDC& dc, std::size_t from, std::size_t to, int 
     return true;
 }
 
-} // namespace qv::report
+std::u16string ToU16(const wxString& text) {
+    std::u16string out;
+    out.reserve(text.length());
+    for (const wxUniChar c : text) {
+        const auto v = static_cast<char32_t>(c.GetValue());
+        if (v >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((v - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((v - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(v));
+        }
+    }
+    return out;
+}
+
+wxString FromU16(std::u16string_view text) {
+    wxString out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        out.Append(wxUniChar(static_cast<wxUint32>(c)));
+    }
+    return out;
+}
+
+int DCTextWidth::TextWidth(std::u16string_view text) const {
+    return m_dc.GetTextExtent(FromU16(text)).x;
+}
+
+std::vector<int> DCTextWidth::PartialWidths(std::u16string_view text) const {
+    if (m_paragraphs) {
+        if (auto shaped = ShapedParagraph::Make(m_dc, text)) {
+            std::vector<int> widths = shaped->PartialWidths();
+            m_paragraphs->push_back(MeasuredParagraph{std::u16string(text), std::move(shaped)});
+            return widths;
+        }
+        m_paragraphs->push_back(MeasuredParagraph{std::u16string(text), nullptr});
+    }
+    wxArrayInt perChar;
+    m_dc.GetPartialTextExtents(FromU16(text), perChar);
+    std::vector<int> widths(text.size());
+    std::size_t c = 0;
+    for (std::size_t i = 0; i < text.size(); ++i, ++c) {
+        widths[i] = c < perChar.size() ? perChar[c] : (i ? widths[i - 1] : 0);
+        if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size()) {
+            widths[i + 1] = widths[i];
+            ++i;
+        }
+    }
+    return widths;
+}
+
+// The word wrap gives lines that are pieces of its paragraphs in order (blanks between them
+// dropped): find each in the paragraph it came from.
+std::vector<LinePiece> FindPieces(const std::vector<std::u16string>& lines,
+                                  const std::vector<MeasuredParagraph>& paragraphs) {
+    std::vector<LinePiece> pieces(lines.size());
+    std::size_t p = 0;
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < lines.size() && p < paragraphs.size(); ++i) {
+        const std::u16string& line = lines[i];
+        if (line.find_first_not_of(u' ') == std::u16string::npos)
+            continue; // nothing to draw
+        std::size_t at = paragraphs[p].text.find(line, pos);
+        while (at == std::u16string::npos && p + 1 < paragraphs.size()) {
+            ++p;
+            pos = 0;
+            at = paragraphs[p].text.find(line, pos);
+        }
+        if (at == std::u16string::npos)
+            break;
+        pieces[i] = LinePiece{paragraphs[p].shaped, at, at + line.size()};
+        pos = at + line.size();
+    }
+    return pieces;
+}
+
+} // namespace qv::text

@@ -1,4 +1,4 @@
-// Text drawing for the report list, where painting a page of rows is mostly laying out text.
+// Text measuring and drawing for the windows that paint mostly text (the report list, the grid).
 // On GTK a DC draws through cairo and Pango: every wxDC::DrawText lays its text out twice (once
 // to draw it, once more for the DC's bounding box), and measuring a preview lays its paragraph
 // out once more. These helpers give the same pixels with less work: DrawTextLine draws through
@@ -9,15 +9,18 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include <wx/dc.h>
 #include <wx/string.h>
 
+#include "grid/core/TextWrap.h"
+
 typedef struct _PangoLayout PangoLayout;
 
-namespace qv::report {
+namespace qv::text {
 
 // wxDC::DrawText of one line of text without the DC's bounding-box update.
 void DrawTextLine(wxDC& dc, const wxString& text, int x, int y);
@@ -69,4 +72,42 @@ private:
     std::vector<int> m_widths;
 };
 
-} // namespace qv::report
+// wxString holds UTF-32 here; the word wrap works on the program's UTF-16.
+std::u16string ToU16(const wxString& text);
+wxString FromU16(std::u16string_view text);
+
+// A paragraph the word wrap measured, laid out once (null: measured by the DC).
+struct MeasuredParagraph {
+    std::u16string text;
+    std::shared_ptr<ShapedParagraph> shaped;
+};
+
+// Widths of text in the DC's font for the word wrap.
+class DCTextWidth : public qv::TextWidthSource {
+public:
+    // paragraphs: gets each paragraph measured, in order, to draw its lines from.
+    explicit DCTextWidth(wxDC& dc, std::vector<MeasuredParagraph>* paragraphs = nullptr)
+        : m_dc(dc), m_paragraphs(paragraphs) {}
+    int TextWidth(std::u16string_view text) const override;
+    // One layout for the whole paragraph (the DC reports per character; a surrogate pair is one).
+    std::vector<int> PartialWidths(std::u16string_view text) const override;
+
+private:
+    wxDC& m_dc;
+    std::vector<MeasuredParagraph>* m_paragraphs;
+};
+
+// Where a wrapped line lies in a paragraph laid out for measuring, so that it is drawn from
+// the glyphs already shaped (no paragraph: drawn as text).
+struct LinePiece {
+    std::shared_ptr<ShapedParagraph> paragraph;
+    std::size_t from = 0;
+    std::size_t to = 0;
+};
+
+// The word wrap gives lines that are pieces of its paragraphs in order (blanks between them
+// dropped): find each in the paragraph it came from.
+std::vector<LinePiece> FindPieces(const std::vector<std::u16string>& lines,
+                                  const std::vector<MeasuredParagraph>& paragraphs);
+
+} // namespace qv::text
