@@ -49,7 +49,14 @@ int LWxGridCanvas::TextWidth(LGridFont font, std::u16string_view text) {
 
 std::vector<int> LWxGridCanvas::PartialWidths(LGridFont font, std::u16string_view text) {
     Select(font);
-    return qv::text::DCTextWidth(m_dc, m_paragraphs).PartialWidths(text);
+    // Widths remembered per character and piece: no layout for a text of known pieces.
+    std::vector<int> widths;
+    if (qv::text::SumTextWidths(m_dc, text, widths))
+        return widths;
+    // Else measured as one shaped paragraph (kept while a wrapped text is drawn, to draw it from).
+    std::vector<qv::text::MeasuredParagraph> measured;
+    return qv::text::DCTextWidth(m_dc, m_paragraphs != nullptr ? m_paragraphs : &measured)
+        .PartialWidths(text);
 }
 
 int LWxGridCanvas::LineHeight(LGridFont font) {

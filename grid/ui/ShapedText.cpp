@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <map>
+#include <unordered_map>
 
 #include <wx/font.h>
 #include <wx/fontutil.h>
@@ -63,6 +65,50 @@ struct RenderState {
         return cairo_font_options_equal(options, other.options) &&
                std::equal(std::begin(matrix), std::end(matrix), std::begin(other.matrix));
     }
+};
+
+// Whether a character is drawn alike on its own and among others, so that a text's width is the
+// sum of its characters' widths.
+bool DrawnAlone(gunichar c) {
+    switch (g_unichar_type(c)) {
+    case G_UNICODE_CONTROL:
+    case G_UNICODE_FORMAT:
+    case G_UNICODE_UNASSIGNED:
+    case G_UNICODE_SURROGATE:
+    case G_UNICODE_SPACING_MARK:
+    case G_UNICODE_ENCLOSING_MARK:
+    case G_UNICODE_NON_SPACING_MARK:
+        return false;
+    default:
+        break;
+    }
+    // Pairs that make one glyph: flags, skin tones, Hangul letters composed from jamo.
+    if ((c >= 0x1F1E6 && c <= 0x1F1FF) || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0x1100 && c <= 0x11FF) ||
+        (c >= 0xA960 && c <= 0xA97F) || (c >= 0xD7B0 && c <= 0xD7FF))
+        return false;
+    switch (g_unichar_get_script(c)) {
+    case G_UNICODE_SCRIPT_COMMON:
+    case G_UNICODE_SCRIPT_LATIN:
+    case G_UNICODE_SCRIPT_GREEK:
+    case G_UNICODE_SCRIPT_CYRILLIC:
+    case G_UNICODE_SCRIPT_ARMENIAN:
+    case G_UNICODE_SCRIPT_GEORGIAN:
+    case G_UNICODE_SCRIPT_HEBREW:
+    case G_UNICODE_SCRIPT_HAN:
+    case G_UNICODE_SCRIPT_HIRAGANA:
+    case G_UNICODE_SCRIPT_KATAKANA:
+    case G_UNICODE_SCRIPT_HANGUL:
+    case G_UNICODE_SCRIPT_BOPOMOFO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The widths remembered for one font drawn one way.
+struct RememberedWidths {
+    std::unordered_map<gunichar, int> characters;
+    std::unordered_map<std::u16string, int> pieces;
 };
 
 } // namespace
@@ -328,6 +374,87 @@ bool ShapedParagraph::DrawPiece(wxDC& dc, std::size_t from, std::size_t to, int 
         pango_glyph_string_free(piece);
     }
     cairo_restore(cr);
+    return true;
+}
+
+bool SumTextWidths(wxDC& dc, std::u16string_view text, std::vector<int>& widths) {
+    cairo_t* cr = CairoOf(dc);
+    const wxFont& font = dc.GetFont();
+    if (!cr || !font.IsOk() || font.GetUnderlined() || font.GetStrikethrough())
+        return false;
+    // Code points, and whether each is drawn alike alone.
+    struct Point {
+        gunichar c;
+        std::size_t at;   // first code unit
+        std::size_t size; // code units
+        bool alone;
+    };
+    std::vector<Point> points;
+    points.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        gunichar c = text[i];
+        std::size_t size = 1;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            size = 2;
+        } else if ((c >= 0xD800 && c <= 0xDFFF) || c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+            return false;
+        }
+        points.push_back({c, i, size, DrawnAlone(c)});
+        i += size - 1;
+    }
+
+    // Kept to the end of the program, as the other caches of this file.
+    static auto& remembered = *new std::map<std::string, RememberedWidths>;
+    const RenderState state(cr);
+    std::string key(font.GetNativeFontInfoDesc().utf8_str());
+    key += '|' + std::to_string(cairo_font_options_hash(state.options));
+    for (double m : state.matrix)
+        key += '|' + std::to_string(m);
+    RememberedWidths& known = remembered[key];
+    if (known.pieces.size() > 65536)
+        known.pieces.clear();
+    auto measure = [&](std::u16string_view piece) { return TextLine(dc, FromU16(piece)).GetSize().x; };
+
+    widths.assign(text.size(), 0);
+    int total = 0;
+    for (std::size_t p = 0; p < points.size();) {
+        if (points[p].alone && !(p + 1 < points.size() && !points[p + 1].alone && points[p + 1].c != ' ')) {
+            auto found = known.characters.find(points[p].c);
+            if (found == known.characters.end())
+                found =
+                    known.characters.emplace(points[p].c, measure(text.substr(points[p].at, points[p].size)))
+                        .first;
+            total += found->second;
+            for (std::size_t u = 0; u < points[p].size; ++u)
+                widths[points[p].at + u] = total;
+            ++p;
+            continue;
+        }
+        // A piece: the characters not drawn alone, with the one before them (taken here) and the
+        // one after them when they are no blanks; measured whole, spread evenly over its units.
+        std::size_t end = p + 1;
+        while (end < points.size() && !points[end].alone)
+            ++end;
+        if (end < points.size() && points[end].c != ' ')
+            ++end;
+        const std::size_t from = points[p].at;
+        const std::size_t to = points[end - 1].at + points[end - 1].size;
+        const std::u16string piece(text.substr(from, to - from));
+        auto found = known.pieces.find(piece);
+        if (found == known.pieces.end())
+            found = known.pieces.emplace(piece, measure(piece)).first;
+        const std::size_t units = to - from;
+        for (std::size_t q = p; q < end; ++q) {
+            const std::size_t last = points[q].at + points[q].size - from;
+            const int width = total + static_cast<int>(static_cast<long long>(found->second) * last / units);
+            for (std::size_t u = 0; u < points[q].size; ++u)
+                widths[points[q].at + u] = width;
+        }
+        total += found->second;
+        p = end;
+    }
     return true;
 }
 

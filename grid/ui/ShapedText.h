@@ -72,6 +72,16 @@ private:
     std::vector<int> m_widths;
 };
 
+// The widths of text[0..i] for every code unit i (both units of a surrogate pair get the pair's)
+// as sums of widths remembered per font and rendering, without laying the text out: each
+// character drawn alike alone and among others (letters, digits, marks-free symbols of scripts
+// that neither join nor reorder) is measured once, and each other piece (joining letters,
+// combining marks, joiners, with the characters beside them) once as a whole. A sum is never
+// short of the laid-out width by more than the font's kerning. False, with nothing measured, when
+// the DC does not draw through cairo, the font is underlined or struck through, or the text
+// holds control characters or lone surrogates.
+bool SumTextWidths(wxDC& dc, std::u16string_view text, std::vector<int>& widths);
+
 // wxString holds UTF-32 here; the word wrap works on the program's UTF-16.
 std::u16string ToU16(const wxString& text);
 wxString FromU16(std::u16string_view text);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/settings.h>
@@ -17,6 +18,7 @@
 #include "grid/ui/LGridEdit.h"
 #include "grid/ui/LGridView.h"
 #include "grid/ui/LSuggestionsBox.h"
+#include "grid/ui/ShapedText.h"
 #include "platform/Utf.h"
 #include "tests/support/gui/GuiTest.h"
 #include "json/convert/JSONToTree.h"
@@ -232,6 +234,32 @@ TEST_F(GridView, TheEditHoldsAtMostFiftyThousandCharacters) {
     m_view->EndEdit(true);
     EXPECT_EQ(FindGridBoxByPointer(m_view->GetRoot(), u"/0")->GetValue().size(), 50000u);
     EXPECT_GT(item->GetOwnHeight(), 10 * m_view->GetRowHeight()) << "the value wraps onto many rows";
+}
+
+TEST_F(GridView, SummedWidthsAreTheLaidOutWidths) {
+    // Widths remembered per character and piece add up to what a layout of the whole text
+    // measures, kerning aside.
+    wxClientDC dc(m_view);
+    dc.SetFont(m_view->GetFonts().value);
+    const std::u16string texts[] = {
+        u"plain words and digits 0123456789",
+        u"café naïve Straße Ελληνικά русский",
+        u"日本語 中文 😀 𝔘𝔫𝔦𝔠𝔬𝔡𝔢",
+        u"\u0627\u0644\u0639\u0631\u0628\u064A\u0629 joined, and combined: e\u0301\u0301x",
+        u"flag \U0001F1EB\U0001F1F7 and a family \U0001F468\u200D\U0001F469\u200D\U0001F467",
+    };
+    for (const std::u16string& text : texts) {
+        std::vector<int> widths;
+        ASSERT_TRUE(qv::text::SumTextWidths(dc, text, widths)) << qv::U8(text);
+        ASSERT_EQ(widths.size(), text.size());
+        EXPECT_TRUE(std::is_sorted(widths.begin(), widths.end()));
+        const wxString wx = qv::text::FromU16(text);
+        const int laidOut = qv::text::TextLine(dc, wx).GetSize().x;
+        EXPECT_NEAR(widths.back(), laidOut, 3 + static_cast<int>(text.size()) / 10) << qv::U8(text);
+    }
+    std::vector<int> widths;
+    EXPECT_FALSE(qv::text::SumTextWidths(dc, u"tab\tstop", widths));
+    EXPECT_FALSE(qv::text::SumTextWidths(dc, u"bell\u0007", widths));
 }
 
 } // namespace
