@@ -84,23 +84,13 @@ void AppendJSONStringBody(std::u16string& out, std::u16string_view text) {
         } else if (c == u'"') {
             out.append(u"\\\"");
         } else if (c < 0x20) {
-            switch (c) {
-            case u'\b':
-                out.append(u"\\b");
-                break;
-            case u'\f':
-                out.append(u"\\f");
-                break;
-            case u'\n':
-                out.append(u"\\n");
-                break;
-            case u'\r':
-                out.append(u"\\r");
-                break;
-            case u'\t':
-                out.append(u"\\t");
-                break;
-            default:
+            // The short escapes of JSON (backspace to carriage return, but the vertical tab).
+            static const char16_t kShortForms[] = {u'b', u't', u'n', 0, u'f', u'r'};
+            const char16_t letter = c >= 8 && c <= 13 ? kShortForms[c - 8] : 0;
+            if (letter != 0) {
+                out.push_back(u'\\');
+                out.push_back(letter);
+            } else {
                 out.append(u"\\u00");
                 out.push_back(kHex[c >> 4]);
                 out.push_back(kHex[c & 0xF]);

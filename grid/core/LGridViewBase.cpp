@@ -274,20 +274,11 @@ void LGridViewBase::CollapseTopLevel(bool deep) {
     Redraw();
 }
 
-void LGridViewBase::CollapseSelection() {
+void LGridViewBase::SetSelectionExpanded(bool expand) {
     if (m_selection.empty())
         return;
     for (LGridBox* box : m_selection)
-        box->SetExpanded(false);
-    Relayout();
-    Redraw();
-}
-
-void LGridViewBase::ExpandSelection() {
-    if (m_selection.empty())
-        return;
-    for (LGridBox* box : m_selection)
-        box->SetExpanded(true);
+        box->SetExpanded(expand);
     Relayout();
     Redraw();
 }

@@ -92,8 +92,10 @@ public:
     bool SelectPrevious(LGridBox* box);
     void ExpandAll();
     void CollapseTopLevel(bool deep);
-    void CollapseSelection();
-    void ExpandSelection();
+    // Every selected box and all below it expanded or collapsed.
+    void SetSelectionExpanded(bool expand);
+    void CollapseSelection() { SetSelectionExpanded(false); }
+    void ExpandSelection() { SetSelectionExpanded(true); }
 
     // Tree primitives.
     bool InsertBoxesAt(LGridBox* parent, std::size_t position, const std::vector<LGridBox*>& boxes,

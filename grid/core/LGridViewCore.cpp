@@ -58,17 +58,20 @@ std::u16string Trimmed(const std::u16string& text) {
 LGridViewCore::LGridViewCore(LGridViewNodeFactory* factory, LGridViewManager* manager)
     : LGridViewBase(manager), m_factory(factory) {}
 
+void LGridViewCore::DropEdit() {
+    HideSuggestions();
+    if (IsEditShown())
+        HideEdit();
+    if (IsTypeListShown())
+        HideTypeList();
+    m_editing = false;
+    m_editPart = kGridPartNone;
+}
+
 void LGridViewCore::SetRoot(std::unique_ptr<LGridBox> root) {
     // An open edit belongs to the old tree: closed without writing anything back.
-    if (m_editing) {
-        HideSuggestions();
-        if (IsEditShown())
-            HideEdit();
-        if (IsTypeListShown())
-            HideTypeList();
-        m_editing = false;
-        m_editPart = kGridPartNone;
-    }
+    if (m_editing)
+        DropEdit();
     m_dropTarget = nullptr;
     m_dragArmed = false;
     if (m_hoverTimer) {
@@ -99,13 +102,7 @@ void LGridViewCore::OnBoxesRemoved(const std::vector<LGridBox*>& boxes) {
     if (m_dropTarget != nullptr && inside(m_dropTarget))
         m_dropTarget = nullptr;
     if (m_editedBox != nullptr && inside(m_editedBox)) {
-        HideSuggestions();
-        if (IsEditShown())
-            HideEdit();
-        if (IsTypeListShown())
-            HideTypeList();
-        m_editing = false;
-        m_editPart = kGridPartNone;
+        DropEdit();
         m_editedBox = nullptr;
     }
 }
@@ -646,15 +643,9 @@ void LGridViewCore::EndEdit(bool redraw) {
 void LGridViewCore::CancelEdit() {
     if (!m_editing)
         return;
-    HideSuggestions();
-    if (IsEditShown())
-        HideEdit();
-    else
-        HideTypeList();
     if (m_editedBox != nullptr && m_editPart == kGridPartValue)
         m_editedBox->OnAccessorChanged(); // measured with the edit's text until now
-    m_editing = false;
-    m_editPart = kGridPartNone;
+    DropEdit();
     SelectSingle(m_editedBox);
     Relayout();
     Redraw();

@@ -151,6 +151,8 @@ protected:
     void OnBoxesRemoved(const std::vector<LGridBox*>& boxes) override;
 
 private:
+    // Closes an open edit without writing anything back.
+    void DropEdit();
     LGridBox* HitAt(int clientX, int clientY, int& part);
     void Click(int x, int y, bool shift, bool control);
     void Drop();

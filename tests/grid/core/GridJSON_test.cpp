@@ -100,6 +100,7 @@ TEST(GridJSON, TypedTextIsEscapedWhereItMustBe) {
         {u"C:\\dir x\\", R"("C:\\dir x\\")", "C:\\dir x\\"},
         {u"a\tb\nc\r\nd", R"("a\tb\nc\r\nd")", "a\tb\nc\r\nd"},
         {u"bell\u0007", R"("bell\u0007")", "bell\u0007"},
+        {u"\b\f\v", R"("\b\f\u000b")", "\b\f\v"},
         // Escapes already valid stay as they are.
         {u"\\u00e9\\n\\\\", R"("\u00e9\n\\")", "\u00e9\n\\"},
         {u"\\u00g1", R"("\\u00g1")", "\\u00g1"},

@@ -287,4 +287,85 @@ TEST_F(GridPaint, DropMarkerAfterAnEmptyContainerIsIndented) {
     }
 }
 
+TEST(GridBox, NamesPathsAndSearch) {
+    FakeGridView view;
+    ASSERT_TRUE(view.Load(uR"({"k": 1, "x": "xab ab", "k": [10, "Word-Ab"], "k": 3})"));
+    LGridBox* top = view.At(u"");
+    const auto& children = top->Children();
+    EXPECT_EQ(children[3]->GetSameNamePosition(), 3);
+    EXPECT_EQ(children[1]->GetSameNamePosition(), 1);
+    EXPECT_EQ(top->FindChildByName(u"k", 1), children[2]);
+    EXPECT_EQ(top->FindChildByName(u"k", 3), nullptr);
+    EXPECT_EQ(top->FindChildByName(nullptr, 0), nullptr);
+    EXPECT_EQ(children[2]->Children()[1]->GetPathSegment(), u"1");
+    EXPECT_EQ(children[2]->GetPathSegment(), u"k");
+    struct Case {
+        LGridBox* box;
+        const char16_t* text;
+        bool caseSensitive, wholeWord;
+        int start, part;
+        bool found;
+        int position, foundPart;
+    } cases[] = {
+        {children[1], u"ab", true, false, 0, kGridPartNone, true, 1, kGridPartValue},
+        // The first occurrence follows a letter: a whole-word search gives up on this text.
+        {children[1], u"ab", true, true, 0, kGridPartNone, false, -1, kGridPartNone},
+        {children[1], u"ab", true, false, 2, kGridPartValue, true, 4, kGridPartValue},
+        {children[1], u"x", true, false, 0, kGridPartNone, true, 0, kGridPartName},
+        {children[1], u"x", true, false, 0, kGridPartValue, true, 0, kGridPartValue},
+        {children[2]->Children()[1], u"ab", false, true, -5, kGridPartNone, true, 5, kGridPartValue},
+        {children[2]->Children()[1], u"ab", true, true, 0, kGridPartNone, false, -1, kGridPartNone},
+    };
+    for (const Case& c : cases) {
+        int position = c.start;
+        int part = c.part;
+        EXPECT_EQ(c.box->FindText(c.text, static_cast<int>(std::u16string_view(c.text).size()),
+                                  c.caseSensitive, c.wholeWord, position, part),
+                  c.found)
+            << qv::U8(c.text) << " from " << c.start;
+        EXPECT_EQ(position, c.position) << qv::U8(c.text);
+        if (c.found)
+            EXPECT_EQ(part, c.foundPart);
+    }
+    // A box without accessor finds nothing, names nothing and writes empty names.
+    LGridBox bare(&view);
+    int position = 0;
+    int part = kGridPartNone;
+    EXPECT_FALSE(bare.FindText(u"a", 1, true, false, position, part));
+    EXPECT_EQ(bare.GetPathSegment(), u"");
+}
+
+TEST(GridBox, EnsureVisibleOpensCollapsedAncestorsAndScrolls) {
+    FakeGridView view;
+    std::u16string text = u"[";
+    for (int i = 0; i < 60; ++i)
+        text += i ? u",1" : u"1";
+    ASSERT_TRUE(view.Load(text + u",{\"o\": {\"deep\": 2}}]"));
+    LGridBox* deep = view.At(u"/60/o/deep");
+    view.At(u"/60")->SetExpanded(false);
+    view.Relayout();
+    view.m_height = 200;
+    view.EnsureVisible(deep, false, true);
+    EXPECT_FALSE(view.At(u"/60")->IsCollapsed());
+    EXPECT_FALSE(view.At(u"/60/o")->IsCollapsed());
+    EXPECT_EQ(view.GetScroller().GetPosY(), deep->GetY() - 18);
+    // In view already: no scrolling.
+    view.EnsureVisible(view.At(u"/60/o"), false, false);
+    EXPECT_EQ(view.GetScroller().GetPosY(), deep->GetY() - 18);
+    // RemoveBoxes with -1 takes every child from the index on.
+    std::vector<LGridBox*> removed;
+    view.RemoveBoxes(view.At(u""), 58, -1, removed);
+    EXPECT_EQ(removed.size(), 3u);
+    EXPECT_EQ(view.At(u"")->Children().size(), 58u);
+    for (LGridBox* box : removed)
+        DeleteGridBox(box);
+    // Nothing to show: a plain white window.
+    view.SetRoot(nullptr);
+    RecordingCanvas canvas;
+    view.Paint(canvas);
+    ASSERT_EQ(canvas.ops.size(), 1u);
+    EXPECT_EQ(canvas.ops[0].colour, 0xFFFFFFu);
+    EXPECT_EQ(canvas.ops[0].rect, (LGridRect{0, 0, 800, 200}));
+}
+
 } // namespace
