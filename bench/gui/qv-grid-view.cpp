@@ -140,7 +140,8 @@ private:
 wxIMPLEMENT_APP_NO_MAIN(ViewApp);
 
 int main(int argc, char** argv) {
-    wxEntryStart(argc, argv);
+    if (!wxEntryStart(argc, argv))
+        return 1; // no display: the toolkit has said so
     if (!wxTheApp->CallOnInit()) {
         const int status = static_cast<ViewApp*>(wxTheApp)->m_exit;
         wxEntryCleanup();

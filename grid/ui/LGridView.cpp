@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
@@ -10,6 +9,7 @@
 #include "grid/core/LGridViewManager.h"
 #include "grid/ui/LGridComboBox.h"
 #include "grid/ui/LGridEdit.h"
+#include "grid/ui/LMemDC.h"
 #include "grid/ui/LSuggestionsBox.h"
 
 using qv::text::FromU16;
@@ -385,7 +385,7 @@ void LGridView::ScrollByWheel(const wxMouseEvent& event) {
 // Events.
 
 void LGridView::OnPaint(wxPaintEvent&) {
-    wxAutoBufferedPaintDC dc(this);
+    LMemDC dc(this);
     LWxGridCanvas canvas(dc, m_fonts);
     Paint(canvas);
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include <wx/control.h>
-#include <wx/dcbuffer.h>
 
+#include "grid/ui/LMemDC.h"
 #include "grid/ui/ShapedText.h"
 
 using qv::text::FromU16;
@@ -111,7 +111,7 @@ int LSuggestionsBox::RowAt(int y) const {
 }
 
 void LSuggestionsBox::OnPaint(wxPaintEvent&) {
-    wxAutoBufferedPaintDC dc(this);
+    LMemDC dc(this);
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
     dc.SetPen(wxPen(kFrameColour));
