@@ -50,8 +50,13 @@ int LWxGridCanvas::TextWidth(LGridFont font, std::u16string_view text) {
 std::vector<int> LWxGridCanvas::PartialWidths(LGridFont font, std::u16string_view text) {
     Select(font);
     // Widths remembered per character and piece: no layout for a text of known pieces.
+    const int slot = static_cast<int>(font);
+    if (!m_rememberedLooked[slot]) {
+        m_remembered[slot] = qv::text::RememberedWidthsOf(m_dc);
+        m_rememberedLooked[slot] = true;
+    }
     std::vector<int> widths;
-    if (qv::text::SumTextWidths(m_dc, text, widths))
+    if (m_remembered[slot] != nullptr && qv::text::SumTextWidths(m_dc, *m_remembered[slot], text, widths))
         return widths;
     // Else measured as one shaped paragraph (kept while a wrapped text is drawn, to draw it from).
     std::vector<qv::text::MeasuredParagraph> measured;

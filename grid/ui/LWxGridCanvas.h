@@ -59,6 +59,9 @@ private:
         wxString wxText;
         std::unique_ptr<qv::text::TextLine> layout;
     } m_line;
+    // The widths remembered for each font, found when first needed (null: none can be summed).
+    qv::text::RememberedWidths* m_remembered[3] = {};
+    bool m_rememberedLooked[3] = {};
     // Paragraphs the word wrap measures while a wrapped text is drawn.
     std::vector<qv::text::MeasuredParagraph>* m_paragraphs = nullptr;
 };

@@ -105,13 +105,17 @@ bool DrawnAlone(gunichar c) {
     }
 }
 
-// The widths remembered for one font drawn one way.
+} // namespace
+
+// The widths remembered for one font drawn one way: per character its width, or -1 when it is
+// not drawn alone.
 struct RememberedWidths {
+    RememberedWidths() { std::fill(std::begin(ascii), std::end(ascii), kUnknown); }
+    static constexpr int kUnknown = -2;
+    int ascii[128];
     std::unordered_map<gunichar, int> characters;
     std::unordered_map<std::u16string, int> pieces;
 };
-
-} // namespace
 
 void DrawTextLine(wxDC& dc, const wxString& text, int x, int y) {
     // The graphics context draws the same text; the DC would lay it out again for its bounding box.
@@ -377,17 +381,51 @@ bool ShapedParagraph::DrawPiece(wxDC& dc, std::size_t from, std::size_t to, int 
     return true;
 }
 
-bool SumTextWidths(wxDC& dc, std::u16string_view text, std::vector<int>& widths) {
+RememberedWidths* RememberedWidthsOf(wxDC& dc) {
     cairo_t* cr = CairoOf(dc);
     const wxFont& font = dc.GetFont();
     if (!cr || !font.IsOk() || font.GetUnderlined() || font.GetStrikethrough())
-        return false;
-    // Code points, and whether each is drawn alike alone.
+        return nullptr;
+    // Kept to the end of the program, as the other caches of this file.
+    static auto& remembered = *new std::map<std::string, RememberedWidths>;
+    const RenderState state(cr);
+    std::string key(font.GetNativeFontInfoDesc().utf8_str());
+    key += '|' + std::to_string(cairo_font_options_hash(state.options));
+    for (double m : state.matrix)
+        key += '|' + std::to_string(m);
+    return &remembered[key];
+}
+
+bool SumTextWidths(wxDC& dc, std::u16string_view text, std::vector<int>& widths) {
+    RememberedWidths* known = RememberedWidthsOf(dc);
+    return known != nullptr && SumTextWidths(dc, *known, text, widths);
+}
+
+bool SumTextWidths(wxDC& dc, RememberedWidths& known, std::u16string_view text, std::vector<int>& widths) {
+    auto measure = [&](std::u16string_view piece) { return TextLine(dc, FromU16(piece)).GetSize().x; };
+    // A character's width, measured on first sight; -1 for one not drawn alone.
+    auto widthOf = [&](gunichar c, std::u16string_view units) {
+        int* slot = nullptr;
+        if (c < 128) {
+            slot = &known.ascii[c];
+        } else {
+            auto found = known.characters.find(c);
+            if (found != known.characters.end())
+                return found->second;
+            slot = &known.characters[c];
+            *slot = RememberedWidths::kUnknown;
+        }
+        if (*slot == RememberedWidths::kUnknown)
+            *slot = DrawnAlone(c) ? measure(units) : -1;
+        return *slot;
+    };
+    // Code points, and their widths (-1: not drawn alone).
     struct Point {
         gunichar c;
         std::size_t at;   // first code unit
         std::size_t size; // code units
-        bool alone;
+        int width;
+        bool alone() const { return width >= 0; }
     };
     std::vector<Point> points;
     points.reserve(text.size());
@@ -401,32 +439,18 @@ bool SumTextWidths(wxDC& dc, std::u16string_view text, std::vector<int>& widths)
         } else if ((c >= 0xD800 && c <= 0xDFFF) || c < 0x20 || (c >= 0x7F && c < 0xA0)) {
             return false;
         }
-        points.push_back({c, i, size, DrawnAlone(c)});
+        points.push_back({c, i, size, widthOf(c, text.substr(i, size))});
         i += size - 1;
     }
 
-    // Kept to the end of the program, as the other caches of this file.
-    static auto& remembered = *new std::map<std::string, RememberedWidths>;
-    const RenderState state(cr);
-    std::string key(font.GetNativeFontInfoDesc().utf8_str());
-    key += '|' + std::to_string(cairo_font_options_hash(state.options));
-    for (double m : state.matrix)
-        key += '|' + std::to_string(m);
-    RememberedWidths& known = remembered[key];
     if (known.pieces.size() > 65536)
         known.pieces.clear();
-    auto measure = [&](std::u16string_view piece) { return TextLine(dc, FromU16(piece)).GetSize().x; };
 
     widths.assign(text.size(), 0);
     int total = 0;
     for (std::size_t p = 0; p < points.size();) {
-        if (points[p].alone && !(p + 1 < points.size() && !points[p + 1].alone && points[p + 1].c != ' ')) {
-            auto found = known.characters.find(points[p].c);
-            if (found == known.characters.end())
-                found =
-                    known.characters.emplace(points[p].c, measure(text.substr(points[p].at, points[p].size)))
-                        .first;
-            total += found->second;
+        if (points[p].alone() && !(p + 1 < points.size() && !points[p + 1].alone())) {
+            total += points[p].width;
             for (std::size_t u = 0; u < points[p].size; ++u)
                 widths[points[p].at + u] = total;
             ++p;
@@ -435,7 +459,7 @@ bool SumTextWidths(wxDC& dc, std::u16string_view text, std::vector<int>& widths)
         // A piece: the characters not drawn alone, with the one before them (taken here) and the
         // one after them when they are no blanks; measured whole, spread evenly over its units.
         std::size_t end = p + 1;
-        while (end < points.size() && !points[end].alone)
+        while (end < points.size() && !points[end].alone())
             ++end;
         if (end < points.size() && points[end].c != ' ')
             ++end;

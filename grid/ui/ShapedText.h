@@ -82,6 +82,12 @@ private:
 // holds control characters or lone surrogates.
 bool SumTextWidths(wxDC& dc, std::u16string_view text, std::vector<int>& widths);
 
+// The widths remembered for the DC's font and way of rendering, to sum many texts with: null
+// when its texts cannot be summed (see above).
+struct RememberedWidths;
+RememberedWidths* RememberedWidthsOf(wxDC& dc);
+bool SumTextWidths(wxDC& dc, RememberedWidths& known, std::u16string_view text, std::vector<int>& widths);
+
 // wxString holds UTF-32 here; the word wrap works on the program's UTF-16.
 std::u16string ToU16(const wxString& text);
 wxString FromU16(std::u16string_view text);
