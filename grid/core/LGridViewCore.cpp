@@ -74,10 +74,7 @@ void LGridViewCore::SetRoot(std::unique_ptr<LGridBox> root) {
         DropEdit();
     m_dropTarget = nullptr;
     m_dragArmed = false;
-    if (m_hoverTimer) {
-        StopHoverTimer();
-        m_hoverTimer = false;
-    }
+    KillHoverTimer();
     LGridViewBase::SetRoot(std::move(root));
     std::vector<std::u16string> labels;
     if (m_root != nullptr && m_root->GetData() != nullptr) {
@@ -238,10 +235,7 @@ void LGridViewCore::OnMouseMove(int x, int y, bool leftDown, int flags) {
         m_manager->TrackColumnSplitter(flags, x, y);
     if (m_root == nullptr)
         return;
-    if (m_hoverTimer) {
-        StopHoverTimer();
-        m_hoverTimer = false;
-    }
+    KillHoverTimer();
     if (!m_dragArmed)
         return;
     if (!leftDown) {
@@ -281,6 +275,13 @@ void LGridViewCore::OnMouseMove(int x, int y, bool leftDown, int flags) {
     Redraw();
 }
 
+void LGridViewCore::KillHoverTimer() {
+    if (m_hoverTimer) {
+        StopHoverTimer();
+        m_hoverTimer = false;
+    }
+}
+
 void LGridViewCore::OnHoverTimer() {
     if (!m_hoverTimer || m_dropTarget == nullptr || m_dropPosition != kGridMarkOn)
         return;
@@ -290,6 +291,7 @@ void LGridViewCore::OnHoverTimer() {
 }
 
 void LGridViewCore::OnLeftButtonUp(int x, int y, bool shift, bool control) {
+    KillHoverTimer();
     if (m_dragArmed && m_dropTarget != nullptr)
         Drop();
     else if (m_manager == nullptr || !m_manager->IsColumnResizing())

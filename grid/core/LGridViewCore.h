@@ -153,6 +153,7 @@ protected:
 private:
     // Closes an open edit without writing anything back.
     void DropEdit();
+    void KillHoverTimer();
     LGridBox* HitAt(int clientX, int clientY, int& part);
     void Click(int x, int y, bool shift, bool control);
     void Drop();

@@ -23,7 +23,8 @@ constexpr int kSuggestionRows = 10;
 // (the DC painting uses), else a memory DC.
 class WindowMetrics : public LTextMetrics {
 public:
-    WindowMetrics(wxWindow* window, const LGridFonts& fonts) : m_dc(MakeDC(window)), m_canvas(*m_dc, fonts) {}
+    WindowMetrics(wxWindow* window, const LGridFonts& fonts)
+        : m_bitmap(1, 1), m_dc(MakeDC(window, m_bitmap)), m_canvas(*m_dc, fonts) {}
     int TextWidth(LGridFont font, std::u16string_view text) override {
         return m_canvas.TextWidth(font, text);
     }
@@ -34,12 +35,12 @@ public:
     int MaxAsciiAdvance(LGridFont font) override { return m_canvas.MaxAsciiAdvance(font); }
 
 private:
-    static std::unique_ptr<wxDC> MakeDC(wxWindow* window) {
+    static std::unique_ptr<wxDC> MakeDC(wxWindow* window, wxBitmap& bitmap) {
         if (window->IsShownOnScreen())
             return std::make_unique<wxClientDC>(window);
-        static wxBitmap bitmap(1, 1);
         return std::make_unique<wxMemoryDC>(bitmap);
     }
+    wxBitmap m_bitmap; // drawn on while the window is hidden
     std::unique_ptr<wxDC> m_dc;
     LWxGridCanvas m_canvas;
 };

@@ -324,8 +324,9 @@ TEST(GridBox, NamesPathsAndSearch) {
                   c.found)
             << qv::U8(c.text) << " from " << c.start;
         EXPECT_EQ(position, c.position) << qv::U8(c.text);
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(part, c.foundPart);
+        }
     }
     // A box without accessor finds nothing, names nothing and writes empty names.
     LGridBox bare(&view);
