@@ -13,6 +13,7 @@ COUNT=${2:-10000}
 RUNS=${RUNS:-3}
 TOOL="$BUILD_DIR/bin/quorvin"
 [ -x "$TOOL" ] || { echo "bench: $TOOL not built" >&2; exit 1; }
+TOOL=$(cd "$(dirname "$TOOL")" && pwd)/quorvin # the runs below start from another folder
 command -v xmllint >/dev/null || { echo "bench: xmllint missing (libxml2-utils)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "bench: /usr/bin/time missing (time)" >&2; exit 1; }
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/quorvin-bench-XXXXXX")
@@ -59,9 +60,9 @@ cd "$WORK/small"
 files=(f*.xml)
 # The same output from every worker count.
 for w in 1 2 8; do
-    rc=0; QUORVIN_WORKERS=$w "$OLDPWD/$TOOL" -v -verbose -s orders.xsd "${files[@]}" >"$WORK/v$w.txt" 2>&1 || rc=$?
+    rc=0; QUORVIN_WORKERS=$w "$TOOL" -v -verbose -s orders.xsd "${files[@]}" >"$WORK/v$w.txt" 2>&1 || rc=$?
     echo "$rc" >>"$WORK/v$w.txt"
-    rc=0; QUORVIN_WORKERS=$w "$OLDPWD/$TOOL" -wf -verbose "${files[@]}" >"$WORK/wf$w.txt" 2>&1 || rc=$?
+    rc=0; QUORVIN_WORKERS=$w "$TOOL" -wf -verbose "${files[@]}" >"$WORK/wf$w.txt" 2>&1 || rc=$?
     echo "$rc" >>"$WORK/wf$w.txt"
 done
 for w in 2 8; do
@@ -82,14 +83,14 @@ printf '%-38s %9s %9s %7s %8s %11s %11s\n' "input ($(nproc) cores)" "quorvin s" 
     "quorvin KB" "xmllint KB"
 declare -A mem
 for w in 1 2 8; do
-    q=$(QUORVIN_WORKERS=$w measure "$OLDPWD/$TOOL" -wf "${files[@]}")
+    q=$(QUORVIN_WORKERS=$w measure "$TOOL" -wf "${files[@]}")
     mem[wf$w]=${q#* }
     row "$COUNT files -wf, $w workers" "$q" "$x_wf" "$([ $w = 8 ] && echo '<= 0.5' || echo -)"
 done
 for w in 1 2 8; do
-    q=$(QUORVIN_WORKERS=$w measure "$OLDPWD/$TOOL" -v -s orders.xsd "${files[@]}")
+    q=$(QUORVIN_WORKERS=$w measure "$TOOL" -v -s orders.xsd "${files[@]}")
     mem[v$w]=${q#* }
-    row "$COUNT files -v -s orders.xsd, $w workers" "$q" "$x_v" "$([ $w = 8 ] && echo '<= 0.5' || echo -)"
+    row "$COUNT files -v -s orders.xsd, $w workers" "$q" "$x_v" "$(case $w in 1) echo '<= 1.2' ;; 8) echo '<= 0.5' ;; *) echo - ;; esac)"
 done
 cd "$OLDPWD"
 q=$(measure "$TOOL" -wf "$WORK/big.xml")

@@ -6,6 +6,9 @@
 # invalid and prints the best-of-three times and the ratios. The engine's VM keeps its class-data
 # archive in the work folder: the first run writes it (its time is shown too), the timed runs map
 # it, as every run after a user's first does; the engine without an archive is shown for reference.
+# The validation stylesheet is kept between runs too: the engine runs with it kept from the run
+# before (warm), with an empty cache folder each time (cold: made and kept) and without keeping
+# (as before), all three timed.
 # Usage: bench/schematron_vs_lxml.sh [build-dir] [documents]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -98,8 +101,11 @@ best_in_turn() {
 }
 now() { date +%s.%N; }
 QV_JAVA_CLASS_CACHE=$work/java-classes
-export QV_JAVA_CLASS_CACHE
+QV_SCHEMATRON_CACHE=$work/stylesheets
+export QV_JAVA_CLASS_CACHE QV_SCHEMATRON_CACHE
 run_engine() { "$driver" --reuse -s "$work/orders.sch" "$work"/in/*.xml; }
+run_engine_cold() { rm -rf "$work/cold"; QV_SCHEMATRON_CACHE=$work/cold run_engine; }
+run_engine_unkept() { QV_SCHEMATRON_CACHE=0 run_engine; }
 run_engine_bare() { QV_JAVA_CLASS_CACHE=0 run_engine; }
 run_lxml() { "$python" "$work/lxml_check.py" "$work/orders.sch" "$work"/in/*.xml; }
 run_saxon() { rm -rf "$work/out"; mkdir "$work/out"; S -s:"$work/in" -o:"$work/out" -xsl:"$work/compiled.xsl"; }
@@ -119,13 +125,16 @@ reports_only=$(grep -L 'failed-assert' $(grep -l 'successful-report' "$work"/out
 [ "$qv_failed" -eq $((lxml_failed + reports_only)) ] || {
     echo "engine found $qv_failed, lxml $lxml_failed (+ $reports_only with reports only)" >&2; exit 1; }
 
-best_in_turn engine engine_bare lxml saxon
+ls "$QV_SCHEMATRON_CACHE"/*.entry > /dev/null 2>&1 || echo "note: the engine kept no stylesheet" >&2
+best_in_turn engine engine_cold engine_unkept engine_bare lxml saxon
 t_qv=$t_engine
 t_bare=$t_engine_bare
 echo "documents:              $count ($qv_failed not passing: $lxml_failed with failed assertions, $reports_only with reports only)"
-echo "engine (qv-schematron): ${t_qv} s"
+echo "engine (qv-schematron): ${t_qv} s (stylesheet kept from the run before)"
+echo "  cold (made and kept): ${t_engine_cold} s; not kept (as before): ${t_engine_unkept} s"
 echo "  first run (writes the class-data archive): ${t_first} s; without an archive: ${t_bare} s"
 echo "lxml isoschematron:     ${t_lxml} s"
 echo "Saxon command line:     ${t_saxon} s"
-echo "ratio engine/lxml:      $(awk -v a="$t_qv" -v b="$t_lxml" 'BEGIN { printf "%.2f", a / b }') (target <= 8)"
+echo "ratio engine/lxml:      $(awk -v a="$t_qv" -v b="$t_lxml" 'BEGIN { printf "%.2f", a / b }') (target <= 3.0); cold $(awk -v a="$t_engine_cold" -v b="$t_lxml" 'BEGIN { printf "%.2f", a / b }'), not kept $(awk -v a="$t_engine_unkept" -v b="$t_lxml" 'BEGIN { printf "%.2f", a / b }')"
 echo "ratio engine/saxon:     $(awk -v a="$t_qv" -v b="$t_saxon" 'BEGIN { printf "%.2f", a / b }') (target <= 1.5)"
+echo "load:                   $(cut -d' ' -f1-3 /proc/loadavg)"

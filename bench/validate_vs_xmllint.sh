@@ -1,12 +1,15 @@
 #!/bin/sh
-# Times SAX-mode XSD validation of a generated document (100 MB by default) with the engine
-# (qv-validate) against `xmllint --stream --noout --schema` on the same files, in the same run,
-# and reports wall-clock time and peak memory (maximum resident set) of both.
-# Usage: bench/validate_vs_xmllint.sh [build-dir] [megabytes]
+# Times SAX-mode XSD validation of generated documents (1 KB, then 10, 100 and 400 MB by
+# default) with the engine (qv-validate) against `xmllint --stream --noout --schema` on the same
+# files, in the same run, and reports wall-clock time, CPU time and peak memory (maximum
+# resident set) of both: the 1 KB document shows the fixed cost, the larger ones the cost per
+# byte and whether memory stays flat.
+# Usage: bench/validate_vs_xmllint.sh [build-dir] ["megabytes..."]   (env ROUNDS: best of, 3)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
-mb=${2:-100}
+sizes=${2:-10 100 400}
+rounds=${ROUNDS:-3}
 driver=$build/bin/qv-validate
 [ -x "$driver" ] || { echo "missing $driver: build the project first" >&2; exit 2; }
 command -v xmllint >/dev/null || { echo "missing xmllint (libxml2-utils)" >&2; exit 2; }
@@ -56,8 +59,9 @@ cat > "$schema" <<'XSD'
 </xs:schema>
 XSD
 
-# Reproducible, valid document of about the size asked for.
-python3 - "$doc" "$mb" <<'PY'
+# Reproducible, valid document of about the size asked for (0: one order).
+generate() { # path megabytes
+python3 - "$1" "$2" <<'PY'
 import random, sys
 path, mb = sys.argv[1], int(sys.argv[2])
 rng = random.Random(20261214)
@@ -68,7 +72,7 @@ with open(path, "w", encoding="utf-8") as f:
     f.write('<?xml version="1.0" encoding="UTF-8"?>\n<orders xmlns="urn:bench:orders" '
             'created="2026-12-14T08:00:00Z">\n')
     written, i = 0, 0
-    while written < target:
+    while written < target or i == 0:
         i += 1
         lines = "".join(
             f'<line n="{k}"><sku>{"ABCDEFGH"[k % 8]}QV-{rng.randrange(100000):05d}</sku>'
@@ -81,11 +85,9 @@ with open(path, "w", encoding="utf-8") as f:
         written += len(block.encode("utf-8"))
     f.write("</orders>\n")
 PY
+}
 
-size=$(wc -c < "$doc")
-cat "$doc" > /dev/null
-
-# Five rounds, the two programs taking turns so that both see the same machine load; the best
+# ROUNDS rounds, the two programs taking turns so that both see the same machine load; the best
 # wall-clock time, CPU time (user + system) and peak resident set of each. A failed validation
 # aborts the bench.
 run() { # name command...
@@ -94,17 +96,28 @@ run() { # name command...
     read -r t u s m < "$work/time"
     echo "$name $t $(awk -v u="$u" -v s="$s" 'BEGIN { printf "%.2f", u + s }') $m" >> "$work/runs"
 }
-: > "$work/runs"
-for round in 1 2 3 4 5; do
-    run qv "$driver" -s "$schema" "$doc"
-    run xmllint xmllint --stream --noout --schema "$schema" "$doc"
-done
 best() { # name field -> minimum
     awk -v n="$1" -v f="$2" '$1 == n { if (m == "" || $f + 0 < m + 0) m = $f } END { print m }' "$work/runs"
 }
-t_qv=$(best qv 2); c_qv=$(best qv 3); m_qv=$(best qv 4)
-t_x=$(best xmllint 2); c_x=$(best xmllint 3); m_x=$(best xmllint 4)
-echo "document: $size bytes"
-echo "qv-validate (SAX, external schema): ${t_qv} s wall, ${c_qv} s CPU, peak ${m_qv} KB"
-echo "xmllint --stream --schema:          ${t_x} s wall, ${c_x} s CPU, peak ${m_x} KB"
-echo "ratio qv/xmllint: wall $(awk -v a="$t_qv" -v b="$t_x" 'BEGIN { printf "%.3f", a / b }'), CPU $(awk -v a="$c_qv" -v b="$c_x" 'BEGIN { printf "%.3f", a / b }') (target <= 1.3); peak memory target <= 102400 KB"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+printf '%-10s %9s %9s %6s %8s %8s %6s %10s %10s\n' size "qv s" "xmllint s" ratio "qv CPU" "xl CPU" ratio \
+    "qv KB" "xmllint KB"
+for mb in 0 $sizes; do
+    doc=$work/orders-$mb.xml
+    generate "$doc" "$mb"
+    size=$(wc -c < "$doc")
+    cat "$doc" > /dev/null
+    : > "$work/runs"
+    for round in $(seq "$rounds"); do
+        run qv "$driver" -s "$schema" "$doc"
+        run xmllint xmllint --stream --noout --schema "$schema" "$doc"
+    done
+    t_qv=$(best qv 2); c_qv=$(best qv 3); m_qv=$(best qv 4)
+    t_x=$(best xmllint 2); c_x=$(best xmllint 3); m_x=$(best xmllint 4)
+    label=$(awk -v b="$size" 'BEGIN { if (b < 1e6) printf "%d B", b; else printf "%.0f MB", b / 1e6 }')
+    printf '%-10s %9s %9s %6s %8s %8s %6s %10s %10s\n' "$label" "$t_qv" "$t_x" "$(ratio "$t_qv" "$t_x")" \
+        "$c_qv" "$c_x" "$(ratio "$c_qv" "$c_x")" "$m_qv" "$m_x"
+    rm -f "$doc"
+done
+echo "target: ratio <= 1.0 at every size; memory flat in the size"
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"

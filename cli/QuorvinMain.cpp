@@ -70,7 +70,7 @@ struct CheckOptions {
     std::u16string workingFolder;   // relative files are taken from here
     std::u16string schema;          // -v -s: absolute
     unsigned workers = 1;           // threads that check files side by side
-    // Compiled schemas shared by the checks of a run on several threads; null on one thread.
+    // Compiled schemas shared by the checks of a run; null when every document compiles its own.
     LXercesGrammarCache* grammars = nullptr;
 };
 
@@ -94,7 +94,7 @@ std::unique_ptr<LValidateResults> ValidateOne(const std::u16string& file, const 
         // A fresh validator per file: no grammar or schema setting carries over to the next.
         return MakeValidator(options.catalog, true)->Validate(item);
     }
-    // A worker thread keeps its validator: its parsers are reset by every validation, which
+    // A thread keeps its validator: its parsers are reset by every validation, which
     // clears the schema settings it made, and the grammars it does not compile itself come
     // only from the shared cache, for documents that name the same unchanged schemas.
     if (!kept) {
@@ -353,7 +353,8 @@ int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std:
                 options.schema = AbsoluteFrom(environment.workingFolder, commandLine.m_schemaPath);
             options.workers = ResolveWorkers(environment, err);
             std::unique_ptr<LXercesGrammarCache> grammars;
-            if (xmlReady && options.workers > 1 && commandLine.m_files.size() > 1 &&
+            // On one thread too: compiling a schema costs more than checking a small document.
+            if (xmlReady && environment.shareGrammars && commandLine.m_files.size() > 1 &&
                 commandLine.m_mode == LToolCommandLine::Mode::Validate) {
                 grammars = std::make_unique<LXercesGrammarCache>();
                 options.grammars = grammars.get();

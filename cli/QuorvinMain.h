@@ -16,10 +16,13 @@ struct QuorvinEnvironment {
     // signature library unmapped); empty: none is handed over to.
     std::u16string signingProgram;
     // Threads that check the files of -v and -wf; 0: workersSetting, else one per core. One
-    // thread checks every file with a validator of its own, then prints.
+    // thread checks every file, then prints.
     unsigned workers = 0;
     // QUORVIN_WORKERS as the environment gives it (empty: not set).
     std::string workersSetting;
+    // -v over several files: documents that name the same unchanged schemas share them compiled
+    // once. Off, every document compiles its own (tests compare the two).
+    bool shareGrammars = true;
 
     // The process's current folder and the user's data folder.
     static QuorvinEnvironment FromProcess();

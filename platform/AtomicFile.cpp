@@ -39,6 +39,14 @@ std::string RandomTempName() {
     return name;
 }
 
+} // namespace
+
+bool FolderSyncUnsupported(int error) {
+    return error == EINVAL || error == EROFS;
+}
+
+namespace {
+
 // Closes fd and keeps errno as it was.
 void CloseQuietly(int& fd) {
     if (fd < 0)
@@ -168,58 +176,67 @@ bool AtomicFile::LinkUnnamed(std::string& name) {
 }
 
 bool AtomicFile::Commit(struct stat* written) {
+    return PrepareCommit(m_sync, written) && FinishCommit(m_sync);
+}
+
+bool AtomicFile::FailCommit(std::string_view step, int error) {
+    Discard();
+    return Fail(step, m_target, error);
+}
+
+bool AtomicFile::PrepareCommit(bool sync, struct stat* written) {
     m_replaced = false;
     if (m_fd < 0)
         return Fail("cannot write", m_target, EBADF);
-    auto fail = [this](std::string_view step, int error) {
-        Discard();
-        return Fail(step, m_target, error);
-    };
     // The replaced file's mode and owner.
     struct stat st;
-    const bool replacesFile = stat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    if (replacesFile) {
+    m_replacesFile = stat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (m_replacesFile) {
         if (fchown(m_fd, st.st_uid, st.st_gid) != 0) {
             // Not our file to give away: the mode without set-id bits still holds.
             st.st_mode &= ~(S_ISUID | S_ISGID);
         }
         if (FileOperationFails() || fchmod(m_fd, st.st_mode & 07777) != 0)
-            return fail("cannot set the mode of", errno);
+            return FailCommit("cannot set the mode of", errno);
     }
-    if (FileOperationFails() || (m_sync && fsync(m_fd) != 0))
-        return fail("cannot write", errno);
+    if (FileOperationFails() || (sync && fsync(m_fd) != 0))
+        return FailCommit("cannot write", errno);
     if (written && fstat(m_fd, written) != 0)
-        return fail("cannot write", errno);
+        return FailCommit("cannot write", errno);
+    return true;
+}
+
+bool AtomicFile::FinishCommit(bool syncFolder) {
     if (m_unnamed && !LinkUnnamed(m_tempName)) {
         const int error = errno;
         m_tempName.clear();
-        return fail("cannot create a file beside", error);
+        return FailCommit("cannot create a file beside", error);
     }
     const int fd = m_fd;
     m_fd = -1;
     if (close(fd) != 0)
-        return fail("cannot write", errno);
+        return FailCommit("cannot write", errno);
     const std::size_t slash = m_target.rfind('/');
     const std::string name = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
     // Unsynced, the names are exchanged instead: a rename over a file makes ext4 write the new
     // data out at once, which would cost a file rewritten often more than its writing. The old
     // content then leaves with the temporary name.
     bool exchanged = false;
-    if (!m_sync && replacesFile && !FileOperationFails() &&
+    if (!m_sync && m_replacesFile && !FileOperationFails() &&
         renameat2(m_folderFd, m_tempName.c_str(), m_folderFd, name.c_str(), RENAME_EXCHANGE) == 0) {
         exchanged = true;
         unlinkat(m_folderFd, m_tempName.c_str(), 0);
     }
     if (!exchanged &&
         (FileOperationFails() || renameat(m_folderFd, m_tempName.c_str(), m_folderFd, name.c_str()) != 0))
-        return fail("cannot replace", errno);
+        return FailCommit("cannot replace", errno);
     m_tempName.clear();
     m_replaced = true;
     // The rename reaches the disk with the folder. A file system that cannot sync folders
     // says so with EINVAL; any other failure means the new name may not last.
-    const int folderSync = !FileOperationFails() && (!m_sync || fsync(m_folderFd) == 0) ? 0 : errno;
+    const int folderSync = !FileOperationFails() && (!syncFolder || fsync(m_folderFd) == 0) ? 0 : errno;
     CloseQuietly(m_folderFd);
-    if (folderSync != 0 && folderSync != EINVAL && folderSync != EROFS)
+    if (folderSync != 0 && !FolderSyncUnsupported(folderSync))
         return Fail("cannot sync the folder of", m_target, folderSync);
     return true;
 }

@@ -53,20 +53,31 @@ public:
     const std::u16string& ErrorText() const { return m_errorText; }
 
 private:
+    friend class AtomicFileGroup;
     bool Fail(std::string_view step, const std::string& path, int error);
+    // Discards the content, then fails.
+    bool FailCommit(std::string_view step, int error);
     bool LinkUnnamed(std::string& name);
+    // Commit in two steps: the content takes the replaced file's mode and owner (and is synced),
+    // then it takes the target's name (and the folder is synced).
+    bool PrepareCommit(bool sync, struct stat* written);
+    bool FinishCommit(bool syncFolder);
 
     int m_fd = -1;
     int m_folderFd = -1;
     bool m_unnamed = false;
     bool m_sync = true;
     bool m_replaced = false;
+    bool m_replacesFile = false; // a regular file is at the target
     std::string m_target;
     std::string m_folder;
     std::string m_tempName; // within the folder; empty while the content has no name
     int m_errorNumber = 0;
     std::u16string m_errorText;
 };
+
+// Whether a folder sync failed only because the file system cannot sync folders.
+bool FolderSyncUnsupported(int error);
 
 // The file that replacing path replaces: a symbolic link's target (the link stays a link), else
 // path itself.

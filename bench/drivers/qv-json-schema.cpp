@@ -1,6 +1,8 @@
 // Validates a JSON instance file against a JSON Schema file with LJSONValidatorJava (or, with
 // --schema-only, checks the schema itself) and prints the verdict, then one line per record: its
 // severity, instance pointer, schema pointer and text. --json prints the engine's report as JSON.
+// --via-text hands the instance over as text, as an editor does, rather than as a file (which is
+// parsed from its UTF-8 bytes when it can be): the other parse, for comparing the two.
 // Exit 0 valid, 1 invalid or not checked, 2 bad usage.
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +39,7 @@ const char* TypeName(int type) {
 
 int Usage() {
     std::fprintf(stderr, "usage: qv-json-schema SCHEMA INSTANCE\n"
+                         "       qv-json-schema [--via-text] SCHEMA INSTANCE\n"
                          "       qv-json-schema --schema-only SCHEMA\n"
                          "       qv-json-schema --json SCHEMA INSTANCE   (the engine's report as JSON)\n");
     return 2;
@@ -72,6 +75,11 @@ int PrintReport(const std::string& schemaPath, const std::string& instancePath) 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--json") == 0)
         return PrintReport(argv[2], argv[3]);
+    const bool viaText = argc == 4 && std::strcmp(argv[1], "--via-text") == 0;
+    if (viaText) {
+        ++argv;
+        --argc;
+    }
     bool schemaOnly = argc == 3 && std::strcmp(argv[1], "--schema-only") == 0;
     if (argc != 3 || (!schemaOnly && argv[1][0] == '-'))
         return Usage();
@@ -86,7 +94,11 @@ int main(int argc, char** argv) {
     } else {
         item.m_externalSchema = absolute(argv[1]);
         item.m_path = absolute(argv[2]);
+        std::u16string text, error;
+        if (viaText && validator.LoadValidatorText(item.m_path, text, error))
+            item.m_text = &text;
         results = validator.Validate(item);
+        item.m_text = nullptr;
     }
     const LValidateResults::Outcome outcome = results->GetOutcome();
     switch (outcome) {

@@ -2,7 +2,8 @@
 // Schematron schema (-s, else the one its "quorvin_schematron" processing instruction names) with
 // the program folder's skeletons, both pre-processes, SVRL output and the compiled stylesheet
 // applied from disk. --text reads text output instead (--sep 1: messages separated by an empty
-// line); --reuse compiles the schema once and applies that stylesheet to every file.
+// line); --reuse compiles the schema once and applies that stylesheet to every file. Validation
+// stylesheets are kept between runs in the user's cache folder ($QV_SCHEMATRON_CACHE=0: none).
 // Per file "PASS: " or "FAIL: " and the summary ("<path>: no result" when there is none), then
 // per record its kind, XPath and text. Exit 0 when every file passed, 1 when any did not, 2 on
 // bad usage.
@@ -113,7 +114,8 @@ int main(int argc, char** argv) {
         engine.SelectSkeletonXSL(info);
         if (reuse) {
             std::u16string stylesheet, errorText;
-            if (!engine.PreprocessSchema(nullptr) || !engine.CompileSchema(stylesheet, errorText) ||
+            if (engine.MakeStylesheet(stylesheet, errorText, nullptr) !=
+                    LSchematron_XSLEngine::MakeStep::Done ||
                 stylesheet.empty()) {
                 std::printf("FAIL: %s: Unable to transform Schematron schema to XSL! %s\n", schema.c_str(),
                             OneLine(errorText).c_str());

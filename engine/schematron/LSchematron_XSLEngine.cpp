@@ -182,6 +182,51 @@ bool LSchematron_XSLEngine::CompileSchema(std::u16string& stylesheet, std::u16st
     return ok;
 }
 
+std::string LSchematron_XSLEngine::StylesheetKey() const {
+    const std::u16string identity = m_engine->GetIdentity();
+    if (identity.empty())
+        return {};
+    // Every setting that decides which steps run with which stylesheets.
+    const bool preProcess = m_settings && m_settings->m_doPreProcess;
+    const bool abstract = m_settings && m_settings->m_doAbstract;
+    std::u16string key = u"engine " + identity + u"\nskeleton " + m_skeletonPath + u"\nincludes " +
+                         (preProcess ? u"1 " + m_settings->m_preProcessXSL : u"0") + u"\nabstract " +
+                         (abstract ? u"1 " + m_settings->m_abstractXSL : u"0") + u"\n";
+    if (m_schemaText.empty())
+        key += u"schema " + m_schemaPath;
+    else
+        key += u"schema text " + m_schemaText;
+    return qv::U8(key);
+}
+
+LSchematron_XSLEngine::MakeStep LSchematron_XSLEngine::MakeStylesheet(std::u16string& stylesheet,
+                                                                      std::u16string& errorText,
+                                                                      LValidateResults* results) {
+    stylesheet.clear();
+    const std::string key = m_engine ? StylesheetKey() : std::string();
+    if (!key.empty() && m_stylesheetCache.Find(key, stylesheet)) {
+        m_schemaText.clear();
+        return MakeStep::Done;
+    }
+    const auto started = LSchematronStylesheetCache::Clock::now();
+    if (!key.empty())
+        m_engine->StartReadLog();
+    MakeStep step = MakeStep::Done;
+    if (!PreprocessSchema(results))
+        step = MakeStep::PreprocessFailed;
+    else if (!CompileSchema(stylesheet, errorText))
+        step = MakeStep::CompileFailed;
+    if (key.empty())
+        return step;
+    std::vector<std::u16string> read;
+    const bool known = m_engine->StopReadLog(read);
+    if (step == MakeStep::Done && known && !stylesheet.empty()) {
+        // The schema was read from its path or given as text (part of the key).
+        m_stylesheetCache.Store(key, read, stylesheet, started);
+    }
+    return step;
+}
+
 bool LSchematron_XSLEngine::WriteTemporaryStylesheet(const std::u16string& stylesheet) {
     std::string bytes;
     if (m_schemaPath.empty() || !EncodeStylesheet(stylesheet, bytes))
@@ -241,9 +286,10 @@ std::unique_ptr<LValidateResults> LSchematron_XSLEngine::Validate(LValidateItem&
     bool ready = true;
     if (m_finalStylesheetPath.empty()) {
         std::u16string errorText;
-        if (!PreprocessSchema(results.get())) {
+        const MakeStep step = MakeStylesheet(stylesheet, errorText, results.get());
+        if (step == MakeStep::PreprocessFailed) {
             ready = false;
-        } else if (!CompileSchema(stylesheet, errorText)) {
+        } else if (step == MakeStep::CompileFailed) {
             results->m_generalMessage = u"Unable to transform Schematron schema to XSL!\n" + errorText;
             ready = false;
         } else {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/schematron/LSchematronStylesheetCache.h"
 #include "engine/validation/LValidatorBase.h"
 
 class LXSLEngine;
@@ -36,6 +37,14 @@ public:
     bool PreprocessSchema(LValidateResults* results);
     // Compiles the schema with the skeleton into the validation stylesheet.
     bool CompileSchema(std::u16string& stylesheet, std::u16string& errorText);
+    // The validation stylesheet of the schema: the one kept from an earlier run while every file
+    // it was made from is unchanged, else PreprocessSchema and CompileSchema (the result is kept
+    // when the engine could tell every file they read). Failures as theirs: Preprocess sets the
+    // general message of results, Compile gives errorText.
+    enum class MakeStep { Done, PreprocessFailed, CompileFailed };
+    MakeStep MakeStylesheet(std::u16string& stylesheet, std::u16string& errorText, LValidateResults* results);
+    // Where validation stylesheets are kept between runs (the user's cache folder unless set).
+    void SetStylesheetCache(LSchematronStylesheetCache cache) { m_stylesheetCache = std::move(cache); }
 
     // A compiled validation stylesheet on disk; while set, validation applies it directly.
     const std::u16string& GetFinalStylesheetPath() const { return m_finalStylesheetPath; }
@@ -60,4 +69,9 @@ private:
     std::u16string m_finalStylesheetPath;
     bool m_svrlMode = true;
     bool m_schemaIsISO = true; // as SelectSkeletonXSL found it
+    LSchematronStylesheetCache m_stylesheetCache;
+
+    // What the validation stylesheet depends on besides the files it is made from; empty when
+    // it cannot be kept (the engine cannot name itself).
+    std::string StylesheetKey() const;
 };

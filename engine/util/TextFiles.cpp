@@ -241,23 +241,6 @@ bool EncodeText(const EncodingInfo& enc, std::u16string_view text, std::string& 
     return Utf16ToCodePage(enc, text, out, errorText, position);
 }
 
-// Reads up to length bytes; returns the count read (short at the end of the file) or -1.
-ssize_t ReadFully(int fd, char* data, std::size_t length) {
-    std::size_t got = 0;
-    while (got < length) {
-        const ssize_t n = read(fd, data + got, length - got);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(got);
-}
-
 // Bytes at the end of a UTF-8 piece that start a sequence the piece does not hold whole: they
 // are decoded with the next piece, so that pieces decode exactly as the whole would.
 std::size_t IncompleteTail(const unsigned char* data, std::size_t length) {
@@ -332,6 +315,22 @@ int ReadAndDecode(int fd, std::size_t size, LTextEncoding& code, std::u16string&
 }
 
 } // namespace
+
+ssize_t ReadFully(int fd, char* data, std::size_t length) {
+    std::size_t got = 0;
+    while (got < length) {
+        const ssize_t n = read(fd, data + got, length - got);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
 
 std::uint32_t CodePageFromEncoding(LTextEncoding code) {
     const EncodingInfo* e = FindByCode(code);

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 class LMemChunkBuffer;
 
 // 0 UTF-8, 1 UTF-16, 2 Shift-JIS, 3 Big5, 4..12 Windows-1250..1258, 13..21 ISO-8859-1..9,
@@ -61,4 +63,6 @@ bool ReadTextFile(std::u16string_view path, std::u16string& text, std::u16string
 bool WriteTextFile(std::u16string_view text, LMemChunkBuffer* buffer, LTextEncoding code,
                    std::u16string_view path, std::u16string& errorText, bool createFolders);
 bool CreateFolderTree(std::u16string_view path);
+// Reads up to length bytes from fd; returns the count read (short at the end of the file) or -1.
+ssize_t ReadFully(int fd, char* data, std::size_t length);
 bool QueryFileSize(std::u16string_view path, std::uint64_t& size);

@@ -8,6 +8,7 @@
 #include "engine/java/LJavaRuntime.h"
 #include "platform/AbsolutePath.h"
 #include "platform/AtomicFile.h"
+#include "platform/AtomicFileGroup.h"
 #include "platform/FileUrl.h"
 #include "platform/Utf.h"
 
@@ -321,8 +322,7 @@ jobject LSaxonJavaVM::Compile(JNIEnv* env, jobject stylesheetSource, LXSLMessage
     return nullptr;
 }
 
-bool LSaxonJavaVM::ReadModules(JNIEnv* env, jobject recorder,
-                               std::vector<LSaxonTemplatesCache::Module>* modules) {
+bool LSaxonJavaVM::ReadRecordedPaths(JNIEnv* env, jobject recorder, std::vector<std::u16string>& paths) {
     jmethodID allFiles = env->GetMethodID(m_recorderClass, "isAllFiles", "()Z");
     jmethodID count = env->GetMethodID(m_recorderClass, "getModuleCount", "()I");
     jmethodID getPath = env->GetMethodID(m_recorderClass, "getModulePath", "(I)Ljava/lang/String;");
@@ -334,20 +334,51 @@ bool LSaxonJavaVM::ReadModules(JNIEnv* env, jobject recorder,
     const jint n = env->CallIntMethod(recorder, count);
     if (Failed(env))
         return false;
-    for (jint i = 0; modules && i < n; ++i) {
+    for (jint i = 0; i < n; ++i) {
         auto text = static_cast<jstring>(env->CallObjectMethod(recorder, getPath, i));
-        LSaxonTemplatesCache::Module module;
-        bool known = !Failed(env) && text;
+        const bool known = !Failed(env) && text;
         if (known) {
-            JavaStringToCString(env, text, module.m_path);
-            known = LFileStamp::Take(module.m_path, module.m_stamp);
-            modules->push_back(std::move(module));
+            paths.emplace_back();
+            JavaStringToCString(env, text, paths.back());
         }
         Drop(env, text);
         if (!known)
             return false;
     }
     return true;
+}
+
+bool LSaxonJavaVM::ReadModules(JNIEnv* env, jobject recorder,
+                               std::vector<LSaxonTemplatesCache::Module>* modules) {
+    std::vector<std::u16string> paths;
+    if (!ReadRecordedPaths(env, recorder, paths))
+        return false;
+    if (!modules)
+        return true;
+    for (std::u16string& path : paths) {
+        LSaxonTemplatesCache::Module module;
+        if (!LFileStamp::Take(path, module.m_stamp))
+            return false;
+        module.m_path = std::move(path);
+        modules->push_back(std::move(module));
+    }
+    return true;
+}
+
+jobject LSaxonJavaVM::AttachDocumentRecorder(JNIEnv* env, jobject transformer) {
+    jmethodID ctor = env->GetMethodID(m_recorderClass, "<init>", "()V");
+    jmethodID setResolver =
+        env->GetMethodID(m_transformerClass, "setURIResolver", "(Ljavax/xml/transform/URIResolver;)V");
+    jobject recorder =
+        (!Failed(env) && ctor && setResolver) ? env->NewObject(m_recorderClass, ctor) : nullptr;
+    if (Failed(env) || !recorder)
+        return nullptr;
+    env->CallVoidMethod(transformer, setResolver, recorder);
+    if (Failed(env)) {
+        Drop(env, recorder);
+        return nullptr;
+    }
+    return recorder;
 }
 
 void LSaxonJavaVM::StartCompilations(JNIEnv* env, const std::vector<std::u16string>& paths) {
@@ -636,7 +667,7 @@ jobject LSaxonJavaVM::CreateFileResult(JNIEnv* env, const std::u16string& path) 
 }
 
 bool LSaxonJavaVM::WriteFileResult(JNIEnv* env, jobject result, const std::u16string& path,
-                                   std::u16string& errorText) {
+                                   std::u16string& errorText, qv::AtomicFileGroup* group) {
     LocalFrame frame(env, 4);
     if (!frame.ok() || !result)
         return false;
@@ -668,6 +699,10 @@ bool LSaxonJavaVM::WriteFileResult(JNIEnv* env, jobject result, const std::u16st
             return false;
         }
         at += count;
+    }
+    if (group) {
+        group->Add(file);
+        return true;
     }
     if (!file.Commit()) {
         errorText = file.ErrorText();

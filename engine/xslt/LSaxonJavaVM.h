@@ -14,6 +14,10 @@
 
 class LJavaRuntime;
 
+namespace qv {
+class AtomicFileGroup;
+}
+
 class LSaxonJavaVM {
 public:
     explicit LSaxonJavaVM(LJavaRuntime* runtime);
@@ -54,10 +58,22 @@ public:
     void CloseSource(JNIEnv* env, jobject source);
     // A result for a file output, held in memory until WriteFileResult puts it in place.
     jobject CreateFileResult(JNIEnv* env, const std::u16string& path);
-    // Replaces the file with the output of a finished transformation (temp file and rename).
-    bool WriteFileResult(JNIEnv* env, jobject result, const std::u16string& path, std::u16string& errorText);
+    // Replaces the file with the output of a finished transformation (temp file and rename); with
+    // a group, the written output joins it and takes its place when the group commits.
+    bool WriteFileResult(JNIEnv* env, jobject result, const std::u16string& path, std::u16string& errorText,
+                         qv::AtomicFileGroup* group = nullptr);
     jobject CreateStringResult(JNIEnv* env);
     bool ReadStringResult(JNIEnv* env, jobject result, std::u16string& text);
+
+    // A recorder of the documents a transformation loads (document()), set as its URI resolver;
+    // a local reference, or none.
+    jobject AttachDocumentRecorder(JNIEnv* env, jobject transformer);
+    // The local files a recorder noted; false when one was not a local file.
+    bool ReadRecordedPaths(JNIEnv* env, jobject recorder, std::vector<std::u16string>& paths);
+    // The modules of a kept compiled stylesheet file (absolute path); none when it is not kept.
+    const std::vector<LSaxonTemplatesCache::Module>* KeptModules(const std::u16string& path) const {
+        return m_cache.Modules(path);
+    }
 
     jclass TransformerClass() const { return m_transformerClass; }
     jclass FactoryClass() const { return m_factoryClass; }

@@ -53,3 +53,11 @@ void LSaxonTemplatesCache::Clear(JNIEnv* env) {
         env->DeleteGlobalRef(entry.m_templates);
     m_entries.clear();
 }
+
+const std::vector<LSaxonTemplatesCache::Module>*
+LSaxonTemplatesCache::Modules(const std::u16string& path) const {
+    for (const Entry& entry : m_entries)
+        if (entry.m_path == path)
+            return &entry.m_modules;
+    return nullptr;
+}

@@ -35,6 +35,8 @@ public:
     void Add(JNIEnv* env, const std::u16string& path, const LFileStamp& stamp, std::vector<Module> modules,
              jobject templates);
     void Clear(JNIEnv* env);
+    // The modules of the entry of a path; none when there is no entry.
+    const std::vector<Module>* Modules(const std::u16string& path) const;
     std::size_t GetSize() const { return m_entries.size(); }
 
 private:

@@ -1,6 +1,12 @@
 #include "engine/xslt/LTransformXSL_Saxon.h"
 
+#include <algorithm>
+
+#include <sys/stat.h>
+
 #include "engine/java/LJavaRuntime.h"
+#include "platform/AbsolutePath.h"
+#include "platform/Utf.h"
 
 namespace {
 
@@ -101,11 +107,15 @@ bool LTransformXSL_Saxon::Execute(JNIEnv* env, const Job& job, LXSLMessageList& 
     bool ok = false;
     if (result) {
         messages.clear();
+        jobject recorder = m_readLog.m_on ? m_vm.AttachDocumentRecorder(env, transformer) : nullptr;
         ok = m_vm.Transform(env, transformer, input, result, messages);
+        if (m_readLog.m_on)
+            NoteReads(env, job, recorder);
         if (ok && job.result)
             m_vm.ReadStringResult(env, result, *job.result);
         std::u16string writeError;
-        if (ok && job.outputPath && !m_vm.WriteFileResult(env, result, *job.outputPath, writeError)) {
+        if (ok && job.outputPath &&
+            !m_vm.WriteFileResult(env, result, *job.outputPath, writeError, m_outputGroup)) {
             LXSLMessage message;
             message.m_type = LXSLMessage::kError;
             message.m_text = writeError.empty() ? u"Unable to write " + *job.outputPath : writeError;
@@ -117,6 +127,67 @@ bool LTransformXSL_Saxon::Execute(JNIEnv* env, const Job& job, LXSLMessageList& 
     if (!job.inputIsText)
         m_vm.CloseSource(env, input);
     return ok;
+}
+
+void LTransformXSL_Saxon::NoteReads(JNIEnv* env, const Job& job, jobject documentRecorder) {
+    ReadLog& log = m_readLog;
+    // A stylesheet text's modules are not kept with it.
+    if (job.stylesheetIsText) {
+        log.m_known = false;
+    } else {
+        const std::u16string key = qv::AbsolutePath(*job.stylesheet);
+        const std::vector<LSaxonTemplatesCache::Module>* modules = m_vm.KeptModules(key);
+        if (!modules)
+            log.m_known = false;
+        else
+            for (const LSaxonTemplatesCache::Module& module : *modules)
+                log.m_paths.push_back(module.m_path);
+        log.m_paths.push_back(key);
+    }
+    if (!job.inputIsText)
+        log.m_paths.push_back(qv::AbsolutePath(*job.input));
+    if (!documentRecorder || !m_vm.ReadRecordedPaths(env, documentRecorder, log.m_paths))
+        log.m_known = false;
+}
+
+void LTransformXSL_Saxon::StartReadLog() {
+    m_readLog = ReadLog();
+    m_readLog.m_on = true;
+}
+
+bool LTransformXSL_Saxon::StopReadLog(std::vector<std::u16string>& paths) {
+    const bool known = m_readLog.m_on && m_readLog.m_known;
+    paths = std::move(m_readLog.m_paths);
+    m_readLog = ReadLog();
+    if (!known)
+        paths.clear();
+    return known;
+}
+
+std::u16string LTransformXSL_Saxon::GetIdentity() const {
+    LJavaRuntime* runtime = m_vm.GetRuntime();
+    if (!runtime || !runtime->GetVm())
+        return {};
+    // The runtime library and each entry of the class path, with its size, times and inode.
+    std::string identity = "saxon\n";
+    auto add = [&](const std::string& path) {
+        struct stat st {};
+        identity += path;
+        if (stat(path.c_str(), &st) == 0)
+            identity += " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                        std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(st.st_ctim.tv_sec) + "." +
+                        std::to_string(st.st_ctim.tv_nsec) + " " + std::to_string(st.st_ino);
+        identity += "\n";
+    };
+    add(qv::PathToNative(runtime->GetRuntimePath()));
+    const std::string& option = runtime->GetClassPathOption();
+    const std::size_t equals = option.find('=');
+    for (std::size_t at = equals == std::string::npos ? option.size() : equals + 1; at < option.size();) {
+        const std::size_t end = std::min(option.find(':', at), option.size());
+        add(option.substr(at, end - at));
+        at = end + 1;
+    }
+    return qv::NativeToPath(identity);
 }
 
 bool LTransformXSL_Saxon::TransformFile(const std::u16string& stylesheetPath, const std::u16string& inputPath,

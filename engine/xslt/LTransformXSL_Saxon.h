@@ -34,10 +34,20 @@ public:
     // Compiles the files on background Java threads, side by side.
     void PrepareStylesheets(const std::vector<std::u16string>& paths) override;
 
+    // Saxon: the class path of the VM with each entry's size, times and inode.
+    std::u16string GetIdentity() const override;
+    void StartReadLog() override;
+    bool StopReadLog(std::vector<std::u16string>& paths) override;
+
     // Why the engine cannot run (no VM, a class missing, not Saxon); empty when it can.
     std::u16string GetProblem() const;
     // How many stylesheets this engine compiled so far (kept ones are not compiled again).
     int GetCompileCount() const { return m_vm.GetCompileCount(); }
+    // While a group is set (not owned), file outputs join it instead of taking their place at
+    // once: a transformation to a file that returns true is then done when the group commits,
+    // and the caller commits it (when it is full, and at the end of its run) and reports what
+    // failed there. Null: each output is in place when its call returns.
+    void SetOutputGroup(qv::AtomicFileGroup* group) { m_outputGroup = group; }
 
 private:
     struct Job {
@@ -54,5 +64,14 @@ private:
     bool Run(const Job& job, LXSLMessageList& messages);
     bool Execute(JNIEnv* env, const Job& job, LXSLMessageList& messages);
 
+    // Notes what a call read, while the read log is on (on the Java thread).
+    void NoteReads(JNIEnv* env, const Job& job, jobject documentRecorder);
+
     LSaxonJavaVM m_vm;
+    qv::AtomicFileGroup* m_outputGroup = nullptr;
+    struct ReadLog {
+        bool m_on = false;
+        bool m_known = true;
+        std::vector<std::u16string> m_paths;
+    } m_readLog;
 };

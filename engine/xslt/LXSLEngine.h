@@ -37,4 +37,16 @@ public:
     // A hint: these stylesheet files will be applied soon. An engine may start compiling them
     // meanwhile; results and messages are the same either way.
     virtual void PrepareStylesheets(const std::vector<std::u16string>& paths) { (void)paths; }
+
+    // For callers that keep a result between runs, keyed by what it was made of: the engine and
+    // its version (empty when it cannot say), and the files the calls between StartReadLog and
+    // StopReadLog read (stylesheets with their modules, inputs, documents they load). Stop gives
+    // false when the engine cannot tell them all (it does not record, or one was not a local
+    // file).
+    virtual std::u16string GetIdentity() const { return {}; }
+    virtual void StartReadLog() {}
+    virtual bool StopReadLog(std::vector<std::u16string>& paths) {
+        paths.clear();
+        return false;
+    }
 };

@@ -1,5 +1,6 @@
 #include "json/schema/LJSONValue.h"
 
+#include <algorithm>
 #include <cstdio>
 
 std::string_view LJSONValue::NumberText() const {
@@ -23,10 +24,49 @@ LJSONValue LJSONValue::Find(std::u16string_view name) const {
 }
 
 std::uint32_t LJSONValue::Line() const {
-    return m_doc->NodeAt(m_index).line;
+    std::uint32_t line = 0, column = 0;
+    m_doc->Position(m_index, line, column);
+    return line;
 }
 std::uint32_t LJSONValue::Column() const {
-    return m_doc->NodeAt(m_index).column;
+    std::uint32_t line = 0, column = 0;
+    m_doc->Position(m_index, line, column);
+    return column;
+}
+
+void LJSONDocument::Position(std::uint32_t node, std::uint32_t& line, std::uint32_t& column) const {
+    const Node& n = m_nodes[node];
+    if (!m_offsetPositions) {
+        line = n.line;
+        column = n.column;
+        return;
+    }
+    // Lines end at '\n'; a column counts characters: the second unit of a pair counts not.
+    const char16_t* text = m_source.data();
+    auto advance = [&](std::size_t from, std::size_t to, Checkpoint& at) {
+        for (std::size_t i = from; i < to; ++i) {
+            const char16_t c = text[i];
+            if (c == u'\n') {
+                ++at.line;
+                at.column = 1;
+            } else if (!((c & 0xFC00) == 0xDC00 && i > 0 && (text[i - 1] & 0xFC00) == 0xD800)) {
+                ++at.column;
+            }
+        }
+    };
+    if (m_checkpoints.empty()) {
+        Checkpoint at{1, 1};
+        m_checkpoints.push_back(at);
+        for (std::size_t i = kCheckpointUnits; i <= m_source.size(); i += kCheckpointUnits) {
+            advance(i - kCheckpointUnits, i, at);
+            m_checkpoints.push_back(at);
+        }
+    }
+    const std::size_t offset = std::min<std::size_t>(n.line, m_source.size());
+    Checkpoint at = m_checkpoints[offset / kCheckpointUnits];
+    advance(offset - offset % kCheckpointUnits, offset, at);
+    line = at.line;
+    column = at.column;
 }
 
 void AppendJSONEscaped(std::u16string_view text, std::u16string& out) {

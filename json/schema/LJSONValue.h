@@ -1,6 +1,8 @@
 // An immutable JSON value tree for schema validation: members kept in document order, numbers
-// kept as their decimal text, strings decoded to UTF-16, line and column of every value kept.
-// All nodes of a document live in a few flat arrays; LJSONValue is a cheap handle into them.
+// kept as their decimal text, strings decoded to UTF-16, the line and column of every value
+// kept (or, for a document parsed from UTF-8, its place in the text, turned into line and
+// column when asked). All nodes of a document live in a few flat arrays; LJSONValue is a cheap
+// handle into them.
 #pragma once
 
 #include <cstdint>
@@ -64,8 +66,8 @@ class LJSONDocument {
 public:
     struct Node {
         LJSONType type;
-        bool flag; // boolean value
-        std::uint32_t line;
+        bool flag;          // boolean value
+        std::uint32_t line; // with m_offsetPositions: the value's offset in m_source
         std::uint32_t column;
         std::uint32_t first; // string/number: offset in its pool; array/object: first entry
         std::uint32_t count; // string/number: length; array/object: entries
@@ -100,6 +102,20 @@ public:
     std::u16string m_source;
     std::string m_digits;
     std::uint32_t m_root = 0;
+    // The nodes of a document parsed from UTF-8 hold their offsets in m_source (the whole text).
+    bool m_offsetPositions = false;
+
+    // Line and column (1-based; the column counts characters) of a node.
+    void Position(std::uint32_t node, std::uint32_t& line, std::uint32_t& column) const;
+
+private:
+    // Every kCheckpointUnits of m_source: the line and column there (made on first use).
+    static constexpr std::size_t kCheckpointUnits = 16384;
+    struct Checkpoint {
+        std::uint32_t line;
+        std::uint32_t column;
+    };
+    mutable std::vector<Checkpoint> m_checkpoints;
 };
 
 // Hot accessors, inline.

@@ -1,5 +1,6 @@
 #include "json/schema/LJSONValueBuilder.h"
 #include "platform/AsciiText.h"
+#include "platform/HugePages.h"
 
 #include <string>
 #include <unordered_map>
@@ -20,6 +21,10 @@ LJSONValueBuilder::LJSONValueBuilder(const LJSONValueSizes& sizes)
     m_doc->m_nodes.reserve(sizes.nodes);
     m_doc->m_members.reserve(sizes.members);
     m_doc->m_items.reserve(sizes.items);
+    // The pools of a large document fill hundreds of megabytes.
+    qv::AdviseHugePages(m_doc->m_nodes.data(), sizes.nodes * sizeof(LJSONDocument::Node));
+    qv::AdviseHugePages(m_doc->m_members.data(), sizes.members * sizeof(LJSONDocument::Member));
+    qv::AdviseHugePages(m_doc->m_items.data(), sizes.items * sizeof(std::uint32_t));
 }
 LJSONValueBuilder::~LJSONValueBuilder() = default;
 
@@ -40,13 +45,16 @@ void LJSONValueBuilder::Fail(std::u16string what, std::uint32_t line, std::int32
 }
 
 std::uint32_t LJSONValueBuilder::AddNode(LJSONType type, const LJSONTokenPos* pos) {
+    return AddNodeAt(type, pos ? pos->line : 0, pos ? static_cast<std::uint32_t>(pos->column) : 0);
+}
+
+std::uint32_t LJSONValueBuilder::AddNodeAt(LJSONType type, std::uint32_t line, std::uint32_t column) {
     auto& nodes = m_doc->m_nodes;
     auto index = static_cast<std::uint32_t>(nodes.size());
-    nodes.push_back(
-        {type, false, pos ? pos->line : 0, pos ? static_cast<std::uint32_t>(pos->column) : 0, 0, 0});
+    nodes.push_back({type, false, line, column, 0, 0});
     if (m_stack.empty()) {
         if (m_haveRoot) {
-            Fail(u"Unexpected content after the value", pos ? pos->line : 0, pos ? pos->column : 0);
+            Fail(u"Unexpected content after the value", line, static_cast<std::int32_t>(column));
             return index;
         }
         m_haveRoot = true;
@@ -132,6 +140,43 @@ bool LJSONValueBuilder::DecodeString(const char16_t* text, const LJSONTokenPos* 
     }
     length = static_cast<std::uint32_t>(chars.size() - offset);
     return true;
+}
+
+void LJSONValueBuilder::AddName(std::uint32_t start, std::uint32_t length, bool inSource) {
+    m_pendingOffset = start;
+    m_pendingLength = inSource ? length | LJSONDocument::kInSource : length;
+}
+
+void LJSONValueBuilder::AddString(std::uint32_t start, std::uint32_t length, bool inSource,
+                                  std::uint32_t offset) {
+    const std::uint32_t node = AddNodeAt(LJSONType::String, offset, 0);
+    m_doc->m_nodes[node].first = start;
+    m_doc->m_nodes[node].count = inSource ? length | LJSONDocument::kInSource : length;
+}
+
+void LJSONValueBuilder::AddNumber(std::string_view text, bool integer, std::uint32_t offset) {
+    const std::uint32_t node = AddNodeAt(integer ? LJSONType::Integer : LJSONType::Number, offset, 0);
+    m_doc->m_nodes[node].first = static_cast<std::uint32_t>(m_doc->m_digits.size());
+    m_doc->m_nodes[node].count = static_cast<std::uint32_t>(text.size());
+    m_doc->m_digits += text;
+}
+
+void LJSONValueBuilder::AddBoolean(bool value, std::uint32_t offset) {
+    m_doc->m_nodes[AddNodeAt(LJSONType::Boolean, offset, 0)].flag = value;
+}
+
+void LJSONValueBuilder::AddNull(std::uint32_t offset) {
+    AddNodeAt(LJSONType::Null, offset, 0);
+}
+
+void LJSONValueBuilder::AddStartObject(std::uint32_t offset) {
+    const std::uint32_t node = AddNodeAt(LJSONType::Object, offset, 0);
+    m_stack.push_back({node, true, m_scratchMembers.size()});
+}
+
+void LJSONValueBuilder::AddStartArray(std::uint32_t offset) {
+    const std::uint32_t node = AddNodeAt(LJSONType::Array, offset, 0);
+    m_stack.push_back({node, false, m_scratchItems.size()});
 }
 
 void LJSONValueBuilder::OnPairName(const char16_t* text, const LJSONTokenPos* pos) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/parser/LJSON_ANTLR_Interface.h"
@@ -34,6 +35,20 @@ public:
     std::uint32_t GetErrorLine() const { return m_errorLine; }
     std::int32_t GetErrorColumn() const { return m_errorColumn; }
 
+    // Direct events, for a parser that reads the text itself (from UTF-8): the text is kept
+    // (KeepStringsInSource), a value's offset in it stands in place of its line and column, and
+    // a string is a stretch of it (inSource) or was decoded to Chars() from start on.
+    std::u16string& Chars() { return m_doc->m_chars; }
+    void AddName(std::uint32_t start, std::uint32_t length, bool inSource);
+    void AddString(std::uint32_t start, std::uint32_t length, bool inSource, std::uint32_t offset);
+    void AddNumber(std::string_view text, bool integer, std::uint32_t offset);
+    void AddBoolean(bool value, std::uint32_t offset);
+    void AddNull(std::uint32_t offset);
+    void AddStartObject(std::uint32_t offset);
+    void AddStartArray(std::uint32_t offset);
+    void AddEnd() { EndContainer(); }
+    void UseOffsetPositions() { m_doc->m_offsetPositions = true; }
+
     void OnPairName(const char16_t* text, const LJSONTokenPos* pos) override;
     void OnStartObject(const LJSONTokenPos* pos) override;
     void OnEndObject(const LJSONTokenPos* pos) override;
@@ -59,6 +74,7 @@ private:
         std::size_t scratchStart;
     };
     std::uint32_t AddNode(LJSONType type, const LJSONTokenPos* pos);
+    std::uint32_t AddNodeAt(LJSONType type, std::uint32_t line, std::uint32_t column);
     void EndContainer();
     bool DecodeString(const char16_t* text, const LJSONTokenPos* pos, std::uint32_t& offset,
                       std::uint32_t& length);
@@ -79,6 +95,15 @@ private:
     std::int32_t m_errorColumn = 0;
 };
 
+// Parses JSON in UTF-8 (no byte-order mark) with simdjson into the document that parsing its
+// UTF-16 text gives (ParseJSONValueDocumentKeepingText). Null when this parse cannot give that
+// document: not JSON, nested deeper than it goes, a scalar at the root, a control character in a
+// string; parsing the text then gives the document or the reason. bytes must be readable for
+// kJSONUtf8Padding bytes beyond size.
+inline constexpr std::size_t kJSONUtf8Padding = 64;
+std::unique_ptr<LJSONDocument> ParseJSONValueDocumentUtf8(const char* bytes, std::size_t size);
+// The same for bytes without that room (copied first).
+std::unique_ptr<LJSONDocument> ParseJSONValueDocumentUtf8(std::string_view bytes);
 // Parses a JSON text (strict numbers) into a document. On failure returns null with the reason
 // (text, line and column of the first error).
 std::unique_ptr<LJSONDocument> ParseJSONValueDocument(std::u16string_view text, std::u16string& errorText,

@@ -1,9 +1,19 @@
 #include "json/validation/LJSONValidatorJava.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "engine/util/PathUtils.h"
 #include "engine/util/TextFiles.h"
 #include "engine/validation/LDocumentLoader.h"
 #include "platform/FileUrl.h"
+#include "platform/HugePages.h"
 #include "platform/Utf.h"
 #include "json/schema/LJSONSchemaFileLoader.h"
 #include "json/schema/LJSONSchemaReportReader.h"
@@ -25,6 +35,38 @@ void AddRecords(const LJSONSchemaReport& report, LJSONValidatorResults& results)
         record->m_schemaPointer = std::move(r.schemaPointer);
         results.Add(std::move(record));
     }
+}
+
+// A UTF-8 instance file parsed straight from its bytes (simdjson), when it is one that parse
+// takes: the same document as decoding it to UTF-16 and parsing that gives. Null otherwise
+// (another encoding, not JSON, a file that cannot be read here): the caller reads it as text.
+std::unique_ptr<LJSONDocument> ParseInstanceFile(const std::u16string& path) {
+    const std::string native = qv::PathToNative(path);
+    const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+              static_cast<std::uint64_t>(st.st_size) <= kSizeLimitBytes;
+    if (ok) {
+        size = static_cast<std::size_t>(st.st_size);
+        bytes.reset(new (std::nothrow) char[size + kJSONUtf8Padding]);
+        ok = bytes != nullptr;
+        if (ok) {
+            qv::AdviseHugePages(bytes.get(), size);
+            ok = ReadFully(fd, bytes.get(), size) == static_cast<ssize_t>(size);
+        }
+    }
+    close(fd);
+    // As the text reader decides: 16-bit text by what the first megabyte shows; a UTF-8
+    // byte-order mark is no character.
+    if (!ok || (DetectTextEncoding(bytes.get(), std::min<std::size_t>(size, 1u << 20)) & kSniff16Bit))
+        return nullptr;
+    std::memset(bytes.get() + size, 0, kJSONUtf8Padding);
+    const std::size_t skip = size >= 3 && std::memcmp(bytes.get(), "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    return ParseJSONValueDocumentUtf8(bytes.get() + skip, size - skip);
 }
 
 // The file URL against which the schema's relative references resolve.
@@ -58,7 +100,11 @@ std::unique_ptr<LValidateResults> LJSONValidatorJava::Validate(LValidateItem& it
 
     std::u16string loaded, error;
     const std::u16string* instanceText = item.m_text;
-    if (!instanceText) {
+    // A file of the disk (no editor text) is parsed from its bytes when it can be.
+    std::unique_ptr<LJSONDocument> instance;
+    if (!instanceText && !m_loader)
+        instance = ParseInstanceFile(item.m_path);
+    if (!instanceText && !instance) {
         if (!LoadValidatorText(item.m_path, loaded, error)) {
             results->AddMessage(error.c_str(), 0, 0);
             return results;
@@ -79,9 +125,10 @@ std::unique_ptr<LValidateResults> LJSONValidatorJava::Validate(LValidateItem& it
     std::uint32_t line = 0;
     std::int32_t column = 0;
     // A text read here moves into the tree, which reads its strings in place.
-    auto instance = instanceText == &loaded
-                        ? ParseJSONValueDocumentKeepingText(std::move(loaded), error, &line, &column)
-                        : ParseJSONValueDocument(*instanceText, error, &line, &column);
+    if (!instance)
+        instance = instanceText == &loaded
+                       ? ParseJSONValueDocumentKeepingText(std::move(loaded), error, &line, &column)
+                       : ParseJSONValueDocument(*instanceText, error, &line, &column);
     if (!instance) {
         results->m_generalMessage = u"Error on loading JSON instance:\n" + error;
         return results;

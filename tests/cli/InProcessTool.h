@@ -20,10 +20,12 @@ struct ToolRun {
     }
 };
 
-// args without the program name; relative paths from work.
+// args without the program name; relative paths from work. Without shareGrammars every document
+// compiles its schemas itself.
 inline ToolRun RunToolInProcess(const std::filesystem::path& work, const std::filesystem::path& data,
-                                unsigned workers, std::vector<std::string> args) {
+                                unsigned workers, std::vector<std::string> args, bool shareGrammars = true) {
     QuorvinEnvironment environment;
+    environment.shareGrammars = shareGrammars;
     environment.workingFolder = U16Path(work);
     environment.dataFolder = U16Path(data);
     environment.workers = workers;

@@ -42,7 +42,8 @@ TEST(ParallelStress, EightWorkersTwentyTimes) {
         args.push_back(name);
     ASSERT_GE(args.size(), 2002u);
 
-    const ToolRun reference = RunToolInProcess(temp.path(), temp / "data", 1, args);
+    // The reference: one thread, every document compiling its own schemas.
+    const ToolRun reference = RunToolInProcess(temp.path(), temp / "data", 1, args, false);
     ASSERT_NE(reference.out.find("remote/ok0.xml: valid\n"), std::string::npos)
         << "the remote schema was not fetched";
     for (int run = 0; run < 20; ++run) {

@@ -1,6 +1,6 @@
-// Checks of many files on eight threads print what one thread prints, byte for byte, with the
-// same exit code: on eight threads compiled schemas are shared between documents, on one every
-// document compiles its own, so any schema state that leaks from one document to another shows.
+// Checks of many files on one and on eight threads, with compiled schemas shared between
+// documents, print what one thread prints when every document compiles its own schemas, byte for
+// byte, with the same exit code: any schema state that leaks from one document to another shows.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -32,14 +32,17 @@ protected:
             m_files.push_back("catalog/order-invalid.xml");
         }
     }
-    void ExpectSameOnEightThreads(const std::vector<std::string>& options, const fs::path& data) {
+    void ExpectSameAsUnshared(const std::vector<std::string>& options, const fs::path& data) {
         std::vector<std::string> args = options;
         args.insert(args.end(), m_files.begin(), m_files.end());
-        const ToolRun one = RunToolInProcess(m_work, data, 1, args);
-        const ToolRun eight = RunToolInProcess(m_work, data, 8, args);
-        EXPECT_EQ(one.out, eight.out);
-        EXPECT_EQ(one.err, eight.err);
-        EXPECT_EQ(one.exitCode, eight.exitCode);
+        const ToolRun one = RunToolInProcess(m_work, data, 1, args, false);
+        for (const unsigned workers : {1u, 8u}) {
+            SCOPED_TRACE(std::to_string(workers) + " workers sharing grammars");
+            const ToolRun shared = RunToolInProcess(m_work, data, workers, args);
+            EXPECT_EQ(one.out, shared.out);
+            EXPECT_EQ(one.err, shared.err);
+            EXPECT_EQ(one.exitCode, shared.exitCode);
+        }
         m_one = one.out;
     }
     // The status line of one file in the one-thread output.
@@ -57,7 +60,7 @@ protected:
 };
 
 TEST_F(SideBySide, ValidationWithTheUserCatalog) {
-    ExpectSameOnEightThreads({"-v", "-verbose"}, m_work / "catalog-data/Ostrelin");
+    ExpectSameAsUnshared({"-v", "-verbose"}, m_work / "catalog-data/Ostrelin");
     // The run met every kind of outcome, so the comparison covers them.
     EXPECT_EQ(Line("many/a/ok0.xml"), "many/a/ok0.xml: valid");
     EXPECT_EQ(Line("many/b/ok5.xml"), "many/b/ok5.xml: valid");
@@ -68,7 +71,7 @@ TEST_F(SideBySide, ValidationWithTheUserCatalog) {
 }
 
 TEST_F(SideBySide, ValidationWithoutCatalog) {
-    ExpectSameOnEightThreads({"-v", "-verbose"}, m_temp / "data");
+    ExpectSameAsUnshared({"-v", "-verbose"}, m_temp / "data");
     EXPECT_EQ(Line("many/ns/ok0.xml"), "many/ns/ok0.xml: valid");
     EXPECT_EQ(Line("many/noref0.xml"), "many/noref0.xml: no schema/DTD reference");
 }
@@ -76,13 +79,13 @@ TEST_F(SideBySide, ValidationWithoutCatalog) {
 // One schema for every file: a document with references of its own still gets the given one,
 // and the setting never reaches a document checked without it.
 TEST_F(SideBySide, ValidationWithOneSchema) {
-    ExpectSameOnEightThreads({"-v", "-verbose", "-s", "many/a/s.xsd"}, m_temp / "data");
+    ExpectSameAsUnshared({"-v", "-verbose", "-s", "many/a/s.xsd"}, m_temp / "data");
     EXPECT_EQ(Line("many/b/ok0.xml"), "many/b/ok0.xml: invalid");
     EXPECT_EQ(Line("many/noref0.xml"), "many/noref0.xml: valid");
 }
 
 TEST_F(SideBySide, WellFormedness) {
-    ExpectSameOnEightThreads({"-wf", "-verbose"}, m_temp / "data");
+    ExpectSameAsUnshared({"-wf", "-verbose"}, m_temp / "data");
     EXPECT_EQ(Line("many/notwf0.xml"), "many/notwf0.xml: failed");
 }
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/AtomicFile.h"
+#include "platform/AtomicFileGroup.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
 
@@ -143,6 +144,52 @@ TEST_P(AtomicFileTest, EveryFailureKeepsTheOldFileAndSaysWhy) {
 
     EXPECT_EQ(ReadFileBytes(file), "<old/>");
     EXPECT_EQ(FolderEntries(m_dir.path()), std::vector<std::string>{"precious.xml"});
+}
+
+// A group puts its files in place when it commits, as one file at a time would: new files with
+// their content, replaced ones keeping their mode; a file that cannot take its name is reported
+// and the others still land; a group dropped before its commit changes nothing.
+TEST_P(AtomicFileTest, GroupPutsEveryFileInPlaceAtItsCommit) {
+    fs::create_directory(m_dir / "a");
+    fs::create_directory(m_dir / "b");
+    WriteFileBytes(m_dir / "a" / "old.xml", "<old/>");
+    ASSERT_EQ(chmod((m_dir / "a" / "old.xml").c_str(), 0640), 0);
+    fs::create_directory(m_dir / "b" / "folder.xml"); // no file can take this name
+    const std::vector<fs::path> targets{m_dir / "a" / "new.xml", m_dir / "a" / "old.xml",
+                                        m_dir / "b" / "folder.xml", m_dir / "b" / "new.xml"};
+    auto fill = [&](qv::AtomicFileGroup& group, const std::string& tag) {
+        for (const fs::path& target : targets) {
+            AtomicFile file;
+            ASSERT_TRUE(file.Open(target.string()));
+            ASSERT_TRUE(file.Write("<" + tag + ">" + target.filename().string()));
+            group.Add(file);
+            EXPECT_FALSE(file.IsOpen());
+        }
+    };
+    {
+        qv::AtomicFileGroup dropped;
+        fill(dropped, "dropped");
+        EXPECT_EQ(dropped.Pending(), targets.size());
+        EXPECT_FALSE(fs::exists(targets[0]));
+    }
+    EXPECT_EQ(ReadFileBytes(targets[1]), "<old/>");
+    EXPECT_EQ(FolderEntries(m_dir / "a"), std::vector<std::string>{"old.xml"});
+    EXPECT_EQ(FolderEntries(m_dir / "b"), std::vector<std::string>{"folder.xml"});
+
+    qv::AtomicFileGroup group;
+    fill(group, "new");
+    const std::vector<qv::AtomicFileGroup::Failure> failures = group.Commit();
+    EXPECT_EQ(group.Pending(), 0u);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].target, targets[2].string());
+    EXPECT_EQ(qv::U8(failures[0].errorText), "cannot replace " + targets[2].string() + ": Is a directory");
+    EXPECT_EQ(ReadFileBytes(targets[0]), "<new>new.xml");
+    EXPECT_EQ(ReadFileBytes(targets[1]), "<new>old.xml");
+    EXPECT_EQ(ModeOf(targets[1]), 0640u);
+    EXPECT_EQ(ReadFileBytes(targets[3]), "<new>new.xml");
+    EXPECT_EQ(FolderEntries(m_dir / "a"), (std::vector<std::string>{"new.xml", "old.xml"}));
+    EXPECT_EQ(FolderEntries(m_dir / "b"), (std::vector<std::string>{"folder.xml", "new.xml"}));
+    EXPECT_TRUE(group.Commit().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(TempFileForms, AtomicFileTest, ::testing::Values(true, false),

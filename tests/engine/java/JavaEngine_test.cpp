@@ -7,6 +7,7 @@
 
 #include "engine/java/LJavaRuntime.h"
 #include "engine/xslt/LTransformXSL_Saxon.h"
+#include "platform/AtomicFileGroup.h"
 #include "platform/ProcessRunner.h"
 #include "platform/Utf.h"
 #include "tests/support/JavaTestEnv.h"
@@ -524,4 +525,39 @@ TEST_F(JavaEngineTest, FailingTransformationLeavesTheOutputAsItWas) {
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_dir.path()))
         ++files;
     EXPECT_EQ(files, 2);
+}
+
+// Outputs that join a group are the bytes one-by-one outputs are, in place once the group
+// commits; a failing transformation adds nothing to it.
+TEST_F(JavaEngineTest, GroupedOutputsAreTheOneByOneOutputs) {
+    const std::u16string stylesheets[] = {Fixture("books.xsl"), Fixture("message.xsl")};
+    fs::create_directory(m_dir / "one");
+    fs::create_directory(m_dir / "grouped");
+    qv::test::WriteFileBytes(m_dir / "grouped" / "failed.txt", "kept\n");
+    auto run = [&](const fs::path& folder, qv::AtomicFileGroup* group) {
+        m_engine->SetOutputGroup(group);
+        LXSLMessageList messages;
+        int i = 0;
+        for (const std::u16string& xsl : stylesheets)
+            EXPECT_TRUE(m_engine->TransformFile(xsl, Fixture("books.xml"),
+                                                U16Path(folder / ("out" + std::to_string(i++) + ".txt")),
+                                                messages))
+                << Describe(messages);
+        EXPECT_FALSE(m_engine->TransformFile(Fixture("syntax_error.xsl"), Fixture("books.xml"),
+                                             U16Path(folder / "failed.txt"), messages));
+        m_engine->SetOutputGroup(nullptr);
+    };
+    run(m_dir / "one", nullptr);
+    qv::AtomicFileGroup group;
+    run(m_dir / "grouped", &group);
+    EXPECT_EQ(group.Pending(), 2u);
+    EXPECT_FALSE(fs::exists(m_dir / "grouped" / "out0.txt")) << "in place before the commit";
+    EXPECT_TRUE(group.Commit().empty());
+    for (const char* name : {"out0.txt", "out1.txt"})
+        EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "grouped" / name),
+                  qv::test::ReadFileBytes(m_dir / "one" / name))
+            << name;
+    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "grouped" / "failed.txt"), "kept\n");
+    EXPECT_EQ(qv::test::FolderEntries(m_dir / "grouped"),
+              (std::vector<std::string>{"failed.txt", "out0.txt", "out1.txt"}));
 }

@@ -2,6 +2,7 @@
 // fixtures (compiled stylesheets are written beside the schema).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -353,4 +354,123 @@ TEST_F(SchematronSaxon, BrokenDocumentIsNotValid) {
     EXPECT_FALSE(results->m_done);
     EXPECT_FALSE(results->Passed());
     EXPECT_EQ(U8(results->m_generalMessage).rfind("Unable to apply final schema XSL!\n", 0), 0u);
+}
+
+namespace {
+
+// Validation stylesheets kept between runs: each run has an XSLT engine of its own, as a new
+// process has, so what it compiles shows whether the kept stylesheet served.
+class SchematronKept : public SchematronSaxon {
+protected:
+    struct Run {
+        std::string outcome; // general message and records
+        int compiles;
+    };
+    Run RunOnce(const char* schema, const char* document, bool keep = true) {
+        LTransformXSL_Saxon saxon(&GetJavaRuntime());
+        LSchematron_XSLEngine engine(&saxon, &m_settings);
+        engine.SetStylesheetCache(
+            keep ? LSchematronStylesheetCache(m_cache.string(), 64, 1 << 20, std::chrono::nanoseconds(0))
+                 : LSchematronStylesheetCache(""));
+        engine.m_writeTemporaryStylesheet = m_settings.m_transformFromDisk;
+        engine.SetSchema(Path(schema), true);
+        LXMLInfo info;
+        ScanXMLInfo(nullptr, Path(schema), info, m_settings.m_piName.c_str(), false);
+        engine.SelectSkeletonXSL(info);
+        auto results = Check(engine, document);
+        EXPECT_TRUE(results);
+        return {results ? U8(results->m_generalMessage) + "\n" + Describe(*results) : "(none)",
+                saxon.GetCompileCount()};
+    }
+    fs::path m_cache = m_dir / "cache";
+};
+
+} // namespace
+
+// Kept, the stylesheet spares the next run the pre-process and the skeleton (three compilations
+// and their runs): it compiles only the validation stylesheet, and reports the same.
+TEST_F(SchematronKept, NextRunUsesTheKeptStylesheet) {
+    const Run unkept = RunOnce("order.sch", "order-invalid.xml", false);
+    EXPECT_EQ(unkept.compiles, 4);
+    EXPECT_FALSE(fs::exists(m_cache));
+    const Run first = RunOnce("order.sch", "order-invalid.xml");
+    const Run second = RunOnce("order.sch", "order-invalid.xml");
+    EXPECT_EQ(first.compiles, 4);
+    EXPECT_EQ(second.compiles, 1);
+    EXPECT_EQ(first.outcome, unkept.outcome);
+    EXPECT_EQ(second.outcome, unkept.outcome);
+    EXPECT_NE(second.outcome.find(kInvalidOrderRecords), std::string::npos) << second.outcome;
+    EXPECT_EQ(qv::test::FolderEntries(m_cache).size(), 1u);
+    EXPECT_EQ(CountFiles(m_dir.path()) - CountFiles(m_cache) - 1, m_fixtureFiles) << "nothing left beside";
+}
+
+// Every file the making read is part of the entry: an included part, the skeleton; a part that
+// changes is read again, and one that is only touched still serves.
+TEST_F(SchematronKept, ChangedIncludedPartOrSkeletonIsReadAgain) {
+    qv::test::WriteFileBytes(m_dir / "doc.xml", "<order><line qty='1'/><line sku='s' qty='1'/></order>");
+    const std::string ruled = "\n2|/order/line[1]|A line names its article.\n";
+    EXPECT_EQ(RunOnce("include-main.sch", "doc.xml").compiles, 4);
+    EXPECT_EQ(RunOnce("include-main.sch", "doc.xml").compiles, 1);
+    const fs::path part = m_dir / "parts" / "line-rule.sch";
+    const std::string content = qv::test::ReadFileBytes(part);
+    qv::test::WriteFileBytes(part, content);
+    Run touched = RunOnce("include-main.sch", "doc.xml");
+    EXPECT_EQ(touched.compiles, 1);
+    EXPECT_NE(touched.outcome.find(ruled), std::string::npos) << touched.outcome;
+
+    std::string changed = content;
+    const std::size_t at = changed.find("A line names its article.");
+    ASSERT_NE(at, std::string::npos) << content;
+    changed.replace(at, 25, "Every line names an article.");
+    qv::test::WriteFileBytes(part, changed);
+    const Run reread = RunOnce("include-main.sch", "doc.xml");
+    EXPECT_EQ(reread.compiles, 4);
+    EXPECT_NE(reread.outcome.find("|Every line names an article.\n"), std::string::npos) << reread.outcome;
+    EXPECT_EQ(RunOnce("include-main.sch", "doc.xml").compiles, 1);
+
+    // The skeleton of a copied program folder, changed: read again.
+    fs::copy(qv::test::BuildDir() / "share/quorvin/Schematron", m_dir / "skeletons",
+             fs::copy_options::recursive);
+    m_settings.m_isoSkeletonPath = U16Path(m_dir / "skeletons/isoXSL/iso_schematron_skeleton_for_xslt1.xsl");
+    m_settings.m_preProcessXSL = U16Path(m_dir / "skeletons/isoXSL/iso_dsdl_include.xsl");
+    m_settings.m_abstractXSL = U16Path(m_dir / "skeletons/isoXSL/iso_abstract_expand.xsl");
+    EXPECT_EQ(RunOnce("include-main.sch", "doc.xml").compiles, 4) << "other stylesheets: another entry";
+    EXPECT_EQ(RunOnce("include-main.sch", "doc.xml").compiles, 1);
+    const fs::path skeleton = m_dir / "skeletons/isoXSL/iso_svrl_for_xslt1.xsl";
+    qv::test::WriteFileBytes(skeleton, qv::test::ReadFileBytes(skeleton) + "<!-- changed -->\n");
+    EXPECT_EQ(RunOnce("include-main.sch", "doc.xml").compiles, 4);
+}
+
+// Settings that change the making select an entry of their own, never another's.
+TEST_F(SchematronKept, SettingsThatChangeTheStylesheetAreTheirOwnEntry) {
+    qv::test::WriteFileBytes(m_dir / "doc.xml", "<order><line qty='1'/><line sku='s' qty='1'/></order>");
+    const Run included = RunOnce("include-main.sch", "doc.xml");
+    EXPECT_EQ(RunOnce("include-main.sch", "doc.xml").outcome, included.outcome);
+    m_settings.m_doPreProcess = false;
+    const Run unresolved = RunOnce("include-main.sch", "doc.xml");
+    EXPECT_EQ(unresolved.outcome, "Checked against " + U8(Path("include-main.sch")) + "\n");
+    EXPECT_EQ(unresolved.compiles, 3);
+    m_settings.m_useSVRL = false;
+    const Run text = RunOnce("include-main.sch", "doc.xml");
+    EXPECT_EQ(text.compiles, 3) << "text skeleton";
+    m_settings.m_useSVRL = true;
+    m_settings.m_doPreProcess = true;
+    const Run again = RunOnce("include-main.sch", "doc.xml");
+    EXPECT_EQ(again.outcome, included.outcome);
+    EXPECT_EQ(again.compiles, 1);
+}
+
+// A damaged entry is ignored, the stylesheet made again and the entry replaced.
+TEST_F(SchematronKept, DamagedEntryIsMadeAgain) {
+    const Run first = RunOnce("order.sch", "order-invalid.xml");
+    const fs::path entry = m_cache / qv::test::FolderEntries(m_cache).at(0);
+    std::string bytes = qv::test::ReadFileBytes(entry);
+    bytes[bytes.size() - 20] ^= 0x20;
+    qv::test::WriteFileBytes(entry, bytes);
+    const Run damaged = RunOnce("order.sch", "order-invalid.xml");
+    EXPECT_EQ(damaged.compiles, 4);
+    EXPECT_EQ(damaged.outcome, first.outcome);
+    const Run repaired = RunOnce("order.sch", "order-invalid.xml");
+    EXPECT_EQ(repaired.compiles, 1);
+    EXPECT_EQ(repaired.outcome, first.outcome);
 }

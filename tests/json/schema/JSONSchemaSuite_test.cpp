@@ -24,6 +24,9 @@ using qv::test::LoadSuiteRemote;
 struct Outcome {
     int passed = 0, failed = 0;
     std::vector<std::string> failures;
+    // Instances also parsed from UTF-8, whose report must be the same, byte for byte.
+    int twins = 0;
+    std::vector<std::string> twinDifferences;
 };
 
 void RunFile(const fs::path& file, const std::string& draft, Outcome& out) {
@@ -42,10 +45,24 @@ void RunFile(const fs::path& file, const std::string& draft, Outcome& out) {
         LJSONValue tests = group.Find(u"tests");
         for (std::uint32_t t = 0; t < tests.Size(); ++t) {
             LJSONValue test = tests.Item(t);
-            auto data = ParseJSONValueDocument(SerializeJSONValue(test.Find(u"data")), error);
+            const std::u16string dataText = SerializeJSONValue(test.Find(u"data"));
+            auto data = ParseJSONValueDocument(dataText, error);
             ASSERT_TRUE(data);
             LJSONSchemaReport report;
             validator.Validate(schema->Root(), u"", data->Root(), report);
+            if (auto twin = qv::test::ParseUtf8Twin(dataText)) {
+                // Each on a validator of its own: a validator reports some things once.
+                LJSONSchemaValidator first, second;
+                first.SetLoader(LoadSuiteRemote);
+                second.SetLoader(LoadSuiteRemote);
+                LJSONSchemaReport textReport, twinReport;
+                first.Validate(schema->Root(), u"", data->Root(), textReport);
+                second.Validate(schema->Root(), u"", twin->Root(), twinReport);
+                ++out.twins;
+                if (twinReport.ToJSON() != textReport.ToJSON())
+                    out.twinDifferences.push_back(file.filename().string() + ": " + groupName + " / " +
+                                                  U8(test.Find(u"description").StringValue()));
+            }
             bool expected = test.Find(u"valid").BoolValue();
             if (report.IsSuccess() == expected) {
                 ++out.passed;
@@ -83,6 +100,11 @@ void RunDraft(const std::string& draft) {
               << opt.passed << " passed, " << opt.failed << " failed\n";
     for (auto& f : opt.failures)
         std::cout << "  optional failing: " << f << "\n";
+    for (const Outcome* outcome : {&req, &opt})
+        for (auto& f : outcome->twinDifferences)
+            ADD_FAILURE() << "parsed from UTF-8, another report: " << f;
+    // Objects and arrays at the root take the UTF-8 parse; scalars stay with the UTF-16 one.
+    EXPECT_GT(req.twins, (req.passed + req.failed) / 2);
 }
 
 } // namespace

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
+#include "json/schema/LJSONValueBuilder.h"
 
 namespace qv::test {
 
@@ -26,6 +28,20 @@ inline bool LoadSuiteRemote(const std::u16string& uri, std::u16string& text, std
     }
     text = qv::U16(ReadFileBytes(p));
     return true;
+}
+
+// The instance parsed from its UTF-8 bytes (the path files take) when that parse takes it; null
+// for what it leaves to the UTF-16 parse, and for a text that has no UTF-8 form (a lone
+// surrogate from an escape).
+inline std::unique_ptr<LJSONDocument> ParseUtf8Twin(const std::u16string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            ++i;
+        else if (c >= 0xD800 && c < 0xE000)
+            return nullptr;
+    }
+    return ParseJSONValueDocumentUtf8(qv::U8(text));
 }
 
 // The suite's draft-03 schemas do not name their draft; the engine's default is draft-04.

@@ -166,3 +166,42 @@ TEST(LJSONValidatorJava, ChecksSchemaDocuments) {
     EXPECT_EQ(U8(results->m_generalMessage).rfind("Error on loading JSON instance:\n", 0), 0u);
     EXPECT_EQ(std::u16string(kJSONSchemaValidatorClassPathSetting), u"JSONSchemaValidatorClassPath");
 }
+
+// Files are parsed from their bytes when they are UTF-8 JSON, else as text: either way a file
+// gets what its text gets when an editor hands it over.
+TEST(LJSONValidatorJava, FilesGetWhatTheirTextGets) {
+    TempDir dir;
+    WriteFileBytes(dir / "s.json",
+                   R"({"type": "object", "properties": {"n": {"type": "integer", "maximum": 3},
+        "s": {"type": "string", "maxLength": 2}, "x": {"multipleOf": 0.1}}, "additionalProperties": false})");
+    const std::string files[][2] = {
+        {"valid.json", "{\"n\": 1, \"s\": \"\xc3\xa9\", \"x\": 0.3}"},
+        {"invalid.json", "{\n  \"n\": 4.0,\n  \"s\": \"\xf0\x9f\x98\x80\xf0\x9f\x98\x80\",\n  \"x\": 0.35, "
+                         "\"z\": 1, \"n\": 9}"},
+        {"bom.json", "\xEF\xBB\xBF{\"n\": 12345678901234567890123}"},
+        {"utf16.json", std::string("\xFF\xFE{\0\"\0n\0\"\0:\0 \0\x37\0}\0", 18)},
+        {"latin.json", "{\"s\": \"caf\xe9\"}"},
+        {"broken.json", "{\"n\": 1,\n \"s\": \"x\"\n\"x\": 2}"},
+        {"scalar.json", "  7 "},
+        {"empty.json", ""},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        WriteFileBytes(dir / name, bytes);
+        LJSONValidatorJava fromFile;
+        LValidateItem item;
+        item.m_path = U16Path(dir / name);
+        item.m_externalSchema = U16Path(dir / "s.json");
+        const auto file = fromFile.Validate(item);
+        std::u16string text, error;
+        LJSONValidatorJava reader;
+        ASSERT_TRUE(reader.LoadValidatorText(item.m_path, text, error)) << U8(error);
+        LJSONValidatorJava fromText;
+        item.m_text = &text;
+        const auto given = fromText.Validate(item);
+        EXPECT_EQ(Records(*file), Records(*given));
+        EXPECT_EQ(U8(file->m_generalMessage), U8(given->m_generalMessage));
+        EXPECT_EQ(file->m_done, given->m_done);
+        EXPECT_EQ(file->m_valid, given->m_valid);
+    }
+}
