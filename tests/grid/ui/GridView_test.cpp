@@ -183,9 +183,26 @@ TEST_F(GridView, MouseSelectsDragsAndDropsAndEditsWithTab) {
     Keys([](wxUIActionSimulator& input) { input.Char(WXK_ESCAPE); });
     EXPECT_FALSE(m_view->IsEditing());
     EXPECT_EQ(Written(), R"({"b":42,"alpha":1,"c":{"x":0}})");
+    // A click on the expand square of "c" collapses it, a second one shows its member again.
+    LGridBox* c = FindGridBoxByPointer(m_view->GetRoot(), u"/c");
+    const int square = c->GetX() + c->GetMargin() + c->GetToggleSize() / 2;
+    const int expanded = m_view->GetScroller().GetDisplayY();
+    Click(c, square);
+    EXPECT_TRUE(c->IsCollapsed());
+    SaveScreenshot("collapsed");
+    EXPECT_EQ(m_view->GetScroller().GetDisplayY(), expanded - m_view->GetRowHeight())
+        << "the member's row is gone";
+    Click(c, square);
+    EXPECT_FALSE(c->IsCollapsed());
+    EXPECT_EQ(m_view->GetScroller().GetDisplayY(), expanded);
+    // Undo takes back the rename and the edit, leaving the move; redo brings them back.
     m_view->Undo();
     m_view->Undo();
     EXPECT_EQ(Written(), R"({"b":2,"a":1,"c":{"x":0}})");
+    m_view->Redo();
+    m_view->Redo();
+    EXPECT_EQ(Written(), R"({"b":42,"alpha":1,"c":{"x":0}})");
+    EXPECT_FALSE(m_view->CanRedo());
 }
 
 TEST_F(GridView, NameSuggestionsPopUpUnderTheEditWithoutTakingTheFocus) {
