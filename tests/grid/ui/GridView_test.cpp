@@ -15,6 +15,7 @@
 #include "grid/core/LGridColors.h"
 #include "grid/core/LGridViewManager.h"
 #include "grid/core/LJSONGridBoxes.h"
+#include "grid/ui/LGridComboBox.h"
 #include "grid/ui/LGridEdit.h"
 #include "grid/ui/LGridView.h"
 #include "grid/ui/LSuggestionsBox.h"
@@ -203,6 +204,44 @@ TEST_F(GridView, MouseSelectsDragsAndDropsAndEditsWithTab) {
     m_view->Redo();
     EXPECT_EQ(Written(), R"({"b":42,"alpha":1,"c":{"x":0}})");
     EXPECT_FALSE(m_view->CanRedo());
+}
+
+TEST_F(GridView, EnterWalksFromTheNameThroughTheTypeListToTheValueAndANewMember) {
+    Load(uR"({"a": "x"})");
+    m_view->SelectSingle(FindGridBoxByPointer(m_view->GetRoot(), u"/a"));
+    m_view->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == m_view; }));
+    Keys([](wxUIActionSimulator& input) { input.Char(WXK_RETURN); });
+    ASSERT_EQ(m_view->GetEditPart(), kGridPartName);
+    Keys([](wxUIActionSimulator& input) {
+        input.Char('A', wxMOD_CONTROL);
+        input.Text("name");
+        input.Char(WXK_RETURN);
+    });
+    ASSERT_EQ(m_view->GetEditPart(), kGridPartType);
+    ASSERT_TRUE(m_view->GetTypeCombo()->IsShown());
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == m_view->GetTypeCombo(); }));
+    EXPECT_EQ(m_view->GetTypeCombo()->GetSelection(), 0) << "a string";
+    SaveScreenshot("type-list");
+    Keys([](wxUIActionSimulator& input) { input.Char(WXK_RETURN); });
+    ASSERT_EQ(m_view->GetEditPart(), kGridPartValue);
+    EXPECT_FALSE(m_view->GetTypeCombo()->IsShown());
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == m_view->GetEdit(); }));
+    Keys([](wxUIActionSimulator& input) {
+        input.Char('A', wxMOD_CONTROL);
+        input.Text("y");
+        input.Char(WXK_RETURN);
+    });
+    // Enter after a value opens the name of a new member after it.
+    ASSERT_EQ(m_view->GetEditPart(), kGridPartName);
+    Keys([](wxUIActionSimulator& input) {
+        input.Text("b");
+        input.Char(WXK_TAB);
+        input.Text("z");
+        input.Char(WXK_TAB);
+    });
+    EXPECT_FALSE(m_view->IsEditing());
+    EXPECT_EQ(Written(), R"({"name":"y","b":"z"})");
 }
 
 TEST_F(GridView, NameSuggestionsPopUpUnderTheEditWithoutTakingTheFocus) {
