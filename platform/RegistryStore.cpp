@@ -15,6 +15,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/CaseFold.h"
+#include "platform/FileKind.h"
 #include "platform/Folders.h"
 #include "platform/SystemError.h"
 #include "platform/UiHooks.h"
@@ -475,13 +476,16 @@ bool RegistryStore::LoadFile(std::unique_ptr<Node>& root, bool& corrupt, std::u1
     corrupt = false;
     root = std::make_unique<Node>();
     Identity identity;
-    int fd = open(m_filePath.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO in its place would hold every program up: refused, never waited on.
+    std::u16string kind;
+    int fd = OpenRegularFileForReading(m_filePath, kind);
     if (fd < 0) {
         if (errno == ENOENT) {
             m_identity = identity;
             return true;
         }
-        error = ErrnoText("cannot open " + m_filePath, errno);
+        error = kind.empty() ? ErrnoText("cannot open " + m_filePath, errno)
+                             : U16("cannot open " + m_filePath + ": not a regular file: ") + kind;
         return false;
     }
     struct stat st {};

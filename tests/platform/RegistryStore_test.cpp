@@ -339,6 +339,24 @@ TEST_F(RegistryStoreTest, AFailedSaveKeepsTheFileAndSaysWhy) {
     EXPECT_EQ(qv::test::FolderEntries(m_dir.path()), (std::vector<std::string>{"hive.reg", "hive.reg.lock"}));
 }
 
+// A FIFO in place of the hive is refused at once, for reading and for writing, and stays.
+TEST_F(RegistryStoreTest, AFifoInPlaceOfTheHiveIsRefusedNotWaitedOn) {
+    ASSERT_EQ(mkfifo(m_file.c_str(), 0600), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(20); // a wait for a writer ends the child, not the test
+        RegistryStore store(m_file);
+        const bool readRefused =
+            !store.KeyExists(u"Software") &&
+            qv::U8(store.LastError()) == "cannot open " + m_file + ": not a regular file: a FIFO";
+        _exit(readRefused && !store.CreateKey(u"Software\\Ostrelin") ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(fs::is_fifo(m_file));
+}
+
 TEST_F(RegistryStoreTest, HandEditedFilesAreRead) {
     qv::test::WriteFileBytes(m_file,
                              "# my settings\r\n\r\n[Software\\Ostrelin]\r\n\"Name\"=sz:\"a \\u0041\"\r\n"
