@@ -71,8 +71,9 @@ int main(int argc, char** argv) {
     }
 
     std::u16string text;
-    if (!ReadJSONFileText(qv::NativeToPath(file), text)) {
-        std::fprintf(stderr, "qv-grid-json: cannot read %s\n", file);
+    std::u16string reason;
+    if (!ReadJSONFileText(qv::NativeToPath(file), text, reason)) {
+        std::fprintf(stderr, "qv-grid-json: cannot read %s: %s\n", file, qv::U8(reason).c_str());
         return 1;
     }
     bool ok = false;

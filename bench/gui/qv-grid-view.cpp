@@ -54,12 +54,16 @@ public:
             return false;
         }
         std::u16string text;
+        std::u16string reason;
         bool ok = false;
         std::unique_ptr<LJSONNodeDoc> tree;
-        if (ReadJSONFileText(qv::NativeToPath(argv[1].utf8_string()), text))
+        if (ReadJSONFileText(qv::NativeToPath(argv[1].utf8_string()), text, reason))
             tree = ParseJSONToTree(text, false, ok);
         if (!ok || tree == nullptr) {
-            std::fprintf(stderr, "qv-grid-view: %s cannot be read as JSON\n", argv[1].utf8_str().data());
+            if (reason.empty())
+                reason = u"not JSON";
+            std::fprintf(stderr, "qv-grid-view: %s cannot be read as JSON: %s\n", argv[1].utf8_str().data(),
+                         qv::U8(reason).c_str());
             m_exit = 1;
             return false;
         }
