@@ -12,8 +12,8 @@
 #include <wx/settings.h>
 #include <wx/vscroll.h>
 
-#include "editor/core/TextWrap.h"
-#include "editor/ui/ReportText.h"
+#include "grid/core/TextWrap.h"
+#include "grid/ui/ShapedText.h"
 
 wxDEFINE_EVENT(EVT_REPORT_SELECTION_CHANGED, LReportEvent);
 wxDEFINE_EVENT(EVT_REPORT_ITEM_CLICK, LReportEvent);
@@ -29,77 +29,12 @@ constexpr int kImageSize = 16;  // rows keep room for images of this height
 constexpr int kLineScroll = 20; // horizontal scroll step
 constexpr std::size_t npos = qv::LReportTree<int>::npos;
 
-// wxString holds UTF-32 here; the wrap works on the program's UTF-16.
-std::u16string ToU16(const wxString& text) {
-    std::u16string out;
-    out.reserve(text.length());
-    for (const wxUniChar c : text) {
-        const auto v = static_cast<char32_t>(c.GetValue());
-        if (v >= 0x10000) {
-            out.push_back(static_cast<char16_t>(0xD800 + ((v - 0x10000) >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + ((v - 0x10000) & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(v));
-        }
-    }
-    return out;
-}
-
-wxString FromU16(std::u16string_view text) {
-    wxString out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
-        out.Append(wxUniChar(static_cast<wxUint32>(c)));
-    }
-    return out;
-}
-
-// A paragraph the word wrap measured, laid out once (null: measured by the DC).
-struct ShapedText {
-    std::u16string text;
-    std::shared_ptr<qv::report::ShapedParagraph> shaped;
-};
-
-class DCTextWidth : public qv::TextWidthSource {
-public:
-    // paragraphs: gets each paragraph measured, in order, to draw its lines from.
-    explicit DCTextWidth(wxDC& dc, std::vector<ShapedText>* paragraphs = nullptr)
-        : m_dc(dc), m_paragraphs(paragraphs) {}
-    int TextWidth(std::u16string_view text) const override { return m_dc.GetTextExtent(FromU16(text)).x; }
-    // One layout for the whole paragraph (the DC reports per character; a surrogate pair is one).
-    std::vector<int> PartialWidths(std::u16string_view text) const override {
-        if (m_paragraphs) {
-            if (auto shaped = qv::report::ShapedParagraph::Make(m_dc, text)) {
-                std::vector<int> widths = shaped->PartialWidths();
-                m_paragraphs->push_back(ShapedText{std::u16string(text), std::move(shaped)});
-                return widths;
-            }
-            m_paragraphs->push_back(ShapedText{std::u16string(text), nullptr});
-        }
-        wxArrayInt perChar;
-        m_dc.GetPartialTextExtents(FromU16(text), perChar);
-        std::vector<int> widths(text.size());
-        std::size_t c = 0;
-        for (std::size_t i = 0; i < text.size(); ++i, ++c) {
-            widths[i] = c < perChar.size() ? perChar[c] : (i ? widths[i - 1] : 0);
-            if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size()) {
-                widths[i + 1] = widths[i];
-                ++i;
-            }
-        }
-        return widths;
-    }
-
-private:
-    wxDC& m_dc;
-    std::vector<ShapedText>* m_paragraphs;
-};
+using qv::text::DCTextWidth;
+using qv::text::FindPieces;
+using qv::text::FromU16;
+using qv::text::LinePiece;
+using qv::text::MeasuredParagraph;
+using qv::text::ToU16;
 
 // A cell's text too wide for it: a path loses the middle of its folder so that the file name
 // stays, any other text is cut at its end.
@@ -112,7 +47,7 @@ wxString CutCellText(wxDC& dc, const wxString& text, int width, bool path) {
     return shortened;
 }
 
-bool FitsCell(const qv::report::TextLine& line, const wxString& text, int width) {
+bool FitsCell(const qv::text::TextLine& line, const wxString& text, int width) {
     return line.GetSize().x <= width && text.find_first_of("\t\n") == wxString::npos;
 }
 
@@ -445,7 +380,7 @@ private:
     // One line of text in a cell: '&' drawn as it is, an ellipsis when it is too wide.
     static void DrawCellText(wxDC& dc, const wxString& text, const wxRect& cell, wxAlignment align,
                              bool path) {
-        const qv::report::TextLine line(dc, text);
+        const qv::text::TextLine line(dc, text);
         wxCoord width = line.GetSize().x;
         wxCoord height = line.GetSize().y;
         wxString shortened;
@@ -464,9 +399,9 @@ private:
             line.Draw(dc, x, y);
         } else if (width > cell.width) {
             wxDCClipper clip(dc, cell);
-            qv::report::DrawTextLine(dc, shortened, x, y);
+            qv::text::DrawTextLine(dc, shortened, x, y);
         } else {
-            qv::report::DrawTextLine(dc, shortened, x, y);
+            qv::text::DrawTextLine(dc, shortened, x, y);
         }
     }
 
@@ -889,7 +824,7 @@ bool LReportCtrl::IsPathColumn(std::size_t column) const {
 int LReportCtrl::GetCellWidthFor(const wxString& text, bool bold) const {
     wxClientDC dc(m_body);
     dc.SetFont(bold ? m_boldFont : m_font);
-    return qv::report::TextLine(dc, text).GetSize().x + 2 * kCellMargin;
+    return qv::text::TextLine(dc, text).GetSize().x + 2 * kCellMargin;
 }
 
 int LReportCtrl::GetHeaderWidthFor(int column) const {
@@ -920,7 +855,7 @@ wxString LReportCtrl::GetShownText(long item, int column) const {
         return wxString();
     wxClientDC dc(m_body);
     dc.SetFont(cells.bold ? m_boldFont : m_font);
-    const qv::report::TextLine line(dc, text);
+    const qv::text::TextLine line(dc, text);
     return FitsCell(line, text, width) ? text : CutCellText(dc, text, width, IsPathColumn(c));
 }
 
@@ -1254,14 +1189,6 @@ bool LReportCtrl::AllRowsFit() const {
 
 namespace {
 
-// Where a wrapped line lies in a paragraph laid out for measuring, so that it is drawn from
-// the glyphs already shaped (no paragraph: drawn as text).
-struct LinePiece {
-    std::shared_ptr<qv::report::ShapedParagraph> paragraph;
-    std::size_t from = 0;
-    std::size_t to = 0;
-};
-
 // The wrapped lines of recent preview texts: measuring a row's preview and painting it, and
 // painting it again, wrap it once. Direct-mapped: a few pages of rows stay.
 struct WrapEntry {
@@ -1271,31 +1198,6 @@ struct WrapEntry {
     std::vector<wxString> lines;
     std::vector<LinePiece> pieces;
 };
-
-// The word wrap gives lines that are pieces of its paragraphs in order (blanks between them
-// dropped): find each in the paragraph it came from.
-std::vector<LinePiece> FindPieces(const std::vector<std::u16string>& lines,
-                                  const std::vector<ShapedText>& paragraphs) {
-    std::vector<LinePiece> pieces(lines.size());
-    std::size_t p = 0;
-    std::size_t pos = 0;
-    for (std::size_t i = 0; i < lines.size() && p < paragraphs.size(); ++i) {
-        const std::u16string& line = lines[i];
-        if (line.find_first_not_of(u' ') == std::u16string::npos)
-            continue; // nothing to draw
-        std::size_t at = paragraphs[p].text.find(line, pos);
-        while (at == std::u16string::npos && p + 1 < paragraphs.size()) {
-            ++p;
-            pos = 0;
-            at = paragraphs[p].text.find(line, pos);
-        }
-        if (at == std::u16string::npos)
-            break;
-        pieces[i] = LinePiece{paragraphs[p].shaped, at, at + line.size()};
-        pos = at + line.size();
-    }
-    return pieces;
-}
 
 WrapEntry& WrappedLines(wxDC& dc, const wxString& text, int width) {
     // Kept to the end of the program: what it holds must not be freed after the toolkit.
@@ -1309,7 +1211,7 @@ WrapEntry& WrappedLines(wxDC& dc, const wxString& text, int width) {
         entry.width = width;
         entry.font = font;
         entry.lines.clear();
-        std::vector<ShapedText> paragraphs;
+        std::vector<MeasuredParagraph> paragraphs;
         const qv::WrappedText wrapped = qv::WrapText(ToU16(text), width, DCTextWidth(dc, &paragraphs));
         for (const std::u16string& line : wrapped.lines)
             entry.lines.push_back(FromU16(line));
@@ -1322,12 +1224,12 @@ WrapEntry& WrappedLines(wxDC& dc, const wxString& text, int width) {
 
 int LReportCtrl::MeasureWrappedText(wxDC& dc, const wxString& text, int width) {
     const WrapEntry& entry = WrappedLines(dc, text, width);
-    return static_cast<int>(entry.lines.size()) * qv::report::CharHeight(dc);
+    return static_cast<int>(entry.lines.size()) * qv::text::CharHeight(dc);
 }
 
 int LReportCtrl::DrawWrappedText(wxDC& dc, const wxString& text, const wxRect& rect) {
     const WrapEntry& entry = WrappedLines(dc, text, rect.width);
-    const int lineHeight = qv::report::CharHeight(dc);
+    const int lineHeight = qv::text::CharHeight(dc);
     const std::size_t maxLines = static_cast<std::size_t>(std::max(1, rect.height / std::max(1, lineHeight)));
     int y = rect.y;
     if (entry.lines.size() <= maxLines) {
@@ -1335,7 +1237,7 @@ int LReportCtrl::DrawWrappedText(wxDC& dc, const wxString& text, const wxRect& r
             const LinePiece& piece = entry.pieces[i];
             if (!entry.lines[i].empty() &&
                 !(piece.paragraph && piece.paragraph->DrawPiece(dc, piece.from, piece.to, rect.x, y)))
-                qv::report::DrawTextLine(dc, entry.lines[i], rect.x, y);
+                qv::text::DrawTextLine(dc, entry.lines[i], rect.x, y);
             y += lineHeight;
         }
         return y;
@@ -1344,7 +1246,7 @@ int LReportCtrl::DrawWrappedText(wxDC& dc, const wxString& text, const wxRect& r
     for (const std::u16string& line :
          qv::WrapText(ToU16(text), rect.width, DCTextWidth(dc), maxLines).lines) {
         if (!line.empty())
-            qv::report::DrawTextLine(dc, FromU16(line), rect.x, y);
+            qv::text::DrawTextLine(dc, FromU16(line), rect.x, y);
         y += lineHeight;
     }
     return y;

@@ -92,6 +92,7 @@ int LJSONNode::IndexOf(const LJSONNode* child) const {
 
 void LJSONNode::DetachChildren() {
     for (auto& child : m_children) {
+        child->m_parent = nullptr;
         (void)child.release();
     }
     m_children.clear();

@@ -76,7 +76,8 @@ public:
     LJSONNode* FindChild(std::u16string_view name) const;
     // The child's position, or -1.
     int IndexOf(const LJSONNode* child) const;
-    // Empties the child list without deleting the children (the grid has taken them over).
+    // Empties the child list without deleting the children (the grid has taken them over); they
+    // have no parent any more.
     void DetachChildren();
 
 protected:

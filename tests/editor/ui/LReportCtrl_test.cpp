@@ -12,9 +12,9 @@
 #include <wx/settings.h>
 #include <wx/uiaction.h>
 
-#include "editor/core/TextWrap.h"
 #include "editor/ui/LReportCtrl.h"
-#include "editor/ui/ReportText.h"
+#include "grid/core/TextWrap.h"
+#include "grid/ui/ShapedText.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/gui/GuiTest.h"
 
@@ -210,7 +210,7 @@ TEST_F(LReportCtrlTest, WrappedPreviewsDrawTheSamePixelsAsTheirLinesDrawnOneByOn
         wxMemoryDC dc(bitmap);
         dc.SetFont(m_list->GetFont());
         for (const wxString& text : {texts[0], texts[2], texts[4]}) {
-            const auto shaped = qv::report::ShapedParagraph::Make(dc, U16(text));
+            const auto shaped = qv::text::ShapedParagraph::Make(dc, U16(text));
             ASSERT_TRUE(shaped) << text;
             EXPECT_EQ(shaped->PartialWidths(), PlainWidths(dc).PartialWidths(U16(text))) << text;
         }
@@ -277,7 +277,7 @@ TEST_F(LReportCtrlTest, CellTextsMeasureAndDrawAsTheDCDoes) {
                 if (plain) {
                     dc.DrawText(text, 3, 4);
                 } else {
-                    const qv::report::TextLine line(dc, text);
+                    const qv::text::TextLine line(dc, text);
                     EXPECT_EQ(line.GetSize(), dc.GetTextExtent(text));
                     line.Draw(dc, 3, 4);
                 }

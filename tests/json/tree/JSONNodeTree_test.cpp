@@ -292,7 +292,7 @@ TEST(JSONNodeTree, CreateAndDetach) {
     doc->SetPath(nullptr);
     EXPECT_EQ(doc->GetPath(), u"");
 
-    // The grid takes children over: detaching leaves them alive and unowned.
+    // The grid takes children over: detaching leaves them alive, unowned and without parent.
     auto tree = Parse(u"[1, [2]]");
     LJSONNode* array = tree->GetChild(0);
     std::vector<LJSONNode*> taken{array->GetChild(0), array->GetChild(1)};
@@ -300,6 +300,7 @@ TEST(JSONNodeTree, CreateAndDetach) {
     EXPECT_EQ(array->GetChildCount(), 0u);
     EXPECT_EQ(ValueOf(taken[0]), u"1");
     for (LJSONNode* n : taken) {
+        EXPECT_EQ(n->GetParent(), nullptr);
         n->Release();
     }
 

@@ -1,4 +1,4 @@
-#include "editor/core/TextWrap.h"
+#include "grid/core/TextWrap.h"
 
 #include <utility>
 

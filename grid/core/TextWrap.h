@@ -1,6 +1,6 @@
-// Word wrapping of the report lists' preview texts, and cutting of path cells, apart from any
-// toolkit: the lines come from the widths a text-width source gives, so that measuring a preview
-// and painting it break the text at the same places.
+// Word wrapping (the report lists' previews, the grid's values) and cutting of path cells, apart
+// from any toolkit: the lines come from the widths a text-width source gives, so that measuring a
+// text and painting it break it at the same places.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor/core/TextWrap.h"
+#include "grid/core/TextWrap.h"
 #include "platform/Utf.h"
 
 namespace {

@@ -1,8 +1,10 @@
-#include "editor/ui/ReportText.h"
+#include "grid/ui/ShapedText.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <map>
+#include <unordered_map>
 
 #include <wx/font.h>
 #include <wx/fontutil.h>
@@ -10,7 +12,7 @@
 
 #include <pango/pangocairo.h>
 
-namespace qv::report {
+namespace qv::text {
 
 namespace {
 
@@ -65,7 +67,55 @@ struct RenderState {
     }
 };
 
+// Whether a character is drawn alike on its own and among others, so that a text's width is the
+// sum of its characters' widths.
+bool DrawnAlone(gunichar c) {
+    switch (g_unichar_type(c)) {
+    case G_UNICODE_CONTROL:
+    case G_UNICODE_FORMAT:
+    case G_UNICODE_UNASSIGNED:
+    case G_UNICODE_SURROGATE:
+    case G_UNICODE_SPACING_MARK:
+    case G_UNICODE_ENCLOSING_MARK:
+    case G_UNICODE_NON_SPACING_MARK:
+        return false;
+    default:
+        break;
+    }
+    // Pairs that make one glyph: flags, skin tones, Hangul letters composed from jamo.
+    if ((c >= 0x1F1E6 && c <= 0x1F1FF) || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0x1100 && c <= 0x11FF) ||
+        (c >= 0xA960 && c <= 0xA97F) || (c >= 0xD7B0 && c <= 0xD7FF))
+        return false;
+    switch (g_unichar_get_script(c)) {
+    case G_UNICODE_SCRIPT_COMMON:
+    case G_UNICODE_SCRIPT_LATIN:
+    case G_UNICODE_SCRIPT_GREEK:
+    case G_UNICODE_SCRIPT_CYRILLIC:
+    case G_UNICODE_SCRIPT_ARMENIAN:
+    case G_UNICODE_SCRIPT_GEORGIAN:
+    case G_UNICODE_SCRIPT_HEBREW:
+    case G_UNICODE_SCRIPT_HAN:
+    case G_UNICODE_SCRIPT_HIRAGANA:
+    case G_UNICODE_SCRIPT_KATAKANA:
+    case G_UNICODE_SCRIPT_HANGUL:
+    case G_UNICODE_SCRIPT_BOPOMOFO:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
+
+// The widths remembered for one font drawn one way: per character its width, or -1 when it is
+// not drawn alone.
+struct RememberedWidths {
+    RememberedWidths() { std::fill(std::begin(ascii), std::end(ascii), kUnknown); }
+    static constexpr int kUnknown = -2;
+    int ascii[128];
+    std::unordered_map<gunichar, int> characters;
+    std::unordered_map<std::u16string, int> pieces;
+};
 
 void DrawTextLine(wxDC& dc, const wxString& text, int x, int y) {
     // The graphics context draws the same text; the DC would lay it out again for its bounding box.
@@ -331,4 +381,187 @@ bool ShapedParagraph::DrawPiece(wxDC& dc, std::size_t from, std::size_t to, int 
     return true;
 }
 
-} // namespace qv::report
+RememberedWidths* RememberedWidthsOf(wxDC& dc) {
+    cairo_t* cr = CairoOf(dc);
+    const wxFont& font = dc.GetFont();
+    if (!cr || !font.IsOk() || font.GetUnderlined() || font.GetStrikethrough())
+        return nullptr;
+    // Kept to the end of the program, as the other caches of this file.
+    static auto& remembered = *new std::map<std::string, RememberedWidths>;
+    const RenderState state(cr);
+    std::string key(font.GetNativeFontInfoDesc().utf8_str());
+    key += '|' + std::to_string(cairo_font_options_hash(state.options));
+    for (double m : state.matrix)
+        key += '|' + std::to_string(m);
+    return &remembered[key];
+}
+
+bool SumTextWidths(wxDC& dc, std::u16string_view text, std::vector<int>& widths) {
+    RememberedWidths* known = RememberedWidthsOf(dc);
+    return known != nullptr && SumTextWidths(dc, *known, text, widths);
+}
+
+bool SumTextWidths(wxDC& dc, RememberedWidths& known, std::u16string_view text, std::vector<int>& widths) {
+    auto measure = [&](std::u16string_view piece) { return TextLine(dc, FromU16(piece)).GetSize().x; };
+    // A character's width, measured on first sight; -1 for one not drawn alone.
+    auto widthOf = [&](gunichar c, std::u16string_view units) {
+        int* slot = nullptr;
+        if (c < 128) {
+            slot = &known.ascii[c];
+        } else {
+            auto found = known.characters.find(c);
+            if (found != known.characters.end())
+                return found->second;
+            slot = &known.characters[c];
+            *slot = RememberedWidths::kUnknown;
+        }
+        if (*slot == RememberedWidths::kUnknown)
+            *slot = DrawnAlone(c) ? measure(units) : -1;
+        return *slot;
+    };
+    // Code points, and their widths (-1: not drawn alone).
+    struct Point {
+        gunichar c;
+        std::size_t at;   // first code unit
+        std::size_t size; // code units
+        int width;
+        bool alone() const { return width >= 0; }
+    };
+    std::vector<Point> points;
+    points.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        gunichar c = text[i];
+        std::size_t size = 1;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            size = 2;
+        } else if ((c >= 0xD800 && c <= 0xDFFF) || c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+            return false;
+        }
+        points.push_back({c, i, size, widthOf(c, text.substr(i, size))});
+        i += size - 1;
+    }
+
+    if (known.pieces.size() > 65536)
+        known.pieces.clear();
+
+    widths.assign(text.size(), 0);
+    int total = 0;
+    for (std::size_t p = 0; p < points.size();) {
+        if (points[p].alone() && !(p + 1 < points.size() && !points[p + 1].alone())) {
+            total += points[p].width;
+            for (std::size_t u = 0; u < points[p].size; ++u)
+                widths[points[p].at + u] = total;
+            ++p;
+            continue;
+        }
+        // A piece: the characters not drawn alone, with the one before them (taken here) and the
+        // one after them when they are no blanks; measured whole, spread evenly over its units.
+        std::size_t end = p + 1;
+        while (end < points.size() && !points[end].alone())
+            ++end;
+        if (end < points.size() && points[end].c != ' ')
+            ++end;
+        const std::size_t from = points[p].at;
+        const std::size_t to = points[end - 1].at + points[end - 1].size;
+        const std::u16string piece(text.substr(from, to - from));
+        auto found = known.pieces.find(piece);
+        if (found == known.pieces.end())
+            found = known.pieces.emplace(piece, measure(piece)).first;
+        const std::size_t units = to - from;
+        for (std::size_t q = p; q < end; ++q) {
+            const std::size_t last = points[q].at + points[q].size - from;
+            const int width = total + static_cast<int>(static_cast<long long>(found->second) * last / units);
+            for (std::size_t u = 0; u < points[q].size; ++u)
+                widths[points[q].at + u] = width;
+        }
+        total += found->second;
+        p = end;
+    }
+    return true;
+}
+
+std::u16string ToU16(const wxString& text) {
+    std::u16string out;
+    out.reserve(text.length());
+    for (const wxUniChar c : text) {
+        const auto v = static_cast<char32_t>(c.GetValue());
+        if (v >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((v - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((v - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(v));
+        }
+    }
+    return out;
+}
+
+wxString FromU16(std::u16string_view text) {
+    wxString out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        out.Append(wxUniChar(static_cast<wxUint32>(c)));
+    }
+    return out;
+}
+
+int DCTextWidth::TextWidth(std::u16string_view text) const {
+    return m_dc.GetTextExtent(FromU16(text)).x;
+}
+
+std::vector<int> DCTextWidth::PartialWidths(std::u16string_view text) const {
+    if (m_paragraphs) {
+        if (auto shaped = ShapedParagraph::Make(m_dc, text)) {
+            std::vector<int> widths = shaped->PartialWidths();
+            m_paragraphs->push_back(MeasuredParagraph{std::u16string(text), std::move(shaped)});
+            return widths;
+        }
+        m_paragraphs->push_back(MeasuredParagraph{std::u16string(text), nullptr});
+    }
+    wxArrayInt perChar;
+    m_dc.GetPartialTextExtents(FromU16(text), perChar);
+    std::vector<int> widths(text.size());
+    std::size_t c = 0;
+    for (std::size_t i = 0; i < text.size(); ++i, ++c) {
+        widths[i] = c < perChar.size() ? perChar[c] : (i ? widths[i - 1] : 0);
+        if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size()) {
+            widths[i + 1] = widths[i];
+            ++i;
+        }
+    }
+    return widths;
+}
+
+// The word wrap gives lines that are pieces of its paragraphs in order (blanks between them
+// dropped): find each in the paragraph it came from.
+std::vector<LinePiece> FindPieces(const std::vector<std::u16string>& lines,
+                                  const std::vector<MeasuredParagraph>& paragraphs) {
+    std::vector<LinePiece> pieces(lines.size());
+    std::size_t p = 0;
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < lines.size() && p < paragraphs.size(); ++i) {
+        const std::u16string& line = lines[i];
+        if (line.find_first_not_of(u' ') == std::u16string::npos)
+            continue; // nothing to draw
+        std::size_t at = paragraphs[p].text.find(line, pos);
+        while (at == std::u16string::npos && p + 1 < paragraphs.size()) {
+            ++p;
+            pos = 0;
+            at = paragraphs[p].text.find(line, pos);
+        }
+        if (at == std::u16string::npos)
+            break;
+        pieces[i] = LinePiece{paragraphs[p].shaped, at, at + line.size()};
+        pos = at + line.size();
+    }
+    return pieces;
+}
+
+} // namespace qv::text

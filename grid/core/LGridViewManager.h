@@ -1,0 +1,42 @@
+// How a grid window calls its owner (the document view): menus, modified marks, the column
+// splitter, edit permissions and colours. Every operation has a default that a plain grid needs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class LGridBox;
+
+// Mouse and key flags handed to TrackColumnSplitter.
+constexpr int kGridMouseLeft = 0x0001;
+constexpr int kGridKeyShift = 0x0004;
+constexpr int kGridKeyControl = 0x0008;
+
+class LGridViewManager {
+public:
+    virtual ~LGridViewManager() = default;
+    // Right click: the screen point, the box under it (may be null) and its part.
+    virtual void ShowContextMenu(int screenX, int screenY, LGridBox* box, int part) {}
+    // After every change of the undo list: back at the save point, or modified.
+    virtual void OnModifiedStateChanged(bool atSavePoint, bool modified) {}
+    // Every mouse move, first: may show the resize cursor and move the name column.
+    virtual void TrackColumnSplitter(int flags, int x, int y) {}
+    // A drop, inside its undo group, before the boxes move.
+    virtual void OnBeforeDrop(LGridBox* newParent) {}
+    // The left button went up: true when that ends a drag of the column splitter.
+    virtual bool IsColumnResizing() { return false; }
+    virtual void OnViewActivated() {}
+    virtual void OnSelectionChanged() {}
+    // Before an in-place edit opens; allow false cancels it.
+    virtual void OnBeginEdit(LGridBox* box, int part, bool& allow) {}
+    virtual void OnEndEdit(LGridBox* box, int part) {}
+    virtual bool CanEdit(LGridBox* box, int part) { return true; }
+    // The text colour of values of a type; true gives one.
+    virtual bool GetValueTypeColor(int type, std::uint32_t& colour) { return false; }
+    // False: boxes of this value type have no name part.
+    virtual bool ShowsNamePart(int type) { return true; }
+    virtual void GetEditText(std::u16string& text) { text.clear(); }
+    virtual int GetEditPart() { return 7; }
+    // Before the suggestions show under a name edit; false keeps them hidden.
+    virtual bool PrepareSuggestions() { return true; }
+};
