@@ -22,15 +22,7 @@ export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
 mkdir -p "$work/small" "$work/data" "$work/config"
 
 # A signer under its own key; the engine finds it in the store by title.
-openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -subj "/CN=Bench signer" -days 30 \
-    -sha256 -out "$work/cert.pem" 2>/dev/null
-printf 'bench-secret\n' > "$work/pass" && chmod 600 "$work/pass"
-openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -passout pass:bench-secret \
-    -out "$work/signer.p12" 2>/dev/null
-"$cert" add --password-file "$work/pass" "Bench" "$work/signer.p12" > /dev/null
-cat > "$work/verify.xml" <<'XML'
-<task type="dsigverify"><parameters certificate_name="bench"/></task>
-XML
+. "$here/dsig_bench_signer.sh"
 cat > "$work/sign.xml" <<'XML'
 <task type="dsigsign"><parameters certificate_name="bench" canonicalization="http://www.w3.org/2001/10/xml-exc-c14n#" add_keyinfo="false" output_postfix="_qv"/></task>
 XML

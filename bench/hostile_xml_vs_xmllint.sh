@@ -7,6 +7,8 @@
 #   nul-entity  -wf -verbose: an external entity of 1 MiB of NUL bytes
 #   expansions  -wf -verbose: 3,000 references to an entity of 111 expansions
 #   laughs      -wf -verbose: the classic "billion laughs"
+#   amplified   -wf and -v: 100,000 references to an entity of 100 kB (xmllint --noent)
+#   wide-choice -v -s: a schema whose repeated choice holds 10,000 elements
 #   deep-N      -wf and -v: <a> nested N deep (100,000, 200,000 and 1,000,000)
 #   siblings    -wf and -v: 9,999 levels of <a>, then 1,000,000 <b/> (within the nesting limit)
 #   deep-schema -v: a schema whose annotation nests 100,000 levels, checked itself
@@ -60,6 +62,10 @@ put("deep-types.xsd", XS + "<xs:element name='doc'><xs:complexType><xs:sequence>
     "</xs:sequence></xs:complexType></xs:element>" * 20000 +
     "</xs:sequence></xs:complexType></xs:element></xs:schema>")
 put("doc.xml", "<doc/>")
+put("amplified.xml", '<!DOCTYPE r [<!ENTITY e "' + "x" * 100000 + '">]>\n<r>' + "&e;" * 100000 + "</r>\n")
+put("wide-choice.xsd", XS + "<xs:element name='doc'><xs:complexType><xs:choice minOccurs='0' maxOccurs='unbounded'>" +
+    "".join("<xs:element name='e%d' type='xs:string'/>" % i for i in range(10000)) +
+    "</xs:choice></xs:complexType></xs:element></xs:schema>")
 PY
 
 run() { # label, CPU limit, then the command
@@ -96,3 +102,8 @@ run "deep-schema quorvin -v" "$CPU_LIMIT" "$TOOL" -v deep-schema.xsd
 run "deep-schema xmllint" "$BASELINE_CPU_LIMIT" xmllint --noout --schema deep-schema.xsd doc.xml
 run "deep-types quorvin -v -s" "$CPU_LIMIT" "$TOOL" -v -s deep-types.xsd doc.xml
 run "deep-types xmllint" "$BASELINE_CPU_LIMIT" xmllint --noout --schema deep-types.xsd doc.xml
+run "amplified quorvin -wf" "$CPU_LIMIT" "$TOOL" -wf amplified.xml
+run "amplified quorvin -v" "$CPU_LIMIT" "$TOOL" -v amplified.xml
+run "amplified xmllint --noent" "$BASELINE_CPU_LIMIT" xmllint --noent --noout amplified.xml
+run "wide-choice quorvin -v -s" "$CPU_LIMIT" "$TOOL" -v -s wide-choice.xsd doc.xml
+run "wide-choice xmllint" "$BASELINE_CPU_LIMIT" xmllint --noout --schema wide-choice.xsd doc.xml

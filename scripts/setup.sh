@@ -24,8 +24,8 @@ PACKAGES=(
     # tests and their peers
     googletest libgtest-dev libgmock-dev xvfb xauth libxml2-utils jing xmlsec1 json-schema-test-suite
     python3-jsonschema jq openssl sqlite3 xmltooling-schemas chromium
-    # benchmarks (peak memory)
-    time
+    # benchmarks (peak memory; xmlsec1's library from python for the signature bench)
+    time python3-xmlsec
 )
 
 # One dpkg-query call for all of them: it is slow to start.

@@ -32,27 +32,28 @@ DOMNode* NextNode(DOMNode* node, const DOMNode* root) {
 
 enum class IdNames { Find, Reference };
 
+// Whether attribute is an id by its name (id, Id, xml:id; ID too for references) or, for
+// references, by its type.
+bool IsIdAttribute(DOMAttr* attribute, IdNames names) {
+    if (names == IdNames::Reference && attribute->isId())
+        return true;
+    const std::u16string_view ns = Str(attribute->getNamespaceURI());
+    const std::u16string_view local =
+        attribute->getLocalName() ? Str(attribute->getLocalName()) : Str(attribute->getName());
+    if (ns == kXmlNamespace)
+        return local == u"id";
+    if (!ns.empty())
+        return false;
+    return local == u"id" || local == u"Id" || (names == IdNames::Reference && local == u"ID");
+}
+
 // The attribute of element that carries value as an id; null when none does.
 DOMAttr* IdAttribute(DOMElement* element, std::u16string_view value, IdNames names) {
     DOMNamedNodeMap* attributes = element->getAttributes();
     const XMLSize_t count = attributes ? attributes->getLength() : 0;
     for (XMLSize_t i = 0; i < count; ++i) {
         auto* attribute = static_cast<DOMAttr*>(attributes->item(i));
-        if (Str(attribute->getValue()) != value)
-            continue;
-        if (names == IdNames::Reference && attribute->isId())
-            return attribute;
-        const std::u16string_view ns = Str(attribute->getNamespaceURI());
-        const std::u16string_view local =
-            attribute->getLocalName() ? Str(attribute->getLocalName()) : Str(attribute->getName());
-        if (ns == kXmlNamespace) {
-            if (local == u"id")
-                return attribute;
-            continue;
-        }
-        if (!ns.empty())
-            continue;
-        if (local == u"id" || local == u"Id" || (names == IdNames::Reference && local == u"ID"))
+        if (Str(attribute->getValue()) == value && IsIdAttribute(attribute, names))
             return attribute;
     }
     return nullptr;
@@ -76,8 +77,9 @@ std::vector<DOMElement*> Collect(DOMDocument* document, std::u16string_view valu
     return found;
 }
 
-bool MarkReferences(DOMDocument* document, const DSIGReferenceList* references, std::u16string& message,
-                    int depth) {
+// Marks the id of each reference through mark(id, message), manifests included.
+template <typename Mark>
+bool MarkReferences(const DSIGReferenceList* references, std::u16string& message, int depth, Mark& mark) {
     if (!references || depth > 16)
         return true;
     for (DSIGReferenceList::size_type i = 0; i < references->getSize(); ++i) {
@@ -85,12 +87,26 @@ bool MarkReferences(DOMDocument* document, const DSIGReferenceList* references, 
         if (!reference)
             continue;
         const std::u16string id = ReferencedId(Str(reference->getURI()));
-        if (!id.empty() && !MarkId(document, id, message))
+        if (!id.empty() && !mark(id, message))
             return false;
         if (reference->isManifest() &&
-            !MarkReferences(document, reference->getManifestReferenceList(), message, depth + 1))
+            !MarkReferences(reference->getManifestReferenceList(), message, depth + 1, mark))
             return false;
     }
+    return true;
+}
+
+// Marks the id attribute of the one element in found; refuses several.
+bool MarkFound(const std::vector<DOMElement*>& found, std::u16string_view id, std::u16string& message) {
+    if (found.size() > 1) {
+        message = qv::FillTemplate(u"The reference #%s matches more than one element.", {id});
+        return false;
+    }
+    if (found.empty())
+        return true;
+    DOMAttr* attribute = IdAttribute(found.front(), id, IdNames::Reference);
+    if (!attribute->isId())
+        found.front()->setIdAttributeNode(attribute, true);
     return true;
 }
 
@@ -128,19 +144,47 @@ std::u16string ReferencedId(std::u16string_view uri) {
 }
 
 bool MarkId(DOMDocument* document, std::u16string_view id, std::u16string& message) {
-    std::vector<DOMElement*> found = Collect(document, id, IdNames::Reference, 2);
-    if (found.size() > 1) {
-        message = qv::FillTemplate(u"The reference #%s matches more than one element.", {id});
-        return false;
-    }
-    if (found.empty())
-        return true;
-    DOMAttr* attribute = IdAttribute(found.front(), id, IdNames::Reference);
-    if (!attribute->isId())
-        found.front()->setIdAttributeNode(attribute, true);
-    return true;
+    return MarkFound(Collect(document, id, IdNames::Reference, 2), id, message);
 }
 
 bool MarkReferencedIds(DOMDocument* document, const DSIGReferenceList* references, std::u16string& message) {
-    return MarkReferences(document, references, message, 0);
+    auto mark = [document](std::u16string_view id, std::u16string& text) {
+        return MarkId(document, id, text);
+    };
+    return MarkReferences(references, message, 0, mark);
+}
+
+bool MarkReferencedIds(const LDSIGIdIndex& ids, const DSIGReferenceList* references,
+                       std::u16string& message) {
+    auto mark = [&ids](std::u16string_view id, std::u16string& text) {
+        return MarkFound(ids.Find(id), id, text);
+    };
+    return MarkReferences(references, message, 0, mark);
+}
+
+LDSIGIdIndex::LDSIGIdIndex(DOMDocument* document) {
+    if (!document)
+        return;
+    for (DOMNode* node = document->getDocumentElement(); node; node = NextNode(node, document)) {
+        if (node->getNodeType() != DOMNode::ELEMENT_NODE)
+            continue;
+        auto* element = static_cast<DOMElement*>(node);
+        DOMNamedNodeMap* attributes = element->getAttributes();
+        const XMLSize_t count = attributes ? attributes->getLength() : 0;
+        for (XMLSize_t i = 0; i < count; ++i) {
+            auto* attribute = static_cast<DOMAttr*>(attributes->item(i));
+            if (!IsIdAttribute(attribute, IdNames::Reference))
+                continue;
+            std::vector<DOMElement*>& carriers = m_elements[std::u16string(Str(attribute->getValue()))];
+            // An element with two id attributes of one value is one carrier.
+            if (carriers.empty() || carriers.back() != element)
+                carriers.push_back(element);
+        }
+    }
+}
+
+const std::vector<DOMElement*>& LDSIGIdIndex::Find(std::u16string_view value) const {
+    static const std::vector<DOMElement*> none;
+    const auto found = m_elements.find(std::u16string(value));
+    return found == m_elements.end() ? none : found->second;
 }

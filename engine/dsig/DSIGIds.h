@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <xercesc/dom/DOMDocument.hpp>
@@ -27,10 +28,26 @@ bool DocumentHasId(xercesc::DOMDocument* document, std::u16string_view value);
 // the whole document, other XPointers and outside URIs.
 std::u16string ReferencedId(std::u16string_view uri);
 
+// The elements carrying each id value (as ElementsWithId), gathered in one walk of the document:
+// a document with many references costs one walk, not one per reference. Marking an id
+// (MarkReferencedIds) leaves the index true.
+class LDSIGIdIndex {
+public:
+    explicit LDSIGIdIndex(xercesc::DOMDocument* document);
+
+    // The elements carrying value, in document order; empty for none.
+    const std::vector<xercesc::DOMElement*>& Find(std::u16string_view value) const;
+
+private:
+    std::unordered_map<std::u16string, std::vector<xercesc::DOMElement*>> m_elements;
+};
+
 // Marks the attribute carrying each id that the references (and the manifests among them) name
 // as a DOM id. False with "The reference #%s matches more than one element." when an id is
 // carried by several elements; an id carried by none is left for the library to report.
 bool MarkReferencedIds(xercesc::DOMDocument* document, const DSIGReferenceList* references,
                        std::u16string& message);
+// The same with the ids looked up in an index of the document.
+bool MarkReferencedIds(const LDSIGIdIndex& ids, const DSIGReferenceList* references, std::u16string& message);
 // The same for one id.
 bool MarkId(xercesc::DOMDocument* document, std::u16string_view id, std::u16string& message);

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <xercesc/dom/DOMDocument.hpp>
 
@@ -47,7 +48,13 @@ public:
     xercesc::DOMDocument* m_givenDocument = nullptr; // not owned
 };
 
-// The location path of an element in the XML information scan's form: qualified names, the
-// root without an index, the others with their position among siblings of the same name
-// ("doc/ds:Signature[1]").
-std::u16string ScanFormPath(const xercesc::DOMNode* element);
+// A Signature element and its location path in the XML information scan's form: qualified
+// names, the root without an index, the others with their position among siblings of the same
+// name ("doc/ds:Signature[1]").
+struct LSignatureSite {
+    xercesc::DOMElement* m_element;
+    std::u16string m_path;
+};
+// Every Signature element of the document (either signature namespace), in document order, in
+// one walk of the document.
+std::vector<LSignatureSite> FindSignatureSites(xercesc::DOMDocument* document);

@@ -23,6 +23,7 @@
 #include "engine/catalog/LXMLCatalog.h"
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LXercesValidateResult.h"
+#include "engine/validation/SchemaDocumentCheck.h"
 #include "engine/validation/URIGrammarDescription.h"
 #include "engine/xml/LFileInputSource.h"
 #include "engine/xml/LGuardedDOMParser.h"
@@ -903,9 +904,10 @@ Grammar* LXercesValidator::LoadGrammar(LValidateItem& item, LXercesValidateResul
         else
             file = LFileInputSource::ForDocument(item.m_path);
         const InputSource& source = text ? static_cast<const InputSource&>(*text) : *file;
-        // The library reads a schema with a parser of its own, which knows no nesting limit.
+        // The library reads a schema with a parser of its own, which knows no nesting limit, and
+        // checks its content models in time growing with the cube of their size.
         if (type == Grammar::SchemaGrammarType) {
-            if (auto refusal = FindNestingRefusal(source))
+            if (auto refusal = FindSchemaRefusal(source))
                 results->GetSAXErrorHandler().EndWith(*refusal);
         }
         grammar = parser->loadGrammar(source, type, useOwnParser);

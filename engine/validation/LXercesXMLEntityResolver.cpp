@@ -11,7 +11,7 @@
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LDocumentLoader.h"
 #include "engine/validation/SAXQuorvinErrorHandler.h"
-#include "engine/xml/LGuardedSAXParser.h"
+#include "engine/validation/SchemaDocumentCheck.h"
 #include "engine/xml/LStringInputSource.h"
 #include "platform/FileUrl.h"
 
@@ -81,7 +81,7 @@ InputSource* LXercesXMLEntityResolver::resolveEntity(XMLResourceIdentifier* reso
     }
     const InputSource& checked = source ? *source : *own;
     if (IsLocal(checked)) {
-        if (auto refusal = FindNestingRefusal(checked)) {
+        if (auto refusal = FindSchemaRefusal(checked)) {
             delete source;
             m_handler->EndWith(*refusal);
         }

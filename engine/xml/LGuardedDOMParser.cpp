@@ -2,6 +2,8 @@
 
 #include <xercesc/internal/XMLScanner.hpp>
 
+#include "engine/xml/ParserErrorSeverity.h"
+
 using namespace xercesc;
 
 void LGuardedDOMParser::startDocument() {
@@ -9,6 +11,8 @@ void LGuardedDOMParser::startDocument() {
     m_guard.Attach(this, getScanner()->getLocator());
     m_guard.AttachScanner(getScanner());
     m_guard.Reset();
+    m_expansionGuard.Attach(this, getScanner()->getLocator());
+    m_expansionGuard.Reset();
     XercesDOMParser::startDocument();
 }
 
@@ -17,6 +21,7 @@ void LGuardedDOMParser::startElement(const XMLElementDecl& elemDecl, const unsig
                                      const XMLSize_t attrCount, const bool isEmpty, const bool isRoot) {
     // Before the element joins the tree: a refused element is not built.
     m_guard.Enter(isEmpty, attrList, attrCount);
+    m_expansionGuard.StartTag(elemDecl, attrList, attrCount);
     // The base class ends an empty element at once, through endElement.
     m_endingEmpty = isEmpty;
     XercesDOMParser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
@@ -29,4 +34,37 @@ void LGuardedDOMParser::endElement(const XMLElementDecl& elemDecl, const unsigne
     // An empty element never entered a level.
     if (!m_endingEmpty)
         m_guard.Leave();
+}
+
+void LGuardedDOMParser::docCharacters(const XMLCh* const chars, const XMLSize_t length,
+                                      const bool cdataSection) {
+    m_expansionGuard.Text(length);
+    XercesDOMParser::docCharacters(chars, length, cdataSection);
+}
+
+void LGuardedDOMParser::ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length,
+                                            const bool cdataSection) {
+    m_expansionGuard.Text(length);
+    XercesDOMParser::ignorableWhitespace(chars, length, cdataSection);
+}
+
+void LGuardedDOMParser::startEntityReference(const XMLEntityDecl& entDecl) {
+    // Before the entity's text joins the tree.
+    m_expansionGuard.EnterEntity(entDecl);
+    XercesDOMParser::startEntityReference(entDecl);
+}
+
+void LGuardedDOMParser::endEntityReference(const XMLEntityDecl& entDecl) {
+    XercesDOMParser::endEntityReference(entDecl);
+    m_expansionGuard.LeaveEntity();
+}
+
+void LGuardedDOMParser::error(const unsigned int code, const XMLCh* const domain,
+                              const XMLErrorReporter::ErrTypes type, const XMLCh* const text,
+                              const XMLCh* const systemId, const XMLCh* const publicId, const XMLFileLoc line,
+                              const XMLFileLoc column) {
+    ReportWithEngineSeverity(
+        code, domain, type, text, [&](XMLErrorReporter::ErrTypes severity, const XMLCh* message) {
+            XercesDOMParser::error(code, domain, severity, message, systemId, publicId, line, column);
+        });
 }

@@ -1,9 +1,11 @@
 // The engine's DOM parser for outside input: Xerces' DOM parser with the nesting limit of
-// LNestingDepthGuard, so that every DOM the engine builds stays within it.
+// LNestingDepthGuard and the entity amplification limit of LEntityExpansionGuard, so that every
+// DOM the engine builds stays within them.
 #pragma once
 
 #include <xercesc/parsers/XercesDOMParser.hpp>
 
+#include "engine/xml/LEntityExpansionGuard.h"
 #include "engine/xml/LNestingDepthGuard.h"
 
 class LGuardedDOMParser : public xercesc::XercesDOMParser {
@@ -19,8 +21,19 @@ public:
                       const XMLSize_t attrCount, const bool isEmpty, const bool isRoot) override;
     void endElement(const xercesc::XMLElementDecl& elemDecl, const unsigned int urlId, const bool isRoot,
                     const XMLCh* const elemPrefix) override;
+    void docCharacters(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection) override;
+    void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length,
+                             const bool cdataSection) override;
+    void startEntityReference(const xercesc::XMLEntityDecl& entDecl) override;
+    void endEntityReference(const xercesc::XMLEntityDecl& entDecl) override;
+    // Reports the parser's messages with the engine's severity (ParserErrorSeverity.h).
+    void error(const unsigned int code, const XMLCh* const domain,
+               const xercesc::XMLErrorReporter::ErrTypes type, const XMLCh* const text,
+               const XMLCh* const systemId, const XMLCh* const publicId, const XMLFileLoc line,
+               const XMLFileLoc column) override;
 
 private:
     LNestingDepthGuard m_guard;
+    LEntityExpansionGuard m_expansionGuard;
     bool m_endingEmpty = false;
 };

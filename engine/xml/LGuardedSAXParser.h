@@ -1,13 +1,11 @@
 // The engine's SAX1 parser for outside input: Xerces' SAX parser with the nesting limit of
-// LNestingDepthGuard. The guard hears of every start tag, also while the parser has no
-// document handler of its own.
+// LNestingDepthGuard and the entity amplification limit of LEntityExpansionGuard. The guards
+// hear of every start tag, also while the parser has no document handler of its own.
 #pragma once
 
-#include <memory>
-
 #include <xercesc/parsers/SAXParser.hpp>
-#include <xercesc/sax/SAXParseException.hpp>
 
+#include "engine/xml/LEntityExpansionGuard.h"
 #include "engine/xml/LNestingDepthGuard.h"
 
 class LGuardedSAXParser : public xercesc::SAXParser {
@@ -17,12 +15,16 @@ public:
                                xercesc::XMLGrammarPool* pool = nullptr);
     ~LGuardedSAXParser() override;
 
+    // The scanner, for handlers that need its namespace URIs or its place.
+    const xercesc::XMLScanner& GetScanner() const { return getScanner(); }
+
+    // Reports the parser's messages with the engine's severity (ParserErrorSeverity.h).
+    void error(const unsigned int code, const XMLCh* const domain,
+               const xercesc::XMLErrorReporter::ErrTypes type, const XMLCh* const text,
+               const XMLCh* const systemId, const XMLCh* const publicId, const XMLFileLoc line,
+               const XMLFileLoc column) override;
+
 private:
     LNestingDepthGuard m_guard;
+    LEntityExpansionGuard m_expansionGuard;
 };
-
-// The nesting limit's refusal in one document, found by a quick parse of it alone (no
-// namespaces, no validation, no external DTD, stopping at its first fatal error); null when the
-// document stays within the limit or cannot be read. Schema documents are read by a parser of
-// the library's own, which no guard reaches: they are checked with this first.
-std::unique_ptr<xercesc::SAXParseException> FindNestingRefusal(const xercesc::InputSource& source);

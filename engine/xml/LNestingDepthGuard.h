@@ -74,6 +74,8 @@ public:
         m_prefixes.clear();
     }
     std::size_t GetDepth() const { return m_depth; }
+    xercesc::XMLErrorReporter* GetReporter() const { return m_reporter; }
+    const xercesc::Locator* GetLocator() const { return m_locator; }
 
     // XMLDocumentHandler: only the element events matter.
     void docCharacters(const XMLCh* const, const XMLSize_t, const bool) override {}

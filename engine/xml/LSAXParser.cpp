@@ -3,6 +3,7 @@
 #include <xercesc/validators/DTD/DTDElementDecl.hpp>
 
 #include "engine/xml/LXercesPlatform.h"
+#include "engine/xml/ParserErrorSeverity.h"
 
 XERCES_CPP_NAMESPACE_USE
 
@@ -19,6 +20,8 @@ LSAXParser::LSAXParser() : SAX2XMLReaderImpl(XMLPlatformUtils::fgMemoryManager, 
     SAX2XMLReaderImpl::setDTDHandler(&m_dtdHandler);
     m_depthGuard.AttachTo(*this);
     installAdvDocHandler(&m_depthGuard);
+    m_expansionGuard.Attach(m_depthGuard.GetReporter(), m_depthGuard.GetLocator());
+    installAdvDocHandler(&m_expansionGuard);
 }
 
 void LSAXParser::setDTDHandler(DTDHandler* const handler) {
@@ -58,4 +61,14 @@ void LSAXParser::doctypeDecl(const DTDElementDecl& elemDecl, const XMLCh* const 
     const QName* name = elemDecl.getElementName();
     m_doctypePrefix = name ? Text(name->getPrefix()) : std::u16string();
     m_doctypeName = name ? Text(name->getLocalPart()) : Text(elemDecl.getFullName());
+}
+
+void LSAXParser::error(const unsigned int code, const XMLCh* const domain,
+                       const XMLErrorReporter::ErrTypes type, const XMLCh* const text,
+                       const XMLCh* const systemId, const XMLCh* const publicId, const XMLFileLoc line,
+                       const XMLFileLoc column) {
+    ReportWithEngineSeverity(
+        code, domain, type, text, [&](XMLErrorReporter::ErrTypes severity, const XMLCh* message) {
+            SAX2XMLReaderImpl::error(code, domain, severity, message, systemId, publicId, line, column);
+        });
 }

@@ -7,6 +7,7 @@
 #include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
 #include <xercesc/sax/DTDHandler.hpp>
 
+#include "engine/xml/LEntityExpansionGuard.h"
 #include "engine/xml/LNestingDepthGuard.h"
 
 class LSAXParser : public XERCES_CPP_NAMESPACE::SAX2XMLReaderImpl {
@@ -19,6 +20,11 @@ public:
     void doctypeDecl(const XERCES_CPP_NAMESPACE::DTDElementDecl& elemDecl, const XMLCh* const publicId,
                      const XMLCh* const systemId, const bool hasIntSubset,
                      const bool hasExtSubset = false) override;
+    // Reports the parser's messages with the engine's severity (ParserErrorSeverity.h).
+    void error(const unsigned int code, const XMLCh* const domain,
+               const XERCES_CPP_NAMESPACE::XMLErrorReporter::ErrTypes type, const XMLCh* const text,
+               const XMLCh* const systemId, const XMLCh* const publicId, const XMLFileLoc line,
+               const XMLFileLoc column) override;
 
     // The reader hears of the DOCTYPE only while a DTD handler is set, so one always is; the
     // caller's (or none) gets the notations and unparsed entities.
@@ -60,5 +66,6 @@ private:
     };
     ForwardingDTDHandler m_dtdHandler;
     LNestingDepthGuard m_depthGuard;
+    LEntityExpansionGuard m_expansionGuard;
     XERCES_CPP_NAMESPACE::DTDHandler* m_callerDTDHandler = nullptr;
 };

@@ -4,10 +4,14 @@
 #include <string>
 #include <vector>
 
+#include <xercesc/dom/DOMNodeList.hpp>
+
 #include "engine/dom/DOMDocuments.h"
+#include "engine/dsig/DSIGIds.h"
 #include "engine/dsig/LCertificateStore.h"
 #include "engine/dsig/LDSIGPlatform.h"
 #include "engine/dsig/LDSIGVerifyTask.h"
+#include "engine/dsig/LIsolatedSignature.h"
 #include "platform/Utf.h"
 #include "tests/engine/dsig/DSIGTestSupport.h"
 
@@ -305,6 +309,116 @@ TEST_F(VerifyTest, DriverPrintsRecords) {
         {driver, "--hmac-pass-file", wrong.string(), (m_dir / "verify.xml").string(), file.string()});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_EQ(bad.out.substr(0, 6 + file.string().size()), "FAIL: " + file.string());
+}
+
+} // namespace
+
+namespace {
+
+// A signature template over one reference with the given transforms (none: no Transforms).
+std::string SignatureOver(const std::string& reference, const std::vector<std::string>& transforms,
+                          const std::string& canonicalization = "http://www.w3.org/2001/10/xml-exc-c14n#") {
+    std::string text =
+        "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo><CanonicalizationMethod "
+        "Algorithm=\"" +
+        canonicalization + "\"/><SignatureMethod Algorithm=\"" + kHmac + "\"/><Reference URI=\"" + reference +
+        "\">";
+    if (!transforms.empty()) {
+        text += "<Transforms>";
+        for (const std::string& transform : transforms)
+            text += "<Transform Algorithm=\"" + transform + "\"/>";
+        text += "</Transforms>";
+    }
+    return text +
+           "<DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/><DigestValue/></Reference>"
+           "</SignedInfo><SignatureValue/></Signature>";
+}
+
+const std::string kEnveloped = "http://www.w3.org/2000/09/xmldsig#enveloped-signature";
+const std::string kInclusive = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
+const std::string kExclusive = "http://www.w3.org/2001/10/xml-exc-c14n#";
+
+// Signatures of several shapes in one document: enveloped by id with inclusive c14n below
+// ancestors whose namespaces and xml:* attributes it inherits, detached by id, enveloped by id with exclusive
+// c14n, and one over the whole document.
+std::string ManyShapes() {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<order xmlns=\"urn:example:order\" xmlns:x=\"urn:x\" xml:lang=\"en\">\n"
+           "  <group xml:space=\"preserve\" x:note=\"kept\"><item Id=\"i1\">Apple" +
+           SignatureOver("#i1", {kEnveloped, kInclusive}, kInclusive) +
+           "</item></group>\n"
+           "  <item Id=\"i2\">Pear</item>\n" +
+           SignatureOver("#i2", {kExclusive}) + "\n  <item Id=\"i3\">Plum" +
+           SignatureOver("#i3", {kEnveloped, kExclusive}) + "</item>\n" + SignatureOver("", {kEnveloped}) +
+           "\n</order>\n";
+}
+
+const std::vector<std::string> kManyShapesValid = {
+    "3|order/group[1]/item[1]/Signature[1]|The signature is valid.",
+    "3|order/Signature[1]|The signature is valid.",
+    "3|order/item[2]/Signature[1]|The signature is valid.",
+    "3|order/Signature[2]|The signature is valid.",
+};
+
+// Signatures that read only what they sign are verified in a copy of just that (verifying each
+// in the whole document took time growing with the square of their number): the outcome is
+// what it was, for valid and tampered documents alike.
+TEST_F(VerifyTest, ManySignaturesOfEveryShape) {
+    const fs::path file =
+        SignWithXmlsec1("shapes", ManyShapes(), {"--hmackey", (m_dir / "hmac.key").string()}, 4);
+    EXPECT_EQ(Verify(file, "shared secret").records, kManyShapesValid);
+
+    // The inherited context counts: an ancestor's xml:lang changed breaks the inclusive one
+    // (and the whole-document one), not the exclusive ones.
+    Outcome lang = Verify(Edit(file, "xml:lang=\"en\"", "xml:lang=\"de\""), "shared secret");
+    ASSERT_EQ(lang.records.size(), 4u);
+    EXPECT_TRUE(
+        lang.records[0].starts_with("2|order/group[1]/item[1]/Signature[1]|The signature is not valid:\n"))
+        << lang.records[0];
+    EXPECT_EQ(lang.records[1], kManyShapesValid[1]);
+    EXPECT_EQ(lang.records[2], kManyShapesValid[2]);
+    EXPECT_TRUE(lang.records[3].starts_with("2|order/Signature[2]|The signature is not valid:\n"));
+
+    // A detached signed element edited: that signature and the whole-document one fail.
+    Outcome pear = Verify(Edit(file, ">Pear<", ">Pears<"), "shared secret");
+    ASSERT_EQ(pear.records.size(), 4u);
+    EXPECT_EQ(pear.records[0], kManyShapesValid[0]);
+    EXPECT_TRUE(pear.records[1].starts_with("2|order/Signature[1]|The signature is not valid:\n"));
+    EXPECT_EQ(pear.records[2], kManyShapesValid[2]);
+    EXPECT_TRUE(pear.records[3].starts_with("2|order/Signature[2]|The signature is not valid:\n"));
+}
+
+// The copy holds the signed element with its ancestors' attributes and the signature, and no
+// other part of the document; a signature over the whole document has none.
+TEST_F(VerifyTest, IsolatedCopyHoldsWhatTheSignatureReads) {
+    const fs::path file =
+        SignWithXmlsec1("shapes", ManyShapes(), {"--hmackey", (m_dir / "hmac.key").string()}, 4);
+    std::u16string error;
+    LDOMDocumentPtr document = LoadDOMDocument(U16Path(file), error);
+    ASSERT_TRUE(document) << U8(error);
+    const LDSIGIdIndex ids(document.get());
+    const std::vector<LSignatureSite> sites = FindSignatureSites(document.get());
+    ASSERT_EQ(sites.size(), 4u);
+    const std::vector<std::size_t> itemsInCopy = {1, 1, 1};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(U8(sites[i].m_path));
+        auto isolated = LIsolatedSignature::Make(sites[i].m_element, ids);
+        ASSERT_NE(isolated, nullptr);
+        xercesc::DOMDocument* copy = isolated->GetDocument();
+        EXPECT_EQ(copy->getElementsByTagNameNS(u"urn:example:order", u"item")->getLength(), itemsInCopy[i]);
+        EXPECT_EQ(
+            copy->getElementsByTagNameNS(u"http://www.w3.org/2000/09/xmldsig#", u"Signature")->getLength(),
+            1u);
+        const xercesc::DOMElement* root = copy->getDocumentElement();
+        EXPECT_EQ(std::u16string(root->getAttribute(u"xml:lang")), u"en");
+        EXPECT_EQ(std::u16string(root->getAttribute(u"xmlns:x")), u"urn:x");
+    }
+    const xercesc::DOMElement* group = LIsolatedSignature::Make(sites[0].m_element, ids)
+                                           ->GetDocument()
+                                           ->getDocumentElement()
+                                           ->getFirstElementChild();
+    EXPECT_EQ(std::u16string(group->getAttribute(u"xml:space")), u"preserve");
+    EXPECT_EQ(LIsolatedSignature::Make(sites[3].m_element, ids), nullptr);
 }
 
 } // namespace

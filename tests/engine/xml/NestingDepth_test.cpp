@@ -16,6 +16,7 @@
 #include "engine/xml/ScanXMLInfo.h"
 
 #include "platform/Utf.h"
+#include "tests/engine/xml/ParsePaths.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
 #include <xercesc/dom/DOMElement.hpp>
@@ -45,85 +46,6 @@ std::string Nested(std::size_t depth, bool emptyInnermost = false) {
 // stands after the tag, as for its own errors about a tag.
 constexpr std::uint32_t kRefusedColumn = (kLimit + 1) * 3 + 1;
 
-// What one parse path says about a text: whether it was accepted, and the depth record (when
-// the path keeps records).
-struct Outcome {
-    bool accepted = false;
-    const LValidateResults* results = nullptr;
-};
-
-struct Path {
-    const char* name;
-    bool keepsRecords;
-    // Tried at the limit itself too. Pretty print is not: its output grows with the square of
-    // the depth (each level is indented further), some 200 M characters at 10000 levels.
-    bool atTheLimit;
-    std::function<Outcome(const std::filesystem::path& file, const std::u16string& text,
-                          std::unique_ptr<LValidateResults>& keep)>
-        run;
-};
-
-Outcome Validate(const std::filesystem::path& file, bool sax, std::unique_ptr<LValidateResults>& keep) {
-    LXercesValidator validator;
-    validator.SetSAXMode(sax);
-    EXPECT_TRUE(validator.Init(nullptr, nullptr, false));
-    auto r = validator.ValidateFile(U16Path(file));
-    const bool ok = r->m_valid;
-    keep = std::move(r);
-    return Outcome{ok, keep.get()};
-}
-
-const Path kPaths[] = {
-    {"well-formed check", true, true,
-     [](const auto& file, const auto&, auto& keep) {
-         LXercesValidator validator;
-         EXPECT_TRUE(validator.Init(nullptr, nullptr, false));
-         auto r = validator.CheckWellFormedFile(U16Path(file));
-         const bool ok = r->m_done && r->m_wellFormed;
-         keep = std::move(r);
-         return Outcome{ok, keep.get()};
-     }},
-    {"SAX validation", true, true,
-     [](const auto& file, const auto&, auto& keep) { return Validate(file, true, keep); }},
-    {"DOM validation", true, true,
-     [](const auto& file, const auto&, auto& keep) { return Validate(file, false, keep); }},
-    {"tagged DOM", true, true,
-     [](const auto&, const auto& text, auto& keep) {
-         std::unique_ptr<LXercesValidateResults> r;
-         LNodePositionMap map;
-         auto document = ParseTaggedDocument(text, r, &map, true, false, false);
-         const bool ok = document && r->m_done && r->GetCount() == 0;
-         keep = std::move(r);
-         return Outcome{ok, keep.get()};
-     }},
-    {"tagged DOM keeping entity references", true, true,
-     [](const auto&, const auto& text, auto& keep) {
-         std::unique_ptr<LXercesValidateResults> r;
-         auto document = ParseTaggedDocument(text, r, nullptr, true, true, false);
-         const bool ok = document && r->m_done && r->GetCount() == 0;
-         keep = std::move(r);
-         return Outcome{ok, keep.get()};
-     }},
-    {"pretty print", true, false,
-     [](const auto&, const auto& text, auto& keep) {
-         std::u16string result, error;
-         auto r = PrettyPrintXML(text, result, error);
-         const bool ok = r && r->GetCount() == 0 && !result.empty();
-         keep = std::move(r);
-         return Outcome{ok, keep.get()};
-     }},
-    {"DOM load", false, true,
-     [](const auto& file, const auto&, auto&) {
-         std::u16string error;
-         return Outcome{LoadDOMDocument(U16Path(file), error) != nullptr};
-     }},
-    {"information scan", false, true,
-     [](const auto& file, const auto&, auto&) {
-         LXMLInfo info;
-         return Outcome{ScanXMLInfo(nullptr, U16Path(file), info, nullptr, false)};
-     }},
-};
-
 TEST(NestingDepth, RefusedBeyondTheLimitOnEveryPath) {
     qv::test::TempDir dir;
     struct Depth {
@@ -140,13 +62,13 @@ TEST(NestingDepth, RefusedBeyondTheLimitOnEveryPath) {
         const auto file = dir / ("nested-" + std::to_string(d.depth) + ".xml");
         qv::test::WriteFileBytes(file, bytes);
         const std::u16string text = qv::Utf8ToUtf16(bytes);
-        for (const Path& path : kPaths) {
+        for (const ParsePath& path : ParsePaths()) {
             SCOPED_TRACE(std::string(path.name) + ", depth " + std::to_string(d.depth) +
                          (d.emptyInnermost ? " (empty innermost)" : ""));
             std::unique_ptr<LValidateResults> keep;
             if (d.accepted && !path.atTheLimit)
                 continue;
-            const Outcome outcome = path.run(file, text, keep);
+            const ParseOutcome outcome = path.run(file, text, keep);
             EXPECT_EQ(outcome.accepted, d.accepted);
             if (d.accepted || !path.keepsRecords)
                 continue;
@@ -253,75 +175,6 @@ TEST(NestingDepth, RestatedBindingsEndWithTheirElement) {
     ASSERT_EQ(results->GetCount(), 1u);
     EXPECT_NE(results->GetResult(0)->GetDescription().find(u"'q'"), std::u16string::npos)
         << qv::U8(results->GetResult(0)->GetDescription());
-}
-
-} // namespace
-
-namespace {
-
-// The library reads schema documents with a parser of its own; a schema nested past the limit
-// is refused before it gets there (a schema of 60,000 levels crashed its traversal).
-constexpr std::string_view kSchemaHead =
-    "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:annotation><xs:appinfo>";
-
-// A schema declaring <doc/> whose annotation reaches `depth` levels.
-std::string DeepSchema(std::size_t depth) {
-    const std::size_t inner = depth - 3; // schema, annotation, appinfo
-    std::string text(kSchemaHead);
-    for (std::size_t i = 0; i < inner; ++i)
-        text += "<a>";
-    for (std::size_t i = 0; i < inner; ++i)
-        text += "</a>";
-    return text + "</xs:appinfo></xs:annotation><xs:element name='doc'/></xs:schema>";
-}
-
-std::string WithHint(const char* schema) {
-    return std::string("<doc xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
-                       "xsi:noNamespaceSchemaLocation='") +
-           schema + "'/>";
-}
-
-TEST(NestingDepth, SchemaDocumentsBeyondTheLimitAreRefused) {
-    qv::test::TempDir dir;
-    qv::test::WriteFileBytes(dir / "deep.xsd", DeepSchema(kLimit + 1));
-    qv::test::WriteFileBytes(dir / "limit.xsd", DeepSchema(kLimit));
-    qv::test::WriteFileBytes(dir / "including.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>"
-                                                    "<xs:include schemaLocation='deep.xsd'/></xs:schema>");
-    qv::test::WriteFileBytes(dir / "bare.xml", "<doc/>");
-    qv::test::WriteFileBytes(dir / "hint.xml", WithHint("deep.xsd"));
-    qv::test::WriteFileBytes(dir / "hint-limit.xml", WithHint("limit.xsd"));
-    const std::u16string deepSchema = U16Path(dir / "deep.xsd");
-    struct Case {
-        const char* name;
-        bool sax;
-        const char* document;
-        const char* externalSchema;
-        bool recordNamesTheSchema; // the refused file is not the one checked
-    };
-    for (const Case& c : {Case{"external schema", true, "bare.xml", "deep.xsd", true},
-                          Case{"hint, SAX", true, "hint.xml", nullptr, true},
-                          Case{"hint, DOM", false, "hint.xml", nullptr, true},
-                          Case{"included schema", true, "bare.xml", "including.xsd", true},
-                          Case{"schema file itself", true, "deep.xsd", nullptr, false}}) {
-        SCOPED_TRACE(c.name);
-        LXercesValidator validator;
-        validator.SetSAXMode(c.sax);
-        ASSERT_TRUE(validator.Init(nullptr, nullptr, false));
-        auto results = validator.ValidateFile(U16Path(dir / c.document), 0,
-                                              c.externalSchema ? U16Path(dir / c.externalSchema) : u"");
-        EXPECT_TRUE(results->m_done);
-        EXPECT_FALSE(results->m_valid);
-        ASSERT_EQ(results->GetCount(), 1u);
-        const auto record = results->GetResult(0);
-        EXPECT_EQ(record->GetDescription(), LNestingDepthGuard::kMessage);
-        EXPECT_EQ(record->m_type, kResultError);
-        EXPECT_EQ(record->m_line, 1u);
-        EXPECT_EQ(record->m_column, kSchemaHead.size() + (kLimit - 2) * 3 + 1);
-        if (c.recordNamesTheSchema)
-            EXPECT_EQ(record->m_file, deepSchema);
-        // The same validator then reads a schema at the limit itself.
-        EXPECT_TRUE(validator.ValidateFile(U16Path(dir / "hint-limit.xml"))->m_valid);
-    }
 }
 
 } // namespace
