@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/java/LJavaRuntime.h"
@@ -291,4 +294,165 @@ TEST_F(XPathEvaluatorTest, DriverPrintsARowPerResult) {
     EXPECT_NE(run.err.find("2:"), std::string::npos) << run.err;
     EXPECT_EQ(qv::test::RunProgram({driver, doc}).exitCode, 2);
     EXPECT_EQ(qv::test::RunProgram({driver, "--max", "0", doc, "1"}).exitCode, 2);
+}
+
+namespace {
+
+// Saxon's own command line on the same file: items written by the adaptive method, split at a
+// separator, strings unquoted.
+std::vector<std::string> SaxonItems(const std::string& file, const std::string& query, std::string& error) {
+    const qv::test::ProgramRun run =
+        qv::test::RunProgram({"java", "-cp", qv::U8(kDefaultSaxonJar), "net.sf.saxon.Query", "-s:" + file,
+                              "-qs:" + query, "!method=adaptive", "!item-separator=#~#"});
+    std::vector<std::string> items;
+    error.clear();
+    if (run.exitCode != 0) {
+        // "  XPST0003: Unexpected token ..." names the first error.
+        std::smatch match;
+        if (std::regex_search(run.err, match, std::regex(R"(\n\s*([A-Z]{4}[0-9]{4}): ([^\n]*))")))
+            error = match[1].str() + "|" + match[2].str();
+        else
+            error = run.err;
+        return items;
+    }
+    std::size_t from = 0;
+    while (from <= run.out.size() && !run.out.empty()) {
+        const std::size_t to = run.out.find("#~#", from);
+        std::string item = run.out.substr(from, to == std::string::npos ? std::string::npos : to - from);
+        if (item.size() >= 2 && item.front() == '"' && item.back() == '"')
+            item = std::regex_replace(item.substr(1, item.size() - 2), std::regex("\"\""), "\"");
+        items.push_back(item);
+        if (to == std::string::npos)
+            break;
+        from = to + 3;
+    }
+    return items;
+}
+
+// Where namespace declarations go is the serializer's choice: compared without them.
+std::string WithoutNamespaceDeclarations(const std::string& value) {
+    static const std::regex declaration(R"( xmlns(:[A-Za-z_][\w.-]*)?="[^"]*")");
+    return std::regex_replace(value, declaration, "");
+}
+
+} // namespace
+
+// Nodes, atomic values, errors and the cap, from the document node and from the caret, against
+// Saxon's own command line on the same file.
+TEST_F(XPathEvaluatorTest, RowsEqualSaxonsCommandLine) {
+    if (!qv::test::ProgramStatus({"java", "-version"}))
+        GTEST_SKIP() << "no java command";
+    qv::test::TempDir dir;
+    const std::string catalog = qv::test::DataPath("xpath/catalog.xml").string();
+    const std::string doc = (dir / "doc.xml").string();
+    qv::test::WriteFileBytes(doc, U8(kDocument));
+    std::u16string catalogText, errorText;
+    int errorCode = 0;
+    LTextEncoding encoding = kEncodingDetect;
+    ASSERT_TRUE(ReadTextFile(qv::test::U16Path(catalog), catalogText, errorText, errorCode, encoding, 0));
+    const std::u16string docText = kDocument;
+    LXPathContext inA;
+    inA.m_caretOffset = OffsetOf(docText, u"<a id=\"1\">", 3);
+    struct Case {
+        const char* expression;
+        bool atCaret;     // in doc.xml's first a (else from catalog.xml's document node)
+        const char* peer; // what Saxon evaluates instead, when not the same
+        bool fails = false;
+    };
+    const std::vector<Case> cases = {
+        {"//item/@kind", false, nullptr},
+        {"//*:name", false, nullptr},
+        {"//p:price, //p:price/@currency", false, nullptr},
+        {"(//comment(), //processing-instruction())", false, nullptr},
+        {"//item[2]/name/text(), //name[1]/string-length()", false, nullptr},
+        {"sum(//p:price) div 3, avg(//p:price)", false, nullptr},
+        {"distinct-values(//item/@kind), string-join(//name, '|')", false, nullptr},
+        {"xs:date('2024-02-28') + xs:dayTimeDuration('P1D'), 1 = 1, 'q\"q'", false, nullptr},
+        {"reverse(//item)/@id", false, nullptr},
+        {"1 to 100000000", false, "1 to 8002"},
+        {"b", true, nullptr},
+        {"..//b/@k", true, nullptr},
+        {"string(.), count(preceding::*), count(following::*)", true, nullptr},
+        {"following-sibling::a/b, p:b", true, nullptr},
+        {"1 +", false, nullptr, true},
+        {"xs:integer('x')", false, nullptr, true},
+        {"//undeclared:x", false, nullptr, true},
+        {"count(1, 2)", false, nullptr, true},
+        {"10 idiv count(//nothing)", false, nullptr, true},
+        {"zero-or-one(b)", true, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        // Atomic values by their string value, as the Value column shows them; an expression
+        // that fails is given as it stands, so that the error's text is its own.
+        const std::string given = c.peer ? c.peer : c.expression;
+        const std::string expression =
+            c.fails ? given
+                    : "for $i in (" + given + ") return if ($i instance of node()) then $i else string($i)";
+        // From the caret: the context's default namespace and prefixes, as the bridge declares them.
+        const std::string query =
+            c.atCaret ? "declare default element namespace 'urn:x'; declare namespace p = 'urn:p'; "
+                        "(/*[1]/*[1]) ! (" +
+                            expression + ")"
+                      : "declare namespace p = 'urn:price'; " + expression;
+        std::string peerError;
+        const std::vector<std::string> expected = SaxonItems(c.atCaret ? doc : catalog, query, peerError);
+        const LXPathResults rows =
+            Evaluate(c.atCaret ? docText : catalogText, U16(c.expression), c.atCaret ? inA : LXPathContext());
+        ASSERT_GE(rows.m_rows.size(), 1u);
+        EXPECT_EQ(rows.m_rows[0].m_kind, LXPathResultKind::Info);
+        const LXPathResult& last = rows.m_rows.back();
+        if (!peerError.empty()) {
+            EXPECT_EQ(last.m_kind, LXPathResultKind::Error);
+            const std::size_t bar = peerError.find('|');
+            EXPECT_EQ(U8(last.m_errorType), peerError.substr(0, bar));
+            // The command line prints the message's first sentence only.
+            EXPECT_EQ(U8(last.m_value).rfind(peerError.substr(bar + 1), 0), 0u)
+                << U8(last.m_value) << " / " << peerError;
+            continue;
+        }
+        std::vector<std::string> got;
+        for (std::size_t i = 1; i < rows.m_rows.size(); ++i)
+            got.push_back(WithoutNamespaceDeclarations(U8(rows.m_rows[i].m_value)));
+        std::vector<std::string> want;
+        for (const std::string& item : expected)
+            want.push_back(WithoutNamespaceDeclarations(item));
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(rows.m_capped, c.peer != nullptr);
+    }
+}
+
+// An evaluation asked for while the VM still starts waits for it, then answers.
+TEST_F(XPathEvaluatorTest, AnEarlyCallWaitsForTheVm) {
+    std::promise<void> asked, started;
+    std::shared_future<void> vmReady = started.get_future().share();
+    LXPathEvaluator evaluator([&asked, vmReady]() -> LJavaRuntime* {
+        asked.set_value();
+        vmReady.wait();
+        return &GetJavaRuntime();
+    });
+    std::future<std::vector<std::string>> answer = std::async(std::launch::async, [&evaluator] {
+        LXPathResults rows;
+        std::unique_ptr<LXercesValidateResults> parse;
+        evaluator.Evaluate(u"<r><a/><a/></r>", u"count(//a)", {}, rows, parse);
+        return Rows(rows);
+    });
+    asked.get_future().wait();
+    // Blocked in the runtime source: nothing can have been answered yet.
+    EXPECT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    started.set_value();
+    EXPECT_EQ(answer.get(), (std::vector<std::string>{Ctx("Document"), "Value|||2"}));
+}
+
+// A syntax error, a dynamic error and a type error end as Error rows;
+// the VM's thread goes on answering.
+TEST_F(XPathEvaluatorTest, ErrorsLeaveTheVmThreadWorking) {
+    const std::vector<std::u16string> failing = {u"1 +", u"error()", u"(1 to 100000000)[. = 'x']"};
+    for (const std::u16string& expression : failing) {
+        LXPathResults rows = Evaluate(u"<r/>", expression);
+        ASSERT_EQ(rows.m_rows.size(), 2u) << U8(expression.substr(0, 40));
+        EXPECT_EQ(rows.m_rows.back().m_kind, LXPathResultKind::Error) << U8(rows.m_rows.back().m_value);
+        EXPECT_EQ(Rows(Evaluate(u"<r/>", u"name(/*)")),
+                  (std::vector<std::string>{Ctx("Document"), "Value|||r"}));
+    }
 }
