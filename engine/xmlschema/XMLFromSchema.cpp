@@ -1,36 +1,13 @@
 #include "engine/xmlschema/XMLFromSchema.h"
 
+#include "engine/xml/XMLEscape.h"
 #include "platform/FileUrl.h"
 
 namespace {
 
 std::u16string AttributeValue(std::u16string_view text) {
     std::u16string out;
-    out.reserve(text.size());
-    for (char16_t c : text) {
-        switch (c) {
-        case u'&':
-            out += u"&amp;";
-            break;
-        case u'<':
-            out += u"&lt;";
-            break;
-        case u'"':
-            out += u"&quot;";
-            break;
-        case u'\t':
-            out += u"&#9;";
-            break;
-        case u'\n':
-            out += u"&#10;";
-            break;
-        case u'\r':
-            out += u"&#13;";
-            break;
-        default:
-            out += c;
-        }
-    }
+    AppendEscapedXML(out, text, true);
     return out;
 }
 

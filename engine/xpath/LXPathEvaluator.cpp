@@ -14,6 +14,7 @@
 
 #include "engine/java/LJavaRuntime.h"
 #include "engine/xml/LDOMLSSerializerImpl.h"
+#include "engine/xml/XMLEscape.h"
 #include "platform/Utf.h"
 
 using namespace xercesc;
@@ -40,37 +41,12 @@ private:
     std::string m_bytes;
 };
 
-// Text escaped for element content or for a double-quoted attribute value, appended until the
-// value is known to be longer than the limit.
+// Text escaped for element content or for a double-quoted attribute value; no more of it than
+// the value limit can show.
 void AppendEscaped(std::u16string& out, std::u16string_view text, bool attribute) {
-    for (char16_t c : text) {
-        if (out.size() > kXPathValueLimit)
-            return;
-        switch (c) {
-        case u'&':
-            out += u"&amp;";
-            break;
-        case u'<':
-            out += u"&lt;";
-            break;
-        case u'>':
-            out += attribute ? u">" : u"&gt;";
-            break;
-        case u'"':
-            out += attribute ? u"&quot;" : u"\"";
-            break;
-        case u'\t':
-        case u'\n':
-        case u'\r':
-            if (attribute)
-                out += c == u'\t' ? u"&#9;" : c == u'\n' ? u"&#10;" : u"&#13;";
-            else
-                out += c;
-            break;
-        default:
-            out += c;
-        }
-    }
+    if (out.size() > kXPathValueLimit)
+        return;
+    AppendEscapedXML(out, text.substr(0, kXPathValueLimit + 1 - out.size()), attribute);
 }
 
 std::u16string_view Str(const XMLCh* s) {

@@ -447,7 +447,7 @@ TEST_F(XPathEvaluatorTest, AnEarlyCallWaitsForTheVm) {
 // A syntax error, a dynamic error and a type error end as Error rows;
 // the VM's thread goes on answering.
 TEST_F(XPathEvaluatorTest, ErrorsLeaveTheVmThreadWorking) {
-    const std::vector<std::u16string> failing = {u"1 +", u"error()", u"(1 to 100000000)[. = 'x']"};
+    const std::vector<std::u16string> failing = {u"1 +", u"error()", u"'a' + 1"};
     for (const std::u16string& expression : failing) {
         LXPathResults rows = Evaluate(u"<r/>", expression);
         ASSERT_EQ(rows.m_rows.size(), 2u) << U8(expression.substr(0, 40));
