@@ -17,8 +17,8 @@ using namespace xercesc;
 
 LDOMDocumentPtr ParseTaggedDocument(std::u16string_view text,
                                     std::unique_ptr<LXercesValidateResults>& results, LNodePositionMap* map,
-                                    bool doNamespaces, bool keepEntityReferences,
-                                    bool exitOnFirstFatalError) {
+                                    bool doNamespaces, bool keepEntityReferences, bool exitOnFirstFatalError,
+                                    bool expandEntityReferences) {
     if (text.empty())
         return nullptr;
     results = std::make_unique<LXercesValidateResults>();
@@ -34,6 +34,8 @@ LDOMDocumentPtr ParseTaggedDocument(std::u16string_view text,
         parser.setLoadExternalDTD(false);
         parser.setValidationScheme(XercesDOMParser::Val_Never);
         parser.setCalculateSrcOfs(true);
+        if (expandEntityReferences)
+            parser.setCreateEntityReferenceNodes(false);
         parser.setErrorHandler(&results->GetSAXErrorHandler());
         parser.setExitOnFirstFatalError(exitOnFirstFatalError);
         LXercesPlatform::ConfigureForOutsideInput(parser);

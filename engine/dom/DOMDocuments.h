@@ -21,10 +21,12 @@ using LDOMDocumentPtr = std::unique_ptr<xercesc::DOMDocument, LDOMDocumentReleas
 // Parses text without validation, filling map (when given) with every element's positions.
 // results gets a new results object holding the well-formedness errors; trust the document only
 // when results->m_done and no record exists. An empty text gives null and no results. Empty the
-// map before the document is released.
+// map before the document is released. expandEntityReferences: an entity's replacement takes the
+// place of its reference (no entity-reference nodes), as an XPath data model sees the document.
 LDOMDocumentPtr ParseTaggedDocument(std::u16string_view text,
                                     std::unique_ptr<LXercesValidateResults>& results, LNodePositionMap* map,
-                                    bool doNamespaces, bool keepEntityReferences, bool exitOnFirstFatalError);
+                                    bool doNamespaces, bool keepEntityReferences, bool exitOnFirstFatalError,
+                                    bool expandEntityReferences = false);
 
 // Reads a file into a DOM document without validation; null with errorText on failure.
 LDOMDocumentPtr LoadDOMDocument(std::u16string_view path, std::u16string& errorText);

@@ -164,6 +164,9 @@ bool GetNodeXPath(const DOMDocument* document, const DOMNode* node, std::u16stri
         case DOMNode::COMMENT_NODE:
             step = u"comment()";
             break;
+        case DOMNode::PROCESSING_INSTRUCTION_NODE:
+            step = u"processing-instruction()";
+            break;
         default:
             break;
         }

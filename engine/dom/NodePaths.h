@@ -18,7 +18,8 @@ const xercesc::DOMNode* FindNodeAtPosition(const xercesc::DOMNode* documentNode,
                                            std::int64_t offset, std::int32_t line, std::int32_t column,
                                            const LNodePositionMap* map);
 
-// The location path of a node. An attribute node, or a non-empty attributeName, ends the path
+// The location path of a node (text, comment and processing-instruction steps carry no index).
+// An attribute node, or a non-empty attributeName, ends the path
 // with "/@name". With namespaceForm, unprefixed elements in a default namespace are written as
 // *[local-name() = '...' and namespace-uri() = '...']. False without document or node.
 bool GetNodeXPath(const xercesc::DOMDocument* document, const xercesc::DOMNode* node,

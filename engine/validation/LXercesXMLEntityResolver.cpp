@@ -13,6 +13,7 @@
 #include "engine/validation/SAXQuorvinErrorHandler.h"
 #include "engine/validation/SchemaDocumentCheck.h"
 #include "engine/xml/LStringInputSource.h"
+#include "platform/FileUrl.h"
 
 using namespace xercesc;
 
@@ -125,5 +126,22 @@ InputSource* LXercesXMLEntityResolver::Resolve(XMLResourceIdentifier& resource) 
 
     if (path != systemId)
         return SourceForLocation(base, path);
+    // The library reads each escape of a file URL as one character, so a name beyond ASCII
+    // (written as its UTF-8 bytes) would not be found: such locations are read here.
+    if (path.find(u'%') != std::u16string::npos) {
+        std::u16string local;
+        if (qv::PathFromFileUrl(path, local))
+            return new LocalFileInputSource(local.c_str());
+        const std::size_t colon = path.find(u':');
+        const bool hasScheme = colon != std::u16string::npos && path.find(u'/') > colon;
+        if (!hasScheme && IsRelativePath(path) && !base.empty()) {
+            std::u16string basePath = base, folder;
+            qv::PathFromFileUrl(base, basePath);
+            SplitPath(basePath, folder);
+            if (!folder.empty() && !IsRelativePath(folder))
+                return new LocalFileInputSource(
+                    ResolveRelativePath(folder, qv::DecodePercentEscapes(path)).c_str());
+        }
+    }
     return nullptr;
 }

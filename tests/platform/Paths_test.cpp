@@ -93,8 +93,37 @@ TEST(FileUrl, EncodesWhatAUrlPathCannotHold) {
         {u"/k/a\\b[1]{2}^`|<>.xml", u"", u"file:///k/a%5Cb%5B1%5D%7B2%7D%5E%60%7C%3C%3E.xml"},
         {u"rel/../s.json", u"/base", u"file:///base/s.json"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(qv::FileUrlFromPath(c.path, c.base), c.url) << qv::U8(c.path);
+        // And back: escapes are the UTF-8 bytes of the name.
+        std::u16string path;
+        ASSERT_TRUE(qv::PathFromFileUrl(c.url, path)) << qv::U8(c.url);
+        EXPECT_EQ(qv::FileUrlFromPath(path), c.url);
+    }
+}
+
+TEST(FileUrl, PathOfAFileUrl) {
+    struct Case {
+        std::u16string url;
+        bool ok;
+        std::u16string path;
+    } cases[] = {
+        {u"file:///tmp/sch%C3%A9mas%20&%20co/x.xsd", true, u"/tmp/sch\u00e9mas & co/x.xsd"},
+        {u"FILE://localhost/a%2fb", true, u"/a/b"},
+        {u"file:/a/%F0%9F%98%80", true, u"/a/\U0001F600"},
+        // A byte that forms no character keeps its value, as file names from the system do.
+        {u"file:///a/%FF%zz%4", true, u"/a/\xDCFF%zz%4"},
+        {u"file://server/share/x.xml", false, u""},
+        {u"file://localhostx/x.xml", false, u""},
+        {u"http://localhost/x.xml", false, u""},
+        {u"/tmp/x.xml", false, u""},
+        {u"file:relative.xml", false, u""},
+    };
+    for (const auto& c : cases) {
+        std::u16string path = u"unchanged";
+        EXPECT_EQ(qv::PathFromFileUrl(c.url, path), c.ok) << qv::U8(c.url);
+        EXPECT_EQ(path, c.ok ? c.path : u"unchanged") << qv::U8(c.url);
+    }
 }
 
 TEST(CaseFold, SameRulesWhateverTheProcessLocale) {

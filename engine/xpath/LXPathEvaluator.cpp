@@ -1,0 +1,284 @@
+#include "engine/xpath/LXPathEvaluator.h"
+
+#include <future>
+#include <string>
+#include <system_error>
+
+#include <xercesc/dom/DOMAttr.hpp>
+#include <xercesc/dom/DOMImplementation.hpp>
+#include <xercesc/dom/DOMImplementationRegistry.hpp>
+#include <xercesc/dom/DOMLSOutput.hpp>
+#include <xercesc/dom/DOMProcessingInstruction.hpp>
+#include <xercesc/framework/XMLFormatter.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include "engine/java/LJavaRuntime.h"
+#include "engine/xml/LDOMLSSerializerImpl.h"
+#include "engine/xml/XMLEscape.h"
+#include "platform/Utf.h"
+
+using namespace xercesc;
+
+namespace {
+
+// Keeps the first bytes of what the serializer writes; once it has enough it stops the writing.
+class CappedTarget : public XMLFormatTarget {
+public:
+    struct Full {};
+
+    explicit CappedTarget(std::size_t limit) : m_limit(limit) {}
+    void writeChars(const XMLByte* const bytes, const XMLSize_t count, XMLFormatter* const) override {
+        const std::size_t room = m_limit - m_bytes.size();
+        m_bytes.append(reinterpret_cast<const char*>(bytes), count < room ? count : room);
+        if (count >= room)
+            throw Full{};
+    }
+    void flush() override {}
+    const std::string& Bytes() const { return m_bytes; }
+
+private:
+    std::size_t m_limit;
+    std::string m_bytes;
+};
+
+// Text escaped for element content or for a double-quoted attribute value; no more of it than
+// the value limit can show.
+void AppendEscaped(std::u16string& out, std::u16string_view text, bool attribute) {
+    if (out.size() > kXPathValueLimit)
+        return;
+    AppendEscapedXML(out, text.substr(0, kXPathValueLimit + 1 - out.size()), attribute);
+}
+
+std::u16string_view Str(const XMLCh* s) {
+    return s ? std::u16string_view(s) : std::u16string_view();
+}
+
+bool IsCharacterData(const DOMNode* node) {
+    return node &&
+           (node->getNodeType() == DOMNode::TEXT_NODE || node->getNodeType() == DOMNode::CDATA_SECTION_NODE);
+}
+
+std::u16string SerializedValue(const DOMNode* node) {
+    DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(u"LS");
+    if (!implementation)
+        return {};
+    // Every character takes at most four bytes: this many hold more code units than are shown.
+    CappedTarget target((kXPathValueLimit + 1) * 4);
+    try {
+        LDOMLSSerializerImpl serializer(true);
+        serializer.SetOmitXMLDeclaration(true);
+        serializer.SetParameterIfAccepted(XMLUni::fgDOMWRTFormatPrettyPrint, false);
+        DOMLSOutput* output = implementation->createLSOutput();
+        output->setByteStream(&target);
+        output->setEncoding(u"UTF-8");
+        try {
+            serializer.write(node, output);
+        } catch (const CappedTarget::Full&) {
+        }
+        output->release();
+    } catch (...) {
+        // what was written so far is shown
+    }
+    std::u16string value = qv::Utf8ToUtf16(target.Bytes());
+    if (!value.empty() && value.front() == u'\n')
+        value.erase(0, 1);
+    return value;
+}
+
+} // namespace
+
+LXPathEvaluator::LXPathEvaluator(RuntimeSource runtime) : m_runtimeSource(std::move(runtime)) {}
+
+LXPathEvaluator::LXPathEvaluator(LJavaRuntime* runtime) : m_runtimeSource([runtime] { return runtime; }) {}
+
+LXPathEvaluator::~LXPathEvaluator() = default;
+
+LXPathJavaBridge* LXPathEvaluator::Bridge(std::u16string& problem) {
+    if (!m_bridge) {
+        LJavaRuntime* runtime = m_runtimeSource ? m_runtimeSource() : nullptr;
+        if (!runtime || !runtime->GetVm()) {
+            problem = std::u16string(kNoJavaText);
+            return nullptr;
+        }
+        m_bridge = std::make_unique<LXPathJavaBridge>(runtime);
+    }
+    problem = m_bridge->GetProblem();
+    return problem.empty() ? m_bridge.get() : nullptr;
+}
+
+std::u16string LXPathEvaluator::NodeValue(const DOMNode* node) {
+    if (!node)
+        return {};
+    std::u16string value;
+    switch (node->getNodeType()) {
+    case DOMNode::ELEMENT_NODE:
+    case DOMNode::DOCUMENT_NODE:
+        value = SerializedValue(node);
+        break;
+    case DOMNode::ATTRIBUTE_NODE:
+        value = std::u16string(Str(node->getNodeName())) + u"=\"";
+        AppendEscaped(value, Str(node->getNodeValue()), true);
+        value += u'"';
+        break;
+    case DOMNode::TEXT_NODE:
+    case DOMNode::CDATA_SECTION_NODE:
+        // The whole run of character data is one text node of the data model.
+        for (const DOMNode* part = node; IsCharacterData(part) && value.size() <= kXPathValueLimit;
+             part = part->getNextSibling())
+            AppendEscaped(value, Str(part->getNodeValue()), false);
+        break;
+    case DOMNode::COMMENT_NODE:
+        value = u"<!--" + std::u16string(Str(node->getNodeValue())) + u"-->";
+        break;
+    case DOMNode::PROCESSING_INSTRUCTION_NODE: {
+        value = u"<?" + std::u16string(Str(node->getNodeName()));
+        const std::u16string_view data = Str(node->getNodeValue());
+        if (!data.empty())
+            value += u" " + std::u16string(data);
+        value += u"?>";
+        break;
+    }
+    default:
+        value = Str(node->getTextContent());
+    }
+    return CutXPathValue(std::move(value));
+}
+
+const DOMNode* LXPathEvaluator::FindContext(const LXPathDocument& document, const LXPathContext& context,
+                                            std::u16string& attribute) const {
+    const DOMNode* node = nullptr;
+    if (context.m_caretOffset >= 0) {
+        node = document.NodeAtOffset(context.m_caretOffset);
+        if (node)
+            attribute = context.m_caretAttribute;
+    } else if (!context.m_path.empty()) {
+        node = document.NodeAtPath(context.m_path);
+    }
+    if (node && node->getNodeType() == DOMNode::ATTRIBUTE_NODE) {
+        attribute = Str(node->getNodeName());
+        node = static_cast<const DOMAttr*>(node)->getOwnerElement();
+    }
+    if (node && node->getNodeType() != DOMNode::ELEMENT_NODE)
+        node = nullptr;
+    return node;
+}
+
+bool LXPathEvaluator::Evaluate(std::u16string text, std::u16string_view expression,
+                               const LXPathContext& context, LXPathResults& rows,
+                               std::unique_ptr<LXercesValidateResults>& parseResults, std::int32_t cap) {
+    rows.m_rows.clear();
+    rows.m_capped = false;
+    parseResults.reset();
+    LXPathDocument document;
+    document.SetText(std::move(text));
+    std::u16string problem;
+    if (!context.IsDocument()) {
+        // The context must be known before Java is asked.
+        LXPathJavaBridge* bridge = Bridge(problem);
+        if (!bridge) {
+            rows.Add(LXPathResultKind::Error, problem);
+            return true;
+        }
+        if (!document.ParseText(context.m_caretOffset >= 0)) {
+            parseResults = document.TakeParseResults();
+            return false;
+        }
+        std::u16string attribute;
+        const DOMNode* node = FindContext(document, context, attribute);
+        EvaluateOn(document, node, attribute, expression, rows, cap);
+        return true;
+    }
+    // From the document node, the DOM is built while Java parses and evaluates.
+    std::future<bool> parse;
+    try {
+        parse = std::async(std::launch::async, [&document] { return document.ParseText(false); });
+    } catch (const std::system_error&) {
+        document.ParseText(false);
+    }
+    LXPathJavaAnswer answer;
+    LXPathJavaBridge* bridge = Bridge(problem);
+    if (bridge)
+        bridge->Evaluate(document.GetText(), {}, expression, cap, static_cast<std::int32_t>(kXPathValueLimit),
+                         false, answer);
+    const bool wellFormed = parse.valid() ? parse.get() : document.IsWellFormed();
+    if (!bridge) {
+        rows.Add(LXPathResultKind::Error, problem);
+        return true;
+    }
+    if (!wellFormed) {
+        parseResults = document.TakeParseResults();
+        return false;
+    }
+    rows.Add(LXPathResultKind::Info, u"Context: Document");
+    AddRows(document, answer, rows);
+    return true;
+}
+
+void LXPathEvaluator::EvaluateOn(LXPathDocument& document, const DOMNode* context,
+                                 std::u16string_view contextAttribute, std::u16string_view expression,
+                                 LXPathResults& rows, std::int32_t cap) {
+    std::u16string problem;
+    LXPathJavaBridge* bridge = Bridge(problem);
+    if (!bridge) {
+        rows.Add(LXPathResultKind::Error, problem);
+        return;
+    }
+    rows.Add(LXPathResultKind::Info,
+             u"Context: " + (context ? document.NodePath(context, contextAttribute, true) : u"Document"));
+    LXPathJavaAnswer answer;
+    bridge->Evaluate(document.GetText(),
+                     context ? LXPathDocument::ElementIndexPath(context) : LElementIndexPath(), expression,
+                     cap, static_cast<std::int32_t>(kXPathValueLimit), false, answer);
+    AddRows(document, answer, rows);
+}
+
+void LXPathEvaluator::AddRows(LXPathDocument& document, const LXPathJavaAnswer& answer,
+                              LXPathResults& rows) const {
+    rows.m_capped = answer.m_capped;
+    for (const LXPathJavaItem& item : answer.m_items) {
+        switch (item.m_kind) {
+        case LXPathJavaItem::Kind::Atomic:
+            rows.Add(LXPathResultKind::Value, CutXPathValue(item.m_value));
+            break;
+        case LXPathJavaItem::Kind::Function:
+            rows.Add(LXPathResultKind::Function, CutXPathValue(item.m_value));
+            break;
+        case LXPathJavaItem::Kind::Namespace:
+            rows.Add(LXPathResultKind::Node, CutXPathValue(item.m_value));
+            break;
+        default: {
+            const DOMNode* node = document.FindNode(item.m_address);
+            rows.Add(LXPathResultKind::Node, NodeValue(node), {},
+                     node ? document.NodePath(node, {}, false) : u"");
+        }
+        }
+    }
+    if (answer.m_failed)
+        rows.Add(LXPathResultKind::Error, XPathErrorText(answer.m_errorMessage), answer.m_errorCode);
+}
+
+const DOMNode* LXPathEvaluator::FirstNode(LXPathDocument& document, const DOMNode* context,
+                                          std::u16string_view expression, std::u16string& errorText) {
+    errorText.clear();
+    LXPathJavaBridge* bridge = Bridge(errorText);
+    if (!bridge)
+        return nullptr;
+    LXPathJavaAnswer answer;
+    bridge->Evaluate(document.GetText(),
+                     context ? LXPathDocument::ElementIndexPath(context) : LElementIndexPath(), expression,
+                     kXPathItemCap, 0, true, answer);
+    if (answer.m_failed) {
+        errorText = XPathErrorText(answer.m_errorMessage);
+        return nullptr;
+    }
+    for (const LXPathJavaItem& item : answer.m_items) {
+        if (!item.IsInDocument())
+            continue;
+        const DOMNode* node = document.FindNode(item.m_address);
+        if (node && node->getNodeType() == DOMNode::ATTRIBUTE_NODE)
+            node = static_cast<const DOMAttr*>(node)->getOwnerElement();
+        if (node)
+            return node;
+    }
+    return nullptr;
+}

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <xercesc/dom/DOMElement.hpp>
+
+#include "engine/java/LJavaRuntime.h"
+#include "engine/xpath/LXPathDocument.h"
+#include "engine/xpath/LXPathEvaluator.h"
+#include "engine/xpath/LXPathResult.h"
+#include "platform/Utf.h"
+#include "tests/support/XercesTestEnv.h"
+
+using qv::U16;
+using qv::U8;
+using Kind = LXPathNodeAddress::Kind;
+
+namespace {
+
+// Prolog comment, a default namespace and a prefix, an entity that brings an element, a run of
+// text and CDATA, a comment and an instruction among the children.
+const char16_t* const kDocument =
+    u"<?xml version=\"1.0\"?>\n"
+    u"<!DOCTYPE r [<!ENTITY e \"ent<i/>\">]>\n"
+    u"<!--top-->\n"
+    u"<r xmlns=\"urn:x\" xmlns:p=\"urn:p\"><a p:at=\"1&amp;2\" plain='v\"'><b>x&e;y<![CDATA[z<]]></b>"
+    u"<p:b/><!--c1--><?pi d?><b/></a></r>";
+
+LXPathNodeAddress Address(Kind kind, LElementIndexPath path, std::int32_t ordinal = 0,
+                          std::u16string uri = {}, std::u16string name = {}) {
+    LXPathNodeAddress address;
+    address.m_kind = kind;
+    address.m_path = std::move(path);
+    address.m_ordinal = ordinal;
+    address.m_uri = std::move(uri);
+    address.m_localName = std::move(name);
+    return address;
+}
+
+} // namespace
+
+TEST(XPathResultRules, ValuesAreCutAtAThousandCodeUnits) {
+    EXPECT_EQ(CutXPathValue(std::u16string(1000, u'x')), std::u16string(1000, u'x'));
+    EXPECT_EQ(CutXPathValue(std::u16string(5000, u'x')), std::u16string(1000, u'x') + u"...");
+    // A pair across the cut is left out whole rather than split.
+    std::u16string pair = std::u16string(999, u'x') + u"\U0001F600" + u"tail";
+    EXPECT_EQ(CutXPathValue(pair), std::u16string(999, u'x') + u"...");
+}
+
+TEST(XPathResultRules, ErrorTextEndsBeforeTheCode) {
+    EXPECT_EQ(XPathErrorText(u"Unexpected token [err:XPST0003]"), u"Unexpected token");
+    EXPECT_EQ(XPathErrorText(u"[err:XPST0003] only a code"), u"[err:XPST0003] only a code");
+    EXPECT_EQ(XPathErrorText(u"plain"), u"plain");
+}
+
+TEST(XPathResultRules, TheListShowsAtMost8001Rows) {
+    struct Case {
+        std::size_t rows, shown;
+        bool tooMany;
+    };
+    for (const Case& c :
+         std::vector<Case>{{0, 0, false}, {8001, 8001, false}, {8002, 8001, true}, {9000, 8001, true}}) {
+        bool tooMany = !c.tooMany;
+        EXPECT_EQ(XPathRowsShown(c.rows, tooMany), c.shown) << c.rows;
+        EXPECT_EQ(tooMany, c.tooMany) << c.rows;
+    }
+    // One item more than the rows after the context row: the list can tell there were more.
+    EXPECT_EQ(static_cast<std::size_t>(kXPathItemCap) + 1, kXPathRowsShown + 2);
+    const std::vector<std::pair<LXPathResultKind, const char*>> words = {
+        {LXPathResultKind::Node, "Node"},
+        {LXPathResultKind::Value, "Value"},
+        {LXPathResultKind::Function, "Function"},
+        {LXPathResultKind::Error, "Error"},
+        {LXPathResultKind::Info, "Info"}};
+    const std::vector<int> images = {0, 1, 1, 2, -1};
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        EXPECT_EQ(U8(XPathResultKindWord(words[i].first)), words[i].second);
+        EXPECT_EQ(XPathResultImage(words[i].first), images[i]) << words[i].second;
+    }
+}
+
+TEST(LXPathDocument, FindsTheNodesJavaNames) {
+    LXPathDocument document;
+    ASSERT_TRUE(document.Parse(kDocument, false));
+    struct Case {
+        LXPathNodeAddress address;
+        const char* path; // empty: the node is not there
+        const char* value;
+    };
+    const std::vector<Case> cases = {
+        {Address(Kind::Element, {1}), "r[1]", nullptr},
+        {Address(Kind::Element, {1, 1, 1}), "r[1]/a[1]/b[1]",
+         "<b xmlns=\"urn:x\">xent<i/>y<![CDATA[z<]]></b>"},
+        // The entity's element is a child of b, as the data model has it.
+        {Address(Kind::Element, {1, 1, 1, 1}), "r[1]/a[1]/b[1]/i[1]", "<i xmlns=\"urn:x\"/>"},
+        {Address(Kind::Element, {1, 1, 2}), "r[1]/a[1]/p:b[1]", "<p:b xmlns:p=\"urn:p\"/>"},
+        {Address(Kind::Element, {1, 1, 3}), "r[1]/a[1]/b[2]", "<b xmlns=\"urn:x\"/>"},
+        {Address(Kind::Attribute, {1, 1}, 0, u"urn:p", u"at"), "r[1]/a[1]/@p:at", "p:at=\"1&amp;2\""},
+        {Address(Kind::Attribute, {1, 1}, 0, u"", u"plain"), "r[1]/a[1]/@plain", "plain=\"v&quot;\""},
+        // Text and CDATA that touch are one text node.
+        {Address(Kind::Text, {1, 1, 1}, 1), "r[1]/a[1]/b[1]/text()", "xent"},
+        {Address(Kind::Text, {1, 1, 1}, 2), "r[1]/a[1]/b[1]/text()", "yz&lt;"},
+        {Address(Kind::Comment, {}, 1), "comment()", "<!--top-->"},
+        {Address(Kind::Comment, {1, 1}, 1), "r[1]/a[1]/comment()", "<!--c1-->"},
+        {Address(Kind::ProcessingInstruction, {1, 1}, 1), "r[1]/a[1]/processing-instruction()", "<?pi d?>"},
+        {Address(Kind::Element, {1, 5}), "", nullptr},
+        {Address(Kind::Element, {2}), "", nullptr},
+        {Address(Kind::Text, {1, 1, 1}, 3), "", nullptr},
+        {Address(Kind::Attribute, {1, 1}, 0, u"", u"at"), "", nullptr},
+    };
+    for (int round = 0; round < 2; ++round) {
+        // In document order, then backwards: the kept place of each parent must not mislead.
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            const Case& c = cases[round == 0 ? k : cases.size() - 1 - k];
+            const xercesc::DOMNode* node = document.FindNode(c.address);
+            if (!*c.path) {
+                EXPECT_EQ(node, nullptr) << k;
+                continue;
+            }
+            ASSERT_NE(node, nullptr) << c.path;
+            EXPECT_EQ(U8(document.NodePath(node, u"", false)), c.path);
+            if (c.value) {
+                EXPECT_EQ(U8(LXPathEvaluator::NodeValue(node)), c.value) << c.path;
+            }
+            if (c.address.m_kind == Kind::Element) {
+                EXPECT_EQ(LXPathDocument::ElementIndexPath(node), c.address.m_path) << c.path;
+            }
+        }
+    }
+    const xercesc::DOMNode* root = document.FindNode(Address(Kind::Document, {}));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getNodeType(), xercesc::DOMNode::DOCUMENT_NODE);
+    EXPECT_EQ(U8(document.NodePath(document.FindNode(Address(Kind::Element, {1, 1})), u"plain", true)),
+              "*[local-name() = 'r' and namespace-uri() = 'urn:x'][1]/"
+              "*[local-name() = 'a' and namespace-uri() = 'urn:x'][1]/@plain");
+}
+
+TEST(LXPathDocument, LongNodesAreCutAtAThousand) {
+    LXPathDocument document;
+    ASSERT_TRUE(document.Parse(u"<r><big>" + std::u16string(5000, u'x') + u"</big></r>", false));
+    const std::u16string value =
+        LXPathEvaluator::NodeValue(document.FindNode(Address(Kind::Element, {1, 1})));
+    EXPECT_EQ(value, u"<big>" + std::u16string(995, u'x') + u"...");
+    EXPECT_EQ(LXPathEvaluator::NodeValue(document.FindNode(Address(Kind::Text, {1, 1}, 1))),
+              std::u16string(1000, u'x') + u"...");
+}
+
+// The caret counts UTF-16 code units: characters outside the basic plane take two.
+TEST(LXPathDocument, NodeAtACaretAfterNonAsciiText) {
+    const std::u16string text =
+        u"<r>\u00e9\U0001F600\u4e2d<a t='\U0001F600'>x\U0001F600y</a>\U0001F600z<b/>\u00e9</r>";
+    LXPathDocument document;
+    ASSERT_TRUE(document.Parse(text, true));
+    struct Case {
+        std::u16string_view before; // the caret sits at the first occurrence of this text
+        std::size_t shift;
+        const char* path;
+    };
+    const std::vector<Case> cases = {
+        {u"\u00e9\U0001F600", 0, "r[1]"},
+        {u"<a", 1, "r[1]/a[1]"},
+        {u"x\U0001F600", 0, "r[1]/a[1]"},
+        {u"y</a>", 0, "r[1]/a[1]"},
+        // Right after an end tag the caret still belongs to that element.
+        {u"\U0001F600z<b/>", 0, "r[1]/a[1]"},
+        {u"z<b/>", 0, "r[1]"},
+        {u"<b/>", 2, "r[1]/b[1]"},
+        {u"\u00e9</r>", 1, "r[1]"},
+    };
+    for (const Case& c : cases) {
+        const std::size_t at = text.find(c.before);
+        ASSERT_NE(at, std::u16string::npos);
+        const xercesc::DOMNode* node = document.NodeAtOffset(static_cast<std::int64_t>(at + c.shift));
+        ASSERT_NE(node, nullptr) << c.path;
+        EXPECT_EQ(U8(document.NodePath(node, u"", false)), c.path) << "offset " << at + c.shift;
+        std::int32_t line = 0, column = 0;
+        EXPECT_TRUE(document.StartTagPosition(node, line, column));
+        EXPECT_EQ(line, 1);
+    }
+    EXPECT_EQ(document.NodeAtOffset(-1), nullptr);
+}
+
+TEST(LXPathDocument, NotWellFormedKeepsTheParserRecords) {
+    LXPathDocument document;
+    EXPECT_FALSE(document.Parse(u"<a>\n<b></a>", true));
+    ASSERT_NE(document.GetParseResults(), nullptr);
+    ASSERT_GE(document.GetParseResults()->GetCount(), 1u);
+    EXPECT_EQ(document.GetParseResults()->GetResult(0)->m_line, 2u);
+    EXPECT_FALSE(document.Parse(u"", false));
+    EXPECT_EQ(document.GetParseResults(), nullptr);
+}
+
+// Without a VM every way in gives the one Error row, whatever the text, and nothing else fails.
+TEST(LXPathEvaluator, WithoutJavaOneErrorRow) {
+    int asked = 0;
+    LXPathEvaluator evaluator([&asked]() -> LJavaRuntime* {
+        ++asked;
+        return nullptr;
+    });
+    const std::vector<std::string> expected = {
+        "Error||XPath evaluation needs the Java runtime (see Tools | Options)."};
+    LXPathContext caret;
+    caret.m_caretOffset = 4;
+    for (const LXPathContext& context : {LXPathContext(), caret}) {
+        for (const std::u16string& text : {std::u16string(u"<r><a/></r>"), std::u16string(u"<r>")}) {
+            LXPathResults rows;
+            std::unique_ptr<LXercesValidateResults> parse;
+            EXPECT_TRUE(evaluator.Evaluate(text, u"count(//*)", context, rows, parse));
+            std::vector<std::string> got;
+            for (const LXPathResult& row : rows.m_rows)
+                got.push_back(U8(XPathResultKindWord(row.m_kind)) + "|" + U8(row.m_errorType) + "|" +
+                              U8(row.m_value));
+            EXPECT_EQ(got, expected);
+        }
+    }
+    LXPathDocument document;
+    ASSERT_TRUE(document.Parse(u"<r/>", false));
+    LXPathResults rows;
+    evaluator.EvaluateOn(document, nullptr, u"", u"1", rows);
+    ASSERT_EQ(rows.m_rows.size(), 1u);
+    EXPECT_EQ(rows.m_rows[0].m_kind, LXPathResultKind::Error);
+    std::u16string error;
+    EXPECT_EQ(evaluator.FirstNode(document, nullptr, u"/r", error), nullptr);
+    EXPECT_EQ(error, LXPathEvaluator::kNoJavaText);
+    EXPECT_GE(asked, 6);
+    // A runtime whose VM never started counts as none.
+    LJavaRuntime idle;
+    LXPathEvaluator notStarted(&idle);
+    notStarted.EvaluateOn(document, nullptr, u"", u"1", rows);
+    EXPECT_EQ(rows.m_rows.back().m_value, LXPathEvaluator::kNoJavaText);
+}
