@@ -375,8 +375,11 @@ bool LLineBasedFile::ReplaceLines(std::uint64_t first, std::uint64_t last, const
 bool LLineBasedFile::ReplaceBytes(std::uint64_t offset, std::uint64_t length, const void* bytes,
                                   std::size_t size) {
     m_errorText.clear();
-    if (!m_index || (m_encodingFlags & kUnindexableEncoding) || !m_workingCopyActive || m_fd < 0)
+    if (!m_index || (m_encodingFlags & kUnindexableEncoding) || !m_workingCopyActive)
         return Fail(u"Lines can be replaced only in a working copy");
+    // A replacement that landed but could not be read back left the copy closed or unindexed.
+    if ((m_fd < 0 || m_index->empty()) && !(OpenWorkingFile() && Reindex(nullptr)))
+        return false;
     std::uint64_t dataSize = 0;
     if (!Source().Size(dataSize))
         return Fail(m_workingPath + u": " + Reason(errno));
@@ -520,20 +523,14 @@ bool LLineBasedFile::FileChangedOnDisk() const {
            !SameState(now, m_fileState);
 }
 
-void LLineBasedFile::LineStartBounds(std::uint64_t line, std::uint64_t& low, std::uint64_t& high) const {
-    low = 0;
-    high = m_dataSize;
+std::uint64_t LLineBasedFile::IndexedLineAtOrBefore(std::uint64_t offset) const {
     if (!m_index || m_index->empty())
-        return;
+        return 0;
     const LLineIndex& coarse = *m_index;
-    auto byLine = [](const LLineIndexEntry& entry, std::uint64_t value) { return entry.line < value; };
-    const auto after = std::lower_bound(coarse.begin(), coarse.end(), line, byLine);
-    if (after != coarse.end())
-        high = after->offset;
-    auto at = std::upper_bound(coarse.begin(), coarse.end(), line,
-                               [](std::uint64_t value, const LLineIndexEntry& entry) { return value < entry.line; });
-    if (at != coarse.begin())
-        low = std::min(std::prev(at)->offset, high);
+    const auto after = std::upper_bound(
+        coarse.begin(), coarse.end(), offset,
+        [](std::uint64_t value, const LLineIndexEntry& entry) { return value < entry.offset; });
+    return after == coarse.begin() ? 0 : std::prev(after)->line;
 }
 
 bool LLineBasedFile::FindBytes(std::uint64_t from, std::uint64_t to, std::string_view needle,
@@ -553,9 +550,11 @@ bool LLineBasedFile::FindBytes(std::uint64_t from, std::uint64_t to, std::string
         if (got < 0)
             return Fail(m_workingPath + u": " + Reason(errno));
         const auto length = static_cast<std::size_t>(got);
-        if (const void* hit = length >= needle.size() ? memmem(block.data(), length, needle.data(), needle.size())
-                                                      : nullptr) {
-            const std::uint64_t offset = at + static_cast<std::uint64_t>(static_cast<const char*>(hit) - block.data());
+        if (const void* hit = length >= needle.size()
+                                  ? memmem(block.data(), length, needle.data(), needle.size())
+                                  : nullptr) {
+            const std::uint64_t offset =
+                at + static_cast<std::uint64_t>(static_cast<const char*>(hit) - block.data());
             if (offset < to)
                 found = offset;
             return true;

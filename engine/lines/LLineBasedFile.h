@@ -102,9 +102,10 @@ public:
     // Why the last operation failed.
     const std::u16string& GetErrorText() const { return m_errorText; }
 
-    // Where line's start lies by the coarse index alone: low <= its offset <= high (the end of
-    // the data for lines past the last). Costs no read.
-    void LineStartBounds(std::uint64_t line, std::uint64_t& low, std::uint64_t& high) const;
+    // The last line of the coarse index (an entry every kIndexStep lines) that starts at or
+    // before offset: the line holding offset is that one or one of the kIndexStep after it.
+    // Costs no read.
+    std::uint64_t IndexedLineAtOrBefore(std::uint64_t offset) const;
     // The first place at or after from where needle's bytes start, among starts before to: its
     // offset in found, or kNotFound. False when a read fails.
     static constexpr std::uint64_t kNotFound = UINT64_MAX;

@@ -47,7 +47,10 @@ LLargeFileScrollDecision DecideLargeFileScroll(const LLargeFileScrollState& s, i
     const std::uint64_t bufferEnd = s.first + s.windowSize; // the buffer's last line
     const bool fileGoesOnAfter = bufferEnd + 1 < s.total;
     bool move = false;
-    if (distance > 0) {
+    if (distance > 0 && s.editMode) {
+        // Only the buffer can be reached while it is being edited.
+        move = h < s.first || (h + screen > s.first + s.bufferLines && s.first + s.bufferLines < s.total);
+    } else if (distance > 0) {
         // Early, while the new screen is still two screens away from the buffer's edge.
         if (forward)
             move = h > bufferEnd || (fileGoesOnAfter && s.windowSize < h - s.first + 2 * screen);
