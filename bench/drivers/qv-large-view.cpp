@@ -21,7 +21,8 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: qv-large-view FILE [--encoding CP] [--goto N] [--find TEXT] [--edit N TEXT]\n");
+    std::fprintf(stderr,
+                 "usage: qv-large-view FILE [--encoding CP] [--goto N] [--find TEXT] [--edit N TEXT]\n");
     return 2;
 }
 

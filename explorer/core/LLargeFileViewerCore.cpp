@@ -221,12 +221,14 @@ LLargeFileFindResult LLargeFileViewerCore::Find(const std::u16string& text, cons
     } else if (!m_editMode) {
         // Windows without a byte of the text are passed over unread.
         position = SkipToCandidate(0, text, flags);
-        if (position < count && !LoadWindow(position)) {
-            result.outcome = LLargeFileFindOutcome::Failed;
-            result.message = m_errorText;
-            return result;
+        if (position < count) {
+            if (!LoadWindow(position)) {
+                result.outcome = LLargeFileFindOutcome::Failed;
+                result.message = m_errorText;
+                return result;
+            }
+            loaded = true;
         }
-        loaded = true;
     }
     while (position < count) {
         if (progress && !progress->OnSearchProgress(SearchPercent(position, count))) {
