@@ -240,7 +240,9 @@ LLargeFileFindResult LLargeFileViewerCore::Find(const std::u16string& text, cons
             std::u16string ignored;
             const std::uint64_t absolute = m_first + result.hit.line;
             std::uint64_t bufferLine = 0;
-            GoToLine(absolute, bufferLine, ignored);
+            // When the view cannot be moved to it, the hit is still where the buffer holds it.
+            if (!GoToLine(absolute, bufferLine, ignored))
+                bufferLine = absolute - m_first;
             result.hit.line = bufferLine;
             return result;
         }
