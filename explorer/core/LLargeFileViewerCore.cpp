@@ -191,11 +191,9 @@ std::uint64_t LLargeFileViewerCore::SkipToCandidate(std::uint64_t from, const st
     std::uint64_t offset = 0, length = 0;
     if (!m_file.GetLineSpan(from, from, offset, length))
         return from;
-    std::uint64_t end = 0;
-    m_file.GetLineSpan(m_file.GetLineCount() - 1, m_file.GetLineCount() - 1, end, length);
-    end += length;
+    // Up to the end of the data.
     std::uint64_t found = LLineBasedFile::kNotFound;
-    if (!m_file.FindBytes(offset, end, needle, found))
+    if (!m_file.FindBytes(offset, UINT64_MAX, needle, found))
         return from;
     if (found == LLineBasedFile::kNotFound)
         return m_file.GetLineCount();
