@@ -13,6 +13,8 @@
 #   siblings    -wf and -v: 9,999 levels of <a>, then 1,000,000 <b/> (within the nesting limit)
 #   deep-schema -v: a schema whose annotation nests 100,000 levels, checked itself
 #   deep-types  -v -s: a schema of 20,000 nested anonymous complex types (60,000 levels)
+#   settings-deep     batch mode: a settings file whose batch_units holds <a> nested 1,000,000 deep
+#   settings-comment  batch mode: a settings file with a comment of 200 MiB
 # Usage: bench/hostile_xml_vs_xmllint.sh [build dir | quorvin binary]
 # Every run is capped at CPU_LIMIT seconds of CPU (120; xmllint BASELINE_CPU_LIMIT, 30: it
 # reports every bad byte of the control file, some 20 M lines) and MEM_LIMIT KB of address
@@ -31,8 +33,8 @@ BASELINE_CPU_LIMIT=${BASELINE_CPU_LIMIT:-30}
 MEM_LIMIT=${MEM_LIMIT:-4000000}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/quorvin-hostile-XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
-export XDG_DATA_HOME="$WORK/data"
-mkdir -p "$XDG_DATA_HOME"
+export XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config"
+mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
 
 cp tests/data/limits/maxoccurs-huge.xsd "$WORK/maxoccurs.xsd"
 python3 - "$WORK" <<'PY'
@@ -66,6 +68,14 @@ put("amplified.xml", '<!DOCTYPE r [<!ENTITY e "' + "x" * 100000 + '">]>\n<r>' + 
 put("wide-choice.xsd", XS + "<xs:element name='doc'><xs:complexType><xs:choice minOccurs='0' maxOccurs='unbounded'>" +
     "".join("<xs:element name='e%d' type='xs:string'/>" % i for i in range(10000)) +
     "</xs:choice></xs:complexType></xs:element></xs:schema>")
+units = '<batch_units><log_document path="log.xml"/>'
+put("settings-deep.xml", "<batch_settings>" + units + "<a>" * 1000000 + "</a>" * 1000000 +
+    "</batch_units></batch_settings>\n")
+with open(os.path.join(w, "settings-comment.xml"), "w") as f:
+    f.write("<batch_settings><!--")
+    for _ in range(200):
+        f.write("x" * (1 << 20))
+    f.write("-->" + units + "</batch_units></batch_settings>\n")
 PY
 
 run() { # label, CPU limit, then the command
@@ -107,3 +117,7 @@ run "amplified quorvin -v" "$CPU_LIMIT" "$TOOL" -v amplified.xml
 run "amplified xmllint --noent" "$BASELINE_CPU_LIMIT" xmllint --noent --noout amplified.xml
 run "wide-choice quorvin -v -s" "$CPU_LIMIT" "$TOOL" -v -s wide-choice.xsd doc.xml
 run "wide-choice xmllint" "$BASELINE_CPU_LIMIT" xmllint --noout --schema wide-choice.xsd doc.xml
+for f in settings-deep settings-comment; do
+    run "$f quorvin" "$CPU_LIMIT" "$TOOL" $f.xml
+    run "$f xmllint" "$BASELINE_CPU_LIMIT" xmllint --noout $f.xml
+done

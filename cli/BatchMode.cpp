@@ -10,6 +10,7 @@
 #include "cli/LBatchValidation.h"
 #include "cli/LDeferredSaxonEngine.h"
 #include "cli/LTaskEngine.h"
+#include "cli/LogTargets.h"
 #include "cli/QuorvinMain.h"
 #include "engine/batch/LBatchSettings.h"
 #include "engine/batch/LXercesValidatorOutput.h"
@@ -44,8 +45,8 @@ std::u16string ResolveLogPath(std::u16string logPath, const std::u16string& sett
     return resolved.empty() ? logPath : resolved;
 }
 
-void WriteLogError(std::ostream& err, const std::u16string& path) {
-    WriteLine(err, u"Error: Unable to write log file to " + path + u"\n");
+void WriteLogError(std::ostream& err, const std::u16string& path, const std::u16string& reason) {
+    WriteLine(err, u"Error: Unable to write log file to " + path + u"\nReason: " + reason + u"\n");
 }
 
 } // namespace
@@ -82,8 +83,10 @@ int RunBatchMode(const std::u16string& argument, const QuorvinEnvironment& envir
                                                      qv::ProgramFolder()));
 
     LBatchSettings settings;
-    if (!settings.LoadFromFile(settingsPath)) {
-        WriteLine(err, std::string_view("Error: Unable to parse the settings xml file!\n"));
+    std::u16string refusal;
+    if (!settings.LoadFromFile(settingsPath, &refusal)) {
+        WriteLine(err, u"Error: Unable to parse the settings xml file!\n" +
+                           (refusal.empty() ? std::u16string() : u"Reason: " + refusal + u"\n"));
         return kExitSettingsUnreadable;
     }
     std::u16string settingsFolder;
@@ -122,6 +125,12 @@ int RunBatchMode(const std::u16string& argument, const QuorvinEnvironment& envir
                                                   ? signing->createTaskEngine(&xslEngine)
                                                   : std::make_unique<LNoCertificateTaskEngine>(&xslEngine);
     LBatchValidation runner(taskEngine.get());
+    // Before anything runs: a log that would destroy a file or cannot be written at all.
+    if (LLogTargetProblem problem; !CheckLogTargets(settings, settingsPath, logPath, runner, problem)) {
+        WriteLogError(err, problem.path, problem.reason);
+        return kExitLogNotWritten;
+    }
+    LXercesValidatorOutput::RemoveStaleSpareFiles(logPath);
     runner.m_xsvFolder = record.m_XSVFolder;
     runner.m_workFolder = environment.dataFolder;
     runner.m_logPath = logPath;
@@ -136,12 +145,12 @@ int RunBatchMode(const std::u16string& argument, const QuorvinEnvironment& envir
     runner.m_beforeLogTask = [&] {
         std::u16string errorText;
         if (!log.WriteLog(logPath, errorText)) {
-            WriteLogError(err, logPath);
+            WriteLogError(err, logPath, errorText);
             exitCode = kExitLogNotWritten;
             return false;
         }
         if (!log.GetFailedSideFile().empty()) {
-            WriteLogError(err, log.GetFailedSideFile());
+            WriteLogError(err, log.GetFailedSideFile(), log.GetSideFileError());
             exitCode = kExitLogNotWritten;
             return false;
         }

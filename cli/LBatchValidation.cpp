@@ -1,8 +1,11 @@
 #include "cli/LBatchValidation.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+
+#include <sys/stat.h>
 
 #include "cli/LTaskEngine.h"
 #include "cli/validators/ExtraValidators.h"
@@ -18,6 +21,7 @@
 #include "engine/validation/LXercesValidator.h"
 #include "engine/xml/LXMLInfo.h"
 #include "engine/xml/ScanXMLInfo.h"
+#include "platform/AbsolutePath.h"
 #include "platform/CaseFold.h"
 #include "platform/Utf.h"
 #include "json/convert/LJSON2XMLConvertTask.h"
@@ -69,6 +73,26 @@ std::u16string FileTitle(const std::u16string& path, std::u16string& extension) 
         return name;
     extension = name.substr(dot + 1);
     return name.substr(0, dot);
+}
+
+// The output a unit writes for a file: empty for units that write none.
+std::u16string UnitOutputPath(const LBatchUnit& unit, const std::u16string& file,
+                              const std::u16string& walked) {
+    std::u16string extension;
+    const std::u16string title = FileTitle(file, extension);
+    if (unit.GetType() & kBatchUnitJSON2XML)
+        return OutputPathFor(file, walked, static_cast<const LJSON2XMLBatchUnit&>(unit).GetOutputFolder(),
+                             title + u".xml");
+    if ((unit.GetType() & kBatchUnitDSIGSign) && g_signatureWork) {
+        const auto& sign = static_cast<const LDSIGSignBatchUnit&>(unit);
+        if (!sign.GetTask())
+            return {};
+        std::u16string name = title + g_signatureWork->outputPostfix(sign.GetTask());
+        if (!extension.empty())
+            name += u"." + extension;
+        return OutputPathFor(file, walked, sign.GetOutputFolder(), name);
+    }
+    return {};
 }
 
 // The XML and the JSON syntax checks run alike: only the validator differs.
@@ -135,9 +159,7 @@ protected:
         LJSON2XMLConvertTask task;
         task.m_input = path;
         task.m_overwrite = m_unit->GetOverwrite();
-        std::u16string extension;
-        task.m_output = OutputPathFor(path, m_walkedFolder, m_unit->GetOutputFolder(),
-                                      FileTitle(path, extension) + u".xml");
+        task.m_output = UnitOutputPath(*m_unit, path, m_walkedFolder);
         if (!m_unit->GetOutputFolder().empty())
             MakeParentFolder(task.m_output);
         task.Run();
@@ -162,15 +184,10 @@ public:
 protected:
     bool CanWork() const override { return m_settings && m_unit && m_unit->GetTask() && g_signatureWork; }
     std::unique_ptr<LValidateResults> Work(const std::u16string& path) override {
-        LTaskElement* task = m_unit->GetTask();
-        std::u16string extension;
-        std::u16string name = FileTitle(path, extension) + g_signatureWork->outputPostfix(task);
-        if (!extension.empty())
-            name += u"." + extension;
-        const std::u16string output = OutputPathFor(path, m_walkedFolder, m_unit->GetOutputFolder(), name);
+        const std::u16string output = UnitOutputPath(*m_unit, path, m_walkedFolder);
         if (!m_unit->GetOutputFolder().empty())
             MakeParentFolder(output);
-        return g_signatureWork->sign(task, path, output);
+        return g_signatureWork->sign(m_unit->GetTask(), path, output);
     }
 
 private:
@@ -194,6 +211,12 @@ private:
     const LDSIGVerifyBatchUnit* m_unit;
 };
 
+// The real path of an existing folder.
+bool CanonicalFolder(const std::string& path, std::string& canonical) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && qv::RealPath(path, canonical);
+}
+
 // The extensions as the walker compares them: lower case, so that a stored "XML" still matches.
 std::vector<std::u16string> WalkerExtensions(const std::vector<std::u16string>& stored) {
     std::vector<std::u16string> extensions = stored;
@@ -201,6 +224,32 @@ std::vector<std::u16string> WalkerExtensions(const std::vector<std::u16string>& 
         qv::MakeLowerCase(extension);
     return extensions;
 }
+
+// Hands every file of a walk, and what the unit writes for it, to a visitor.
+class LRunFileVisitor : public LFileWalkerCallBack {
+public:
+    LRunFileVisitor(const LBatchUnit& unit, const std::u16string& walked, LFileWalkerBase& walker,
+                    const std::function<bool(const std::u16string&, bool)>& visit)
+        : m_unit(unit), m_walked(walked), m_walker(walker), m_visit(visit) {}
+
+    bool OnFile(const std::u16string& path) override {
+        bool go = m_visit(path, false);
+        if (go) {
+            const std::u16string output = UnitOutputPath(m_unit, path, m_walked);
+            go = output.empty() || m_visit(output, true);
+        }
+        if (!go)
+            m_walker.SetStop();
+        return true;
+    }
+    bool Stopped() const { return m_walker.IsStopped(); }
+
+private:
+    const LBatchUnit& m_unit;
+    const std::u16string& m_walked;
+    LFileWalkerBase& m_walker;
+    const std::function<bool(const std::u16string&, bool)>& m_visit;
+};
 
 } // namespace
 
@@ -233,6 +282,11 @@ bool LBatchRunBase::OnFile(const std::u16string& path) {
     }
     ++m_counter;
     return true;
+}
+
+void LBatchRunBase::OnUnreadableFolder(const std::u16string& folder, const std::u16string& reason) {
+    if (m_output)
+        m_output->ReportError(u"Unable to read the folder " + folder + u": " + reason);
 }
 
 std::unique_ptr<LValidatorBase> LBatchValidation::CreateValidator(const LBatchUnit& unit,
@@ -348,6 +402,65 @@ bool LBatchValidation::RunUnit(LBatchUnit& unit, LBatchSettings& settings, LVali
     return false;
 }
 
+void LBatchValidation::VisitRunFiles(
+    const LBatchSettings& settings,
+    const std::function<bool(const std::u16string& path, bool output)>& visit) const {
+    for (const auto& unit : settings.GetUnits()) {
+        const LBatchFolderSettings* folder = unit ? unit->GetFolderSettings() : nullptr;
+        // Units without folder or of no known kind read nothing.
+        if (!folder || unit->GetType() == kBatchUnitBase)
+            continue;
+        LFileWalkerFolder walker;
+        walker.SetFolder(folder->m_folder);
+        walker.SetRecursive(folder->m_subfolders);
+        walker.SetExtensions(WalkerExtensions(unit->GetExtensions()));
+        LRunFileVisitor visitor(*unit, walker.GetFolder(), walker, visit);
+        walker.SetCallBack(&visitor);
+        walker.Walk();
+        if (visitor.Stopped())
+            return;
+    }
+}
+
+bool LBatchValidation::WouldRead(const LBatchSettings& settings, const std::u16string& path) const {
+    const std::string native = qv::PathToNative(path);
+    const std::size_t slash = native.rfind('/');
+    if (slash == std::string::npos)
+        return false;
+    const std::string name = native.substr(slash + 1);
+    std::string folder;
+    if (!CanonicalFolder(slash == 0 ? "/" : native.substr(0, slash), folder))
+        return false;
+    for (const auto& unit : settings.GetUnits()) {
+        const LBatchFolderSettings* selection = unit ? unit->GetFolderSettings() : nullptr;
+        if (!selection || unit->GetType() == kBatchUnitBase)
+            continue;
+        // The folder as the walker takes it, and where it really is.
+        std::string walked = qv::PathToNative(selection->m_folder);
+        std::string walkedCanonical;
+        if (!CanonicalFolder(walked, walkedCanonical)) {
+            std::replace(walked.begin(), walked.end(), '\\', '/');
+            if (!CanonicalFolder(walked, walkedCanonical))
+                continue;
+        }
+        while (walked.size() > 1 && walked.back() == '/')
+            walked.pop_back();
+        const std::string walkedPrefix = walkedCanonical == "/" ? "" : walkedCanonical;
+        std::string below;
+        if (folder != walkedCanonical) {
+            if (!selection->m_subfolders || folder.rfind(walkedPrefix + "/", 0) != 0)
+                continue;
+            below = folder.substr(walkedPrefix.size());
+        }
+        // The path the walker would hand over, for its extension test.
+        const std::string seen = (walked == "/" ? "" : walked) + below + "/" + name;
+        if (LFileWalkerBase::PassesExtensions(qv::NativeToPath(seen),
+                                              WalkerExtensions(unit->GetExtensions())))
+            return true;
+    }
+    return false;
+}
+
 bool LBatchValidation::Run(LBatchSettings& settings, LValidatorOutputBase& output,
                            LSchematronSettings& schematron, LXMLCatalog& catalog) {
     m_errorText.clear();
@@ -366,8 +479,10 @@ bool LBatchValidation::Run(LBatchSettings& settings, LValidatorOutputBase& outpu
         const bool signatureUnit = (unit->GetType() & (kBatchUnitDSIGSign | kBatchUnitDSIGVerify)) != 0;
         if (signatureUnit && !m_signingUnavailableText.empty() && !g_signatureWork)
             output.ReportError(m_signingUnavailableText);
-        else
+        else if (walker.GetError().empty())
             output.ReportError(u"Unable to start batch at " + walker.GetFolder());
+        else
+            output.ReportError(u"Unable to start batch at " + walker.GetFolder() + u": " + walker.GetError());
     }
     if (m_beforeLogTask && !m_beforeLogTask())
         return true;

@@ -50,6 +50,16 @@ public:
     bool Run(LBatchSettings& settings, LValidatorOutputBase& output, LSchematronSettings& schematron,
              LXMLCatalog& catalog);
 
+    // The files a run of the settings would read (output false) and write (output true) as the
+    // units' folders hold them now, found by the same walks, without running anything. Stops
+    // when visit returns false.
+    void VisitRunFiles(const LBatchSettings& settings,
+                       const std::function<bool(const std::u16string& path, bool output)>& visit) const;
+    // Whether a unit's walk would hand a file at path to its work, were one there (the folder of
+    // path must exist): the place lies in a walked folder (below it with subfolders) and the
+    // name passes the unit's extensions.
+    bool WouldRead(const LBatchSettings& settings, const std::u16string& path) const;
+
     std::u16string m_xsvFolder;  // the XSV program's folder
     std::u16string m_workFolder; // where XSV writes its logs
     std::u16string m_errorText;
@@ -80,6 +90,8 @@ public:
         : m_output(output), m_settings(settings), m_logPath(logPath) {}
 
     bool OnFile(const std::u16string& path) override;
+    // Its files would be left out without a word: the log says so.
+    void OnUnreadableFolder(const std::u16string& folder, const std::u16string& reason) override;
 
 protected:
     // The results of one file; null when there are none.

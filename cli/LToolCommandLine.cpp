@@ -7,8 +7,10 @@ LToolCommandLine::LToolCommandLine(const std::vector<std::u16string>& args) {
         m_programName = args[0];
     if (args.size() <= 1)
         return;
-    if (args.size() == 2) {
-        // One argument is a settings file, whatever it looks like (even "-v").
+    // A mode alone checks nothing: the caller reports the missing files (a settings file of
+    // that name is still reached as ./-v).
+    if (args.size() == 2 && args[1] != u"-v" && args[1] != u"-wf") {
+        // One argument is a settings file, whatever else it looks like.
         m_mode = Mode::Batch;
         m_settingsPath = args[1];
         return;

@@ -9,7 +9,7 @@ class LToolCommandLine {
 public:
     enum class Mode {
         Usage,      // no arguments, or two or more whose first is neither -v nor -wf
-        Batch,      // exactly one argument: a batch settings file
+        Batch,      // exactly one argument other than -v and -wf: a batch settings file
         Validate,   // -v
         WellFormed, // -wf
     };

@@ -1,6 +1,7 @@
 #include "platform/AbsolutePath.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include <unistd.h>
@@ -101,6 +102,15 @@ std::u16string AbsolutePath(std::u16string_view path, std::u16string_view baseFo
     if (base.empty() || base[0] != u'/')
         return std::u16string(path);
     return Normalized(base + u'/' + std::u16string(path));
+}
+
+bool RealPath(const std::string& path, std::string& real) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return false;
+    real = resolved;
+    std::free(resolved);
+    return true;
 }
 
 } // namespace qv

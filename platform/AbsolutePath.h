@@ -20,4 +20,8 @@ std::u16string CurrentFolder();
 // unchanged. A relative path stays as it is only when the current folder cannot be read.
 std::u16string AbsolutePath(std::u16string_view path, std::u16string_view baseFolder = {});
 
+// The path of an existing file or folder with every link, "." and ".." resolved (native bytes);
+// false with errno when it cannot be resolved.
+bool RealPath(const std::string& path, std::string& real);
+
 } // namespace qv

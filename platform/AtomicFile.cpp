@@ -11,6 +11,7 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include "platform/AbsolutePath.h"
 #include "platform/FaultPoint.h"
 #include "platform/FileCopy.h"
 #include "platform/SystemError.h"
@@ -61,13 +62,9 @@ void CloseQuietly(int& fd) {
 
 std::string ReplacedFile(const std::string& path) {
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = realpath(path.c_str(), nullptr)) {
-            std::string resolved(real);
-            std::free(real);
-            return resolved;
-        }
-    }
+    std::string resolved;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && RealPath(path, resolved))
+        return resolved;
     return path;
 }
 

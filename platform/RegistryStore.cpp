@@ -15,6 +15,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/CaseFold.h"
+#include "platform/FileKind.h"
 #include "platform/Folders.h"
 #include "platform/SystemError.h"
 #include "platform/UiHooks.h"
@@ -33,6 +34,9 @@ using Node = RegistryStore::Node;
 namespace {
 
 constexpr std::string_view kHeader = "# Quorvin settings store (registry hive), format 1\n";
+// As deep as the Windows registry goes. The tree is written and freed recursively: a hand-edited
+// file nesting keys by the hundred thousand would otherwise overflow the stack.
+constexpr std::size_t kMaxKeyDepth = 512;
 
 std::u16string Folded(std::u16string_view s) {
     std::u16string out(s);
@@ -272,7 +276,8 @@ bool ParseKeyName(std::u16string_view text, std::u16string& out) {
             continue;
         }
         unsigned v;
-        if (!ParseHex(text, i + 1, 4, v))
+        // An escaped '\' would make a key that no path can name, and two keys once written back.
+        if (!ParseHex(text, i + 1, 4, v) || v == u'\\')
             return false;
         out += static_cast<char16_t>(v);
         i += 4;
@@ -336,7 +341,10 @@ bool ParseHive(std::string_view bytes, Node& root, std::size_t& badLine) {
             if (line.back() != u']')
                 return false;
             current = &root;
-            for (auto part : SplitKeyPath(line.substr(1, line.size() - 2))) {
+            const auto parts = SplitKeyPath(line.substr(1, line.size() - 2));
+            if (parts.size() > kMaxKeyDepth)
+                return false;
+            for (auto part : parts) {
                 std::u16string name;
                 if (!ParseKeyName(part, name))
                     return false;
@@ -475,13 +483,16 @@ bool RegistryStore::LoadFile(std::unique_ptr<Node>& root, bool& corrupt, std::u1
     corrupt = false;
     root = std::make_unique<Node>();
     Identity identity;
-    int fd = open(m_filePath.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO in its place would hold every program up: refused, never waited on.
+    std::u16string kind;
+    int fd = OpenRegularFileForReading(m_filePath, kind);
     if (fd < 0) {
         if (errno == ENOENT) {
             m_identity = identity;
             return true;
         }
-        error = ErrnoText("cannot open " + m_filePath, errno);
+        error = kind.empty() ? ErrnoText("cannot open " + m_filePath, errno)
+                             : U16("cannot open " + m_filePath + ": not a regular file: ") + kind;
         return false;
     }
     struct stat st {};
@@ -718,6 +729,10 @@ bool RegistryStore::KeyExists(std::u16string_view keyPath) {
 
 bool RegistryStore::CreateKey(std::u16string_view keyPath) {
     return Change([&](Node& root) {
+        if (SplitKeyPath(keyPath).size() > kMaxKeyDepth) {
+            SetError(u"the key path is deeper than 512 levels");
+            return Outcome::Failed;
+        }
         bool changed = false;
         MakeKey(root, keyPath, changed);
         return changed ? Outcome::Changed : Outcome::Unchanged;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include "bench/drivers/DriverOutput.h"
 #include "engine/results/LValidateResults.h"
@@ -72,9 +74,9 @@ int Csv(int argc, char** argv) {
     if (!file)
         return Usage();
     const std::u16string path = qv::NativeToPath(file);
-    std::u16string text;
-    if (!ReadJSONFileText(path, text)) {
-        std::fprintf(stderr, "%s: cannot be read\n", file);
+    std::u16string text, reason;
+    if (!ReadJSONFileText(path, text, reason)) {
+        std::fprintf(stderr, "%s: %s\n", file, qv::U8(reason).c_str());
         return 1;
     }
     if (!columnsGiven) {
@@ -82,13 +84,10 @@ int Csv(int argc, char** argv) {
         LMemChunkBuffer ignored;
         LCSVOutputFromJSON finder(&text, &ignored, &options);
         finder.Run();
-        for (const LCSVCell& cell : finder.GetColumns()) {
-            bool known = false;
-            for (const LCSVColumn& column : options.m_columns)
-                known = known || column.name == cell.columnName;
-            if (!known)
+        std::unordered_set<std::u16string_view> known;
+        for (const LCSVCell& cell : finder.GetColumns())
+            if (known.insert(cell.columnName).second)
                 options.m_columns.push_back(LCSVColumn{cell.columnName, false, 0});
-        }
     }
     LMemChunkBuffer output;
     LValidateResults results;
@@ -120,21 +119,25 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     const std::u16string path = qv::NativeToPath(argv[2]);
     LMemChunkBuffer output;
+    std::u16string reason;
     bool ok = false;
     if (mode == "--pretty") {
-        ok = PrettyPrintJSON(u"", path, output);
+        ok = PrettyPrintJSON(u"", path, output, &reason);
     } else if (mode == "--strip") {
-        ok = RemoveJSONWhitespace(u"", path, output);
+        ok = RemoveJSONWhitespace(u"", path, output, &reason);
     } else {
-        ok = ConvertJSONToXML(u"", path, output);
+        ok = ConvertJSONToXML(u"", path, output, &reason);
     }
     if (!qv::driver::WriteBuffer(output, stdout)) {
         std::fprintf(stderr, "%s: cannot write the output\n", argv[2]);
         return 1;
     }
     if (!ok) {
-        std::fprintf(stderr, "%s: %s failed (unreadable file, syntax error or unreadable character)\n",
-                     argv[2], mode.c_str() + 2);
+        if (!reason.empty())
+            std::fprintf(stderr, "%s: %s\n", argv[2], qv::U8(reason).c_str());
+        else
+            std::fprintf(stderr, "%s: %s failed (unreadable file, syntax error or unreadable character)\n",
+                         argv[2], mode.c_str() + 2);
         return 1;
     }
     return 0;

@@ -19,23 +19,12 @@ public:
     int depth = 0;
     int errors = 0;
 
-    void OnPairName(const char16_t*, const LJSONTokenPos*) override {}
     void OnStartObject(const LJSONTokenPos*) override { Open(); }
     void OnEndObject(const LJSONTokenPos*) override { --depth; }
     void OnStartArray(const LJSONTokenPos*) override { Open(); }
     void OnEndArray(const LJSONTokenPos*) override { --depth; }
-    void OnComma(const LJSONTokenPos*) override {}
-    void OnString(const char16_t*, const LJSONTokenPos*) override {}
-    void OnInteger(const char16_t*, const LJSONTokenPos*) override {}
-    void OnDouble(const char16_t*, const LJSONTokenPos*) override {}
-    void OnTrue(const LJSONTokenPos*) override {}
-    void OnFalse(const LJSONTokenPos*) override {}
-    void OnNull(const LJSONTokenPos*) override {}
     void OnParserError(bool, const char16_t*, const LJSONTokenPos*) override { ++errors; }
     void OnLexerError(const char16_t*, const LJSONTokenPos*) override { ++errors; }
-    bool IsStopRequested() override { return false; }
-    bool WantsRemainder() override { return false; }
-    void AppendRemainder(const char16_t*, const LJSONTokenPos*) override {}
 
 private:
     // Not inlined: the frame address is that of this call, one level below the parser's rule.

@@ -1,20 +1,42 @@
 #include "engine/batch/BatchXml.h"
 
 #include <xercesc/dom/DOMImplementation.hpp>
-#include <xercesc/dom/DOMNodeList.hpp>
+#include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 using namespace xercesc;
 
 namespace qv::batch {
 
-const DOMElement* FirstElementBelow(const DOMElement* element, const char16_t* name) {
+// Walked by hand: every list the library hands out joins a pool of the document whose lookup
+// slows with each one, so a list per unit makes a file of many units take quadratic time.
+void ForEachElementBelow(const DOMElement* element, const char16_t* name,
+                         const std::function<bool(const DOMElement*)>& visit) {
     if (!element)
-        return nullptr;
-    DOMNodeList* found = element->getElementsByTagName(name);
-    DOMNode* first = found ? found->item(0) : nullptr;
-    return first && first->getNodeType() == DOMNode::ELEMENT_NODE ? static_cast<const DOMElement*>(first)
-                                                                  : nullptr;
+        return;
+    const DOMNode* node = element->getFirstChild();
+    while (node) {
+        if (node->getNodeType() == DOMNode::ELEMENT_NODE && XMLString::equals(node->getNodeName(), name) &&
+            !visit(static_cast<const DOMElement*>(node)))
+            return;
+        // Document order: into the children, else on to the next sibling here or above.
+        if (const DOMNode* child = node->getFirstChild()) {
+            node = child;
+            continue;
+        }
+        while (node != element && !node->getNextSibling())
+            node = node->getParentNode();
+        node = node == element ? nullptr : node->getNextSibling();
+    }
+}
+
+const DOMElement* FirstElementBelow(const DOMElement* element, const char16_t* name) {
+    const DOMElement* first = nullptr;
+    ForEachElementBelow(element, name, [&](const DOMElement* found) {
+        first = found;
+        return false;
+    });
+    return first;
 }
 
 std::u16string AttributeText(const DOMElement* element, const char16_t* name) {

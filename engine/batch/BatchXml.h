@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <xercesc/dom/DOMElement.hpp>
@@ -12,6 +13,10 @@
 
 namespace qv::batch {
 
+// Calls visit with each element named name below element (any depth, document order) until it
+// returns false.
+void ForEachElementBelow(const xercesc::DOMElement* element, const char16_t* name,
+                         const std::function<bool(const xercesc::DOMElement*)>& visit);
 // The first element named name below element (any depth, document order); null when there is
 // none or element is null.
 const xercesc::DOMElement* FirstElementBelow(const xercesc::DOMElement* element, const char16_t* name);

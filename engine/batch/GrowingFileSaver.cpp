@@ -1,10 +1,14 @@
 #include "engine/batch/GrowingFileSaver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +50,29 @@ bool OnlyWeHaveItOpen(int fd) {
     return true;
 }
 
+// The file at path, opened for writing and locked, before it becomes a spare; -1 when it cannot
+// be (then it must not become one).
+int OpenLocked(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The letters mkostemp puts in place of the six X.
+bool IsTempSuffix(std::string_view text) {
+    return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+           });
+}
+
+constexpr std::string_view kSpareMark = ".qv-";
+
 mode_t NewFileMode() {
     const mode_t mask = umask(0);
     umask(mask);
@@ -59,8 +86,12 @@ GrowingFileSaver::~GrowingFileSaver() {
 }
 
 void GrowingFileSaver::Reset() {
+    // Removed while still locked: nobody takes it for a stale one in between.
     if (!m_spareName.empty())
         unlink(m_spareName.c_str());
+    if (m_spareFd >= 0)
+        close(m_spareFd);
+    m_spareFd = -1;
     m_spareName.clear();
     m_spareGrown = 0;
 }
@@ -112,20 +143,23 @@ bool GrowingFileSaver::Save(const std::u16string& path, const std::vector<std::s
     }
 
     const std::uint64_t grownLength = TotalLength(grown);
-    if (!m_spareName.empty() && exists && m_spareGrown <= grownLength) {
-        // One descriptor per file: the lease counts every other open.
-        const int fd = open(m_spareName.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-        const bool written = fd >= 0 && OnlyWeHaveItOpen(fd) && WriteFrom(fd, m_spareGrown, grown, end);
-        if (fd >= 0)
-            close(fd);
-        if (written &&
+    if (m_spareFd >= 0 && exists && m_spareGrown <= grownLength) {
+        // One descriptor per file: the lease counts every other open. The file in place is
+        // locked before it becomes the spare.
+        const bool written = OnlyWeHaveItOpen(m_spareFd) && WriteFrom(m_spareFd, m_spareGrown, grown, end);
+        const int fileFd = written ? OpenLocked(native) : -1;
+        if (fileFd >= 0 &&
             renameat2(AT_FDCWD, m_spareName.c_str(), AT_FDCWD, native.c_str(), RENAME_EXCHANGE) == 0) {
-            // The file that was in place is the spare now.
+            // The file that was in place is the spare now; the new version keeps no lock.
+            close(m_spareFd);
+            m_spareFd = fileFd;
             m_spareGrown = m_fileIsOurs ? m_fileGrown : 0;
             m_fileGrown = grownLength;
             m_fileIsOurs = true;
             return true;
         }
+        if (fileFd >= 0)
+            close(fileFd);
     }
     Reset();
     return SaveWhole(path, grown, end, errorText);
@@ -137,7 +171,7 @@ bool GrowingFileSaver::SaveWhole(const std::u16string& path, const std::vector<s
     const std::size_t slash = native.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : native.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
-    std::string temp = folder + "." + name + ".qv-XXXXXX";
+    std::string temp = folder + "." + name + std::string(kSpareMark) + "XXXXXX";
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     auto fail = [&](int error) {
         errorText = u"Cannot write " + path + u": " + qv::SystemErrorText(error);
@@ -145,6 +179,8 @@ bool GrowingFileSaver::SaveWhole(const std::u16string& path, const std::vector<s
     };
     if (fd < 0)
         return fail(errno);
+    // Locked before a byte is in it: only a killed saver leaves an unlocked one with content.
+    flock(fd, LOCK_EX | LOCK_NB);
     struct stat st;
     const bool replaces = stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     if (replaces) {
@@ -159,21 +195,72 @@ bool GrowingFileSaver::SaveWhole(const std::u16string& path, const std::vector<s
         unlink(temp.c_str());
         return fail(error);
     }
-    close(fd);
-    if (replaces && renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, native.c_str(), RENAME_EXCHANGE) == 0) {
+    const int fileFd = replaces ? OpenLocked(native) : -1;
+    if (fileFd >= 0 && renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, native.c_str(), RENAME_EXCHANGE) == 0) {
         // The old file leaves with the temporary name and serves as the spare.
         m_spareName = temp;
+        m_spareFd = fileFd;
         m_spareGrown = m_fileIsOurs ? m_fileGrown : 0;
     } else {
+        if (fileFd >= 0)
+            close(fileFd);
         if (rename(temp.c_str(), native.c_str()) != 0) {
             const int renameError = errno;
             unlink(temp.c_str());
+            close(fd);
             return fail(renameError);
         }
     }
+    close(fd);
     m_fileGrown = TotalLength(grown);
     m_fileIsOurs = true;
     return true;
+}
+
+int GrowingFileSaver::RemoveStaleSpares(const std::u16string& path, std::string_view start) {
+    const std::string native = qv::PathToNative(path);
+    const std::size_t slash = native.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : native.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
+    if (name.empty())
+        return 0;
+    const std::string prefix = "." + name + std::string(kSpareMark);
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    std::vector<std::string> candidates;
+    while (dirent* entry = readdir(dir)) {
+        const std::string_view entryName = entry->d_name;
+        if (entryName.size() == prefix.size() + 6 && entryName.substr(0, prefix.size()) == prefix &&
+            IsTempSuffix(entryName.substr(prefix.size())))
+            candidates.emplace_back(entryName);
+    }
+    const int folderFd = dirfd(dir);
+    const std::time_t now = std::time(nullptr);
+    int removed = 0;
+    for (const std::string& candidate : candidates) {
+        const int fd =
+            openat(folderFd, candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        // A live saver holds its spare locked.
+        bool stale = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                     st.st_nlink == 1 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (stale && st.st_size == 0) {
+            stale = now - st.st_mtime >= 60;
+        } else if (stale) {
+            std::string head(start.size(), '\0');
+            stale =
+                pread(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) && head == start;
+        }
+        // Removed while locked: a second run looking at the same time leaves it alone.
+        if (stale && unlinkat(folderFd, candidate.c_str(), 0) == 0)
+            ++removed;
+        close(fd);
+    }
+    closedir(dir);
+    return removed;
 }
 
 } // namespace qv::batch

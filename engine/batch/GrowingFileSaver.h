@@ -6,6 +6,10 @@
 // last, kept under a temporary name beside the file), which only needs its growing part
 // extended and its end rewritten; then the two names are exchanged. A spare that someone else
 // still holds open is never touched: a fresh temporary file is written instead.
+//
+// The saver holds a lock (flock) on its spare for as long as the spare lives, taken before the
+// file gets the spare's name, so that a spare without a lock is one whose saver was killed:
+// RemoveStaleSpares clears those away.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +34,12 @@ public:
     // Forgets the spare (removed), as before a final write of another kind.
     void Reset();
 
+    // Removes the spares of path that savers killed before they could remove them: files named
+    // as a spare of path is, owned by this user, not held by a live saver, and either beginning
+    // with start (as every version of the file does) or empty and older than a minute (a saver
+    // killed as it made one). Nothing else is touched. Returns how many went.
+    static int RemoveStaleSpares(const std::u16string& path, std::string_view start);
+
 private:
     bool WriteFrom(int fd, std::uint64_t offset, const std::vector<std::string_view>& grown,
                    const std::vector<std::string_view>& end);
@@ -38,6 +48,7 @@ private:
 
     std::string m_path;             // the file saved to (native)
     std::string m_spareName;        // full path of the spare; empty for none
+    int m_spareFd = -1;             // the spare, open and locked; -1 for none
     std::uint64_t m_spareGrown = 0; // bytes of the spare that belong to the grown part
     std::uint64_t m_fileGrown = 0;  // the same for the file under the path
     bool m_fileIsOurs = false;      // the file under the path was written by a save

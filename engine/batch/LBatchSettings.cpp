@@ -4,15 +4,24 @@
 #include <xercesc/dom/DOMImplementation.hpp>
 #include <xercesc/dom/DOMImplementationRegistry.hpp>
 #include <xercesc/dom/DOMNodeList.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/framework/URLInputSource.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXException.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLString.hpp>
+#include <xercesc/util/XMLURL.hpp>
+
+#include <unistd.h>
 
 #include "engine/batch/BatchXml.h"
 #include "engine/tasks/LTaskElement.h"
 #include "engine/tasks/LTaskElementFactory.h"
-#include "engine/xml/LFileInputSource.h"
+#include "engine/validation/LBudgetMemoryManager.h"
+#include "engine/xml/LGuardedDOMParser.h"
+#include "engine/xml/LXercesFileMgr.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageTemplate.h"
@@ -25,14 +34,39 @@ using qv::batch::ReadIntAttribute;
 
 namespace {
 
-// Settings files are read leniently: what was read before a parse error still counts.
+// Settings files are read leniently: what was read before a parse error still counts. Only the
+// nesting limit's refusal is kept: a file cut off there is refused whole.
 class SAXBatchSettingsErrorHandler : public ErrorHandler {
 public:
     void warning(const SAXParseException&) override {}
     void error(const SAXParseException&) override {}
-    void fatalError(const SAXParseException&) override {}
+    void fatalError(const SAXParseException& e) override {
+        if (m_refusal.empty() && XMLString::equals(e.getMessage(), LNestingDepthGuard::kMessage))
+            m_refusal = qv::FillTemplate(u"line %s, column %s: %s",
+                                         {qv::Utf8ToUtf16(std::to_string(e.getLineNumber())),
+                                          qv::Utf8ToUtf16(std::to_string(e.getColumnNumber())),
+                                          std::u16string(LNestingDepthGuard::kMessage)});
+    }
     void resetErrors() override {}
+
+    const std::u16string& Refusal() const { return m_refusal; }
+
+private:
+    std::u16string m_refusal;
 };
+
+// The settings file as the parser reads it: a URL is fetched, a local file is read through the
+// engine's file manager, which takes regular files only.
+std::unique_ptr<InputSource> SettingsSource(const std::u16string& path, std::u16string& reason) {
+    XMLURL url;
+    if (XMLURL::parse(path.c_str(), url) && !url.isRelative())
+        return std::make_unique<URLInputSource>(url);
+    const int fd = LXercesFileMgr::OpenForReading(path, true, reason);
+    if (fd < 0)
+        return nullptr;
+    ::close(fd);
+    return std::make_unique<LocalFileInputSource>(path.c_str());
+}
 
 DOMImplementation* LSImplementation() {
     return DOMImplementationRegistry::getDOMImplementation(u"LS");
@@ -83,19 +117,42 @@ void LBatchSettings::SetLogDocumentTask(std::unique_ptr<LTaskElement> task) {
     m_logDocumentTask = std::move(task);
 }
 
-bool LBatchSettings::LoadFromFile(const std::u16string& path) {
+bool LBatchSettings::LoadFromFile(const std::u16string& path, std::u16string* reason) {
+    std::u16string why;
+    const bool loaded = LoadGuarded(path, why);
+    if (reason)
+        *reason = why;
+    return loaded;
+}
+
+bool LBatchSettings::LoadGuarded(const std::u16string& path, std::u16string& why) {
     if (!LSImplementation())
         return false;
+    // Outlives the parser, whose document it holds.
+    LBudgetMemoryManager memory;
     try {
-        XercesDOMParser parser;
+        const std::unique_ptr<InputSource> source = SettingsSource(path, why);
+        if (!source)
+            return false;
+        LGuardedDOMParser parser(nullptr, &memory);
         SAXBatchSettingsErrorHandler errors;
         parser.setErrorHandler(&errors);
         parser.setValidationScheme(XercesDOMParser::Val_Never);
         parser.setDoNamespaces(false);
+        // Nothing reads them: a huge comment costs no node.
+        parser.setCreateCommentNodes(false);
         LXercesPlatform::ConfigureForOutsideInput(parser);
-        parser.parse(*LFileInputSource::ForDocument(path));
+        parser.parse(*source);
+        if (!errors.Refusal().empty()) {
+            why = errors.Refusal();
+            return false;
+        }
         const DOMDocument* document = parser.getDocument();
         return document && LoadFromDocument(document);
+    } catch (const OutOfMemoryException&) {
+        why = qv::FillTemplate(u"The settings file needs more than %s MB of memory.",
+                               {qv::Utf8ToUtf16(std::to_string(memory.GetBudget() / (1024 * 1024)))});
+        return false;
     } catch (const XMLException&) {
         return false;
     } catch (const DOMException&) {
@@ -111,9 +168,12 @@ bool LBatchSettings::LoadFromDocument(const DOMDocument* document) {
         return false;
     DOMNodeList* sections = root->getElementsByTagName(u"batch_units");
     m_units.clear();
-    if (!sections || sections->getLength() == 0)
+    // A deep list counts by walking to its end, and then walks from its start again to the next
+    // item: lengths are taken once, or a settings file of many units takes quadratic time.
+    const XMLSize_t sectionCount = sections ? sections->getLength() : 0;
+    if (sectionCount == 0)
         return false;
-    for (XMLSize_t s = 0; s < sections->getLength(); ++s) {
+    for (XMLSize_t s = 0; s < sectionCount; ++s) {
         const auto* section = static_cast<const DOMElement*>(sections->item(s));
         if (const DOMElement* log = FirstElementBelow(section, u"log_document")) {
             m_logPath = AttributeText(log, u"path");
@@ -132,7 +192,8 @@ bool LBatchSettings::LoadFromDocument(const DOMDocument* document) {
             ReadIntAttribute(options, u"error_limit", m_errorLimit);
         }
         DOMNodeList* units = section->getElementsByTagName(u"batch_unit");
-        for (XMLSize_t u = 0; units && u < units->getLength(); ++u) {
+        const XMLSize_t unitCount = units ? units->getLength() : 0;
+        for (XMLSize_t u = 0; u < unitCount; ++u) {
             const auto* element = static_cast<const DOMElement*>(units->item(u));
             std::unique_ptr<LBatchUnit> unit = CreateBatchUnit(element);
             unit->Read(element);

@@ -68,7 +68,10 @@ public:
     void SetLogDocumentTask(std::unique_ptr<LTaskElement> task);
 
     // False when the file is not XML at all or has no `batch_units` below its document element.
-    bool LoadFromFile(const std::u16string& path);
+    // Read with the guards of documents: a regular file only (a FIFO would block), elements
+    // nested at most 10000 deep, the parser's memory within its budget. reason, when given,
+    // says why a file was refused for one of these (empty for an ordinary parse failure).
+    bool LoadFromFile(const std::u16string& path, std::u16string* reason = nullptr);
     bool LoadFromDocument(const xercesc::DOMDocument* document);
     // A new document of the settings (the caller releases it); null when it cannot be made.
     xercesc::DOMDocument* CreateDocument() const;
@@ -81,6 +84,8 @@ public:
 
 private:
     friend struct LBatchSettingsOptions;
+
+    bool LoadGuarded(const std::u16string& path, std::u16string& why);
 
     std::u16string m_logPath;
     bool m_saveLogDoc = true;

@@ -3,7 +3,6 @@
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/dom/DOMImplementation.hpp>
 #include <xercesc/dom/DOMImplementationRegistry.hpp>
-#include <xercesc/dom/DOMNodeList.hpp>
 #include <xercesc/dom/DOMText.hpp>
 #include <xercesc/util/XMLException.hpp>
 
@@ -15,6 +14,7 @@
 using namespace xercesc;
 using qv::batch::AttributeText;
 using qv::batch::FirstElementBelow;
+using qv::batch::ForEachElementBelow;
 
 namespace {
 
@@ -134,13 +134,12 @@ bool LBatchUnit::Read(const DOMElement* element) {
         m_projectSettings = std::move(settings);
     }
     if (const DOMElement* extensions = FirstElementBelow(element, u"file_extensions")) {
-        DOMNodeList* list = extensions->getElementsByTagName(u"extension");
-        for (XMLSize_t i = 0; list && i < list->getLength(); ++i) {
-            const DOMNode* extension = list->item(i);
+        ForEachElementBelow(extensions, u"extension", [&](const DOMElement* extension) {
             const DOMNode* first = extension->getFirstChild();
             const XMLCh* value = first ? first->getNodeValue() : extension->getNodeValue();
             m_extensions.emplace_back(value ? value : u"");
-        }
+            return true;
+        });
     }
     return true;
 }

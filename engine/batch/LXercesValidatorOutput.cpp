@@ -5,6 +5,8 @@
 #include <cstring>
 #include <ctime>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <xercesc/dom/DOMException.hpp>
@@ -18,6 +20,7 @@
 #include "engine/util/PathUtils.h"
 #include "engine/xml/XMLCharacters.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileKind.h"
 #include "platform/SystemError.h"
 #include "platform/Utf.h"
 
@@ -26,6 +29,30 @@ using namespace xercesc;
 namespace {
 
 constexpr char16_t kXIncludeNamespace[] = u"http://www.w3.org/2001/XInclude";
+
+// A side file, created or emptied; only ever a regular file: a FIFO would block the run and a
+// device is no place for a log.
+std::FILE* OpenSideFile(const std::string& path, std::u16string& reason) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        reason = qv::SystemErrorText(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        reason = S_ISREG(st.st_mode) ? qv::SystemErrorText(errno)
+                                     : u"not a regular file: " + qv::FileKindText(st.st_mode);
+        close(fd);
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        reason = qv::SystemErrorText(errno);
+        close(fd);
+    }
+    return file;
+}
 
 const char16_t* BoolText(bool value) {
     return value ? u"true" : u"false";
@@ -74,6 +101,11 @@ LXercesValidatorOutput::LXercesValidatorOutput(DOMDocument* document)
 
 LXercesValidatorOutput::~LXercesValidatorOutput() {
     CloseSideFile();
+}
+
+int LXercesValidatorOutput::RemoveStaleSpareFiles(const std::u16string& logPath) {
+    // Every version of a log, saved during the run or not, starts with its XML declaration.
+    return qv::batch::GrowingFileSaver::RemoveStaleSpares(logPath, "<?xml ");
 }
 
 std::u16string LXercesValidatorOutput::SideFilePath(std::u16string_view logPath, std::int32_t counter) {
@@ -147,9 +179,10 @@ bool LXercesValidatorOutput::BeginUnit(const LBatchUnit& unit) {
 
     if (m_useXInclude && !m_logPath.empty()) {
         // Each run starts its side files afresh: entries of an earlier run never mix in.
-        m_sideFile = std::fopen(qv::PathToNative(m_currentSideFile).c_str(), "wb");
+        std::u16string reason;
+        m_sideFile = OpenSideFile(qv::PathToNative(m_currentSideFile), reason);
         if (!m_sideFile)
-            SideFileFailed(qv::SystemErrorText(errno));
+            SideFileFailed(reason);
     }
 
     // The text of the log, kept in step with the document.

@@ -71,6 +71,10 @@ public:
     const std::u16string& GetFailedSideFile() const { return m_failedSideFile; }
     const std::u16string& GetSideFileError() const { return m_sideFileError; }
 
+    // Removes the spare files that writers of the log at logPath left when they were killed
+    // during a run (those of a live run stay); returns how many went.
+    static int RemoveStaleSpareFiles(const std::u16string& logPath);
+
     // The path of a unit's side file: "_files" and the counter inserted before the last '.' of
     // the log's file name, or appended when the name has no '.' after its first character.
     static std::u16string SideFilePath(std::u16string_view logPath, std::int32_t counter);

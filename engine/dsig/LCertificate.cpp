@@ -12,6 +12,7 @@
 #include <openssl/x509v3.h>
 
 #include "engine/dsig/Pkcs12.h"
+#include "platform/FileKind.h"
 #include "platform/MessageTemplate.h"
 #include "platform/SystemError.h"
 #include "platform/UiHooks.h"
@@ -159,7 +160,13 @@ std::vector<std::uint8_t> LCertificate::Der() const {
 
 bool ReadPasswordFile(std::u16string_view path, LSecretText& password, std::u16string& message) {
     const std::string file = qv::Utf16ToUtf8(path);
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // A FIFO is refused before anything waits for a writer.
+    std::u16string kind;
+    const int fd = qv::OpenRegularFileForReading(file, kind);
+    if (fd < 0 && !kind.empty()) {
+        message = qv::FillTemplate(u"The password file %s is not a regular file.", {path});
+        return false;
+    }
     if (fd < 0) {
         message =
             qv::FillTemplate(u"Unable to read the password file %s: %s.", {path, qv::SystemErrorText(errno)});
@@ -167,10 +174,7 @@ bool ReadPasswordFile(std::u16string_view path, LSecretText& password, std::u16s
     }
     struct stat st {};
     bool ok = fstat(fd, &st) == 0;
-    if (ok && !S_ISREG(st.st_mode)) {
-        message = qv::FillTemplate(u"The password file %s is not a regular file.", {path});
-        ok = false;
-    } else if (ok && st.st_uid != geteuid()) {
+    if (ok && st.st_uid != geteuid()) {
         message = qv::FillTemplate(u"The password file %s belongs to another user; use a file of your own.",
                                    {path});
         ok = false;

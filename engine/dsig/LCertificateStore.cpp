@@ -162,6 +162,20 @@ void ScanPemKeys(std::string_view text, bool& hasKey, bool& hasPlainKey) {
     }
 }
 
+// Whether PKCS#12 bytes open with password and hold key with certificate.
+bool HoldsSameKey(std::string_view pkcs12, const LSecretText* password, EVP_PKEY* key, X509* certificate) {
+    if (!password || !key)
+        return false;
+    PKeyPtr storedKey;
+    X509Ptr storedCertificate;
+    std::u16string reason;
+    const bool same = ParsePkcs12(pkcs12, *password, storedKey, storedCertificate, reason) && storedKey &&
+                      storedCertificate && EVP_PKEY_eq(storedKey.get(), key) == 1 &&
+                      X509_cmp(storedCertificate.get(), certificate) == 0;
+    ClearErrors();
+    return same;
+}
+
 } // namespace
 
 std::u16string UserCertificateStoresFolder() {
@@ -232,8 +246,8 @@ LCertificateHandle LCertificateStore::FindByKeyId(const std::uint8_t* id, std::s
     return nullptr;
 }
 
-bool LCertificateStore::StoreFiles(X509* certificate, const std::string* pkcs12, LCertificateHandle& imported,
-                                   std::u16string& message) {
+bool LCertificateStore::StoreFiles(X509* certificate, const std::string* pkcs12, const LSecretText* password,
+                                   EVP_PKEY* key, LCertificateHandle& imported, std::u16string& message) {
     if (m_readOnly || m_folder.empty()) {
         message = qv::FillTemplate(u"The store %s cannot be changed.", {m_name});
         return false;
@@ -279,9 +293,12 @@ bool LCertificateStore::StoreFiles(X509* certificate, const std::string* pkcs12,
             return false;
         }
         // The key is stored already, perhaps under another password: that file stays, and the
-        // caller must not take the new file's password for it.
+        // caller must not take the new file's password for it unless it opens the file. The same
+        // key and certificate under the same password in other bytes (another export, an old
+        // RC2 form) is the same thing stored.
         std::string stored;
-        if (ReadSmallFile(p12, stored, reason) && stored != *pkcs12) {
+        if (ReadSmallFile(p12, stored, reason) && stored != *pkcs12 &&
+            !HoldsSameKey(stored, password, key, certificate)) {
             message =
                 qv::FillTemplate(u"The store %s holds the private key of this certificate already (%s); "
                                  u"remove that file first to replace it.",
@@ -330,7 +347,7 @@ bool LCertificateStore::Import(std::u16string_view file, const LSecretText* pass
             message = qv::FillTemplate(u"%s holds no certificate.", {file});
             return false;
         }
-        return StoreFiles(certificate.get(), key ? &bytes : nullptr, imported, message);
+        return StoreFiles(certificate.get(), key ? &bytes : nullptr, password, key.get(), imported, message);
     }
     if (bytes.find("-----BEGIN ") != std::string::npos) {
         bool hasKey = false, hasPlainKey = false;
@@ -346,7 +363,7 @@ bool LCertificateStore::Import(std::u16string_view file, const LSecretText* pass
             return false;
         }
         if (!hasKey)
-            return StoreFiles(certificate.get(), nullptr, imported, message);
+            return StoreFiles(certificate.get(), nullptr, nullptr, nullptr, imported, message);
         if (!password) {
             message =
                 qv::FillTemplate(u"The private key in %s is encrypted: its password is needed.", {file});
@@ -377,14 +394,14 @@ bool LCertificateStore::Import(std::u16string_view file, const LSecretText* pass
         }
         const std::string pkcs12(reinterpret_cast<const char*>(der), static_cast<std::size_t>(length));
         OPENSSL_free(der);
-        return StoreFiles(certificate.get(), &pkcs12, imported, message);
+        return StoreFiles(certificate.get(), &pkcs12, password, key.get(), imported, message);
     }
     X509Ptr certificate = ReadCertificate(bytes);
     if (!certificate) {
         message = qv::FillTemplate(u"%s holds no certificate, PKCS#12 or PEM data.", {file});
         return false;
     }
-    return StoreFiles(certificate.get(), nullptr, imported, message);
+    return StoreFiles(certificate.get(), nullptr, nullptr, nullptr, imported, message);
 }
 
 std::unique_ptr<LCertificateStore> OpenCertificateStore(std::u16string_view name) {

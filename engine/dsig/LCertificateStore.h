@@ -34,15 +34,18 @@ public:
 
     // Adds the certificate of a file: PKCS#12 (password needed), or a PEM or DER certificate.
     // A PEM file with an encrypted private key is kept as a PKCS#12 file under the same password;
-    // an unencrypted private key is refused. A certificate already stored keeps its files.
+    // an unencrypted private key is refused. A certificate already stored keeps its files; its
+    // key stored already is no conflict when the stored file opens with this password and holds
+    // the same key (the same key and certificate from another file), and refused otherwise.
     // imported gets the stored certificate.
     bool Import(std::u16string_view file, const LSecretText* password, LCertificateHandle& imported,
                 std::u16string& message);
 
 private:
     LCertificateHandle Load(const std::string& file) const;
-    bool StoreFiles(X509* certificate, const std::string* pkcs12, LCertificateHandle& imported,
-                    std::u16string& message);
+    // pkcs12: the key's file as stored, opened with password, holding key; null without a key.
+    bool StoreFiles(X509* certificate, const std::string* pkcs12, const LSecretText* password, EVP_PKEY* key,
+                    LCertificateHandle& imported, std::u16string& message);
 
     std::u16string m_name;
     std::string m_folder; // with a trailing '/'; empty for a store in memory

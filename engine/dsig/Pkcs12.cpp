@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/FileKind.h"
 #include "platform/SystemError.h"
 
 using namespace qv::ossl;
@@ -89,14 +90,16 @@ bool Pkcs12HasPlainKey(std::string_view bytes, const LSecretText& password) {
 bool ReadSmallFile(const std::string& path, std::string& bytes, std::u16string& reason,
                    std::size_t maxBytes) {
     bytes.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO is refused before anything waits for a writer.
+    std::u16string kind;
+    const int fd = qv::OpenRegularFileForReading(path, kind);
     if (fd < 0) {
-        reason = qv::SystemErrorText(errno);
+        reason = kind.empty() ? qv::SystemErrorText(errno) : u"not a regular file: " + kind;
         return false;
     }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        reason = S_ISDIR(st.st_mode) ? qv::SystemErrorText(EISDIR) : u"not a regular file";
+    if (fstat(fd, &st) != 0) {
+        reason = qv::SystemErrorText(errno);
         close(fd);
         return false;
     }

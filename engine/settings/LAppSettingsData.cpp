@@ -1,6 +1,8 @@
 #include "engine/settings/LAppSettingsData.h"
 
 #include <ctime>
+#include <optional>
+#include <type_traits>
 
 #include "engine/java/LJavaRuntime.h"
 #include "engine/settings/SettingsRegistry.h"
@@ -102,40 +104,90 @@ const std::vector<LSettingField>& LAppSettingsData::PersistedFields() {
 #undef QV_SETTING
 #undef QV_SCHEMATRON_SETTING
 
-bool LAppSettingsData::Load() {
-    qv::RegistryKey key;
-    if (m_RegistryKey.empty() || !key.Open(Store(), m_RegistryKey))
-        return false;
-    for (const LSettingField& f : PersistedFields()) {
-        std::visit(LSettingVisitor{
-                       [&](bool* value) { ReadRegistryBool(key, f.name, *value); },
-                       [&](std::int32_t* value) {
-                           std::uint32_t number = 0;
-                           if (ReadRegistryDword(key, f.name, number))
-                               *value = static_cast<std::int32_t>(number);
-                       },
-                       [&](std::u16string* value) { ReadSettingsString(key, f.name, *value); },
-                       [&](std::vector<std::u16string>* list) {
-                           qv::RegistryKey sub;
-                           if (key.OpenSubKey(f.name, sub))
-                               ReadRegistryStringList(sub, *list);
-                       },
-                       [&](std::vector<std::int32_t>* list) {
-                           qv::RegistryKey sub;
-                           if (key.OpenSubKey(f.name, sub))
-                               ReadRegistryIntList(sub, *list);
-                       },
-                       [&](std::int64_t* time) {
-                           // Stored as its low 32 bits, read back unsigned.
-                           std::uint32_t number = 0;
-                           if (ReadRegistryDword(key, f.name, number))
-                               *time = number;
-                           if (*time == 0)
-                               *time = static_cast<std::int64_t>(std::time(nullptr));
-                       },
+LSettingValue LAppSettingsData::ValueOf(LSettingRef field) {
+    return std::visit([](auto* value) { return LSettingValue(*value); }, field);
+}
+
+namespace {
+
+// What Load reads from the key into a field of this kind (a time as its low 32 bits, unsigned);
+// none when the key holds no such value: missing, of another kind, or an empty text.
+std::optional<LSettingValue> StoredValue(const qv::RegistryKey& key, std::u16string_view name,
+                                         const LSettingValue& kind) {
+    std::optional<LSettingValue> stored;
+    std::visit(LSettingVisitor{
+                   [&](bool) {
+                       bool value = false;
+                       if (ReadRegistryBool(key, name, value))
+                           stored = value;
                    },
-                   f.field(*this));
+                   [&](std::int32_t) {
+                       std::uint32_t number = 0;
+                       if (ReadRegistryDword(key, name, number))
+                           stored = static_cast<std::int32_t>(number);
+                   },
+                   [&](std::int64_t) {
+                       std::uint32_t number = 0;
+                       if (ReadRegistryDword(key, name, number))
+                           stored = static_cast<std::int64_t>(number);
+                   },
+                   [&](const std::u16string&) {
+                       std::u16string text;
+                       ReadSettingsString(key, name, text);
+                       if (!text.empty())
+                           stored = std::move(text);
+                   },
+                   // The two lists: a sub-key of numbered values.
+                   [&](const auto& kindOfList) {
+                       qv::RegistryKey sub;
+                       std::decay_t<decltype(kindOfList)> list;
+                       if (!key.OpenSubKey(name, sub))
+                           return;
+                       if constexpr (std::is_same_v<decltype(list), std::vector<std::u16string>>)
+                           ReadRegistryStringList(sub, list);
+                       else
+                           ReadRegistryIntList(sub, list);
+                       stored = std::move(list);
+                   },
+               },
+               kind);
+    return stored;
+}
+
+} // namespace
+
+bool LAppSettingsData::Load() {
+    // What the store holds is what this record holds now, until Load reads otherwise.
+    auto remember = [&] {
+        m_storedValues.clear();
+        for (const LSettingField& f : PersistedFields())
+            m_storedValues.push_back(ValueOf(f.field(*this)));
+    };
+    qv::RegistryKey key;
+    if (m_RegistryKey.empty() || !key.Open(Store(), m_RegistryKey)) {
+        remember();
+        return false;
     }
+    for (const LSettingField& f : PersistedFields()) {
+        const LSettingRef field = f.field(*this);
+        std::optional<LSettingValue> stored = StoredValue(key, f.name, ValueOf(field));
+        if (!stored)
+            continue;
+        std::visit(
+            LSettingVisitor{
+                // A text list is appended to: Load runs once, on a fresh record.
+                [&](std::vector<std::u16string>* list) {
+                    auto& read = std::get<std::vector<std::u16string>>(*stored);
+                    list->insert(list->end(), read.begin(), read.end());
+                },
+                [&](auto* value) { *value = std::get<std::decay_t<decltype(*value)>>(std::move(*stored)); },
+            },
+            field);
+    }
+    remember();
+    // A date never stored is now: set after remembering, so that the next Save stores it.
+    if (m_CheckDate == 0)
+        m_CheckDate = static_cast<std::int64_t>(std::time(nullptr));
     return true;
 }
 
@@ -144,12 +196,26 @@ bool LAppSettingsData::Save() const {
         return false;
     // The field table hands out pointers for reading and writing; here they are only read.
     auto& self = const_cast<LAppSettingsData&>(*this);
+    const std::vector<LSettingField>& fields = PersistedFields();
+    std::vector<LSettingValue> values;
+    values.reserve(fields.size());
+    for (const LSettingField& f : fields)
+        values.push_back(ValueOf(f.field(self)));
     qv::RegistryStore& store = Store();
-    return store.Batch([&] {
+    const bool saved = store.Batch([&] {
         qv::RegistryKey key;
         if (!key.Create(store, m_RegistryKey))
             return false;
-        for (const LSettingField& f : PersistedFields()) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const LSettingField& f = fields[i];
+            // Inside the store's lock, over what it holds now: a value this record did not
+            // change, which another program changed meanwhile, is that program's to keep.
+            const bool changed = m_storedValues.size() != fields.size() || values[i] != m_storedValues[i];
+            if (!changed) {
+                const std::optional<LSettingValue> stored = StoredValue(key, f.name, values[i]);
+                if (stored && *stored != values[i])
+                    continue;
+            }
             std::visit(
                 LSettingVisitor{
                     [&](bool* value) { WriteRegistryBool(key, f.name, *value); },
@@ -167,6 +233,9 @@ bool LAppSettingsData::Save() const {
         }
         return true;
     });
+    if (saved)
+        m_storedValues = std::move(values);
+    return saved;
 }
 
 void LAppSettingsData::SetDefaultToolPaths(std::u16string_view programFolder,

@@ -21,6 +21,9 @@ class LAppSettingsData;
 // A persisted field: bool, int, text, text list, int list or time (seconds since 1970).
 using LSettingRef = std::variant<bool*, std::int32_t*, std::u16string*, std::vector<std::u16string>*,
                                  std::vector<std::int32_t>*, std::int64_t*>;
+// The value of a persisted field, as a copy.
+using LSettingValue = std::variant<bool, std::int32_t, std::u16string, std::vector<std::u16string>,
+                                   std::vector<std::int32_t>, std::int64_t>;
 // One visitor of an LSettingRef made of a lambda per kind.
 template <class... F> struct LSettingVisitor : F... { using F::operator()...; };
 template <class... F> LSettingVisitor(F...) -> LSettingVisitor<F...>;
@@ -36,11 +39,14 @@ public:
 
     void SetRegistryKey(std::u16string_view key) { m_RegistryKey = key; }
     // Reads every persisted field from the key named by m_RegistryKey; a missing value, one of
-    // another kind or an empty text keeps the field. False when the key does not exist.
+    // another kind or an empty text keeps the field. False when the key does not exist. The
+    // record remembers what it read, for Save.
     bool Load();
-    // Writes every persisted field to that key (created when missing) in one change of the
-    // store; a field that is already stored as it is changes nothing. False when nothing could
-    // be written.
+    // Writes the persisted fields to that key (created when missing) in one change of the
+    // store, made under its lock over what the store holds then: a field that this record
+    // changed since Load or the last Save, or that the key holds no value of its kind for. A
+    // value another program saved meanwhile thus stays, unless this record changed it too.
+    // Without a Load every field is written. False when nothing could be written.
     bool Save() const;
     // Fills empty tool paths with their defaults below the program folder.
     void SetDefaultToolPaths(std::u16string_view programFolder, std::u16string_view programFilesFolder);
@@ -50,6 +56,7 @@ public:
 
     // The persisted fields in the order Load reads them.
     static const std::vector<LSettingField>& PersistedFields();
+    static LSettingValue ValueOf(LSettingRef field);
 
     bool m_AssignValCmd = false;
     std::int32_t m_AssignValCmdIdx = 0;
@@ -108,6 +115,11 @@ public:
     bool m_FindInvalidSubfolders = true;
     bool m_FindInvalidReportNoSchema = false;
     std::u16string m_RegistryKey; // below the current user; set before Load
+
+private:
+    // The persisted fields as the store held them at Load, or as the last Save left them, in
+    // table order; empty before either.
+    mutable std::vector<LSettingValue> m_storedValues;
 };
 
 // Loads the record as the console tool does: from kSettingsRegistryKey, else from

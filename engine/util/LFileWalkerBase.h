@@ -18,6 +18,11 @@ public:
     void SetStop(bool stop = true) { m_stop = stop; }
     bool IsStopped() const { return m_stop; }
 
+    // Whether the walk hands a file at path to the callback: the text after the last dot of the
+    // whole path (a dotted folder name counts when the file name has none), lower-cased, is in
+    // extensions, or extensions is empty and the path has such a dot.
+    static bool PassesExtensions(const std::u16string& path, const std::vector<std::u16string>& extensions);
+
 protected:
     // Hands the file to the callback when its extension passes.
     void ProcessFile(const std::u16string& path);

@@ -1,6 +1,7 @@
 #include "engine/util/LFileWalkerFolder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "platform/CaseFold.h"
+#include "platform/SystemError.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -19,24 +21,26 @@ bool IsFolder(const std::string& path) {
 
 } // namespace
 
-void LFileWalkerBase::ProcessFile(const std::u16string& path) {
-    if (!m_callBack)
-        return;
-    // The last dot of the whole path: a dotted folder name counts when the file name has none.
+bool LFileWalkerBase::PassesExtensions(const std::u16string& path,
+                                       const std::vector<std::u16string>& extensions) {
     const std::size_t dot = path.rfind(u'.');
     if (dot == std::u16string::npos || dot == 0)
-        return;
-    if (!m_extensions.empty()) {
-        std::u16string extension = path.substr(dot + 1);
-        qv::MakeLowerCase(extension);
-        if (std::find(m_extensions.begin(), m_extensions.end(), extension) == m_extensions.end())
-            return;
-    }
-    m_callBack->OnFile(path);
+        return false;
+    if (extensions.empty())
+        return true;
+    std::u16string extension = path.substr(dot + 1);
+    qv::MakeLowerCase(extension);
+    return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
+}
+
+void LFileWalkerBase::ProcessFile(const std::u16string& path) {
+    if (m_callBack && PassesExtensions(path, m_extensions))
+        m_callBack->OnFile(path);
 }
 
 bool LFileWalkerFolder::Walk() {
     m_stop = false;
+    m_error.clear();
     if (m_folder.empty())
         return false;
     std::string folder = qv::PathToNative(m_folder);
@@ -48,23 +52,36 @@ bool LFileWalkerFolder::Walk() {
     }
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    WalkFolder(folder);
+    if (!WalkFolder(folder)) {
+        m_error = qv::SystemErrorText(errno);
+        return false;
+    }
     return true;
 }
 
-void LFileWalkerFolder::WalkFolder(const std::string& folder) {
+bool LFileWalkerFolder::WalkFolder(const std::string& folder) {
     DIR* dir = opendir(folder.c_str());
     if (!dir)
-        return;
+        return false;
     // The entry's type as the folder tells it (DT_UNKNOWN where the file system does not): a
     // plain file needs no look of its own.
     std::vector<std::pair<std::string, unsigned char>> entries;
-    while (dirent* entry = readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        dirent* entry = readdir(dir);
+        if (!entry)
+            break;
         std::string_view name = entry->d_name;
         if (name != "." && name != "..")
             entries.emplace_back(name, entry->d_type);
     }
+    const int readError = errno;
     closedir(dir); // closed before descending, so deep trees do not use up descriptors
+    if (readError != 0) {
+        // A listing cut short would skip files without a word.
+        errno = readError;
+        return false;
+    }
     std::sort(entries.begin(), entries.end());
     const std::string prefix = folder == "/" ? folder : folder + '/';
     for (const auto& [name, type] : entries) {
@@ -80,8 +97,8 @@ void LFileWalkerFolder::WalkFolder(const std::string& folder) {
         else if (lstat(path.c_str(), &st) == 0)
             mode = st.st_mode;
         if (S_ISDIR(mode)) {
-            if (m_recursive)
-                WalkFolder(path);
+            if (m_recursive && !WalkFolder(path) && m_callBack)
+                m_callBack->OnUnreadableFolder(qv::NativeToPath(path), qv::SystemErrorText(errno));
         } else if (S_ISREG(mode)) {
             ProcessFile(qv::NativeToPath(path));
         } else if (S_ISLNK(mode)) {
@@ -93,4 +110,5 @@ void LFileWalkerFolder::WalkFolder(const std::string& folder) {
         if (m_stop)
             break;
     }
+    return true;
 }

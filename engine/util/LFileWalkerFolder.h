@@ -15,12 +15,17 @@ public:
     const std::u16string& GetFolder() const { return m_folder; }
     bool IsRecursive() const { return m_recursive; }
 
-    // True when the folder exists and was walked (also when the walk was stopped).
+    // True when the folder exists and was walked (also when the walk was stopped). False when
+    // it is missing (GetError empty) or cannot be listed (GetError says why). Subfolders that
+    // cannot be listed go to the callback's OnUnreadableFolder.
     bool Walk() override;
+    const std::u16string& GetError() const { return m_error; }
 
 private:
-    void WalkFolder(const std::string& folder);
+    // False with errno when the folder cannot be listed.
+    bool WalkFolder(const std::string& folder);
 
     std::u16string m_folder;
+    std::u16string m_error;
     bool m_recursive = false;
 };

@@ -590,6 +590,174 @@ bool ReadTextFile(std::u16string_view path, std::u16string& text, std::u16string
     return true;
 }
 
+namespace {
+
+// Whether the text holds U+FFFD: a pass without an early exit per unit, so that it vectorises.
+bool HoldsReplacement(std::u16string_view text) {
+    constexpr std::size_t kBlock = 4096;
+    for (std::size_t at = 0; at < text.size(); at += kBlock) {
+        const std::size_t end = std::min(text.size(), at + kBlock);
+        bool found = false;
+        for (std::size_t i = at; i < end; ++i)
+            found |= text[i] == kReplacement;
+        if (found)
+            return true;
+    }
+    return false;
+}
+
+// Moves line and column over valid UTF-8 bytes.
+void CountPosition(std::string_view bytes, LInvalidBytes& at) {
+    for (const char c : bytes) {
+        if (c == '\n') {
+            ++at.line;
+            at.column = 1;
+        } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            ++at.column;
+        }
+    }
+}
+
+// Scans the file's bytes for the first sequence that is no UTF-8; false when there is none
+// (every U+FFFD of the text was written as such) or the file cannot be read again.
+bool LocateInvalidUtf8(const std::string& native, LInvalidBytes& invalid) {
+    const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    constexpr std::size_t kPiece = 1u << 20;
+    std::vector<char> piece(kPiece + 4);
+    std::size_t kept = 0;       // bytes of a sequence cut by the end of the last piece
+    std::uint64_t consumed = 0; // file offset of piece[0]
+    bool first = true, found = false;
+    for (;;) {
+        const ssize_t n = ReadFully(fd, piece.data() + kept, kPiece);
+        if (n < 0)
+            break;
+        std::size_t filled = kept + static_cast<std::size_t>(n);
+        std::size_t start = 0;
+        if (first && filled >= 4 && std::memcmp(piece.data(), "\xEF\xBB\xBF", 3) == 0)
+            start = 3; // the byte-order mark is no character of the text
+        first = false;
+        const auto* b = reinterpret_cast<const unsigned char*>(piece.data());
+        const bool last = n == 0;
+        const std::size_t usable = filled - start - (last ? 0 : IncompleteTail(b + start, filled - start));
+        std::size_t offset = 0, length = 0;
+        const std::string_view data(piece.data() + start, usable);
+        if (FindInvalidUtf8(data, offset, length)) {
+            CountPosition(data.substr(0, offset), invalid);
+            invalid.offset = consumed + start + offset;
+            invalid.bytes.assign(data.substr(offset, length));
+            found = true;
+            break;
+        }
+        CountPosition(data, invalid);
+        if (last)
+            break;
+        kept = filled - start - usable;
+        std::memmove(piece.data(), piece.data() + start + usable, kept);
+        consumed += start + usable;
+    }
+    close(fd);
+    return found;
+}
+
+} // namespace
+
+bool FindInvalidUtf8(std::string_view data, std::size_t& offset, std::size_t& length) {
+    const auto* d = reinterpret_cast<const unsigned char*>(data.data());
+    const std::size_t n = data.size();
+    std::size_t i = 0;
+    while (i < n) {
+        // ASCII eight bytes at a time.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, d + i, 8);
+            if (word & 0x8080808080808080ull)
+                break;
+            i += 8;
+        }
+        if (i >= n)
+            break;
+        const unsigned char c = d[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        // The continuation bytes a lead byte needs, and the range its first one must lie in.
+        std::size_t need = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            need = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            need = 2;
+            low = c == 0xE0 ? 0xA0 : 0x80;
+            high = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            need = 3;
+            low = c == 0xF0 ? 0x90 : 0x80;
+            high = c == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            offset = i;
+            length = 1;
+            return true;
+        }
+        std::size_t k = 1;
+        for (; k <= need && i + k < n; ++k) {
+            const unsigned char b = d[i + k];
+            if (k == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xBF))
+                break;
+        }
+        if (k <= need) {
+            offset = i;
+            length = k;
+            return true;
+        }
+        i += need + 1;
+    }
+    return false;
+}
+
+std::u16string InvalidBytesText(std::uint32_t codePage, std::string_view bytes) {
+    const EncodingInfo* e = FindByCodePage(codePage);
+    std::string text = "Invalid ";
+    text += e ? qv::Utf16ToUtf8(e->displayName) : "code page " + std::to_string(codePage);
+    text += " byte sequence";
+    for (const char c : bytes) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, " 0x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        text += hex;
+    }
+    return qv::Utf8ToUtf16(text);
+}
+
+std::u16string InvalidBytesMessage(std::uint32_t codePage, const LInvalidBytes& invalid) {
+    return InvalidBytesText(codePage, invalid.bytes) + u" at line " +
+           qv::Utf8ToUtf16(std::to_string(invalid.line)) + u", column " +
+           qv::Utf8ToUtf16(std::to_string(invalid.column));
+}
+
+bool ReadTextFileStrict(std::u16string_view path, std::u16string& text, std::u16string& errorText,
+                        int& errorCode, LTextEncoding& code, std::uint32_t sizeLimit,
+                        LInvalidBytes* invalid) {
+    if (!ReadTextFile(path, text, errorText, errorCode, code, sizeLimit))
+        return false;
+    const std::uint32_t codePage = CodePageFromEncoding(code);
+    // Decoding left U+FFFD for every invalid sequence; only a text that holds one is read again
+    // to tell them from characters written as such.
+    if ((codePage != kCodePageUtf8 && codePage != 0) || !HoldsReplacement(text))
+        return true;
+    LInvalidBytes at;
+    if (!LocateInvalidUtf8(NativePath(path), at))
+        return true;
+    text.clear();
+    text.shrink_to_fit();
+    errorCode = kReadInvalidBytes;
+    errorText = InvalidBytesMessage(kCodePageUtf8, at);
+    if (invalid)
+        *invalid = std::move(at);
+    return false;
+}
+
 bool CreateFolderTree(std::u16string_view path) {
     if (path.empty())
         return false;

@@ -31,6 +31,7 @@ constexpr int kReadOk = 0;
 constexpr int kReadIoError = 1;
 constexpr int kReadTooLarge = 2;
 constexpr int kReadNotFound = 3;
+constexpr int kReadInvalidBytes = 4; // ReadTextFileStrict: bytes that form no character
 
 std::uint32_t CodePageFromEncoding(LTextEncoding code);
 LTextEncoding EncodingFromCodePage(std::uint32_t codePage);
@@ -60,6 +61,28 @@ bool EncodeCodePageText(std::uint32_t codePage, std::u16string_view text, std::s
                         std::u16string& errorText);
 bool ReadTextFile(std::u16string_view path, std::u16string& text, std::u16string& errorText, int& errorCode,
                   LTextEncoding& code, std::uint32_t sizeLimit);
+
+// Bytes of a text that form no character, and where they stand: line (counted by line feeds)
+// and column (characters since the line began, a byte-order mark not counted), both 1-based.
+struct LInvalidBytes {
+    std::uint64_t offset = 0; // of the first byte in the file or line
+    std::uint64_t line = 1;
+    std::uint64_t column = 1;
+    std::string bytes;
+};
+// The first sequence of the data that is no UTF-8 (the bytes that one U+FFFD stands for when
+// decoding replaces them): its offset and length. False when the data is valid UTF-8.
+bool FindInvalidUtf8(std::string_view data, std::size_t& offset, std::size_t& length);
+// "Invalid UTF-8 byte sequence 0xC3 0x28" (the code page's name in place of UTF-8).
+std::u16string InvalidBytesText(std::uint32_t codePage, std::string_view bytes);
+// InvalidBytesText followed by " at line L, column C".
+std::u16string InvalidBytesMessage(std::uint32_t codePage, const LInvalidBytes& invalid);
+// ReadTextFile that refuses a text decoded as UTF-8 in which bytes form no character, rather than
+// replacing them: kReadInvalidBytes, errorText from InvalidBytesMessage for the first such
+// sequence, and that sequence in invalid when it is given.
+bool ReadTextFileStrict(std::u16string_view path, std::u16string& text, std::u16string& errorText,
+                        int& errorCode, LTextEncoding& code, std::uint32_t sizeLimit,
+                        LInvalidBytes* invalid = nullptr);
 bool WriteTextFile(std::u16string_view text, LMemChunkBuffer* buffer, LTextEncoding code,
                    std::u16string_view path, std::u16string& errorText, bool createFolders);
 bool CreateFolderTree(std::u16string_view path);

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 #include <xercesc/sax/SAXParseException.hpp>
 
 #include "engine/results/LValidateResults.h"
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LXercesValidateResult.h"
+#include "engine/xml/LXercesFileMgr.h"
 #include "engine/xml/XercesMessages.h"
 #include "platform/AbsolutePath.h"
 #include "platform/Utf.h"
@@ -31,6 +34,25 @@ std::u16string FileKey(std::u16string_view id) {
 
 std::u16string Text(const XMLCh* text) {
     return text ? std::u16string(text) : std::u16string();
+}
+
+// The parser's message, with the system's reason when it could not open the document itself:
+// its own message names the file but not why.
+std::u16string Description(const SAXParseException& exc) {
+    static constexpr std::u16string_view kCannotOpen = u"unable to open primary document entity '";
+    std::u16string message = Text(exc.getMessage());
+    if (message.rfind(kCannotOpen, 0) != 0 || message.back() != u'\'')
+        return message;
+    const std::u16string path = message.substr(kCannotOpen.size(), message.size() - kCannotOpen.size() - 1);
+    // Looked at again without waiting: the failure was the open's, so it comes back.
+    std::u16string reason;
+    const int fd =
+        path.find(u"://") == std::u16string::npos ? LXercesFileMgr::OpenForReading(path, true, reason) : -1;
+    if (fd >= 0)
+        ::close(fd);
+    else if (!reason.empty())
+        message += u"\nReason: " + reason;
+    return message;
 }
 
 } // namespace
@@ -79,7 +101,7 @@ void SAXQuorvinErrorHandler::AddError(std::int32_t type, const SAXParseException
     if (atLimit || atCap) {
         // The verdict needs one error: the first is kept even past the limits.
         if (isError && m_owner->GetErrorCount() == 0)
-            m_runRecord = Record(resultType, exc, Text(exc.getMessage()));
+            m_runRecord = Record(resultType, exc, Description(exc));
         // Nothing further can change the verdict: the parse ends here.
         if (m_owner->GetErrorCount() > 0)
             Stop(exc, atCap);
@@ -90,7 +112,7 @@ void SAXQuorvinErrorHandler::AddError(std::int32_t type, const SAXParseException
         }
         return;
     }
-    m_runRecord = Record(resultType, exc, Text(exc.getMessage()));
+    m_runRecord = Record(resultType, exc, Description(exc));
 }
 
 LValidateResult* SAXQuorvinErrorHandler::Record(std::int32_t type, const SAXParseException& exc,

@@ -16,6 +16,7 @@
 #include <xercesc/util/XMLUniDefs.hpp>
 
 #include "engine/xml/LReadLog.h"
+#include "platform/FileKind.h"
 #include "platform/Utf.h"
 
 XERCES_CPP_NAMESPACE_USE
@@ -31,20 +32,6 @@ int ToFd(FileHandle f, MemoryManager* manager) {
     if (!f)
         ThrowXMLwithMemMgr(XMLPlatformUtilsException, XMLExcepts::CPtr_PointerIsZero, manager);
     return static_cast<int>(reinterpret_cast<std::intptr_t>(f) - 1);
-}
-
-std::u16string KindOf(mode_t mode) {
-    if (S_ISDIR(mode))
-        return u"a folder";
-    if (S_ISFIFO(mode))
-        return u"a FIFO";
-    if (S_ISCHR(mode))
-        return u"a character device";
-    if (S_ISBLK(mode))
-        return u"a block device";
-    if (S_ISSOCK(mode))
-        return u"a socket";
-    return u"not a plain file";
 }
 
 XMLCh* Replicate(const std::u16string& text, MemoryManager* manager) {
@@ -71,7 +58,7 @@ int LXercesFileMgr::OpenForReading(const std::u16string& path, bool regularOnly,
     struct stat st {};
     const bool known = ::fstat(fd, &st) == 0;
     if (regularOnly ? !known || !S_ISREG(st.st_mode) : known && S_ISDIR(st.st_mode)) {
-        reason = u"not a regular file: " + KindOf(st.st_mode);
+        reason = u"not a regular file: " + qv::FileKindText(st.st_mode);
         ::close(fd);
         return -1;
     }

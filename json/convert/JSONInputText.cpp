@@ -2,12 +2,16 @@
 
 #include "engine/util/TextFiles.h"
 
-bool ReadJSONFileText(std::u16string_view path, std::u16string& text) {
-    std::u16string errorText;
+bool ReadJSONFileText(std::u16string_view path, std::u16string& text, std::u16string& errorText,
+                      LInvalidBytes* invalid) {
     int errorCode = kReadOk;
     LTextEncoding code = kEncodingDetect;
-    if (path.empty() || !ReadTextFile(path, text, errorText, errorCode, code, kJSONFileSizeLimit) ||
-        errorCode != kReadOk) {
+    if (path.empty()) {
+        errorText = u"No file name given";
+        text.clear();
+        return false;
+    }
+    if (!ReadTextFileStrict(path, text, errorText, errorCode, code, kJSONFileSizeLimit, invalid)) {
         text.clear();
         return false;
     }

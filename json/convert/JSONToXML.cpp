@@ -221,10 +221,14 @@ std::u16string EndTag(std::u16string_view name) {
     return u"</" + MakeValidXMLName(name) + u">";
 }
 
-bool ConvertJSONToXML(std::u16string_view text, std::u16string_view path, LMemChunkBuffer& output) {
+bool ConvertJSONToXML(std::u16string_view text, std::u16string_view path, LMemChunkBuffer& output,
+                      std::u16string* errorText) {
     std::u16string fileText;
     if (text.empty()) {
-        if (!ReadJSONFileText(path, fileText)) {
+        std::u16string reason;
+        if (!ReadJSONFileText(path, fileText, reason)) {
+            if (errorText)
+                *errorText = std::move(reason);
             return false;
         }
         text = fileText;

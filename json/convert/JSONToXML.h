@@ -9,9 +9,11 @@ class LMemChunkBuffer;
 class LJSONTextWriter;
 
 // Converts the text, or the file at the path when the text is empty, appending UTF-16 XML to the
-// output. False on a syntax error, a character the lexer could not read, an unreadable file or
-// an output that could not be stored; what was converted stays in the output.
-bool ConvertJSONToXML(std::u16string_view text, std::u16string_view path, LMemChunkBuffer& output);
+// output. False on a syntax error, a character the lexer could not read, an unreadable file (or
+// one with bytes that form no character: errorText, when given, says why) or an output that
+// could not be stored; what was converted stays in the output.
+bool ConvertJSONToXML(std::u16string_view text, std::u16string_view path, LMemChunkBuffer& output,
+                      std::u16string* errorText = nullptr);
 
 // The text when it is an XML name; "tag" for the empty text; else the text with the characters
 // dropped that cannot stand where they are ("tag_" in front when nothing is left).

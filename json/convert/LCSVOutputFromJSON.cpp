@@ -1,6 +1,7 @@
 #include "json/convert/LCSVOutputFromJSON.h"
 
 #include "engine/util/LMemChunkBuffer.h"
+#include "engine/util/TextFiles.h"
 #include "platform/CaseFold.h"
 #include "json/convert/JSONInputText.h"
 #include "json/parser/JSONParser.h"
@@ -9,6 +10,9 @@
 namespace {
 
 const int kValueMarker = 0;
+constexpr std::uint32_t kNoIndex = 0xFFFFFFFFu;
+// Output is gathered in pieces of this many code units before it goes to the buffer.
+constexpr std::size_t kPendingUnits = 1 << 16;
 
 } // namespace
 
@@ -31,16 +35,25 @@ bool LCSVOutputFromJSON::QuoteNeeded(std::u16string_view text) const {
            text.find_first_of(u"\"\r\n") != std::u16string_view::npos;
 }
 
-std::u16string LCSVOutputFromJSON::FormatName(std::u16string_view name) const {
-    if (!QuoteNeeded(name))
-        return std::u16string(name);
-    std::u16string out = u"\"";
-    for (const char16_t c : name) {
-        if (c == u'"')
-            out += u'"';
-        out += c;
+template <typename EmitPiece>
+void LCSVOutputFromJSON::EmitCSVText(std::u16string_view text, EmitPiece emit) const {
+    const bool quoted = QuoteNeeded(text);
+    if (quoted)
+        emit(u"\"");
+    // Every quote doubled: the text up to and with each quote, then one more.
+    for (std::size_t quote; (quote = text.find(u'"')) != std::u16string_view::npos;) {
+        emit(text.substr(0, quote + 1));
+        emit(u"\"");
+        text.remove_prefix(quote + 1);
     }
-    out += u'"';
+    emit(text);
+    if (quoted)
+        emit(u"\"");
+}
+
+std::u16string LCSVOutputFromJSON::FormatName(std::u16string_view name) const {
+    std::u16string out;
+    EmitCSVText(name, [&](std::u16string_view piece) { out += piece; });
     return out;
 }
 
@@ -52,25 +65,58 @@ bool LCSVOutputFromJSON::IsStopRequested() {
     return m_rowLimit >= 1 && m_rowsWritten >= m_rowLimit;
 }
 
+void LCSVOutputFromJSON::FlushPending() {
+    if (!m_pending.empty())
+        m_csvOutput->AppendString(m_pending);
+    m_pending.clear();
+}
+
+void LCSVOutputFromJSON::Emit(std::u16string_view piece) {
+    if (piece.size() >= kPendingUnits) {
+        FlushPending();
+        m_csvOutput->AppendString(piece);
+        return;
+    }
+    m_pending += piece;
+    if (m_pending.size() >= kPendingUnits)
+        FlushPending();
+}
+
 void LCSVOutputFromJSON::WriteLine(const std::u16string& line) {
-    m_csvOutput->AppendString(line + u"\n");
+    Emit(line);
+    Emit(u"\n");
     ++m_rowsWritten;
 }
 
 bool LCSVOutputFromJSON::Run() {
     if (!m_jsonText)
         return false;
+    const auto& columns = m_options->m_columns;
+    m_firstColumn.clear();
+    m_nextSameName.assign(columns.size(), kNoIndex);
+    // Linked from the last column back, so that each name's chain runs in column order.
+    for (std::size_t i = columns.size(); i-- > 0;) {
+        auto [it, added] = m_firstColumn.try_emplace(columns[i].name, static_cast<std::uint32_t>(i));
+        if (!added) {
+            m_nextSameName[i] = it->second;
+            it->second = static_cast<std::uint32_t>(i);
+        }
+    }
+    m_columnHead.assign(columns.size(), kNoIndex);
+    m_columnTail.assign(columns.size(), kNoIndex);
     if (m_options->m_headerRow) {
         std::u16string line;
-        for (std::size_t i = 0; i < m_options->m_columns.size(); ++i) {
+        for (std::size_t i = 0; i < columns.size(); ++i) {
             if (i > 0)
                 line += m_separator;
-            line += FormatName(m_options->m_columns[i].name);
+            line += FormatName(columns[i].name);
         }
         WriteLine(line);
     }
     // Bad characters are reported as such, not only through the parser error they cause.
-    return RunJSONParser(*m_jsonText, *this, true, true);
+    const bool ran = RunJSONParser(*m_jsonText, *this, true, true);
+    FlushPending();
+    return ran;
 }
 
 void LCSVOutputFromJSON::StartCheck() {
@@ -139,7 +185,7 @@ void LCSVOutputFromJSON::AddCell(std::int32_t kind, const char16_t* text, const 
     LCSVCell cell;
     cell.kind = kind;
     if (text && kind <= kCSVCellDecimal)
-        cell.valueText.assign(text, static_cast<std::size_t>(pos->length));
+        cell.valueText = std::u16string_view(text, static_cast<std::size_t>(pos->length));
     std::u16string pointer = CurrentPointer(nullptr, &kValueMarker);
     if (m_cutLength > 0) {
         if (static_cast<std::size_t>(m_cutLength) < pointer.size()) {
@@ -189,37 +235,65 @@ void LCSVOutputFromJSON::OnNull(const LJSONTokenPos* pos) {
     AddCell(kCSVCellNull, nullptr, pos);
 }
 
+void LCSVOutputFromJSON::EmitCell(const LCSVCell& cell) {
+    switch (cell.kind) {
+    case kCSVCellTrue:
+        Emit(u"TRUE");
+        return;
+    case kCSVCellFalse:
+        Emit(u"FALSE");
+        return;
+    case kCSVCellNull:
+        Emit(u"NULL");
+        return;
+    default:
+        break;
+    }
+    std::u16string_view text = StripJSONQuotes(cell.valueText);
+    if (text.find(u'\\') != std::u16string_view::npos) {
+        m_decoded = DecodeJSONEscapes(text);
+        text = m_decoded;
+    }
+    EmitCSVText(text, [this](std::u16string_view piece) { Emit(piece); });
+}
+
+void LCSVOutputFromJSON::WriteRow() {
+    // Each cell joins the chain of every column of its name, in cell order.
+    m_matches.clear();
+    for (std::uint32_t c = 0; c < m_rowCells.size(); ++c) {
+        const auto it = m_firstColumn.find(m_rowCells[c].columnName);
+        if (it == m_firstColumn.end())
+            continue;
+        for (std::uint32_t col = it->second; col != kNoIndex; col = m_nextSameName[col]) {
+            const auto match = static_cast<std::uint32_t>(m_matches.size());
+            m_matches.push_back({c, kNoIndex});
+            if (m_columnTail[col] == kNoIndex)
+                m_columnHead[col] = match;
+            else
+                m_matches[m_columnTail[col]].next = match;
+            m_columnTail[col] = match;
+        }
+    }
+    for (std::size_t i = 0; i < m_columnHead.size(); ++i) {
+        if (i > 0)
+            Emit(m_separator);
+        for (std::uint32_t m = m_columnHead[i]; m != kNoIndex; m = m_matches[m].next)
+            EmitCell(m_rowCells[m_matches[m].cell]);
+        m_columnHead[i] = m_columnTail[i] = kNoIndex;
+    }
+    Emit(u"\n");
+    ++m_rowsWritten;
+}
+
 void LCSVOutputFromJSON::OnEndObject(const LJSONTokenPos* pos) {
     if (m_inRow && Height() == m_rowDepth) {
-        std::u16string line;
-        const auto& columns = m_options->m_columns;
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            if (i > 0)
-                line += m_separator;
-            for (const LCSVCell& cell : m_rowCells) {
-                if (cell.columnName != columns[i].name)
-                    continue;
-                switch (cell.kind) {
-                case kCSVCellTrue:
-                    line += u"TRUE";
-                    break;
-                case kCSVCellFalse:
-                    line += u"FALSE";
-                    break;
-                case kCSVCellNull:
-                    line += u"NULL";
-                    break;
-                default:
-                    line += FormatCell(cell.valueText);
-                }
-            }
-        }
-        WriteLine(line);
+        WriteRow();
         const bool rowsInObject = m_stack.size() >= 2 && !m_stack[m_stack.size() - 2].isArray;
         if (m_options->m_includeChildren && rowsInObject)
-            m_columnsFound.insert(m_columnsFound.end(), m_rowCells.begin(), m_rowCells.end());
+            m_columnsFound.insert(m_columnsFound.end(), std::make_move_iterator(m_rowCells.begin()),
+                                  std::make_move_iterator(m_rowCells.end()));
         else if (m_columnsFound.empty())
-            m_columnsFound = m_rowCells;
+            m_columnsFound = std::move(m_rowCells);
         m_rowCells.clear();
     }
     LJSON_ANTLR_JSONPointerImpl::OnEndObject(pos);
@@ -252,8 +326,20 @@ bool ConvertJSONToCSV(const std::u16string& text, std::u16string_view path, cons
     std::u16string fileText;
     const std::u16string* input = &text;
     if (text.empty()) {
-        if (!ReadJSONFileText(path, fileText))
+        std::u16string reason;
+        LInvalidBytes invalid;
+        if (!ReadJSONFileText(path, fileText, reason, &invalid)) {
+            // Bytes that form no character are the input's fault: said where they stand.
+            if (results && !invalid.bytes.empty()) {
+                auto record = std::make_unique<LValidateResult>();
+                record->m_type = kResultError;
+                record->m_line = static_cast<std::uint32_t>(invalid.line);
+                record->m_column = static_cast<std::uint32_t>(invalid.column);
+                record->SetDescription(reason);
+                results->AddResult(std::move(record));
+            }
             return false;
+        }
         input = &fileText;
     }
     LCSVOutputFromJSON writer(input, output, options);

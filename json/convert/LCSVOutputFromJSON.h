@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "json/convert/LJSON2CSVOptions.h"
@@ -25,10 +27,11 @@ constexpr std::int32_t kCSVCellNull = 5;
 // One value of the current row.
 struct LCSVCell {
     std::int32_t kind = kCSVCellString;
-    std::u16string columnName; // what the columns are matched against
-    std::u16string valueText;  // the token as written (a string with its quotes and escapes)
-    std::u16string pointer;    // the value's pointer below the row
-    std::int32_t depth = 0;    // open containers when the value was read
+    std::u16string columnName;     // what the columns are matched against
+    std::u16string_view valueText; // the token as written (a string with its quotes and escapes),
+                                   // inside the JSON text: valid while that text lives
+    std::u16string pointer;        // the value's pointer below the row
+    std::int32_t depth = 0;        // open containers when the value was read
 };
 
 class LCSVOutputBase {
@@ -89,6 +92,15 @@ private:
     void OnContainerStarted(bool object);
     void AddCell(std::int32_t kind, const char16_t* text, const LJSONTokenPos* pos);
     void WriteLine(const std::u16string& line);
+    // Writes the current row's line: the cells of each column in column order.
+    void WriteRow();
+    // Output goes through a pending piece, so that small pieces do not each reach the buffer;
+    // a long piece goes there as it stands.
+    void Emit(std::u16string_view piece);
+    void FlushPending();
+    void EmitCell(const LCSVCell& cell);
+    // Calls emit with the pieces of the CSV form of a text (FormatName's rule).
+    template <typename EmitPiece> void EmitCSVText(std::u16string_view text, EmitPiece emit) const;
     bool QuoteNeeded(std::u16string_view text) const;
     std::int32_t Height() const { return static_cast<std::int32_t>(m_stack.size()); }
 
@@ -102,6 +114,18 @@ private:
     bool m_inRow = false;
     std::vector<LCSVCell> m_rowCells;
     std::vector<LCSVCell> m_columnsFound;
+    std::u16string m_pending;
+    std::u16string m_decoded; // a cell's text with its escapes resolved
+    // The columns by name (the first of a name, then the next of the same name), and the cells
+    // of the current row by column: a row costs its cells and columns, not their product.
+    std::unordered_map<std::u16string_view, std::uint32_t> m_firstColumn;
+    std::vector<std::uint32_t> m_nextSameName;
+    struct Match {
+        std::uint32_t cell;
+        std::uint32_t next;
+    };
+    std::vector<Match> m_matches;
+    std::vector<std::uint32_t> m_columnHead, m_columnTail;
     std::int32_t m_rowsWritten = 0;
     std::int32_t m_rowLimit = -1;
     LJSONValidatorResults m_results;
@@ -109,6 +133,7 @@ private:
 
 // Converts the text, or, when it is empty, the file at the path (at most 500,000,000 bytes),
 // appending CSV text to the output; parser messages go to the results after an information line.
-// False when the file cannot be read or the parser cannot run.
+// False when the file cannot be read (for bytes that form no character with an error record that
+// says which and where) or the parser cannot run.
 bool ConvertJSONToCSV(const std::u16string& text, std::u16string_view path, const LJSON2CSVOptions* options,
                       LMemChunkBuffer* output, LValidateResults* results);

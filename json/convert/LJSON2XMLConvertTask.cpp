@@ -35,8 +35,10 @@ bool LJSON2XMLConvertTask::Run() {
     if (!BeginConversionRun(m_results, m_baseFolder, m_input, m_output, m_overwrite, input, output))
         return false;
     LMemChunkBuffer buffer;
-    if (!ConvertJSONToXML(u"", input, buffer)) {
-        AddTaskMessage(m_results, false, u"Parser error(s) on converting JSON to XML.", 0, 0);
+    std::u16string reason;
+    if (!ConvertJSONToXML(u"", input, buffer, &reason)) {
+        AddTaskMessage(m_results, false,
+                       reason.empty() ? u"Parser error(s) on converting JSON to XML." : reason, 0, 0);
         return false;
     }
     if (buffer.GetSize() == 0) {

@@ -159,7 +159,9 @@ void LXML2JSON_SAXDocumentHandler::startElement(const XMLCh* const, const XMLCh*
     element->m_name = std::move(name);
 
     const bool attributesAsStrings = m_options->m_allValuesAsStrings || m_options->m_attributeValuesAsStrings;
-    for (XMLSize_t i = 0; i < attrs.getLength(); ++i) {
+    const XMLSize_t attributeCount = attrs.getLength();
+    LXML2JSONNode* run = nullptr;
+    for (XMLSize_t i = 0; i < attributeCount; ++i) {
         auto attribute = NewNode(kXML2JSONElement);
         const XMLCh* attributeLocal = attrs.getLocalName(i);
         std::u16string attributeName = attributeLocal ? attributeLocal : u"";
@@ -169,7 +171,18 @@ void LXML2JSON_SAXDocumentHandler::startElement(const XMLCh* const, const XMLCh*
         AddValue(*attribute, value ? value : u"", true, attributesAsStrings, m_options->m_preserveWhitespace);
         WriteNode(*attribute, attribute->m_text);
         element->m_isObject = true;
-        element->m_children.push_back(std::move(attribute));
+        // Only the last child can join an array with a sibling element of its name: the
+        // attributes before it are kept as text only.
+        if (i + 1 == attributeCount) {
+            element->m_children.push_back(std::move(attribute));
+            continue;
+        }
+        if (!run) {
+            element->m_children.push_back(NewNode(kXML2JSONAttributeRun));
+            run = element->m_children.back().get();
+        }
+        run->m_text += attribute->m_text;
+        run->m_runEnds.push_back(run->m_text.size());
     }
 
     Open open{element.get(), nullptr, std::u16string()};
@@ -206,26 +219,32 @@ void LXML2JSON_SAXDocumentHandler::endElement(const XMLCh* const, const XMLCh* c
         return;
     FlushText();
     LXML2JSONNode& node = *m_stack.back().node;
-    WriteNode(node, node.m_text);
-    if (node.m_isObject)
-        node.m_children.clear();
-    LXML2JSONNode* head = node.m_previousItem;
-    if (head && head->m_nextItem == &node) {
-        if (head->m_followerCount != 0)
-            head->m_text += u", ";
-        head->m_text += node.m_text;
-        head->m_nextItem = nullptr;
-    } else if (m_stack.size() == 1) {
-        node.m_text += u"\n}";
+    if (m_stack.size() == 1) {
+        // The root is written once: its children's text goes to the output as it stands.
         m_output->Clear();
         m_output->AppendString(u"{\n");
-        m_output->AppendString(node.m_text);
+        std::u16string rest;
+        WriteNode(node, rest, m_output);
+        rest += u"\n}";
+        m_output->AppendString(rest);
+    } else {
+        WriteNode(node, node.m_text);
+        if (node.m_isObject)
+            node.m_children.clear();
+        LXML2JSONNode* head = node.m_previousItem;
+        if (head && head->m_nextItem == &node) {
+            if (head->m_followerCount != 0)
+                head->m_text += u", ";
+            head->m_text += node.m_text;
+            head->m_nextItem = nullptr;
+        }
     }
     m_stack.pop_back(); // deletes the root and array followers
     --m_depth;
 }
 
-void LXML2JSON_SAXDocumentHandler::WriteNode(LXML2JSONNode& node, std::u16string& out) {
+void LXML2JSON_SAXDocumentHandler::WriteNode(LXML2JSONNode& node, std::u16string& out,
+                                             LMemChunkBuffer* direct) {
     if (node.m_isObject) {
         const std::u16string indent(static_cast<std::size_t>(m_depth > 0 ? m_depth : 0), u'\t');
         out += indent;
@@ -239,7 +258,15 @@ void LXML2JSON_SAXDocumentHandler::WriteNode(LXML2JSONNode& node, std::u16string
             WriteChildren(node, m_depth);
             node.m_children.clear();
         }
-        out += node.m_childText;
+        if (direct) {
+            direct->AppendString(out);
+            out.clear();
+            direct->AppendString(node.m_childText);
+            node.m_childText.clear();
+            node.m_childText.shrink_to_fit();
+        } else {
+            out += node.m_childText;
+        }
         out += u'\n';
         out += indent;
         out += node.m_hasValue ? u']' : u'}';
@@ -274,6 +301,27 @@ void LXML2JSON_SAXDocumentHandler::WriteChildren(LXML2JSONNode& parent, std::int
         if (inArray && child.m_nameDiffersFromPrevious) {
             out += u" ]";
             inArray = false;
+        }
+        if (child.m_kind == kXML2JSONAttributeRun) {
+            // Each attribute as a member of its own would be written.
+            std::size_t begin = 0;
+            for (const std::size_t end : child.m_runEnds) {
+                const std::u16string_view text = std::u16string_view(child.m_text).substr(begin, end - begin);
+                if (!first)
+                    out += u",\n";
+                first = false;
+                out += indent;
+                if (mixed) {
+                    out += u"{ ";
+                    out += text;
+                    out += u" }";
+                } else {
+                    out += text;
+                }
+                begin = end;
+            }
+            child.m_text.clear();
+            continue;
         }
         if (!first)
             out += child.m_arrayItem && !child.m_isObject ? u", " : u",\n";

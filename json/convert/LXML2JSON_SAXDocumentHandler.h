@@ -22,6 +22,9 @@ constexpr std::int32_t kXML2JSONString = 1;
 constexpr std::int32_t kXML2JSONBoolean = 2;
 constexpr std::int32_t kXML2JSONNull = 3;
 constexpr std::int32_t kXML2JSONNumber = 4;
+// The attributes of an element before its last one, as their texts one after the other: a
+// wide element costs the text of its attributes, not a node each.
+constexpr std::int32_t kXML2JSONAttributeRun = 6;
 
 // One element, attribute or value during the conversion.
 class LXML2JSONNode {
@@ -30,10 +33,11 @@ public:
     std::u16string m_name;    // empty for values
     bool m_arrayItem = false; // a member of an array: its text carries no name
     bool m_nameDiffersFromPrevious = true;
-    bool m_isObject = false;    // has attributes or child elements
-    bool m_hasValue = false;    // character data (or an attribute's value) was added
-    std::u16string m_text;      // the node's own JSON text (for values the escaped or typed value)
-    std::u16string m_childText; // the rendered text of the children, kept for rendering again
+    bool m_isObject = false;            // has attributes or child elements
+    bool m_hasValue = false;            // character data (or an attribute's value) was added
+    std::u16string m_text;              // the node's own JSON text (for values the escaped or typed value)
+    std::u16string m_childText;         // the rendered text of the children, kept for rendering again
+    std::vector<std::size_t> m_runEnds; // of an attribute run: where each attribute's text ends
     std::vector<std::unique_ptr<LXML2JSONNode>> m_children;
     LXML2JSONNode* m_previousItem = nullptr; // the head of the array this node joins
     LXML2JSONNode* m_nextItem = nullptr;     // the array follower open now
@@ -57,7 +61,9 @@ public:
 
     void AddValue(LXML2JSONNode& target, std::u16string_view text, bool attribute, bool asString,
                   bool preserve);
-    void WriteNode(LXML2JSONNode& node, std::u16string& out);
+    // An object's children's text goes to direct as it stands when given (the text before it
+    // too; out then holds what follows).
+    void WriteNode(LXML2JSONNode& node, std::u16string& out, LMemChunkBuffer* direct = nullptr);
     void WriteChildren(LXML2JSONNode& parent, std::int32_t depth);
 
 private:

@@ -1,5 +1,7 @@
 #include "json/csv/LCSV2JSONOutput.h"
 
+#include <algorithm>
+
 #include "engine/util/LMemChunkBuffer.h"
 #include "json/csv/LCSVReader.h"
 #include "json/schema/LJSONValue.h"
@@ -73,12 +75,16 @@ bool LCSV2JSONOutput::Write(std::int32_t rowLimit, LMemChunkBuffer* output) {
             out += firstRecord ? u"\t{\n" : u",\n\t{\n";
             firstRecord = false;
             bool firstValue = true;
-            for (std::size_t k = 0; k < columns.size() && k < fields.size(); ++k) {
-                if (columns[k].excluded)
+            for (std::size_t k = 0; k < fields.size(); ++k) {
+                if (k < columns.size() && columns[k].excluded)
                     continue;
                 out += firstValue ? u"\t\t" : u",\n\t\t";
                 firstValue = false;
-                out += names[k];
+                // A field beyond the named columns is kept under a name of its own.
+                if (k < names.size())
+                    out += names[k];
+                else
+                    AppendQuoted(LCSVReader::DefaultColumnName(k), out);
                 out += u": ";
                 AppendQuoted(fields[k], out);
             }
@@ -92,8 +98,8 @@ bool LCSV2JSONOutput::Write(std::int32_t rowLimit, LMemChunkBuffer* output) {
             out += firstRecord ? u"\t[ " : u",\n\t[ ";
             firstRecord = false;
             bool firstValue = true;
-            for (std::size_t k = 0; k < columns.size() && k < fields.size(); ++k) {
-                if (columns[k].excluded)
+            for (std::size_t k = 0; k < fields.size(); ++k) {
+                if (k < columns.size() && columns[k].excluded)
                     continue;
                 if (!firstValue)
                     out += u", ";
@@ -105,20 +111,25 @@ bool LCSV2JSONOutput::Write(std::int32_t rowLimit, LMemChunkBuffer* output) {
             return true;
         });
     } else {
+        // Every field is kept: there is a column for each position of the longest record, and a
+        // record without a column's field gives an empty string there, so that the items of
+        // every column stay in row order.
+        std::size_t width = columns.size();
+        ok = EachRecord(rowLimit, [&](std::vector<std::u16string>& fields) {
+            width = std::max(width, fields.size());
+            return true;
+        });
         bool firstColumn = true;
-        for (std::size_t k = 0; k < columns.size() && ok; ++k) {
-            if (columns[k].excluded)
+        for (std::size_t k = 0; k < width && ok; ++k) {
+            if (k < columns.size() && columns[k].excluded)
                 continue;
             out += firstColumn ? u"\t[\n" : u",\n\t[\n";
             firstColumn = false;
             bool firstValue = true;
-            // A record without this column's field ends the column.
             ok = EachRecord(rowLimit, [&](std::vector<std::u16string>& fields) {
-                if (fields.size() <= k)
-                    return false;
                 out += firstValue ? u"\t\t" : u",\n\t\t";
                 firstValue = false;
-                AppendQuoted(fields[k], out);
+                AppendQuoted(k < fields.size() ? std::u16string_view(fields[k]) : std::u16string_view(), out);
                 Flush(out, output, false);
                 return true;
             });

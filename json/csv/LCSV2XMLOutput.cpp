@@ -83,7 +83,14 @@ bool LCSV2XMLOutput::Write(std::int32_t rowLimit, LMemChunkBuffer* output) {
         out += firstRecord ? u"\t<row>\n" : u"\n\t<row>\n";
         firstRecord = false;
         bool firstValue = true;
-        for (std::size_t k = 0; k < columns.size() && k < fields.size(); ++k) {
+        for (std::size_t k = 0; k < fields.size(); ++k) {
+            if (k >= written.size()) {
+                // A field beyond the named columns is kept under a name of its own.
+                const std::u16string name = MakeValidXMLName(LCSVReader::DefaultColumnName(k));
+                startTags.push_back(u"<" + name + u">");
+                endTags.push_back(u"</" + name + u">");
+                written.push_back(true);
+            }
             if (!written[k])
                 continue;
             out += firstValue ? u"\t\t" : u"\n\t\t";

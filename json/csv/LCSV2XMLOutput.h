@@ -1,5 +1,6 @@
 // CSV records as XML: a `rows` element with a `row` element per record, whose children are
-// named by the columns (made valid XML names) and hold the fields.
+// named by the columns (made valid XML names) and hold the fields; a field beyond the named
+// columns is named by its position (Column3).
 #pragma once
 
 #include <string>

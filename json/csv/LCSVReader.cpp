@@ -1,5 +1,6 @@
 #include "json/csv/LCSVReader.h"
 
+#include "engine/util/TextFiles.h"
 #include "platform/MessageTemplate.h"
 #include "platform/Utf.h"
 
@@ -19,8 +20,6 @@ LCSVReader::~LCSVReader() {
 bool LCSVReader::Open(const std::u16string* path, LMemChunkBuffer* text) {
     m_file.Close();
     m_path = path ? *path : std::u16string();
-    m_failed = false;
-    m_errorText.clear();
     Rewind();
     const bool ok = m_path.empty() ? m_file.Open(nullptr, text, nullptr, false, true)
                                    : m_file.Open(&m_path, nullptr, nullptr, false, true);
@@ -36,6 +35,13 @@ char16_t LCSVReader::GetSeparatorChar() const {
 void LCSVReader::Rewind() {
     m_currentLine = 0;
     m_recordsRead = 0;
+    ClearError();
+}
+
+void LCSVReader::ClearError() {
+    // A new pass may read with another code page.
+    m_failed = false;
+    m_errorText.clear();
 }
 
 void LCSVReader::SplitLine(std::u16string_view line, std::vector<std::u16string>& fields,
@@ -63,7 +69,7 @@ bool LCSVReader::ReadLine(std::uint64_t line, std::u16string& text) {
     if (m_failed || !m_file.IsOpen())
         return false;
     int status = kLinesOk;
-    if (!m_file.GetLines(line, line, m_lines, status)) {
+    if (!m_file.GetLineBytes(line, line, m_lines, status)) {
         if (status != kLinesOutOfRange) {
             m_failed = true;
             m_errorText = m_file.GetErrorText();
@@ -74,7 +80,36 @@ bool LCSVReader::ReadLine(std::uint64_t line, std::u16string& text) {
     }
     if (m_lines.empty())
         return false; // the empty last line after a final break
-    text = std::move(m_lines.front().text);
+    // Bytes that form no character end the reading: a field is never imported with U+FFFD in
+    // place of what the file holds.
+    const std::string& bytes = m_lines.front();
+    const std::uint32_t codePage = m_file.GetCodePage();
+    std::size_t offset = 0, length = 1;
+    const bool bad = codePage == kCodePageUtf8
+                         ? FindInvalidUtf8(bytes, offset, length)
+                         : !DecodeCodePageBytesStrict(codePage, bytes.data(), bytes.size(), text, offset);
+    if (bad) {
+        LInvalidBytes invalid;
+        invalid.offset = offset;
+        invalid.line = line + 1;
+        // The column counts characters: a surrogate pair once, the first line's byte-order mark not.
+        std::u16string before;
+        DecodeCodePageBytes(codePage, bytes.data(), offset, before);
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            const bool pairStart = before[i] >= 0xD800 && before[i] <= 0xDBFF && i + 1 < before.size();
+            const bool mark = line == 0 && i == 0 && before[0] == 0xFEFF;
+            if (!pairStart && !mark)
+                ++invalid.column;
+        }
+        invalid.bytes = bytes.substr(offset, length);
+        m_failed = true;
+        m_errorText = InvalidBytesMessage(codePage, invalid);
+        if (!m_path.empty())
+            m_errorText = m_path + u": " + m_errorText;
+        return false;
+    }
+    if (codePage == kCodePageUtf8)
+        DecodeCodePageBytes(codePage, bytes.data(), bytes.size(), text);
     // A byte-order mark belongs to the file, not to the first name or field.
     if (line == 0 && !text.empty() && text.front() == 0xFEFF)
         text.erase(0, 1);
@@ -121,6 +156,7 @@ bool LCSVReader::ReadNextRecord(std::vector<std::u16string>& fields) {
 
 void LCSVReader::ReadRow(std::uint64_t index, std::vector<std::u16string>& fields) {
     fields.clear();
+    ClearError();
     std::uint64_t record = 0;
     bool inQuotes = false;
     std::vector<std::u16string> parts;
@@ -180,7 +216,10 @@ bool LCSVReader::ReadColumnNames() {
 void LCSVReader::MakeDefaultColumnNames() {
     m_columns.clear();
     const std::int32_t count = CountColumns();
-    for (std::int32_t i = 1; i <= count; ++i)
-        m_columns.push_back(
-            LCSVColumn{qv::FillTemplate(u"Column %d", {qv::U16(std::to_string(i))}), false, 0});
+    for (std::int32_t i = 0; i < count; ++i)
+        m_columns.push_back(LCSVColumn{DefaultColumnName(static_cast<std::size_t>(i)), false, 0});
+}
+
+std::u16string LCSVReader::DefaultColumnName(std::size_t position) {
+    return qv::FillTemplate(u"Column %d", {qv::U16(std::to_string(position + 1))});
 }

@@ -50,16 +50,19 @@ public:
     // Column names from record 0: whitespace trimmed, quotes removed. False when not open.
     bool ReadColumnNames();
     void MakeDefaultColumnNames();
+    // "Column 1" for position 0: the name of a column without a header name.
+    static std::u16string DefaultColumnName(std::size_t position);
 
     std::uint64_t GetRecordsRead() const { return m_recordsRead; }
-    // A line that could not be read (longer than the model's limit, or a read failure) ends the
-    // reading; the error names it.
+    // A line that could not be read (longer than the model's limit, a read failure, or bytes that
+    // form no character in the code page) ends the reading; the error names it.
     bool HasError() const { return m_failed; }
     const std::u16string& GetErrorText() const { return m_errorText; }
 
 private:
     // The decoded line; false at the end of the data or on a failure.
     bool ReadLine(std::uint64_t line, std::u16string& text);
+    void ClearError();
     // A quoted field loses one pair of outer quotes.
     static void TrimQuotes(std::u16string& field);
 
@@ -72,5 +75,5 @@ private:
     bool m_firstRowIsHeader = false;
     bool m_failed = false;
     std::u16string m_errorText;
-    std::vector<LLineContent> m_lines; // reused between reads
+    std::vector<std::string> m_lines; // reused between reads
 };

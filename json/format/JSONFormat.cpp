@@ -7,10 +7,14 @@
 #include "json/format/LJSON_ANTLR_RemoveWhitespaceImpl.h"
 #include "json/parser/JSONParser.h"
 
-bool PrettyPrintJSON(std::u16string_view text, std::u16string_view path, LMemChunkBuffer& output) {
+bool PrettyPrintJSON(std::u16string_view text, std::u16string_view path, LMemChunkBuffer& output,
+                     std::u16string* errorText) {
     std::u16string fileText;
     if (text.empty()) {
-        if (!ReadJSONFileText(path, fileText)) {
+        std::u16string reason;
+        if (!ReadJSONFileText(path, fileText, reason)) {
+            if (errorText)
+                *errorText = std::move(reason);
             return false;
         }
         text = fileText;
@@ -22,10 +26,14 @@ bool PrettyPrintJSON(std::u16string_view text, std::u16string_view path, LMemChu
     return ran && !listener.HasParserError() && !listener.HasLexerError() && !listener.WriteFailed();
 }
 
-bool RemoveJSONWhitespace(std::u16string_view text, std::u16string_view path, LMemChunkBuffer& output) {
+bool RemoveJSONWhitespace(std::u16string_view text, std::u16string_view path, LMemChunkBuffer& output,
+                          std::u16string* errorText) {
     std::u16string fileText;
     if (text.empty()) {
-        if (!ReadJSONFileText(path, fileText)) {
+        std::u16string reason;
+        if (!ReadJSONFileText(path, fileText, reason)) {
+            if (errorText)
+                *errorText = std::move(reason);
             return false;
         }
         text = fileText;

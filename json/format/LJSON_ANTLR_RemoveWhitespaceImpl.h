@@ -31,9 +31,6 @@ public:
     void OnNull(const LJSONTokenPos* pos) override;
     void OnParserError(bool extraContent, const char16_t* text, const LJSONTokenPos* pos) override;
     void OnLexerError(const char16_t* text, const LJSONTokenPos* pos) override;
-    bool IsStopRequested() override { return false; }
-    bool WantsRemainder() override { return false; }
-    void AppendRemainder(const char16_t*, const LJSONTokenPos*) override {}
 
 private:
     bool IsMember() const { return !m_stack.empty() && !m_stack.back().isArray; }

@@ -12,27 +12,31 @@ struct LJSONTokenPos {
     std::int32_t length = 0;         // in UTF-16 code units
 };
 
+// Every event does nothing unless a listener overrides it; only the two errors must be handled,
+// so that no operation reports success over input it could not read.
 class LJSON_ANTLR_Interface {
 public:
     // Texts point into the input at the token's first character; the length is in the position.
     // Names and strings include their quotes and escapes as written; numbers are as written.
-    virtual void OnPairName(const char16_t* text, const LJSONTokenPos* pos) = 0;
-    virtual void OnStartObject(const LJSONTokenPos* pos) = 0;
-    virtual void OnEndObject(const LJSONTokenPos* pos) = 0;
-    virtual void OnStartArray(const LJSONTokenPos* pos) = 0;
-    virtual void OnEndArray(const LJSONTokenPos* pos) = 0;
-    virtual void OnComma(const LJSONTokenPos* pos) = 0;
-    virtual void OnString(const char16_t* text, const LJSONTokenPos* pos) = 0;
-    virtual void OnInteger(const char16_t* text, const LJSONTokenPos* pos) = 0;
-    virtual void OnDouble(const char16_t* text, const LJSONTokenPos* pos) = 0;
-    virtual void OnTrue(const LJSONTokenPos* pos) = 0;
-    virtual void OnFalse(const LJSONTokenPos* pos) = 0;
-    virtual void OnNull(const LJSONTokenPos* pos) = 0;
+    virtual void OnPairName(const char16_t* text, const LJSONTokenPos* pos) {}
+    virtual void OnStartObject(const LJSONTokenPos* pos) {}
+    virtual void OnEndObject(const LJSONTokenPos* pos) {}
+    virtual void OnStartArray(const LJSONTokenPos* pos) {}
+    virtual void OnEndArray(const LJSONTokenPos* pos) {}
+    virtual void OnComma(const LJSONTokenPos* pos) {}
+    virtual void OnString(const char16_t* text, const LJSONTokenPos* pos) {}
+    virtual void OnInteger(const char16_t* text, const LJSONTokenPos* pos) {}
+    virtual void OnDouble(const char16_t* text, const LJSONTokenPos* pos) {}
+    virtual void OnTrue(const LJSONTokenPos* pos) {}
+    virtual void OnFalse(const LJSONTokenPos* pos) {}
+    virtual void OnNull(const LJSONTokenPos* pos) {}
     virtual void OnParserError(bool extraContent, const char16_t* text, const LJSONTokenPos* pos) = 0;
     virtual void OnLexerError(const char16_t* text, const LJSONTokenPos* pos) = 0;
-    virtual bool IsStopRequested() = 0;
-    virtual bool WantsRemainder() = 0;
-    virtual void AppendRemainder(const char16_t* text, const LJSONTokenPos* pos) = 0;
+    // Asked at the end of every value: true ends the parse.
+    virtual bool IsStopRequested() { return false; }
+    // Asked after extra content at the end: true hands the rest of the input to AppendRemainder.
+    virtual bool WantsRemainder() { return false; }
+    virtual void AppendRemainder(const char16_t* text, const LJSONTokenPos* pos) {}
 
 protected:
     // Implementations are deleted through their own class.

@@ -175,8 +175,6 @@ void LJSON_ANTLR_JSONPointerImpl::OnEndArray(const LJSONTokenPos* pos) {
     OnContainerEnd(pos);
 }
 
-void LJSON_ANTLR_JSONPointerImpl::OnComma(const LJSONTokenPos*) {}
-
 void LJSON_ANTLR_JSONPointerImpl::OnScalar(const char16_t* text, std::int32_t length,
                                            const LJSONTokenPos* pos) {
     CountItem(pos->line, pos->column);

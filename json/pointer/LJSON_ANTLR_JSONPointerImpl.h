@@ -34,7 +34,6 @@ public:
     void OnEndObject(const LJSONTokenPos* pos) override;
     void OnStartArray(const LJSONTokenPos* pos) override;
     void OnEndArray(const LJSONTokenPos* pos) override;
-    void OnComma(const LJSONTokenPos* pos) override;
     void OnString(const char16_t* text, const LJSONTokenPos* pos) override;
     void OnInteger(const char16_t* text, const LJSONTokenPos* pos) override;
     void OnDouble(const char16_t* text, const LJSONTokenPos* pos) override;
@@ -44,8 +43,6 @@ public:
     void OnParserError(bool extraContent, const char16_t* text, const LJSONTokenPos* pos) override;
     void OnLexerError(const char16_t* text, const LJSONTokenPos* pos) override;
     bool IsStopRequested() override { return m_stop; }
-    bool WantsRemainder() override { return false; }
-    void AppendRemainder(const char16_t* text, const LJSONTokenPos* pos) override {}
 
 protected:
     void CountItem(std::uint32_t line, std::int32_t column);

@@ -265,8 +265,6 @@ void LJSONValueBuilder::OnEndArray(const LJSONTokenPos*) {
         EndContainer();
 }
 
-void LJSONValueBuilder::OnComma(const LJSONTokenPos*) {}
-
 void LJSONValueBuilder::OnString(const char16_t* text, const LJSONTokenPos* pos) {
     if (m_hasError)
         return;

@@ -54,7 +54,6 @@ public:
     void OnEndObject(const LJSONTokenPos* pos) override;
     void OnStartArray(const LJSONTokenPos* pos) override;
     void OnEndArray(const LJSONTokenPos* pos) override;
-    void OnComma(const LJSONTokenPos* pos) override;
     void OnString(const char16_t* text, const LJSONTokenPos* pos) override;
     void OnInteger(const char16_t* text, const LJSONTokenPos* pos) override;
     void OnDouble(const char16_t* text, const LJSONTokenPos* pos) override;
@@ -64,8 +63,6 @@ public:
     void OnParserError(bool extraContent, const char16_t* text, const LJSONTokenPos* pos) override;
     void OnLexerError(const char16_t* text, const LJSONTokenPos* pos) override;
     bool IsStopRequested() override { return m_hasError; }
-    bool WantsRemainder() override { return false; }
-    void AppendRemainder(const char16_t* text, const LJSONTokenPos* pos) override {}
 
 private:
     struct Frame {

@@ -44,8 +44,19 @@ std::unique_ptr<LJSONValidatorResults> LJSONValidator::CheckWellFormed(const LVa
             }
             int errorCode = 0;
             LTextEncoding code = kEncodingDetect;
-            if (!ReadTextFile(item.m_path, loaded, errorText, errorCode, code, kSizeLimitBytes)) {
-                results->AddMessage(errorText.c_str(), 0, 0);
+            LInvalidBytes invalid;
+            if (!ReadTextFileStrict(item.m_path, loaded, errorText, errorCode, code, kSizeLimitBytes,
+                                    &invalid)) {
+                if (errorCode != kReadInvalidBytes) {
+                    results->AddMessage(errorText.c_str(), 0, 0);
+                    return results;
+                }
+                // Bytes that are no text: the check is done, and they are its one error.
+                results->AddError(InvalidBytesText(kCodePageUtf8, invalid.bytes),
+                                  static_cast<std::uint32_t>(invalid.line),
+                                  static_cast<std::int32_t>(invalid.column));
+                results->m_done = true;
+                results->m_wellFormed = false;
                 return results;
             }
         }

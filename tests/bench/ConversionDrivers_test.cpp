@@ -19,6 +19,9 @@ TEST(ConversionDrivers, ExitCodesOutputAndReasons) {
     WriteFileBytes(dir / "a.json", "[{\"h1\": \"x,y\", \"h2\": 2}]");
     WriteFileBytes(dir / "lines.txt", "one\r\ntwo\r\nthree");
     WriteFileBytes(dir / "new.txt", "TWO\r\n");
+    WriteFileBytes(dir / "bad.json", "[{\"a\": \"x\xC3(y\"}]");
+    WriteFileBytes(dir / "bad.csv", "a,b\n1,\xE9\n");
+    WriteFileBytes(dir / "short.csv", "a,b\n1\n1,2,3\n");
     const std::string bin = (qv::test::BuildDir() / "bin").string() + "/";
     auto path = [&dir](const char* name) { return (dir / name).string(); };
     struct Case {
@@ -70,6 +73,33 @@ TEST(ConversionDrivers, ExitCodesOutputAndReasons) {
          "message 0:0 Target path: " + path("out.json") + "\nmessage 0:0 The output JSON is well-formed.\n",
          ""},
         {{"qv-convert-task", "csv2xml", path("a.json"), path("x")}, 2, "", "usage"},
+        // Bytes that form no character fail with their place; nothing is written.
+        {{"qv-json-convert", "--csv", path("bad.json")},
+         1,
+         "",
+         "Invalid UTF-8 byte sequence 0xC3 at line 1, column 10"},
+        {{"qv-json-convert", "--pretty", path("bad.json")},
+         1,
+         "",
+         "Invalid UTF-8 byte sequence 0xC3 at line 1, column 10"},
+        {{"qv-json-check", path("bad.json")},
+         1,
+         path("bad.json") + ": not well-formed\n  1:10: Invalid UTF-8 byte sequence 0xC3\n",
+         ""},
+        {{"qv-convert-task", "json2xml", path("bad.json"), path("bad-out.xml")},
+         1,
+         "error 0:0 Invalid UTF-8 byte sequence 0xC3 at line 1, column 10\n",
+         ""},
+        {{"qv-csv-import", "--sep", "comma", path("bad.csv")},
+         1,
+         "",
+         path("bad.csv") + ": Invalid UTF-8 byte sequence 0xE9 at line 2, column 3"},
+        // A field beyond the header is kept, and a short row does not end a column.
+        {{"qv-csv-import", "--sep", "comma", "--header", "--layout", "2", path("short.csv")},
+         0,
+         "[\n\t[\n\t\t\"1\",\n\t\t\"1\"\n\t],\n\t[\n\t\t\"\",\n\t\t\"2\"\n\t],\n\t[\n\t\t\"\","
+         "\n\t\t\"3\"\n\t]\n]\n",
+         ""},
         {{"qv-lines", path("lines.txt")}, 0, "lines 3 ending CRLF codepage 65001\n", ""},
         {{"qv-lines", "--split", path("lines.txt")}, 0, "lines 3 ending CRLF codepage 65001\n", ""},
         {{"qv-lines", path("lines.txt"), "2", "9"}, 0, "two\r\nthree", ""},
@@ -93,5 +123,5 @@ TEST(ConversionDrivers, ExitCodesOutputAndReasons) {
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     }
     EXPECT_EQ(ReadFileBytes(dir / "lines.txt"), "one\r\nTWO\r\nthree");
-    EXPECT_EQ(qv::test::FolderEntries(dir.path()).size(), 9u) << "no working copy left behind";
+    EXPECT_EQ(qv::test::FolderEntries(dir.path()).size(), 12u) << "no working copy left behind";
 }

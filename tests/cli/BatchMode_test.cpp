@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "cli/LBatchValidation.h"
 #include "cli/LTaskEngine.h"
@@ -203,8 +207,11 @@ TEST(BatchMode, ExitCodes) {
          R"(<log_document path="../logs/out.xml"><task type="transformxsl"><parameters input="../logs/out.xml" output="../logs/r.txt" stylesheet="@DATA@/post/missing.xsl"/></task></log_document>)" +
              unit,
          8, "Error: The batch run returned a general error:\n", true},
+        // Said before the run, not after it.
         {"log not writable", "<log_document path=\"../logs/no/such/folder/out.xml\"/>" + unit, 9,
-         "Error: Unable to write log file to @ROOT@/logs/no/such/folder/out.xml\n\n", false},
+         "Error: Unable to write log file to @ROOT@/logs/no/such/folder/out.xml\nReason: No such file or "
+         "directory\n\n",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,6 +230,16 @@ TEST(BatchMode, ExitCodes) {
             EXPECT_EQ(err, c.err);
         EXPECT_EQ(fs::exists(folder.root() / "logs/out.xml"), c.logWritten);
     }
+    // A FIFO is no settings file: refused at once, not waited on.
+    {
+        BatchFolder folder;
+        const fs::path fifo = folder.root() / "settings/settings.xml";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const ProgramRun run = folder.Run(fifo);
+        EXPECT_EQ(run.exitCode, 6);
+        EXPECT_EQ(run.err,
+                  "Error: Unable to parse the settings xml file!\nReason: not a regular file: a FIFO\n\n");
+    }
     // Not XML, and XML without units.
     for (const std::string& text : {std::string("not xml"), std::string("<batch_settings/>")}) {
         BatchFolder folder;
@@ -231,6 +248,90 @@ TEST(BatchMode, ExitCodes) {
         EXPECT_EQ(run.exitCode, 6);
         EXPECT_EQ(run.err, "Error: Unable to parse the settings xml file!\n\n");
     }
+}
+
+// The regular files below a folder with their bytes (links and FIFOs not followed).
+std::map<std::string, std::string> FileTree(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && !entry.is_symlink())
+            files[entry.path().string()] = ReadFileBytes(entry.path());
+    return files;
+}
+
+// A log path that would destroy a file, or that cannot be written, is refused before the run
+// starts: exit 9 with the path and the reason, every file as it was, nothing converted.
+TEST(BatchMode, LogPathsThatWouldHarmAFileAreRefusedBeforeTheRun) {
+    struct Case {
+        std::string name;
+        std::string log;     // as the settings name it, from the settings folder
+        std::string options; // an options element
+        std::function<void(const fs::path& root)> prepare;
+        std::string refused; // the path named; @ROOT@ is the copy's folder
+        std::string reason;
+    };
+    const auto nothing = [](const fs::path&) {};
+    const std::vector<Case> cases = {
+        {"an input of the run", "../data/xml/note.xml", "", nothing, "@ROOT@/data/xml/note.xml",
+         "it is a file the batch checks"},
+        {"a new file where the run reads", "../data/xml/sub/new.xml", "",
+         [](const fs::path& root) { fs::create_directories(root / "data/xml/sub"); },
+         "@ROOT@/data/xml/sub/new.xml", "it is a file the batch checks"},
+        {"an input under another name", "../logs/out.xml", "",
+         [](const fs::path& root) {
+             WriteFileBytes(root / "logs/out.xml", "<old/>");
+             fs::create_symlink("../../logs/out.xml", root / "data/xml/link.xml");
+         },
+         "@ROOT@/logs/out.xml", "it is a file the batch checks"},
+        {"the settings file", "settings.xml", "", nothing, "@ROOT@/settings/settings.xml",
+         "it is the batch settings file"},
+        {"a conversion's output", "../data/json/a.xml", "", nothing, "@ROOT@/data/json/a.xml",
+         "it is a file the batch writes"},
+        {"a FIFO", "../logs/out.xml", "",
+         [](const fs::path& root) { mkfifo((root / "logs/out.xml").c_str(), 0600); }, "@ROOT@/logs/out.xml",
+         "not a regular file: a FIFO"},
+        {"a folder", "../logs/out.xml", "",
+         [](const fs::path& root) { fs::create_directory(root / "logs/out.xml"); }, "@ROOT@/logs/out.xml",
+         "not a regular file: a folder"},
+        {"a device", "/dev/null", "", nothing, "/dev/null", "not a regular file: a character device"},
+        {"a missing folder", "../missing/out.xml", "", nothing, "@ROOT@/missing/out.xml",
+         "No such file or directory"},
+        {"a side file that is a FIFO", "../logs/out.xml", R"(<options log_use_xinclude="true"/>)",
+         [](const fs::path& root) { mkfifo((root / "logs/out_files2.xml").c_str(), 0600); },
+         "@ROOT@/logs/out_files2.xml", "not a regular file: a FIFO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BatchFolder folder;
+        const fs::path settings =
+            folder.WriteSettings("<log_document path=\"" + c.log + "\"/>" + c.options + "\n" +
+                                 Unit(R"(type="well_formed_check")", "xml", "xml") +
+                                 Unit(R"(type="json2xml" output_folder="")", "json", "json"));
+        c.prepare(folder.root());
+        const auto data = FileTree(folder.root() / "data");
+        const auto settingsBytes = ReadFileBytes(settings);
+        const ProgramRun run = folder.Run(settings);
+        EXPECT_EQ(run.exitCode, 9);
+        EXPECT_EQ(run.out, kBanner + kClosing);
+        std::string err = run.err;
+        ReplaceAll(err, folder.root().string(), "@ROOT@");
+        EXPECT_EQ(err, "Error: Unable to write log file to " + c.refused + "\nReason: " + c.reason + "\n\n");
+        EXPECT_EQ(FileTree(folder.root() / "data"), data);
+        EXPECT_EQ(ReadFileBytes(settings), settingsBytes);
+    }
+}
+
+// A run clears away the spare files that killed runs left beside its log, and nothing else.
+TEST(BatchMode, ARunRemovesTheSparesOfKilledRuns) {
+    BatchFolder folder;
+    const fs::path settings = folder.WriteSettings("<log_document path=\"../logs/out.xml\"/>" +
+                                                   Unit(R"(type="well_formed_check")", "xml", "xml"));
+    WriteFileBytes(folder.root() / "logs/.out.xml.qv-Ab12Cd", "<?xml version=\"1.0\"?>\n<log>\n");
+    WriteFileBytes(folder.root() / "logs/.out.xml.qv-mine00", "the user's own");
+    const ProgramRun run = folder.Run(settings);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(FolderEntries(folder.root() / "logs"),
+              (std::vector<std::string>{".out.xml.qv-mine00", "out.xml"}));
 }
 
 // Signing and verifying run in the program that signs; the console tool hands the batch over
@@ -340,6 +441,44 @@ TEST(BatchRun, SavesAfterTheFirstOfEveryTwentyFilesOfAUnit) {
         }
     }
     EXPECT_EQ(output.events, want);
+}
+
+// A folder that cannot be read leaves an error entry with the reason, where a missing one leaves
+// its own: as the unit's folder, and below the folder of a unit that walks subfolders.
+TEST(BatchRun, FoldersThatCannotBeReadAreLoggedWithTheReason) {
+    TempDir dir;
+    WriteFileBytes(dir / "a.xml", "<a/>");
+    WriteFileBytes(dir / "locked/b.xml", "<b/>");
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod((dir / "locked").c_str(), 0), 0);
+    LBatchSettings settings;
+    for (const fs::path& folder : {dir / "locked", dir / "missing", dir.path()}) {
+        auto unit = std::make_unique<LWellFormedBatchUnit>();
+        auto selection = std::make_unique<LBatchFolderSettings>();
+        selection->m_folder = qv::U16(folder.string());
+        selection->m_subfolders = true;
+        unit->SetFolderSettings(std::move(selection));
+        unit->AddExtension(u"xml");
+        settings.AddUnit(std::move(unit));
+    }
+    const std::string locked = (dir / "locked").string();
+    const std::vector<std::string> want{"unit",
+                                        "error Unable to start batch at " + locked + ": Permission denied",
+                                        "unit",
+                                        "error Unable to start batch at " + (dir / "missing").string(),
+                                        "unit",
+                                        "file a.xml",
+                                        "error Unable to read the folder " + locked + ": Permission denied"};
+    const int status = RunUnprivileged([&] {
+        RecordingOutput output;
+        LNoCertificateTaskEngine engine(nullptr);
+        LBatchValidation runner(&engine);
+        LSchematronSettings schematron;
+        LXMLCatalog catalog;
+        return runner.Run(settings, output, schematron, catalog) && output.events == want;
+    });
+    chmod((dir / "locked").c_str(), 0755);
+    EXPECT_EQ(status, 0);
 }
 
 } // namespace

@@ -59,8 +59,14 @@ const ToolCase kCases[] = {
     // Command line: modes, options, usage.
     {"NoArguments", {}, 2, "", kUsage},
     {"UnknownModeShowsUsage", {"-x", "valid.xml"}, 2, "", kUsage},
-    {"ModeAloneIsASettingsFile", {"-v"}, 7, "", "Error: Unable to find the settings xml file {cwd}/-v\n\n"},
-    {"SettingsFileThatIsAFolder", {"docs"}, 6, "", "Error: Unable to parse the settings xml file!\n\n"},
+    // A mode alone checks nothing: no settings file named "-v" is looked for.
+    {"ValidationModeAlone", {"-v"}, 2, "", "Error: No file to check." + kDashHint + kUsage},
+    {"WellFormedModeAlone", {"-wf"}, 2, "", "Error: No file to check." + kDashHint + kUsage},
+    {"SettingsFileThatIsAFolder",
+     {"docs"},
+     6,
+     "",
+     "Error: Unable to parse the settings xml file!\nReason: not a regular file: a folder\n\n"},
     {"UnknownOptionIgnoredVerboseKept",
      {"-v", "-verbose", "-q", "valid.xml", "invalid.xml"},
      255,
@@ -190,12 +196,21 @@ const ToolCase kCases[] = {
      "Line: 2, Col: 74 : attribute 'a' has already been declared for element 'r'\n"
      "\n",
      ""},
-    // A file that cannot be read is not well-formed.
+    // A file that cannot be read is not well-formed, and the message says why.
     {"WellFormedCheckOfMissingFile",
      {"-wf", "-verbose", "missing.xml"},
      255,
      "missing.xml: failed\n"
      "Line: 0, Col: 0 : unable to open primary document entity '{cwd}/missing.xml'\n"
+     "Reason: No such file or directory\n"
+     "\n",
+     ""},
+    {"WellFormedCheckOfAFolder",
+     {"-wf", "-verbose", "docs"},
+     255,
+     "docs: failed\n"
+     "Line: 0, Col: 0 : unable to open primary document entity '{cwd}/docs'\n"
+     "Reason: not a regular file: a folder\n"
      "\n",
      ""},
 
@@ -235,6 +250,7 @@ const ToolCase kCases[] = {
      "\n"
      "bad\xFE.xml: invalid\n"
      "Line: 0, Col: 0 : unable to open primary document entity '{cwd}/bad\xFE.xml'\n"
+     "Reason: No such file or directory\n"
      "\n",
      "",
      false,

@@ -6,12 +6,11 @@
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
-
 #include "engine/catalog/LXMLCatalog.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "platform/Locale.h"
 #include "platform/Utf.h"
+#include "tests/fuzz/FuzzFolder.h"
 
 namespace {
 
@@ -36,10 +35,7 @@ bool SameEntries(const LXMLCatalog& a, const LXMLCatalog& b) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     qv::UseUtf8Locale();
     LXercesPlatform::Initialize();
-    char pattern[] = "/tmp/qv-fuzz-catalog-XXXXXX";
-    if (!mkdtemp(pattern))
-        std::abort();
-    g_folder = pattern;
+    g_folder = qv::fuzz::FuzzFolder().string();
     return 0;
 }
 

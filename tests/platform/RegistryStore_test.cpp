@@ -32,6 +32,14 @@ std::vector<fs::path> CorruptCopies(const fs::path& file) {
     return found;
 }
 
+// A section header naming a key the given number of levels deep.
+std::string DeepKeyHeader(int levels) {
+    std::string header = "[k";
+    for (int level = 2; level <= levels; ++level)
+        header += "\\k";
+    return header + "]\n";
+}
+
 class RegistryStoreTest : public ::testing::Test {
 protected:
     TempDir m_dir;
@@ -138,6 +146,16 @@ TEST_F(RegistryStoreTest, KeysEnumerateDeleteAndFailAsRegistryCallersExpect) {
     EXPECT_FALSE(store.DeleteKeyTree(u""));
     EXPECT_FALSE(store.DeleteKeyTree(u"\\\\"));
     EXPECT_TRUE(store.KeyExists(u"Software"));
+
+    // Keys nest 512 levels deep, as in the Windows registry.
+    std::u16string deepest = u"Deep";
+    for (int level = 2; level <= 512; ++level)
+        deepest += u"\\k";
+    EXPECT_TRUE(store.CreateKey(deepest)) << qv::U8(store.LastError());
+    EXPECT_FALSE(store.CreateKey(deepest + u"\\more"));
+    EXPECT_EQ(store.LastError(), u"the key path is deeper than 512 levels");
+    EXPECT_FALSE(store.KeyExists(deepest + u"\\more"));
+    EXPECT_TRUE(RegistryStore(m_file).KeyExists(deepest)); // and read back from the file
 }
 
 TEST_F(RegistryStoreTest, OpenKeysWorkOnTheLatestFile) {
@@ -339,6 +357,24 @@ TEST_F(RegistryStoreTest, AFailedSaveKeepsTheFileAndSaysWhy) {
     EXPECT_EQ(qv::test::FolderEntries(m_dir.path()), (std::vector<std::string>{"hive.reg", "hive.reg.lock"}));
 }
 
+// A FIFO in place of the hive is refused at once, for reading and for writing, and stays.
+TEST_F(RegistryStoreTest, AFifoInPlaceOfTheHiveIsRefusedNotWaitedOn) {
+    ASSERT_EQ(mkfifo(m_file.c_str(), 0600), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(20); // a wait for a writer ends the child, not the test
+        RegistryStore store(m_file);
+        const bool readRefused =
+            !store.KeyExists(u"Software") &&
+            qv::U8(store.LastError()) == "cannot open " + m_file + ": not a regular file: a FIFO";
+        _exit(readRefused && !store.CreateKey(u"Software\\Ostrelin") ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(fs::is_fifo(m_file));
+}
+
 TEST_F(RegistryStoreTest, HandEditedFilesAreRead) {
     qv::test::WriteFileBytes(m_file,
                              "# my settings\r\n\r\n[Software\\Ostrelin]\r\n\"Name\"=sz:\"a \\u0041\"\r\n"
@@ -365,6 +401,8 @@ TEST_F(RegistryStoreTest, CorruptFilesAreMovedAsideWithAWarning) {
         {"unterminated string", "[Software]\n\"A\"=sz:\"open\n", false},
         {"not UTF-8", "[Software]\n\"A\"=sz:\"\xff\xfe\"\n", true},
         {"truncated header", "[Softw", true},
+        {"escaped backslash in a key name", "[Software\\A%005CB]\n", false},
+        {"keys nested deeper than 512 levels", DeepKeyHeader(513), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

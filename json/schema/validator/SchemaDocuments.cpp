@@ -5,6 +5,7 @@
 #include "json/schema/LJSONSchemaMetaSchemas.h"
 #include "json/schema/LJSONSchemaURI.h"
 #include "json/schema/LJSONValueBuilder.h"
+#include "json/schema/validator/DraftKeywords.h"
 #include "json/schema/validator/SchemaCompiler.h"
 #include "json/schema/validator/SchemaMessages.h"
 #include "json/schema/validator/SchemaValues.h"
@@ -55,6 +56,60 @@ LJSONValue ArrayStep(const LJSONValue& v, const u16& name) {
         index = index * 10 + static_cast<std::uint32_t>(c - u'0');
     }
     return digits && index < v.Size() ? v.Item(index) : LJSONValue();
+}
+
+// The "id" of a schema object that sets its resolution scope. Beside "$ref" every other member
+// is ignored, the id included.
+LJSONValue ScopeId(const LJSONValue& node) {
+    if (!node.IsObject() || node.Find(u"$ref").IsString())
+        return LJSONValue();
+    LJSONValue id = node.Find(u"id");
+    return id.IsString() ? id : LJSONValue();
+}
+
+// Where a keyword holds schemas: only there is an "id" an identifier (not inside enum, default
+// or the value of a keyword the draft does not know).
+enum class SubSchemas { One, Map, List, OneOrList };
+
+struct SubSchemaRule {
+    const char16_t* keyword;
+    unsigned drafts;
+    SubSchemas shape;
+};
+
+constexpr SubSchemaRule kSubSchemaRules[] = {
+    {u"properties", kBothDrafts, SubSchemas::Map},
+    {u"patternProperties", kBothDrafts, SubSchemas::Map},
+    {u"definitions", kDraft4, SubSchemas::Map},
+    {u"dependencies", kBothDrafts, SubSchemas::Map},
+    {u"items", kBothDrafts, SubSchemas::OneOrList},
+    {u"extends", kDraft3, SubSchemas::OneOrList},
+    {u"additionalItems", kBothDrafts, SubSchemas::One},
+    {u"additionalProperties", kBothDrafts, SubSchemas::One},
+    {u"not", kDraft4, SubSchemas::One},
+    {u"allOf", kDraft4, SubSchemas::List},
+    {u"anyOf", kDraft4, SubSchemas::List},
+    {u"oneOf", kDraft4, SubSchemas::List},
+    {u"type", kDraft3, SubSchemas::List},
+    {u"disallow", kDraft3, SubSchemas::List},
+};
+
+// Calls take(schema) for each schema object held by the keyword's value.
+template <typename Take> void EachSubSchema(u16v keyword, const LJSONValue& v, int draft, Take take) {
+    static const DraftKeywordIndex<SubSchemaRule> index(kSubSchemaRules);
+    const SubSchemaRule* rule = index.Find(keyword, draft);
+    if (!rule)
+        return;
+    // Values that are no object are no schemas (a dependency's names, a draft-3 type name).
+    const bool list = rule->shape == SubSchemas::List || rule->shape == SubSchemas::OneOrList;
+    if ((rule->shape == SubSchemas::One || rule->shape == SubSchemas::OneOrList) && v.IsObject())
+        take(v);
+    else if (list && v.IsArray())
+        for (std::uint32_t i = 0; i < v.Size(); ++i)
+            take(v.Item(i));
+    else if (rule->shape == SubSchemas::Map && v.IsObject())
+        for (std::uint32_t i = 0; i < v.Size(); ++i)
+            take(v.MemberValue(i));
 }
 
 // Normalized pointer text (decoded from the fragment's %-escapes, kept in ~ form).
@@ -146,24 +201,16 @@ void SchemaDocuments::IndexIds(SchemaDocument* info) {
         if (!it.v.IsObject())
             continue;
         u16 base = it.base;
-        LJSONValue id = it.v.Find(u"id");
-        if (id.IsString()) {
+        LJSONValue id = ScopeId(it.v);
+        if (id.IsValid()) {
             base = LJSONSchemaURI::Resolve(base, id.StringValue());
             m_ids.emplace(base, std::make_pair(info, it.v.Index()));
             m_ids.emplace(u16(LJSONSchemaURI::StripFragment(base)), std::make_pair(info, it.v.Index()));
         }
-        for (std::uint32_t i = 0; i < it.v.Size(); ++i) {
-            u16v name = it.v.MemberName(i);
-            LJSONValue child = it.v.MemberValue(i);
-            if (name == u"enum" || name == u"default" || name == u"required")
-                continue;
-            if (child.IsArray()) {
-                for (std::uint32_t k = 0; k < child.Size(); ++k)
-                    stack.push_back({child.Item(k), base});
-            } else if (child.IsObject()) {
+        for (std::uint32_t i = 0; i < it.v.Size(); ++i)
+            EachSubSchema(it.v.MemberName(i), it.v.MemberValue(i), info->draft, [&](const LJSONValue& child) {
                 stack.push_back({child, base});
-            }
-        }
+            });
     }
 }
 
@@ -178,11 +225,8 @@ CompiledSchema* SchemaDocuments::GetSchema(SchemaDocument* doc, LJSONValue node,
     s->pointer = std::move(pointer);
     s->base = std::move(base);
     s->draft = doc->draft;
-    if (node.IsObject()) {
-        LJSONValue id = node.Find(u"id");
-        if (id.IsString())
-            s->base = LJSONSchemaURI::Resolve(s->base, id.StringValue());
-    }
+    if (LJSONValue id = ScopeId(node); id.IsValid())
+        s->base = LJSONSchemaURI::Resolve(s->base, id.StringValue());
     CompiledSchema* raw = s.get();
     m_schemas.emplace(key, std::move(s));
     return raw;
@@ -363,8 +407,7 @@ CompiledSchema* SchemaDocuments::AdoptTarget(SchemaDocument* doc, LJSONValue tar
     // (GetSchema applies that).
     u16 base = doc->uri;
     auto applyId = [&](const LJSONValue& n) {
-        LJSONValue id = n.IsObject() ? n.Find(u"id") : LJSONValue();
-        if (id.IsString())
+        if (LJSONValue id = ScopeId(n); id.IsValid())
             base = LJSONSchemaURI::Resolve(base, id.StringValue());
     };
     if (!pointer.empty()) {

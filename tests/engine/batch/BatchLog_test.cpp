@@ -7,7 +7,14 @@
 #include <memory>
 #include <string>
 
+#include <csignal>
+#include <filesystem>
+#include <vector>
+
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <xercesc/dom/DOMImplementation.hpp>
@@ -31,6 +38,7 @@ using qv::test::ReadFileBytes;
 using qv::test::TempDir;
 using qv::test::U16Path;
 using qv::test::WriteFileBytes;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -370,6 +378,113 @@ TEST_F(BatchLog, SavesDuringTheRunKeepTwoFilesAndNeverChangeAVersionAReaderHolds
     ASSERT_TRUE(log->WriteLog(U16Path(path), error));
     EXPECT_EQ(qv::test::FolderEntries(m_dir.path()), std::vector<std::string>{"log.xml"});
     EXPECT_EQ(ReadFileBytes(path), SerializeDocument(m_document));
+}
+
+// The spare a writer keeps during the run is locked while the writer lives, so that another run
+// leaves it alone; a writer killed during the run leaves it unlocked, and the next run clears it.
+TEST_F(BatchLog, SparesOfKilledWritersAreRemovedAndThoseOfLiveOnesKept) {
+    const auto path = m_dir / "log.xml";
+    auto saveTwice = [&](LXercesValidatorOutput& log) {
+        LWellFormedBatchUnit unit;
+        EXPECT_TRUE(log.BeginUnit(unit));
+        LValidateResults results;
+        results.m_path = u"/data/a.xml";
+        results.m_wellFormedCheck = true;
+        results.m_time = kFileTime;
+        for (int save = 0; save < 2; ++save) {
+            EXPECT_TRUE(log.AddResult(results));
+            EXPECT_TRUE(log.Save(U16Path(path)));
+        }
+    };
+    auto spares = [&] {
+        std::vector<std::string> names;
+        for (const std::string& name : qv::test::FolderEntries(m_dir.path()))
+            if (name.rfind(".log.xml.qv-", 0) == 0)
+                names.push_back(name);
+        return names;
+    };
+    {
+        auto live = MakeLog({}, U16Path(path));
+        saveTwice(*live);
+        ASSERT_EQ(spares().size(), 1u);
+        const int fd = open((m_dir / spares().front()).c_str(), O_RDONLY);
+        EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
+        close(fd);
+        EXPECT_EQ(LXercesValidatorOutput::RemoveStaleSpareFiles(U16Path(path)), 0);
+        EXPECT_EQ(spares().size(), 1u);
+    }
+    EXPECT_TRUE(spares().empty()); // the writer removes its own
+
+    // A writer on a log of its own, killed after its saves.
+    while (DOMNode* unit = m_root->getFirstChild())
+        m_root->removeChild(unit)->release();
+    const pid_t child = fork();
+    if (child == 0) {
+        auto killed = MakeLog({}, U16Path(path));
+        saveTwice(*killed);
+        kill(getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(spares().size(), 1u);
+    const std::string log = ReadFileBytes(path);
+    EXPECT_EQ(LXercesValidatorOutput::RemoveStaleSpareFiles(U16Path(path)), 1);
+    EXPECT_TRUE(spares().empty());
+    EXPECT_EQ(ReadFileBytes(path), log);
+}
+
+// Only a stale spare of this log is removed: named as the writer names them, owned by this
+// user, a file of one link, not locked, and holding a version of the log (or nothing, when it
+// is older than a minute).
+TEST(BatchLogSpares, OnlyStaleSparesOfTheLogAreRemoved) {
+    TempDir dir;
+    const auto log = dir / "run.xml";
+    WriteFileBytes(log, "<?xml version=\"1.0\"?><log/>");
+    enum class Make { File, Locked, Old, Link, SecondLink };
+    struct Case {
+        const char* name;
+        const char* content;
+        Make make;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".run.xml.qv-a1B2c3", "<?xml version=\"1.0\"?><log>", Make::File, true},
+        {".run.xml.qv-z9Y8x7", "", Make::Old, true},
+        {".run.xml.qv-held00", "<?xml version=\"1.0\"?><log>", Make::Locked, false},
+        {".run.xml.qv-new000", "", Make::File, false},
+        {".run.xml.qv-notlog", "some text of the user's", Make::File, false},
+        {".run.xml.qv-link00", "", Make::Link, false},
+        {".run.xml.qv-twice0", "<?xml version=\"1.0\"?><log>", Make::SecondLink, false},
+        {".run.xml.qv-a1B2c", "<?xml version=\"1.0\"?><log>", Make::File, false},
+        {".run.xml.qv-a1B2c3d", "<?xml version=\"1.0\"?><log>", Make::File, false},
+        {".other.xml.qv-a1B2c3", "<?xml version=\"1.0\"?><log>", Make::File, false},
+        {"run.xml.qv-a1B2c3", "<?xml version=\"1.0\"?><log>", Make::File, false},
+    };
+    std::vector<int> locks;
+    for (const Case& c : cases) {
+        const auto file = dir / c.name;
+        if (c.make == Make::Link) {
+            fs::create_symlink(log, file);
+            continue;
+        }
+        WriteFileBytes(file, c.content);
+        if (c.make == Make::Old) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 120, 0}};
+            utimensat(AT_FDCWD, file.c_str(), times, 0);
+        } else if (c.make == Make::Locked) {
+            locks.push_back(open(file.c_str(), O_RDONLY));
+            ASSERT_EQ(flock(locks.back(), LOCK_EX), 0);
+        } else if (c.make == Make::SecondLink) {
+            fs::create_hard_link(file, dir / "kept-link");
+        }
+    }
+    EXPECT_EQ(LXercesValidatorOutput::RemoveStaleSpareFiles(U16Path(log)), 2);
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(fs::symlink_status(dir / c.name)), !c.removed) << c.name;
+    EXPECT_TRUE(fs::exists(log));
+    for (int fd : locks)
+        close(fd);
 }
 
 TEST_F(BatchLog, ASideFileThatCannotBeWrittenRefusesEntriesAndIsRemembered) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -435,6 +436,54 @@ TEST_F(BatchSettings, EntityBombIsRefusedQuickly) {
     Load(settings, bomb);
     // The expansion stopped at the limit: the log path never holds the billions of characters.
     EXPECT_LT(settings.GetLogPath().size(), 1000000u);
+}
+
+// Settings files are read with the guards of documents: elements nested past the limit, a
+// parse that needs more memory than the budget, and anything but a regular file are refused
+// whole with the reason (a FIFO without waiting for a writer); the limit itself is no refusal.
+TEST_F(BatchSettings, GuardsOfDocumentsRefuseSettingsFilesWithTheReason) {
+    auto nested = [](int levels) {
+        std::string text = "<batch_settings><batch_units><log_document path='log.xml'/>";
+        for (int i = 2; i < levels; ++i)
+            text += "<a>";
+        for (int i = 2; i < levels; ++i)
+            text += "</a>";
+        return text + "</batch_units></batch_settings>";
+    };
+    // 40,000 copies of a default attribute of 20,000 characters: 1.6 GB from 180 kB.
+    std::string memory = "<!DOCTYPE b [<!ATTLIST c x CDATA '" + std::string(20000, 'x') +
+                         "'>]><b><batch_units><log_document path='log.xml'/>";
+    for (int i = 0; i < 40000; ++i)
+        memory += "<c/>";
+    memory += "</batch_units></b>";
+    struct Case {
+        const char* name;
+        std::string text; // empty: a FIFO
+        bool loads;
+        std::string reason; // the end of the reason
+    };
+    const Case cases[] = {
+        {"10000 levels", nested(10000), true, ""},
+        {"10001 levels", nested(10001), false, ": Nesting depth exceeds the maximum of 10000 levels"},
+        {"more memory than the budget", memory, false, "The settings file needs more than 512 MB of memory."},
+        {"a FIFO", "", false, "not a regular file: a FIFO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = m_dir / "guarded.xml";
+        std::filesystem::remove(path);
+        if (c.text.empty())
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        else
+            WriteFileBytes(path, c.text);
+        LBatchSettings settings;
+        std::u16string reason;
+        EXPECT_EQ(settings.LoadFromFile(U16Path(path), &reason), c.loads);
+        EXPECT_TRUE(U8(reason).ends_with(c.reason)) << U8(reason);
+        EXPECT_EQ(reason.empty(), c.loads);
+        if (c.loads)
+            EXPECT_EQ(settings.GetLogPath(), u"log.xml");
+    }
 }
 
 TEST_F(BatchSettings, AFailedSaveLeavesTheOldFileAndSaysWhere) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -285,6 +287,45 @@ TEST_F(CertificateTest, ImportNeverReplacesAStoredFile) {
     EXPECT_EQ(FolderEntries(fs::path(first->m_privateKeyFile).parent_path()).size(), 2u);
 }
 
+// The certificate and key of a stored file, added again from other bytes (another export, the old
+// RC2 form, an encrypted PEM key kept as PKCS#12 anew) under the same password, are the same
+// thing stored: the import succeeds with the stored file. Under another password the stored
+// file does not open, and the import is refused.
+TEST_F(CertificateTest, TheSameKeyAndCertificateAgainFromOtherBytes) {
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* password; // of the second
+        bool added;
+    };
+    const Case cases[] = {
+        {"rsa.p12", "rsa-legacy.p12", "rsa-secret", true},
+        {"rsa-legacy.p12", "rsa.p12", "rsa-secret", true},
+        {"ec-enc.pem", "ec-enc.pem", "pem-secret", true},
+        {"rsa.p12", "legacy.p12", "legacy-secret", false},
+    };
+    const std::map<std::string, std::string> passwords{
+        {"rsa.p12", "rsa-secret"}, {"rsa-legacy.p12", "rsa-secret"}, {"ec-enc.pem", "pem-secret"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+        SetUp();
+        LCertificateHandle first = Import(c.first, passwords.at(c.first));
+        ASSERT_TRUE(first && first->HasPrivateKey());
+        const std::string stored = ReadFileBytes(first->m_privateKeyFile);
+        if (c.added) {
+            LCertificateHandle second = Import(c.second, c.password);
+            ASSERT_TRUE(second);
+            EXPECT_EQ(second->m_privateKeyFile, first->m_privateKeyFile);
+        } else {
+            EXPECT_NE(U8(ImportError(c.second, c.password))
+                          .find("holds the private key of this certificate already"),
+                      std::string::npos);
+        }
+        EXPECT_EQ(ReadFileBytes(first->m_privateKeyFile), stored);
+        EXPECT_EQ(FolderEntries(fs::path(first->m_privateKeyFile).parent_path()).size(), 2u);
+    }
+}
+
 TEST_F(CertificateTest, PrivateKeyPasswordSources) {
     TempDir dir;
     LCertificateHandle c = Import("rsa.p12", "rsa-secret");
@@ -469,6 +510,42 @@ TEST_F(CertificateTest, DriverAddsListsAndRefuses) {
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.out.find("can be read by other users"), std::string::npos);
     EXPECT_EQ(RunProgram({driver, "add", "only-a-title"}).exitCode, 2);
+
+    // The same key and certificate from the old RC2 form under another title: one more entry.
+    const std::string rsaPass = WritePasswordFile(dir / "rsa.pass", "rsa-secret").string();
+    ASSERT_EQ(
+        RunProgram({driver, "add", "--password-file", rsaPass, "RSA", KeyFile("rsa.p12").string()}).exitCode,
+        0);
+    ProgramRun again = RunProgram(
+        {driver, "add", "--password-file", rsaPass, "RSA again", KeyFile("rsa-legacy.p12").string()});
+    EXPECT_EQ(again.exitCode, 0) << again.out;
+    list = RunProgram({driver, "list"});
+    EXPECT_EQ(list.exitCode, 0);
+    for (const char* title : {"2\tRSA\t", "3\tRSA again\t"})
+        EXPECT_NE(
+            list.out.find(title + std::string("[Current user]\\MY\t") + OpensslKeyId("rsa") + "\tfound"),
+            std::string::npos)
+            << list.out;
+
+    // A FIFO in place of the password file or the certificate file is refused, not waited on.
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct FifoCase {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const FifoCase fifoCases[] = {
+        {{"add", "--password-file", fifo.string(), "T", KeyFile("rsa.p12").string()},
+         "is not a regular file"},
+        {{"add", "--password-file", rsaPass, "T", fifo.string()}, "not a regular file: a FIFO"},
+    };
+    for (const FifoCase& c : fifoCases) {
+        std::vector<std::string> argv{driver};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        ProgramRun run = RunProgram(argv, {.timeLimit = std::chrono::seconds(20)});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+    }
 
     // A certificate whose store file went away is listed as missing.
     fs::remove_all(U8(UserCertificateStoresFolder()) + "Partners");

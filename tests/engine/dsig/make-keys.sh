@@ -43,6 +43,8 @@ for k in rsa ec dsa; do
 done
 # Old tools' form: RC2 and 3DES.
 ossl pkcs12 -export -legacy -inkey rsa.key -in rsa.pem -passout pass:legacy-secret -out legacy.p12
+# The same key and certificate as rsa.p12, under the same password, in the old form.
+ossl pkcs12 -export -legacy -inkey rsa.key -in rsa.pem -name "rsa signer" -passout pass:rsa-secret -out rsa-legacy.p12
 # A key in the clear, in PKCS#12 and in PEM; and an encrypted PEM key with its certificate.
 ossl pkcs12 -export -keypbe NONE -certpbe NONE -inkey rsa.key -in rsa.pem -passout pass:plain -out plain.p12
 cat rsa.pem rsa.key > plain-key.pem

@@ -430,4 +430,64 @@ TEST_F(SettingsRecordTest, EachSaveIsOneRewriteAndAnUnchangedSaveWritesNothing) 
     EXPECT_EQ(rewrites.Take(), 0);
 }
 
+// Two programs that loaded the record and save it one after the other: each save writes what
+// its program changed since loading, over what the store holds by then, so both changes last;
+// a value both changed ends as the later save has it; values the later program never stored
+// (missing from the key) are written, and a stored value is still written back in its own kind.
+TEST_F(SettingsRecordTest, SavesOfTwoProgramsKeepTheChangesOfBoth) {
+    using Change = void (*)(LAppSettingsData&);
+    struct Case {
+        const char* name;
+        Change first;
+        Change second;
+        std::u16string value; // the value checked afterwards
+        std::uint32_t want;
+    };
+    const Case cases[] = {
+        {"different values: the first save's change stays",
+         [](LAppSettingsData& s) { s.m_MaxCountParserResults = 7; },
+         [](LAppSettingsData& s) { s.m_TextViewTabWidth = 3; }, u"MaxCountParserResults", 7},
+        {"different values: the second save's change lands",
+         [](LAppSettingsData& s) { s.m_MaxCountParserResults = 7; },
+         [](LAppSettingsData& s) { s.m_TextViewTabWidth = 3; }, u"TextViewTabWidth", 3},
+        {"the same value: the later save wins", [](LAppSettingsData& s) { s.m_TextViewTabWidth = 2; },
+         [](LAppSettingsData& s) { s.m_TextViewTabWidth = 9; }, u"TextViewTabWidth", 9},
+        {"a list changed by one survives the other's save",
+         [](LAppSettingsData& s) {
+             s.m_ExplorerColumnWidths = {5, 6};
+         },
+         [](LAppSettingsData& s) { s.m_GridCompactHorizMode = true; }, u"ExplorerColumnWidths\\Value01", 6},
+        {"nobody's change: a bool stored as 7 is written back as 1", [](LAppSettingsData&) {},
+         [](LAppSettingsData&) {}, u"GridCompactHorizMode", 1},
+        {"a value deleted meanwhile is written again", [](LAppSettingsData&) {},
+         [](LAppSettingsData&) { ASSERT_TRUE(Store().DeleteValue(kKey, u"LargeFileViewSize")); },
+         u"LargeFileViewSize", 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        {
+            LAppSettingsData initial;
+            initial.m_RegistryKey = kKey;
+            ASSERT_TRUE(initial.Save());
+        }
+        Put(kKey, u"GridCompactHorizMode", RegistryValue::FromDword(7));
+        LAppSettingsData first, second;
+        for (LAppSettingsData* record : {&first, &second}) {
+            record->m_RegistryKey = kKey;
+            ASSERT_TRUE(record->Load());
+        }
+        c.first(first);
+        ASSERT_TRUE(first.Save());
+        c.second(second);
+        ASSERT_TRUE(second.Save());
+        const std::size_t slash = c.value.rfind(u'\\');
+        const std::u16string key = slash == std::u16string::npos
+                                       ? std::u16string(kKey)
+                                       : std::u16string(kKey) + u"\\" + c.value.substr(0, slash);
+        EXPECT_EQ(Get(key, slash == std::u16string::npos ? c.value : c.value.substr(slash + 1)).dword,
+                  c.want);
+    }
+}
+
 } // namespace

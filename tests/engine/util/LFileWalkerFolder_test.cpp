@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include "engine/util/LFileWalkerFolder.h"
 #include "platform/Utf.h"
@@ -162,4 +163,41 @@ TEST(FileWalkerNames, NamesThatAreNotUtf8KeepTheirBytes) {
     walker.SetFolder(qv::NativeToPath(folder));
     ASSERT_TRUE(walker.Walk());
     EXPECT_EQ(collector.files, (std::vector<std::string>{folder + "/a\xFE.xml", folder + "/b.xml"}));
+}
+
+// A folder that cannot be listed is never passed over in silence: the walked folder fails the
+// walk with the system's reason; a subfolder is reported to the callback and the rest is walked.
+TEST_F(FileWalkerTest, FoldersThatCannotBeListedAreReported) {
+    ASSERT_EQ(chmod(m_dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod((m_root / "sub").c_str(), 0), 0);
+    const int status = qv::test::RunUnprivileged([&] {
+        struct Collector : LFileWalkerCallBack {
+            bool OnFile(const std::u16string& path) override {
+                files.push_back(qv::U8(path));
+                return true;
+            }
+            void OnUnreadableFolder(const std::u16string& folder, const std::u16string& reason) override {
+                unreadable.push_back(qv::U8(folder) + ": " + qv::U8(reason));
+            }
+            std::vector<std::string> files, unreadable;
+        } collector;
+        LFileWalkerFolder walker;
+        walker.SetCallBack(&collector);
+        walker.SetExtensions({u"xml"});
+        walker.SetRecursive(true);
+        walker.SetFolder(qv::U16((m_root / "zz").string()));
+        const bool walkedOther = walker.Walk() && walker.GetError().empty() && collector.files.size() == 1;
+        collector.files.clear();
+        walker.SetFolder(qv::U16(m_root.string()));
+        const bool walkedRoot = walker.Walk();
+        const std::vector<std::string> unreadable{(m_root / "sub").string() + ": Permission denied"};
+        const bool subReported = collector.unreadable == unreadable;
+        const bool othersWalked =
+            collector.files.size() == 5 && collector.files.back() == (m_root / "zz/last.xml").string();
+        walker.SetFolder(qv::U16((m_root / "sub").string()));
+        const bool refused = !walker.Walk() && walker.GetError() == u"Permission denied";
+        return walkedOther && walkedRoot && subReported && othersWalked && refused;
+    });
+    chmod((m_root / "sub").c_str(), 0755);
+    EXPECT_EQ(status, 0);
 }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -522,6 +523,91 @@ TEST(TextFiles, LargeFilesReadAsTheirBytesDecode) {
         EXPECT_EQ(code, expectedCode);
         EXPECT_TRUE(text == expected) << "lengths " << text.size() << " " << expected.size();
     }
+}
+
+// The first invalid UTF-8 sequence is the maximal subpart that one U+FFFD stands for.
+TEST(TextFiles, FindsTheFirstInvalidUtf8Sequence) {
+    struct Case {
+        std::string bytes;
+        bool invalid;
+        std::size_t offset, length;
+    } cases[] = {
+        {"plain ASCII, long enough for the word-wise scan", false, 0, 0},
+        {"\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80\xEF\xBF\xBD", false, 0, 0},
+        {"0123456789abcdef\x80", true, 16, 1},
+        {"a\xC0\xAF", true, 1, 1},        // overlong lead
+        {"\xE0\x80\x80", true, 0, 1},     // overlong three-byte form
+        {"x\xED\xA0\x80", true, 1, 1},    // a surrogate
+        {"\xF4\x90\x80\x80", true, 0, 1}, // beyond U+10FFFF
+        {"ab\xE4\xB8", true, 2, 2},       // cut short by the end
+        {"\xE4\xB8;", true, 0, 2},        // cut short by another character
+        {"\xF0\x9F\x98", true, 0, 3},
+        {"\xC3\xA9\xFF", true, 2, 1},
+    };
+    for (const auto& c : cases) {
+        std::size_t offset = 99, length = 99;
+        EXPECT_EQ(FindInvalidUtf8(c.bytes, offset, length), c.invalid) << c.bytes;
+        if (c.invalid) {
+            EXPECT_EQ(offset, c.offset) << c.bytes;
+            EXPECT_EQ(length, c.length) << c.bytes;
+        }
+    }
+}
+
+// Strict reading refuses bytes that form no character and says where they stand; a U+FFFD
+// written as such is read.
+TEST(TextFiles, StrictReadingNamesTheFirstInvalidBytes) {
+    std::string big;
+    while (big.size() < (1u << 20) + 10)
+        big += "caf\xC3\xA9 line\n";
+    const std::size_t bigLines = std::count(big.begin(), big.end(), '\n');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool ok;
+        std::string message;
+    } cases[] = {
+        {"valid, with a U+FFFD of its own", "a\xEF\xBF\xBD\n", true, ""},
+        {"second line", "{\n  \"\xC3\xA9\xF0\x9F\x98\x80\": \"\xC3\x28\"\n}", false,
+         "Invalid UTF-8 byte sequence 0xC3 at line 2, column 10"},
+        {"after a byte-order mark", "\xEF\xBB\xBFxy\xFE", false,
+         "Invalid UTF-8 byte sequence 0xFE at line 1, column 3"},
+        // Past the first read piece, with the sequence cut by the piece boundary.
+        {"in a large file", big.substr(0, (1u << 20) - 1) + "\xE4\xB8" + "\xB8x\xE4\xB8", false, ""},
+        {"cut at the end of a large file", big + "\xF0\x9F\x98", false,
+         "Invalid UTF-8 byte sequence 0xF0 0x9F 0x98 at line " + std::to_string(bigLines + 1) + ", column 1"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(dir / "in.json", c.bytes);
+        std::u16string text = u"before", error;
+        int errorCode = -1;
+        LTextEncoding code = kEncodingDetect;
+        LInvalidBytes invalid;
+        EXPECT_EQ(ReadTextFileStrict(U16Path(dir / "in.json"), text, error, errorCode, code, 0, &invalid),
+                  c.ok);
+        if (c.ok) {
+            EXPECT_EQ(errorCode, kReadOk);
+            EXPECT_EQ(text.find(u'\xFFFD'), 1u);
+            continue;
+        }
+        EXPECT_EQ(errorCode, kReadInvalidBytes);
+        EXPECT_TRUE(text.empty());
+        if (!c.message.empty()) {
+            EXPECT_EQ(qv::U8(error), c.message);
+        }
+        EXPECT_EQ(c.bytes.substr(invalid.offset, invalid.bytes.size()), invalid.bytes);
+    }
+    // The piece boundary case: the first bad byte is the lone 0xB8 after the whole sequence.
+    WriteFileBytes(dir / "in.json", big.substr(0, (1u << 20) - 1) + "\xE4\xB8\xB8x\xB8");
+    std::u16string text, error;
+    int errorCode = -1;
+    LTextEncoding code = kEncodingDetect;
+    LInvalidBytes invalid;
+    EXPECT_FALSE(ReadTextFileStrict(U16Path(dir / "in.json"), text, error, errorCode, code, 0, &invalid));
+    EXPECT_EQ(invalid.offset, (1u << 20) + 3);
+    EXPECT_EQ(invalid.bytes, "\xB8");
 }
 
 TEST(TextFiles, BigEndianFileIsReadAsBigEndian) {

@@ -131,6 +131,33 @@ TEST(JSONToCSV, ColumnsFoundAndRowLimit) {
     EXPECT_EQ(writer.GetResults().GetCount(), 0u) << "the stop is no syntax error";
 }
 
+// A row of many members and a cell of many characters: every value is written, in the order
+// of the columns (which need not be that of the members).
+TEST(JSONToCSV, WideRowsAndLongCells) {
+    constexpr int kMembers = 200000;
+    std::u16string json = u"[{";
+    std::vector<std::u16string> columns;
+    for (int i = 0; i < kMembers; ++i) {
+        const std::u16string n = qv::U16(std::to_string(i));
+        json += (i ? u",\"m" : u"\"m") + n + u"\":" + n;
+    }
+    json += u"}]";
+    for (int i = kMembers; i-- > 0;)
+        columns.push_back(u"m" + qv::U16(std::to_string(i)));
+    const LJSON2CSVOptions options = Options(u"/", columns);
+    std::string expected;
+    for (int i = kMembers; i-- > 0;)
+        expected += std::to_string(i) + (i ? ";" : "\n");
+    EXPECT_TRUE(Csv(json, options) == expected);
+
+    // Quotes doubled and the whole enclosed, escapes resolved, across the output's pieces.
+    const std::u16string body(3000000, u'x');
+    const std::u16string cell = uR"([{"a": ")" + body + uR"(\"q\";)" + body + u"\"}]";
+    const std::string csv = Csv(cell, Options(u"/", {u"a"}));
+    const std::string x(3000000, 'x');
+    EXPECT_TRUE(csv == "\"" + x + "\"\"q\"\";" + x + "\"\n") << csv.size();
+}
+
 TEST(JSONToCSV, SyntaxErrorsReachTheResults) {
     LValidateResults results;
     const std::string csv =

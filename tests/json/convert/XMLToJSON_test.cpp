@@ -38,6 +38,19 @@ const std::vector<Case>& Cases() {
          u"{\n\t\"r\":\n\t{\n\n\t\t\"a\": [ 1, 2 ]\n\t}\n}"},
         {"mixed content", u"<r x=\"1\">text</r>",
          u"{\n\t\"r\":\n\t[\n\t\t{ \"x\": 1 },\n\t\t\"text\"\n\t]\n}"},
+        // Attributes before the last one are kept as text only; each is written as before.
+        {"attributes before children", u"<r a=\"1\" b=\"x\" c=\"true\"><d>2</d></r>",
+         u"{\n\t\"r\":\n\t{\n\t\t\"a\": 1,\n\t\t\"b\": \"x\",\n\t\t\"c\": true,\n\t\t\"d\": 2\n\t}\n}"},
+        {"attributes and text", u"<r a=\"1\" b=\"2\">text</r>",
+         u"{\n\t\"r\":\n\t[\n\t\t{ \"a\": 1 },\n\t\t{ \"b\": 2 },\n\t\t\"text\"\n\t]\n}"},
+        {"the last attribute joins the elements of its name", u"<r a=\"1\" b=\"2\"><b>3</b><b>4</b></r>",
+         u"{\n\t\"r\":\n\t{\n\t\t\"a\": 1, \n\t\t\"b\": [ 2, 3, 4 ]\n\t}\n}"},
+        {"an earlier attribute does not", u"<r a=\"1\" b=\"2\"><a>3</a></r>",
+         u"{\n\t\"r\":\n\t{\n\t\t\"a\": 1,\n\t\t\"b\": 2,\n\t\t\"a\": 3\n\t}\n}"},
+        {"attributes of array items", u"<r><e x=\"1\" y=\"2\"/><e x=\"3\" y=\"4\"/></r>",
+         u"{\n\t\"r\":\n\t{\n\n\t\t\"e\": [ \t\t{\n\t\t\t\"x\": 1,\n\t\t\t\"y\": 2\n\t\t}, "
+         u"\t\t{\n\t\t\t\"x\": "
+         u"3,\n\t\t\t\"y\": 4\n\t\t} ]\n\t}\n}"},
         {"objects in an array", u"<r><i><x>1</x></i><i><x>2</x></i></r>",
          u"{\n\t\"r\":\n\t{\n\n\t\t\"i\": [ \t\t{\n\t\t\t\"x\": 1\n\t\t}, \t\t{\n\t\t\t\"x\": 2\n\t\t} "
          u"]\n\t}\n}"},
@@ -117,6 +130,23 @@ TEST(XMLToJSON, GoldenTableIsValidJSON) {
         outputs.push_back(json);
     }
     EXPECT_EQ(qv::test::JqErrors(outputs), "");
+}
+
+// One element with many attributes: each becomes a member, in order.
+TEST(XMLToJSON, WideElement) {
+    constexpr int kAttributes = 200000;
+    std::u16string xml = u"<r", expected = u"{\n\t\"r\":\n\t{\n";
+    for (int i = 0; i < kAttributes; ++i) {
+        const std::u16string n = qv::U16(std::to_string(i));
+        xml += u" a" + n + u"=\"" + n + u"\"";
+        expected += (i ? u",\n\t\t\"a" : u"\t\t\"a") + n + u"\": " + n;
+    }
+    xml += u"/>";
+    expected += u"\n\t}\n}";
+    std::u16string json;
+    std::unique_ptr<LValidateResults> results;
+    ASSERT_TRUE(Convert(xml, LXML2JSONOptions(), json, results));
+    EXPECT_TRUE(json == expected) << json.size() << " " << expected.size();
 }
 
 TEST(XMLToJSON, FilesAndFailures) {

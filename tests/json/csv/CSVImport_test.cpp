@@ -135,22 +135,24 @@ TEST_F(CSVImport, LayoutsAndLimits) {
         << "the header counts against the limit";
     jsonOutputs.push_back(preview);
 
-    // Columns end at the first record without their field.
+    // A record without a column's field gives an empty item there; later records still count.
     LCSVReader& uneven = Open("a;b\nc\nd;e\n");
     LCSV2JSONOutput columns(&uneven);
     columns.m_layout = kCSVLayoutArrayPerColumn;
     const std::u16string byColumn = Write(columns);
-    EXPECT_EQ(byColumn, u"[\n\t[\n\t\t\"a\",\n\t\t\"c\",\n\t\t\"d\"\n\t],\n\t[\n\t\t\"b\"\n\t]\n]\n");
+    EXPECT_EQ(
+        byColumn,
+        u"[\n\t[\n\t\t\"a\",\n\t\t\"c\",\n\t\t\"d\"\n\t],\n\t[\n\t\t\"b\",\n\t\t\"\",\n\t\t\"e\"\n\t]\n]\n");
     jsonOutputs.push_back(byColumn);
 
-    // Excluded columns are left out; fields beyond the columns are ignored.
+    // Excluded columns are left out; a field beyond the columns is named by its position.
     LCSVReader& wide = Open("1;2;3\n4;5;6;7\n");
     wide.GetColumns()[1].excluded = true;
     LCSV2JSONOutput objects(&wide);
     const std::u16string object = Write(objects);
     EXPECT_EQ(object,
               u"[\n\t{\n\t\t\"Column 1\": \"1\",\n\t\t\"Column 3\": \"3\"\n\t},\n\t{\n\t\t\"Column 1\": "
-              u"\"4\",\n\t\t\"Column 3\": \"6\"\n\t}\n]\n");
+              u"\"4\",\n\t\t\"Column 3\": \"6\",\n\t\t\"Column 4\": \"7\"\n\t}\n]\n");
     jsonOutputs.push_back(object);
 
     LMemChunkBuffer output;
@@ -205,6 +207,76 @@ TEST_F(CSVImport, ALineTooLongEndsTheImportWithAnError) {
     EXPECT_TRUE(reader.HasError());
     EXPECT_NE(qv::U8(reader.GetErrorText()).find("Line 2 is longer than 8000 bytes"), std::string::npos)
         << qv::U8(reader.GetErrorText());
+}
+
+// A record longer or shorter than the header loses no field in any output form.
+TEST_F(CSVImport, EveryFieldIsKept) {
+    LCSVReader& reader = Open("a,b\n1\n1,2,3\n", kCSVComma, true);
+    struct Case {
+        const char* label;
+        std::int32_t layout;
+        bool xml;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"object per row", kCSVLayoutObjectPerRow, false,
+         "[\n\t{\n\t\t\"a\": \"1\"\n\t},\n\t{\n\t\t\"a\": \"1\",\n\t\t\"b\": \"2\",\n\t\t\"Column 3\": "
+         "\"3\"\n\t}\n]\n"},
+        {"array per row", kCSVLayoutArrayPerRow, false, "[\n\t[ \"1\" ],\n\t[ \"1\", \"2\", \"3\" ]\n]\n"},
+        {"array per column", kCSVLayoutArrayPerColumn, false,
+         "[\n\t[\n\t\t\"1\",\n\t\t\"1\"\n\t],\n\t[\n\t\t\"\",\n\t\t\"2\"\n\t],\n\t[\n\t\t\"\","
+         "\n\t\t\"3\"\n\t]\n]\n"},
+        {"XML", kCSVLayoutObjectPerRow, true,
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rows>\n\t<row>\n\t\t<a>1</a>\n\t</row>\n\t<row>\n"
+         "\t\t<a>1</a>\n\t\t<b>2</b>\n\t\t<Column3>3</Column3>\n\t</row>\n</rows>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        LCSV2JSONOutput json(&reader);
+        LCSV2XMLOutput xml(&reader);
+        LCSV2JSONOutput& writer = c.xml ? xml : json;
+        writer.m_layout = c.layout;
+        const std::u16string text = Write(writer);
+        EXPECT_EQ(qv::U8(text), c.expected);
+        EXPECT_EQ(c.xml ? qv::test::XercesWellFormedError(text) : qv::test::JqErrors({text}), "");
+    }
+    EXPECT_EQ(reader.GetColumns().size(), 2u) << "the reader's columns stay as read";
+}
+
+// Bytes that form no character in the code page end the import with their place, rather than
+// becoming U+FFFD.
+TEST_F(CSVImport, InvalidBytesEndTheImportWithTheirPlace) {
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::uint32_t codePage;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a lone continuation byte", "a;b\n\xC3\xA9x;\x80y\n", 65001,
+         "Invalid UTF-8 byte sequence 0x80 at line 2, column 4"},
+        {"a sequence cut short", "\xEF\xBB\xBF\xF0\x9F\x98\x80\xE4\xB8;z\n", 65001,
+         "Invalid UTF-8 byte sequence 0xE4 0xB8 at line 1, column 2"},
+        {"a surrogate written in UTF-8", "ok\n\"q\n\xED\xA0\x80\"\n", 65001,
+         "Invalid UTF-8 byte sequence 0xED at line 3, column 1"},
+        {"a byte Windows-1252 does not define", "caf\xE9;\x81\n", 1252,
+         "Invalid Windows-1252 Western European byte sequence 0x81 at line 1, column 6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        LCSVReader& reader = Open(c.bytes);
+        ASSERT_TRUE(reader.GetFile().SetCodePage(c.codePage));
+        reader.MakeDefaultColumnNames();
+        LCSV2JSONOutput json(&reader);
+        LMemChunkBuffer output;
+        EXPECT_FALSE(json.Write(0, &output));
+        ASSERT_TRUE(reader.HasError());
+        const std::string error = qv::U8(reader.GetErrorText());
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(BufferText(output).find(u'\xFFFD'), std::u16string::npos);
+    }
+    // A U+FFFD written as such is a character like any other.
+    EXPECT_EQ(Records(Open("\xEF\xBF\xBD;x\n")), (Rows{{"\xEF\xBF\xBD", "x"}}));
 }
 
 TEST_F(CSVImport, TextFromMemory) {

@@ -286,6 +286,64 @@ TEST(JSONSchemaReport, SiblingFileReference) {
     EXPECT_NE(U8(run.records[0].description).find("only file references are loaded"), std::string::npos);
 }
 
+// Which "id" sets a resolution scope or names a schema: not one beside "$ref" (every other
+// member of a reference is ignored), and not one inside enum or an unknown keyword's value.
+TEST(JSONSchemaReport, IdentifiersOnlyWhereTheyCount) {
+    const std::string siblingId =
+        R"({"id":"http://localhost:1234/sibling_id/base/",
+            "definitions":{"foo":{"id":"http://localhost:1234/sibling_id/foo.json","type":"string"},
+                           "base_foo":{"id":"foo.json","type":"number"}},
+            "allOf":[{"id":"http://localhost:1234/sibling_id/","$ref":"foo.json"}]})";
+    const std::string unknownKeyword =
+        R"({"definitions":{
+              "in_unknown0":{"not":{"array_of_schemas":[{"id":"https://localhost:1234/u/my.json","type":"null"}]}},
+              "real":{"id":"https://localhost:1234/u/my.json","type":"string"},
+              "in_unknown1":{"not":{"object_of_schemas":{"foo":{"id":"https://localhost:1234/u/my.json","type":"integer"}}}}},
+            "anyOf":[{"$ref":"#/definitions/in_unknown0"},{"$ref":"#/definitions/in_unknown1"},
+                     {"$ref":"https://localhost:1234/u/my.json"}]})";
+    const std::string inEnum =
+        R"({"definitions":{"in_enum":{"enum":[{"id":"https://localhost:1234/e.json","type":"null"}]},
+                           "real":{"id":"https://localhost:1234/e.json","type":"string"}},
+            "anyOf":[{"$ref":"#/definitions/in_enum"},{"$ref":"https://localhost:1234/e.json"}]})";
+    // A reference at the root still reaches ids and pointers below it.
+    const std::string rootRef =
+        R"({"id":"http://x.test/root.json","$ref":"#item",
+            "definitions":{"item":{"id":"#item","properties":{"n":{"$ref":"#/definitions/n"}}},
+                           "n":{"type":"integer"}}})";
+    // Draft 3 also has schemas inside "extends" and "type".
+    const std::string draft3 =
+        R"({"$schema":"http://json-schema.org/draft-03/schema#",
+            "properties":{"a":{"extends":{"id":"http://x.test/ext.json","type":"string"}},
+                          "b":{"type":[{"id":"http://x.test/t.json","minLength":2},"null"]},
+                          "c":{"$ref":"http://x.test/ext.json"},"d":{"$ref":"http://x.test/t.json"}}})";
+    struct Case {
+        const char* name;
+        const std::string& schema;
+        const char* instance;
+        bool valid;
+    } cases[] = {
+        {"$ref beside id: resolved against the outer scope (base_foo, a number)", siblingId, "1", true},
+        {"$ref beside id: not against the sibling id (foo, a string)", siblingId, R"("a")", false},
+        {"id in an unknown keyword: the real schema counts", unknownKeyword, R"("a string")", true},
+        {"id in an unknown keyword's array is no identifier", unknownKeyword, "null", false},
+        {"id in an unknown keyword's object is no identifier", unknownKeyword, "1", false},
+        {"id in enum is no identifier", inEnum, R"("a string")", true},
+        {"id in enum: the enum value itself", inEnum,
+         R"({"id":"https://localhost:1234/e.json","type":"null"})", true},
+        {"id in enum is no schema", inEnum, "null", false},
+        {"root reference: valid", rootRef, R"({"n":1})", true},
+        {"root reference: invalid", rootRef, R"({"n":"x"})", false},
+        {"draft 3 id in extends", draft3, R"({"c":"s"})", true},
+        {"draft 3 id in extends, invalid", draft3, R"({"c":1})", false},
+        {"draft 3 id in type", draft3, R"({"d":"ss"})", true},
+        {"draft 3 id in type, invalid", draft3, R"({"d":"s"})", false},
+    };
+    for (const auto& c : cases) {
+        Outcome run = Validate(c.schema, c.instance);
+        EXPECT_EQ(run.report.IsSuccess(), c.valid) << c.name << "\n" << Dump(run.records);
+    }
+}
+
 TEST(JSONSchemaReport, AValidatorUsedAgainRefusesAnInvalidSchemaAgain) {
     auto schema = Parse(R"({"properties":{"a":{"$ref":"#/x-defs/bad"}},"x-defs":{"bad":{"minimum":"1"}}})");
     auto instance = Parse(R"({"a":1})");
