@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -117,6 +119,7 @@ bool LLineBasedFile::Reindex(LLineDetectionCallBacks* callbacks) {
     LLineIndex index;
     if (!detector.BuildIndex(Source(), index, m_splitLongLines, kIndexStep, LLineIndexEntry{})) {
         const std::u16string& name = m_workingPath.empty() ? std::u16string(u"text") : m_workingPath;
+        m_stopped = detector.WasStopped();
         m_index->clear();
         return Fail(name + u": " + detector.GetErrorText());
     }
@@ -133,6 +136,7 @@ bool LLineBasedFile::Open(const std::u16string* path, LMemChunkBuffer* memoryTex
                           LLineDetectionCallBacks* callbacks, bool splitLongLines, bool direct) {
     Close();
     m_errorText.clear();
+    m_stopped = false;
     const bool fromFile = path && !path->empty();
     if (!fromFile && memoryText)
         m_memoryText.AppendBuffer(*memoryText, true);
@@ -178,6 +182,7 @@ void LLineBasedFile::Close() {
         m_index->clear();
     m_encodingFlags = 0;
     m_workingCopyActive = false;
+    m_copyEdits = 0;
     m_lineCount = 0;
     m_dataSize = 0;
     m_memoryText.Clear();
@@ -341,12 +346,11 @@ bool LLineBasedFile::LinesReencodeExactly(std::uint64_t first, std::uint64_t las
     return true;
 }
 
-bool LLineBasedFile::ReplaceLines(std::uint64_t first, std::uint64_t last, const void* bytes,
-                                  std::size_t length) {
+bool LLineBasedFile::GetLineSpan(std::uint64_t first, std::uint64_t last, std::uint64_t& offset,
+                                 std::uint64_t& length) {
     m_errorText.clear();
-    if (!m_index || last < first || (m_encodingFlags & kUnindexableEncoding) || !m_workingCopyActive ||
-        m_fd < 0)
-        return Fail(u"Lines can be replaced only in a working copy");
+    if (!m_index || m_index->empty() || last < first)
+        return Fail(u"No lines " + Number(first + 1) + u" to " + Number(last + 1));
     int status = kLinesOk;
     std::uint64_t head = 0;
     if (!LineOffset(first, head, status))
@@ -354,31 +358,53 @@ bool LLineBasedFile::ReplaceLines(std::uint64_t first, std::uint64_t last, const
     std::uint64_t tail = m_dataSize;
     if (last + 1 < m_lineCount && !LineOffset(last + 1, tail, status))
         return m_errorText.empty() ? Fail(u"Line " + Number(last + 2) + u" does not exist") : false;
-    std::uint64_t size = 0;
-    if (!Source().Size(size))
+    offset = head;
+    length = tail - head;
+    return true;
+}
+
+bool LLineBasedFile::ReplaceLines(std::uint64_t first, std::uint64_t last, const void* bytes,
+                                  std::size_t length) {
+    if (!m_index || last < first || (m_encodingFlags & kUnindexableEncoding) || !m_workingCopyActive ||
+        m_fd < 0)
+        return Fail(u"Lines can be replaced only in a working copy");
+    std::uint64_t offset = 0, span = 0;
+    return GetLineSpan(first, last, offset, span) && ReplaceBytes(offset, span, bytes, length);
+}
+
+bool LLineBasedFile::ReplaceBytes(std::uint64_t offset, std::uint64_t length, const void* bytes,
+                                  std::size_t size) {
+    m_errorText.clear();
+    if (!m_index || (m_encodingFlags & kUnindexableEncoding) || !m_workingCopyActive)
+        return Fail(u"Lines can be replaced only in a working copy");
+    // A replacement that landed but could not be read back left the copy closed or unindexed.
+    if ((m_fd < 0 || m_index->empty()) && !(OpenWorkingFile() && Reindex(nullptr)))
+        return false;
+    std::uint64_t dataSize = 0;
+    if (!Source().Size(dataSize))
         return Fail(m_workingPath + u": " + Reason(errno));
-    if (size != m_dataSize)
+    if (dataSize != m_dataSize)
         return Fail(m_workingPath + u": the working copy changed since it was indexed");
+    if (offset > dataSize || length > dataSize - offset)
+        return Fail(m_workingPath + u": the bytes to replace lie beyond its end");
     if (!bytes)
-        length = 0;
+        size = 0;
 
     qv::AtomicFile out;
     const std::string working = qv::PathToNative(m_workingPath);
-    const bool written = out.Open(working, 0600) && out.CopyFrom(m_fd, 0, head) &&
-                         (length == 0 || out.Write(bytes, length)) && out.CopyFrom(m_fd, tail, size - tail) &&
+    const std::uint64_t tail = offset + length;
+    const bool written = out.Open(working, 0600) && out.CopyFrom(m_fd, 0, offset) &&
+                         (size == 0 || out.Write(bytes, size)) && out.CopyFrom(m_fd, tail, dataSize - tail) &&
                          out.Commit();
-    if (!written) {
+    if (!written && !out.Replaced()) {
         const std::u16string reason = out.ErrorText();
-        const bool replaced = out.Replaced();
         out.Discard();
-        // Put in place but not yet lasting: the copy holds the new lines, so the index follows.
-        if (replaced && OpenWorkingFile())
-            Reindex(nullptr);
         return Fail(reason);
     }
-    if (!OpenWorkingFile() || !Reindex(nullptr))
-        return false;
-    return true;
+    // In place, also when only the folder's sync failed: the commit syncs the copy and the
+    // folder again, and until then the file itself is untouched.
+    ++m_copyEdits;
+    return OpenWorkingFile() && Reindex(nullptr);
 }
 
 bool LLineBasedFile::CreateWorkingCopy() {
@@ -426,6 +452,7 @@ bool LLineBasedFile::CreateWorkingCopy() {
     }
     m_fileState = before;
     m_workingCopyActive = true;
+    m_copyEdits = 0;
     return true;
 }
 
@@ -463,9 +490,79 @@ bool LLineBasedFile::CommitWorkingCopy(bool overwrite) {
     const int folderError = SyncFolder(FolderOf(target));
     m_workingPath = m_filePath;
     m_workingCopyActive = false;
+    m_copyEdits = 0;
     OpenWorkingFile();
     if (folderError != 0)
         return Fail(qv::NativeToPath(FolderOf(target)) + u": " + Reason(folderError));
+    return true;
+}
+
+bool LLineBasedFile::DiscardWorkingCopy() {
+    m_errorText.clear();
+    if (!m_workingCopyActive)
+        return Fail(u"No working copy is in use");
+    const std::u16string copy = m_workingPath;
+    // The index follows the data it is read from: the file again, unless both hold the same.
+    const bool reindex = m_copyEdits > 0 || FileChangedOnDisk();
+    m_workingPath = m_filePath;
+    m_workingCopyActive = false;
+    m_copyEdits = 0;
+    const int error = !qv::FileOperationFails() && unlink(qv::PathToNative(copy).c_str()) == 0 ? 0 : errno;
+    if (!OpenWorkingFile() || (reindex && !Reindex(nullptr)))
+        return false;
+    if (error != 0)
+        return Fail(copy + u": " + Reason(error));
+    return true;
+}
+
+bool LLineBasedFile::FileChangedOnDisk() const {
+    if (!m_workingCopyActive)
+        return false;
+    struct stat now;
+    return stat(qv::ReplacedFile(qv::PathToNative(m_filePath)).c_str(), &now) != 0 ||
+           !SameState(now, m_fileState);
+}
+
+std::uint64_t LLineBasedFile::IndexedLineAtOrBefore(std::uint64_t offset) const {
+    if (!m_index || m_index->empty())
+        return 0;
+    const LLineIndex& coarse = *m_index;
+    const auto after = std::upper_bound(
+        coarse.begin(), coarse.end(), offset,
+        [](std::uint64_t value, const LLineIndexEntry& entry) { return value < entry.offset; });
+    return after == coarse.begin() ? 0 : std::prev(after)->line;
+}
+
+bool LLineBasedFile::FindBytes(std::uint64_t from, std::uint64_t to, std::string_view needle,
+                               std::uint64_t& found) {
+    found = kNotFound;
+    if (needle.empty() || from >= to)
+        return true;
+    constexpr std::size_t kChunk = 1 << 20;
+    const std::size_t overlap = needle.size() - 1;
+    std::vector<char>& block = m_findBlock;
+    const LLineSource source = Source();
+    for (std::uint64_t at = from; at < to;) {
+        // Starts before to only, so that the bytes read end needle's length - 1 after it.
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, to - at)) + overlap;
+        block.resize(want);
+        const long long got = source.Read(at, block.data(), want);
+        if (got < 0)
+            return Fail(m_workingPath + u": " + Reason(errno));
+        const auto length = static_cast<std::size_t>(got);
+        if (const void* hit = length >= needle.size()
+                                  ? memmem(block.data(), length, needle.data(), needle.size())
+                                  : nullptr) {
+            const std::uint64_t offset =
+                at + static_cast<std::uint64_t>(static_cast<const char*>(hit) - block.data());
+            if (offset < to)
+                found = offset;
+            return true;
+        }
+        if (length < want)
+            return true; // the end of the data
+        at += want - overlap;
+    }
     return true;
 }
 

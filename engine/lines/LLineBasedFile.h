@@ -63,16 +63,32 @@ public:
     // bytes, so that an edit of their text can be written back without changing the others.
     bool LinesReencodeExactly(std::uint64_t first, std::uint64_t last);
 
+    // Where lines first..last lie in the data read now: the offset of first and the length up to
+    // the start of last + 1 (or the end of the data).
+    bool GetLineSpan(std::uint64_t first, std::uint64_t last, std::uint64_t& offset, std::uint64_t& length);
     // Replaces lines first..last of the working copy by the bytes (already encoded, with their
     // own line ends); no bytes delete the lines. The new copy is written beside the copy, synced
     // and renamed over it, then indexed again; on any failure the copy stays as it was.
     bool ReplaceLines(std::uint64_t first, std::uint64_t last, const void* bytes, std::size_t length);
+    // The same for length bytes at offset of the working copy: a span that GetLineSpan gave, or
+    // the bytes an earlier replacement wrote there.
+    bool ReplaceBytes(std::uint64_t offset, std::uint64_t length, const void* bytes, std::size_t size);
+    // Replacements put in the working copy since it was made (the copy holds them even when the
+    // call then failed to read the copy back).
+    std::uint64_t GetCopyEditCount() const { return m_copyEdits; }
     // Copies the file to "<GUID>.bak" in its folder (a link's target's folder), with the file's
     // mode; reads and edits then use the copy.
     bool CreateWorkingCopy();
     // Puts the working copy in place of the file (synced, one rename, folder synced). Refused
     // when the file changed on disk since the copy was made, unless overwrite is set.
     bool CommitWorkingCopy(bool overwrite = false);
+    // Deletes the working copy unsaved: reads go to the file again (indexed again when the copy
+    // was edited or the file changed). The file itself is never written. False when the copy
+    // could not be deleted (it is given up all the same) or the file cannot be read.
+    bool DiscardWorkingCopy();
+    // Whether the file is no longer the one the working copy was made of (changed, replaced or
+    // gone); false without a working copy.
+    bool FileChangedOnDisk() const;
     bool IsWorkingCopyActive() const { return m_workingCopyActive; }
     const std::u16string& GetWorkingPath() const { return m_workingPath; }
 
@@ -85,6 +101,17 @@ public:
     bool SetCodePage(std::uint32_t codePage);
     // Why the last operation failed.
     const std::u16string& GetErrorText() const { return m_errorText; }
+
+    // The last line of the coarse index (an entry every kIndexStep lines) that starts at or
+    // before offset: the line holding offset is that one or one of the kIndexStep after it.
+    // Costs no read.
+    std::uint64_t IndexedLineAtOrBefore(std::uint64_t offset) const;
+    // The first place at or after from where needle's bytes start, among starts before to: its
+    // offset in found, or kNotFound. False when a read fails.
+    static constexpr std::uint64_t kNotFound = UINT64_MAX;
+    bool FindBytes(std::uint64_t from, std::uint64_t to, std::string_view needle, std::uint64_t& found);
+    // Whether the last Open ended because its callbacks stopped the scan.
+    bool WasStopped() const { return m_stopped; }
 
     // Copies length bytes of source from start to the current position of target, stopping at
     // the end of source. False when a read or write fails.
@@ -123,6 +150,9 @@ private:
 
     int m_fd = -1;                // the working path, open for reading
     struct stat m_fileState = {}; // the file when its working copy was made
+    std::uint64_t m_copyEdits = 0;
+    bool m_stopped = false;
+    std::vector<char> m_findBlock;
     std::uint64_t m_dataSize = 0; // of the data the index was built from
 
     // The stretch scanned last, one entry per line (and the closing entry when it reaches the

@@ -350,6 +350,7 @@ bool LLineDetector::BuildIndex(const LLineSource& source, LLineIndex& out, bool 
                                const LLineIndexEntry& start, std::uint64_t stopLine) {
     out.clear();
     m_errorText.clear();
+    m_stopped = false;
     if (m_encodingFlags == 0) {
         // The sniffer looks at the first four bytes at most, whatever the block size.
         std::uint8_t head[4];
@@ -375,8 +376,11 @@ bool LLineDetector::BuildIndex(const LLineSource& source, LLineIndex& out, bool 
         }
         if (got == 0)
             break;
-        if (m_callbacks)
-            m_callbacks->OnProgress(static_cast<std::uint64_t>(got));
+        if (m_callbacks && !m_callbacks->OnProgress(static_cast<std::uint64_t>(got))) {
+            m_stopped = true;
+            m_errorText = u"The scan was stopped";
+            return false;
+        }
         scanner.Feed(reinterpret_cast<const std::uint8_t*>(m_buffer.data()), static_cast<std::size_t>(got));
         offset += static_cast<std::uint64_t>(got);
     }

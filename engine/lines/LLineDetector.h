@@ -20,10 +20,10 @@ struct LLineIndexEntry {
 };
 using LLineIndex = std::vector<LLineIndexEntry>;
 
-// Told of every block read.
+// Told of every block read; false stops the scan (the window that asked for it is closing).
 class LLineDetectionCallBacks {
 public:
-    virtual void OnProgress(std::uint64_t bytes) = 0;
+    virtual bool OnProgress(std::uint64_t bytes) = 0;
 
 protected:
     ~LLineDetectionCallBacks() = default;
@@ -102,6 +102,8 @@ public:
     std::uint64_t GetLineCount() const { return m_lineCount; }
     std::uint32_t GetLineEnding() const { return m_lineEnding; }
     const std::u16string& GetErrorText() const { return m_errorText; }
+    // Whether the last scan ended because the callbacks asked it to.
+    bool WasStopped() const { return m_stopped; }
 
 private:
     std::u16string m_errorText;
@@ -110,5 +112,6 @@ private:
     int m_encodingFlags;
     std::uint64_t m_lineCount = 0;
     std::uint32_t m_lineEnding = kLineEndingNone;
+    bool m_stopped = false;
     LLineDetectionCallBacks* m_callbacks;
 };

@@ -560,3 +560,44 @@ TEST_F(LineModel, CopyRangeAndLineTexts) {
     ASSERT_EQ(results.m_lineSnippets.count(6), 1u);
     EXPECT_EQ(results.m_lineSnippets[6], (std::vector<std::uint8_t>{'a', 'b', 'c', 0, 0, 0, 0, 0}));
 }
+
+namespace {
+
+// Bytes found across the search's read blocks (1 MB), only among starts before the limit, and
+// mapped to the index entry at or before them.
+TEST_F(LineModel, FindBytesAcrossBlocksAndIndexedLineOfAnOffset) {
+    constexpr std::uint64_t kBlock = 1 << 20;
+    std::string bytes;
+    while (bytes.size() < 3 * kBlock)
+        bytes += std::string(99, 'x') + "\n"; // 100 bytes a line: no break near the block's end
+    const std::string needle = "NEEDLE";
+    const std::uint64_t at = kBlock - 3; // straddles the first block's end
+    bytes.replace(at, needle.size(), needle);
+    const fs::path path = Write("big.txt", bytes);
+    const std::u16string name = U16Path(path);
+    LLineBasedFile file;
+    ASSERT_TRUE(file.Open(&name, nullptr, nullptr, false, true));
+    const struct {
+        std::uint64_t from, to, found;
+    } cases[] = {
+        {0, bytes.size(), at},
+        {at, at + 1, at},
+        {0, at, LLineBasedFile::kNotFound},
+        {at + 1, bytes.size(), LLineBasedFile::kNotFound},
+        {5, 5, LLineBasedFile::kNotFound},
+    };
+    for (const auto& c : cases) {
+        std::uint64_t found = 0;
+        ASSERT_TRUE(file.FindBytes(c.from, c.to, needle, found));
+        EXPECT_EQ(found, c.found) << c.from << ".." << c.to;
+    }
+    const std::uint64_t line = at / 100;
+    EXPECT_EQ(file.IndexedLineAtOrBefore(at), line / LLineBasedFile::kIndexStep * LLineBasedFile::kIndexStep);
+    EXPECT_EQ(file.IndexedLineAtOrBefore(0), 0u);
+    std::uint64_t offset = 0, length = 0;
+    ASSERT_TRUE(file.GetLineSpan(line, line + 1, offset, length));
+    EXPECT_EQ(offset, line * 100);
+    EXPECT_EQ(length, 200u);
+}
+
+} // namespace

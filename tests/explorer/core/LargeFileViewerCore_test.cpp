@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/util/TextFiles.h"
+#include "explorer/core/LLargeFileViewerCore.h"
+#include "explorer/core/LLineSelectorCore.h"
+#include "platform/FaultPoint.h"
+#include "platform/Utf.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using qv::test::FolderEntries;
+using qv::test::ReadFileBytes;
+using qv::test::TempDir;
+using qv::test::U16Path;
+using qv::test::WriteFileBytes;
+
+namespace {
+
+// "line N\n" for N = 1 .. count.
+std::string NumberedLines(std::uint64_t count, const char* ending = "\n") {
+    std::string text;
+    for (std::uint64_t n = 1; n <= count; ++n)
+        text += "line " + std::to_string(n) + ending;
+    return text;
+}
+
+struct Stopper final : LLargeFileSearchProgress {
+    int calls = 0;
+    int stopAt = -1; // the call that asks to stop
+    std::vector<int> percents;
+    bool OnSearchProgress(int percent) override {
+        percents.push_back(percent);
+        return ++calls != stopAt;
+    }
+};
+
+class LargeFileViewer : public ::testing::Test {
+protected:
+    fs::path Write(const std::string& name, const std::string& bytes) {
+        const fs::path path = m_dir / name;
+        WriteFileBytes(path, bytes);
+        return path;
+    }
+    bool Open(const fs::path& path) { return m_core.OpenFile(U16Path(path), nullptr); }
+
+    TempDir m_dir;
+    LLargeFilePlainBuffer m_buffer;
+    LLargeFileViewerCore m_core{m_buffer};
+};
+
+TEST_F(LargeFileViewer, WindowOfLinesScrollsAndJumps) {
+    ASSERT_TRUE(Open(Write("a.txt", NumberedLines(12000))));
+    EXPECT_EQ(m_core.GetLineCountLabel(), u"Lines: 12.001");
+    EXPECT_EQ(m_core.GetLineEndingLabel(), u"Line ending: LF");
+    EXPECT_EQ(m_buffer.GetLineCount(), 5001u);
+    EXPECT_FALSE(m_buffer.IsEditable());
+    std::u16string message;
+    const auto d = m_core.Scroll(kScrollTopOrBottom, true, 12001, message);
+    EXPECT_EQ(d.action, LLargeFileScrollAction::MoveBuffer);
+    EXPECT_EQ(m_core.GetFirstLoadedLine(), m_core.GetFirstLoadedLine() + m_core.GetTop() - 2500);
+    EXPECT_EQ(m_buffer.GetLine(m_core.GetTop()),
+              u"line " + qv::U16(std::to_string(m_core.GetGutterTopLine())));
+    // Line 100 (0-based 99) in a long file: the first window, four lines above it.
+    std::uint64_t bufferLine = 0;
+    ASSERT_TRUE(m_core.GoToLine(99, bufferLine, message));
+    EXPECT_EQ(m_core.GetFirstLoadedLine(), 0u);
+    EXPECT_EQ(m_core.GetTop(), 95u);
+    EXPECT_EQ(m_buffer.GetLine(bufferLine), u"line 100");
+    ASSERT_TRUE(m_core.GoToLine(8000, bufferLine, message));
+    EXPECT_EQ(m_buffer.GetLine(bufferLine), u"line 8001");
+    EXPECT_EQ(m_core.GetStatusText(bufferLine, 2, 2), u"Ln 8001   Col 3   Ch 3");
+}
+
+TEST_F(LargeFileViewer, SearchLoadsWindowsUntilTheHitOrTheEnd) {
+    std::string text = NumberedLines(30000);
+    text += "the needle\nlast\n";
+    ASSERT_TRUE(Open(Write("a.txt", text)));
+    for (const bool matchCase : {true, false}) {
+        SCOPED_TRACE(matchCase ? "bytes looked up first" : "window after window");
+        m_core.LoadAroundLine(700);
+        Stopper progress;
+        LLargeFileFindFlags flags;
+        flags.matchCase = matchCase;
+        const LLargeFileFindResult r = m_core.Find(u"Needle", flags, false, 0, 0, &progress);
+        if (matchCase) {
+            EXPECT_EQ(r.outcome, LLargeFileFindOutcome::ReachedEnd);
+            EXPECT_EQ(r.message, u"Reached end of file.");
+            EXPECT_EQ(m_core.GetFirstLoadedLine() + m_core.GetTop(), 700u) << "back where it was";
+            continue;
+        }
+        ASSERT_EQ(r.outcome, LLargeFileFindOutcome::Found);
+        EXPECT_EQ(m_core.GetFirstLoadedLine() + r.hit.line, 30000u);
+        EXPECT_EQ(r.hit.column, 4u);
+        EXPECT_GE(progress.calls, 6) << "one step a window";
+        for (int percent : progress.percents)
+            EXPECT_TRUE(percent >= 0 && percent <= 100);
+    }
+    LLargeFileFindFlags exact;
+    exact.matchCase = true;
+    LLargeFileFindResult r = m_core.Find(u"needle", exact, false, 0, 0, nullptr);
+    ASSERT_EQ(r.outcome, LLargeFileFindOutcome::Found);
+    EXPECT_EQ(m_core.GetFirstLoadedLine() + r.hit.line, 30000u);
+    // Again from the caret after the hit: nothing further.
+    r = m_core.Find(u"needle", exact, true, r.hit.line, r.hit.column + 1, nullptr);
+    EXPECT_EQ(r.outcome, LLargeFileFindOutcome::ReachedEnd);
+    // Stopped between two windows.
+    m_core.LoadWindow(0);
+    Stopper stopper;
+    stopper.stopAt = 2;
+    r = m_core.Find(u"needle", LLargeFileFindFlags{}, false, 0, 0, &stopper);
+    EXPECT_EQ(r.outcome, LLargeFileFindOutcome::Stopped);
+    EXPECT_EQ(stopper.calls, 2);
+    EXPECT_EQ(m_core.Find(u"", exact, false, 0, 0, nullptr).outcome, LLargeFileFindOutcome::Nothing);
+}
+
+TEST_F(LargeFileViewer, EditModeKeepsToTheBuffer) {
+    ASSERT_TRUE(Open(Write("a.txt", NumberedLines(20000))));
+    m_core.SetScreenLines(40);
+    std::u16string message;
+    ASSERT_TRUE(m_core.BeginEditMode(message)) << qv::U8(message);
+    EXPECT_TRUE(m_buffer.IsEditable());
+    EXPECT_EQ(m_core.GetGutterLineCount(), 5001u);
+    EXPECT_FALSE(m_core.SetCodePage(28591)) << "the encoding is fixed while editing";
+    m_core.SetTop(4970);
+    const auto d = m_core.Scroll(kScrollPage, true, 0, message);
+    EXPECT_EQ(d.action, LLargeFileScrollAction::Refused);
+    EXPECT_EQ(
+        message,
+        u"Can't scroll outside of current edit buffer.\nPlease save changes to browse the whole document.");
+    EXPECT_EQ(m_core.GetTop(), 4970u);
+    std::uint64_t bufferLine = 0;
+    EXPECT_FALSE(m_core.GoToLine(6000, bufferLine, message));
+    EXPECT_EQ(message, u"Line is not in current edit range.");
+    LLargeFileFindFlags flags;
+    flags.matchCase = true;
+    const LLargeFileFindResult r = m_core.Find(u"line 9000\n", flags, false, 0, 0, nullptr);
+    EXPECT_EQ(r.outcome, LLargeFileFindOutcome::NotInBuffer);
+    EXPECT_EQ(r.message,
+              u"No match found in current edit buffer. Please save to search in the whole document.");
+    EXPECT_TRUE(m_core.DiscardChanges(message));
+    EXPECT_FALSE(m_core.IsEditMode());
+    EXPECT_EQ(FolderEntries(m_dir.path()), std::vector<std::string>{"a.txt"});
+}
+
+struct SaveCase {
+    const char* name;
+    std::u16string text; // the file's text
+    std::uint32_t codePage;
+    bool bom;
+    std::u16string newLine2; // line 2's new text
+    std::u16string expected;
+};
+
+std::string Encode(const std::u16string& text, std::uint32_t codePage, bool bom) {
+    std::string bytes;
+    std::u16string error;
+    EXPECT_TRUE(EncodeCodePageText(codePage, (bom ? u"\uFEFF" : u"") + text, bytes, error));
+    return bytes;
+}
+
+TEST_F(LargeFileViewer, SavedFilesHoldExactlyTheEditedBytes) {
+    const SaveCase cases[] = {
+        {"LF", u"a\nb\nc\n", kCodePageUtf8, false, u"B", u"a\nB\nc\n"},
+        {"CR", u"a\rb\rc\r", kCodePageUtf8, false, u"Bee", u"a\rBee\rc\r"},
+        {"CRLF", u"a\r\nb\r\nc\r\n", kCodePageUtf8, false, u"", u"a\r\n\r\nc\r\n"},
+        {"mixed endings stay as they were", u"a\r\nb\nc\rd", kCodePageUtf8, false, u"x", u"a\r\nx\nc\rd"},
+        {"no final newline", u"a\nb", kCodePageUtf8, false, u"\u00e9\u4e2d", u"a\n\u00e9\u4e2d"},
+        {"ISO-8859-1", u"\u00e4\n\u00f6\n\u00fc\n", 28591, false, u"\u00df", u"\u00e4\n\u00df\n\u00fc\n"},
+        {"UTF-16LE", u"\u00e4\r\n\u4e2d\r\nz", kCodePageUtf16LE, true, u"\u6587", u"\u00e4\r\n\u6587\r\nz"},
+        {"UTF-16BE", u"a\nb\n", kCodePageUtf16BE, true, u"\u00c4\u00c4", u"a\n\u00c4\u00c4\n"},
+    };
+    for (const SaveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = Write("f.txt", Encode(c.text, c.codePage, c.bom));
+        ASSERT_TRUE(Open(path));
+        if (m_core.GetFile().GetCodePage() != c.codePage) {
+            ASSERT_TRUE(m_core.SetCodePage(c.codePage));
+        }
+        std::u16string message;
+        ASSERT_TRUE(m_core.BeginEditMode(message)) << qv::U8(message);
+        ASSERT_TRUE(m_buffer.ReplaceLine(1, c.newLine2));
+        const LLargeFileSaveResult saved = m_core.SaveChanges(m_buffer.GetText(), false);
+        ASSERT_EQ(saved.outcome, LLargeFileSaveOutcome::Saved) << qv::U8(saved.message);
+        EXPECT_FALSE(m_core.IsEditMode());
+        EXPECT_EQ(ReadFileBytes(path), Encode(c.expected, c.codePage, c.bom));
+        m_core.CloseFile();
+        EXPECT_EQ(FolderEntries(m_dir.path()), std::vector<std::string>{"f.txt"});
+    }
+}
+
+TEST_F(LargeFileViewer, EditingOneWindowOfALongFileLeavesTheOthers) {
+    const std::string before = NumberedLines(12000, "\r\n");
+    const fs::path path = Write("a.txt", before);
+    ASSERT_TRUE(Open(path));
+    std::uint64_t bufferLine = 0;
+    std::u16string message;
+    ASSERT_TRUE(m_core.GoToLine(9999, bufferLine, message));
+    ASSERT_TRUE(m_core.BeginEditMode(message));
+    EXPECT_EQ(m_core.GetTypedLineEnd(), u"\r\n");
+    ASSERT_TRUE(m_buffer.ReplaceLine(bufferLine, u"changed" + m_core.GetTypedLineEnd() + u"added"));
+    ASSERT_EQ(m_core.SaveChanges(m_buffer.GetText(), false).outcome, LLargeFileSaveOutcome::Saved);
+    std::string expected = before;
+    const std::string old = "line 10000\r\n";
+    expected.replace(expected.find(old), old.size(), "changed\r\nadded\r\n");
+    EXPECT_EQ(ReadFileBytes(path), expected);
+    EXPECT_EQ(m_core.GetLineCount(), 12002u);
+}
+
+TEST_F(LargeFileViewer, EncodingsThatDoNotRoundTripAreRefused) {
+    // An invalid UTF-8 byte would be written back as U+FFFD.
+    const fs::path path = Write("a.txt", "ok\nbad \xff byte\n");
+    ASSERT_TRUE(Open(path));
+    std::u16string message;
+    EXPECT_FALSE(m_core.BeginEditMode(message));
+    EXPECT_EQ(message, u"This part of the file cannot be edited safely with the selected encoding.");
+    EXPECT_FALSE(m_core.IsEditMode());
+    // A character the file's code page cannot hold fails the save, named, and keeps edit mode.
+    const std::string latin = "\xe4\n";
+    const fs::path second = Write("b.txt", latin);
+    ASSERT_TRUE(Open(second));
+    ASSERT_TRUE(m_core.SetCodePage(28591));
+    ASSERT_TRUE(m_core.BeginEditMode(message));
+    const LLargeFileSaveResult r = m_core.SaveChanges(u"\u4e2d\n", false);
+    EXPECT_EQ(r.outcome, LLargeFileSaveOutcome::Failed);
+    EXPECT_EQ(r.message.rfind(u"Error on saving changes.\n", 0), 0u) << qv::U8(r.message);
+    EXPECT_TRUE(m_core.IsEditMode());
+    EXPECT_EQ(ReadFileBytes(second), latin);
+}
+
+TEST_F(LargeFileViewer, AFileChangedOnDiskIsOverwrittenOnlyOnYes) {
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        const fs::path path = Write("a.txt", "one\ntwo\n");
+        ASSERT_TRUE(Open(path));
+        std::u16string message;
+        ASSERT_TRUE(m_core.BeginEditMode(message));
+        WriteFileBytes(path, "someone else's\n");
+        const LLargeFileSaveResult r = m_core.SaveChanges(u"one\n2\n", false);
+        EXPECT_EQ(r.outcome, LLargeFileSaveOutcome::AskOverwrite);
+        EXPECT_EQ(r.message, u"The file was changed on disk since editing started. Overwrite?");
+        EXPECT_TRUE(m_core.IsEditMode());
+        EXPECT_EQ(ReadFileBytes(path), "someone else's\n");
+        if (yes) {
+            EXPECT_EQ(m_core.SaveChanges(u"one\n2\n", true).outcome, LLargeFileSaveOutcome::Saved);
+            EXPECT_EQ(ReadFileBytes(path), "one\n2\n");
+        } else {
+            EXPECT_TRUE(m_core.DiscardChanges(message));
+            EXPECT_EQ(ReadFileBytes(path), "someone else's\n");
+            EXPECT_EQ(m_buffer.GetText(), u"someone else's\n") << "the window shows the file again";
+        }
+        m_core.CloseFile();
+        EXPECT_EQ(FolderEntries(m_dir.path()), std::vector<std::string>{"a.txt"});
+    }
+}
+
+// Begin, save and discard with each file operation failing in turn (an I/O error, a full disk):
+// the file is its old or its new bytes, a failed save keeps edit mode, and saving again once the
+// fault is gone writes the new bytes exactly (the copy already holding them or not).
+TEST_F(LargeFileViewer, EveryFailingFileOperationKeepsTheFileWhole) {
+    const std::string before = "one\r\ntwo\r\nthree";
+    const std::string after = "one\r\n2\r\nthree";
+    for (const int error : {EIO, ENOSPC}) {
+        for (const bool discard : {false, true}) {
+            int failures = 0;
+            for (long n = 1; n < 100; ++n) {
+                SCOPED_TRACE("error " + std::to_string(error) + (discard ? " discard" : " save") +
+                             ", operation " + std::to_string(n));
+                const fs::path path = Write("f.txt", before);
+                ASSERT_TRUE(Open(path));
+                std::u16string message;
+                qv::ArmFileOperationFailure(n, error);
+                bool ok = m_core.BeginEditMode(message);
+                if (!ok) {
+                    EXPECT_FALSE(m_core.IsEditMode());
+                }
+                if (ok && !discard) {
+                    const LLargeFileSaveResult r = m_core.SaveChanges(u"one\r\n2\r\nthree", false);
+                    ok = r.outcome == LLargeFileSaveOutcome::Saved;
+                    if (!ok) {
+                        EXPECT_EQ(r.outcome, LLargeFileSaveOutcome::Failed);
+                        // Edit mode ends only once the copy is in place (its folder unsynced).
+                        EXPECT_TRUE(m_core.IsEditMode() || ReadFileBytes(path) == after);
+                        message = r.message;
+                    }
+                } else if (ok) {
+                    ok = m_core.DiscardChanges(message);
+                    EXPECT_FALSE(m_core.IsEditMode());
+                }
+                const long seen = qv::FileOperationsSeen();
+                qv::ArmFileOperationFailure(0);
+                const std::string now = ReadFileBytes(path);
+                EXPECT_TRUE(now == before || now == after) << now;
+                if (discard) {
+                    EXPECT_EQ(now, before);
+                }
+                if (!ok) {
+                    ++failures;
+                    EXPECT_FALSE(message.empty()) << "a failure says why";
+                }
+                if (m_core.IsEditMode()) {
+                    const LLargeFileSaveResult again = m_core.SaveChanges(u"one\r\n2\r\nthree", true);
+                    EXPECT_EQ(again.outcome, LLargeFileSaveOutcome::Saved) << qv::U8(again.message);
+                    EXPECT_EQ(ReadFileBytes(path), after);
+                }
+                m_core.CloseFile();
+                for (const std::string& name : FolderEntries(m_dir.path()))
+                    if (name != "f.txt")
+                        fs::remove(m_dir / name);
+                if (seen < n)
+                    break;
+            }
+            EXPECT_GT(failures, 3);
+        }
+    }
+}
+
+TEST_F(LargeFileViewer, AStoppedScanOpensNothing) {
+    struct StopAtOnce final : LLineDetectionCallBacks {
+        bool OnProgress(std::uint64_t) override { return false; }
+    } stop;
+    const fs::path path = Write("a.txt", NumberedLines(10));
+    EXPECT_FALSE(m_core.OpenFile(U16Path(path), &stop));
+    EXPECT_FALSE(m_core.IsOpen());
+    EXPECT_TRUE(m_core.GetFile().WasStopped());
+    EXPECT_EQ(m_core.GetErrorText().rfind(u"An error occured on opening the file!\n", 0), 0u);
+}
+
+} // namespace
