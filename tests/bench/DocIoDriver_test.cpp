@@ -42,8 +42,9 @@ TEST(DocIoDriver, PrintsEncodingsAndFailsWithTheMessage) {
         const qv::test::ProgramRun run = qv::test::RunProgram(c.argv);
         SCOPED_TRACE(c.argv.back());
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-        if (!c.out.empty())
+        if (!c.out.empty()) {
             EXPECT_EQ(run.out, c.out);
+        }
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     }
     EXPECT_EQ(ReadFileBytes(dir / "a-out.xml"), latin);

@@ -218,8 +218,9 @@ TEST_F(BatchLog, EveryOptionGivesItsGoldenLogAndTheDocumentHoldsTheSameBytes) {
             std::u16string error;
             ASSERT_TRUE(log->WriteLog(U16Path(path), error)) << qv::U8(error);
             ExpectGolden(path, c.golden);
-            if (!textOnly)
+            if (!textOnly) {
                 EXPECT_EQ(ReadFileBytes(path), SerializeDocument(m_document));
+            }
         }
     }
 }

@@ -481,8 +481,9 @@ TEST_F(BatchSettings, GuardsOfDocumentsRefuseSettingsFilesWithTheReason) {
         EXPECT_EQ(settings.LoadFromFile(U16Path(path), &reason), c.loads);
         EXPECT_TRUE(U8(reason).ends_with(c.reason)) << U8(reason);
         EXPECT_EQ(reason.empty(), c.loads);
-        if (c.loads)
+        if (c.loads) {
             EXPECT_EQ(settings.GetLogPath(), u"log.xml");
+        }
     }
 }
 

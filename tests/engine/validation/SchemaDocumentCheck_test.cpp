@@ -106,8 +106,9 @@ TEST(SchemaDocumentCheck, SchemasPastALimitAreRefusedOnEveryRoad) {
             EXPECT_EQ(record->m_type, kResultError);
             EXPECT_EQ(record->m_line, r.line);
             EXPECT_EQ(record->m_column, r.column);
-            if (c.recordNamesTheSchema)
+            if (c.recordNamesTheSchema) {
                 EXPECT_EQ(record->m_file, refusedSchema);
+            }
         }
         // A validator that refused one then reads a schema at the limit itself.
         LXercesValidator validator;
@@ -163,8 +164,9 @@ TEST(SchemaDocumentCheck, WhatCountsAsOneContentModel) {
                                           u"schema.xsd");
         auto refusal = FindSchemaRefusal(source);
         EXPECT_EQ(refusal != nullptr, c.refused);
-        if (refusal)
+        if (refusal) {
             EXPECT_EQ(std::u16string(refusal->getMessage()), kContentModelTooLargeText);
+        }
     }
 }
 

@@ -81,8 +81,9 @@ bool Agrees(const std::string& bytes) {
         return false;
     const std::string parser = ParserScan(bytes);
     EXPECT_FALSE(parser.empty()) << "the parser refuses what the quick scan took on:\n" << bytes;
-    if (!parser.empty())
+    if (!parser.empty()) {
         EXPECT_EQ(Dump(info), parser) << bytes;
+    }
     return true;
 }
 
