@@ -4,6 +4,7 @@
 # being mapped, on one private X server, the two alternating. Once on the machine as it is and
 # once with a busy loop on every core (started and ended by this script).
 #   bench/app_start_vs_xmlcopyeditor.sh [build] [runs] [earlier-build]
+# XML Copy Editor maps its window titled "XML Copy Editor" and names the file afterwards.
 # Both run with a private HOME; the first start of each seeds its settings and is not counted.
 # Prints the medians and the ratio (ours / peer) with the load average of each round. With an
 # earlier build, its QuorvinApp takes turns with the two as well (before and after a change).
@@ -29,7 +30,7 @@ cat >"$file" <<'XML'
 </orders>
 XML
 ours=("XML Ostrelin" "$build/bin/QuorvinApp" "$file")
-peer=("small.xml - XML Copy Editor" "$(command -v xmlcopyeditor)" "$file")
+peer=("XML Copy Editor" "$(command -v xmlcopyeditor)" "$file")
 earlier=()
 [ -n "${3:-}" ] && earlier=("XML Ostrelin" "$(cd "$3" && pwd)/bin/QuorvinApp" "$file")
 
