@@ -35,5 +35,5 @@ bool NeedsMemorySettingsBackend(const char* userBackend, const char* busAddress,
 void ChooseSettingsBackend() {
     if (NeedsMemorySettingsBackend(std::getenv("GSETTINGS_BACKEND"), std::getenv("DBUS_SESSION_BUS_ADDRESS"),
                                    std::getenv("XDG_RUNTIME_DIR")))
-        setenv("GSETTINGS_BACKEND", "memory", 0);
+        setenv("GSETTINGS_BACKEND", "memory", 1);
 }

@@ -59,12 +59,13 @@ protected:
 
     std::vector<std::string> Environment() const {
         const std::string root = m_root.path().string();
-        std::vector<std::string> environment = {"HOME=" + root + "/home",
-                                                "XDG_CONFIG_HOME=" + root + "/config",
-                                                "XDG_DATA_HOME=" + root + "/data",
-                                                "XDG_CACHE_HOME=" + root + "/cache",
-                                                "XDG_RUNTIME_DIR=" + root + "/runtime",
-                                                "XDG_STATE_HOME=" + root + "/state"};
+        std::vector<std::string> environment = {
+            "HOME=" + root + "/home", "XDG_CONFIG_HOME=" + root + "/config",
+            "XDG_DATA_HOME=" + root + "/data", "XDG_CACHE_HOME=" + root + "/cache",
+            "XDG_RUNTIME_DIR=" + root + "/runtime", "XDG_STATE_HOME=" + root + "/state",
+            // No session bus and no settings backend chosen (the test runner chooses one): the
+            // program must keep GTK's settings quiet by itself.
+            "DBUS_SESSION_BUS_ADDRESS=", "GSETTINGS_BACKEND="};
 #if defined(__SANITIZE_ADDRESS__)
         // The program starts the Java VM, whose threads the leak checker cannot walk.
         environment.push_back("ASAN_OPTIONS=detect_leaks=0");
