@@ -357,46 +357,51 @@ TEST_F(AppLifecycle, SigtermKeepsTheTypedTextForTheNextStart) {
 // SIGTERM while a modal window is open ends it with Cancel, then the program, in order and
 // within 2 s: a dialog shown during the start (before the main loop runs), a message box and
 // the file chooser.
-TEST_F(AppLifecycle, SigtermEndsEveryKindOfModalWindowFirst) {
+struct ModalCase {
+    const char* name;
+    const char* file;  // named on the command line; null: none
+    const char* title; // of the modal window; null: a message box titled as the main window
+};
+
+class AppLifecycleModal : public AppLifecycle, public testing::WithParamInterface<ModalCase> {};
+
+TEST_P(AppLifecycleModal, SigtermEndsTheModalWindowFirst) {
+    const ModalCase& c = GetParam();
     fs::create_directories(m_root / "work");
     // A large file asks about large files while the program starts.
     qv::test::WriteFileBytes(m_root / "work" / "big.xml", "<a>" + std::string(5'000'000, ' ') + "</a>");
     // A FIFO cannot be opened as a document: a message box says so.
     ASSERT_EQ(mkfifo((m_root / "work" / "f.xml").c_str(), 0600), 0);
-    const struct {
-        const char* name;
-        const char* file;
-        const char* title; // of the modal window; null: a message box titled as the main window
-    } cases[] = {{"dialog", "big.xml", "Working with large files"},
-                 {"message-box", "f.xml", nullptr},
-                 {"file-chooser", nullptr, "Open file in editor"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto app = c.file ? StartIn(m_root / "work", c.file, std::string(c.name) + ".txt") : Start();
-        if (c.title && c.file) {
+    auto app = c.file ? StartIn(m_root / "work", c.file, "output.txt") : Start();
+    if (c.title && c.file) {
+        ASSERT_NE(m_x.WaitForMappedWindow(c.title, 20s), 0u) << app->Output();
+    } else {
+        const unsigned long window = WaitForWindow(*app);
+        ASSERT_NE(window, 0u);
+        if (!c.file) {
+            EXPECT_TRUE(app->WaitUntilIdle(30s));
+            ASSERT_TRUE(m_x.ClickAt(window, 300, 140));
+            ASSERT_TRUE(m_x.PressKey("o", true));
             ASSERT_NE(m_x.WaitForMappedWindow(c.title, 20s), 0u) << app->Output();
-        } else {
-            const unsigned long window = WaitForWindow(*app);
-            ASSERT_NE(window, 0u);
-            if (!c.file) {
-                EXPECT_TRUE(app->WaitUntilIdle(30s));
-                ASSERT_TRUE(m_x.ClickAt(window, 300, 140));
-                ASSERT_TRUE(m_x.PressKey("o", true));
-                ASSERT_NE(m_x.WaitForMappedWindow(c.title, 20s), 0u) << app->Output();
-            }
         }
-        EXPECT_TRUE(app->WaitUntilIdle(30s));
-        EXPECT_TRUE(WaitForSettledScreen());
-        SaveScreenshot(c.name);
-        ASSERT_TRUE(app->Signal(SIGTERM));
-        const auto code = app->WaitForExit(2s);
-        ASSERT_TRUE(code.has_value()) << "still running 2 s after SIGTERM:\n" << app->Output();
-        EXPECT_EQ(*code, 0) << app->Output();
-        if (!c.file || std::string(c.file) == "f.xml")
-            EXPECT_EQ(m_x.FindMappedWindow(kTitle), 0u);
     }
+    EXPECT_TRUE(app->WaitUntilIdle(20s));
+    // For the screenshot only: on a loaded machine the Java VM's start may still be drawing.
+    WaitForSettledScreen();
+    SaveScreenshot(c.name);
+    ASSERT_TRUE(app->Signal(SIGTERM));
+    const auto code = app->WaitForExit(2s);
+    ASSERT_TRUE(code.has_value()) << "still running 2 s after SIGTERM:\n" << app->Output();
+    EXPECT_EQ(*code, 0) << app->Output();
+    EXPECT_EQ(m_x.FindMappedWindow(kTitle), 0u);
     // Nothing was modified, so nothing was kept.
     EXPECT_TRUE(RecoveryCopies().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, AppLifecycleModal,
+                         testing::Values(ModalCase{"dialog", "big.xml", "Working with large files"},
+                                         ModalCase{"message_box", "f.xml", nullptr},
+                                         ModalCase{"file_chooser", nullptr, "Open file in editor"}),
+                         [](const testing::TestParamInfo<ModalCase>& param) { return param.param.name; });
 
 } // namespace
