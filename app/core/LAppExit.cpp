@@ -70,10 +70,16 @@ bool CloseAllDocuments(LOpenDocuments& documents, bool endOfSession) {
 }
 
 bool LAppExit::SaveAllModified(bool endOfSession) {
-    m_services.MarkFeedbackDialogShown();
-    if (LOpenDocuments* documents = m_services.GetOpenDocuments())
-        if (!CloseAllDocuments(*documents, endOfSession))
-            return false;
+    // Marked only once users saw it: a dialog still to come must not count as shown.
+    if (!endOfSession && m_services.ShowFeedbackDialog())
+        m_services.MarkFeedbackDialogShown();
+    LOpenDocuments* documents = m_services.GetOpenDocuments();
+    if (endOfSession && documents)
+        m_services.KeepRecoveryCopies(*documents);
+    if (documents && !CloseAllDocuments(*documents, endOfSession))
+        return false;
+    if (!endOfSession)
+        m_services.RemoveRecoveryCopies();
     m_services.StopBackgroundJobs();
     return true;
 }

@@ -29,10 +29,17 @@ class LAppExitServices {
 public:
     virtual ~LAppExitServices() = default;
 
-    // The one-time feedback dialog has no page to send users to here: it counts as shown.
+    // The one-time feedback dialog, when it is due; true when it was shown.
+    virtual bool ShowFeedbackDialog() = 0;
+    // It is not shown again (saved at exit).
     virtual void MarkFeedbackDialogShown() = 0;
     // Null while there is no editor.
     virtual LOpenDocuments* GetOpenDocuments() = 0;
+    // The session ends without a question: copies of the modified documents are kept for the
+    // next start (LRecoveryStore).
+    virtual void KeepRecoveryCopies(LOpenDocuments& documents) = 0;
+    // Every document was saved, discarded or closed as the user chose: the copies go.
+    virtual void RemoveRecoveryCopies() = 0;
     // Asks every background job to stop and waits for them within a bound.
     virtual void StopBackgroundJobs() = 0;
 
@@ -50,7 +57,8 @@ public:
     explicit LAppExit(LAppExitServices& services) : m_services(services) {}
 
     // Before the main window goes; false keeps the program running (a document stayed open).
-    // endOfSession: the session ends (SIGTERM): no question, no document written.
+    // endOfSession: the session ends (SIGTERM): no question, no document written; copies of the
+    // modified documents are kept for the next start instead.
     bool SaveAllModified(bool endOfSession);
     // After the message loop: saves what start-up loaded (nothing after an early end), then
     // frees the services.

@@ -61,6 +61,9 @@ public:
     const wxFont& GetMediumFont() const { return m_mediumFont; }
     // Brings the main window back and to the front.
     void RestoreMainWindow();
+    // The copies kept when an earlier run ended on a signal: reopened as modified documents,
+    // discarded or kept for the next start, as the user answers.
+    void OfferRecoveredDocuments();
 
     // LMainFrameOwner
     bool CanCloseMainFrame(bool mayRefuse) override;

@@ -507,6 +507,7 @@ bool LQuorvinDocument::Save(bool saveAs) {
         return false;
     }
     m_format = written;
+    m_textNotOnDisk = false;
     // The stored row is from the last close; the document's associations are newer.
     SetPath(path, true);
     view->SetSavePoint();
@@ -543,6 +544,7 @@ void LQuorvinDocument::Reload() {
     }
     m_fileStamp = read.m_stamp;
     m_format = read.m_format;
+    m_textNotOnDisk = false;
     if (!SetText(read.m_text, true, true)) {
         SetViewKind(LViewKind::Text, true, &read.m_text, LContentFormat::Other);
         m_services->UpdateResultsPane();
@@ -553,6 +555,8 @@ void LQuorvinDocument::Reload() {
 }
 
 void LQuorvinDocument::OnSavePointReached() {
+    if (m_textNotOnDisk)
+        return;
     if (LQuorvinEditorParentWnd* editor = Editor())
         editor->MarkDocumentUnmodified(this);
 }

@@ -113,9 +113,16 @@ public:
     void InitEntryHelperValidator() override { Call("InitEntryHelperValidator"); }
     void OpenStartupFile(const std::u16string& path) override { Call("OpenStartupFile " + Narrow(path)); }
 
+    bool feedbackShown = false;
+    bool ShowFeedbackDialog() override {
+        Call("ShowFeedbackDialog");
+        return feedbackShown;
+    }
     void MarkFeedbackDialogShown() override { Call("MarkFeedbackDialogShown"); }
     LOpenDocuments* openDocuments = nullptr;
     LOpenDocuments* GetOpenDocuments() override { return openDocuments; }
+    void KeepRecoveryCopies(LOpenDocuments&) override { Call("KeepRecoveryCopies"); }
+    void RemoveRecoveryCopies() override { Call("RemoveRecoveryCopies"); }
     void StopBackgroundJobs() override { Call("StopBackgroundJobs"); }
     void SaveSettings() override { Call("SaveSettings"); }
     void SaveEditorFont() override { Call("SaveEditorFont"); }
@@ -425,10 +432,22 @@ INSTANTIATE_TEST_SUITE_P(
                     ExitCase{"NoWindow", {}, false, true, true, {}}),
     [](const testing::TestParamInfo<ExitCase>& param) { return param.param.name; });
 
-TEST(AppExitSaveAllModified, MarksFeedbackShownThenStopsJobs) {
+// The feedback flag is set only when its dialog was shown: a dialog still to come (or one this
+// program never shows) must not count as seen.
+TEST(AppExitSaveAllModified, MarksFeedbackShownOnlyWhenItWasShown) {
     FakeServices services;
     EXPECT_TRUE(LAppExit(services).SaveAllModified(false));
-    EXPECT_EQ(services.calls, (std::vector<std::string>{"MarkFeedbackDialogShown", "StopBackgroundJobs"}));
+    EXPECT_EQ(services.calls,
+              (std::vector<std::string>{"ShowFeedbackDialog", "RemoveRecoveryCopies", "StopBackgroundJobs"}));
+    services.calls.clear();
+    services.feedbackShown = true;
+    EXPECT_TRUE(LAppExit(services).SaveAllModified(false));
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"ShowFeedbackDialog", "MarkFeedbackDialogShown",
+                                                        "RemoveRecoveryCopies", "StopBackgroundJobs"}));
+    // At the end of the session nothing is shown.
+    services.calls.clear();
+    EXPECT_TRUE(LAppExit(services).SaveAllModified(true));
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"StopBackgroundJobs"}));
 }
 
 // An editor's documents as closing them sees them.
@@ -577,10 +596,14 @@ TEST(AppExitSaveAllModified, ADocumentThatStaysOpenKeepsTheProgramRunning) {
     hooks.threeWayAnswers = {qv::Answer::Cancel};
     FakeDocuments documents({{"a", true}});
     services.openDocuments = &documents;
+    // The copies of an earlier end stay while a document stays open.
     EXPECT_FALSE(LAppExit(services).SaveAllModified(false));
-    EXPECT_EQ(services.calls, (std::vector<std::string>{"MarkFeedbackDialogShown"}));
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"ShowFeedbackDialog"}));
+    // The session's end keeps copies before closing without a question.
+    services.calls.clear();
     EXPECT_TRUE(LAppExit(services).SaveAllModified(true));
-    EXPECT_EQ(services.calls.back(), "StopBackgroundJobs");
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"KeepRecoveryCopies", "StopBackgroundJobs"}));
+    EXPECT_TRUE(documents.OpenNames().empty());
 }
 
 } // namespace

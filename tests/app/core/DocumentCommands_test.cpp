@@ -15,6 +15,7 @@
 #include "app/core/DocumentCommands.h"
 #include "app/core/LDocumentOpener.h"
 #include "app/core/LRecentFileList.h"
+#include "app/core/SessionEnvironment.h"
 #include "editor/core/LOpenDocuments.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
@@ -337,6 +338,23 @@ TEST(OpenDocument, LargeFileQuestionCaretAndCheckOnOpen) {
         EXPECT_EQ(services.recent.size(), c.file.opens ? 1u : 0u) << c.what;
         EXPECT_EQ(settings.m_ShowLargeFileInfoDlg, c.showDialogSetting) << c.what; // not ticked
     }
+}
+
+// SIGTERM while the large-file dialog shows (even during the start): the dialog ends, and the
+// large file is not read any more.
+TEST(OpenDocument, NothingOpensAfterTheSessionEndedDuringTheLargeFileDialog) {
+    struct EndingServices : FakeOpenServices {
+        bool ShowLargeFileInfoDialog() override {
+            SetSessionEnding(true);
+            return FakeOpenServices::ShowLargeFileInfoDialog();
+        }
+    } services;
+    services.files[u"/d/big.xml"] = {6'000'000};
+    LAppSettingsData settings;
+    EXPECT_EQ(OpenDocument(services, settings, u"/d/big.xml", nullptr, -1), nullptr);
+    SetSessionEnding(false);
+    EXPECT_EQ(services.calls, Calls{"large-file dialog"});
+    EXPECT_TRUE(services.recent.empty());
 }
 
 TEST(OpenDocument, ChecksOnOpenFollowTheSettings) {
