@@ -11,7 +11,9 @@
 #include "app/ui/LAppChecks.h"
 #include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppEditorPage.h"
+#include "app/ui/LAppJSONSchemaView.h"
 #include "app/ui/LAppReports.h"
+#include "app/ui/LAppViewCommands.h"
 
 class wxAuiNotebookEvent;
 
@@ -34,6 +36,8 @@ public:
     LAppDocumentCommands& GetDocuments() { return m_documents; }
     LAppChecks& GetChecks() { return m_checks; }
     LAppChangedOnDisk& GetChangedOnDisk() { return m_changedOnDisk; }
+    LAppViewCommands& GetViewCommands() { return m_viewCommands; }
+    LAppJSONSchemaView& GetJSONSchemaView() { return m_jsonSchemaView; }
 
 private:
     void OnMainPageChanged(wxAuiNotebookEvent& event);
@@ -46,5 +50,7 @@ private:
     LAppDocumentCommands m_documents;
     LAppEditorPage m_editorPage;
     LAppChangedOnDisk m_changedOnDisk;
+    LAppViewCommands m_viewCommands;
+    LAppJSONSchemaView m_jsonSchemaView;
     CMainFrame* m_frame = nullptr;
 };

@@ -24,6 +24,13 @@ TEST(EditorContextMenu, HoldsTheEditCommandsInOrderWithSeparators) {
         {0, ""},
         // The context menu's own command goes the edit commands' way.
         {cmd::kEditSelectAll, "Select all"},
+        {0, ""},
+        {33034, "Move to right editor pane"},
+        {33035, "Move to left editor pane"},
+        {0, ""},
+        {32802, "Save"},
+        {0, ""},
+        {33031, "Open assigned schema"},
     };
     ASSERT_EQ(menu->GetMenuItemCount(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
