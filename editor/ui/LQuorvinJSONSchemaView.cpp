@@ -102,6 +102,7 @@ bool LQuorvinJSONSchemaView::SetText(const std::u16string& text, bool, bool setS
         return false;
     ReleaseContent();
     m_text = text;
+    m_loaded = true;
     m_model = BuildJSONSchemaTree(tree.get());
     tree.reset();
     if (m_model && m_model->GetChildCount() == 1) {
@@ -116,8 +117,9 @@ bool LQuorvinJSONSchemaView::SetText(const std::u16string& text, bool, bool setS
 }
 
 void LQuorvinJSONSchemaView::GetText(std::u16string& text) {
-    // The diagram is never written back: the text as it was loaded.
-    if (m_grid->GetRoot() != nullptr)
+    // The diagram is never written back: the text as it was loaded, also when it made no cards
+    // (valid JSON without one top value), so saving from this view never loses it.
+    if (m_loaded)
         text = m_text;
 }
 

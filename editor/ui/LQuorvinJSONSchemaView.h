@@ -128,4 +128,5 @@ private:
     LJSONSchemaGridView* m_grid = nullptr; // a child window, destroyed with this view
     std::unique_ptr<LJSONSchemaNode> m_model;
     std::u16string m_text;
+    bool m_loaded = false; // a text was taken
 };
