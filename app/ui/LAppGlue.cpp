@@ -15,12 +15,13 @@ LAppGlue::LAppGlue(const LAppGlueContext& context)
       m_documents(context, m_events, m_pages, m_reports, m_checks),
       m_editorPage(m_documents, m_checks, m_reports, m_pages, context.catalog),
       m_changedOnDisk(m_documents, m_events), m_viewCommands(m_documents, m_checks),
-      m_jsonSchemaView(m_documents) {}
+      m_jsonSchemaView(m_documents), m_fileExplorer(context, m_events, m_documents, m_changedOnDisk) {}
 
 LAppGlue::~LAppGlue() = default;
 
 void LAppGlue::Attach(CMainFrame* frame) {
     if (m_frame && !frame) {
+        m_fileExplorer.Attach(nullptr);
         m_jsonSchemaView.Attach(nullptr);
         m_viewCommands.Attach(nullptr);
         m_changedOnDisk.Attach(nullptr);
@@ -44,6 +45,7 @@ void LAppGlue::Attach(CMainFrame* frame) {
     m_documents.Attach(frame);
     m_editorPage.Attach(frame);
     m_changedOnDisk.Attach(frame);
+    m_fileExplorer.Attach(frame);
     m_viewCommands.Attach(frame);
     frame->GetMainTabs()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &LAppGlue::OnMainPageChanged, this);
 }

@@ -1,8 +1,8 @@
 // The application's glue: one object per feature that places the feature's windows in the main
 // window and binds its commands (documents and editor, the Editor page, checks and Results pane,
-// reports, changed files), with what they share: the document events and the page commands.
-// The application object owns one; window tests make their own. A new feature adds its glue
-// object here and attaches it with the others.
+// reports, changed files, the File Explorer page), with what they share: the document events and the page
+// commands. The application object owns one; window tests make their own. A new feature adds its glue object
+// here and attaches it with the others.
 #pragma once
 
 #include "app/core/LDocumentEvents.h"
@@ -11,6 +11,7 @@
 #include "app/ui/LAppChecks.h"
 #include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppEditorPage.h"
+#include "app/ui/LAppFileExplorer.h"
 #include "app/ui/LAppJSONSchemaView.h"
 #include "app/ui/LAppReports.h"
 #include "app/ui/LAppViewCommands.h"
@@ -38,6 +39,7 @@ public:
     LAppChangedOnDisk& GetChangedOnDisk() { return m_changedOnDisk; }
     LAppViewCommands& GetViewCommands() { return m_viewCommands; }
     LAppJSONSchemaView& GetJSONSchemaView() { return m_jsonSchemaView; }
+    LAppFileExplorer& GetFileExplorer() { return m_fileExplorer; }
 
 private:
     void OnMainPageChanged(wxAuiNotebookEvent& event);
@@ -52,5 +54,6 @@ private:
     LAppChangedOnDisk m_changedOnDisk;
     LAppViewCommands m_viewCommands;
     LAppJSONSchemaView m_jsonSchemaView;
+    LAppFileExplorer m_fileExplorer;
     CMainFrame* m_frame = nullptr;
 };
