@@ -44,6 +44,7 @@ constexpr LCommandInfo kRows[] = {
      .kind = K::Check},
     // No menu item: a toolbar button.
     {.id = cmd::kSwitchToJSONSchemaView,
+     .text = u"JSON Schema view",
      .status = u"Switch to JSON Schema view.",
      .toolTip = u"Switch to JSON Schema view",
      .toolbar = T::Main,
