@@ -3,13 +3,14 @@
 #include <vector>
 
 #include "app/core/DocumentCommands.h"
+#include "app/core/EditorViewCommands.h"
 #include "app/core/commands/CommandRows.h"
+#include "editor/core/JSONSchemaViewCommands.h"
 
 namespace {
 
-// Menu 298. Its rows of commands still to be built come with them: 33034 "Move to right editor
-// pane" and 33035 "Move to left editor pane" before Save, 33040 "Reload entry-helpers from
-// schema" after "Open assigned schema", then 33019 "Copy XPath (simplified)", 33018 "Copy
+// Menu 298. Its rows of commands still to be built come with them: 33040 "Reload entry-helpers
+// from schema" after "Open assigned schema", then 33019 "Copy XPath (simplified)", 33018 "Copy
 // XPath" and 33023 "Copy JSON Pointer", each group after a separator.
 constexpr LMenuItem kEditorContext[] = {
     {cmd::kEditUndo, u"Undo"},
@@ -21,9 +22,41 @@ constexpr LMenuItem kEditorContext[] = {
     {0, u""},
     {cmd::kEditSelectAllText, u"Select all"},
     {0, u""},
+    {cmd::kMoveToRightPane, u"Move to right editor pane"},
+    {cmd::kMoveToLeftPane, u"Move to left editor pane"},
+    {0, u""},
     {cmd::kFileSave, u"Save"},
     {0, u""},
     {cmd::kOpenAssignedSchema, u"Open assigned schema"},
+};
+
+// Menus 305 and 307, the grid view's. The grid's insert and copy commands join them with their
+// rows.
+constexpr LMenuItem kGridViewContext[] = {
+    {cmd::kEditUndo, u"Undo"},
+    {cmd::kEditRedo, u"Redo"},
+    {0, u""},
+    {cmd::kEditCut, u"Cut"},
+    {cmd::kEditCopy, u"Copy"},
+    {cmd::kEditPaste, u"Paste"},
+    {0, u""},
+    {cmd::kMoveToRightPane, u"Move to right editor pane"},
+    {cmd::kMoveToLeftPane, u"Move to left editor pane"},
+    {0, u""},
+    {cmd::kFileSave, u"Save"},
+};
+
+// Menu 309, the JSON Schema view's.
+constexpr LMenuItem kJSONSchemaViewContext[] = {
+    {cmd::kMoveToRightPane, u"Move to right editor pane"},
+    {cmd::kMoveToLeftPane, u"Move to left editor pane"},
+    {0, u""},
+    {cmd::kSchemaExpandAll, u"Expand all"},
+    {cmd::kSchemaCollapseAll, u"Collapse all"},
+    {0, u""},
+    {cmd::kGenerateJSONSchemaDocumentation, u"Generate JSON Schema documentation (HTML)"},
+    {0, u""},
+    {cmd::kFileSave, u"Save"},
 };
 
 struct IdBand {
@@ -54,8 +87,8 @@ std::span<const LCommandInfo> GetCommandTable() {
     static const std::vector<LCommandInfo> table = [] {
         std::vector<LCommandInfo> rows;
         for (std::span<const LCommandInfo> feature :
-             {FileCommandRows(), EditCommandRows(), WindowCommandRows(), CheckCommandRows(),
-              CertificateCommandRows()})
+             {FileCommandRows(), EditCommandRows(), WindowCommandRows(), ViewCommandRows(),
+              CheckCommandRows(), CertificateCommandRows()})
             rows.insert(rows.end(), feature.begin(), feature.end());
         return rows;
     }();
@@ -70,7 +103,15 @@ const LCommandInfo* FindCommand(int id) {
 }
 
 std::span<const LMenuItem> GetContextMenu(int menuId) {
-    if (menuId == kEditorContextMenu)
+    switch (menuId) {
+    case kEditorContextMenu:
         return kEditorContext;
-    return {};
+    case kGridViewContextMenu:
+    case kGridViewXMLContextMenu:
+        return kGridViewContext;
+    case kJSONSchemaViewContextMenu:
+        return kJSONSchemaViewContext;
+    default:
+        return {};
+    }
 }

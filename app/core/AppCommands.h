@@ -77,6 +77,10 @@ const LCommandInfo* FindCommand(int id);
 
 // The editor's context menu (shown by the text view and the Large File Viewer's text).
 inline constexpr int kEditorContextMenu = 298;
+// The grid view's, in JSON and in XML mode, and the JSON Schema view's.
+inline constexpr int kGridViewContextMenu = 305;
+inline constexpr int kGridViewXMLContextMenu = 307;
+inline constexpr int kJSONSchemaViewContextMenu = 309;
 
 // One row of a context menu; id 0 is a separator.
 struct LMenuItem {

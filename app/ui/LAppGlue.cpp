@@ -14,14 +14,16 @@ LAppGlue::LAppGlue(const LAppGlueContext& context)
       m_checks(context.settings, m_reports, m_pages, m_events),
       m_documents(context, m_events, m_pages, m_reports, m_checks),
       m_editorPage(m_documents, m_checks, m_reports, m_pages, context.catalog),
-      m_changedOnDisk(m_documents, m_events),
-      m_fileExplorer(context, m_events, m_documents, m_changedOnDisk) {}
+      m_changedOnDisk(m_documents, m_events), m_viewCommands(m_documents, m_checks),
+      m_jsonSchemaView(m_documents), m_fileExplorer(context, m_events, m_documents, m_changedOnDisk) {}
 
 LAppGlue::~LAppGlue() = default;
 
 void LAppGlue::Attach(CMainFrame* frame) {
     if (m_frame && !frame) {
         m_fileExplorer.Attach(nullptr);
+        m_jsonSchemaView.Attach(nullptr);
+        m_viewCommands.Attach(nullptr);
         m_changedOnDisk.Attach(nullptr);
         m_editorPage.Attach(nullptr);
         m_documents.Attach(nullptr);
@@ -38,10 +40,13 @@ void LAppGlue::Attach(CMainFrame* frame) {
             m_documents.CreateDocumentFromText(name, &text, LContentFormat::XML, LViewKind::None);
         });
     m_checks.Attach(frame);
+    // The views' factories stand before any document opens.
+    m_jsonSchemaView.Attach(frame);
     m_documents.Attach(frame);
     m_editorPage.Attach(frame);
     m_changedOnDisk.Attach(frame);
     m_fileExplorer.Attach(frame);
+    m_viewCommands.Attach(frame);
     frame->GetMainTabs()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &LAppGlue::OnMainPageChanged, this);
 }
 

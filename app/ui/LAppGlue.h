@@ -12,7 +12,9 @@
 #include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppEditorPage.h"
 #include "app/ui/LAppFileExplorer.h"
+#include "app/ui/LAppJSONSchemaView.h"
 #include "app/ui/LAppReports.h"
+#include "app/ui/LAppViewCommands.h"
 
 class wxAuiNotebookEvent;
 
@@ -35,6 +37,8 @@ public:
     LAppDocumentCommands& GetDocuments() { return m_documents; }
     LAppChecks& GetChecks() { return m_checks; }
     LAppChangedOnDisk& GetChangedOnDisk() { return m_changedOnDisk; }
+    LAppViewCommands& GetViewCommands() { return m_viewCommands; }
+    LAppJSONSchemaView& GetJSONSchemaView() { return m_jsonSchemaView; }
     LAppFileExplorer& GetFileExplorer() { return m_fileExplorer; }
 
 private:
@@ -48,6 +52,8 @@ private:
     LAppDocumentCommands m_documents;
     LAppEditorPage m_editorPage;
     LAppChangedOnDisk m_changedOnDisk;
+    LAppViewCommands m_viewCommands;
+    LAppJSONSchemaView m_jsonSchemaView;
     LAppFileExplorer m_fileExplorer;
     CMainFrame* m_frame = nullptr;
 };

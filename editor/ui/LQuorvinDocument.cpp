@@ -147,8 +147,9 @@ void LQuorvinDocument::ShowTextView(const std::u16string& text, bool setFocus) {
 
 bool LQuorvinDocument::SetViewKind(LViewKind kind, bool setFocus, const std::u16string* text,
                                    LContentFormat templateFormat) {
-    const LViewSwitchPlan plan =
-        PlanViewSwitch(m_viewKind, kind, text != nullptr, templateFormat, GetAvailableViews());
+    // Without a text the old view's is taken: the switch has a text whenever there is one.
+    const LViewSwitchPlan plan = PlanViewSwitch(
+        m_viewKind, kind, text != nullptr || GetActiveView() != nullptr, templateFormat, GetAvailableViews());
     if (plan.m_action == LViewSwitchAction::Nothing)
         return true;
     LQuorvinView* oldView = GetActiveView();

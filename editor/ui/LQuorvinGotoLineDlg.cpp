@@ -1,5 +1,7 @@
 #include "editor/ui/LQuorvinGotoLineDlg.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -63,11 +65,11 @@ bool LQuorvinGotoLineDlg::TransferDataFromWindow() {
     return ParseLine(static_cast<wxTextCtrl*>(FindWindow(kLineEditId))->GetValue(), m_line);
 }
 
-bool LQuorvinGotoLineDlg::GoToLine(wxWindow* parent, LQuorvinView& view) {
+bool LQuorvinGotoLineDlg::GoToLine(wxWindow* parent, LQuorvinView& view, int lastLine) {
     LQuorvinGotoLineDlg dialog(parent);
     dialog.m_line = 1;
     if (dialog.ShowModal() != wxID_OK)
         return false;
-    view.GoToPosition(dialog.m_line, 1, 0);
+    view.GoToPosition(lastLine > 0 ? std::min(dialog.m_line, lastLine) : dialog.m_line, 1, 0);
     return true;
 }

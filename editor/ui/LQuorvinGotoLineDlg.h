@@ -20,6 +20,6 @@ public:
     bool TransferDataFromWindow() override;
 
     // The command: the dialog from line 1; on "Go to" the view's caret moves to the start of
-    // the entered line. False when cancelled.
-    static bool GoToLine(wxWindow* parent, LQuorvinView& view);
+    // the entered line, a line past lastLine (when above 0) to the last one. False when cancelled.
+    static bool GoToLine(wxWindow* parent, LQuorvinView& view, int lastLine = 0);
 };

@@ -339,6 +339,27 @@ void LQuorvinTextView::CollapseAtCaret(bool withChildren) {
         m_component->FoldLine(line, wxSTC_FOLDACTION_CONTRACT);
 }
 
+int LQuorvinTextView::GetLineCount() const {
+    return HasComponent() ? m_component->GetLineCount() : 0;
+}
+
+bool LQuorvinTextView::CanFoldAtSelection() {
+    if (!HasComponent())
+        return false;
+    const int line = m_component->LineFromPosition(m_component->GetSelectionStart());
+    return (m_component->GetFoldLevel(line) & wxSTC_FOLDLEVELHEADERFLAG) != 0;
+}
+
+void LQuorvinTextView::ExpandAtSelection(bool withChildren) {
+    if (!HasComponent())
+        return;
+    const int line = m_component->LineFromPosition(m_component->GetSelectionStart());
+    if (withChildren)
+        m_component->FoldChildren(line, wxSTC_FOLDACTION_EXPAND);
+    else
+        m_component->FoldLine(line, wxSTC_FOLDACTION_EXPAND);
+}
+
 void LQuorvinTextView::ToggleWordWrap() {
     m_wordWrap = !m_wordWrap;
     m_component->SetWrapMode(m_wordWrap ? wxSTC_WRAP_WORD : wxSTC_WRAP_NONE);

@@ -65,6 +65,10 @@ public:
     void GetStatusText(std::u16string& text) override;
     void ExpandAllFolds() override;
     void CollapseAtCaret(bool withChildren) override;
+    bool CanFoldAtSelection() override;
+    // Lines of the text (at least 1 once the component exists).
+    int GetLineCount() const;
+    void ExpandAtSelection(bool withChildren) override;
     bool IsWordWrapOn() override { return m_wordWrap; }
     void ToggleWordWrap() override;
     bool IsLineNumbersOn() override { return m_lineNumbers; }

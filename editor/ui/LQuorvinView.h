@@ -77,6 +77,16 @@ public:
     virtual void ExpandAllFolds() = 0;
     // Closes the fold at the caret, with withChildren also its children. yes / - / yes / yes
     virtual void CollapseAtCaret(bool withChildren) = 0;
+    // Whether the fold commands apply at the selection: the text view's selection start stands
+    // on a fold header; the grid view has a selected box and no in-place edit open.
+    // yes / false / yes / false
+    virtual bool CanFoldAtSelection() { return false; }
+    // Opens the fold at the selection start's line, with withChildren also every fold inside it;
+    // the grid view expands its selected boxes (withChildren only). yes / - / yes / -
+    virtual void ExpandAtSelection(bool withChildren) { (void)withChildren; }
+    // "Collapse line and children": the grid view collapses its selected boxes, the others close
+    // the fold at the caret with its children.
+    virtual void CollapseSelectionAndChildren() { CollapseAtCaret(true); }
     // The display toggles. Text view: its own flags. Others: IsLineNumbersOn true on the large
     // file view, every other query false, every toggle -.
     virtual bool IsWordWrapOn() = 0;

@@ -33,4 +33,11 @@ public:
     // top, clipped to it, transparent.
     virtual void DrawWrappedText(LGridFont font, std::uint32_t colour, const LGridRect& rect,
                                  std::u16string_view text) = 0;
+    // The outline of a rectangle in a dotted 1-pixel pen, not filled.
+    virtual void FrameRectDotted(const LGridRect& rect, std::uint32_t colour) { FrameRect(rect, colour, 1); }
+    // A rectangle with rounded corners of the given size, filled and outlined in one colour.
+    virtual void FillRoundRect(const LGridRect& rect, int corner, std::uint32_t colour) {
+        (void)corner;
+        FillRect(rect, colour);
+    }
 };

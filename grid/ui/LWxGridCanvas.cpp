@@ -102,6 +102,18 @@ void LWxGridCanvas::FrameRect(const LGridRect& rect, std::uint32_t colour, int w
     m_dc.DrawRectangle(rect.left, rect.top, rect.Width(), rect.Height());
 }
 
+void LWxGridCanvas::FrameRectDotted(const LGridRect& rect, std::uint32_t colour) {
+    m_dc.SetPen(wxPen(GridColour(colour), 1, wxPENSTYLE_DOT));
+    m_dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    m_dc.DrawRectangle(rect.left, rect.top, rect.Width(), rect.Height());
+}
+
+void LWxGridCanvas::FillRoundRect(const LGridRect& rect, int corner, std::uint32_t colour) {
+    m_dc.SetPen(wxPen(GridColour(colour), 1));
+    m_dc.SetBrush(wxBrush(GridColour(colour)));
+    m_dc.DrawRoundedRectangle(rect.left, rect.top, rect.Width(), rect.Height(), corner);
+}
+
 void LWxGridCanvas::DrawTextLine(LGridFont font, std::uint32_t colour, int x, int y, const LGridRect& clip,
                                  std::u16string_view text) {
     if (text.empty() || clip.IsEmpty())

@@ -43,6 +43,8 @@ public:
                       std::u16string_view text) override;
     void DrawWrappedText(LGridFont font, std::uint32_t colour, const LGridRect& rect,
                          std::u16string_view text) override;
+    void FrameRectDotted(const LGridRect& rect, std::uint32_t colour) override;
+    void FillRoundRect(const LGridRect& rect, int corner, std::uint32_t colour) override;
 
 private:
     void Select(LGridFont font);

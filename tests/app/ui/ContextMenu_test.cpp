@@ -26,6 +26,9 @@ TEST(EditorContextMenu, HoldsTheEditCommandsSaveAndTheSchemaInOrderWithSeparator
         // The context menu's own command goes the edit commands' way.
         {cmd::kEditSelectAll, "Select all"},
         {0, ""},
+        {33034, "Move to right editor pane"},
+        {33035, "Move to left editor pane"},
+        {0, ""},
         {cmd::kFileSave, "Save"},
         {0, ""},
         {cmd::kOpenAssignedSchema, "Open assigned schema"},

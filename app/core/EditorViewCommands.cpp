@@ -1,0 +1,112 @@
+#include "app/core/EditorViewCommands.h"
+
+bool IsViewCommand(int commandId) {
+    switch (commandId) {
+    case cmd::kToggleSplit:
+    case cmd::kMoveToRightPane:
+    case cmd::kMoveToLeftPane:
+    case cmd::kSwitchToTextView:
+    case cmd::kSwitchToGridView:
+    case cmd::kSwitchToJSONSchemaView:
+    case cmd::kToggleWordWrap:
+    case cmd::kToggleLineNumbers:
+    case cmd::kToggleIndentationGuides:
+    case cmd::kToggleWhitespace:
+    case cmd::kToggleLineEndings:
+    case cmd::kCollapseLine:
+    case cmd::kExpandAll:
+    case cmd::kExpandLine:
+    case cmd::kCollapseLineAndChildren:
+    case cmd::kExpandLineAndChildren:
+    case cmd::kGoToLine:
+        return true;
+    default:
+        return false;
+    }
+}
+
+LViewKind ViewKindOfCommand(int commandId) {
+    switch (commandId) {
+    case cmd::kSwitchToTextView:
+        return LViewKind::Text;
+    case cmd::kSwitchToGridView:
+        return LViewKind::Grid;
+    case cmd::kSwitchToJSONSchemaView:
+        return LViewKind::JSONSchema;
+    default:
+        return LViewKind::None;
+    }
+}
+
+std::u16string_view ViewSwitchFailureMessage(int commandId) {
+    switch (commandId) {
+    case cmd::kSwitchToGridView:
+        return u"Unable to switch to GridView. Please check for well-formed errors!";
+    case cmd::kSwitchToJSONSchemaView:
+        return u"Unable to switch to JSON Schema view. Please check for well-formed errors!";
+    default:
+        return {};
+    }
+}
+
+LDocumentCommandUpdate OnUpdateViewCommand(const LViewCommandState& state, int commandId) {
+    LDocumentCommandUpdate update;
+    const bool editor = state.page == LMainTabPage::Editor;
+    const bool document = editor && state.hasActiveDocument;
+    const bool inText = document && state.viewKind == LViewKind::Text;
+    const auto toggle = [&](bool on) {
+        // The options belong to the text view: elsewhere neither enabled nor checked.
+        update.enabled = state.hasActiveDocument && state.viewKind == LViewKind::Text;
+        update.checked = state.hasActiveDocument && on;
+    };
+    switch (commandId) {
+    case cmd::kToggleSplit:
+        update.enabled = true;
+        update.checked = state.split;
+        break;
+    case cmd::kMoveToRightPane:
+    case cmd::kMoveToLeftPane:
+        update.enabled = true; // the handlers act only in the Editor page
+        break;
+    case cmd::kSwitchToTextView:
+    case cmd::kSwitchToGridView:
+    case cmd::kSwitchToJSONSchemaView:
+        update.enabled = document && state.viewKind != LViewKind::LargeFile;
+        update.checked = document && state.viewKind == ViewKindOfCommand(commandId);
+        break;
+    case cmd::kToggleWordWrap:
+        toggle(state.wordWrap);
+        break;
+    case cmd::kToggleLineNumbers:
+        toggle(state.lineNumbers);
+        break;
+    case cmd::kToggleIndentationGuides:
+        toggle(state.indentationGuides);
+        break;
+    case cmd::kToggleWhitespace:
+        toggle(state.whitespace);
+        break;
+    case cmd::kToggleLineEndings:
+        toggle(state.lineEndings);
+        break;
+    case cmd::kCollapseLine:
+    case cmd::kExpandLine:
+    case cmd::kCollapseLineAndChildren:
+    case cmd::kExpandLineAndChildren:
+        update.enabled = document &&
+                         (state.viewKind == LViewKind::Text || state.viewKind == LViewKind::Grid) &&
+                         state.canFoldAtSelection;
+        break;
+    case cmd::kExpandAll:
+        update.enabled = editor;
+        break;
+    case cmd::kGoToLine:
+        update.enabled =
+            inText || (state.page == LMainTabPage::LargeFileViewer && state.largeFileViewerHasFile);
+        break;
+    default:
+        update.change = false;
+        break;
+    }
+    return update;
+}

@@ -1,0 +1,62 @@
+// The View and Edit menus' commands on the editor area and the active document's view: split
+// and move, switching the view, the text view's display toggles, folding and "Go to line".
+// Their numbers, the state their menu items read and the enabling as a pure function of it.
+#pragma once
+
+#include <string_view>
+
+#include "app/core/DocumentCommands.h"
+#include "app/core/MainWindowLayout.h"
+#include "editor/core/DocumentKinds.h"
+
+namespace cmd {
+inline constexpr int kToggleSplit = 33032;
+inline constexpr int kMoveToRightPane = 33034;
+inline constexpr int kMoveToLeftPane = 33035;
+inline constexpr int kSwitchToTextView = 33047;
+inline constexpr int kSwitchToGridView = 33048;
+inline constexpr int kSwitchToJSONSchemaView = 33102;
+inline constexpr int kToggleWordWrap = 33045;
+inline constexpr int kToggleLineNumbers = 33046;
+inline constexpr int kToggleIndentationGuides = 33106;
+inline constexpr int kToggleWhitespace = 33107;
+inline constexpr int kToggleLineEndings = 33108;
+inline constexpr int kCollapseLine = 33026;
+inline constexpr int kExpandAll = 33027;
+inline constexpr int kExpandLine = 33028;
+inline constexpr int kCollapseLineAndChildren = 33029;
+inline constexpr int kExpandLineAndChildren = 33030;
+inline constexpr int kGoToLine = 1084;
+} // namespace cmd
+
+// What the view commands' menu items read of the main window.
+struct LViewCommandState {
+    LMainTabPage page = LMainTabPage::FileExplorer;
+    bool split = false; // the editor shows its right tab group
+
+    // Editor page: the active document, when there is one.
+    bool hasActiveDocument = false;
+    LViewKind viewKind = LViewKind::Text;
+    // The active view's display options (the text view's; other views report them off).
+    bool wordWrap = false;
+    bool lineNumbers = false;
+    bool indentationGuides = false;
+    bool whitespace = false;
+    bool lineEndings = false;
+    // Text view: the line of the selection start is a fold header. Grid view: no in-place edit
+    // runs and a box is selected.
+    bool canFoldAtSelection = false;
+
+    // Large File Viewer page.
+    bool largeFileViewerHasFile = false;
+};
+
+// The commands OnUpdateViewCommand decides.
+bool IsViewCommand(int commandId);
+LDocumentCommandUpdate OnUpdateViewCommand(const LViewCommandState& state, int commandId);
+
+// The view kind a switch command asks for; None for another command.
+LViewKind ViewKindOfCommand(int commandId);
+// The warning shown when the document would not switch to the command's view; empty when the
+// command has none (the text view always takes the text).
+std::u16string_view ViewSwitchFailureMessage(int commandId);

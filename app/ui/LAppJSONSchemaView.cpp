@@ -1,0 +1,53 @@
+#include "app/ui/LAppJSONSchemaView.h"
+
+#include <memory>
+
+#include <wx/menu.h>
+
+#include "app/core/AppCommands.h"
+#include "app/ui/CMainFrame.h"
+#include "app/ui/CommandUi.h"
+#include "app/ui/LAppDocumentCommands.h"
+#include "grid/ui/LJSONSchemaGridView.h"
+
+LAppJSONSchemaView::LAppJSONSchemaView(LAppDocumentCommands& documents) : m_documents(documents) {}
+
+LAppJSONSchemaView::~LAppJSONSchemaView() {
+    if (m_frame)
+        m_documents.SetViewFactory(LViewKind::JSONSchema, nullptr);
+}
+
+void LAppJSONSchemaView::Attach(CMainFrame* frame) {
+    m_frame = frame;
+    m_documents.SetViewFactory(LViewKind::JSONSchema, frame ? this : nullptr);
+}
+
+std::unique_ptr<LQuorvinView> LAppJSONSchemaView::CreateView(LViewKind kind, LQuorvinDocument& document,
+                                                             wxWindow* parent) {
+    if (kind != LViewKind::JSONSchema || !parent)
+        return nullptr;
+    return std::make_unique<LQuorvinJSONSchemaView>(document, parent, this);
+}
+
+void LAppJSONSchemaView::ShowSchemaViewContextMenu(LQuorvinJSONSchemaView& view, const wxPoint& point) {
+    wxWindow* window = view.GetViewWindow();
+    if (!window || !m_frame)
+        return;
+    std::unique_ptr<wxMenu> menu(BuildContextMenu(kJSONSchemaViewContextMenu));
+    const int chosen = window->GetPopupMenuSelectionFromUser(*menu, point);
+    if (chosen != wxID_NONE)
+        RunMenuCommand(view, FromWxId(chosen));
+}
+
+void LAppJSONSchemaView::RunMenuCommand(LQuorvinJSONSchemaView& view, int commandId) {
+    if (view.OnViewCommand(commandId) || !m_frame)
+        return;
+    // Move and Save act on the active document, as from the main menu.
+    wxCommandEvent event(wxEVT_MENU, ToWxId(commandId));
+    event.SetEventObject(m_frame);
+    m_frame->ProcessWindowEvent(event);
+}
+
+void LAppJSONSchemaView::OpenSchemaPage(const std::u16string& displayName, const std::u16string& page) {
+    m_documents.CreateDocumentFromText(displayName, &page, LContentFormat::Other, LViewKind::Text);
+}

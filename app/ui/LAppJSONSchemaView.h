@@ -1,0 +1,35 @@
+// The JSON Schema view's glue: the factory of LViewKind::JSONSchema views for the documents, the
+// view's context menu (309, its own commands back to the view, the others to the main window)
+// and the exported HTML page opened as a new document.
+#pragma once
+
+#include "editor/ui/LQuorvinJSONSchemaView.h"
+#include "editor/ui/LQuorvinViewFactory.h"
+
+class CMainFrame;
+class LAppDocumentCommands;
+
+class LAppJSONSchemaView : public LQuorvinViewFactory, public LJSONSchemaViewHost {
+public:
+    explicit LAppJSONSchemaView(LAppDocumentCommands& documents);
+    ~LAppJSONSchemaView() override;
+    LAppJSONSchemaView(const LAppJSONSchemaView&) = delete;
+    LAppJSONSchemaView& operator=(const LAppJSONSchemaView&) = delete;
+
+    // Registers the view's factory. Null: the window is gone, the factory too.
+    void Attach(CMainFrame* frame);
+    // A command chosen in the view's context menu: the view's own, or the main window's.
+    void RunMenuCommand(LQuorvinJSONSchemaView& view, int commandId);
+
+    // LQuorvinViewFactory
+    std::unique_ptr<LQuorvinView> CreateView(LViewKind kind, LQuorvinDocument& document,
+                                             wxWindow* parent) override;
+
+    // LJSONSchemaViewHost
+    void ShowSchemaViewContextMenu(LQuorvinJSONSchemaView& view, const wxPoint& point) override;
+    void OpenSchemaPage(const std::u16string& displayName, const std::u16string& page) override;
+
+private:
+    LAppDocumentCommands& m_documents;
+    CMainFrame* m_frame = nullptr;
+};

@@ -1,0 +1,137 @@
+// The View commands' enabling as a table of main-window states, and the view-switch messages.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/core/AppCommands.h"
+#include "app/core/EditorViewCommands.h"
+#include "platform/Utf.h"
+
+namespace {
+
+LViewCommandState EditorWith(LViewKind kind) {
+    LViewCommandState state;
+    state.page = LMainTabPage::Editor;
+    state.hasActiveDocument = true;
+    state.viewKind = kind;
+    return state;
+}
+
+struct Row {
+    const char* name;
+    LViewCommandState state;
+    int id;
+    bool enabled;
+    int checked; // -1: no check mark set, 0 or 1: the mark
+};
+
+LViewCommandState With(LViewCommandState state, void (*change)(LViewCommandState&)) {
+    change(state);
+    return state;
+}
+
+TEST(ViewCommands, EnablingFollowsThePageTheDocumentAndItsView) {
+    const LViewCommandState none{};
+    LViewCommandState editorEmpty;
+    editorEmpty.page = LMainTabPage::Editor;
+    const LViewCommandState text = EditorWith(LViewKind::Text);
+    const LViewCommandState grid = EditorWith(LViewKind::Grid);
+    const LViewCommandState schema = EditorWith(LViewKind::JSONSchema);
+    const LViewCommandState large = EditorWith(LViewKind::LargeFile);
+    const LViewCommandState textWrapped = With(text, [](LViewCommandState& s) { s.wordWrap = true; });
+    const LViewCommandState textOnFold =
+        With(text, [](LViewCommandState& s) { s.canFoldAtSelection = true; });
+    const LViewCommandState gridSelected =
+        With(grid, [](LViewCommandState& s) { s.canFoldAtSelection = true; });
+    const LViewCommandState schemaSelected =
+        With(schema, [](LViewCommandState& s) { s.canFoldAtSelection = true; });
+    LViewCommandState explorerWithDocument = text;
+    explorerWithDocument.page = LMainTabPage::FileExplorer;
+    LViewCommandState viewerWithFile;
+    viewerWithFile.page = LMainTabPage::LargeFileViewer;
+    viewerWithFile.largeFileViewerHasFile = true;
+    LViewCommandState viewerEmpty;
+    viewerEmpty.page = LMainTabPage::LargeFileViewer;
+    const LViewCommandState split = With(none, [](LViewCommandState& s) { s.split = true; });
+
+    const Row rows[] = {
+        {"split anywhere", none, cmd::kToggleSplit, true, 0},
+        {"split checked", split, cmd::kToggleSplit, true, 1},
+        {"move outside the editor", none, cmd::kMoveToRightPane, true, -1},
+        {"move left", text, cmd::kMoveToLeftPane, true, -1},
+        {"text view checked", text, cmd::kSwitchToTextView, true, 1},
+        {"grid from text", text, cmd::kSwitchToGridView, true, 0},
+        {"schema from text", text, cmd::kSwitchToJSONSchemaView, true, 0},
+        {"schema view checked", schema, cmd::kSwitchToJSONSchemaView, true, 1},
+        {"grid view checked", grid, cmd::kSwitchToGridView, true, 1},
+        {"no switch out of the large-file view", large, cmd::kSwitchToTextView, false, 0},
+        {"no switch without a document", editorEmpty, cmd::kSwitchToGridView, false, 0},
+        {"no switch outside the editor", explorerWithDocument, cmd::kSwitchToTextView, false, 0},
+        {"wrap in the text view", textWrapped, cmd::kToggleWordWrap, true, 1},
+        {"wrap off", text, cmd::kToggleWordWrap, true, 0},
+        {"wrap disabled in the grid", grid, cmd::kToggleWordWrap, false, 0},
+        {"line numbers disabled in the schema view", schema, cmd::kToggleLineNumbers, false, 0},
+        {"whitespace without a document", editorEmpty, cmd::kToggleWhitespace, false, 0},
+        {"collapse on a fold header", textOnFold, cmd::kCollapseLine, true, -1},
+        {"expand off a fold header", text, cmd::kExpandLine, false, -1},
+        {"children on a selected box", gridSelected, cmd::kCollapseLineAndChildren, true, -1},
+        {"grid without selection", grid, cmd::kExpandLineAndChildren, false, -1},
+        {"no folding in the schema view", schemaSelected, cmd::kCollapseLine, false, -1},
+        {"folds only in the editor page",
+         With(explorerWithDocument, [](LViewCommandState& s) { s.canFoldAtSelection = true; }),
+         cmd::kExpandLine, false, -1},
+        {"expand all in the editor", editorEmpty, cmd::kExpandAll, true, -1},
+        {"expand all elsewhere", explorerWithDocument, cmd::kExpandAll, false, -1},
+        {"go to line in the text view", text, cmd::kGoToLine, true, -1},
+        {"go to line in the grid", grid, cmd::kGoToLine, false, -1},
+        {"go to line without a document", editorEmpty, cmd::kGoToLine, false, -1},
+        {"go to line in the viewer with a file", viewerWithFile, cmd::kGoToLine, true, -1},
+        {"go to line in the empty viewer", viewerEmpty, cmd::kGoToLine, false, -1},
+        {"go to line in the explorer", explorerWithDocument, cmd::kGoToLine, false, -1},
+    };
+    for (const Row& row : rows) {
+        const LDocumentCommandUpdate update = OnUpdateViewCommand(row.state, row.id);
+        EXPECT_TRUE(update.change) << row.name;
+        EXPECT_EQ(update.enabled, row.enabled) << row.name;
+        if (row.checked < 0)
+            EXPECT_FALSE(update.checked.has_value()) << row.name;
+        else
+            EXPECT_EQ(update.checked, std::optional<bool>(row.checked == 1)) << row.name;
+    }
+    EXPECT_FALSE(OnUpdateViewCommand(text, cmd::kFileSave).change);
+}
+
+TEST(ViewCommands, EveryRowIsAViewCommandAndTheSwitchesNameTheirViewAndMessage) {
+    int rows = 0;
+    for (const LCommandInfo& info : GetCommandTable())
+        if (IsViewCommand(info.id))
+            ++rows;
+    EXPECT_EQ(rows, 17); // the View and Edit rows of the editor's view commands
+    EXPECT_EQ(ViewKindOfCommand(cmd::kSwitchToGridView), LViewKind::Grid);
+    EXPECT_EQ(ViewKindOfCommand(cmd::kSwitchToJSONSchemaView), LViewKind::JSONSchema);
+    EXPECT_EQ(ViewKindOfCommand(cmd::kToggleSplit), LViewKind::None);
+    EXPECT_EQ(qv::U8(ViewSwitchFailureMessage(cmd::kSwitchToGridView)),
+              "Unable to switch to GridView. Please check for well-formed errors!");
+    EXPECT_EQ(qv::U8(ViewSwitchFailureMessage(cmd::kSwitchToJSONSchemaView)),
+              "Unable to switch to JSON Schema view. Please check for well-formed errors!");
+    EXPECT_TRUE(ViewSwitchFailureMessage(cmd::kSwitchToTextView).empty());
+}
+
+TEST(ViewCommands, ContextMenusOfTheViewsListTheirRows) {
+    const auto ids = [](int menu) {
+        std::vector<int> out;
+        for (const LMenuItem& item : GetContextMenu(menu))
+            out.push_back(item.id);
+        return out;
+    };
+    EXPECT_EQ(ids(kJSONSchemaViewContextMenu),
+              (std::vector<int>{33034, 33035, 0, 33077, 33078, 0, 33066, 0, 32802}));
+    const std::vector<int> editor = ids(kEditorContextMenu);
+    ASSERT_GE(editor.size(), 13u);
+    EXPECT_EQ(std::vector<int>(editor.begin() + 8, editor.begin() + 13),
+              (std::vector<int>{0, 33034, 33035, 0, 32802}));
+    EXPECT_FALSE(ids(kGridViewContextMenu).empty());
+    EXPECT_FALSE(ids(kGridViewXMLContextMenu).empty());
+}
+
+} // namespace

@@ -1,0 +1,299 @@
+// The View commands and the JSON Schema view on a real main window and editor: a schema switched
+// into the schema view (cards, hover tip, export, back to the same text), a refused switch with
+// its message and check, Go to line through its dialog, folding, split and move, and the
+// enabling the menu shows. Screenshots: the schema view with the tip, the split editor.
+#include <gtest/gtest.h>
+
+#include <wx/accel.h>
+#include <wx/stc/stc.h>
+#include <wx/textctrl.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/core/AppCommands.h"
+#include "app/core/EditorViewCommands.h"
+#include "app/ui/CMainFrame.h"
+#include "app/ui/CommandUi.h"
+#include "app/ui/LAppGlue.h"
+#include "app/ui/WxUiHooks.h"
+#include "editor/core/JSONSchemaViewCommands.h"
+#include "editor/ui/LQuorvinDocument.h"
+#include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "editor/ui/LQuorvinGotoLineDlg.h"
+#include "editor/ui/LQuorvinJSONSchemaView.h"
+#include "engine/results/LValidateResults.h"
+#include "engine/settings/LAppSettingsData.h"
+#include "engine/settings/LColorTable.h"
+#include "engine/settings/LEditorFont.h"
+#include "engine/settings/LFileExtensionList.h"
+#include "grid/ui/LHoverContent.h"
+#include "grid/ui/LJSONSchemaGridView.h"
+#include "platform/RegistryStore.h"
+#include "platform/Utf.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/gui/GuiTest.h"
+
+namespace {
+
+using namespace qv::test::gui;
+
+constexpr char kSchema[] = R"({
+  "title": "Order",
+  "type": "object",
+  "description": "An order with its lines and state",
+  "properties": {
+    "id": {"type": ["string", "null"], "pattern": "^[A-Z]{2}-[0-9]{6}$"},
+    "lines": {"type": "array", "items": {"type": "number"}},
+    "status": {"enum": ["new", "paid", "sent"]}
+  },
+  "required": ["id"]
+}
+)";
+
+class ViewCommands : public GuiTest {
+protected:
+    void SetUp() override {
+        m_settings.m_CheckXMLWellFormedOnOpen = false;
+        m_settings.m_CheckJSONWellFormedOnOpen = false;
+        ApplyDefaultEditorFont(m_font);
+        m_frame = new CMainFrame(nullptr);
+        m_frame->SetSize(1200, 800);
+        m_glue.Attach(m_frame);
+        m_editor = m_glue.GetDocuments().GetEditor();
+        m_frame->Show();
+        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+    }
+    void TearDown() override {
+        m_glue.Attach(nullptr);
+        GuiTest::TearDown();
+        qv::SetUiHooks(m_previousHooks);
+    }
+    void Command(int id) {
+        SendMenuCommand(*m_frame, ToWxId(id));
+        Pump();
+    }
+    bool Enabled(int id) { return CommandEnabled(*m_frame, ToWxId(id)); }
+    bool Checked(int id) { return CommandChecked(*m_frame, ToWxId(id)); }
+    LQuorvinDocument* Open(const std::string& name, const std::string& text) {
+        qv::test::WriteFileBytes(m_dir.path() / name, text);
+        LQuorvinDocument* document =
+            m_glue.GetDocuments().OpenDocument(qv::test::U16Path(m_dir.path() / name));
+        Pump(100ms);
+        return document;
+    }
+    std::u16string Text(LQuorvinDocument* document) {
+        std::u16string text;
+        document->GetText(text);
+        return text;
+    }
+    wxStyledTextCtrl* Stc(LQuorvinDocument* document) {
+        return dynamic_cast<wxStyledTextCtrl*>(
+            wxWindow::FindWindowById(258, document->GetTextView().GetViewWindow()->GetParent()));
+    }
+
+    qv::test::TempDir m_dir;
+    qv::RegistryStore m_store{(m_dir.path() / "user.reg").string()};
+    LAppSettingsData m_settings;
+    LFileExtensionList m_extensions;
+    LColorTable m_colors;
+    LEditorFont m_font;
+    LAppGlue m_glue{LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store}};
+    WxUiHooks m_hooks{[this] { return m_frame; }};
+    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
+    CMainFrame* m_frame = nullptr;
+    LQuorvinEditorParentWnd* m_editor = nullptr;
+};
+
+TEST_F(ViewCommands, ASchemaShowsAsCardsWithATipAndComesBackAsTheSameText) {
+    LQuorvinDocument* document = Open("order.schema.json", kSchema);
+    ASSERT_NE(document, nullptr);
+    const std::u16string loaded = Text(document);
+    EXPECT_TRUE(Enabled(cmd::kSwitchToJSONSchemaView));
+    EXPECT_FALSE(Checked(cmd::kSwitchToJSONSchemaView));
+    Command(cmd::kSwitchToJSONSchemaView);
+    ASSERT_EQ(document->GetViewKind(), LViewKind::JSONSchema);
+    EXPECT_TRUE(Checked(cmd::kSwitchToJSONSchemaView));
+    EXPECT_FALSE(Enabled(cmd::kToggleWordWrap));
+    EXPECT_FALSE(Enabled(cmd::kGoToLine));
+    auto* view = dynamic_cast<LQuorvinJSONSchemaView*>(document->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    LJSONSchemaGridView* grid = view->GetGrid();
+    ASSERT_TRUE(grid->IsShownOnScreen());
+    EXPECT_EQ(grid->GetName(), "GridView");
+    view->SetAllExpanded(true);
+    grid->Update();
+    Pump(100ms);
+
+    // The top card's description (keyword row 0) is longer than the card shows: the tip.
+    LJSONSchemaGridBox* top = grid->GetSchemaRoot();
+    ASSERT_NE(top, nullptr);
+    const wxPoint over(top->GetLayoutX() + 200, top->GetLayoutY() + top->GetHeaderOffset() + 52 + 4);
+    wxMouseEvent motion(wxEVT_MOTION);
+    motion.SetPosition(over);
+    motion.SetEventObject(grid);
+    grid->ProcessWindowEvent(motion);
+    Pump(100ms);
+    LHoverContent* tip = grid->GetHoverTip();
+    ASSERT_TRUE(tip->IsShown());
+    EXPECT_EQ(qv::U8(tip->GetText()), "An order with its lines and state");
+    EXPECT_FALSE(tip->HasFocus());
+    EXPECT_NE(wxWindow::FindFocus(), static_cast<wxWindow*>(tip));
+    SaveScreenshot("schema-view-with-tip");
+    // A press hides it.
+    wxMouseEvent press(wxEVT_LEFT_DOWN);
+    press.SetPosition(over);
+    grid->ProcessWindowEvent(press);
+    EXPECT_FALSE(tip->IsShown());
+
+    // Copy and paste leave the view alone; the edit commands are disabled there.
+    LCommandUpdate copy{cmd::kEditCopy};
+    EXPECT_TRUE(view->OnUpdateEditCommand(copy));
+    EXPECT_FALSE(copy.m_enabled);
+
+    // Collapse all closes the top card too.
+    EXPECT_TRUE(view->OnViewCommand(cmd::kSchemaCollapseAll));
+    EXPECT_TRUE(top->IsCollapsed());
+
+    // The export opens a new document named after the schema.
+    const std::size_t before = m_editor->Documents().size();
+    EXPECT_TRUE(view->OnViewCommand(cmd::kGenerateJSONSchemaDocumentation));
+    Pump();
+    ASSERT_EQ(m_editor->Documents().size(), before + 1);
+    LQuorvinDocument* page = m_editor->GetActiveDocument();
+    EXPECT_EQ(qv::U8(page->GetDisplayName()), "order.schema.html");
+    EXPECT_EQ(qv::U8(Text(page)).rfind("<!DOCTYPE html><html><body><svg width=\"", 0), 0u);
+    EXPECT_NE(qv::U8(Text(page)).find("status"), std::string::npos);
+
+    // Back in the schema's text view the text is exactly the loaded one, unmodified.
+    m_editor->ActivateDocument(document, true);
+    Pump();
+    Command(cmd::kSwitchToTextView);
+    EXPECT_EQ(document->GetViewKind(), LViewKind::Text);
+    EXPECT_EQ(Text(document), loaded);
+    EXPECT_FALSE(document->IsModified(false));
+}
+
+TEST_F(ViewCommands, ARefusedSwitchSaysWhyChecksTheDocumentAndKeepsTheText) {
+    LQuorvinDocument* document = Open("broken.json", "{\"a\": [1, 2,, }\n");
+    ASSERT_NE(document, nullptr);
+    const std::u16string before = Text(document);
+    ExpectDialog(wxID_OK);
+    Command(cmd::kSwitchToJSONSchemaView);
+    ASSERT_FALSE(SeenDialogs().empty());
+    EXPECT_EQ(qv::U8(SeenDialogs().back().message),
+              "Unable to switch to JSON Schema view. Please check for well-formed errors!");
+    EXPECT_EQ(document->GetViewKind(), LViewKind::Text);
+    EXPECT_EQ(Text(document), before);
+    ASSERT_NE(document->GetResults(), nullptr);
+    EXPECT_GT(document->GetResults()->GetErrorCount(), 0);
+}
+
+TEST_F(ViewCommands, GoToLineMovesTheCaretAndFoldsFollowTheSelection) {
+    std::string text = "<root>\n";
+    for (int i = 0; i < 40; ++i)
+        text += "  <item n=\"" + std::to_string(i) + "\">\n    <v/>\n  </item>\n";
+    text += "</root>\n";
+    LQuorvinDocument* document = Open("items.xml", text);
+    ASSERT_NE(document, nullptr);
+    wxStyledTextCtrl* stc = Stc(document);
+    ASSERT_NE(stc, nullptr);
+    EXPECT_TRUE(Enabled(cmd::kGoToLine));
+
+    // The dialog shows; line 5 is typed and "Go to" pressed.
+    ExpectDialog(wxID_NONE);
+    m_frame->CallAfter([] {
+        wxDialog* dialog = ShownDialog();
+        ASSERT_NE(dialog, nullptr);
+        auto* edit = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(LQuorvinGotoLineDlg::kLineEditId));
+        ASSERT_NE(edit, nullptr);
+        edit->ChangeValue("5");
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        dialog->ProcessWindowEvent(ok);
+    });
+    Command(cmd::kGoToLine);
+    EXPECT_EQ(stc->LineFromPosition(stc->GetCurrentPos()), 4);
+
+    // Line 5 opens <item n="1">: a fold header.
+    stc->Colourise(0, -1);
+    EXPECT_TRUE(Enabled(cmd::kCollapseLine));
+    Command(cmd::kCollapseLine);
+    EXPECT_FALSE(stc->GetFoldExpanded(4));
+    Command(cmd::kExpandLine);
+    EXPECT_TRUE(stc->GetFoldExpanded(4));
+    // The root's line: collapse it with its children, expand them again.
+    stc->GotoLine(0);
+    Command(cmd::kCollapseLineAndChildren);
+    EXPECT_FALSE(stc->GetFoldExpanded(0));
+    EXPECT_FALSE(stc->GetFoldExpanded(4));
+    Command(cmd::kExpandLineAndChildren);
+    EXPECT_TRUE(stc->GetFoldExpanded(0));
+    EXPECT_TRUE(stc->GetFoldExpanded(4));
+    // A line inside an item is no fold header.
+    stc->GotoLine(2);
+    EXPECT_FALSE(Enabled(cmd::kExpandLine));
+
+    // The largest line number on a short document goes to its last line.
+    ExpectDialog(wxID_NONE);
+    m_frame->CallAfter([] {
+        wxDialog* dialog = ShownDialog();
+        ASSERT_NE(dialog, nullptr);
+        dynamic_cast<wxTextCtrl*>(dialog->FindWindow(LQuorvinGotoLineDlg::kLineEditId))
+            ->ChangeValue("999999999");
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        dialog->ProcessWindowEvent(ok);
+    });
+    Command(cmd::kGoToLine);
+    EXPECT_EQ(stc->LineFromPosition(stc->GetCurrentPos()), stc->GetLineCount() - 1);
+}
+
+TEST_F(ViewCommands, SplitMoveAndTheDisplayToggles) {
+    LQuorvinDocument* first = Open("a.xml", "<a/>\n");
+    LQuorvinDocument* second = Open("b.xml", "<b/>\n");
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(m_editor->IsSplit());
+    EXPECT_FALSE(Checked(cmd::kToggleSplit));
+    // Moving right splits the editor first.
+    Command(cmd::kMoveToRightPane);
+    EXPECT_TRUE(m_editor->IsSplit());
+    EXPECT_TRUE(Checked(cmd::kToggleSplit));
+    LEditorWndTabCtrl* group = nullptr;
+    ASSERT_GE(m_editor->FindDocumentTab(second, &group), 0);
+    EXPECT_EQ(group, m_editor->GetRightGroup());
+    SaveScreenshot("split-editor");
+    Command(cmd::kMoveToLeftPane);
+    m_editor->FindDocumentTab(second, &group);
+    EXPECT_EQ(group, m_editor->GetLeftGroup());
+    Command(cmd::kToggleSplit);
+    EXPECT_FALSE(m_editor->IsSplit());
+
+    // The toggles follow the active text view.
+    m_editor->ActivateDocument(second, true);
+    const bool wrapped = second->GetTextView().IsWordWrapOn();
+    EXPECT_EQ(Checked(cmd::kToggleWordWrap), wrapped);
+    Command(cmd::kToggleWordWrap);
+    EXPECT_NE(second->GetTextView().IsWordWrapOn(), wrapped);
+    EXPECT_EQ(Checked(cmd::kToggleWordWrap), !wrapped);
+    const bool numbers = second->GetTextView().IsLineNumbersOn();
+    Command(cmd::kToggleLineNumbers);
+    EXPECT_NE(second->GetTextView().IsLineNumbersOn(), numbers);
+
+    // Outside the Editor page the document's commands are off, the split stays on.
+    m_frame->SelectPage(LMainTabPage::FileExplorer);
+    Pump();
+    EXPECT_FALSE(Enabled(cmd::kSwitchToTextView));
+    EXPECT_FALSE(Enabled(cmd::kGoToLine));
+    EXPECT_TRUE(Enabled(cmd::kToggleSplit));
+}
+
+TEST_F(ViewCommands, TheKeypadAcceleratorsParse) {
+    for (int id : {cmd::kCollapseLine, cmd::kExpandLine, cmd::kCollapseLineAndChildren,
+                   cmd::kExpandLineAndChildren, cmd::kGoToLine}) {
+        const LCommandInfo* info = FindCommand(id);
+        ASSERT_NE(info, nullptr);
+        wxAcceleratorEntry entry;
+        EXPECT_TRUE(entry.FromString(wxString::FromUTF8(qv::U8(info->accelerator)))) << id;
+    }
+}
+
+} // namespace
