@@ -11,6 +11,7 @@
 #include "app/ui/LAppChecks.h"
 #include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppEditorPage.h"
+#include "app/ui/LAppHelpLinks.h"
 #include "app/ui/LAppReports.h"
 
 class wxAuiNotebookEvent;
@@ -46,5 +47,6 @@ private:
     LAppDocumentCommands m_documents;
     LAppEditorPage m_editorPage;
     LAppChangedOnDisk m_changedOnDisk;
+    LAppHelpLinks m_helpLinks;
     CMainFrame* m_frame = nullptr;
 };
