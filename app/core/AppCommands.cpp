@@ -50,7 +50,7 @@ std::span<const LCommandInfo> GetCommandTable() {
         std::vector<LCommandInfo> rows;
         for (std::span<const LCommandInfo> feature :
              {FileCommandRows(), EditCommandRows(), WindowCommandRows(), CheckCommandRows(),
-              CertificateCommandRows(), HelpLinkCommandRows()})
+              CertificateCommandRows(), ExplorerCommandRows(), HelpLinkCommandRows()})
             rows.insert(rows.end(), feature.begin(), feature.end());
         return rows;
     }();

@@ -21,9 +21,11 @@ class CMainFrame;
 class LAppChecks;
 class LAppReports;
 class LAppSettingsData;
+class LBackgroundJobs;
 class LColorTable;
 class LDocumentEvents;
 class LFileExtensionList;
+class LNotificationHub;
 class LPageCommandsRegistry;
 class LQuorvinDB;
 class LQuorvinEditorParentWnd;
@@ -31,11 +33,13 @@ class LXMLCatalog;
 class LXercesValidator;
 struct LEditorFont;
 class wxCommandEvent;
+class wxFont;
 class wxUpdateUIEvent;
 
 namespace qv {
 class RegistryStore;
 }
+class CToolsCollection;
 
 // What the application's glue works with; the application object owns all of it.
 struct LAppGlueContext {
@@ -49,6 +53,14 @@ struct LAppGlueContext {
     // none.
     LXMLCatalog* catalog = nullptr;
     LXercesValidator* entryHelperValidator = nullptr;
+    // Where the workers report, and the jobs the exit stops. Null (window tests): the File
+    // Explorer page stays empty.
+    LNotificationHub* hub = nullptr;
+    LBackgroundJobs* jobs = nullptr;
+    // The small font of the explorer list (null: the toolkit's).
+    const wxFont* smallFont = nullptr;
+    // The user's external tools (null: none).
+    const CToolsCollection* tools = nullptr;
 };
 
 class LAppDocumentCommands : public LEditorAppServices, public LDocumentOpenServices {

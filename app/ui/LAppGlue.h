@@ -1,8 +1,8 @@
 // The application's glue: one object per feature that places the feature's windows in the main
 // window and binds its commands (documents and editor, the Editor page, checks and Results pane,
-// reports, changed files), with what they share: the document events and the page commands.
-// The application object owns one; window tests make their own. A new feature adds its glue
-// object here and attaches it with the others.
+// reports, changed files, the File Explorer page), with what they share: the document events and the page
+// commands. The application object owns one; window tests make their own. A new feature adds its glue object
+// here and attaches it with the others.
 #pragma once
 
 #include "app/core/LDocumentEvents.h"
@@ -11,6 +11,8 @@
 #include "app/ui/LAppChecks.h"
 #include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppEditorPage.h"
+#include "app/ui/LAppExplorerPage.h"
+#include "app/ui/LAppFileExplorer.h"
 #include "app/ui/LAppHelpLinks.h"
 #include "app/ui/LAppReports.h"
 
@@ -35,6 +37,8 @@ public:
     LAppDocumentCommands& GetDocuments() { return m_documents; }
     LAppChecks& GetChecks() { return m_checks; }
     LAppChangedOnDisk& GetChangedOnDisk() { return m_changedOnDisk; }
+    LAppFileExplorer& GetFileExplorer() { return m_fileExplorer; }
+    LAppExplorerPage& GetExplorerPage() { return m_explorerPage; }
 
 private:
     void OnMainPageChanged(wxAuiNotebookEvent& event);
@@ -48,5 +52,7 @@ private:
     LAppEditorPage m_editorPage;
     LAppChangedOnDisk m_changedOnDisk;
     LAppHelpLinks m_helpLinks;
+    LAppFileExplorer m_fileExplorer;
+    LAppExplorerPage m_explorerPage;
     CMainFrame* m_frame = nullptr;
 };
