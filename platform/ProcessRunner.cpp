@@ -1,6 +1,7 @@
 #include "platform/ProcessRunner.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -65,7 +66,7 @@ int ExitCodeOf(int status) {
 // Reads the pipe while the child runs and reaps it. Returns false when the deadline passed
 // first (the child is then still running and not reaped). deadlineMs < 0: no limit.
 bool DrainUntilExit(pid_t pid, int fd, int pidfd, std::string* sink, long long deadlineMs,
-                    int* exitCode = nullptr) {
+                    int* exitCode = nullptr, const std::atomic<bool>* cancel = nullptr) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     bool eof = fd < 0;
@@ -80,6 +81,8 @@ bool DrainUntilExit(pid_t pid, int fd, int pidfd, std::string* sink, long long d
                 ReadAvailable(fd, sink);
             return true;
         }
+        if (cancel && cancel->load())
+            return false;
         long long waitMs = -1;
         if (deadlineMs >= 0) {
             long long elapsed =
@@ -91,6 +94,9 @@ bool DrainUntilExit(pid_t pid, int fd, int pidfd, std::string* sink, long long d
         // Without a pidfd the end of the child is only seen by polling.
         if (pidfd < 0 && (waitMs < 0 || waitMs > 20))
             waitMs = 20;
+        // A cancel flag is only seen by polling too.
+        if (cancel && (waitMs < 0 || waitMs > 50))
+            waitMs = 50;
         pollfd fds[2];
         nfds_t n = 0;
         if (!eof)
@@ -311,7 +317,24 @@ bool RunProcess(const std::vector<std::u16string>& argv, std::unique_ptr<char[]>
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     std::string collected;
     const long long deadline = options.timeoutMs < 1 ? -1 : options.timeoutMs;
-    if (!DrainUntilExit(pid, fd, pidfd, &collected, deadline, &result.exitCode)) {
+    if (!DrainUntilExit(pid, fd, pidfd, &collected, deadline, &result.exitCode, options.cancel)) {
+        if (options.cancel && options.cancel->load()) {
+            // Cancelled: the program and its children end; what it wrote so far is handed back.
+            kill(-pid, SIGKILL);
+            int waitStatus = 0;
+            while (waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
+            }
+            ReadAvailable(fd, &collected);
+            close(fd);
+            if (pidfd >= 0)
+                close(pidfd);
+            if (!collected.empty()) {
+                output = MakeBlock(collected);
+                if (outputSize)
+                    *outputSize = collected.size();
+            }
+            return false;
+        }
         static constexpr std::string_view kTimeout = "A timeout occured.";
         output = MakeBlock(kTimeout);
         if (outputSize)

@@ -2,6 +2,7 @@
 // Programs start from an argument vector with posix_spawn, never through a shell.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -24,6 +25,9 @@ struct RunProcessOptions {
     // Show "Unable to execute: %s" through the UI hooks when the program cannot be started;
     // without it that text is handed back as the output.
     bool reportStartFailure = true;
+    // With wait: polled while waiting; once set, the program's process group is killed and the
+    // run gives false with what it wrote so far (ProcessStatus::ended stays false).
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // How a run went, for callers that look beyond the true or false of RunProcess.

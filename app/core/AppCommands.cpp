@@ -88,7 +88,7 @@ std::span<const LCommandInfo> GetCommandTable() {
         std::vector<LCommandInfo> rows;
         for (std::span<const LCommandInfo> feature :
              {FileCommandRows(), EditCommandRows(), WindowCommandRows(), ViewCommandRows(),
-              CheckCommandRows(), CertificateCommandRows()})
+              CheckCommandRows(), CertificateCommandRows(), ExplorerCommandRows(), HelpLinkCommandRows()})
             rows.insert(rows.end(), feature.begin(), feature.end());
         return rows;
     }();

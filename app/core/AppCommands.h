@@ -10,7 +10,7 @@
 #include <string_view>
 
 // The menus of the menu bar, in order.
-enum class LMenu { None, File, Edit, View, XML, JSON, Help };
+enum class LMenu { None, File, Edit, View, XML, JSON, FileExplorer, Tools, Help };
 // The toolbars a command can sit on.
 enum class LToolbar { None, Main, Certificates };
 enum class LCommandKind { Normal, Check };

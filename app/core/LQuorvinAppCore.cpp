@@ -233,8 +233,7 @@ void LQuorvinAppCore::InitEntryHelperValidator() {
 }
 
 bool LQuorvinAppCore::LoadTools() {
-    // The tools list comes with the File Explorer's tools.
-    return false;
+    return LoadToolsList(m_tools);
 }
 
 bool LQuorvinAppCore::LoadCertificates() {
@@ -281,7 +280,9 @@ void LQuorvinAppCore::SaveFileExtensions() {
     ReportUnsaved(m_fileExtensions.Save(), "the file extensions");
 }
 
-void LQuorvinAppCore::SaveTools() {}
+void LQuorvinAppCore::SaveTools() {
+    ReportUnsaved(SaveToolsList(m_tools), "the tools");
+}
 
 void LQuorvinAppCore::SaveCertificates() {
     ReportUnsaved(SaveCertificateList(m_certificates), "the certificate list");

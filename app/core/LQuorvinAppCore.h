@@ -24,6 +24,7 @@
 #include "engine/validation/LXercesValidator.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "engine/xslt/LXSLEngine.h"
+#include "explorer/core/ExternalTools.h"
 #include "json/jsonld/LRDFClassCatalog.h"
 
 class LDocumentLoader;
@@ -63,6 +64,7 @@ public:
     LXercesValidator& GetEntryHelperValidator() { return m_entryHelperValidator; }
     LBackgroundJobs& GetBackgroundJobs() { return m_jobs; }
     LCertificatesCollection& GetCertificates() { return m_certificates; }
+    CToolsCollection& GetToolsCollection() { return m_tools; }
     const LJavaStartResult& GetJavaStartResult() const { return m_java; }
     LRDFClassCatalogEntry* GetClassCatalogEntry() const { return m_classCatalogEntry; }
 
@@ -153,6 +155,7 @@ private:
     LQuorvinDB m_db;
     LBackgroundJobs m_jobs;
     LCertificatesCollection m_certificates;
+    CToolsCollection m_tools;
     std::vector<std::u16string> m_openQueue;
     LRecoveryStore m_recovery;
     LXMLCatalog m_catalog;

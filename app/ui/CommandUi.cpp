@@ -21,8 +21,9 @@ struct MenuTitle {
     const char* title;
 };
 constexpr MenuTitle kMenuTitles[] = {
-    {LMenu::File, "&File"}, {LMenu::Edit, "&Edit"}, {LMenu::View, "&View"},
-    {LMenu::XML, "&XML"},   {LMenu::JSON, "&JSON"}, {LMenu::Help, "&Help"},
+    {LMenu::File, "&File"},   {LMenu::Edit, "&Edit"}, {LMenu::View, "&View"},
+    {LMenu::XML, "&XML"},     {LMenu::JSON, "&JSON"}, {LMenu::FileExplorer, "File Ex&plorer"},
+    {LMenu::Tools, "&Tools"}, {LMenu::Help, "&Help"},
 };
 
 } // namespace

@@ -40,6 +40,7 @@ class wxUpdateUIEvent;
 namespace qv {
 class RegistryStore;
 }
+class CToolsCollection;
 
 // What the application's glue works with; the application object owns all of it.
 struct LAppGlueContext {
@@ -59,6 +60,8 @@ struct LAppGlueContext {
     LBackgroundJobs* jobs = nullptr;
     // The small font of the explorer list (null: the toolkit's).
     const wxFont* smallFont = nullptr;
+    // The user's external tools (null: none).
+    const CToolsCollection* tools = nullptr;
 };
 
 class LAppDocumentCommands : public LEditorAppServices, public LDocumentOpenServices {

@@ -15,12 +15,16 @@ LAppGlue::LAppGlue(const LAppGlueContext& context)
       m_documents(context, m_events, m_pages, m_reports, m_checks),
       m_editorPage(m_documents, m_checks, m_reports, m_pages, context.catalog),
       m_changedOnDisk(m_documents, m_events), m_viewCommands(m_documents, m_checks),
-      m_jsonSchemaView(m_documents), m_fileExplorer(context, m_events, m_documents, m_changedOnDisk) {}
+      m_jsonSchemaView(m_documents), m_helpLinks(context.settings),
+      m_fileExplorer(context, m_events, m_documents, m_changedOnDisk),
+      m_explorerPage(context, m_fileExplorer, m_documents, m_checks, m_reports, m_pages) {}
 
 LAppGlue::~LAppGlue() = default;
 
 void LAppGlue::Attach(CMainFrame* frame) {
     if (m_frame && !frame) {
+        m_helpLinks.Attach(nullptr);
+        m_explorerPage.Attach(nullptr);
         m_fileExplorer.Attach(nullptr);
         m_jsonSchemaView.Attach(nullptr);
         m_viewCommands.Attach(nullptr);
@@ -47,6 +51,8 @@ void LAppGlue::Attach(CMainFrame* frame) {
     m_changedOnDisk.Attach(frame);
     m_fileExplorer.Attach(frame);
     m_viewCommands.Attach(frame);
+    m_explorerPage.Attach(frame);
+    m_helpLinks.Attach(frame);
     frame->GetMainTabs()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &LAppGlue::OnMainPageChanged, this);
 }
 

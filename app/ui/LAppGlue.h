@@ -11,7 +11,9 @@
 #include "app/ui/LAppChecks.h"
 #include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppEditorPage.h"
+#include "app/ui/LAppExplorerPage.h"
 #include "app/ui/LAppFileExplorer.h"
+#include "app/ui/LAppHelpLinks.h"
 #include "app/ui/LAppJSONSchemaView.h"
 #include "app/ui/LAppReports.h"
 #include "app/ui/LAppViewCommands.h"
@@ -40,6 +42,7 @@ public:
     LAppViewCommands& GetViewCommands() { return m_viewCommands; }
     LAppJSONSchemaView& GetJSONSchemaView() { return m_jsonSchemaView; }
     LAppFileExplorer& GetFileExplorer() { return m_fileExplorer; }
+    LAppExplorerPage& GetExplorerPage() { return m_explorerPage; }
 
 private:
     void OnMainPageChanged(wxAuiNotebookEvent& event);
@@ -54,6 +57,8 @@ private:
     LAppChangedOnDisk m_changedOnDisk;
     LAppViewCommands m_viewCommands;
     LAppJSONSchemaView m_jsonSchemaView;
+    LAppHelpLinks m_helpLinks;
     LAppFileExplorer m_fileExplorer;
+    LAppExplorerPage m_explorerPage;
     CMainFrame* m_frame = nullptr;
 };

@@ -97,6 +97,13 @@ const std::vector<LSettingField>& LAppSettingsData::PersistedFields() {
         QV_SETTING(LargeFileViewSize),
         QV_SETTING(TextViewTabWidth),
         QV_SETTING(TextViewUseTabForIndent),
+        QV_SETTING(HelpPagesURL),
+        QV_SETTING(FeedbackURL),
+        QV_SETTING(ContactURL),
+        QV_SETTING(HowToValidateURL),
+        QV_SETTING(HowToSchematronURL),
+        QV_SETTING(HowToLargeFilesURL),
+        QV_SETTING(HowToBatchURL),
     };
     return fields;
 }

@@ -107,6 +107,14 @@ public:
     std::int32_t m_LargeFileViewSize = 50;
     std::int32_t m_TextViewTabWidth = 6;
     bool m_TextViewUseTabForIndent = true;
+    // The Help menu's online pages; empty: the item is disabled.
+    std::u16string m_HelpPagesURL;
+    std::u16string m_FeedbackURL;
+    std::u16string m_ContactURL;
+    std::u16string m_HowToValidateURL;
+    std::u16string m_HowToSchematronURL;
+    std::u16string m_HowToLargeFilesURL;
+    std::u16string m_HowToBatchURL;
 
     // Never stored: they live for one run.
     std::vector<std::u16string> m_ExplorerFolderHistory;

@@ -14,3 +14,5 @@ std::span<const LCommandInfo> WindowCommandRows();
 std::span<const LCommandInfo> CheckCommandRows();
 std::span<const LCommandInfo> CertificateCommandRows();
 std::span<const LCommandInfo> ViewCommandRows();
+std::span<const LCommandInfo> ExplorerCommandRows();
+std::span<const LCommandInfo> HelpLinkCommandRows();

@@ -340,7 +340,8 @@ TEST_F(DocumentCommands, EveryMenuAndToolbarRowHasAHandler) {
             << qv::U8(info.text) << " (" << info.id << ") is unbound";
     }
     EXPECT_GT(rows, 30);
-    EXPECT_FALSE(m_frame->IsCommandBound(cmd::kFileOpenSelected)); // no row, no handler yet
+    EXPECT_TRUE(m_frame->IsCommandBound(cmd::kFileOpenSelected));
+    EXPECT_FALSE(m_frame->IsCommandBound(32819)); // "New folder": no row, no handler yet
 }
 
 TEST_F(DocumentCommands, DocumentEventsFollowOpeningCheckingSavingAndClosing) {

@@ -64,11 +64,13 @@ TEST_F(MainFrame, MenusToolbarsPanesAndPagesAreLaidOut) {
     CMainFrame* frame = ShowFrame();
     wxMenuBar* menus = frame->GetMenuBar();
     ASSERT_NE(menus, nullptr);
-    ASSERT_EQ(menus->GetMenuCount(), 6u);
+    ASSERT_EQ(menus->GetMenuCount(), 8u);
     EXPECT_EQ(menus->GetMenuLabelText(0), "File");
     EXPECT_EQ(menus->GetMenuLabelText(3), "XML");
     EXPECT_EQ(menus->GetMenuLabelText(4), "JSON");
-    EXPECT_EQ(menus->GetMenuLabelText(5), "Help");
+    EXPECT_EQ(menus->GetMenuLabelText(5), "File Explorer");
+    EXPECT_EQ(menus->GetMenuLabelText(6), "Tools");
+    EXPECT_EQ(menus->GetMenuLabelText(7), "Help");
     // The standard commands are the toolkit's own ids with the program's texts and keys.
     wxMenuItem* copy = menus->FindItem(wxID_COPY);
     ASSERT_NE(copy, nullptr);

@@ -154,6 +154,13 @@ const ValueRow kValues[] = {
     {u"LargeFileViewSize", "int", "50", "7"},
     {u"TextViewTabWidth", "int", "6", "4"},
     {u"TextViewUseTabForIndent", "bool", "true", "false"},
+    {u"HelpPagesURL", "text", "", "https://help.example/"},
+    {u"FeedbackURL", "text", "", "https://help.example/feedback"},
+    {u"ContactURL", "text", "", "https://help.example/contact"},
+    {u"HowToValidateURL", "text", "", "https://help.example/validate"},
+    {u"HowToSchematronURL", "text", "", "https://help.example/validate#schematron"},
+    {u"HowToLargeFilesURL", "text", "", "https://help.example/large"},
+    {u"HowToBatchURL", "text", "", "https://help.example/batch"},
 };
 
 using SettingsRecordTest = qv::test::SettingsHiveTest;
@@ -172,8 +179,8 @@ TEST_F(SettingsRecordTest, EveryValueHasItsKindDefaultAndRoundTripsThroughTheHiv
         texts += Kind(ref) == "text";
         lists += Kind(ref).ends_with("list");
     }
-    EXPECT_EQ(fields.size() - lists, 55u);
-    EXPECT_EQ(texts, 20);
+    EXPECT_EQ(fields.size() - lists, 62u);
+    EXPECT_EQ(texts, 27);
     EXPECT_EQ(lists, 5);
 
     LAppSettingsData saved;

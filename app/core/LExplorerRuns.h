@@ -1,0 +1,127 @@
+// The File Explorer's checks of its selected files, as runs on the GUI thread that keep the
+// window alive between files: Validate, the XML well-formedness check, the JSON syntax check and
+// "Find invalid XML" over a folder. A run works on a copy of the selection taken before it
+// starts (record id and path of each row), so nothing is locked while it pumps events, and a
+// record gone meanwhile only drops its results. The window is reached through three small
+// interfaces: the pump (the "Running" dialog and its Cancel), the status bar and the report.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class LDocumentLoader;
+class LValidateResults;
+class LXMLCatalog;
+
+// While a pumped run is on, what arrives through the pump and would change what the run works
+// on (a folder change, a file handed over by another instance, a drop) waits for its end, and
+// the main window does not close. Runs do not nest.
+class LPumpedRunGuard {
+public:
+    class Scope {
+    public:
+        explicit Scope(LPumpedRunGuard& guard);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        LPumpedRunGuard& m_guard;
+    };
+
+    bool IsRunning() const { return m_depth > 0; }
+    // Runs the action now, or keeps it for the end of the run (in the order they came).
+    void RunOrDefer(std::function<void()> action);
+    bool CanCloseMainFrame() const { return !IsRunning(); }
+
+private:
+    int m_depth = 0;
+    std::vector<std::function<void()>> m_deferred;
+};
+
+// One selected row, copied before the run.
+struct LExplorerRunItem {
+    std::uint64_t recordId = 0;
+    std::u16string path;
+    bool isFile = false;
+    bool isFolder = false;
+};
+
+class LExplorerRunPump {
+public:
+    virtual ~LExplorerRunPump() = default;
+    // Shows the "Running" dialog with its text and Cancel; the window is disabled meanwhile.
+    virtual void Begin(const std::u16string& text) = 0;
+    // Processes what waits (paints, Cancel); true once the user has asked to stop.
+    virtual bool PumpAndCheckCancel() = 0;
+    virtual void End() = 0;
+};
+
+class LExplorerRunStatus {
+public:
+    virtual ~LExplorerRunStatus() = default;
+    // Empty: the idle text.
+    virtual void SetStatusText(const std::u16string& text) = 0;
+};
+
+class LExplorerRunReport {
+public:
+    virtual ~LExplorerRunReport() = default;
+    // A file's results: kept on its record (and shown by its Valid icon) when the record still
+    // exists; a copy goes to the Reports page.
+    virtual void StoreResults(const LExplorerRunItem& item, std::unique_ptr<LValidateResults> results) = 0;
+    // The report dialog over the results of several files, modal.
+    virtual void ShowReport(const std::u16string& caption,
+                            const std::vector<const LValidateResults*>& results, bool alwaysShowFiles) = 0;
+    // A copy for the Reports page (Find invalid's "Fill Reports tab with results").
+    virtual void AddToReportsPage(const LValidateResults& results) = 0;
+    virtual void ShowMessage(const std::u16string& text) = 0;
+};
+
+enum class LExplorerCheck { Validate, WellFormed, JSONSyntax };
+
+struct LExplorerRunSettings {
+    LXMLCatalog* catalog = nullptr;
+    LDocumentLoader* loader = nullptr;   // the JSON check reads open documents through it
+    std::int32_t resultLimit = 0;        // MaxCountParserResults
+    std::function<std::int64_t()> clock; // seconds since 1970; empty: the system clock
+};
+
+struct LExplorerRunOutcome {
+    std::size_t checked = 0; // files that gave results
+    bool cancelled = false;
+    bool reportShown = false;
+};
+
+// The "Running" dialog's text of a check.
+std::u16string RunningText(LExplorerCheck check);
+// The report dialog's caption of a check.
+std::u16string ReportCaption(LExplorerCheck check);
+
+// Checks the files among the items in order (folders and the parent entry are skipped), storing
+// each file's results; the XML checks pump and stop after the file in hand on Cancel, the JSON
+// check runs without the "Running" dialog. Two or more items with results end in the report.
+LExplorerRunOutcome RunExplorerCheck(LExplorerCheck check, const std::vector<LExplorerRunItem>& items,
+                                     const LExplorerRunSettings& settings, LExplorerRunPump& pump,
+                                     LExplorerRunStatus& status, LExplorerRunReport& report);
+
+// What "Find invalid XML" asks for (its dialog's fields, kept in the settings between runs).
+struct LFindInvalidOptions {
+    std::u16string extensions = u"xml"; // "xml, xsd"
+    bool subfolders = true;
+    bool reportNoSchema = false;
+    bool fillReports = true;
+};
+
+// Walks the folder (with its subfolders when asked) and checks the files with a listed
+// extension: well-formed mode reports every checked file, validation mode those that were
+// validated to the end and failed. Cancel stops the walk after the file in hand; what was found
+// so far is reported. No findings: the message "No files found to validate." or "No files found
+// for well-formed check.".
+LExplorerRunOutcome RunFindInvalid(const std::u16string& folder, const LFindInvalidOptions& options,
+                                   bool wellFormed, const LExplorerRunSettings& settings,
+                                   LExplorerRunPump& pump, LExplorerRunStatus& status,
+                                   LExplorerRunReport& report);

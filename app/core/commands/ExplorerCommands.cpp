@@ -1,0 +1,98 @@
+// The File Explorer's commands (LAppExplorerPage binds them): the File Explorer menu's Open and
+// selection commands, the XML menu's "Find invalid XML..." and "Create XML directory structure",
+// the Tools menu's "Run with Tool..." (its placeholder is replaced by the tools whenever the
+// menu opens); and the Help menu's online pages (LAppHelpLinks binds them).
+#include "app/core/commands/CommandRows.h"
+
+#include "app/core/DirectoryStructure.h"
+#include "app/core/DocumentCommands.h"
+#include "app/core/ExplorerCommandIds.h"
+#include "explorer/core/ExternalTools.h"
+
+namespace {
+
+using M = LMenu;
+constexpr std::u16string_view kDirectoryStructure = u"Create XML directory structure";
+constexpr std::u16string_view kRunWithTool = u"Run with Tool...";
+
+constexpr LCommandInfo kRows[] = {
+    {.id = cmd::kFileOpenSelected,
+     .menu = M::FileExplorer,
+     .text = u"&Open",
+     .status = u"Open the selected files in the editor"},
+    {.id = cmd::kExplorerSelectAll,
+     .menu = M::FileExplorer,
+     .separatorBefore = true,
+     .text = u"Select &all",
+     .status = u"Select every item of the list"},
+    {.id = cmd::kExplorerInvertSelection,
+     .menu = M::FileExplorer,
+     .text = u"&Invert selection",
+     .status = u"Select the items not selected and deselect the others"},
+    {.id = cmd::kFindInvalid,
+     .menu = M::XML,
+     .separatorBefore = true,
+     .text = u"Find &invalid XML...",
+     .status = u"Find invalid files or files without a schema/DTD reference in this folder.",
+     .toolTip = u"Find invalid files"},
+    {.id = cmd::kDirectoryStructureList,
+     .menu = M::XML,
+     .text = u"Current list",
+     .status = u"Save every item of the File Explorer list as XML",
+     .submenu = kDirectoryStructure},
+    {.id = cmd::kDirectoryStructureSelection,
+     .menu = M::XML,
+     .text = u"Selected items",
+     .status = u"Save the selected items of the File Explorer list as XML",
+     .submenu = kDirectoryStructure},
+    {.id = cmd::kRunToolPlaceholder,
+     .menu = M::Tools,
+     .text = u"dummy",
+     .status = u"Run a tool on the selected items",
+     .submenu = kRunWithTool},
+};
+
+constexpr LCommandInfo kHelpRows[] = {
+    {.id = cmd::kHelpOnline,
+     .menu = M::Help,
+     .separatorBefore = true,
+     .text = u"Online Help pages",
+     .status = u"Open the online help pages"},
+    {.id = cmd::kHelpFeedback,
+     .menu = M::Help,
+     .text = u"Online Feedback form",
+     .status =
+         u"Are there features we could improve, missing functionality, or any annoying problems? Please "
+         u"tell us."},
+    {.id = cmd::kHelpContact,
+     .menu = M::Help,
+     .text = u"Online Contact form",
+     .status = u"Open the contact form"},
+    {.id = cmd::kHelpHowToValidate,
+     .menu = M::Help,
+     .separatorBefore = true,
+     .text = u"Online - How to validate XML",
+     .status = u"Open the online page on validating XML"},
+    {.id = cmd::kHelpHowToSchematron,
+     .menu = M::Help,
+     .text = u"Online - How to use Schematron",
+     .status = u"Open the online page on Schematron"},
+    {.id = cmd::kHelpHowToLargeFiles,
+     .menu = M::Help,
+     .text = u"Online - How to open and validate large XML",
+     .status = u"Open the online page on large files"},
+    {.id = cmd::kHelpHowToBatch,
+     .menu = M::Help,
+     .text = u"Online - How to run a batch task",
+     .status = u"Open the online page on batch tasks"},
+};
+
+} // namespace
+
+std::span<const LCommandInfo> ExplorerCommandRows() {
+    return kRows;
+}
+
+std::span<const LCommandInfo> HelpLinkCommandRows() {
+    return kHelpRows;
+}

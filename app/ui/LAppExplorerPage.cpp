@@ -1,0 +1,369 @@
+#include "app/ui/LAppExplorerPage.h"
+
+#include <atomic>
+
+#include <wx/app.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include "app/core/DirectoryStructure.h"
+#include "app/core/DocumentCommands.h"
+#include "app/core/ExplorerCommandIds.h"
+#include "app/ui/CMainFrame.h"
+#include "app/ui/CommandUi.h"
+#include "app/ui/LAppChecks.h"
+#include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/LAppFileExplorer.h"
+#include "app/ui/LAppReports.h"
+#include "app/ui/SmallDialogs.h"
+#include "app/ui/WxText.h"
+#include "editor/ui/QuorvinGantryReportDlg.h"
+#include "engine/results/LValidateResults.h"
+#include "engine/settings/LAppSettingsData.h"
+#include "engine/util/LBackgroundJob.h"
+#include "engine/util/PathUtils.h"
+#include "explorer/core/ExternalTools.h"
+#include "explorer/core/WSFileRecord.h"
+#include "explorer/core/WSFileStorage.h"
+#include "explorer/ui/LQuorvinFileExplorerList.h"
+
+namespace {
+
+// A copy of a list record for a directory file: the list keeps its own.
+std::unique_ptr<WSFileRecord> CopyRecord(const WSFileRecord& record) {
+    auto copy = std::make_unique<WSFileRecord>(record.GetPath());
+    copy->SetDisplayName(record.GetDisplayName());
+    copy->SetFolder(record.IsFolder());
+    copy->SetDrive(record.IsDrive());
+    copy->SetSize(record.GetSize());
+    copy->SetModifiedTime(record.GetModifiedTime());
+    copy->SetAttributes(record.GetAttributes());
+    return copy;
+}
+
+} // namespace
+
+LAppExplorerPage::LAppExplorerPage(const LAppGlueContext& context, LAppFileExplorer& explorer,
+                                   LAppDocumentCommands& documents, LAppChecks& checks, LAppReports& reports,
+                                   LPageCommandsRegistry& pages)
+    : m_settings(context.settings), m_catalog(context.catalog), m_tools(context.tools), m_explorer(explorer),
+      m_documents(documents), m_checks(checks), m_reports(reports), m_pages(pages) {}
+
+LAppExplorerPage::~LAppExplorerPage() {
+    m_pages.Unregister(LMainTabPage::FileExplorer, this);
+}
+
+void LAppExplorerPage::Attach(CMainFrame* frame) {
+    if (!frame) {
+        m_pages.Unregister(LMainTabPage::FileExplorer, this);
+        m_frame = nullptr;
+        m_toolsMenu = nullptr;
+        m_running = nullptr; // goes with the window
+        return;
+    }
+    m_frame = frame;
+    m_pages.Register(LMainTabPage::FileExplorer, this);
+    frame->BindCommand(cmd::kFileOpenSelected, &LAppExplorerPage::OnOpen, this);
+    frame->BindCommand(cmd::kExplorerSelectAll, &LAppExplorerPage::OnSelectAll, this);
+    frame->BindCommand(cmd::kExplorerInvertSelection, &LAppExplorerPage::OnInvertSelection, this);
+    frame->BindCommand(cmd::kFindInvalid, &LAppExplorerPage::OnFindInvalid, this);
+    frame->BindCommand(cmd::kDirectoryStructureList, &LAppExplorerPage::OnDirectoryStructure, this);
+    frame->BindCommand(cmd::kDirectoryStructureSelection, &LAppExplorerPage::OnDirectoryStructure, this);
+    frame->BindCommand(cmd::kRunToolPlaceholder, [](wxCommandEvent&) {});
+    frame->Bind(wxEVT_MENU, &LAppExplorerPage::OnToolCommand, this, ToWxId(cmd::kFirstToolMenuCommand),
+                ToWxId(cmd::kLastToolMenuCommand));
+    frame->Bind(wxEVT_UPDATE_UI, &LAppExplorerPage::OnUpdateToolCommand, this,
+                ToWxId(cmd::kRunToolPlaceholder));
+    frame->Bind(wxEVT_UPDATE_UI, &LAppExplorerPage::OnUpdateToolCommand, this,
+                ToWxId(cmd::kFirstToolMenuCommand), ToWxId(cmd::kLastToolMenuCommand));
+    frame->Bind(wxEVT_MENU_OPEN, &LAppExplorerPage::OnMenuOpen, this);
+    frame->Bind(wxEVT_CLOSE_WINDOW, &LAppExplorerPage::OnClose, this);
+    if (wxMenuBar* bar = frame->GetMenuBar()) {
+        wxMenu* menu = nullptr;
+        if (bar->FindItem(ToWxId(cmd::kRunToolPlaceholder), &menu))
+            m_toolsMenu = menu;
+    }
+    m_running = new LCancelTaskDlg(frame);
+}
+
+std::vector<LExplorerRunItem> LAppExplorerPage::CopySelection(bool allWhenNone) const {
+    std::vector<LExplorerRunItem> items;
+    LQuorvinFileExplorerList* list = m_explorer.GetList();
+    if (!list)
+        return items;
+    std::vector<LExplorerItem> rows = list->GetSelectedItems();
+    if (rows.empty() && allWhenNone)
+        rows = list->GetAllItems();
+    for (const LExplorerItem& row : rows)
+        if (const WSFileRecord* record = row.m_record)
+            items.push_back({record->GetId(), record->GetPath(), record->IsFile(),
+                             record->IsFolder() || record->IsDrive()});
+    return items;
+}
+
+LExplorerRunSettings LAppExplorerPage::RunSettings() const {
+    LExplorerRunSettings settings;
+    settings.catalog = m_catalog;
+    settings.resultLimit = m_settings.m_MaxCountParserResults;
+    return settings;
+}
+
+void LAppExplorerPage::RunCheck(LCheckKind kind) {
+    if (m_guard.IsRunning() || kind == LCheckKind::JSONSchema) {
+        ShowResults(false, false);
+        return;
+    }
+    const bool json = kind == LCheckKind::JSONSyntax;
+    const std::vector<LExplorerRunItem> items = CopySelection(!json);
+    if (!json && items.size() == 1 && items[0].isFolder) {
+        FindInvalid(items[0].path, kind == LCheckKind::WellFormed);
+    } else {
+        LPumpedRunGuard::Scope scope(m_guard);
+        RunExplorerCheck(kind == LCheckKind::Validate     ? LExplorerCheck::Validate
+                         : kind == LCheckKind::WellFormed ? LExplorerCheck::WellFormed
+                                                          : LExplorerCheck::JSONSyntax,
+                         items, RunSettings(), *this, *this, *this);
+    }
+    ShowResults(false, false);
+}
+
+void LAppExplorerPage::FindInvalid(const std::u16string& folder, bool wellFormed) {
+    if (!m_frame)
+        return;
+    LFindInvalidDlg dialog(true, wellFormed, m_frame);
+    dialog.m_extensions = m_settings.m_FindInvalidExtensions;
+    dialog.m_searchSubfolders = m_settings.m_FindInvalidSubfolders;
+    dialog.m_reportFilesWithoutSchema = false;
+    dialog.m_fillReports = true;
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    m_settings.m_FindInvalidExtensions = dialog.m_extensions;
+    m_settings.m_FindInvalidSubfolders = dialog.m_searchSubfolders;
+    m_settings.m_FindInvalidReportNoSchema = dialog.m_reportFilesWithoutSchema;
+    LFindInvalidOptions options;
+    options.extensions = dialog.m_extensions;
+    options.subfolders = dialog.m_searchSubfolders;
+    options.reportNoSchema = dialog.m_reportFilesWithoutSchema;
+    options.fillReports = dialog.m_fillReports;
+    LPumpedRunGuard::Scope scope(m_guard);
+    RunFindInvalid(folder, options, wellFormed, RunSettings(), *this, *this, *this);
+}
+
+void LAppExplorerPage::FillCommandState(LDocumentCommandState& state) {
+    LQuorvinFileExplorerList* list = m_explorer.GetList();
+    if (!list)
+        return;
+    for (const LExplorerItem& row : list->GetSelectedItems()) {
+        ++state.selectedCount;
+        if (const WSFileRecord* record = row.m_record) {
+            state.selectionHasFile = state.selectionHasFile || record->IsFile();
+            state.selectionHasFolder = state.selectionHasFolder || record->IsFolder();
+            state.selectionHasDrive = state.selectionHasDrive || record->IsDrive();
+        }
+    }
+}
+
+void LAppExplorerPage::ShowResults(bool focusFiles, bool) {
+    const LValidateResults* results = nullptr;
+    if (LQuorvinFileExplorerList* list = m_explorer.GetList()) {
+        const std::vector<LExplorerItem> rows = list->GetSelectedItems();
+        if (rows.size() == 1 && rows[0].m_record)
+            results = rows[0].m_record->GetValidateResults();
+    }
+    m_checks.ShowResultsOf(results, focusFiles, nullptr);
+}
+
+void LAppExplorerPage::Reload() {
+    if (!m_guard.IsRunning() && !m_explorer.GetFolder().empty())
+        m_explorer.ShowFolder(m_explorer.GetFolder());
+}
+
+void LAppExplorerPage::OpenCurrentPath() {
+    const std::vector<LExplorerRunItem> items = CopySelection(false);
+    const std::u16string path = !items.empty() && items[0].isFolder ? items[0].path : m_explorer.GetFolder();
+    if (!path.empty())
+        OpenWithDefaultVerb(path);
+}
+
+void LAppExplorerPage::OnOpen(wxCommandEvent&) {
+    LQuorvinFileExplorerList* list = m_explorer.GetList();
+    if (!list)
+        return;
+    std::vector<std::pair<std::u16string, std::uint64_t>> files;
+    for (const LExplorerItem& row : list->GetSelectedItems())
+        if (row.m_record && row.m_record->IsFile())
+            files.emplace_back(row.m_record->GetPath(), row.m_record->GetId());
+    for (const auto& [path, id] : files) {
+        // Looked up again: opening a file may change the list.
+        const WSFileStorage* storage = m_explorer.GetStorage();
+        const WSFileRecord* record = storage ? storage->FindRecordById(id) : nullptr;
+        m_documents.OpenDocument(path, record ? record->GetValidateResults() : nullptr);
+    }
+}
+
+void LAppExplorerPage::OnSelectAll(wxCommandEvent&) {
+    if (LQuorvinFileExplorerList* list = m_explorer.GetList())
+        for (long row = 0; row < list->GetItemCount(); ++row)
+            list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+}
+
+void LAppExplorerPage::OnInvertSelection(wxCommandEvent&) {
+    if (LQuorvinFileExplorerList* list = m_explorer.GetList())
+        list->InvertSelection();
+}
+
+void LAppExplorerPage::OnFindInvalid(wxCommandEvent&) {
+    const std::vector<LExplorerRunItem> items = CopySelection(false);
+    if (!m_guard.IsRunning() && items.size() == 1 && items[0].isFolder)
+        FindInvalid(items[0].path, false);
+}
+
+void LAppExplorerPage::OnDirectoryStructure(wxCommandEvent& event) {
+    LQuorvinFileExplorerList* list = m_explorer.GetList();
+    if (!list)
+        return;
+    WSFileStorage copy;
+    copy.SetFolderPath(m_explorer.GetFolder());
+    const bool selection = FromWxId(event.GetId()) == cmd::kDirectoryStructureSelection;
+    for (const LExplorerItem& row : selection ? list->GetSelectedItems() : list->GetAllItems())
+        if (row.m_record && !row.m_record->IsParentEntry())
+            copy.AddRecord(CopyRecord(*row.m_record));
+    SaveDirectoryStructure(copy, false);
+}
+
+void LAppExplorerPage::OnMenuOpen(wxMenuEvent& event) {
+    event.Skip();
+    if (m_toolsMenu && event.GetMenu() == m_toolsMenu)
+        FillToolsMenu(m_toolsMenu);
+}
+
+void LAppExplorerPage::FillToolsMenu(wxMenu* menu) {
+    while (menu->GetMenuItemCount() > 0)
+        menu->Destroy(menu->FindItemByPosition(0));
+    const std::vector<LToolMenuItem> items =
+        m_tools ? GetToolMenuItems(*m_tools) : std::vector<LToolMenuItem>();
+    for (const LToolMenuItem& item : items)
+        menu->Append(ToWxId(item.commandId), ToWx(item.text));
+    if (items.empty())
+        menu->Append(ToWxId(cmd::kRunToolPlaceholder), "(no tools)")->Enable(false);
+}
+
+void LAppExplorerPage::OnUpdateToolCommand(wxUpdateUIEvent& event) {
+    LQuorvinFileExplorerList* list = m_explorer.GetList();
+    const bool tool = FromWxId(event.GetId()) != cmd::kRunToolPlaceholder;
+    event.Enable(tool && !m_guard.IsRunning() && list && list->GetSelectedItemCount() > 0);
+}
+
+void LAppExplorerPage::OnToolCommand(wxCommandEvent& event) {
+    if (!m_tools)
+        return;
+    if (const CTool* tool = FindMenuTool(*m_tools, FromWxId(event.GetId())))
+        RunTool(CTool(*tool)); // a copy: the options may change the list meanwhile
+}
+
+void LAppExplorerPage::RunTool(const CTool& tool) {
+    if (m_guard.IsRunning() || !m_frame)
+        return;
+    std::vector<std::u16string> paths;
+    for (const LExplorerRunItem& item : CopySelection(false))
+        paths.push_back(item.path);
+    if (tool.m_Type == CTool::XSL) {
+        ShowMessage(u"XSL transformation tools are not available here yet: \"" + tool.m_Title +
+                    u"\" was not run.");
+        return;
+    }
+    const auto runs = PlanCommandToolRuns(tool, paths);
+    if (runs.empty())
+        return;
+    if (!tool.m_ShowOutput) {
+        StartToolRuns(runs);
+        return;
+    }
+    // The runs on a job of their own; Cancel ends the running program's process group.
+    auto output = std::make_shared<std::u16string>();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    LThreadJob job(u"Tool " + tool.m_Title, [runs, output, done](const std::atomic<bool>& stop) {
+        *output = CollectToolOutput(runs, stop);
+        *done = true;
+    });
+    {
+        LPumpedRunGuard::Scope scope(m_guard);
+        Begin(u"Running " + (tool.m_Title.empty() ? tool.m_Command : tool.m_Title) + u"...");
+        while (!*done) {
+            if (PumpAndCheckCancel())
+                job.RequestStop();
+            wxMilliSleep(20);
+        }
+        End();
+    }
+    job.WaitForEnd(std::chrono::seconds(5));
+    if (!output->empty()) {
+        LQuorvinSimpleTextOutput dialog(m_frame, ToolOutputLabel(tool), *output);
+        dialog.ShowModal();
+    }
+}
+
+void LAppExplorerPage::OnClose(wxCloseEvent& event) {
+    if (m_guard.IsRunning() && event.CanVeto()) {
+        event.Veto();
+        return;
+    }
+    event.Skip();
+}
+
+void LAppExplorerPage::Begin(const std::u16string& text) {
+    if (!m_running)
+        return;
+    m_running->SetTaskText(ToWx(text));
+    m_running->ClearCancel();
+    m_running->Show();
+    m_disabler = std::make_unique<wxWindowDisabler>(m_running);
+}
+
+bool LAppExplorerPage::PumpAndCheckCancel() {
+    if (wxTheApp)
+        wxTheApp->Yield(true);
+    return m_running && m_running->IsCancelled();
+}
+
+void LAppExplorerPage::End() {
+    m_disabler.reset();
+    if (m_running)
+        m_running->Hide();
+}
+
+void LAppExplorerPage::SetStatusText(const std::u16string& text) {
+    if (m_frame)
+        m_frame->SetStatusMessage(ToWx(text));
+}
+
+void LAppExplorerPage::StoreResults(const LExplorerRunItem& item, std::unique_ptr<LValidateResults> results) {
+    m_reports.AddToReportsTab(*results);
+    // The record may have gone while the run pumped events: then only the report keeps them.
+    const WSFileStorage* storage = m_explorer.GetStorage();
+    WSFileRecord* record = storage ? storage->FindRecordById(item.recordId) : nullptr;
+    if (!record)
+        return;
+    record->SetValidateResults(std::move(results));
+    if (LQuorvinFileExplorerList* list = m_explorer.GetList()) {
+        const long row = list->GetModel().FindRow(item.recordId);
+        if (row >= 0)
+            list->RefreshItem(row);
+    }
+}
+
+void LAppExplorerPage::ShowReport(const std::u16string& caption,
+                                  const std::vector<const LValidateResults*>& results, bool alwaysShowFiles) {
+    if (m_frame)
+        LAppReports::ShowReportDialog(results, m_frame, caption, alwaysShowFiles, &m_reports);
+}
+
+void LAppExplorerPage::AddToReportsPage(const LValidateResults& results) {
+    m_reports.AddToReportsTab(results);
+}
+
+void LAppExplorerPage::ShowMessage(const std::u16string& text) {
+    if (m_frame)
+        wxMessageBox(ToWx(text), "Quorvin", wxOK | wxICON_INFORMATION, m_frame);
+}

@@ -1,0 +1,226 @@
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/core/DirectoryStructure.h"
+#include "app/core/LExplorerRuns.h"
+#include "engine/results/LValidateResults.h"
+#include "explorer/core/WSFileRecord.h"
+#include "explorer/core/WSFileStorage.h"
+#include "platform/Utf.h"
+#include "tests/support/FakeUiHooks.h"
+#include "tests/support/Programs.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qv::test::TempDir;
+using qv::test::U16Path;
+using qv::test::WriteFileBytes;
+
+constexpr const char* kSchema = R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+<xs:element name="n" type="xs:int"/></xs:schema>)";
+
+std::string Instance(const std::string& value) {
+    return "<n xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+           "xsi:noNamespaceSchemaLocation=\"s.xsd\">" +
+           value + "</n>\n";
+}
+
+// Pump, status and report in one fake: cancel after a number of pumps, everything recorded.
+class FakeRunHost : public LExplorerRunPump, public LExplorerRunStatus, public LExplorerRunReport {
+public:
+    void Begin(const std::u16string& text) override { events.push_back(u"begin " + text); }
+    bool PumpAndCheckCancel() override {
+        ++pumps;
+        if (pumps == cancelAtPump && guard)
+            guard->RunOrDefer([this] { events.push_back(u"deferred folder change"); });
+        return cancelAtPump > 0 && pumps >= cancelAtPump;
+    }
+    void End() override { events.push_back(u"end"); }
+    void SetStatusText(const std::u16string& text) override { statusTexts.push_back(text); }
+    void StoreResults(const LExplorerRunItem& item, std::unique_ptr<LValidateResults> results) override {
+        stored[item.path] = std::move(results);
+    }
+    void ShowReport(const std::u16string& caption, const std::vector<const LValidateResults*>& results,
+                    bool alwaysShowFiles) override {
+        events.push_back(u"report " + caption);
+        reportPaths.clear();
+        for (const LValidateResults* r : results)
+            reportPaths.push_back(r->m_path);
+        reportAlwaysShowsFiles = alwaysShowFiles;
+    }
+    void AddToReportsPage(const LValidateResults& results) override { reportsPage.push_back(results.m_path); }
+    void ShowMessage(const std::u16string& text) override { events.push_back(u"message " + text); }
+
+    int cancelAtPump = 0;
+    int pumps = 0;
+    LPumpedRunGuard* guard = nullptr;
+    std::vector<std::u16string> events, statusTexts, reportPaths, reportsPage;
+    std::map<std::u16string, std::unique_ptr<LValidateResults>> stored;
+    bool reportAlwaysShowsFiles = false;
+};
+
+class ExplorerRuns : public testing::Test {
+protected:
+    void SetUp() override {
+        WriteFileBytes(m_dir / "s.xsd", kSchema);
+        WriteFileBytes(m_dir / "a.xml", Instance("1"));
+        WriteFileBytes(m_dir / "b.xml", Instance("x"));
+        WriteFileBytes(m_dir / "c.xml", "<n>unclosed\n");
+        WriteFileBytes(m_dir / "d.json", "{\"a\": [1,]}");
+        WriteFileBytes(m_dir / "c.txt", "not listed");
+        fs::create_directory(m_dir / "sub");
+        WriteFileBytes(m_dir / "sub" / "e.xml", Instance("y"));
+        m_settings.clock = [] { return std::int64_t{1234}; };
+        m_settings.resultLimit = 10;
+    }
+    LExplorerRunItem File(const char* name) { return {0, Path(name), true, false}; }
+    std::u16string Path(const char* name) { return U16Path(m_dir / name); }
+    LExplorerRunOutcome Run(LExplorerCheck check, const std::vector<LExplorerRunItem>& items) {
+        return RunExplorerCheck(check, items, m_settings, m_host, m_host, m_host);
+    }
+
+    TempDir m_dir;
+    LExplorerRunSettings m_settings;
+    FakeRunHost m_host;
+};
+
+TEST_F(ExplorerRuns, ValidateStoresEachFilesResultsAndReportsSeveral) {
+    const LExplorerRunItem folder{0, Path("sub"), false, true};
+    const auto outcome = Run(LExplorerCheck::Validate, {File("a.xml"), folder, File("b.xml")});
+    EXPECT_EQ(outcome.checked, 2u);
+    ASSERT_EQ(m_host.stored.size(), 2u);
+    EXPECT_TRUE(m_host.stored[Path("a.xml")]->m_valid);
+    const LValidateResults& b = *m_host.stored[Path("b.xml")];
+    EXPECT_FALSE(b.m_valid);
+    EXPECT_EQ(b.m_time, 1234);
+    // the line the message points at travels with the results
+    EXPECT_FALSE(b.m_lineSnippets.empty());
+    EXPECT_EQ(m_host.events, (std::vector<std::u16string>{u"begin XML validation in progress...", u"end",
+                                                          u"report XML Validation results"}));
+    EXPECT_EQ(m_host.reportPaths, (std::vector<std::u16string>{Path("a.xml"), Path("b.xml")}));
+    EXPECT_EQ(m_host.statusTexts.front(), u"Validating: " + Path("a.xml"));
+    EXPECT_EQ(m_host.statusTexts.back(), u"");
+    EXPECT_EQ(m_host.pumps, 3); // after every entry, checked or not
+}
+
+TEST_F(ExplorerRuns, CancelStopsAfterTheFileInHandAndDeferredWorkWaits) {
+    LPumpedRunGuard guard;
+    m_host.guard = &guard;
+    m_host.cancelAtPump = 2;
+    LExplorerRunOutcome outcome;
+    {
+        LPumpedRunGuard::Scope scope(guard);
+        EXPECT_FALSE(guard.CanCloseMainFrame());
+        outcome = Run(LExplorerCheck::WellFormed, {File("a.xml"), File("b.xml"), File("c.xml")});
+        EXPECT_EQ(m_host.events.back(), u"report XML well-formed results");
+    }
+    EXPECT_TRUE(guard.CanCloseMainFrame());
+    EXPECT_EQ(m_host.events.back(), u"deferred folder change");
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_EQ(outcome.checked, 2u);
+    EXPECT_EQ(m_host.reportPaths, (std::vector<std::u16string>{Path("a.xml"), Path("b.xml")}));
+    bool ran = false;
+    guard.RunOrDefer([&] { ran = true; }); // no run: at once
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(ExplorerRuns, OneFileNoReportAndJSONWithoutTheRunningDialog) {
+    Run(LExplorerCheck::WellFormed, {File("c.xml")});
+    ASSERT_TRUE(m_host.stored[Path("c.xml")]);
+    EXPECT_FALSE(m_host.stored[Path("c.xml")]->m_wellFormed);
+    EXPECT_EQ(m_host.events,
+              (std::vector<std::u16string>{u"begin XML well-formed check in progress...", u"end"}));
+
+    FakeRunHost json;
+    RunExplorerCheck(LExplorerCheck::JSONSyntax, {File("d.json"), File("a.xml")}, m_settings, json, json,
+                     json);
+    EXPECT_EQ(json.pumps, 0);
+    EXPECT_EQ(json.events, (std::vector<std::u16string>{u"report JSON well-formed results"}));
+    ASSERT_TRUE(json.stored[Path("d.json")]);
+    EXPECT_GT(json.stored[Path("d.json")]->GetCount(), 0u);
+}
+
+TEST_F(ExplorerRuns, FindInvalidInBothModes) {
+    LFindInvalidOptions options;
+    options.extensions = u"xml, xsd";
+    options.subfolders = false;
+    RunFindInvalid(U16Path(m_dir.path()), options, false, m_settings, m_host, m_host, m_host);
+    // validation reports the invalid file only (c.xml is not well-formed: done, not valid)
+    EXPECT_EQ(m_host.reportPaths, (std::vector<std::u16string>{Path("b.xml"), Path("c.xml")}));
+    EXPECT_TRUE(m_host.reportAlwaysShowsFiles);
+    EXPECT_EQ(m_host.reportsPage, m_host.reportPaths);
+    EXPECT_EQ(m_host.events.back(), u"report Find invalid XML");
+
+    FakeRunHost wf;
+    options.subfolders = true;
+    options.fillReports = false;
+    RunFindInvalid(U16Path(m_dir.path()), options, true, m_settings, wf, wf, wf);
+    EXPECT_EQ(wf.reportPaths.size(), 5u); // a, b, c, s.xsd, sub/e
+    EXPECT_TRUE(wf.reportsPage.empty());
+    EXPECT_EQ(wf.events.back(), u"report Checking for well-formed XML");
+
+    FakeRunHost none;
+    RunFindInvalid(Path("a.xml"), options, false, m_settings, none, none, none);
+    EXPECT_EQ(none.events.back(), u"message No files found to validate.");
+}
+
+TEST(DirectoryStructure, SavedWholeAfterTheDialogAndNothingOnCancel) {
+    TempDir dir;
+    WSFileStorage storage;
+    storage.SetFolderPath(U16Path(dir.path()));
+    auto file = std::make_unique<WSFileRecord>(U16Path(dir / "a & b.xml"));
+    file->SetSize(12);
+    storage.AddRecord(std::move(file));
+    auto folder = std::make_unique<WSFileRecord>(U16Path(dir / "sub"));
+    folder->SetFolder(true);
+    storage.AddRecord(std::move(folder));
+
+    qv::test::FakeUiHooks hooks;
+    const fs::path target = dir / "tree.xml";
+    hooks.chosenPath = U16Path(target);
+    ASSERT_TRUE(SaveDirectoryStructure(storage, false));
+    ASSERT_EQ(hooks.dialogs.size(), 1u);
+    EXPECT_EQ(hooks.dialogs[0].request.title, u"Save XML directory file");
+    EXPECT_TRUE(hooks.dialogs[0].request.overwritePrompt);
+    const auto lint = qv::test::RunProgram({"xmllint", "--noout", target.string()});
+    EXPECT_EQ(lint.exitCode, 0) << lint.err;
+    EXPECT_NE(qv::test::ReadFileBytes(target).find("a &amp; b.xml"), std::string::npos);
+
+    // cancelled: nothing written
+    hooks.chosenPath.reset();
+    const auto before = qv::test::FolderEntries(dir.path());
+    EXPECT_FALSE(SaveDirectoryStructure(storage, true));
+    EXPECT_EQ(qv::test::FolderEntries(dir.path()), before);
+
+    // an unwritable target: the error names it, an earlier file stays whole
+    hooks.chosenPath = U16Path(dir / "missing" / "t.xml");
+    EXPECT_FALSE(SaveDirectoryStructure(storage, true));
+    ASSERT_FALSE(hooks.messages.empty());
+    EXPECT_TRUE(hooks.messages.back().text.starts_with(
+        u"Error: Unable to write XML file with directory structure to "));
+}
+
+TEST(DirectoryStructure, AReplacedJobsDoneIsDropped) {
+    LDirectoryStructureJobs jobs;
+    EXPECT_FALSE(jobs.TakeFirstUseNotice().empty());
+    EXPECT_TRUE(jobs.TakeFirstUseNotice().empty());
+    jobs.Started(1);
+    jobs.Started(2);
+    EXPECT_TRUE(jobs.IsRunning());
+    EXPECT_FALSE(jobs.TakeDone(1));
+    jobs.Ended(1);
+    EXPECT_TRUE(jobs.IsRunning());
+    EXPECT_TRUE(jobs.TakeDone(2));
+    EXPECT_FALSE(jobs.IsRunning());
+    EXPECT_FALSE(jobs.TakeDone(2));
+}
+
+} // namespace
