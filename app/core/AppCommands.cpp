@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "app/core/commands/CommandRows.h"
+#include "editor/core/XMLCommands.h"
 
 namespace {
 
 // Menu 298. Its rows of commands still to be built come with them: 33034 "Move to right editor
 // pane", 33035 "Move to left editor pane", 32802 "Save", 33031 "Open assigned schema", 33040
-// "Reload entry-helpers from schema", 33019 "Copy XPath (simplified)", 33018 "Copy XPath",
-// 33023 "Copy JSON Pointer", each group after a separator.
+// "Reload entry-helpers from schema", 33023 "Copy JSON Pointer", each group after a separator.
 constexpr LMenuItem kEditorContext[] = {
     {cmd::kEditUndo, u"Undo"},
     {cmd::kEditRedo, u"Redo"},
@@ -19,6 +19,9 @@ constexpr LMenuItem kEditorContext[] = {
     {cmd::kEditPaste, u"Paste"},
     {0, u""},
     {cmd::kEditSelectAllText, u"Select all"},
+    {0, u""},
+    {cmd::kCopySimplifiedXPath, u"Copy XPath (simplified)"},
+    {cmd::kCopyXPath, u"Copy XPath"},
 };
 
 struct IdBand {
@@ -50,7 +53,7 @@ std::span<const LCommandInfo> GetCommandTable() {
         std::vector<LCommandInfo> rows;
         for (std::span<const LCommandInfo> feature :
              {FileCommandRows(), EditCommandRows(), WindowCommandRows(), CheckCommandRows(),
-              CertificateCommandRows()})
+              CertificateCommandRows(), FindCommandRows(), XMLCommandRows()})
             rows.insert(rows.end(), feature.begin(), feature.end());
         return rows;
     }();

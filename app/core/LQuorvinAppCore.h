@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -59,6 +60,9 @@ public:
     LBackgroundJobs& GetBackgroundJobs() { return m_jobs; }
     LCertificatesCollection& GetCertificates() { return m_certificates; }
     const LJavaStartResult& GetJavaStartResult() const { return m_java; }
+    // The Java runtime once the VM's start has ended, waiting for it; null when there is no VM
+    // (or no start was made). Any thread.
+    LJavaRuntime* WaitForJavaRuntime();
     LRDFClassCatalogEntry* GetClassCatalogEntry() const { return m_classCatalogEntry; }
 
     // Files to open at the next idle time (dropped files, hand-over from another start).
@@ -145,6 +149,9 @@ private:
     std::vector<std::u16string> m_openQueue;
     LXMLCatalog m_catalog;
     std::thread m_javaStart;
+    std::promise<bool> m_javaStarted; // set to "a VM runs" when the start has ended
+    std::shared_future<bool> m_javaReady = m_javaStarted.get_future().share();
+    bool m_javaStartMade = false;
     LJavaStartResult m_java;
     LAppStartup m_startup{*this};
     LAppExit m_exit{*this};

@@ -29,6 +29,8 @@ class LQuorvinDB;
 class LQuorvinEditorParentWnd;
 class LXMLCatalog;
 class LXercesValidator;
+class LJavaRuntime;
+class LXPathEvaluator;
 struct LEditorFont;
 class wxCommandEvent;
 class wxUpdateUIEvent;
@@ -49,6 +51,9 @@ struct LAppGlueContext {
     // none.
     LXMLCatalog* catalog = nullptr;
     LXercesValidator* entryHelperValidator = nullptr;
+    // The process's Java runtime once its start has ended (it may wait for that; called off the
+    // GUI thread), null without one. Empty: no Java.
+    std::function<LJavaRuntime*()> javaRuntime = {};
 };
 
 class LAppDocumentCommands : public LEditorAppServices, public LDocumentOpenServices {
@@ -110,6 +115,9 @@ public:
     void UpdateResultsPane() override;
     void AddToReportsTab(const LValidateResults& results) override;
     LXercesValidator* GetEntryHelperValidator() override { return m_context.entryHelperValidator; }
+    LXPathEvaluator* GetXPathEvaluator() override { return m_xpathEvaluator; }
+    // The XPath glue's evaluator of the GUI thread; null takes it away.
+    void SetXPathEvaluator(LXPathEvaluator* evaluator) { m_xpathEvaluator = evaluator; }
     LQuorvinViewFactory* GetViewFactory(LViewKind kind) override;
 
     // LDocumentOpenServices
@@ -158,4 +166,5 @@ private:
     LRecentFilesMenu m_recent;
     std::u16string m_positionText;                         // shown in the status bar's caret field
     std::array<LQuorvinViewFactory*, 4> m_viewFactories{}; // by LViewKind
+    LXPathEvaluator* m_xpathEvaluator = nullptr;
 };

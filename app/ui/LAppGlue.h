@@ -11,7 +11,10 @@
 #include "app/ui/LAppChecks.h"
 #include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppEditorPage.h"
+#include "app/ui/LAppFindReplace.h"
 #include "app/ui/LAppReports.h"
+#include "app/ui/LAppXMLCommands.h"
+#include "app/ui/LAppXPath.h"
 
 class wxAuiNotebookEvent;
 
@@ -34,6 +37,9 @@ public:
     LAppDocumentCommands& GetDocuments() { return m_documents; }
     LAppChecks& GetChecks() { return m_checks; }
     LAppChangedOnDisk& GetChangedOnDisk() { return m_changedOnDisk; }
+    LAppFindReplace& GetFindReplace() { return m_findReplace; }
+    LAppXPath& GetXPath() { return m_xpath; }
+    LAppXMLCommands& GetXMLCommands() { return m_xmlCommands; }
 
 private:
     void OnMainPageChanged(wxAuiNotebookEvent& event);
@@ -46,5 +52,8 @@ private:
     LAppDocumentCommands m_documents;
     LAppEditorPage m_editorPage;
     LAppChangedOnDisk m_changedOnDisk;
+    LAppFindReplace m_findReplace;
+    LAppXPath m_xpath;
+    LAppXMLCommands m_xmlCommands;
     CMainFrame* m_frame = nullptr;
 };

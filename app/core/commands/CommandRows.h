@@ -13,3 +13,5 @@ std::span<const LCommandInfo> EditCommandRows();
 std::span<const LCommandInfo> WindowCommandRows();
 std::span<const LCommandInfo> CheckCommandRows();
 std::span<const LCommandInfo> CertificateCommandRows();
+std::span<const LCommandInfo> FindCommandRows();
+std::span<const LCommandInfo> XMLCommandRows();

@@ -5,6 +5,7 @@
 
 #include "app/core/AppCommands.h"
 #include "app/ui/CommandUi.h"
+#include "editor/core/XMLCommands.h"
 #include "tests/support/gui/GuiTest.h"
 
 namespace {
@@ -24,6 +25,9 @@ TEST(EditorContextMenu, HoldsTheEditCommandsInOrderWithSeparators) {
         {0, ""},
         // The context menu's own command goes the edit commands' way.
         {cmd::kEditSelectAll, "Select all"},
+        {0, ""},
+        {cmd::kCopySimplifiedXPath, "Copy XPath (simplified)"},
+        {cmd::kCopyXPath, "Copy XPath"},
     };
     ASSERT_EQ(menu->GetMenuItemCount(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
