@@ -4,6 +4,7 @@
 // application object adds the windows (main frame, dialogs, report displays).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -54,7 +55,11 @@ public:
     LFileExtensionList& GetFileExtensions() { return m_fileExtensions; }
     LXMLCatalog& GetCatalog() { return m_catalog; }
     LQuorvinDB& GetDatabase() { return m_db; }
+    // Null until the Java start has been completed (WaitForJava).
     LXSLEngine* GetXSLEngine() const { return m_xslEngine.get(); }
+    // For whatever needs the VM (GUI thread): starts it when it has not been started yet and
+    // waits until the start is complete. The runtime, or null when no VM could be created.
+    LJavaRuntime* WaitForJava();
     LXercesValidator& GetDocumentValidator() { return m_documentValidator; }
     LXercesValidator& GetEntryHelperValidator() { return m_entryHelperValidator; }
     LBackgroundJobs& GetBackgroundJobs() { return m_jobs; }
@@ -151,7 +156,7 @@ private:
     std::thread m_javaStart;
     std::promise<bool> m_javaStarted; // set to "a VM runs" when the start has ended
     std::shared_future<bool> m_javaReady = m_javaStarted.get_future().share();
-    bool m_javaStartMade = false;
+    std::atomic<bool> m_javaStartMade{false};
     LJavaStartResult m_java;
     LAppStartup m_startup{*this};
     LAppExit m_exit{*this};

@@ -21,9 +21,11 @@ class CMainFrame;
 class LAppChecks;
 class LAppReports;
 class LAppSettingsData;
+class LBackgroundJobs;
 class LColorTable;
 class LDocumentEvents;
 class LFileExtensionList;
+class LNotificationHub;
 class LPageCommandsRegistry;
 class LQuorvinDB;
 class LQuorvinEditorParentWnd;
@@ -33,6 +35,7 @@ class LJavaRuntime;
 class LXPathEvaluator;
 struct LEditorFont;
 class wxCommandEvent;
+class wxFont;
 class wxUpdateUIEvent;
 
 namespace qv {
@@ -51,6 +54,12 @@ struct LAppGlueContext {
     // none.
     LXMLCatalog* catalog = nullptr;
     LXercesValidator* entryHelperValidator = nullptr;
+    // Where the workers report, and the jobs the exit stops. Null (window tests): the File
+    // Explorer page stays empty.
+    LNotificationHub* hub = nullptr;
+    LBackgroundJobs* jobs = nullptr;
+    // The small font of the explorer list (null: the toolkit's).
+    const wxFont* smallFont = nullptr;
     // The process's Java runtime once its start has ended (it may wait for that; called off the
     // GUI thread), null without one. Empty: no Java.
     std::function<LJavaRuntime*()> javaRuntime = {};

@@ -14,7 +14,8 @@ LAppGlue::LAppGlue(const LAppGlueContext& context)
       m_checks(context.settings, m_reports, m_pages, m_events),
       m_documents(context, m_events, m_pages, m_reports, m_checks),
       m_editorPage(m_documents, m_checks, m_reports, m_pages, context.catalog),
-      m_changedOnDisk(m_documents, m_events), m_findReplace(m_documents),
+      m_changedOnDisk(m_documents, m_events),
+      m_fileExplorer(context, m_events, m_documents, m_changedOnDisk), m_findReplace(m_documents),
       m_xpath(m_documents, m_events, context.javaRuntime), m_xmlCommands(m_documents) {}
 
 LAppGlue::~LAppGlue() = default;
@@ -24,6 +25,7 @@ void LAppGlue::Attach(CMainFrame* frame) {
         m_xmlCommands.Attach(nullptr);
         m_xpath.Attach(nullptr);
         m_findReplace.Attach(nullptr);
+        m_fileExplorer.Attach(nullptr);
         m_changedOnDisk.Attach(nullptr);
         m_editorPage.Attach(nullptr);
         m_documents.Attach(nullptr);
@@ -43,6 +45,7 @@ void LAppGlue::Attach(CMainFrame* frame) {
     m_documents.Attach(frame);
     m_editorPage.Attach(frame);
     m_changedOnDisk.Attach(frame);
+    m_fileExplorer.Attach(frame);
     m_findReplace.Attach(frame);
     m_xpath.Attach(frame);
     m_xmlCommands.Attach(frame);

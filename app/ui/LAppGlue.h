@@ -1,8 +1,8 @@
 // The application's glue: one object per feature that places the feature's windows in the main
 // window and binds its commands (documents and editor, the Editor page, checks and Results pane,
-// reports, changed files), with what they share: the document events and the page commands.
-// The application object owns one; window tests make their own. A new feature adds its glue
-// object here and attaches it with the others.
+// reports, changed files, the File Explorer page), with what they share: the document events and the page
+// commands. The application object owns one; window tests make their own. A new feature adds its glue object
+// here and attaches it with the others.
 #pragma once
 
 #include "app/core/LDocumentEvents.h"
@@ -12,6 +12,7 @@
 #include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppEditorPage.h"
 #include "app/ui/LAppFindReplace.h"
+#include "app/ui/LAppFileExplorer.h"
 #include "app/ui/LAppReports.h"
 #include "app/ui/LAppXMLCommands.h"
 #include "app/ui/LAppXPath.h"
@@ -40,6 +41,7 @@ public:
     LAppFindReplace& GetFindReplace() { return m_findReplace; }
     LAppXPath& GetXPath() { return m_xpath; }
     LAppXMLCommands& GetXMLCommands() { return m_xmlCommands; }
+    LAppFileExplorer& GetFileExplorer() { return m_fileExplorer; }
 
 private:
     void OnMainPageChanged(wxAuiNotebookEvent& event);
@@ -52,6 +54,7 @@ private:
     LAppDocumentCommands m_documents;
     LAppEditorPage m_editorPage;
     LAppChangedOnDisk m_changedOnDisk;
+    LAppFileExplorer m_fileExplorer;
     LAppFindReplace m_findReplace;
     LAppXPath m_xpath;
     LAppXMLCommands m_xmlCommands;

@@ -47,9 +47,10 @@ LJavaRuntime* TestRuntime() {
 class XPathWindow : public GuiTest {
 protected:
     explicit XPathWindow(bool withJava = true)
-        : m_glue(LAppGlueContext{
-              m_settings, m_extensions, m_colors, m_font, nullptr, m_store, nullptr, nullptr,
-              withJava ? std::function<LJavaRuntime*()>(TestRuntime) : std::function<LJavaRuntime*()>()}) {}
+        : m_glue(LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr,
+                                 withJava ? std::function<LJavaRuntime*()>(TestRuntime)
+                                          : std::function<LJavaRuntime*()>()}) {}
     void SetUp() override {
         m_settings.m_CheckXMLWellFormedOnOpen = false;
         m_settings.m_CheckJSONWellFormedOnOpen = false;
