@@ -14,9 +14,9 @@ LAppGlue::LAppGlue(const LAppGlueContext& context)
       m_checks(context.settings, m_reports, m_pages, m_events),
       m_documents(context, m_events, m_pages, m_reports, m_checks),
       m_editorPage(m_documents, m_checks, m_reports, m_pages, context.catalog),
-      m_changedOnDisk(m_documents, m_events),
-      m_fileExplorer(context, m_events, m_documents, m_changedOnDisk), m_findReplace(m_documents),
-      m_xpath(m_documents, m_events, context.javaRuntime), m_xmlCommands(m_documents) {}
+      m_changedOnDisk(m_documents, m_events), m_fileExplorer(context, m_events, m_documents, m_changedOnDisk),
+      m_findReplace(m_documents), m_xpath(m_documents, m_events, context.javaRuntime),
+      m_xmlCommands(m_documents) {}
 
 LAppGlue::~LAppGlue() = default;
 

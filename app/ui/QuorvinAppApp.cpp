@@ -19,11 +19,10 @@
 #include "platform/Utf.h"
 
 QuorvinAppApp::QuorvinAppApp()
-    : m_glue(std::make_unique<LAppGlue>(
-          LAppGlueContext{GetSettings(), GetFileExtensions(), GetColorTable(), GetEditorFont(),
-                          &GetDatabase(), qv::RegistryStore::CurrentUser(), &GetCatalog(),
-                          &GetEntryHelperValidator(), &m_hub, &GetBackgroundJobs(), &m_smallFont,
-                          [this] { return WaitForJavaRuntime(); }})),
+    : m_glue(std::make_unique<LAppGlue>(LAppGlueContext{
+          GetSettings(), GetFileExtensions(), GetColorTable(), GetEditorFont(), &GetDatabase(),
+          qv::RegistryStore::CurrentUser(), &GetCatalog(), &GetEntryHelperValidator(), &m_hub,
+          &GetBackgroundJobs(), &m_smallFont, [this] { return WaitForJavaRuntime(); }})),
       m_uiHooks([this]() -> wxWindow* { return m_mainFrame; }) {
     // The program's own command line is read by the start-up, not by wx.
     SetAppName("QuorvinApp");
