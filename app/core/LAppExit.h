@@ -13,8 +13,11 @@ inline constexpr std::u16string_view kSaveChangesQuestion = u"The document is mo
 
 class LDocumentInterface;
 
-// Asks whether to save the modified document's changes; Yes saves it. False when it must stay
-// open: Cancel, or the save failed or was cancelled.
+// The save question's title: it names the document, since closing several asks in turn.
+std::u16string SaveChangesCaption(std::u16string_view displayName);
+
+// Asks whether to save the modified document's changes, its tab brought to the front first; Yes
+// saves it. False when it must stay open: Cancel, or the save failed or was cancelled.
 bool AskToSaveChanges(LOpenDocuments& documents, LDocumentInterface* document);
 
 // Closes every document, asking about modified ones (Yes saves, No discards, Cancel keeps the

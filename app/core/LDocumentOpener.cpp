@@ -5,6 +5,7 @@
 #include "app/core/LAppExit.h"
 #include "editor/core/LDocumentFile.h"
 #include "editor/core/LOpenDocuments.h"
+#include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "platform/MessageTemplate.h"
 
@@ -39,6 +40,10 @@ LDocumentInterface* OpenDocument(LDocumentOpenServices& services, LAppSettingsDa
             services.CheckXMLWellFormed(document);
     }
     return document;
+}
+
+bool CheckOnOpenShowsResults(const LValidateResults* results) {
+    return results && (results->GetCount() > 0 || !results->Passed());
 }
 
 bool CloseDocument(LOpenDocuments& documents, LDocumentInterface* document, bool noPrompt) {

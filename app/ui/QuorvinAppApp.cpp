@@ -55,6 +55,7 @@ bool QuorvinAppApp::OnInit() {
 bool QuorvinAppApp::InitInstance() {
     m_previousUiHooks = qv::SetUiHooks(&m_uiHooks);
     m_dialogs.Register();
+    m_tabTips.Register();
     m_signals.Install([this](int) { CallAfter(&QuorvinAppApp::EndSession); });
 
     std::vector<std::u16string> arguments;
@@ -92,6 +93,7 @@ int QuorvinAppApp::ExitInstance() {
         FlushClipboard();
     GetStartup().CompleteJavaStart(true);
     GetExit().ExitInstance(GetStartup().GetLoaded());
+    m_tabTips.Unregister();
     m_dialogs.Unregister();
     // Copied reports stay on the clipboard after the program ends.
     FlushClipboard();

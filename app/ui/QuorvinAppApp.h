@@ -17,6 +17,7 @@
 #include "app/ui/LInstanceHandOver.h"
 #include "app/ui/LModalDialogTracker.h"
 #include "app/ui/LNotificationHub.h"
+#include "app/ui/LTabTipsHider.h"
 #include "app/ui/SmallDialogs.h"
 #include "app/ui/WxUiHooks.h"
 
@@ -96,6 +97,7 @@ private:
     WxUiHooks m_uiHooks;
     qv::UiHooks* m_previousUiHooks = nullptr;
     LModalDialogTracker m_dialogs;
+    LTabTipsHider m_tabTips;
     LSignalPipe m_signals;
     LStartupOutcome m_outcome = LStartupOutcome::NoMainWindow;
     bool m_endingSession = false;

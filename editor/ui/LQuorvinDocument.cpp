@@ -577,7 +577,10 @@ void LQuorvinDocument::OnCloseRequested() {
 }
 
 void LQuorvinDocument::ShowPositionStatus(const std::u16string& text) {
-    if (m_services)
+    // A document behind another (the other tab group's, one still opening) does not speak for
+    // the caret field; the active one is asked again when it comes to the front.
+    LQuorvinEditorParentWnd* editor = Editor();
+    if (m_services && (!editor || editor->GetActiveDocument() == this))
         m_services->ShowPositionStatus(text);
 }
 

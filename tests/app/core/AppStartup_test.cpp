@@ -6,6 +6,7 @@
 #include "editor/core/LOpenDocuments.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/util/PathUtils.h"
+#include "platform/Utf.h"
 #include "tests/support/FakeUiHooks.h"
 
 namespace {
@@ -451,6 +452,7 @@ public:
             list.push_back(reinterpret_cast<LDocumentInterface*>(doc));
         return list;
     }
+    std::u16string GetDisplayName(LDocumentInterface* d) override { return qv::U16(Get(d).name); }
     bool GetModifiedFlag(LDocumentInterface* d) override { return Get(d).modified; }
     void ShowDocument(LDocumentInterface* d) override { calls.push_back("show " + Get(d).name); }
     bool FinishEditAndCheckModified(LDocumentInterface* d) override { return Get(d).modified; }
@@ -509,6 +511,7 @@ TEST_P(CloseAll, AsksAboutModifiedDocumentsAndStopsWhereTheUserSays) {
     ASSERT_EQ(hooks.threeWayQuestions.size(), c.modified ? 1u : 0u);
     if (c.modified) {
         EXPECT_EQ(hooks.threeWayQuestions[0].text, u"The document is modified.\nSave changes?");
+        EXPECT_EQ(hooks.threeWayQuestions[0].caption, u"a - XML Ostrelin");
     }
 }
 
@@ -561,7 +564,10 @@ TEST(CloseAllThreeModified, CancelAtTheSecondKeepsTheRestOpen) {
     hooks.threeWayAnswers = {qv::Answer::No, qv::Answer::Cancel};
     FakeDocuments documents({{"a", true}, {"b", true}, {"c", true}});
     EXPECT_FALSE(CloseAllDocuments(documents, false));
-    EXPECT_EQ(hooks.threeWayQuestions.size(), 2u);
+    ASSERT_EQ(hooks.threeWayQuestions.size(), 2u);
+    // Each question names its document, shown in front just before.
+    EXPECT_EQ(hooks.threeWayQuestions[1].caption, u"b - XML Ostrelin");
+    EXPECT_EQ(documents.calls, (std::vector<std::string>{"show a", "close a", "show b"}));
     EXPECT_EQ(documents.OpenNames(), (std::vector<std::string>{"b", "c"}));
 }
 
