@@ -6,12 +6,13 @@
 #include "app/core/EditorViewCommands.h"
 #include "app/core/commands/CommandRows.h"
 #include "editor/core/JSONSchemaViewCommands.h"
+#include "editor/core/XMLCommands.h"
 
 namespace {
 
 // Menu 298. Its rows of commands still to be built come with them: 33040 "Reload entry-helpers
-// from schema" after "Open assigned schema", then 33019 "Copy XPath (simplified)", 33018 "Copy
-// XPath" and 33023 "Copy JSON Pointer", each group after a separator.
+// from schema" after "Open assigned schema", and 33023 "Copy JSON Pointer" after the Copy XPath
+// rows.
 constexpr LMenuItem kEditorContext[] = {
     {cmd::kEditUndo, u"Undo"},
     {cmd::kEditRedo, u"Redo"},
@@ -28,6 +29,9 @@ constexpr LMenuItem kEditorContext[] = {
     {cmd::kFileSave, u"Save"},
     {0, u""},
     {cmd::kOpenAssignedSchema, u"Open assigned schema"},
+    {0, u""},
+    {cmd::kCopySimplifiedXPath, u"Copy XPath (simplified)"},
+    {cmd::kCopyXPath, u"Copy XPath"},
 };
 
 // Menus 305 and 307, the grid view's. The grid's insert and copy commands join them with their
@@ -88,7 +92,8 @@ std::span<const LCommandInfo> GetCommandTable() {
         std::vector<LCommandInfo> rows;
         for (std::span<const LCommandInfo> feature :
              {FileCommandRows(), EditCommandRows(), WindowCommandRows(), ViewCommandRows(),
-              CheckCommandRows(), CertificateCommandRows(), ExplorerCommandRows(), HelpLinkCommandRows()})
+              CheckCommandRows(), CertificateCommandRows(), FindCommandRows(), XMLCommandRows(),
+              ExplorerCommandRows(), HelpLinkCommandRows()})
             rows.insert(rows.end(), feature.begin(), feature.end());
         return rows;
     }();

@@ -28,7 +28,8 @@ struct LCommandInfo {
     LToolbar toolbar = LToolbar::None;
     std::u16string_view image = {}; // icon theme name; empty: text only
     LCommandKind kind = LCommandKind::Normal;
-    // Rows in a row with the same submenu name sit in that submenu of their menu.
+    // Rows with the same submenu name sit in that one submenu of their menu (a later feature's
+    // rows join it).
     std::u16string_view submenu = {};
 };
 

@@ -189,7 +189,14 @@ void LQuorvinAppCore::LoadClassCatalog(const std::u16string& path) {
         m_classCatalogEntry = m_classCatalog.AddFromJSON(text);
 }
 
+LJavaRuntime* LQuorvinAppCore::WaitForJavaRuntime() {
+    if (!m_javaStartMade)
+        return nullptr;
+    return m_javaReady.get() ? &GetJavaRuntime() : nullptr;
+}
+
 void LQuorvinAppCore::StartJava(const std::u16string& runtimePath, const std::u16string& classPath) {
+    m_javaStartMade = true;
     m_javaStart = std::thread([this, runtimePath, classPath] {
         LJavaStartResult result;
         result.resolved = ResolveJavaRuntime(runtimePath, result.explicitUsed, result.tooOld);
@@ -200,6 +207,7 @@ void LQuorvinAppCore::StartJava(const std::u16string& runtimePath, const std::u1
                 result.vmError = GetJavaRuntime().GetVmError();
         }
         m_java = result;
+        m_javaStarted.set_value(result.vmCreated);
         OnJavaStartEnded();
     });
 }

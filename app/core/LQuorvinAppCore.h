@@ -4,7 +4,9 @@
 // application object adds the windows (main frame, dialogs, report displays).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -66,6 +68,9 @@ public:
     LCertificatesCollection& GetCertificates() { return m_certificates; }
     CToolsCollection& GetToolsCollection() { return m_tools; }
     const LJavaStartResult& GetJavaStartResult() const { return m_java; }
+    // The Java runtime once the VM's start has ended, waiting for it; null when there is no VM
+    // (or no start was made). Any thread.
+    LJavaRuntime* WaitForJavaRuntime();
     LRDFClassCatalogEntry* GetClassCatalogEntry() const { return m_classCatalogEntry; }
 
     // Files to open at the next idle time (dropped files, hand-over from another start).
@@ -160,6 +165,9 @@ private:
     LRecoveryStore m_recovery;
     LXMLCatalog m_catalog;
     std::thread m_javaStart;
+    std::promise<bool> m_javaStarted; // set to "a VM runs" when the start has ended
+    std::shared_future<bool> m_javaReady = m_javaStarted.get_future().share();
+    std::atomic<bool> m_javaStartMade{false};
     LJavaStartResult m_java;
     LAppStartup m_startup{*this};
     LAppExit m_exit{*this};

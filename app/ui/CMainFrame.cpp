@@ -238,7 +238,7 @@ void CMainFrame::SetPaneWindow(LPane pane, wxWindow* window) {
         const int index = group.notebook->GetPageIndex(old);
         if (index != wxNOT_FOUND) {
             const bool selected = group.notebook->GetSelection() == index;
-            group.notebook->InsertPage(static_cast<size_t>(index), window, ToWx(kPanes[i].caption), selected);
+            group.notebook->InsertPage(static_cast<size_t>(index), window, GetPaneCaption(pane), selected);
             group.notebook->RemovePage(static_cast<size_t>(index) + 1);
         } else {
             window->Hide();
@@ -249,6 +249,31 @@ void CMainFrame::SetPaneWindow(LPane pane, wxWindow* window) {
     }
     m_paneWindows[i] = window;
     old->Destroy();
+}
+
+void CMainFrame::SetPaneCaption(LPane pane, const wxString& caption) {
+    const std::size_t i = PaneIndex(pane);
+    if (GetPaneCaption(pane) == caption)
+        return;
+    m_paneCaptions[i] = caption;
+    const PaneGroup& group = GroupOf(pane);
+    if (!group.notebook) {
+        wxAuiPaneInfo& info = m_dock.GetPane(m_paneWindows[i]);
+        if (info.IsOk()) {
+            info.Caption(caption);
+            m_dock.Update();
+        }
+        return;
+    }
+    const int index = PageIndexInGroup(pane);
+    if (index != wxNOT_FOUND)
+        group.notebook->SetPageText(static_cast<size_t>(index), caption);
+    UpdateGroupCaption(kPanes[i].group);
+}
+
+wxString CMainFrame::GetPaneCaption(LPane pane) const {
+    const std::size_t i = PaneIndex(pane);
+    return m_paneCaptions[i].empty() ? ToWx(kPanes[i].caption) : m_paneCaptions[i];
 }
 
 bool CMainFrame::IsPaneShown(LPane pane) const {
@@ -278,7 +303,7 @@ void CMainFrame::ShowPane(LPane pane, bool show) {
                     group.notebook->GetPageIndex(m_paneWindows[k]) != wxNOT_FOUND)
                     ++at;
             m_paneWindows[i]->Show();
-            group.notebook->InsertPage(at, m_paneWindows[i], ToWx(kPanes[i].caption), true);
+            group.notebook->InsertPage(at, m_paneWindows[i], GetPaneCaption(pane), true);
             index = static_cast<int>(at);
         }
         group.notebook->SetSelection(static_cast<size_t>(index));

@@ -64,6 +64,9 @@ public:
     wxWindow* GetPaneParent(LPane pane) const;
     wxWindow* GetPaneWindow(LPane pane) const;
     void SetPaneWindow(LPane pane, wxWindow* window);
+    // The pane's caption (its tab's text in a group) from now on.
+    void SetPaneCaption(LPane pane, const wxString& caption);
+    wxString GetPaneCaption(LPane pane) const;
     bool IsPaneShown(LPane pane) const;
     void ShowPane(LPane pane, bool show);
     wxAuiManager& GetDockManager() { return m_dock; }
@@ -137,6 +140,7 @@ private:
     wxAuiNotebook* m_mainTabs = nullptr;
     std::array<PaneGroup, 3> m_groups;                    // by LPaneGroup
     std::array<wxWindow*, kPanes.size()> m_paneWindows{}; // by index in kPanes
+    std::array<wxString, kPanes.size()> m_paneCaptions;   // empty: the table's
     LCertificateButtons m_certificateButtons;
     std::function<void()> m_certificateSettingsOpener;
     std::array<LEditCommandReceiver*, 5> m_editReceivers{}; // by LEditTarget

@@ -1,6 +1,7 @@
 #include "app/ui/CommandUi.h"
 
 #include <utility>
+#include <vector>
 
 #include <wx/artprov.h>
 #include <wx/aui/auibar.h>
@@ -54,17 +55,20 @@ wxMenuBar* BuildMenuBar() {
     for (const MenuTitle& title : kMenuTitles) {
         auto* menu = new wxMenu;
         wxMenu* submenu = nullptr;
-        std::u16string_view submenuName;
+        // A later feature's rows join the submenu of the same name.
+        std::vector<std::pair<std::u16string_view, wxMenu*>> submenus;
         for (const LCommandInfo& info : GetCommandTable()) {
             if (info.menu != title.menu)
                 continue;
-            if (info.separatorBefore && menu->GetMenuItemCount() > 0)
-                menu->AppendSeparator();
-            if (info.submenu.empty()) {
-                submenu = nullptr;
-            } else if (!submenu || info.submenu != submenuName) {
+            submenu = nullptr;
+            for (const auto& [name, existing] : submenus)
+                if (!info.submenu.empty() && name == info.submenu)
+                    submenu = existing;
+            if (info.separatorBefore && (submenu ? submenu : menu)->GetMenuItemCount() > 0)
+                (submenu ? submenu : menu)->AppendSeparator();
+            if (!info.submenu.empty() && !submenu) {
                 submenu = new wxMenu;
-                submenuName = info.submenu;
+                submenus.emplace_back(info.submenu, submenu);
                 menu->AppendSubMenu(submenu, ToWx(info.submenu));
             }
             (submenu ? submenu : menu)

@@ -32,6 +32,8 @@ class LQuorvinDB;
 class LQuorvinEditorParentWnd;
 class LXMLCatalog;
 class LXercesValidator;
+class LJavaRuntime;
+class LXPathEvaluator;
 struct LEditorFont;
 class wxCommandEvent;
 class wxFont;
@@ -62,6 +64,9 @@ struct LAppGlueContext {
     const wxFont* smallFont = nullptr;
     // The user's external tools (null: none).
     const CToolsCollection* tools = nullptr;
+    // The process's Java runtime once its start has ended (it may wait for that; called off the
+    // GUI thread), null without one. Empty: no Java.
+    std::function<LJavaRuntime*()> javaRuntime = {};
 };
 
 class LAppDocumentCommands : public LEditorAppServices, public LDocumentOpenServices {
@@ -123,6 +128,9 @@ public:
     void UpdateResultsPane() override;
     void AddToReportsTab(const LValidateResults& results) override;
     LXercesValidator* GetEntryHelperValidator() override { return m_context.entryHelperValidator; }
+    LXPathEvaluator* GetXPathEvaluator() override { return m_xpathEvaluator; }
+    // The XPath glue's evaluator of the GUI thread; null takes it away.
+    void SetXPathEvaluator(LXPathEvaluator* evaluator) { m_xpathEvaluator = evaluator; }
     LQuorvinViewFactory* GetViewFactory(LViewKind kind) override;
 
     // LDocumentOpenServices
@@ -173,4 +181,5 @@ private:
     LRecentFilesMenu m_recent;
     std::u16string m_positionText;                         // shown in the status bar's caret field
     std::array<LQuorvinViewFactory*, 4> m_viewFactories{}; // by LViewKind
+    LXPathEvaluator* m_xpathEvaluator = nullptr;
 };

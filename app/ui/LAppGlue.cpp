@@ -17,12 +17,17 @@ LAppGlue::LAppGlue(const LAppGlueContext& context)
       m_changedOnDisk(m_documents, m_events), m_viewCommands(m_documents, m_checks),
       m_jsonSchemaView(m_documents), m_helpLinks(context.settings),
       m_fileExplorer(context, m_events, m_documents, m_changedOnDisk),
-      m_explorerPage(context, m_fileExplorer, m_documents, m_checks, m_reports, m_pages) {}
+      m_explorerPage(context, m_fileExplorer, m_documents, m_checks, m_reports, m_pages),
+      m_findReplace(m_documents), m_xpath(m_documents, m_events, context.javaRuntime),
+      m_xmlCommands(m_documents) {}
 
 LAppGlue::~LAppGlue() = default;
 
 void LAppGlue::Attach(CMainFrame* frame) {
     if (m_frame && !frame) {
+        m_xmlCommands.Attach(nullptr);
+        m_xpath.Attach(nullptr);
+        m_findReplace.Attach(nullptr);
         m_helpLinks.Attach(nullptr);
         m_explorerPage.Attach(nullptr);
         m_fileExplorer.Attach(nullptr);
@@ -53,6 +58,9 @@ void LAppGlue::Attach(CMainFrame* frame) {
     m_viewCommands.Attach(frame);
     m_explorerPage.Attach(frame);
     m_helpLinks.Attach(frame);
+    m_findReplace.Attach(frame);
+    m_xpath.Attach(frame);
+    m_xmlCommands.Attach(frame);
     frame->GetMainTabs()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &LAppGlue::OnMainPageChanged, this);
 }
 

@@ -13,10 +13,13 @@
 #include "app/ui/LAppEditorPage.h"
 #include "app/ui/LAppExplorerPage.h"
 #include "app/ui/LAppFileExplorer.h"
+#include "app/ui/LAppFindReplace.h"
 #include "app/ui/LAppHelpLinks.h"
 #include "app/ui/LAppJSONSchemaView.h"
 #include "app/ui/LAppReports.h"
 #include "app/ui/LAppViewCommands.h"
+#include "app/ui/LAppXMLCommands.h"
+#include "app/ui/LAppXPath.h"
 
 class wxAuiNotebookEvent;
 
@@ -41,6 +44,9 @@ public:
     LAppChangedOnDisk& GetChangedOnDisk() { return m_changedOnDisk; }
     LAppViewCommands& GetViewCommands() { return m_viewCommands; }
     LAppJSONSchemaView& GetJSONSchemaView() { return m_jsonSchemaView; }
+    LAppFindReplace& GetFindReplace() { return m_findReplace; }
+    LAppXPath& GetXPath() { return m_xpath; }
+    LAppXMLCommands& GetXMLCommands() { return m_xmlCommands; }
     LAppFileExplorer& GetFileExplorer() { return m_fileExplorer; }
     LAppExplorerPage& GetExplorerPage() { return m_explorerPage; }
 
@@ -60,5 +66,8 @@ private:
     LAppHelpLinks m_helpLinks;
     LAppFileExplorer m_fileExplorer;
     LAppExplorerPage m_explorerPage;
+    LAppFindReplace m_findReplace;
+    LAppXPath m_xpath;
+    LAppXMLCommands m_xmlCommands;
     CMainFrame* m_frame = nullptr;
 };

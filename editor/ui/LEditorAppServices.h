@@ -18,6 +18,7 @@ class LQuorvinDocument;
 class LQuorvinViewFactory;
 class LValidateResults;
 class LXercesValidator;
+class LXPathEvaluator;
 class wxPoint;
 class wxWindow;
 struct LEditorFont;
@@ -72,6 +73,8 @@ public:
     // The application's validator that holds the built-in schemas (ISO Schematron among them);
     // null: none.
     virtual LXercesValidator* GetEntryHelperValidator() { return nullptr; }
+    // The XPath evaluator of the GUI thread (the views select nodes by expression); null: none.
+    virtual LXPathEvaluator* GetXPathEvaluator() { return nullptr; }
     // What makes the views of a kind that a feature above the editor gives (the large-file
     // view); null: this build has no such view.
     virtual LQuorvinViewFactory* GetViewFactory(LViewKind kind) {

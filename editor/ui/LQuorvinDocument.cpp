@@ -285,6 +285,10 @@ bool LQuorvinDocument::SelectXPath(const std::u16string& xpath) {
     return view && view->SelectXPath(false, xpath);
 }
 
+LXPathEvaluator* LQuorvinDocument::GetXPathEvaluator() {
+    return m_services ? m_services->GetXPathEvaluator() : nullptr;
+}
+
 bool LQuorvinDocument::Find(const std::u16string& text, bool matchCase, bool wholeWord, bool fromCaret,
                             bool regularExpression) {
     LQuorvinView* view = GetActiveView();

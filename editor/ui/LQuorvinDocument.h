@@ -167,6 +167,7 @@ public:
     LDocumentLoader* GetDocumentLoader() override;
     std::int32_t GetMaxParserResults() const override;
     void ReloadEntryHelpers() override;
+    LXPathEvaluator* GetXPathEvaluator() override;
 
     LEditorAppServices* GetServices() const { return m_services; }
 

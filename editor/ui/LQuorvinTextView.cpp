@@ -16,6 +16,8 @@
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LColorTable.h"
 #include "engine/settings/LEditorFont.h"
+#include "engine/xpath/LXPathDocument.h"
+#include "engine/xpath/LXPathEvaluator.h"
 #include "platform/Utf.h"
 #include "json/pointer/LJSON_ANTLR_JSONPointerImpl.h"
 
@@ -609,6 +611,56 @@ bool LQuorvinTextView::GetAttributeAtCaret(std::u16string& name, std::u16string&
     }
     start = ToUtf16Position(nameStart);
     return true;
+}
+
+bool LQuorvinTextView::SelectXPath(bool fromCaret, const std::u16string& xpath) {
+    if (!HasComponent() || xpath.empty())
+        return false;
+    std::u16string text;
+    GetText(text);
+    LXPathDocument document;
+    if (!document.Parse(std::move(text), true))
+        return false;
+    std::int32_t line = 0, column = 0;
+    const xercesc::DOMNode* node = fromCaret ? nullptr : document.NodeAtPath(xpath);
+    if (!node || !document.StartTagPosition(node, line, column)) {
+        LXPathEvaluator* evaluator = m_owner ? m_owner->GetXPathEvaluator() : nullptr;
+        if (!evaluator)
+            return false;
+        const xercesc::DOMNode* context =
+            fromCaret ? document.NodeAtOffset(ToUtf16Position(m_component->GetCurrentPos())) : nullptr;
+        std::u16string errorText;
+        node = evaluator->FirstNode(document, context, xpath, errorText);
+        if (!node || !document.StartTagPosition(node, line, column))
+            return false;
+    }
+    return SelectStartTag(line, column);
+}
+
+bool LQuorvinTextView::GetXPathAtCaret(std::u16string& xpath, bool simplified,
+                                       std::unique_ptr<LValidateResults>& errors) {
+    xpath.clear();
+    if (!HasComponent())
+        return false;
+    std::u16string text;
+    GetText(text);
+    LXPathDocument document;
+    if (!document.Parse(std::move(text), true)) {
+        errors = document.TakeParseResults();
+        if (!errors)
+            errors = std::make_unique<LXercesValidateResults>();
+        return false;
+    }
+    const xercesc::DOMNode* node = document.NodeAtOffset(ToUtf16Position(m_component->GetCurrentPos()));
+    if (!node)
+        node = document.GetDocument()->getDocumentElement();
+    std::u16string attribute, value;
+    std::int64_t start = 0;
+    char16_t before = 0;
+    if (!GetAttributeAtCaret(attribute, value, start, before))
+        attribute.clear();
+    xpath = document.NodePath(node, attribute, !simplified);
+    return !xpath.empty();
 }
 
 bool LQuorvinTextView::SelectStartTag(int line, int column) {

@@ -113,9 +113,12 @@ public:
     // LQuorvinView
     bool GetAttributeAtCaret(std::u16string& name, std::u16string& value, std::int64_t& start,
                              char16_t& characterBefore) override;
-    // Come with the XPath evaluation: false until then.
-    bool SelectXPath(bool, const std::u16string&) override { return false; }
-    bool GetXPathAtCaret(std::u16string&, bool, std::unique_ptr<LValidateResults>&) override { return false; }
+    // A simple location path is found in the parsed text; any other expression needs the
+    // owner's evaluator. The start tag of the node is selected.
+    bool SelectXPath(bool fromCaret, const std::u16string& xpath) override;
+    // The path of the element around the caret (and of the attribute the caret stands in).
+    bool GetXPathAtCaret(std::u16string& xpath, bool simplified,
+                         std::unique_ptr<LValidateResults>& errors) override;
     bool SelectStartTag(int line, int column) override;
     bool GetJSONPointer(std::u16string& pointer, std::unique_ptr<LValidateResults>& errors) override;
     std::unique_ptr<LValidateResults> CheckWellFormed() override;

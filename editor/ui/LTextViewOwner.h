@@ -8,6 +8,7 @@
 #include "editor/core/DocumentKinds.h"
 
 class LDocumentLoader;
+class LXPathEvaluator;
 class wxPoint;
 class wxWindow;
 
@@ -46,4 +47,6 @@ public:
     virtual std::int32_t GetMaxParserResults() const = 0;
     // SetText with reloadEntryHelpers: reload the document's entry-helper data.
     virtual void ReloadEntryHelpers() = 0;
+    // Evaluates expressions that are more than a simple location path (GUI thread); null: none.
+    virtual LXPathEvaluator* GetXPathEvaluator() { return nullptr; }
 };

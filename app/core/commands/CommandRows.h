@@ -16,3 +16,5 @@ std::span<const LCommandInfo> CertificateCommandRows();
 std::span<const LCommandInfo> ViewCommandRows();
 std::span<const LCommandInfo> ExplorerCommandRows();
 std::span<const LCommandInfo> HelpLinkCommandRows();
+std::span<const LCommandInfo> FindCommandRows();
+std::span<const LCommandInfo> XMLCommandRows();

@@ -6,6 +6,7 @@
 #include "app/core/AppCommands.h"
 #include "app/core/DocumentCommands.h"
 #include "app/ui/CommandUi.h"
+#include "editor/core/XMLCommands.h"
 #include "tests/support/gui/GuiTest.h"
 
 namespace {
@@ -32,6 +33,9 @@ TEST(EditorContextMenu, HoldsTheEditCommandsSaveAndTheSchemaInOrderWithSeparator
         {cmd::kFileSave, "Save"},
         {0, ""},
         {cmd::kOpenAssignedSchema, "Open assigned schema"},
+        {0, ""},
+        {cmd::kCopySimplifiedXPath, "Copy XPath (simplified)"},
+        {cmd::kCopyXPath, "Copy XPath"},
     };
     ASSERT_EQ(menu->GetMenuItemCount(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {

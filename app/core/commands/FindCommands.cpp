@@ -1,0 +1,37 @@
+// Find and replace (LAppFindReplace binds them): the Edit menu's Find, Find next and Replace; the
+// Find and Replace pane's buttons are its own and send their numbers to the main window.
+#include "app/core/commands/CommandRows.h"
+
+#include "editor/core/LFindReplace.h"
+
+namespace {
+
+using M = LMenu;
+
+constexpr LCommandInfo kRows[] = {
+    {.id = cmd::kFind,
+     .menu = M::Edit,
+     .separatorBefore = true,
+     .text = u"&Find",
+     .status = u"Find the specified text",
+     .toolTip = u"Find",
+     .accelerator = u"Ctrl+F"},
+    {.id = cmd::kFindNext,
+     .menu = M::Edit,
+     .text = u"Find &next",
+     .status = u"Find the next occurrence of the text",
+     .toolTip = u"Find next",
+     .accelerator = u"F3"},
+    {.id = cmd::kReplace,
+     .menu = M::Edit,
+     .text = u"R&eplace",
+     .status = u"Replace the selection and find the next occurrence",
+     .toolTip = u"Replace",
+     .accelerator = u"Ctrl+H"},
+};
+
+} // namespace
+
+std::span<const LCommandInfo> FindCommandRows() {
+    return kRows;
+}

@@ -1,0 +1,41 @@
+// The XML commands of the editor (LAppXMLCommands binds them): Pretty-print XML, Copy XPath in
+// both forms, and Create XML from Schema in File, New.
+#include "app/core/commands/CommandRows.h"
+
+#include "editor/core/XMLCommands.h"
+
+namespace {
+
+using M = LMenu;
+
+constexpr LCommandInfo kRows[] = {
+    {.id = cmd::kCreateXMLFromSchema,
+     .menu = M::File,
+     .text = u"Create XML from &Schema...",
+     .status = u"Create XML from selected schema.",
+     .toolTip = u"Create XML from Schema",
+     .submenu = u"&New"},
+    {.id = cmd::kCopyXPath,
+     .menu = M::Edit,
+     .separatorBefore = true,
+     .text = u"Copy &XPath",
+     .status = u"Copy full-qualified XPath with namespace information to clipboard.",
+     .toolTip = u"Copy full-qualified XPath to clipboard"},
+    {.id = cmd::kCopySimplifiedXPath,
+     .menu = M::Edit,
+     .text = u"Copy XPath (&simplified)",
+     .status = u"Copy XPath without namespace information to clipboard.",
+     .toolTip = u"Copy simplified XPath to clipboard"},
+    {.id = cmd::kPrettyPrintXML,
+     .menu = M::XML,
+     .separatorBefore = true,
+     .text = u"&Pretty-print XML",
+     .status = u"Format the active XML document with indentation",
+     .toolTip = u"Pretty-print XML"},
+};
+
+} // namespace
+
+std::span<const LCommandInfo> XMLCommandRows() {
+    return kRows;
+}

@@ -1,0 +1,182 @@
+#include "app/ui/LAppFindReplace.h"
+
+#include <wx/aui/auibook.h>
+
+#include "app/ui/CMainFrame.h"
+#include "app/ui/CommandUi.h"
+#include "app/ui/LAppDocumentCommands.h"
+#include "editor/ui/LQuorvinDocument.h"
+#include "editor/ui/LQuorvinFindReplacePane.h"
+#include "editor/ui/LQuorvinView.h"
+#include "platform/UiHooks.h"
+
+namespace {
+
+// The active view as a request sees it; only the text view has text positions.
+class ViewTarget : public LFindReplaceTarget {
+public:
+    ViewTarget(LQuorvinDocument& document, LQuorvinView& view)
+        : m_document(document), m_view(view), m_positions(document.GetViewKind() == LViewKind::Text) {}
+
+    bool Find(const LFindSettings& s, bool fromCaret) override {
+        return m_document.Find(s.m_findText, s.m_matchCase, s.m_matchWholeWord, fromCaret,
+                               s.m_useRegularExpression);
+    }
+    bool ReplaceAndFindNext(const LFindSettings& s) override {
+        bool found = false;
+        m_view.ReplaceAndFindNext(s.m_findText, s.m_replaceText, s.m_matchCase, s.m_matchWholeWord,
+                                  s.m_useRegularExpression, found);
+        return found;
+    }
+    void GoToStart() override { m_view.GoToStart(); }
+    void BeginUndoAction() override { m_view.BeginUndoAction(); }
+    void EndUndoAction() override { m_view.EndUndoAction(); }
+    bool AskContinueFromStart() override {
+        return qv::GetUiHooks().AskYesNo(std::u16string(kFindReachedEndQuestion), u"", true);
+    }
+    bool HasPositions() const override { return m_positions; }
+    std::int64_t GetSelectionStart() override {
+        return m_view.GetCurrentPosition() - m_view.GetSelectionLength();
+    }
+    std::int64_t GetSelectionEnd() override { return m_view.GetCurrentPosition(); }
+    void SetCaret(std::int64_t position) override { m_view.SelectRange(position, position); }
+    std::int64_t GetTextLength() override {
+        std::u16string text;
+        m_view.GetText(text);
+        return static_cast<std::int64_t>(text.size());
+    }
+
+private:
+    LQuorvinDocument& m_document;
+    LQuorvinView& m_view;
+    bool m_positions;
+};
+
+constexpr int kUpdatedIds[] = {cmd::kFind, cmd::kFindNext, cmd::kReplace};
+
+} // namespace
+
+LAppFindReplace::LAppFindReplace(LAppDocumentCommands& documents) : m_documents(documents) {}
+
+LAppFindReplace::~LAppFindReplace() = default;
+
+void LAppFindReplace::Attach(CMainFrame* frame) {
+    m_frame = frame;
+    m_pane = nullptr;
+    if (!frame)
+        return;
+    m_pane = new LQuorvinFindReplacePane(frame->GetPaneParent(LPane::FindReplace), frame);
+    m_pane->SetEnabler([this](int id) { return IsEnabled(id); });
+    frame->SetPaneWindow(LPane::FindReplace, m_pane);
+    frame->BindCommand(cmd::kFind, &LAppFindReplace::OnFind, this);
+    frame->BindCommand(cmd::kFindNext, &LAppFindReplace::OnFindNext, this);
+    frame->BindCommand(cmd::kPaneFindNext, &LAppFindReplace::OnFindNext, this);
+    frame->BindCommand(cmd::kReplace, &LAppFindReplace::OnReplace, this);
+    frame->BindCommand(cmd::kPaneReplace, &LAppFindReplace::OnReplace, this);
+    frame->BindCommand(cmd::kPaneReplaceAll, &LAppFindReplace::OnReplaceAll, this);
+    frame->BindCommand(cmd::kPaneFind, &LAppFindReplace::OnPaneFind, this);
+    for (int id : kUpdatedIds)
+        frame->Bind(wxEVT_UPDATE_UI, &LAppFindReplace::OnUpdate, this, ToWxId(id));
+}
+
+bool LAppFindReplace::IsEnabled(int id) const {
+    if (!m_frame || !m_pane)
+        return false;
+    LFindCommandState state;
+    switch (m_frame->GetSelectedPage()) {
+    case LMainTabPage::Editor:
+        state.page = LFindPage::Editor;
+        break;
+    case LMainTabPage::LargeFileViewer:
+        state.page = LFindPage::LargeFileViewer;
+        break;
+    default:
+        state.page = LFindPage::Other;
+        break;
+    }
+    LFindSettings settings;
+    m_pane->GetFindSettings(settings);
+    state.findTextEmpty = settings.m_findText.empty();
+    if (LQuorvinDocument* document = m_documents.GetActiveDocument()) {
+        LQuorvinView* view = document->GetActiveView();
+        state.hasDocument = view != nullptr;
+        state.largeFileView = document->GetViewKind() == LViewKind::LargeFile;
+        state.largeFileEditMode = state.largeFileView && view && view->IsEditable();
+    }
+    return IsFindCommandEnabled(id, state);
+}
+
+LFindOutcome LAppFindReplace::RunFindReplace(const LFindRequest& request) {
+    // The Large File Viewer's search comes with its page; the other pages have nothing to search.
+    if (!m_frame || !m_pane || m_frame->GetSelectedPage() != LMainTabPage::Editor)
+        return {};
+    LQuorvinDocument* document = m_documents.GetActiveDocument();
+    LQuorvinView* view = document ? document->GetActiveView() : nullptr;
+    if (!view)
+        return {};
+    LFindSettings settings;
+    m_pane->GetFindSettings(settings);
+    // Nothing to look for: no search, and no question about going round.
+    if (settings.m_findText.empty())
+        return {};
+    if (!request.replace)
+        m_pane->AddToFindHistory(settings.m_findText);
+    ViewTarget target(*document, *view);
+    qv::WaitCursor wait;
+    return ::RunFindReplace(target, settings, request);
+}
+
+void LAppFindReplace::OnFind(wxCommandEvent&) {
+    if (!m_frame || !m_pane)
+        return;
+    if (m_frame->GetSelectedPage() != LMainTabPage::Editor) {
+        RunFindReplace({false, false, false});
+        return;
+    }
+    LQuorvinDocument* document = m_documents.GetActiveDocument();
+    LQuorvinView* view = document ? document->GetActiveView() : nullptr;
+    if (!view)
+        return;
+    m_frame->ShowPane(LPane::FindReplace, true);
+    std::u16string selected;
+    view->GetSelectedText(selected);
+    if (selected.empty()) {
+        m_pane->FocusFindText();
+        return;
+    }
+    LFindSettings settings;
+    m_pane->GetFindSettings(settings);
+    settings.m_findText = selected;
+    m_pane->SetFindSettings(settings);
+    RunFindReplace({false, false, false});
+}
+
+void LAppFindReplace::OnFindNext(wxCommandEvent&) {
+    if (!m_pane)
+        return;
+    if (m_pane->IsSearchRunning()) {
+        m_pane->RequestStop();
+        return;
+    }
+    if (IsEnabled(cmd::kFindNext))
+        RunFindReplace({true, false, false});
+}
+
+void LAppFindReplace::OnReplace(wxCommandEvent&) {
+    if (IsEnabled(cmd::kReplace))
+        RunFindReplace({false, true, false});
+}
+
+void LAppFindReplace::OnReplaceAll(wxCommandEvent&) {
+    if (IsEnabled(cmd::kPaneReplaceAll))
+        RunFindReplace({false, true, true});
+}
+
+void LAppFindReplace::OnPaneFind(wxCommandEvent&) {
+    if (IsEnabled(cmd::kPaneFind))
+        RunFindReplace({false, false, false});
+}
+
+void LAppFindReplace::OnUpdate(wxUpdateUIEvent& event) {
+    event.Enable(IsEnabled(FromWxId(event.GetId())));
+}

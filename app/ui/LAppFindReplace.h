@@ -1,0 +1,40 @@
+// Find and replace in the main window: puts the Find and Replace pane in its place, runs Ctrl+F,
+// F3, Ctrl+H and the pane's buttons on the Editor page's active view (RunFindReplace), and
+// enables them by the selected page and the find text.
+#pragma once
+
+#include "editor/core/LFindReplace.h"
+
+class CMainFrame;
+class LAppDocumentCommands;
+class LQuorvinFindReplacePane;
+class wxCommandEvent;
+class wxUpdateUIEvent;
+
+class LAppFindReplace {
+public:
+    explicit LAppFindReplace(LAppDocumentCommands& documents);
+    ~LAppFindReplace();
+    LAppFindReplace(const LAppFindReplace&) = delete;
+    LAppFindReplace& operator=(const LAppFindReplace&) = delete;
+
+    // Places the pane and binds the commands. Null: the window is gone.
+    void Attach(CMainFrame* frame);
+    LQuorvinFindReplacePane* GetPane() const { return m_pane; }
+
+    // One request on the Editor page's active view with the pane's settings.
+    LFindOutcome RunFindReplace(const LFindRequest& request);
+    bool IsEnabled(int id) const;
+
+private:
+    void OnFind(wxCommandEvent& event);
+    void OnFindNext(wxCommandEvent& event);
+    void OnReplace(wxCommandEvent& event);
+    void OnReplaceAll(wxCommandEvent& event);
+    void OnPaneFind(wxCommandEvent& event);
+    void OnUpdate(wxUpdateUIEvent& event);
+
+    LAppDocumentCommands& m_documents;
+    CMainFrame* m_frame = nullptr;
+    LQuorvinFindReplacePane* m_pane = nullptr;
+};

@@ -1,0 +1,146 @@
+#include "app/ui/LAppXMLCommands.h"
+
+#include <ctime>
+
+#include "app/ui/CMainFrame.h"
+#include "app/ui/Clipboard.h"
+#include "app/ui/CommandUi.h"
+#include "app/ui/LAppDocumentCommands.h"
+#include "editor/ui/LQuorvinDocument.h"
+#include "editor/ui/LQuorvinView.h"
+#include "editor/ui/QuorvinSchemaDialogs.h"
+#include "engine/results/LValidateResult.h"
+#include "engine/settings/LAppSettingsData.h"
+#include "engine/xml/PrettyPrintXML.h"
+#include "engine/xmlschema/XMLFromSchema.h"
+#include "platform/UiHooks.h"
+
+namespace {
+
+constexpr int kIds[] = {cmd::kPrettyPrintXML, cmd::kCopyXPath, cmd::kCopySimplifiedXPath,
+                        cmd::kCreateXMLFromSchema};
+
+} // namespace
+
+LAppXMLCommands::LAppXMLCommands(LAppDocumentCommands& documents) : m_documents(documents) {}
+
+LAppXMLCommands::~LAppXMLCommands() = default;
+
+void LAppXMLCommands::Attach(CMainFrame* frame) {
+    m_frame = frame;
+    if (!frame)
+        return;
+    for (int id : kIds) {
+        frame->BindCommand(id, &LAppXMLCommands::OnCommand, this);
+        frame->Bind(wxEVT_UPDATE_UI, &LAppXMLCommands::OnUpdate, this, ToWxId(id));
+    }
+}
+
+bool LAppXMLCommands::IsEnabled(int id) const {
+    LXMLCommandState state;
+    state.editorPage = m_frame && m_frame->GetSelectedPage() == LMainTabPage::Editor;
+    if (LQuorvinDocument* document = m_documents.GetActiveDocument()) {
+        LQuorvinView* view = document->GetActiveView();
+        state.hasDocument = view != nullptr;
+        state.format = document->GetContentFormat();
+        state.view = document->GetViewKind();
+        state.largeFileEditMode = state.view == LViewKind::LargeFile && view && view->IsEditable();
+    }
+    return IsXMLCommandEnabled(id, state);
+}
+
+void LAppXMLCommands::OnCommand(wxCommandEvent& event) {
+    const int id = FromWxId(event.GetId());
+    if (!IsEnabled(id))
+        return;
+    switch (id) {
+    case cmd::kPrettyPrintXML:
+        PrettyPrintXML();
+        break;
+    case cmd::kCopyXPath:
+        CopyXPathToClipboard(false);
+        break;
+    case cmd::kCopySimplifiedXPath:
+        CopyXPathToClipboard(true);
+        break;
+    case cmd::kCreateXMLFromSchema:
+        CreateXMLFromSchema();
+        break;
+    default:
+        break;
+    }
+}
+
+void LAppXMLCommands::OnUpdate(wxUpdateUIEvent& event) {
+    event.Enable(IsEnabled(FromWxId(event.GetId())));
+}
+
+void LAppXMLCommands::PrettyPrintXML() {
+    LQuorvinDocument* document = m_documents.GetActiveDocument();
+    LQuorvinView* view = document ? document->GetActiveView() : nullptr;
+    if (!view)
+        return;
+    qv::WaitCursor wait;
+    std::u16string text;
+    view->GetText(text);
+    if (text.empty())
+        return;
+    std::u16string formatted, errorText;
+    std::unique_ptr<LXercesValidateResults> results = ::PrettyPrintXML(text, formatted, errorText);
+    if (!results) {
+        if (!errorText.empty())
+            qv::GetUiHooks().ShowMessage(u"Error on trying XML pretty-print:\n" + errorText, u"",
+                                         qv::MessageKind::Error);
+        return;
+    }
+    document->ClearResults();
+    if (results->GetErrorCount() > 0) {
+        // The text stays as it is; the parser's errors say why.
+        results->m_time = static_cast<std::int64_t>(std::time(nullptr));
+        auto message = std::make_unique<LValidateResult>();
+        message->m_type = kResultMessage;
+        message->SetDescription(kPrettyPrintErrorsMessage);
+        results->Add(std::move(message));
+        document->SetResults(results.get());
+    } else {
+        // One step the user can undo.
+        document->SetText(formatted, false, false);
+    }
+    m_documents.RefreshPanes();
+}
+
+bool LAppXMLCommands::CopyXPathToClipboard(bool simplified) {
+    LQuorvinDocument* document = m_documents.GetActiveDocument();
+    LQuorvinView* view = document ? document->GetActiveView() : nullptr;
+    if (!view)
+        return false;
+    std::u16string path;
+    std::unique_ptr<LValidateResults> errors;
+    if (view->GetXPathAtCaret(path, simplified, errors)) {
+        CopyTextToClipboard(path);
+        return true;
+    }
+    m_documents.CheckXMLWellFormed(document);
+    qv::GetUiHooks().ShowMessage(std::u16string(kCopyXPathFailedMessage), u"", qv::MessageKind::Warning);
+    return false;
+}
+
+void LAppXMLCommands::CreateXMLFromSchema() {
+    if (!m_frame)
+        return;
+    LAppSettingsData& settings = m_documents.GetSettings();
+    QuorvinCreateXMLFromSchemaDlg dialog(m_frame, m_documents.GetDocumentLoader());
+    dialog.m_history = settings.m_ValidateWithSchemaHistory;
+    if (m_dialogHook)
+        m_dialogHook(dialog);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    settings.m_ValidateWithSchemaHistory = dialog.m_history;
+    if (dialog.GetSchemaPath().empty() || dialog.GetRootElement().empty())
+        return;
+    const std::u16string text =
+        ::CreateXMLFromSchema(dialog.GetRootElement(), dialog.GetTargetNamespace(), dialog.GetSchemaPath());
+    if (text.empty())
+        return;
+    m_documents.CreateDocumentFromText(u"untitled.xml", &text, LContentFormat::XML, LViewKind::None);
+}

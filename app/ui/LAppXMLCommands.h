@@ -1,0 +1,43 @@
+// The editor's XML commands in the main window: Pretty-print XML on the active document, Copy
+// XPath (full and simplified) of the caret's node, and Create XML from Schema with its dialog.
+#pragma once
+
+#include <functional>
+
+#include "editor/core/XMLCommands.h"
+
+class CMainFrame;
+class LAppDocumentCommands;
+class QuorvinCreateXMLFromSchemaDlg;
+class wxCommandEvent;
+class wxUpdateUIEvent;
+
+class LAppXMLCommands {
+public:
+    explicit LAppXMLCommands(LAppDocumentCommands& documents);
+    ~LAppXMLCommands();
+    LAppXMLCommands(const LAppXMLCommands&) = delete;
+    LAppXMLCommands& operator=(const LAppXMLCommands&) = delete;
+
+    // Binds the commands. Null: the window is gone.
+    void Attach(CMainFrame* frame);
+
+    void PrettyPrintXML();
+    // False when no path could be made (the user was told why).
+    bool CopyXPathToClipboard(bool simplified);
+    void CreateXMLFromSchema();
+    bool IsEnabled(int id) const;
+
+    // Window tests drive the dialog: called once it stands, before it runs.
+    void SetDialogHook(std::function<void(QuorvinCreateXMLFromSchemaDlg&)> hook) {
+        m_dialogHook = std::move(hook);
+    }
+
+private:
+    void OnCommand(wxCommandEvent& event);
+    void OnUpdate(wxUpdateUIEvent& event);
+
+    LAppDocumentCommands& m_documents;
+    CMainFrame* m_frame = nullptr;
+    std::function<void(QuorvinCreateXMLFromSchemaDlg&)> m_dialogHook;
+};

@@ -1,0 +1,111 @@
+// Find and replace without a window: the settings the Find and Replace pane holds, one request
+// run over whatever the active view offers (RunFindReplace), which commands are enabled where,
+// and how the pane's find field treats keys while its history box is up or down.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cmd {
+inline constexpr int kFind = 268;     // Edit menu, Ctrl+F
+inline constexpr int kFindNext = 269; // Edit menu, F3
+inline constexpr int kReplace = 280;  // Edit menu, Ctrl+H
+// The pane's buttons and check boxes.
+inline constexpr int kPaneFind = 260;
+inline constexpr int kPaneFindNext = 262;
+inline constexpr int kPaneReplace = 264;
+inline constexpr int kPaneReplaceAll = 302;
+inline constexpr int kPaneMatchCase = 265;
+inline constexpr int kPaneWholeWord = 266;
+inline constexpr int kPaneRegularExpression = 295;
+} // namespace cmd
+
+struct LFindSettings {
+    std::u16string m_findText;
+    std::u16string m_replaceText;
+    bool m_matchCase = false;
+    bool m_matchWholeWord = false;
+    bool m_useRegularExpression = false;
+};
+
+inline constexpr std::u16string_view kFindReachedEndQuestion =
+    u"Search reached end of document. No more occurances found.\n\nContinue from beginning?";
+
+// Find texts shorter than this are not kept in the pane's history.
+bool ShouldAddToFindHistory(std::u16string_view text);
+
+// The active view as a request sees it. Positions are the view's own units; a view that has no
+// text positions (the grid) says so and the position rules are left out for it.
+class LFindReplaceTarget {
+public:
+    virtual ~LFindReplaceTarget() = default;
+    // Finds and selects the next occurrence: from the selection's end, or from the start.
+    virtual bool Find(const LFindSettings& settings, bool fromCaret) = 0;
+    // Replaces a non-empty selection by the replace text, then finds and selects the next one.
+    virtual bool ReplaceAndFindNext(const LFindSettings& settings) = 0;
+    virtual void GoToStart() = 0;
+    virtual void BeginUndoAction() = 0;
+    virtual void EndUndoAction() = 0;
+    // "Continue from beginning?": true for Yes.
+    virtual bool AskContinueFromStart() = 0;
+    virtual bool HasPositions() const = 0;
+    // The selection [start, end); only asked when HasPositions.
+    virtual std::int64_t GetSelectionStart() = 0;
+    virtual std::int64_t GetSelectionEnd() = 0;
+    // An empty selection at the position (clamped to the text); only when HasPositions.
+    virtual void SetCaret(std::int64_t position) = 0;
+    // The length of the text; only when HasPositions.
+    virtual std::int64_t GetTextLength() = 0;
+};
+
+struct LFindRequest {
+    bool fromCaret = false;
+    bool replace = false;
+    bool replaceAll = false;
+};
+
+struct LFindOutcome {
+    bool found = false;     // the last search selected an occurrence
+    int replacements = 0;   // how many were replaced (views with positions)
+    int questionsAsked = 0; // "Continue from beginning?"
+};
+
+// One request over the target. A Replace All is one undo step; it ends once the search has come
+// round to where its first occurrence was (what it replaced is never searched again), and an
+// empty match where the last one was moves on one character, so patterns matching the empty
+// string end.
+LFindOutcome RunFindReplace(LFindReplaceTarget& target, const LFindSettings& settings,
+                            const LFindRequest& request);
+
+// Which page the main window shows, as the find commands see it.
+enum class LFindPage { Editor, LargeFileViewer, Other };
+
+struct LFindCommandState {
+    LFindPage page = LFindPage::Other;
+    bool findTextEmpty = true;
+    bool hasDocument = false;       // Editor page: an active document with a view
+    bool largeFileView = false;     // that document is in the large-file view
+    bool largeFileEditMode = false; // and that view is in edit mode
+};
+
+// The enabling of 268, 269, 280 and the pane's buttons and check boxes.
+bool IsFindCommandEnabled(int id, const LFindCommandState& state);
+bool IsFindCommand(int id);
+
+// Keys pressed while the pane's history box may be up.
+enum class LFindKey { Tab, Enter, Escape, Down, Up, Other };
+struct LFindKeyState {
+    bool boxVisible = false;
+    bool inFindEdit = false; // the key goes to the find field
+};
+struct LFindKeyAction {
+    bool hideBox = false;
+    bool commitSelection = false; // the box's selected entry into the field
+    bool runFind = false;         // command 260
+    bool showSuggestions = false;
+    bool selectNext = false;
+    bool selectPrevious = false;
+    bool consumed = false; // the field does not see the key
+};
+LFindKeyAction FindKeyAction(LFindKey key, const LFindKeyState& state);

@@ -1,0 +1,70 @@
+#include "editor/core/LXPathEvaluationQueue.h"
+
+LXPathEvaluationQueue::LXPathEvaluationQueue(LXPathEvaluator::RuntimeSource runtime, AnswerCallback answer)
+    : m_runtime(std::move(runtime)), m_answer(std::move(answer)), m_worker([this] { Run(); }) {}
+
+LXPathEvaluationQueue::~LXPathEvaluationQueue() {
+    Stop();
+}
+
+std::uint64_t LXPathEvaluationQueue::Post(LXPathRequest request) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    request.m_number = ++m_lastNumber;
+    if (!m_stopping) {
+        m_waiting = std::move(request);
+        m_wake.notify_one();
+    }
+    return m_lastNumber;
+}
+
+std::uint64_t LXPathEvaluationQueue::GetLastNumber() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lastNumber;
+}
+
+void LXPathEvaluationQueue::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+        m_waiting.reset();
+    }
+    m_wake.notify_one();
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void LXPathEvaluationQueue::Run() {
+    // The evaluator (and its Java bridge) belongs to this thread.
+    LXPathEvaluator evaluator(m_runtime);
+    for (;;) {
+        LXPathRequest request;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [&] { return m_stopping || m_waiting; });
+            if (m_stopping)
+                return;
+            request = std::move(*m_waiting);
+            m_waiting.reset();
+        }
+        LXPathAnswer answer;
+        answer.m_number = request.m_number;
+        std::unique_ptr<LXercesValidateResults> parseResults;
+        answer.m_wellFormed = evaluator.Evaluate(std::move(request.m_text), request.m_expression,
+                                                 request.m_context, answer.m_rows, parseResults);
+        answer.m_rows.m_documentSerial = request.m_documentSerial;
+        answer.m_parseResults = std::move(parseResults);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            // A newer request is waiting or the queue is going: nobody wants this one.
+            if (m_stopping || (m_waiting && m_waiting->m_number > answer.m_number))
+                continue;
+        }
+        m_answer(std::move(answer));
+    }
+}
+
+std::u16string XPathPaneCaption(bool editorPage, const LContentFormat* activeDocumentFormat) {
+    if (editorPage && activeDocumentFormat && *activeDocumentFormat == LContentFormat::JSON)
+        return u"JSON Pointer Evaluator";
+    return u"XPath Evaluator";
+}

@@ -1,0 +1,36 @@
+// The XML commands of the editor: pretty-print, copy the XPath at the caret, create a document
+// from a schema; their enabling and the schema history of the schema dialogs.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/core/DocumentKinds.h"
+
+namespace cmd {
+inline constexpr int kPrettyPrintXML = 267;
+inline constexpr int kCopyXPath = 33018;
+inline constexpr int kCopySimplifiedXPath = 33019;
+inline constexpr int kCreateXMLFromSchema = 33044;
+} // namespace cmd
+
+inline constexpr std::u16string_view kPrettyPrintErrorsMessage =
+    u"Pretty-print can't be started because of errors in the XML.";
+inline constexpr std::u16string_view kCopyXPathFailedMessage =
+    u"Unable to generate XPath for the current selection.\n\nA parsing error occured on creating the XML "
+    u"tree. Please check for well-formed issues.";
+
+struct LXMLCommandState {
+    bool editorPage = false;
+    bool hasDocument = false; // an active document with a view
+    LContentFormat format = LContentFormat::XML;
+    LViewKind view = LViewKind::None;
+    bool largeFileEditMode = false; // the large-file view is in edit mode
+};
+
+bool IsXMLCommandEnabled(int id, const LXMLCommandState& state);
+
+// A schema chosen by browsing goes to the front of the history, unless the history holds it
+// already (paths compared as the file system does: exactly).
+void AddToSchemaHistory(const std::u16string& path, std::vector<std::u16string>& history);

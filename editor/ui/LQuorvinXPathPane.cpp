@@ -1,0 +1,181 @@
+#include "editor/ui/LQuorvinXPathPane.h"
+
+#include <algorithm>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/menu.h>
+#include <wx/stc/stc.h>
+
+#include "platform/Utf.h"
+
+namespace {
+
+constexpr int kEditorHeight = 45;
+constexpr int kCopy = 57634;
+constexpr int kCut = 57635;
+constexpr int kPaste = 57637;
+constexpr int kSelectAll = 57642;
+constexpr int kUndo = 57643;
+constexpr int kRedo = 57644;
+
+} // namespace
+
+LQuorvinXPathPane::LQuorvinXPathPane(wxWindow* parent, wxWindow* commandTarget)
+    : wxPanel(parent, wxID_ANY), m_commandTarget(commandTarget) {
+    SetBackgroundColour(*wxWHITE);
+    m_editor =
+        new wxStyledTextCtrl(this, kEditorId, wxPoint(0, 0), wxSize(200, kEditorHeight), wxBORDER_SUNKEN);
+    m_editor->SetCodePage(wxSTC_CP_UTF8);
+    m_editor->SetWrapMode(wxSTC_WRAP_NONE);
+    m_editor->SetMarginWidth(0, 20);
+    m_editor->SetMarginWidth(1, 0);
+    m_editor->SetUseHorizontalScrollBar(false);
+    m_editor->SetModEventMask(wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT);
+    m_evaluate = new wxButton(this, cmd::kEvaluateXPath, wxString::FromUTF8("Evaluate \xe2\x96\xbe"),
+                              wxPoint(204, 1), wxSize(100, 26));
+    m_evaluateOnTyping =
+        new wxCheckBox(this, kEvaluateOnTypingId, "Evaluate on typing", wxPoint(204, 29), wxSize(160, 22));
+    m_results = new LQuorvinXQillaResultsWnd(this, kResultsId, this);
+    m_results->SetSize(0, kEditorHeight + 2, 300, 100);
+
+    m_evaluate->Bind(wxEVT_BUTTON, &LQuorvinXPathPane::OnEvaluateButton, this);
+    m_evaluate->Bind(wxEVT_UPDATE_UI, &LQuorvinXPathPane::OnUpdateEvaluate, this);
+    m_editor->Bind(wxEVT_STC_MODIFIED, &LQuorvinXPathPane::OnEditorModified, this);
+    m_editor->Bind(wxEVT_KEY_DOWN, &LQuorvinXPathPane::OnEditorKey, this);
+    Bind(wxEVT_SIZE, &LQuorvinXPathPane::OnSize, this);
+}
+
+LQuorvinXPathPane::~LQuorvinXPathPane() {
+    m_events = nullptr;
+}
+
+std::u16string LQuorvinXPathPane::GetExpression() const {
+    return qv::Utf8ToUtf16(m_editor->GetText().utf8_string());
+}
+
+void LQuorvinXPathPane::SetExpression(const std::u16string& expression) {
+    m_editor->SetText(wxString::FromUTF8(qv::Utf16ToUtf8(expression)));
+}
+
+bool LQuorvinXPathPane::IsEvaluateOnTyping() const {
+    return m_evaluateOnTyping->IsChecked();
+}
+
+void LQuorvinXPathPane::SetEvaluateOnTyping(bool on) {
+    m_evaluateOnTyping->SetValue(on);
+}
+
+void LQuorvinXPathPane::SetResults(LXPathResults rows) {
+    m_rows = std::move(rows);
+    m_results->SetResults(m_rows.m_rows);
+}
+
+void LQuorvinXPathPane::ClearResults() {
+    SetResults({});
+}
+
+bool LQuorvinXPathPane::HasEditorFocus() const {
+    return wxWindow::FindFocus() == m_editor;
+}
+
+bool LQuorvinXPathPane::OnEditCommand(int commandId) {
+    if (!HasEditorFocus())
+        return false;
+    switch (commandId) {
+    case kCopy:
+        m_editor->Copy();
+        return true;
+    case kCut:
+        m_editor->Cut();
+        return true;
+    case kPaste:
+        m_editor->Paste();
+        return true;
+    case kSelectAll:
+        m_editor->SelectAll();
+        return true;
+    case kUndo:
+        m_editor->Undo();
+        return true;
+    case kRedo:
+        m_editor->Redo();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool LQuorvinXPathPane::IsEditCommandEnabled(int commandId) const {
+    switch (commandId) {
+    case kCopy:
+        return m_editor->GetSelectionEnd() > m_editor->GetSelectionStart();
+    case kCut:
+        return m_editor->GetSelectionEnd() > m_editor->GetSelectionStart();
+    case kPaste:
+        return m_editor->CanPaste();
+    case kSelectAll:
+        return true;
+    case kUndo:
+        return m_editor->CanUndo();
+    case kRedo:
+        return m_editor->CanRedo();
+    default:
+        return false;
+    }
+}
+
+void LQuorvinXPathPane::OnResultRowClicked(int row) {
+    if (m_events)
+        m_events->OnResultActivated(row);
+}
+
+void LQuorvinXPathPane::OnEvaluateButton(wxCommandEvent&) {
+    // The button drops down its two choices; either one evaluates.
+    wxMenu menu;
+    menu.Append(cmd::kEvaluateXPath, "From document start");
+    menu.Append(cmd::kEvaluateFromSelection, "From current selection");
+    const int chosen = m_evaluate->GetPopupMenuSelectionFromUser(menu, wxPoint(0, m_evaluate->GetSize().y));
+    if (chosen != cmd::kEvaluateXPath && chosen != cmd::kEvaluateFromSelection)
+        return;
+    m_lastChoice = chosen;
+    SendEvaluate();
+}
+
+void LQuorvinXPathPane::SendEvaluate() {
+    wxCommandEvent command(wxEVT_MENU, cmd::kEvaluateXPath);
+    command.SetEventObject(this);
+    (m_commandTarget ? m_commandTarget : this)->GetEventHandler()->ProcessEvent(command);
+}
+
+void LQuorvinXPathPane::OnEditorModified(wxStyledTextEvent& event) {
+    event.Skip();
+    if (!(event.GetModificationType() & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT)))
+        return;
+    if (m_events && IsEvaluateOnTyping())
+        m_events->Evaluate(GetExpression(), FromSelection());
+}
+
+void LQuorvinXPathPane::OnEditorKey(wxKeyEvent& event) {
+    // Tab goes on to the Evaluate button rather than into the expression.
+    if (event.GetKeyCode() == WXK_TAB && !event.HasAnyModifiers()) {
+        m_evaluate->SetFocus();
+        return;
+    }
+    event.Skip();
+}
+
+void LQuorvinXPathPane::OnUpdateEvaluate(wxUpdateUIEvent& event) {
+    event.Enable(m_enabler ? m_enabler() : !GetExpression().empty());
+}
+
+void LQuorvinXPathPane::OnSize(wxSizeEvent& event) {
+    event.Skip();
+    const wxSize size = GetClientSize();
+    const int editorWidth = std::max(60, size.GetWidth() - 170);
+    m_editor->SetSize(0, 0, editorWidth, kEditorHeight);
+    m_evaluate->Move(editorWidth + 4, m_evaluate->GetPosition().y);
+    m_evaluateOnTyping->Move(editorWidth + 4, m_evaluateOnTyping->GetPosition().y);
+    m_results->SetSize(0, kEditorHeight + 2, size.GetWidth(),
+                       std::max(10, size.GetHeight() - kEditorHeight - 2));
+}

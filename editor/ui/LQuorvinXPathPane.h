@@ -1,0 +1,88 @@
+// The "XPath Evaluator" pane: a one-line expression editor, the Evaluate button with its two
+// choices (from the document's start, from the current selection), "Evaluate on typing" and the
+// results list. It evaluates nothing itself: requests go to its events sink, which fills the
+// list.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/panel.h>
+
+#include "editor/core/LXPathEvaluationQueue.h"
+#include "editor/ui/LQuorvinXQillaResultsWnd.h"
+
+class wxButton;
+class wxCheckBox;
+class wxStyledTextCtrl;
+class wxStyledTextEvent;
+
+class LQuorvinXPathPaneEvents {
+public:
+    virtual ~LQuorvinXPathPaneEvents() = default;
+    // The expression changed with "Evaluate on typing" on.
+    virtual void Evaluate(const std::u16string& expression, bool fromSelection) = 0;
+    virtual void OnResultActivated(int row) = 0;
+};
+
+class LQuorvinXPathPane : public wxPanel, public LQuorvinXQillaResultsEvents {
+public:
+    static constexpr int kEditorId = 281;
+    static constexpr int kResultsId = 283;
+    static constexpr int kEvaluateOnTypingId = 286;
+
+    // commandTarget receives the Evaluate button's command 282 (the main window).
+    LQuorvinXPathPane(wxWindow* parent, wxWindow* commandTarget);
+    ~LQuorvinXPathPane() override;
+
+    void SetEvents(LQuorvinXPathPaneEvents* events) { m_events = events; }
+    // Whether the Evaluate button is enabled now (asked on every update); unset: while the
+    // expression is not empty.
+    void SetEnabler(std::function<bool()> enabler) { m_enabler = std::move(enabler); }
+
+    std::u16string GetExpression() const;
+    void SetExpression(const std::u16string& expression);
+    // The item of the Evaluate button chosen last: 284 "From current selection", else 282 or 0.
+    int GetLastChoice() const { return m_lastChoice; }
+    void SetLastChoice(int id) { m_lastChoice = id; }
+    bool FromSelection() const { return m_lastChoice == cmd::kEvaluateFromSelection; }
+    bool IsEvaluateOnTyping() const;
+    void SetEvaluateOnTyping(bool on);
+
+    // The rows of the last evaluation and the document they belong to (its serial number).
+    void SetResults(LXPathResults rows);
+    const LXPathResults& GetResults() const { return m_rows; }
+    void ClearResults();
+
+    // The clipboard and undo commands while the expression editor has the focus; true when taken.
+    bool HasEditorFocus() const;
+    bool OnEditCommand(int commandId);
+    bool IsEditCommandEnabled(int commandId) const;
+
+    wxStyledTextCtrl* GetEditor() const { return m_editor; }
+    wxButton* GetEvaluateButton() const { return m_evaluate; }
+    LQuorvinXQillaResultsWnd* GetResultsWindow() const { return m_results; }
+
+    // LQuorvinXQillaResultsEvents
+    void OnResultRowClicked(int row) override;
+
+private:
+    void OnEvaluateButton(wxCommandEvent& event);
+    void OnEditorModified(wxStyledTextEvent& event);
+    void OnEditorKey(wxKeyEvent& event);
+    void OnUpdateEvaluate(wxUpdateUIEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void SendEvaluate();
+
+    wxWindow* m_commandTarget;
+    wxStyledTextCtrl* m_editor = nullptr;
+    wxButton* m_evaluate = nullptr;
+    wxCheckBox* m_evaluateOnTyping = nullptr;
+    LQuorvinXQillaResultsWnd* m_results = nullptr;
+    LXPathResults m_rows;
+    LQuorvinXPathPaneEvents* m_events = nullptr;
+    std::function<bool()> m_enabler;
+    int m_lastChoice = 0;
+};

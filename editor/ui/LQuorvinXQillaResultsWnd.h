@@ -1,0 +1,34 @@
+// The rows of one XPath or JSON Pointer evaluation in the XPath Evaluator pane: an icon, the kind
+// as a word and the value; a click on a row is told to the pane.
+#pragma once
+
+#include <wx/panel.h>
+
+#include "engine/xpath/LXPathResult.h"
+
+class LReportCtrl;
+class LReportEvent;
+
+class LQuorvinXQillaResultsEvents {
+public:
+    virtual ~LQuorvinXQillaResultsEvents() = default;
+    virtual void OnResultRowClicked(int row) = 0;
+};
+
+class LQuorvinXQillaResultsWnd : public wxPanel {
+public:
+    static constexpr int kListId = 16001;
+
+    LQuorvinXQillaResultsWnd(wxWindow* parent, wxWindowID id, LQuorvinXQillaResultsEvents* events);
+
+    // Replaces the rows; more than the list shows: the first ones and a message.
+    void SetResults(const std::vector<LXPathResult>& rows);
+    LReportCtrl* GetList() const { return m_list; }
+
+private:
+    void OnSize(wxSizeEvent& event);
+    void OnRowClicked(LReportEvent& event);
+
+    LReportCtrl* m_list = nullptr;
+    LQuorvinXQillaResultsEvents* m_events;
+};

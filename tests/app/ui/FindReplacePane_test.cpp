@@ -1,0 +1,185 @@
+// Find and replace on a real main window: the pane's buttons and the Edit menu's commands on the
+// text view, Replace All undone by one Undo, Ctrl+F taking the selected word, the history box
+// under the find field and the enabling by page and find text.
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/stc/stc.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include "app/ui/CMainFrame.h"
+#include "app/ui/CommandUi.h"
+#include "app/ui/LAppGlue.h"
+#include "app/ui/WxUiHooks.h"
+#include "editor/core/LFindReplace.h"
+#include "editor/ui/LQuorvinDocument.h"
+#include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "editor/ui/LQuorvinFindReplacePane.h"
+#include "engine/settings/LAppSettingsData.h"
+#include "engine/settings/LColorTable.h"
+#include "engine/settings/LEditorFont.h"
+#include "engine/settings/LFileExtensionList.h"
+#include "grid/ui/LSuggestionsBox.h"
+#include "platform/RegistryStore.h"
+#include "platform/Utf.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/gui/GuiTest.h"
+
+namespace {
+
+using namespace qv::test::gui;
+
+class FindReplacePane : public GuiTest {
+protected:
+    void SetUp() override {
+        m_settings.m_CheckXMLWellFormedOnOpen = false;
+        m_frame = new CMainFrame(nullptr);
+        m_frame->SetSize(1100, 800);
+        m_glue.Attach(m_frame);
+        m_frame->Show();
+        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+        m_pane = m_glue.GetFindReplace().GetPane();
+        ASSERT_NE(m_pane, nullptr);
+        ASSERT_EQ(m_frame->GetPaneWindow(LPane::FindReplace), m_pane);
+    }
+    void TearDown() override {
+        m_glue.Attach(nullptr);
+        GuiTest::TearDown();
+        qv::SetUiHooks(m_previousHooks);
+    }
+    LQuorvinDocument* Open(const char* text) {
+        const std::u16string content = qv::Utf8ToUtf16(text);
+        LQuorvinDocument* document = m_glue.GetDocuments().CreateDocumentFromText(
+            u"find.xml", &content, LContentFormat::XML, LViewKind::Text);
+        Pump(30ms);
+        return document;
+    }
+    std::string Text(LQuorvinDocument* document) {
+        std::u16string text;
+        document->GetText(text);
+        return qv::Utf16ToUtf8(text);
+    }
+    wxStyledTextCtrl* Stc(LQuorvinDocument* document) { return document->GetTextView().GetComponent(); }
+    void Command(int id) {
+        SendMenuCommand(*m_frame, ToWxId(id));
+        Pump();
+    }
+    void SetFind(const char* find, const char* replace) {
+        LFindSettings settings;
+        settings.m_findText = qv::Utf8ToUtf16(find);
+        settings.m_replaceText = qv::Utf8ToUtf16(replace);
+        m_pane->SetFindSettings(settings);
+    }
+    void Click(wxWindow* control) {
+        wxUIActionSimulator input;
+        input.MouseMove(control->ClientToScreen(wxPoint(control->GetSize().x / 2, control->GetSize().y / 2)));
+        input.MouseClick();
+        Pump(50ms);
+    }
+
+    qv::test::TempDir m_dir;
+    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
+    LAppSettingsData m_settings;
+    LFileExtensionList m_extensions;
+    LColorTable m_colors;
+    LEditorFont m_font;
+    LAppGlue m_glue{LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store}};
+    WxUiHooks m_hooks{[this] { return m_frame; }};
+    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
+    CMainFrame* m_frame = nullptr;
+    LQuorvinFindReplacePane* m_pane = nullptr;
+};
+
+TEST_F(FindReplacePane, ReplaceAllAsksOnceAndOneUndoTakesItBack) {
+    const char* original = "<r>\n  <a>one</a>\n  <b>one \xc3\xa6 one</b>\n</r>\n";
+    LQuorvinDocument* document = Open(original);
+    ASSERT_NE(document, nullptr);
+    m_frame->ShowPane(LPane::FindReplace, true);
+    SetFind("one", "two-one");
+    Pump(30ms);
+    // The pane's button, clicked as the user clicks it; the question gets No.
+    ExpectDialog(wxID_NO);
+    Click(m_pane->GetButton(cmd::kPaneReplaceAll));
+    EXPECT_EQ(Text(document), "<r>\n  <a>two-one</a>\n  <b>two-one \xc3\xa6 two-one</b>\n</r>\n");
+    ASSERT_EQ(SeenDialogs().size(), 1u);
+    EXPECT_EQ(SeenDialogs()[0].message, kFindReachedEndQuestion);
+    SaveScreenshot("replaced");
+    Stc(document)->Undo();
+    EXPECT_EQ(Text(document), original);
+
+    // Yes goes round: the replacements are not replaced again.
+    Stc(document)->GotoPos(Stc(document)->GetLength() - 8);
+    ExpectDialog(wxID_YES);
+    Command(cmd::kPaneReplaceAll);
+    EXPECT_EQ(Text(document), "<r>\n  <a>two-one</a>\n  <b>two-one \xc3\xa6 two-one</b>\n</r>\n");
+    EXPECT_EQ(SeenDialogs().size(), 2u);
+    Stc(document)->Undo();
+    EXPECT_EQ(Text(document), original);
+
+    // A pattern that matches the empty string ends.
+    SetFind("x*", "Y");
+    m_pane->GetCheckBox(cmd::kPaneRegularExpression)->SetValue(true);
+    ExpectDialog(wxID_YES);
+    Command(cmd::kPaneReplaceAll);
+    EXPECT_EQ(Text(document), original);
+}
+
+TEST_F(FindReplacePane, FindTakesTheSelectedWordAndStartsFromTheTop) {
+    LQuorvinDocument* document = Open("<r>word <w>word</w> word</r>\n");
+    m_frame->SelectPage(LMainTabPage::Editor);
+    Stc(document)->SetSelection(20, 24); // the last "word"
+    Command(cmd::kFind);
+    LFindSettings settings;
+    m_pane->GetFindSettings(settings);
+    EXPECT_EQ(settings.m_findText, u"word");
+    EXPECT_EQ(Stc(document)->GetSelectionStart(), 3);
+    Command(cmd::kFindNext);
+    EXPECT_EQ(Stc(document)->GetSelectionStart(), 11);
+    // The find went into the history; one character would not.
+    SetFind("w", "");
+    Command(cmd::kPaneFind);
+    EXPECT_EQ(m_pane->GetHistoryBox()->Model().GetHistory().size(), 1u);
+
+    // An empty selection: the focus goes to the find field, its text selected.
+    Stc(document)->SetEmptySelection(0);
+    Command(cmd::kFind);
+    EXPECT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == m_pane->GetFindEdit(); }));
+
+    // Typing shows the history under the field; Escape hides it.
+    m_pane->GetFindEdit()->ChangeValue("");
+    wxUIActionSimulator input;
+    input.Char('w');
+    EXPECT_TRUE(RunUntil([&] { return m_pane->GetHistoryBox()->IsShown(); }));
+    SaveScreenshot("history");
+    input.Char(WXK_ESCAPE);
+    EXPECT_TRUE(RunUntil([&] { return !m_pane->GetHistoryBox()->IsShown(); }));
+}
+
+TEST_F(FindReplacePane, EnablingFollowsThePageAndTheFindText) {
+    Open("<r/>");
+    m_frame->SelectPage(LMainTabPage::Editor);
+    SetFind("", "");
+    EXPECT_FALSE(CommandEnabled(*m_frame, ToWxId(cmd::kReplace)));
+    EXPECT_TRUE(CommandEnabled(*m_frame, ToWxId(cmd::kFind)));
+    SetFind("r", "");
+    EXPECT_TRUE(CommandEnabled(*m_frame, ToWxId(cmd::kReplace)));
+    m_frame->SelectPage(LMainTabPage::Reports);
+    EXPECT_FALSE(CommandEnabled(*m_frame, ToWxId(cmd::kFind)));
+    m_frame->SelectPage(LMainTabPage::LargeFileViewer);
+    EXPECT_FALSE(CommandEnabled(*m_frame, ToWxId(cmd::kReplace)));
+    Pump(30ms);
+    m_pane->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_TRUE(m_pane->GetButton(cmd::kPaneFind)->IsEnabled());
+    EXPECT_FALSE(m_pane->GetButton(cmd::kPaneReplaceAll)->IsEnabled());
+
+    m_pane->BeginRunningSearch();
+    m_pane->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_EQ(m_pane->GetButton(cmd::kPaneFindNext)->GetLabel(), "Stop find");
+    EXPECT_FALSE(m_pane->GetButton(cmd::kPaneFind)->IsEnabled());
+    m_pane->EndRunningSearch();
+    EXPECT_EQ(m_pane->GetButton(cmd::kPaneFindNext)->GetLabel(), "Find next");
+}
+
+} // namespace

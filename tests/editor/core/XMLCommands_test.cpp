@@ -1,0 +1,149 @@
+// The XML commands' enabling and schema history, the XPath pane's caption, and the queue that
+// evaluates off the GUI thread: answers numbered, a waiting request replaced by a newer one and
+// the answer to an overtaken request dropped (without a Java VM: the one error row).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "editor/core/LXPathEvaluationQueue.h"
+#include "editor/core/XMLCommands.h"
+#include "tests/support/XercesTestEnv.h"
+
+namespace {
+
+TEST(XMLCommands, EnablingTable) {
+    using F = LContentFormat;
+    using V = LViewKind;
+    const int ids[] = {cmd::kPrettyPrintXML, cmd::kCopyXPath, cmd::kCopySimplifiedXPath,
+                       cmd::kCreateXMLFromSchema};
+    struct Case {
+        const char* name;
+        LXMLCommandState state;
+        const char* expected; // per id above
+    };
+    const Case cases[] = {
+        {"XML in the text view", {true, true, F::XML, V::Text, false}, "1111"},
+        {"XML in the grid", {true, true, F::XML, V::Grid, false}, "1011"},
+        {"XML in the large-file view", {true, true, F::XML, V::LargeFile, false}, "1001"},
+        {"large-file view editing", {true, true, F::XML, V::LargeFile, true}, "0001"},
+        {"JSON", {true, true, F::JSON, V::Text, false}, "0001"},
+        {"no document", {true, false, F::XML, V::None, false}, "0001"},
+        {"another page", {false, true, F::XML, V::Text, false}, "0001"},
+    };
+    for (const Case& c : cases) {
+        std::string got;
+        for (int id : ids)
+            got += IsXMLCommandEnabled(id, c.state) ? '1' : '0';
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
+TEST(XMLCommands, BrowsedSchemasGoToTheFrontOnce) {
+    std::vector<std::u16string> history{u"/s/a.xsd", u"/s/b.xsd"};
+    AddToSchemaHistory(u"/s/b.xsd", history);
+    EXPECT_EQ(history, (std::vector<std::u16string>{u"/s/a.xsd", u"/s/b.xsd"}));
+    AddToSchemaHistory(u"/s/B.xsd", history); // another file here
+    AddToSchemaHistory(u"", history);
+    EXPECT_EQ(history, (std::vector<std::u16string>{u"/s/B.xsd", u"/s/a.xsd", u"/s/b.xsd"}));
+}
+
+TEST(XPathPaneCaption, JSONOnlyOnTheEditorPage) {
+    const LContentFormat json = LContentFormat::JSON, xml = LContentFormat::XML;
+    EXPECT_EQ(XPathPaneCaption(true, &json), u"JSON Pointer Evaluator");
+    EXPECT_EQ(XPathPaneCaption(false, &json), u"XPath Evaluator");
+    EXPECT_EQ(XPathPaneCaption(true, &xml), u"XPath Evaluator");
+    EXPECT_EQ(XPathPaneCaption(true, nullptr), u"XPath Evaluator");
+}
+
+// Collects the answers the worker hands over.
+struct Answers {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<LXPathAnswer> list;
+
+    void Add(LXPathAnswer answer) {
+        std::lock_guard<std::mutex> lock(mutex);
+        list.push_back(std::move(answer));
+        arrived.notify_all();
+    }
+    bool WaitFor(std::size_t count) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return arrived.wait_for(lock, std::chrono::seconds(10), [&] { return list.size() >= count; });
+    }
+};
+
+LXPathRequest Request(std::u16string expression) {
+    LXPathRequest request;
+    request.m_documentSerial = 7;
+    request.m_text = u"<a><b/></a>";
+    request.m_expression = std::move(expression);
+    return request;
+}
+
+TEST(XPathEvaluationQueue, WithoutJavaEveryAnswerIsTheOneErrorRow) {
+    Answers answers;
+    LXPathEvaluationQueue queue([] { return static_cast<LJavaRuntime*>(nullptr); },
+                                [&](LXPathAnswer a) { answers.Add(std::move(a)); });
+    const std::uint64_t number = queue.Post(Request(u"count(//b)"));
+    ASSERT_TRUE(answers.WaitFor(1));
+    ASSERT_EQ(answers.list.size(), 1u);
+    const LXPathAnswer& answer = answers.list[0];
+    EXPECT_EQ(answer.m_number, number);
+    EXPECT_EQ(answer.m_rows.m_documentSerial, 7u);
+    ASSERT_EQ(answer.m_rows.m_rows.size(), 1u);
+    EXPECT_EQ(answer.m_rows.m_rows[0].m_kind, LXPathResultKind::Error);
+    EXPECT_EQ(answer.m_rows.m_rows[0].m_value, LXPathEvaluator::kNoJavaText);
+}
+
+// While one evaluation runs, later requests replace each other; the running one's answer is
+// dropped because a newer request waits, and only the last request is answered.
+TEST(XPathEvaluationQueue, OvertakenRequestsAreNeverAnswered) {
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<int> started{0};
+    Answers answers;
+    LXPathEvaluationQueue queue(
+        [&]() -> LJavaRuntime* {
+            ++started;
+            std::unique_lock<std::mutex> lock(gate);
+            opened.wait(lock, [&] { return open; });
+            return nullptr;
+        },
+        [&](LXPathAnswer a) { answers.Add(std::move(a)); });
+    queue.Post(Request(u"1"));
+    while (started.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    queue.Post(Request(u"2"));
+    const std::uint64_t last = queue.Post(Request(u"3"));
+    EXPECT_EQ(queue.GetLastNumber(), last);
+    {
+        std::lock_guard<std::mutex> lock(gate);
+        open = true;
+    }
+    opened.notify_all();
+    ASSERT_TRUE(answers.WaitFor(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::lock_guard<std::mutex> lock(answers.mutex);
+    ASSERT_EQ(answers.list.size(), 1u);
+    EXPECT_EQ(answers.list[0].m_number, last);
+    EXPECT_EQ(started.load(), 2); // the first and the last request ran, the second never did
+}
+
+TEST(XPathEvaluationQueue, StopEndsTheWorkerAndDropsLaterPosts) {
+    Answers answers;
+    LXPathEvaluationQueue queue([] { return static_cast<LJavaRuntime*>(nullptr); },
+                                [&](LXPathAnswer a) { answers.Add(std::move(a)); });
+    queue.Stop();
+    queue.Post(Request(u"1"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::lock_guard<std::mutex> lock(answers.mutex);
+    EXPECT_TRUE(answers.list.empty());
+}
+
+} // namespace
