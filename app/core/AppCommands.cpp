@@ -50,7 +50,7 @@ std::span<const LCommandInfo> GetCommandTable() {
         std::vector<LCommandInfo> rows;
         for (std::span<const LCommandInfo> feature :
              {FileCommandRows(), EditCommandRows(), WindowCommandRows(), CheckCommandRows(),
-              CertificateCommandRows()})
+              CertificateCommandRows(), GridCommandRows()})
             rows.insert(rows.end(), feature.begin(), feature.end());
         return rows;
     }();

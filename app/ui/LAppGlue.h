@@ -11,6 +11,7 @@
 #include "app/ui/LAppChecks.h"
 #include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppEditorPage.h"
+#include "app/ui/LAppGridDocuments.h"
 #include "app/ui/LAppReports.h"
 
 class wxAuiNotebookEvent;
@@ -34,6 +35,7 @@ public:
     LAppDocumentCommands& GetDocuments() { return m_documents; }
     LAppChecks& GetChecks() { return m_checks; }
     LAppChangedOnDisk& GetChangedOnDisk() { return m_changedOnDisk; }
+    LAppGridDocuments& GetGridDocuments() { return m_gridDocuments; }
 
 private:
     void OnMainPageChanged(wxAuiNotebookEvent& event);
@@ -46,5 +48,6 @@ private:
     LAppDocumentCommands m_documents;
     LAppEditorPage m_editorPage;
     LAppChangedOnDisk m_changedOnDisk;
+    LAppGridDocuments m_gridDocuments;
     CMainFrame* m_frame = nullptr;
 };

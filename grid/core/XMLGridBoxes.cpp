@@ -98,6 +98,10 @@ void AppendCodePoint(std::u16string& out, std::uint32_t c) {
 // A value accessor made from raw text: decoded, its references remembered.
 LGridBoxXMLDataAccessor* NewDecodedAccessor(int type, std::u16string name, std::u16string_view raw) {
     auto* accessor = new LGridBoxXMLDataAccessor(type, std::move(name), std::u16string());
+    if (raw.find(u'&') == std::u16string_view::npos) {
+        accessor->SetValueWithReferences(std::u16string(raw), {});
+        return accessor;
+    }
     std::u16string value;
     std::vector<std::uint32_t> references;
     DecodeXMLText(raw, value, &references);
@@ -111,7 +115,7 @@ LGridBox* NewBoxWith(LGridViewBase* grid, int boxKind, LGridBoxXMLDataAccessor* 
     if (box == nullptr)
         return nullptr;
     box->SetKind(boxKind);
-    box->AttachAccessor(owned.release());
+    box->AttachDataAccessor(owned.release());
     box->SetOwnsAccessor(true);
     return box.release();
 }
@@ -612,9 +616,13 @@ void BuildXMLBoxes(const DOMNode* node, LGridBox*& parent, LGridViewBase* grid, 
             first->getNodeType() == DOMNode::TEXT_NODE && box->Children().empty()) {
             // An element whose only content is a text shows it as its own value, untrimmed.
             auto* data = static_cast<LGridBoxXMLDataAccessor*>(box->GetData());
+            const std::u16string_view raw = View(first->getNodeValue());
             std::u16string value;
             std::vector<std::uint32_t> references;
-            DecodeXMLText(View(first->getNodeValue()), value, &references);
+            if (raw.find(u'&') == std::u16string_view::npos)
+                value.assign(raw);
+            else
+                DecodeXMLText(raw, value, &references);
             data->SetValueWithReferences(std::move(value), std::move(references));
             continue;
         }

@@ -13,3 +13,4 @@ std::span<const LCommandInfo> EditCommandRows();
 std::span<const LCommandInfo> WindowCommandRows();
 std::span<const LCommandInfo> CheckCommandRows();
 std::span<const LCommandInfo> CertificateCommandRows();
+std::span<const LCommandInfo> GridCommandRows();
