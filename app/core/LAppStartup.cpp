@@ -68,22 +68,18 @@ LStartupOutcome LAppStartup::Run(const std::vector<std::u16string>& arguments) {
     if (!settings.schemaOrgClassCatalog.empty())
         s.LoadClassCatalog(settings.schemaOrgClassCatalog);
 
-    // The VM comes up on its own thread while the window is made.
     m_javaRuntimeSetting = settings.javaRuntimePath;
-    m_javaPending = true;
-    s.StartJava(
-        settings.javaRuntimePath,
-        MakeJavaClassPath(settings.saxonClassPath, settings.jsonSchemaValidatorClassPath, folders.program));
+    m_javaClassPath =
+        MakeJavaClassPath(settings.saxonClassPath, settings.jsonSchemaValidatorClassPath, folders.program);
 
     m_loaded.tools = s.LoadTools();
     m_loaded.certificates = s.LoadCertificates();
 
-    if (!s.CreateMainFrame()) {
-        m_javaPending = false;
-        s.FinishJava();
+    if (!s.CreateMainFrame())
         return LStartupOutcome::NoMainWindow;
-    }
     m_loaded.mainWindow = true;
+    // The VM comes up on its own thread once the window has been drawn (StartJava).
+    m_javaPending = true;
     s.SetMainWindowIcon();
     s.ShowMainFrame();
     s.InitDocumentValidator();
@@ -94,9 +90,22 @@ LStartupOutcome LAppStartup::Run(const std::vector<std::u16string>& arguments) {
     return LStartupOutcome::MainWindow;
 }
 
+void LAppStartup::StartJava() {
+    if (!m_javaPending || m_javaStarted)
+        return;
+    m_javaStarted = true;
+    m_services.StartJava(m_javaRuntimeSetting, m_javaClassPath);
+}
+
 void LAppStartup::CompleteJavaStart(bool exiting) {
     if (!m_javaPending)
         return;
+    if (exiting && !m_javaStarted) {
+        // Nothing was started, so nothing is known of the runtime setting.
+        m_javaPending = false;
+        return;
+    }
+    StartJava();
     m_javaPending = false;
     LAppStartupServices& s = m_services;
     const LJavaStartResult java = s.FinishJava();

@@ -92,7 +92,8 @@ public:
     virtual void LoadCatalog() = 0;
     virtual void LoadClassCatalog(const std::u16string& path) = 0;
     // Finds and loads the runtime and creates the VM on a thread of its own, then has
-    // LAppStartup::CompleteJavaStart called on the GUI thread. FinishJava waits for the thread.
+    // LAppStartup::CompleteJavaStart called on the GUI thread. FinishJava waits for the thread
+    // (at once when none was started).
     virtual void StartJava(const std::u16string& runtimePath, const std::u16string& classPath) = 0;
     virtual LJavaStartResult FinishJava() = 0;
     virtual void CreateXSLEngine() = 0;
@@ -114,13 +115,19 @@ public:
     explicit LAppStartup(LAppStartupServices& services) : m_services(services) {}
 
     // arguments: the command line after the program name. With the main window, start-up
-    // ends when the window shows; the Java VM may still be starting then.
+    // ends when the window shows; the Java VM is not started yet then (StartJava): its
+    // threads would compete with the window's first paint.
     LStartupOutcome Run(const std::vector<std::u16string>& arguments);
+    // Starts the VM that Run left for later, once; nothing otherwise.
+    void StartJava();
     // Once the VM has come up or failed (GUI thread): the setting of a runtime that was not
-    // used is dropped, the XSLT engine is made and the start-up messages are shown. Does
-    // nothing when no Java start is pending. At exit it only waits and drops the setting.
+    // used is dropped, the XSLT engine is made and the start-up messages are shown. A VM not
+    // started yet is started first, so an early caller waits for it. Does nothing when no Java
+    // start is pending. At exit it only waits for a start under way and drops the setting.
     void CompleteJavaStart(bool exiting = false);
+    // Started or left for later, and not completed.
     bool IsJavaStartPending() const { return m_javaPending; }
+    bool IsJavaStarted() const { return m_javaStarted; }
 
     const LAppLoaded& GetLoaded() const { return m_loaded; }
     LAppLoaded& GetLoaded() { return m_loaded; }
@@ -133,9 +140,11 @@ private:
     LAppLoaded m_loaded;
     bool m_commandLineValidation = false;
     bool m_javaPending = false;
+    bool m_javaStarted = false;
     bool m_cryptoFailed = false;
     std::u16string m_cryptoError;
     std::u16string m_javaRuntimeSetting;
+    std::u16string m_javaClassPath;
 };
 
 // The messages shown after start-up when Java or the signature library could not be used;

@@ -209,6 +209,11 @@ LJavaStartResult LQuorvinAppCore::FinishJava() {
     return m_java;
 }
 
+LJavaRuntime* LQuorvinAppCore::WaitForJava() {
+    m_startup.CompleteJavaStart();
+    return m_java.vmCreated ? &GetJavaRuntime() : nullptr;
+}
+
 void LQuorvinAppCore::CreateXSLEngine() {
     m_xslEngine = ::CreateXSLEngine(m_settings.m_XSLEngine, &GetJavaRuntime());
 }

@@ -53,7 +53,11 @@ public:
     LFileExtensionList& GetFileExtensions() { return m_fileExtensions; }
     LXMLCatalog& GetCatalog() { return m_catalog; }
     LQuorvinDB& GetDatabase() { return m_db; }
+    // Null until the Java start has been completed (WaitForJava).
     LXSLEngine* GetXSLEngine() const { return m_xslEngine.get(); }
+    // For whatever needs the VM (GUI thread): starts it when it has not been started yet and
+    // waits until the start is complete. The runtime, or null when no VM could be created.
+    LJavaRuntime* WaitForJava();
     LXercesValidator& GetDocumentValidator() { return m_documentValidator; }
     LXercesValidator& GetEntryHelperValidator() { return m_entryHelperValidator; }
     LBackgroundJobs& GetBackgroundJobs() { return m_jobs; }

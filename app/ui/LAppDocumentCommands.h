@@ -21,9 +21,11 @@ class CMainFrame;
 class LAppChecks;
 class LAppReports;
 class LAppSettingsData;
+class LBackgroundJobs;
 class LColorTable;
 class LDocumentEvents;
 class LFileExtensionList;
+class LNotificationHub;
 class LPageCommandsRegistry;
 class LQuorvinDB;
 class LQuorvinEditorParentWnd;
@@ -31,6 +33,7 @@ class LXMLCatalog;
 class LXercesValidator;
 struct LEditorFont;
 class wxCommandEvent;
+class wxFont;
 class wxUpdateUIEvent;
 
 namespace qv {
@@ -49,6 +52,12 @@ struct LAppGlueContext {
     // none.
     LXMLCatalog* catalog = nullptr;
     LXercesValidator* entryHelperValidator = nullptr;
+    // Where the workers report, and the jobs the exit stops. Null (window tests): the File
+    // Explorer page stays empty.
+    LNotificationHub* hub = nullptr;
+    LBackgroundJobs* jobs = nullptr;
+    // The small font of the explorer list (null: the toolkit's).
+    const wxFont* smallFont = nullptr;
 };
 
 class LAppDocumentCommands : public LEditorAppServices, public LDocumentOpenServices {

@@ -14,12 +14,14 @@ LAppGlue::LAppGlue(const LAppGlueContext& context)
       m_checks(context.settings, m_reports, m_pages, m_events),
       m_documents(context, m_events, m_pages, m_reports, m_checks),
       m_editorPage(m_documents, m_checks, m_reports, m_pages, context.catalog),
-      m_changedOnDisk(m_documents, m_events), m_gridDocuments(m_documents) {}
+      m_changedOnDisk(m_documents, m_events), m_gridDocuments(m_documents),
+      m_fileExplorer(context, m_events, m_documents, m_changedOnDisk) {}
 
 LAppGlue::~LAppGlue() = default;
 
 void LAppGlue::Attach(CMainFrame* frame) {
     if (m_frame && !frame) {
+        m_fileExplorer.Attach(nullptr);
         m_gridDocuments.Attach(nullptr);
         m_changedOnDisk.Attach(nullptr);
         m_editorPage.Attach(nullptr);
@@ -41,6 +43,7 @@ void LAppGlue::Attach(CMainFrame* frame) {
     m_editorPage.Attach(frame);
     m_changedOnDisk.Attach(frame);
     m_gridDocuments.Attach(frame);
+    m_fileExplorer.Attach(frame);
     frame->GetMainTabs()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &LAppGlue::OnMainPageChanged, this);
 }
 

@@ -1,8 +1,8 @@
 // The application's glue: one object per feature that places the feature's windows in the main
 // window and binds its commands (documents and editor, the Editor page, checks and Results pane,
-// reports, changed files), with what they share: the document events and the page commands.
-// The application object owns one; window tests make their own. A new feature adds its glue
-// object here and attaches it with the others.
+// reports, changed files, the File Explorer page), with what they share: the document events and the page
+// commands. The application object owns one; window tests make their own. A new feature adds its glue object
+// here and attaches it with the others.
 #pragma once
 
 #include "app/core/LDocumentEvents.h"
@@ -12,6 +12,7 @@
 #include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppEditorPage.h"
 #include "app/ui/LAppGridDocuments.h"
+#include "app/ui/LAppFileExplorer.h"
 #include "app/ui/LAppReports.h"
 
 class wxAuiNotebookEvent;
@@ -36,6 +37,7 @@ public:
     LAppChecks& GetChecks() { return m_checks; }
     LAppChangedOnDisk& GetChangedOnDisk() { return m_changedOnDisk; }
     LAppGridDocuments& GetGridDocuments() { return m_gridDocuments; }
+    LAppFileExplorer& GetFileExplorer() { return m_fileExplorer; }
 
 private:
     void OnMainPageChanged(wxAuiNotebookEvent& event);
@@ -49,5 +51,6 @@ private:
     LAppEditorPage m_editorPage;
     LAppChangedOnDisk m_changedOnDisk;
     LAppGridDocuments m_gridDocuments;
+    LAppFileExplorer m_fileExplorer;
     CMainFrame* m_frame = nullptr;
 };

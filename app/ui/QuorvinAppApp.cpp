@@ -1,6 +1,7 @@
 #include "app/ui/QuorvinAppApp.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <wx/display.h>
 #include <wx/iconbndl.h>
@@ -18,9 +19,10 @@
 #include "platform/Utf.h"
 
 QuorvinAppApp::QuorvinAppApp()
-    : m_glue(std::make_unique<LAppGlue>(LAppGlueContext{
-          GetSettings(), GetFileExtensions(), GetColorTable(), GetEditorFont(), &GetDatabase(),
-          qv::RegistryStore::CurrentUser(), &GetCatalog(), &GetEntryHelperValidator()})),
+    : m_glue(std::make_unique<LAppGlue>(
+          LAppGlueContext{GetSettings(), GetFileExtensions(), GetColorTable(), GetEditorFont(),
+                          &GetDatabase(), qv::RegistryStore::CurrentUser(), &GetCatalog(),
+                          &GetEntryHelperValidator(), &m_hub, &GetBackgroundJobs(), &m_smallFont})),
       m_uiHooks([this]() -> wxWindow* { return m_mainFrame; }) {
     // The program's own command line is read by the start-up, not by wx.
     SetAppName("QuorvinApp");
@@ -30,6 +32,20 @@ QuorvinAppApp::QuorvinAppApp()
 
 QuorvinAppApp::~QuorvinAppApp() {
     m_signals.Uninstall();
+}
+
+bool QuorvinAppApp::Initialize(int& argc, wxChar** argv) {
+    // Nothing here draws with OpenGL, and GTK's probing of the GL visuals when it opens the
+    // display costs start-up time (more so on a busy machine). The user's own GDK_GL holds;
+    // GTK reads it only while it starts, so programs started later inherit the environment
+    // as it was.
+    const bool glUnset = std::getenv("GDK_GL") == nullptr;
+    if (glUnset)
+        setenv("GDK_GL", "disable", 1);
+    const bool initialized = wxApp::Initialize(argc, argv);
+    if (glUnset)
+        unsetenv("GDK_GL");
+    return initialized;
 }
 
 bool QuorvinAppApp::OnInit() {
@@ -70,6 +86,7 @@ int QuorvinAppApp::OnExit() {
 
 int QuorvinAppApp::ExitInstance() {
     m_signals.Uninstall();
+    m_firstPaint.reset();
     // What the program copied stays on the clipboard after it ends.
     if (GetStartup().GetLoaded().mainWindow)
         FlushClipboard();
@@ -127,6 +144,7 @@ bool QuorvinAppApp::CanCloseMainFrame(bool mayRefuse) {
         GetDocuments().SaveRecentFiles();
     }
     m_glue->Attach(nullptr);
+    m_firstPaint.reset();
     m_mainFrame = nullptr;
     m_cancelTaskDlg = nullptr; // goes with the window
     return true;
@@ -198,6 +216,7 @@ void QuorvinAppApp::SetMainWindowIcon() {
 
 void QuorvinAppApp::ShowMainFrame() {
     m_mainFrame->RebuildCertificateButtons(GetCertificates());
+    m_firstPaint = std::make_unique<LFirstPaintWatch>(m_mainFrame, [this] { GetStartup().StartJava(); });
     m_mainFrame->Show();
     m_mainFrame->Update();
 }

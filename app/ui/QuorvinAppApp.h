@@ -13,6 +13,7 @@
 #include "app/core/LSignalPipe.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/LAppGlue.h"
+#include "app/ui/LFirstPaintWatch.h"
 #include "app/ui/LInstanceHandOver.h"
 #include "app/ui/LModalDialogTracker.h"
 #include "app/ui/LNotificationHub.h"
@@ -24,6 +25,7 @@ public:
     QuorvinAppApp();
     ~QuorvinAppApp() override;
 
+    bool Initialize(int& argc, wxChar** argv) override;
     bool OnInit() override;
     int OnRun() override;
     int OnExit() override;
@@ -87,6 +89,8 @@ private:
     std::unique_ptr<LAppGlue> m_glue;
     CMainFrame* m_mainFrame = nullptr;
     LCancelTaskDlg* m_cancelTaskDlg = nullptr;
+    // Starts the Java VM once the main window has been drawn.
+    std::unique_ptr<LFirstPaintWatch> m_firstPaint;
     wxFont m_smallFont;
     wxFont m_mediumFont;
     WxUiHooks m_uiHooks;

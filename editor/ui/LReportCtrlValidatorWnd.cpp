@@ -2,16 +2,15 @@
 
 #include <algorithm>
 
-#include <wx/artprov.h>
 #include <wx/dc.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
 #include <wx/log.h>
-#include <wx/mimetype.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
 
 #include "editor/core/LReportRows.h"
+#include "editor/ui/FileTypeIcons.h"
 #include "editor/ui/LReportCtrl.h"
 #include "engine/results/LValidateResults.h"
 #include "platform/Folders.h"
@@ -41,40 +40,6 @@ std::vector<wxBitmapBundle> ReportImages() {
         images.emplace_back(wxBitmap(image));
     }
     return images;
-}
-
-std::u16string LowerExtension(const std::u16string& path) {
-    const std::size_t slash = path.find_last_of(u"/\\");
-    const std::size_t dot = path.rfind(u'.');
-    if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash))
-        return {};
-    std::u16string ext = path.substr(dot + 1);
-    for (char16_t& c : ext)
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
-    return ext;
-}
-
-// The icon theme's icon for a file extension: the MIME type's icon name, its generic form, or
-// a plain document.
-wxBitmapBundle ExtensionIcon(const std::u16string& ext) {
-    const wxSize size(16, 16);
-    if (!ext.empty()) {
-        std::unique_ptr<wxFileType> type(wxTheMimeTypesManager->GetFileTypeFromExtension(Wx(ext)));
-        wxString mime;
-        if (type && type->GetMimeType(&mime) && !mime.empty()) {
-            wxString name = mime;
-            name.Replace("/", "-");
-            wxBitmapBundle icon = wxArtProvider::GetBitmapBundle(name, wxART_LIST, size);
-            if (icon.IsOk())
-                return icon;
-            icon = wxArtProvider::GetBitmapBundle(mime.BeforeFirst('/') + "-x-generic", wxART_LIST, size);
-            if (icon.IsOk())
-                return icon;
-        }
-    }
-    wxBitmapBundle icon = wxArtProvider::GetBitmapBundle(wxART_NORMAL_FILE, wxART_LIST, size);
-    return icon.IsOk() ? icon : wxBitmapBundle(wxBitmap(wxImage(16, 16, true)));
 }
 
 } // namespace
@@ -241,7 +206,7 @@ int LReportCtrlValidatorWnd::FileIcon(const std::u16string& path) {
     const auto found = m_iconByExtension.find(ext);
     if (found != m_iconByExtension.end())
         return found->second;
-    m_fileIcons.push_back(ExtensionIcon(ext));
+    m_fileIcons.push_back(FileTypeIcon(ext));
     const int index = static_cast<int>(m_fileIcons.size()) - 1;
     m_files->SetImages(wxWithImages::Images(m_fileIcons.begin(), m_fileIcons.end()));
     m_iconByExtension.emplace(ext, index);

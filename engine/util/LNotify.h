@@ -12,6 +12,15 @@ using LNotifyCallback = std::function<void(int notifyId, std::uint64_t jobId)>;
 
 // Notification numbers of the program's workers.
 namespace notify {
+// The explorer's folder listing: records listed so far (at most one every 100 ms), listed to the
+// end, and its thread's last word (after done, or alone when it was stopped).
+inline constexpr int kListingProgress = 33009;
+inline constexpr int kListingDone = 32904;
+inline constexpr int kListingEnded = 32905;
+// The XML-information reader: results are waiting in its queue (also its last word, once it has
+// ended).
+inline constexpr int kXMLInfoRead = 32906;
+// The folder watcher: a watched folder changed (one per burst of changes), and it has ended.
 inline constexpr int kFolderChanged = 32902;
 inline constexpr int kFolderWatcherEnded = 32903;
 inline constexpr int kDirectoryStructureDone = 32909;

@@ -135,7 +135,7 @@ bool ListFolder(const LFolderListingOptions& options, WSFileStorage& storage, LF
     return true;
 }
 
-LFolderListingJob::LFolderListingJob(LFolderListingOptions options, LJobNotify notify)
+LFolderListingJob::LFolderListingJob(LFolderListingOptions options, LNotifyCallback notify)
     : m_options(std::move(options)), m_notify(std::move(notify)) {}
 
 bool LFolderListingJob::Start() {

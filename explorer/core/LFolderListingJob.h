@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "explorer/core/ExplorerNotify.h"
+#include "engine/util/LNotify.h"
 #include "explorer/core/LJobThread.h"
 #include "explorer/core/WSFileStorage.h"
 
@@ -46,7 +46,7 @@ bool ListFolder(const LFolderListingOptions& options, WSFileStorage& storage, LF
 
 class LFolderListingJob {
 public:
-    LFolderListingJob(LFolderListingOptions options, LJobNotify notify);
+    LFolderListingJob(LFolderListingOptions options, LNotifyCallback notify);
     ~LFolderListingJob() = default;
 
     std::uint64_t GetId() const { return m_thread.GetId(); }
@@ -70,7 +70,7 @@ private:
     void Run();
 
     LFolderListingOptions m_options;
-    LJobNotify m_notify;
+    LNotifyCallback m_notify;
     std::atomic<std::size_t> m_count{0};
     std::unique_ptr<WSFileStorage> m_storage;
     LFolderListingOutcome m_outcome;

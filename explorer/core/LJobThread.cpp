@@ -2,13 +2,10 @@
 
 #include <system_error>
 
-namespace {
+#include "engine/util/LBackgroundJob.h"
 
-std::atomic<std::uint64_t> g_nextJobId{1};
-
-} // namespace
-
-LJobThread::LJobThread() : m_id(g_nextJobId.fetch_add(1, std::memory_order_relaxed)) {}
+// The same ids as every other job's: the notification hub tells jobs apart by them.
+LJobThread::LJobThread() : m_id(NextJobId()) {}
 
 LJobThread::~LJobThread() {
     Stop();

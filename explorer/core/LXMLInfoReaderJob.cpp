@@ -11,7 +11,7 @@ unsigned LXMLInfoReaderJob::DefaultThreadCount() {
 }
 
 LXMLInfoReaderJob::LXMLInfoReaderJob(std::vector<LXMLInfoRequest> files, std::u16string schematronPITarget,
-                                     LJobNotify notify, int resultId, unsigned threadCount)
+                                     LNotifyCallback notify, int resultId, unsigned threadCount)
     : m_files(std::move(files)), m_schematronPITarget(std::move(schematronPITarget)),
       m_notify(std::move(notify)), m_resultId(resultId),
       m_threadCount(std::clamp(threadCount, 1u, kMaxThreads)) {}

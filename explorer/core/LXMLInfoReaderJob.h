@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/util/LNotify.h"
 #include "engine/xml/LXMLInfo.h"
-#include "explorer/core/ExplorerNotify.h"
 #include "explorer/core/LJobThread.h"
 
 class LXMLInfoScanner;
@@ -43,7 +43,7 @@ public:
 
     // The XML parser must be set up for the process while the job runs.
     LXMLInfoReaderJob(std::vector<LXMLInfoRequest> files, std::u16string schematronPITarget,
-                      LJobNotify notify, int resultId = notify::kXMLInfoRead,
+                      LNotifyCallback notify, int resultId = notify::kXMLInfoRead,
                       unsigned threadCount = DefaultThreadCount());
     ~LXMLInfoReaderJob() = default;
 
@@ -71,7 +71,7 @@ private:
 
     const std::vector<LXMLInfoRequest> m_files;
     const std::u16string m_schematronPITarget;
-    LJobNotify m_notify;
+    LNotifyCallback m_notify;
     const int m_resultId;
     mutable std::mutex m_mutex; // guards the two below
     std::vector<LXMLInfoResult> m_results;

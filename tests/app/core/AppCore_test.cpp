@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "app/core/LQuorvinAppCore.h"
+#include "engine/java/LJavaRuntime.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/util/RegistryHelpers.h"
+#include "engine/validation/LXercesValidateResults.h"
+#include "engine/xpath/LXPathEvaluator.h"
 #include "platform/RegistryKey.h"
 #include "platform/RegistryStore.h"
 #include "tests/support/ScopedEnv.h"
@@ -185,6 +188,52 @@ TEST_F(AppCore, NoJavaGivesTheMessagesAndStillTheSaxonEngine) {
     ASSERT_NE(app.startupMessages, nullptr);
     EXPECT_EQ(app.startupMessages->GetCount(), 3u);
     EXPECT_TRUE(app.hadXslEngine);
+}
+
+// The program's own Java start on the real VM (the one of this test's process).
+class JavaApp : public LQuorvinAppCore {
+public:
+    bool HandOverToRunningInstance(const std::u16string&) override { return false; }
+    bool CreateMainFrame() override { return true; }
+    void SetMainWindowIcon() override {}
+    void ShowMainFrame() override {}
+    void ShowStartupMessages(std::unique_ptr<LValidateResults> messages) override {
+        startupMessages = std::move(messages);
+    }
+    std::unique_ptr<LValidateResults> startupMessages;
+
+protected:
+    void ShowValidationReport(std::vector<std::unique_ptr<LValidateResults>>&) override {}
+    void OpenDocument(const std::u16string&) override {}
+};
+
+// Start-up leaves the VM for after the window's first paint; an XPath evaluation asked for
+// before then starts it, waits for it and is answered.
+TEST_F(AppCore, AnEvaluationAskedForBeforeTheVmStartedStartsItAndIsAnswered) {
+    std::u16string version;
+    if (LocateJavaRuntime(version).empty())
+        GTEST_SKIP() << "no Java runtime found";
+    JavaApp app;
+    ASSERT_EQ(app.RunStartup({}), LStartupOutcome::MainWindow);
+    EXPECT_FALSE(app.GetStartup().IsJavaStarted());
+    EXPECT_FALSE(GetJavaRuntime().IsLoaded());
+    EXPECT_EQ(app.GetXSLEngine(), nullptr);
+
+    LXPathEvaluator evaluator([&app] { return app.WaitForJava(); });
+    LXPathResults rows;
+    std::unique_ptr<LXercesValidateResults> parse;
+    ASSERT_TRUE(evaluator.Evaluate(u"<r><a/><a/></r>", u"count(//a)", {}, rows, parse));
+    ASSERT_EQ(rows.m_rows.size(), 2u);
+    EXPECT_EQ(rows.m_rows[1].m_kind, LXPathResultKind::Value);
+    EXPECT_EQ(rows.m_rows[1].m_value, u"2");
+    EXPECT_TRUE(app.GetStartup().IsJavaStarted());
+    EXPECT_FALSE(app.GetStartup().IsJavaStartPending());
+    EXPECT_NE(app.GetXSLEngine(), nullptr);
+    EXPECT_EQ(app.startupMessages, nullptr) << "the VM came up";
+    // Asked again: the same VM, no second start.
+    EXPECT_EQ(app.WaitForJava(), &GetJavaRuntime());
+    app.GetStartup().CompleteJavaStart(true);
+    app.GetExit().ExitInstance(app.GetStartup().GetLoaded());
 }
 
 TEST(CreateXSLEngine, SaxonForOneAndNoEngineForAltovaXML) {

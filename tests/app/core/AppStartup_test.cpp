@@ -143,7 +143,6 @@ const std::vector<std::string> kFullStart = {
     "GetStartupSettings",
     "SetStandardCatalogPath /etc/xml/std.xml",
     "LoadCatalog",
-    "StartJava [] /usr/share/java/Saxon-HE.jar:/opt/q/share/quorvin/quorvin-java.jar",
     "LoadTools",
     "LoadCertificates",
     "CreateMainFrame",
@@ -160,15 +159,26 @@ protected:
     LAppStartup m_startup{m_services};
 };
 
-TEST_F(AppStartup, RunsEveryStepInOrderAndShowsNothingWhenAllIsWell) {
+const std::string kStartJava =
+    "StartJava [] /usr/share/java/Saxon-HE.jar:/opt/q/share/quorvin/quorvin-java.jar";
+
+// The window is shown before the VM starts: the VM's threads would compete with its first paint.
+TEST_F(AppStartup, RunsEveryStepInOrderThenStartsTheVmWhenAskedAndShowsNothingWhenAllIsWell) {
     EXPECT_EQ(m_startup.Run({}), LStartupOutcome::MainWindow);
     EXPECT_EQ(m_services.calls, kFullStart);
     EXPECT_TRUE(m_startup.IsJavaStartPending());
+    EXPECT_FALSE(m_startup.IsJavaStarted());
+    m_services.calls.clear();
+    m_startup.StartJava();
+    m_startup.StartJava(); // only once
+    EXPECT_EQ(m_services.calls, (std::vector<std::string>{kStartJava}));
+    EXPECT_TRUE(m_startup.IsJavaStarted());
     m_services.calls.clear();
     m_startup.CompleteJavaStart();
     EXPECT_EQ(m_services.calls, (std::vector<std::string>{"FinishJava", "CreateXSLEngine"}));
     EXPECT_FALSE(m_startup.IsJavaStartPending());
     m_startup.CompleteJavaStart(); // only once
+    m_startup.StartJava();
     EXPECT_EQ(m_services.calls.size(), 2u);
     const LAppLoaded& loaded = m_startup.GetLoaded();
     EXPECT_TRUE(loaded.settings && loaded.editorFont && loaded.colorTable && loaded.fileExtensions &&
@@ -184,6 +194,7 @@ TEST_F(AppStartup, SettingsDecideFontClassCatalogAndClassPath) {
     m_services.settings.javaRuntimePath = u"/opt/jdk";
     m_services.dataFolder.clear(); // no data folder: the program folder stands in
     ASSERT_EQ(m_startup.Run({}), LStartupOutcome::MainWindow);
+    m_startup.StartJava();
     const auto& calls = m_services.calls;
     auto has = [&](const std::string& call) {
         return std::find(calls.begin(), calls.end(), call) != calls.end();
@@ -296,13 +307,36 @@ TEST_F(AppStartup, JavaAndCryptoProblemsAreShownOnceTheVmStartEnded) {
     EXPECT_EQ(m_services.calls.back(), "ShowStartupMessages");
 }
 
-TEST_F(AppStartup, AtExitAPendingVmStartIsWaitedForWithoutEngineOrMessages) {
+// Whatever needs the VM before the window was drawn starts it and waits for it.
+TEST_F(AppStartup, AnEarlyCallStartsTheVmAndWaitsForIt) {
+    ASSERT_EQ(m_startup.Run({}), LStartupOutcome::MainWindow);
+    m_services.calls.clear();
+    m_startup.CompleteJavaStart();
+    EXPECT_EQ(m_services.calls, (std::vector<std::string>{kStartJava, "FinishJava", "CreateXSLEngine"}));
+    EXPECT_TRUE(m_startup.IsJavaStarted());
+    EXPECT_FALSE(m_startup.IsJavaStartPending());
+}
+
+TEST_F(AppStartup, AtExitAVmStartUnderWayIsWaitedForWithoutEngineOrMessages) {
     m_services.settings.javaRuntimePath = u"/not/a/jvm";
     m_services.java = {false, false, false, false, u"", u""};
     ASSERT_EQ(m_startup.Run({}), LStartupOutcome::MainWindow);
+    m_startup.StartJava();
     m_services.calls.clear();
     m_startup.CompleteJavaStart(true);
     EXPECT_EQ(m_services.calls, (std::vector<std::string>{"FinishJava"}));
+}
+
+// Closed before the window was drawn: the VM is not started for nothing, the setting stays.
+TEST_F(AppStartup, AtExitAVmNeverStartedStaysUnstarted) {
+    m_services.settings.javaRuntimePath = u"/not/a/jvm";
+    m_services.java = {true, false, false, true, u"/b", u""};
+    ASSERT_EQ(m_startup.Run({}), LStartupOutcome::MainWindow);
+    m_services.calls.clear();
+    m_startup.CompleteJavaStart(true);
+    m_startup.StartJava();
+    EXPECT_EQ(m_services.calls, (std::vector<std::string>{}));
+    EXPECT_FALSE(m_startup.IsJavaStartPending());
 }
 
 TEST_F(AppStartup, CommandLineValidationEndsBeforeTheWindow) {
@@ -332,10 +366,13 @@ TEST_F(AppStartup, AFileGoesToARunningInstanceWhenOneTakesIt) {
               0);
 }
 
-TEST_F(AppStartup, NoWindowEndsStartUpAfterWaitingForTheVm) {
+TEST_F(AppStartup, NoWindowEndsStartUpWithoutStartingTheVm) {
     m_services.frameOk = false;
     EXPECT_EQ(m_startup.Run({}), LStartupOutcome::NoMainWindow);
-    EXPECT_EQ(m_services.calls.back(), "FinishJava");
+    EXPECT_EQ(m_services.calls.back(), "CreateMainFrame");
+    m_startup.StartJava();
+    m_startup.CompleteJavaStart();
+    EXPECT_EQ(m_services.calls.back(), "CreateMainFrame");
     EXPECT_FALSE(m_startup.IsJavaStartPending());
     EXPECT_FALSE(m_startup.GetLoaded().mainWindow);
 }

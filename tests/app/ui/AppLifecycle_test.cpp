@@ -1,6 +1,8 @@
 // QuorvinApp as a user meets it: started with a home folder of its own, its window closed with
 // the window manager's close request or the session ended with SIGTERM.
 #include <csignal>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,26 @@ TEST_F(AppLifecycle, AFirstStartShowsTheWindowAndTheCloseRequestEndsItWithinTwoS
     ASSERT_TRUE(key.Open(hive, u"Software\\Ostrelin\\FileExtensions"));
     key.EnumerateSubKeys(names);
     EXPECT_EQ(names.size(), 5u);
+}
+
+// The libraries mapped into a running process.
+std::string MappedFiles(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    return {std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>()};
+}
+
+// Nobody asks for Java here: the VM starts by itself once the window is drawn. GTK's OpenGL
+// is never loaded (nothing draws with it).
+TEST_F(AppLifecycle, TheVmStartsByItselfAfterTheWindowShowsAndNoOpenGLIsLoaded) {
+    auto app = Start();
+    ASSERT_NE(WaitForWindow(*app), 0u);
+    EXPECT_TRUE(
+        RunUntil([&] { return MappedFiles(app->pid()).find("/libjvm.so") != std::string::npos; }, 30s))
+        << app->Output();
+    const std::string maps = MappedFiles(app->pid());
+    EXPECT_EQ(maps.find("/libGLX"), std::string::npos);
+    EXPECT_EQ(maps.find("/libEGL"), std::string::npos);
+    EXPECT_TRUE(app->WaitUntilIdle(30s));
 }
 
 TEST_F(AppLifecycle, SigtermEndsItWithinTwoSeconds) {

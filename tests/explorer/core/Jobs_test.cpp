@@ -33,7 +33,7 @@ using Clock = std::chrono::steady_clock;
 class Recorder {
 public:
     // onNotify runs on the job's thread, before the notification is recorded.
-    LJobNotify Notifier(std::function<void(int)> onNotify = nullptr) {
+    LNotifyCallback Notifier(std::function<void(int)> onNotify = nullptr) {
         return [this, onNotify](int id, std::uint64_t jobId) {
             if (onNotify)
                 onNotify(id);

@@ -1,0 +1,364 @@
+#include "app/ui/LAppFileExplorer.h"
+
+#include <filesystem>
+#include <unordered_set>
+
+#include <wx/aui/auibook.h>
+#include <wx/font.h>
+
+#include "app/core/LBackgroundJobs.h"
+#include "app/core/LExplorerBackgroundJob.h"
+#include "app/core/MainWindowLayout.h"
+#include "app/ui/CMainFrame.h"
+#include "app/ui/LAppChangedOnDisk.h"
+#include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/LNotificationHub.h"
+#include "app/ui/WxText.h"
+#include "editor/ui/LQuorvinDocument.h"
+#include "engine/settings/LAppSettingsData.h"
+#include "explorer/core/FolderUpdate.h"
+#include "explorer/ui/LFolderWatcher.h"
+#include "explorer/ui/LQuorvinFileExplorerList.h"
+#include "platform/Folders.h"
+#include "platform/Utf.h"
+
+namespace {
+
+constexpr int kExplorerListId = 255 + 1000;
+
+// The reader posts its last notification just before its thread ends: once it names no file
+// any more, it has read its last one and ends in a moment.
+bool ReaderFinished(LXMLInfoReaderJob& job) {
+    if (job.HasEnded())
+        return true;
+    if (!job.GetCurrentPath().empty())
+        return false;
+    job.WaitForEnd(std::chrono::milliseconds(-1));
+    return true;
+}
+
+bool IsFolder(const std::u16string& path) {
+    std::error_code error;
+    return !path.empty() &&
+           std::filesystem::is_directory(std::filesystem::path(qv::Utf16ToUtf8(path)), error);
+}
+
+} // namespace
+
+LAppFileExplorer::LAppFileExplorer(const LAppGlueContext& context, LDocumentEvents& events,
+                                   LAppDocumentCommands& documents, LAppChangedOnDisk& changedOnDisk)
+    : m_settings(context.settings), m_hub(context.hub), m_jobs(context.jobs), m_smallFont(context.smallFont),
+      m_documents(documents), m_changedOnDisk(changedOnDisk), m_subscription(events.Subscribe(*this)) {}
+
+LAppFileExplorer::~LAppFileExplorer() {
+    RegisterHandlers(false);
+    m_watcher.reset();
+    StopAllJobs();
+    if (m_list) {
+        m_list->SetDiskChangedHandler(nullptr);
+        m_list->Clear();
+    }
+}
+
+void LAppFileExplorer::Attach(CMainFrame* frame) {
+    if (m_frame && !frame) {
+        RegisterHandlers(false);
+        if (m_watcher)
+            m_watcher->Stop();
+        StopAllJobs();
+        // The window goes after this; its rows must not outlive the records.
+        if (m_list) {
+            m_list->SetDiskChangedHandler(nullptr);
+            m_list->Clear();
+        }
+        m_list = nullptr;
+    }
+    m_frame = frame;
+    if (!frame)
+        return;
+    m_list = new LQuorvinFileExplorerList(frame->GetMainTabs(), kExplorerListId);
+    // The small font the explorer shares with the grid and the find pane.
+    if (m_smallFont && m_smallFont->IsOk())
+        m_list->SetFont(*m_smallFont);
+    frame->SetPageWindow(LMainTabPage::FileExplorer, m_list);
+    m_list->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+        event.Skip();
+        if (event.GetEventObject() == m_list)
+            m_list = nullptr;
+    });
+    m_list->SetDiskChangedHandler([this] { OnFolderChanged(); });
+    if (!m_hub)
+        return; // nothing to report through: the page stays empty
+    RegisterHandlers(true);
+    m_watcher = std::make_unique<LFolderWatcher>(m_hub->GetNotifyCallback());
+    ShowFolder(GetInitialFolder());
+}
+
+void LAppFileExplorer::RegisterHandlers(bool on) {
+    if (!m_hub || on == m_registered)
+        return;
+    m_registered = on;
+    const std::pair<int, void (LAppFileExplorer::*)(const LNotifyEvent&)> handlers[] = {
+        {notify::kListingProgress, &LAppFileExplorer::OnListingProgress},
+        {notify::kListingDone, &LAppFileExplorer::OnListingDone},
+        {notify::kListingEnded, &LAppFileExplorer::OnListingEnded},
+        {notify::kXMLInfoRead, &LAppFileExplorer::OnXMLInfoRead},
+        {notify::kFolderChanged, &LAppFileExplorer::OnWatcherChanged},
+    };
+    for (const auto& [id, method] : handlers) {
+        if (on)
+            m_hub->Register(id, [this, method](const LNotifyEvent& event) { (this->*method)(event); });
+        else
+            m_hub->Unregister(id);
+    }
+}
+
+std::u16string LAppFileExplorer::GetInitialFolder() const {
+    if (IsFolder(m_settings.m_ExplorerLastFolder))
+        return m_settings.m_ExplorerLastFolder;
+    return qv::Utf8ToUtf16(qv::HomeDirectory());
+}
+
+void LAppFileExplorer::ShowFolder(const std::u16string& folder) {
+    if (!m_list || !m_hub)
+        return;
+    StopListing();
+    StopReader();
+    m_list->ClearXMLInfos();
+    m_folder = folder;
+    m_list->SetFlat(m_recurse);
+    m_list->ShowListingStarted();
+    LFolderListingOptions options;
+    options.m_folder = folder;
+    options.m_recurse = m_recurse;
+    options.m_includeHidden = m_includeHidden;
+    m_listing = std::make_shared<LFolderListingJob>(std::move(options), m_hub->GetNotifyCallback());
+    m_listingEntry = {
+        std::make_shared<LExplorerBackgroundJob<LFolderListingJob>>(m_listing, u"Folder listing"),
+        m_listing->GetId()};
+    AddJob(m_listingEntry.m_entry);
+    if (!m_listing->Start()) {
+        RemoveJob(m_listingEntry.m_entry);
+        m_listing.reset();
+        m_listingEntry = {};
+        m_list->Clear();
+        Status(u"The folder listing could not be started.");
+    }
+}
+
+void LAppFileExplorer::StopListing() {
+    if (!m_listing)
+        return;
+    m_listing->RequestStop();
+    m_retired.push_back(m_listingEntry);
+    m_listing.reset();
+    m_listingEntry = {};
+}
+
+void LAppFileExplorer::OnListingProgress(const LNotifyEvent& event) {
+    if (m_listing && m_list && event.GetJobId() == m_listingEntry.m_id)
+        m_list->SetEntriesFound(m_listing->GetCount());
+}
+
+void LAppFileExplorer::OnListingDone(const LNotifyEvent& event) {
+    if (!m_listing || !m_list || event.GetJobId() != m_listingEntry.m_id)
+        return;
+    // Done is the job's last word but one: the wait is short.
+    std::unique_ptr<WSFileStorage> storage = m_listing->TakeStorage();
+    const LFolderListingOutcome outcome = m_listing->GetOutcome();
+    RemoveJob(m_listingEntry.m_entry);
+    m_listing.reset();
+    m_listingEntry = {};
+    if (!storage)
+        return;
+    // The rows let go of the old records before they go.
+    std::unique_ptr<WSFileStorage> old = std::move(m_storage);
+    m_storage = std::move(storage);
+    m_list->FillFromStorage(*m_storage);
+    old.reset();
+    if (!outcome.m_error.empty()) {
+        Status(outcome.m_error);
+    } else {
+        m_settings.m_ExplorerLastFolder = m_folder;
+        Status(outcome.m_skipped.empty()
+                   ? std::u16string()
+                   : outcome.m_skipped.front() + (outcome.m_skipped.size() > 1 ? u" (and others)" : u""));
+    }
+    UpdateWatcher();
+    StartReader();
+}
+
+void LAppFileExplorer::OnListingEnded(const LNotifyEvent& event) {
+    const std::uint64_t id = event.GetJobId();
+    if (m_listing && id == m_listingEntry.m_id) {
+        // Ended without done: stopped from elsewhere (the exit).
+        RemoveJob(m_listingEntry.m_entry);
+        m_listing.reset();
+        m_listingEntry = {};
+        if (m_list)
+            m_list->Clear();
+        return;
+    }
+    std::erase_if(m_retired, [&](const RunningJob& job) {
+        if (job.m_id != id)
+            return false;
+        RemoveJob(job.m_entry);
+        return true;
+    });
+}
+
+void LAppFileExplorer::StartReader() {
+    StopReader();
+    if (!m_list || !m_hub)
+        return;
+    std::vector<LXMLInfoRequest> files = m_list->BuildReaderSnapshot();
+    if (files.empty())
+        return;
+    m_reader = std::make_shared<LXMLInfoReaderJob>(std::move(files), m_settings.m_SchematronSettings.m_piName,
+                                                   m_hub->GetNotifyCallback());
+    m_readerEntry = {
+        std::make_shared<LExplorerBackgroundJob<LXMLInfoReaderJob>>(m_reader, u"XML information reader"),
+        m_reader->GetId()};
+    m_list->SetCurrentReader(m_reader->GetId());
+    AddJob(m_readerEntry.m_entry);
+    if (!m_reader->Start()) {
+        RemoveJob(m_readerEntry.m_entry);
+        m_reader.reset();
+        m_readerEntry = {};
+        m_list->SetCurrentReader(0);
+    }
+}
+
+void LAppFileExplorer::StopReader() {
+    if (m_list)
+        m_list->SetCurrentReader(0);
+    if (!m_reader)
+        return;
+    m_reader->RequestStop();
+    m_retired.push_back(m_readerEntry);
+    m_reader.reset();
+    m_readerEntry = {};
+    Status({});
+}
+
+void LAppFileExplorer::OnXMLInfoRead(const LNotifyEvent& event) {
+    const std::uint64_t id = event.GetJobId();
+    if (m_reader && id == m_readerEntry.m_id) {
+        // Asked first: once it has finished, every result is in the queue already.
+        const bool ended = ReaderFinished(*m_reader);
+        for (LXMLInfoResult& result : m_reader->TakeResults())
+            if (m_list)
+                m_list->SetItemXMLInfo(result.m_recordId, std::move(result.m_info), id);
+        if (ended) {
+            RemoveJob(m_readerEntry.m_entry);
+            m_reader.reset();
+            m_readerEntry = {};
+            Status({});
+        } else {
+            const std::u16string path = m_reader->GetCurrentPath();
+            if (!path.empty())
+                Status(u"Reading XML Info from file: " + path);
+        }
+        return;
+    }
+    // A stale reader: what it read is dropped.
+    std::erase_if(m_retired, [&](const RunningJob& job) {
+        if (job.m_id != id)
+            return false;
+        auto* entry = static_cast<LExplorerBackgroundJob<LXMLInfoReaderJob>*>(job.m_entry.get());
+        const bool ended = ReaderFinished(*entry->GetJob());
+        entry->GetJob()->TakeResults();
+        if (ended)
+            RemoveJob(job.m_entry);
+        return ended;
+    });
+}
+
+std::vector<std::u16string> LAppFileExplorer::GetWatchedFolders() const {
+    return m_watcher ? m_watcher->GetFolders() : std::vector<std::u16string>();
+}
+
+void LAppFileExplorer::UpdateWatcher() {
+    if (!m_watcher || !m_storage)
+        return;
+    const LQuorvinDocument* document = m_documents.GetActiveDocument();
+    m_watcher->SetFolders(
+        WatchedFolders(m_storage->GetFolderPath(), document ? document->GetPath() : std::u16string()));
+}
+
+void LAppFileExplorer::OnWatcherChanged(const LNotifyEvent& event) {
+    if (m_watcher && event.GetJobId() == m_watcher->GetId())
+        OnFolderChanged();
+}
+
+void LAppFileExplorer::OnFolderChanged() {
+    if (m_list && m_storage && !m_listing) {
+        if (m_recurse) {
+            ShowFolder(m_folder);
+        } else {
+            StopReader();
+            Status(u"Busy processing folder update...");
+            LFolderListingOptions options;
+            options.m_folder = m_storage->GetFolderPath();
+            options.m_includeHidden = m_includeHidden;
+            WSFileStorage scan;
+            LFolderListingOutcome outcome;
+            if (ListFolder(options, scan, outcome)) {
+                LFolderUpdate update = MergeFolderUpdate(*m_storage, scan);
+                std::unordered_set<std::uint64_t> removed;
+                for (const auto& record : update.m_removed)
+                    removed.insert(record->GetId());
+                if (!removed.empty())
+                    m_list->RemoveRecordItems(removed);
+                for (WSFileRecord* record : update.m_changed)
+                    m_list->RefreshRecordItem(record->GetId());
+                if (!update.m_added.empty())
+                    m_list->AddRecordItems(update.m_added, *m_storage, true);
+                Status({});
+            } else {
+                // The folder is gone or unreadable: the rows stay as they were, with the reason.
+                Status(outcome.m_error);
+            }
+            StartReader();
+        }
+    }
+    if (m_frame && m_frame->GetSelectedPage() == LMainTabPage::Editor)
+        if (LQuorvinDocument* document = m_documents.GetActiveDocument())
+            m_changedOnDisk.CheckDocumentChangedOnDisk(*document);
+}
+
+void LAppFileExplorer::OnActiveDocumentChanged(LDocumentInterface*) {
+    UpdateWatcher();
+}
+
+void LAppFileExplorer::OnDocumentFileChanged(LDocumentInterface&) {
+    UpdateWatcher();
+}
+
+void LAppFileExplorer::StopAllJobs() {
+    if (m_listing)
+        StopListing();
+    if (m_reader)
+        StopReader();
+    for (RunningJob& job : m_retired) {
+        job.m_entry->RequestStop();
+        job.m_entry->WaitForEnd(std::chrono::milliseconds(-1));
+        RemoveJob(job.m_entry);
+    }
+    m_retired.clear();
+}
+
+void LAppFileExplorer::AddJob(const std::shared_ptr<LBackgroundJob>& entry) {
+    if (m_jobs && entry)
+        m_jobs->Add(entry);
+}
+
+void LAppFileExplorer::RemoveJob(const std::shared_ptr<LBackgroundJob>& entry) {
+    if (m_jobs && entry)
+        m_jobs->Remove(entry.get());
+}
+
+void LAppFileExplorer::Status(const std::u16string& text) {
+    if (m_frame)
+        m_frame->SetStatusMessage(ToWx(text));
+}

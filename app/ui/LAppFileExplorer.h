@@ -1,0 +1,114 @@
+// The File Explorer page's glue: puts the explorer list into the page, lists the user's last
+// folder (else the home folder) on a background job, fills each file's XML information with the
+// reader job, and follows the folder and the active document's folder on disk. Jobs report
+// through the application's notification hub and join its background jobs, so the exit stops
+// them; their results wait in the job until a notification drains them here on the GUI thread,
+// and a stale job's results are dropped by its id. The tab window with its path box and
+// navigation uses ShowFolder and the list's callbacks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/LDocumentEvents.h"
+#include "engine/util/LBackgroundJob.h"
+#include "explorer/core/LFolderListingJob.h"
+#include "explorer/core/LXMLInfoReaderJob.h"
+#include "explorer/core/WSFileStorage.h"
+
+class CMainFrame;
+class LAppChangedOnDisk;
+class LAppDocumentCommands;
+class LBackgroundJobs;
+class LFolderWatcher;
+class LNotificationHub;
+class LNotifyEvent;
+class LQuorvinFileExplorerList;
+struct LAppGlueContext;
+class LAppSettingsData;
+class wxFont;
+
+class LAppFileExplorer : public LDocumentEventsListener {
+public:
+    LAppFileExplorer(const LAppGlueContext& context, LDocumentEvents& events, LAppDocumentCommands& documents,
+                     LAppChangedOnDisk& changedOnDisk);
+    ~LAppFileExplorer() override;
+    LAppFileExplorer(const LAppFileExplorer&) = delete;
+    LAppFileExplorer& operator=(const LAppFileExplorer&) = delete;
+
+    // Puts the list into the File Explorer page and, with a notification hub to report
+    // through, lists the first folder. Null: the window is going; the jobs are stopped.
+    void Attach(CMainFrame* frame);
+    LQuorvinFileExplorerList* GetList() const { return m_list; }
+
+    // The user's last folder when it still is one, else the home folder.
+    std::u16string GetInitialFolder() const;
+    // Lists the folder in the list; a listing or reader on its way becomes stale.
+    void ShowFolder(const std::u16string& folder);
+    // "Search in subfolders" (rows show the paths below the folder) and names starting with '.';
+    // for the next ShowFolder.
+    void SetRecurse(bool recurse) { m_recurse = recurse; }
+    void SetIncludeHidden(bool include) { m_includeHidden = include; }
+    // The records the list shows (null before the first listing ended).
+    const WSFileStorage* GetStorage() const { return m_storage.get(); }
+    const std::u16string& GetFolder() const { return m_folder; }
+    bool IsListing() const { return m_listing != nullptr; }
+    bool IsReading() const { return m_reader != nullptr; }
+    // The folders the watcher follows.
+    std::vector<std::u16string> GetWatchedFolders() const;
+
+    // A watched folder changed: the folder is read again and merged into the rows (a full new
+    // listing with "Search in subfolders"); a changed active document is asked about when the
+    // Editor page is shown.
+    void OnFolderChanged();
+
+    // LDocumentEventsListener: the watcher follows the active document's folder.
+    void OnActiveDocumentChanged(LDocumentInterface* document) override;
+    void OnDocumentFileChanged(LDocumentInterface& document) override;
+
+private:
+    struct RunningJob {
+        std::shared_ptr<LBackgroundJob> m_entry; // in the application's background jobs
+        std::uint64_t m_id = 0;
+    };
+
+    void RegisterHandlers(bool on);
+    void OnListingProgress(const LNotifyEvent& event);
+    void OnListingDone(const LNotifyEvent& event);
+    void OnListingEnded(const LNotifyEvent& event);
+    void OnXMLInfoRead(const LNotifyEvent& event);
+    void OnWatcherChanged(const LNotifyEvent& event);
+    void StopListing();
+    void StartReader();
+    void StopReader();
+    void UpdateWatcher();
+    void StopAllJobs();
+    void AddJob(const std::shared_ptr<LBackgroundJob>& entry);
+    void RemoveJob(const std::shared_ptr<LBackgroundJob>& entry);
+    void Status(const std::u16string& text);
+
+    LAppSettingsData& m_settings;
+    LNotificationHub* m_hub;
+    LBackgroundJobs* m_jobs;
+    const wxFont* m_smallFont;
+    LAppDocumentCommands& m_documents;
+    LAppChangedOnDisk& m_changedOnDisk;
+    LDocumentEvents::Subscription m_subscription;
+    CMainFrame* m_frame = nullptr;
+    LQuorvinFileExplorerList* m_list = nullptr;
+    std::unique_ptr<LFolderWatcher> m_watcher;
+    bool m_registered = false; // the hub calls this object's handlers
+
+    std::u16string m_folder;
+    bool m_recurse = false;
+    bool m_includeHidden = false;
+    std::unique_ptr<WSFileStorage> m_storage;
+    std::shared_ptr<LFolderListingJob> m_listing;
+    RunningJob m_listingEntry;
+    std::shared_ptr<LXMLInfoReaderJob> m_reader;
+    RunningJob m_readerEntry;
+    // Stopped jobs on their way out: dropped from the background jobs when they have ended.
+    std::vector<RunningJob> m_retired;
+};

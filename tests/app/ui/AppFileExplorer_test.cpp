@@ -1,0 +1,143 @@
+// The File Explorer page's glue on the main window: the last folder listed through the jobs and
+// the notification hub, each XML file's facts filled in by the reader, a file changed by
+// another program shown within a second, a rename brought in at once, a stale listing's
+// results dropped, and the jobs in the application's background jobs until they end.
+#include <chrono>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "app/core/LBackgroundJobs.h"
+#include "app/ui/CMainFrame.h"
+#include "app/ui/LAppGlue.h"
+#include "app/ui/LNotificationHub.h"
+#include "app/ui/WxUiHooks.h"
+#include "engine/settings/LAppSettingsData.h"
+#include "engine/settings/LColorTable.h"
+#include "engine/settings/LEditorFont.h"
+#include "engine/settings/LFileExtensionList.h"
+#include "explorer/ui/LQuorvinFileExplorerList.h"
+#include "platform/RegistryStore.h"
+#include "platform/Utf.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
+#include "tests/support/gui/GuiTest.h"
+
+namespace {
+
+using namespace qv::test::gui;
+
+class AppFileExplorer : public GuiTest {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directory(m_dir / "shown");
+        qv::test::WriteFileBytes(m_dir / "shown" / "order.xml",
+                                 "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                                 "<o:order xmlns:o=\"urn:orders\" "
+                                 "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                                 "xsi:schemaLocation=\"urn:orders order.xsd\"/>");
+        qv::test::WriteFileBytes(m_dir / "shown" / "notes.txt", "text");
+        m_settings.m_ExplorerLastFolder = Folder();
+        m_frame = new CMainFrame(nullptr);
+        m_frame->SetSize(30, 30, 1200, 700);
+        m_glue.Attach(m_frame);
+        m_frame->Show();
+        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+    }
+    void TearDown() override {
+        m_glue.Attach(nullptr);
+        EXPECT_EQ(m_jobs.GetCount(), 0u) << "the jobs were stopped with the window";
+        GuiTest::TearDown();
+    }
+
+    std::u16string Folder() const { return qv::test::U16Path(m_dir / "shown"); }
+    LAppFileExplorer& Explorer() { return m_glue.GetFileExplorer(); }
+    LQuorvinFileExplorerList* List() { return Explorer().GetList(); }
+    long RowOf(const std::string& name) {
+        for (long row = 0; row < List()->GetItemCount(); ++row)
+            if (List()->GetItemText(row).utf8_str() == name)
+                return row;
+        return -1;
+    }
+    std::string Cell(const std::string& name, int column) {
+        const long row = RowOf(name);
+        return row < 0 ? "<no row>" : std::string(List()->GetItemText(row, column).utf8_str());
+    }
+    bool Listed() { return !Explorer().IsListing() && Explorer().GetStorage(); }
+
+    qv::test::TempDir m_dir;
+    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
+    LAppSettingsData m_settings;
+    LFileExtensionList m_extensions;
+    LColorTable m_colors;
+    LEditorFont m_font;
+    LNotificationHub m_hub;
+    LBackgroundJobs m_jobs;
+    LAppGlue m_glue{LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store, nullptr,
+                                    nullptr, &m_hub, &m_jobs}};
+    WxUiHooks m_hooks{[this] { return m_frame; }};
+    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
+    CMainFrame* m_frame = nullptr;
+};
+
+TEST_F(AppFileExplorer, TheLastFolderIsListedAndEachXMLFileGetsItsFacts) {
+    ASSERT_NE(List(), nullptr);
+    EXPECT_EQ(m_frame->GetPage(LMainTabPage::FileExplorer), List());
+    EXPECT_EQ(Explorer().GetInitialFolder(), Folder());
+    ASSERT_TRUE(RunUntil([&] { return Listed(); }));
+    EXPECT_EQ(List()->GetItemCount(), 3); // the parent entry and two files
+    EXPECT_EQ(List()->GetItemText(0), "..");
+    // The reader fills the XML columns of the XML file.
+    ASSERT_TRUE(RunUntil([&] { return !Explorer().IsReading() && Cell("order.xml", 4) == "ISO-8859-1"; }));
+    EXPECT_EQ(Cell("order.xml", 5), "urn:orders order.xsd");
+    EXPECT_EQ(Cell("order.xml", 8),
+              "xmlns:o=\"urn:orders\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"");
+    EXPECT_EQ(Cell("notes.txt", 4), "");
+    EXPECT_EQ(m_jobs.GetCount(), 0u) << "ended jobs leave the background jobs";
+    EXPECT_EQ(Explorer().GetWatchedFolders(), std::vector<std::u16string>{Folder()});
+    m_frame->SelectPage(LMainTabPage::FileExplorer);
+    Pump(200ms);
+    SaveScreenshot("page");
+}
+
+TEST_F(AppFileExplorer, FilesChangedByAnotherProgramShowWithinASecond) {
+    ASSERT_TRUE(RunUntil([&] { return Listed() && !Explorer().IsReading(); }));
+    // Saved the way editors do: a temporary file renamed into place.
+    qv::test::WriteFileBytes(m_dir / "shown" / ".new.tmp", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><n/>");
+    std::filesystem::rename(m_dir / "shown" / ".new.tmp", m_dir / "shown" / "new.xml");
+    std::filesystem::remove(m_dir / "shown" / "notes.txt");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(RunUntil([&] { return RowOf("new.xml") >= 0 && RowOf("notes.txt") < 0; }, 3s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+    EXPECT_EQ(List()->GetItemCount(), 3);
+    // Its facts follow from a new reader run.
+    EXPECT_TRUE(RunUntil([&] { return Cell("new.xml", 4) == "UTF-8"; }));
+}
+
+TEST_F(AppFileExplorer, ARenamedRowShowsItsNewNameAtOnce) {
+    ASSERT_TRUE(RunUntil([&] { return Listed(); }));
+    EXPECT_TRUE(List()->RenameRow(RowOf("notes.txt"), u"renamed.txt"));
+    // Read again at once, not half a second later through the watcher.
+    EXPECT_GE(RowOf("renamed.txt"), 0);
+    EXPECT_LT(RowOf("notes.txt"), 0);
+}
+
+TEST_F(AppFileExplorer, AnotherFolderChosenWhileOneIsListedDropsTheFirstOnesResults) {
+    std::filesystem::create_directory(m_dir / "other");
+    qv::test::WriteFileBytes(m_dir / "other" / "only.json", "{}");
+    Explorer().ShowFolder(qv::test::U16Path(m_dir / "other"));
+    Explorer().ShowFolder(qv::test::U16Path(m_dir / "other"));
+    ASSERT_TRUE(RunUntil([&] { return Listed() && !Explorer().IsReading(); }));
+    Pump(200ms); // the stale jobs' notifications arrive and are dropped
+    EXPECT_EQ(List()->GetItemCount(), 2);
+    EXPECT_GE(RowOf("only.json"), 0);
+    EXPECT_EQ(m_settings.m_ExplorerLastFolder, qv::test::U16Path(m_dir / "other"));
+    EXPECT_TRUE(RunUntil([&] { return m_jobs.GetCount() == 0; }));
+    // A folder that is gone: the listing ends with its message, no rows.
+    Explorer().ShowFolder(qv::test::U16Path(m_dir / "gone"));
+    ASSERT_TRUE(RunUntil([&] { return Listed(); }));
+    EXPECT_EQ(List()->GetItemCount(), 0);
+    EXPECT_EQ(m_settings.m_ExplorerLastFolder, qv::test::U16Path(m_dir / "other"));
+}
+
+} // namespace
