@@ -1,8 +1,8 @@
 // The application's glue: one object per feature that places the feature's windows in the main
 // window and binds its commands (documents and editor, the Editor page, checks and Results pane,
-// reports, changed files, the File Explorer page), with what they share: the document events and the page
-// commands. The application object owns one; window tests make their own. A new feature adds its glue object
-// here and attaches it with the others.
+// reports, changed files, the File Explorer page, grid documents), with what they share: the document events
+// and the page commands. The application object owns one; window tests make their own. A new feature adds its
+// glue object here and attaches it with the others.
 #pragma once
 
 #include "app/core/LDocumentEvents.h"
@@ -11,8 +11,8 @@
 #include "app/ui/LAppChecks.h"
 #include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppEditorPage.h"
-#include "app/ui/LAppGridDocuments.h"
 #include "app/ui/LAppFileExplorer.h"
+#include "app/ui/LAppGridDocuments.h"
 #include "app/ui/LAppReports.h"
 
 class wxAuiNotebookEvent;
