@@ -78,6 +78,9 @@ std::string XdgDataHome() {
 std::string XdgCacheHome() {
     return XdgBase("XDG_CACHE_HOME", ".cache");
 }
+std::string XdgStateHome() {
+    return XdgBase("XDG_STATE_HOME", ".local/state");
+}
 
 bool CreatePrivateFolders(const std::string& path) {
     if (path.empty())

@@ -17,6 +17,8 @@ std::string HomeDirectory();
 std::string XdgConfigHome();
 std::string XdgDataHome();
 std::string XdgCacheHome();
+// $XDG_STATE_HOME or ~/.local/state (state that outlives a run but is no user data).
+std::string XdgStateHome();
 
 // Creates a folder and its missing parents; folders it creates get mode 0700. True when the
 // path is a folder afterwards.

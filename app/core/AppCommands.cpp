@@ -2,14 +2,15 @@
 
 #include <vector>
 
+#include "app/core/DocumentCommands.h"
 #include "app/core/commands/CommandRows.h"
 
 namespace {
 
 // Menu 298. Its rows of commands still to be built come with them: 33034 "Move to right editor
-// pane", 33035 "Move to left editor pane", 32802 "Save", 33031 "Open assigned schema", 33040
-// "Reload entry-helpers from schema", 33019 "Copy XPath (simplified)", 33018 "Copy XPath",
-// 33023 "Copy JSON Pointer", each group after a separator.
+// pane" and 33035 "Move to left editor pane" before Save, 33040 "Reload entry-helpers from
+// schema" after "Open assigned schema", then 33019 "Copy XPath (simplified)", 33018 "Copy
+// XPath" and 33023 "Copy JSON Pointer", each group after a separator.
 constexpr LMenuItem kEditorContext[] = {
     {cmd::kEditUndo, u"Undo"},
     {cmd::kEditRedo, u"Redo"},
@@ -19,6 +20,10 @@ constexpr LMenuItem kEditorContext[] = {
     {cmd::kEditPaste, u"Paste"},
     {0, u""},
     {cmd::kEditSelectAllText, u"Select all"},
+    {0, u""},
+    {cmd::kFileSave, u"Save"},
+    {0, u""},
+    {cmd::kOpenAssignedSchema, u"Open assigned schema"},
 };
 
 struct IdBand {

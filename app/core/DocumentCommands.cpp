@@ -35,6 +35,11 @@ constexpr int kOtherHandled[] = {288,   235,   33017, 33020, 33021, 33024, 238, 
                                  32819, 240,   32814, 32800, 32806, 33010, 32810, 32926, 32812,
                                  32816, 32817, 32820, 32912, 32818, 33011, 33012};
 
+// What a page answers through its LPageCommands.
+constexpr int kPageCommands[] = {
+    cmd::kValidate,           cmd::kCheckXMLWellFormed, cmd::kCheckJSONWellFormed,
+    cmd::kValidateJSONSchema, cmd::kFileReload,         cmd::kOpenCurrentPath};
+
 template <std::size_t N> bool In(const int (&list)[N], int id) {
     return std::find(std::begin(list), std::end(list), id) != std::end(list);
 }
@@ -160,9 +165,15 @@ bool IsDocumentUpdateCommand(int id) {
            In(kOtherHandled, id);
 }
 
+bool IsPageCommand(int id) {
+    return In(kPageCommands, id);
+}
+
 LDocumentCommandUpdate OnUpdateDocumentCommand(const LDocumentCommandState& s, int id) {
     if (In(kAlwaysEnabled, id))
         return Enabled(true);
+    if (!s.pageHasOwnCommands && IsPageCommand(id))
+        return Enabled(false);
     switch (s.page) {
     case LMainTabPage::Editor:
         return EditorPage(s, id);
@@ -180,6 +191,8 @@ LDocumentCommandUpdate OnUpdateDocumentCommand(const LDocumentCommandState& s, i
 
 bool IsFileCommandEnabled(const LDocumentCommandState& s, int id) {
     const bool editorDocument = s.page == LMainTabPage::Editor && s.hasActiveDocument;
+    if (!s.pageHasOwnCommands && IsPageCommand(id))
+        return false;
     switch (id) {
     case cmd::kFileSave:
     case cmd::kFileSaveAs:
@@ -188,7 +201,8 @@ bool IsFileCommandEnabled(const LDocumentCommandState& s, int id) {
     case cmd::kFileCloseAll:
         return editorDocument;
     case cmd::kFileReload:
-        return s.page != LMainTabPage::Reports;
+        // The Editor page reloads its active document: without one there is nothing to read.
+        return s.page != LMainTabPage::Reports && (s.page != LMainTabPage::Editor || s.hasActiveDocument);
     default:
         return false;
     }

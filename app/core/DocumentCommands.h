@@ -62,6 +62,9 @@ const LNewDocumentTemplate* FindNewDocumentTemplate(int commandId);
 // The main window's state as the enabling rules read it.
 struct LDocumentCommandState {
     LMainTabPage page = LMainTabPage::FileExplorer;
+    // The page has page commands of its own. Without them its checks, Reload and "Open current
+    // path" would do nothing, so they are disabled there.
+    bool pageHasOwnCommands = true;
 
     // Editor page: the active document, when there is one.
     bool hasActiveDocument = false;
@@ -90,6 +93,10 @@ struct LDocumentCommandUpdate {
     bool enabled = false;
     std::optional<bool> checked; // set: the item's check mark
 };
+
+// The commands that act through the selected page's own commands: the checks, Reload and
+// "Open current path".
+bool IsPageCommand(int commandId);
 
 // The commands whose state OnUpdateDocumentCommand decides.
 bool IsDocumentUpdateCommand(int commandId);

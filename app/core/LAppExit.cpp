@@ -2,11 +2,24 @@
 
 #include <algorithm>
 
+#include "app/core/MainWindowLayout.h"
 #include "editor/core/LOpenDocuments.h"
 #include "platform/UiHooks.h"
 
-bool AskToSaveChanges(LOpenDocuments& documents, LDocumentInterface* document) {
-    switch (qv::GetUiHooks().AskYesNoCancel(std::u16string(kSaveChangesQuestion), u"", qv::Answer::Yes)) {
+std::u16string SaveChangesCaption(std::u16string_view displayName) {
+    std::u16string caption(displayName);
+    if (!caption.empty())
+        caption += u" - ";
+    caption += kMainWindowTitle;
+    return caption;
+}
+
+namespace {
+
+// The question about a document already in front.
+bool AskAboutShownDocument(LOpenDocuments& documents, LDocumentInterface* document) {
+    const std::u16string caption = SaveChangesCaption(documents.GetDisplayName(document));
+    switch (qv::GetUiHooks().AskYesNoCancel(std::u16string(kSaveChangesQuestion), caption, qv::Answer::Yes)) {
     case qv::Answer::Yes:
         return documents.Save(document);
     case qv::Answer::Cancel:
@@ -15,6 +28,13 @@ bool AskToSaveChanges(LOpenDocuments& documents, LDocumentInterface* document) {
         break;
     }
     return true;
+}
+
+} // namespace
+
+bool AskToSaveChanges(LOpenDocuments& documents, LDocumentInterface* document) {
+    documents.ShowDocument(document);
+    return AskAboutShownDocument(documents, document);
 }
 
 bool CloseAllDocuments(LOpenDocuments& documents, bool endOfSession) {
@@ -27,7 +47,7 @@ bool CloseAllDocuments(LOpenDocuments& documents, bool endOfSession) {
             if (!endOfSession)
                 documents.ShowDocument(document);
             modified = documents.FinishEditAndCheckModified(document);
-            if (modified && !endOfSession && !AskToSaveChanges(documents, document))
+            if (modified && !endOfSession && !AskAboutShownDocument(documents, document))
                 return false;
         } else {
             documents.FinishEditAndCheckModified(document);
@@ -50,10 +70,16 @@ bool CloseAllDocuments(LOpenDocuments& documents, bool endOfSession) {
 }
 
 bool LAppExit::SaveAllModified(bool endOfSession) {
-    m_services.MarkFeedbackDialogShown();
-    if (LOpenDocuments* documents = m_services.GetOpenDocuments())
-        if (!CloseAllDocuments(*documents, endOfSession))
-            return false;
+    // Marked only once users saw it: a dialog still to come must not count as shown.
+    if (!endOfSession && m_services.ShowFeedbackDialog())
+        m_services.MarkFeedbackDialogShown();
+    LOpenDocuments* documents = m_services.GetOpenDocuments();
+    if (endOfSession && documents)
+        m_services.KeepRecoveryCopies(*documents);
+    if (documents && !CloseAllDocuments(*documents, endOfSession))
+        return false;
+    if (!endOfSession)
+        m_services.RemoveRecoveryCopies();
     m_services.StopBackgroundJobs();
     return true;
 }

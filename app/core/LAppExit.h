@@ -13,8 +13,11 @@ inline constexpr std::u16string_view kSaveChangesQuestion = u"The document is mo
 
 class LDocumentInterface;
 
-// Asks whether to save the modified document's changes; Yes saves it. False when it must stay
-// open: Cancel, or the save failed or was cancelled.
+// The save question's title: it names the document, since closing several asks in turn.
+std::u16string SaveChangesCaption(std::u16string_view displayName);
+
+// Asks whether to save the modified document's changes, its tab brought to the front first; Yes
+// saves it. False when it must stay open: Cancel, or the save failed or was cancelled.
 bool AskToSaveChanges(LOpenDocuments& documents, LDocumentInterface* document);
 
 // Closes every document, asking about modified ones (Yes saves, No discards, Cancel keeps the
@@ -26,10 +29,17 @@ class LAppExitServices {
 public:
     virtual ~LAppExitServices() = default;
 
-    // The one-time feedback dialog has no page to send users to here: it counts as shown.
+    // The one-time feedback dialog, when it is due; true when it was shown.
+    virtual bool ShowFeedbackDialog() = 0;
+    // It is not shown again (saved at exit).
     virtual void MarkFeedbackDialogShown() = 0;
     // Null while there is no editor.
     virtual LOpenDocuments* GetOpenDocuments() = 0;
+    // The session ends without a question: copies of the modified documents are kept for the
+    // next start (LRecoveryStore).
+    virtual void KeepRecoveryCopies(LOpenDocuments& documents) = 0;
+    // Every document was saved, discarded or closed as the user chose: the copies go.
+    virtual void RemoveRecoveryCopies() = 0;
     // Asks every background job to stop and waits for them within a bound.
     virtual void StopBackgroundJobs() = 0;
 
@@ -47,7 +57,8 @@ public:
     explicit LAppExit(LAppExitServices& services) : m_services(services) {}
 
     // Before the main window goes; false keeps the program running (a document stayed open).
-    // endOfSession: the session ends (SIGTERM): no question, no document written.
+    // endOfSession: the session ends (SIGTERM): no question, no document written; copies of the
+    // modified documents are kept for the next start instead.
     bool SaveAllModified(bool endOfSession);
     // After the message loop: saves what start-up loaded (nothing after an early end), then
     // frees the services.

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "app/core/LAppExit.h"
+#include "app/core/SessionEnvironment.h"
 #include "editor/core/LDocumentFile.h"
 #include "editor/core/LOpenDocuments.h"
+#include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "platform/MessageTemplate.h"
 
@@ -17,8 +19,12 @@ LDocumentInterface* OpenDocument(LDocumentOpenServices& services, LAppSettingsDa
     if (!document) {
         std::uint64_t size = 0;
         if (settings.m_ShowLargeFileInfoDlg && services.QueryFileSize(path, size) &&
-            size >= kLargeFileInfoSize)
+            size >= kLargeFileInfoSize) {
             settings.m_ShowLargeFileInfoDlg = !services.ShowLargeFileInfoDialog();
+            // The session ended while the dialog showed: a large file is not read any more.
+            if (IsSessionEnding())
+                return nullptr;
+        }
         document = services.OpenInEditor(path, results);
         if (!document)
             return nullptr;
@@ -39,6 +45,10 @@ LDocumentInterface* OpenDocument(LDocumentOpenServices& services, LAppSettingsDa
             services.CheckXMLWellFormed(document);
     }
     return document;
+}
+
+bool CheckOnOpenShowsResults(const LValidateResults* results) {
+    return results && (results->GetCount() > 0 || !results->Passed());
 }
 
 bool CloseDocument(LOpenDocuments& documents, LDocumentInterface* document, bool noPrompt) {

@@ -17,6 +17,7 @@
 #include "grid/core/LGridColors.h"
 #include "platform/AbsolutePath.h"
 #include "platform/Folders.h"
+#include "platform/Utf.h"
 
 namespace {
 
@@ -238,6 +239,26 @@ bool LQuorvinAppCore::LoadTools() {
 
 bool LQuorvinAppCore::LoadCertificates() {
     return LoadCertificateList(m_certificates);
+}
+
+bool LQuorvinAppCore::ShowFeedbackDialog() {
+    // There is no feedback page to send users to yet: nothing is shown.
+    return false;
+}
+
+void LQuorvinAppCore::KeepRecoveryCopies(LOpenDocuments& documents) {
+    std::vector<LRecoveryCopy> copies = CollectRecoveryCopies(documents);
+    std::u16string error;
+    if (!m_recovery.Keep(copies, error))
+        std::fprintf(stderr, "QuorvinApp: the modified documents could not be kept in %s: %s\n",
+                     m_recovery.GetFolder().c_str(), qv::Utf16ToUtf8(error).c_str());
+    else if (!copies.empty())
+        std::fprintf(stderr, "QuorvinApp: %zu modified document(s) kept in %s for the next start.\n",
+                     copies.size(), m_recovery.GetFolder().c_str());
+}
+
+void LQuorvinAppCore::RemoveRecoveryCopies() {
+    m_recovery.RemoveOwn();
 }
 
 void LQuorvinAppCore::MarkFeedbackDialogShown() {

@@ -14,6 +14,7 @@
 #include "app/core/LAppStartup.h"
 #include "app/core/LBackgroundJobs.h"
 #include "app/core/LQuorvinDB.h"
+#include "app/core/LRecoveryStore.h"
 #include "engine/catalog/LXMLCatalog.h"
 #include "engine/dsig/LCertificatesCollection.h"
 #include "engine/settings/LAppSettingsData.h"
@@ -104,9 +105,15 @@ public:
     void InitEntryHelperValidator() override;
     void OpenStartupFile(const std::u16string& path) override { OpenDocument(path); }
 
+    // The copies of modified documents kept when a session ended on a signal.
+    LRecoveryStore& GetRecoveryStore() { return m_recovery; }
+
     // Exit services that need no window.
+    bool ShowFeedbackDialog() override;
     void MarkFeedbackDialogShown() override;
     LOpenDocuments* GetOpenDocuments() override { return nullptr; }
+    void KeepRecoveryCopies(LOpenDocuments& documents) override;
+    void RemoveRecoveryCopies() override;
     void StopBackgroundJobs() override;
     void SaveSettings() override;
     void SaveEditorFont() override;
@@ -147,6 +154,7 @@ private:
     LBackgroundJobs m_jobs;
     LCertificatesCollection m_certificates;
     std::vector<std::u16string> m_openQueue;
+    LRecoveryStore m_recovery;
     LXMLCatalog m_catalog;
     std::thread m_javaStart;
     LJavaStartResult m_java;

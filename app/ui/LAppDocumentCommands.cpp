@@ -197,15 +197,25 @@ void LAppDocumentCommands::GoToResult(LDocumentInterface* document, int index) {
 }
 
 void LAppDocumentCommands::CheckJSONWellFormed() {
-    m_checks.RunCheck(LCheckKind::JSONSyntax);
+    LQuorvinDocument* document = GetActiveDocument();
+    if (!m_frame || m_frame->GetSelectedPage() != LMainTabPage::Editor || !document) {
+        m_checks.RunCheck(LCheckKind::JSONSyntax);
+        return;
+    }
+    CheckOnOpen(document, LCheckKind::JSONSyntax);
 }
 
 void LAppDocumentCommands::CheckXMLWellFormed(LDocumentInterface* document) {
-    LQuorvinDocument* open = Find(document);
-    if (!open)
-        return;
-    open->RunCheck(LCheckKind::WellFormed, nullptr);
+    if (LQuorvinDocument* open = Find(document))
+        CheckOnOpen(open, LCheckKind::WellFormed);
+}
+
+void LAppDocumentCommands::CheckOnOpen(LQuorvinDocument* document, LCheckKind kind) {
+    document->RunCheck(kind, nullptr);
     m_checks.ShowResults(false, true);
+    // Messages behind another pane's tab would leave the user with a moved caret and no word.
+    if (CheckOnOpenShowsResults(document->GetResults()))
+        m_checks.BringResultsPaneForward();
 }
 
 // ---- closing ------------------------------------------------------------------------------
@@ -262,9 +272,16 @@ void LAppDocumentCommands::OnDocumentFileChanged(LQuorvinDocument* document) {
 }
 
 void LAppDocumentCommands::OnActiveDocumentChanged() {
-    m_events.ActiveDocumentChanged(GetActiveDocument());
-    if (m_frame)
-        m_frame->SetStatusMessage(wxString());
+    LQuorvinDocument* document = GetActiveDocument();
+    m_events.ActiveDocumentChanged(document);
+    if (!m_frame)
+        return;
+    m_frame->SetStatusMessage(wxString());
+    // The caret field follows the document in front at once, not at its next caret move.
+    std::u16string position;
+    if (LQuorvinView* view = document ? document->GetActiveView() : nullptr)
+        view->GetStatusText(position);
+    ShowPositionStatus(position);
 }
 
 void LAppDocumentCommands::OnDocumentSaved(LQuorvinDocument* document) {
@@ -415,6 +432,7 @@ LDocumentCommandState LAppDocumentCommands::GetCommandState() const {
     if (!m_frame)
         return state;
     state.page = m_frame->GetSelectedPage();
+    state.pageHasOwnCommands = m_pages.HasOwn(state.page);
     if (LPageCommands* page = m_pages.For(state.page))
         page->FillCommandState(state);
     return state;

@@ -15,6 +15,7 @@
 #include "app/core/DocumentCommands.h"
 #include "app/core/LDocumentOpener.h"
 #include "app/ui/LRecentFilesMenu.h"
+#include "editor/core/DocumentChecks.h"
 #include "editor/ui/LEditorAppServices.h"
 
 class CMainFrame;
@@ -143,6 +144,8 @@ public:
 private:
     // The editor's own document for the interface; null when it is not open.
     LQuorvinDocument* Find(LDocumentInterface* document) const;
+    // The configured check on open, its results in the pane (in front when they say something).
+    void CheckOnOpen(LQuorvinDocument* document, LCheckKind kind);
     void OnNew(wxCommandEvent& event);
     void OnOpen(wxCommandEvent& event);
     void OnRecentFile(wxCommandEvent& event);

@@ -6,30 +6,43 @@
 #include <wx/dialog.h>
 
 int LModalDialogTracker::Enter(wxDialog* dialog) {
+    if (m_refuseNew)
+        return wxID_CANCEL;
     m_open.push_back(dialog);
     return wxID_NONE;
 }
 
 void LModalDialogTracker::Exit(wxDialog* dialog) {
     const auto found = std::find(m_open.rbegin(), m_open.rend(), dialog);
-    if (found != m_open.rend())
-        m_open.erase(std::next(found).base());
+    if (found == m_open.rend())
+        return;
+    m_open.erase(std::next(found).base());
+    // A file chooser enters twice (its own ShowModal and the dialog's); it has ended with both.
+    if (m_ending == dialog && std::find(m_open.begin(), m_open.end(), dialog) == m_open.end())
+        m_ending = nullptr;
+    if (m_onClosed)
+        m_onClosed();
 }
 
 bool LModalDialogTracker::EndInnermost() {
-    if (m_open.empty())
-        return false;
-    wxDialog* dialog = m_open.back();
-    if (dialog->IsModal()) {
-        dialog->EndModal(wxID_CANCEL);
-        return true;
+    while (!m_open.empty()) {
+        wxDialog* dialog = m_open.back();
+        // Asked once: asking again before its loop returned would keep the loop busy for ever.
+        if (m_ending == dialog)
+            return true;
+        if (dialog->IsModal()) {
+            m_ending = dialog;
+            dialog->EndModal(wxID_CANCEL);
+            return true;
+        }
+        // Native message boxes run GTK's own dialog loop: answer it as its Cancel button would.
+        GtkWidget* widget = static_cast<GtkWidget*>(dialog->GetHandle());
+        if (widget && GTK_IS_DIALOG(widget)) {
+            m_ending = dialog;
+            gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
+            return true;
+        }
+        m_open.pop_back();
     }
-    // Native message boxes run GTK's own dialog loop: answer it as its Cancel button would.
-    GtkWidget* widget = static_cast<GtkWidget*>(dialog->GetHandle());
-    if (widget && GTK_IS_DIALOG(widget)) {
-        gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
-        return true;
-    }
-    m_open.pop_back();
     return false;
 }

@@ -1,7 +1,9 @@
 // Keeps the stack of open modal dialogs (wx's own and the native GTK ones: message boxes, file
-// choosers), so that the end of the session can close them with Cancel, innermost first.
+// choosers), so that the end of the session can close them with Cancel, innermost first, and
+// knows when the last modal loop has returned.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <wx/modalhook.h>
@@ -11,10 +13,14 @@ public:
     LModalDialogTracker() = default;
 
     bool HasOpenDialog() const { return !m_open.empty(); }
-    // Ends the innermost open dialog as its Cancel button would; false when none is open or it
-    // cannot be ended (it is then forgotten). Its modal loop returns after this handler, so end
-    // one dialog per event.
+    // Asks the innermost open dialog to end as its Cancel button would, once; its modal loop
+    // returns later, after the handler that asked. False when none is open or it cannot be
+    // ended (it is then forgotten).
     bool EndInnermost();
+    // From now on a dialog that wants to show gets Cancel at once, without showing.
+    void RefuseNewDialogs() { m_refuseNew = true; }
+    // Called after a dialog's modal loop has returned (the dialog is still on its caller's stack).
+    void SetOnDialogClosed(std::function<void()> onClosed) { m_onClosed = std::move(onClosed); }
 
 protected:
     int Enter(wxDialog* dialog) override;
@@ -22,4 +28,7 @@ protected:
 
 private:
     std::vector<wxDialog*> m_open;
+    wxDialog* m_ending = nullptr; // asked to end, its loop not yet returned
+    bool m_refuseNew = false;
+    std::function<void()> m_onClosed;
 };

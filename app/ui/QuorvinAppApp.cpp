@@ -8,8 +8,10 @@
 #include <wx/settings.h>
 #include <wx/thread.h>
 
+#include "app/core/SessionEnvironment.h"
 #include "app/ui/AppIcon.h"
 #include "app/ui/Clipboard.h"
+#include "app/ui/LAppRecovery.h"
 #include "app/ui/LAppReports.h"
 #include "app/ui/WxText.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
@@ -24,6 +26,8 @@ QuorvinAppApp::QuorvinAppApp()
                           &GetDatabase(), qv::RegistryStore::CurrentUser(), &GetCatalog(),
                           &GetEntryHelperValidator(), &m_hub, &GetBackgroundJobs(), &m_smallFont})),
       m_uiHooks([this]() -> wxWindow* { return m_mainFrame; }) {
+    // Before GTK starts (wx starts it after making this object).
+    ChooseSettingsBackend();
     // The program's own command line is read by the start-up, not by wx.
     SetAppName("QuorvinApp");
     SetAppDisplayName(ToWx(kMainWindowTitle));
@@ -55,6 +59,13 @@ bool QuorvinAppApp::OnInit() {
 bool QuorvinAppApp::InitInstance() {
     m_previousUiHooks = qv::SetUiHooks(&m_uiHooks);
     m_dialogs.Register();
+    m_tabTips.Register();
+    // The next step of the session's end waits until a dialog's modal loop has returned.
+    m_dialogs.SetOnDialogClosed([this] {
+        if (m_endingSession)
+            CallAfter(&QuorvinAppApp::EndSession);
+    });
+    // Before any dialog of the start-up: a signal that comes while one shows ends it too.
     m_signals.Install([this](int) { CallAfter(&QuorvinAppApp::EndSession); });
 
     std::vector<std::u16string> arguments;
@@ -63,6 +74,9 @@ bool QuorvinAppApp::InitInstance() {
     m_outcome = RunStartup(arguments);
     if (m_outcome == LStartupOutcome::NoMainWindow)
         std::fprintf(stderr, "QuorvinApp: the main window could not be created.\n");
+    // Asked once the window runs, so that the question has the window behind it.
+    if (m_outcome == LStartupOutcome::MainWindow)
+        CallAfter(&QuorvinAppApp::OfferRecoveredDocuments);
     // wx calls OnExit only after a successful OnInit: the early ends are handled in OnRun.
     return true;
 }
@@ -92,6 +106,7 @@ int QuorvinAppApp::ExitInstance() {
         FlushClipboard();
     GetStartup().CompleteJavaStart(true);
     GetExit().ExitInstance(GetStartup().GetLoaded());
+    m_tabTips.Unregister();
     m_dialogs.Unregister();
     // Copied reports stay on the clipboard after the program ends.
     FlushClipboard();
@@ -123,16 +138,18 @@ bool QuorvinAppApp::CloseDocument(LQuorvinDocument* document, bool noPrompt) {
 void QuorvinAppApp::EndSession() {
     if (!m_endingSession) {
         m_endingSession = true;
+        SetSessionEnding(true);
         m_uiHooks.SetSilent(true);
+        m_dialogs.RefuseNewDialogs();
     }
-    // One dialog per round: its modal loop ends only after this handler has returned.
-    if (m_dialogs.EndInnermost()) {
-        CallAfter(&QuorvinAppApp::EndSession);
+    // The window goes only once every modal loop has returned: a loop still on the stack would
+    // free its dialog after the window that owns it. One dialog per round, innermost first;
+    // the tracker calls back here when its loop has returned.
+    if (m_dialogs.HasOpenDialog() && m_dialogs.EndInnermost())
         return;
-    }
     if (m_mainFrame)
         m_mainFrame->Close(true);
-    else
+    else if (IsMainLoopRunning())
         ExitMainLoop();
 }
 
@@ -193,6 +210,12 @@ void QuorvinAppApp::MakeSharedFonts() {
     m_smallFont.SetWeight(wxFONTWEIGHT_NORMAL);
     m_mediumFont = system.Scaled(4.0f / 3.0f);
     m_mediumFont.SetNumericWeight(500);
+}
+
+void QuorvinAppApp::OfferRecoveredDocuments() {
+    if (m_endingSession || !m_mainFrame)
+        return;
+    LAppRecovery(GetDocuments(), GetRecoveryStore()).Offer();
 }
 
 void QuorvinAppApp::RestoreMainWindow() {

@@ -17,6 +17,7 @@
 #include "app/ui/LInstanceHandOver.h"
 #include "app/ui/LModalDialogTracker.h"
 #include "app/ui/LNotificationHub.h"
+#include "app/ui/LTabTipsHider.h"
 #include "app/ui/SmallDialogs.h"
 #include "app/ui/WxUiHooks.h"
 
@@ -60,6 +61,9 @@ public:
     const wxFont& GetMediumFont() const { return m_mediumFont; }
     // Brings the main window back and to the front.
     void RestoreMainWindow();
+    // The copies kept when an earlier run ended on a signal: reopened as modified documents,
+    // discarded or kept for the next start, as the user answers.
+    void OfferRecoveredDocuments();
 
     // LMainFrameOwner
     bool CanCloseMainFrame(bool mayRefuse) override;
@@ -96,6 +100,7 @@ private:
     WxUiHooks m_uiHooks;
     qv::UiHooks* m_previousUiHooks = nullptr;
     LModalDialogTracker m_dialogs;
+    LTabTipsHider m_tabTips;
     LSignalPipe m_signals;
     LStartupOutcome m_outcome = LStartupOutcome::NoMainWindow;
     bool m_endingSession = false;

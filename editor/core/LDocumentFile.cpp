@@ -14,6 +14,7 @@
 #include "engine/xml/ScanXMLInfo.h"
 #include "platform/AsciiText.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileKind.h"
 #include "platform/SystemError.h"
 #include "platform/Utf.h"
 
@@ -150,24 +151,40 @@ bool DecodeDocumentBytes(std::string_view bytes, const LDocumentDecodeOptions& o
     std::u16string unused;
     if (Decode(bytes, format, text, unused))
         return true;
+    bool byDefaultCodePage = false;
     if (options.m_defaultCodePage > 0) {
         const LTextEncoding byDefault =
             EncodingFromCodePage(static_cast<std::uint32_t>(options.m_defaultCodePage));
-        if (byDefault != kEncodingDetect)
+        if (byDefault != kEncodingDetect) {
             format.m_encoding = byDefault;
+            byDefaultCodePage = true;
+        }
     }
-    return Decode(bytes, format, text, errorText);
+    if (Decode(bytes, format, text, errorText))
+        return true;
+    // Nothing in the file names its encoding: the user can only help with the setting.
+    if (byDefaultCodePage)
+        errorText += u"\nFiles that declare no encoding are read with the code page of the setting "
+                     u"NoDetectionDefaultEncoding (now " +
+                     qv::U16(std::to_string(options.m_defaultCodePage)) +
+                     u"); set it to the file's code page (for instance 28591 for ISO-8859-1 or 1252 for "
+                     u"Windows-1252), or declare the encoding in the file.";
+    return false;
 }
 
 LDocumentReadResult ReadDocumentFile(std::u16string_view path, std::int32_t defaultCodePage,
                                      std::uint64_t sizeLimit) {
     LDocumentReadResult result;
     const std::string native = qv::PathToNative(path);
-    const int fd = native.empty() ? -1 : open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    // Regular files only, opened without waiting: a FIFO without a writer would block the
+    // window for ever, a device would never end.
+    std::u16string kind;
+    const int fd = native.empty() ? -1 : qv::OpenRegularFileForReading(native, kind);
     if (fd < 0) {
         const int error = native.empty() ? ENOENT : errno;
-        result.m_errorText =
-            error == ENOENT ? u"File does not exist: " + std::u16string(path) : qv::SystemErrorText(error);
+        result.m_errorText = !kind.empty()     ? u"not a regular file: " + kind
+                             : error == ENOENT ? u"File does not exist: " + std::u16string(path)
+                                               : qv::SystemErrorText(error);
         return result;
     }
     struct Closer {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor/core/DocumentKinds.h"
+#include "editor/core/LDocumentFile.h"
 #include "editor/core/LFileAssociation.h"
 #include "engine/util/LFileStamp.h"
 
@@ -30,4 +31,9 @@ public:
     // The last check's results; null: none.
     virtual const LValidateResults* GetResults() const = 0;
     virtual const LFileAssociation& GetAssociations() const = 0;
+    // How the text is written to its file (the encoding it was read in); unknown by default.
+    virtual const LDocumentTextFormat& GetTextFormat() const {
+        static const LDocumentTextFormat kUnknown;
+        return kUnknown;
+    }
 };

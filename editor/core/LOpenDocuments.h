@@ -3,6 +3,7 @@
 // each call (callers may still hold one).
 #pragma once
 
+#include <string>
 #include <vector>
 
 class LDocumentInterface;
@@ -13,6 +14,8 @@ public:
 
     // In the editor's order.
     virtual std::vector<LDocumentInterface*> GetDocuments() = 0;
+    // The name its tab shows (the file's name, or "untitled.xml" and the like).
+    virtual std::u16string GetDisplayName(LDocumentInterface* document) = 0;
     // The modified flag as it stands.
     virtual bool GetModifiedFlag(LDocumentInterface* document) = 0;
     // Shows the document to the user: the Editor page, the document active with the focus.

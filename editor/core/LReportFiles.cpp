@@ -44,7 +44,9 @@ std::u16string ReportStatusText(const LValidateResults& results) {
         case Outcome::NotDone:
             break;
         }
-        if (outcome == Outcome::NoReference && results.GetCount() == 0)
+        // The validator explains a missing reference in an information record: the outcome,
+        // not the count of records, says what happened (errors still make it "other errors").
+        if (outcome == Outcome::NoReference && results.GetErrorCount() == 0)
             return u"no schema/DTD";
         return results.GetCount() > 0 ? u"other errors" : u"unknown";
     case kResultsSignatureVerification:

@@ -513,6 +513,7 @@ bool LQuorvinDocument::Save(bool saveAs) {
         return false;
     }
     m_format = written;
+    m_textNotOnDisk = false;
     // The stored row is from the last close; the document's associations are newer.
     SetPath(path, true);
     view->SetSavePoint();
@@ -549,6 +550,7 @@ void LQuorvinDocument::Reload() {
     }
     m_fileStamp = read.m_stamp;
     m_format = read.m_format;
+    m_textNotOnDisk = false;
     if (!SetText(read.m_text, true, true)) {
         SetViewKind(LViewKind::Text, true, &read.m_text, LContentFormat::Other);
         m_services->UpdateResultsPane();
@@ -559,6 +561,8 @@ void LQuorvinDocument::Reload() {
 }
 
 void LQuorvinDocument::OnSavePointReached() {
+    if (m_textNotOnDisk)
+        return;
     if (LQuorvinEditorParentWnd* editor = Editor())
         editor->MarkDocumentUnmodified(this);
 }
@@ -579,7 +583,10 @@ void LQuorvinDocument::OnCloseRequested() {
 }
 
 void LQuorvinDocument::ShowPositionStatus(const std::u16string& text) {
-    if (m_services)
+    // A document behind another (the other tab group's, one still opening) does not speak for
+    // the caret field; the active one is asked again when it comes to the front.
+    LQuorvinEditorParentWnd* editor = Editor();
+    if (m_services && (!editor || editor->GetActiveDocument() == this))
         m_services->ShowPositionStatus(text);
 }
 

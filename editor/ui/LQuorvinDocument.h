@@ -91,7 +91,7 @@ public:
     void RefreshFileStamp();
     // The encoding the file was read in (24: not known).
     LTextEncoding GetEncoding() const { return m_format.m_encoding; }
-    const LDocumentTextFormat& GetTextFormat() const { return m_format; }
+    const LDocumentTextFormat& GetTextFormat() const override { return m_format; }
     void SetTextFormat(const LDocumentTextFormat& format) { m_format = format; }
 
     LContentFormat GetContentFormat() const override { return m_contentFormat; }
@@ -112,6 +112,9 @@ public:
     // The modified flag; set by the editor area from the views' save points.
     bool IsModified(bool commitFirst);
     void SetModifiedFlag(bool modified) { m_modified = modified; }
+    // The text is no text of its file (a copy recovered after the program ended unsaved): the
+    // document stays modified, even back at its save point, until it is saved or reloaded.
+    void SetTextNotOnDisk() { m_textNotOnDisk = true; }
 
     // A check of what the user sees (not of the file), as PlanDocumentCheck decides it: stores a
     // copy of its results here and gives one to the Reports tab; a check that produced nothing
@@ -193,6 +196,7 @@ private:
     LViewKind m_viewKind = LViewKind::None;
     std::u16string m_path;
     bool m_modified = false;
+    bool m_textNotOnDisk = false;
     std::u16string m_title;
     LFileStamp m_fileStamp;
     LContentFormat m_contentFormat = LContentFormat::XML;

@@ -199,9 +199,13 @@ bool LQuorvinEditorParentWnd::CloseDocument(LQuorvinDocument* document) {
             group->SetSelection(static_cast<size_t>(index - 1));
     }
     group->RemovePage(static_cast<size_t>(index));
-    if (m_active == document)
+    const bool wasActive = m_active == document;
+    if (wasActive)
         m_active = nullptr;
     owned.reset();
+    // The last document of its group went: no other took its place, so the panes hear of none.
+    if (wasActive && m_services)
+        m_services->OnActiveDocumentChanged();
     return true;
 }
 
@@ -308,13 +312,12 @@ void LQuorvinEditorParentWnd::ActivateDocument(LQuorvinDocument* document, bool 
         m_active = document;
         LEditorWndTabCtrl* group = nullptr;
         const int index = FindDocumentTab(document, &group);
-        if (index >= 0 && group->GetSelection() != index) {
-            // The group's change notification asks the application to activate the tab's
-            // document, which is this one already.
+        // The group's change notification asks the application to activate the tab's document,
+        // which is this one already: that call tells nobody, so the change is told here, once.
+        if (index >= 0 && group->GetSelection() != index)
             group->SetSelection(static_cast<size_t>(index));
-        } else if (m_services) {
+        if (m_services && m_active == document)
             m_services->OnActiveDocumentChanged();
-        }
     }
     if (setFocus && document->GetActiveView())
         document->GetActiveView()->SetFocus();
@@ -411,6 +414,11 @@ std::vector<LDocumentInterface*> LQuorvinEditorParentWnd::GetDocuments() {
     for (const auto& document : m_documents)
         documents.push_back(document.get());
     return documents;
+}
+
+std::u16string LQuorvinEditorParentWnd::GetDisplayName(LDocumentInterface* document) {
+    LQuorvinDocument* open = FindDocument(document);
+    return open ? open->GetDisplayName() : std::u16string();
 }
 
 bool LQuorvinEditorParentWnd::GetModifiedFlag(LDocumentInterface* document) {

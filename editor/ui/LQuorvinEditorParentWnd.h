@@ -110,6 +110,7 @@ public:
 
     // LOpenDocuments.
     std::vector<LDocumentInterface*> GetDocuments() override;
+    std::u16string GetDisplayName(LDocumentInterface* document) override;
     bool GetModifiedFlag(LDocumentInterface* document) override;
     void ShowDocument(LDocumentInterface* document) override;
     bool FinishEditAndCheckModified(LDocumentInterface* document) override;

@@ -9,6 +9,7 @@
 #include "editor/core/DocumentChecks.h"
 #include "editor/core/LTextViewRules.h"
 #include "editor/ui/ColorRef.h"
+#include "editor/ui/LJSONStcLexer.h"
 #include "editor/ui/LQuorvinEditorScintillaParentWnd.h"
 #include "editor/ui/LTextViewOwner.h"
 #include "engine/results/LValidateResults.h"
@@ -17,11 +18,6 @@
 #include "engine/settings/LEditorFont.h"
 #include "platform/Utf.h"
 #include "json/pointer/LJSON_ANTLR_JSONPointerImpl.h"
-
-#if __has_include("editor/ui/LJSONStcLexer.h")
-#include "editor/ui/LJSONStcLexer.h"
-#define QV_HAVE_JSON_STC_LEXER 1
-#endif
 
 namespace {
 
@@ -40,14 +36,9 @@ std::string_view Text(const wxStyledTextCtrl* c) {
 
 } // namespace
 
-#ifdef QV_HAVE_JSON_STC_LEXER
 struct LQuorvinTextViewJSON {
     LJSONStcLexer lexer;
 };
-#else
-// JSON colouring comes with the container lexer's glue; until then JSON shows uncoloured.
-struct LQuorvinTextViewJSON {};
-#endif
 
 LQuorvinTextView::LQuorvinTextView(LTextViewOwner* owner, const LColorTable* colors)
     : m_owner(owner), m_colors(colors), m_json(std::make_unique<LQuorvinTextViewJSON>()) {}
@@ -122,11 +113,7 @@ bool LQuorvinTextView::Create(wxWindow* parent, const wxRect& rect, const LAppSe
 int LQuorvinTextView::GetLexer() const {
     if (!HasComponent())
         return -1;
-#ifdef QV_HAVE_JSON_STC_LEXER
     return m_json->lexer.CurrentLexer(m_component);
-#else
-    return m_component->GetLexer();
-#endif
 }
 
 void LQuorvinTextView::SetupFoldMargin(bool on) {
@@ -156,17 +143,9 @@ void LQuorvinTextView::SetupXML() {
 }
 
 void LQuorvinTextView::SetupJSON() {
-#ifdef QV_HAVE_JSON_STC_LEXER
     const LJSONLexerMode mode = m_owner->IsJSONSchema() ? LJSONLexerMode::JSONSchema : LJSONLexerMode::JSON;
     static const LColorTable kNoColors;
     m_json->lexer.Attach(m_component, mode, m_colors ? *m_colors : kNoColors);
-#else
-    // Uncoloured until the JSON lexer's glue is here; brace styles as the lexer would set them.
-    m_component->SetLexer(wxSTC_LEX_NULL);
-    m_component->StyleSetBackground(wxSTC_STYLE_BRACELIGHT, FromColorRef(0xC8C8C8));
-    m_component->StyleSetBackground(wxSTC_STYLE_BRACEBAD, FromColorRef(0xC8C8FF));
-    SetupFoldMargin(false);
-#endif
 }
 
 void LQuorvinTextView::SetupYAML() {
@@ -197,10 +176,8 @@ void LQuorvinTextView::SetupLexer(LContentFormat format, bool colourise, bool fo
         // Without a fold margin no fold could be opened again.
         if (format == LContentFormat::YAML || format == LContentFormat::Other)
             ExpandAllFolds();
-#ifdef QV_HAVE_JSON_STC_LEXER
         if (wanted != kJSONLexer)
             m_json->lexer.Detach();
-#endif
         switch (format) {
         case LContentFormat::XML:
             SetupXML();

@@ -1,10 +1,16 @@
 // The application object's services without windows, over the real registry store, catalog,
 // history database and validators (the Java start is scripted: one VM per process).
 #include <algorithm>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "app/core/LQuorvinAppCore.h"
+#include "app/core/SessionEnvironment.h"
 #include "engine/java/LJavaRuntime.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/util/RegistryHelpers.h"
@@ -98,7 +104,8 @@ TEST_F(AppCore, AFirstStartLeavesTheSeededSettingsAndTheDatabase) {
         EXPECT_TRUE(app.hadXslEngine) << "XSLEngine 1 gives the Saxon engine";
     }
     EXPECT_EQ(Dword(u"Software\\Ostrelin", u"XSLEngine"), 1u);
-    EXPECT_EQ(Dword(u"Software\\Ostrelin", u"FeedbackDlgShown"), 1u);
+    // No feedback dialog was shown: it must not count as seen.
+    EXPECT_EQ(Dword(u"Software\\Ostrelin", u"FeedbackDlgShown"), 0u);
     EXPECT_EQ(Dword(u"Software\\Ostrelin\\Colors", u"Version"), 2u);
     EXPECT_EQ(SubKeyCount(u"Software\\Ostrelin\\Colors"), 12u);
     EXPECT_EQ(SubKeyCount(u"Software\\Ostrelin\\FileExtensions"), 5u);
@@ -243,3 +250,40 @@ TEST(CreateXSLEngine, SaxonForOneAndNoEngineForAltovaXML) {
 }
 
 } // namespace
+
+// GIO's settings stay in memory only where dconf could not reach a session bus.
+TEST(SessionEnvironment, SettingsInMemoryOnlyWithoutASessionBusOrAUsersChoice) {
+    qv::test::TempDir runtime;
+    qv::test::TempDir withBus;
+    const std::string socketPath = (withBus / "bus").string();
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    qv::test::WriteFileBytes(runtime / "bus", "not a socket");
+    const std::string empty = runtime.path().string();
+    const std::string bus = withBus.path().string();
+    const struct {
+        const char* backend;
+        const char* address;
+        const char* runtimeDir;
+        bool memory;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, true},
+        {nullptr, nullptr, empty.c_str(), true},
+        {"", "", empty.c_str(), true},
+        {nullptr, "unix:path=/run/user/1000/bus", nullptr, false},
+        {nullptr, nullptr, bus.c_str(), false},
+        {"dconf", nullptr, nullptr, false},
+        {"keyfile", nullptr, empty.c_str(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.backend ? c.backend : "-") + " " + (c.address ? c.address : "-") + " " +
+                     (c.runtimeDir ? c.runtimeDir : "-"));
+        EXPECT_EQ(NeedsMemorySettingsBackend(c.backend, c.address, c.runtimeDir), c.memory);
+    }
+    close(fd);
+}

@@ -6,6 +6,7 @@
 #include "editor/core/LOpenDocuments.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/util/PathUtils.h"
+#include "platform/Utf.h"
 #include "tests/support/FakeUiHooks.h"
 
 namespace {
@@ -112,9 +113,16 @@ public:
     void InitEntryHelperValidator() override { Call("InitEntryHelperValidator"); }
     void OpenStartupFile(const std::u16string& path) override { Call("OpenStartupFile " + Narrow(path)); }
 
+    bool feedbackShown = false;
+    bool ShowFeedbackDialog() override {
+        Call("ShowFeedbackDialog");
+        return feedbackShown;
+    }
     void MarkFeedbackDialogShown() override { Call("MarkFeedbackDialogShown"); }
     LOpenDocuments* openDocuments = nullptr;
     LOpenDocuments* GetOpenDocuments() override { return openDocuments; }
+    void KeepRecoveryCopies(LOpenDocuments&) override { Call("KeepRecoveryCopies"); }
+    void RemoveRecoveryCopies() override { Call("RemoveRecoveryCopies"); }
     void StopBackgroundJobs() override { Call("StopBackgroundJobs"); }
     void SaveSettings() override { Call("SaveSettings"); }
     void SaveEditorFont() override { Call("SaveEditorFont"); }
@@ -424,10 +432,22 @@ INSTANTIATE_TEST_SUITE_P(
                     ExitCase{"NoWindow", {}, false, true, true, {}}),
     [](const testing::TestParamInfo<ExitCase>& param) { return param.param.name; });
 
-TEST(AppExitSaveAllModified, MarksFeedbackShownThenStopsJobs) {
+// The feedback flag is set only when its dialog was shown: a dialog still to come (or one this
+// program never shows) must not count as seen.
+TEST(AppExitSaveAllModified, MarksFeedbackShownOnlyWhenItWasShown) {
     FakeServices services;
     EXPECT_TRUE(LAppExit(services).SaveAllModified(false));
-    EXPECT_EQ(services.calls, (std::vector<std::string>{"MarkFeedbackDialogShown", "StopBackgroundJobs"}));
+    EXPECT_EQ(services.calls,
+              (std::vector<std::string>{"ShowFeedbackDialog", "RemoveRecoveryCopies", "StopBackgroundJobs"}));
+    services.calls.clear();
+    services.feedbackShown = true;
+    EXPECT_TRUE(LAppExit(services).SaveAllModified(false));
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"ShowFeedbackDialog", "MarkFeedbackDialogShown",
+                                                        "RemoveRecoveryCopies", "StopBackgroundJobs"}));
+    // At the end of the session nothing is shown.
+    services.calls.clear();
+    EXPECT_TRUE(LAppExit(services).SaveAllModified(true));
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"StopBackgroundJobs"}));
 }
 
 // An editor's documents as closing them sees them.
@@ -451,6 +471,7 @@ public:
             list.push_back(reinterpret_cast<LDocumentInterface*>(doc));
         return list;
     }
+    std::u16string GetDisplayName(LDocumentInterface* d) override { return qv::U16(Get(d).name); }
     bool GetModifiedFlag(LDocumentInterface* d) override { return Get(d).modified; }
     void ShowDocument(LDocumentInterface* d) override { calls.push_back("show " + Get(d).name); }
     bool FinishEditAndCheckModified(LDocumentInterface* d) override { return Get(d).modified; }
@@ -509,6 +530,7 @@ TEST_P(CloseAll, AsksAboutModifiedDocumentsAndStopsWhereTheUserSays) {
     ASSERT_EQ(hooks.threeWayQuestions.size(), c.modified ? 1u : 0u);
     if (c.modified) {
         EXPECT_EQ(hooks.threeWayQuestions[0].text, u"The document is modified.\nSave changes?");
+        EXPECT_EQ(hooks.threeWayQuestions[0].caption, u"a - XML Ostrelin");
     }
 }
 
@@ -561,7 +583,10 @@ TEST(CloseAllThreeModified, CancelAtTheSecondKeepsTheRestOpen) {
     hooks.threeWayAnswers = {qv::Answer::No, qv::Answer::Cancel};
     FakeDocuments documents({{"a", true}, {"b", true}, {"c", true}});
     EXPECT_FALSE(CloseAllDocuments(documents, false));
-    EXPECT_EQ(hooks.threeWayQuestions.size(), 2u);
+    ASSERT_EQ(hooks.threeWayQuestions.size(), 2u);
+    // Each question names its document, shown in front just before.
+    EXPECT_EQ(hooks.threeWayQuestions[1].caption, u"b - XML Ostrelin");
+    EXPECT_EQ(documents.calls, (std::vector<std::string>{"show a", "close a", "show b"}));
     EXPECT_EQ(documents.OpenNames(), (std::vector<std::string>{"b", "c"}));
 }
 
@@ -571,10 +596,14 @@ TEST(AppExitSaveAllModified, ADocumentThatStaysOpenKeepsTheProgramRunning) {
     hooks.threeWayAnswers = {qv::Answer::Cancel};
     FakeDocuments documents({{"a", true}});
     services.openDocuments = &documents;
+    // The copies of an earlier end stay while a document stays open.
     EXPECT_FALSE(LAppExit(services).SaveAllModified(false));
-    EXPECT_EQ(services.calls, (std::vector<std::string>{"MarkFeedbackDialogShown"}));
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"ShowFeedbackDialog"}));
+    // The session's end keeps copies before closing without a question.
+    services.calls.clear();
     EXPECT_TRUE(LAppExit(services).SaveAllModified(true));
-    EXPECT_EQ(services.calls.back(), "StopBackgroundJobs");
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"KeepRecoveryCopies", "StopBackgroundJobs"}));
+    EXPECT_TRUE(documents.OpenNames().empty());
 }
 
 } // namespace

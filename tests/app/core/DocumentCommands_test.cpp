@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "app/core/DocumentCommands.h"
 #include "app/core/LDocumentOpener.h"
 #include "app/core/LRecentFileList.h"
+#include "app/core/SessionEnvironment.h"
 #include "editor/core/LOpenDocuments.h"
+#include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "platform/RegistryStore.h"
 #include "tests/support/FakeUiHooks.h"
@@ -62,6 +65,10 @@ struct UpdateCase {
     int id;
     bool enabled;
 };
+
+void NoOwnCommands(LDocumentCommandState& s) {
+    s.pageHasOwnCommands = false;
+}
 
 TEST(OnUpdateDocumentCommand, DecidesByPageDocumentAndSelection) {
     LDocumentCommandState reports;
@@ -136,6 +143,13 @@ TEST(OnUpdateDocumentCommand, DecidesByPageDocumentAndSelection) {
         {"explorer: conversions", Explorer(0, false, false), 291, true},
         {"explorer: validate json", Explorer(1, true, false), 33017, false},
         {"explorer: unknown command of the handler", Explorer(1, true, false), 33022, false},
+        // a page without page commands of its own: what would go through them is off
+        {"no own commands: validate", With(Explorer(0, false, false), NoOwnCommands), 32804, false},
+        {"no own commands: check xml", With(Explorer(1, true, false), NoOwnCommands), 32913, false},
+        {"no own commands: check json", With(viewer, NoOwnCommands), 32920, false},
+        {"no own commands: open current path", With(viewerWithFile, NoOwnCommands), 239, false},
+        {"no own commands: select all stays", With(Explorer(0, false, false), NoOwnCommands), 32815, true},
+        {"no own commands: open stays", With(reports, NoOwnCommands), 33002, true},
     };
     for (const UpdateCase& c : cases) {
         ASSERT_TRUE(IsDocumentUpdateCommand(c.id)) << c.what;
@@ -177,7 +191,10 @@ TEST(IsFileCommandEnabled, SaveCloseAndReload) {
         {Explorer(0, false, false), cmd::kFileClose, false},
         {Explorer(0, false, false), cmd::kFileReload, true},
         {reports, cmd::kFileReload, false},
-        {EditorEmpty(), cmd::kFileReload, true},
+        {EditorEmpty(), cmd::kFileReload, false},
+        {Editor(LViewKind::Text), cmd::kFileReload, true},
+        {With(Explorer(0, false, false), NoOwnCommands), cmd::kFileReload, false},
+        {With(Editor(LViewKind::Text), NoOwnCommands), cmd::kFileSave, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsFileCommandEnabled(c.state, c.id), c.enabled) << c.id << " on page " << int(c.state.page);
@@ -323,6 +340,23 @@ TEST(OpenDocument, LargeFileQuestionCaretAndCheckOnOpen) {
     }
 }
 
+// SIGTERM while the large-file dialog shows (even during the start): the dialog ends, and the
+// large file is not read any more.
+TEST(OpenDocument, NothingOpensAfterTheSessionEndedDuringTheLargeFileDialog) {
+    struct EndingServices : FakeOpenServices {
+        bool ShowLargeFileInfoDialog() override {
+            SetSessionEnding(true);
+            return FakeOpenServices::ShowLargeFileInfoDialog();
+        }
+    } services;
+    services.files[u"/d/big.xml"] = {6'000'000};
+    LAppSettingsData settings;
+    EXPECT_EQ(OpenDocument(services, settings, u"/d/big.xml", nullptr, -1), nullptr);
+    SetSessionEnding(false);
+    EXPECT_EQ(services.calls, Calls{"large-file dialog"});
+    EXPECT_TRUE(services.recent.empty());
+}
+
 TEST(OpenDocument, ChecksOnOpenFollowTheSettings) {
     FakeOpenServices services;
     services.files[u"/d/a.json"] = {10, true, true, F::JSON, F::JSON};
@@ -387,6 +421,33 @@ TEST(OpenDocument, GivenResultsGoToTheResultAndSkipTheCheck) {
     EXPECT_EQ(other.calls.back(), "caret 1");
 }
 
+TEST(OpenDocument, TheCheckOnOpenBringsTheResultsForwardWhenTheyHaveSomethingToSay) {
+    auto results = [](bool wellFormed, std::vector<std::int32_t> types) {
+        auto r = std::make_unique<LValidateResults>();
+        r->m_wellFormedCheck = r->m_done = true;
+        r->m_wellFormed = wellFormed;
+        for (std::int32_t type : types) {
+            auto record = std::make_unique<LValidateResult>();
+            record->m_type = type;
+            r->AddResult(std::move(record));
+        }
+        return r;
+    };
+    const struct {
+        const char* what;
+        std::unique_ptr<LValidateResults> results;
+        bool forward;
+    } cases[] = {
+        {"no check ran", nullptr, false},
+        {"clean file", results(true, {}), false},
+        {"an error", results(false, {kResultError}), true},
+        {"well-formed with a warning", results(true, {kResultWarning}), true},
+        {"failed without a message", results(false, {}), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckOnOpenShowsResults(c.results.get()), c.forward) << c.what;
+}
+
 TEST(OpenDocument, NothingWithoutPathOrEditor) {
     FakeOpenServices services;
     services.files[u"/d/a.xml"] = {};
@@ -407,8 +468,9 @@ public:
     Calls calls;
     LDocumentInterface* Doc() { return reinterpret_cast<LDocumentInterface*>(this); }
     std::vector<LDocumentInterface*> GetDocuments() override { return {Doc()}; }
+    std::u16string GetDisplayName(LDocumentInterface*) override { return u"one.xml"; }
     bool GetModifiedFlag(LDocumentInterface*) override { return modified; }
-    void ShowDocument(LDocumentInterface*) override {}
+    void ShowDocument(LDocumentInterface*) override { calls.push_back("show"); }
     bool FinishEditAndCheckModified(LDocumentInterface*) override { return modified; }
     bool Save(LDocumentInterface*) override {
         calls.push_back("save");
@@ -434,10 +496,18 @@ TEST(CloseDocument, AsksAboutAModifiedDocument) {
         std::size_t questions;
     } cases[] = {
         {"unmodified", false, false, qv::Answer::Cancel, true, true, {"forget preview", "close"}, 0},
-        {"cancel keeps it open", true, false, qv::Answer::Cancel, true, false, {}, 1},
-        {"no discards", true, false, qv::Answer::No, true, true, {"forget preview", "close"}, 1},
-        {"yes saves", true, false, qv::Answer::Yes, true, true, {"save", "forget preview", "close"}, 1},
-        {"failed save keeps it open", true, false, qv::Answer::Yes, false, false, {"save"}, 1},
+        // The tab comes to the front before the question.
+        {"cancel keeps it open", true, false, qv::Answer::Cancel, true, false, {"show"}, 1},
+        {"no discards", true, false, qv::Answer::No, true, true, {"show", "forget preview", "close"}, 1},
+        {"yes saves",
+         true,
+         false,
+         qv::Answer::Yes,
+         true,
+         true,
+         {"show", "save", "forget preview", "close"},
+         1},
+        {"failed save keeps it open", true, false, qv::Answer::Yes, false, false, {"show", "save"}, 1},
         {"no prompt", true, true, qv::Answer::Cancel, true, true, {"forget preview", "close"}, 0},
     };
     for (const auto& c : cases) {
@@ -451,6 +521,7 @@ TEST(CloseDocument, AsksAboutAModifiedDocument) {
         ASSERT_EQ(hooks.threeWayQuestions.size(), c.questions) << c.what;
         if (c.questions) {
             EXPECT_EQ(hooks.threeWayQuestions[0].text, u"The document is modified.\nSave changes?");
+            EXPECT_EQ(hooks.threeWayQuestions[0].caption, u"one.xml - XML Ostrelin");
         }
     }
     OneDocument documents;

@@ -4,6 +4,7 @@
 // results dropped, and the jobs in the application's background jobs until they end.
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "app/ui/LAppGlue.h"
 #include "app/ui/LNotificationHub.h"
 #include "app/ui/WxUiHooks.h"
+#include "editor/ui/LQuorvinDocument.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LColorTable.h"
 #include "engine/settings/LEditorFont.h"
@@ -112,6 +114,28 @@ TEST_F(AppFileExplorer, FilesChangedByAnotherProgramShowWithinASecond) {
     EXPECT_EQ(List()->GetItemCount(), 3);
     // Its facts follow from a new reader run.
     EXPECT_TRUE(RunUntil([&] { return Cell("new.xml", 4) == "UTF-8"; }));
+}
+
+// The watcher also follows the active document's folder: another program's save there asks
+// about the document while the Editor page is shown.
+TEST_F(AppFileExplorer, TheActiveDocumentsFolderIsWatchedAndItsChangeAskedAbout) {
+    m_settings.m_CheckXMLWellFormedOnOpen = false;
+    ASSERT_TRUE(RunUntil([&] { return Listed() && !Explorer().IsReading(); }));
+    std::filesystem::create_directory(m_dir / "docs");
+    qv::test::WriteFileBytes(m_dir / "docs" / "d.xml", "<d/>\n");
+    const std::u16string path = qv::test::U16Path(m_dir / "docs" / "d.xml");
+    LQuorvinDocument* document = m_glue.GetDocuments().OpenDocument(path);
+    ASSERT_NE(document, nullptr);
+    m_frame->SelectPage(LMainTabPage::Editor);
+    EXPECT_EQ(Explorer().GetWatchedFolders(),
+              (std::vector<std::u16string>{Folder(), qv::test::U16Path(m_dir / "docs")}));
+    Pump(100ms);
+    std::this_thread::sleep_for(20ms); // a later modification time than the one the document read
+    ExpectDialog(wxID_NO);
+    qv::test::WriteFileBytes(m_dir / "docs" / "d.xml", "<outside/>\n");
+    ASSERT_TRUE(RunUntil([&] { return !SeenDialogs().empty(); }, 3s));
+    EXPECT_EQ(SeenDialogs()[0].message,
+              path + u"\n\nThe document has been modified outside of the editor.\nReload active document?");
 }
 
 TEST_F(AppFileExplorer, ARenamedRowShowsItsNewNameAtOnce) {

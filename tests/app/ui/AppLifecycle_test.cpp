@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "app/core/LWindowState.h"
@@ -51,7 +53,7 @@ constexpr const char* kTitle = "XML Ostrelin";
 class AppLifecycle : public GuiTest {
 protected:
     void SetUp() override {
-        for (const char* sub : {"home", "config", "data", "cache", "runtime"})
+        for (const char* sub : {"home", "config", "data", "cache", "runtime", "state"})
             fs::create_directories(m_root / sub);
         fs::permissions(m_root / "runtime", fs::perms::owner_all, fs::perm_options::replace);
         ASSERT_TRUE(m_x.ok());
@@ -62,7 +64,10 @@ protected:
         std::vector<std::string> environment = {
             "HOME=" + root + "/home", "XDG_CONFIG_HOME=" + root + "/config",
             "XDG_DATA_HOME=" + root + "/data", "XDG_CACHE_HOME=" + root + "/cache",
-            "XDG_RUNTIME_DIR=" + root + "/runtime"};
+            "XDG_RUNTIME_DIR=" + root + "/runtime", "XDG_STATE_HOME=" + root + "/state",
+            // No session bus and no settings backend chosen (the test runner chooses one): the
+            // program must keep GTK's settings quiet by itself.
+            "DBUS_SESSION_BUS_ADDRESS=", "GSETTINGS_BACKEND="};
 #if defined(__SANITIZE_ADDRESS__)
         // The program starts the Java VM, whose threads the leak checker cannot walk.
         environment.push_back("ASAN_OPTIONS=detect_leaks=0");
@@ -95,6 +100,18 @@ protected:
         EXPECT_NE(window, 0u) << "no window \"" << kTitle << "\" appeared; the program wrote:\n"
                               << app.Output();
         return window;
+    }
+
+    // Where the copies of modified documents go when the session ends.
+    fs::path RecoveryFolder() const {
+        return m_root / "state" / "Ostrelin" / "recovery";
+    }
+    std::vector<fs::path> RecoveryCopies() const {
+        std::vector<fs::path> copies;
+        std::error_code code;
+        for (const auto& entry : fs::directory_iterator(RecoveryFolder(), code))
+            copies.push_back(entry.path());
+        return copies;
     }
 
     std::string HivePath() const {
@@ -286,5 +303,105 @@ TEST_F(AppLifecycle, WindowPlaceAndLayoutComeBackAtTheNextStart) {
     EXPECT_EQ(PaneState(again.perspective, u"PreviewPane"), previewState | 2u);
     EXPECT_EQ(PaneState(again.perspective, u"BottomPanes"), PaneState(changed.perspective, u"BottomPanes"));
 }
+
+// SIGTERM (logout, shut-down) asks nothing, so the typed text goes to a copy in the state folder
+// instead of being lost; the next start offers it and reopens it as a modified document.
+TEST_F(AppLifecycle, SigtermKeepsTheTypedTextForTheNextStart) {
+    fs::create_directories(m_root / "work");
+    const std::string original = "<doc>\n</doc>\n";
+    qv::test::WriteFileBytes(m_root / "work" / "doc.xml", original);
+    auto app = StartIn(m_root / "work", "doc.xml", "output.txt");
+    const unsigned long window = WaitForWindow(*app);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(app->WaitUntilIdle(30s));
+    // Into the editor at the top of the window, at the end of the document.
+    ASSERT_TRUE(m_x.ClickAt(window, 300, 140));
+    ASSERT_TRUE(m_x.PressKey("End", true));
+    ASSERT_TRUE(m_x.TypeText("typed here"));
+    EXPECT_TRUE(app->WaitUntilIdle(10s));
+    SaveScreenshot("typed");
+    ASSERT_TRUE(app->Signal(SIGTERM));
+    const auto code = app->WaitForExit(2s);
+    ASSERT_TRUE(code.has_value()) << "still running 2 s after SIGTERM";
+    EXPECT_EQ(*code, 0) << app->Output();
+    EXPECT_EQ(qv::test::ReadFileBytes(m_root / "work" / "doc.xml"), original)
+        << "the user's file was written";
+    std::vector<fs::path> copies = RecoveryCopies();
+    ASSERT_EQ(copies.size(), 1u) << app->Output();
+    EXPECT_EQ(fs::status(copies[0]).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    const std::string kept = qv::test::ReadFileBytes(copies[0]);
+    EXPECT_NE(kept.find("</doc>\ntyped here"), std::string::npos) << kept;
+    EXPECT_NE(kept.find((m_root / "work" / "doc.xml").string()), std::string::npos) << kept;
+
+    // The next start asks; Yes (the default, Return) reopens the document as modified.
+    auto again = Start();
+    ASSERT_NE(WaitForWindow(*again), 0u);
+    const unsigned long question = m_x.WaitForMappedWindow("Recover documents", 20s);
+    ASSERT_NE(question, 0u) << "no question about the kept document; the program wrote:\n" << again->Output();
+    EXPECT_TRUE(WaitForSettledScreen());
+    SaveScreenshot("recovery-question");
+    ASSERT_TRUE(m_x.ClickAt(question, 4, 4));
+    ASSERT_TRUE(m_x.PressKey("Return"));
+    ASSERT_TRUE(RunUntil([&] { return m_x.FindMappedWindow("Recover documents") == 0; }, 10s));
+    EXPECT_TRUE(again->WaitUntilIdle(10s));
+    EXPECT_TRUE(WaitForSettledScreen());
+    SaveScreenshot("recovered");
+    // Still modified: the next SIGTERM keeps it again, in place of the older copy.
+    ASSERT_TRUE(again->Signal(SIGTERM));
+    ASSERT_EQ(again->WaitForExit(2s), std::optional<int>(0)) << again->Output();
+    copies = RecoveryCopies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(qv::test::ReadFileBytes(copies[0]), kept);
+}
+
+// SIGTERM while a modal window is open ends it with Cancel, then the program, in order and
+// within 2 s: a dialog shown during the start (before the main loop runs), a message box and
+// the file chooser.
+struct ModalCase {
+    const char* name;
+    const char* file;  // named on the command line; null: none
+    const char* title; // of the modal window; null: a message box titled as the main window
+};
+
+class AppLifecycleModal : public AppLifecycle, public testing::WithParamInterface<ModalCase> {};
+
+TEST_P(AppLifecycleModal, SigtermEndsTheModalWindowFirst) {
+    const ModalCase& c = GetParam();
+    fs::create_directories(m_root / "work");
+    // A large file asks about large files while the program starts.
+    qv::test::WriteFileBytes(m_root / "work" / "big.xml", "<a>" + std::string(5'000'000, ' ') + "</a>");
+    // A FIFO cannot be opened as a document: a message box says so.
+    ASSERT_EQ(mkfifo((m_root / "work" / "f.xml").c_str(), 0600), 0);
+    auto app = c.file ? StartIn(m_root / "work", c.file, "output.txt") : Start();
+    if (c.title && c.file) {
+        ASSERT_NE(m_x.WaitForMappedWindow(c.title, 20s), 0u) << app->Output();
+    } else {
+        const unsigned long window = WaitForWindow(*app);
+        ASSERT_NE(window, 0u);
+        if (!c.file) {
+            EXPECT_TRUE(app->WaitUntilIdle(30s));
+            ASSERT_TRUE(m_x.ClickAt(window, 300, 140));
+            ASSERT_TRUE(m_x.PressKey("o", true));
+            ASSERT_NE(m_x.WaitForMappedWindow(c.title, 20s), 0u) << app->Output();
+        }
+    }
+    EXPECT_TRUE(app->WaitUntilIdle(20s));
+    // For the screenshot only: on a loaded machine the Java VM's start may still be drawing.
+    WaitForSettledScreen();
+    SaveScreenshot(c.name);
+    ASSERT_TRUE(app->Signal(SIGTERM));
+    const auto code = app->WaitForExit(2s);
+    ASSERT_TRUE(code.has_value()) << "still running 2 s after SIGTERM:\n" << app->Output();
+    EXPECT_EQ(*code, 0) << app->Output();
+    EXPECT_EQ(m_x.FindMappedWindow(kTitle), 0u);
+    // Nothing was modified, so nothing was kept.
+    EXPECT_TRUE(RecoveryCopies().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, AppLifecycleModal,
+                         testing::Values(ModalCase{"dialog", "big.xml", "Working with large files"},
+                                         ModalCase{"message_box", "f.xml", nullptr},
+                                         ModalCase{"file_chooser", nullptr, "Open file in editor"}),
+                         [](const testing::TestParamInfo<ModalCase>& param) { return param.param.name; });
 
 } // namespace

@@ -4,12 +4,13 @@
 #include <wx/menu.h>
 
 #include "app/core/AppCommands.h"
+#include "app/core/DocumentCommands.h"
 #include "app/ui/CommandUi.h"
 #include "tests/support/gui/GuiTest.h"
 
 namespace {
 
-TEST(EditorContextMenu, HoldsTheEditCommandsInOrderWithSeparators) {
+TEST(EditorContextMenu, HoldsTheEditCommandsSaveAndTheSchemaInOrderWithSeparators) {
     std::unique_ptr<wxMenu> menu(BuildContextMenu(kEditorContextMenu));
     const struct {
         int id; // 0: separator
@@ -24,6 +25,10 @@ TEST(EditorContextMenu, HoldsTheEditCommandsInOrderWithSeparators) {
         {0, ""},
         // The context menu's own command goes the edit commands' way.
         {cmd::kEditSelectAll, "Select all"},
+        {0, ""},
+        {cmd::kFileSave, "Save"},
+        {0, ""},
+        {cmd::kOpenAssignedSchema, "Open assigned schema"},
     };
     ASSERT_EQ(menu->GetMenuItemCount(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {

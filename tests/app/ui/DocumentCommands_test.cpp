@@ -7,11 +7,16 @@
 // the Large File Viewer will).
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
+#include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
 #include <wx/menu.h>
 #include <wx/stc/stc.h>
+#include <wx/uiaction.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +27,8 @@
 #include "app/ui/Clipboard.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppGlue.h"
+#include "app/ui/LModalDialogTracker.h"
+#include "app/ui/LTabTipsHider.h"
 #include "app/ui/WxText.h"
 #include "app/ui/WxUiHooks.h"
 #include "editor/ui/LQuorvinDocument.h"
@@ -161,7 +168,6 @@ TEST_F(DocumentCommands, NewDocumentsFromTheTemplates) {
 
 TEST_F(DocumentCommands, OpenModifySaveReloadAndClose) {
     const std::u16string path = Write("a.xml", "<a>\n  <b/>\n</a>\n");
-    EXPECT_TRUE(Enabled(cmd::kFileReload));
     m_frame->SelectPage(LMainTabPage::Editor);
     EXPECT_FALSE(Enabled(cmd::kFileSave)); // no document
     {
@@ -358,7 +364,8 @@ TEST_F(DocumentCommands, DocumentEventsFollowOpeningCheckingSavingAndClosing) {
     Pump();
     m_frame->SelectPage(LMainTabPage::Editor);
     Command(cmd::kFileClose);
-    EXPECT_EQ(log.events, (std::vector<std::string>{"tab 1", "tab 3", "closed a.xml"}));
+    // The last document gone, the Editor page has no active one any more.
+    EXPECT_EQ(log.events, (std::vector<std::string>{"tab 1", "tab 3", "closed a.xml", "active none"}));
     EXPECT_TRUE(m_commands.GetEditor()->GetDocuments().empty());
 
     // Gone with its subscription.
@@ -387,13 +394,118 @@ TEST_F(DocumentCommands, APageWithItsOwnCommandsGetsTheChecksReloadPathStateAndR
     EXPECT_TRUE(CommandEnabled(*m_frame, ToWxId(cmd::kCheckJSONWellFormed)));
     EXPECT_EQ(m_commands.GetCommandState().selectedCount, 1);
 
-    // Taken away, the page is back to the empty answer: nothing selected, nothing recorded.
+    // Taken away, the page is back to the empty answer: nothing selected, nothing recorded, and
+    // what would go through its commands is disabled.
     m_glue.GetPageCommands().Unregister(LMainTabPage::FileExplorer, &explorer);
     explorer.calls.clear();
     Command(cmd::kValidate);
     Command(cmd::kFileReload);
     EXPECT_TRUE(explorer.calls.empty());
-    EXPECT_FALSE(CommandEnabled(*m_frame, ToWxId(cmd::kCheckJSONWellFormed)));
+    for (int id : {cmd::kValidate, cmd::kCheckXMLWellFormed, cmd::kCheckJSONWellFormed,
+                   cmd::kValidateJSONSchema, cmd::kFileReload, cmd::kOpenCurrentPath})
+        EXPECT_FALSE(CommandEnabled(*m_frame, ToWxId(id))) << id;
+}
+
+// What does nothing is disabled: on a fresh window (the File Explorer page has no commands of
+// its own yet), on the Editor page without a document, and the certificates settings button
+// without an Options page, as the toolbar itself shows it.
+TEST_F(DocumentCommands, CommandsThatWouldDoNothingAreDisabled) {
+    const int pageCommands[] = {cmd::kValidate,           cmd::kCheckXMLWellFormed, cmd::kCheckJSONWellFormed,
+                                cmd::kValidateJSONSchema, cmd::kFileReload,         cmd::kOpenCurrentPath};
+    ASSERT_EQ(m_frame->GetSelectedPage(), LMainTabPage::FileExplorer);
+    for (int id : pageCommands)
+        EXPECT_FALSE(Enabled(id)) << "explorer " << id;
+    EXPECT_TRUE(Enabled(cmd::kFileOpen));
+    m_frame->SelectPage(LMainTabPage::Editor);
+    for (int id : pageCommands)
+        EXPECT_FALSE(Enabled(id)) << "editor " << id;
+    wxAuiToolBar* bar = m_frame->GetCertificatesToolbar();
+    ASSERT_NE(bar->FindTool(ToWxId(cmd::kCertificateSettings)), nullptr);
+    EXPECT_TRUE(RunUntil([&] { return !bar->GetToolEnabled(ToWxId(cmd::kCertificateSettings)); }));
+
+    // With a document they come on.
+    ASSERT_NE(m_commands.OpenDocument(Write("a.xml", "<a/>\n")), nullptr);
+    for (int id : {cmd::kValidate, cmd::kCheckXMLWellFormed, cmd::kFileReload})
+        EXPECT_TRUE(Enabled(id)) << id;
+}
+
+// The editor's context menu holds Save and "Open assigned schema", and they reach their
+// handlers from the text, as the menu sends them there.
+TEST_F(DocumentCommands, TheContextMenuSavesAndOpensTheAssignedSchema) {
+    const std::u16string xsd = Write("s.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/>\n");
+    const std::u16string xml =
+        Write("a.xml", "<?xml version=\"1.0\"?>\n<a xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\n"
+                       "   xsi:noNamespaceSchemaLocation=\"s.xsd\"/>\n");
+    LQuorvinDocument* document = m_commands.OpenDocument(xml);
+    ASSERT_NE(document, nullptr);
+    wxStyledTextCtrl* text = Stc(document);
+    text->DocumentEnd();
+    text->AddText("<!-- x -->\n");
+    Pump();
+    ASSERT_EQ(TabLabel(document), "a.xml*");
+
+    std::unique_ptr<wxMenu> menu(BuildContextMenu(kEditorContextMenu));
+    for (int id : {cmd::kFileSave, cmd::kOpenAssignedSchema}) {
+        ASSERT_NE(menu->FindItem(ToWxId(id)), nullptr) << id;
+        EXPECT_TRUE(CommandEnabled(*text, ToWxId(id))) << id;
+    }
+    auto fromMenu = [&](int id) {
+        wxCommandEvent event(wxEVT_MENU, ToWxId(id));
+        event.SetEventObject(menu.get());
+        text->ProcessWindowEvent(event);
+        Pump();
+    };
+    fromMenu(cmd::kFileSave);
+    EXPECT_EQ(TabLabel(document), "a.xml");
+    EXPECT_NE(qv::test::ReadFileBytes(m_dir / "a.xml").find("<!-- x -->"), std::string::npos);
+    fromMenu(cmd::kOpenAssignedSchema);
+    ASSERT_NE(Active(), nullptr);
+    EXPECT_EQ(Active()->GetPath(), xsd);
+}
+
+// A tab's path tooltip goes when a modal window opens over the window.
+TEST_F(DocumentCommands, ATabTooltipGoesWhenADialogOpens) {
+    LTabTipsHider hider;
+    hider.Register();
+    LQuorvinDocument* document = m_commands.OpenDocument(Write("a.xml", "<a/>\n"));
+    ASSERT_NE(document, nullptr);
+    LEditorWndTabCtrl* group = nullptr;
+    const int index = m_editor->FindDocumentTab(document, &group);
+    ASSERT_GE(index, 0);
+    wxAuiTabCtrl* tabs = nullptr;
+    for (wxWindow* child : group->GetChildren())
+        if (auto* bar = wxDynamicCast(child, wxAuiTabCtrl); bar && bar->IsShown())
+            tabs = bar;
+    ASSERT_NE(tabs, nullptr);
+    // Hovering the tab gives the tab bar the document's path as its tooltip.
+    wxUIActionSimulator input;
+    input.MouseMove(tabs->ClientToScreen(wxPoint(20, tabs->GetClientSize().y / 2)));
+    input.MouseMove(tabs->ClientToScreen(wxPoint(24, tabs->GetClientSize().y / 2)));
+    ASSERT_TRUE(RunUntil([&] { return tabs->GetToolTip() != nullptr; }));
+    EXPECT_EQ(tabs->GetToolTipText(), ToWx(document->GetPath()));
+    Pump(800ms); // GTK shows it after a delay
+    SaveScreenshot("tab-tooltip");
+
+    ExpectDialog(wxID_NONE);
+    std::function<void()> close;
+    bool tipWhileOpen = true;
+    LModalDialogTracker tracker;
+    tracker.Register();
+    close = [&] {
+        if (!tracker.HasOpenDialog()) {
+            wxTheApp->CallAfter(close);
+            return;
+        }
+        WaitForSettledScreen(3s);
+        tipWhileOpen = tabs->GetToolTip() != nullptr;
+        SaveScreenshot("dialog-without-tab-tooltip");
+        tracker.EndInnermost();
+    };
+    wxTheApp->CallAfter(close);
+    qv::GetUiHooks().AskYesNo(u"Reload?", u"", false);
+    EXPECT_FALSE(tipWhileOpen);
+    tracker.Unregister();
+    hider.Unregister();
 }
 
 } // namespace

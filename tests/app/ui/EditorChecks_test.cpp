@@ -4,12 +4,16 @@
 // and the pane's stop line.
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
 #include <wx/aui/auibook.h>
+#include <wx/button.h>
 #include <wx/clipbrd.h>
+#include <wx/statusbr.h>
 #include <wx/stc/stc.h>
 #include <wx/uiaction.h>
 
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -18,6 +22,7 @@
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppGlue.h"
+#include "app/ui/LModalDialogTracker.h"
 #include "app/ui/WxUiHooks.h"
 #include "editor/core/LReportRows.h"
 #include "editor/ui/LQuorvinDocument.h"
@@ -140,6 +145,17 @@ protected:
             wxWindow::FindWindowById(258, document->GetActiveView()->GetViewWindow()->GetParent()));
     }
     LReportCtrl* Messages() { return m_reports.GetResultsPane()->GetReportWindow()->GetMessagesList(); }
+    // The page of the bottom pane group in front.
+    wxWindow* BottomGroupFront() {
+        auto* group = wxDynamicCast(m_frame->GetPaneParent(LPane::Results), wxAuiNotebook);
+        return group ? group->GetCurrentPage() : nullptr;
+    }
+    wxString CaretField() { return m_frame->GetStatusBar()->GetStatusText(2); }
+    wxString StatusOf(LQuorvinDocument* document) {
+        std::u16string text;
+        document->GetActiveView()->GetStatusText(text);
+        return wxString::FromUTF8(qv::U8(text));
+    }
     fs::path Write(const std::string& name, const std::string& bytes) {
         qv::test::WriteFileBytes(m_dir / name, bytes);
         return m_dir / name;
@@ -158,8 +174,8 @@ protected:
                 return i;
         return -1;
     }
-    void ClickRow(long row) {
-        LReportCtrl* list = Messages();
+    void ClickRow(long row) { ClickListRow(Messages(), row); }
+    void ClickListRow(LReportCtrl* list, long row) {
         list->EnsureVisible(row);
         Pump(30ms);
         const wxRect rect = list->GetItemRect(row);
@@ -446,6 +462,170 @@ TEST_F(EditorChecks, CheckOnOpenStopLineClearAndCopy) {
     m_frame->SelectPage(LMainTabPage::Editor);
     Pump(30ms);
     EXPECT_GT(Messages()->GetItemCount(), 0);
+}
+
+// The pane always shows the active document's results: after "Open report" (a document made
+// from text while the Reports page is in front), after a tab switch and once the last document
+// has gone. The status bar's caret field follows the tabs at once.
+TEST_F(EditorChecks, ThePaneAndTheCaretFieldFollowTheActiveDocument) {
+    const fs::path booksPath =
+        Write("books.xml", Book("  <title>t</title>\n  <year>never</year>\n  <year>soon</year>\n"));
+    LQuorvinDocument* books = m_commands.OpenDocument(qv::test::U16Path(booksPath));
+    ASSERT_NE(books, nullptr);
+    Command(cmd::kValidate);
+    ASSERT_NE(books->GetResults(), nullptr);
+    ASSERT_FALSE(books->GetResults()->Passed());
+    const std::set<long> bookLines = PaneLines();
+    ASSERT_FALSE(bookLines.empty());
+
+    // Reports: the check's row selected, then "Open report".
+    m_frame->SelectPage(LMainTabPage::Reports);
+    Pump(30ms);
+    LQuorvinReportsParentWnd* tab = m_reports.GetReportsTab();
+    ClickListRow(tab->GetReportWindow()->GetFilesList(), 1);
+    ASSERT_TRUE(RunUntil([&] { return tab->GetOpenReportButton()->IsEnabled(); }));
+    wxCommandEvent click(wxEVT_BUTTON, tab->GetOpenReportButton()->GetId());
+    click.SetEventObject(tab->GetOpenReportButton());
+    tab->GetOpenReportButton()->ProcessWindowEvent(click);
+    Pump(50ms);
+    LQuorvinDocument* report = Active();
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->GetDisplayName(), u"reports.xml");
+    EXPECT_EQ(m_frame->GetSelectedPage(), LMainTabPage::Editor);
+    EXPECT_EQ(m_reports.GetResultsPane()->GetResults(), nullptr);
+    EXPECT_EQ(Messages()->GetItemCount(), 0);
+    WaitForSettledScreen(3s); // the caret blinks: a screen that never settles is drawn all the same
+    SaveScreenshot("pane-after-open-report");
+
+    // Back on books.xml: its messages, and a row leads to its place.
+    books->GetActiveView()->GoToPosition(3, 5, 0);
+    m_editor->ActivateDocument(books, true);
+    Pump(30ms);
+    EXPECT_EQ(PaneLines(), bookLines);
+    EXPECT_TRUE(RunUntil([&] { return CaretField() == StatusOf(books); })) << CaretField();
+    EXPECT_TRUE(CaretField().StartsWith("Ln 3   Col 5")) << CaretField();
+    MoveCaretHome(books);
+    const long firstRow = RowOfResult(0);
+    ASSERT_GE(firstRow, 0);
+    ClickRow(firstRow);
+    const long firstLine = static_cast<long>(books->GetResults()->GetResult(0)->m_line);
+    EXPECT_TRUE(RunUntil([&] { return CaretPlace(books).first == firstLine; }));
+
+    // A switch by the tab: the caret field says where the other document's caret is.
+    report->GetActiveView()->GoToPosition(2, 3, 0);
+    m_editor->ActivateDocument(report, true);
+    Pump(30ms);
+    EXPECT_TRUE(RunUntil([&] { return CaretField() == StatusOf(report); })) << CaretField();
+    EXPECT_TRUE(CaretField().StartsWith("Ln 2   Col 3")) << CaretField();
+    EXPECT_EQ(Messages()->GetItemCount(), 0);
+
+    // The last document gone: nothing is shown for it any more.
+    m_editor->ActivateDocument(books, true);
+    Pump(30ms);
+    ASSERT_TRUE(m_commands.CloseDocument(report, true));
+    Pump(30ms);
+    EXPECT_EQ(Active(), books);
+    EXPECT_EQ(PaneLines(), bookLines);
+    ASSERT_TRUE(m_commands.CloseDocument(books, true));
+    Pump(30ms);
+    EXPECT_EQ(Active(), nullptr);
+    EXPECT_EQ(m_reports.GetResultsPane()->GetResults(), nullptr);
+    EXPECT_TRUE(RunUntil([&] { return CaretField().empty(); })) << CaretField();
+}
+
+// The check on open brings the Results pane in front of the XPath Evaluator when it has something
+// to say; a clean file leaves the XPath Evaluator in front.
+TEST_F(EditorChecks, TheCheckOnOpenBringsItsMessagesToTheFront) {
+    m_settings.m_CheckXMLWellFormedOnOpen = true;
+    m_settings.m_CheckJSONWellFormedOnOpen = true;
+    const struct {
+        const char* name;
+        const char* text;
+        bool resultsInFront;
+    } cases[] = {
+        {"clean.xml", "<a/>\n", false},
+        {"broken.xml", "<a>\n<b>\n</a>\n", true},
+        {"clean.json", "{\"a\": 1}\n", false},
+        {"broken.json", "{\"a\": 1,}\n", true},
+    };
+    for (const auto& c : cases) {
+        m_frame->ShowPane(LPane::XPath, true);
+        Pump();
+        ASSERT_EQ(BottomGroupFront(), m_frame->GetPaneWindow(LPane::XPath)) << c.name;
+        ASSERT_NE(m_commands.OpenDocument(qv::test::U16Path(Write(c.name, c.text))), nullptr) << c.name;
+        Pump();
+        EXPECT_EQ(BottomGroupFront() == m_frame->GetPaneWindow(LPane::Results), c.resultsInFront) << c.name;
+        EXPECT_EQ(!PaneLines().empty(), c.resultsInFront) << c.name;
+    }
+    SaveScreenshot("results-in-front");
+}
+
+// The save question at Close all: each modified document's tab comes to the front with its
+// results in the pane, and the question's title names it.
+TEST_F(EditorChecks, TheSaveQuestionShowsAndNamesItsDocument) {
+    LModalDialogTracker tracker;
+    tracker.Register();
+    LQuorvinDocument* broken =
+        m_commands.OpenDocument(qv::test::U16Path(Write("broken.xml", "<a>\n<b>\n</a>\n")));
+    ASSERT_NE(broken, nullptr);
+    Command(cmd::kCheckXMLWellFormed);
+    const std::set<long> brokenLines = PaneLines();
+    ASSERT_FALSE(brokenLines.empty());
+    LQuorvinDocument* clean = m_commands.OpenDocument(qv::test::U16Path(Write("clean.xml", "<a/>\n")));
+    ASSERT_NE(clean, nullptr);
+    for (LQuorvinDocument* document : {broken, clean})
+        Stc(document)->AppendText("<!-- edited -->");
+    Pump();
+    ASSERT_EQ(Active(), clean);
+
+    // What the window shows while each question is open, then the answer.
+    struct Seen {
+        LQuorvinDocument* active = nullptr;
+        std::set<long> paneLines;
+    };
+    std::vector<Seen> seen;
+    std::function<void()> answer;
+    auto answerWith = [&](const char* screenshot) {
+        answer = [&, screenshot] {
+            if (!tracker.HasOpenDialog()) {
+                wxTheApp->CallAfter(answer);
+                return;
+            }
+            WaitForSettledScreen(3s);
+            seen.push_back({Active(), PaneLines()});
+            if (screenshot)
+                SaveScreenshot(screenshot);
+            EXPECT_TRUE(tracker.EndInnermost()); // Cancel
+        };
+        wxTheApp->CallAfter(answer);
+    };
+
+    // Cancel at the first: broken.xml is asked about, in front with its messages.
+    ExpectDialog(wxID_NONE);
+    answerWith("save-question");
+    Command(cmd::kFileCloseAll);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].active, broken);
+    EXPECT_EQ(seen[0].paneLines, brokenLines);
+    ASSERT_FALSE(SeenDialogs().empty());
+    EXPECT_EQ(SeenDialogs().back().title, u"broken.xml - XML Ostrelin");
+    EXPECT_EQ(SeenDialogs().back().message, u"The document is modified.\nSave changes?");
+    EXPECT_EQ(m_editor->GetDocuments().size(), 2u);
+
+    // With broken.xml gone and another document in front, clean.xml comes to the front with its
+    // own (empty) results.
+    ASSERT_TRUE(m_commands.CloseDocument(broken, true));
+    LQuorvinDocument* other = m_commands.OpenDocument(qv::test::U16Path(Write("other.xml", "<o/>\n")));
+    ASSERT_EQ(Active(), other);
+    ExpectDialog(wxID_NONE);
+    answerWith(nullptr);
+    Command(cmd::kFileCloseAll);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].active, clean);
+    EXPECT_TRUE(seen[1].paneLines.empty());
+    EXPECT_EQ(SeenDialogs().back().title, u"clean.xml - XML Ostrelin");
+    tracker.Unregister();
+    m_commands.CloseDocument(clean, true);
 }
 
 } // namespace

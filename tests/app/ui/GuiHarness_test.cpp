@@ -1,11 +1,13 @@
 // The window tests' own safety nets: what would block or hide a fault fails the test instead.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
 #include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/gui/ChildProcess.h"
 #include "tests/support/gui/GuiTest.h"
 
 namespace {
@@ -22,6 +24,35 @@ TEST_F(GuiHarness, ErrorsAssertionsUnexpectedDialogsAndBlankScreensFail) {
                             "unexpected dialog \"Question\": Save?");
     // Nothing on the screen: the empty root window is one colour.
     EXPECT_NONFATAL_FAILURE(SaveScreenshot("blank"), "has one colour only");
+    // GTK's criticals and warnings, here a call on no widget at all.
+    EXPECT_NONFATAL_FAILURE(gtk_widget_show(nullptr), "Gtk-CRITICAL: gtk_widget_show: assertion");
+}
+
+// A program the test started that prints a GTK critical or a dconf warning fails the test.
+TEST_F(GuiHarness, ToolkitWarningsOfAStartedProgramFail) {
+    qv::test::TempDir dir;
+    const struct {
+        const char* line;
+        const char* failure;
+    } cases[] = {
+        {"(QuorvinApp:1): Gtk-CRITICAL **: gtk_distribute_natural_allocation: assertion failed",
+         "the program wrote: (QuorvinApp:1): Gtk-CRITICAL"},
+        {"(QuorvinApp:1): dconf-WARNING **: unable to open file",
+         "the program wrote: (QuorvinApp:1): dconf-WARNING"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_NONFATAL_FAILURE(
+            {
+                ChildProcess child({"/bin/sh", "-c", "echo fine; echo \"$0\"", c.line}, {}, dir / "out.txt");
+                EXPECT_EQ(child.WaitForExit(10s), std::optional<int>(0));
+            },
+            c.failure);
+    }
+    // Ordinary output is no complaint.
+    ChildProcess quiet({"/bin/sh", "-c", "echo Gtk is fine"}, {}, dir / "quiet.txt");
+    EXPECT_EQ(quiet.WaitForExit(10s), std::optional<int>(0));
+    EXPECT_TRUE(quiet.ToolkitComplaints().empty());
 }
 
 // Runs in a child process by the watchdog test only.

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 #include "editor/core/LDocumentFile.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
@@ -75,16 +77,20 @@ TEST(DocumentFile, UndecodableBytesFailTheReadWithoutReplacing) {
         std::string bytes;
         std::int32_t defaultCodePage;
         const char* message; // part of the reader's text
+        bool namesSetting;   // the text says which setting reads the file
     };
     const Case cases[] = {
-        {"Latin-1 byte under ASCII", "a.txt", "caf\xE9", 20127, "ASCII US: the bytes at offset 3"},
+        {"Latin-1 byte under ASCII", "a.txt", "caf\xE9", 20127, "ASCII US: the bytes at offset 3", true},
+        {"undeclared XML, Latin-1 under ASCII", "f.xml", "<r>caf\xE9</r>", 20127,
+         "ASCII US: the bytes at offset 6", true},
         {"declared UTF-8, invalid byte", "b.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xFF</r>",
-         1252, "UTF-8: the bytes at offset 41"},
+         1252, "UTF-8: the bytes at offset 41", false},
         {"undefined byte of Windows-1252", "c.xml",
          "<?xml version='1.0' encoding='windows-1252'?><r>\x81</r>", 0,
-         "Windows-1252 Western European: the bytes at offset 48"},
-        {"json extension, not UTF-8", "d.json", "[\"\xE9\"]", 1252, "UTF-8: the bytes at offset 2"},
-        {"half a UTF-16 unit", "e.xml", std::string("\xFF\xFE<\0r", 5), 0, "UTF-16: the bytes at offset 4"},
+         "Windows-1252 Western European: the bytes at offset 48", false},
+        {"json extension, not UTF-8", "d.json", "[\"\xE9\"]", 1252, "UTF-8: the bytes at offset 2", false},
+        {"half a UTF-16 unit", "e.xml", std::string("\xFF\xFE<\0r", 5), 0, "UTF-16: the bytes at offset 4",
+         false},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -93,7 +99,35 @@ TEST(DocumentFile, UndecodableBytesFailTheReadWithoutReplacing) {
         const LDocumentReadResult read = ReadDocumentFile(U16Path(dir / c.fileName), c.defaultCodePage, 0);
         EXPECT_EQ(read.m_status, LDocumentReadStatus::Failed);
         EXPECT_NE(qv::U8(read.m_errorText).find(c.message), std::string::npos) << qv::U8(read.m_errorText);
+        EXPECT_EQ(qv::U8(read.m_errorText).find("setting NoDetectionDefaultEncoding (now 20127)") !=
+                      std::string::npos,
+                  c.namesSetting)
+            << qv::U8(read.m_errorText);
         EXPECT_TRUE(read.m_text.empty());
+    }
+    // The setting named, the same file opens.
+    const LDocumentReadResult latin1 = ReadDocumentFile(U16Path(dir / "f.xml"), 28591, 0);
+    ASSERT_EQ(latin1.m_status, LDocumentReadStatus::Ok) << qv::U8(latin1.m_errorText);
+    EXPECT_EQ(qv::U8(latin1.m_text), "<r>caf\xC3\xA9</r>");
+}
+
+// Only regular files are read: a FIFO named as a document fails at once, without waiting for a
+// writer, and so do a folder and a device.
+TEST(DocumentFile, AnythingButARegularFileIsRefusedWithoutBlocking) {
+    TempDir dir;
+    const auto fifo = dir / "f.xml";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::filesystem::path path;
+        const char* message;
+    } cases[] = {{fifo, "not a regular file: a FIFO"},
+                 {dir.path(), "not a regular file: a folder"},
+                 {"/dev/zero", "not a regular file: a character device"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        const LDocumentReadResult read = ReadDocumentFile(U16Path(c.path), 20127, 0);
+        EXPECT_EQ(read.m_status, LDocumentReadStatus::Failed);
+        EXPECT_EQ(qv::U8(read.m_errorText), c.message);
     }
 }
 

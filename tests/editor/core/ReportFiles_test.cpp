@@ -11,6 +11,9 @@
 #include "editor/core/LReportButtons.h"
 #include "editor/core/LReportFiles.h"
 #include "engine/results/LValidateResults.h"
+#include "engine/validation/LXercesValidator.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
 
 namespace {
 
@@ -41,7 +44,12 @@ TEST(ReportFiles, StatusWordOfEveryKindAndOutcome) {
          u"valid"},
         {"not valid", [](LValidateResults& r) { r.m_done = r.m_hasSchemaReference = true; }, u"not valid"},
         {"no schema or DTD, no messages", [](LValidateResults&) {}, u"no schema/DTD"},
-        {"no schema or DTD, one message", [](LValidateResults& r) { r.AddResult(Message(kResultMessage)); },
+        // The validator's own information record says why it did not validate.
+        {"no schema or DTD, one information record",
+         [](LValidateResults& r) { r.AddResult(Message(kResultMessage)); }, u"no schema/DTD"},
+        {"no schema or DTD, a warning", [](LValidateResults& r) { r.AddResult(Message(kResultWarning)); },
+         u"no schema/DTD"},
+        {"no schema or DTD, an error", [](LValidateResults& r) { r.AddResult(Message(kResultError)); },
          u"other errors"},
         {"not done with a reference and messages",
          [](LValidateResults& r) {
@@ -115,6 +123,21 @@ TEST(ReportFiles, StatusWordOfEveryKindAndOutcome) {
             EXPECT_NE(std::find(samples.begin(), samples.end(), c.status), samples.end()) << c.name;
         }
     }
+}
+
+// What the validator really returns for a file without any schema or DTD reference (one
+// information record saying so) reads as the console reads it, not as "other errors".
+TEST(ReportFiles, AFileWithoutReferenceReadsNoSchemaOrDTD) {
+    const qv::test::TempDir dir;
+    qv::test::WriteFileBytes(dir.path() / "plain.xml", "<plain><a/></plain>\n");
+    LXercesValidator validator;
+    validator.SetSAXMode(true);
+    ASSERT_TRUE(validator.Init(nullptr, nullptr, false));
+    const auto results = validator.ValidateFile(qv::test::U16Path(dir.path() / "plain.xml"));
+    ASSERT_NE(results, nullptr);
+    ASSERT_EQ(results->GetOutcome(), LValidateResults::Outcome::NoReference);
+    ASSERT_GT(results->GetCount(), 0u);
+    EXPECT_EQ(ReportStatusText(*results), u"no schema/DTD");
 }
 
 TEST(ReportFiles, TitlesAndNoItemsTextByTheFirstKind) {

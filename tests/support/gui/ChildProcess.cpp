@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include "tests/support/TestSupport.h"
 
 extern char** environ;
@@ -54,6 +56,25 @@ ChildProcess::~ChildProcess() {
         int status = 0;
         waitpid(m_pid, &status, 0);
     }
+    for (const std::string& line : ToolkitComplaints())
+        ADD_FAILURE() << "the program wrote: " << line;
+}
+
+std::vector<std::string> ChildProcess::ToolkitComplaints() const {
+    static const char* const kMarks[] = {"Gtk-CRITICAL",          "Gtk-WARNING",          "Gdk-CRITICAL",
+                                         "Gdk-WARNING",           "GLib-CRITICAL",        "GLib-WARNING",
+                                         "GLib-GObject-CRITICAL", "GLib-GObject-WARNING", "GLib-GIO-CRITICAL",
+                                         "GLib-GIO-WARNING",      "dconf-CRITICAL",       "dconf-WARNING"};
+    std::vector<std::string> lines;
+    std::istringstream output(Output());
+    std::string line;
+    while (std::getline(output, line))
+        for (const char* mark : kMarks)
+            if (line.find(mark) != std::string::npos) {
+                lines.push_back(line);
+                break;
+            }
+    return lines;
 }
 
 bool ChildProcess::Signal(int signal) {

@@ -1,5 +1,6 @@
 // A program started by a test: its own environment changes, standard output and error kept in
-// a file, killed and reaped at destruction when still running.
+// a file, killed and reaped at destruction when still running. A GTK or GLib critical or
+// warning in what it wrote fails the test at destruction.
 #pragma once
 
 #include <chrono>
@@ -34,6 +35,8 @@ public:
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
     // What the program wrote so far.
     std::string Output() const;
+    // The lines of the output with a GTK, GDK, GLib or dconf critical or warning.
+    std::vector<std::string> ToolkitComplaints() const;
 
 private:
     pid_t m_pid = -1;

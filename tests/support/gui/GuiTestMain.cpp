@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <wx/app.h>
@@ -55,6 +56,21 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
                   const wxString& msg) {
     ADD_FAILURE_AT(static_cast<const char*>(file.utf8_str()), line)
         << "wx assertion failed in " << func.utf8_str() << ": " << cond.utf8_str() << " " << msg.utf8_str();
+}
+
+// GTK's criticals and warnings fail the running test: each is a fault of the windows (a widget
+// given less than its minimum size, a signal on a freed object), even when nothing shows it.
+void FailOnToolkitMessage(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+    const char* kind = (level & G_LOG_LEVEL_CRITICAL) ? "CRITICAL" : "WARNING";
+    std::fprintf(stderr, "%s-%s **: %s\n", domain ? domain : "?", kind, message);
+    if (testing::UnitTest::GetInstance()->current_test_info())
+        ADD_FAILURE() << (domain ? domain : "?") << "-" << kind << ": " << message;
+}
+
+void FailOnToolkitMessages() {
+    for (const char* domain : {"Gtk", "Gdk", "GLib", "GLib-GObject", "GLib-GIO", "dconf"})
+        g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+                          FailOnToolkitMessage, nullptr);
 }
 
 // Every modal dialog is answered by the test's script; none is shown.
@@ -151,6 +167,7 @@ public:
             std::fprintf(stderr, "wx could not start on DISPLAY=%s\n", std::getenv("DISPLAY"));
             std::exit(2);
         }
+        FailOnToolkitMessages();
         wxInitAllImageHandlers();
         delete wxLog::SetActiveTarget(new FailingLog);
         wxSetAssertHandler(FailOnAssert);

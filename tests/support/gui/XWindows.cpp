@@ -4,9 +4,12 @@
 
 #include <wx/image.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace qv::test::gui {
 
@@ -136,6 +139,81 @@ bool XConnection::RequestClose(unsigned long window) {
     const bool sent = XSendEvent(m_display, window, False, NoEventMask, &event) != 0;
     XFlush(m_display);
     return sent;
+}
+
+namespace {
+
+bool HasTestExtension(Display* display) {
+    int event = 0, error = 0, major = 0, minor = 0;
+    return XTestQueryExtension(display, &event, &error, &major, &minor);
+}
+
+void KeyStroke(Display* display, KeyCode code, bool shift, bool control) {
+    const KeyCode shiftCode = XKeysymToKeycode(display, XK_Shift_L);
+    const KeyCode controlCode = XKeysymToKeycode(display, XK_Control_L);
+    if (control)
+        XTestFakeKeyEvent(display, controlCode, True, CurrentTime);
+    if (shift)
+        XTestFakeKeyEvent(display, shiftCode, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    if (shift)
+        XTestFakeKeyEvent(display, shiftCode, False, CurrentTime);
+    if (control)
+        XTestFakeKeyEvent(display, controlCode, False, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+} // namespace
+
+bool XConnection::ClickAt(unsigned long window, int x, int y) {
+    if (!m_display || !HasTestExtension(m_display))
+        return false;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(m_display, window, &attributes))
+        return false;
+    if (x < 0)
+        x += attributes.width;
+    if (y < 0)
+        y += attributes.height;
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), x, y, &rootX, &rootY, &child);
+    // Without a window manager nobody gives the focus: the test does, as a window manager would.
+    XRaiseWindow(m_display, window);
+    XSetInputFocus(m_display, window, RevertToPointerRoot, CurrentTime);
+    XTestFakeMotionEvent(m_display, -1, rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+    XSync(m_display, False);
+    return true;
+}
+
+bool XConnection::TypeText(std::string_view text) {
+    if (!m_display || !HasTestExtension(m_display))
+        return false;
+    for (const char c : text) {
+        const KeySym symbol = c == ' ' ? XK_space : c == '\n' ? XK_Return : static_cast<KeySym>(c);
+        const KeyCode code = XKeysymToKeycode(m_display, symbol);
+        if (!code)
+            return false;
+        // Capitals and the symbols above the digits are on the shifted level.
+        const bool shift = XkbKeycodeToKeysym(m_display, code, 0, 0) != symbol;
+        KeyStroke(m_display, code, shift, false);
+    }
+    return true;
+}
+
+bool XConnection::PressKey(const char* keyName, bool control) {
+    if (!m_display || !HasTestExtension(m_display))
+        return false;
+    const KeySym symbol = XStringToKeysym(keyName);
+    const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(m_display, symbol);
+    if (!code)
+        return false;
+    KeyStroke(m_display, code, false, control);
+    return true;
 }
 
 } // namespace qv::test::gui

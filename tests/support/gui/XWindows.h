@@ -34,6 +34,13 @@ public:
     std::string WindowTitle(unsigned long window);
     // Sends WM_DELETE_WINDOW; false when the window does not take part in that protocol.
     bool RequestClose(unsigned long window);
+    // Input as the X server's test extension makes it, as if from the mouse and keyboard:
+    // gives the window the keyboard focus and clicks at a point of it (its own coordinates,
+    // negative ones from its right or bottom edge), types ASCII text, presses a key by its X
+    // name ("Return", "o") with Ctrl when asked. False when the extension is missing.
+    bool ClickAt(unsigned long window, int x, int y);
+    bool TypeText(std::string_view text);
+    bool PressKey(const char* keyName, bool control = false);
 
 private:
     Display* m_display;

@@ -1,0 +1,278 @@
+#include "app/core/LRecoveryStore.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "editor/core/LDocumentInterface.h"
+#include "editor/core/LOpenDocuments.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileKind.h"
+#include "platform/Folders.h"
+#include "platform/Utf.h"
+
+namespace {
+
+constexpr std::string_view kMagic = "Quorvin recovery copy 1\n";
+constexpr std::string_view kSuffix = ".qvrecovery";
+// Larger copies are no copies of ours (the editor holds at most a few hundred MB).
+constexpr std::uint64_t kMaxCopySize = 4'000'000'000ULL;
+
+void PutField(std::string& out, std::string_view name, std::string_view value) {
+    out += name;
+    out += ' ';
+    out += std::to_string(value.size());
+    out += '\n';
+    out += value;
+    out += '\n';
+}
+
+void PutNumbers(std::string& out, std::string_view name, std::initializer_list<long long> numbers) {
+    out += name;
+    for (long long n : numbers) {
+        out += ' ';
+        out += std::to_string(n);
+    }
+    out += '\n';
+}
+
+class Reader {
+public:
+    explicit Reader(std::string_view bytes) : m_rest(bytes) {}
+
+    // "name N\n" then N bytes and "\n".
+    bool Field(std::string_view name, std::string& value) {
+        std::vector<long long> numbers;
+        if (!Numbers(name, 1, numbers) || numbers[0] < 0 ||
+            static_cast<std::uint64_t>(numbers[0]) > m_rest.size())
+            return false;
+        const std::size_t length = static_cast<std::size_t>(numbers[0]);
+        if (m_rest.size() < length + 1 || m_rest[length] != '\n')
+            return false;
+        value.assign(m_rest.substr(0, length));
+        m_rest.remove_prefix(length + 1);
+        return true;
+    }
+
+    // "name A B ...\n" with count decimal numbers.
+    bool Numbers(std::string_view name, std::size_t count, std::vector<long long>& numbers) {
+        const std::size_t end = m_rest.find('\n');
+        if (end == std::string_view::npos)
+            return false;
+        std::string_view line = m_rest.substr(0, end);
+        if (line.substr(0, name.size()) != name)
+            return false;
+        line.remove_prefix(name.size());
+        numbers.clear();
+        while (!line.empty()) {
+            if (line.front() != ' ')
+                return false;
+            line.remove_prefix(1);
+            std::size_t digits = 0;
+            while (digits < line.size() && digits < 18 && line[digits] >= '0' && line[digits] <= '9')
+                ++digits;
+            if (digits == 0)
+                return false;
+            numbers.push_back(std::stoll(std::string(line.substr(0, digits))));
+            line.remove_prefix(digits);
+        }
+        m_rest.remove_prefix(end + 1);
+        return numbers.size() == count;
+    }
+
+    bool Expect(std::string_view text) {
+        if (m_rest.substr(0, text.size()) != text)
+            return false;
+        m_rest.remove_prefix(text.size());
+        return true;
+    }
+    bool AtEnd() const { return m_rest.empty(); }
+
+private:
+    std::string_view m_rest;
+};
+
+// Each copy gets a name of its own that sorts by the time it was written.
+std::string NewFileName() {
+    static std::atomic<unsigned> counter{0};
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    char name[96];
+    std::snprintf(name, sizeof name, "%020lld-%d-%u", static_cast<long long>(now), static_cast<int>(getpid()),
+                  counter++);
+    return std::string(name) + std::string(kSuffix);
+}
+
+bool ReadCopyFile(const std::string& path, std::string& bytes) {
+    std::u16string kind;
+    const int fd = qv::OpenRegularFileForReading(path, kind);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) <= kMaxCopySize &&
+              st.st_uid == geteuid();
+    if (ok) {
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        while (ok && got < bytes.size()) {
+            const ssize_t r = read(fd, bytes.data() + got, bytes.size() - got);
+            if (r < 0 && errno == EINTR)
+                continue;
+            ok = r > 0;
+            if (ok)
+                got += static_cast<std::size_t>(r);
+        }
+    }
+    close(fd);
+    return ok;
+}
+
+} // namespace
+
+std::string EncodeRecoveryCopy(const LRecoveryCopy& copy) {
+    std::string out(kMagic);
+    PutField(out, "path", qv::Utf16ToUtf8(copy.m_path));
+    PutField(out, "title", qv::Utf16ToUtf8(copy.m_title));
+    PutNumbers(out, "format", {static_cast<long long>(copy.m_contentFormat)});
+    PutNumbers(out, "encoding",
+               {static_cast<long long>(copy.m_textFormat.m_encoding),
+                copy.m_textFormat.m_byteOrderMark ? 1 : 0, copy.m_textFormat.m_bigEndian ? 1 : 0});
+    PutField(out, "text", qv::Utf16ToUtf8(copy.m_text));
+    return out;
+}
+
+bool DecodeRecoveryCopy(std::string_view bytes, LRecoveryCopy& copy) {
+    Reader reader(bytes);
+    std::string path, title, text;
+    std::vector<long long> format, encoding;
+    if (!reader.Expect(kMagic) || !reader.Field("path", path) || !reader.Field("title", title) ||
+        !reader.Numbers("format", 1, format) || !reader.Numbers("encoding", 3, encoding) ||
+        !reader.Field("text", text) || !reader.AtEnd())
+        return false;
+    if (format[0] > static_cast<long long>(LContentFormat::Other) || encoding[0] > kEncodingDetect ||
+        encoding[1] > 1 || encoding[2] > 1)
+        return false;
+    copy.m_path = qv::Utf8ToUtf16(path);
+    copy.m_title = qv::Utf8ToUtf16(title);
+    copy.m_contentFormat = static_cast<LContentFormat>(format[0]);
+    copy.m_textFormat.m_encoding = static_cast<LTextEncoding>(encoding[0]);
+    copy.m_textFormat.m_byteOrderMark = encoding[1] == 1;
+    copy.m_textFormat.m_bigEndian = encoding[2] == 1;
+    copy.m_text = qv::Utf8ToUtf16(text);
+    return true;
+}
+
+std::vector<LRecoveryCopy> CollectRecoveryCopies(LOpenDocuments& documents) {
+    std::vector<LRecoveryCopy> copies;
+    for (LDocumentInterface* document : documents.GetDocuments()) {
+        if (!documents.FinishEditAndCheckModified(document))
+            continue;
+        LRecoveryCopy copy;
+        copy.m_path = document->GetPath();
+        copy.m_title = document->GetDisplayName();
+        copy.m_contentFormat = document->GetContentFormat();
+        copy.m_textFormat = document->GetTextFormat();
+        document->GetText(copy.m_text);
+        copies.push_back(std::move(copy));
+    }
+    return copies;
+}
+
+std::u16string RecoveryQuestion(const std::vector<LRecoveryCopy>& copies) {
+    std::u16string text = copies.size() == 1
+                              ? u"The program ended before a modified document was saved. A "
+                                u"copy of it was kept:\n"
+                              : u"The program ended before " + qv::U16(std::to_string(copies.size())) +
+                                    u" modified documents were saved. Copies of them were kept:\n";
+    for (const LRecoveryCopy& copy : copies)
+        text += u"\n" + (copy.m_path.empty() ? copy.m_title : copy.m_path);
+    text += u"\n\nReopen them as modified documents?\nNo discards the copies; Cancel keeps them for the next "
+            u"start.";
+    return text;
+}
+
+std::string LRecoveryStore::DefaultFolder() {
+    return qv::XdgStateHome() + "/" + qv::U8(qv::kProductFolderName) + "/recovery";
+}
+
+bool LRecoveryStore::Keep(std::vector<LRecoveryCopy>& copies, std::u16string& error) {
+    if (copies.empty()) {
+        RemoveOwn();
+        return true;
+    }
+    if (!qv::CreatePrivateFolders(m_folder)) {
+        error = u"The folder " + qv::U16(m_folder) + u" cannot be made.";
+        return false;
+    }
+    std::vector<std::string> written;
+    for (LRecoveryCopy& copy : copies) {
+        const std::string name = NewFileName();
+        qv::AtomicFile file;
+        // In place with the folder not synced still counts: the copy is there to be found.
+        const bool inPlace = file.Open(m_folder + "/" + name, 0600) && file.Write(EncodeRecoveryCopy(copy)) &&
+                             (file.Commit() || file.Replaced());
+        if (!inPlace) {
+            error = file.ErrorText();
+            // A part of the new set is worth nothing without the rest: the older set stays.
+            for (const std::string& done : written)
+                unlink((m_folder + "/" + done).c_str());
+            return false;
+        }
+        copy.m_fileName = name;
+        written.push_back(name);
+    }
+    RemoveOwn();
+    m_own = std::move(written);
+    return true;
+}
+
+std::vector<LRecoveryCopy> LRecoveryStore::Find() const {
+    std::vector<std::string> names;
+    std::error_code code;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder, code)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > kSuffix.size() && name.ends_with(kSuffix) &&
+            std::find(m_own.begin(), m_own.end(), name) == m_own.end())
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<LRecoveryCopy> copies;
+    for (const std::string& name : names) {
+        std::string bytes;
+        LRecoveryCopy copy;
+        if (!ReadCopyFile(m_folder + "/" + name, bytes) || !DecodeRecoveryCopy(bytes, copy))
+            continue;
+        copy.m_fileName = name;
+        copies.push_back(std::move(copy));
+    }
+    return copies;
+}
+
+void LRecoveryStore::Adopt(const std::vector<LRecoveryCopy>& copies) {
+    for (const LRecoveryCopy& copy : copies)
+        if (!copy.m_fileName.empty() && std::find(m_own.begin(), m_own.end(), copy.m_fileName) == m_own.end())
+            m_own.push_back(copy.m_fileName);
+}
+
+void LRecoveryStore::Discard(const std::vector<LRecoveryCopy>& copies) {
+    for (const LRecoveryCopy& copy : copies) {
+        if (copy.m_fileName.empty())
+            continue;
+        unlink((m_folder + "/" + copy.m_fileName).c_str());
+        m_own.erase(std::remove(m_own.begin(), m_own.end(), copy.m_fileName), m_own.end());
+    }
+}
+
+void LRecoveryStore::RemoveOwn() {
+    for (const std::string& name : m_own)
+        unlink((m_folder + "/" + name).c_str());
+    m_own.clear();
+}

@@ -1,0 +1,60 @@
+// Copies of the modified documents, written when the session ends on a signal (logout,
+// shut-down, Ctrl+C), where asking "Save changes?" could stall the end. They live in the user's
+// state folder ($XDG_STATE_HOME/Ostrelin/recovery/, mode 0700, files 0600), never beside or over
+// the user's files, and are offered at the next start. A normal end removes them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/core/DocumentKinds.h"
+#include "editor/core/LDocumentFile.h"
+
+class LOpenDocuments;
+
+struct LRecoveryCopy {
+    std::u16string m_path;  // the document's file; empty for a document without one
+    std::u16string m_title; // the name on its tab
+    LContentFormat m_contentFormat = LContentFormat::Other;
+    LDocumentTextFormat m_textFormat; // how the document writes its file
+    std::u16string m_text;            // exactly as it stood in the editor
+    std::string m_fileName;           // the copy's file in the folder (set by Keep and Find)
+};
+
+// A copy as the bytes of its file, and back; false for bytes that are no whole copy.
+std::string EncodeRecoveryCopy(const LRecoveryCopy& copy);
+bool DecodeRecoveryCopy(std::string_view bytes, LRecoveryCopy& copy);
+
+// The modified documents (a pending edit finished first), in the editor's order.
+std::vector<LRecoveryCopy> CollectRecoveryCopies(LOpenDocuments& documents);
+
+// The question at the start: Yes reopens them, No discards them, Cancel asks again next time.
+std::u16string RecoveryQuestion(const std::vector<LRecoveryCopy>& copies);
+
+class LRecoveryStore {
+public:
+    // $XDG_STATE_HOME/Ostrelin/recovery (~/.local/state/... by default).
+    static std::string DefaultFolder();
+    explicit LRecoveryStore(std::string folder = DefaultFolder()) : m_folder(std::move(folder)) {}
+
+    const std::string& GetFolder() const { return m_folder; }
+    // Writes one copy per document, each through a temporary file and a rename; once all are in
+    // place, the copies this store answered for before go (they are older). False with error
+    // when one could not be written: nothing is removed then.
+    bool Keep(std::vector<LRecoveryCopy>& copies, std::u16string& error);
+    // The copies in the folder that this store does not answer for, oldest first; files that
+    // are no copy are left alone.
+    std::vector<LRecoveryCopy> Find() const;
+    // This store answers for the copies from now on: the next Keep replaces them and a normal end
+    // removes them.
+    void Adopt(const std::vector<LRecoveryCopy>& copies);
+    // Removes the copies.
+    void Discard(const std::vector<LRecoveryCopy>& copies);
+    // A normal end: every copy this store answers for goes.
+    void RemoveOwn();
+
+private:
+    std::string m_folder;
+    std::vector<std::string> m_own; // file names
+};

@@ -1,0 +1,26 @@
+// The copies of modified documents that an earlier run kept when its session ended on a signal
+// (LRecoveryStore): offered once the main window runs, reopened in the editor as modified
+// documents under their paths, discarded, or kept for the next start.
+#pragma once
+
+#include "app/core/LRecoveryStore.h"
+
+class LAppDocumentCommands;
+class LQuorvinDocument;
+
+class LAppRecovery {
+public:
+    LAppRecovery(LAppDocumentCommands& documents, LRecoveryStore& store)
+        : m_documents(documents), m_store(store) {}
+
+    // Asks about the copies found: Yes reopens them (the store answers for them until a normal
+    // end), No discards them, Cancel leaves them for the next start. Nothing without copies.
+    void Offer();
+    // The copy as a modified document under its path (its file is not read), or its text as one
+    // edit of the document open with that path. Null when the editor cannot open it.
+    LQuorvinDocument* Reopen(const LRecoveryCopy& copy);
+
+private:
+    LAppDocumentCommands& m_documents;
+    LRecoveryStore& m_store;
+};

@@ -1,0 +1,233 @@
+// The copies of modified documents kept when the session ends on a signal: what they hold, where
+// and how they are written, what the next start finds and what a normal end removes.
+#include <filesystem>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "app/core/LRecoveryStore.h"
+#include "editor/core/LDocumentInterface.h"
+#include "editor/core/LOpenDocuments.h"
+#include "platform/FaultPoint.h"
+#include "platform/Utf.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FakeDocument : public LDocumentInterface {
+public:
+    FakeDocument(std::u16string path, std::u16string text, bool modified, LDocumentTextFormat format = {})
+        : m_path(std::move(path)), m_text(std::move(text)), m_format(format), modified(modified) {}
+    const std::u16string& GetPath() const override { return m_path; }
+    std::u16string GetDisplayName() const override { return m_path.empty() ? u"untitled2.json" : u"name"; }
+    LContentFormat GetContentFormat() const override {
+        return m_path.empty() ? LContentFormat::JSON : LContentFormat::XML;
+    }
+    LDocumentType GetDocumentType() const override { return LDocumentType::Plain; }
+    LViewKind GetViewKind() const override { return LViewKind::Text; }
+    const LFileStamp& GetFileStamp() const override { return m_stamp; }
+    void GetText(std::u16string& text) override { text = m_text; }
+    const LValidateResults* GetResults() const override { return nullptr; }
+    const LFileAssociation& GetAssociations() const override { return m_associations; }
+    const LDocumentTextFormat& GetTextFormat() const override { return m_format; }
+
+    std::u16string m_path;
+    std::u16string m_text;
+    LDocumentTextFormat m_format;
+    LFileStamp m_stamp;
+    LFileAssociation m_associations;
+    bool modified;
+    bool pendingEdit = false; // becomes modified once the pending edit finishes
+};
+
+class FakeDocuments : public LOpenDocuments {
+public:
+    std::vector<FakeDocument*> documents;
+    std::vector<LDocumentInterface*> GetDocuments() override {
+        return std::vector<LDocumentInterface*>(documents.begin(), documents.end());
+    }
+    static FakeDocument& Get(LDocumentInterface* d) { return *static_cast<FakeDocument*>(d); }
+    bool GetModifiedFlag(LDocumentInterface* d) override { return Get(d).modified; }
+    void ShowDocument(LDocumentInterface*) override {}
+    bool FinishEditAndCheckModified(LDocumentInterface* d) override {
+        Get(d).modified = Get(d).modified || Get(d).pendingEdit;
+        return Get(d).modified;
+    }
+    bool Save(LDocumentInterface*) override { return false; }
+    void ForgetPreview(LDocumentInterface*) override {}
+    bool Close(LDocumentInterface*) override { return false; }
+};
+
+std::vector<std::string> FilesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code code;
+    for (const auto& entry : fs::directory_iterator(folder, code))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(RecoveryCopy, TheBytesGiveBackExactlyWhatWasKept) {
+    LRecoveryCopy copy;
+    // A path with a line break and a text with what a line-based format would lose.
+    copy.m_path = u"/home/u/odd\nname.xml";
+    copy.m_title = u"odd\nname.xml";
+    copy.m_contentFormat = LContentFormat::XML;
+    copy.m_textFormat = {13, false, false};
+    copy.m_text =
+        u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<r>caf\u00E9 \u20AC \U0001F600</r>\n\n";
+    LRecoveryCopy back;
+    ASSERT_TRUE(DecodeRecoveryCopy(EncodeRecoveryCopy(copy), back));
+    EXPECT_EQ(back.m_path, copy.m_path);
+    EXPECT_EQ(back.m_title, copy.m_title);
+    EXPECT_EQ(back.m_contentFormat, copy.m_contentFormat);
+    EXPECT_EQ(back.m_textFormat, copy.m_textFormat);
+    EXPECT_EQ(back.m_text, copy.m_text);
+
+    // A cut or changed file is no copy.
+    const std::string bytes = EncodeRecoveryCopy(copy);
+    for (std::size_t cut : {std::size_t{0}, std::size_t{10}, bytes.size() / 2, bytes.size() - 1}) {
+        SCOPED_TRACE(cut);
+        EXPECT_FALSE(DecodeRecoveryCopy(bytes.substr(0, cut), back));
+    }
+    EXPECT_FALSE(DecodeRecoveryCopy(bytes + "x", back));
+    std::string wrongFormat = bytes;
+    wrongFormat.replace(wrongFormat.find("format 0"), 8, "format 9");
+    EXPECT_FALSE(DecodeRecoveryCopy(wrongFormat, back));
+}
+
+TEST(RecoveryCopy, OnlyModifiedDocumentsAreCollectedAfterTheirPendingEdit) {
+    FakeDocument saved(u"/w/a.xml", u"<a/>", false);
+    FakeDocument typed(u"/w/b.xml", u"<b>typed</b>", true, {kEncodingUtf16, true, true});
+    FakeDocument editing(u"/w/c.xml", u"<c/>", false);
+    editing.pendingEdit = true;
+    FakeDocument untitled(u"", u"{}", true);
+    FakeDocuments documents;
+    documents.documents = {&saved, &typed, &editing, &untitled};
+    const std::vector<LRecoveryCopy> copies = CollectRecoveryCopies(documents);
+    ASSERT_EQ(copies.size(), 3u);
+    EXPECT_EQ(copies[0].m_path, u"/w/b.xml");
+    EXPECT_EQ(copies[0].m_text, u"<b>typed</b>");
+    EXPECT_EQ(copies[0].m_textFormat, (LDocumentTextFormat{kEncodingUtf16, true, true}));
+    EXPECT_EQ(copies[1].m_path, u"/w/c.xml");
+    EXPECT_EQ(copies[2].m_path, u"");
+    EXPECT_EQ(copies[2].m_title, u"untitled2.json");
+    EXPECT_EQ(copies[2].m_contentFormat, LContentFormat::JSON);
+    EXPECT_NE(RecoveryQuestion(copies).find(u"/w/b.xml\n/w/c.xml\nuntitled2.json"), std::u16string::npos);
+}
+
+TEST(RecoveryStore, TheFolderIsBelowTheStateHome) {
+    qv::test::ScopedEnv state("XDG_STATE_HOME", "/s/state");
+    EXPECT_EQ(LRecoveryStore::DefaultFolder(), "/s/state/Ostrelin/recovery");
+    qv::test::ScopedEnv relative("XDG_STATE_HOME", "state");
+    qv::test::ScopedEnv home("HOME", "/home/u");
+    EXPECT_EQ(LRecoveryStore::DefaultFolder(), "/home/u/.local/state/Ostrelin/recovery");
+}
+
+TEST(RecoveryStore, KeptCopiesArePrivateFoundByTheNextStartAndGoAtANormalEnd) {
+    qv::test::TempDir root;
+    const fs::path folder = root / "state" / "Ostrelin" / "recovery";
+    std::vector<LRecoveryCopy> copies(2);
+    copies[0].m_path = u"/w/a.xml";
+    copies[0].m_text = u"<a>first</a>";
+    copies[1].m_title = u"untitled1.xml";
+    copies[1].m_text = u"<b/>";
+    {
+        LRecoveryStore ending(folder.string());
+        std::u16string error;
+        ASSERT_TRUE(ending.Keep(copies, error)) << qv::U8(error);
+        const auto files = FilesIn(folder);
+        ASSERT_EQ(files.size(), 2u);
+        EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+        for (const std::string& name : files)
+            EXPECT_EQ(fs::status(folder / name).permissions(), fs::perms::owner_read | fs::perms::owner_write)
+                << name;
+        // The ending program's own copies are not offered to itself.
+        EXPECT_TRUE(ending.Find().empty());
+    }
+
+    // The next start finds them in the order they were written.
+    LRecoveryStore next(folder.string());
+    qv::test::WriteFileBytes(folder / "notes.txt", "not a copy");
+    qv::test::WriteFileBytes(folder / "0-broken.qvrecovery", "Quorvin recovery copy 1\npath 99\n");
+    std::vector<LRecoveryCopy> found = next.Find();
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].m_path, u"/w/a.xml");
+    EXPECT_EQ(found[0].m_text, u"<a>first</a>");
+    EXPECT_EQ(found[1].m_title, u"untitled1.xml");
+
+    // Taken over, then replaced by the copies of the next signal: only the newer ones remain.
+    next.Adopt(found);
+    EXPECT_TRUE(next.Find().empty());
+    std::vector<LRecoveryCopy> newer(1);
+    newer[0].m_path = u"/w/a.xml";
+    newer[0].m_text = u"<a>second</a>";
+    std::u16string error;
+    ASSERT_TRUE(next.Keep(newer, error)) << qv::U8(error);
+    LRecoveryStore third(folder.string());
+    found = third.Find();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].m_text, u"<a>second</a>");
+
+    // A normal end of the program that answers for them removes them; foreign files stay.
+    third.Adopt(found);
+    third.RemoveOwn();
+    EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"0-broken.qvrecovery", "notes.txt"}));
+}
+
+// A new set of copies replaces the older one whole or not at all: whichever file operation
+// fails, the older copy stays, no part of the new set is left, and the error says why.
+TEST(RecoveryStore, AFailedKeepKeepsTheOlderCopiesAndDiscardRemovesThem) {
+    qv::test::TempDir root;
+    const fs::path folder = root / "recovery";
+    LRecoveryStore store(folder.string());
+    std::vector<LRecoveryCopy> copies(1);
+    copies[0].m_path = u"/w/a.xml";
+    copies[0].m_text = u"<older/>";
+    std::u16string error;
+    ASSERT_TRUE(store.Keep(copies, error));
+    std::vector<std::string> older = FilesIn(folder);
+    ASSERT_EQ(older.size(), 1u);
+
+    int failures = 0;
+    for (long n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        std::vector<LRecoveryCopy> newer(2);
+        newer[0].m_text = u"<new1/>";
+        newer[1].m_text = u"<new2/>";
+        error.clear();
+        qv::ArmFileOperationFailure(n);
+        const bool kept = store.Keep(newer, error);
+        const bool met = qv::FileOperationsSeen() >= n;
+        qv::ArmFileOperationFailure(0);
+        if (!met) {
+            ASSERT_TRUE(kept);
+            break;
+        }
+        if (kept) {
+            // An operation whose failure does not matter (the folder's sync): the new set is
+            // the one to keep from now on.
+            older = FilesIn(folder);
+            EXPECT_EQ(older.size(), 2u);
+            continue;
+        }
+        ++failures;
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(FilesIn(folder), older);
+    }
+    EXPECT_GE(failures, 2) << "both copies' writes should have been made to fail";
+    // The last Keep succeeded: only the two new copies remain.
+    EXPECT_EQ(FilesIn(folder).size(), 2u);
+    LRecoveryStore other(folder.string());
+    std::vector<LRecoveryCopy> found = other.Find();
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].m_text, u"<new1/>");
+    other.Discard(found);
+    EXPECT_TRUE(FilesIn(folder).empty());
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+// The copies of modified documents kept at the session's end, reopened at the next start on a
+// real main window and editor: the text exactly as typed, the file's encoding, the modified state
+// that survives an undo back to the save point, and the answers No and Cancel.
+#include <gtest/gtest.h>
+
+#include <wx/stc/stc.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/core/AppCommands.h"
+#include "app/core/LAppExit.h"
+#include "app/core/LRecoveryStore.h"
+#include "app/ui/CMainFrame.h"
+#include "app/ui/LAppGlue.h"
+#include "app/ui/LAppRecovery.h"
+#include "app/ui/WxUiHooks.h"
+#include "editor/ui/LQuorvinDocument.h"
+#include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "editor/ui/LQuorvinView.h"
+#include "engine/settings/LAppSettingsData.h"
+#include "engine/settings/LColorTable.h"
+#include "engine/settings/LEditorFont.h"
+#include "engine/settings/LFileExtensionList.h"
+#include "platform/RegistryStore.h"
+#include "platform/Utf.h"
+#include "tests/support/FakeUiHooks.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
+#include "tests/support/gui/GuiTest.h"
+
+namespace {
+
+using namespace qv::test::gui;
+namespace fs = std::filesystem;
+
+class Recovery : public GuiTest {
+protected:
+    void SetUp() override {
+        m_settings.m_CheckXMLWellFormedOnOpen = false;
+        m_settings.m_CheckJSONWellFormedOnOpen = false;
+        // An undeclared file in Windows-1252 must come back in it.
+        m_settings.m_NoDetectionDefaultEncoding = 1252;
+        m_frame = new CMainFrame(nullptr);
+        m_glue.Attach(m_frame);
+        m_editor = m_commands.GetEditor();
+        m_frame->Show();
+        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+    }
+    void TearDown() override {
+        m_glue.Attach(nullptr);
+        GuiTest::TearDown();
+        qv::SetUiHooks(m_previousHooks);
+    }
+    std::u16string Text(LQuorvinDocument* document) {
+        std::u16string text;
+        document->GetText(text);
+        return text;
+    }
+    wxStyledTextCtrl* Stc(LQuorvinDocument* document) {
+        return dynamic_cast<wxStyledTextCtrl*>(
+            wxWindow::FindWindowById(258, document->GetActiveView()->GetViewWindow()->GetParent()));
+    }
+    // Types at the end of the document as a user would.
+    void TypeAtEnd(LQuorvinDocument* document, const char* utf8) {
+        wxStyledTextCtrl* stc = Stc(document);
+        ASSERT_NE(stc, nullptr);
+        stc->DocumentEnd();
+        stc->AddText(wxString::FromUTF8(utf8));
+        Pump();
+    }
+    // The session ends: copies kept, every document closed without a question.
+    void EndSession(LRecoveryStore& store) {
+        std::vector<LRecoveryCopy> copies = CollectRecoveryCopies(*m_editor);
+        std::u16string error;
+        ASSERT_TRUE(store.Keep(copies, error)) << qv::U8(error);
+        ASSERT_TRUE(CloseAllDocuments(*m_editor, true));
+        Pump();
+        ASSERT_TRUE(m_editor->GetDocuments().empty());
+    }
+
+    qv::test::TempDir m_dir;
+    const fs::path m_folder = m_dir / "state" / "Ostrelin" / "recovery";
+    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
+    LAppSettingsData m_settings;
+    LFileExtensionList m_extensions;
+    LColorTable m_colors;
+    LEditorFont m_font;
+    LAppGlue m_glue{LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store}};
+    LAppDocumentCommands& m_commands = m_glue.GetDocuments();
+    WxUiHooks m_hooks{[this] { return m_frame; }};
+    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
+    CMainFrame* m_frame = nullptr;
+    LQuorvinEditorParentWnd* m_editor = nullptr;
+};
+
+TEST_F(Recovery, KeptAtTheSessionsEndAndReopenedAsModifiedDocumentsThatSaveInTheirEncoding) {
+    qv::test::WriteFileBytes(m_dir / "cafe.txt", "caf\xE9\r\n");
+    const std::u16string path = qv::test::U16Path(m_dir / "cafe.txt");
+    LQuorvinDocument* file = m_commands.OpenDocument(path);
+    ASSERT_NE(file, nullptr);
+    TypeAtEnd(file, "cr\xC3\xA8me");
+    m_commands.NewDocument(cmd::kFileNewJSON);
+    LQuorvinDocument* untitled = m_editor->GetActiveDocument();
+    ASSERT_NE(untitled, nullptr);
+    TypeAtEnd(untitled, "\xE2\x82\xAC \xF0\x9F\x98\x80");
+    const std::u16string typedFile = Text(file);
+    const std::u16string typedUntitled = Text(untitled);
+    EXPECT_EQ(typedFile, u"caf\u00E9\r\ncr\u00E8me");
+    {
+        LRecoveryStore ending(m_folder.string());
+        EndSession(ending);
+    }
+    // Nothing of the user's was written.
+    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "cafe.txt"), "caf\xE9\r\n");
+
+    LRecoveryStore next(m_folder.string());
+    {
+        qv::test::FakeUiHooks hooks;
+        hooks.threeWayAnswers = {qv::Answer::Yes};
+        LAppRecovery(m_commands, next).Offer();
+        ASSERT_EQ(hooks.threeWayQuestions.size(), 1u);
+        EXPECT_EQ(hooks.threeWayQuestions[0].caption, u"Recover documents");
+        EXPECT_NE(hooks.threeWayQuestions[0].text.find(path + u"\nuntitled.json"), std::u16string::npos)
+            << qv::U8(hooks.threeWayQuestions[0].text);
+    }
+    ASSERT_EQ(m_editor->GetDocuments().size(), 2u);
+    LQuorvinDocument* reopened = m_editor->FindDocumentByPath(path);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(Text(reopened), typedFile);
+    EXPECT_TRUE(reopened->IsModified(true));
+    EXPECT_EQ(reopened->GetEncoding(), 6); // Windows-1252, as it was read
+    LQuorvinDocument* other = m_editor->GetActiveDocument();
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->GetDisplayName(), u"untitled.json");
+    EXPECT_TRUE(other->GetPath().empty());
+    EXPECT_EQ(Text(other), typedUntitled);
+    EXPECT_TRUE(other->IsModified(true));
+    Pump(300ms);
+    SaveScreenshot("reopened");
+
+    // Typing and undoing it comes back to where the copy was opened, which is still not the file.
+    TypeAtEnd(reopened, "x");
+    Stc(reopened)->Undo();
+    Pump();
+    EXPECT_EQ(Text(reopened), typedFile);
+    EXPECT_TRUE(reopened->IsModified(true));
+
+    // The copies stay until the documents are saved and the program ends normally.
+    EXPECT_TRUE(next.Find().empty()) << "the copies are this run's now";
+    ASSERT_TRUE(reopened->Save(false));
+    EXPECT_FALSE(reopened->IsModified(true));
+    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "cafe.txt"), "caf\xE9\r\ncr\xE8me");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 2);
+    next.RemoveOwn();
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 0);
+}
+
+TEST_F(Recovery, NoDiscardsTheCopiesAndCancelKeepsThemForTheNextStart) {
+    m_commands.NewDocument(cmd::kFileNew);
+    TypeAtEnd(m_editor->GetActiveDocument(), "<kept/>");
+    {
+        LRecoveryStore ending(m_folder.string());
+        EndSession(ending);
+    }
+    for (const qv::Answer answer : {qv::Answer::Cancel, qv::Answer::No}) {
+        LRecoveryStore next(m_folder.string());
+        qv::test::FakeUiHooks hooks;
+        hooks.threeWayAnswers = {answer};
+        LAppRecovery(m_commands, next).Offer();
+        EXPECT_EQ(hooks.threeWayQuestions.size(), 1u);
+        EXPECT_TRUE(m_editor->GetDocuments().empty());
+        EXPECT_EQ(LRecoveryStore(m_folder.string()).Find().size(), answer == qv::Answer::Cancel ? 1u : 0u);
+    }
+    // Nothing left: no question.
+    qv::test::FakeUiHooks hooks;
+    LRecoveryStore next(m_folder.string());
+    LAppRecovery(m_commands, next).Offer();
+    EXPECT_TRUE(hooks.threeWayQuestions.empty());
+}
+
+} // namespace
