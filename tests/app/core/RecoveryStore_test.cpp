@@ -51,6 +51,7 @@ public:
         return std::vector<LDocumentInterface*>(documents.begin(), documents.end());
     }
     static FakeDocument& Get(LDocumentInterface* d) { return *static_cast<FakeDocument*>(d); }
+    std::u16string GetDisplayName(LDocumentInterface* d) override { return d->GetDisplayName(); }
     bool GetModifiedFlag(LDocumentInterface* d) override { return Get(d).modified; }
     void ShowDocument(LDocumentInterface*) override {}
     bool FinishEditAndCheckModified(LDocumentInterface* d) override {
