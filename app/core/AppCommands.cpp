@@ -93,7 +93,7 @@ std::span<const LCommandInfo> GetCommandTable() {
         for (std::span<const LCommandInfo> feature :
              {FileCommandRows(), EditCommandRows(), WindowCommandRows(), ViewCommandRows(),
               CheckCommandRows(), CertificateCommandRows(), FindCommandRows(), XMLCommandRows(),
-              ExplorerCommandRows(), HelpLinkCommandRows()})
+              GridCommandRows(), ExplorerCommandRows(), HelpLinkCommandRows()})
             rows.insert(rows.end(), feature.begin(), feature.end());
         return rows;
     }();

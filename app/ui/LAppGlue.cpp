@@ -14,8 +14,8 @@ LAppGlue::LAppGlue(const LAppGlueContext& context)
       m_checks(context.settings, m_reports, m_pages, m_events),
       m_documents(context, m_events, m_pages, m_reports, m_checks),
       m_editorPage(m_documents, m_checks, m_reports, m_pages, context.catalog),
-      m_changedOnDisk(m_documents, m_events), m_viewCommands(m_documents, m_checks),
-      m_jsonSchemaView(m_documents), m_helpLinks(context.settings),
+      m_changedOnDisk(m_documents, m_events), m_gridDocuments(m_documents),
+      m_viewCommands(m_documents, m_checks), m_jsonSchemaView(m_documents), m_helpLinks(context.settings),
       m_fileExplorer(context, m_events, m_documents, m_changedOnDisk),
       m_explorerPage(context, m_fileExplorer, m_documents, m_checks, m_reports, m_pages),
       m_findReplace(m_documents), m_xpath(m_documents, m_events, context.javaRuntime),
@@ -33,6 +33,7 @@ void LAppGlue::Attach(CMainFrame* frame) {
         m_fileExplorer.Attach(nullptr);
         m_jsonSchemaView.Attach(nullptr);
         m_viewCommands.Attach(nullptr);
+        m_gridDocuments.Attach(nullptr);
         m_changedOnDisk.Attach(nullptr);
         m_editorPage.Attach(nullptr);
         m_documents.Attach(nullptr);
@@ -54,6 +55,7 @@ void LAppGlue::Attach(CMainFrame* frame) {
     m_documents.Attach(frame);
     m_editorPage.Attach(frame);
     m_changedOnDisk.Attach(frame);
+    m_gridDocuments.Attach(frame);
     m_fileExplorer.Attach(frame);
     m_viewCommands.Attach(frame);
     m_explorerPage.Attach(frame);

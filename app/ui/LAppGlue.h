@@ -1,8 +1,8 @@
 // The application's glue: one object per feature that places the feature's windows in the main
 // window and binds its commands (documents and editor, the Editor page, checks and Results pane,
-// reports, changed files, the File Explorer page), with what they share: the document events and the page
-// commands. The application object owns one; window tests make their own. A new feature adds its glue object
-// here and attaches it with the others.
+// reports, changed files, the File Explorer page, grid documents), with what they share: the document events
+// and the page commands. The application object owns one; window tests make their own. A new feature adds its
+// glue object here and attaches it with the others.
 #pragma once
 
 #include "app/core/LDocumentEvents.h"
@@ -14,6 +14,7 @@
 #include "app/ui/LAppExplorerPage.h"
 #include "app/ui/LAppFileExplorer.h"
 #include "app/ui/LAppFindReplace.h"
+#include "app/ui/LAppGridDocuments.h"
 #include "app/ui/LAppHelpLinks.h"
 #include "app/ui/LAppJSONSchemaView.h"
 #include "app/ui/LAppReports.h"
@@ -47,6 +48,7 @@ public:
     LAppFindReplace& GetFindReplace() { return m_findReplace; }
     LAppXPath& GetXPath() { return m_xpath; }
     LAppXMLCommands& GetXMLCommands() { return m_xmlCommands; }
+    LAppGridDocuments& GetGridDocuments() { return m_gridDocuments; }
     LAppFileExplorer& GetFileExplorer() { return m_fileExplorer; }
     LAppExplorerPage& GetExplorerPage() { return m_explorerPage; }
 
@@ -61,6 +63,7 @@ private:
     LAppDocumentCommands m_documents;
     LAppEditorPage m_editorPage;
     LAppChangedOnDisk m_changedOnDisk;
+    LAppGridDocuments m_gridDocuments;
     LAppViewCommands m_viewCommands;
     LAppJSONSchemaView m_jsonSchemaView;
     LAppHelpLinks m_helpLinks;

@@ -21,10 +21,11 @@
 #include "platform/Utf.h"
 
 QuorvinAppApp::QuorvinAppApp()
-    : m_glue(std::make_unique<LAppGlue>(LAppGlueContext{
-          GetSettings(), GetFileExtensions(), GetColorTable(), GetEditorFont(), &GetDatabase(),
-          qv::RegistryStore::CurrentUser(), &GetCatalog(), &GetEntryHelperValidator(), &m_hub,
-          &GetBackgroundJobs(), &m_smallFont, &GetToolsCollection(), [this] { return WaitForJavaRuntime(); }})),
+    : m_glue(std::make_unique<LAppGlue>(
+          LAppGlueContext{GetSettings(), GetFileExtensions(), GetColorTable(), GetEditorFont(),
+                          &GetDatabase(), qv::RegistryStore::CurrentUser(), &GetCatalog(),
+                          &GetEntryHelperValidator(), &m_hub, &GetBackgroundJobs(), &m_smallFont,
+                          &GetToolsCollection(), [this] { return WaitForJavaRuntime(); }})),
       m_uiHooks([this]() -> wxWindow* { return m_mainFrame; }) {
     // Before GTK starts (wx starts it after making this object).
     ChooseSettingsBackend();

@@ -7,6 +7,7 @@
 #include "editor/core/DocumentChecks.h"
 #include "editor/ui/LEditorAppServices.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "editor/ui/LQuorvinGridView.h"
 #include "editor/ui/LQuorvinViewFactory.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
@@ -139,6 +140,9 @@ void LQuorvinDocument::ShowTextView(const std::u16string& text, bool setFocus) {
     if (TurnWordWrapOffFor(text.size()) && m_textView.IsWordWrapOn())
         m_textView.ToggleWordWrap();
     m_textView.SetText(text, true, false, false);
+    // A document that opened in another view (a JSON file in the grid) gets its colouring now.
+    if (m_viewKind != LViewKind::Text && m_viewKind != LViewKind::None)
+        m_textView.SetupLexer(m_contentFormat, true, true);
     m_textView.Show(setFocus);
     if (wxWindow* window = m_textView.GetViewWindow())
         window->Refresh();
@@ -395,7 +399,9 @@ bool LQuorvinDocument::Place(LGoToStep step, const LGoToResultPlan& plan, const 
     case LGoToStep::SelectXPath:
         return view->SelectXPath(false, record.m_xpath);
     case LGoToStep::SelectJSONPointer:
-        return false; // a grid step; the grid does not exist in this build
+        if (auto* grid = dynamic_cast<LQuorvinGridView*>(view))
+            return grid->SelectJSONPointer(plan.m_pointer);
+        return false;
     case LGoToStep::LocatePointer: {
         qv::WaitCursor wait;
         std::u16string text;

@@ -75,6 +75,12 @@ public:
     // Takes a data accessor (kind 0) and attaches to it; anything else is ignored and the old
     // accessor stays. The owning flag is the creator's to set.
     virtual void AttachAccessor(LGridBoxDataAccessorInterface* accessor);
+    // The same for an accessor known to be a data accessor, without looking up its type.
+    void AttachDataAccessor(LJSON_XMLGridBoxDataAccessorInterface* data) {
+        m_accessor = data;
+        m_data = data;
+        data->AttachEvents(this);
+    }
     virtual LGridBoxDataAccessorInterface* GetAccessor() const { return m_accessor; }
     // Lays out (ctx.layoutOnly) or paints the box and its visible subtree at (x, y); y less
     // scrollY is the screen position. record: store x and y in a layout pass. Returns the total

@@ -297,6 +297,26 @@ void LGridViewBase::CutRange(std::vector<LGridBox*>& children, std::size_t first
         box->SetParent(nullptr);
 }
 
+bool LGridViewBase::AcceptsRootElements(const LGridBox* parent, const std::vector<LGridBox*>& adding,
+                                        const std::vector<LGridBox*>& leaving) const {
+    if (parent == nullptr || parent->GetKind() != kGridBoxDocument || parent->GetData() == nullptr ||
+        parent->GetData()->GetNodeKind() == kJSONNodeDocument)
+        return true;
+    auto isElement = [](const LGridBox* box) {
+        return box->GetKind() == kGridBoxObject && box->GetData() != nullptr &&
+               box->GetData()->GetValueType() == 1;
+    };
+    std::size_t elements = 0;
+    for (const LGridBox* child : parent->Children())
+        if (isElement(child) && std::find(leaving.begin(), leaving.end(), child) == leaving.end())
+            ++elements;
+    for (const LGridBox* box : adding)
+        if (isElement(box) &&
+            std::find(parent->Children().begin(), parent->Children().end(), box) == parent->Children().end())
+            ++elements;
+    return elements <= 1;
+}
+
 bool LGridViewBase::AcceptsChildCount(const LGridBox* parent, std::size_t count) const {
     // The writer would join two top-level values with a comma.
     if (parent == nullptr || parent->GetKind() != kGridBoxDocument || parent->GetData() == nullptr)

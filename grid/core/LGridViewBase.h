@@ -105,6 +105,11 @@ public:
                          std::vector<LGridBox*>& out);
     // Whether a parent may end up with this many children: a JSON document holds one value.
     bool AcceptsChildCount(const LGridBox* parent, std::size_t count) const;
+    // Whether an XML document box keeps at most one element when the boxes of adding come in and
+    // those of leaving go out of it (comments and processing instructions may sit beside it).
+    // True for every other parent.
+    bool AcceptsRootElements(const LGridBox* parent, const std::vector<LGridBox*>& adding,
+                             const std::vector<LGridBox*>& leaving) const;
 
     // Undo: AddUndoStep records a change made, and drops the redo list.
     void AddUndoStep(LGridViewUndoStep* step);

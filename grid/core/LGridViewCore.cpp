@@ -314,7 +314,7 @@ void LGridViewCore::Drop() {
             count += run.size();
         if (position == kGridMarkOn)
             --count;
-        if (!AcceptsChildCount(newParent, count))
+        if (!AcceptsChildCount(newParent, count) || !AcceptsRootElements(newParent, run, {}))
             newParent = nullptr;
     }
     if (newParent == nullptr) {
@@ -737,9 +737,30 @@ bool LGridViewCore::InsertNewBox(int kind, bool append, LGridBox*& newBox) {
     LGridBox* box = MakeNewBox(kind, parent);
     if (box == nullptr)
         return false;
+    if (!AcceptsRootElements(parent, {box}, {})) {
+        DeleteGridBox(box);
+        return false;
+    }
     InsertBox(parent, index, box, beginEdit);
     newBox = box;
     return true;
+}
+
+LGridBox* LGridViewCore::InsertNewBoxAt(LGridBox* parent, std::size_t index, int kind, bool beginEdit) {
+    if (parent == nullptr || index > parent->Children().size() ||
+        !AcceptsChildCount(parent, parent->Children().size() + 1))
+        return nullptr;
+    LGridBox* box = MakeNewBox(kind, parent);
+    if (box == nullptr)
+        return nullptr;
+    if (!AcceptsRootElements(parent, {box}, {})) {
+        DeleteGridBox(box);
+        return nullptr;
+    }
+    InsertBox(parent, index, box, beginEdit);
+    Relayout();
+    Redraw();
+    return box;
 }
 
 void LGridViewCore::PasteBox(std::unique_ptr<LGridBox> temporary) {
@@ -755,7 +776,8 @@ void LGridViewCore::PasteBox(std::unique_ptr<LGridBox> temporary) {
     temporary.reset();
     const bool replace = run.size() > 1 || m_selectionPosition == kGridMarkOn;
     const std::size_t count = parent->Children().size() + boxes.size() - (replace ? run.size() : 0);
-    if (!AcceptsChildCount(parent, count)) {
+    if (!AcceptsChildCount(parent, count) ||
+        !AcceptsRootElements(parent, boxes, replace ? run : std::vector<LGridBox*>{})) {
         for (LGridBox* box : boxes)
             DeleteGridBox(box);
         return;

@@ -85,6 +85,12 @@ public:
     void ReplaceEditSelection(const std::u16string& text);
     // A new box of a kind (0 object, 1 array, 2 value) at the selection; false when none was made.
     bool InsertNewBox(int kind, bool append, LGridBox*& newBox);
+    // A new box of a kind at child index of the parent, with its undo step, selected; an edit
+    // of its name (its value in an array) begins when asked. Null when none was made.
+    LGridBox* InsertNewBoxAt(LGridBox* parent, std::size_t index, int kind, bool beginEdit);
+    // While an edit is open: where its selection ends (-1 unknown), and a range to select in it.
+    virtual int GetEditSelectionEnd() const { return -1; }
+    virtual void SelectEditRange(int start, int end) {}
     // The children of a temporary box (parsed from the clipboard) at the selection; the
     // temporary box is freed in every case.
     void PasteBox(std::unique_ptr<LGridBox> temporary);

@@ -196,6 +196,22 @@ LSuggestionsModel* LGridView::GetSuggestions() {
     return m_suggestions != nullptr ? &m_suggestions->Model() : nullptr;
 }
 
+int LGridView::GetEditSelectionEnd() const {
+    if (!m_editShown)
+        return -1;
+    long from = 0;
+    long to = 0;
+    m_edit->GetSelection(&from, &to);
+    return static_cast<int>(to);
+}
+
+void LGridView::SelectEditRange(int start, int end) {
+    if (!m_editShown)
+        return;
+    m_edit->SetSelection(start, end);
+    m_edit->ShowPosition(start);
+}
+
 std::unique_ptr<LTextMetrics> LGridView::CreateMetrics() {
     return std::make_unique<WindowMetrics>(this, m_fonts);
 }

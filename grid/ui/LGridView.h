@@ -46,6 +46,9 @@ public:
     void Redraw() override;
     void GetViewClientSize(int& width, int& height) const override;
     LSuggestionsModel* GetSuggestions() override;
+    // LGridViewCore: the open edit's selection.
+    int GetEditSelectionEnd() const override;
+    void SelectEditRange(int start, int end) override;
 
 protected:
     // LGridViewCore's controls.

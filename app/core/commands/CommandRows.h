@@ -18,3 +18,4 @@ std::span<const LCommandInfo> ExplorerCommandRows();
 std::span<const LCommandInfo> HelpLinkCommandRows();
 std::span<const LCommandInfo> FindCommandRows();
 std::span<const LCommandInfo> XMLCommandRows();
+std::span<const LCommandInfo> GridCommandRows();

@@ -51,9 +51,9 @@ public:
         return std::vector<LDocumentInterface*>(documents.begin(), documents.end());
     }
     static FakeDocument& Get(LDocumentInterface* d) { return *static_cast<FakeDocument*>(d); }
+    std::u16string GetDisplayName(LDocumentInterface* d) override { return d->GetDisplayName(); }
     bool GetModifiedFlag(LDocumentInterface* d) override { return Get(d).modified; }
     void ShowDocument(LDocumentInterface*) override {}
-    std::u16string GetDisplayName(LDocumentInterface*) override { return u"doc.xml"; }
     bool FinishEditAndCheckModified(LDocumentInterface* d) override {
         Get(d).modified = Get(d).modified || Get(d).pendingEdit;
         return Get(d).modified;

@@ -152,12 +152,9 @@ TEST_F(DocumentCommands, NewDocumentsFromTheTemplates) {
     ASSERT_NE(json, nullptr);
     EXPECT_EQ(m_frame->GetSelectedPage(), LMainTabPage::Editor);
     EXPECT_EQ(json->GetDisplayName(), u"untitled.json");
-    EXPECT_EQ(Text(json), u"{\n\t\n}");
-    int line = 0, column = 0;
-    std::int64_t length = 0;
-    json->GetActiveView()->GetCaretPosition(line, column, length);
-    EXPECT_EQ(line, 2);
-    EXPECT_EQ(column, 2); // after the tab
+    // The json record asks for the grid: the template's empty object as the grid writes it.
+    EXPECT_EQ(json->GetViewKind(), LViewKind::Grid);
+    EXPECT_EQ(Text(json), u"{\n\n}");
     Command(cmd::kFileNewJSONSchema);
     EXPECT_TRUE(Active()->GetAssociations().m_isJSONSchema);
     Command(cmd::kFileNewSchematron);

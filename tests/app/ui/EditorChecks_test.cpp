@@ -356,6 +356,8 @@ TEST_F(EditorChecks, JSONSyntaxAndSchemaChecks) {
     const fs::path file = Write("doc.json", "{\n  \"b\": true,\n  \"a\": 1\n}\n");
     LQuorvinDocument* document = m_commands.OpenDocument(qv::test::U16Path(file));
     ASSERT_NE(document, nullptr);
+    // The json record opens it in the grid; the keys are pressed in its text.
+    ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
     EXPECT_FALSE(Enabled(cmd::kValidateJSONSchema)); // no schema yet
     PressKey(WXK_F10);
     ASSERT_NE(document->GetResults(), nullptr);

@@ -48,7 +48,7 @@ class XPathWindow : public GuiTest {
 protected:
     explicit XPathWindow(bool withJava = true)
         : m_glue(LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store, nullptr,
-                                 nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr,
                                  withJava ? std::function<LJavaRuntime*()>(TestRuntime)
                                           : std::function<LJavaRuntime*()>()}) {}
     void SetUp() override {

@@ -1,0 +1,112 @@
+#include "app/ui/LAppGridDocuments.h"
+
+#include <wx/menu.h>
+
+#include "app/core/AppCommands.h"
+#include "app/ui/CMainFrame.h"
+#include "app/ui/CommandUi.h"
+#include "app/ui/LAppDocumentCommands.h"
+#include "editor/ui/LQuorvinDocument.h"
+#include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "grid/ui/ShapedText.h"
+#include "platform/UiHooks.h"
+
+namespace {
+
+bool IsGridCommand(int id) {
+    return id >= gridcmd::kFirst && id <= gridcmd::kLast;
+}
+
+// The mode's rows of the command table.
+std::vector<const LCommandInfo*> RowsOf(LGridMode mode) {
+    std::vector<const LCommandInfo*> rows;
+    const LMenu menu = mode == LGridMode::JSON ? LMenu::JSON : LMenu::XML;
+    for (const LCommandInfo& info : GetCommandTable())
+        if (IsGridCommand(info.id) && info.menu == menu)
+            rows.push_back(&info);
+    return rows;
+}
+
+} // namespace
+
+LAppGridDocuments::LAppGridDocuments(LAppDocumentCommands& documents) : m_documents(documents) {
+    m_documents.SetViewFactory(LViewKind::Grid, this);
+}
+
+LAppGridDocuments::~LAppGridDocuments() {
+    m_documents.SetViewFactory(LViewKind::Grid, nullptr);
+}
+
+void LAppGridDocuments::Attach(CMainFrame* frame) {
+    m_frame = frame;
+    if (frame == nullptr)
+        return;
+    for (const LCommandInfo& info : GetCommandTable()) {
+        if (!IsGridCommand(info.id))
+            continue;
+        frame->BindCommand(info.id, &LAppGridDocuments::OnGridCommand, this);
+        frame->Bind(wxEVT_UPDATE_UI, &LAppGridDocuments::OnUpdateGridCommand, this, ToWxId(info.id));
+    }
+}
+
+std::unique_ptr<LQuorvinView> LAppGridDocuments::CreateView(LViewKind kind, LQuorvinDocument& document,
+                                                            wxWindow* parent) {
+    if (kind != LViewKind::Grid)
+        return nullptr;
+    auto view = std::make_unique<LQuorvinGridView>(document, this);
+    if (!view->Create(parent))
+        return nullptr;
+    return view;
+}
+
+LQuorvinView* LAppGridDocuments::ActiveView() const {
+    if (m_frame == nullptr || m_frame->GetSelectedPage() != LMainTabPage::Editor)
+        return nullptr;
+    LQuorvinDocument* document = m_documents.GetActiveDocument();
+    return document != nullptr ? document->GetActiveView() : nullptr;
+}
+
+void LAppGridDocuments::OnGridCommand(wxCommandEvent& event) {
+    if (LQuorvinView* view = ActiveView())
+        view->OnViewCommand(FromWxId(event.GetId()));
+}
+
+void LAppGridDocuments::OnUpdateGridCommand(wxUpdateUIEvent& event) {
+    LCommandUpdate update;
+    update.m_id = FromWxId(event.GetId());
+    LQuorvinView* view = ActiveView();
+    event.Enable(view != nullptr && view->OnUpdateViewCommand(update) && update.m_enabled);
+}
+
+bool LAppGridDocuments::SwitchActiveDocumentToGrid() {
+    LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
+    LQuorvinDocument* document = m_documents.GetActiveDocument();
+    if (editor == nullptr || document == nullptr)
+        return false;
+    if (editor->SetActiveDocumentView(LViewKind::Grid, true))
+        return true;
+    qv::GetUiHooks().ShowMessage(u"Unable to switch to GridView. Please check for well-formed errors!", u"",
+                                 qv::MessageKind::Warning);
+    // The document stays in its view; the check shows why the grid refused it.
+    document->RunCheck(document->GetContentFormat() == LContentFormat::XML ? LCheckKind::WellFormed
+                                                                           : LCheckKind::JSONSyntax,
+                       nullptr);
+    m_documents.UpdateResultsPane();
+    return false;
+}
+
+void LAppGridDocuments::ShowPathStatus(const std::u16string& text) {
+    if (m_frame != nullptr)
+        m_frame->SetStatusMessage(qv::text::FromU16(text));
+}
+
+void LAppGridDocuments::ShowGridContextMenu(wxWindow* window, const wxPoint& screenPoint, LGridMode mode) {
+    if (window == nullptr || m_frame == nullptr)
+        return;
+    wxMenu menu;
+    for (const LCommandInfo* info : RowsOf(mode))
+        menu.Append(ToWxId(info->id), qv::text::FromU16(info->text));
+    // The items take their state from the same update handlers as the menu bar's.
+    menu.UpdateUI(m_frame);
+    window->PopupMenu(&menu, window->ScreenToClient(screenPoint));
+}

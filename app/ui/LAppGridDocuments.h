@@ -1,0 +1,48 @@
+// The grid view of documents in the main window: the factory of LViewKind::Grid views, the grid
+// command rows (menus JSON and XML, and the grid's context menu of its mode) acting on the
+// active document's view, the status bar's path pane, and the switch to the grid that, refused,
+// tells why.
+#pragma once
+
+#include <memory>
+
+#include "editor/ui/LQuorvinGridView.h"
+#include "editor/ui/LQuorvinViewFactory.h"
+
+class CMainFrame;
+class LAppDocumentCommands;
+class wxCommandEvent;
+class wxUpdateUIEvent;
+
+class LAppGridDocuments : public LQuorvinViewFactory, public LGridViewServices {
+public:
+    // Registers the grid views' factory with the documents (before any document opens).
+    explicit LAppGridDocuments(LAppDocumentCommands& documents);
+    ~LAppGridDocuments() override;
+    LAppGridDocuments(const LAppGridDocuments&) = delete;
+    LAppGridDocuments& operator=(const LAppGridDocuments&) = delete;
+
+    // Binds the grid commands. Null: the window is gone.
+    void Attach(CMainFrame* frame);
+
+    // Shows the active document in the grid. Refused (neither JSON nor well-formed XML), it
+    // says so, checks the document so that the Results pane shows why, and leaves the document
+    // in its view. False when refused or without an active document.
+    bool SwitchActiveDocumentToGrid();
+
+    // LQuorvinViewFactory
+    std::unique_ptr<LQuorvinView> CreateView(LViewKind kind, LQuorvinDocument& document,
+                                             wxWindow* parent) override;
+    // LGridViewServices
+    void ShowPathStatus(const std::u16string& text) override;
+    void ShowGridContextMenu(wxWindow* window, const wxPoint& screenPoint, LGridMode mode) override;
+
+private:
+    // The active document's active view on the Editor page; null otherwise.
+    LQuorvinView* ActiveView() const;
+    void OnGridCommand(wxCommandEvent& event);
+    void OnUpdateGridCommand(wxUpdateUIEvent& event);
+
+    LAppDocumentCommands& m_documents;
+    CMainFrame* m_frame = nullptr;
+};

@@ -1,0 +1,143 @@
+// The grid view of a document: its XML or JSON content as nested boxes in a grid window, loaded
+// from the document's text when the document switches to it and written back to text whenever
+// the document needs its text. What decides (loading, writing, paths, clipboard texts, commands,
+// find) is the grid/core controller; this class is its window side: the view interface, the
+// clipboard, the status bar, the context menu, the modified marks and the column splitter.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <wx/gdicmn.h>
+
+#include "editor/ui/LQuorvinView.h"
+#include "engine/results/LValidateResults.h"
+#include "grid/core/LGridDocumentController.h"
+
+class LGridView;
+class LJSONNodeDoc;
+class LQuorvinDocument;
+
+// What the application gives the grid views: the status bar's path pane and the context menu of
+// the grid commands.
+class LGridViewServices {
+public:
+    virtual ~LGridViewServices() = default;
+    // Pane 0 of the status bar: the selected box's XPath or JSON Pointer.
+    virtual void ShowPathStatus(const std::u16string& text) = 0;
+    // The grid commands of the mode as a popup menu at a screen point.
+    virtual void ShowGridContextMenu(wxWindow* window, const wxPoint& screenPoint, LGridMode mode) = 0;
+};
+
+class LQuorvinGridView : public LQuorvinView, private LGridDocumentHost {
+public:
+    // services may be null (no status text, no context menu).
+    LQuorvinGridView(LQuorvinDocument& document, LGridViewServices* services);
+    ~LQuorvinGridView() override;
+    LQuorvinGridView(const LQuorvinGridView&) = delete;
+    LQuorvinGridView& operator=(const LQuorvinGridView&) = delete;
+
+    // The grid window, a child of parent named "GridView"; false when it cannot be made.
+    bool Create(wxWindow* parent);
+    LGridView* GetGrid() const { return m_grid; }
+    LGridDocumentController& GetController() { return m_controller; }
+
+    // Selects the box of a JSON Pointer (JSON mode); false when none is found.
+    bool SelectJSONPointer(const std::u16string& pointer);
+    void TrimSelectedValues() { m_controller.TrimSelectedValues(); }
+    // Why the last SetText refused its text ("" after a load).
+    const std::u16string& GetLoadError() const { return m_loadError; }
+
+    // LQuorvinViewBase
+    wxWindow* GetViewWindow() override;
+    void Show(bool giveFocus) override;
+    void Hide() override;
+    void ReleaseContent() override;
+    bool IsEditable() override { return true; }
+    void CommitPendingEdit() override;
+    void SetFocus() override;
+    void ApplyFont(const LEditorFont& font) override;
+    bool SetText(const std::u16string& text, bool emptyUndo, bool setSavePoint,
+                 bool reloadEntryHelpers) override;
+    void GetText(std::u16string& text) override;
+    void GetCaretPosition(int& line, int& column, std::int64_t& selectionLength) override;
+    void GetStatusText(std::u16string& text) override { text.clear(); }
+    void ExpandAllFolds() override;
+    void CollapseAtCaret(bool withChildren) override;
+    bool IsWordWrapOn() override { return false; }
+    void ToggleWordWrap() override {}
+    bool IsLineNumbersOn() override { return false; }
+    void ToggleLineNumbers() override {}
+    bool IsIndentationGuidesOn() override { return false; }
+    void ToggleIndentationGuides() override {}
+    bool IsWhitespaceShown() override { return false; }
+    void ToggleWhitespace() override {}
+    bool IsLineEndingsShown() override { return false; }
+    void ToggleLineEndings() override {}
+    bool GoToPosition(int, int, std::int64_t) override { return false; }
+    void SelectRange(std::int64_t, std::int64_t) override {}
+    std::int64_t GetCurrentPosition() override { return 0; }
+    void GoToStart() override { m_controller.GoToStart(); }
+    std::int64_t GetSelectionLength() override { return 0; }
+    void GetSelectedText(std::u16string& text) override { text.clear(); }
+    void InsertText(const std::u16string&, std::int64_t) override {}
+    void BeginUndoAction() override {}
+    void EndUndoAction() override {}
+    bool CanUndo() override;
+    bool CanRedo() override;
+    bool CanCopy() override { return m_controller.CanCopy(); }
+    bool CanPaste() override { return m_controller.CanCopy(); }
+    void Undo() override;
+    void Redo() override;
+    void Cut() override { m_controller.Cut(); }
+    void Copy() override { m_controller.Copy(); }
+    void Paste() override { m_controller.Paste(); }
+    void SelectAll() override {}
+    bool Find(const std::u16string& text, bool matchCase, bool wholeWord, bool fromCaret,
+              bool regularExpression) override;
+    void ReplaceAndFindNext(const std::u16string& findText, const std::u16string& replaceText, bool matchCase,
+                            bool wholeWord, bool regularExpression, bool& found) override;
+    void OnIdleUpdate() override {}
+    bool OnEditCommand(int commandId) override;
+    bool OnUpdateEditCommand(LCommandUpdate& update) override;
+    bool OnViewCommand(int commandId) override;
+    bool OnUpdateViewCommand(LCommandUpdate& update) override;
+    void SetSavePoint() override;
+    void PrepareClose() override { ReleaseContent(); }
+
+    // LQuorvinView
+    bool GetAttributeAtCaret(std::u16string&, std::u16string&, std::int64_t&, char16_t&) override {
+        return false;
+    }
+    bool SelectXPath(bool fromCaret, const std::u16string& xpath) override;
+    bool GetXPathAtCaret(std::u16string& xpath, bool simplified,
+                         std::unique_ptr<LValidateResults>& errors) override;
+    bool SelectStartTag(int, int) override { return false; }
+    bool GetJSONPointer(std::u16string& pointer, std::unique_ptr<LValidateResults>& errors) override;
+    std::unique_ptr<LValidateResults> CheckWellFormed() override;
+    std::unique_ptr<LValidateResults> Validate(LXMLCatalog*, const char16_t*) override { return nullptr; }
+    std::unique_ptr<LViewLocation> GetSelectionLocation() override;
+    void GoToLocation(const LViewLocation& location) override;
+
+private:
+    // LGridDocumentHost
+    void ShowContextMenu(int screenX, int screenY, LGridMode mode) override;
+    void OnModifiedStateChanged(bool atSavePoint, bool modified) override;
+    void TrackColumnSplitter(int flags, int x, int y) override;
+    bool IsColumnResizing() override { return m_columnResizing; }
+    void OnViewActivated() override;
+    void ShowStatusText(const std::u16string& text) override;
+    const LJSONNode* GetJSONSchemaTop() override;
+    bool GridHasFocus() const;
+
+    LQuorvinDocument& m_document;
+    LGridViewServices* m_services;
+    std::unique_ptr<LGridClipboard> m_clipboard; // the system clipboard's text
+    LGridDocumentController m_controller;
+    LGridView* m_grid = nullptr;
+    bool m_columnResizing = false;
+    std::u16string m_loadError;
+    // The JSON schema of the document, read when the selection first asks for it.
+    std::u16string m_schemaPath;
+    std::unique_ptr<LJSONNodeDoc> m_schema;
+};

@@ -1,0 +1,97 @@
+#include "grid/core/LGridBoxXMLDataAccessor.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "json/tree/LGridBoxDataAccessorEvents.h"
+
+namespace {
+
+struct TypeEntry {
+    int type;
+    const char16_t* label;
+};
+// The type list in the order the type box offers it.
+constexpr TypeEntry kTypeList[] = {
+    {kXMLTypeAttribute, u"Attr"},    {kXMLTypeText, u"Txt"},        {kXMLTypeProcessingInstruction, u"PI"},
+    {kXMLTypeCData, u"CData"},       {kXMLTypeComment, u"Comment"}, {kXMLTypeDocumentType, u"DTD"},
+    {kXMLTypeNotation, u"Notation"},
+};
+
+bool IsNameStart(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u':' || c >= 0xC0;
+}
+
+bool IsNameChar(char16_t c) {
+    return IsNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.' || c == 0xB7;
+}
+
+} // namespace
+
+std::size_t XMLReferenceLengthAt(std::u16string_view text, std::size_t position) {
+    if (position + 2 >= text.size() || text[position] != u'&' || !IsNameStart(text[position + 1]))
+        return 0;
+    std::size_t end = position + 2;
+    while (end < text.size() && IsNameChar(text[end]))
+        ++end;
+    return end < text.size() && text[end] == u';' ? end + 1 - position : 0;
+}
+
+void LGridBoxXMLDataAccessor::SetValue(const char16_t* text) {
+    std::u16string value = text != nullptr ? text : u"";
+    if (value != m_value) {
+        // A value this accessor held before (an undo) gets its references back as they were.
+        auto known = std::find_if(m_history.begin(), m_history.end(),
+                                  [&](const Held& held) { return held.value == value; });
+        std::vector<std::uint32_t> references;
+        if (known != m_history.end()) {
+            references = known->references;
+        } else {
+            std::vector<std::u16string> names;
+            auto addNames = [&](const std::u16string& held, const std::vector<std::uint32_t>& offsets) {
+                for (std::uint32_t at : offsets)
+                    names.emplace_back(held.substr(at, XMLReferenceLengthAt(held, at)));
+            };
+            addNames(m_value, m_references);
+            for (const Held& held : m_history)
+                addNames(held.value, held.references);
+            for (std::size_t at = value.find(u'&'); !names.empty() && at != std::u16string::npos;
+                 at = value.find(u'&', at + 1)) {
+                const std::size_t length = XMLReferenceLengthAt(value, at);
+                if (length != 0 && std::find(names.begin(), names.end(),
+                                             std::u16string_view(value).substr(at, length)) != names.end())
+                    references.push_back(static_cast<std::uint32_t>(at));
+            }
+        }
+        if (!m_references.empty()) {
+            if (m_history.size() >= kHistory)
+                m_history.erase(m_history.begin());
+            m_history.push_back({std::move(m_value), std::move(m_references)});
+        }
+        m_value = std::move(value);
+        m_references = std::move(references);
+    }
+    if (m_events != nullptr)
+        m_events->OnAccessorChanged();
+}
+
+void LGridBoxXMLDataAccessor::SetValueWithReferences(std::u16string value,
+                                                     std::vector<std::uint32_t> references) {
+    m_value = std::move(value);
+    m_references = std::move(references);
+}
+
+const char16_t* LGridBoxXMLDataAccessor::GetValueTypeLabel() const {
+    for (const TypeEntry& entry : kTypeList)
+        if (entry.type == m_valueType)
+            return entry.label;
+    return u"";
+}
+
+const char16_t* LGridBoxXMLDataAccessor::GetValueTypeLabelAt(int index) const {
+    return index >= 0 && index < 7 ? kTypeList[index].label : u"";
+}
+
+int LGridBoxXMLDataAccessor::ValueTypeFromIndex(int index) const {
+    return index >= 0 && index < 7 ? kTypeList[index].type : kXMLTypeNone;
+}

@@ -1,0 +1,814 @@
+#include "grid/core/LGridDocumentController.h"
+
+#include <algorithm>
+#include <set>
+
+#include "engine/util/LMemChunkBuffer.h"
+#include "grid/core/LGridBoxXMLDataAccessor.h"
+#include "grid/core/LGridViewUndoStep.h"
+#include "grid/core/LJSONGridBoxes.h"
+#include "grid/core/XMLGridBoxes.h"
+#include "json/convert/JSONToTree.h"
+#include "json/convert/JSONToXML.h"
+#include "json/parser/JSONStrings.h"
+#include "json/schemamodel/JSONSchemaLookup.h"
+#include "json/tree/LJSONNode.h"
+
+namespace {
+
+constexpr std::uint32_t Rgb(int r, int g, int b) {
+    return static_cast<std::uint32_t>(r) | (static_cast<std::uint32_t>(g) << 8) |
+           (static_cast<std::uint32_t>(b) << 16);
+}
+
+int ValueTypeOf(const LGridBox* box) {
+    return box != nullptr && box->GetData() != nullptr ? box->GetData()->GetValueType() : -1;
+}
+
+bool IsXMLAttribute(const LGridBox* box) {
+    return box->GetData() != nullptr && box->GetData()->GetNodeKind() == kXMLTypeAttribute;
+}
+
+// A member name as JSON reads it: the escapes of the grid's text decoded.
+std::u16string DecodedName(const LGridBox* box) {
+    const std::u16string name = box->GetName();
+    return name.find(u'\\') == std::u16string::npos ? name : DecodeJSONEscapes(name);
+}
+
+// The next box in document order (children first), or null after the last.
+LGridBox* NextInOrder(const LGridViewBase& grid, LGridBox* box) {
+    if (!box->Children().empty())
+        return box->Children().front();
+    LGridBox* next = nullptr;
+    return grid.NextBoxAfterSubtree(box, next) ? next : nullptr;
+}
+
+void LowerCase(std::u16string& text) {
+    for (char16_t& c : text)
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+}
+
+// The child named by one XPath step: "@name", or "name" / "name[n]" among the element children.
+LGridBox* FindStepChild(const LGridBox* box, std::u16string_view step) {
+    if (step.empty())
+        return nullptr;
+    if (step.front() == u'@') {
+        const std::u16string_view name = step.substr(1);
+        for (LGridBox* child : box->Children())
+            if (IsXMLAttribute(child) && child->GetName() == name)
+                return child;
+        return nullptr;
+    }
+    std::u16string_view name = step;
+    long n = 1;
+    const std::size_t open = step.find(u'[', 1);
+    if (open != std::u16string_view::npos) {
+        const std::size_t close = step.find(u']', open + 1);
+        if (close != std::u16string_view::npos) {
+            name = step.substr(0, open);
+            const std::u16string_view digits = step.substr(open + 1, close - open - 1);
+            const bool number = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char16_t c) {
+                return c >= u'0' && c <= u'9';
+            });
+            n = 0;
+            if (number)
+                for (char16_t c : digits)
+                    n = std::min(n * 10 + (c - u'0'), 1L << 30);
+            if (n < 1)
+                n = 1;
+        }
+    }
+    for (LGridBox* child : box->Children())
+        if (!IsXMLAttribute(child) && child->GetData() != nullptr && child->GetName() == name && --n == 0)
+            return child;
+    return nullptr;
+}
+
+} // namespace
+
+LGridDocumentController::LGridDocumentController(LGridClipboard* clipboard, LGridDocumentHost* host)
+    : m_clipboard(clipboard), m_host(host) {}
+
+LGridDocumentController::~LGridDocumentController() = default;
+
+bool LGridDocumentController::Load(std::u16string_view text, bool setSavePoint, std::u16string* error) {
+    if (m_grid == nullptr)
+        return false;
+    std::int64_t count = 0;
+    bool ok = false;
+    std::unique_ptr<LJSONNodeDoc> tree = ParseJSONToTree(text, false, ok);
+    if (ok && tree != nullptr) {
+        m_mode = LGridMode::JSON;
+        LGridBox* root = nullptr;
+        BuildGridBoxes(tree.get(), true, root, m_grid, count);
+        (void)tree.release(); // the document box owns it now
+        m_grid->SetRoot(std::unique_ptr<LGridBox>(root));
+    } else {
+        tree.reset();
+        LXMLGridLoad load = ParseXMLForGrid(text, m_grid);
+        if (load.root == nullptr) {
+            if (error != nullptr)
+                *error = load.error;
+            return false;
+        }
+        m_mode = LGridMode::XML;
+        count = load.boxCount;
+        m_grid->SetRoot(std::move(load.root));
+    }
+    m_lastBoxCount = count;
+    if (setSavePoint)
+        m_grid->SetSavePoint();
+    m_grid->SetReleaseOnWorker(count > kReleaseOnWorkerBoxes);
+    return true;
+}
+
+void LGridDocumentController::Write(std::u16string& text) {
+    if (m_grid == nullptr || m_grid->GetRoot() == nullptr)
+        return;
+    m_grid->EndEdit(false);
+    LMemChunkBuffer buffer;
+    if (m_mode == LGridMode::JSON)
+        m_grid->GetRoot()->WriteJSON(buffer, 0, kGridBoxNone, false);
+    else
+        WriteXMLBoxes(m_grid->GetRoot(), buffer, 0, kGridBoxNone, false, u"\n");
+    text.clear();
+    buffer.GetText(text, true);
+}
+
+void LGridDocumentController::CreateEmptyXMLTree() {
+    if (m_grid == nullptr)
+        return;
+    m_mode = LGridMode::XML;
+    std::unique_ptr<LGridBox> root(NewXMLBox(m_grid, kGridBoxDocument, kXMLTypeNone, {}, {}));
+    if (root == nullptr)
+        return;
+    root->AddChild(NewXMLDeclarationBox(m_grid, u"1.0", u"UTF-8", {}), true);
+    m_grid->SetRoot(std::move(root));
+}
+
+LGridBox* LGridDocumentController::GetFocusBox() const {
+    if (m_grid == nullptr)
+        return nullptr;
+    if (m_grid->IsEditing() && m_grid->GetEditedBox() != nullptr)
+        return m_grid->GetEditedBox();
+    LGridBox* first = nullptr;
+    LGridBox* last = nullptr;
+    m_grid->GetSelectionRange(first, last);
+    return first;
+}
+
+bool LGridDocumentController::GetXPath(const LGridBox* box, std::u16string& path) {
+    if (box == nullptr)
+        return false;
+    std::vector<std::u16string> steps;
+    for (const LGridBox* b = box; b != nullptr && b->GetKind() != kGridBoxDocument; b = b->GetParent()) {
+        if (IsXMLAttribute(b)) {
+            steps.push_back(u"@" + b->GetName());
+            continue;
+        }
+        std::u16string step = b->GetPathSegment();
+        // A text or comment has no step of its own: its element stands for it.
+        if (step.empty())
+            continue;
+        int same = 0;
+        if (b->GetParent() != nullptr)
+            for (const LGridBox* sibling : b->GetParent()->Children()) {
+                if (sibling == b)
+                    break;
+                if (!IsXMLAttribute(sibling) && sibling->GetData() != nullptr && sibling->GetName() == step)
+                    ++same;
+            }
+        if (same > 0) {
+            const std::string n = "[" + std::to_string(same + 1) + "]";
+            step.append(n.begin(), n.end());
+        }
+        steps.push_back(std::move(step));
+    }
+    path.clear();
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+        if (!path.empty())
+            path.push_back(u'/');
+        path.append(*it);
+    }
+    return true;
+}
+
+bool LGridDocumentController::GetJSONPointer(const LGridBox* box, std::u16string& pointer) {
+    if (box == nullptr)
+        return false;
+    std::vector<std::u16string> steps;
+    for (const LGridBox* b = box; b != nullptr && b->GetKind() != kGridBoxDocument; b = b->GetParent()) {
+        const LGridBox* parent = b->GetParent();
+        if (parent != nullptr && parent->GetKind() == kGridBoxArray) {
+            steps.push_back(b->GetPathSegment());
+            continue;
+        }
+        // The top value has no step; below it a name needs "~0" and "~1" for '~' and '/'.
+        if (parent == nullptr || parent->GetKind() == kGridBoxDocument)
+            continue;
+        std::u16string step;
+        for (char16_t c : DecodedName(b)) {
+            if (c == u'~')
+                step.append(u"~0");
+            else if (c == u'/')
+                step.append(u"~1");
+            else
+                step.push_back(c);
+        }
+        steps.push_back(std::move(step));
+    }
+    pointer.clear();
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+        pointer.append(u"/").append(*it);
+    return true;
+}
+
+LGridBox* LGridDocumentController::LocateBoxByPath(std::u16string_view path) const {
+    LGridBox* box = m_grid != nullptr ? m_grid->GetRoot() : nullptr;
+    if (box == nullptr || path.empty())
+        return nullptr;
+    if (path.front() == u'/')
+        path.remove_prefix(1);
+    while (box != nullptr && !path.empty()) {
+        const std::size_t slash = path.find(u'/');
+        box = FindStepChild(box, path.substr(0, slash));
+        path = slash == std::u16string_view::npos ? std::u16string_view() : path.substr(slash + 1);
+    }
+    return box;
+}
+
+LGridBox* LGridDocumentController::LocateBoxByJSONPointer(std::u16string_view pointer) const {
+    if (m_grid == nullptr || m_grid->GetRoot() == nullptr)
+        return nullptr;
+    if (!pointer.empty() && pointer.front() == u'#')
+        pointer.remove_prefix(1);
+    return FindGridBoxByPointer(m_grid->GetRoot(), pointer);
+}
+
+void LGridDocumentController::SelectOnly(LGridBox* box) {
+    m_grid->EndEdit(false);
+    if (m_grid->SelectSingle(box)) {
+        m_grid->EnsureVisible(box, false, true);
+        m_grid->Redraw();
+    }
+}
+
+bool LGridDocumentController::SelectXPath(std::u16string_view path) {
+    if (m_mode != LGridMode::XML)
+        return false;
+    LGridBox* box = LocateBoxByPath(path);
+    if (box == nullptr)
+        return false;
+    SelectOnly(box);
+    return true;
+}
+
+bool LGridDocumentController::SelectJSONPointer(std::u16string_view pointer) {
+    if (m_mode != LGridMode::JSON)
+        return false;
+    LGridBox* box = LocateBoxByJSONPointer(pointer);
+    if (box == nullptr)
+        return false;
+    SelectOnly(box);
+    return true;
+}
+
+void LGridDocumentController::GoToStart() {
+    if (m_grid == nullptr || m_grid->GetRoot() == nullptr || m_grid->GetRoot()->Children().empty())
+        return;
+    SelectOnly(m_grid->GetRoot()->Children().front());
+}
+
+bool LGridDocumentController::CanCopy() const {
+    return m_grid != nullptr && !m_grid->GetSelectedSet().empty();
+}
+
+std::u16string LGridDocumentController::GetCopyText(bool minimized) const {
+    if (m_grid == nullptr)
+        return {};
+    std::vector<LGridBox*> run;
+    m_grid->GetSelection(run);
+    if (run.empty() || run.front()->GetParent() == nullptr)
+        return {};
+    LGridBox* parent = run.front()->GetParent();
+    LMemChunkBuffer buffer;
+    if (m_mode == LGridMode::JSON) {
+        if (minimized) {
+            std::u16string text;
+            for (std::size_t i = 0; i < run.size(); ++i) {
+                LMemChunkBuffer piece;
+                run[i]->WriteJSON(piece, 0, parent->GetKind(), true);
+                std::u16string part;
+                piece.GetText(part, true);
+                if (i > 0)
+                    text.push_back(u',');
+                text.append(part);
+            }
+            return text;
+        }
+        if (parent->GetKind() == kGridBoxDocument) {
+            // The top value is copied as itself, not as a member of a made-up object.
+            run.front()->WriteJSON(buffer, 0, kGridBoxDocument, false);
+        } else {
+            const bool array = parent->GetKind() == kGridBoxArray;
+            std::unique_ptr<LGridBox> container = m_grid->CreateBox();
+            container->SetKind(array ? kGridBoxArray : kGridBoxObject);
+            container->AttachAccessor(
+                LJSONNode::CreateNode(array ? kJSONNodeArray : kJSONNodeObject).release());
+            container->SetOwnsAccessor(true);
+            for (LGridBox* box : run)
+                container->AddChild(box, false);
+            container->WriteJSON(buffer, 0, kGridBoxDocument, false);
+            container->Children().clear();
+        }
+    } else {
+        std::unique_ptr<LGridBox> wrapper(
+            NewXMLBox(m_grid, kGridBoxObject, kXMLTypeElement, u"clipboard", {}));
+        if (wrapper == nullptr)
+            return {};
+        for (LGridBox* box : run)
+            wrapper->AddChild(box, false);
+        WriteXMLBoxes(wrapper.get(), buffer, 0, kGridBoxDocument, false, u"\n");
+        wrapper->Children().clear();
+    }
+    std::u16string text;
+    buffer.GetText(text, true);
+    return text;
+}
+
+void LGridDocumentController::Copy() {
+    const std::u16string text = GetCopyText(false);
+    if (!text.empty() && m_clipboard != nullptr)
+        m_clipboard->SetText(text);
+}
+
+void LGridDocumentController::CopyMinimized() {
+    if (m_mode != LGridMode::JSON)
+        return;
+    const std::u16string text = GetCopyText(true);
+    if (!text.empty() && m_clipboard != nullptr)
+        m_clipboard->SetText(text);
+}
+
+void LGridDocumentController::Cut() {
+    const std::u16string text = GetCopyText(false);
+    if (text.empty())
+        return;
+    m_grid->DeleteSelection(true);
+    m_grid->Relayout();
+    m_grid->Redraw();
+    if (m_clipboard != nullptr)
+        m_clipboard->SetText(text);
+}
+
+void LGridDocumentController::Paste() {
+    std::u16string text;
+    if (m_grid == nullptr || m_clipboard == nullptr || !m_clipboard->GetText(text) || text.empty())
+        return;
+    std::unique_ptr<LGridBox> built;
+    if (m_mode == LGridMode::XML) {
+        LXMLGridLoad load = ParseXMLForGrid(text, m_grid);
+        built = std::move(load.root);
+    } else {
+        bool ok = false;
+        std::unique_ptr<LJSONNodeDoc> tree = ParseJSONToTree(text, false, ok);
+        if (ok && tree != nullptr) {
+            LGridBox* root = nullptr;
+            std::int64_t count = 0;
+            BuildGridBoxes(tree.get(), true, root, m_grid, count);
+            (void)tree.release();
+            built.reset(root);
+        }
+    }
+    if (built == nullptr)
+        return;
+    if (built->GetKind() == kGridBoxDocument && !built->Children().empty()) {
+        // The first top-level node is the container whose children are pasted. An XML text's
+        // declaration is not content.
+        auto& children = built->Children();
+        std::size_t first = 0;
+        while (first + 1 < children.size() && ValueTypeOf(children[first]) == kXMLTypeDeclaration)
+            ++first;
+        LGridBox* container = children[first];
+        children.erase(children.begin() + static_cast<std::ptrdiff_t>(first));
+        container->SetParent(nullptr);
+        m_grid->PasteBox(std::unique_ptr<LGridBox>(container));
+        return;
+    }
+    m_grid->PasteBox(std::move(built));
+}
+
+bool LGridDocumentController::InsertAtSelection(int boxKind, int where) {
+    LGridBox* first = nullptr;
+    LGridBox* last = nullptr;
+    m_grid->GetSelectionRange(first, last);
+    if (first == nullptr || first->GetParent() == nullptr)
+        return false;
+    const int index = first->IndexInParent();
+    if (index < 0)
+        return false;
+    return m_grid->InsertNewBoxAt(first->GetParent(), static_cast<std::size_t>(index + where), boxKind,
+                                  true) != nullptr;
+}
+
+bool LGridDocumentController::AppendChild(int boxKind) {
+    LGridBox* first = nullptr;
+    LGridBox* last = nullptr;
+    m_grid->GetSelectionRange(first, last);
+    if (first == nullptr || first->GetKind() != kGridBoxObject)
+        return false;
+    m_grid->BeginUndoGroup();
+    ConvertValueToTextChild(first);
+    const bool made = m_grid->InsertNewBoxAt(first, first->Children().size(), boxKind, true) != nullptr;
+    m_grid->EndUndoGroup();
+    return made;
+}
+
+bool LGridDocumentController::OnViewCommand(int id) {
+    if (id < gridcmd::kFirst || id > gridcmd::kLast || m_grid == nullptr)
+        return false;
+    LGridBox* made = nullptr;
+    if (m_mode == LGridMode::JSON) {
+        struct Insertion {
+            int id;
+            int kind;
+            bool append;
+        };
+        static constexpr Insertion kInsertions[] = {
+            {gridcmd::kInsertObject, kGridBoxObject, false}, {gridcmd::kAppendObject, kGridBoxObject, true},
+            {gridcmd::kInsertArray, kGridBoxArray, false},   {gridcmd::kAppendArray, kGridBoxArray, true},
+            {gridcmd::kInsertValue, kGridBoxValue, false},   {gridcmd::kAppendValue, kGridBoxValue, true},
+        };
+        for (const Insertion& insertion : kInsertions) {
+            if (insertion.id == id) {
+                m_grid->InsertNewBox(insertion.kind, insertion.append, made);
+                return true;
+            }
+        }
+        if (id == gridcmd::kCopyMinimizedJSON) {
+            CopyMinimized();
+            return true;
+        }
+        return false;
+    }
+    switch (id) {
+    case gridcmd::kAddXMLDeclaration: {
+        LGridBox* root = m_grid->GetRoot();
+        if (root != nullptr &&
+            (root->Children().empty() || ValueTypeOf(root->Children().front()) != kXMLTypeDeclaration)) {
+            LGridBox* box = NewXMLDeclarationBox(m_grid, u"1.0", u"UTF-8", {});
+            auto* step = new LGridViewUndoStepInsertDelete(m_grid, true);
+            m_grid->InsertBoxesAt(root, 0, {box}, true, true);
+            step->Set(root, 0, {box});
+            m_grid->AddUndoStep(step);
+            m_grid->Relayout();
+            m_grid->Redraw();
+        }
+        return false;
+    }
+    case gridcmd::kInsertElementBefore:
+        return InsertAtSelection(kGridBoxObject, 0);
+    case gridcmd::kInsertElementAfter:
+        return InsertAtSelection(kGridBoxObject, 1);
+    case gridcmd::kInsertValueBefore:
+        return InsertAtSelection(kGridBoxValue, 0);
+    case gridcmd::kAppendChildElement:
+        return AppendChild(kGridBoxObject);
+    case gridcmd::kAppendChildValue:
+        return AppendChild(kGridBoxValue);
+    default:
+        return false;
+    }
+}
+
+bool LGridDocumentController::OnUpdateViewCommand(int id, bool& enabled) const {
+    if (id < gridcmd::kFirst || id > gridcmd::kLast)
+        return false;
+    static constexpr int kJSONCommands[] = {
+        gridcmd::kInsertObject, gridcmd::kAppendObject, gridcmd::kInsertArray,      gridcmd::kAppendArray,
+        gridcmd::kInsertValue,  gridcmd::kAppendValue,  gridcmd::kCopyMinimizedJSON};
+    const bool jsonCommand =
+        std::find(std::begin(kJSONCommands), std::end(kJSONCommands), id) != std::end(kJSONCommands);
+    if (m_mode == LGridMode::JSON) {
+        enabled = jsonCommand;
+        return true;
+    }
+    if (jsonCommand) {
+        enabled = false;
+        return true;
+    }
+    LGridBox* first = nullptr;
+    LGridBox* last = nullptr;
+    if (m_grid != nullptr)
+        m_grid->GetSelectionRange(first, last);
+    switch (id) {
+    case gridcmd::kAddXMLDeclaration: {
+        const LGridBox* root = m_grid != nullptr ? m_grid->GetRoot() : nullptr;
+        enabled = root != nullptr &&
+                  (root->Children().empty() || ValueTypeOf(root->Children().front()) != kXMLTypeDeclaration);
+        break;
+    }
+    case gridcmd::kAppendChildElement:
+    case gridcmd::kAppendChildValue:
+        enabled = first != nullptr && first->GetKind() == kGridBoxObject;
+        break;
+    case gridcmd::kInsertElementBefore:
+    case gridcmd::kInsertElementAfter:
+    case gridcmd::kInsertValueBefore:
+        enabled = first != nullptr && first->GetParent() != nullptr;
+        break;
+    default:
+        enabled = true;
+    }
+    return true;
+}
+
+bool LGridDocumentController::Find(std::u16string_view text, bool matchCase, bool wholeWord, bool fromCaret) {
+    if (text.empty() || m_grid == nullptr || m_grid->GetRoot() == nullptr)
+        return false;
+    LGridBox* box = m_grid->GetRoot();
+    int offset = 0;
+    int part = kGridPartNone;
+    if (fromCaret) {
+        if (m_grid->IsEditing() && m_grid->GetEditedBox() != nullptr) {
+            box = m_grid->GetEditedBox();
+            part = m_grid->GetEditPart() == kGridPartValue ? kGridPartValue : kGridPartNone;
+            offset = std::max(0, m_grid->GetEditSelectionEnd());
+        } else {
+            LGridBox* first = nullptr;
+            LGridBox* last = nullptr;
+            m_grid->GetSelectionRange(first, last);
+            if (last != nullptr)
+                box = last;
+        }
+    }
+    m_grid->EndEdit(false);
+    std::u16string needle(text);
+    if (!matchCase)
+        LowerCase(needle);
+    const int length = static_cast<int>(needle.size());
+    while (box != nullptr) {
+        if (box->FindText(needle.c_str(), length, matchCase, wholeWord, offset, part))
+            break;
+        box = NextInOrder(*m_grid, box);
+        offset = 0;
+        part = kGridPartNone;
+    }
+    if (box == nullptr)
+        return false;
+    m_grid->EnsureVisible(box, false, true);
+    if (!m_grid->BeginEdit(box, part))
+        return false;
+    m_grid->SelectEditRange(offset, offset + length);
+    return true;
+}
+
+bool LGridDocumentController::ReplaceAndFindNext(std::u16string_view findText,
+                                                 const std::u16string& replaceText, bool matchCase,
+                                                 bool wholeWord) {
+    if (m_grid == nullptr)
+        return false;
+    m_grid->ReplaceEditSelection(replaceText);
+    return Find(findText, matchCase, wholeWord, true);
+}
+
+void LGridDocumentController::TrimSelectedValues() {
+    if (m_grid == nullptr || m_grid->GetSelectedSet().empty())
+        return;
+    std::vector<LGridBox*> run;
+    m_grid->GetSelection(run);
+    m_grid->BeginUndoGroup();
+    for (LGridBox* box : run)
+        m_grid->TrimValues(box);
+    m_grid->EndUndoGroup();
+    m_grid->Relayout();
+    m_grid->Redraw();
+}
+
+void LGridDocumentController::ConvertValueToTextChild(LGridBox* box) {
+    if (m_grid == nullptr || box == nullptr || box->GetData() == nullptr || !box->GetData()->HasValue() ||
+        !box->Children().empty())
+        return;
+    const auto* old = dynamic_cast<const LGridBoxXMLDataAccessor*>(box->GetData());
+    const std::u16string value = box->GetValue();
+    const std::vector<std::uint32_t> references =
+        old != nullptr ? old->References() : std::vector<std::uint32_t>{};
+    LGridBox* text = m_grid->InsertNewBoxAt(box, 0, kGridBoxValue, false);
+    if (text == nullptr)
+        return;
+    m_grid->SetPartText(box, u"", kGridPartValue);
+    text->GetData()->SetValueType(kXMLTypeText);
+    if (auto* xml = dynamic_cast<LGridBoxXMLDataAccessor*>(text->GetData()))
+        xml->SetValueWithReferences(value, references);
+    else
+        text->GetData()->SetValue(value.c_str());
+    text->OnAccessorChanged();
+}
+
+void LGridDocumentController::BuildCaretPath(std::vector<LCaretPathStep>& steps) const {
+    steps.clear();
+    const LGridBox* focus = GetFocusBox();
+    if (focus == nullptr)
+        return;
+    for (const LGridBox* a = focus->GetParent(); a != nullptr && a->GetKind() != kGridBoxDocument;
+         a = a->GetParent()) {
+        if (a->GetData() == nullptr)
+            continue;
+        LCaretPathStep step;
+        const LGridBox* parent = a->GetParent();
+        if (parent == nullptr || parent->GetKind() == kGridBoxArray || parent->GetKind() == kGridBoxDocument)
+            step.m_bracket = a->GetKind() == kGridBoxArray ? u'[' : u'{';
+        else
+            step.m_nameText = DecodedName(a);
+        steps.push_back(std::move(step));
+    }
+}
+
+std::vector<std::u16string> LGridDocumentController::SchemaPropertyNames() const {
+    std::vector<std::u16string> names;
+    const LJSONNode* top = m_host != nullptr ? m_host->GetJSONSchemaTop() : nullptr;
+    if (top == nullptr)
+        return names;
+    std::vector<LCaretPathStep> steps;
+    BuildCaretPath(steps);
+    const LJSONNode* schema = top;
+    const bool atTop = steps.empty() || (steps.size() == 1 && steps[0].m_nameText.empty());
+    if (!atTop) {
+        LJSONSchemaDefinition record;
+        if (!ResolveSchemaPath(top, steps, record) || record.m_nodes.size() != 1)
+            return names;
+        schema = record.m_nodes.front();
+    }
+    std::vector<const LJSONNode*> definitions;
+    CollectAllPropertyDefinitions(schema, definitions);
+    std::set<std::u16string> unique;
+    for (const LJSONNode* definition : definitions)
+        unique.insert(definition->Name().find(u'\\') == std::u16string::npos
+                          ? definition->Name()
+                          : DecodeJSONEscapes(definition->Name()));
+    names.assign(unique.begin(), unique.end());
+    return names;
+}
+
+LOwnedAccessor LGridDocumentController::CreateAccessor(int boxKind) {
+    if (m_mode == LGridMode::JSON)
+        return LJSONGridNodeFactory().CreateAccessor(boxKind);
+    return LOwnedAccessor(
+        new LGridBoxXMLDataAccessor(boxKind == kGridBoxValue ? kXMLTypeText : kXMLTypeElement, {}, {}));
+}
+
+void LGridDocumentController::ShowContextMenu(int screenX, int screenY, LGridBox*, int) {
+    if (m_host != nullptr)
+        m_host->ShowContextMenu(screenX, screenY, m_mode);
+}
+
+void LGridDocumentController::OnModifiedStateChanged(bool atSavePoint, bool modified) {
+    if (m_host != nullptr)
+        m_host->OnModifiedStateChanged(atSavePoint, modified);
+}
+
+void LGridDocumentController::TrackColumnSplitter(int flags, int x, int y) {
+    if (m_host != nullptr)
+        m_host->TrackColumnSplitter(flags, x, y);
+}
+
+void LGridDocumentController::OnBeforeDrop(LGridBox* newParent) {
+    ConvertValueToTextChild(newParent);
+}
+
+bool LGridDocumentController::IsColumnResizing() {
+    return m_host != nullptr && m_host->IsColumnResizing();
+}
+
+void LGridDocumentController::OnViewActivated() {
+    if (m_host != nullptr)
+        m_host->OnViewActivated();
+}
+
+void LGridDocumentController::OnSelectionChanged() {
+    std::u16string status;
+    const LGridBox* focus = GetFocusBox();
+    if (m_mode == LGridMode::XML)
+        GetXPath(focus, status);
+    else
+        GetJSONPointer(focus, status);
+    if (m_mode == LGridMode::JSON && m_grid != nullptr && m_host != nullptr &&
+        m_host->GetJSONSchemaTop() != nullptr) {
+        if (LSuggestionsModel* suggestions = m_grid->GetSuggestions()) {
+            std::vector<LSuggestionItem> entries;
+            for (std::u16string& name : SchemaPropertyNames())
+                entries.push_back({std::move(name)});
+            suggestions->SetEntries(entries);
+        }
+    }
+    if (!status.empty() && m_host != nullptr)
+        m_host->ShowStatusText(status);
+}
+
+void LGridDocumentController::OnBeginEdit(LGridBox* box, int part, bool& allow) {
+    if (m_grid != nullptr)
+        if (LSuggestionsModel* suggestions = m_grid->GetSuggestions())
+            suggestions->SetFilterText(u"");
+    if (part == kGridPartValue && box != nullptr && box->IsContainer() &&
+        (m_mode == LGridMode::JSON || !box->Children().empty()))
+        allow = false;
+}
+
+void LGridDocumentController::OnEndEdit(LGridBox* box, int part) {
+    if (m_mode != LGridMode::XML || part != kGridPartName || box == nullptr || box->GetData() == nullptr ||
+        m_grid == nullptr)
+        return;
+    const std::u16string name = box->GetName();
+    const std::u16string filtered = FilterXMLNameChars(name);
+    if (filtered != name)
+        m_grid->SetPartText(box, filtered, kGridPartName);
+}
+
+bool LGridDocumentController::CanEdit(LGridBox* box, int part) {
+    if (box == nullptr)
+        return false;
+    const int type = ValueTypeOf(box);
+    const bool container = box->IsContainer();
+    switch (part) {
+    case kGridPartName:
+        return m_mode == LGridMode::JSON || (type != kXMLTypeText && type != kXMLTypeCData &&
+                                             type != kXMLTypeComment && type != kXMLTypeDeclaration);
+    case kGridPartValue:
+        if (m_mode == LGridMode::JSON)
+            return !container && type != kJSONValueNull;
+        return !(container && !box->Children().empty());
+    case kGridPartType:
+        return !container;
+    default:
+        return false;
+    }
+}
+
+bool LGridDocumentController::GetValueTypeColor(int type, std::uint32_t& colour) {
+    if (m_mode == LGridMode::JSON) {
+        if (type == kJSONValueBoolean || type == kJSONValueNull) {
+            colour = Rgb(110, 60, 240);
+            return true;
+        }
+        return false;
+    }
+    switch (type) {
+    case kXMLTypeAttribute:
+        colour = Rgb(0, 0, 150);
+        return true;
+    case kXMLTypeProcessingInstruction:
+        colour = Rgb(0, 100, 100);
+        return true;
+    case kXMLTypeComment:
+        colour = Rgb(0, 130, 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool LGridDocumentController::ShowsNamePart(int type) {
+    return m_mode == LGridMode::JSON ||
+           (type != kXMLTypeText && type != kXMLTypeCData && type != kXMLTypeComment);
+}
+
+void LGridDocumentController::GetEditText(std::u16string& text) {
+    text = m_grid != nullptr ? m_grid->GetEditText() : std::u16string();
+}
+
+int LGridDocumentController::GetEditPart() {
+    return m_grid != nullptr ? m_grid->GetEditPart() : kGridPartNone;
+}
+
+bool LGridDocumentController::PrepareSuggestions() {
+    if (m_mode != LGridMode::XML || m_grid == nullptr || !m_grid->IsEditing() ||
+        m_grid->GetEditedBox() == nullptr)
+        return true;
+    LSuggestionsModel* suggestions = m_grid->GetSuggestions();
+    if (suggestions == nullptr || m_grid->GetRoot() == nullptr)
+        return true;
+    // Until the schema's entry helpers reach the grid, the names the document uses are offered:
+    // element names for an element, attribute names for anything else.
+    const bool element = m_grid->GetEditedBox()->GetKind() == kGridBoxObject;
+    std::set<std::u16string> names;
+    std::vector<const LGridBox*> pending{m_grid->GetRoot()};
+    while (!pending.empty() && names.size() < LSuggestionsModel::kMaxEntries) {
+        const LGridBox* box = pending.back();
+        pending.pop_back();
+        const int type = ValueTypeOf(box);
+        if (box != m_grid->GetEditedBox() && !box->GetName().empty() &&
+            (element ? type == kXMLTypeElement : type == kXMLTypeAttribute))
+            names.insert(box->GetName());
+        pending.insert(pending.end(), box->Children().begin(), box->Children().end());
+    }
+    std::vector<LSuggestionItem> entries;
+    for (const std::u16string& name : names) {
+        LSuggestionItem item;
+        item.text = name;
+        item.iconIndex = element ? 0 : 1;
+        entries.push_back(std::move(item));
+    }
+    suggestions->SetEntries(entries);
+    return true;
+}

@@ -1,0 +1,161 @@
+// What the grid view of a document decides, without a window: which mode a text loads in (JSON
+// first, then XML) and the boxes it becomes, the text written back, the XPath and JSON Pointer of
+// a box and the box of a path, the clipboard texts, the grid commands and their states, find and
+// replace, and the manager callbacks' rules (what may be edited, colours, name suggestions). The
+// document view (editor/ui LQuorvinGridView) owns one, hands it the grid window and the host
+// services, and forwards the view interface to it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "grid/core/LGridViewCore.h"
+#include "grid/core/LGridViewManager.h"
+#include "grid/core/LGridViewNodeFactory.h"
+#include "json/schemamodel/LCaretPathStep.h"
+
+class LJSONNode;
+
+// The grid commands (menus "JSON" and "XML", the grid's context menus).
+namespace gridcmd {
+inline constexpr int kFirst = 33049;
+inline constexpr int kInsertObject = 33049;
+inline constexpr int kAppendObject = 33050;
+inline constexpr int kInsertArray = 33051;
+inline constexpr int kAppendArray = 33054;
+inline constexpr int kInsertValue = 33055;
+inline constexpr int kAppendValue = 33057;
+inline constexpr int kCopyMinimizedJSON = 33058;
+inline constexpr int kAddXMLDeclaration = 33059;
+inline constexpr int kInsertElementBefore = 33061;
+inline constexpr int kInsertElementAfter = 33062;
+inline constexpr int kAppendChildElement = 33063;
+inline constexpr int kInsertValueBefore = 33064;
+inline constexpr int kAppendChildValue = 33065;
+inline constexpr int kLast = 33100;
+} // namespace gridcmd
+
+enum class LGridMode { JSON = 0, XML = 1 };
+
+// The system clipboard's Unicode text, injected so that tests read what was copied.
+class LGridClipboard {
+public:
+    virtual ~LGridClipboard() = default;
+    // False when the clipboard holds no text.
+    virtual bool GetText(std::u16string& text) = 0;
+    virtual void SetText(const std::u16string& text) = 0;
+};
+
+// What the controller asks of the window side. Every operation has a default that a grid
+// without a window needs.
+class LGridDocumentHost {
+public:
+    virtual ~LGridDocumentHost() = default;
+    virtual void ShowContextMenu(int screenX, int screenY, LGridMode mode) {}
+    virtual void OnModifiedStateChanged(bool atSavePoint, bool modified) {}
+    virtual void TrackColumnSplitter(int flags, int x, int y) {}
+    virtual bool IsColumnResizing() { return false; }
+    virtual void OnViewActivated() {}
+    // The XPath or JSON Pointer of the selected box, for the status bar.
+    virtual void ShowStatusText(const std::u16string& text) {}
+    // The top value of the JSON schema associated with the document; null without one.
+    virtual const LJSONNode* GetJSONSchemaTop() { return nullptr; }
+};
+
+class LGridDocumentController : public LGridViewManager, public LGridViewNodeFactory {
+public:
+    // Above this many boxes a replaced tree is deleted on a worker thread.
+    static constexpr std::int64_t kReleaseOnWorkerBoxes = 150000;
+
+    LGridDocumentController(LGridClipboard* clipboard, LGridDocumentHost* host);
+    ~LGridDocumentController() override;
+    LGridDocumentController(const LGridDocumentController&) = delete;
+    LGridDocumentController& operator=(const LGridDocumentController&) = delete;
+
+    // The grid window (its factory and manager must be this controller).
+    void SetGrid(LGridViewCore* grid) { m_grid = grid; }
+    LGridViewCore* GetGrid() const { return m_grid; }
+    LGridMode GetMode() const { return m_mode; }
+
+    // Loading: the text as JSON, else as well-formed XML; false (nothing changed, error told)
+    // when it is neither. setSavePoint makes the new boxes count as saved.
+    bool Load(std::u16string_view text, bool setSavePoint, std::u16string* error = nullptr);
+    // The boxes as text (JSON tab-indented, or XML one tab a level); unchanged without a root.
+    void Write(std::u16string& text);
+    // XML mode with a document box holding only an XML declaration.
+    void CreateEmptyXMLTree();
+    std::int64_t GetLastBoxCount() const { return m_lastBoxCount; }
+
+    // Paths. The focus box: the box being edited, else the first selected one.
+    LGridBox* GetFocusBox() const;
+    // root/item[2]/@id (no leading '/'); false without a box.
+    static bool GetXPath(const LGridBox* box, std::u16string& path);
+    // RFC 6901 from the top value ("" for it, /items/0/a~1b below it); false without a box.
+    static bool GetJSONPointer(const LGridBox* box, std::u16string& pointer);
+    // The box of a path (relative to the document box; a leading '/' is allowed), or of a
+    // pointer ("#" fragment form allowed); null when none.
+    LGridBox* LocateBoxByPath(std::u16string_view path) const;
+    LGridBox* LocateBoxByJSONPointer(std::u16string_view pointer) const;
+    // The box becomes the only selected one, shown; false when none is found (or the wrong mode).
+    bool SelectXPath(std::u16string_view path);
+    bool SelectJSONPointer(std::u16string_view pointer);
+    void GoToStart();
+
+    // Clipboard. The copy text of the selection (empty when nothing can be copied).
+    std::u16string GetCopyText(bool minimized) const;
+    bool CanCopy() const;
+    void Copy();
+    void Cut();
+    void CopyMinimized();
+    void Paste();
+
+    // Commands.
+    bool OnViewCommand(int id);
+    // false for ids outside the grid's range; enabled set for those inside.
+    bool OnUpdateViewCommand(int id, bool& enabled) const;
+
+    // Find and replace.
+    bool Find(std::u16string_view text, bool matchCase, bool wholeWord, bool fromCaret);
+    bool ReplaceAndFindNext(std::u16string_view findText, const std::u16string& replaceText, bool matchCase,
+                            bool wholeWord);
+
+    void TrimSelectedValues();
+    void ConvertValueToTextChild(LGridBox* box);
+    // The path steps of a caret context from the focus box (nearest ancestor first), JSON form.
+    void BuildCaretPath(std::vector<LCaretPathStep>& steps) const;
+    // Member names that the JSON schema offers beside the focus box, sorted, without repeats.
+    std::vector<std::u16string> SchemaPropertyNames() const;
+
+    // LGridViewNodeFactory
+    LOwnedAccessor CreateAccessor(int boxKind) override;
+    // LGridViewManager
+    void ShowContextMenu(int screenX, int screenY, LGridBox* box, int part) override;
+    void OnModifiedStateChanged(bool atSavePoint, bool modified) override;
+    void TrackColumnSplitter(int flags, int x, int y) override;
+    void OnBeforeDrop(LGridBox* newParent) override;
+    bool IsColumnResizing() override;
+    void OnViewActivated() override;
+    void OnSelectionChanged() override;
+    void OnBeginEdit(LGridBox* box, int part, bool& allow) override;
+    void OnEndEdit(LGridBox* box, int part) override;
+    bool CanEdit(LGridBox* box, int part) override;
+    bool GetValueTypeColor(int type, std::uint32_t& colour) override;
+    bool ShowsNamePart(int type) override;
+    void GetEditText(std::u16string& text) override;
+    int GetEditPart() override;
+    bool PrepareSuggestions() override;
+
+private:
+    void SelectOnly(LGridBox* box);
+    bool InsertAtSelection(int boxKind, int where); // 0 before, 1 after
+    bool AppendChild(int boxKind);
+
+    LGridClipboard* m_clipboard;
+    LGridDocumentHost* m_host;
+    LGridViewCore* m_grid = nullptr;
+    LGridMode m_mode = LGridMode::JSON;
+    std::int64_t m_lastBoxCount = 0;
+};

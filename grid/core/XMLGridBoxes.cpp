@@ -1,0 +1,691 @@
+#include "grid/core/XMLGridBoxes.h"
+
+#include <xercesc/dom/DOMAttr.hpp>
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMDocumentType.hpp>
+#include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
+#include <xercesc/dom/DOMNodeList.hpp>
+#include <xercesc/dom/DOMNotation.hpp>
+
+#include "engine/dom/DOMDocuments.h"
+#include "engine/results/LValidateResult.h"
+#include "engine/util/LMemChunkBuffer.h"
+#include "grid/core/LGridBox.h"
+#include "grid/core/LGridBoxXMLDataAccessor.h"
+#include "grid/core/LGridViewBase.h"
+
+using namespace xercesc;
+
+namespace {
+
+std::u16string_view View(const XMLCh* text) {
+    return text != nullptr ? std::u16string_view(text) : std::u16string_view();
+}
+
+bool IsLineSpace(char16_t c) {
+    return c == u'\n' || c == u'\r' || c == u'\t';
+}
+
+bool IsSpace(char16_t c) {
+    return c == u' ' || IsLineSpace(c);
+}
+
+// Without the runs of line feeds, carriage returns and tabs at both ends (blanks stay).
+std::u16string_view TrimLineSpace(std::u16string_view text) {
+    std::size_t start = 0;
+    std::size_t end = text.size();
+    while (start < end && IsLineSpace(text[start]))
+        ++start;
+    while (end > start && IsLineSpace(text[end - 1]))
+        --end;
+    return text.substr(start, end - start);
+}
+
+std::u16string_view TrimSpace(std::u16string_view text) {
+    std::size_t start = 0;
+    std::size_t end = text.size();
+    while (start < end && IsSpace(text[start]))
+        ++start;
+    while (end > start && IsSpace(text[end - 1]))
+        --end;
+    return text.substr(start, end - start);
+}
+
+bool IsBlank(std::u16string_view text) {
+    for (char16_t c : text)
+        if (!IsSpace(c))
+            return false;
+    return true;
+}
+
+// The name the box shows: the local name (the node name without one), after its prefix.
+std::u16string NodeName(const DOMNode* node) {
+    std::u16string_view local = View(node->getLocalName());
+    if (local.empty())
+        return std::u16string(View(node->getNodeName()));
+    const std::u16string_view prefix = View(node->getPrefix());
+    std::u16string name;
+    if (!prefix.empty()) {
+        name.append(prefix);
+        name.push_back(u':');
+    }
+    name.append(local);
+    return name;
+}
+
+// PUBLIC "p" "s", or SYSTEM "s", or empty.
+std::u16string ExternalId(std::u16string_view publicId, std::u16string_view systemId) {
+    std::u16string id;
+    if (!publicId.empty() && !systemId.empty()) {
+        id.append(u"PUBLIC \"").append(publicId).append(u"\" \"").append(systemId).append(u"\"");
+    } else if (!systemId.empty()) {
+        id.append(u"SYSTEM \"").append(systemId).append(u"\"");
+    }
+    return id;
+}
+
+void AppendCodePoint(std::u16string& out, std::uint32_t c) {
+    if (c >= 0x10000) {
+        c -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+        out.push_back(static_cast<char16_t>(c));
+    }
+}
+
+// A value accessor made from raw text: decoded, its references remembered.
+LGridBoxXMLDataAccessor* NewDecodedAccessor(int type, std::u16string name, std::u16string_view raw) {
+    auto* accessor = new LGridBoxXMLDataAccessor(type, std::move(name), std::u16string());
+    if (raw.find(u'&') == std::u16string_view::npos) {
+        accessor->SetValueWithReferences(std::u16string(raw), {});
+        return accessor;
+    }
+    std::u16string value;
+    std::vector<std::uint32_t> references;
+    DecodeXMLText(raw, value, &references);
+    accessor->SetValueWithReferences(std::move(value), std::move(references));
+    return accessor;
+}
+
+LGridBox* NewBoxWith(LGridViewBase* grid, int boxKind, LGridBoxXMLDataAccessor* accessor) {
+    std::unique_ptr<LGridBoxXMLDataAccessor> owned(accessor);
+    std::unique_ptr<LGridBox> box = grid != nullptr ? grid->CreateBox() : nullptr;
+    if (box == nullptr)
+        return nullptr;
+    box->SetKind(boxKind);
+    box->AttachDataAccessor(owned.release());
+    box->SetOwnsAccessor(true);
+    return box.release();
+}
+
+void Attach(LGridBox* box, LGridBox*& parent) {
+    if (parent != nullptr)
+        parent->AddChild(box, true);
+    else
+        parent = box;
+}
+
+// The pseudo-attribute of an XML declaration; empty when it is not there.
+std::u16string PseudoAttribute(std::u16string_view declaration, std::u16string_view name) {
+    std::size_t at = 0;
+    while ((at = declaration.find(name, at)) != std::u16string_view::npos) {
+        std::size_t p = at + name.size();
+        const bool startsWord = at > 0 && IsSpace(declaration[at - 1]);
+        while (p < declaration.size() && IsSpace(declaration[p]))
+            ++p;
+        if (startsWord && p < declaration.size() && declaration[p] == u'=') {
+            ++p;
+            while (p < declaration.size() && IsSpace(declaration[p]))
+                ++p;
+            if (p < declaration.size() && (declaration[p] == u'"' || declaration[p] == u'\'')) {
+                const std::size_t end = declaration.find(declaration[p], p + 1);
+                if (end != std::u16string_view::npos)
+                    return std::u16string(declaration.substr(p + 1, end - p - 1));
+            }
+        }
+        at += name.size();
+    }
+    return {};
+}
+
+// Appends the text with markup characters escaped; references (offsets into text) are kept as
+// written. attribute: line breaks and tabs as character references (an attribute value's
+// white space is normalised by a reader). edgeBreaks: line breaks and tabs at both ends as
+// character references (a reader would trim them from a text box).
+void AppendEscaped(std::u16string& out, std::u16string_view text,
+                   const std::vector<std::uint32_t>& references, bool attribute, bool edgeBreaks) {
+    std::size_t nextReference = 0;
+    std::size_t leading = 0;
+    std::size_t trailing = text.size();
+    if (edgeBreaks) {
+        while (leading < text.size() && IsLineSpace(text[leading]))
+            ++leading;
+        while (trailing > leading && IsLineSpace(text[trailing - 1]))
+            --trailing;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'&') {
+            while (nextReference < references.size() && references[nextReference] < i)
+                ++nextReference;
+            if (nextReference < references.size() && references[nextReference] == i) {
+                const std::size_t length = XMLReferenceLengthAt(text, i);
+                if (length != 0) {
+                    out.append(text.substr(i, length));
+                    i += length - 1;
+                    continue;
+                }
+            }
+            out.append(u"&amp;");
+            continue;
+        }
+        switch (c) {
+        case u'"':
+            out.append(u"&quot;");
+            break;
+        case u'\'':
+            out.append(u"&apos;");
+            break;
+        case u'<':
+            out.append(u"&lt;");
+            break;
+        case u'>':
+            out.append(u"&gt;");
+            break;
+        case u'\r':
+            out.append(u"&#13;");
+            break;
+        case u'\n':
+        case u'\t':
+            if (attribute || i < leading || i >= trailing)
+                out.append(c == u'\n' ? u"&#10;" : u"&#9;");
+            else
+                out.push_back(c);
+            break;
+        default:
+            out.push_back(c);
+        }
+    }
+}
+
+// Appends text with every occurrence of a sequence that would end the construct split by a
+// blank ("--" in a comment, "?>" in a processing instruction).
+void AppendBroken(std::u16string& out, std::u16string_view text, char16_t first, char16_t second) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        out.push_back(text[i]);
+        if (text[i] == first && i + 1 < text.size() && text[i + 1] == second)
+            out.push_back(u' ');
+    }
+}
+
+const LGridBoxXMLDataAccessor* XMLData(const LGridBox* box) {
+    return dynamic_cast<const LGridBoxXMLDataAccessor*>(box->GetData());
+}
+
+bool IsAttributeBox(const LGridBox* box) {
+    return box->GetData() != nullptr && box->GetData()->GetNodeKind() == kXMLTypeAttribute;
+}
+
+class XMLWriter {
+public:
+    XMLWriter(LMemChunkBuffer& buffer, bool compact, std::u16string_view newLine)
+        : m_buffer(buffer), m_compact(compact), m_newLine(compact ? std::u16string_view() : newLine) {}
+
+    void Write(const LGridBox* root, int depth, int parentKind);
+
+private:
+    struct Frame {
+        const LGridBox* box;
+        int depth;
+        std::size_t next = 0;
+        bool contentSeen = false;
+        bool lastWasElement = false;
+        bool hasContent = false;
+    };
+    void Indent(int depth) {
+        if (!m_compact)
+            m_out.append(static_cast<std::size_t>(std::max(0, depth)), u'\t');
+    }
+    void Flush(bool always) {
+        if (always || m_out.size() >= 32768) {
+            m_buffer.AppendString(m_out);
+            m_out.clear();
+        }
+    }
+    // Writes a box that has no element frame; an element opens a frame.
+    void Open(const LGridBox* box, int depth, int parentKind);
+    void Attributes(const LGridBox* box);
+
+    LMemChunkBuffer& m_buffer;
+    bool m_compact;
+    std::u16string_view m_newLine;
+    std::u16string m_out;
+    std::vector<Frame> m_stack;
+};
+
+void XMLWriter::Attributes(const LGridBox* box) {
+    for (const LGridBox* child : box->Children()) {
+        if (!IsAttributeBox(child))
+            continue;
+        const LGridBoxXMLDataAccessor* data = XMLData(child);
+        m_out.push_back(u' ');
+        m_out.append(child->GetName());
+        m_out.append(u"=\"");
+        if (data != nullptr)
+            AppendEscaped(m_out, data->Value(), data->References(), true, false);
+        else
+            AppendEscaped(m_out, child->GetValue(), {}, true, false);
+        m_out.push_back(u'"');
+    }
+}
+
+void XMLWriter::Open(const LGridBox* box, int depth, int parentKind) {
+    const LJSON_XMLGridBoxDataAccessorInterface* data = box->GetData();
+    const int type = data != nullptr ? data->GetValueType() : kXMLTypeNone;
+    const std::u16string name = box->GetName();
+    const std::u16string value = box->GetValue();
+    const int kind = box->GetKind();
+    if (kind == kGridBoxDocument) {
+        m_stack.push_back({box, depth});
+        return;
+    }
+    if (kind == kGridBoxObject && type == kXMLTypeDeclaration) {
+        m_out.append(u"<?xml");
+        Attributes(box);
+        m_out.append(u"?>");
+        return;
+    }
+    if (kind == kGridBoxObject && type == kXMLTypeElement) {
+        if (parentKind != kGridBoxDocument)
+            Indent(depth);
+        m_out.push_back(u'<');
+        m_out.append(name);
+        Attributes(box);
+        Frame frame{box, depth};
+        if (!value.empty()) {
+            // An element's own text; kept even when content boxes were added beside it.
+            m_out.push_back(u'>');
+            const LGridBoxXMLDataAccessor* xml = XMLData(box);
+            AppendEscaped(m_out, value, xml != nullptr ? xml->References() : std::vector<std::uint32_t>{},
+                          false, false);
+            frame.hasContent = true;
+            frame.contentSeen = true;
+        }
+        m_stack.push_back(frame);
+        return;
+    }
+    if (kind != kGridBoxValue)
+        return;
+    switch (type) {
+    case kXMLTypeText: {
+        const LGridBoxXMLDataAccessor* xml = XMLData(box);
+        AppendEscaped(m_out, value, xml != nullptr ? xml->References() : std::vector<std::uint32_t>{}, false,
+                      true);
+        break;
+    }
+    case kXMLTypeProcessingInstruction:
+        Indent(depth);
+        m_out.append(u"<?");
+        m_out.append(name);
+        m_out.push_back(u' ');
+        AppendBroken(m_out, value, u'?', u'>');
+        m_out.append(u"?>");
+        break;
+    case kXMLTypeComment: {
+        Indent(depth);
+        m_out.append(u"<!-- ");
+        AppendBroken(m_out, TrimSpace(value), u'-', u'-');
+        m_out.append(u" -->");
+        break;
+    }
+    case kXMLTypeCData: {
+        m_out.append(u"<![CDATA[");
+        // "]]>" would end the section: the '>' goes into a section of its own.
+        std::size_t start = 0;
+        for (std::size_t at = value.find(u"]]>"); at != std::u16string::npos;
+             at = value.find(u"]]>", at + 1)) {
+            m_out.append(std::u16string_view(value).substr(start, at + 2 - start));
+            m_out.append(u"]]><![CDATA[");
+            start = at + 2;
+        }
+        m_out.append(std::u16string_view(value).substr(start));
+        m_out.append(u"]]>");
+        break;
+    }
+    case kXMLTypeDocumentType:
+        m_out.append(u"<!DOCTYPE ");
+        m_out.append(name);
+        m_out.push_back(u' ');
+        m_out.append(value);
+        m_out.push_back(u'>');
+        break;
+    case kXMLTypeNotation:
+        m_out.append(u"<!NOTATION ");
+        m_out.append(name);
+        m_out.push_back(u' ');
+        m_out.append(value);
+        m_out.push_back(u'>');
+        break;
+    default:
+        break; // attributes are written inside their element
+    }
+}
+
+void XMLWriter::Write(const LGridBox* root, int depth, int parentKind) {
+    if (root == nullptr)
+        return;
+    Open(root, depth, parentKind);
+    while (!m_stack.empty()) {
+        Frame& frame = m_stack.back();
+        const LGridBox* box = frame.box;
+        const bool document = box->GetKind() == kGridBoxDocument;
+        if (frame.next < box->Children().size()) {
+            const LGridBox* child = box->Children()[frame.next++];
+            if (document) {
+                if (frame.next > 1)
+                    m_out.append(m_newLine);
+                Open(child, frame.depth, kGridBoxDocument);
+                Flush(false);
+                continue;
+            }
+            if (IsAttributeBox(child))
+                continue;
+            const int type = child->GetData() != nullptr ? child->GetData()->GetValueType() : kXMLTypeNone;
+            const bool element = child->GetKind() == kGridBoxObject;
+            if (!frame.contentSeen)
+                m_out.push_back(u'>');
+            if (frame.contentSeen || element || type == kXMLTypeComment ||
+                type == kXMLTypeProcessingInstruction)
+                m_out.append(m_newLine);
+            frame.contentSeen = true;
+            frame.hasContent = true;
+            frame.lastWasElement = element;
+            // The frame may move when the child opens one of its own.
+            const int childDepth = frame.depth + 1;
+            Open(child, childDepth, kGridBoxObject);
+            Flush(false);
+            continue;
+        }
+        if (!document) {
+            if (frame.hasContent) {
+                if (frame.lastWasElement) {
+                    m_out.append(m_newLine);
+                    Indent(frame.depth);
+                }
+                m_out.append(u"</");
+                m_out.append(box->GetName());
+                m_out.push_back(u'>');
+            } else {
+                m_out.append(u"/>");
+            }
+        }
+        m_stack.pop_back();
+    }
+    Flush(true);
+}
+
+} // namespace
+
+void DecodeXMLText(std::u16string_view raw, std::u16string& text, std::vector<std::uint32_t>* references) {
+    text.clear();
+    text.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char16_t c = raw[i];
+        if (c != u'&') {
+            text.push_back(c);
+            continue;
+        }
+        const std::size_t end = raw.find(u';', i + 1);
+        if (end == std::u16string_view::npos) {
+            text.push_back(c);
+            continue;
+        }
+        const std::u16string_view name = raw.substr(i + 1, end - i - 1);
+        char16_t predefined = 0;
+        if (name == u"amp")
+            predefined = u'&';
+        else if (name == u"lt")
+            predefined = u'<';
+        else if (name == u"gt")
+            predefined = u'>';
+        else if (name == u"quot")
+            predefined = u'"';
+        else if (name == u"apos")
+            predefined = u'\'';
+        if (predefined != 0) {
+            text.push_back(predefined);
+            i = end;
+            continue;
+        }
+        if (name.size() > 1 && name[0] == u'#') {
+            const bool hex = name[1] == u'x';
+            std::uint32_t code = 0;
+            bool ok = name.size() > (hex ? 2u : 1u);
+            for (std::size_t k = hex ? 2 : 1; ok && k < name.size(); ++k) {
+                const char16_t d = name[k];
+                int digit = -1;
+                if (d >= u'0' && d <= u'9')
+                    digit = d - u'0';
+                else if (hex && d >= u'a' && d <= u'f')
+                    digit = d - u'a' + 10;
+                else if (hex && d >= u'A' && d <= u'F')
+                    digit = d - u'A' + 10;
+                ok = digit >= 0 && code <= 0x10FFFF;
+                code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+            }
+            if (ok && code <= 0x10FFFF) {
+                AppendCodePoint(text, code);
+                i = end;
+                continue;
+            }
+        }
+        const std::size_t length = XMLReferenceLengthAt(raw, i);
+        if (length != 0 && references != nullptr)
+            references->push_back(static_cast<std::uint32_t>(text.size()));
+        const std::size_t take = length != 0 ? length : 1;
+        text.append(raw.substr(i, take));
+        i += take - 1;
+    }
+}
+
+LGridBox* NewXMLBox(LGridViewBase* grid, int boxKind, int valueType, std::u16string name,
+                    std::u16string value) {
+    return NewBoxWith(grid, boxKind,
+                      new LGridBoxXMLDataAccessor(valueType, std::move(name), std::move(value)));
+}
+
+LGridBox* NewXMLDeclarationBox(LGridViewBase* grid, const std::u16string& version,
+                               const std::u16string& encoding, const std::u16string& standalone) {
+    LGridBox* box = NewXMLBox(grid, kGridBoxObject, kXMLTypeDeclaration, u"xml", {});
+    if (box == nullptr)
+        return nullptr;
+    const std::pair<const char16_t*, const std::u16string*> attributes[] = {
+        {u"version", &version}, {u"encoding", &encoding}, {u"standalone", &standalone}};
+    for (const auto& [name, value] : attributes)
+        if (!value->empty())
+            box->AddChild(NewXMLBox(grid, kGridBoxValue, kXMLTypeAttribute, name, *value), true);
+    return box;
+}
+
+void BuildXMLBoxes(const DOMNode* node, LGridBox*& parent, LGridViewBase* grid, std::int64_t& count) {
+    if (node == nullptr || grid == nullptr)
+        return;
+    struct Pending {
+        const DOMNode* node;
+        LGridBox* parent;
+    };
+    // A work list rather than recursion: documents nest deeper than a stack allows.
+    std::vector<Pending> pending{{node, parent}};
+    std::vector<const DOMNode*> children;
+    while (!pending.empty()) {
+        const Pending item = pending.back();
+        pending.pop_back();
+        const DOMNode* n = item.node;
+        const int type = n->getNodeType();
+        const std::u16string_view raw = View(n->getNodeValue());
+        if (type == DOMNode::TEXT_NODE && IsBlank(raw))
+            continue;
+        int boxKind = kGridBoxValue;
+        LGridBoxXMLDataAccessor* accessor = nullptr;
+        switch (type) {
+        case DOMNode::ELEMENT_NODE:
+            boxKind = kGridBoxObject;
+            accessor = new LGridBoxXMLDataAccessor(type, NodeName(n), {});
+            break;
+        case DOMNode::DOCUMENT_NODE:
+        case DOMNode::DOCUMENT_FRAGMENT_NODE:
+            boxKind = kGridBoxDocument;
+            accessor = new LGridBoxXMLDataAccessor();
+            break;
+        case DOMNode::ATTRIBUTE_NODE:
+            accessor = NewDecodedAccessor(type, NodeName(n), raw);
+            break;
+        case DOMNode::TEXT_NODE:
+            accessor = NewDecodedAccessor(type, {}, TrimLineSpace(raw));
+            break;
+        case DOMNode::CDATA_SECTION_NODE:
+            accessor = new LGridBoxXMLDataAccessor(type, {}, std::u16string(TrimLineSpace(raw)));
+            break;
+        case DOMNode::PROCESSING_INSTRUCTION_NODE:
+            accessor = new LGridBoxXMLDataAccessor(type, std::u16string(View(n->getNodeName())),
+                                                   std::u16string(TrimLineSpace(raw)));
+            break;
+        case DOMNode::COMMENT_NODE:
+            accessor = new LGridBoxXMLDataAccessor(type, {}, std::u16string(TrimSpace(raw)));
+            break;
+        case DOMNode::DOCUMENT_TYPE_NODE: {
+            const auto* doctype = static_cast<const DOMDocumentType*>(n);
+            std::u16string value = ExternalId(View(doctype->getPublicId()), View(doctype->getSystemId()));
+            // The internal subset stays beside an external identifier, in its brackets.
+            const std::u16string_view subset = TrimSpace(View(doctype->getInternalSubset()));
+            if (!subset.empty()) {
+                if (!value.empty())
+                    value.push_back(u' ');
+                value.append(u"[").append(subset).append(u"]");
+            }
+            accessor =
+                new LGridBoxXMLDataAccessor(type, std::u16string(View(doctype->getName())), std::move(value));
+            break;
+        }
+        case DOMNode::NOTATION_NODE: {
+            const auto* notation = static_cast<const DOMNotation*>(n);
+            accessor = new LGridBoxXMLDataAccessor(
+                type, std::u16string(View(n->getNodeName())),
+                ExternalId(View(notation->getPublicId()), View(notation->getSystemId())));
+            break;
+        }
+        default:
+            // Entity, entity reference and fragment nodes have nothing to show.
+            accessor = new LGridBoxXMLDataAccessor(type, {}, {});
+            break;
+        }
+        LGridBox* box = NewBoxWith(grid, boxKind, accessor);
+        if (box == nullptr)
+            continue;
+        ++count;
+        LGridBox* target = item.parent;
+        Attach(box, target);
+        if (item.parent == nullptr)
+            parent = box;
+        if (type != DOMNode::ELEMENT_NODE && type != DOMNode::DOCUMENT_NODE &&
+            type != DOMNode::DOCUMENT_FRAGMENT_NODE)
+            continue;
+        if (type == DOMNode::ELEMENT_NODE) {
+            if (const DOMNamedNodeMap* attributes = n->getAttributes()) {
+                const XMLSize_t length = attributes->getLength();
+                for (XMLSize_t i = 0; i < length; ++i) {
+                    const auto* attribute = static_cast<const DOMAttr*>(attributes->item(i));
+                    // Attributes a DTD adds by default are not the document's own.
+                    if (!attribute->getSpecified())
+                        continue;
+                    LGridBox* attributeBox =
+                        NewBoxWith(grid, kGridBoxValue,
+                                   NewDecodedAccessor(DOMNode::ATTRIBUTE_NODE, NodeName(attribute),
+                                                      View(attribute->getValue())));
+                    if (attributeBox == nullptr)
+                        continue;
+                    ++count;
+                    box->AddChild(attributeBox, true);
+                }
+            }
+        }
+        const DOMNode* first = n->getFirstChild();
+        if (first != nullptr && first->getNextSibling() == nullptr &&
+            first->getNodeType() == DOMNode::TEXT_NODE && box->Children().empty()) {
+            // An element whose only content is a text shows it as its own value, untrimmed.
+            auto* data = static_cast<LGridBoxXMLDataAccessor*>(box->GetData());
+            const std::u16string_view raw = View(first->getNodeValue());
+            std::u16string value;
+            std::vector<std::uint32_t> references;
+            if (raw.find(u'&') == std::u16string_view::npos)
+                value.assign(raw);
+            else
+                DecodeXMLText(raw, value, &references);
+            data->SetValueWithReferences(std::move(value), std::move(references));
+            continue;
+        }
+        children.clear();
+        for (const DOMNode* child = first; child != nullptr; child = child->getNextSibling())
+            children.push_back(child);
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            pending.push_back({*it, box});
+    }
+}
+
+LXMLGridLoad ParseXMLForGrid(std::u16string_view text, LGridViewBase* grid) {
+    LXMLGridLoad load;
+    std::unique_ptr<LXercesValidateResults> results;
+    // No namespaces (prefixes are part of the names), entity references kept as written.
+    LDOMDocumentPtr document = ParseTaggedDocument(text, results, nullptr, false, true, true);
+    if (document == nullptr || results == nullptr || !results->m_done || results->GetCount() != 0) {
+        if (results != nullptr && results->GetCount() != 0) {
+            const LValidateResultRef first = results->GetResult(0);
+            if (first)
+                load.error = first->m_description;
+        } else if (results != nullptr) {
+            load.error = results->m_generalMessage;
+        }
+        if (load.error.empty())
+            load.error = u"The text is not well-formed XML.";
+        return load;
+    }
+    LGridBox* root = NewXMLBox(grid, kGridBoxDocument, kXMLTypeNone, {}, {});
+    if (root == nullptr)
+        return load;
+    load.root.reset(root);
+    ++load.boxCount;
+    std::u16string_view head = text;
+    if (!head.empty() && head.front() == 0xFEFF)
+        head.remove_prefix(1);
+    if (head.size() > 5 && head.substr(0, 5) == u"<?xml" && IsSpace(head[5])) {
+        const std::size_t end = head.find(u"?>");
+        const std::u16string_view declaration = head.substr(0, end == std::u16string_view::npos ? 0 : end);
+        if (LGridBox* box = NewXMLDeclarationBox(grid, PseudoAttribute(declaration, u"version"),
+                                                 PseudoAttribute(declaration, u"encoding"),
+                                                 PseudoAttribute(declaration, u"standalone"))) {
+            root->AddChild(box, true);
+            load.boxCount += 1 + static_cast<std::int64_t>(box->Children().size());
+        }
+    }
+    for (const DOMNode* child = document->getFirstChild(); child != nullptr;
+         child = child->getNextSibling()) {
+        LGridBox* parent = root;
+        BuildXMLBoxes(child, parent, grid, load.boxCount);
+    }
+    return load;
+}
+
+void WriteXMLBoxes(const LGridBox* box, LMemChunkBuffer& buffer, int depth, int parentKind, bool compact,
+                   std::u16string_view newLine) {
+    XMLWriter(buffer, compact, newLine).Write(box, depth, parentKind);
+}
+
+std::u16string WriteXMLText(const LGridBox* box, int parentKind, bool compact) {
+    LMemChunkBuffer buffer;
+    WriteXMLBoxes(box, buffer, 0, parentKind, compact, u"\n");
+    std::u16string text;
+    buffer.GetText(text, true);
+    return text;
+}

@@ -1,0 +1,57 @@
+// The grid over an XML document: the boxes of a DOM document (each with its own
+// LGridBoxXMLDataAccessor), the XML text written back from the boxes, and the paths between
+// boxes and XPath steps.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <xercesc/dom/DOMNode.hpp>
+
+class LGridBox;
+class LGridBoxXMLDataAccessor;
+class LGridViewBase;
+class LMemChunkBuffer;
+
+// A new box of the grid with a new accessor of the type, owned by the box; null when the grid
+// makes no box.
+LGridBox* NewXMLBox(LGridViewBase* grid, int boxKind, int valueType, std::u16string name,
+                    std::u16string value);
+
+// One box per node of the subtree that the grid shows (white-space-only text is not shown);
+// the first becomes parent when parent is null, else it is appended to parent. An element's
+// attributes (those written in the text, not those a DTD adds) come first as attribute boxes;
+// an element whose only child is a text keeps that text as its own value. count grows by the
+// boxes made.
+void BuildXMLBoxes(const xercesc::DOMNode* node, LGridBox*& parent, LGridViewBase* grid, std::int64_t& count);
+
+// The XML declaration box: "xml" with the pseudo-attributes given (empty ones left out).
+LGridBox* NewXMLDeclarationBox(LGridViewBase* grid, const std::u16string& version,
+                               const std::u16string& encoding, const std::u16string& standalone);
+
+// What ParseXMLForGrid found: the document box, or the reason the text is not well-formed.
+struct LXMLGridLoad {
+    std::unique_ptr<LGridBox> root;
+    std::int64_t boxCount = 0;
+    std::u16string error; // the first well-formedness message
+};
+// Parses the text (entity references kept as written) and builds the document box: the XML
+// declaration box when the text starts with one, then the document's nodes. No root when the
+// text is not well-formed XML.
+LXMLGridLoad ParseXMLForGrid(std::u16string_view text, LGridViewBase* grid);
+
+// Writes the box and its subtree as XML: depth tabs of indentation (none when compact), parent
+// kind the kind of the box it is written in (4 for the root), line breaks as newLine (none
+// when compact).
+void WriteXMLBoxes(const LGridBox* box, LMemChunkBuffer& buffer, int depth, int parentKind, bool compact,
+                   std::u16string_view newLine);
+// The same into a string.
+std::u16string WriteXMLText(const LGridBox* box, int parentKind = 4, bool compact = false);
+
+// The text as the grid shows it: character references and the five predefined entities
+// decoded, references to other entities kept as written and their offsets appended to
+// references.
+void DecodeXMLText(std::u16string_view raw, std::u16string& text, std::vector<std::uint32_t>* references);

@@ -1,0 +1,195 @@
+// The grid view of documents in a real main window: text, grid and text again keep the selected
+// member; a malformed document refuses the grid with the message and the check's rows; the grid
+// commands insert, the edit commands undo and copy; the status bar shows the box's path.
+#include <gtest/gtest.h>
+
+#include <wx/statusbr.h>
+#include <wx/stc/stc.h>
+
+#include "app/core/AppCommands.h"
+#include "app/ui/CMainFrame.h"
+#include "app/ui/CommandUi.h"
+#include "app/ui/LAppGlue.h"
+#include "app/ui/WxUiHooks.h"
+#include "editor/ui/LQuorvinDocument.h"
+#include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "editor/ui/LQuorvinGridView.h"
+#include "editor/ui/LQuorvinResultsPane.h"
+#include "editor/ui/LReportCtrl.h"
+#include "editor/ui/LReportCtrlValidatorWnd.h"
+#include "engine/catalog/LXMLCatalog.h"
+#include "engine/settings/LAppSettingsData.h"
+#include "engine/settings/LColorTable.h"
+#include "engine/settings/LEditorFont.h"
+#include "engine/settings/LFileExtensionList.h"
+#include "grid/ui/LGridEdit.h"
+#include "grid/ui/LGridView.h"
+#include "platform/RegistryStore.h"
+#include "platform/Utf.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
+#include "tests/support/gui/GuiTest.h"
+
+namespace {
+
+using namespace qv::test::gui;
+namespace fs = std::filesystem;
+
+class GridDocuments : public GuiTest {
+protected:
+    void SetUp() override {
+        m_settings.m_CheckXMLWellFormedOnOpen = false;
+        m_settings.m_CheckJSONWellFormedOnOpen = false;
+        for (const auto& record : DefaultFileExtensions())
+            m_extensions.Add(record);
+        m_frame = new CMainFrame(nullptr);
+        m_frame->SetSize(1100, 800);
+        m_glue.GetReports().CreateWindows(*m_frame);
+        m_glue.Attach(m_frame);
+        m_editor = m_glue.GetDocuments().GetEditor();
+        m_frame->Show();
+        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+    }
+    void TearDown() override {
+        m_glue.Attach(nullptr);
+        GuiTest::TearDown();
+        qv::SetUiHooks(m_previousHooks);
+    }
+    LQuorvinDocument* Open(const std::string& name, const std::string& bytes) {
+        qv::test::WriteFileBytes(m_dir / name, bytes);
+        LQuorvinDocument* document = m_glue.GetDocuments().OpenDocument(qv::test::U16Path(m_dir / name));
+        Pump(30ms);
+        return document;
+    }
+    LQuorvinGridView* Grid(LQuorvinDocument* document) {
+        return dynamic_cast<LQuorvinGridView*>(document->GetActiveView());
+    }
+    void Command(int id) {
+        SendMenuCommand(*m_frame, ToWxId(id));
+        Pump(30ms);
+    }
+    std::string Text(LQuorvinDocument* document) {
+        std::u16string text;
+        document->GetText(text);
+        return qv::U8(text);
+    }
+    // The text view's colouring done (its JSON Pointer reads the member-name colour).
+    void Colourise(LQuorvinDocument* document) {
+        auto* text = dynamic_cast<wxStyledTextCtrl*>(
+            wxWindow::FindWindowById(258, document->GetActiveView()->GetViewWindow()->GetParent()));
+        ASSERT_NE(text, nullptr);
+        text->Colourise(0, -1);
+        Pump(30ms);
+    }
+    std::string StatusPath() { return m_frame->GetStatusBar()->GetStatusText(0).utf8_string(); }
+
+    qv::test::TempDir m_dir;
+    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
+    LAppSettingsData m_settings;
+    LFileExtensionList m_extensions;
+    LColorTable m_colors;
+    LEditorFont m_font;
+    LXMLCatalog m_catalog;
+    LAppGlue m_glue{
+        LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store, &m_catalog}};
+    WxUiHooks m_hooks{[this] { return m_frame; }};
+    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
+    CMainFrame* m_frame = nullptr;
+    LQuorvinEditorParentWnd* m_editor = nullptr;
+};
+
+TEST_F(GridDocuments, TextGridTextKeepsTheSelectedMember) {
+    LQuorvinDocument* document = Open("m.json", "{\"a\": {\"x/y\": 1, \"z\": [true, \"~\"]}, \"b\": 2}\n");
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->GetViewKind(), LViewKind::Grid) << "the json record's view";
+    ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
+    ASSERT_EQ(document->GetContentFormat(), LContentFormat::JSON);
+    LViewLocation place;
+    place.m_text = u"/a/x~1y";
+    document->GetActiveView()->GoToLocation(place);
+    Colourise(document);
+    {
+        std::u16string before;
+        std::unique_ptr<LValidateResults> none;
+        ASSERT_TRUE(document->GetActiveView()->GetJSONPointer(before, none));
+        EXPECT_EQ(qv::U8(before), "/a/x~1y") << "the text view's place";
+    }
+    ASSERT_TRUE(m_glue.GetGridDocuments().SwitchActiveDocumentToGrid());
+    LQuorvinGridView* grid = Grid(document);
+    ASSERT_NE(grid, nullptr);
+    std::u16string pointer;
+    std::unique_ptr<LValidateResults> errors;
+    ASSERT_TRUE(grid->GetJSONPointer(pointer, errors));
+    EXPECT_EQ(qv::U8(pointer), "/a/x~1y");
+    EXPECT_EQ(StatusPath(), "/a/x~1y");
+    EXPECT_FALSE(m_editor->GetModifiedFlag(document)) << "a switch is no change";
+    SaveScreenshot("json-grid");
+    // Another member chosen in the grid; back in the text view the caret is on it.
+    ASSERT_TRUE(grid->SelectJSONPointer(u"/a/z/1"));
+    ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
+    ASSERT_EQ(document->GetViewKind(), LViewKind::Text);
+    Colourise(document);
+    ASSERT_TRUE(document->GetActiveView()->GetJSONPointer(pointer, errors));
+    EXPECT_EQ(qv::U8(pointer), "/a/z");
+    EXPECT_EQ(Text(document), "{\n\t\"a\": \n\t{\n\t\t\"x/y\": 1,\n\t\t\"z\": "
+                              "\n\t\t[\n\t\t\ttrue,\n\t\t\t\"~\"\n\t\t]\n\t},\n\t\"b\": 2\n}");
+}
+
+TEST_F(GridDocuments, MalformedXMLRefusesTheGridAndShowsWhy) {
+    const std::string bytes = "<?xml version=\"1.0\"?>\n<a>\n  <b>\n</a>\n";
+    LQuorvinDocument* document = Open("bad.xml", bytes);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->GetViewKind(), LViewKind::Text);
+    ExpectDialog(wxID_OK);
+    EXPECT_FALSE(m_glue.GetGridDocuments().SwitchActiveDocumentToGrid());
+    ASSERT_FALSE(SeenDialogs().empty());
+    EXPECT_EQ(SeenDialogs().back().message,
+              u"Unable to switch to GridView. Please check for well-formed errors!");
+    EXPECT_EQ(document->GetViewKind(), LViewKind::Text);
+    EXPECT_EQ(Text(document), bytes) << "nothing lost";
+    ASSERT_NE(document->GetResults(), nullptr);
+    EXPECT_GT(document->GetResults()->GetCount(), 0u);
+    LReportCtrl* rows = m_glue.GetReports().GetResultsPane()->GetReportWindow()->GetMessagesList();
+    EXPECT_GT(rows->GetItemCount(), 0);
+    SaveScreenshot("refused");
+}
+
+TEST_F(GridDocuments, XMLInsertEditUndoAndCopy) {
+    LQuorvinDocument* document = Open("x.xml", "<r><e k=\"v\">t</e><f/></r>");
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(m_glue.GetGridDocuments().SwitchActiveDocumentToGrid());
+    LQuorvinGridView* grid = Grid(document);
+    ASSERT_NE(grid, nullptr);
+    LGridView* window = grid->GetGrid();
+    ASSERT_TRUE(grid->SelectXPath(false, u"r/e"));
+    window->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == window; }));
+    EXPECT_EQ(StatusPath(), "r/e");
+    EXPECT_TRUE(CommandEnabled(*m_frame, ToWxId(gridcmd::kAppendChildElement)));
+    EXPECT_FALSE(CommandEnabled(*m_frame, ToWxId(gridcmd::kInsertObject))) << "a JSON command";
+    Command(gridcmd::kAppendChildElement);
+    ASSERT_TRUE(window->IsEditing());
+    window->GetEdit()->ChangeValue("n");
+    window->GetEdit()->MarkDirty();
+    window->EndEdit(true);
+    Pump(30ms);
+    EXPECT_EQ(Text(document), "<r>\n\t<e k=\"v\">t\n\t\t<n/>\n\t</e>\n\t<f/>\n</r>");
+    EXPECT_TRUE(m_editor->GetModifiedFlag(document));
+    SaveScreenshot("xml-grid-edited");
+    window->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == window; }));
+    while (CommandEnabled(*m_frame, ToWxId(cmd::kEditUndo)))
+        Command(cmd::kEditUndo);
+    EXPECT_EQ(Text(document), "<r>\n\t<e k=\"v\">t</e>\n\t<f/>\n</r>");
+    EXPECT_FALSE(m_editor->GetModifiedFlag(document)) << "back at the save point";
+    ASSERT_TRUE(grid->SelectXPath(false, u"r/f"));
+    window->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == window; }));
+    Command(cmd::kEditCopy);
+    EXPECT_EQ(ReadClipboardText().utf8_string(), "<clipboard>\n\t<f/>\n</clipboard>");
+    // Text view again: the grid's text, no change.
+    ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
+    EXPECT_EQ(Text(document), "<r>\n\t<e k=\"v\">t</e>\n\t<f/>\n</r>");
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/Programs.h"
+#include "tests/support/TestSupport.h"
+
+// The grid view of a document as a program: the text it writes back, every box's pointer or
+// XPath, the refusal of a text that is neither JSON nor XML, usage.
+TEST(GridDocDriver, WritesBackListsPathsAndRefuses) {
+    qv::test::TempDir dir;
+    qv::test::WriteFileBytes(dir / "a.json", R"({"a/b": [1], "~": {"0": null}})");
+    qv::test::WriteFileBytes(dir / "x.xml", "<?xml version=\"1.0\"?>\n<r k=\"1\"><i>a &amp; b</i><i/></r>\n");
+    qv::test::WriteFileBytes(dir / "bad.xml", "<r><i></r>");
+    const std::string driver = (qv::test::BuildDir() / "bin" / "qv-grid-doc").string();
+    const std::string json = (dir / "a.json").string();
+    const std::string xml = (dir / "x.xml").string();
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string out;
+        std::string err; // a part of standard error
+    };
+    const Case cases[] = {
+        {{json}, 0, "{\n\t\"a/b\": \n\t[\n\t\t1\n\t],\n\t\"~\": \n\t{\n\t\t\"0\": null\n\t}\n}\n", ""},
+        {{"--pointers", json}, 0, "\n/a~1b\n/a~1b/0\n/~0\n/~0/0\n", ""},
+        {{xml}, 0, "<?xml version=\"1.0\"?>\n<r k=\"1\">\n\t<i>a &amp; b</i>\n\t<i/>\n</r>\n", ""},
+        {{"--xpaths", xml}, 0, "xml\nxml/@version\nr\nr/@k\nr/i\nr/i[2]\n", ""},
+        {{(dir / "bad.xml").string()}, 1, "", "neither JSON nor well-formed XML"},
+        {{(dir / "none.xml").string()}, 1, "", "cannot read"},
+        {{}, 2, "", "usage"},
+        {{"--pointers", "--xpaths", xml}, 2, "", "usage"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{driver};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const qv::test::ProgramRun run = qv::test::RunProgram(argv);
+        SCOPED_TRACE(c.args.empty() ? "" : c.args.back());
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+}

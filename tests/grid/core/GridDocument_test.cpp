@@ -1,0 +1,534 @@
+// The grid view of a document without a window: XML loaded into boxes and written back (checked
+// by xmllint and, for a corpus, against the input's canonical form under the grid's layout rule),
+// JSON written back (jq as the judge), paths both ways, clipboard texts, command states, find.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "grid/core/LGridBoxXMLDataAccessor.h"
+#include "grid/core/LGridDocumentController.h"
+#include "grid/core/LHeadlessGridView.h"
+#include "platform/Utf.h"
+#include "tests/support/Programs.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
+#include "json/convert/JSONToTree.h"
+
+namespace {
+
+using qv::U16;
+using qv::U8;
+
+class Clipboard : public LGridClipboard {
+public:
+    bool GetText(std::u16string& text) override {
+        text = m_text;
+        return m_has;
+    }
+    void SetText(const std::u16string& text) override {
+        m_text = text;
+        m_has = true;
+        ++m_sets;
+    }
+    std::u16string m_text;
+    bool m_has = false;
+    int m_sets = 0;
+};
+
+class Host : public LGridDocumentHost {
+public:
+    void ShowStatusText(const std::u16string& text) override { m_status = text; }
+    const LJSONNode* GetJSONSchemaTop() override { return m_schema; }
+    std::u16string m_status;
+    const LJSONNode* m_schema = nullptr;
+};
+
+class GridDocument : public testing::Test {
+protected:
+    GridDocument() { m_doc.SetGrid(&m_grid); }
+
+    bool Load(std::u16string_view text) { return m_doc.Load(text, true, &m_error); }
+    std::u16string Write() {
+        std::u16string text;
+        m_doc.Write(text);
+        return text;
+    }
+    // Every box below the document box, in document order.
+    std::vector<LGridBox*> Boxes() {
+        std::vector<LGridBox*> boxes;
+        for (LGridBox* box = m_grid.GetRoot(); box != nullptr;) {
+            if (box != m_grid.GetRoot())
+                boxes.push_back(box);
+            LGridBox* next = nullptr;
+            if (!box->Children().empty())
+                next = box->Children().front();
+            else if (!m_grid.NextBoxAfterSubtree(box, next))
+                next = nullptr;
+            box = next;
+        }
+        return boxes;
+    }
+    void SelectOnly(LGridBox* box) { m_grid.SelectSingle(box); }
+
+    Clipboard m_clipboard;
+    Host m_host;
+    LGridDocumentController m_doc{&m_clipboard, &m_host};
+    LHeadlessGridView m_grid{&m_doc, &m_doc};
+    std::u16string m_error;
+};
+
+std::string RunOutput(const std::vector<std::string>& argv, int* exitCode = nullptr) {
+    const qv::test::ProgramRun run = qv::test::RunProgram(argv);
+    if (exitCode != nullptr)
+        *exitCode = run.exitCode;
+    return run.out + run.err;
+}
+
+// xmllint's verdict on a text: empty when well-formed, else its messages.
+std::string XmllintErrors(const std::u16string& text) {
+    qv::test::TempDir dir;
+    qv::test::WriteFileBytes(dir / "t.xml", U8(text));
+    int code = 0;
+    const std::string out = RunOutput({"xmllint", "--noout", (dir / "t.xml").string()}, &code);
+    return code == 0 ? std::string() : out;
+}
+
+std::string Python() {
+    return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+}
+
+TEST(XMLAccessor, NewTypesAndTypeList) {
+    LGridBoxXMLDataAccessor accessor;
+    EXPECT_EQ(accessor.GetValueType(), -1);
+    EXPECT_EQ(std::u16string(accessor.GetValueTypeLabel()), u"");
+    EXPECT_FALSE(accessor.HasValue());
+    const std::vector<std::u16string> labels = {u"Attr",    u"Txt", u"PI",      u"CData",
+                                                u"Comment", u"DTD", u"Notation"};
+    const int types[] = {2, 3, 7, 4, 8, 10, 12};
+    ASSERT_EQ(accessor.GetValueTypeCount(), 7);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(accessor.GetValueTypeLabelAt(i), labels[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(accessor.ValueTypeFromIndex(i), types[i]);
+    }
+    EXPECT_EQ(accessor.ValueTypeFromIndex(7), -1);
+    EXPECT_EQ(accessor.ValueTypeFromIndex(-1), -1);
+    accessor.SetValueTypeFromIndex(7);
+    EXPECT_EQ(accessor.GetValueType(), -1);
+    for (int type : {1, 100}) {
+        accessor.SetValueType(type);
+        EXPECT_EQ(std::u16string(accessor.GetValueTypeLabel()), u"") << type;
+    }
+}
+
+// What the grid writes for an XML text: the structure it read, one tab a level, references as
+// they were, every other '&' escaped; each output well-formed and written again unchanged.
+TEST_F(GridDocument, XMLLoadAndWriteTable) {
+    struct Case {
+        const char16_t* in;
+        const char16_t* out;
+    };
+    const Case cases[] = {
+        {u"<a>t</a>", u"<a>t</a>"},
+        {u"<a x=\"1\">t</a>", u"<a x=\"1\">t</a>"},
+        {u"<a>  </a>", u"<a>  </a>"},
+        {u"<r>\n  <a/>  <b/>\n</r>", u"<r>\n\t<a/>\n\t<b/>\n</r>"},
+        {u"<a x=\"1\"/>", u"<a x=\"1\"/>"},
+        {u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a/>",
+         u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a/>"},
+        {u"<?xml version='1.0' standalone='yes'?><a/>", u"<?xml version=\"1.0\" standalone=\"yes\"?>\n<a/>"},
+        {u"<a>x &lt; &amp; y</a>", u"<a>x &lt; &amp; y</a>"},
+        {u"<a t='say \"hi\"'/>", u"<a t=\"say &quot;hi&quot;\"/>"},
+        {u"<!DOCTYPE r PUBLIC \"p\" \"s\"><r/>", u"<!DOCTYPE r PUBLIC \"p\" \"s\">\n<r/>"},
+        {u"<a><!--  w  --></a>", u"<a>\n\t<!-- w --></a>"},
+        {u"<p>a<b>c</b>d</p>", u"<p>a\n\t<b>c</b>\nd</p>"},
+        {u"<x:a xmlns:x=\"u\"><x:b x:c=\"1\"/></x:a>", u"<x:a xmlns:x=\"u\">\n\t<x:b x:c=\"1\"/>\n</x:a>"},
+        {u"<a><![CDATA[<&>]]></a>", u"<a><![CDATA[<&>]]></a>"},
+        {u"<?pi data?><a/><!--end-->", u"<?pi data?>\n<a/>\n<!-- end -->"},
+        // Entity references stay references; the text "&amp;" stays that text.
+        {u"<!DOCTYPE a [<!ENTITY c \"x\">]><a>x &amp; y &lt; &c;</a>",
+         u"<!DOCTYPE a [<!ENTITY c \"x\">]>\n<a>x &amp; y &lt; &c;</a>"},
+        {u"<a>&amp;amp;</a>", u"<a>&amp;amp;</a>"},
+        {u"<a t=\"&#10;&#9;x\">&#65;&#x263A;</a>", u"<a t=\"&#10;&#9;x\">A\u263A</a>"},
+        // The internal subset stays beside an external identifier; defaulted attributes are not
+        // the document's.
+        {u"<!DOCTYPE a SYSTEM \"a.dtd\" [<!ENTITY c \"x\">]><a>&c;</a>",
+         u"<!DOCTYPE a SYSTEM \"a.dtd\" [<!ENTITY c \"x\">]>\n<a>&c;</a>"},
+        {u"<!DOCTYPE a [<!ATTLIST a d CDATA \"z\">]><a e=\"1\"/>",
+         u"<!DOCTYPE a [<!ATTLIST a d CDATA \"z\">]>\n<a e=\"1\"/>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U8(c.in));
+        ASSERT_TRUE(Load(c.in)) << U8(m_error);
+        EXPECT_EQ(m_doc.GetMode(), LGridMode::XML);
+        const std::u16string out = Write();
+        EXPECT_EQ(U8(out), U8(c.out));
+        EXPECT_EQ(XmllintErrors(out), "");
+        ASSERT_TRUE(Load(out));
+        EXPECT_EQ(U8(Write()), U8(out)) << "second round trip";
+    }
+}
+
+TEST_F(GridDocument, XMLElementWithTextAndAttributeBoxes) {
+    ASSERT_TRUE(Load(u"<a>t</a>"));
+    LGridBox* a = m_grid.GetRoot()->Children().front();
+    EXPECT_EQ(a->GetValue(), u"t");
+    EXPECT_TRUE(a->Children().empty());
+    ASSERT_TRUE(Load(u"<a x=\"1\">t</a>"));
+    a = m_grid.GetRoot()->Children().front();
+    ASSERT_EQ(a->Children().size(), 2u);
+    EXPECT_EQ(a->Children()[0]->GetData()->GetValueType(), kXMLTypeAttribute);
+    EXPECT_EQ(a->Children()[1]->GetData()->GetValueType(), kXMLTypeText);
+    // The text "&c;" where no reference was is text; a reference stays one through edits.
+    ASSERT_TRUE(Load(u"<!DOCTYPE a [<!ENTITY c \"x\">]><a>&amp;c; &c;</a>"));
+    a = m_grid.GetRoot()->Children()[1];
+    EXPECT_EQ(a->GetValue(), u"&c; &c;");
+    m_grid.SetPartText(a, u"&c; &c; more", kGridPartValue);
+    EXPECT_NE(U8(Write()).find("<a>&c; &c; more</a>"), std::string::npos)
+        << "both read as references after an edit";
+    m_grid.Undo();
+    EXPECT_NE(U8(Write()).find("<a>&amp;c; &c;</a>"), std::string::npos);
+}
+
+// Values typed into boxes that cannot stand literally in their construct.
+TEST_F(GridDocument, XMLEditedValuesStayWellFormed) {
+    ASSERT_TRUE(Load(u"<r><![CDATA[x]]><!--c--><?p d?><e a=\"v\">t</e></r>"));
+    LGridBox* r = m_grid.GetRoot()->Children().front();
+    ASSERT_EQ(r->Children().size(), 4u);
+    const std::u16string values[] = {u"a]]>b", u"a--b-", u"x?>y", u"say \"&amp;\"\nnext"};
+    m_grid.SetPartText(r->Children()[0], values[0], kGridPartValue);
+    m_grid.SetPartText(r->Children()[1], values[1], kGridPartValue);
+    m_grid.SetPartText(r->Children()[2], values[2], kGridPartValue);
+    m_grid.SetPartText(r->Children()[3]->Children()[0], values[3], kGridPartValue);
+    m_grid.SetPartText(r->Children()[3], u"1 < 2 & \"3\"", kGridPartValue);
+    const std::u16string out = Write();
+    ASSERT_EQ(XmllintErrors(out), "") << U8(out);
+    ASSERT_TRUE(Load(out));
+    r = m_grid.GetRoot()->Children().front();
+    EXPECT_EQ(r->Children()[0]->GetValue(), u"a]]");
+    EXPECT_EQ(r->Children()[1]->GetValue(), u">b");
+    EXPECT_EQ(r->Children()[2]->GetValue(), u"a- -b-");
+    EXPECT_EQ(r->Children()[3]->GetValue(), u"x? >y");
+    LGridBox* e = r->Children()[4];
+    EXPECT_EQ(e->Children()[0]->GetValue(), values[3]) << "the attribute keeps its quote, '&' and line break";
+    // The element's own value stands before its content: nothing of either is lost.
+    EXPECT_EQ(e->Children()[1]->GetValue(), u"1 < 2 & \"3\"\nt");
+}
+
+TEST_F(GridDocument, EntityReferencesSurviveManyRoundTrips) {
+    std::u16string text = u"<!DOCTYPE a [<!ENTITY c \"x\">]><a t=\"&c;&amp;amp;\">&c; &amp;amp;</a>";
+    ASSERT_TRUE(Load(text));
+    const std::u16string first = Write();
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_TRUE(Load(Write()));
+        EXPECT_EQ(Write(), first);
+    }
+    EXPECT_NE(U8(first).find("t=\"&c;&amp;amp;\">&c; &amp;amp;</a>"), std::string::npos) << U8(first);
+}
+
+TEST_F(GridDocument, XMLDocumentKeepsOneRootElement) {
+    ASSERT_TRUE(Load(u"<!--c--><a><b/></a>"));
+    LGridBox* doc = m_grid.GetRoot();
+    LGridBox* comment = doc->Children()[0];
+    LGridBox* a = doc->Children()[1];
+    EXPECT_EQ(m_grid.InsertNewBoxAt(doc, 2, kGridBoxObject, false), nullptr);
+    SelectOnly(a);
+    EXPECT_FALSE(m_doc.OnViewCommand(gridcmd::kInsertElementAfter));
+    EXPECT_EQ(doc->Children().size(), 2u);
+    // A comment beside the root is fine.
+    EXPECT_TRUE(m_doc.OnViewCommand(gridcmd::kInsertValueBefore));
+    EXPECT_EQ(doc->Children().size(), 3u);
+    m_grid.EndEdit(false);
+    m_grid.Undo();
+    // Pasting an element over the comment would make two.
+    m_clipboard.SetText(u"<clipboard><c/></clipboard>");
+    SelectOnly(comment);
+    m_doc.Paste();
+    EXPECT_EQ(U8(Write()), "<!-- c -->\n<a>\n\t<b/>\n</a>");
+    // Inside the root it goes in.
+    SelectOnly(a->Children().front());
+    m_doc.Paste();
+    EXPECT_EQ(U8(Write()), "<!-- c -->\n<a>\n\t<c/>\n</a>");
+}
+
+// JSON comes back equal under jq -S, for the fixtures of the grid and a generated mix.
+TEST_F(GridDocument, JSONFixturesEqualUnderJq) {
+    qv::test::TempDir dir;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(qv::test::DataDir() / "grid"))
+        if (entry.path().extension() == ".json")
+            files.push_back(entry.path());
+    qv::test::WriteFileBytes(
+        dir / "mix.json", R"({"a/b": 1, "~": [true, {"0": null, "x\"y": -1.5e3}], "": "\u00e9\t", "n": []})");
+    files.push_back(dir / "mix.json");
+    ASSERT_GE(files.size(), 5u);
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.string());
+        ASSERT_TRUE(Load(U16(qv::test::ReadFileBytes(file))));
+        EXPECT_EQ(m_doc.GetMode(), LGridMode::JSON);
+        qv::test::WriteFileBytes(dir / "out.json", U8(Write()));
+        int code = 0;
+        const std::string expected = RunOutput({"jq", "-S", ".", file.string()}, &code);
+        ASSERT_EQ(code, 0) << expected;
+        EXPECT_EQ(RunOutput({"jq", "-S", ".", (dir / "out.json").string()}), expected);
+    }
+}
+
+// The corpus written back has the input's canonical form once the grid's layout rule is applied
+// to both; a second round trip gives the same bytes.
+TEST_F(GridDocument, XMLCorpusKeepsItsCanonicalForm) {
+    const std::filesystem::path normaliser =
+        qv::test::DataDir().parent_path() / "grid" / "xml_grid_layout.py";
+    qv::test::TempDir dir;
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(qv::test::DataDir() / "grid" / "xml")) {
+        SCOPED_TRACE(entry.path().string());
+        ++seen;
+        ASSERT_TRUE(Load(U16(qv::test::ReadFileBytes(entry.path())))) << U8(m_error);
+        const std::u16string out = Write();
+        qv::test::WriteFileBytes(dir / "out.xml", U8(out));
+        int code = 0;
+        const std::string expected = RunOutput({Python(), normaliser.string(), entry.path().string()}, &code);
+        ASSERT_EQ(code, 0) << expected;
+        EXPECT_EQ(RunOutput({Python(), normaliser.string(), (dir / "out.xml").string()}), expected)
+            << U8(out);
+        EXPECT_EQ(RunOutput({"xmllint", "--noout", (dir / "out.xml").string()}, &code), "");
+        ASSERT_TRUE(Load(out));
+        EXPECT_EQ(U8(Write()), U8(out));
+    }
+    EXPECT_GE(seen, 4);
+}
+
+TEST_F(GridDocument, JSONPointersLocateTheirBoxes) {
+    ASSERT_TRUE(Load(uR"({"a/b": 1, "~": [true, {"0": null, "x\"y": 2}], "items": [{"name": "n"}]})"));
+    std::vector<std::u16string> pointers;
+    for (LGridBox* box : Boxes()) {
+        std::u16string pointer;
+        ASSERT_TRUE(LGridDocumentController::GetJSONPointer(box, pointer));
+        EXPECT_EQ(m_doc.LocateBoxByJSONPointer(pointer), box) << U8(pointer);
+        pointers.push_back(pointer);
+    }
+    const std::vector<std::u16string> expected = {u"",         u"/a~1b",        u"/~0",        u"/~0/0",
+                                                  u"/~0/1",    u"/~0/1/0",      u"/~0/1/x\"y", u"/items",
+                                                  u"/items/0", u"/items/0/name"};
+    EXPECT_EQ(pointers, expected);
+    EXPECT_EQ(m_doc.LocateBoxByJSONPointer(u"#/items/0"), m_doc.LocateBoxByJSONPointer(u"/items/0"));
+    EXPECT_EQ(m_doc.LocateBoxByJSONPointer(u"/items/1"), nullptr);
+    EXPECT_EQ(m_doc.LocateBoxByJSONPointer(u"/nothing"), nullptr);
+    EXPECT_TRUE(m_doc.SelectJSONPointer(u"/~0/1/0"));
+    EXPECT_EQ(m_doc.GetFocusBox(), m_doc.LocateBoxByJSONPointer(u"/~0/1/0"));
+    EXPECT_EQ(m_host.m_status, u"/~0/1/0");
+    EXPECT_FALSE(m_doc.SelectXPath(u"a")) << "JSON mode";
+}
+
+TEST_F(GridDocument, XPathsLocateTheirBoxes) {
+    ASSERT_TRUE(Load(u"<root><item id=\"1\"/><item id=\"2\"><id>x</id>text<!--c--></item><other/></root>"));
+    int located = 0;
+    for (LGridBox* box : Boxes()) {
+        std::u16string path;
+        ASSERT_TRUE(LGridDocumentController::GetXPath(box, path));
+        if (box->GetName().empty())
+            continue; // a text or comment is found as its element
+        EXPECT_EQ(m_doc.LocateBoxByPath(path), box) << U8(path);
+        ++located;
+    }
+    EXPECT_EQ(located, 7);
+    LGridBox* second = m_doc.LocateBoxByPath(u"root/item[2]");
+    std::u16string path;
+    LGridDocumentController::GetXPath(second->Children()[0], path);
+    EXPECT_EQ(path, u"root/item[2]/@id");
+    LGridDocumentController::GetXPath(second->Children()[1], path);
+    EXPECT_EQ(path, u"root/item[2]/id") << "an element named like an attribute";
+    EXPECT_EQ(m_doc.LocateBoxByPath(u"/root[1]/item[2]/id"), second->Children()[1]);
+    for (const char16_t* first : {u"root/item[0]", u"root/item[x]", u"root/item"})
+        EXPECT_EQ(m_doc.LocateBoxByPath(first), m_doc.LocateBoxByPath(u"root/item[1]")) << U8(first);
+    EXPECT_EQ(m_doc.LocateBoxByPath(u"root/item[3]"), nullptr);
+    EXPECT_TRUE(m_doc.SelectXPath(u"root/item[2]"));
+    EXPECT_EQ(m_doc.GetFocusBox(), second);
+    EXPECT_EQ(m_host.m_status, u"root/item[2]");
+    EXPECT_FALSE(m_doc.SelectJSONPointer(u"")) << "XML mode";
+}
+
+TEST_F(GridDocument, ClipboardTexts) {
+    ASSERT_TRUE(Load(u"{\"o\": {\"a\": 1, \"b\": [2, 3], \"c\": null}}"));
+    LGridBox* a = m_doc.LocateBoxByJSONPointer(u"/o/a");
+    LGridBox* b = m_doc.LocateBoxByJSONPointer(u"/o/b");
+    SelectOnly(a);
+    m_grid.ExtendSelection(b);
+    m_doc.Copy();
+    EXPECT_EQ(U8(m_clipboard.m_text), "{\n\t\"a\": 1,\n\t\"b\": \n\t[\n\t\t2,\n\t\t3\n\t]\n}");
+    m_doc.OnViewCommand(gridcmd::kCopyMinimizedJSON);
+    EXPECT_EQ(U8(m_clipboard.m_text), "\"a\":1,\"b\":[2,3]");
+    SelectOnly(m_doc.LocateBoxByJSONPointer(u"/o/b/0"));
+    m_grid.ExtendSelection(m_doc.LocateBoxByJSONPointer(u"/o/b/1"));
+    m_doc.OnViewCommand(gridcmd::kCopyMinimizedJSON);
+    EXPECT_EQ(U8(m_clipboard.m_text), "2,3");
+    m_doc.Copy();
+    EXPECT_EQ(U8(m_clipboard.m_text), "[\n\t2,\n\t3\n]");
+    // The top value is copied as its own text.
+    SelectOnly(m_doc.LocateBoxByJSONPointer(u""));
+    m_doc.Copy();
+    EXPECT_EQ(U8(m_clipboard.m_text).substr(0, 8), "{\n\t\"o\": ");
+    // Nothing selected: nothing copied.
+    const int sets = m_clipboard.m_sets;
+    m_grid.ClearSelection();
+    m_doc.Copy();
+    EXPECT_EQ(m_clipboard.m_sets, sets);
+    // Cut, paste back, undo.
+    SelectOnly(m_doc.LocateBoxByJSONPointer(u"/o/a"));
+    m_doc.Cut();
+    EXPECT_EQ(U8(m_clipboard.m_text), "{\n\t\"a\": 1\n}");
+    EXPECT_EQ(m_doc.LocateBoxByJSONPointer(u"/o/a"), nullptr);
+    SelectOnly(m_doc.LocateBoxByJSONPointer(u"/o/c"));
+    m_grid.SetSelectionPosition(kGridMarkAfter);
+    m_doc.Paste();
+    EXPECT_NE(m_doc.LocateBoxByJSONPointer(u"/o/a"), nullptr);
+    m_grid.Undo();
+    m_grid.Undo();
+    EXPECT_EQ(m_doc.LocateBoxByJSONPointer(u"/o/a"), a) << "undo brings the cut box back";
+
+    ASSERT_TRUE(Load(u"<r><e k=\"v\">t</e></r>"));
+    LGridBox* e = m_doc.LocateBoxByPath(u"r/e");
+    SelectOnly(e->Children().front());
+    m_doc.Copy();
+    EXPECT_EQ(U8(m_clipboard.m_text), "<clipboard k=\"v\"/>");
+    SelectOnly(e);
+    m_doc.Copy();
+    EXPECT_EQ(U8(m_clipboard.m_text), "<clipboard>\n\t<e k=\"v\">t</e>\n</clipboard>")
+        << "an element written as content of the wrapper";
+    m_grid.SetSelectionPosition(kGridMarkAfter);
+    m_doc.Paste();
+    EXPECT_EQ(U8(Write()), "<r>\n\t<e k=\"v\">t</e>\n\t<e k=\"v\">t</e>\n</r>");
+    // Not XML: nothing is pasted.
+    m_clipboard.SetText(u"<broken>");
+    m_doc.Paste();
+    EXPECT_EQ(U8(Write()), "<r>\n\t<e k=\"v\">t</e>\n\t<e k=\"v\">t</e>\n</r>");
+}
+
+TEST_F(GridDocument, CommandStatesByMode) {
+    struct Case {
+        int id;
+        bool json;
+        bool xmlWithElementSelected;
+    };
+    const Case cases[] = {
+        {gridcmd::kInsertObject, true, false},        {gridcmd::kAppendArray, true, false},
+        {gridcmd::kCopyMinimizedJSON, true, false},   {gridcmd::kAddXMLDeclaration, false, true},
+        {gridcmd::kInsertElementBefore, false, true}, {gridcmd::kAppendChildElement, false, true},
+        {gridcmd::kAppendChildValue, false, true},
+    };
+    ASSERT_TRUE(Load(u"{\"a\": 1}"));
+    for (const Case& c : cases) {
+        bool enabled = !c.json;
+        EXPECT_TRUE(m_doc.OnUpdateViewCommand(c.id, enabled));
+        EXPECT_EQ(enabled, c.json) << c.id;
+    }
+    ASSERT_TRUE(Load(u"<a><b/></a>"));
+    SelectOnly(m_doc.LocateBoxByPath(u"a"));
+    for (const Case& c : cases) {
+        bool enabled = !c.xmlWithElementSelected;
+        EXPECT_TRUE(m_doc.OnUpdateViewCommand(c.id, enabled));
+        EXPECT_EQ(enabled, c.xmlWithElementSelected) << c.id;
+    }
+    bool enabled = false;
+    EXPECT_FALSE(m_doc.OnUpdateViewCommand(33048, enabled));
+    EXPECT_FALSE(m_doc.OnViewCommand(33101));
+    // The declaration goes first, once, undoably.
+    m_doc.OnViewCommand(gridcmd::kAddXMLDeclaration);
+    EXPECT_EQ(U8(Write()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>\n\t<b/>\n</a>");
+    m_doc.OnUpdateViewCommand(gridcmd::kAddXMLDeclaration, enabled);
+    EXPECT_FALSE(enabled);
+    m_grid.Undo();
+    EXPECT_EQ(U8(Write()), "<a>\n\t<b/>\n</a>");
+}
+
+// XML insertions: an appended value starts as an attribute; an element's own text becomes a text
+// child first; one undo takes the whole action back.
+TEST_F(GridDocument, XMLInsertEditUndo) {
+    ASSERT_TRUE(Load(u"<a>t</a>"));
+    SelectOnly(m_doc.LocateBoxByPath(u"a"));
+    EXPECT_TRUE(m_doc.OnViewCommand(gridcmd::kAppendChildValue));
+    ASSERT_TRUE(m_grid.IsEditing());
+    EXPECT_EQ(m_grid.GetEditPart(), kGridPartName);
+    m_grid.Type(u"n 1");
+    m_grid.EndEdit(false);
+    EXPECT_EQ(U8(Write()), "<a n1=\"\">t</a>") << "the name filtered to XML name characters";
+    m_grid.Undo(); // the name filter
+    m_grid.Undo(); // the typed name
+    m_grid.Undo(); // the whole append
+    EXPECT_EQ(U8(Write()), "<a>t</a>");
+    SelectOnly(m_doc.LocateBoxByPath(u"a"));
+    EXPECT_TRUE(m_doc.OnViewCommand(gridcmd::kAppendChildElement));
+    m_grid.Type(u"b");
+    m_grid.EndEdit(false);
+    EXPECT_EQ(U8(Write()), "<a>t\n\t<b/>\n</a>");
+    EXPECT_FALSE(m_doc.CanEdit(m_doc.LocateBoxByPath(u"a"), kGridPartValue)) << "an element with children";
+    m_grid.ClearSelection();
+    EXPECT_FALSE(m_doc.OnViewCommand(gridcmd::kInsertElementBefore)) << "no selection";
+}
+
+TEST_F(GridDocument, EditRulesAndColours) {
+    ASSERT_TRUE(Load(u"{\"n\": null, \"o\": {}}"));
+    EXPECT_FALSE(m_doc.CanEdit(m_doc.LocateBoxByJSONPointer(u"/n"), kGridPartValue));
+    EXPECT_TRUE(m_doc.CanEdit(m_doc.LocateBoxByJSONPointer(u"/n"), kGridPartType));
+    EXPECT_FALSE(m_doc.CanEdit(m_doc.LocateBoxByJSONPointer(u"/o"), kGridPartType));
+    std::uint32_t colour = 0;
+    EXPECT_TRUE(m_doc.GetValueTypeColor(5, colour));
+    EXPECT_EQ(colour, 0xF03C6Eu);
+    ASSERT_TRUE(Load(u"<a><![CDATA[c]]>t<!--x--></a>"));
+    for (LGridBox* box : m_doc.LocateBoxByPath(u"a")->Children()) {
+        EXPECT_FALSE(m_doc.CanEdit(box, kGridPartName));
+        EXPECT_FALSE(m_doc.ShowsNamePart(box->GetData()->GetValueType()));
+    }
+    EXPECT_TRUE(m_doc.GetValueTypeColor(8, colour));
+    EXPECT_EQ(colour, 0x008200u);
+    EXPECT_FALSE(m_doc.GetValueTypeColor(3, colour));
+}
+
+TEST_F(GridDocument, FindGoesInDocumentOrderWithoutWrapping) {
+    ASSERT_TRUE(Load(u"{\"first\": \"xxabcxx ABC\", \"second\": {\"abc\": 1}}"));
+    EXPECT_FALSE(m_doc.Find(u"", false, false, false));
+    ASSERT_TRUE(m_doc.Find(u"ABC", false, false, false));
+    EXPECT_EQ(m_grid.GetEditedBox(), m_doc.LocateBoxByJSONPointer(u"/first"));
+    EXPECT_EQ(m_grid.GetEditPart(), kGridPartValue);
+    EXPECT_EQ(m_grid.SelectionStart(), 2);
+    ASSERT_TRUE(m_doc.Find(u"ABC", false, false, true));
+    EXPECT_EQ(m_grid.SelectionStart(), 8) << "behind the first hit inside the open edit";
+    ASSERT_TRUE(m_doc.Find(u"ABC", false, false, true));
+    EXPECT_EQ(m_grid.GetEditedBox(), m_doc.LocateBoxByJSONPointer(u"/second/abc"));
+    EXPECT_EQ(m_grid.GetEditPart(), kGridPartName);
+    EXPECT_FALSE(m_doc.Find(u"ABC", false, false, true)) << "no wrap to the top";
+    ASSERT_TRUE(m_doc.Find(u"ABC", true, false, false));
+    EXPECT_EQ(m_grid.SelectionStart(), 8);
+    // Replace the hit, then the next one is found.
+    bool found = m_doc.ReplaceAndFindNext(u"abc", u"Z", false, false);
+    EXPECT_TRUE(found);
+    m_grid.EndEdit(false);
+    EXPECT_EQ(m_doc.LocateBoxByJSONPointer(u"/first")->GetValue(), u"xxabcxx Z");
+}
+
+TEST_F(GridDocument, RefusesTextThatIsNeitherJSONNorXML) {
+    ASSERT_TRUE(Load(u"{\"keep\": 1}"));
+    EXPECT_FALSE(Load(u"<a><b></a>"));
+    EXPECT_FALSE(m_error.empty());
+    EXPECT_EQ(m_doc.GetMode(), LGridMode::JSON);
+    EXPECT_EQ(U8(Write()), "{\n\t\"keep\": 1\n}") << "a refused load changes nothing";
+    EXPECT_FALSE(Load(u"[1] [2]"));
+}
+
+TEST_F(GridDocument, SchemaNamesForTheSelectedMember) {
+    bool ok = false;
+    std::unique_ptr<LJSONNodeDoc> schema = ParseJSONToTree(
+        uR"({"type": "object", "properties": {"zeta": {}, "alpha": {"type": "object", "properties": {"inner": {}, "b": {}}}}})",
+        false, ok);
+    ASSERT_TRUE(ok);
+    m_host.m_schema = schema->GetChild(0);
+    ASSERT_TRUE(Load(u"{\"alpha\": {\"b\": 1}, \"zeta\": 2}"));
+    SelectOnly(m_doc.LocateBoxByJSONPointer(u"/zeta"));
+    EXPECT_EQ(m_doc.SchemaPropertyNames(), (std::vector<std::u16string>{u"alpha", u"zeta"}));
+    SelectOnly(m_doc.LocateBoxByJSONPointer(u"/alpha/b"));
+    EXPECT_EQ(m_doc.SchemaPropertyNames(), (std::vector<std::u16string>{u"b", u"inner"}));
+}
+
+} // namespace
