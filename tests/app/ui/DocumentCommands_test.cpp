@@ -407,15 +407,13 @@ TEST_F(DocumentCommands, APageWithItsOwnCommandsGetsTheChecksReloadPathStateAndR
         EXPECT_FALSE(CommandEnabled(*m_frame, ToWxId(id))) << id;
 }
 
-// What does nothing is disabled: on a fresh window (the File Explorer page has no commands of
-// its own yet), on the Editor page without a document, and the certificates settings button
-// without an Options page, as the toolbar itself shows it.
+// What does nothing is disabled: on the Editor page without a document, and the certificates
+// settings button without an Options page, as the toolbar itself shows it. (The File Explorer
+// page decides its own through its page commands.)
 TEST_F(DocumentCommands, CommandsThatWouldDoNothingAreDisabled) {
     const int pageCommands[] = {cmd::kValidate,           cmd::kCheckXMLWellFormed, cmd::kCheckJSONWellFormed,
                                 cmd::kValidateJSONSchema, cmd::kFileReload,         cmd::kOpenCurrentPath};
     ASSERT_EQ(m_frame->GetSelectedPage(), LMainTabPage::FileExplorer);
-    for (int id : pageCommands)
-        EXPECT_FALSE(Enabled(id)) << "explorer " << id;
     EXPECT_TRUE(Enabled(cmd::kFileOpen));
     m_frame->SelectPage(LMainTabPage::Editor);
     for (int id : pageCommands)
