@@ -7,7 +7,9 @@
 namespace {
 
 void HideIn(wxWindow* window) {
-    if (auto* tabs = wxDynamicCast(window, wxAuiTabCtrl); tabs && tabs->GetToolTip())
+    // The language's cast: wxAuiTabCtrl has no class info of its own, so wx's cast would accept any
+    // control as one.
+    if (auto* tabs = dynamic_cast<wxAuiTabCtrl*>(window); tabs && tabs->GetToolTip())
         tabs->UnsetToolTip();
     for (wxWindow* child : window->GetChildren())
         HideIn(child);

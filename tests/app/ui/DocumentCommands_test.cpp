@@ -473,7 +473,7 @@ TEST_F(DocumentCommands, ATabTooltipGoesWhenADialogOpens) {
     ASSERT_GE(index, 0);
     wxAuiTabCtrl* tabs = nullptr;
     for (wxWindow* child : group->GetChildren())
-        if (auto* bar = wxDynamicCast(child, wxAuiTabCtrl); bar && bar->IsShown())
+        if (auto* bar = dynamic_cast<wxAuiTabCtrl*>(child); bar && bar->IsShown())
             tabs = bar;
     ASSERT_NE(tabs, nullptr);
     // Hovering the tab gives the tab bar the document's path as its tooltip.
