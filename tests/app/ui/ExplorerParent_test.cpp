@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -42,6 +43,7 @@ protected:
         qv::test::WriteFileBytes(m_dir / "root" / "alpha" / "a.xml", "<a/>\n");
         qv::test::WriteFileBytes(m_dir / "root" / "alpha" / "b.json", "{}\n");
         qv::test::WriteFileBytes(m_dir / "root" / "alpha" / "c.xml", "<c/>\n");
+        qv::test::WriteFileBytes(m_dir / "root" / "alpha" / "inner" / "d.xml", "<d/>\n");
         ASSERT_TRUE(m_db.OpenDatabase(qv::test::U16Path(m_dir.path()) + u"/"));
         m_db.AddFolderPath(Folder("gamma"));
         m_db.AddFolderPath(Folder("delta"));
@@ -176,6 +178,20 @@ TEST_F(ExplorerParent, DoubleClickOnAFolderRowOpensIt) {
     ASSERT_TRUE(WaitForListing());
     EXPECT_EQ(PathBox(), Folder("alpha"));
     EXPECT_TRUE(Enabled(kBack));
+}
+
+TEST_F(ExplorerParent, SearchInSubfoldersListsTheFolderAgainFlatWithoutAHistoryEntry) {
+    auto* recurse = static_cast<wxCheckBox*>(Wnd().GetControl(141));
+    recurse->SetValue(true);
+    wxCommandEvent toggled(wxEVT_CHECKBOX, recurse->GetId());
+    toggled.SetEventObject(recurse);
+    toggled.SetInt(1);
+    recurse->GetEventHandler()->ProcessEvent(toggled);
+    ASSERT_TRUE(WaitForListing());
+    const std::vector<std::string> rows = Rows();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "inner/d.xml"), rows.end());
+    EXPECT_EQ(m_settings.m_ExplorerFolderHistory.size(), 1u);
+    EXPECT_EQ(m_glue.GetFileExplorer().GetFolder(), Folder("alpha"));
 }
 
 TEST_F(ExplorerParent, FindKeepsTheMatchingRowsAndClearFindBringsAllBack) {
