@@ -108,16 +108,17 @@ LQuorvinFileExplorerParentWnd::LQuorvinFileExplorerParentWnd(wxWindow* parent, w
     m_recurse->SetToolTip("Display content of folder and subfolders as flat list");
     m_list = new LQuorvinFileExplorerList(this, kListId);
     m_list->SetCallbacks(std::make_unique<ListCallbacks>(*this));
+    // Its columns may be wider than the page: it scrolls, it does not widen the rows above.
+    m_list->SetMinSize(wxSize(100, 60));
 
-    // The path box takes the whole first row; the find row sits under it beside "Search in
-    // subfolders", so that a narrow page still shows a usable path box.
+    // The path box takes the whole first row, the find row and "Search in subfolders" sit under
+    // it, so that a narrow page still shows a usable path box.
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(m_back, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
     row->Add(m_forward, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     row->Add(m_pathBox, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     row->Add(m_up, 0, wxALIGN_CENTER_VERTICAL);
     auto* findRow = new wxBoxSizer(wxHORIZONTAL);
-    findRow->Add(m_recurse, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
     findRow->AddStretchSpacer();
     findRow->Add(new wxStaticText(this, wxID_ANY, "Find what:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     findRow->Add(m_findBox, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
@@ -128,6 +129,7 @@ LQuorvinFileExplorerParentWnd::LQuorvinFileExplorerParentWnd(wxWindow* parent, w
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 4);
     column->Add(findRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 4);
+    column->Add(m_recurse, 0, wxLEFT | wxRIGHT | wxTOP, 4);
     column->Add(m_list, 1, wxEXPAND | wxTOP, 4);
     SetSizer(column);
     // A page smaller than the rows need (while the main window is first laid out) clips them
@@ -210,6 +212,8 @@ void LQuorvinFileExplorerParentWnd::NavigateTo(const std::optional<std::u16strin
         RecordFolderVisit(m_settings, path, record);
         m_host.ShowExplorerFolder(path, m_recurse->GetValue());
         UpdateButtonStates();
+        // The folder is shown: the list under the box is what counts now.
+        HideSuggestions();
     }
     RefreshSuggestions(FromWx(m_pathBox->GetValue()));
 }
