@@ -4,11 +4,28 @@
 
 #include "app/core/DocumentCommands.h"
 #include "app/core/EditorViewCommands.h"
+#include "app/core/ExplorerCommandIds.h"
 #include "app/core/commands/CommandRows.h"
 #include "editor/core/JSONSchemaViewCommands.h"
 #include "editor/core/XMLCommands.h"
 
 namespace {
+
+// Menu 143: the commands on the selected files and the list.
+constexpr LMenuItem kExplorerContext[] = {
+    {cmd::kFileOpenSelected, u"Open"},
+    {0, u""},
+    {cmd::kValidate, u"Validate"},
+    {cmd::kCheckXMLWellFormed, u"Check if XML well-formed"},
+    {cmd::kCheckJSONWellFormed, u"Check if JSON well-formed"},
+    {0, u""},
+    {cmd::kFindInvalid, u"Find invalid XML..."},
+    {0, u""},
+    {cmd::kExplorerSelectAll, u"Select all"},
+    {cmd::kExplorerInvertSelection, u"Invert selection"},
+    {0, u""},
+    {cmd::kFileReload, u"Reload"},
+};
 
 // Menu 298. Its rows of commands still to be built come with them: 33040 "Reload entry-helpers
 // from schema" after "Open assigned schema", and 33023 "Copy JSON Pointer" after the Copy XPath
@@ -109,6 +126,8 @@ const LCommandInfo* FindCommand(int id) {
 
 std::span<const LMenuItem> GetContextMenu(int menuId) {
     switch (menuId) {
+    case kExplorerContextMenu:
+        return kExplorerContext;
     case kEditorContextMenu:
         return kEditorContext;
     case kGridViewContextMenu:

@@ -76,6 +76,9 @@ int CommandIdFromWindowId(int windowId);
 std::span<const LCommandInfo> GetCommandTable();
 const LCommandInfo* FindCommand(int id);
 
+// The File Explorer list's context menu; its "Run with Tool..." submenu of the tools is added
+// where it is shown.
+inline constexpr int kExplorerContextMenu = 143;
 // The editor's context menu (shown by the text view and the Large File Viewer's text).
 inline constexpr int kEditorContextMenu = 298;
 // The grid view's, in JSON and in XML mode, and the JSON Schema view's.

@@ -85,6 +85,28 @@ void LAppExplorerPage::Attach(CMainFrame* frame) {
             m_toolsMenu = menu;
     }
     m_running = new LCancelTaskDlg(frame);
+    if (LQuorvinFileExplorerList* list = m_explorer.GetList())
+        list->Bind(wxEVT_CONTEXT_MENU, &LAppExplorerPage::OnListContextMenu, this);
+}
+
+wxMenu* LAppExplorerPage::BuildListContextMenu() {
+    wxMenu* menu = BuildContextMenu(kExplorerContextMenu);
+    auto* tools = new wxMenu;
+    FillToolsMenu(tools);
+    menu->AppendSeparator();
+    menu->AppendSubMenu(tools, ToWx(std::u16string(u"Run with Tool...")));
+    return menu;
+}
+
+void LAppExplorerPage::OnListContextMenu(wxContextMenuEvent& event) {
+    LQuorvinFileExplorerList* list = m_explorer.GetList();
+    if (!list || event.GetEventObject() != list)
+        return;
+    std::unique_ptr<wxMenu> menu(BuildListContextMenu());
+    // Its commands go up from the list to the main window's handlers.
+    const wxPoint at = event.GetPosition() == wxDefaultPosition ? wxDefaultPosition
+                                                                : list->ScreenToClient(event.GetPosition());
+    list->PopupMenu(menu.get(), at);
 }
 
 std::vector<LExplorerRunItem> LAppExplorerPage::CopySelection(bool allWhenNone) const {

@@ -24,6 +24,7 @@ class LCancelTaskDlg;
 class LXMLCatalog;
 class wxCloseEvent;
 class wxCommandEvent;
+class wxContextMenuEvent;
 class wxMenu;
 class wxMenuEvent;
 class wxUpdateUIEvent;
@@ -47,6 +48,8 @@ public:
     LPumpedRunGuard& GetRunGuard() { return m_guard; }
     // The "Running" dialog while a run shows it (tests press its Cancel).
     LCancelTaskDlg* GetRunningDialog() const { return m_running; }
+    // The list's context menu: menu 143 and "Run with Tool..." with the tools; the caller owns it.
+    wxMenu* BuildListContextMenu();
     // Runs the tool on the selection.
     void RunTool(const CTool& tool);
 
@@ -72,6 +75,7 @@ private:
     void OnMenuOpen(wxMenuEvent& event);
     void OnClose(wxCloseEvent& event);
     void FillToolsMenu(wxMenu* menu);
+    void OnListContextMenu(wxContextMenuEvent& event);
 
     // LExplorerRunPump, LExplorerRunStatus, LExplorerRunReport
     void Begin(const std::u16string& text) override;

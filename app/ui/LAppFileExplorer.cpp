@@ -8,6 +8,7 @@
 
 #include "app/core/LBackgroundJobs.h"
 #include "app/core/LExplorerBackgroundJob.h"
+#include "app/core/LQuorvinDB.h"
 #include "app/core/MainWindowLayout.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/LAppChangedOnDisk.h"
@@ -16,6 +17,7 @@
 #include "app/ui/WxText.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "engine/settings/LAppSettingsData.h"
+#include "explorer/core/ExplorerNavigation.h"
 #include "explorer/core/FolderUpdate.h"
 #include "explorer/ui/LFolderWatcher.h"
 #include "explorer/ui/LQuorvinFileExplorerList.h"
@@ -24,7 +26,8 @@
 
 namespace {
 
-constexpr int kExplorerListId = 255 + 1000;
+constexpr int kExplorerPageId = 255 + 1000;
+constexpr int kOpenCommand = 32800;
 
 // The reader posts its last notification just before its thread ends: once it names no file
 // any more, it has read its last one and ends in a moment.
@@ -47,8 +50,9 @@ bool IsFolder(const std::u16string& path) {
 
 LAppFileExplorer::LAppFileExplorer(const LAppGlueContext& context, LDocumentEvents& events,
                                    LAppDocumentCommands& documents, LAppChangedOnDisk& changedOnDisk)
-    : m_settings(context.settings), m_hub(context.hub), m_jobs(context.jobs), m_smallFont(context.smallFont),
-      m_documents(documents), m_changedOnDisk(changedOnDisk), m_subscription(events.Subscribe(*this)) {}
+    : m_settings(context.settings), m_database(context.database), m_hub(context.hub), m_jobs(context.jobs),
+      m_smallFont(context.smallFont), m_documents(documents), m_changedOnDisk(changedOnDisk),
+      m_subscription(events.Subscribe(*this)) {}
 
 LAppFileExplorer::~LAppFileExplorer() {
     RegisterHandlers(false);
@@ -72,15 +76,31 @@ void LAppFileExplorer::Attach(CMainFrame* frame) {
             m_list->Clear();
         }
         m_list = nullptr;
+        m_parentWnd = nullptr;
     }
     m_frame = frame;
     if (!frame)
         return;
-    m_list = new LQuorvinFileExplorerList(frame->GetMainTabs(), kExplorerListId);
+    m_parentWnd = new LQuorvinFileExplorerParentWnd(frame->GetMainTabs(), kExplorerPageId, m_settings, *this);
+    m_list = m_parentWnd->GetList();
     // The small font the explorer shares with the grid and the find pane.
     if (m_smallFont && m_smallFont->IsOk())
         m_list->SetFont(*m_smallFont);
-    frame->SetPageWindow(LMainTabPage::FileExplorer, m_list);
+    frame->SetPageWindow(LMainTabPage::FileExplorer, m_parentWnd);
+    m_parentWnd->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+        event.Skip();
+        if (event.GetEventObject() == m_parentWnd)
+            m_parentWnd = nullptr;
+    });
+    if (m_database) {
+        std::vector<LFolderPathEntry> stored;
+        if (m_database->LoadFolderPaths(stored)) {
+            std::vector<std::u16string> folders;
+            for (LFolderPathEntry& entry : stored)
+                folders.push_back(std::move(entry.path));
+            m_parentWnd->SetFolderSuggestions(folders);
+        }
+    }
     m_list->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
         event.Skip();
         if (event.GetEventObject() == m_list)
@@ -91,7 +111,35 @@ void LAppFileExplorer::Attach(CMainFrame* frame) {
         return; // nothing to report through: the page stays empty
     RegisterHandlers(true);
     m_watcher = std::make_unique<LFolderWatcher>(m_hub->GetNotifyCallback());
-    ShowFolder(GetInitialFolder());
+    m_parentWnd->NavigateTo(GetInitialFolder(), true);
+}
+
+void LAppFileExplorer::ShowExplorerFolder(const std::u16string& folder, bool recurse) {
+    m_recurse = recurse;
+    ShowFolder(folder);
+}
+
+void LAppFileExplorer::OnExplorerFolderVisited(const std::u16string& folder) {
+    if (m_database)
+        m_database->AddFolderPath(folder);
+    if (m_frame)
+        m_frame->GetMainTabs()->SetPageText(static_cast<size_t>(LMainTabPage::FileExplorer),
+                                            ToWx(ExplorerTabLabel(folder)));
+}
+
+void LAppFileExplorer::RefillExplorerList() {
+    if (!m_list || !m_storage || m_listing)
+        return;
+    m_list->FillFromStorage(*m_storage);
+    StartReader();
+}
+
+void LAppFileExplorer::OpenExplorerSelection() {
+    if (!m_frame)
+        return;
+    wxCommandEvent open(wxEVT_MENU, kOpenCommand);
+    open.SetEventObject(m_frame);
+    m_frame->GetEventHandler()->ProcessEvent(open);
 }
 
 void LAppFileExplorer::RegisterHandlers(bool on) {
@@ -144,6 +192,8 @@ void LAppFileExplorer::ShowFolder(const std::u16string& folder) {
         m_list->Clear();
         Status(u"The folder listing could not be started.");
     }
+    if (m_parentWnd)
+        m_parentWnd->UpdateButtonStates();
 }
 
 void LAppFileExplorer::StopListing() {
@@ -186,6 +236,10 @@ void LAppFileExplorer::OnListingDone(const LNotifyEvent& event) {
     }
     UpdateWatcher();
     StartReader();
+    if (m_parentWnd) {
+        m_parentWnd->UpdateButtonStates();
+        m_parentWnd->AddFolderSuggestions(*m_storage);
+    }
 }
 
 void LAppFileExplorer::OnListingEnded(const LNotifyEvent& event) {

@@ -3,8 +3,8 @@
 // reader job, and follows the folder and the active document's folder on disk. Jobs report
 // through the application's notification hub and join its background jobs, so the exit stops
 // them; their results wait in the job until a notification drains them here on the GUI thread,
-// and a stale job's results are dropped by its id. The tab window with its path box and
-// navigation uses ShowFolder and the list's callbacks.
+// and a stale job's results are dropped by its id. The page's window (path box, history,
+// find) lists through this object; the folder database suggests the folders.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include "explorer/core/LFolderListingJob.h"
 #include "explorer/core/LXMLInfoReaderJob.h"
 #include "explorer/core/WSFileStorage.h"
+#include "explorer/ui/LQuorvinFileExplorerParentWnd.h"
 
 class CMainFrame;
 class LAppChangedOnDisk;
@@ -30,7 +31,9 @@ struct LAppGlueContext;
 class LAppSettingsData;
 class wxFont;
 
-class LAppFileExplorer : public LDocumentEventsListener {
+class LQuorvinDB;
+
+class LAppFileExplorer : public LDocumentEventsListener, private LExplorerParentHost {
 public:
     LAppFileExplorer(const LAppGlueContext& context, LDocumentEvents& events, LAppDocumentCommands& documents,
                      LAppChangedOnDisk& changedOnDisk);
@@ -42,6 +45,8 @@ public:
     // through, lists the first folder. Null: the window is going; the jobs are stopped.
     void Attach(CMainFrame* frame);
     LQuorvinFileExplorerList* GetList() const { return m_list; }
+    // The page's window: navigation, find and the list.
+    LQuorvinFileExplorerParentWnd* GetParentWnd() const { return m_parentWnd; }
 
     // The user's last folder when it still is one, else the home folder.
     std::u16string GetInitialFolder() const;
@@ -69,6 +74,14 @@ public:
     void OnDocumentFileChanged(LDocumentInterface& document) override;
 
 private:
+    // LExplorerParentHost
+    void ShowExplorerFolder(const std::u16string& folder, bool recurse) override;
+    void OnExplorerFolderVisited(const std::u16string& folder) override;
+    const WSFileStorage* GetExplorerStorage() const override { return m_storage.get(); }
+    bool IsExplorerListing() const override { return IsListing(); }
+    void RefillExplorerList() override;
+    void OpenExplorerSelection() override;
+
     struct RunningJob {
         std::shared_ptr<LBackgroundJob> m_entry; // in the application's background jobs
         std::uint64_t m_id = 0;
@@ -90,6 +103,7 @@ private:
     void Status(const std::u16string& text);
 
     LAppSettingsData& m_settings;
+    LQuorvinDB* m_database;
     LNotificationHub* m_hub;
     LBackgroundJobs* m_jobs;
     const wxFont* m_smallFont;
@@ -97,6 +111,7 @@ private:
     LAppChangedOnDisk& m_changedOnDisk;
     LDocumentEvents::Subscription m_subscription;
     CMainFrame* m_frame = nullptr;
+    LQuorvinFileExplorerParentWnd* m_parentWnd = nullptr;
     LQuorvinFileExplorerList* m_list = nullptr;
     std::unique_ptr<LFolderWatcher> m_watcher;
     bool m_registered = false; // the hub calls this object's handlers

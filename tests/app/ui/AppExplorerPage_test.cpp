@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/menu.h>
 
+#include "app/core/ExplorerCommandIds.h"
 #include "app/core/LBackgroundJobs.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
@@ -153,6 +155,48 @@ TEST_F(AppExplorerPage, AToolWithShownOutputRunsOnTheSelection) {
     SendMenuCommand(*m_frame, ToWxId(cmd::kFirstToolMenuCommand));
     ASSERT_FALSE(SeenDialogs().empty());
     EXPECT_EQ(SeenDialogs().back().title, u"Output");
+}
+
+TEST_F(AppExplorerPage, TheListsContextMenuHoldsTheFileCommandsAndTheTools) {
+    std::unique_ptr<wxMenu> menu(m_glue.GetExplorerPage().BuildListContextMenu());
+    std::vector<std::pair<int, std::string>> rows;
+    for (const wxMenuItem* item : menu->GetMenuItems())
+        rows.emplace_back(item->IsSeparator() ? 0 : FromWxId(item->GetId()),
+                          std::string(item->GetItemLabelText().utf8_str()));
+    const std::vector<std::pair<int, std::string>> expected = {
+        {cmd::kFileOpenSelected, "Open"},
+        {0, ""},
+        {cmd::kValidate, "Validate"},
+        {cmd::kCheckXMLWellFormed, "Check if XML well-formed"},
+        {cmd::kCheckJSONWellFormed, "Check if JSON well-formed"},
+        {0, ""},
+        {cmd::kFindInvalid, "Find invalid XML..."},
+        {0, ""},
+        {cmd::kExplorerSelectAll, "Select all"},
+        {cmd::kExplorerInvertSelection, "Invert selection"},
+        {0, ""},
+        {cmd::kFileReload, "Reload"},
+        {0, ""},
+    };
+    ASSERT_EQ(rows.size(), expected.size() + 1);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(rows[i].first, expected[i].first) << i;
+        if (expected[i].first != 0)
+            EXPECT_EQ(rows[i].second, expected[i].second) << i;
+    }
+    const wxMenuItem* tools = menu->FindItemByPosition(expected.size());
+    EXPECT_EQ(tools->GetItemLabelText(), "Run with Tool...");
+    ASSERT_NE(tools->GetSubMenu(), nullptr);
+    ASSERT_EQ(tools->GetSubMenu()->GetMenuItemCount(), 1u);
+    EXPECT_EQ(FromWxId(tools->GetSubMenu()->FindItemByPosition(0)->GetId()), cmd::kFirstToolMenuCommand);
+    EXPECT_EQ(tools->GetSubMenu()->FindItemByPosition(0)->GetItemLabelText(), "Names");
+
+    // A command chosen in the menu goes from the list up to the main window's handler.
+    Select({"a.xml"});
+    wxCommandEvent selectAll(wxEVT_MENU, ToWxId(cmd::kExplorerSelectAll));
+    selectAll.SetEventObject(List());
+    List()->GetEventHandler()->ProcessEvent(selectAll);
+    EXPECT_EQ(List()->GetSelectedItemCount(), List()->GetItemCount());
 }
 
 } // namespace

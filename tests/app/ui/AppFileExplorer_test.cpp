@@ -84,7 +84,9 @@ protected:
 
 TEST_F(AppFileExplorer, TheLastFolderIsListedAndEachXMLFileGetsItsFacts) {
     ASSERT_NE(List(), nullptr);
-    EXPECT_EQ(m_frame->GetPage(LMainTabPage::FileExplorer), List());
+    // The page holds the tab window, the list inside it.
+    EXPECT_EQ(m_frame->GetPage(LMainTabPage::FileExplorer), Explorer().GetParentWnd());
+    EXPECT_EQ(List()->GetParent(), Explorer().GetParentWnd());
     EXPECT_EQ(Explorer().GetInitialFolder(), Folder());
     ASSERT_TRUE(RunUntil([&] { return Listed(); }));
     EXPECT_EQ(List()->GetItemCount(), 3); // the parent entry and two files
