@@ -18,13 +18,14 @@ using namespace xercesc;
 LDOMDocumentPtr ParseTaggedDocument(std::u16string_view text,
                                     std::unique_ptr<LXercesValidateResults>& results, LNodePositionMap* map,
                                     bool doNamespaces, bool keepEntityReferences, bool exitOnFirstFatalError,
-                                    bool expandEntityReferences) {
+                                    bool expandEntityReferences, const std::atomic<bool>* stop) {
     if (text.empty())
         return nullptr;
     results = std::make_unique<LXercesValidateResults>();
     LDOMDocumentPtr document;
     try {
         LTaggingDOMParser parser(map);
+        parser.SetStop(stop);
         if (keepEntityReferences)
             InstallQuorvinXMLScanner(parser);
         parser.setDoNamespaces(doNamespaces);

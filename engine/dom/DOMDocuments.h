@@ -1,6 +1,7 @@
 // Building DOM documents from the editor's text (with element positions) and from files.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,10 +24,12 @@ using LDOMDocumentPtr = std::unique_ptr<xercesc::DOMDocument, LDOMDocumentReleas
 // when results->m_done and no record exists. An empty text gives null and no results. Empty the
 // map before the document is released. expandEntityReferences: an entity's replacement takes the
 // place of its reference (no entity-reference nodes), as an XPath data model sees the document.
+// stop: when it turns true the parse ends unfinished (no document, a general message).
 LDOMDocumentPtr ParseTaggedDocument(std::u16string_view text,
                                     std::unique_ptr<LXercesValidateResults>& results, LNodePositionMap* map,
                                     bool doNamespaces, bool keepEntityReferences, bool exitOnFirstFatalError,
-                                    bool expandEntityReferences = false);
+                                    bool expandEntityReferences = false,
+                                    const std::atomic<bool>* stop = nullptr);
 
 // Reads a file into a DOM document without validation; null with errorText on failure.
 LDOMDocumentPtr LoadDOMDocument(std::u16string_view path, std::u16string& errorText);

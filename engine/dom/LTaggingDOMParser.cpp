@@ -22,6 +22,8 @@ void LTaggingDOMParser::CurrentPlace(std::int32_t& line, std::int32_t& column, s
 void LTaggingDOMParser::startElement(const XMLElementDecl& elemDecl, const unsigned int urlId,
                                      const XMLCh* const elemPrefix, const RefVectorOf<XMLAttr>& attrList,
                                      const XMLSize_t attrCount, const bool isEmpty, const bool isRoot) {
+    if (m_stop && m_stop->load(std::memory_order_relaxed))
+        throw Stopped{};
     LGuardedDOMParser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
     // An empty element has been ended (and recorded) inside the base call already.
     if (!m_map || isEmpty || !getCurrentNode())

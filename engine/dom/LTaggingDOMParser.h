@@ -1,6 +1,8 @@
 // A DOM parser that records, for every element, where its start tag and end tag end in the text.
 #pragma once
 
+#include <atomic>
+
 #include "engine/xml/LGuardedDOMParser.h"
 
 #include "engine/dom/LNodePosition.h"
@@ -18,11 +20,15 @@ public:
 
     // Replaces the scanner by one that keeps entity references (see InstallQuorvinXMLScanner).
     void InstallKeepingScanner();
+    // A parse whose flag turns true ends at the next start tag by throwing Stopped.
+    struct Stopped {};
+    void SetStop(const std::atomic<bool>* stop) { m_stop = stop; }
 
 private:
     void CurrentPlace(std::int32_t& line, std::int32_t& column, std::int64_t& offset) const;
 
     LNodePositionMap* m_map;
+    const std::atomic<bool>* m_stop = nullptr;
 };
 
 // Replaces the parser's scanner by an LQuorvinXMLScanner; settings made on the parser

@@ -4,6 +4,9 @@
 #include <xercesc/dom/DOMElement.hpp>
 
 #include "engine/dom/NodePaths.h"
+#include "engine/xml/LGuardedSAXParser.h"
+#include "engine/xml/LStringInputSource.h"
+#include "engine/xml/LXercesPlatform.h"
 
 using namespace xercesc;
 
@@ -62,7 +65,7 @@ bool LXPathDocument::Parse(std::u16string text, bool withPositions) {
     return ParseText(withPositions);
 }
 
-bool LXPathDocument::ParseText(bool withPositions) {
+bool LXPathDocument::ParseText(bool withPositions, const std::atomic<bool>* stop) {
     for (auto& cursors : m_cursors)
         cursors.clear();
     ClearNodePositionMap(m_positions);
@@ -70,8 +73,33 @@ bool LXPathDocument::ParseText(bool withPositions) {
     m_parseResults.reset();
     m_hasPositions = withPositions;
     m_document = ParseTaggedDocument(m_text, m_parseResults, withPositions ? &m_positions : nullptr, true,
-                                     false, true, true);
+                                     false, true, true, stop);
     return IsWellFormed();
+}
+
+bool LXPathDocument::CheckText() const {
+    if (m_text.empty())
+        return false;
+    LXercesValidateResults results;
+    try {
+        LGuardedSAXParser parser;
+        parser.setDoNamespaces(true);
+        parser.setDoSchema(false);
+        parser.setValidationSchemaFullChecking(false);
+        parser.setLoadSchema(false);
+        parser.setLoadExternalDTD(false);
+        parser.setValidationScheme(SAXParser::Val_Never);
+        parser.setErrorHandler(&results.GetSAXErrorHandler());
+        parser.setExitOnFirstFatalError(true);
+        parser.setSecurityManager(LXercesPlatform::GetSecurityManager());
+        LStringInputSource source{m_text};
+        parser.parse(source);
+        results.GetSAXErrorHandler().Finish();
+    } catch (...) {
+        // any doubt is settled by the full parse
+        return false;
+    }
+    return results.GetCount() == 0 && results.m_generalMessage.empty();
 }
 
 bool LXPathDocument::IsWellFormed() const {

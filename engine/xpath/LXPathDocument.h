@@ -3,6 +3,7 @@
 // location paths and the element-index paths that the Java side names nodes by.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,7 +45,11 @@ public:
     bool Parse(std::u16string text, bool withPositions);
     // The same in two steps, so that the parse can run beside other work on the text.
     void SetText(std::u16string text) { m_text = std::move(text); }
-    bool ParseText(bool withPositions);
+    // stop: turning it true ends the parse unfinished (then not well-formed, and no document).
+    bool ParseText(bool withPositions, const std::atomic<bool>* stop = nullptr);
+    // Whether the text is well-formed by the same parser and limits, without building a DOM;
+    // the parse results are left as they were.
+    bool CheckText() const;
 
     bool IsWellFormed() const;
     const std::u16string& GetText() const { return m_text; }

@@ -1,5 +1,7 @@
 #include "engine/xpath/LXPathEvaluator.h"
 
+#include <algorithm>
+#include <atomic>
 #include <future>
 #include <string>
 #include <system_error>
@@ -188,23 +190,33 @@ bool LXPathEvaluator::Evaluate(std::u16string text, std::u16string_view expressi
         EvaluateOn(document, node, attribute, expression, rows, cap);
         return true;
     }
-    // From the document node, the DOM is built while Java parses and evaluates.
+    // From the document node, the DOM is built while Java parses and evaluates; an answer
+    // without nodes of the document does not wait for it, only for the well-formedness.
+    std::atomic<bool> stop{false};
     std::future<bool> parse;
     try {
-        parse = std::async(std::launch::async, [&document] { return document.ParseText(false); });
+        parse =
+            std::async(std::launch::async, [&document, &stop] { return document.ParseText(false, &stop); });
     } catch (const std::system_error&) {
         document.ParseText(false);
     }
     LXPathJavaAnswer answer;
     LXPathJavaBridge* bridge = Bridge(problem);
-    if (bridge)
+    if (bridge) {
         bridge->Evaluate(document.GetText(), {}, expression, cap, static_cast<std::int32_t>(kXPathValueLimit),
                          false, answer);
-    const bool wellFormed = parse.valid() ? parse.get() : document.IsWellFormed();
+        stop = std::none_of(answer.m_items.begin(), answer.m_items.end(),
+                            [](const LXPathJavaItem& item) { return item.IsInDocument(); });
+    }
+    bool wellFormed = parse.valid() ? parse.get() : document.IsWellFormed();
     if (!bridge) {
         rows.Add(LXPathResultKind::Error, problem);
         return true;
     }
+    // A stopped parse: the scan without a DOM decides, and a text it refuses is parsed in full
+    // for the messages.
+    if (!wellFormed && stop)
+        wellFormed = document.CheckText() || document.ParseText(false);
     if (!wellFormed) {
         parseResults = document.TakeParseResults();
         return false;

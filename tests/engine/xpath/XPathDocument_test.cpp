@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <xercesc/dom/DOMElement.hpp>
@@ -189,6 +191,38 @@ TEST(LXPathDocument, NotWellFormedKeepsTheParserRecords) {
     EXPECT_EQ(document.GetParseResults()->GetResult(0)->m_line, 2u);
     EXPECT_FALSE(document.Parse(u"", false));
     EXPECT_EQ(document.GetParseResults(), nullptr);
+}
+
+// The scan without a DOM agrees with the parse, limits included; a stopped parse is not taken
+// for a well-formed one.
+TEST(LXPathDocument, CheckAgreesWithTheParse) {
+    std::u16string nested;
+    for (int i = 0; i < 10001; ++i)
+        nested += u"<a>";
+    for (int i = 0; i < 10001; ++i)
+        nested += u"</a>";
+    const std::vector<std::pair<std::u16string, bool>> cases = {
+        {u"<r><a id=\"1\"/>text</r>", true},
+        {u"<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>", true},
+        {u"<a>\n<b></a>", false},
+        {u"<r>&undeclared;</r>", false},
+        {u"<r xmlns:p=\"urn:p\"><q:b/></r>", false},
+        {u"<r/><r/>", false},
+        {nested, false},
+    };
+    for (const auto& [text, wellFormed] : cases) {
+        LXPathDocument document;
+        EXPECT_EQ(document.Parse(text, false), wellFormed) << qv::U8(text.substr(0, 40));
+        EXPECT_EQ(document.CheckText(), wellFormed) << qv::U8(text.substr(0, 40));
+    }
+    LXPathDocument document;
+    document.SetText(u"<r><a/><b/></r>");
+    std::atomic<bool> stop{true};
+    EXPECT_FALSE(document.ParseText(false, &stop));
+    EXPECT_EQ(document.GetDocument(), nullptr);
+    EXPECT_TRUE(document.CheckText());
+    stop = false;
+    EXPECT_TRUE(document.ParseText(false, &stop));
 }
 
 // Without a VM every way in gives the one Error row, whatever the text, and nothing else fails.

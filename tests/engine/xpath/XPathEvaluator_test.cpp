@@ -195,6 +195,16 @@ TEST_F(XPathEvaluatorTest, NotWellFormedGivesTheParserRecordsAndNoRows) {
     caret.m_caretOffset = 1;
     EXPECT_FALSE(m_evaluator->Evaluate(u"<a>", u"1", caret, rows, parse));
     EXPECT_NE(parse, nullptr);
+    // The engine's nesting limit holds though Java's parser takes the text and no node is asked for.
+    std::u16string nested;
+    for (int i = 0; i < 10001; ++i)
+        nested += u"<a>";
+    for (int i = 0; i < 10001; ++i)
+        nested += u"</a>";
+    EXPECT_FALSE(m_evaluator->Evaluate(nested, u"count(//*)", {}, rows, parse));
+    ASSERT_NE(parse, nullptr);
+    ASSERT_GE(parse->GetCount(), 1u);
+    EXPECT_NE(U8(parse->GetResult(0)->GetDescription()).find("10000"), std::string::npos);
 }
 
 // Selecting an XPath in a view: the first node of the result, an attribute's owner element.
