@@ -33,7 +33,8 @@ LDOMDocumentPtr ParseTaggedDocument(std::u16string_view text,
         parser.setLoadSchema(false);
         parser.setLoadExternalDTD(false);
         parser.setValidationScheme(XercesDOMParser::Val_Never);
-        parser.setCalculateSrcOfs(true);
+        // Offsets are only read for the position map; counting them costs every character.
+        parser.setCalculateSrcOfs(map != nullptr);
         if (expandEntityReferences)
             parser.setCreateEntityReferenceNodes(false);
         parser.setErrorHandler(&results->GetSAXErrorHandler());
