@@ -1,19 +1,68 @@
 #include "engine/dom/DOMDocuments.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/sax/HandlerBase.hpp>
+#include <xercesc/sax/InputSource.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/BinInputStream.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include "engine/dom/LTaggingDOMParser.h"
 #include "engine/xml/LFileInputSource.h"
-#include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "engine/xml/XercesMessages.h"
 
 using namespace xercesc;
+
+namespace {
+
+// The caller's UTF-16 text served in place for one parse (the text outlives the parser): the
+// same encoding and empty identifiers as LStringInputSource, without a copy of a large text.
+class LTextViewInputSource : public InputSource {
+public:
+    explicit LTextViewInputSource(std::u16string_view text) : m_text(text) {}
+
+    BinInputStream* makeStream() const override { return new Stream(m_text); }
+    const XMLCh* getEncoding() const override { return u"UTF-16"; }
+    const XMLCh* getPublicId() const override { return u""; }
+    const XMLCh* getSystemId() const override { return u""; }
+    bool getIssueFatalErrorIfNotFound() const override { return false; }
+    void setEncoding(const XMLCh* const) override {}
+    void setPublicId(const XMLCh* const) override {}
+    void setSystemId(const XMLCh* const) override {}
+    void setIssueFatalErrorIfNotFound(const bool) override {}
+
+private:
+    class Stream : public BinInputStream {
+    public:
+        explicit Stream(std::u16string_view text) : m_text(text) {}
+        XMLFilePos curPos() const override { return m_position; }
+        XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override {
+            const std::uint64_t total = static_cast<std::uint64_t>(m_text.size()) * sizeof(char16_t);
+            if (maxToRead == 0 || m_position >= total)
+                return 0;
+            const std::uint64_t n = std::min<std::uint64_t>(maxToRead, total - m_position);
+            std::memcpy(toFill, reinterpret_cast<const XMLByte*>(m_text.data()) + m_position, n);
+            m_position += n;
+            return static_cast<XMLSize_t>(n);
+        }
+        const XMLCh* getContentType() const override { return nullptr; }
+
+    private:
+        std::u16string_view m_text;
+        std::uint64_t m_position = 0; // in bytes
+    };
+
+    std::u16string_view m_text;
+};
+
+} // namespace
 
 LDOMDocumentPtr ParseTaggedDocument(std::u16string_view text,
                                     std::unique_ptr<LXercesValidateResults>& results, LNodePositionMap* map,
@@ -34,7 +83,8 @@ LDOMDocumentPtr ParseTaggedDocument(std::u16string_view text,
         parser.setLoadSchema(false);
         parser.setLoadExternalDTD(false);
         parser.setValidationScheme(XercesDOMParser::Val_Never);
-        parser.setCalculateSrcOfs(true);
+        // Offsets are only read for the position map; counting them costs every character.
+        parser.setCalculateSrcOfs(map != nullptr);
         if (expandEntityReferences)
             parser.setCreateEntityReferenceNodes(false);
         parser.setErrorHandler(&results->GetSAXErrorHandler());
@@ -42,7 +92,7 @@ LDOMDocumentPtr ParseTaggedDocument(std::u16string_view text,
         LXercesPlatform::ConfigureForOutsideInput(parser);
         try {
             // Served as UTF-16, whatever the text's declaration says.
-            LStringInputSource source{std::u16string(text)};
+            LTextViewInputSource source(text);
             parser.parse(source);
             document.reset(parser.adoptDocument());
             results->m_done = true;

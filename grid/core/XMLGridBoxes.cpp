@@ -284,8 +284,16 @@ void XMLWriter::Attributes(const LGridBox* box) {
 void XMLWriter::Open(const LGridBox* box, int depth, int parentKind) {
     const LJSON_XMLGridBoxDataAccessorInterface* data = box->GetData();
     const int type = data != nullptr ? data->GetValueType() : kXMLTypeNone;
-    const std::u16string name = box->GetName();
-    const std::u16string value = box->GetValue();
+    // The accessor's own strings when it is an XML one: no copy per box.
+    const LGridBoxXMLDataAccessor* xml = XMLData(box);
+    std::u16string nameCopy;
+    std::u16string valueCopy;
+    if (xml == nullptr) {
+        nameCopy = box->GetName();
+        valueCopy = box->GetValue();
+    }
+    const std::u16string& name = xml != nullptr ? xml->Name() : nameCopy;
+    const std::u16string& value = xml != nullptr ? xml->Value() : valueCopy;
     const int kind = box->GetKind();
     if (kind == kGridBoxDocument) {
         m_stack.push_back({box, depth});
@@ -307,7 +315,6 @@ void XMLWriter::Open(const LGridBox* box, int depth, int parentKind) {
         if (!value.empty()) {
             // An element's own text; kept even when content boxes were added beside it.
             m_out.push_back(u'>');
-            const LGridBoxXMLDataAccessor* xml = XMLData(box);
             AppendEscaped(m_out, value, xml != nullptr ? xml->References() : std::vector<std::uint32_t>{},
                           false, false);
             frame.hasContent = true;
@@ -320,7 +327,6 @@ void XMLWriter::Open(const LGridBox* box, int depth, int parentKind) {
         return;
     switch (type) {
     case kXMLTypeText: {
-        const LGridBoxXMLDataAccessor* xml = XMLData(box);
         AppendEscaped(m_out, value, xml != nullptr ? xml->References() : std::vector<std::uint32_t>{}, false,
                       true);
         break;
@@ -592,9 +598,23 @@ void BuildXMLBoxes(const DOMNode* node, LGridBox*& parent, LGridViewBase* grid, 
         if (type != DOMNode::ELEMENT_NODE && type != DOMNode::DOCUMENT_NODE &&
             type != DOMNode::DOCUMENT_FRAGMENT_NODE)
             continue;
+        const DOMNode* first = n->getFirstChild();
+        children.clear();
+        for (const DOMNode* child = first; child != nullptr; child = child->getNextSibling())
+            children.push_back(child);
         if (type == DOMNode::ELEMENT_NODE) {
             if (const DOMNamedNodeMap* attributes = n->getAttributes()) {
                 const XMLSize_t length = attributes->getLength();
+                // One allocation for the children instead of the vector's growth steps.
+                std::size_t shown = length;
+                for (const DOMNode* child : children)
+                    if (child->getNodeType() != DOMNode::TEXT_NODE || !IsBlank(View(child->getNodeValue())))
+                        ++shown;
+                // A lone text becomes the element's value: no child at all.
+                const bool valueOnly = length == 0 && children.size() == 1 &&
+                                       children.front()->getNodeType() == DOMNode::TEXT_NODE;
+                if (shown != 0 && !valueOnly)
+                    box->Children().reserve(shown);
                 for (XMLSize_t i = 0; i < length; ++i) {
                     const auto* attribute = static_cast<const DOMAttr*>(attributes->item(i));
                     // Attributes a DTD adds by default are not the document's own.
@@ -611,7 +631,6 @@ void BuildXMLBoxes(const DOMNode* node, LGridBox*& parent, LGridViewBase* grid, 
                 }
             }
         }
-        const DOMNode* first = n->getFirstChild();
         if (first != nullptr && first->getNextSibling() == nullptr &&
             first->getNodeType() == DOMNode::TEXT_NODE && box->Children().empty()) {
             // An element whose only content is a text shows it as its own value, untrimmed.
@@ -626,9 +645,6 @@ void BuildXMLBoxes(const DOMNode* node, LGridBox*& parent, LGridViewBase* grid, 
             data->SetValueWithReferences(std::move(value), std::move(references));
             continue;
         }
-        children.clear();
-        for (const DOMNode* child = first; child != nullptr; child = child->getNextSibling())
-            children.push_back(child);
         for (auto it = children.rbegin(); it != children.rend(); ++it)
             pending.push_back({*it, box});
     }
