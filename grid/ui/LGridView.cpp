@@ -11,6 +11,7 @@
 #include "grid/ui/LGridEdit.h"
 #include "grid/ui/LMemDC.h"
 #include "grid/ui/LSuggestionsBox.h"
+#include "grid/ui/ScrollEvents.h"
 
 using qv::text::FromU16;
 using qv::text::ToU16;
@@ -418,26 +419,7 @@ void LGridView::OnSizeEvent(wxSizeEvent& event) {
 }
 
 void LGridView::OnScroll(wxScrollWinEvent& event) {
-    const wxEventType type = event.GetEventType();
-    int code = -1;
-    if (type == wxEVT_SCROLLWIN_LINEUP)
-        code = kScrollLineUp;
-    else if (type == wxEVT_SCROLLWIN_LINEDOWN)
-        code = kScrollLineDown;
-    else if (type == wxEVT_SCROLLWIN_PAGEUP)
-        code = kScrollPageUp;
-    else if (type == wxEVT_SCROLLWIN_PAGEDOWN)
-        code = kScrollPageDown;
-    else if (type == wxEVT_SCROLLWIN_THUMBRELEASE)
-        code = kScrollThumbPosition;
-    else if (type == wxEVT_SCROLLWIN_THUMBTRACK)
-        code = kScrollThumbTrack;
-    if (code < 0)
-        return;
-    if (event.GetOrientation() == wxHORIZONTAL)
-        GetScroller().OnHScroll(code, event.GetPosition());
-    else
-        GetScroller().OnVScroll(code, event.GetPosition());
+    ForwardScrollEvent(GetScroller(), event);
 }
 
 void LGridView::OnMouseWheel(wxMouseEvent& event) {

@@ -8,6 +8,7 @@
 #include "grid/core/LGridViewManager.h"
 #include "grid/ui/LHoverContent.h"
 #include "grid/ui/LMemDC.h"
+#include "grid/ui/ScrollEvents.h"
 
 namespace {
 
@@ -151,26 +152,7 @@ void LJSONSchemaGridView::OnSizeEvent(wxSizeEvent& event) {
 
 void LJSONSchemaGridView::OnScroll(wxScrollWinEvent& event) {
     HideTip();
-    const wxEventType type = event.GetEventType();
-    int code = -1;
-    if (type == wxEVT_SCROLLWIN_LINEUP)
-        code = kScrollLineUp;
-    else if (type == wxEVT_SCROLLWIN_LINEDOWN)
-        code = kScrollLineDown;
-    else if (type == wxEVT_SCROLLWIN_PAGEUP)
-        code = kScrollPageUp;
-    else if (type == wxEVT_SCROLLWIN_PAGEDOWN)
-        code = kScrollPageDown;
-    else if (type == wxEVT_SCROLLWIN_THUMBRELEASE)
-        code = kScrollThumbPosition;
-    else if (type == wxEVT_SCROLLWIN_THUMBTRACK)
-        code = kScrollThumbTrack;
-    if (code < 0)
-        return;
-    if (event.GetOrientation() == wxHORIZONTAL)
-        GetScroller().OnHScroll(code, event.GetPosition());
-    else
-        GetScroller().OnVScroll(code, event.GetPosition());
+    ForwardScrollEvent(GetScroller(), event);
 }
 
 void LJSONSchemaGridView::OnMouseWheel(wxMouseEvent& event) {
