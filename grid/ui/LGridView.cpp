@@ -363,14 +363,7 @@ void LGridView::StopHoverTimer() {
 // Scrolling.
 
 void LGridView::GetFullClientSize(int& width, int& height) {
-    wxWindow::GetClientSize(&width, &height);
-    const wxSize whole = GetSize();
-    const int bar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
-    const int barHeight = wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, this);
-    if (bar > 0 && whole.x >= width + bar)
-        width += bar;
-    if (barHeight > 0 && whole.y >= height + barHeight)
-        height += barHeight;
+    FullClientSizeOf(*this, width, height);
 }
 
 int LGridView::GetScrollBarPos(int bar) {

@@ -105,14 +105,7 @@ std::unique_ptr<LTextMetrics> LJSONSchemaGridView::CreateMetrics() {
 }
 
 void LJSONSchemaGridView::GetFullClientSize(int& width, int& height) {
-    wxWindow::GetClientSize(&width, &height);
-    const wxSize whole = GetSize();
-    const int bar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
-    const int barHeight = wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, this);
-    if (bar > 0 && whole.x >= width + bar)
-        width += bar;
-    if (barHeight > 0 && whole.y >= height + barHeight)
-        height += barHeight;
+    FullClientSizeOf(*this, width, height);
 }
 
 int LJSONSchemaGridView::GetScrollBarPos(int bar) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <wx/event.h>
+#include <wx/settings.h>
+#include <wx/window.h>
 
 #include "grid/core/LWndScroller.h"
 
@@ -26,4 +28,16 @@ inline void ForwardScrollEvent(LWndScroller& scroller, const wxScrollWinEvent& e
         scroller.OnHScroll(code, event.GetPosition());
     else
         scroller.OnVScroll(code, event.GetPosition());
+}
+
+// The client size a window would have without its scroll bars.
+inline void FullClientSizeOf(wxWindow& window, int& width, int& height) {
+    window.GetClientSize(&width, &height);
+    const wxSize whole = window.GetSize();
+    const int bar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, &window);
+    const int barHeight = wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, &window);
+    if (bar > 0 && whole.x >= width + bar)
+        width += bar;
+    if (barHeight > 0 && whole.y >= height + barHeight)
+        height += barHeight;
 }
