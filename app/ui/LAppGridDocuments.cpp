@@ -9,7 +9,6 @@
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "grid/ui/ShapedText.h"
-#include "platform/UiHooks.h"
 
 namespace {
 
@@ -76,23 +75,6 @@ void LAppGridDocuments::OnUpdateGridCommand(wxUpdateUIEvent& event) {
     update.m_id = FromWxId(event.GetId());
     LQuorvinView* view = ActiveView();
     event.Enable(view != nullptr && view->OnUpdateViewCommand(update) && update.m_enabled);
-}
-
-bool LAppGridDocuments::SwitchActiveDocumentToGrid() {
-    LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
-    LQuorvinDocument* document = m_documents.GetActiveDocument();
-    if (editor == nullptr || document == nullptr)
-        return false;
-    if (editor->SetActiveDocumentView(LViewKind::Grid, true))
-        return true;
-    qv::GetUiHooks().ShowMessage(u"Unable to switch to GridView. Please check for well-formed errors!", u"",
-                                 qv::MessageKind::Warning);
-    // The document stays in its view; the check shows why the grid refused it.
-    document->RunCheck(document->GetContentFormat() == LContentFormat::XML ? LCheckKind::WellFormed
-                                                                           : LCheckKind::JSONSyntax,
-                       nullptr);
-    m_documents.UpdateResultsPane();
-    return false;
 }
 
 void LAppGridDocuments::ShowPathStatus(const std::u16string& text) {

@@ -25,11 +25,6 @@ public:
     // Binds the grid commands. Null: the window is gone.
     void Attach(CMainFrame* frame);
 
-    // Shows the active document in the grid. Refused (neither JSON nor well-formed XML), it
-    // says so, checks the document so that the Results pane shows why, and leaves the document
-    // in its view. False when refused or without an active document.
-    bool SwitchActiveDocumentToGrid();
-
     // LQuorvinViewFactory
     std::unique_ptr<LQuorvinView> CreateView(LViewKind kind, LQuorvinDocument& document,
                                              wxWindow* parent) override;

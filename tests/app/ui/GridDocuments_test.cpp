@@ -7,6 +7,7 @@
 #include <wx/stc/stc.h>
 
 #include "app/core/AppCommands.h"
+#include "app/core/EditorViewCommands.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppGlue.h"
@@ -81,6 +82,12 @@ protected:
         text->Colourise(0, -1);
         Pump(30ms);
     }
+    // "Grid view" as the View menu sends it; true when the document shows in the grid.
+    bool SwitchToGrid(LQuorvinDocument* document) {
+        SendMenuCommand(*m_frame, ToWxId(cmd::kSwitchToGridView));
+        return document->GetViewKind() == LViewKind::Grid;
+    }
+
     std::string StatusPath() { return m_frame->GetStatusBar()->GetStatusText(0).utf8_string(); }
 
     qv::test::TempDir m_dir;
@@ -114,7 +121,7 @@ TEST_F(GridDocuments, TextGridTextKeepsTheSelectedMember) {
         ASSERT_TRUE(document->GetActiveView()->GetJSONPointer(before, none));
         EXPECT_EQ(qv::U8(before), "/a/x~1y") << "the text view's place";
     }
-    ASSERT_TRUE(m_glue.GetGridDocuments().SwitchActiveDocumentToGrid());
+    ASSERT_TRUE(SwitchToGrid(document));
     LQuorvinGridView* grid = Grid(document);
     ASSERT_NE(grid, nullptr);
     std::u16string pointer;
@@ -141,7 +148,7 @@ TEST_F(GridDocuments, MalformedXMLRefusesTheGridAndShowsWhy) {
     ASSERT_NE(document, nullptr);
     ASSERT_EQ(document->GetViewKind(), LViewKind::Text);
     ExpectDialog(wxID_OK);
-    EXPECT_FALSE(m_glue.GetGridDocuments().SwitchActiveDocumentToGrid());
+    EXPECT_FALSE(SwitchToGrid(document));
     ASSERT_FALSE(SeenDialogs().empty());
     EXPECT_EQ(SeenDialogs().back().message,
               u"Unable to switch to GridView. Please check for well-formed errors!");
@@ -157,7 +164,7 @@ TEST_F(GridDocuments, MalformedXMLRefusesTheGridAndShowsWhy) {
 TEST_F(GridDocuments, XMLInsertEditUndoAndCopy) {
     LQuorvinDocument* document = Open("x.xml", "<r><e k=\"v\">t</e><f/></r>");
     ASSERT_NE(document, nullptr);
-    ASSERT_TRUE(m_glue.GetGridDocuments().SwitchActiveDocumentToGrid());
+    ASSERT_TRUE(SwitchToGrid(document));
     LQuorvinGridView* grid = Grid(document);
     ASSERT_NE(grid, nullptr);
     LGridView* window = grid->GetGrid();
