@@ -12,3 +12,7 @@ trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
 export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
     XDG_RUNTIME_DIR="$home/runtime"
+# A first start would offer the example files in a dialog: timed starts are not first starts.
+mkdir -p "$XDG_CONFIG_HOME/Ostrelin" && chmod 700 "$XDG_CONFIG_HOME" "$XDG_CONFIG_HOME/Ostrelin"
+printf '%s\n' '# Quorvin settings store (registry hive), format 1' '[Software]' '[Software\Ostrelin]' \
+    '"ShowOpenSampleFilesDlg"=dword:00000000' >"$XDG_CONFIG_HOME/Ostrelin/HKEY_CURRENT_USER.reg"

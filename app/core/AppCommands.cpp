@@ -2,34 +2,60 @@
 
 #include <vector>
 
+#include "app/core/BatchLaunch.h"
+#include "app/core/ConversionCommands.h"
 #include "app/core/DocumentCommands.h"
 #include "app/core/EditorViewCommands.h"
+#include "app/core/EngineCommands.h"
 #include "app/core/ExplorerCommandIds.h"
+#include "app/core/ExplorerFileCommands.h"
+#include "app/core/SchemaTools.h"
 #include "app/core/commands/CommandRows.h"
 #include "editor/core/JSONSchemaViewCommands.h"
 #include "editor/core/XMLCommands.h"
+#include "grid/core/LGridDocumentController.h"
 
 namespace {
 
 // Menu 143: the commands on the selected files and the list.
 constexpr LMenuItem kExplorerContext[] = {
     {cmd::kFileOpenSelected, u"Open"},
+    {cmd::kOpenInLargeFileViewer, u"Open in Large File Viewer"},
     {0, u""},
     {cmd::kValidate, u"Validate"},
     {cmd::kCheckXMLWellFormed, u"Check if XML well-formed"},
     {cmd::kCheckJSONWellFormed, u"Check if JSON well-formed"},
+    {cmd::kValidateWithSchema, u"Validate against a specific Schema..."},
+    {cmd::kValidateW3CSchema, u"Validate W3C Schema"},
+    {cmd::kSchematron, u"Validate with Schematron"},
+    {cmd::kGetSchematronStylesheet, u"Get Schematron validation stylesheet"},
+    {cmd::kGetSchematronPreprocessed, u"Get Schematron schema after pre-processing"},
+    {0, u""},
+    {cmd::kTransformXSL, u"Transform XSL..."},
+    {0, u""},
+    {cmd::kConvertXMLToJSON, u"Convert XML to JSON"},
+    {cmd::kConvertJSONToXML, u"Convert JSON to XML"},
+    {cmd::kConvertCSV, u"Convert CSV file..."},
     {0, u""},
     {cmd::kFindInvalid, u"Find invalid XML..."},
+    {0, u""},
+    {cmd::kGenerateSchemaDoc, u"Generate Schema documentation"},
+    {cmd::kAddToSchemaCatalog, u"Add to Schema catalog for validation"},
+    {cmd::kConfigureBatch, u"Configure and run batch task..."},
     {0, u""},
     {cmd::kExplorerSelectAll, u"Select all"},
     {cmd::kExplorerInvertSelection, u"Invert selection"},
     {0, u""},
+    {cmd::kExplorerCopy, u"Copy"},
+    {cmd::kExplorerDelete, u"Delete\tDel"},
+    {cmd::kExplorerNewFolder, u"New folder"},
+    {cmd::kCopyPathToClipboard, u"Copy path to Clipboard"},
+    {0, u""},
     {cmd::kFileReload, u"Reload"},
 };
 
-// Menu 298. Its rows of commands still to be built come with them: 33040 "Reload entry-helpers
-// from schema" after "Open assigned schema", and 33023 "Copy JSON Pointer" after the Copy XPath
-// rows.
+// Menu 298. Its rows of commands still to be built come with them: 33023 "Copy JSON Pointer"
+// after the Copy XPath rows.
 constexpr LMenuItem kEditorContext[] = {
     {cmd::kEditUndo, u"Undo"},
     {cmd::kEditRedo, u"Redo"},
@@ -46,14 +72,15 @@ constexpr LMenuItem kEditorContext[] = {
     {cmd::kFileSave, u"Save"},
     {0, u""},
     {cmd::kOpenAssignedSchema, u"Open assigned schema"},
+    {cmd::kReloadEntryHelpers, u"Reload entry-helpers from schema"},
     {0, u""},
     {cmd::kCopySimplifiedXPath, u"Copy XPath (simplified)"},
     {cmd::kCopyXPath, u"Copy XPath"},
 };
 
-// Menus 305 and 307, the grid view's. The grid's insert and copy commands join them with their
-// rows.
-constexpr LMenuItem kGridViewContext[] = {
+// Menus 305 and 307, the grid view's, after the grid command rows of the mode (see
+// GridViewContext).
+constexpr LMenuItem kGridViewEditRows[] = {
     {cmd::kEditUndo, u"Undo"},
     {cmd::kEditRedo, u"Redo"},
     {0, u""},
@@ -79,6 +106,24 @@ constexpr LMenuItem kJSONSchemaViewContext[] = {
     {0, u""},
     {cmd::kFileSave, u"Save"},
 };
+
+// The grid's command rows of a menu (JSON for 305, XML for 307) in their order, then the edit
+// rows: the one source of the grid view's context menu. The JSON Schema view's commands share
+// the number range but not this menu.
+std::span<const LMenuItem> GridViewContext(LMenu menu) {
+    const auto build = [](LMenu which) {
+        std::vector<LMenuItem> items;
+        for (const LCommandInfo& info : GridCommandRows())
+            if (info.menu == which)
+                items.push_back({info.id, info.text});
+        items.push_back({0, u""});
+        items.insert(items.end(), std::begin(kGridViewEditRows), std::end(kGridViewEditRows));
+        return items;
+    };
+    static const std::vector<LMenuItem> json = build(LMenu::JSON);
+    static const std::vector<LMenuItem> xml = build(LMenu::XML);
+    return menu == LMenu::JSON ? std::span<const LMenuItem>(json) : std::span<const LMenuItem>(xml);
+}
 
 struct IdBand {
     int first; // command numbers first..last
@@ -108,9 +153,17 @@ std::span<const LCommandInfo> GetCommandTable() {
     static const std::vector<LCommandInfo> table = [] {
         std::vector<LCommandInfo> rows;
         for (std::span<const LCommandInfo> feature :
-             {FileCommandRows(), EditCommandRows(), WindowCommandRows(), ViewCommandRows(),
-              CheckCommandRows(), CertificateCommandRows(), FindCommandRows(), XMLCommandRows(),
-              GridCommandRows(), ExplorerCommandRows(), HelpLinkCommandRows()})
+             {FileCommandRows(),           LargeFileViewerCommandRows(),
+              EditCommandRows(),           HelpCommandRows(),
+              WindowCommandRows(),         ViewCommandRows(),
+              CheckCommandRows(),          CertificateCommandRows(),
+              FindCommandRows(),           XMLCommandRows(),
+              SignatureCommandRows(),      GridCommandRows(),
+              ExplorerCommandRows(),       ExplorerFileCommandRows(),
+              HelpLinkCommandRows(),       SchemaToolCommandRows(),
+              EngineCommandRows(),         ConversionCommandRows(),
+              JSONSchemaViewCommandRows(), OptionsCommandRows(),
+              EntryHelperCommandRows()})
             rows.insert(rows.end(), feature.begin(), feature.end());
         return rows;
     }();
@@ -131,8 +184,9 @@ std::span<const LMenuItem> GetContextMenu(int menuId) {
     case kEditorContextMenu:
         return kEditorContext;
     case kGridViewContextMenu:
+        return GridViewContext(LMenu::JSON);
     case kGridViewXMLContextMenu:
-        return kGridViewContext;
+        return GridViewContext(LMenu::XML);
     case kJSONSchemaViewContextMenu:
         return kJSONSchemaViewContext;
     default:

@@ -105,8 +105,9 @@ LDocumentCommandUpdate ExplorerPage(const LDocumentCommandState& s, int id) {
     switch (id) {
     case 234:
     case 235:
-    case 32818:
         return Enabled(any && noFolders);
+    case 32818: // a folder is copied with what it holds
+        return Enabled(any && !s.selectionHasDrive);
     case 238:
     case 33021:
         return Enabled(oneFile);

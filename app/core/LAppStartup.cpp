@@ -79,7 +79,10 @@ LStartupOutcome LAppStartup::Run(const std::vector<std::u16string>& arguments) {
         return LStartupOutcome::NoMainWindow;
     m_loaded.mainWindow = true;
     // The VM comes up on its own thread once the window has been drawn (StartJava).
-    m_javaPending = true;
+    {
+        std::lock_guard lock(m_javaMutex);
+        m_javaPending = true;
+    }
     s.SetMainWindowIcon();
     s.ShowMainFrame();
     s.InitDocumentValidator();
@@ -87,26 +90,47 @@ LStartupOutcome LAppStartup::Run(const std::vector<std::u16string>& arguments) {
     if (m_commandLine.m_shellCommand == QuorvinCommandLineInfo::ShellCommand::FileOpen &&
         !m_commandLine.m_fileName.empty())
         s.OpenStartupFile(m_commandLine.m_fileName);
+    s.CheckForUpdate();
     return LStartupOutcome::MainWindow;
 }
 
 void LAppStartup::StartJava() {
+    std::lock_guard lock(m_javaMutex);
+    StartJavaLocked();
+}
+
+void LAppStartup::StartJavaLocked() {
     if (!m_javaPending || m_javaStarted)
         return;
     m_javaStarted = true;
     m_services.StartJava(m_javaRuntimeSetting, m_javaClassPath);
 }
 
+bool LAppStartup::IsJavaStartPending() const {
+    std::lock_guard lock(m_javaMutex);
+    return m_javaPending;
+}
+
+bool LAppStartup::IsJavaStarted() const {
+    std::lock_guard lock(m_javaMutex);
+    return m_javaStarted;
+}
+
 void LAppStartup::CompleteJavaStart(bool exiting) {
-    if (!m_javaPending)
-        return;
-    if (exiting && !m_javaStarted) {
-        // Nothing was started, so nothing is known of the runtime setting.
+    {
+        // Once this is decided no other thread starts the VM: the start waited for below is
+        // the only one.
+        std::lock_guard lock(m_javaMutex);
+        if (!m_javaPending)
+            return;
+        if (exiting && !m_javaStarted) {
+            // Nothing was started, so nothing is known of the runtime setting.
+            m_javaPending = false;
+            return;
+        }
+        StartJavaLocked();
         m_javaPending = false;
-        return;
     }
-    StartJava();
-    m_javaPending = false;
     LAppStartupServices& s = m_services;
     const LJavaStartResult java = s.FinishJava();
     // A setting that named no usable runtime is dropped when another one was found.

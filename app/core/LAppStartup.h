@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,8 @@ public:
     virtual void InitEntryHelperValidator() = 0;
     // The file named on the command line, in the editor.
     virtual void OpenStartupFile(const std::u16string& path) = 0;
+    // Starts the update check (it runs only when the settings ask for it).
+    virtual void CheckForUpdate() = 0;
 };
 
 class LAppStartup {
@@ -118,7 +121,8 @@ public:
     // ends when the window shows; the Java VM is not started yet then (StartJava): its
     // threads would compete with the window's first paint.
     LStartupOutcome Run(const std::vector<std::u16string>& arguments);
-    // Starts the VM that Run left for later, once; nothing otherwise.
+    // Starts the VM that Run left for later, once; nothing otherwise. Any thread: a worker that
+    // needs the VM before the window's first paint starts it so.
     void StartJava();
     // Once the VM has come up or failed (GUI thread): the setting of a runtime that was not
     // used is dropped, the XSLT engine is made and the start-up messages are shown. A VM not
@@ -126,8 +130,8 @@ public:
     // start is pending. At exit it only waits for a start under way and drops the setting.
     void CompleteJavaStart(bool exiting = false);
     // Started or left for later, and not completed.
-    bool IsJavaStartPending() const { return m_javaPending; }
-    bool IsJavaStarted() const { return m_javaStarted; }
+    bool IsJavaStartPending() const;
+    bool IsJavaStarted() const;
 
     const LAppLoaded& GetLoaded() const { return m_loaded; }
     LAppLoaded& GetLoaded() { return m_loaded; }
@@ -139,6 +143,10 @@ private:
     QuorvinCommandLineInfo m_commandLine;
     LAppLoaded m_loaded;
     bool m_commandLineValidation = false;
+    void StartJavaLocked();
+
+    // Guards the two flags below and the making of the start.
+    mutable std::mutex m_javaMutex;
     bool m_javaPending = false;
     bool m_javaStarted = false;
     bool m_cryptoFailed = false;

@@ -87,3 +87,15 @@ void LDocumentEvents::ResultsChanged(LDocumentInterface& document) {
 void LDocumentEvents::MainTabChanged(LMainTabPage page) {
     Deliver([page](LDocumentEventsListener& l) { l.OnMainTabChanged(page); });
 }
+
+void LDocumentEvents::DocumentAssociationsChanged(LDocumentInterface& document) {
+    Deliver([&document](LDocumentEventsListener& l) { l.OnDocumentAssociationsChanged(document); });
+}
+
+void LDocumentEvents::RefreshPanes(LDocumentInterface* document) {
+    Deliver([document](LDocumentEventsListener& l) { l.OnRefreshPanes(document); });
+}
+
+void LDocumentEvents::SelectionChanged(LDocumentInterface& document) {
+    Deliver([&document](LDocumentEventsListener& l) { l.OnSelectionChanged(document); });
+}

@@ -30,6 +30,13 @@ public:
     virtual void OnResultsChanged(LDocumentInterface& document) { (void)document; }
     // Another page of the main window's tabs was selected.
     virtual void OnMainTabChanged(LMainTabPage page) { (void)page; }
+    // The document's associations (stylesheet, Schematron schema, JSON schema) were set.
+    virtual void OnDocumentAssociationsChanged(LDocumentInterface& document) { (void)document; }
+    // The panes are asked to show the Editor page's active document (null: none) afresh, as
+    // after a file was opened or found open.
+    virtual void OnRefreshPanes(LDocumentInterface* document) { (void)document; }
+    // The caret or the selection of the Editor page's active document moved.
+    virtual void OnSelectionChanged(LDocumentInterface& document) { (void)document; }
 };
 
 class LDocumentEvents {
@@ -67,6 +74,9 @@ public:
     void DocumentClosed(LDocumentInterface& document);
     void ResultsChanged(LDocumentInterface& document);
     void MainTabChanged(LMainTabPage page);
+    void DocumentAssociationsChanged(LDocumentInterface& document);
+    void RefreshPanes(LDocumentInterface* document);
+    void SelectionChanged(LDocumentInterface& document);
 
 private:
     struct Listeners {

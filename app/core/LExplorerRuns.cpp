@@ -114,11 +114,15 @@ LExplorerRunOutcome RunExplorerCheck(LExplorerCheck check, const std::vector<LEx
                                      LExplorerRunStatus& status, LExplorerRunReport& report) {
     LExplorerRunOutcome outcome;
     const bool xml = check != LExplorerCheck::JSONSyntax;
-    // One validator for the run: a schema shared by the files is read once.
+    // One validator for the run. Files that name the same unchanged schemas the same way share
+    // their compiled grammars; any other file compiles its own, as a single check does (declared
+    // before the validator, which points to it).
+    LXercesGrammarCache grammars;
     LXercesValidator validator;
     if (xml) {
         validator.SetSAXMode(true);
-        validator.SetUseCachedGrammars(check == LExplorerCheck::Validate);
+        if (check == LExplorerCheck::Validate)
+            validator.SetGrammarCache(&grammars);
         if (!validator.Init(settings.catalog, check == LExplorerCheck::Validate ? settings.loader : nullptr,
                             false))
             return outcome;
@@ -135,7 +139,6 @@ LExplorerRunOutcome RunExplorerCheck(LExplorerCheck check, const std::vector<LEx
             if (check == LExplorerCheck::Validate) {
                 status.SetStatusText(u"Validating: " + item.path);
                 validateItem.m_resultLimit = settings.resultLimit;
-                validateItem.m_useCachedGrammars = true;
                 results = validator.Validate(validateItem);
                 if (results)
                     ReadLineSnippets(*results);

@@ -12,6 +12,7 @@
 #include "engine/results/LValidateItem.h"
 #include "engine/util/PathUtils.h"
 #include "engine/util/TextFiles.h"
+#include "engine/validation/LXercesValidateResults.h"
 #include "engine/xslt/LTransformXSL_AltovaXML.h"
 #include "engine/xslt/LTransformXSL_Saxon.h"
 #include "grid/core/LGridColors.h"
@@ -190,9 +191,44 @@ void LQuorvinAppCore::LoadClassCatalog(const std::u16string& path) {
 }
 
 LJavaRuntime* LQuorvinAppCore::WaitForJavaRuntime() {
+    // Asked for before the window's first paint: the start is made here and waited for, with
+    // no help from the GUI thread (which may itself be waiting for this caller).
+    if (m_javaStartedLate)
+        return &GetJavaRuntime();
+    if (!m_javaStartMade)
+        m_startup.StartJava();
     if (!m_javaStartMade)
         return nullptr;
-    return m_javaReady.get() ? &GetJavaRuntime() : nullptr;
+    return m_javaReady.get() || m_javaStartedLate ? &GetJavaRuntime() : nullptr;
+}
+
+LOptionsTargets LQuorvinAppCore::GetOptionsTargets() {
+    return {m_settings, m_colorTable, m_editorFont, m_tools, m_certificates, m_fileExtensions};
+}
+
+bool LQuorvinAppCore::StartJavaNow(const std::u16string& library, std::u16string& error) {
+    LJavaRuntime& runtime = GetJavaRuntime();
+    if (runtime.GetVm()) {
+        error = u"A Java VM already runs in this program.";
+        return false;
+    }
+    if (!runtime.Load(library)) {
+        error = runtime.IsLoaded() ? u"Another Java runtime library is loaded in this program already; the "
+                                     u"chosen one is used from the next start."
+                                   : u"The library could not be loaded.";
+        return false;
+    }
+    const std::u16string classPath = MakeJavaClassPath(
+        m_settings.m_SaxonClassPath, m_settings.m_JSONSchemaValidatorClassPath, m_folders.program);
+    if (!runtime.CreateVm(classPath)) {
+        error = u"The Java virtual machine could not be created: " + runtime.GetVmError();
+        return false;
+    }
+    m_java.resolved = true;
+    m_java.vmCreated = true;
+    m_java.runtimePath = library;
+    m_javaStartedLate = true;
+    return true;
 }
 
 void LQuorvinAppCore::StartJava(const std::u16string& runtimePath, const std::u16string& classPath) {
@@ -238,6 +274,36 @@ void LQuorvinAppCore::InitEntryHelperValidator() {
     m_entryHelperValidator.Init(&m_catalog, nullptr, true);
     m_entryHelperValidator.SetSAXMode(true);
     m_entryHelperValidator.SetUseCachedGrammars(true);
+}
+
+LXercesValidator& LQuorvinAppCore::GetEntryHelperValidator() {
+    if (!m_entryHelperSchemasLoaded) {
+        // Set first: a schema that fails to load is not tried again on every query.
+        m_entryHelperSchemasLoaded = true;
+        LoadEntryHelperSchemas();
+    }
+    return m_entryHelperValidator;
+}
+
+void LQuorvinAppCore::LoadEntryHelperSchemas() {
+    const struct {
+        const std::u16string& path;
+        std::u16string_view status;
+    } schemas[] = {{m_settings.m_SchemaForSchema, u"Loading schema for W3C schema..."},
+                   {m_settings.m_SchemaForXSLT20, u"Loading schema for XSLT..."},
+                   {m_settings.m_SchemaForISOSchematron, u"Loading schema for ISO Schematron..."}};
+    if (!m_xerces.ok())
+        return;
+    for (const auto& schema : schemas) {
+        if (schema.path.empty())
+            continue;
+        ShowStatusText(std::u16string(schema.status));
+        LValidateItem item;
+        item.m_path = schema.path;
+        LXercesValidateResults results;
+        m_entryHelperValidator.LoadGrammar(item, &results, true);
+    }
+    ShowStatusText(u"");
 }
 
 bool LQuorvinAppCore::LoadTools() {

@@ -17,6 +17,7 @@
 #include "app/core/LBackgroundJobs.h"
 #include "app/core/LQuorvinDB.h"
 #include "app/core/LRecoveryStore.h"
+#include "app/core/OptionsSheet.h"
 #include "engine/catalog/LXMLCatalog.h"
 #include "engine/dsig/LCertificatesCollection.h"
 #include "engine/settings/LAppSettingsData.h"
@@ -37,7 +38,7 @@ class LJavaRuntime;
 // never available here, so there is no engine.
 std::unique_ptr<LXSLEngine> CreateXSLEngine(std::int32_t xslEngineSetting, LJavaRuntime* runtime);
 
-class LQuorvinAppCore : public LAppStartupServices, public LAppExitServices {
+class LQuorvinAppCore : public LAppStartupServices, public LAppExitServices, public LOptionsApplication {
 public:
     LQuorvinAppCore();
     ~LQuorvinAppCore() override;
@@ -63,15 +64,31 @@ public:
     // waits until the start is complete. The runtime, or null when no VM could be created.
     LJavaRuntime* WaitForJava();
     LXercesValidator& GetDocumentValidator() { return m_documentValidator; }
-    LXercesValidator& GetEntryHelperValidator() { return m_entryHelperValidator; }
+    // The entry helpers' validator; the first call loads the schemas the settings name for W3C
+    // XML Schema, XSLT 2.0 and ISO Schematron into its grammar pool (LoadEntryHelperSchemas).
+    LXercesValidator& GetEntryHelperValidator();
+    // Loads each of those schemas whose setting is not empty, telling each in the status bar;
+    // what a schema's load reports is not shown (a broken one simply stays out of the pool).
+    void LoadEntryHelperSchemas();
+    bool AreEntryHelperSchemasLoaded() const { return m_entryHelperSchemasLoaded; }
     LBackgroundJobs& GetBackgroundJobs() { return m_jobs; }
     LCertificatesCollection& GetCertificates() { return m_certificates; }
     CToolsCollection& GetToolsCollection() { return m_tools; }
     const LJavaStartResult& GetJavaStartResult() const { return m_java; }
-    // The Java runtime once the VM's start has ended, waiting for it; null when there is no VM
-    // (or no start was made). Any thread.
+    // The Java runtime once the VM's start has ended, waiting for it; a start left for after the
+    // first paint is made first. Null when there is no VM or no start is to be made (no main
+    // window, or the program exits). Any thread.
     LJavaRuntime* WaitForJavaRuntime();
+    // A runtime chosen in the Options while no VM runs (GUI thread, after the start ended): the
+    // library is loaded and the VM created now with the settings' class path. False with the
+    // reason.
+    bool StartJavaNow(const std::u16string& library, std::u16string& error) override;
+
+    // What the Options change.
+    LOptionsTargets GetOptionsTargets() override;
+    bool IsJavaRunning() override { return WaitForJava() != nullptr; }
     LRDFClassCatalogEntry* GetClassCatalogEntry() const { return m_classCatalogEntry; }
+    const LRDFClassCatalog& GetClassCatalog() const { return m_classCatalog; }
 
     // Files to open at the next idle time (dropped files, hand-over from another start).
     std::vector<std::u16string>& GetOpenQueue() { return m_openQueue; }
@@ -141,6 +158,8 @@ protected:
     // Called on the Java start's thread when it has ended: arrange for
     // GetStartup().CompleteJavaStart() on the GUI thread.
     virtual void OnJavaStartEnded() {}
+    // The status bar's text while something loads; empty: the idle text.
+    virtual void ShowStatusText(const std::u16string& text) {}
 
 private:
     // First member: the XML parser stays up until every other member is gone.
@@ -168,6 +187,7 @@ private:
     std::promise<bool> m_javaStarted; // set to "a VM runs" when the start has ended
     std::shared_future<bool> m_javaReady = m_javaStarted.get_future().share();
     std::atomic<bool> m_javaStartMade{false};
+    std::atomic<bool> m_javaStartedLate{false}; // by StartJavaNow
     LJavaStartResult m_java;
     LAppStartup m_startup{*this};
     LAppExit m_exit{*this};

@@ -26,9 +26,12 @@ inline constexpr std::array<LMainTabPageInfo, 4> kMainTabPages = {{
     {LMainTabPage::Editor, 256, u"Editor"},
 }};
 
-// Status bar fields: 0 messages, 1 progress, 2 the caret position (fixed width).
+// Status bar fields: 0 messages, 1 progress, 2 the caret position (fixed width: at least this,
+// and as wide as the sample needs in the bar's font, so that a large file's 10-digit line
+// numbers fit).
 inline constexpr int kStatusFieldCount = 3;
 inline constexpr int kStatusCaretFieldWidth = 180;
+inline constexpr char kStatusCaretFieldSample[] = "Ln 0000000000   Col 000000   Ch 000000";
 
 // The docked panes. Two groups share a tabbed pane each: XPath Evaluator with Results at the
 // bottom, Find and Replace with Quick Associations to their right; Preview stands alone at the

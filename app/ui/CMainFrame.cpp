@@ -5,6 +5,7 @@
 #include <wx/artprov.h>
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
+#include <wx/gauge.h>
 #include <wx/panel.h>
 #include <wx/statusbr.h>
 #include <wx/textentry.h>
@@ -78,9 +79,19 @@ CMainFrame::CMainFrame(LMainFrameOwner* owner)
     CreatePanes();
 
     wxStatusBar* status = CreateStatusBar(kStatusFieldCount);
-    const int widths[kStatusFieldCount] = {-1, 160, kStatusCaretFieldWidth};
+    // The field's text plus the bar's borders and the size grip beside it.
+    const int caretWidth =
+        std::max(kStatusCaretFieldWidth, status->GetTextExtent(kStatusCaretFieldSample).x + 24);
+    const int widths[kStatusFieldCount] = {-1, 160, caretWidth};
     status->SetStatusWidths(kStatusFieldCount, widths);
     SetStatusMessage(wxString());
+    m_progress =
+        new wxGauge(status, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL | wxGA_SMOOTH);
+    m_progress->Hide();
+    status->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        PlaceProgressGauge();
+        event.Skip();
+    });
 
     SetMinSize(FromDIP(wxSize(480, 320)));
     Centre();
@@ -517,6 +528,27 @@ void CMainFrame::OnMoveOrSize(wxEvent& event) {
 
 void CMainFrame::SetStatusMessage(const wxString& text) {
     SetStatusText(text.empty() ? ToWx(kIdleStatusText) : text, 0);
+}
+
+void CMainFrame::PlaceProgressGauge() {
+    wxStatusBar* status = GetStatusBar();
+    wxRect field;
+    if (m_progress && status && status->GetFieldRect(1, field))
+        m_progress->SetSize(field.Deflate(1));
+}
+
+void CMainFrame::ShowProgress(int percent) {
+    if (!m_progress)
+        return;
+    if (percent < 0) {
+        m_progress->Hide();
+        return;
+    }
+    if (!m_progress->IsShown()) {
+        PlaceProgressGauge();
+        m_progress->Show();
+    }
+    m_progress->SetValue(std::clamp(percent, 0, 100));
 }
 
 LWindowState CMainFrame::GetWindowState() const {

@@ -26,6 +26,7 @@ class wxAuiNotebook;
 class wxAuiToolBar;
 class wxAuiNotebookEvent;
 class wxDropFilesEvent;
+class wxGauge;
 
 class LMainFrameOwner {
 public:
@@ -98,6 +99,9 @@ public:
 
     // Field 0 of the status bar; the idle text when empty.
     void SetStatusMessage(const wxString& text);
+    // The gauge in field 1 of the status bar: shown at percent (0..100), hidden below 0.
+    void ShowProgress(int percent);
+    wxGauge* GetProgressGauge() const { return m_progress; }
 
     // Size, place, maximised state and docking layout, to keep between runs.
     LWindowState GetWindowState() const;
@@ -132,6 +136,7 @@ private:
     void OnPageChanged(wxAuiNotebookEvent& event);
     void OnDropFiles(wxDropFilesEvent& event);
     void OnMoveOrSize(wxEvent& event);
+    void PlaceProgressGauge();
 
     LMainFrameOwner* m_owner;
     wxAuiManager m_dock;
@@ -145,5 +150,6 @@ private:
     std::function<void()> m_certificateSettingsOpener;
     std::array<LEditCommandReceiver*, 5> m_editReceivers{}; // by LEditTarget
     std::set<int> m_boundCommands;
-    wxRect m_normalRect; // the size and place when neither maximised nor minimised
+    wxRect m_normalRect;           // the size and place when neither maximised nor minimised
+    wxGauge* m_progress = nullptr; // in status field 1, hidden while no work reports
 };

@@ -165,6 +165,7 @@ void LAppDocumentCommands::ShowDocument(LDocumentInterface* document) {
 
 void LAppDocumentCommands::RefreshPanes() {
     m_checks.ShowResults(false, false);
+    m_events.RefreshPanes(GetActiveDocument());
 }
 
 void LAppDocumentCommands::MoveCaretToLine(LDocumentInterface* document, int line) {
@@ -299,6 +300,11 @@ void LAppDocumentCommands::OnResultsChanged(LQuorvinDocument* document) {
         m_events.ResultsChanged(*document);
 }
 
+void LAppDocumentCommands::OnAssociationsChanged(LQuorvinDocument* document) {
+    if (document)
+        m_events.DocumentAssociationsChanged(*document);
+}
+
 void LAppDocumentCommands::SetViewFactory(LViewKind kind, LQuorvinViewFactory* factory) {
     const auto index = static_cast<std::size_t>(kind);
     if (kind != LViewKind::Text && index < m_viewFactories.size())
@@ -329,8 +335,20 @@ void LAppDocumentCommands::ShowEditorPage() {
         m_frame->SelectPage(LMainTabPage::Editor);
 }
 
+bool LAppDocumentCommands::SetStatusMessage(const std::u16string& text) {
+    if (!m_frame)
+        return false;
+    m_frame->SetStatusMessage(ToWx(text));
+    return true;
+}
+
 void LAppDocumentCommands::ShowPositionStatus(const std::u16string& text) {
-    if (!m_frame || text == m_positionText)
+    if (!m_frame)
+        return;
+    // Reported on every move of the caret or the selection, for the active document only.
+    if (LQuorvinDocument* document = GetActiveDocument())
+        m_events.SelectionChanged(*document);
+    if (text == m_positionText)
         return;
     m_positionText = text;
     // The text view reports from inside its paint handler; the status bar repaints at once
@@ -433,6 +451,7 @@ LDocumentCommandState LAppDocumentCommands::GetCommandState() const {
         return state;
     state.page = m_frame->GetSelectedPage();
     state.pageHasOwnCommands = m_pages.HasOwn(state.page);
+    state.jsonPointerInStatus = m_jsonPointerInStatus;
     if (LPageCommands* page = m_pages.For(state.page))
         page->FillCommandState(state);
     return state;

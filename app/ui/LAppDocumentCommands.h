@@ -34,6 +34,7 @@ class LXMLCatalog;
 class LXercesValidator;
 class LJavaRuntime;
 class LXPathEvaluator;
+class LXSLEngine;
 struct LEditorFont;
 class wxCommandEvent;
 class wxFont;
@@ -45,6 +46,9 @@ class RegistryStore;
 class CToolsCollection;
 
 // What the application's glue works with; the application object owns all of it.
+class LCertificatesCollection;
+class LOptionsApplication;
+
 struct LAppGlueContext {
     LAppSettingsData& settings;
     const LFileExtensionList& fileExtensions;
@@ -67,6 +71,17 @@ struct LAppGlueContext {
     // The process's Java runtime once its start has ended (it may wait for that; called off the
     // GUI thread), null without one. Empty: no Java.
     std::function<LJavaRuntime*()> javaRuntime = {};
+    // The entry-helper validator with its schemas loaded on first use; empty: entryHelperValidator
+    // as it stands.
+    std::function<LXercesValidator*()> loadEntryHelperValidator = {};
+    // The application's XSL engine (it may wait for the Java start); empty or null: none.
+    std::function<LXSLEngine*()> xslEngine = {};
+    // The user's signing certificates, whose toolbar buttons choose the signing key (null: none).
+    const LCertificatesCollection* certificates = nullptr;
+    // The JSON-LD classes the editor offers (null: none).
+    const LRDFClassCatalog* classCatalog = nullptr;
+    // The application's objects and services the Options change (null: no Options).
+    LOptionsApplication* options = nullptr;
 };
 
 class LAppDocumentCommands : public LEditorAppServices, public LDocumentOpenServices {
@@ -101,6 +116,9 @@ public:
 
     // What the update handlers read: the selected page and its part, by its page commands.
     LDocumentCommandState GetCommandState() const;
+    // The application's "Display JSON pointer in status line" toggle (not saved).
+    void SetJSONPointerInStatus(bool show) { m_jsonPointerInStatus = show; }
+    bool IsJSONPointerInStatus() const { return m_jsonPointerInStatus; }
     // The factory of a kind of document view that a feature above the editor gives (the large-file
     // view); null takes it away. Registered before documents open.
     void SetViewFactory(LViewKind kind, LQuorvinViewFactory* factory);
@@ -118,6 +136,7 @@ public:
     void OnDocumentSaved(LQuorvinDocument* document) override;
     void OnDocumentClosed(LQuorvinDocument* document) override;
     void OnResultsChanged(LQuorvinDocument* document) override;
+    void OnAssociationsChanged(LQuorvinDocument* document) override;
     void ActivateDocumentFromTab(LQuorvinDocument* document) override;
     LQuorvinDocument* OpenDocumentWithResults(const std::u16string& path, const LValidateResults& results,
                                               LViewKind viewKind) override;
@@ -127,11 +146,18 @@ public:
     void ShowEditorContextMenu(wxWindow* window, const wxPoint& point) override;
     void UpdateResultsPane() override;
     void AddToReportsTab(const LValidateResults& results) override;
-    LXercesValidator* GetEntryHelperValidator() override { return m_context.entryHelperValidator; }
+    LXercesValidator* GetEntryHelperValidator() override {
+        return m_context.loadEntryHelperValidator ? m_context.loadEntryHelperValidator()
+                                                  : m_context.entryHelperValidator;
+    }
     LXPathEvaluator* GetXPathEvaluator() override { return m_xpathEvaluator; }
+    bool SetStatusMessage(const std::u16string& text) override;
+    bool IsJSONPointerInStatus() override { return m_jsonPointerInStatus; }
+    const LRDFClassCatalog* GetClassCatalog() override { return m_context.classCatalog; }
     // The XPath glue's evaluator of the GUI thread; null takes it away.
     void SetXPathEvaluator(LXPathEvaluator* evaluator) { m_xpathEvaluator = evaluator; }
     LQuorvinViewFactory* GetViewFactory(LViewKind kind) override;
+    LXSLEngine* GetXSLEngine() override { return m_context.xslEngine ? m_context.xslEngine() : nullptr; }
 
     // LDocumentOpenServices
     bool HasEditor() override;
@@ -182,4 +208,5 @@ private:
     std::u16string m_positionText;                         // shown in the status bar's caret field
     std::array<LQuorvinViewFactory*, 4> m_viewFactories{}; // by LViewKind
     LXPathEvaluator* m_xpathEvaluator = nullptr;
+    bool m_jsonPointerInStatus = false;
 };

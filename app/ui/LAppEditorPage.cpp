@@ -67,6 +67,8 @@ void LAppEditorPage::FillCommandState(LDocumentCommandState& state) {
         return;
     state.hasActiveDocument = true;
     state.viewKind = document->GetViewKind();
+    LQuorvinView* view = document->GetActiveView();
+    state.largeFileEditMode = state.viewKind == LViewKind::LargeFile && view && view->IsEditable();
     const LFileAssociation& association = document->GetAssociations();
     state.hasJSONSchemaPath = !association.m_jsonSchemaPath.empty();
     state.isJSONSchema = association.m_isJSONSchema;

@@ -7,23 +7,30 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
-#include "app/core/DirectoryStructure.h"
+#include "app/core/AppCommands.h"
 #include "app/core/DocumentCommands.h"
 #include "app/core/ExplorerCommandIds.h"
+#include "app/core/LBackgroundJobs.h"
+#include "app/core/LExplorerBackgroundJob.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppChecks.h"
 #include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppFileExplorer.h"
 #include "app/ui/LAppReports.h"
+#include "app/ui/LNotificationHub.h"
 #include "app/ui/SmallDialogs.h"
 #include "app/ui/WxText.h"
+#include "editor/ui/LQuorvinResultsPane.h"
+#include "editor/ui/LReportCtrl.h"
 #include "editor/ui/QuorvinGantryReportDlg.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/util/LBackgroundJob.h"
 #include "engine/util/PathUtils.h"
+#include "explorer/core/ExplorerNavigation.h"
 #include "explorer/core/ExternalTools.h"
+#include "explorer/core/LFolderListingJob.h"
 #include "explorer/core/WSFileRecord.h"
 #include "explorer/core/WSFileStorage.h"
 #include "explorer/ui/LQuorvinFileExplorerList.h"
@@ -48,15 +55,28 @@ LAppExplorerPage::LAppExplorerPage(const LAppGlueContext& context, LAppFileExplo
                                    LAppDocumentCommands& documents, LAppChecks& checks, LAppReports& reports,
                                    LPageCommandsRegistry& pages)
     : m_settings(context.settings), m_catalog(context.catalog), m_tools(context.tools), m_explorer(explorer),
-      m_documents(documents), m_checks(checks), m_reports(reports), m_pages(pages) {}
+      m_documents(documents), m_checks(checks), m_reports(reports), m_pages(pages), m_hub(context.hub),
+      m_jobs(context.jobs) {}
 
 LAppExplorerPage::~LAppExplorerPage() {
     m_pages.Unregister(LMainTabPage::FileExplorer, this);
+    StopDirectoryListing();
 }
 
 void LAppExplorerPage::Attach(CMainFrame* frame) {
     if (!frame) {
         m_pages.Unregister(LMainTabPage::FileExplorer, this);
+        if (LQuorvinFileExplorerParentWnd* wnd = m_explorer.GetParentWnd())
+            wnd->SetPageHandler(nullptr);
+        if (m_frame)
+            if (LQuorvinResultsPane* pane = m_reports.GetResultsPane())
+                if (pane->GetReportWindow()->GetParentInterface() == this)
+                    pane->GetReportWindow()->SetParentInterface(nullptr);
+        StopDirectoryListing();
+        if (m_hub && m_frame) {
+            m_hub->Unregister(notify::kDirectoryStructureDone);
+            m_hub->Unregister(notify::kDirectoryStructureEnded);
+        }
         m_frame = nullptr;
         m_toolsMenu = nullptr;
         m_running = nullptr; // goes with the window
@@ -68,6 +88,7 @@ void LAppExplorerPage::Attach(CMainFrame* frame) {
     frame->BindCommand(cmd::kExplorerSelectAll, &LAppExplorerPage::OnSelectAll, this);
     frame->BindCommand(cmd::kExplorerInvertSelection, &LAppExplorerPage::OnInvertSelection, this);
     frame->BindCommand(cmd::kFindInvalid, &LAppExplorerPage::OnFindInvalid, this);
+    frame->BindCommand(cmd::kDirectoryStructureFolder, &LAppExplorerPage::OnDirectoryStructureFolder, this);
     frame->BindCommand(cmd::kDirectoryStructureList, &LAppExplorerPage::OnDirectoryStructure, this);
     frame->BindCommand(cmd::kDirectoryStructureSelection, &LAppExplorerPage::OnDirectoryStructure, this);
     frame->BindCommand(cmd::kRunToolPlaceholder, [](wxCommandEvent&) {});
@@ -84,16 +105,89 @@ void LAppExplorerPage::Attach(CMainFrame* frame) {
         if (bar->FindItem(ToWxId(cmd::kRunToolPlaceholder), &menu))
             m_toolsMenu = menu;
     }
+    if (m_hub) {
+        m_hub->Register(notify::kDirectoryStructureDone,
+                        [this](const LNotifyEvent& event) { OnDirectoryStructureDone(event); });
+        m_hub->Register(notify::kDirectoryStructureEnded,
+                        [this](const LNotifyEvent& event) { OnDirectoryStructureEnded(event); });
+    }
     m_running = new LCancelTaskDlg(frame);
     if (LQuorvinFileExplorerList* list = m_explorer.GetList())
         list->Bind(wxEVT_CONTEXT_MENU, &LAppExplorerPage::OnListContextMenu, this);
+    if (LQuorvinFileExplorerParentWnd* wnd = m_explorer.GetParentWnd()) {
+        wnd->SetPageHandler(this);
+        if (m_tools)
+            wnd->CreateToolButtons(*m_tools);
+    }
+}
+
+bool LAppExplorerPage::IsExplorerPageShown() const {
+    return m_frame && m_frame->GetSelectedPage() == LMainTabPage::FileExplorer;
+}
+
+const WSFileRecord* LAppExplorerPage::SingleSelectedRecord() const {
+    LQuorvinFileExplorerList* list = m_explorer.GetList();
+    if (!list || list->GetSelectedItemCount() != 1)
+        return nullptr;
+    return list->GetRowRecord(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
+}
+
+void LAppExplorerPage::RunToolOfButton(const CTool& tool) {
+    RunTool(tool);
+}
+
+void LAppExplorerPage::OnListSelectionChanged(long row, bool selected) {
+    if (!IsExplorerPageShown() || m_guard.IsRunning())
+        return;
+    LQuorvinFileExplorerList* list = m_explorer.GetList();
+    if (!list)
+        return;
+    if (selected && list->GetSelectedItemCount() == 1) {
+        const WSFileRecord* record = list->GetRowRecord(row);
+        // A file never checked leaves the pane as it is.
+        if (record && record->GetValidateResults())
+            m_checks.ShowResultsOf(record->GetValidateResults(), false, this);
+        return;
+    }
+    // Selecting many rows clears the pane once, not once per row.
+    const LQuorvinResultsPane* pane = m_reports.GetResultsPane();
+    if (pane && pane->HasResults())
+        m_checks.ShowResultsOf(nullptr, false, nullptr);
+}
+
+void LAppExplorerPage::OnListItemClick(long row) {
+    if (!IsExplorerPageShown() || m_guard.IsRunning() || row < 0)
+        return;
+    LQuorvinFileExplorerList* list = m_explorer.GetList();
+    if (!list || !(list->GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED))
+        return;
+    if (const WSFileRecord* record = SingleSelectedRecord(); record && record->GetValidateResults())
+        m_checks.ShowResultsOf(record->GetValidateResults(), false, this);
+}
+
+void LAppExplorerPage::OnMessageDoubleClicked(int row) {
+    const WSFileRecord* record = SingleSelectedRecord();
+    const LQuorvinResultsPane* pane = m_reports.GetResultsPane();
+    if (!record || !record->IsFile() || !record->GetValidateResults() || !pane || row < 0)
+        return;
+    // The row's message; a headline row opens the file at its start.
+    const wxIntPtr index = pane->GetReportWindow()->GetMessagesList()->GetItemData(row);
+    m_documents.OpenDocument(record->GetPath(), record->GetValidateResults(),
+                             index >= 0 ? static_cast<int>(index) : -1);
 }
 
 wxMenu* LAppExplorerPage::BuildListContextMenu() {
     wxMenu* menu = BuildContextMenu(kExplorerContextMenu);
+    menu->AppendSeparator();
+    auto* directory = new wxMenu;
+    for (const int id :
+         {cmd::kDirectoryStructureFolder, cmd::kDirectoryStructureList, cmd::kDirectoryStructureSelection})
+        if (const LCommandInfo* info = FindCommand(id))
+            directory->Append(ToWxId(id), ToWx(std::u16string(info->text)),
+                              ToWx(std::u16string(info->status)));
+    menu->AppendSubMenu(directory, "Create XML directory structure");
     auto* tools = new wxMenu;
     FillToolsMenu(tools);
-    menu->AppendSeparator();
     menu->AppendSubMenu(tools, ToWx(std::u16string(u"Run with Tool...")));
     return menu;
 }
@@ -173,6 +267,7 @@ void LAppExplorerPage::FindInvalid(const std::u16string& folder, bool wellFormed
 }
 
 void LAppExplorerPage::FillCommandState(LDocumentCommandState& state) {
+    state.directoryListingRunning = m_directoryJobs.IsRunning();
     LQuorvinFileExplorerList* list = m_explorer.GetList();
     if (!list)
         return;
@@ -193,7 +288,7 @@ void LAppExplorerPage::ShowResults(bool focusFiles, bool) {
         if (rows.size() == 1 && rows[0].m_record)
             results = rows[0].m_record->GetValidateResults();
     }
-    m_checks.ShowResultsOf(results, focusFiles, nullptr);
+    m_checks.ShowResultsOf(results, focusFiles, results ? this : nullptr);
 }
 
 void LAppExplorerPage::Reload() {
@@ -254,6 +349,84 @@ void LAppExplorerPage::OnDirectoryStructure(wxCommandEvent& event) {
     SaveDirectoryStructure(copy, false);
 }
 
+void LAppExplorerPage::OnDirectoryStructureFolder(wxCommandEvent&) {
+    LQuorvinFileExplorerList* list = m_explorer.GetList();
+    if (!list || !m_hub || !m_frame)
+        return;
+    const std::vector<LExplorerItem> rows = list->GetSelectedItems();
+    const WSFileRecord* record = rows.size() == 1 ? rows[0].m_record : nullptr;
+    if (!record || !(record->IsFolder() || record->IsDrive()))
+        return;
+    // The parent entry stands for the listed folder's parent.
+    const std::u16string folder = record->IsParentEntry()
+                                      ? ExplorerParentFolder(ExplorerParentFolder(record->GetPath()))
+                                      : record->GetPath();
+    if (const std::u16string notice = m_directoryJobs.TakeFirstUseNotice(); !notice.empty())
+        ShowMessage(notice);
+    // A listing still on its way is replaced: its result is dropped.
+    StopDirectoryListing();
+    LFolderListingOptions options;
+    options.m_folder = folder;
+    options.m_recurse = true;
+    options.m_flat = false;   // each folder's records below it: the XML nests them
+    options.m_progressId = 0; // no handler: the count is not shown
+    options.m_doneId = notify::kDirectoryStructureDone;
+    options.m_endedId = notify::kDirectoryStructureEnded;
+    m_directoryListing = std::make_shared<LFolderListingJob>(std::move(options), m_hub->GetNotifyCallback());
+    m_directoryEntry = std::make_shared<LExplorerBackgroundJob<LFolderListingJob>>(
+        m_directoryListing, u"XML directory structure");
+    if (m_jobs)
+        m_jobs->Add(m_directoryEntry);
+    m_directoryJobs.Started(m_directoryListing->GetId());
+    if (!m_directoryListing->Start()) {
+        StopDirectoryListing();
+        wxMessageBox("Unable to start background task to create the XML file with the folder tree!",
+                     "Quorvin", wxOK | wxICON_ERROR, m_frame);
+        return;
+    }
+    SetStatusText(u"Started to create XML structure from directory...");
+}
+
+void LAppExplorerPage::StopDirectoryListing() {
+    if (m_directoryListing) {
+        m_directoryJobs.Ended(m_directoryListing->GetId());
+        m_directoryListing->RequestStop();
+    }
+    if (m_jobs && m_directoryEntry)
+        m_jobs->Remove(m_directoryEntry.get());
+    m_directoryEntry.reset();
+    m_directoryListing.reset();
+}
+
+void LAppExplorerPage::OnDirectoryStructureDone(const LNotifyEvent& event) {
+    if (!m_directoryListing || event.GetJobId() != m_directoryListing->GetId() ||
+        !m_directoryJobs.TakeDone(event.GetJobId()))
+        return;
+    std::unique_ptr<WSFileStorage> storage = m_directoryListing->TakeStorage();
+    const LFolderListingOutcome outcome = m_directoryListing->GetOutcome();
+    StopDirectoryListing();
+    SetStatusText({});
+    if (!storage)
+        return;
+    if (!outcome.m_error.empty()) {
+        ShowMessage(outcome.m_error);
+        return;
+    }
+    // Not in the middle of a pumped run: the dialogs wait for its end.
+    m_guard.RunOrDefer([this, shared = std::shared_ptr<WSFileStorage>(std::move(storage))] {
+        if (!m_frame)
+            return;
+        ShowMessage(u"Finished creating XML data from folder\n" + shared->GetFolderPath());
+        SaveDirectoryStructure(*shared, true);
+    });
+}
+
+void LAppExplorerPage::OnDirectoryStructureEnded(const LNotifyEvent& event) {
+    // Ended without done: stopped (the exit) or replaced.
+    if (m_directoryListing && event.GetJobId() == m_directoryListing->GetId())
+        StopDirectoryListing();
+}
+
 void LAppExplorerPage::OnMenuOpen(wxMenuEvent& event) {
     event.Skip();
     if (m_toolsMenu && event.GetMenu() == m_toolsMenu)
@@ -291,8 +464,10 @@ void LAppExplorerPage::RunTool(const CTool& tool) {
     for (const LExplorerRunItem& item : CopySelection(false))
         paths.push_back(item.path);
     if (tool.m_Type == CTool::XSL) {
-        ShowMessage(u"XSL transformation tools are not available here yet: \"" + tool.m_Title +
-                    u"\" was not run.");
+        if (m_xslToolRunner)
+            m_xslToolRunner(tool, paths);
+        else
+            ShowMessage(u"No XSL engine is available to run \"" + tool.m_Title + u"\".");
         return;
     }
     const auto runs = PlanCommandToolRuns(tool, paths);

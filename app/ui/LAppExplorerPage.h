@@ -4,13 +4,20 @@
 // "Create XML directory structure" of the list or the selection, and the external tools
 // ("Run with Tool...", filled when its menu opens). Long runs show "Running" with Cancel and
 // pump events; they work on a copy of the selection, and the window does not close meanwhile.
+// The tool buttons under the list run their tools; the Results pane follows the list's
+// selection, and a double click on a message there opens the file at it.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "app/core/DirectoryStructure.h"
 #include "app/core/LExplorerRuns.h"
 #include "app/core/LPageCommands.h"
+#include "editor/ui/LReportCtrlValidatorWnd.h"
+#include "explorer/ui/LQuorvinFileExplorerParentWnd.h"
 
 class CMainFrame;
 class CTool;
@@ -20,8 +27,14 @@ class LAppDocumentCommands;
 class LAppFileExplorer;
 class LAppReports;
 class LAppSettingsData;
+class LBackgroundJob;
+class LBackgroundJobs;
 class LCancelTaskDlg;
+class LFolderListingJob;
+class LNotificationHub;
+class LNotifyEvent;
 class LXMLCatalog;
+class WSFileRecord;
 class wxCloseEvent;
 class wxCommandEvent;
 class wxContextMenuEvent;
@@ -32,6 +45,8 @@ class wxWindowDisabler;
 struct LAppGlueContext;
 
 class LAppExplorerPage : public LPageCommands,
+                         private LExplorerPageHandler,
+                         private LReportCtrlValidatorWndParentInterface,
                          private LExplorerRunPump,
                          private LExplorerRunStatus,
                          private LExplorerRunReport {
@@ -52,6 +67,19 @@ public:
     wxMenu* BuildListContextMenu();
     // Runs the tool on the selection.
     void RunTool(const CTool& tool);
+    // Who runs the XSL tools (the engine commands' glue); unset: they say they cannot run.
+    void SetXSLToolRunner(std::function<void(const CTool&, const std::vector<std::u16string>&)> runner) {
+        m_xslToolRunner = std::move(runner);
+    }
+
+    // For the other runs over the selection (the engine commands): a copy of the selected rows
+    // (all rows when none is selected and allWhenNone), the run settings, and the window's
+    // pump, status bar and report.
+    std::vector<LExplorerRunItem> CopySelection(bool allWhenNone) const;
+    LExplorerRunSettings RunSettings() const;
+    LExplorerRunPump& GetRunPump() { return *this; }
+    LExplorerRunStatus& GetRunStatus() { return *this; }
+    LExplorerRunReport& GetRunReport() { return *this; }
 
     // LPageCommands
     void RunCheck(LCheckKind kind) override;
@@ -61,8 +89,6 @@ public:
     void OpenCurrentPath() override;
 
 private:
-    std::vector<LExplorerRunItem> CopySelection(bool allWhenNone) const;
-    LExplorerRunSettings RunSettings() const;
     void FindInvalid(const std::u16string& folder, bool wellFormed);
 
     void OnOpen(wxCommandEvent& event);
@@ -70,12 +96,26 @@ private:
     void OnInvertSelection(wxCommandEvent& event);
     void OnFindInvalid(wxCommandEvent& event);
     void OnDirectoryStructure(wxCommandEvent& event);
+    // "Selected folder and subfolders": the tree is listed on a job, saved when it is done.
+    void OnDirectoryStructureFolder(wxCommandEvent& event);
+    void OnDirectoryStructureDone(const LNotifyEvent& event);
+    void OnDirectoryStructureEnded(const LNotifyEvent& event);
+    void StopDirectoryListing();
     void OnToolCommand(wxCommandEvent& event);
     void OnUpdateToolCommand(wxUpdateUIEvent& event);
     void OnMenuOpen(wxMenuEvent& event);
     void OnClose(wxCloseEvent& event);
     void FillToolsMenu(wxMenu* menu);
     void OnListContextMenu(wxContextMenuEvent& event);
+    bool IsExplorerPageShown() const;
+    const WSFileRecord* SingleSelectedRecord() const;
+
+    // LExplorerPageHandler
+    void RunToolOfButton(const CTool& tool) override;
+    void OnListSelectionChanged(long row, bool selected) override;
+    void OnListItemClick(long row) override;
+    // LReportCtrlValidatorWndParentInterface: a double click on a message of the Results pane.
+    void OnMessageDoubleClicked(int row) override;
 
     // LExplorerRunPump, LExplorerRunStatus, LExplorerRunReport
     void Begin(const std::u16string& text) override;
@@ -101,4 +141,10 @@ private:
     LCancelTaskDlg* m_running = nullptr;
     std::unique_ptr<wxWindowDisabler> m_disabler;
     LPumpedRunGuard m_guard;
+    LNotificationHub* m_hub;
+    LBackgroundJobs* m_jobs;
+    LDirectoryStructureJobs m_directoryJobs;
+    std::shared_ptr<LFolderListingJob> m_directoryListing;
+    std::shared_ptr<LBackgroundJob> m_directoryEntry; // in the application's background jobs
+    std::function<void(const CTool&, const std::vector<std::u16string>&)> m_xslToolRunner;
 };

@@ -66,6 +66,9 @@ LAppFileExplorer::~LAppFileExplorer() {
 
 void LAppFileExplorer::Attach(CMainFrame* frame) {
     if (m_frame && !frame) {
+        // The column widths go with the settings saved at exit.
+        if (m_parentWnd)
+            m_parentWnd->SaveColumns();
         RegisterHandlers(false);
         if (m_watcher)
             m_watcher->Stop();
@@ -85,7 +88,7 @@ void LAppFileExplorer::Attach(CMainFrame* frame) {
     m_list = m_parentWnd->GetList();
     // The small font the explorer shares with the grid and the find pane.
     if (m_smallFont && m_smallFont->IsOk())
-        m_list->SetFont(*m_smallFont);
+        m_parentWnd->SetListFont(*m_smallFont);
     frame->SetPageWindow(LMainTabPage::FileExplorer, m_parentWnd);
     m_parentWnd->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
         event.Skip();

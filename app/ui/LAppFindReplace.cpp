@@ -106,10 +106,24 @@ bool LAppFindReplace::IsEnabled(int id) const {
     return IsFindCommandEnabled(id, state);
 }
 
+void LAppFindReplace::SetPageSearch(LMainTabPage page, PageSearch search) {
+    m_pageSearches[static_cast<std::size_t>(page)] = std::move(search);
+}
+
 LFindOutcome LAppFindReplace::RunFindReplace(const LFindRequest& request) {
-    // The Large File Viewer's search comes with its page; the other pages have nothing to search.
-    if (!m_frame || !m_pane || m_frame->GetSelectedPage() != LMainTabPage::Editor)
+    if (!m_frame || !m_pane)
         return {};
+    // Another page searches what it shows when it has a search of its own.
+    if (const LMainTabPage page = m_frame->GetSelectedPage(); page != LMainTabPage::Editor) {
+        LFindSettings settings;
+        m_pane->GetFindSettings(settings);
+        if (const PageSearch& search = m_pageSearches[static_cast<std::size_t>(page)];
+            search && !settings.m_findText.empty() && !request.replace) {
+            m_pane->AddToFindHistory(settings.m_findText);
+            search(settings, request);
+        }
+        return {};
+    }
     LQuorvinDocument* document = m_documents.GetActiveDocument();
     LQuorvinView* view = document ? document->GetActiveView() : nullptr;
     if (!view)
@@ -151,14 +165,15 @@ void LAppFindReplace::OnFind(wxCommandEvent&) {
     RunFindReplace({false, false, false});
 }
 
-void LAppFindReplace::OnFindNext(wxCommandEvent&) {
+void LAppFindReplace::OnFindNext(wxCommandEvent& event) {
     if (!m_pane)
         return;
     if (m_pane->IsSearchRunning()) {
         m_pane->RequestStop();
         return;
     }
-    if (IsEnabled(cmd::kFindNext))
+    // F3 or the pane's button, each by its own rule.
+    if (IsEnabled(FromWxId(event.GetId())))
         RunFindReplace({true, false, false});
 }
 

@@ -3,6 +3,10 @@
 // enables them by the selected page and the find text.
 #pragma once
 
+#include <array>
+#include <functional>
+
+#include "app/core/MainWindowLayout.h"
 #include "editor/core/LFindReplace.h"
 
 class CMainFrame;
@@ -22,6 +26,10 @@ public:
     void Attach(CMainFrame* frame);
     LQuorvinFindReplacePane* GetPane() const { return m_pane; }
 
+    // A page other than the Editor that searches with the pane's settings (null: none).
+    using PageSearch = std::function<void(const LFindSettings& settings, const LFindRequest& request)>;
+    void SetPageSearch(LMainTabPage page, PageSearch search);
+
     // One request on the Editor page's active view with the pane's settings.
     LFindOutcome RunFindReplace(const LFindRequest& request);
     bool IsEnabled(int id) const;
@@ -37,4 +45,5 @@ private:
     LAppDocumentCommands& m_documents;
     CMainFrame* m_frame = nullptr;
     LQuorvinFindReplacePane* m_pane = nullptr;
+    std::array<PageSearch, kMainTabPages.size()> m_pageSearches;
 };

@@ -19,12 +19,35 @@ LAppGlue::LAppGlue(const LAppGlueContext& context)
       m_fileExplorer(context, m_events, m_documents, m_changedOnDisk),
       m_explorerPage(context, m_fileExplorer, m_documents, m_checks, m_reports, m_pages),
       m_findReplace(m_documents), m_xpath(m_documents, m_events, context.javaRuntime),
-      m_xmlCommands(m_documents) {}
+      m_xmlCommands(m_documents),
+      m_largeFileViewer(context, m_documents, m_checks, m_reports, m_fileExplorer, m_findReplace, m_pages),
+      m_quickAssoc(m_documents, m_events), m_schemaTools(context, m_fileExplorer, m_explorerPage),
+      m_batch(m_fileExplorer, m_documents),
+      m_engineCommands(context, m_documents, m_explorerPage, m_fileExplorer, m_checks, m_reports),
+      m_signatures(context, m_documents, m_fileExplorer, m_reports),
+      m_conversions(m_documents, m_fileExplorer, m_explorerPage, m_reports, m_events, context.xslEngine),
+      m_options(context, m_documents, m_fileExplorer, m_reports), m_entryHelpers(m_documents),
+      m_updateCheck(context.settings, context.hub, context.jobs),
+      m_explorerFileCommands(m_fileExplorer, m_explorerPage),
+      m_helpAndExamples(context.settings, m_documents), m_preview(m_documents, m_events) {}
 
 LAppGlue::~LAppGlue() = default;
 
 void LAppGlue::Attach(CMainFrame* frame) {
     if (m_frame && !frame) {
+        m_preview.Attach(nullptr);
+        m_updateCheck.Attach(nullptr);
+        m_entryHelpers.Attach(nullptr);
+        m_helpAndExamples.Attach(nullptr);
+        m_explorerFileCommands.Attach(nullptr);
+        m_options.Attach(nullptr);
+        m_conversions.Attach(nullptr);
+        m_signatures.Attach(nullptr);
+        m_batch.Attach(nullptr);
+        m_schemaTools.Attach(nullptr);
+        m_engineCommands.Attach(nullptr);
+        m_largeFileViewer.Attach(nullptr);
+        m_quickAssoc.Attach(nullptr);
         m_xmlCommands.Attach(nullptr);
         m_xpath.Attach(nullptr);
         m_findReplace.Attach(nullptr);
@@ -52,6 +75,7 @@ void LAppGlue::Attach(CMainFrame* frame) {
     m_checks.Attach(frame);
     // The views' factories stand before any document opens.
     m_jsonSchemaView.Attach(frame);
+    m_largeFileViewer.Attach(frame);
     m_documents.Attach(frame);
     m_editorPage.Attach(frame);
     m_changedOnDisk.Attach(frame);
@@ -63,6 +87,18 @@ void LAppGlue::Attach(CMainFrame* frame) {
     m_findReplace.Attach(frame);
     m_xpath.Attach(frame);
     m_xmlCommands.Attach(frame);
+    m_quickAssoc.Attach(frame);
+    m_schemaTools.Attach(frame);
+    m_batch.Attach(frame);
+    m_engineCommands.Attach(frame);
+    m_signatures.Attach(frame);
+    m_conversions.Attach(frame);
+    m_options.Attach(frame);
+    m_entryHelpers.Attach(frame);
+    m_updateCheck.Attach(frame);
+    m_explorerFileCommands.Attach(frame);
+    m_helpAndExamples.Attach(frame);
+    m_preview.Attach(frame);
     frame->GetMainTabs()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &LAppGlue::OnMainPageChanged, this);
 }
 

@@ -7,17 +7,30 @@
 
 #include "app/core/LDocumentEvents.h"
 #include "app/core/LPageCommands.h"
+#include "app/ui/LAppBatch.h"
 #include "app/ui/LAppChangedOnDisk.h"
 #include "app/ui/LAppChecks.h"
+#include "app/ui/LAppConversions.h"
 #include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppEditorPage.h"
+#include "app/ui/LAppEngineCommands.h"
+#include "app/ui/LAppEntryHelpers.h"
+#include "app/ui/LAppExplorerFileCommands.h"
 #include "app/ui/LAppExplorerPage.h"
 #include "app/ui/LAppFileExplorer.h"
 #include "app/ui/LAppFindReplace.h"
 #include "app/ui/LAppGridDocuments.h"
+#include "app/ui/LAppHelpAndExamples.h"
 #include "app/ui/LAppHelpLinks.h"
 #include "app/ui/LAppJSONSchemaView.h"
+#include "app/ui/LAppLargeFileViewer.h"
+#include "app/ui/LAppOptions.h"
+#include "app/ui/LAppPreview.h"
+#include "app/ui/LAppQuickAssoc.h"
 #include "app/ui/LAppReports.h"
+#include "app/ui/LAppSchemaTools.h"
+#include "app/ui/LAppSignatures.h"
+#include "app/ui/LAppUpdateCheck.h"
 #include "app/ui/LAppViewCommands.h"
 #include "app/ui/LAppXMLCommands.h"
 #include "app/ui/LAppXPath.h"
@@ -48,9 +61,22 @@ public:
     LAppFindReplace& GetFindReplace() { return m_findReplace; }
     LAppXPath& GetXPath() { return m_xpath; }
     LAppXMLCommands& GetXMLCommands() { return m_xmlCommands; }
+    LAppEngineCommands& GetEngineCommands() { return m_engineCommands; }
+    LAppQuickAssoc& GetQuickAssoc() { return m_quickAssoc; }
     LAppGridDocuments& GetGridDocuments() { return m_gridDocuments; }
     LAppFileExplorer& GetFileExplorer() { return m_fileExplorer; }
     LAppExplorerPage& GetExplorerPage() { return m_explorerPage; }
+    LAppSchemaTools& GetSchemaTools() { return m_schemaTools; }
+    LAppBatch& GetBatch() { return m_batch; }
+    LAppLargeFileViewer& GetLargeFileViewer() { return m_largeFileViewer; }
+    LAppSignatures& GetSignatures() { return m_signatures; }
+    LAppConversions& GetConversions() { return m_conversions; }
+    LAppOptions& GetOptions() { return m_options; }
+    LAppEntryHelpers& GetEntryHelpers() { return m_entryHelpers; }
+    LAppUpdateCheck& GetUpdateCheck() { return m_updateCheck; }
+    LAppExplorerFileCommands& GetExplorerFileCommands() { return m_explorerFileCommands; }
+    LAppHelpAndExamples& GetHelpAndExamples() { return m_helpAndExamples; }
+    LAppPreview& GetPreview() { return m_preview; }
 
 private:
     void OnMainPageChanged(wxAuiNotebookEvent& event);
@@ -72,5 +98,18 @@ private:
     LAppFindReplace m_findReplace;
     LAppXPath m_xpath;
     LAppXMLCommands m_xmlCommands;
+    LAppLargeFileViewer m_largeFileViewer;
+    LAppQuickAssoc m_quickAssoc;
+    LAppSchemaTools m_schemaTools;
+    LAppBatch m_batch;
+    LAppEngineCommands m_engineCommands;
+    LAppSignatures m_signatures;
+    LAppConversions m_conversions;
+    LAppOptions m_options;
+    LAppEntryHelpers m_entryHelpers;
+    LAppUpdateCheck m_updateCheck;
+    LAppExplorerFileCommands m_explorerFileCommands;
+    LAppHelpAndExamples m_helpAndExamples;
+    LAppPreview m_preview;
     CMainFrame* m_frame = nullptr;
 };

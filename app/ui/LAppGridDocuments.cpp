@@ -1,8 +1,11 @@
 #include "app/ui/LAppGridDocuments.h"
 
+#include <memory>
+
 #include <wx/menu.h>
 
 #include "app/core/AppCommands.h"
+#include "app/core/commands/CommandRows.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppDocumentCommands.h"
@@ -14,16 +17,6 @@ namespace {
 
 bool IsGridCommand(int id) {
     return id >= gridcmd::kFirst && id <= gridcmd::kLast;
-}
-
-// The mode's rows of the command table.
-std::vector<const LCommandInfo*> RowsOf(LGridMode mode) {
-    std::vector<const LCommandInfo*> rows;
-    const LMenu menu = mode == LGridMode::JSON ? LMenu::JSON : LMenu::XML;
-    for (const LCommandInfo& info : GetCommandTable())
-        if (IsGridCommand(info.id) && info.menu == menu)
-            rows.push_back(&info);
-    return rows;
 }
 
 } // namespace
@@ -40,7 +33,8 @@ void LAppGridDocuments::Attach(CMainFrame* frame) {
     m_frame = frame;
     if (frame == nullptr)
         return;
-    for (const LCommandInfo& info : GetCommandTable()) {
+    // Its own rows: the JSON Schema view's commands share the number range.
+    for (const LCommandInfo& info : GridCommandRows()) {
         if (!IsGridCommand(info.id))
             continue;
         frame->BindCommand(info.id, &LAppGridDocuments::OnGridCommand, this);
@@ -85,10 +79,9 @@ void LAppGridDocuments::ShowPathStatus(const std::u16string& text) {
 void LAppGridDocuments::ShowGridContextMenu(wxWindow* window, const wxPoint& screenPoint, LGridMode mode) {
     if (window == nullptr || m_frame == nullptr)
         return;
-    wxMenu menu;
-    for (const LCommandInfo* info : RowsOf(mode))
-        menu.Append(ToWxId(info->id), qv::text::FromU16(info->text));
+    std::unique_ptr<wxMenu> menu(
+        BuildContextMenu(mode == LGridMode::JSON ? kGridViewContextMenu : kGridViewXMLContextMenu));
     // The items take their state from the same update handlers as the menu bar's.
-    menu.UpdateUI(m_frame);
-    window->PopupMenu(&menu, window->ScreenToClient(screenPoint));
+    menu->UpdateUI(m_frame);
+    window->PopupMenu(menu.get(), window->ScreenToClient(screenPoint));
 }

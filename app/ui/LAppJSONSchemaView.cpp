@@ -5,9 +5,11 @@
 #include <wx/menu.h>
 
 #include "app/core/AppCommands.h"
+#include "app/core/commands/CommandRows.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppDocumentCommands.h"
+#include "editor/ui/LQuorvinDocument.h"
 #include "grid/ui/LJSONSchemaGridView.h"
 
 LAppJSONSchemaView::LAppJSONSchemaView(LAppDocumentCommands& documents) : m_documents(documents) {}
@@ -20,6 +22,31 @@ LAppJSONSchemaView::~LAppJSONSchemaView() {
 void LAppJSONSchemaView::Attach(CMainFrame* frame) {
     m_frame = frame;
     m_documents.SetViewFactory(LViewKind::JSONSchema, frame ? this : nullptr);
+    if (!frame)
+        return;
+    for (const LCommandInfo& info : JSONSchemaViewCommandRows()) {
+        frame->BindCommand(info.id, &LAppJSONSchemaView::OnCommand, this);
+        frame->Bind(wxEVT_UPDATE_UI, &LAppJSONSchemaView::OnUpdateCommand, this, ToWxId(info.id));
+    }
+}
+
+LQuorvinView* LAppJSONSchemaView::ActiveView() const {
+    if (!m_frame || m_frame->GetSelectedPage() != LMainTabPage::Editor)
+        return nullptr;
+    LQuorvinDocument* document = m_documents.GetActiveDocument();
+    return document ? document->GetActiveView() : nullptr;
+}
+
+void LAppJSONSchemaView::OnCommand(wxCommandEvent& event) {
+    if (LQuorvinView* view = ActiveView())
+        view->OnViewCommand(FromWxId(event.GetId()));
+}
+
+void LAppJSONSchemaView::OnUpdateCommand(wxUpdateUIEvent& event) {
+    LCommandUpdate update;
+    update.m_id = FromWxId(event.GetId());
+    LQuorvinView* view = ActiveView();
+    event.Enable(view && view->OnUpdateViewCommand(update) && update.m_enabled);
 }
 
 std::unique_ptr<LQuorvinView> LAppJSONSchemaView::CreateView(LViewKind kind, LQuorvinDocument& document,

@@ -1,6 +1,7 @@
 // The JSON Schema view's glue: the factory of LViewKind::JSONSchema views for the documents, the
-// view's context menu (309, its own commands back to the view, the others to the main window)
-// and the exported HTML page opened as a new document.
+// view's context menu (309, its own commands back to the view, the others to the main window),
+// its commands in the JSON menu (to the active document's view, which enables them) and the
+// exported HTML page opened as a new document.
 #pragma once
 
 #include "editor/ui/LQuorvinJSONSchemaView.h"
@@ -8,6 +9,8 @@
 
 class CMainFrame;
 class LAppDocumentCommands;
+class wxCommandEvent;
+class wxUpdateUIEvent;
 
 class LAppJSONSchemaView : public LQuorvinViewFactory, public LJSONSchemaViewHost {
 public:
@@ -16,7 +19,8 @@ public:
     LAppJSONSchemaView(const LAppJSONSchemaView&) = delete;
     LAppJSONSchemaView& operator=(const LAppJSONSchemaView&) = delete;
 
-    // Registers the view's factory. Null: the window is gone, the factory too.
+    // Registers the view's factory and binds the menu commands. Null: the window is gone, the
+    // factory too.
     void Attach(CMainFrame* frame);
     // A command chosen in the view's context menu: the view's own, or the main window's.
     void RunMenuCommand(LQuorvinJSONSchemaView& view, int commandId);
@@ -30,6 +34,11 @@ public:
     void OpenSchemaPage(const std::u16string& displayName, const std::u16string& page) override;
 
 private:
+    // The Editor page's active document's view; null elsewhere.
+    LQuorvinView* ActiveView() const;
+    void OnCommand(wxCommandEvent& event);
+    void OnUpdateCommand(wxUpdateUIEvent& event);
+
     LAppDocumentCommands& m_documents;
     CMainFrame* m_frame = nullptr;
 };

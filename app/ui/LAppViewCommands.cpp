@@ -45,6 +45,7 @@ LViewCommandState LAppViewCommands::GetState() const {
     LViewCommandState state;
     if (m_frame)
         state.page = m_frame->GetSelectedPage();
+    state.largeFileViewerHasFile = m_documents.GetCommandState().largeFileViewerHasFile;
     LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
     if (!editor)
         return state;
@@ -174,10 +175,12 @@ void LAppViewCommands::OnExpandAll(wxCommandEvent&) {
         view->ExpandAllFolds();
 }
 
-void LAppViewCommands::OnGoToLine(wxCommandEvent&) {
-    // The Large File Viewer's branch comes with its window.
-    if (!OnEditorPage())
+void LAppViewCommands::OnGoToLine(wxCommandEvent& event) {
+    // Another page's Go to line is its own glue's.
+    if (!OnEditorPage()) {
+        event.Skip();
         return;
+    }
     LQuorvinDocument* document = m_documents.GetActiveDocument();
     LQuorvinView* view = document ? document->GetActiveView() : nullptr;
     if (!view)

@@ -21,11 +21,16 @@
 #include "platform/Utf.h"
 
 QuorvinAppApp::QuorvinAppApp()
-    : m_glue(std::make_unique<LAppGlue>(
-          LAppGlueContext{GetSettings(), GetFileExtensions(), GetColorTable(), GetEditorFont(),
-                          &GetDatabase(), qv::RegistryStore::CurrentUser(), &GetCatalog(),
-                          &GetEntryHelperValidator(), &m_hub, &GetBackgroundJobs(), &m_smallFont,
-                          &GetToolsCollection(), [this] { return WaitForJavaRuntime(); }})),
+    : m_glue(std::make_unique<LAppGlue>(LAppGlueContext{
+          GetSettings(), GetFileExtensions(), GetColorTable(), GetEditorFont(), &GetDatabase(),
+          qv::RegistryStore::CurrentUser(), &GetCatalog(), nullptr, &m_hub, &GetBackgroundJobs(),
+          &m_smallFont, &GetToolsCollection(), [this] { return WaitForJavaRuntime(); },
+          [this] { return &GetEntryHelperValidator(); },
+          [this] {
+              WaitForJava();
+              return GetXSLEngine();
+          },
+          &GetCertificates(), &GetClassCatalog(), this})),
       m_uiHooks([this]() -> wxWindow* { return m_mainFrame; }) {
     // Before GTK starts (wx starts it after making this object).
     ChooseSettingsBackend();
@@ -76,8 +81,10 @@ bool QuorvinAppApp::InitInstance() {
     if (m_outcome == LStartupOutcome::NoMainWindow)
         std::fprintf(stderr, "QuorvinApp: the main window could not be created.\n");
     // Asked once the window runs, so that the question has the window behind it.
-    if (m_outcome == LStartupOutcome::MainWindow)
+    if (m_outcome == LStartupOutcome::MainWindow) {
         CallAfter(&QuorvinAppApp::OfferRecoveredDocuments);
+        CallAfter(&QuorvinAppApp::OfferExampleFiles);
+    }
     // wx calls OnExit only after a successful OnInit: the early ends are handled in OnRun.
     return true;
 }
@@ -219,6 +226,12 @@ void QuorvinAppApp::OfferRecoveredDocuments() {
     LAppRecovery(GetDocuments(), GetRecoveryStore()).Offer();
 }
 
+void QuorvinAppApp::OfferExampleFiles() {
+    if (m_endingSession || !m_mainFrame)
+        return;
+    m_glue->GetHelpAndExamples().ShowExampleFilesDialog();
+}
+
 void QuorvinAppApp::RestoreMainWindow() {
     if (m_mainFrame)
         m_mainFrame->RestoreMainWindow();
@@ -245,6 +258,10 @@ void QuorvinAppApp::ShowMainFrame() {
     m_mainFrame->Update();
 }
 
+void QuorvinAppApp::CheckForUpdate() {
+    m_glue->GetUpdateCheck().Start();
+}
+
 void QuorvinAppApp::ShowStartupMessages(std::unique_ptr<LValidateResults> messages) {
     if (GetReports().GetResultsPane()) {
         GetReports().ShowStartupMessages(*messages);
@@ -266,6 +283,11 @@ void QuorvinAppApp::ShowValidationReport(std::vector<std::unique_ptr<LValidateRe
 
 void QuorvinAppApp::OpenDocument(const std::u16string& path) {
     GetDocuments().OpenDocument(path);
+}
+
+void QuorvinAppApp::ShowStatusText(const std::u16string& text) {
+    if (m_mainFrame)
+        m_mainFrame->SetStatusMessage(ToWx(text));
 }
 
 void QuorvinAppApp::OnJavaStartEnded() {

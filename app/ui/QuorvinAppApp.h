@@ -64,6 +64,8 @@ public:
     // The copies kept when an earlier run ended on a signal: reopened as modified documents,
     // discarded or kept for the next start, as the user answers.
     void OfferRecoveredDocuments();
+    // The "Example files" dialog of a first start (and of later ones, until it is told not to).
+    void OfferExampleFiles();
 
     // LMainFrameOwner
     bool CanCloseMainFrame(bool mayRefuse) override;
@@ -75,11 +77,13 @@ public:
     void SetMainWindowIcon() override;
     void ShowMainFrame() override;
     void ShowStartupMessages(std::unique_ptr<LValidateResults> messages) override;
+    void CheckForUpdate() override;
 
 protected:
     void ShowValidationReport(std::vector<std::unique_ptr<LValidateResults>>& results) override;
     void OpenDocument(const std::u16string& path) override;
     void OnJavaStartEnded() override;
+    void ShowStatusText(const std::u16string& text) override;
     LDocumentLoader* GetDocumentLoader() override { return m_glue->GetDocuments().GetDocumentLoader(); }
     LOpenDocuments* GetOpenDocuments() override;
 

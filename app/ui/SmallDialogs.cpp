@@ -108,7 +108,12 @@ LSampleFilesDlg::LSampleFilesDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, 
         0, wxLEFT | wxRIGHT | wxTOP, gap);
     const auto addChoice = [&](const wxString& label, const wxString& description) {
         auto* box = new wxCheckBox(this, wxID_ANY, label);
+        // GTK measures the check box before its bold label is applied: it is given the width
+        // the bold text needs, or it warns of a negative size when laid out.
+        const wxSize normal = box->GetBestSize();
+        const int plainWidth = box->GetTextExtent(label).x;
         box->SetFont(box->GetFont().Bold());
+        box->SetMinSize(wxSize(normal.x + box->GetTextExtent(label).x - plainWidth, normal.y));
         sizer->Add(box, 0, wxLEFT | wxRIGHT | wxTOP, gap);
         sizer->Add(WrappedText(this, description, width - 24), 0, wxLEFT | wxRIGHT, gap + FromDIP(24));
         return box;

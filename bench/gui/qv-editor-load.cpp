@@ -41,6 +41,8 @@ struct BenchOwner : LTextViewOwner {
     LDocumentLoader* GetDocumentLoader() override { return nullptr; }
     std::int32_t GetMaxParserResults() const override { return 200; }
     void ReloadEntryHelpers() override {}
+    std::uint64_t GetChangeCounter() const override { return 0; }
+    bool LookupSchemaEntryHelpers(LXMLCaretContext&) override { return false; }
 };
 
 // Ours: the document's reader, then the text view coloured in full.

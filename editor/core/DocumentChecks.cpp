@@ -11,6 +11,7 @@ LDocumentCheckPlan PlanDocumentCheck(const LDocumentCheckInput& input) {
     if (input.viewKind == LViewKind::None)
         return plan;
     plan.item.m_path = input.checkPath;
+    plan.fromFile = input.viewKind == LViewKind::LargeFile;
     switch (input.kind) {
     case LCheckKind::WellFormed:
         plan.runner = LCheckRunner::XMLWellFormed;
@@ -94,16 +95,18 @@ std::unique_ptr<LValidateResults> RunTextCheck(const LDocumentCheckPlan& plan, c
     case LCheckRunner::SchematronSchema:
         return CheckSchematronSchema(plan, text, tools);
     case LCheckRunner::JSONSyntax: {
-        item.m_text = &text;
+        // From the file: not through the loader either, which would hand over the open
+        // document's text.
+        item.m_text = plan.fromFile ? nullptr : &text;
         LJSONValidator validator;
-        validator.Init(nullptr, tools.loader, false);
+        validator.Init(nullptr, plan.fromFile ? nullptr : tools.loader, false);
         return validator.CheckWellFormed(item);
     }
     case LCheckRunner::JSONSchema:
     case LCheckRunner::JSONSchemaOfSchema: {
-        item.m_text = &text;
+        item.m_text = plan.fromFile ? nullptr : &text;
         LJSONValidatorJava validator;
-        validator.Init(nullptr, tools.loader, false);
+        validator.Init(nullptr, plan.fromFile ? nullptr : tools.loader, false);
         if (plan.runner == LCheckRunner::JSONSchemaOfSchema)
             return validator.ValidateSchema(item);
         return validator.Validate(item);

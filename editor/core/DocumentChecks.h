@@ -49,6 +49,9 @@ struct LDocumentCheckPlan {
     // The XML checks go through the active view, which checks what it shows (its text, its
     // boxes, its file); the others check the text the document hands over.
     bool byView = false;
+    // The text the view hands over is not the document's (the large-file view holds a window of
+    // its lines): the JSON checks read the file itself.
+    bool fromFile = false;
     LValidateItem item; // all but the text
 };
 

@@ -16,9 +16,11 @@ class LDocumentLoader;
 class LFileExtensionList;
 class LQuorvinDocument;
 class LQuorvinViewFactory;
+class LRDFClassCatalog;
 class LValidateResults;
 class LXercesValidator;
 class LXPathEvaluator;
+class LXSLEngine;
 class wxPoint;
 class wxWindow;
 struct LEditorFont;
@@ -48,6 +50,9 @@ public:
     virtual void OnDocumentClosed(LQuorvinDocument* document) { (void)document; }
     // A check stored new results in the document, or its results were cleared.
     virtual void OnResultsChanged(LQuorvinDocument* document) { (void)document; }
+    // The document's associations were set (by the Quick Associations pane, a command, or its
+    // stored row when it was given a path).
+    virtual void OnAssociationsChanged(LQuorvinDocument* document) { (void)document; }
     // The user selected a document's tab.
     virtual void ActivateDocumentFromTab(LQuorvinDocument* document) = 0;
     // Opens (or finds) the file and shows the result there; null when it could not be opened.
@@ -75,10 +80,23 @@ public:
     virtual LXercesValidator* GetEntryHelperValidator() { return nullptr; }
     // The XPath evaluator of the GUI thread (the views select nodes by expression); null: none.
     virtual LXPathEvaluator* GetXPathEvaluator() { return nullptr; }
+    // The application's XSL engine (it may wait for the Java start); null: none.
+    virtual LXSLEngine* GetXSLEngine() { return nullptr; }
     // What makes the views of a kind that a feature above the editor gives (the large-file
     // view); null: this build has no such view.
     virtual LQuorvinViewFactory* GetViewFactory(LViewKind kind) {
         (void)kind;
         return nullptr;
     }
+
+    // Caret context and entry helpers.
+    // Status field 0 of the main window (the parent path at the caret); false without one.
+    virtual bool SetStatusMessage(const std::u16string& text) {
+        (void)text;
+        return false;
+    }
+    // The "Display JSON pointer in status line" toggle: field 0 is the pointer's while it is on.
+    virtual bool IsJSONPointerInStatus() { return false; }
+    // The classes offered for "@type" and "@id" values of JSON-LD documents; null: none.
+    virtual const LRDFClassCatalog* GetClassCatalog() { return nullptr; }
 };

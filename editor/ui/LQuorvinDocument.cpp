@@ -3,8 +3,11 @@
 #include <ctime>
 
 #include <wx/gdicmn.h>
+#include <wx/utils.h>
 
 #include "editor/core/DocumentChecks.h"
+#include "editor/core/LStyledText.h"
+#include "editor/core/XMLCompletion.h"
 #include "editor/ui/LEditorAppServices.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinGridView.h"
@@ -17,6 +20,7 @@
 #include "engine/xml/LXMLInfo.h"
 #include "engine/xml/ScanXMLInfo.h"
 #include "platform/UiHooks.h"
+#include "json/convert/JSONToTree.h"
 #include "json/pointer/LJSON_ANTLR_JSONPointerImpl.h"
 
 namespace {
@@ -202,6 +206,12 @@ bool LQuorvinDocument::SetViewKind(LViewKind kind, bool setFocus, const std::u16
             newView->SetSavePoint();
         if (location)
             newView->GoToLocation(*location);
+    }
+    // The caret field speaks for the view now shown (the grid has no line and column).
+    if (newView) {
+        std::u16string position;
+        newView->GetStatusText(position);
+        ShowViewPositionStatus(position);
     }
     return true;
 }
@@ -444,6 +454,9 @@ bool LQuorvinDocument::GoToResult(std::int32_t index, bool& openedElsewhere) {
 }
 
 void LQuorvinDocument::SetAssociations(const LFileAssociation& association) {
+    // Only the flag reaches the lexer: a path typed in the Quick Associations pane does not
+    // colour a large text again at every key.
+    const bool lexerFollows = association.m_isJSONSchema != m_associations.m_isJSONSchema;
     m_associations = association;
     if (association.m_isJSONSchema) {
         for (const auto& word : JSONSchemaWords())
@@ -451,8 +464,10 @@ void LQuorvinDocument::SetAssociations(const LFileAssociation& association) {
     } else {
         m_jsonWords.clear();
     }
-    if (m_viewKind == LViewKind::Text)
+    if (m_viewKind == LViewKind::Text && lexerFollows)
         m_textView.SetupLexer(m_contentFormat, true, true);
+    if (m_services)
+        m_services->OnAssociationsChanged(this);
 }
 
 std::u16string LQuorvinDocument::GetJSONSchemaPath() const {
@@ -482,7 +497,9 @@ std::u16string LQuorvinDocument::GetAssignedSchemaPath() {
 
 bool LQuorvinDocument::Save(bool saveAs) {
     LQuorvinView* view = GetActiveView();
-    if (!view)
+    // The large-file view holds a window of the file's lines, not its text: its edits are saved
+    // by the view itself, and writing its (empty) text would destroy the file.
+    if (!view || m_viewKind == LViewKind::LargeFile)
         return false;
     std::u16string text;
     view->GetText(text);
@@ -542,6 +559,12 @@ void LQuorvinDocument::Reload() {
         return;
     if (!GetActiveView())
         return;
+    if (m_viewKind == LViewKind::LargeFile) {
+        // The view reads the file again itself (asking about edits not saved).
+        GetActiveView()->SetText({}, true, true, false);
+        m_services->OnDocumentFileChanged(this);
+        return;
+    }
     LDocumentReadResult read;
     {
         qv::WaitCursor wait;
@@ -588,6 +611,14 @@ void LQuorvinDocument::OnCloseRequested() {
 }
 
 void LQuorvinDocument::ShowPositionStatus(const std::u16string& text) {
+    // Only the text view reports here: once another view shows, the hidden text view's late
+    // caret events must not bring its line and column back.
+    if (m_viewKind != LViewKind::Text && m_viewKind != LViewKind::None)
+        return;
+    ShowViewPositionStatus(text);
+}
+
+void LQuorvinDocument::ShowViewPositionStatus(const std::u16string& text) {
     // A document behind another (the other tab group's, one still opening) does not speak for
     // the caret field; the active one is asked again when it comes to the front.
     LQuorvinEditorParentWnd* editor = Editor();
@@ -612,6 +643,131 @@ std::int32_t LQuorvinDocument::GetMaxParserResults() const {
     return m_services ? m_services->GetSettings().m_MaxCountParserResults : 100;
 }
 
+bool LQuorvinDocument::LookupSchemaEntryHelpers(LXMLCaretContext& context) {
+    if (!m_services || context.m_openStartTags.empty())
+        return false;
+    return LookupSchemaFacts(GetEntryHelperSource(), context);
+}
+
+const LJSONNode* LQuorvinDocument::GetJSONSchemaTree() {
+    if (m_contentFormat != LContentFormat::JSON)
+        return nullptr;
+    const std::u16string path = AssignedSchemaPath(GetJSONSchemaPath(), m_path);
+    // The file is looked at again at most once a second: the scans ask on every idle slice.
+    const std::uint32_t now = SteadyMilliseconds();
+    if (path == m_jsonSchemaTreePath && now - m_jsonSchemaTreeChecked < 1000)
+        return m_jsonSchemaTree.get();
+    m_jsonSchemaTreeChecked = now;
+    LFileStamp stamp;
+    if (!path.empty() && !LFileStamp::Take(path, stamp))
+        stamp = LFileStamp();
+    if (path == m_jsonSchemaTreePath && stamp == m_jsonSchemaTreeStamp)
+        return m_jsonSchemaTree.get();
+    // The contexts hold nodes of the old tree: they start over with the new one.
+    m_textView.OnJSONSchemaTreeChanged();
+    m_jsonSchemaTree.reset();
+    m_jsonSchemaTreePath = path;
+    m_jsonSchemaTreeStamp = stamp;
+    if (path.empty())
+        return nullptr;
+    LDocumentReadResult read = ReadDocumentFile(path, 1252, 0);
+    if (read.m_status != LDocumentReadStatus::Ok)
+        return nullptr;
+    bool ok = false;
+    std::unique_ptr<LJSONNodeDoc> tree = ParseJSONToTree(read.m_text, false, ok);
+    if (tree && ok) {
+        tree->SetPath(path.c_str());
+        m_jsonSchemaTree = std::move(tree);
+    }
+    return m_jsonSchemaTree.get();
+}
+
+const LRDFClassCatalog* LQuorvinDocument::GetClassCatalog() {
+    return m_services ? m_services->GetClassCatalog() : nullptr;
+}
+
+bool LQuorvinDocument::ShowStatusMessage(const std::u16string& text) {
+    return m_services && m_services->SetStatusMessage(text);
+}
+
+bool LQuorvinDocument::IsJSONPointerInStatus() const {
+    return m_services && m_services->IsJSONPointerInStatus();
+}
+
 void LQuorvinDocument::ReloadEntryHelpers() {
-    // The schema-driven entry helpers come with their own work; nothing to load before them.
+    if (m_contentFormat == LContentFormat::JSON) {
+        m_entryHelperSchema.Clear();
+        // The schema tree is read again on its next use; the contexts drop what they found in it.
+        m_jsonSchemaTreePath.clear();
+        m_jsonSchemaTreeStamp = LFileStamp();
+        m_textView.ClearJSONSchemaCandidates();
+        return;
+    }
+    if (m_contentFormat != LContentFormat::XML) {
+        m_entryHelperSchema.Clear();
+        return;
+    }
+    wxBusyCursor wait;
+    // What the root start tag names, read from what the user sees: the large-file view shows
+    // the file, the JSON Schema view no XML.
+    LXMLInfo info;
+    const std::u16string path = GetCheckPath();
+    if (m_viewKind == LViewKind::LargeFile) {
+        ScanXMLInfo(nullptr, m_path, info, nullptr, true);
+    } else if (m_viewKind != LViewKind::JSONSchema) {
+        std::u16string text;
+        if (LQuorvinView* view = GetActiveView())
+            view->GetText(text);
+        else
+            m_textView.GetText(text);
+        LStringInputSource source(std::move(text));
+        source.setSystemId(path.c_str());
+        // What the scan found up to a failure still counts: the root's attributes come first.
+        ScanXMLInfo(&source, path, info, nullptr, true);
+    }
+    m_entryHelperSchema.Reload(info, m_documentType, m_path, GetDocumentLoader());
+    // Facts found with the old schema go; the contexts look them up again.
+    m_textView.GetCaretXMLContext().Reset();
+    m_textView.GetDwellXMLContext().Reset();
+    // The built-in schemas are compiled on first use.
+    if (m_entryHelperSchema.UsesBuiltInSchemas() && m_services)
+        m_services->GetEntryHelperValidator();
+}
+
+LSchemaSource LQuorvinDocument::GetEntryHelperSource() {
+    // The built-in schemas are compiled only for the documents that use them.
+    LXercesValidator* builtIn = m_entryHelperSchema.UsesBuiltInSchemas() && m_services
+                                    ? m_services->GetEntryHelperValidator()
+                                    : nullptr;
+    return m_entryHelperSchema.GetSource(builtIn);
+}
+
+bool LQuorvinDocument::GeneratePreview(std::u16string& error) {
+    error.clear();
+    if (!m_services || m_previewFile.path.empty())
+        return false;
+    qv::WaitCursor wait;
+    LPreviewRequest request;
+    request.file = m_previewFile;
+    request.path = m_path;
+    request.displayName = GetDisplayName();
+    request.format = m_contentFormat;
+    GetText(request.text);
+    request.stylesheet = m_associations.m_stylesheetPath;
+    request.schemaDocStylesheet = m_services->GetSettings().m_XS3PStylesheetPath;
+    LPreviewOutcome outcome =
+        MakePreview(m_services->GetXSLEngine(), m_services->GetDocumentLoader(), request);
+    error = std::move(outcome.error);
+    switch (outcome.kind) {
+    case LPreviewOutcome::Kind::File:
+        m_previewPage.reset();
+        return true;
+    case LPreviewOutcome::Kind::Page:
+        m_previewPage = std::move(outcome.page);
+        return true;
+    case LPreviewOutcome::Kind::Failed:
+        break;
+    }
+    m_previewPage.reset();
+    return false;
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,14 +15,17 @@
 #include <wx/window.h>
 
 #include "editor/core/DocumentChecks.h"
+#include "editor/core/DocumentPreview.h"
 #include "editor/core/DocumentRules.h"
 #include "editor/core/LDocumentFile.h"
 #include "editor/core/LDocumentInterface.h"
+#include "editor/core/LEntryHelperSchema.h"
 #include "editor/core/LFileAssociation.h"
 #include "editor/ui/LQuorvinTextView.h"
 #include "editor/ui/LQuorvinView.h"
 #include "editor/ui/LTextViewOwner.h"
 #include "engine/util/LFileStamp.h"
+#include "json/tree/LJSONNode.h"
 
 class LEditorAppServices;
 class LQuorvinEditorParentWnd;
@@ -138,13 +142,24 @@ public:
     bool IsJSONSchema() const override { return m_associations.m_isJSONSchema; }
     // Words the JSON completion offers: the schema words while marked as a JSON schema, and the
     // property names found in the document.
-    const std::set<std::u16string>& GetJSONWords() const { return m_jsonWords; }
-    void AddJSONWord(const std::u16string& word) { m_jsonWords.insert(word); }
+    const std::set<std::u16string>& GetJSONWords() const override { return m_jsonWords; }
+    void AddJSONWord(const std::u16string& word) override { m_jsonWords.insert(word); }
     std::u16string GetJSONSchemaPath() const;
     // The schema to open for the document: the one its XML text names (xsi:schemaLocation, else
     // xsi:noNamespaceSchemaLocation), else its JSON schema; relative ones from the document's
     // folder. Empty when it has none.
     std::u16string GetAssignedSchemaPath();
+
+    // The preview: the file the preview pane named for it, and what GeneratePreview made. The
+    // page is set when the preview is shown from a text (an HTML document's own, or output that
+    // must not be written over the document's own file); empty: the file is shown.
+    void SetPreviewFile(const LPreviewFileEntry& entry) { m_previewFile = entry; }
+    const LPreviewFileEntry& GetPreviewFile() const { return m_previewFile; }
+    const std::optional<std::u16string>& GetPreviewPage() const { return m_previewPage; }
+    // Makes the preview from the current text through the associated stylesheet (or the schema
+    // documentation stylesheet for a W3C XML Schema); an HTML document without one is its own
+    // page. False with the reason in error (which may be empty).
+    bool GeneratePreview(std::u16string& error);
 
     // Saves to the path (asking for one without a path or with saveAs); reports failures in a
     // message box. False when not saved (cancelled or failed; the document stays modified).
@@ -153,7 +168,7 @@ public:
     void Reload();
 
     // Increased on every change of the content.
-    std::uint64_t GetChangeCounter() const { return m_changeCounter; }
+    std::uint64_t GetChangeCounter() const override { return m_changeCounter; }
 
     // LTextViewOwner.
     void OnSavePointReached() override;
@@ -168,10 +183,21 @@ public:
     std::int32_t GetMaxParserResults() const override;
     void ReloadEntryHelpers() override;
     LXPathEvaluator* GetXPathEvaluator() override;
+    bool LookupSchemaEntryHelpers(LXMLCaretContext& context) override;
+    const LJSONNode* GetJSONSchemaTree() override;
+    const LRDFClassCatalog* GetClassCatalog() override;
+    bool ShowStatusMessage(const std::u16string& text) override;
+    bool IsJSONPointerInStatus() const override;
 
     LEditorAppServices* GetServices() const { return m_services; }
+    // The schema behind the XML entry helpers, as the last ReloadEntryHelpers found it.
+    const LEntryHelperSchema& GetEntryHelperSchema() const { return m_entryHelperSchema; }
+    // The grammars the XML entry helpers look in; no validator when there are none.
+    LSchemaSource GetEntryHelperSource();
 
 private:
+    // The caret field's text for the view shown, whichever view it is.
+    void ShowViewPositionStatus(const std::u16string& text);
     // Destroys the views parent after the views (declared before them, so destroyed after).
     struct WindowHolder {
         LQuorvinViewsParent* m_window = nullptr;
@@ -206,5 +232,14 @@ private:
     std::unique_ptr<LValidateResults> m_results;
     LFileAssociation m_associations;
     std::set<std::u16string> m_jsonWords;
+    // The associated JSON schema read for the entry helpers, the file it came from and when it
+    // was last compared with that file.
+    std::unique_ptr<LJSONNodeDoc> m_jsonSchemaTree;
+    std::u16string m_jsonSchemaTreePath;
+    LFileStamp m_jsonSchemaTreeStamp;
+    std::uint32_t m_jsonSchemaTreeChecked = 0;
     std::uint64_t m_changeCounter = 0;
+    LPreviewFileEntry m_previewFile;
+    std::optional<std::u16string> m_previewPage;
+    LEntryHelperSchema m_entryHelperSchema;
 };

@@ -115,6 +115,7 @@ LQuorvinDocument* LQuorvinEditorParentWnd::OpenDocument(const std::u16string& pa
     const LAppSettingsData& settings = m_services->GetSettings();
     LDocumentReadResult read;
     bool readFile = false;
+    bool tooLarge = false;
     if (!text && !path.empty()) {
         const std::uint64_t limit =
             settings.m_LargeFileViewSize > 0
@@ -124,13 +125,16 @@ LQuorvinDocument* LQuorvinEditorParentWnd::OpenDocument(const std::u16string& pa
             qv::WaitCursor wait;
             read = ReadDocumentFile(path, settings.m_NoDetectionDefaultEncoding, limit);
         }
-        // Files too large to read would open in the large-file view, which this build lacks.
-        if (read.m_status != LDocumentReadStatus::Ok) {
+        // A file too large to read opens in the large-file view, when the program has one.
+        if (read.m_status == LDocumentReadStatus::TooLarge &&
+            m_services->GetViewFactory(LViewKind::LargeFile)) {
+            tooLarge = true;
+        } else if (read.m_status != LDocumentReadStatus::Ok) {
             qv::GetUiHooks().ShowMessage(LoadErrorMessage(path, read.m_errorText), u"",
                                          qv::MessageKind::Error);
             return nullptr;
         }
-        readFile = true;
+        readFile = !tooLarge;
     }
 
     auto owned = std::make_unique<LQuorvinDocument>(m_services);
@@ -154,6 +158,7 @@ LQuorvinDocument* LQuorvinEditorParentWnd::OpenDocument(const std::u16string& pa
     LOpenViewInput input;
     input.m_requestedKind = viewKind;
     input.m_signed = read.m_signed;
+    input.m_tooLarge = tooLarge;
     input.m_displayName = document->GetDisplayName();
     input.m_record = record;
     input.m_onOpenJSONUseGrid = settings.m_OnOpenJSONUseGrid;
@@ -445,8 +450,10 @@ bool LQuorvinEditorParentWnd::Save(LDocumentInterface* document) {
     return open && open->Save(false);
 }
 
-void LQuorvinEditorParentWnd::ForgetPreview(LDocumentInterface* /*document*/) {
-    // No document has a preview yet: the preview pane comes with its own work.
+void LQuorvinEditorParentWnd::ForgetPreview(LDocumentInterface* document) {
+    LQuorvinDocument* open = FindDocument(document);
+    if (open && m_forgetPreview)
+        m_forgetPreview(open);
 }
 
 bool LQuorvinEditorParentWnd::Close(LDocumentInterface* document) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,6 +118,10 @@ public:
     bool Save(LDocumentInterface* document) override;
     void ForgetPreview(LDocumentInterface* document) override;
     bool Close(LDocumentInterface* document) override;
+    // Who forgets a closing document's preview (the preview pane's glue); empty: nobody.
+    void SetPreviewForgetter(std::function<void(LQuorvinDocument*)> forget) {
+        m_forgetPreview = std::move(forget);
+    }
 
 private:
     void LayOut();
@@ -132,5 +137,6 @@ private:
     LQuorvinDocument* m_active = nullptr;
     std::int32_t m_untitledCounter = 0;
     LEditorAppServices* m_services;
+    std::function<void(LQuorvinDocument*)> m_forgetPreview;
     wxImageList m_images{16, 16, true, kEditorImageCount};
 };

@@ -2,6 +2,7 @@
 
 #include <wx/stc/stc.h>
 
+#include "editor/core/SelectionExtension.h"
 #include "editor/ui/LQuorvinTextView.h"
 #include "editor/ui/LTextViewOwner.h"
 
@@ -12,6 +13,15 @@ LQuorvinEditorScintillaParentWnd::LQuorvinEditorScintillaParentWnd(wxWindow* par
     Bind(wxEVT_SIZE, &LQuorvinEditorScintillaParentWnd::OnSize, this);
     // Asked to close (Close()): the document closes, asking about unsaved changes.
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { m_view->GetOwner()->OnCloseRequested(); });
+    // The caret scans run a slice per idle cycle while the text is on screen.
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        event.Skip();
+        if (!m_component || !IsShownOnScreen())
+            return;
+        m_view->OnIdleUpdate();
+        if (m_view->WantsMoreIdle())
+            event.RequestMore();
+    });
 }
 
 void LQuorvinEditorScintillaParentWnd::Attach(wxStyledTextCtrl* component) {
@@ -29,6 +39,22 @@ void LQuorvinEditorScintillaParentWnd::Attach(wxStyledTextCtrl* component) {
         m_view->GetOwner()->OnViewFocused();
     });
     component->Bind(wxEVT_CONTEXT_MENU, &LQuorvinEditorScintillaParentWnd::OnContextMenu, this);
+    // Whether the last key or click came with Ctrl and Shift held: the caret update it causes is
+    // told when the component paints, after the keys may have gone up.
+    component->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+        m_ctrlShiftDown = event.ControlDown() && event.ShiftDown();
+        event.Skip();
+    });
+    component->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+        m_ctrlShiftDown = event.ControlDown() && event.ShiftDown();
+        event.Skip();
+    });
+    component->Bind(wxEVT_STC_DWELLSTART,
+                    [this](wxStyledTextEvent& event) { m_view->OnDwellStart(event.GetPosition()); });
+    component->Bind(wxEVT_STC_DWELLEND, [this](wxStyledTextEvent&) { m_view->OnDwellEnd(); });
+    component->Bind(wxEVT_STC_AUTOCOMP_SELECTION, [this](wxStyledTextEvent& event) {
+        m_view->OnAutoCompletionSelected(event.GetPosition());
+    });
 }
 
 void LQuorvinEditorScintillaParentWnd::OnSize(wxSizeEvent& event) {
@@ -39,12 +65,7 @@ void LQuorvinEditorScintillaParentWnd::OnSize(wxSizeEvent& event) {
 
 void LQuorvinEditorScintillaParentWnd::OnCharAdded(wxStyledTextEvent& event) {
     m_lastTypedCharacter = event.GetKey();
-    // Enter: the new line takes the previous line's indentation. With CR-LF line ends both
-    // characters are reported; the LF ends the line break.
-    const bool lineBreak = m_lastTypedCharacter == '\n' ||
-                           (m_lastTypedCharacter == '\r' && m_component->GetEOLMode() == wxSTC_EOL_CR);
-    if (lineBreak)
-        m_view->AutoIndentNewLine();
+    m_view->OnCharAdded(m_lastTypedCharacter);
 }
 
 void LQuorvinEditorScintillaParentWnd::OnUpdateUI(wxStyledTextEvent& event) {
@@ -64,6 +85,31 @@ void LQuorvinEditorScintillaParentWnd::OnUpdateUI(wxStyledTextEvent& event) {
     } else {
         MatchBraces(0);
     }
+    if (updated & wxSTC_UPDATE_SELECTION)
+        ExtendSelection(m_ctrlShiftDown);
+}
+
+void LQuorvinEditorScintillaParentWnd::ExtendSelection(bool ctrlShift) {
+    // Selecting from the caret may itself report a selection change: such calls return at once.
+    static bool busy = false;
+    static int previousPosition = -1;
+    if (busy)
+        return;
+    busy = true;
+    const int start = m_component->GetSelectionStart();
+    const int position = m_component->GetCurrentPos();
+    if (ctrlShift && m_view->GetOwner()->GetContentFormat() == LContentFormat::XML && position > 0 &&
+        start >= 0 && position > previousPosition &&
+        IsAtStartTagName(m_view->GetEditorOperations(), position)) {
+        const int line = m_component->LineFromPosition(position);
+        const int lineEnd = m_component->GetLineEndPosition(m_component->GetLastChild(line, -1));
+        if (start < lineEnd) {
+            m_component->SetEmptySelection(start);
+            m_view->SelectRangeAndScroll(start, lineEnd);
+        }
+    }
+    previousPosition = m_component->GetCurrentPos();
+    busy = false;
 }
 
 void LQuorvinEditorScintillaParentWnd::MatchBraces(int c) {

@@ -33,10 +33,14 @@ private:
     void OnUpdateUI(wxStyledTextEvent& event);
     void OnModified(wxStyledTextEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
+    // With Ctrl and Shift held and the caret moved forward to the start of a start tag's name,
+    // the selection reaches to the end of the element's fold block.
+    void ExtendSelection(bool ctrlShift);
 
     LQuorvinTextView* m_view;
     wxStyledTextCtrl* m_component = nullptr;
     int m_lastTypedCharacter = 0;
+    bool m_ctrlShiftDown = false;
     int m_braceFirst = -1;
     int m_braceSecond = -1;
 };

@@ -5,8 +5,10 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/settings.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/wrapsizer.h>
 
 #include "platform/Utf.h"
 
@@ -45,34 +47,49 @@ LFindKey KeyOf(int code) {
 LQuorvinFindReplacePane::LQuorvinFindReplacePane(wxWindow* parent, wxWindow* commandTarget)
     : wxPanel(parent, wxID_ANY), m_commandTarget(commandTarget) {
     SetBackgroundColour(*wxWHITE);
-    auto rect = [](int l, int t, int r, int b) { return wxRect(l, t, r - l, b - t); };
-    auto place = [](wxWindow* w, const wxRect& r) { w->SetSize(r); };
+    // Labels beside their fields and the options in one row: the whole pane shows in the dock's
+    // default height, in the toolkit's own control sizes.
     m_findLabel = new wxStaticText(this, wxID_ANY, "Find what:");
-    place(m_findLabel, rect(2, 2, 200, 18));
     m_findEdit = new wxTextCtrl(this, kFindEditId, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                 wxBORDER_SUNKEN | wxTE_PROCESS_ENTER);
     m_findEdit->SetMaxLength(kMaxTextLength);
-    place(m_findEdit, rect(2, 20, 200, 44));
     m_find = new wxButton(this, cmd::kPaneFind, "Find");
-    place(m_find, rect(204, 20, 290, 44));
     m_findNext = new wxButton(this, cmd::kPaneFindNext, "Find next");
-    place(m_findNext, rect(204, 48, 290, 72));
     m_replaceLabel = new wxStaticText(this, wxID_ANY, "Replace with:");
-    place(m_replaceLabel, rect(2, 74, 200, 90));
     m_replaceEdit = new wxTextCtrl(this, kReplaceEditId, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                    wxBORDER_SUNKEN);
     m_replaceEdit->SetMaxLength(kMaxTextLength);
-    place(m_replaceEdit, rect(2, 92, 200, 116));
     m_replace = new wxButton(this, cmd::kPaneReplace, "Replace");
-    place(m_replace, rect(204, 92, 290, 116));
     m_replaceAll = new wxButton(this, cmd::kPaneReplaceAll, "Replace All");
-    place(m_replaceAll, rect(204, 120, 290, 144));
     m_matchCase = new wxCheckBox(this, cmd::kPaneMatchCase, "Match case");
-    place(m_matchCase, rect(2, 122, 200, 142));
     m_wholeWord = new wxCheckBox(this, cmd::kPaneWholeWord, "Match whole word");
-    place(m_wholeWord, rect(2, 144, 200, 164));
     m_regularExpression = new wxCheckBox(this, cmd::kPaneRegularExpression, "Use Regular Expression");
-    place(m_regularExpression, rect(2, 166, 200, 186));
+
+    // One width for the buttons, wide enough for "Stop find" too.
+    wxSize button = m_findNext->GetTextExtent("Stop find");
+    for (wxButton* b : {m_find, m_findNext, m_replace, m_replaceAll})
+        button.x = std::max(button.x, b->GetBestSize().x);
+    for (wxButton* b : {m_find, m_findNext, m_replace, m_replaceAll})
+        b->SetMinSize(wxSize(button.x, -1));
+    const int gap = FromDIP(4);
+    auto* fields = new wxFlexGridSizer(4, gap, gap);
+    fields->AddGrowableCol(1);
+    const auto label = wxSizerFlags().CenterVertical();
+    fields->Add(m_findLabel, label);
+    fields->Add(m_findEdit, wxSizerFlags().Expand().CenterVertical());
+    fields->Add(m_find);
+    fields->Add(m_findNext);
+    fields->Add(m_replaceLabel, label);
+    fields->Add(m_replaceEdit, wxSizerFlags().Expand().CenterVertical());
+    fields->Add(m_replace);
+    fields->Add(m_replaceAll);
+    auto* options = new wxWrapSizer(wxHORIZONTAL);
+    for (wxCheckBox* box : {m_matchCase, m_wholeWord, m_regularExpression})
+        options->Add(box, wxSizerFlags().Border(wxRIGHT, 3 * gap));
+    auto* all = new wxBoxSizer(wxVERTICAL);
+    all->Add(fields, wxSizerFlags().Expand().Border(wxALL, gap));
+    all->Add(options, wxSizerFlags().Expand().Border(wxLEFT | wxRIGHT | wxBOTTOM, gap));
+    SetSizer(all);
 
     auto* history = new LSuggestionsBox();
     history->Create(commandTarget ? commandTarget : this, m_findEdit->GetFont());
@@ -241,15 +258,7 @@ void LQuorvinFindReplacePane::OnUpdateControl(wxUpdateUIEvent& event) {
 }
 
 void LQuorvinFindReplacePane::OnSize(wxSizeEvent& event) {
+    // The sizer lays the controls out; the box would stay where the field was.
     event.Skip();
     HideSuggestions();
-    const int width = GetClientSize().GetWidth();
-    const int buttonWidth = m_find->GetSize().GetWidth();
-    const int left = std::max(204, width - 4 - buttonWidth);
-    for (wxButton* button : {m_find, m_findNext, m_replace, m_replaceAll})
-        button->Move(left, button->GetPosition().y);
-    for (wxTextCtrl* edit : {m_findEdit, m_replaceEdit}) {
-        const wxRect r = edit->GetRect();
-        edit->SetSize(r.x, r.y, std::max(40, left - 2 - r.x), r.height);
-    }
 }

@@ -186,44 +186,27 @@ bool LQuorvinGridView::GridHasFocus() const {
 }
 
 bool LQuorvinGridView::OnEditCommand(int commandId) {
-    if (!GridHasFocus())
+    // Select All has no meaning among boxes: it goes on to the window that has it.
+    if (!GridHasFocus() || commandId == editcmd::kSelectAll)
         return false;
-    switch (commandId) {
-    case 57634:
-        Copy();
-        return true;
-    case 57635:
-        Cut();
-        return true;
-    case 57637:
-        Paste();
-        return true;
-    case 57643:
-        Undo();
-        return true;
-    case 57644:
-        Redo();
-        return true;
-    default:
-        return false;
-    }
+    return RunEditCommand(commandId);
 }
 
 bool LQuorvinGridView::OnUpdateEditCommand(LCommandUpdate& update) {
     if (!GridHasFocus())
         return false;
     switch (update.m_id) {
-    case 57634:
-    case 57635:
+    case editcmd::kCopy:
+    case editcmd::kCut:
         update.m_enabled = CanCopy();
         return true;
-    case 57637:
+    case editcmd::kPaste:
         update.m_enabled = CanPaste();
         return true;
-    case 57643:
+    case editcmd::kUndo:
         update.m_enabled = CanUndo();
         return true;
-    case 57644:
+    case editcmd::kRedo:
         update.m_enabled = CanRedo();
         return true;
     default:

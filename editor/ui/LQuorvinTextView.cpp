@@ -6,11 +6,15 @@
 #include <wx/fontenum.h>
 #include <wx/stc/stc.h>
 
+#include "editor/core/CaretScan.h"
 #include "editor/core/DocumentChecks.h"
+#include "editor/core/JSONEntryHelpers.h"
 #include "editor/core/LTextViewRules.h"
+#include "editor/core/XMLCompletion.h"
 #include "editor/ui/ColorRef.h"
 #include "editor/ui/LJSONStcLexer.h"
 #include "editor/ui/LQuorvinEditorScintillaParentWnd.h"
+#include "editor/ui/LStcEditorOperations.h"
 #include "editor/ui/LTextViewOwner.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
@@ -42,8 +46,258 @@ struct LQuorvinTextViewJSON {
     LJSONStcLexer lexer;
 };
 
+struct LQuorvinTextViewCaret {
+    LXMLCaretContext caretXML;
+    LXMLCaretContext dwellXML;
+    LJSONCaretContext caretJSON;
+    LJSONCaretContext dwellJSON;
+    LStcEditorOperations editor;
+    LJSONEntryHelpers json;
+    LMillisecondClock clock = SteadyMilliseconds;
+    // Where the mouse rests (component bytes); -1: nowhere. The tip is shown once per rest.
+    int dwellPosition = -1;
+    bool dwellTipServed = false;
+    // The last text given to status field 0, and the scan it came from.
+    std::u16string status;
+    std::int32_t statusTarget = -2;
+    std::uint64_t statusChangeCount = 0;
+    // A scan or a tip wants another idle cycle.
+    bool more = false;
+
+    // Field 0 gets a new text, or the same one again for a scan that completed anew.
+    void ShowStatus(LTextViewOwner* owner, const std::u16string& text, std::int32_t target,
+                    std::uint64_t changeCount) {
+        if (text == status && target == statusTarget && changeCount == statusChangeCount)
+            return;
+        if (owner->ShowStatusMessage(text)) {
+            status = text;
+            statusTarget = target;
+            statusChangeCount = changeCount;
+        }
+    }
+};
+
 LQuorvinTextView::LQuorvinTextView(LTextViewOwner* owner, const LColorTable* colors)
-    : m_owner(owner), m_colors(colors), m_json(std::make_unique<LQuorvinTextViewJSON>()) {}
+    : m_owner(owner), m_colors(colors), m_json(std::make_unique<LQuorvinTextViewJSON>()),
+      m_caret(std::make_unique<LQuorvinTextViewCaret>()) {}
+
+void LQuorvinTextView::OnIdleUpdate() {
+    m_caret->more = false;
+    if (!HasComponent())
+        return;
+    switch (m_owner->GetContentFormat()) {
+    case LContentFormat::XML:
+        UpdateXMLParentPath();
+        break;
+    case LContentFormat::JSON:
+        UpdateJSONParentPath();
+        break;
+    default:
+        break;
+    }
+}
+
+LXMLCaretContext& LQuorvinTextView::GetCaretXMLContext() {
+    return m_caret->caretXML;
+}
+
+LXMLCaretContext& LQuorvinTextView::GetDwellXMLContext() {
+    return m_caret->dwellXML;
+}
+
+LJSONCaretContext& LQuorvinTextView::GetCaretJSONContext() {
+    return m_caret->caretJSON;
+}
+
+LJSONCaretContext& LQuorvinTextView::GetDwellJSONContext() {
+    return m_caret->dwellJSON;
+}
+
+LStyledTextSource& LQuorvinTextView::GetStyledText() {
+    return m_caret->editor;
+}
+
+LEditorOperations& LQuorvinTextView::GetEditorOperations() {
+    return m_caret->editor;
+}
+
+void LQuorvinTextView::ScanXMLToCaret(LXMLCaretContext& context, int target, int sliceMilliseconds) {
+    ::ScanXMLToCaret(context, target, sliceMilliseconds, m_caret->editor, m_owner->GetChangeCounter(),
+                     m_caret->clock,
+                     [this](LXMLCaretContext& c) { return m_owner->LookupSchemaEntryHelpers(c); });
+}
+
+void LQuorvinTextView::ScanJSONToCaret(LJSONCaretContext& context, int target, bool keepSingleDefinitions) {
+    const LJSONNode* schema = m_owner->GetJSONSchemaTree();
+    ::ScanJSONToCaret(context, target, keepSingleDefinitions, m_caret->editor, m_owner->GetChangeCounter(),
+                      m_caret->clock, schema);
+}
+
+void LQuorvinTextView::UpdateXMLParentPath() {
+    LQuorvinTextViewCaret& s = *m_caret;
+    LXMLCaretContext& c = s.caretXML;
+    ScanXMLToCaret(c, m_component->GetSelectionStart(), kCaretScanSliceMilliseconds);
+    std::u16string text;
+    if (c.m_complete)
+        s.ShowStatus(m_owner, FormatXMLParentPath(c), c.m_target, c.m_changeCount);
+    else if (CaretScanProgressText(c.m_target, c.m_scanPosition, c.m_startTick, s.clock(), text))
+        s.ShowStatus(m_owner, text, -2, 0);
+    if (!c.m_complete)
+        s.more = true;
+    // The XML call tip at the dwell position: the schema's facts of the element there.
+    if (s.dwellPosition >= 0 && !s.dwellTipServed) {
+        LXMLCaretContext& d = s.dwellXML;
+        if (!d.m_schemaInfoFound)
+            ScanXMLToCaret(d, s.dwellPosition, kCaretScanSliceMilliseconds);
+        if (d.m_schemaInfoFound) {
+            std::u16string tip = FormatElementCallTip(d);
+            while (!tip.empty() && (tip.back() == u'\n' || tip.back() == u'\r'))
+                tip.pop_back();
+            if (!tip.empty())
+                s.editor.ShowCallTip(s.dwellPosition, qv::Utf16ToUtf8(tip));
+            s.dwellTipServed = true;
+        } else if (d.m_complete) {
+            s.dwellTipServed = true; // the schema says nothing about it
+        } else {
+            s.more = true;
+        }
+    }
+}
+
+void LQuorvinTextView::UpdateJSONParentPath() {
+    LQuorvinTextViewCaret& s = *m_caret;
+    LJSONCaretContext& c = s.caretJSON;
+    const int target = m_component->GetSelectionStart();
+    // The names the schema allows belong to one caret place.
+    if (!c.m_complete || c.m_target != target || c.m_changeCount != m_owner->GetChangeCounter())
+        s.json.m_schemaList.reset();
+    ScanJSONToCaret(c, target, false);
+    if (c.m_complete && c.m_resolved && !s.json.m_schemaList) {
+        std::set<std::u16string> names;
+        c.CollectPropertyNames(names);
+        s.json.m_schemaList = JoinCompletionList(names);
+    }
+    if (!m_owner->IsJSONPointerInStatus()) {
+        std::u16string text;
+        if (c.m_complete)
+            s.ShowStatus(m_owner, FormatJSONParentPath(c), c.m_target, c.m_changeCount);
+        else if (CaretScanProgressText(c.m_target, c.m_scanPosition, c.m_startTick, s.clock(), text))
+            s.ShowStatus(m_owner, text, -2, 0);
+    } else {
+        // The pointer's text owns the field now; ours is shown again when the toggle goes off.
+        s.statusTarget = -2;
+    }
+    if (!c.m_complete)
+        s.more = true;
+    // The schema's call tip at the dwell position.
+    if (s.dwellPosition >= 0 && !s.dwellTipServed) {
+        LJSONCaretContext& d = s.dwellJSON;
+        ScanJSONToCaret(d, s.dwellPosition, true);
+        if (!d.m_complete) {
+            s.more = true;
+        } else if (const LJSONNode* schema = m_owner->GetJSONSchemaTree()) {
+            std::u16string tip, schemaPath;
+            d.GetSchemaCallTip(schema, tip, schemaPath);
+            if (!tip.empty())
+                s.editor.ShowCallTip(s.dwellPosition, qv::Utf16ToUtf8(tip));
+            s.dwellTipServed = true;
+        } else {
+            s.dwellTipServed = true;
+        }
+    }
+}
+
+void LQuorvinTextView::ClearJSONSchemaCandidates() {
+    m_caret->caretJSON.m_definitions.clear();
+    m_caret->dwellJSON.m_definitions.clear();
+}
+
+void LQuorvinTextView::OnJSONSchemaTreeChanged() {
+    m_caret->caretJSON.Reset();
+    m_caret->dwellJSON.Reset();
+    m_caret->json.m_schemaList.reset();
+}
+
+void LQuorvinTextView::OnCharAdded(int c) {
+    // Enter: the new line takes the previous line's indentation. With CR-LF line ends both
+    // characters are reported; the LF ends the line break.
+    const bool lineBreak = c == '\n' || (c == '\r' && m_component->GetEOLMode() == wxSTC_EOL_CR);
+    if (lineBreak)
+        AutoIndentNewLine();
+    const int caret = m_component->GetCurrentPos();
+    if (m_component->GetSelectionStart() != m_component->GetSelectionEnd() || caret < 0)
+        return;
+    if (CompleteJSON(c, caret))
+        return;
+    if (m_owner->GetContentFormat() != LContentFormat::XML)
+        return;
+    // XML entry helpers: element and attribute names, closing quotes and end tags.
+    LXMLCompletion completion(
+        m_caret->editor, m_owner->GetChangeCounter(), m_caret->clock,
+        [this](LXMLCaretContext& context) { return m_owner->LookupSchemaEntryHelpers(context); });
+    completion.OnCharAdded(c, caret);
+}
+
+bool LQuorvinTextView::CompleteJSON(int c, int caret) {
+    if (m_owner->GetContentFormat() != LContentFormat::JSON || caret < 0)
+        return false;
+    LJSONEntryHelpers::Document document;
+    document.isJSONLD = m_owner->GetDocumentType() == LDocumentType::JSONLD;
+    document.caretContext = &m_caret->caretJSON;
+    document.catalog = m_owner->GetClassCatalog();
+    return m_caret->json.CompleteJSON(m_caret->editor, c, caret, document);
+}
+
+void LQuorvinTextView::ShowAutoCompletion(const std::string* list, const char* fillUps, int entered) {
+    if (list)
+        LJSONEntryHelpers::ShowAutoCompletion(m_caret->editor, *list, fillUps, entered);
+}
+
+void LQuorvinTextView::OnAutoCompletionSelected(int position) {
+    (void)position; // the three characters are looked for at the caret, after what was typed
+    if (m_owner->GetContentFormat() == LContentFormat::JSON &&
+        LJSONEntryHelpers::SkipsAfterCompletion(m_caret->editor))
+        m_skipAfterCompletion = true;
+}
+
+void LQuorvinTextView::OnPropertyNames(const std::set<std::u16string>& names) {
+    m_caret->json.OnPropertyNames(
+        names, [this](const std::u16string& name) { m_owner->AddJSONWord(name); }, m_owner->GetJSONWords());
+}
+
+void LQuorvinTextView::OnDwellStart(int position) {
+    LQuorvinTextViewCaret& s = *m_caret;
+    if (position <= 0)
+        return;
+    s.dwellPosition = position;
+    s.dwellTipServed = false;
+    if (m_owner->GetContentFormat() == LContentFormat::JSON) {
+        s.dwellJSON.Reset();
+        ScanJSONToCaret(s.dwellJSON, position, true);
+    } else {
+        s.dwellXML.Reset();
+        ScanXMLToCaret(s.dwellXML, position, kCaretScanSliceMilliseconds);
+    }
+}
+
+void LQuorvinTextView::OnDwellEnd() {
+    LQuorvinTextViewCaret& s = *m_caret;
+    s.dwellPosition = -1;
+    if (m_owner->GetContentFormat() == LContentFormat::JSON)
+        s.dwellJSON.Reset();
+    else
+        s.dwellXML.Reset();
+    if (HasComponent())
+        s.editor.CancelCallTip();
+}
+
+bool LQuorvinTextView::WantsMoreIdle() const {
+    return m_caret->more;
+}
+
+void LQuorvinTextView::SetCaretClock(LMillisecondClock clock) {
+    m_caret->clock = std::move(clock);
+}
 
 LQuorvinTextView::~LQuorvinTextView() {
     // The JSON lexer lets go of the component before the component goes.
@@ -62,6 +316,9 @@ bool LQuorvinTextView::Create(wxWindow* parent, const wxRect& rect, const LAppSe
         return false;
     }
     SetComponent(component);
+    m_caret->editor.SetComponent(component);
+    m_json->lexer.SetPropertyNamesHandler(
+        [this](const std::set<std::u16string>& names) { OnPropertyNames(names); });
     auto* c = component;
     c->SetCodePage(wxSTC_CP_UTF8);
     c->SetWrapMode(wxSTC_WRAP_WORD);
@@ -504,40 +761,12 @@ bool LQuorvinTextView::ComponentHasFocus() const {
     return HasComponent() && wxWindow::FindFocus() == m_component;
 }
 
-namespace {
-constexpr int kCopy = 57634;
-constexpr int kCut = 57635;
-constexpr int kPaste = 57637;
-constexpr int kSelectAll = 57642;
-constexpr int kUndo = 57643;
-constexpr int kRedo = 57644;
-} // namespace
+using namespace editcmd;
 
 bool LQuorvinTextView::OnEditCommand(int commandId) {
     if (!ComponentHasFocus())
         return false;
-    switch (commandId) {
-    case kCopy:
-        Copy();
-        return true;
-    case kCut:
-        Cut();
-        return true;
-    case kPaste:
-        Paste();
-        return true;
-    case kSelectAll:
-        SelectAll();
-        return true;
-    case kUndo:
-        Undo();
-        return true;
-    case kRedo:
-        Redo();
-        return true;
-    default:
-        return false;
-    }
+    return RunEditCommand(commandId);
 }
 
 bool LQuorvinTextView::OnUpdateEditCommand(LCommandUpdate& update) {

@@ -10,6 +10,7 @@
 #include <wx/gdicmn.h>
 #include <wx/weakref.h>
 
+#include "editor/core/LStyledText.h"
 #include "editor/ui/LQuorvinScintillaAccessor.h"
 #include "editor/ui/LQuorvinView.h"
 
@@ -17,7 +18,11 @@ class wxWindow;
 class LAppSettingsData;
 class LColorTable;
 class LQuorvinEditorScintillaParentWnd;
+class LEditorOperations;
+struct LJSONCaretContext;
+struct LQuorvinTextViewCaret;
 struct LQuorvinTextViewJSON;
+struct LXMLCaretContext;
 class LTextViewOwner;
 
 class LQuorvinTextView : public LQuorvinView, public LQuorvinScintillaAccessor {
@@ -102,7 +107,7 @@ public:
               bool regularExpression) override;
     void ReplaceAndFindNext(const std::u16string& findText, const std::u16string& replaceText, bool matchCase,
                             bool wholeWord, bool regularExpression, bool& found) override;
-    void OnIdleUpdate() override {}
+    void OnIdleUpdate() override;
     bool OnEditCommand(int commandId) override;
     bool OnUpdateEditCommand(LCommandUpdate& update) override;
     bool OnViewCommand(int) override { return false; }
@@ -135,6 +140,44 @@ public:
     // them.
     bool m_skipAfterCompletion = false;
 
+    // Caret context: where the caret (and the resting mouse) stands, positions in the
+    // component's bytes. One slice of a scan towards target; restarts on another target or a
+    // change of the text. The XML scan asks the owner's schema lookup for the innermost element.
+    void ScanXMLToCaret(LXMLCaretContext& context, int target, int sliceMilliseconds);
+    void ScanJSONToCaret(LJSONCaretContext& context, int target, bool keepSingleDefinitions);
+    // The idle updates: the parent path in status field 0, then the dwell call tip.
+    void UpdateXMLParentPath();
+    void UpdateJSONParentPath();
+    // Both JSON contexts lose their schema candidates (the entry helpers were reloaded).
+    void ClearJSONSchemaCandidates();
+    LXMLCaretContext& GetCaretXMLContext();
+    LXMLCaretContext& GetDwellXMLContext();
+    LJSONCaretContext& GetCaretJSONContext();
+    LJSONCaretContext& GetDwellJSONContext();
+    // The component's text and styles for the scans (styled as far as they read).
+    LStyledTextSource& GetStyledText();
+    LEditorOperations& GetEditorOperations();
+
+    // Entry helpers. Every typed character (SCN_CHARADDED) comes here.
+    void OnCharAdded(int c);
+    // JSON completion of a typed character with the caret after it; true when handled.
+    bool CompleteJSON(int c, int caret);
+    // The component's completion list: names separated by '~' (nothing without a list).
+    void ShowAutoCompletion(const std::string* list, const char* fillUps, int entered);
+    // A completion list item was chosen; its start position.
+    void OnAutoCompletionSelected(int position);
+    // Names the JSON lexer met while the view collects them.
+    void OnPropertyNames(const std::set<std::u16string>& names);
+    // The mouse rests at a position (SCN_DWELLSTART) and moves on (SCN_DWELLEND).
+    void OnDwellStart(int position);
+    void OnDwellEnd();
+    // The associated JSON schema was read anew: the JSON contexts start over.
+    void OnJSONSchemaTreeChanged();
+    // The last idle update left a scan or a call tip unfinished.
+    bool WantsMoreIdle() const;
+    // The scans' millisecond clock (a steady clock unless a test gives its own).
+    void SetCaretClock(LMillisecondClock clock);
+
 private:
     void SetupXML();
     void SetupJSON();
@@ -148,6 +191,8 @@ private:
     const LColorTable* m_colors;
     // Our JSON lexer's hook on the component.
     std::unique_ptr<LQuorvinTextViewJSON> m_json;
+    // The caret and dwell contexts, the completion lists.
+    std::unique_ptr<LQuorvinTextViewCaret> m_caret;
     // The windows go with the document's views window, which may go before the view.
     wxWeakRef<LQuorvinEditorScintillaParentWnd> m_host;
     std::set<std::u16string> m_schematronNames;

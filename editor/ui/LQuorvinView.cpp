@@ -14,3 +14,28 @@ std::unique_ptr<LViewLocation> LQuorvinView::SelectionLocationOf(bool contentIsJ
     location->m_text = std::move(pointer);
     return location;
 }
+
+bool LQuorvinView::RunEditCommand(int commandId) {
+    switch (commandId) {
+    case editcmd::kCopy:
+        Copy();
+        return true;
+    case editcmd::kCut:
+        Cut();
+        return true;
+    case editcmd::kPaste:
+        Paste();
+        return true;
+    case editcmd::kSelectAll:
+        SelectAll();
+        return true;
+    case editcmd::kUndo:
+        Undo();
+        return true;
+    case editcmd::kRedo:
+        Redo();
+        return true;
+    default:
+        return false;
+    }
+}

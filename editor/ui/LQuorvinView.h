@@ -16,6 +16,7 @@
 #include <string>
 
 #include "editor/core/DocumentKinds.h"
+#include "editor/core/EditCommandIds.h"
 
 class wxWindow;
 class LQuorvinDocument;
@@ -185,6 +186,9 @@ public:
     virtual void GoToLocation(const LViewLocation& location) = 0;
 
 protected:
+    // The shared OnEditCommand of a view with the focus: the command onto Copy, Cut, Paste,
+    // SelectAll, Undo or Redo; false for any other.
+    bool RunEditCommand(int commandId);
     // The shared GetSelectionLocation: when contentIsJSON, the view's own GetJSONPointer wrapped
     // in a location; null otherwise or when no pointer is found.
     std::unique_ptr<LViewLocation> SelectionLocationOf(bool contentIsJSON);

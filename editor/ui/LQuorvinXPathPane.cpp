@@ -7,17 +7,14 @@
 #include <wx/menu.h>
 #include <wx/stc/stc.h>
 
+#include "editor/core/EditCommandIds.h"
 #include "platform/Utf.h"
+
+using namespace editcmd;
 
 namespace {
 
 constexpr int kEditorHeight = 45;
-constexpr int kCopy = 57634;
-constexpr int kCut = 57635;
-constexpr int kPaste = 57637;
-constexpr int kSelectAll = 57642;
-constexpr int kUndo = 57643;
-constexpr int kRedo = 57644;
 
 } // namespace
 

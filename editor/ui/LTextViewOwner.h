@@ -3,11 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "editor/core/DocumentKinds.h"
 
 class LDocumentLoader;
+class LJSONNode;
+class LRDFClassCatalog;
+struct LXMLCaretContext;
 class LXPathEvaluator;
 class wxPoint;
 class wxWindow;
@@ -49,4 +53,27 @@ public:
     virtual void ReloadEntryHelpers() = 0;
     // Evaluates expressions that are more than a simple location path (GUI thread); null: none.
     virtual LXPathEvaluator* GetXPathEvaluator() { return nullptr; }
+
+    // Caret context and entry helpers.
+    // Counts insertions and deletions; a caret scan restarts when it moves.
+    virtual std::uint64_t GetChangeCounter() const = 0;
+    // Fills the schema facts of the context's innermost open element; false when none were found.
+    virtual bool LookupSchemaEntryHelpers(LXMLCaretContext& context) = 0;
+    // The associated JSON schema as a node tree (its document node); null: none, or unreadable.
+    virtual const LJSONNode* GetJSONSchemaTree() { return nullptr; }
+    // The property names met in the document's text, sorted.
+    virtual void AddJSONWord(const std::u16string& word) { (void)word; }
+    virtual const std::set<std::u16string>& GetJSONWords() const {
+        static const std::set<std::u16string> none;
+        return none;
+    }
+    // The classes offered for "@type" and "@id" values of JSON-LD documents; null: none.
+    virtual const LRDFClassCatalog* GetClassCatalog() { return nullptr; }
+    // Status field 0 of the main window; false when there is no main window.
+    virtual bool ShowStatusMessage(const std::u16string& text) {
+        (void)text;
+        return false;
+    }
+    // The "Display JSON pointer in status line" toggle: field 0 shows the pointer instead.
+    virtual bool IsJSONPointerInStatus() const { return false; }
 };

@@ -31,5 +31,13 @@ LDOMDocumentPtr ParseTaggedDocument(std::u16string_view text,
                                     bool expandEntityReferences = false,
                                     const std::atomic<bool>* stop = nullptr);
 
+class LTaggingDOMParser;
+// The parse behind ParseTaggedDocument, through a parser of the caller's (a subclass may build
+// something other than the DOM from the parser's events): the same settings, the text served
+// in place, the outcome in results. true when results->m_done.
+bool RunTaggedParse(LTaggingDOMParser& parser, std::u16string_view text, LXercesValidateResults& results,
+                    bool doNamespaces, bool keepEntityReferences, bool exitOnFirstFatalError,
+                    bool expandEntityReferences = false);
+
 // Reads a file into a DOM document without validation; null with errorText on failure.
 LDOMDocumentPtr LoadDOMDocument(std::u16string_view path, std::u16string& errorText);

@@ -23,6 +23,7 @@ public:
     // A parse whose flag turns true ends at the next start tag by throwing Stopped.
     struct Stopped {};
     void SetStop(const std::atomic<bool>* stop) { m_stop = stop; }
+    bool HasPositionMap() const { return m_map != nullptr; }
 
 private:
     void CurrentPlace(std::int32_t& line, std::int32_t& column, std::int64_t& offset) const;

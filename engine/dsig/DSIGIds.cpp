@@ -119,6 +119,12 @@ DOMElement* FindElementById(const char16_t* id, DOMDocument* document) {
     return found.size() == 1 ? found.front() : nullptr;
 }
 
+std::vector<DOMElement*> FindElementsById(std::u16string_view id, DOMDocument* document, std::size_t limit) {
+    if (!document || limit == 0)
+        return {};
+    return Collect(document, id, IdNames::Find, limit);
+}
+
 std::vector<DOMElement*> ElementsWithId(DOMDocument* document, std::u16string_view value) {
     return Collect(document, value, IdNames::Reference, static_cast<std::size_t>(-1));
 }

@@ -17,6 +17,10 @@ class DSIGReferenceList;
 // The element whose id, Id or xml:id attribute equals id; null for none, for several, or for a
 // null id or document. Any text is an id here (quotes too): nothing is built from it.
 xercesc::DOMElement* FindElementById(const char16_t* id, xercesc::DOMDocument* document);
+// The elements FindElementById looks at, in document order, at most limit of them: a caller
+// that must tell none from several asks for two.
+std::vector<xercesc::DOMElement*> FindElementsById(std::u16string_view id, xercesc::DOMDocument* document,
+                                                   std::size_t limit);
 
 // The elements carrying value in an attribute named Id, ID, id or xml:id, or in any attribute
 // already typed ID, in document order.

@@ -51,6 +51,53 @@ std::vector<std::uint8_t> CertificateKeyId(X509* certificate) {
     return digest;
 }
 
+namespace {
+
+std::u16string NameToText(const X509_NAME* name, unsigned long flags) {
+    if (!name)
+        return {};
+    BioPtr bio(BIO_new(BIO_s_mem()));
+    if (!bio)
+        return {};
+    X509_NAME_print_ex(bio.get(), name, 0, flags);
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(bio.get(), &data);
+    ClearErrors();
+    return qv::Utf8ToUtf16(std::string_view(data, length > 0 ? static_cast<std::size_t>(length) : 0));
+}
+
+std::u16string EntryText(const X509_NAME_ENTRY* entry) {
+    unsigned char* utf8 = nullptr;
+    const int length = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(entry));
+    if (length < 0) {
+        ClearErrors();
+        return {};
+    }
+    std::u16string text = qv::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(utf8), length));
+    OPENSSL_free(utf8);
+    return text;
+}
+
+} // namespace
+
+std::u16string CertificateNameToOneLine(const X509_NAME* name) {
+    return NameToText(name, XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB);
+}
+
+std::u16string CertificateSimpleName(const X509_NAME* name) {
+    if (!name)
+        return {};
+    for (int nid :
+         {NID_commonName, NID_organizationalUnitName, NID_organizationName, NID_pkcs9_emailAddress}) {
+        const int at = X509_NAME_get_index_by_NID(name, nid, -1);
+        if (at >= 0)
+            return EntryText(X509_NAME_get_entry(name, at));
+    }
+    if (X509_NAME_entry_count(name) > 0)
+        return EntryText(X509_NAME_get_entry(name, 0));
+    return {};
+}
+
 std::u16string CertificateNameToText(const X509_NAME* name) {
     if (!name)
         return {};
@@ -90,6 +137,51 @@ std::u16string LCertificate::SubjectText() const {
 
 std::u16string LCertificate::IssuerText() const {
     return CertificateNameToText(X509_get_issuer_name(m_x509.get()));
+}
+
+std::u16string LCertificate::SubjectOneLine() const {
+    return CertificateNameToOneLine(X509_get_subject_name(m_x509.get()));
+}
+
+std::u16string LCertificate::IssuerOneLine() const {
+    return CertificateNameToOneLine(X509_get_issuer_name(m_x509.get()));
+}
+
+std::u16string LCertificate::SubjectDisplayName() const {
+    return CertificateSimpleName(X509_get_subject_name(m_x509.get()));
+}
+
+std::u16string LCertificate::IssuerDisplayName() const {
+    return CertificateSimpleName(X509_get_issuer_name(m_x509.get()));
+}
+
+std::u16string LCertificate::FriendlyName() const {
+    int length = 0;
+    const unsigned char* alias = X509_alias_get0(m_x509.get(), &length);
+    if (!alias || length <= 0)
+        return {};
+    return qv::Utf8ToUtf16(
+        std::string_view(reinterpret_cast<const char*>(alias), static_cast<std::size_t>(length)));
+}
+
+std::u16string LCertificate::NotAfterText() const {
+    BioPtr bio(BIO_new(BIO_s_mem()));
+    if (!bio || !ASN1_TIME_print(bio.get(), X509_get0_notAfter(m_x509.get()))) {
+        ClearErrors();
+        return {};
+    }
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(bio.get(), &data);
+    return qv::Utf8ToUtf16(std::string_view(data, length > 0 ? static_cast<std::size_t>(length) : 0));
+}
+
+std::int64_t LCertificate::NotAfter() const {
+    struct tm time {};
+    if (!ASN1_TIME_to_tm(X509_get0_notAfter(m_x509.get()), &time)) {
+        ClearErrors();
+        return 0;
+    }
+    return static_cast<std::int64_t>(timegm(&time));
 }
 
 std::u16string LCertificate::SerialDecimal() const {

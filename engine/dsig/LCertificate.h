@@ -34,6 +34,19 @@ public:
     // Names in RFC 2253 form.
     std::u16string SubjectText() const;
     std::u16string IssuerText() const;
+    // Names as `openssl x509 -nameopt oneline,-esc_msb` prints them ("O = Org, CN = Name").
+    std::u16string SubjectOneLine() const;
+    std::u16string IssuerOneLine() const;
+    // The simple display names: the common name, else the unit, the organisation, the e-mail
+    // address, else the first entry of the name.
+    std::u16string SubjectDisplayName() const;
+    std::u16string IssuerDisplayName() const;
+    // The name a PKCS#12 file gave the certificate (its friendlyName); empty when it has none.
+    std::u16string FriendlyName() const;
+    // The end of validity as openssl prints it ("Dec 18 09:40:03 2026 GMT"), and in seconds
+    // since 1970 (0 when it cannot be read).
+    std::u16string NotAfterText() const;
+    std::int64_t NotAfter() const;
     // The serial number in decimal (an XML Schema integer).
     std::u16string SerialDecimal() const;
     // The object identifier of the algorithm the certificate is signed with ("1.2.840.113549.1.1.11").
@@ -79,6 +92,10 @@ std::u16string BytesToHex(const std::uint8_t* bytes, std::size_t length);
 std::vector<std::uint8_t> CertificateKeyId(X509* certificate);
 // A certificate name in RFC 2253 form, characters beyond ASCII kept as they are.
 std::u16string CertificateNameToText(const X509_NAME* name);
+// A certificate name in openssl's one-line form, characters beyond ASCII kept as they are.
+std::u16string CertificateNameToOneLine(const X509_NAME* name);
+// The simple display name of a certificate name (see SubjectDisplayName).
+std::u16string CertificateSimpleName(const X509_NAME* name);
 
 // Reads a password file: the first line, without its line end. Refuses a file that is not a
 // regular file owned by the user or that others can read.

@@ -120,7 +120,8 @@ bool WriteNewFile(const std::string& folder, const std::string& name, std::strin
 
 X509Ptr ReadCertificate(std::string_view bytes) {
     BioPtr bio(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
-    X509Ptr certificate(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr);
+    // The auxiliary form also reads plain certificates; it keeps a friendly name.
+    X509Ptr certificate(bio ? PEM_read_bio_X509_AUX(bio.get(), nullptr, nullptr, nullptr) : nullptr);
     if (!certificate) {
         const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
         certificate.reset(d2i_X509(nullptr, &p, static_cast<long>(bytes.size())));
@@ -131,7 +132,10 @@ X509Ptr ReadCertificate(std::string_view bytes) {
 
 std::string PemOf(X509* certificate) {
     BioPtr bio(BIO_new(BIO_s_mem()));
-    if (!bio || PEM_write_bio_X509(bio.get(), certificate) != 1)
+    // A friendly name (from a PKCS#12 file) needs the auxiliary form to stay with the copy.
+    const bool aux = X509_alias_get0(certificate, nullptr) != nullptr;
+    if (!bio || (aux ? PEM_write_bio_X509_AUX(bio.get(), certificate)
+                     : PEM_write_bio_X509(bio.get(), certificate)) != 1)
         return {};
     char* data = nullptr;
     const long length = BIO_get_mem_data(bio.get(), &data);

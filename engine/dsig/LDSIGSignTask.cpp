@@ -350,7 +350,20 @@ bool LDSIGSignTask::Sign(DOMDocument* document) {
     // Methods: a certificate signs with its own key's family and the hash it is signed with.
     std::u16string signatureMethod;
     std::u16string digestMethod = m_digestMethod;
-    if (m_certificate) {
+    if (m_certificate && m_methodsAsGiven) {
+        signatureMethod = m_signatureMethod;
+        const int keyType = m_certificate->PublicKeyType();
+        const SignatureFamily family = SignatureFamilyOf(signatureMethod);
+        const bool fits = (family == SignatureFamily::Rsa && keyType == EVP_PKEY_RSA) ||
+                          (family == SignatureFamily::Dsa && keyType == EVP_PKEY_DSA) ||
+                          (family == SignatureFamily::Ecdsa && keyType == EVP_PKEY_EC);
+        if (!fits) {
+            m_message = qv::FillTemplate(
+                u"The key of %s is a %s key: it cannot sign with %s.",
+                {m_certificate->SubjectText(), m_certificate->PublicKeyTypeName(), signatureMethod});
+            return false;
+        }
+    } else if (m_certificate) {
         std::int32_t hash = 0;
         signatureMethod = CertificateSignatureMethod(*m_certificate, hash, m_message);
         if (signatureMethod.empty())

@@ -65,6 +65,10 @@ public:
     std::vector<LDSIGReference> m_references;
     std::vector<LDSIGTransform> m_transforms; // of the whole-document reference
     bool m_interactive = false;
+    // With a certificate: sign with m_signatureMethod and m_digestMethod as given (a key from a
+    // PKCS#12 file with the hash the user chose) rather than by the certificate's own algorithm.
+    // The method must be of the key's family.
+    bool m_methodsAsGiven = false;
     // 0 asks for each output in a save dialog; 1 names it and, when interactive, asks before
     // overwriting; other values name it without asking.
     std::int32_t m_outputMode = 1;

@@ -77,6 +77,35 @@ int SyncFolder(const std::string& folder) {
     return error == EINVAL || error == EROFS ? 0 : error;
 }
 
+// Bytes copied between two progress reports (and stop checks).
+constexpr std::uint64_t kCopyStep = 8u << 20;
+
+// Tells the progress on but ignores its stop: the work is past the point where it can stop.
+class UnstoppableProgress final : public LLineDetectionCallBacks {
+public:
+    explicit UnstoppableProgress(LLineDetectionCallBacks* progress) : m_progress(progress) {}
+    bool OnProgress(std::uint64_t bytes) override {
+        if (m_progress)
+            m_progress->OnProgress(bytes);
+        return true;
+    }
+
+private:
+    LLineDetectionCallBacks* m_progress;
+};
+
+// Stops heeding a stop when it goes, whichever way the work ends.
+class HeedingStop {
+public:
+    explicit HeedingStop(std::atomic<bool>& flag) : m_flag(flag) { m_flag.store(true); }
+    ~HeedingStop() { m_flag.store(false); }
+    HeedingStop(const HeedingStop&) = delete;
+    HeedingStop& operator=(const HeedingStop&) = delete;
+
+private:
+    std::atomic<bool>& m_flag;
+};
+
 } // namespace
 
 LLineBasedFile::~LLineBasedFile() {
@@ -364,17 +393,38 @@ bool LLineBasedFile::GetLineSpan(std::uint64_t first, std::uint64_t last, std::u
 }
 
 bool LLineBasedFile::ReplaceLines(std::uint64_t first, std::uint64_t last, const void* bytes,
-                                  std::size_t length) {
+                                  std::size_t length, LLineDetectionCallBacks* progress) {
     if (!m_index || last < first || (m_encodingFlags & kUnindexableEncoding) || !m_workingCopyActive ||
         m_fd < 0)
         return Fail(u"Lines can be replaced only in a working copy");
     std::uint64_t offset = 0, span = 0;
-    return GetLineSpan(first, last, offset, span) && ReplaceBytes(offset, span, bytes, length);
+    return GetLineSpan(first, last, offset, span) && ReplaceBytes(offset, span, bytes, length, progress);
+}
+
+bool LLineBasedFile::CopyWithProgress(qv::AtomicFile& out, int fd, std::uint64_t offset, std::uint64_t length,
+                                      LLineDetectionCallBacks* progress) {
+    while (length > 0) {
+        if (progress && !progress->OnProgress(0)) {
+            m_stopped = true;
+            return false;
+        }
+        const std::uint64_t step = progress ? std::min(length, kCopyStep) : length;
+        if (!out.CopyFrom(fd, offset, step))
+            return false;
+        if (progress && !progress->OnProgress(step)) {
+            m_stopped = true;
+            return false;
+        }
+        offset += step;
+        length -= step;
+    }
+    return true;
 }
 
 bool LLineBasedFile::ReplaceBytes(std::uint64_t offset, std::uint64_t length, const void* bytes,
-                                  std::size_t size) {
+                                  std::size_t size, LLineDetectionCallBacks* progress) {
     m_errorText.clear();
+    m_stopped = false;
     if (!m_index || (m_encodingFlags & kUnindexableEncoding) || !m_workingCopyActive)
         return Fail(u"Lines can be replaced only in a working copy");
     // A replacement that landed but could not be read back left the copy closed or unindexed.
@@ -393,21 +443,33 @@ bool LLineBasedFile::ReplaceBytes(std::uint64_t offset, std::uint64_t length, co
     qv::AtomicFile out;
     const std::string working = qv::PathToNative(m_workingPath);
     const std::uint64_t tail = offset + length;
-    const bool written = out.Open(working, 0600) && out.CopyFrom(m_fd, 0, offset) &&
-                         (size == 0 || out.Write(bytes, size)) && out.CopyFrom(m_fd, tail, dataSize - tail) &&
-                         out.Commit();
+    bool written = false;
+    {
+        HeedingStop heeding(m_heedsStop);
+        written = out.Open(working, 0600) && CopyWithProgress(out, m_fd, 0, offset, progress) &&
+                  (size == 0 || out.Write(bytes, size)) &&
+                  CopyWithProgress(out, m_fd, tail, dataSize - tail, progress);
+        // The last moment to stop: the copy is still as it was.
+        if (written && progress && !progress->OnProgress(size)) {
+            m_stopped = true;
+            written = false;
+        }
+    }
+    written = written && out.Commit();
     if (!written && !out.Replaced()) {
-        const std::u16string reason = out.ErrorText();
+        const std::u16string reason = m_stopped ? std::u16string(u"Stopped") : out.ErrorText();
         out.Discard();
         return Fail(reason);
     }
     // In place, also when only the folder's sync failed: the commit syncs the copy and the
     // folder again, and until then the file itself is untouched.
     ++m_copyEdits;
-    return OpenWorkingFile() && Reindex(nullptr);
+    UnstoppableProgress scan(progress);
+    return OpenWorkingFile() && Reindex(progress ? &scan : nullptr);
 }
 
-bool LLineBasedFile::CreateWorkingCopy() {
+bool LLineBasedFile::CreateWorkingCopy(LLineDetectionCallBacks* progress) {
+    m_stopped = false;
     if (m_workingCopyActive)
         return Fail(u"A working copy is in use already");
     if (m_filePath.empty() || m_fd < 0)
@@ -419,8 +481,12 @@ bool LLineBasedFile::CreateWorkingCopy() {
     if (qv::FileOperationFails() || fstat(m_fd, &before) != 0)
         return Fail(m_filePath + u": " + Reason(errno));
     qv::AtomicFile out;
-    if (!out.Open(copy, 0600) || !out.CopyFrom(m_fd, 0, static_cast<std::uint64_t>(before.st_size)))
-        return Fail(out.ErrorText());
+    {
+        HeedingStop heeding(m_heedsStop);
+        if (!out.Open(copy, 0600) ||
+            !CopyWithProgress(out, m_fd, 0, static_cast<std::uint64_t>(before.st_size), progress))
+            return Fail(m_stopped ? std::u16string(u"Stopped") : out.ErrorText());
+    }
     struct stat after;
     if (qv::FileOperationFails() || fstat(m_fd, &after) != 0)
         return Fail(m_filePath + u": " + Reason(errno));

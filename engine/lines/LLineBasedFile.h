@@ -7,6 +7,7 @@
 // open object is not followed: reopen it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +18,10 @@
 
 #include "engine/lines/LLineDetector.h"
 #include "engine/util/LMemChunkBuffer.h"
+
+namespace qv {
+class AtomicFile;
+}
 
 // One line handed out by GetLines.
 struct LLineContent {
@@ -69,16 +74,21 @@ public:
     // Replaces lines first..last of the working copy by the bytes (already encoded, with their
     // own line ends); no bytes delete the lines. The new copy is written beside the copy, synced
     // and renamed over it, then indexed again; on any failure the copy stays as it was.
-    bool ReplaceLines(std::uint64_t first, std::uint64_t last, const void* bytes, std::size_t length);
+    // progress (may be null) is told the bytes written and then scanned; it may stop the writing
+    // until the new copy is put in place (the copy then stays as it was, WasStopped is true).
+    bool ReplaceLines(std::uint64_t first, std::uint64_t last, const void* bytes, std::size_t length,
+                      LLineDetectionCallBacks* progress = nullptr);
     // The same for length bytes at offset of the working copy: a span that GetLineSpan gave, or
     // the bytes an earlier replacement wrote there.
-    bool ReplaceBytes(std::uint64_t offset, std::uint64_t length, const void* bytes, std::size_t size);
+    bool ReplaceBytes(std::uint64_t offset, std::uint64_t length, const void* bytes, std::size_t size,
+                      LLineDetectionCallBacks* progress = nullptr);
     // Replacements put in the working copy since it was made (the copy holds them even when the
     // call then failed to read the copy back).
     std::uint64_t GetCopyEditCount() const { return m_copyEdits; }
     // Copies the file to "<GUID>.bak" in its folder (a link's target's folder), with the file's
-    // mode; reads and edits then use the copy.
-    bool CreateWorkingCopy();
+    // mode; reads and edits then use the copy. progress (may be null) is told the bytes copied
+    // and may stop the copy: no copy is left, WasStopped is true.
+    bool CreateWorkingCopy(LLineDetectionCallBacks* progress = nullptr);
     // Puts the working copy in place of the file (synced, one rename, folder synced). Refused
     // when the file changed on disk since the copy was made, unless overwrite is set.
     bool CommitWorkingCopy(bool overwrite = false);
@@ -110,8 +120,11 @@ public:
     // offset in found, or kNotFound. False when a read fails.
     static constexpr std::uint64_t kNotFound = UINT64_MAX;
     bool FindBytes(std::uint64_t from, std::uint64_t to, std::string_view needle, std::uint64_t& found);
-    // Whether the last Open ended because its callbacks stopped the scan.
+    // Whether the last Open, copy or replacement ended because its callbacks stopped it.
     bool WasStopped() const { return m_stopped; }
+    // Whether a stop is still heeded by the copy or replacement under way (any thread may ask):
+    // false once its result is being put in place.
+    bool HeedsStop() const { return m_heedsStop.load(std::memory_order_relaxed); }
 
     // Copies length bytes of source from start to the current position of target, stopping at
     // the end of source. False when a read or write fails.
@@ -133,6 +146,10 @@ private:
         std::string bytes;
     };
     bool ReadLines(std::uint64_t first, std::uint64_t last, std::vector<RawLine>& lines, int& status);
+    // Copies length bytes of fd from offset to out in steps that progress is told of; false when
+    // a write fails or progress stops it (m_stopped).
+    bool CopyWithProgress(qv::AtomicFile& out, int fd, std::uint64_t offset, std::uint64_t length,
+                          LLineDetectionCallBacks* progress);
     void ForgetCaches();
 
     std::u16string m_filePath;
@@ -152,6 +169,7 @@ private:
     struct stat m_fileState = {}; // the file when its working copy was made
     std::uint64_t m_copyEdits = 0;
     bool m_stopped = false;
+    std::atomic<bool> m_heedsStop{false};
     std::vector<char> m_findBlock;
     std::uint64_t m_dataSize = 0; // of the data the index was built from
 

@@ -104,6 +104,7 @@ const std::vector<LSettingField>& LAppSettingsData::PersistedFields() {
         QV_SETTING(HowToSchematronURL),
         QV_SETTING(HowToLargeFilesURL),
         QV_SETTING(HowToBatchURL),
+        QV_SETTING(UpdateCheckURL),
     };
     return fields;
 }

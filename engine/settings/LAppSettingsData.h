@@ -115,6 +115,8 @@ public:
     std::u16string m_HowToSchematronURL;
     std::u16string m_HowToLargeFilesURL;
     std::u16string m_HowToBatchURL;
+    // The https address of the version file the start-up update check reads; empty: no check.
+    std::u16string m_UpdateCheckURL;
 
     // Never stored: they live for one run.
     std::vector<std::u16string> m_ExplorerFolderHistory;

@@ -26,4 +26,9 @@ inline constexpr int kFolderWatcherEnded = 32903;
 inline constexpr int kDirectoryStructureDone = 32909;
 inline constexpr int kDirectoryStructureEnded = 32914;
 inline constexpr int kDocumentChangedOnDisk = 33105;
+// The large-file viewer's indexing: its percent changed (at most one every 50 ms), and it ended.
+inline constexpr int kLargeFileIndexProgress = 32950;
+inline constexpr int kLargeFileIndexEnded = 32951;
+// The start-up update check has fetched (or failed to fetch) the version file.
+inline constexpr int kUpdateCheckDone = 32960;
 } // namespace notify

@@ -25,6 +25,11 @@ std::u16string Text(const XMLCh* s) {
 
 // A local path or a URL, read relative to the referencing entity.
 InputSource* SourceForLocation(const std::u16string& base, const std::u16string& location) {
+    // The library reads each escape of a file URL as one character, so a name with blanks, '#',
+    // '%' or beyond ASCII would not be found: a file URL of this machine is read as its path.
+    std::u16string local;
+    if (qv::PathFromFileUrl(location, local))
+        return new LocalFileInputSource(local.c_str());
     bool isUrl = false;
     try {
         XMLURL url;

@@ -32,6 +32,19 @@ public:
                const XMLCh* const systemId, const XMLCh* const publicId, const XMLFileLoc line,
                const XMLFileLoc column) override;
 
+protected:
+    // The guards' part of a start tag, of the end tag of a non-empty element and of character
+    // data, for a subclass that builds something other than the DOM from the events (and so
+    // does not call this class's handlers).
+    void GuardStartTag(const xercesc::XMLElementDecl& elemDecl,
+                       const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList, XMLSize_t attrCount,
+                       bool isEmpty) {
+        m_guard.Enter(isEmpty, attrList, attrCount);
+        m_expansionGuard.StartTag(elemDecl, attrList, attrCount);
+    }
+    void GuardEndTag() { m_guard.Leave(); }
+    void GuardText(XMLSize_t length) { m_expansionGuard.Text(length); }
+
 private:
     LNestingDepthGuard m_guard;
     LEntityExpansionGuard m_expansionGuard;

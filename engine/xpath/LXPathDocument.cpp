@@ -3,10 +3,10 @@
 #include <xercesc/dom/DOMAttr.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 
+#include "engine/dom/LTextViewInputSource.h"
 #include "engine/dom/NodePaths.h"
 #include "engine/xml/LGuardedSAXParser.h"
-#include "engine/xml/LStringInputSource.h"
-#include "engine/xml/LXercesPlatform.h"
+#include "engine/xpath/LXPathNodeScan.h"
 
 using namespace xercesc;
 
@@ -83,16 +83,8 @@ bool LXPathDocument::CheckText() const {
     LXercesValidateResults results;
     try {
         LGuardedSAXParser parser;
-        parser.setDoNamespaces(true);
-        parser.setDoSchema(false);
-        parser.setValidationSchemaFullChecking(false);
-        parser.setLoadSchema(false);
-        parser.setLoadExternalDTD(false);
-        parser.setValidationScheme(SAXParser::Val_Never);
-        parser.setErrorHandler(&results.GetSAXErrorHandler());
-        parser.setExitOnFirstFatalError(true);
-        parser.setSecurityManager(LXercesPlatform::GetSecurityManager());
-        LStringInputSource source{m_text};
+        ConfigureXPathScanParser(parser, results);
+        LTextViewInputSource source(m_text);
         parser.parse(source);
         results.GetSAXErrorHandler().Finish();
     } catch (...) {

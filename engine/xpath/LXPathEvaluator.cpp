@@ -5,6 +5,7 @@
 #include <future>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <xercesc/dom/DOMAttr.hpp>
 #include <xercesc/dom/DOMImplementation.hpp>
@@ -17,6 +18,7 @@
 #include "engine/java/LJavaRuntime.h"
 #include "engine/xml/LDOMLSSerializerImpl.h"
 #include "engine/xml/XMLEscape.h"
+#include "engine/xpath/LXPathNodeScan.h"
 #include "platform/Utf.h"
 
 using namespace xercesc;
@@ -190,38 +192,53 @@ bool LXPathEvaluator::Evaluate(std::u16string text, std::u16string_view expressi
         EvaluateOn(document, node, attribute, expression, rows, cap);
         return true;
     }
-    // From the document node, the DOM is built while Java parses and evaluates; an answer
-    // without nodes of the document does not wait for it, only for the well-formedness.
-    std::atomic<bool> stop{false};
-    std::future<bool> parse;
+    // From the document node the text is judged beside Java's parse and evaluation, without a
+    // DOM; the nodes of the answer are then found by a scan that ends once it has them all.
+    std::future<bool> check;
     try {
-        parse =
-            std::async(std::launch::async, [&document, &stop] { return document.ParseText(false, &stop); });
+        check = std::async(std::launch::async, [&document] { return document.CheckText(); });
     } catch (const std::system_error&) {
-        document.ParseText(false);
     }
     LXPathJavaAnswer answer;
     LXPathJavaBridge* bridge = Bridge(problem);
-    if (bridge) {
+    if (bridge)
         bridge->Evaluate(document.GetText(), {}, expression, cap, static_cast<std::int32_t>(kXPathValueLimit),
                          false, answer);
-        stop = std::none_of(answer.m_items.begin(), answer.m_items.end(),
-                            [](const LXPathJavaItem& item) { return item.IsInDocument(); });
-    }
-    bool wellFormed = parse.valid() ? parse.get() : document.IsWellFormed();
+    bool wellFormed = check.valid() ? check.get() : document.CheckText();
     if (!bridge) {
         rows.Add(LXPathResultKind::Error, problem);
         return true;
     }
-    // A stopped parse: the scan without a DOM decides, and a text it refuses is parsed in full
-    // for the messages.
-    if (!wellFormed && stop)
-        wellFormed = document.CheckText() || document.ParseText(false);
-    if (!wellFormed) {
+    // A text the scan refuses is parsed in full, for the parser's messages.
+    if (!wellFormed && !document.ParseText(false)) {
         parseResults = document.TakeParseResults();
         return false;
     }
     rows.Add(LXPathResultKind::Info, u"Context: Document");
+    const bool documentNode =
+        std::any_of(answer.m_items.begin(), answer.m_items.end(),
+                    [](const LXPathJavaItem& item) { return item.m_kind == LXPathJavaItem::Kind::Document; });
+    if (!document.GetDocument() && !documentNode) {
+        LXPathNodeScan scan;
+        std::vector<std::size_t> slots(answer.m_items.size());
+        for (std::size_t i = 0; i < answer.m_items.size(); ++i)
+            if (answer.m_items[i].IsInDocument())
+                slots[i] = scan.Want(answer.m_items[i].m_address);
+        if (scan.Run(document.GetText())) {
+            AddRows(answer, rows, [&](std::size_t item, std::u16string& value, std::u16string& xpath) {
+                value = NodeValue(scan.Node(slots[item]));
+                xpath = scan.Path(slots[item]);
+            });
+            return true;
+        }
+    }
+    // The document node's value is the whole document: that answer, or a scan that failed,
+    // takes the DOM.
+    if (!document.GetDocument() && !document.ParseText(false)) {
+        rows.m_rows.clear();
+        parseResults = document.TakeParseResults();
+        return false;
+    }
     AddRows(document, answer, rows);
     return true;
 }
@@ -246,8 +263,17 @@ void LXPathEvaluator::EvaluateOn(LXPathDocument& document, const DOMNode* contex
 
 void LXPathEvaluator::AddRows(LXPathDocument& document, const LXPathJavaAnswer& answer,
                               LXPathResults& rows) const {
+    AddRows(answer, rows, [&](std::size_t item, std::u16string& value, std::u16string& xpath) {
+        const DOMNode* node = document.FindNode(answer.m_items[item].m_address);
+        value = NodeValue(node);
+        xpath = node ? document.NodePath(node, {}, false) : u"";
+    });
+}
+
+void LXPathEvaluator::AddRows(const LXPathJavaAnswer& answer, LXPathResults& rows, const NodeRow& nodeRow) {
     rows.m_capped = answer.m_capped;
-    for (const LXPathJavaItem& item : answer.m_items) {
+    for (std::size_t i = 0; i < answer.m_items.size(); ++i) {
+        const LXPathJavaItem& item = answer.m_items[i];
         switch (item.m_kind) {
         case LXPathJavaItem::Kind::Atomic:
             rows.Add(LXPathResultKind::Value, CutXPathValue(item.m_value));
@@ -259,9 +285,9 @@ void LXPathEvaluator::AddRows(LXPathDocument& document, const LXPathJavaAnswer& 
             rows.Add(LXPathResultKind::Node, CutXPathValue(item.m_value));
             break;
         default: {
-            const DOMNode* node = document.FindNode(item.m_address);
-            rows.Add(LXPathResultKind::Node, NodeValue(node), {},
-                     node ? document.NodePath(node, {}, false) : u"");
+            std::u16string value, xpath;
+            nodeRow(i, value, xpath);
+            rows.Add(LXPathResultKind::Node, std::move(value), {}, std::move(xpath));
         }
         }
     }

@@ -1,7 +1,8 @@
 // XPath 2.0 evaluation for the XPath Evaluator pane and the views: the document's text parsed
 // into a DOM here and by Saxon in the process's Java VM, the expression evaluated there from the
 // document node or a context element, and each item of the result made a row; nodes are found
-// in the DOM, written out and named by their location path.
+// in the DOM (or, from the document node, by a scan without one), written out and named by
+// their location path.
 #pragma once
 
 #include <cstdint>
@@ -80,6 +81,9 @@ private:
     const xercesc::DOMNode* FindContext(const LXPathDocument& document, const LXPathContext& context,
                                         std::u16string& attribute) const;
     void AddRows(LXPathDocument& document, const LXPathJavaAnswer& answer, LXPathResults& rows) const;
+    // A node item's value and location path, by its index in the answer.
+    using NodeRow = std::function<void(std::size_t item, std::u16string& value, std::u16string& xpath)>;
+    static void AddRows(const LXPathJavaAnswer& answer, LXPathResults& rows, const NodeRow& nodeRow);
 
     RuntimeSource m_runtimeSource;
     std::unique_ptr<LXPathJavaBridge> m_bridge;

@@ -47,7 +47,7 @@ public:
     // once: a transformation to a file that returns true is then done when the group commits,
     // and the caller commits it (when it is full, and at the end of its run) and reports what
     // failed there. Null: each output is in place when its call returns.
-    void SetOutputGroup(qv::AtomicFileGroup* group) { m_outputGroup = group; }
+    void SetOutputGroup(qv::AtomicFileGroup* group) override { m_outputGroup = group; }
 
 private:
     struct Job {

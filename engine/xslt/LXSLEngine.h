@@ -8,6 +8,10 @@
 
 #include "engine/xslt/LXSLMessage.h"
 
+namespace qv {
+class AtomicFileGroup;
+}
+
 class LXSLEngine {
 public:
     virtual ~LXSLEngine() = default;
@@ -37,6 +41,11 @@ public:
     // A hint: these stylesheet files will be applied soon. An engine may start compiling them
     // meanwhile; results and messages are the same either way.
     virtual void PrepareStylesheets(const std::vector<std::u16string>& paths) { (void)paths; }
+
+    // While a group is set (not owned), an engine may let file outputs join it instead of taking
+    // their place at once (one wait for the disk for many files); the caller commits it and
+    // reports what failed there. An engine that does not group ignores it.
+    virtual void SetOutputGroup(qv::AtomicFileGroup* group) { (void)group; }
 
     // For callers that keep a result between runs, keyed by what it was made of: the engine and
     // its version (empty when it cannot say), and the files the calls between StartReadLog and

@@ -1,8 +1,12 @@
 #include "explorer/core/FileOperations.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <sys/stat.h>
@@ -10,7 +14,161 @@
 
 #include "explorer/core/WSFileRecord.h"
 #include "platform/SystemError.h"
+#include "platform/UiHooks.h"
 #include "platform/Utf.h"
+
+namespace {
+
+// The paths a message names, at most max of them.
+std::u16string ListPaths(const std::vector<std::u16string>& paths, std::size_t max = 12) {
+    std::u16string text;
+    for (std::size_t i = 0; i < paths.size() && i < max; ++i)
+        text += u"\n" + paths[i];
+    if (paths.size() > max)
+        text += u"\n... and " + qv::U16(std::to_string(paths.size() - max)) + u" more";
+    return text;
+}
+
+std::u16string FailureText(const std::u16string& headline, const std::vector<LTrashFailure>& failures,
+                           std::size_t max = 12) {
+    std::u16string text = headline + u"\n";
+    for (std::size_t i = 0; i < failures.size() && i < max; ++i)
+        text += u"\n" + failures[i].m_path + u": " + failures[i].m_message;
+    if (failures.size() > max)
+        text += u"\n... and " + qv::U16(std::to_string(failures.size() - max)) + u" more";
+    return text;
+}
+
+bool Stopped(const std::atomic<bool>* stop) {
+    return stop && stop->load(std::memory_order_relaxed);
+}
+
+// Copies the bytes of one open file into another; 0 or the errno.
+int CopyData(int in, int out) {
+    for (;;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (n == 0)
+            return 0;
+        if (n > 0)
+            continue;
+        if (errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+            return errno;
+        break; // no kernel copy between these files: by hand
+    }
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0)
+            return 0;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            done += w;
+        }
+    }
+}
+
+// Copies a file to a name that must not exist yet (EEXIST when it does); 0 or the errno. A
+// copy that failed half-way is removed.
+int CopyRegularFile(const std::string& from, const std::string& to, mode_t mode) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno;
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    int error = CopyData(in, out);
+    if (::close(out) != 0 && error == 0)
+        error = errno;
+    ::close(in);
+    if (error != 0)
+        ::unlink(to.c_str());
+    return error;
+}
+
+// The copy's own folder, never copied into itself (a folder reached through a link to one
+// above it holds the copy).
+struct CopyRoot {
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+// Copies what the folder from holds into the existing, empty folder to; 0, ECANCELED or the
+// errno (with the failing path).
+int CopyFolderContents(const std::string& from, const std::string& to, const CopyRoot& root,
+                       const std::atomic<bool>* stop, std::string& failedPath) {
+    DIR* dir = ::opendir(from.c_str());
+    if (!dir) {
+        failedPath = from;
+        return errno;
+    }
+    int error = 0;
+    while (error == 0) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            error = errno;
+            if (error)
+                failedPath = from;
+            break;
+        }
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (Stopped(stop)) {
+            error = ECANCELED;
+            break;
+        }
+        const std::string source = from + "/" + name;
+        const std::string target = to + "/" + name;
+        struct stat st {};
+        if (::lstat(source.c_str(), &st) != 0) {
+            error = errno;
+            failedPath = source;
+        } else if (S_ISDIR(st.st_mode)) {
+            if (st.st_dev == root.dev && st.st_ino == root.ino)
+                continue;
+            if (::mkdir(target.c_str(), 0700) != 0) {
+                error = errno;
+                failedPath = target;
+            } else {
+                error = CopyFolderContents(source, target, root, stop, failedPath);
+                ::chmod(target.c_str(), st.st_mode & 07777);
+            }
+        } else if (S_ISREG(st.st_mode)) {
+            error = CopyRegularFile(source, target, st.st_mode);
+            if (error)
+                failedPath = source;
+        } else if (S_ISLNK(st.st_mode)) {
+            std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+            const ssize_t n = ::readlink(source.c_str(), link.data(), link.size());
+            if (n < 0 ||
+                ::symlink(link.substr(0, static_cast<std::size_t>(n)).c_str(), target.c_str()) != 0) {
+                error = errno;
+                failedPath = source;
+            }
+        }
+        // Pipes, sockets and devices hold no data of their own: not copied.
+    }
+    ::closedir(dir);
+    return error;
+}
+
+} // namespace
 
 bool CanRenameRecord(const WSFileRecord* record) {
     return record && !record->IsDrive() && !record->IsParentEntry() && !record->GetPath().empty();
@@ -79,11 +237,195 @@ std::vector<LTrashFailure> TrashFiles(const std::vector<std::u16string>& paths) 
         GFile* file = g_file_new_for_path(qv::PathToNative(path).c_str());
         GError* error = nullptr;
         if (!g_file_trash(file, nullptr, &error)) {
-            failures.push_back({path, error ? qv::U16(error->message) : u"It cannot be moved to the trash."});
+            failures.push_back({path, error ? qv::U16(error->message) : u"It cannot be moved to the trash.",
+                                g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED) != 0});
             if (error)
                 g_error_free(error);
         }
         g_object_unref(file);
     }
     return failures;
+}
+
+std::vector<LTrashFailure> DeleteForGood(const std::vector<std::u16string>& paths) {
+    std::vector<LTrashFailure> failures;
+    for (const std::u16string& path : paths) {
+        std::error_code error;
+        const std::filesystem::path native(qv::PathToNative(path));
+        if (!std::filesystem::exists(std::filesystem::symlink_status(native, error))) {
+            failures.push_back({path, u"It does not exist."});
+            continue;
+        }
+        std::filesystem::remove_all(native, error);
+        if (error)
+            failures.push_back({path, qv::SystemErrorText(error.value())});
+    }
+    return failures;
+}
+
+LSelectedEntry SnapshotRecord(const WSFileRecord& record) {
+    LSelectedEntry entry;
+    entry.m_path = record.GetPath();
+    entry.m_folder = record.IsFolder();
+    entry.m_drive = record.IsDrive();
+    return entry;
+}
+
+std::vector<std::u16string> FileAndFolderPaths(const std::vector<LSelectedEntry>& selection) {
+    std::vector<std::u16string> paths;
+    for (const LSelectedEntry& entry : selection) {
+        const std::u16string_view path = entry.m_path;
+        if (entry.m_drive || path.empty() || path == u".." || path.ends_with(u"/..") ||
+            path.ends_with(u"/../"))
+            continue;
+        paths.push_back(entry.m_path);
+    }
+    return paths;
+}
+
+std::u16string TrashQuestion(std::size_t count) {
+    return u"Move " + qv::U16(std::to_string(count)) + (count == 1 ? u" item" : u" items") +
+           u" to the trash?";
+}
+
+std::vector<std::u16string> DeleteWithQuestions(const std::vector<std::u16string>& paths, qv::UiHooks& hooks,
+                                                const LTrashFunction& trash) {
+    if (paths.empty() || !hooks.AskYesNo(TrashQuestion(paths.size()), u"Delete", true))
+        return {};
+    std::vector<LTrashFailure> failures = trash(paths);
+    std::vector<std::u16string> noTrash;
+    std::vector<LTrashFailure> left;
+    for (LTrashFailure& failure : failures)
+        (failure.m_noTrash ? noTrash.push_back(failure.m_path) : left.push_back(std::move(failure)));
+    if (!noTrash.empty()) {
+        const std::u16string question =
+            u"There is no trash on the drive of these items, so they cannot be moved to the trash:\n" +
+            ListPaths(noTrash) + u"\n\nDelete them for good? They cannot be restored.";
+        if (hooks.AskYesNo(question, u"Delete for good", false)) {
+            for (LTrashFailure& failure : DeleteForGood(noTrash))
+                left.push_back(std::move(failure));
+        } else {
+            for (const std::u16string& path : noTrash)
+                left.push_back({path, u"Kept: there is no trash on its drive.", true});
+        }
+    }
+    std::vector<std::u16string> gone;
+    for (const std::u16string& path : paths)
+        if (std::none_of(left.begin(), left.end(), [&](const LTrashFailure& f) { return f.m_path == path; }))
+            gone.push_back(path);
+    const bool toldNo =
+        std::all_of(left.begin(), left.end(), [](const LTrashFailure& f) { return f.m_noTrash; });
+    if (!left.empty() && !toldNo)
+        hooks.ShowMessage(FailureText(u"These could not be deleted and were left where they are:", left),
+                          u"Delete", qv::MessageKind::Error);
+    return gone;
+}
+
+std::u16string FreeCopyName(std::u16string_view fileName, bool folder,
+                            const std::function<bool(const std::u16string&)>& taken) {
+    std::u16string_view stem = fileName;
+    std::u16string_view extension;
+    if (!folder) {
+        const std::size_t dot = fileName.rfind(u'.');
+        if (dot != std::u16string_view::npos && dot > 0) {
+            stem = fileName.substr(0, dot);
+            extension = fileName.substr(dot);
+        }
+    }
+    for (int n = 1; n < 100000; ++n) {
+        std::u16string name(stem);
+        name += u" - Copy";
+        if (n > 1)
+            name += u" (" + qv::U16(std::to_string(n)) + u")";
+        name += extension;
+        if (!taken(name))
+            return name;
+    }
+    return {};
+}
+
+bool CopyBeside(std::u16string_view path, std::u16string& copyPath, std::u16string& errorText,
+                const std::atomic<bool>* stop) {
+    std::u16string source(path);
+    while (source.size() > 1 && source.back() == u'/')
+        source.pop_back();
+    const std::size_t slash = source.rfind(u'/');
+    const std::u16string fileName = slash == std::u16string::npos ? source : source.substr(slash + 1);
+    const std::u16string folder = slash == std::u16string::npos ? u"." : source.substr(0, slash + 1);
+    const std::u16string cannot = u"\"" + source + u"\" cannot be copied: ";
+    if (fileName.empty() || fileName == u"." || fileName == u"..") {
+        errorText = cannot + u"it names no file.";
+        return false;
+    }
+    const std::string from = qv::PathToNative(source);
+    struct stat st {};
+    if (::stat(from.c_str(), &st) != 0) {
+        errorText = cannot + qv::SystemErrorText(errno);
+        return false;
+    }
+    const bool isFolder = S_ISDIR(st.st_mode);
+    if (!isFolder && !S_ISREG(st.st_mode)) {
+        errorText = cannot + u"it is neither a file nor a folder.";
+        return false;
+    }
+    const auto taken = [&](const std::u16string& name) {
+        struct stat existing {};
+        return ::lstat(qv::PathToNative(folder + name).c_str(), &existing) == 0;
+    };
+    // A name taken between the look and the exclusive creation moves on to the next.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::u16string name = FreeCopyName(fileName, isFolder, taken);
+        if (name.empty())
+            break;
+        const std::u16string target = folder + name;
+        const std::string to = qv::PathToNative(target);
+        int error = 0;
+        std::string failedPath;
+        if (!isFolder) {
+            error = CopyRegularFile(from, to, st.st_mode);
+            failedPath = from;
+        } else if (::mkdir(to.c_str(), 0700) != 0) {
+            error = errno;
+            failedPath = to;
+        } else {
+            struct stat made {};
+            ::stat(to.c_str(), &made);
+            error = CopyFolderContents(from, to, CopyRoot{made.st_dev, made.st_ino}, stop, failedPath);
+            ::chmod(to.c_str(), st.st_mode & 07777);
+            if (error != 0) {
+                std::error_code ignored;
+                std::filesystem::remove_all(to, ignored);
+            }
+        }
+        if (error == EEXIST && failedPath == (isFolder ? to : from))
+            continue;
+        if (error == ECANCELED) {
+            errorText.clear();
+            return false;
+        }
+        if (error != 0) {
+            errorText = cannot + qv::NativeToPath(failedPath) + u": " + qv::SystemErrorText(error);
+            return false;
+        }
+        copyPath = target;
+        return true;
+    }
+    errorText = cannot + u"no free name for the copy was found.";
+    return false;
+}
+
+bool CreateNewFolder(std::u16string_view folder, std::u16string& createdPath, std::u16string& errorText) {
+    std::u16string path(folder);
+    if (path.empty() || path.back() != u'/')
+        path += u'/';
+    path += kNewFolderName;
+    errorText.clear();
+    if (::mkdir(qv::PathToNative(path).c_str(), 0777) == 0) {
+        createdPath = path;
+        return true;
+    }
+    if (errno != EEXIST)
+        errorText = u"\"" + std::u16string(kNewFolderName) + u"\" cannot be made in \"" +
+                    std::u16string(folder) + u"\": " + qv::SystemErrorText(errno);
+    return false;
 }

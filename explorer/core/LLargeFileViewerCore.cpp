@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 #include "engine/util/TextFiles.h"
 #include "explorer/core/LLineSelectorCore.h"
 #include "platform/MessageTemplate.h"
@@ -36,6 +38,16 @@ LLargeFileViewerCore::LLargeFileViewerCore(LLargeFileBuffer& buffer) : m_buffer(
 
 bool LLargeFileViewerCore::OpenFile(const std::u16string& path, LLineDetectionCallBacks* progress) {
     CloseFile();
+    return IndexFile(path, progress) && ShowIndexedFile();
+}
+
+bool LLargeFileViewerCore::IndexFile(const std::u16string& path, LLineDetectionCallBacks* progress) {
+    if (m_editMode || m_file.IsWorkingCopyActive())
+        m_file.DiscardWorkingCopy();
+    m_editMode = false;
+    m_file.Close();
+    m_path.clear();
+    m_first = m_top = m_bufferLines = m_topAtLastLoad = 0;
     m_errorText.clear();
     if (!m_file.Open(&path, nullptr, progress, true, true)) {
         m_errorText = qv::FillTemplate(kOpenFailed, {m_file.GetErrorText()});
@@ -43,6 +55,12 @@ bool LLargeFileViewerCore::OpenFile(const std::u16string& path, LLineDetectionCa
         return false;
     }
     m_path = path;
+    return true;
+}
+
+bool LLargeFileViewerCore::ShowIndexedFile() {
+    if (!m_file.IsOpen())
+        return false;
     if (!LoadWindow(0)) {
         m_file.Close();
         m_path.clear();
@@ -52,7 +70,8 @@ bool LLargeFileViewerCore::OpenFile(const std::u16string& path, LLineDetectionCa
 }
 
 void LLargeFileViewerCore::CloseFile() {
-    if (m_editMode)
+    // Also a copy made for an edit mode that never began.
+    if (m_editMode || m_file.IsWorkingCopyActive())
         m_file.DiscardWorkingCopy();
     m_editMode = false;
     m_file.Close();
@@ -276,8 +295,15 @@ bool LLargeFileViewerCore::SetCodePage(std::uint32_t codePage) {
 }
 
 bool LLargeFileViewerCore::BeginEditMode(std::u16string& message) {
+    if (!PrepareEditMode(message))
+        return false;
+    const bool made = MakeWorkingCopy(nullptr);
+    return FinishEditMode(made, message);
+}
+
+bool LLargeFileViewerCore::PrepareEditMode(std::u16string& message) {
     message.clear();
-    if (m_editMode || !m_file.IsOpen())
+    if (m_editMode || !m_file.IsOpen() || m_file.IsWorkingCopyActive())
         return false;
     const std::uint64_t last = m_first + (m_bufferLines == 0 ? 0 : m_bufferLines - 1);
     if (m_bufferLines > 0 && !m_file.LinesReencodeExactly(m_first, last)) {
@@ -286,19 +312,28 @@ bool LLargeFileViewerCore::BeginEditMode(std::u16string& message) {
         return false;
     }
     std::uint64_t offset = 0, length = 0;
-    if (m_bufferLines == 0) {
-        offset = 0;
-        length = 0;
-    } else if (!m_file.GetLineSpan(m_first, last, offset, length)) {
+    if (m_bufferLines > 0 && !m_file.GetLineSpan(m_first, last, offset, length)) {
         message = WithReason(kPrepareFailed, m_file.GetErrorText());
         return false;
     }
-    if (!m_file.CreateWorkingCopy()) {
-        message = WithReason(kPrepareFailed, m_file.GetErrorText());
+    m_prepareOffset = offset;
+    m_prepareLength = length;
+    return true;
+}
+
+bool LLargeFileViewerCore::MakeWorkingCopy(LLineDetectionCallBacks* progress) {
+    return m_file.CreateWorkingCopy(progress);
+}
+
+bool LLargeFileViewerCore::FinishEditMode(bool made, std::u16string& message) {
+    message.clear();
+    if (!made) {
+        if (!m_file.WasStopped())
+            message = WithReason(kPrepareFailed, m_file.GetErrorText());
         return false;
     }
-    m_editOffset = offset;
-    m_editLength = length;
+    m_editOffset = m_prepareOffset;
+    m_editLength = m_prepareLength;
     m_editMode = true;
     if (!ReloadWindow()) {
         message = WithReason(kPrepareFailed, m_errorText);
@@ -312,27 +347,66 @@ bool LLargeFileViewerCore::BeginEditMode(std::u16string& message) {
 
 LLargeFileSaveResult LLargeFileViewerCore::SaveChanges(const std::u16string& text, bool overwrite) {
     LLargeFileSaveResult result;
-    if (!m_editMode)
+    if (!PrepareSave(text, overwrite, result))
         return result;
+    const bool written = WriteSave(nullptr);
+    return FinishSave(written);
+}
+
+bool LLargeFileViewerCore::PrepareSave(const std::u16string& text, bool overwrite,
+                                       LLargeFileSaveResult& result) {
+    result = LLargeFileSaveResult();
+    m_saveBytes.clear();
+    m_saveWork = 0;
+    if (!m_editMode)
+        return false;
     result.outcome = LLargeFileSaveOutcome::Failed;
     std::string bytes;
     std::u16string error;
     if (!EncodeCodePageText(m_file.GetCodePage(), text, bytes, error)) {
         result.message = WithReason(kSaveFailed, error);
-        return result;
+        return false;
     }
     if (!overwrite && m_file.FileChangedOnDisk()) {
         result.outcome = LLargeFileSaveOutcome::AskOverwrite;
         result.message = kChangedOnDisk;
-        return result;
+        return false;
     }
+    std::uint64_t size = 0;
+    {
+        struct stat state = {};
+        if (::stat(qv::PathToNative(m_file.GetWorkingPath()).c_str(), &state) == 0)
+            size = static_cast<std::uint64_t>(state.st_size);
+    }
+    // The copy is written whole, then scanned.
+    const std::uint64_t kept = size - std::min(size, m_editLength);
+    m_saveWork = 2 * (kept + bytes.size());
+    m_saveBytes = std::move(bytes);
+    m_saveOverwrite = overwrite;
+    result.outcome = LLargeFileSaveOutcome::Saved;
+    return true;
+}
+
+bool LLargeFileViewerCore::WriteSave(LLineDetectionCallBacks* progress) {
     // The copy may hold these bytes already, from a save that failed to commit.
     const std::uint64_t edits = m_file.GetCopyEditCount();
-    const bool replaced = m_file.ReplaceBytes(m_editOffset, m_editLength, bytes.data(), bytes.size());
+    const bool replaced =
+        m_file.ReplaceBytes(m_editOffset, m_editLength, m_saveBytes.data(), m_saveBytes.size(), progress);
     if (m_file.GetCopyEditCount() != edits)
-        m_editLength = bytes.size();
-    if (!replaced || !m_file.CommitWorkingCopy(overwrite)) {
-        result.message = WithReason(kSaveFailed, m_file.GetErrorText());
+        m_editLength = m_saveBytes.size();
+    return replaced && m_file.CommitWorkingCopy(m_saveOverwrite);
+}
+
+LLargeFileSaveResult LLargeFileViewerCore::FinishSave(bool written) {
+    LLargeFileSaveResult result;
+    m_saveBytes.clear();
+    m_saveWork = 0;
+    if (!m_editMode)
+        return result;
+    if (!written) {
+        result.outcome = LLargeFileSaveOutcome::Failed;
+        if (!m_file.WasStopped())
+            result.message = WithReason(kSaveFailed, m_file.GetErrorText());
         // Put in place, but not synced or not readable again: there is no copy left to edit.
         if (!m_file.IsWorkingCopyActive()) {
             m_editMode = false;

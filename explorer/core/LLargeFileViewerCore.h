@@ -85,6 +85,11 @@ public:
     // Indexes the file (progress may stop it: the scan ends, false) and loads its first window.
     // On failure the message to show is the error text.
     bool OpenFile(const std::u16string& path, LLineDetectionCallBacks* progress);
+    // OpenFile in two halves, so that the scan can run on a worker: IndexFile gives up the old
+    // file and indexes the new one without touching the buffer (the core is the worker's until
+    // it returns); ShowIndexedFile, back on the buffer's thread, loads the first window.
+    bool IndexFile(const std::u16string& path, LLineDetectionCallBacks* progress);
+    bool ShowIndexedFile();
     // Gives up the file; an edit mode's working copy is discarded (the file is never written).
     void CloseFile();
     bool IsOpen() const { return m_file.IsOpen(); }
@@ -134,9 +139,25 @@ public:
     // Starts editing the loaded lines on a working copy; refused with a message when they do not
     // encode back to their very bytes or the copy cannot be made.
     bool BeginEditMode(std::u16string& message);
+    // BeginEditMode in three steps, so that the copy can be made on a worker: PrepareEditMode
+    // checks the loaded lines (false with the message); MakeWorkingCopy copies the file (it uses
+    // the file object only; progress may stop it); FinishEditMode, back on the buffer's thread,
+    // turns edit mode on when the copy was made, else gives the message (none when stopped).
+    bool PrepareEditMode(std::u16string& message);
+    bool MakeWorkingCopy(LLineDetectionCallBacks* progress);
+    bool FinishEditMode(bool made, std::u16string& message);
     // Writes the buffer's text (the edited lines, exactly as they are to stand in the file) in
     // place of the loaded lines and puts the working copy in place of the file.
     LLargeFileSaveResult SaveChanges(const std::u16string& text, bool overwrite);
+    // SaveChanges in three steps likewise: PrepareSave encodes the text and looks at the file
+    // on disk (false: result says why); WriteSave writes the copy and puts it in place (the file
+    // object only; progress may stop it while the copy is written, which leaves the file and the
+    // copy as they were); FinishSave tells the outcome (a stopped save fails with no message).
+    bool PrepareSave(const std::u16string& text, bool overwrite, LLargeFileSaveResult& result);
+    bool WriteSave(LLineDetectionCallBacks* progress);
+    LLargeFileSaveResult FinishSave(bool written);
+    // The bytes a prepared save writes and then scans, for its progress.
+    std::uint64_t GetSaveWork() const { return m_saveWork; }
     // Leaves edit mode without saving: the working copy is deleted, the window reloaded.
     bool DiscardChanges(std::u16string& message);
     // The line end a typed line break takes: the file's own.
@@ -170,6 +191,13 @@ private:
     // them but failed to commit, the bytes it wrote).
     std::uint64_t m_editOffset = 0;
     std::uint64_t m_editLength = 0;
+    // Edit mode being prepared: where the loaded lines stand in the file.
+    std::uint64_t m_prepareOffset = 0;
+    std::uint64_t m_prepareLength = 0;
+    // A prepared save: its bytes, whether it overwrites a file changed on disk, its work.
+    std::string m_saveBytes;
+    bool m_saveOverwrite = false;
+    std::uint64_t m_saveWork = 0;
 };
 
 // A plain text buffer: the console driver's and the tests' component. Searches literally (case

@@ -16,8 +16,8 @@ wxBitmap EmptyIcon() {
 } // namespace
 
 CButtonWithTT::CButtonWithTT(wxWindow* parent, wxWindowID id, const wxBitmap& bitmap, const wxString& toolTip,
-                             const wxPoint& position, const wxSize& size)
-    : wxBitmapButton(parent, id, bitmap.IsOk() ? bitmap : EmptyIcon(), position, size) {
+                             const wxPoint& position, const wxSize& size, long style)
+    : wxBitmapButton(parent, id, bitmap.IsOk() ? bitmap : EmptyIcon(), position, size, style) {
     if (!toolTip.empty())
         SetToolTip(toolTip);
     Bind(wxEVT_KILL_FOCUS, &CButtonWithTT::OnKillFocus, this);

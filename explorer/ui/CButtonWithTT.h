@@ -7,7 +7,8 @@
 class CButtonWithTT : public wxBitmapButton {
 public:
     CButtonWithTT(wxWindow* parent, wxWindowID id, const wxBitmap& bitmap, const wxString& toolTip,
-                  const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize);
+                  const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                  long style = 0);
 
 private:
     void OnKillFocus(wxFocusEvent& event);

@@ -38,26 +38,16 @@ bool LExplorerListCtrlBase::RenameRow(long row, const std::u16string& newName) {
 }
 
 std::vector<std::u16string> LExplorerListCtrlBase::TrashSelected() {
-    std::vector<std::u16string> paths;
-    for (long row : GetSelectedRows()) {
-        const WSFileRecord* record = GetRowRecord(row);
-        if (record && !record->IsDrive() && !record->IsParentEntry() && !record->GetPath().empty())
-            paths.push_back(record->GetPath());
-    }
-    if (paths.empty())
-        return paths;
-    const std::vector<LTrashFailure> failures = TrashFiles(paths);
-    if (!failures.empty()) {
-        std::u16string text = u"These could not be moved to the trash and were left where they are:\n";
-        for (const LTrashFailure& failure : failures) {
-            text += u"\n" + failure.m_path + u": " + failure.m_message;
-            std::erase(paths, failure.m_path);
-        }
-        qv::GetUiHooks().ShowMessage(text, u"Move to Trash", qv::MessageKind::Error);
-    }
-    if (!paths.empty())
+    // A copy of the selection: the list may change while the questions are shown.
+    std::vector<LSelectedEntry> selection;
+    for (long row : GetSelectedRows())
+        if (const WSFileRecord* record = GetRowRecord(row))
+            selection.push_back(SnapshotRecord(*record));
+    const std::vector<std::u16string> gone =
+        DeleteWithQuestions(FileAndFolderPaths(selection), qv::GetUiHooks());
+    if (!gone.empty())
         DiskChanged();
-    return paths;
+    return gone;
 }
 
 void LExplorerListCtrlBase::OnBeginLabelEdit(wxListEvent& event) {

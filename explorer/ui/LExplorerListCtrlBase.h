@@ -1,6 +1,7 @@
 // A list of files that offers the file operations of an explorer: a row's label renames its
 // file in place (never over another file), and Del sends the selected files to the desktop's
-// trash (never deletes them for good). Which record a row shows is the derived list's business.
+// trash after asking (deleting for good only after a second question, where there is no trash). Which record
+// a row shows is the derived list's business.
 #pragma once
 
 #include <functional>
@@ -28,8 +29,9 @@ public:
     // Renames the row's file to newName in its folder; false (the message shown) when it is
     // refused or fails. The row keeps its text until the folder is read again.
     bool RenameRow(long row, const std::u16string& newName);
-    // Sends the selected files and folders (never a drive or the parent entry) to the trash;
-    // those that could not go are listed in one message. The paths that went.
+    // Asks, then sends the selected files and folders (never a drive or the parent entry) to
+    // the trash (DeleteWithQuestions); those that could not go are listed in one message. The
+    // paths that went.
     std::vector<std::u16string> TrashSelected();
 
     std::vector<long> GetSelectedRows() const;

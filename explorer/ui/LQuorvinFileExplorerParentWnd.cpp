@@ -8,15 +8,20 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dirdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
+#include <wx/wrapsizer.h>
 
 #include "engine/settings/LAppSettingsData.h"
 #include "explorer/core/ExplorerNavigation.h"
 #include "explorer/core/WSFileRecord.h"
 #include "explorer/core/WSFileStorage.h"
+#include "explorer/ui/CButtonWithTT.h"
+#include "explorer/ui/CIconDialog.h"
+#include "explorer/ui/CXInfoTip.h"
 #include "explorer/ui/LQuorvinFileExplorerList.h"
 #include "grid/ui/LSuggestionsBox.h"
 #include "platform/Utf.h"
@@ -34,6 +39,12 @@ constexpr int kBackId = 293;
 constexpr int kForwardId = 294;
 constexpr int kListId = 133;
 constexpr int kSuggestionRows = 5;
+using cmd::kFirstToolButton;
+using cmd::kLastToolButton;
+// The list's columns with hover tips.
+constexpr long kValidColumn = 1;
+constexpr long kSignatureColumn = 13;
+constexpr int kToolButtonGap = 2;
 
 std::u16string FromWx(const wxString& text) {
     return qv::Utf8ToUtf16(std::string(text.utf8_str()));
@@ -63,6 +74,21 @@ bool IsParentEntry(const WSFileRecord& record) {
            (path[path.size() - 3] == u'/' || path[path.size() - 3] == u'\\');
 }
 
+// The column under x of the rows window (-1: none), in the order the columns are shown.
+long ColumnAt(const LQuorvinFileExplorerList& list, int x) {
+    int left = list.CalcUnscrolledPosition(wxPoint(x, 0)).x;
+    const wxArrayInt order = list.GetColumnsOrder();
+    const int count = list.GetColumnCount();
+    for (int shown = 0; shown < count; ++shown) {
+        const int column =
+            static_cast<int>(order.size()) == count ? order[static_cast<std::size_t>(shown)] : shown;
+        left -= list.GetColumnWidth(column);
+        if (left < 0)
+            return column;
+    }
+    return -1;
+}
+
 } // namespace
 
 class LQuorvinFileExplorerParentWnd::ListCallbacks : public LListCtrlCallbacks {
@@ -70,7 +96,13 @@ public:
     explicit ListCallbacks(LQuorvinFileExplorerParentWnd& owner) : m_owner(owner) {}
     void OnRButtonDown(int, const wxPoint& point) override { m_owner.OnListRightDown(point); }
     void OnRButtonUp(int, const wxPoint&) override {}
-    void OnItemClick(long) override {}
+    void OnItemClick(long row) override {
+        // After the list has changed its selection for the click.
+        m_owner.CallAfter([owner = &m_owner, row] {
+            if (owner->m_handler)
+                owner->m_handler->OnListItemClick(row);
+        });
+    }
     void OnDoubleClick(int, const wxPoint&) override { m_owner.OnListDoubleClick(); }
 
 private:
@@ -91,6 +123,7 @@ LQuorvinFileExplorerParentWnd::LQuorvinFileExplorerParentWnd(wxWindow* parent, w
     m_pathBox =
         new wxTextCtrl(this, kPathBoxId, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
     m_pathBox->SetMaxLength(500);
+    m_browse = iconButton(wxID_ANY, wxART_FOLDER_OPEN, "Browse for folder");
     m_up = iconButton(kUpId, wxART_GO_DIR_UP, "Folder up");
     m_findBox = new wxTextCtrl(this, kFindBoxId, wxEmptyString, wxDefaultPosition, wxSize(160, -1),
                                wxTE_PROCESS_ENTER);
@@ -116,7 +149,8 @@ LQuorvinFileExplorerParentWnd::LQuorvinFileExplorerParentWnd(wxWindow* parent, w
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(m_back, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
     row->Add(m_forward, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    row->Add(m_pathBox, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    row->Add(m_pathBox, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
+    row->Add(m_browse, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     row->Add(m_up, 0, wxALIGN_CENTER_VERTICAL);
     auto* findRow = new wxBoxSizer(wxHORIZONTAL);
     findRow->AddStretchSpacer();
@@ -131,7 +165,11 @@ LQuorvinFileExplorerParentWnd::LQuorvinFileExplorerParentWnd(wxWindow* parent, w
     column->Add(findRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 4);
     column->Add(m_recurse, 0, wxLEFT | wxRIGHT | wxTOP, 4);
     column->Add(m_list, 1, wxEXPAND | wxTOP, 4);
+    // Many tools wrap to further rows rather than leave the page.
+    m_toolRow = new wxWrapSizer(wxHORIZONTAL);
+    column->Add(m_toolRow, 0, wxEXPAND | wxLEFT | wxTOP | wxBOTTOM, kToolButtonGap);
     SetSizer(column);
+    RestoreColumns();
     // A page smaller than the rows need (while the main window is first laid out) clips them
     // instead of squeezing the controls below the size the toolkit can draw.
     Bind(wxEVT_SIZE, [this](wxSizeEvent&) {
@@ -153,6 +191,7 @@ LQuorvinFileExplorerParentWnd::LQuorvinFileExplorerParentWnd(wxWindow* parent, w
         wxEVT_BUTTON, [this](wxCommandEvent&) { GoForward(); }, kForwardId);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { GoUp(); }, kUpId);
+    m_browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BrowseForFolder(); });
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { Find(); }, kFindId);
     Bind(
@@ -168,12 +207,223 @@ LQuorvinFileExplorerParentWnd::LQuorvinFileExplorerParentWnd(wxWindow* parent, w
     m_pathBox->Bind(wxEVT_TEXT, &LQuorvinFileExplorerParentWnd::OnPathText, this);
     m_pathBox->Bind(wxEVT_KEY_DOWN, &LQuorvinFileExplorerParentWnd::OnPathKeyDown, this);
     m_pathBox->Bind(wxEVT_KILL_FOCUS, &LQuorvinFileExplorerParentWnd::OnPathKillFocus, this);
+    Bind(wxEVT_CHAR_HOOK, &LQuorvinFileExplorerParentWnd::OnCharHook, this);
+    Bind(wxEVT_BUTTON, &LQuorvinFileExplorerParentWnd::OnToolButton, this, kFirstToolButton,
+         kFirstToolButton + 1000);
+
+    m_validityTip = new CXInfoTip(this);
+    m_signatureTip = new CXInfoTip(this);
+    wxWindow* rows = m_list->GetRowsWindow();
+    rows->Bind(wxEVT_MOTION, &LQuorvinFileExplorerParentWnd::OnListMotion, this);
+    rows->Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
+        event.Skip();
+        m_tipRow = m_tipColumn = -1;
+        // The tip itself hides once the mouse has moved away; a tip still waiting to show goes.
+        if (!m_validityTip->IsShown())
+            m_validityTip->HideTip();
+        if (!m_signatureTip->IsShown())
+            m_signatureTip->HideTip();
+    });
+    m_list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& event) {
+        event.Skip();
+        if (m_handler)
+            m_handler->OnListSelectionChanged(event.GetIndex(), true);
+    });
+    m_list->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent& event) {
+        event.Skip();
+        if (m_handler)
+            m_handler->OnListSelectionChanged(event.GetIndex(), false);
+    });
     UpdateButtonStates();
 }
 
 LQuorvinFileExplorerParentWnd::~LQuorvinFileExplorerParentWnd() {
+    SaveColumns();
+    m_handler = nullptr;
     if (m_suggestions)
         m_suggestions->SetCallback(nullptr);
+}
+
+void LQuorvinFileExplorerParentWnd::SaveColumns() {
+    if (!m_list)
+        return;
+    const int count = m_list->GetColumnCount();
+    std::vector<std::int32_t> widths;
+    for (int column = 0; column < count; ++column)
+        widths.push_back(m_list->GetColumnWidth(column));
+    m_settings.m_ExplorerColumnWidths = std::move(widths);
+    const wxArrayInt order = m_list->GetColumnsOrder();
+    if (static_cast<int>(order.size()) == count)
+        m_settings.m_ExplorerColumnArray.assign(order.begin(), order.end());
+}
+
+void LQuorvinFileExplorerParentWnd::SetListFont(const wxFont& font) {
+    m_list->SetFont(font);
+    RestoreColumns();
+}
+
+void LQuorvinFileExplorerParentWnd::RestoreColumns() {
+    const int count = m_list->GetColumnCount();
+    // Values stored for another set of columns are left alone.
+    const auto& widths = m_settings.m_ExplorerColumnWidths;
+    if (static_cast<int>(widths.size()) == count)
+        for (int column = 0; column < count; ++column)
+            if (widths[static_cast<std::size_t>(column)] > 0)
+                m_list->SetColumnWidth(column, widths[static_cast<std::size_t>(column)]);
+    const auto& order = m_settings.m_ExplorerColumnArray;
+    if (static_cast<int>(order.size()) != count)
+        return;
+    std::vector<bool> seen(static_cast<std::size_t>(count), false);
+    wxArrayInt orders;
+    for (const std::int32_t column : order) {
+        if (column < 0 || column >= count || seen[static_cast<std::size_t>(column)])
+            return; // not a permutation of the columns
+        seen[static_cast<std::size_t>(column)] = true;
+        orders.push_back(column);
+    }
+    m_list->SetColumnsOrder(orders);
+}
+
+void LQuorvinFileExplorerParentWnd::CreateToolButtons(const CToolsCollection& tools) {
+    RemoveToolButtons();
+    int id = kFirstToolButton;
+    for (const std::size_t index : GetToolButtonIndexes(tools)) {
+        const CTool& tool = tools.m_list[index];
+        const wxBitmap icon = LoadIconFromFile(ToWxText(tool.m_IconFile), tool.m_IconIndex, 16);
+        auto* button = new CButtonWithTT(this, id, icon, ToWxText(tool.m_Title), wxDefaultPosition,
+                                         wxDefaultSize, wxBU_EXACTFIT);
+        // Only the first buttons have a command; the others stay visible but cannot be pressed.
+        button->Enable(id <= kLastToolButton);
+        m_toolRow->Add(button, 0, wxRIGHT, kToolButtonGap);
+        m_toolButtons.emplace_back(button, tool);
+        ++id;
+    }
+    Layout();
+}
+
+void LQuorvinFileExplorerParentWnd::RemoveToolButtons() {
+    for (auto& [button, tool] : m_toolButtons) {
+        m_toolRow->Detach(button);
+        button->Destroy();
+    }
+    m_toolButtons.clear();
+    Layout();
+}
+
+void LQuorvinFileExplorerParentWnd::OnToolButton(wxCommandEvent& event) {
+    const int id = event.GetId();
+    if (id < kFirstToolButton || id > kLastToolButton) {
+        event.Skip();
+        return;
+    }
+    const auto index = static_cast<std::size_t>(id - kFirstToolButton);
+    if (index >= m_toolButtons.size() || event.GetEventObject() != m_toolButtons[index].first) {
+        event.Skip();
+        return;
+    }
+    // A copy: running may rebuild the buttons.
+    const CTool tool = m_toolButtons[index].second;
+    if (m_handler)
+        m_handler->RunToolOfButton(tool);
+}
+
+void LQuorvinFileExplorerParentWnd::OnListMotion(wxMouseEvent& event) {
+    event.Skip();
+    int flags = 0;
+    const long row = m_list->HitTest(event.GetPosition(), flags);
+    const long column = ColumnAt(*m_list, event.GetPosition().x);
+    if (row < 0 || column < 0 || !(flags & wxLIST_HITTEST_ONITEM)) {
+        m_tipRow = m_tipColumn = -1;
+        return;
+    }
+    const bool sameCell = row == m_tipRow && column == m_tipColumn;
+    m_tipRow = row;
+    m_tipColumn = column;
+    CXInfoTip* tip = column == kValidColumn       ? m_validityTip
+                     : column == kSignatureColumn ? m_signatureTip
+                                                  : nullptr;
+    if (!tip || (sameCell && tip->IsShown()))
+        return; // a shown tip goes by itself when the mouse moves on
+    const WSFileRecord* record = m_list->GetRowRecord(row);
+    std::u16string text;
+    if (record && column == kValidColumn && record->GetValidateResults())
+        text = ValidityTipText(*record->GetValidateResults());
+    else if (record && column == kSignatureColumn && record->GetSignResults())
+        text = SignatureTipText(*record->GetSignResults());
+    if (text.empty())
+        return;
+    (tip == m_validityTip ? m_signatureTip : m_validityTip)->HideTip();
+    const wxPoint at = m_list->GetRowsWindow()->ClientToScreen(event.GetPosition());
+    tip->ShowTip(ToWxText(text), &at);
+}
+
+void LQuorvinFileExplorerParentWnd::HideTips() {
+    m_validityTip->HideTip();
+    m_signatureTip->HideTip();
+}
+
+void LQuorvinFileExplorerParentWnd::OnCharHook(wxKeyEvent& event) {
+    wxWindow* focus = FindFocus();
+    const int key = event.GetKeyCode();
+    const bool plain = !event.HasAnyModifiers();
+    if (key == WXK_TAB && !event.ControlDown() && !event.AltDown()) {
+        if (MoveFocus(!event.ShiftDown()))
+            return;
+    } else if (plain && (key == WXK_LEFT || key == WXK_RIGHT) && (focus == m_back || focus == m_forward)) {
+        if (key == WXK_LEFT)
+            GoBack();
+        else
+            GoForward();
+        return;
+    } else if (plain && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) &&
+               (focus == m_find || focus == m_clearFind)) {
+        if (focus == m_find)
+            Find();
+        else
+            ClearFind();
+        return;
+    } else if (plain && key == WXK_ESCAPE && (focus == m_pathBox || focus == m_findBox)) {
+        // Swallowed: it would reach the main window otherwise.
+        HideSuggestions();
+        return;
+    }
+    event.Skip();
+}
+
+bool LQuorvinFileExplorerParentWnd::MoveFocus(bool forward) {
+    // Back, forward, the path box, folder up, the find row, "Search in subfolders", the list; the
+    // list leads back to the path box.
+    wxWindow* const order[] = {m_back,   m_forward, m_pathBox,   m_up,      m_findBox,
+                               m_lookIn, m_find,    m_clearFind, m_recurse, m_list};
+    constexpr int count = static_cast<int>(std::size(order));
+    wxWindow* focus = FindFocus();
+    int at = -1;
+    for (wxWindow* window = focus; window && at < 0 && window != this; window = window->GetParent())
+        for (int i = 0; i < count; ++i)
+            if (order[i] == window)
+                at = i;
+    if (at < 0)
+        return false;
+    auto usable = [](wxWindow* window) { return window->IsEnabled() && window->IsShownOnScreen(); };
+    int next = at;
+    if (forward && order[at] == m_list) {
+        next = 2;
+    } else {
+        for (int step = 0; step < count; ++step) {
+            next = (next + (forward ? 1 : count - 1)) % count;
+            if (usable(order[next]))
+                break;
+        }
+    }
+    if (!usable(order[next]) || next == at)
+        return false;
+    order[next]->SetFocus();
+    // Arriving in a box by moving along its neighbours selects what it holds.
+    if ((order[next] == m_findBox &&
+         ((forward && order[at] == m_up) || (!forward && order[at] == m_lookIn))) ||
+        (order[next] == m_pathBox && order[at] == m_list))
+        static_cast<wxTextCtrl*>(order[next])->SelectAll();
+    return true;
 }
 
 wxWindow* LQuorvinFileExplorerParentWnd::GetControl(int id) const {
@@ -184,6 +434,7 @@ wxWindow* LQuorvinFileExplorerParentWnd::GetControl(int id) const {
         return m_forward;
     case kUpId:
         return m_up;
+
     case kFindId:
         return m_find;
     case kClearFindId:
@@ -191,6 +442,8 @@ wxWindow* LQuorvinFileExplorerParentWnd::GetControl(int id) const {
     case kRecurseId:
         return m_recurse;
     default:
+        if (id >= kFirstToolButton && id - kFirstToolButton < static_cast<int>(m_toolButtons.size()))
+            return m_toolButtons[static_cast<std::size_t>(id - kFirstToolButton)].first;
         return nullptr;
     }
 }
@@ -214,8 +467,30 @@ void LQuorvinFileExplorerParentWnd::NavigateTo(const std::optional<std::u16strin
         UpdateButtonStates();
         // The folder is shown: the list under the box is what counts now.
         HideSuggestions();
+        HideTips();
     }
     RefreshSuggestions(FromWx(m_pathBox->GetValue()));
+}
+
+void LQuorvinFileExplorerParentWnd::BrowseForFolder() {
+    const std::u16string start = FromWx(m_pathBox->GetValue());
+    std::optional<std::u16string> chosen;
+    if (m_chooseFolder) {
+        chosen = m_chooseFolder(start);
+    } else {
+        wxDirDialog dialog(this, "Select a folder", ToWxText(start),
+                           wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+        if (dialog.ShowModal() == wxID_OK)
+            chosen = FromWx(dialog.GetPath());
+    }
+    if (!chosen || chosen->empty())
+        return;
+    m_settingPath = true;
+    m_pathBox->ChangeValue(ToWxText(*chosen));
+    m_settingPath = false;
+    NavigateTo(std::nullopt, true);
+    m_pathBox->SetFocus();
+    m_pathBox->SelectAll();
 }
 
 void LQuorvinFileExplorerParentWnd::GoBack() {

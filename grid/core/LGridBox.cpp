@@ -290,6 +290,17 @@ struct LGridBox::DrawState {
     int visibleCount = 1;
 };
 
+void LGridBox::ForgetMeasuredHeights() {
+    // Without recursion: documents nest deeper than the stack would allow.
+    std::vector<LGridBox*> pending{this};
+    while (!pending.empty()) {
+        LGridBox* box = pending.back();
+        pending.pop_back();
+        box->m_ownHeight = 0;
+        pending.insert(pending.end(), box->m_children.begin(), box->m_children.end());
+    }
+}
+
 void LGridBox::DrawOwnRow(LGridDrawContext& ctx, DrawState& state) {
     const LGridColors& colors = GetGridColors();
     const int x = state.x;

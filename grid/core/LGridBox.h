@@ -72,6 +72,8 @@ public:
 
     // The value changed: the row is measured again by the next layout or paint.
     void OnAccessorChanged() override { m_ownHeight = 0; }
+    // The font changed: every row of the subtree is measured again by the next layout.
+    void ForgetMeasuredHeights();
     // Takes a data accessor (kind 0) and attaches to it; anything else is ignored and the old
     // accessor stays. The owning flag is the creator's to set.
     virtual void AttachAccessor(LGridBoxDataAccessorInterface* accessor);

@@ -1,14 +1,14 @@
 #include "grid/core/XMLGridBoxes.h"
 
-#include <xercesc/dom/DOMAttr.hpp>
-#include <xercesc/dom/DOMDocument.hpp>
+#include <algorithm>
+
 #include <xercesc/dom/DOMDocumentType.hpp>
-#include <xercesc/dom/DOMElement.hpp>
-#include <xercesc/dom/DOMNamedNodeMap.hpp>
-#include <xercesc/dom/DOMNodeList.hpp>
-#include <xercesc/dom/DOMNotation.hpp>
+#include <xercesc/dom/impl/DOMDocumentTypeImpl.hpp>
+#include <xercesc/framework/XMLAttr.hpp>
+#include <xercesc/framework/XMLElementDecl.hpp>
 
 #include "engine/dom/DOMDocuments.h"
+#include "engine/dom/LTaggingDOMParser.h"
 #include "engine/results/LValidateResult.h"
 #include "engine/util/LMemChunkBuffer.h"
 #include "grid/core/LGridBox.h"
@@ -59,21 +59,6 @@ bool IsBlank(std::u16string_view text) {
     return true;
 }
 
-// The name the box shows: the local name (the node name without one), after its prefix.
-std::u16string NodeName(const DOMNode* node) {
-    std::u16string_view local = View(node->getLocalName());
-    if (local.empty())
-        return std::u16string(View(node->getNodeName()));
-    const std::u16string_view prefix = View(node->getPrefix());
-    std::u16string name;
-    if (!prefix.empty()) {
-        name.append(prefix);
-        name.push_back(u':');
-    }
-    name.append(local);
-    return name;
-}
-
 // PUBLIC "p" "s", or SYSTEM "s", or empty.
 std::u16string ExternalId(std::u16string_view publicId, std::u16string_view systemId) {
     std::u16string id;
@@ -118,13 +103,6 @@ LGridBox* NewBoxWith(LGridViewBase* grid, int boxKind, LGridBoxXMLDataAccessor* 
     box->AttachDataAccessor(owned.release());
     box->SetOwnsAccessor(true);
     return box.release();
-}
-
-void Attach(LGridBox* box, LGridBox*& parent) {
-    if (parent != nullptr)
-        parent->AddChild(box, true);
-    else
-        parent = box;
 }
 
 // The pseudo-attribute of an XML declaration; empty when it is not there.
@@ -220,6 +198,13 @@ void AppendBroken(std::u16string& out, std::u16string_view text, char16_t first,
     }
 }
 
+// An element's name as written: one left without a name (a new box whose name was never
+// typed) is written under a stand-in name, so that the text stays well-formed and nothing of
+// its content is lost.
+std::u16string_view WrittenElementName(std::u16string_view name) {
+    return name.empty() ? std::u16string_view(u"unnamed") : name;
+}
+
 const LGridBoxXMLDataAccessor* XMLData(const LGridBox* box) {
     return dynamic_cast<const LGridBoxXMLDataAccessor*>(box->GetData());
 }
@@ -309,7 +294,7 @@ void XMLWriter::Open(const LGridBox* box, int depth, int parentKind) {
         if (parentKind != kGridBoxDocument)
             Indent(depth);
         m_out.push_back(u'<');
-        m_out.append(name);
+        m_out.append(WrittenElementName(name));
         Attributes(box);
         Frame frame{box, depth};
         if (!value.empty()) {
@@ -421,7 +406,9 @@ void XMLWriter::Write(const LGridBox* root, int depth, int parentKind) {
                     Indent(frame.depth);
                 }
                 m_out.append(u"</");
-                m_out.append(box->GetName());
+                const LGridBoxXMLDataAccessor* xml = XMLData(box);
+                m_out.append(WrittenElementName(xml != nullptr ? std::u16string_view(xml->Name())
+                                                               : std::u16string_view(box->GetName())));
                 m_out.push_back(u'>');
             } else {
                 m_out.append(u"/>");
@@ -431,6 +418,198 @@ void XMLWriter::Write(const LGridBox* root, int depth, int parentKind) {
     }
     Flush(true);
 }
+
+// Builds the grid's boxes straight from the parser's events: no DOM of the content is made
+// (the base class still makes the document and its type node, which the DOCTYPE box is read
+// from). The boxes come out as the DOM's would: adjacent character data is one text, a text
+// that is an element's only node is its value, blank texts between other nodes are dropped,
+// attributes are in name order and those a DTD adds by default are left out.
+class LXMLGridBoxBuilder final : public LTaggingDOMParser {
+public:
+    LXMLGridBoxBuilder(LGridViewBase* grid, LGridBox* root) : LTaggingDOMParser(nullptr), m_grid(grid) {
+        m_frames.push_back({root, 0});
+    }
+    // Boxes not yet handed to a parent (a parse that ended early) go with the builder.
+    ~LXMLGridBoxBuilder() override {
+        for (LGridBox* box : m_pending)
+            DeleteGridBox(box);
+    }
+    LXMLGridBoxBuilder(const LXMLGridBoxBuilder&) = delete;
+    LXMLGridBoxBuilder& operator=(const LXMLGridBoxBuilder&) = delete;
+
+    // After a parse without errors: hands the document's boxes to the root; false when the
+    // events did not end every element.
+    bool Finish() {
+        AddDocumentType();
+        if (m_frames.size() != 1)
+            return false;
+        LGridBox* root = m_frames.front().box;
+        for (LGridBox* box : m_pending)
+            root->AddChild(box, true);
+        m_pending.clear();
+        return true;
+    }
+    std::int64_t Count() const { return m_count; }
+
+    void startElement(const XMLElementDecl& elemDecl, const unsigned int, const XMLCh* const,
+                      const RefVectorOf<XMLAttr>& attrList, const XMLSize_t attrCount, const bool isEmpty,
+                      const bool) override {
+        GuardStartTag(elemDecl, attrList, attrCount, isEmpty);
+        BeforeNode();
+        LGridBox* box = NewBox(
+            kGridBoxObject,
+            new LGridBoxXMLDataAccessor(kXMLTypeElement, std::u16string(View(elemDecl.getFullName())), {}));
+        if (box == nullptr)
+            return;
+        m_frames.push_back({box, m_pending.size()});
+        AddAttributes(attrList, attrCount);
+        m_frames.back().attributes = m_pending.size() - m_frames.back().firstChild;
+        if (isEmpty)
+            EndElement();
+    }
+    void endElement(const XMLElementDecl&, const unsigned int, const bool, const XMLCh* const) override {
+        GuardEndTag();
+        EndElement();
+    }
+    void docCharacters(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection) override {
+        GuardText(length);
+        if (m_frames.size() < 2)
+            return; // outside the root element
+        if (!cdataSection) {
+            m_text.append(chars, length);
+            m_inText = true;
+            return;
+        }
+        BeforeNode();
+        NewBox(kGridBoxValue, new LGridBoxXMLDataAccessor(kXMLTypeCData, {},
+                                                          std::u16string(TrimLineSpace({chars, length}))));
+    }
+    void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length,
+                             const bool cdataSection) override {
+        docCharacters(chars, length, cdataSection);
+    }
+    void docComment(const XMLCh* const comment) override {
+        BeforeNode();
+        NewBox(kGridBoxValue,
+               new LGridBoxXMLDataAccessor(kXMLTypeComment, {}, std::u16string(TrimSpace(View(comment)))));
+    }
+    void docPI(const XMLCh* const target, const XMLCh* const data) override {
+        BeforeNode();
+        NewBox(kGridBoxValue,
+               new LGridBoxXMLDataAccessor(kXMLTypeProcessingInstruction, std::u16string(View(target)),
+                                           std::u16string(TrimLineSpace(View(data)))));
+    }
+
+private:
+    struct Frame {
+        LGridBox* box;
+        std::size_t firstChild;     // where its children start in m_pending
+        std::size_t attributes = 0; // attribute boxes among them
+        std::size_t nodes = 0;      // content nodes met so far (a run of text is one)
+    };
+
+    // A box with its accessor, appended to the open element's (or the document's) children.
+    LGridBox* NewBox(int kind, LGridBoxXMLDataAccessor* accessor) {
+        LGridBox* box = NewBoxWith(m_grid, kind, accessor);
+        if (box != nullptr) {
+            m_pending.push_back(box);
+            ++m_count;
+        }
+        return box;
+    }
+
+    // Another node begins in the open element: the text read so far is a node of its own.
+    void BeforeNode() {
+        if (m_frames.size() == 1) {
+            AddDocumentType();
+            return;
+        }
+        EndText(false);
+        ++m_frames.back().nodes;
+    }
+
+    void EndText(bool elementEnds) {
+        if (!m_inText)
+            return;
+        m_inText = false;
+        Frame& frame = m_frames.back();
+        if (elementEnds && frame.nodes == 0 && frame.attributes == 0) {
+            // An element whose only content is a text shows it as its own value, untrimmed.
+            std::u16string value;
+            std::vector<std::uint32_t> references;
+            if (m_text.find(u'&') == std::u16string::npos)
+                value = m_text;
+            else
+                DecodeXMLText(m_text, value, &references);
+            static_cast<LGridBoxXMLDataAccessor*>(frame.box->GetData())
+                ->SetValueWithReferences(std::move(value), std::move(references));
+        } else {
+            ++frame.nodes;
+            if (!IsBlank(m_text))
+                NewBox(kGridBoxValue, NewDecodedAccessor(kXMLTypeText, {}, TrimLineSpace(m_text)));
+        }
+        m_text.clear();
+    }
+
+    void EndElement() {
+        if (m_frames.size() < 2)
+            return;
+        EndText(true);
+        const Frame frame = m_frames.back();
+        m_frames.pop_back();
+        // The children in one allocation of the right size.
+        std::vector<LGridBox*>& children = frame.box->Children();
+        children.assign(m_pending.begin() + static_cast<std::ptrdiff_t>(frame.firstChild), m_pending.end());
+        m_pending.resize(frame.firstChild);
+        for (LGridBox* child : children)
+            child->SetParent(frame.box);
+    }
+
+    void AddAttributes(const RefVectorOf<XMLAttr>& attrList, XMLSize_t attrCount) {
+        m_order.clear();
+        for (XMLSize_t i = 0; i < attrCount; ++i)
+            // Attributes a DTD adds by default are not the document's own.
+            if (attrList.elementAt(i)->getSpecified())
+                m_order.push_back(attrList.elementAt(i));
+        // In name order, as the DOM's attribute map holds them.
+        if (m_order.size() > 1)
+            std::sort(m_order.begin(), m_order.end(), [](const XMLAttr* a, const XMLAttr* b) {
+                return View(a->getQName()) < View(b->getQName());
+            });
+        for (const XMLAttr* attribute : m_order)
+            NewBox(kGridBoxValue,
+                   NewDecodedAccessor(kXMLTypeAttribute, std::u16string(View(attribute->getQName())),
+                                      View(attribute->getValue())));
+    }
+
+    // The DOCTYPE box, once the declaration has been read.
+    void AddDocumentType() {
+        const DOMDocumentType* doctype = fDocumentType;
+        if (doctype == nullptr || m_doctypeAdded)
+            return;
+        m_doctypeAdded = true;
+        std::u16string value = ExternalId(View(doctype->getPublicId()), View(doctype->getSystemId()));
+        // The internal subset stays beside an external identifier, in its brackets.
+        const std::u16string_view subset = TrimSpace(View(doctype->getInternalSubset()));
+        if (!subset.empty()) {
+            if (!value.empty())
+                value.push_back(u' ');
+            value.append(u"[").append(subset).append(u"]");
+        }
+        NewBox(kGridBoxValue,
+               new LGridBoxXMLDataAccessor(kXMLTypeDocumentType, std::u16string(View(doctype->getName())),
+                                           std::move(value)));
+    }
+
+    LGridViewBase* m_grid;
+    std::vector<Frame> m_frames;
+    std::vector<LGridBox*> m_pending; // boxes of the open elements, not yet handed to them
+    std::vector<const XMLAttr*> m_order;
+    std::u16string m_text; // the run of character data being read
+    bool m_inText = false;
+    bool m_doctypeAdded = false;
+    std::int64_t m_count = 0;
+};
 
 } // namespace
 
@@ -515,163 +694,14 @@ LGridBox* NewXMLDeclarationBox(LGridViewBase* grid, const std::u16string& versio
     return box;
 }
 
-void BuildXMLBoxes(const DOMNode* node, LGridBox*& parent, LGridViewBase* grid, std::int64_t& count) {
-    if (node == nullptr || grid == nullptr)
-        return;
-    struct Pending {
-        const DOMNode* node;
-        LGridBox* parent;
-    };
-    // A work list rather than recursion: documents nest deeper than a stack allows.
-    std::vector<Pending> pending{{node, parent}};
-    std::vector<const DOMNode*> children;
-    while (!pending.empty()) {
-        const Pending item = pending.back();
-        pending.pop_back();
-        const DOMNode* n = item.node;
-        const int type = n->getNodeType();
-        const std::u16string_view raw = View(n->getNodeValue());
-        if (type == DOMNode::TEXT_NODE && IsBlank(raw))
-            continue;
-        int boxKind = kGridBoxValue;
-        LGridBoxXMLDataAccessor* accessor = nullptr;
-        switch (type) {
-        case DOMNode::ELEMENT_NODE:
-            boxKind = kGridBoxObject;
-            accessor = new LGridBoxXMLDataAccessor(type, NodeName(n), {});
-            break;
-        case DOMNode::DOCUMENT_NODE:
-        case DOMNode::DOCUMENT_FRAGMENT_NODE:
-            boxKind = kGridBoxDocument;
-            accessor = new LGridBoxXMLDataAccessor();
-            break;
-        case DOMNode::ATTRIBUTE_NODE:
-            accessor = NewDecodedAccessor(type, NodeName(n), raw);
-            break;
-        case DOMNode::TEXT_NODE:
-            accessor = NewDecodedAccessor(type, {}, TrimLineSpace(raw));
-            break;
-        case DOMNode::CDATA_SECTION_NODE:
-            accessor = new LGridBoxXMLDataAccessor(type, {}, std::u16string(TrimLineSpace(raw)));
-            break;
-        case DOMNode::PROCESSING_INSTRUCTION_NODE:
-            accessor = new LGridBoxXMLDataAccessor(type, std::u16string(View(n->getNodeName())),
-                                                   std::u16string(TrimLineSpace(raw)));
-            break;
-        case DOMNode::COMMENT_NODE:
-            accessor = new LGridBoxXMLDataAccessor(type, {}, std::u16string(TrimSpace(raw)));
-            break;
-        case DOMNode::DOCUMENT_TYPE_NODE: {
-            const auto* doctype = static_cast<const DOMDocumentType*>(n);
-            std::u16string value = ExternalId(View(doctype->getPublicId()), View(doctype->getSystemId()));
-            // The internal subset stays beside an external identifier, in its brackets.
-            const std::u16string_view subset = TrimSpace(View(doctype->getInternalSubset()));
-            if (!subset.empty()) {
-                if (!value.empty())
-                    value.push_back(u' ');
-                value.append(u"[").append(subset).append(u"]");
-            }
-            accessor =
-                new LGridBoxXMLDataAccessor(type, std::u16string(View(doctype->getName())), std::move(value));
-            break;
-        }
-        case DOMNode::NOTATION_NODE: {
-            const auto* notation = static_cast<const DOMNotation*>(n);
-            accessor = new LGridBoxXMLDataAccessor(
-                type, std::u16string(View(n->getNodeName())),
-                ExternalId(View(notation->getPublicId()), View(notation->getSystemId())));
-            break;
-        }
-        default:
-            // Entity, entity reference and fragment nodes have nothing to show.
-            accessor = new LGridBoxXMLDataAccessor(type, {}, {});
-            break;
-        }
-        LGridBox* box = NewBoxWith(grid, boxKind, accessor);
-        if (box == nullptr)
-            continue;
-        ++count;
-        LGridBox* target = item.parent;
-        Attach(box, target);
-        if (item.parent == nullptr)
-            parent = box;
-        if (type != DOMNode::ELEMENT_NODE && type != DOMNode::DOCUMENT_NODE &&
-            type != DOMNode::DOCUMENT_FRAGMENT_NODE)
-            continue;
-        const DOMNode* first = n->getFirstChild();
-        children.clear();
-        for (const DOMNode* child = first; child != nullptr; child = child->getNextSibling())
-            children.push_back(child);
-        if (type == DOMNode::ELEMENT_NODE) {
-            if (const DOMNamedNodeMap* attributes = n->getAttributes()) {
-                const XMLSize_t length = attributes->getLength();
-                // One allocation for the children instead of the vector's growth steps.
-                std::size_t shown = length;
-                for (const DOMNode* child : children)
-                    if (child->getNodeType() != DOMNode::TEXT_NODE || !IsBlank(View(child->getNodeValue())))
-                        ++shown;
-                // A lone text becomes the element's value: no child at all.
-                const bool valueOnly = length == 0 && children.size() == 1 &&
-                                       children.front()->getNodeType() == DOMNode::TEXT_NODE;
-                if (shown != 0 && !valueOnly)
-                    box->Children().reserve(shown);
-                for (XMLSize_t i = 0; i < length; ++i) {
-                    const auto* attribute = static_cast<const DOMAttr*>(attributes->item(i));
-                    // Attributes a DTD adds by default are not the document's own.
-                    if (!attribute->getSpecified())
-                        continue;
-                    LGridBox* attributeBox =
-                        NewBoxWith(grid, kGridBoxValue,
-                                   NewDecodedAccessor(DOMNode::ATTRIBUTE_NODE, NodeName(attribute),
-                                                      View(attribute->getValue())));
-                    if (attributeBox == nullptr)
-                        continue;
-                    ++count;
-                    box->AddChild(attributeBox, true);
-                }
-            }
-        }
-        if (first != nullptr && first->getNextSibling() == nullptr &&
-            first->getNodeType() == DOMNode::TEXT_NODE && box->Children().empty()) {
-            // An element whose only content is a text shows it as its own value, untrimmed.
-            auto* data = static_cast<LGridBoxXMLDataAccessor*>(box->GetData());
-            const std::u16string_view raw = View(first->getNodeValue());
-            std::u16string value;
-            std::vector<std::uint32_t> references;
-            if (raw.find(u'&') == std::u16string_view::npos)
-                value.assign(raw);
-            else
-                DecodeXMLText(raw, value, &references);
-            data->SetValueWithReferences(std::move(value), std::move(references));
-            continue;
-        }
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            pending.push_back({*it, box});
-    }
-}
-
 LXMLGridLoad ParseXMLForGrid(std::u16string_view text, LGridViewBase* grid) {
     LXMLGridLoad load;
-    std::unique_ptr<LXercesValidateResults> results;
-    // No namespaces (prefixes are part of the names), entity references kept as written.
-    LDOMDocumentPtr document = ParseTaggedDocument(text, results, nullptr, false, true, true);
-    if (document == nullptr || results == nullptr || !results->m_done || results->GetCount() != 0) {
-        if (results != nullptr && results->GetCount() != 0) {
-            const LValidateResultRef first = results->GetResult(0);
-            if (first)
-                load.error = first->m_description;
-        } else if (results != nullptr) {
-            load.error = results->m_generalMessage;
-        }
-        if (load.error.empty())
-            load.error = u"The text is not well-formed XML.";
+    if (grid == nullptr)
         return load;
-    }
-    LGridBox* root = NewXMLBox(grid, kGridBoxDocument, kXMLTypeNone, {}, {});
+    std::unique_ptr<LGridBox> root(NewXMLBox(grid, kGridBoxDocument, kXMLTypeNone, {}, {}));
     if (root == nullptr)
         return load;
-    load.root.reset(root);
-    ++load.boxCount;
+    std::int64_t count = 1;
     std::u16string_view head = text;
     if (!head.empty() && head.front() == 0xFEFF)
         head.remove_prefix(1);
@@ -682,14 +712,37 @@ LXMLGridLoad ParseXMLForGrid(std::u16string_view text, LGridViewBase* grid) {
                                                  PseudoAttribute(declaration, u"encoding"),
                                                  PseudoAttribute(declaration, u"standalone"))) {
             root->AddChild(box, true);
-            load.boxCount += 1 + static_cast<std::int64_t>(box->Children().size());
+            count += 1 + static_cast<std::int64_t>(box->Children().size());
         }
     }
-    for (const DOMNode* child = document->getFirstChild(); child != nullptr;
-         child = child->getNextSibling()) {
-        LGridBox* parent = root;
-        BuildXMLBoxes(child, parent, grid, load.boxCount);
+    LXercesValidateResults results;
+    bool done = false;
+    if (!text.empty()) {
+        try {
+            LXMLGridBoxBuilder builder(grid, root.get());
+            // No namespaces (prefixes are part of the names), entity references kept as written.
+            done = RunTaggedParse(builder, text, results, false, true, true) && results.GetCount() == 0 &&
+                   builder.Finish();
+            count += builder.Count();
+        } catch (...) {
+            results.m_generalMessage = u"Unexpected exception during parsing.\n";
+            done = false;
+        }
     }
+    if (!done) {
+        if (results.GetCount() != 0) {
+            const LValidateResultRef first = results.GetResult(0);
+            if (first)
+                load.error = first->m_description;
+        } else {
+            load.error = results.m_generalMessage;
+        }
+        if (load.error.empty())
+            load.error = u"The text is not well-formed XML.";
+        return load;
+    }
+    load.root = std::move(root);
+    load.boxCount = count;
     return load;
 }
 

@@ -1,5 +1,5 @@
-// The grid over an XML document: the boxes of a DOM document (each with its own
-// LGridBoxXMLDataAccessor), the XML text written back from the boxes, and the paths between
+// The grid over an XML document: its boxes (each with its own LGridBoxXMLDataAccessor), built
+// from the parser's events, the XML text written back from the boxes, and the paths between
 // boxes and XPath steps.
 #pragma once
 
@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <xercesc/dom/DOMNode.hpp>
 
 class LGridBox;
 class LGridBoxXMLDataAccessor;
@@ -20,13 +18,6 @@ class LMemChunkBuffer;
 // makes no box.
 LGridBox* NewXMLBox(LGridViewBase* grid, int boxKind, int valueType, std::u16string name,
                     std::u16string value);
-
-// One box per node of the subtree that the grid shows (white-space-only text is not shown);
-// the first becomes parent when parent is null, else it is appended to parent. An element's
-// attributes (those written in the text, not those a DTD adds) come first as attribute boxes;
-// an element whose only child is a text keeps that text as its own value. count grows by the
-// boxes made.
-void BuildXMLBoxes(const xercesc::DOMNode* node, LGridBox*& parent, LGridViewBase* grid, std::int64_t& count);
 
 // The XML declaration box: "xml" with the pseudo-attributes given (empty ones left out).
 LGridBox* NewXMLDeclarationBox(LGridViewBase* grid, const std::u16string& version,

@@ -173,7 +173,11 @@ void LGridView::SetViewFont(const wxFont& font, bool measureRowHeight, bool rela
         wxMemoryDC dc(bitmap);
         dc.SetFont(font);
         SetRowHeight(dc.GetTextExtent("M").y + 2);
+        // The rows' step follows the new height (half of it in compact mode).
+        SetRowStep(IsCompactMode() ? GetRowHeight() / 2 : GetRowHeight());
     }
+    if (GetRoot() != nullptr)
+        GetRoot()->ForgetMeasuredHeights();
     if (relayout) {
         Relayout();
         Redraw();

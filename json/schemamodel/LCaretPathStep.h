@@ -14,4 +14,6 @@ struct LCaretPathStep {
     std::vector<std::uint32_t> m_scannedChars;
     // A name given as text (used when no characters were scanned).
     std::u16string m_nameText;
+    // The depth the scan was at after passing the bracket (below 0; -1 for the innermost level).
+    std::int32_t m_depth = 0;
 };

@@ -13,6 +13,27 @@ bool HasNoName(const LCaretPathStep& step) {
 
 } // namespace
 
+void LJSONCaretContext::Reset() {
+    *this = LJSONCaretContext();
+}
+
+void LJSONCaretContext::CollectPropertyNames(std::set<std::u16string>& names) const {
+    for (const LJSONSchemaDefinition& definition : m_definitions) {
+        std::vector<const LJSONNode*> nodes;
+        if (definition.m_kind == kSchemaDefinitionProperty) {
+            nodes = definition.m_nodes;
+        } else {
+            for (const LJSONNode* schema : definition.m_nodes) {
+                LSchemaVisitedSet visited;
+                CollectSchemaDefinitions(u"", schema, nodes, visited, -1);
+            }
+        }
+        for (const LJSONNode* node : nodes)
+            if (node != nullptr && !node->GetName().empty())
+                names.insert(node->GetName());
+    }
+}
+
 void LJSONCaretContext::ResolveDefinitions(const LJSONNode* schemaDocument) {
     m_definitions.clear();
     m_stopPath.clear();

@@ -1,7 +1,9 @@
 // The application object's services without windows, over the real registry store, catalog,
 // history database and validators (the Java start is scripted: one VM per process).
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <future>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -40,6 +42,7 @@ public:
     bool CreateMainFrame() override { return true; }
     void SetMainWindowIcon() override {}
     void ShowMainFrame() override {}
+    void CheckForUpdate() override {}
     void ShowStartupMessages(std::unique_ptr<LValidateResults> messages) override {
         startupMessages = std::move(messages);
     }
@@ -204,6 +207,7 @@ public:
     bool CreateMainFrame() override { return true; }
     void SetMainWindowIcon() override {}
     void ShowMainFrame() override {}
+    void CheckForUpdate() override {}
     void ShowStartupMessages(std::unique_ptr<LValidateResults> messages) override {
         startupMessages = std::move(messages);
     }
@@ -241,6 +245,53 @@ TEST_F(AppCore, AnEvaluationAskedForBeforeTheVmStartedStartsItAndIsAnswered) {
     EXPECT_EQ(app.WaitForJava(), &GetJavaRuntime());
     app.GetStartup().CompleteJavaStart(true);
     app.GetExit().ExitInstance(app.GetStartup().GetLoaded());
+}
+
+// The evaluation worker asks before the window's first paint: it makes the start itself and
+// waits for it, the GUI thread doing nothing meanwhile; the GUI's completion comes after.
+TEST_F(AppCore, AWorkerAskingBeforeTheFirstPaintStartsTheVmWithoutTheGuiThread) {
+    std::u16string version;
+    if (LocateJavaRuntime(version).empty())
+        GTEST_SKIP() << "no Java runtime found";
+    JavaApp app;
+    ASSERT_EQ(app.RunStartup({}), LStartupOutcome::MainWindow);
+    ASSERT_FALSE(app.GetStartup().IsJavaStarted());
+    auto worker = std::async(std::launch::async, [&app] {
+        LXPathEvaluator evaluator([&app] { return app.WaitForJavaRuntime(); });
+        LXPathResults rows;
+        std::unique_ptr<LXercesValidateResults> parse;
+        evaluator.Evaluate(u"<r><a/><a/></r>", u"count(//a)", {}, rows, parse);
+        return rows;
+    });
+    ASSERT_EQ(worker.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const LXPathResults rows = worker.get();
+    ASSERT_EQ(rows.m_rows.size(), 2u);
+    EXPECT_EQ(rows.m_rows[1].m_value, u"2");
+    EXPECT_TRUE(app.GetStartup().IsJavaStarted());
+    EXPECT_TRUE(app.GetStartup().IsJavaStartPending());
+    // The first paint's start is then a no-op, and the completion makes the XSLT engine.
+    app.GetStartup().StartJava();
+    app.GetStartup().CompleteJavaStart();
+    EXPECT_NE(app.GetXSLEngine(), nullptr);
+    EXPECT_EQ(app.WaitForJavaRuntime(), &GetJavaRuntime());
+    app.GetStartup().CompleteJavaStart(true);
+    app.GetExit().ExitInstance(app.GetStartup().GetLoaded());
+}
+
+// Once the program exits without having started the VM, or when no start is planned, a caller
+// gets no runtime at once rather than waiting for a start that never comes.
+TEST_F(AppCore, NoStartToComeGivesNoRuntimeAtOnce) {
+    JavaApp planned;
+    ASSERT_EQ(planned.RunStartup({}), LStartupOutcome::MainWindow);
+    planned.GetStartup().CompleteJavaStart(true);
+    JavaApp unplanned;
+    for (JavaApp* app : {&planned, &unplanned}) {
+        auto asked = std::async(std::launch::async, [app] { return app->WaitForJavaRuntime(); });
+        ASSERT_EQ(asked.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(asked.get(), nullptr);
+        EXPECT_FALSE(app->GetStartup().IsJavaStarted());
+    }
+    planned.GetExit().ExitInstance(planned.GetStartup().GetLoaded());
 }
 
 TEST(CreateXSLEngine, SaxonForOneAndNoEngineForAltovaXML) {

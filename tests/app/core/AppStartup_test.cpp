@@ -112,6 +112,7 @@ public:
     }
     void InitEntryHelperValidator() override { Call("InitEntryHelperValidator"); }
     void OpenStartupFile(const std::u16string& path) override { Call("OpenStartupFile " + Narrow(path)); }
+    void CheckForUpdate() override { Call("CheckForUpdate"); }
 
     bool feedbackShown = false;
     bool ShowFeedbackDialog() override {
@@ -158,6 +159,7 @@ const std::vector<std::string> kFullStart = {
     "ShowMainFrame",
     "InitDocumentValidator",
     "InitEntryHelperValidator",
+    "CheckForUpdate",
 };
 
 class AppStartup : public testing::Test {
@@ -363,8 +365,9 @@ TEST_F(AppStartup, AFileGoesToARunningInstanceWhenOneTakesIt) {
     m_services.handOver = false;
     LAppStartup again(m_services);
     EXPECT_EQ(again.Run({u"/d/a.xml"}), LStartupOutcome::MainWindow);
-    // no running instance: this one opens it, last of all
-    EXPECT_EQ(m_services.calls.back(), "OpenStartupFile /d/a.xml");
+    // no running instance: this one opens it, last of all but the update check
+    EXPECT_EQ(m_services.calls.end()[-2], "OpenStartupFile /d/a.xml");
+    EXPECT_EQ(m_services.calls.back(), "CheckForUpdate");
     // without a file nobody is asked
     m_services.calls.clear();
     LAppStartup plain(m_services);

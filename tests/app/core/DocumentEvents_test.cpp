@@ -53,6 +53,10 @@ struct Recorder : LDocumentEventsListener {
     void OnMainTabChanged(LMainTabPage page) override {
         log.push_back(name + ": tab " + std::to_string(static_cast<int>(page)));
     }
+    void OnDocumentAssociationsChanged(LDocumentInterface& document) override {
+        Note("associations", &document);
+    }
+    void OnRefreshPanes(LDocumentInterface* document) override { Note("panes", document); }
 };
 
 TEST(DocumentEvents, ListenersHearEachEventInTheOrderTheySubscribed) {
@@ -69,6 +73,9 @@ TEST(DocumentEvents, ListenersHearEachEventInTheOrderTheySubscribed) {
     events.DocumentClosed(doc);
     events.ActiveDocumentChanged(nullptr);
     events.MainTabChanged(LMainTabPage::Reports);
+    events.DocumentAssociationsChanged(doc);
+    events.RefreshPanes(&doc);
+    events.RefreshPanes(nullptr);
     const std::vector<std::string> expected = {"pane: active /d/a.xml",
                                                "watcher: active /d/a.xml",
                                                "pane: file /d/a.xml",
@@ -82,7 +89,13 @@ TEST(DocumentEvents, ListenersHearEachEventInTheOrderTheySubscribed) {
                                                "pane: active none",
                                                "watcher: active none",
                                                "pane: tab 1",
-                                               "watcher: tab 1"};
+                                               "watcher: tab 1",
+                                               "pane: associations /d/a.xml",
+                                               "watcher: associations /d/a.xml",
+                                               "pane: panes /d/a.xml",
+                                               "watcher: panes /d/a.xml",
+                                               "pane: panes none",
+                                               "watcher: panes none"};
     EXPECT_EQ(log, expected);
 }
 

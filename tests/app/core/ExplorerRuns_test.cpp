@@ -111,6 +111,30 @@ TEST_F(ExplorerRuns, ValidateStoresEachFilesResultsAndReportsSeveral) {
     EXPECT_EQ(m_host.pumps, 3); // after every entry, checked or not
 }
 
+TEST_F(ExplorerRuns, CompiledSchemasServeOnlyTheFilesThatNameTheSameOnes) {
+    // The same hint "s.xsd" in another folder names another schema; a file without any hint
+    // is not validated against the schema of the file before it.
+    fs::create_directory(m_dir / "other");
+    WriteFileBytes(m_dir / "other" / "s.xsd", R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+<xs:element name="n" type="xs:string"/></xs:schema>)");
+    WriteFileBytes(m_dir / "other" / "f.xml", Instance("x"));
+    WriteFileBytes(m_dir / "plain.xml", "<n>x</n>\n");
+    Run(LExplorerCheck::Validate, {File("a.xml"), File("b.xml"), File("other/f.xml"), File("plain.xml"),
+                                   File("sub/e.xml"), File("a.xml")});
+    struct Expected {
+        const char* file;
+        bool valid;
+    };
+    for (const Expected& e : {Expected{"a.xml", true}, Expected{"b.xml", false},
+                              Expected{"other/f.xml", true}, Expected{"plain.xml", false}}) {
+        ASSERT_TRUE(m_host.stored.count(Path(e.file))) << e.file;
+        EXPECT_EQ(m_host.stored[Path(e.file)]->m_valid, e.valid) << e.file;
+    }
+    EXPECT_FALSE(m_host.stored[Path("plain.xml")]->m_hasSchemaReference);
+    // sub/e.xml names sub/s.xsd, which does not exist.
+    EXPECT_FALSE(m_host.stored[Path("sub/e.xml")]->m_valid);
+}
+
 TEST_F(ExplorerRuns, CancelStopsAfterTheFileInHandAndDeferredWorkWaits) {
     LPumpedRunGuard guard;
     m_host.guard = &guard;

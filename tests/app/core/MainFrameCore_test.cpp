@@ -23,6 +23,12 @@ TEST(CommandTable, IdsAreUniqueAndClearOfTheToolkitsOwnAndAcceleratorsAreUnique)
     std::set<int> ids;
     std::set<int> windowIds;
     std::set<std::u16string> accelerators;
+    // Some commands sit only in a context menu.
+    std::set<int> inContextMenus;
+    for (int menu : {kExplorerContextMenu, kEditorContextMenu, kGridViewContextMenu, kGridViewXMLContextMenu,
+                     kJSONSchemaViewContextMenu})
+        for (const LMenuItem& item : GetContextMenu(menu))
+            inContextMenus.insert(item.id);
     for (const LCommandInfo& info : GetCommandTable()) {
         EXPECT_TRUE(ids.insert(info.id).second) << "id " << info.id << " twice";
         // Window ids run from 1 to 32766, and the toolkit keeps 4999-5999 for its own.
@@ -35,7 +41,8 @@ TEST(CommandTable, IdsAreUniqueAndClearOfTheToolkitsOwnAndAcceleratorsAreUnique)
             EXPECT_TRUE(accelerators.insert(std::u16string(info.accelerator)).second)
                 << "accelerator of " << info.id << " twice";
         }
-        EXPECT_TRUE(info.menu != LMenu::None || info.toolbar != LToolbar::None)
+        EXPECT_TRUE(info.menu != LMenu::None || info.toolbar != LToolbar::None ||
+                    inContextMenus.count(info.id))
             << info.id << " is shown nowhere";
         EXPECT_FALSE(info.text.empty()) << info.id;
     }

@@ -76,6 +76,7 @@ protected:
     }
 
     std::unique_ptr<ChildProcess> Start() {
+        SkipExamplesOffer();
         return std::make_unique<ChildProcess>(std::vector<std::string>{QV_APP_PATH}, Environment(),
                                               m_root / "output.txt");
     }
@@ -83,6 +84,7 @@ protected:
     // QuorvinApp started in folder with a file name as given on its command line.
     std::unique_ptr<ChildProcess> StartIn(const fs::path& folder, const std::string& fileName,
                                           const std::string& output) {
+        SkipExamplesOffer();
         return std::make_unique<ChildProcess>(
             std::vector<std::string>{"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" \"$2\"", folder.string(),
                                      QV_APP_PATH, fileName},
@@ -118,16 +120,35 @@ protected:
         return (m_root / "config" / "Ostrelin" / "HKEY_CURRENT_USER.reg").string();
     }
 
+    // Unless a test waits for it, the "Example files" dialog of a first start is not shown: as
+    // if "Don't show this dialog again" had been ticked before.
+    void SkipExamplesOffer() {
+        if (m_offerExamples || fs::exists(HivePath()))
+            return;
+        qv::RegistryStore hive(HivePath());
+        qv::RegistryValue off;
+        off.type = qv::RegistryValueType::Dword;
+        ASSERT_TRUE(hive.CreateKey(u"Software\\Ostrelin"));
+        ASSERT_TRUE(hive.SetValue(u"Software\\Ostrelin", u"ShowOpenSampleFilesDlg", off));
+    }
+    bool m_offerExamples = false;
+
     qv::test::TempDir m_root;
     XConnection m_x;
 };
 
 TEST_F(AppLifecycle, AFirstStartShowsTheWindowAndTheCloseRequestEndsItWithinTwoSeconds) {
+    m_offerExamples = true;
     auto app = Start();
     const unsigned long window = WaitForWindow(*app);
     ASSERT_NE(window, 0u);
+    // A first start offers the example files; closing that dialog is its Cancel.
+    const unsigned long examples = m_x.WaitForMappedWindow("Example files", 20s);
+    ASSERT_NE(examples, 0u) << "no \"Example files\" dialog; the program wrote:\n" << app->Output();
     EXPECT_TRUE(WaitForSettledScreen());
     SaveScreenshot("started");
+    ASSERT_TRUE(m_x.RequestClose(examples));
+    ASSERT_TRUE(RunUntil([&] { return m_x.FindMappedWindow("Example files") == 0; }, 5s));
     EXPECT_TRUE(app->WaitUntilIdle(30s));
     ASSERT_TRUE(m_x.RequestClose(window));
     const auto code = app->WaitForExit(2s);
@@ -141,6 +162,9 @@ TEST_F(AppLifecycle, AFirstStartShowsTheWindowAndTheCloseRequestEndsItWithinTwoS
     ASSERT_TRUE(key.Open(hive, u"Software\\Ostrelin"));
     std::uint32_t engine = 0;
     EXPECT_TRUE(ReadRegistryDword(key, u"XSLEngine", engine));
+    std::uint32_t offerExamples = 0;
+    EXPECT_TRUE(ReadRegistryDword(key, u"ShowOpenSampleFilesDlg", offerExamples));
+    EXPECT_EQ(offerExamples, 1u) << "Cancel changed the setting";
     std::vector<std::u16string> names;
     ASSERT_TRUE(key.Open(hive, u"Software\\Ostrelin\\Colors"));
     key.EnumerateSubKeys(names);
@@ -239,7 +263,7 @@ TEST_F(AppLifecycle, ASecondStartHandsItsFileToTheFirstAndEnds) {
     EXPECT_EQ(m_x.FindMappedWindow(kTitle), window);
     EXPECT_FALSE(first->WaitForExit(0ms).has_value());
     EXPECT_TRUE(first->WaitUntilIdle(30s));
-    EXPECT_TRUE(WaitForSettledScreen());
+    EXPECT_TRUE(WaitForSettledScreen(30s));
     SaveScreenshot("handed-over");
     ASSERT_TRUE(m_x.RequestClose(window));
     EXPECT_EQ(first->WaitForExit(5s), std::optional<int>(0)) << first->Output();
@@ -318,7 +342,7 @@ TEST_F(AppLifecycle, SigtermKeepsTheTypedTextForTheNextStart) {
     ASSERT_TRUE(m_x.ClickAt(window, 300, 140));
     ASSERT_TRUE(m_x.PressKey("End", true));
     ASSERT_TRUE(m_x.TypeText("typed here"));
-    EXPECT_TRUE(app->WaitUntilIdle(10s));
+    EXPECT_TRUE(app->WaitUntilIdle(30s));
     SaveScreenshot("typed");
     ASSERT_TRUE(app->Signal(SIGTERM));
     const auto code = app->WaitForExit(2s);

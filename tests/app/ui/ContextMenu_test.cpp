@@ -33,6 +33,7 @@ TEST(EditorContextMenu, HoldsTheEditCommandsSaveAndTheSchemaInOrderWithSeparator
         {cmd::kFileSave, "Save"},
         {0, ""},
         {cmd::kOpenAssignedSchema, "Open assigned schema"},
+        {cmd::kReloadEntryHelpers, "Reload entry-helpers from schema"},
         {0, ""},
         {cmd::kCopySimplifiedXPath, "Copy XPath (simplified)"},
         {cmd::kCopyXPath, "Copy XPath"},

@@ -338,7 +338,7 @@ TEST_F(DocumentCommands, EveryMenuAndToolbarRowHasAHandler) {
     }
     EXPECT_GT(rows, 30);
     EXPECT_TRUE(m_frame->IsCommandBound(cmd::kFileOpenSelected));
-    EXPECT_FALSE(m_frame->IsCommandBound(32819)); // "New folder": no row, no handler yet
+    EXPECT_FALSE(m_frame->IsCommandBound(1)); // no command has that number
 }
 
 TEST_F(DocumentCommands, DocumentEventsFollowOpeningCheckingSavingAndClosing) {

@@ -1,14 +1,17 @@
 // The File Explorer page's window on the main window: the path box, back, forward and up over
 // the folder history, Find over the listed rows, the folder suggestions under the path box
-// (the focus stays in the box), and a double click on a folder row.
+// (the focus stays in the box), a double click on a folder row, the keyboard (Tab along the
+// controls, Left and Right on back and forward) and the list's columns kept in the settings.
 #include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 #include <wx/aui/auibook.h>
+#include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/frame.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -164,6 +167,31 @@ TEST_F(ExplorerParent, BackForwardAndUpFollowTheHistory) {
     SaveScreenshot("root");
 }
 
+TEST_F(ExplorerParent, TheBrowseButtonNavigatesToTheChosenFolder) {
+    std::u16string start;
+    std::optional<std::u16string> answer; // cancelled first
+    Wnd().SetFolderChooser([&](const std::u16string& from) {
+        start = from;
+        return answer;
+    });
+    wxWindow* browse = Wnd().GetBrowseButton();
+    auto press = [&] {
+        wxCommandEvent click(wxEVT_BUTTON, browse->GetId());
+        click.SetEventObject(browse);
+        browse->GetEventHandler()->ProcessEvent(click);
+        ASSERT_TRUE(WaitForListing());
+    };
+    press();
+    EXPECT_EQ(start, Folder("alpha"));
+    EXPECT_EQ(m_glue.GetFileExplorer().GetFolder(), Folder("alpha"));
+    answer = Folder("delta");
+    press();
+    EXPECT_EQ(PathBox(), Folder("delta"));
+    EXPECT_EQ(m_glue.GetFileExplorer().GetFolder(), Folder("delta"));
+    EXPECT_EQ(m_settings.m_ExplorerFolderHistory,
+              (std::vector<std::u16string>{Folder("alpha"), Folder("delta")}));
+}
+
 TEST_F(ExplorerParent, DoubleClickOnAFolderRowOpensIt) {
     for (long row = 0; row < List().GetItemCount(); ++row)
         if (List().GetItemText(row) == "inner")
@@ -246,6 +274,123 @@ TEST_F(ExplorerParent, TypedTextSuggestsStoredFoldersAndKeepsTheFocus) {
     const auto& history = suggestions->Model().GetHistory();
     EXPECT_TRUE(std::any_of(history.begin(), history.end(),
                             [&](const LSuggestionItem& item) { return item.text == inner; }));
+}
+
+TEST_F(ExplorerParent, TabMovesAlongTheControlsAndArrowsGoBackAndForward) {
+    TypePath(Folder("beta"));
+    TypePath(Folder("gamma"));
+    Click(kBack); // back and forward both enabled now
+    wxWindow* back = Wnd().GetControl(kBack);
+    wxWindow* forward = Wnd().GetControl(kForward);
+    back->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == back; }));
+    wxUIActionSimulator sim;
+    auto tabTo = [&](wxWindow* expected, bool shift) {
+        sim.Char(WXK_TAB, shift ? wxMOD_SHIFT : wxMOD_NONE);
+        return RunUntil(
+            [&] {
+                for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+                    if (w == expected)
+                        return true;
+                return false;
+            },
+            2s);
+    };
+    const std::vector<std::pair<wxWindow*, const char*>> order = {
+        {forward, "forward"},
+        {Wnd().GetPathBox(), "path box"},
+        {Wnd().GetControl(kUp), "folder up"},
+        {Wnd().GetFindBox(), "find box"},
+        {Wnd().GetLookInBox(), "look in"},
+        {Wnd().GetControl(kFind), "Find"},
+        {Wnd().GetControl(kClearFind), "Clear find"},
+        {Wnd().GetControl(141), "Search in subfolders"},
+        {&List(), "list"},
+        {Wnd().GetPathBox(), "path box from the list"},
+    };
+    for (const auto& [window, name] : order)
+        ASSERT_TRUE(tabTo(window, false)) << name;
+    // Arriving from the list selects the path box's text.
+    long from = 0;
+    long to = 0;
+    Wnd().GetPathBox()->GetSelection(&from, &to);
+    EXPECT_EQ(to - from, Wnd().GetPathBox()->GetLastPosition());
+    ASSERT_TRUE(tabTo(forward, true));
+    ASSERT_TRUE(tabTo(back, true));
+    ASSERT_TRUE(tabTo(&List(), true)) << "Shift+Tab from back goes round to the list";
+
+    // Left on back or forward goes back, Right goes forward.
+    forward->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == forward; }));
+    sim.Char(WXK_RIGHT);
+    ASSERT_TRUE(RunUntil([&] { return m_glue.GetFileExplorer().GetFolder() == Folder("gamma"); }));
+    ASSERT_TRUE(WaitForListing());
+    // Forward is disabled at the end of the history: Left from back.
+    back->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == back; }));
+    sim.Char(WXK_LEFT);
+    ASSERT_TRUE(RunUntil([&] { return m_glue.GetFileExplorer().GetFolder() == Folder("beta"); }));
+    ASSERT_TRUE(WaitForListing());
+    EXPECT_EQ(PathBox(), Folder("beta"));
+}
+
+TEST_F(ExplorerParent, ColumnWidthsGoToTheSettingsWhenTheWindowGoes) {
+    List().SetColumnWidth(4, 321);
+    m_glue.Attach(nullptr);
+    ASSERT_EQ(m_settings.m_ExplorerColumnWidths.size(), 14u);
+    EXPECT_EQ(m_settings.m_ExplorerColumnWidths[4], 321);
+}
+
+// The page's window alone, over a host that lists nothing.
+class NoHost : public LExplorerParentHost {
+public:
+    void ShowExplorerFolder(const std::u16string&, bool) override {}
+    void OnExplorerFolderVisited(const std::u16string&) override {}
+    const WSFileStorage* GetExplorerStorage() const override { return nullptr; }
+    bool IsExplorerListing() const override { return false; }
+    void RefillExplorerList() override {}
+    void OpenExplorerSelection() override {}
+};
+
+class ExplorerColumns : public GuiTest {};
+
+TEST_F(ExplorerColumns, StoredWidthsAreRestoredWhenTheyFitTheColumns) {
+    std::vector<std::int32_t> widths;
+    for (int column = 0; column < 14; ++column)
+        widths.push_back(60 + column);
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> widths;
+        bool applied;
+    };
+    const Case cases[] = {
+        {"fitting", widths, true},
+        {"another set of columns", {100, 200, 300}, false},
+    };
+    for (const Case& c : cases) {
+        LAppSettingsData settings;
+        settings.m_ExplorerColumnWidths = c.widths;
+        NoHost host;
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "columns", wxPoint(20, 20), wxSize(900, 400));
+        auto* wnd = new LQuorvinFileExplorerParentWnd(frame, wxID_ANY, settings, host);
+        LQuorvinFileExplorerList& list = *wnd->GetList();
+        if (c.applied) {
+            for (int column = 0; column < 14; ++column)
+                EXPECT_EQ(list.GetColumnWidth(column), 60 + column) << c.name;
+            // The font changes, the stored widths stay.
+            wnd->SetListFont(wxFont(wxFontInfo(14)));
+            EXPECT_EQ(list.GetColumnWidth(4), 64) << c.name;
+        } else {
+            EXPECT_NE(list.GetColumnWidth(0), c.widths[0]) << c.name;
+        }
+        list.SetColumnWidth(2, 222);
+        frame->Destroy();
+        const bool gone = RunUntil([&] { return !wxTopLevelWindows.Find(frame); });
+        ASSERT_TRUE(gone) << c.name;
+        // Destroyed with the frame, the window wrote its widths back.
+        ASSERT_EQ(settings.m_ExplorerColumnWidths.size(), 14u) << c.name;
+        EXPECT_EQ(settings.m_ExplorerColumnWidths[2], 222) << c.name;
+    }
 }
 
 } // namespace

@@ -157,6 +157,33 @@ TEST_F(FindReplacePane, FindTakesTheSelectedWordAndStartsFromTheTop) {
     EXPECT_TRUE(RunUntil([&] { return !m_pane->GetHistoryBox()->IsShown(); }));
 }
 
+// In the dock's default height every control of the pane shows whole, "Use Regular
+// Expression" included, and no two overlap.
+TEST_F(FindReplacePane, AllControlsShowInTheDefaultHeight) {
+    Open("<r/>");
+    m_frame->ShowPane(LPane::FindReplace, true);
+    Pump(50ms);
+    const wxSize client = m_pane->GetClientSize();
+    ASSERT_GT(client.y, 0);
+    std::vector<wxRect> placed;
+    for (wxWindow* child : m_pane->GetChildren()) {
+        if (!child->IsShown() || child == m_pane->GetHistoryBox())
+            continue;
+        const wxRect r = child->GetRect();
+        SCOPED_TRACE(child->GetLabel().utf8_string());
+        EXPECT_GE(r.GetLeft(), 0);
+        EXPECT_GE(r.GetTop(), 0);
+        EXPECT_LE(r.GetRight(), client.x - 1);
+        EXPECT_LE(r.GetBottom(), client.y - 1);
+        for (const wxRect& other : placed)
+            EXPECT_FALSE(r.Intersects(other));
+        placed.push_back(r);
+    }
+    EXPECT_EQ(placed.size(), 11u);
+    EXPECT_TRUE(m_pane->GetCheckBox(cmd::kPaneRegularExpression)->IsShownOnScreen());
+    SaveScreenshot("pane");
+}
+
 TEST_F(FindReplacePane, EnablingFollowsThePageAndTheFindText) {
     Open("<r/>");
     m_frame->SelectPage(LMainTabPage::Editor);

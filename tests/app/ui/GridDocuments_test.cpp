@@ -89,6 +89,7 @@ protected:
     }
 
     std::string StatusPath() { return m_frame->GetStatusBar()->GetStatusText(0).utf8_string(); }
+    std::string CaretField() { return m_frame->GetStatusBar()->GetStatusText(2).utf8_string(); }
 
     qv::test::TempDir m_dir;
     qv::RegistryStore m_store{(m_dir / "user.reg").string()};
@@ -129,6 +130,8 @@ TEST_F(GridDocuments, TextGridTextKeepsTheSelectedMember) {
     ASSERT_TRUE(grid->GetJSONPointer(pointer, errors));
     EXPECT_EQ(qv::U8(pointer), "/a/x~1y");
     EXPECT_EQ(StatusPath(), "/a/x~1y");
+    // The field is set a moment later (never from inside a paint handler).
+    EXPECT_TRUE(RunUntil([&] { return CaretField().empty(); })) << "the grid has no line and column";
     EXPECT_FALSE(m_editor->GetModifiedFlag(document)) << "a switch is no change";
     SaveScreenshot("json-grid");
     // Another member chosen in the grid; back in the text view the caret is on it.
@@ -138,6 +141,7 @@ TEST_F(GridDocuments, TextGridTextKeepsTheSelectedMember) {
     Colourise(document);
     ASSERT_TRUE(document->GetActiveView()->GetJSONPointer(pointer, errors));
     EXPECT_EQ(qv::U8(pointer), "/a/z");
+    EXPECT_TRUE(RunUntil([&] { return CaretField().rfind("Ln ", 0) == 0; })) << CaretField();
     EXPECT_EQ(Text(document), "{\n\t\"a\": \n\t{\n\t\t\"x/y\": 1,\n\t\t\"z\": "
                               "\n\t\t[\n\t\t\ttrue,\n\t\t\t\"~\"\n\t\t]\n\t},\n\t\"b\": 2\n}");
 }

@@ -116,7 +116,10 @@ TEST_F(MainFrame, MenusToolbarsPanesAndPagesAreLaidOut) {
     EXPECT_LT(frame->GetMainTabs()->GetScreenRect().GetRight(),
               frame->GetPaneWindow(LPane::Preview)->GetScreenRect().GetLeft());
     EXPECT_EQ(frame->GetMainTabs()->GetPageCount(), 4u);
-    EXPECT_EQ(frame->GetStatusBar()->GetStatusWidth(2), 180);
+    // At least its old 180 pixels, and wide enough for a caret place with a 10-digit line.
+    EXPECT_GE(frame->GetStatusBar()->GetStatusWidth(2), 180);
+    EXPECT_LT(frame->GetStatusBar()->GetTextExtent(kStatusCaretFieldSample).x,
+              frame->GetStatusBar()->GetStatusWidth(2));
     SaveScreenshot("laid-out");
 }
 

@@ -29,7 +29,9 @@ TEST_F(MainWindow, ShowsItsTitleTheReadyStatusAndTheFourPages) {
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->GetFieldsCount(), 3);
     EXPECT_EQ(status->GetStatusText(0), "Ready");
-    EXPECT_EQ(status->GetStatusWidth(2), 180);
+    // At least its old 180 pixels, and wide enough for a caret place with a 10-digit line.
+    EXPECT_GE(status->GetStatusWidth(2), 180);
+    EXPECT_LT(status->GetTextExtent(kStatusCaretFieldSample).x, status->GetStatusWidth(2));
 
     wxAuiNotebook* tabs = frame->GetMainTabs();
     ASSERT_EQ(tabs->GetPageCount(), 4u);

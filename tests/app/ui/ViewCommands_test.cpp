@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/accel.h>
+#include <wx/menu.h>
 #include <wx/stc/stc.h>
 #include <wx/textctrl.h>
 
@@ -172,6 +173,51 @@ TEST_F(ViewCommands, ASchemaShowsAsCardsWithATipAndComesBackAsTheSameText) {
     EXPECT_EQ(document->GetViewKind(), LViewKind::Text);
     EXPECT_EQ(Text(document), loaded);
     EXPECT_FALSE(document->IsModified(false));
+}
+
+TEST_F(ViewCommands, TheSchemaViewsCommandsInTheJSONMenuWorkInThatViewOnly) {
+    const int ids[] = {cmd::kGenerateJSONSchemaDocumentation, cmd::kSchemaExpandAll, cmd::kSchemaCollapseAll};
+    wxMenuBar* bar = m_frame->GetMenuBar();
+    wxMenu* json = bar->GetMenu(bar->FindMenu("JSON"));
+    ASSERT_NE(json, nullptr);
+    for (int id : ids)
+        EXPECT_NE(json->FindItem(ToWxId(id)), nullptr) << id;
+
+    LQuorvinDocument* document = Open("order.schema.json", kSchema);
+    ASSERT_NE(document, nullptr);
+    for (int id : ids)
+        EXPECT_FALSE(Enabled(id)) << "text view " << id;
+    Command(cmd::kSwitchToJSONSchemaView);
+    ASSERT_EQ(document->GetViewKind(), LViewKind::JSONSchema);
+    for (int id : ids)
+        EXPECT_TRUE(Enabled(id)) << "schema view " << id;
+    auto* view = dynamic_cast<LQuorvinJSONSchemaView*>(document->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    LJSONSchemaGridBox* top = view->GetGrid()->GetSchemaRoot();
+    ASSERT_NE(top, nullptr);
+    Command(cmd::kSchemaCollapseAll);
+    EXPECT_TRUE(top->IsCollapsed());
+    Command(cmd::kSchemaExpandAll);
+    EXPECT_FALSE(top->IsCollapsed());
+    Command(cmd::kGenerateJSONSchemaDocumentation);
+    LQuorvinDocument* page = m_editor->GetActiveDocument();
+    ASSERT_NE(page, document);
+    EXPECT_EQ(qv::U8(page->GetDisplayName()), "order.schema.html");
+    for (int id : ids)
+        EXPECT_FALSE(Enabled(id)) << "the page's text view " << id;
+
+    // The grid view and the other pages leave them off.
+    m_editor->ActivateDocument(document, true);
+    Pump();
+    Command(cmd::kSwitchToGridView);
+    ASSERT_EQ(document->GetViewKind(), LViewKind::Grid);
+    for (int id : ids)
+        EXPECT_FALSE(Enabled(id)) << "grid view " << id;
+    Command(cmd::kSwitchToJSONSchemaView);
+    m_frame->SelectPage(LMainTabPage::FileExplorer);
+    Pump();
+    for (int id : ids)
+        EXPECT_FALSE(Enabled(id)) << "File Explorer page " << id;
 }
 
 TEST_F(ViewCommands, ARefusedSwitchSaysWhyChecksTheDocumentAndKeepsTheText) {

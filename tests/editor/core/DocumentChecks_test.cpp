@@ -2,6 +2,8 @@
 // schema, and the text checks run on small texts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "editor/core/DocumentChecks.h"
 #include "engine/results/LValidateResults.h"
 #include "platform/Utf.h"
@@ -101,6 +103,26 @@ TEST(DocumentChecks, TextChecksReportOnTheTextUnderItsPath) {
     auto fine = RunTextCheck(plan, u"{\"a\": 1}\n", {});
     ASSERT_NE(fine, nullptr);
     EXPECT_EQ(fine->GetErrorCount(), 0);
+
+    // The large-file view's text is a window of lines, not the document: F10 reads the file.
+    const std::string file = ::testing::TempDir() + "/large-view.json";
+    {
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fputs("{\"a\": 1,\n\"b\": }\n", out);
+        std::fclose(out);
+    }
+    LDocumentCheckInput large;
+    large.kind = K::JSONSyntax;
+    large.viewKind = LViewKind::LargeFile;
+    large.checkPath = qv::U16(file);
+    const LDocumentCheckPlan fromFile = PlanDocumentCheck(large);
+    EXPECT_TRUE(fromFile.fromFile);
+    auto ofFile = RunTextCheck(fromFile, u"{\"a\": 1}\n", {});
+    ASSERT_NE(ofFile, nullptr);
+    ASSERT_GT(ofFile->GetCount(), 0u) << "the file's error, not the text's";
+    EXPECT_EQ(ofFile->GetResult(0)->m_line, 2u);
+    std::remove(file.c_str());
 
     plan.runner = R::SchematronSchema; // no validator with the built-in schemas
     EXPECT_EQ(RunTextCheck(plan, u"<schema/>", {}), nullptr);

@@ -53,6 +53,8 @@ struct TestOwner : LTextViewOwner {
     LDocumentLoader* GetDocumentLoader() override { return nullptr; }
     std::int32_t GetMaxParserResults() const override { return 200; }
     void ReloadEntryHelpers() override {}
+    std::uint64_t GetChangeCounter() const override { return static_cast<std::uint64_t>(changes); }
+    bool LookupSchemaEntryHelpers(LXMLCaretContext&) override { return false; }
 };
 
 class TextView : public GuiTest {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -421,6 +422,40 @@ TEST_F(CertificateTest, PfxFileOpensInMemory) {
     EXPECT_TRUE(list[0]->GetPrivateKey(message));
     EXPECT_FALSE(ImportPfxFile(U16Path(KeyFile("dsa.p12")), LSecretText("x"), message));
     EXPECT_NE(U8(message).find("mac verify failure"), std::string::npos);
+}
+
+// The names and the expiry the certificate dialogs show, as openssl prints them (characters beyond
+// ASCII kept), the simple names and the PKCS#12 friendly name, also after a trip through the store.
+TEST_F(CertificateTest, DisplayTextsMatchOpenssl) {
+    for (const char* name : {"rsa", "ec", "dsa", "ca"}) {
+        SCOPED_TRACE(name);
+        const bool pkcs12 = std::string(name) != "ca";
+        LCertificateHandle c =
+            pkcs12 ? Import(std::string(name) + ".p12", std::string(name) + "-secret") : Import("ca.pem", "");
+        ASSERT_TRUE(c);
+        ProgramRun run =
+            RunProgram({"openssl", "x509", "-in", KeyFile(std::string(name) + ".pem").string(), "-noout",
+                        "-subject", "-issuer", "-enddate", "-nameopt", "oneline,-esc_msb"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ("subject=" + U8(c->SubjectOneLine()) + "\nissuer=" + U8(c->IssuerOneLine()) +
+                      "\nnotAfter=" + U8(c->NotAfterText()) + "\n",
+                  run.out);
+        // openssl's default form differs only by escaping bytes beyond ASCII.
+        ProgramRun plain = RunProgram(
+            {"openssl", "x509", "-in", KeyFile(std::string(name) + ".pem").string(), "-noout", "-issuer"});
+        EXPECT_EQ("issuer=" + U8(c->IssuerOneLine()) + "\n", plain.out);
+        EXPECT_EQ(c->IssuerDisplayName(), u"Test CA");
+        EXPECT_GT(c->NotAfter(), static_cast<std::int64_t>(std::time(nullptr)) + 3000LL * 86400);
+        EXPECT_EQ(U8(c->FriendlyName()), pkcs12 ? std::string(name) + " signer" : "");
+        // The store's copy keeps the friendly name.
+        auto store = OpenCertificateStore(u"MY");
+        LCertificateHandle again = store->FindByKeyId(c->KeyId().data(), c->KeyId().size());
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->FriendlyName(), c->FriendlyName());
+    }
+    LCertificateHandle ec = Import("ec.p12", "ec-secret");
+    EXPECT_EQ(ec->SubjectDisplayName(), u"Élodie EC signer");
+    EXPECT_EQ(ec->SubjectOneLine(), u"O = Quorvin Tests, CN = Élodie EC signer");
 }
 
 TEST_F(CertificateTest, KeysForMethods) {

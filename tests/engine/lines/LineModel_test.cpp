@@ -480,6 +480,96 @@ TEST_F(LineModel, EveryFailingFileOperationKeepsTheFileWhole) {
     EXPECT_GT(failures, 10);
 }
 
+// Progress that asks to stop at its n-th call (0: never), noting whether the file still heeded
+// a stop then.
+class StopAtCall final : public LLineDetectionCallBacks {
+public:
+    StopAtCall(const LLineBasedFile& file, int stopAt) : m_file(file), m_stopAt(stopAt) {}
+    bool OnProgress(std::uint64_t bytes) override {
+        reported += bytes;
+        if (++calls != m_stopAt)
+            return true;
+        heededAtStop = m_file.HeedsStop();
+        return false;
+    }
+    int calls = 0;
+    std::uint64_t reported = 0;
+    bool heededAtStop = false;
+
+private:
+    const LLineBasedFile& m_file;
+    int m_stopAt;
+};
+
+// Making the copy and replacing lines in it report their bytes and can be stopped at every step
+// until the result is put in place: a stopped copy leaves no file behind, a stopped replacement
+// leaves the copy as it was; past that point a stop is not heeded and the work completes.
+TEST_F(LineModel, CopyAndReplacementStopAtEveryStepUntilInPlace) {
+    std::string before;
+    for (int i = 0; before.size() < (64u << 10); ++i)
+        before += "line " + std::to_string(i) + " of the file\n";
+    std::string after = before;
+    const std::size_t secondLine = after.find('\n') + 1;
+    after.replace(secondLine, after.find('\n', secondLine) + 1 - secondLine, "2\n");
+    const fs::path path = Write("f.txt", before);
+    const std::u16string name = U16Path(path);
+
+    bool copied = false;
+    for (int stopAt = 1; !copied; ++stopAt) {
+        SCOPED_TRACE("copy stopped at call " + std::to_string(stopAt));
+        ASSERT_LT(stopAt, 20);
+        LLineBasedFile file;
+        ASSERT_TRUE(file.Open(&name, nullptr, nullptr, false, true));
+        StopAtCall progress(file, stopAt);
+        copied = file.CreateWorkingCopy(&progress);
+        EXPECT_FALSE(file.HeedsStop()) << "only while it works";
+        if (copied) {
+            EXPECT_FALSE(progress.heededAtStop);
+            EXPECT_EQ(progress.reported, before.size());
+            EXPECT_EQ(ReadFileBytes(qv::PathToNative(file.GetWorkingPath())), before);
+            file.DiscardWorkingCopy();
+        } else {
+            EXPECT_TRUE(progress.heededAtStop);
+            EXPECT_TRUE(file.WasStopped());
+            EXPECT_FALSE(file.IsWorkingCopyActive());
+        }
+        EXPECT_EQ(FolderEntries(m_dir.path()), std::vector<std::string>{"f.txt"});
+    }
+
+    bool replaced = false;
+    for (int stopAt = 1; !replaced; ++stopAt) {
+        SCOPED_TRACE("replacement stopped at call " + std::to_string(stopAt));
+        ASSERT_LT(stopAt, 40);
+        LLineBasedFile file;
+        ASSERT_TRUE(file.Open(&name, nullptr, nullptr, false, true));
+        ASSERT_TRUE(file.CreateWorkingCopy());
+        const fs::path copy = qv::PathToNative(file.GetWorkingPath());
+        StopAtCall progress(file, stopAt);
+        replaced = file.ReplaceLines(1, 1, "2\n", 2, &progress);
+        if (replaced) {
+            EXPECT_FALSE(progress.heededAtStop) << "the scan of the new copy is not stopped";
+            EXPECT_EQ(file.GetCopyEditCount(), 1u);
+            EXPECT_EQ(ReadFileBytes(copy), after);
+            EXPECT_EQ(progress.reported, 2 * after.size()) << "written, then scanned";
+            std::vector<LLineContent> lines;
+            int status = -1;
+            ASSERT_TRUE(file.GetLines(1, 1, lines, status));
+            EXPECT_EQ(lines.at(0).text, u"2\n");
+        } else {
+            EXPECT_TRUE(progress.heededAtStop);
+            EXPECT_TRUE(file.WasStopped());
+            EXPECT_EQ(file.GetCopyEditCount(), 0u);
+            EXPECT_EQ(ReadFileBytes(copy), before);
+            // The copy is still the one to edit.
+            ASSERT_TRUE(file.ReplaceLines(1, 1, "2\n", 2));
+            EXPECT_EQ(ReadFileBytes(copy), after);
+        }
+        EXPECT_EQ(ReadFileBytes(path), before);
+        file.DiscardWorkingCopy();
+        EXPECT_EQ(FolderEntries(m_dir.path()), std::vector<std::string>{"f.txt"});
+    }
+}
+
 // A writer killed at any moment of making the copy, replacing or committing leaves the file whole.
 TEST_F(LineModel, KilledWhileReplacingLeavesTheOldOrTheNewFile) {
     std::string before;

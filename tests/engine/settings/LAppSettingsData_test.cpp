@@ -161,6 +161,7 @@ const ValueRow kValues[] = {
     {u"HowToSchematronURL", "text", "", "https://help.example/validate#schematron"},
     {u"HowToLargeFilesURL", "text", "", "https://help.example/large"},
     {u"HowToBatchURL", "text", "", "https://help.example/batch"},
+    {u"UpdateCheckURL", "text", "", "https://updates.example/quorvin/version.xml"},
 };
 
 using SettingsRecordTest = qv::test::SettingsHiveTest;
@@ -179,8 +180,8 @@ TEST_F(SettingsRecordTest, EveryValueHasItsKindDefaultAndRoundTripsThroughTheHiv
         texts += Kind(ref) == "text";
         lists += Kind(ref).ends_with("list");
     }
-    EXPECT_EQ(fields.size() - lists, 62u);
-    EXPECT_EQ(texts, 27);
+    EXPECT_EQ(fields.size() - lists, 63u);
+    EXPECT_EQ(texts, 28);
     EXPECT_EQ(lists, 5);
 
     LAppSettingsData saved;

@@ -6,12 +6,16 @@
 #include <vector>
 
 #include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
+#include <xercesc/util/XMLUni.hpp>
 
 #include "engine/java/LJavaRuntime.h"
 #include "engine/xpath/LXPathDocument.h"
 #include "engine/xpath/LXPathEvaluator.h"
+#include "engine/xpath/LXPathNodeScan.h"
 #include "engine/xpath/LXPathResult.h"
 #include "platform/Utf.h"
+#include "tests/engine/xpath/VariedDocument.h"
 #include "tests/support/XercesTestEnv.h"
 
 using qv::U16;
@@ -223,6 +227,122 @@ TEST(LXPathDocument, CheckAgreesWithTheParse) {
     EXPECT_TRUE(document.CheckText());
     stop = false;
     EXPECT_TRUE(document.ParseText(false, &stop));
+}
+
+namespace {
+
+bool IsCharacterData(const xercesc::DOMNode* node) {
+    return node && (node->getNodeType() == xercesc::DOMNode::TEXT_NODE ||
+                    node->getNodeType() == xercesc::DOMNode::CDATA_SECTION_NODE);
+}
+
+std::u16string Str(const XMLCh* s) {
+    return s ? std::u16string(s) : std::u16string();
+}
+
+// The address of every node of the DOM that Java could name (namespace declarations are no
+// attributes of the data model).
+void AllAddresses(const xercesc::DOMNode* parent, const LElementIndexPath& path,
+                  std::vector<LXPathNodeAddress>& addresses) {
+    std::int32_t elements = 0, texts = 0, comments = 0, instructions = 0;
+    for (const xercesc::DOMNode* c = parent->getFirstChild(); c; c = c->getNextSibling()) {
+        switch (c->getNodeType()) {
+        case xercesc::DOMNode::ELEMENT_NODE: {
+            LElementIndexPath own = path;
+            own.push_back(++elements);
+            addresses.push_back(Address(Kind::Element, own));
+            const xercesc::DOMNamedNodeMap* attributes = c->getAttributes();
+            for (XMLSize_t i = 0; i < attributes->getLength(); ++i) {
+                const xercesc::DOMNode* a = attributes->item(i);
+                if (Str(a->getNamespaceURI()) != xercesc::XMLUni::fgXMLNSURIName)
+                    addresses.push_back(
+                        Address(Kind::Attribute, own, 0, Str(a->getNamespaceURI()), Str(a->getLocalName())));
+            }
+            AllAddresses(c, own, addresses);
+            break;
+        }
+        case xercesc::DOMNode::TEXT_NODE:
+        case xercesc::DOMNode::CDATA_SECTION_NODE:
+            if (!IsCharacterData(c->getPreviousSibling()))
+                addresses.push_back(Address(Kind::Text, path, ++texts));
+            break;
+        case xercesc::DOMNode::COMMENT_NODE:
+            addresses.push_back(Address(Kind::Comment, path, ++comments));
+            break;
+        case xercesc::DOMNode::PROCESSING_INSTRUCTION_NODE:
+            addresses.push_back(Address(Kind::ProcessingInstruction, path, ++instructions));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+// The scan without a DOM gives every node the value and the location path that the DOM gives
+// it, asked for in document order, backwards, or alone; nodes that are not there stay null.
+TEST(LXPathNodeScan, AgreesWithTheDOM) {
+    const std::u16string text = VariedXPathDocument();
+    LXPathDocument document;
+    ASSERT_TRUE(document.Parse(text, false));
+    std::vector<LXPathNodeAddress> addresses;
+    AllAddresses(document.GetDocument(), {}, addresses);
+    ASSERT_GT(addresses.size(), 150u);
+    const auto expect = [&](const std::vector<LXPathNodeAddress>& asked) {
+        LXPathNodeScan scan;
+        std::vector<std::size_t> slots;
+        for (const LXPathNodeAddress& address : asked)
+            slots.push_back(scan.Want(address));
+        ASSERT_TRUE(scan.Run(text));
+        for (std::size_t i = 0; i < asked.size(); ++i) {
+            const xercesc::DOMNode* node = document.FindNode(asked[i]);
+            ASSERT_NE(node, nullptr) << i;
+            const std::string path = U8(document.NodePath(node, u"", false));
+            SCOPED_TRACE(path);
+            ASSERT_NE(scan.Node(slots[i]), nullptr);
+            EXPECT_EQ(U8(scan.Path(slots[i])), path);
+            EXPECT_EQ(U8(LXPathEvaluator::NodeValue(scan.Node(slots[i]))),
+                      U8(LXPathEvaluator::NodeValue(node)));
+        }
+    };
+    expect(addresses);
+    expect(std::vector<LXPathNodeAddress>(addresses.rbegin(), addresses.rend()));
+    for (const LXPathNodeAddress& address : addresses)
+        expect({address, address});
+
+    // The cut values and the spellings that matter, spelled out once.
+    LXPathNodeScan scan;
+    const std::size_t big = scan.Want(Address(Kind::Element, {1, 6}));
+    const std::size_t qb = scan.Want(Address(Kind::Element, {1, 1, 3}));
+    const std::size_t cdataFirst = scan.Want(Address(Kind::Text, {1, 3}, 1));
+    const std::size_t flag = scan.Want(Address(Kind::Attribute, {1, 4}, 0, u"", u"flag"));
+    const std::size_t missing = scan.Want(Address(Kind::Element, {1, 99}));
+    const std::size_t missingText = scan.Want(Address(Kind::Text, {1, 1}, 9));
+    const std::size_t missingAttribute = scan.Want(Address(Kind::Attribute, {1, 1}, 0, u"", u"none"));
+    ASSERT_TRUE(scan.Run(text));
+    EXPECT_EQ(U8(scan.Path(big)), "r[1]/big[1]");
+    const std::u16string bigValue = LXPathEvaluator::NodeValue(scan.Node(big));
+    EXPECT_EQ(bigValue.size(), 1003u);
+    EXPECT_TRUE(
+        bigValue.starts_with(u"<big xmlns=\"urn:x\"><item n=\"1\">Gr\u00fc\u00dfe &amp; \U0001F4DA</item>"));
+    EXPECT_TRUE(bigValue.ends_with(u"..."));
+    EXPECT_EQ(U8(scan.Path(qb)), "r[1]/a[1]/q:b[1]");
+    EXPECT_EQ(U8(scan.Path(cdataFirst)), "r[1]/a[2]/");
+    EXPECT_EQ(U8(LXPathEvaluator::NodeValue(scan.Node(cdataFirst))), "firstthen");
+    EXPECT_EQ(U8(LXPathEvaluator::NodeValue(scan.Node(flag))), "flag=\"on\"");
+    for (std::size_t slot : {missing, missingText, missingAttribute}) {
+        EXPECT_EQ(scan.Node(slot), nullptr);
+        EXPECT_EQ(scan.Path(slot), u"");
+    }
+    // The scan ends once it has its nodes: the verdict on the rest is CheckText's.
+    LXPathNodeScan early;
+    const std::size_t first = early.Want(Address(Kind::Element, {1, 1}));
+    EXPECT_TRUE(early.Run(u"<r><a>x</a><b></r>"));
+    EXPECT_EQ(U8(LXPathEvaluator::NodeValue(early.Node(first))), "<a>x</a>");
+    LXPathNodeScan broken;
+    broken.Want(Address(Kind::Element, {1, 2}));
+    EXPECT_FALSE(broken.Run(u"<r><a>x</a><b></r>"));
 }
 
 // Without a VM every way in gives the one Error row, whatever the text, and nothing else fails.

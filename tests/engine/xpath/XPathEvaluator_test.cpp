@@ -10,6 +10,7 @@
 #include "engine/util/TextFiles.h"
 #include "engine/xpath/LXPathEvaluator.h"
 #include "platform/Utf.h"
+#include "tests/engine/xpath/VariedDocument.h"
 #include "tests/support/JavaTestEnv.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
@@ -205,6 +206,32 @@ TEST_F(XPathEvaluatorTest, NotWellFormedGivesTheParserRecordsAndNoRows) {
     ASSERT_NE(parse, nullptr);
     ASSERT_GE(parse->GetCount(), 1u);
     EXPECT_NE(U8(parse->GetResult(0)->GetDescription()).find("10000"), std::string::npos);
+}
+
+// From the document node the nodes of an answer are found without a DOM; the rows are those
+// that the DOM gives, for every kind of node, in and out of document order, the document node
+// among them.
+TEST_F(XPathEvaluatorTest, NodesFromTheDocumentNodeAgreeWithTheDOM) {
+    const std::u16string text = VariedXPathDocument();
+    LXPathDocument document;
+    ASSERT_TRUE(document.Parse(text, false));
+    const std::vector<std::u16string> expressions = {
+        u"//node()",
+        u"//@*",
+        u"reverse(//text())",
+        u"(//comment(), //processing-instruction())",
+        u"(//*:b)[last()], (//*:item)[17]/@n, (//*:item)[1]",
+        u"(/, //*:d/@flag)",
+        u"(1, //*:mixed/node(), 'x')",
+    };
+    for (const std::u16string& expression : expressions) {
+        SCOPED_TRACE(U8(expression));
+        const LXPathResults scanned = Evaluate(text, expression);
+        LXPathResults fromDom;
+        m_evaluator->EvaluateOn(document, nullptr, {}, expression, fromDom);
+        EXPECT_GT(scanned.m_rows.size(), 2u);
+        EXPECT_EQ(Rows(scanned), Rows(fromDom));
+    }
 }
 
 // Selecting an XPath in a view: the first node of the result, an attribute's owner element.

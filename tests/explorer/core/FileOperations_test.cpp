@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -6,6 +8,8 @@
 
 #include "explorer/core/FileOperations.h"
 #include "explorer/core/WSFileRecord.h"
+#include "platform/Utf.h"
+#include "tests/support/FakeUiHooks.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -79,6 +83,190 @@ TEST(FileOperations, TrashMovesFilesAwayAndListsWhatItCouldNot) {
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     ASSERT_NE(dataHome, nullptr);
     EXPECT_EQ(ReadFileBytes(std::filesystem::path(dataHome) / "Trash" / "files" / "old.xml"), "<old/>");
+}
+
+// A folder on the file system of the private XDG_DATA_HOME, so that its trash is that one.
+std::filesystem::path FreshFolderBesideTheTrash(const char* name) {
+    const std::filesystem::path folder = qv::test::TestRoot() / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+std::filesystem::path TrashFolder() {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    EXPECT_NE(dataHome, nullptr);
+    return std::filesystem::path(dataHome ? dataHome : "/nonexistent") / "Trash";
+}
+
+TEST(FileOperations, DeleteNeverTakesTheParentEntryOrADrive) {
+    const std::vector<LSelectedEntry> selection = {
+        {u"/data/..", true, false},  {u"/data/a.xml", false, false}, {u"", false, false},
+        {u"/media/usb", true, true}, {u"/data/sub", true, false},    {u"..", true, false}};
+    EXPECT_EQ(FileAndFolderPaths(selection), (std::vector<std::u16string>{u"/data/a.xml", u"/data/sub"}));
+    EXPECT_EQ(TrashQuestion(1), u"Move 1 item to the trash?");
+    EXPECT_EQ(TrashQuestion(2), u"Move 2 items to the trash?");
+}
+
+TEST(FileOperations, DeleteAsksOnceThenMovesEverythingToTheTrash) {
+    const std::filesystem::path folder = FreshFolderBesideTheTrash("delete-test");
+    WriteFileBytes(folder / "one.xml", "<one/>");
+    std::filesystem::create_directory(folder / "sub");
+    WriteFileBytes(folder / "sub" / "inner.json", "{}");
+    const std::vector<std::u16string> paths = {U16Path(folder / "one.xml"), U16Path(folder / "sub")};
+    qv::test::FakeUiHooks hooks;
+
+    // No: nothing moves.
+    hooks.answers = {false};
+    EXPECT_TRUE(DeleteWithQuestions(paths, hooks).empty());
+    ASSERT_EQ(hooks.questions.size(), 1u);
+    EXPECT_EQ(hooks.questions[0].text, u"Move 2 items to the trash?");
+    EXPECT_TRUE(std::filesystem::exists(folder / "one.xml"));
+
+    // Yes: both in the desktop's trash with their records, one question, no message.
+    hooks.questions.clear();
+    hooks.answers = {true};
+    EXPECT_EQ(DeleteWithQuestions(paths, hooks), paths);
+    EXPECT_EQ(hooks.questions.size(), 1u);
+    EXPECT_TRUE(hooks.messages.empty());
+    EXPECT_FALSE(std::filesystem::exists(folder / "one.xml"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "sub"));
+    EXPECT_EQ(ReadFileBytes(TrashFolder() / "files" / "one.xml"), "<one/>");
+    EXPECT_EQ(ReadFileBytes(TrashFolder() / "files" / "sub" / "inner.json"), "{}");
+    const std::string info = ReadFileBytes(TrashFolder() / "info" / "one.xml.trashinfo");
+    EXPECT_NE(info.find("Path=" + (folder / "one.xml").string()), std::string::npos) << info;
+}
+
+TEST(FileOperations, WithoutATrashOnlyASecondYesDeletesForGood) {
+    const std::filesystem::path folder = FreshFolderBesideTheTrash("no-trash-test");
+    WriteFileBytes(folder / "kept.xml", "<kept/>");
+    std::filesystem::create_directory(folder / "dir");
+    WriteFileBytes(folder / "dir" / "a.xml", "<a/>");
+    WriteFileBytes(folder / "outside.xml", "<outside/>");
+    std::filesystem::create_symlink(folder / "outside.xml", folder / "dir" / "link.xml");
+    const std::u16string dir = U16Path(folder / "dir");
+    const std::u16string missing = U16Path(folder / "missing.xml");
+    // The trash of a drive without one: every path fails as GIO says then, or as a missing file.
+    const LTrashFunction noTrash = [&](const std::vector<std::u16string>& paths) {
+        std::vector<LTrashFailure> failures;
+        for (const std::u16string& path : paths)
+            failures.push_back({path, u"no trash", path != missing});
+        return failures;
+    };
+    qv::test::FakeUiHooks hooks;
+
+    // Yes, then no: everything stays.
+    hooks.answers = {true, false};
+    EXPECT_TRUE(DeleteWithQuestions({dir}, hooks, noTrash).empty());
+    ASSERT_EQ(hooks.questions.size(), 2u);
+    EXPECT_NE(hooks.questions[1].text.find(u"Delete them for good?"), std::u16string::npos);
+    EXPECT_NE(hooks.questions[1].text.find(dir), std::u16string::npos);
+    EXPECT_FALSE(hooks.questions[1].defaultAnswer);
+    EXPECT_TRUE(hooks.messages.empty());
+    EXPECT_TRUE(std::filesystem::exists(folder / "dir" / "a.xml"));
+
+    // Yes twice: the folder goes for good, the file its link named stays; the missing file is
+    // told in one message.
+    hooks.questions.clear();
+    hooks.answers = {true, true};
+    EXPECT_EQ(DeleteWithQuestions({dir, missing}, hooks, noTrash), std::vector<std::u16string>{dir});
+    EXPECT_EQ(hooks.questions.size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(folder / "dir"));
+    EXPECT_EQ(ReadFileBytes(folder / "outside.xml"), "<outside/>");
+    ASSERT_EQ(hooks.messages.size(), 1u);
+    EXPECT_NE(hooks.messages[0].text.find(missing), std::u16string::npos);
+    EXPECT_EQ(ReadFileBytes(folder / "kept.xml"), "<kept/>");
+}
+
+TEST(FileOperations, ACopyTakesTheFirstFreeCopyName) {
+    struct Case {
+        const char16_t* name;
+        bool folder;
+        std::vector<std::u16string> taken;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"a.xml", false, {}, u"a - Copy.xml"},
+        {u"a.xml", false, {u"a - Copy.xml"}, u"a - Copy (2).xml"},
+        {u"a.xml", false, {u"a - Copy.xml", u"a - Copy (2).xml"}, u"a - Copy (3).xml"},
+        {u"a.xml", false, {u"a - Copy (2).xml"}, u"a - Copy.xml"},
+        {u"archive.tar.gz", false, {}, u"archive.tar - Copy.gz"},
+        {u"README", false, {}, u"README - Copy"},
+        {u".profile", false, {}, u".profile - Copy"},
+        {u"data.d", true, {u"data.d - Copy"}, u"data.d - Copy (2)"},
+        {u"größe ✓.json", false, {}, u"größe ✓ - Copy.json"},
+    };
+    for (const Case& c : cases) {
+        const auto taken = [&](const std::u16string& name) {
+            return std::find(c.taken.begin(), c.taken.end(), name) != c.taken.end();
+        };
+        EXPECT_EQ(FreeCopyName(c.name, c.folder, taken), c.expected) << qv::U8(c.name);
+    }
+}
+
+TEST(FileOperations, CopyBesideNeverWritesOverAFileAndCopiesFoldersWhole) {
+    TempDir dir;
+    WriteFileBytes(dir / "a.xml", "<a/>");
+    WriteFileBytes(dir / "a - Copy.xml", "<older copy/>");
+    std::filesystem::permissions(dir / "a.xml", std::filesystem::perms(0640));
+    std::u16string copy, error;
+    ASSERT_TRUE(CopyBeside(U16Path(dir / "a.xml"), copy, error)) << qv::U8(error);
+    EXPECT_EQ(copy, U16Path(dir / "a - Copy (2).xml"));
+    EXPECT_EQ(ReadFileBytes(dir / "a - Copy (2).xml"), "<a/>");
+    EXPECT_EQ(ReadFileBytes(dir / "a - Copy.xml"), "<older copy/>");
+    EXPECT_EQ(std::filesystem::status(dir / "a - Copy (2).xml").permissions(), std::filesystem::perms(0640));
+
+    // A folder: its files, subfolders (an empty one too) and links as links.
+    std::filesystem::create_directories(dir / "d" / "sub" / "empty");
+    WriteFileBytes(dir / "d" / "x.json", "{\"x\":1}");
+    WriteFileBytes(dir / "d" / "sub" / "y.xml", "<y/>");
+    std::filesystem::create_symlink("../x.json", dir / "d" / "sub" / "link.json");
+    ASSERT_TRUE(CopyBeside(U16Path(dir / "d"), copy, error)) << qv::U8(error);
+    EXPECT_EQ(copy, U16Path(dir / "d - Copy"));
+    EXPECT_EQ(ReadFileBytes(dir / "d - Copy" / "x.json"), "{\"x\":1}");
+    EXPECT_EQ(ReadFileBytes(dir / "d - Copy" / "sub" / "y.xml"), "<y/>");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "d - Copy" / "sub" / "empty"));
+    EXPECT_EQ(std::filesystem::read_symlink(dir / "d - Copy" / "sub" / "link.json"), "../x.json");
+    ASSERT_TRUE(CopyBeside(U16Path(dir / "d"), copy, error));
+    EXPECT_EQ(copy, U16Path(dir / "d - Copy (2)"));
+
+    // A link to the folder it is in: the copy lands in that folder and is not copied into itself.
+    std::filesystem::create_symlink(".", dir / "d" / "here");
+    ASSERT_TRUE(CopyBeside(U16Path(dir / "d" / "here"), copy, error)) << qv::U8(error);
+    EXPECT_EQ(copy, U16Path(dir / "d" / "here - Copy"));
+    EXPECT_EQ(ReadFileBytes(dir / "d" / "here - Copy" / "x.json"), "{\"x\":1}");
+    EXPECT_FALSE(std::filesystem::exists(dir / "d" / "here - Copy" / "here - Copy"));
+    std::filesystem::remove_all(dir / "d" / "here - Copy");
+    std::filesystem::remove(dir / "d" / "here");
+
+    // Stopped: nothing of the copy stays.
+    const std::atomic<bool> stop{true};
+    EXPECT_FALSE(CopyBeside(U16Path(dir / "d"), copy, error, &stop));
+    EXPECT_TRUE(error.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "d - Copy (3)"));
+
+    // A file that is not there, and the parent entry: refused with a message.
+    for (const std::u16string& bad : {U16Path(dir / "missing.xml"), U16Path(dir / "..")}) {
+        error.clear();
+        EXPECT_FALSE(CopyBeside(bad, copy, error)) << qv::U8(bad);
+        EXPECT_NE(error.find(u"cannot be copied"), std::u16string::npos) << qv::U8(error);
+    }
+}
+
+TEST(FileOperations, NewFolderIsMadeOnceAndAFailureHasItsReason) {
+    TempDir dir;
+    std::u16string created, error;
+    ASSERT_TRUE(CreateNewFolder(U16Path(dir.path()), created, error)) << qv::U8(error);
+    EXPECT_EQ(created, U16Path(dir / "New folder"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "New folder"));
+    // Twice: nothing happens, and nothing to tell.
+    WriteFileBytes(dir / "New folder" / "keep.xml", "<keep/>");
+    EXPECT_FALSE(CreateNewFolder(U16Path(dir.path()) + u"/", created, error));
+    EXPECT_TRUE(error.empty());
+    EXPECT_EQ(ReadFileBytes(dir / "New folder" / "keep.xml"), "<keep/>");
+    // A folder that is not there: the reason.
+    EXPECT_FALSE(CreateNewFolder(U16Path(dir / "gone"), created, error));
+    EXPECT_NE(error.find(u"cannot be made"), std::u16string::npos);
 }
 
 } // namespace

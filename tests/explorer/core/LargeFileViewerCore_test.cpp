@@ -331,3 +331,39 @@ TEST_F(LargeFileViewer, AStoppedScanOpensNothing) {
 }
 
 } // namespace
+
+// Edit mode's copy and a save in their steps (as a worker runs them), each stopped: the stopped
+// copy leaves view mode and no copy; the stopped save keeps edit mode, the copy and the file as
+// they were, says nothing, and a save after it writes the edit.
+TEST_F(LargeFileViewer, StoppedCopyOrSaveLeavesTheStateBefore) {
+    struct StopAtOnce final : LLineDetectionCallBacks {
+        bool OnProgress(std::uint64_t) override { return false; }
+    } stop;
+    const std::string before = NumberedLines(3);
+    const fs::path path = Write("a.txt", before);
+    ASSERT_TRUE(Open(path));
+    std::u16string message;
+    ASSERT_TRUE(m_core.PrepareEditMode(message));
+    EXPECT_FALSE(m_core.FinishEditMode(m_core.MakeWorkingCopy(&stop), message));
+    EXPECT_TRUE(message.empty()) << "stopped: no error";
+    EXPECT_FALSE(m_core.IsEditMode());
+    EXPECT_EQ(FolderEntries(m_dir.path()), std::vector<std::string>{"a.txt"});
+
+    ASSERT_TRUE(m_core.PrepareEditMode(message));
+    ASSERT_TRUE(m_core.FinishEditMode(m_core.MakeWorkingCopy(nullptr), message)) << qv::U8(message);
+    ASSERT_TRUE(m_buffer.ReplaceLine(1, u"two"));
+    LLargeFileSaveResult result;
+    ASSERT_TRUE(m_core.PrepareSave(m_buffer.GetText(), false, result));
+    EXPECT_EQ(m_core.GetSaveWork(), 2 * (before.size() - 3)) << "the copy written, then scanned";
+    result = m_core.FinishSave(m_core.WriteSave(&stop));
+    EXPECT_EQ(result.outcome, LLargeFileSaveOutcome::Failed);
+    EXPECT_TRUE(result.message.empty());
+    EXPECT_TRUE(m_core.IsEditMode());
+    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_EQ(FolderEntries(m_dir.path()).size(), 2u) << "the file and its copy";
+
+    ASSERT_TRUE(m_core.PrepareSave(m_buffer.GetText(), false, result));
+    EXPECT_EQ(m_core.FinishSave(m_core.WriteSave(nullptr)).outcome, LLargeFileSaveOutcome::Saved);
+    EXPECT_EQ(ReadFileBytes(path), "line 1\ntwo\nline 3\n");
+    EXPECT_EQ(FolderEntries(m_dir.path()), std::vector<std::string>{"a.txt"});
+}

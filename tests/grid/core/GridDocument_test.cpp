@@ -157,6 +157,20 @@ TEST_F(GridDocument, XMLLoadAndWriteTable) {
          u"<!DOCTYPE a SYSTEM \"a.dtd\" [<!ENTITY c \"x\">]>\n<a>&c;</a>"},
         {u"<!DOCTYPE a [<!ATTLIST a d CDATA \"z\">]><a e=\"1\"/>",
          u"<!DOCTYPE a [<!ATTLIST a d CDATA \"z\">]>\n<a e=\"1\"/>"},
+        // Attributes in name order, a defaulted one among written ones left out.
+        {u"<a z=\"1\" b=\"2\" xmlns:m=\"3\" m:b=\"4\"/>", u"<a b=\"2\" m:b=\"4\" xmlns:m=\"3\" z=\"1\"/>"},
+        {u"<!DOCTYPE a [<!ATTLIST a d CDATA \"z\" c CDATA \"y\">]><a z=\"1\" d=\"2\" b=\"3\"/>",
+         u"<!DOCTYPE a [<!ATTLIST a d CDATA \"z\" c CDATA \"y\">]>\n<a b=\"3\" d=\"2\" z=\"1\"/>"},
+        // Character data read in pieces (references, after CDATA, an element or a comment) is
+        // one text between the other nodes; blank ones between nodes are dropped.
+        {u"<p>x&#65;y<![CDATA[z]]>w<b/>v<!--c-->u&amp;t</p>",
+         u"<p>xAy\n<![CDATA[z]]>\nw\n\t<b/>\nv\n\t<!-- c -->\nu&amp;t</p>"},
+        {u"<p> <!--c--> <b/> </p>", u"<p>\n\t<!-- c -->\n\t<b/>\n</p>"},
+        {u"<r><a x=\"1\"> </a><b>&#32;</b><c><![CDATA[ ]]></c></r>",
+         u"<r>\n\t<a x=\"1\"/>\n\t<b> </b>\n\t<c><![CDATA[ ]]></c>\n</r>"},
+        // Comments and PIs on both sides of the DOCTYPE keep their places.
+        {u"<!--a--><!DOCTYPE r [<!ENTITY e \"x\">]><?p d?><r>&e;<i/></r><!--z-->",
+         u"<!-- a -->\n<!DOCTYPE r [<!ENTITY e \"x\">]>\n<?p d?>\n<r>&e;\n\t<i/>\n</r>\n<!-- z -->"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(U8(c.in));
@@ -464,6 +478,18 @@ TEST_F(GridDocument, XMLInsertEditUndo) {
     m_grid.EndEdit(false);
     EXPECT_EQ(U8(Write()), "<a>t\n\t<b/>\n</a>");
     EXPECT_FALSE(m_doc.CanEdit(m_doc.LocateBoxByPath(u"a"), kGridPartValue)) << "an element with children";
+    // An element left without a name is written under a stand-in name: well-formed, its
+    // content kept.
+    SelectOnly(m_doc.LocateBoxByPath(u"a/b"));
+    EXPECT_TRUE(m_doc.OnViewCommand(gridcmd::kAppendChildElement));
+    m_grid.EndEdit(false);
+    LGridBox* nameless = m_doc.LocateBoxByPath(u"a/b")->Children().back();
+    ASSERT_EQ(nameless->GetName(), u"");
+    ASSERT_NE(m_grid.InsertNewBoxAt(nameless, 0, kGridBoxValue, false), nullptr);
+    nameless->Children().front()->GetData()->SetValueType(kXMLTypeText);
+    nameless->Children().front()->GetData()->SetValue(u"v");
+    EXPECT_EQ(U8(Write()), "<a>t\n\t<b>\n\t\t<unnamed>v</unnamed>\n\t</b>\n</a>");
+    EXPECT_EQ(XmllintErrors(Write()), "");
     m_grid.ClearSelection();
     EXPECT_FALSE(m_doc.OnViewCommand(gridcmd::kInsertElementBefore)) << "no selection";
 }

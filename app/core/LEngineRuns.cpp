@@ -1,0 +1,274 @@
+#include "app/core/LEngineRuns.h"
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+
+#include "app/core/EngineCommands.h"
+#include "engine/results/LValidateItem.h"
+#include "engine/results/LValidateResults.h"
+#include "engine/schematron/LSchematronSettings.h"
+#include "engine/schematron/LSchematron_XSLEngine.h"
+#include "engine/tasks/LTaskElementXSLTransformation.h"
+#include "engine/util/PathUtils.h"
+#include "engine/validation/LRelaxNGValidator.h"
+#include "engine/validation/LXercesValidator.h"
+#include "engine/xml/LXMLInfo.h"
+#include "engine/xml/ScanXMLInfo.h"
+#include "engine/xslt/LXSLEngine.h"
+#include "platform/AtomicFile.h"
+#include "platform/AtomicFileGroup.h"
+#include "platform/UiHooks.h"
+#include "platform/Utf.h"
+
+namespace {
+
+std::int64_t Now(const LExplorerRunSettings& settings) {
+    return settings.clock ? settings.clock() : static_cast<std::int64_t>(std::time(nullptr));
+}
+
+void TellTransformFailure(const std::u16string& input, const std::u16string& reason) {
+    qv::GetUiHooks().ShowMessage(u"Error on transforming: " + input + u"\n\n" + reason, u"",
+                                 qv::MessageKind::Error);
+}
+
+// A file of the selection that is still there.
+bool IsPresentFile(const LExplorerRunItem& item) {
+    return item.isFile && !item.isFolder && PathExists(item.path);
+}
+
+// The report keeps copies: the records may change once the run has ended.
+void ShowCopies(const std::u16string& caption, const std::vector<std::unique_ptr<LValidateResults>>& copies,
+                LExplorerRunReport& report, LExplorerRunOutcome& outcome) {
+    std::vector<const LValidateResults*> shown;
+    for (const auto& copy : copies)
+        shown.push_back(copy.get());
+    report.ShowReport(caption, shown, false);
+    outcome.reportShown = true;
+}
+
+} // namespace
+
+LTransformRunOutcome RunExplorerTransform(const std::vector<LExplorerRunItem>& items,
+                                          const LTransformOptions& options, LXSLEngine* engine,
+                                          LExplorerRunPump& pump, LExplorerRunStatus& status,
+                                          LTransformRunHost& host) {
+    LTransformRunOutcome outcome;
+    LTaskElementXSLTransformation task;
+    task.m_engine = engine;
+    task.m_stylesheet = options.stylesheet;
+    task.m_interactive = true;
+    task.m_askForOutput = options.askForOutput;
+    task.m_outputFolder = options.outputFolder;
+    task.m_outputName = options.outputName;
+    task.m_outputExtension = options.outputExtension;
+    task.m_createFolders = options.createFolders;
+    task.m_takeInputName = options.takeInputName;
+
+    // The outputs go in place in groups: one wait for the disk for many files. An output is
+    // done (and opened) once its group is in place.
+    qv::AtomicFileGroup group;
+    struct Written {
+        std::u16string input;
+        std::u16string output;
+    };
+    std::vector<Written> waiting;
+    if (engine)
+        engine->SetOutputGroup(&group);
+    auto commit = [&] {
+        const std::vector<qv::AtomicFileGroup::Failure> failures = group.Commit();
+        for (const Written& written : waiting) {
+            const std::string target = qv::ReplacedFile(qv::PathToNative(written.output));
+            const auto failure = std::find_if(failures.begin(), failures.end(),
+                                              [&](const auto& f) { return f.target == target; });
+            if (failure != failures.end()) {
+                ++outcome.failed;
+                TellTransformFailure(written.input, failure->errorText);
+                continue;
+            }
+            outcome.outputs.push_back(written.output);
+            if (options.openInStandardApplication)
+                host.OpenInStandardApplication(written.output);
+            if (options.openInEditor)
+                host.OpenInEditor(written.output);
+        }
+        waiting.clear();
+    };
+
+    // Save dialogs come one per file: no "Running" dialog in front of them.
+    const bool showRunning = !options.askForOutput;
+    if (showRunning)
+        pump.Begin(u"XSL transformation in progress...");
+    for (const LExplorerRunItem& item : items) {
+        if (!IsPresentFile(item))
+            continue;
+        status.SetStatusText(u"Transforming: " + item.path);
+        task.m_input = item.path;
+        ++task.m_counter;
+        task.m_output.clear();
+        task.m_message.clear();
+        if (task.Run()) {
+            waiting.push_back({item.path, task.m_output});
+            if (group.Pending() == 0 || group.Full())
+                commit();
+        } else {
+            ++outcome.failed;
+            TellTransformFailure(item.path, task.m_message);
+        }
+        if (pump.PumpAndCheckCancel()) {
+            outcome.cancelled = true;
+            break;
+        }
+    }
+    commit();
+    if (engine)
+        engine->SetOutputGroup(nullptr);
+    if (showRunning)
+        pump.End();
+    status.SetStatusText({});
+    return outcome;
+}
+
+LTransformRunOutcome RunXSLTool(const CTool& tool, const std::vector<std::u16string>& selectedPaths,
+                                LXSLEngine* engine, LExplorerRunPump& pump, LTransformRunHost& host) {
+    LTransformRunOutcome outcome;
+    const std::vector<LXSLToolStep> steps = PlanXSLToolRuns(tool, selectedPaths);
+    if (steps.empty())
+        return outcome;
+    pump.Begin(u"Running " + tool.m_Title + u"...");
+    for (const LXSLToolStep& step : steps) {
+        LTaskElementXSLTransformation task;
+        task.m_engine = engine;
+        task.m_stylesheet = tool.m_XSL;
+        task.m_interactive = true;
+        // Without an output pattern the user names the output.
+        task.m_askForOutput = step.output.empty();
+        task.m_input = step.input;
+        task.m_output = step.output;
+        if (task.Run()) {
+            outcome.outputs.push_back(task.m_output);
+            host.OpenInStandardApplication(task.m_output);
+        } else {
+            ++outcome.failed;
+            TellTransformFailure(step.input, task.m_message);
+        }
+        if (pump.PumpAndCheckCancel()) {
+            outcome.cancelled = true;
+            break;
+        }
+    }
+    pump.End();
+    return outcome;
+}
+
+LExplorerRunOutcome RunExplorerSpecificSchema(const std::vector<LExplorerRunItem>& items,
+                                              const std::u16string& schemaUrl, bool relaxNG,
+                                              const LExplorerRunSettings& settings, LExplorerRunPump& pump,
+                                              LExplorerRunStatus& status, LExplorerRunReport& report) {
+    LExplorerRunOutcome outcome;
+    LXercesValidator xerces;
+    LRelaxNGValidator relax;
+    LValidatorBase& validator = relaxNG ? static_cast<LValidatorBase&>(relax) : xerces;
+    if (!relaxNG) {
+        xerces.SetSAXMode(true);
+        if (!xerces.Init(settings.catalog, settings.loader, false))
+            return outcome;
+        xerces.ApplyParserSettings();
+    }
+    pump.Begin(u"XML validation in progress...");
+    std::vector<std::unique_ptr<LValidateResults>> copies;
+    for (const LExplorerRunItem& item : items) {
+        if (IsPresentFile(item)) {
+            status.SetStatusText(u"Validating: " + item.path);
+            LValidateItem validateItem;
+            validateItem.m_path = item.path;
+            validateItem.m_externalSchema = schemaUrl;
+            if (std::unique_ptr<LValidateResults> results = validator.Validate(validateItem)) {
+                results->m_time = Now(settings);
+                results->m_externalSchemaPath = schemaUrl;
+                copies.push_back(results->Clone(-1));
+                report.StoreResults(item, std::move(results));
+                ++outcome.checked;
+            }
+        }
+        if (pump.PumpAndCheckCancel()) {
+            outcome.cancelled = true;
+            break;
+        }
+    }
+    pump.End();
+    status.SetStatusText({});
+    if (items.size() > 1 && !copies.empty())
+        ShowCopies(u"Validation results", copies, report, outcome);
+    return outcome;
+}
+
+LExplorerRunOutcome RunExplorerSchematron(const std::vector<LExplorerRunItem>& items, LXSLEngine& engine,
+                                          LSchematronSettings& schematronSettings,
+                                          const LExplorerRunSettings& settings, LExplorerRunPump& pump,
+                                          LExplorerRunStatus& status, LExplorerRunReport& report) {
+    LExplorerRunOutcome outcome;
+    const char16_t* target =
+        schematronSettings.m_piName.empty() ? nullptr : schematronSettings.m_piName.c_str();
+    std::vector<LExplorerRunItem> files = items;
+    bool chosenSchema = false;
+    LSchematron_XSLEngine chosen(&engine, &schematronSettings);
+    chosen.m_writeTemporaryStylesheet = schematronSettings.m_transformFromDisk;
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        if (it->isFile && !it->isFolder && HasFileExtension(it->path, u"sch")) {
+            chosen.SetSchema(it->path, true);
+            LXMLInfo info;
+            ScanXMLInfo(nullptr, it->path, info, target, true);
+            chosen.SelectSkeletonXSL(info);
+            if (chosen.GetSkeletonPath().empty()) {
+                qv::GetUiHooks().ShowMessage(kNoSkeletonMessage, u"", qv::MessageKind::Information);
+                return outcome;
+            }
+            files.erase(it);
+            chosenSchema = true;
+            break;
+        }
+    }
+    qv::WaitCursor wait;
+    pump.Begin(u"Schematron validation in progress...");
+    std::vector<std::unique_ptr<LValidateResults>> copies;
+    for (const LExplorerRunItem& item : files) {
+        if (IsPresentFile(item)) {
+            status.SetStatusText(u"Validating: " + item.path);
+            std::unique_ptr<LValidateResults> results;
+            // Without a chosen schema each file names its own: a validator per file, so that
+            // one file's schema never serves the next.
+            LSchematron_XSLEngine own(&engine, &schematronSettings);
+            own.m_writeTemporaryStylesheet = schematronSettings.m_transformFromDisk;
+            LSchematron_XSLEngine& validator = chosenSchema ? chosen : own;
+            if (!chosenSchema && !own.SetSchemaFromInstance(item.path)) {
+                auto none = std::make_unique<LValidateResults>();
+                none->m_rulesEngine = true;
+                none->m_done = false;
+                none->m_path = item.path;
+                none->m_generalMessage = u"Unable to resolve path to Schematron schema file.\n"
+                                         u"No Processing Instruction available in the XML instance file.";
+                results = std::move(none);
+            } else {
+                LValidateItem validateItem;
+                validateItem.m_path = item.path;
+                results = validator.Validate(validateItem);
+            }
+            if (results) {
+                results->m_time = Now(settings);
+                copies.push_back(results->Clone(-1));
+                report.StoreResults(item, std::move(results));
+                ++outcome.checked;
+            }
+        }
+        if (pump.PumpAndCheckCancel()) {
+            outcome.cancelled = true;
+            break;
+        }
+    }
+    pump.End();
+    status.SetStatusText({});
+    if (!copies.empty())
+        ShowCopies(u"Schematron results", copies, report, outcome);
+    return outcome;
+}

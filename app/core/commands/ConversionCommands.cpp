@@ -1,0 +1,68 @@
+// The conversion and JSON formatting commands (LAppConversions binds them): XML to JSON and back,
+// CSV import, JSON to CSV, the stylesheet run over JSON, pretty-print and whitespace removal of JSON, the
+// JSON Pointer copied or shown in the status line.
+#include "app/core/commands/CommandRows.h"
+
+#include "app/core/ConversionCommands.h"
+#include "app/core/DocumentCommands.h"
+
+namespace {
+
+using M = LMenu;
+
+constexpr LCommandInfo kRows[] = {
+    {.id = cmd::kCopyJSONPointer,
+     .menu = M::Edit,
+     .text = u"Copy JSON &Pointer",
+     .status = u"Copy JSON Pointer of current selection to clipboard.",
+     .toolTip = u"Copy JSON pointer to clipboard"},
+    {.id = cmd::kConvertXMLToJSON,
+     .menu = M::XML,
+     .separatorBefore = true,
+     .text = u"Convert XML to JSON",
+     .status = u"Convert selected XML files to JSON.",
+     .toolTip = u"Convert files to JSON"},
+    {.id = cmd::kPrettyPrintJSON,
+     .menu = M::JSON,
+     .separatorBefore = true,
+     .text = u"Pretty-print JSON",
+     .status = u"Pretty-print the current JSON content.",
+     .toolTip = u"Pretty-print JSON",
+     .accelerator = u"Ctrl+Shift+P"},
+    {.id = cmd::kRemoveJSONWhitespace,
+     .menu = M::JSON,
+     .text = u"Remove Whitespace from JSON",
+     .status = u"Remove Whitespace from JSON.",
+     .toolTip = u"Remove Whitespace from JSON",
+     .accelerator = u"Ctrl+Shift+R"},
+    {.id = cmd::kDisplayJSONPointer,
+     .menu = M::JSON,
+     .text = u"Display JSON pointer in status line",
+     .status = u"Display JSON pointer of current selection in status line.",
+     .toolTip = u"Display JSON pointer in status line",
+     .kind = LCommandKind::Check},
+    {.id = cmd::kConvertJSONToXML,
+     .menu = M::JSON,
+     .separatorBefore = true,
+     .text = u"Convert JSON to XML",
+     .status = u"Convert selected JSON files to XML.",
+     .toolTip = u"Convert files to XML"},
+    {.id = cmd::kConvertJSONToCSV,
+     .menu = M::JSON,
+     .text = u"Convert JSON to CSV file...",
+     .status = u"Convert JSON to CSV file.",
+     .toolTip = u"Convert JSON to CSV"},
+    {.id = cmd::kApplyStylesheetToJSON, .menu = M::JSON, .text = u"Apply stylesheet to JSON..."},
+    {.id = cmd::kConvertCSV,
+     .menu = M::FileExplorer,
+     .separatorBefore = true,
+     .text = u"Convert CSV file...",
+     .status = u"Convert a CSV input file to XML or JSON.",
+     .toolTip = u"Convert CSV to XML or JSON"},
+};
+
+} // namespace
+
+std::span<const LCommandInfo> ConversionCommandRows() {
+    return kRows;
+}

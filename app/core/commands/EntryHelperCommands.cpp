@@ -1,0 +1,18 @@
+// The editor's entry helpers: the context menu's reload of the schema behind them.
+#include "app/core/DocumentCommands.h"
+#include "app/core/commands/CommandRows.h"
+
+namespace {
+
+constexpr LCommandInfo kRows[] = {
+    {.id = cmd::kReloadEntryHelpers,
+     .text = u"Reload entry-helpers from schema",
+     .status = u"Read the schema of the active document again for completion and call tips",
+     .toolTip = u"Reload entry-helpers"},
+};
+
+} // namespace
+
+std::span<const LCommandInfo> EntryHelperCommandRows() {
+    return kRows;
+}

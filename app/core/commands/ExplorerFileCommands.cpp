@@ -1,0 +1,36 @@
+// The File Explorer's file commands (LAppExplorerFileCommands binds them), in the File Explorer
+// menu and the list's context menu (menu 143); Delete is also the list's own Del key (no
+// accelerator here: Del belongs to the editor elsewhere).
+#include "app/core/ExplorerFileCommands.h"
+
+#include "app/core/commands/CommandRows.h"
+
+namespace {
+
+using M = LMenu;
+
+constexpr LCommandInfo kRows[] = {
+    {.id = cmd::kExplorerNewFolder,
+     .menu = M::FileExplorer,
+     .separatorBefore = true,
+     .text = u"&New folder",
+     .status = u"Make a folder named \"New folder\" in the listed folder"},
+    {.id = cmd::kExplorerCopy,
+     .menu = M::FileExplorer,
+     .text = u"&Copy",
+     .status = u"Copy the selected files and folders beside themselves"},
+    {.id = cmd::kExplorerDelete,
+     .menu = M::FileExplorer,
+     .text = u"&Delete",
+     .status = u"Move the selected files and folders to the trash"},
+    {.id = cmd::kCopyPathToClipboard,
+     .menu = M::FileExplorer,
+     .text = u"Copy &path to Clipboard",
+     .status = u"Place the full path of the selected item on the clipboard"},
+};
+
+} // namespace
+
+std::span<const LCommandInfo> ExplorerFileCommandRows() {
+    return kRows;
+}

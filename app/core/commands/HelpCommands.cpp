@@ -1,0 +1,20 @@
+// The Help menu's local help pages (LAppHelpAndExamples binds it); the online pages are the
+// File Explorer feature's rows.
+#include "app/core/HelpAndExamples.h"
+#include "app/core/commands/CommandRows.h"
+
+namespace {
+
+constexpr LCommandInfo kRows[] = {
+    {.id = cmd::kHelpContents,
+     .menu = LMenu::Help,
+     .text = u"&Contents",
+     .status = u"Open local help pages.",
+     .toolTip = u"Help contents"},
+};
+
+} // namespace
+
+std::span<const LCommandInfo> HelpCommandRows() {
+    return kRows;
+}

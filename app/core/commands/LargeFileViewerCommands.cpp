@@ -1,0 +1,26 @@
+// The Large File Viewer's commands: a file chosen in a dialog, or the File Explorer's selected
+// file, opened in the viewer's page.
+#include "app/core/DocumentCommands.h"
+#include "app/core/commands/CommandRows.h"
+
+namespace {
+
+using M = LMenu;
+
+constexpr LCommandInfo kRows[] = {
+    {.id = cmd::kOpenInLargeFileViewerDialog,
+     .menu = M::File,
+     .text = u"Open in &Large File Viewer...",
+     .status = u"Open a file of any size in the Large File Viewer"},
+    {.id = cmd::kOpenInLargeFileViewer,
+     .menu = M::FileExplorer,
+     .separatorBefore = true,
+     .text = u"Open in Large File Viewer",
+     .status = u"Open the selected file in the Large File Viewer"},
+};
+
+} // namespace
+
+std::span<const LCommandInfo> LargeFileViewerCommandRows() {
+    return kRows;
+}

@@ -1,0 +1,29 @@
+// The XML menu's signature commands (LAppSignatures binds them): sign the active document or the
+// selected files, and verify their signatures.
+#include "app/core/commands/CommandRows.h"
+
+#include "app/core/SignCommands.h"
+
+namespace {
+
+using M = LMenu;
+
+constexpr LCommandInfo kRows[] = {
+    {.id = cmd::kSignXML,
+     .menu = M::XML,
+     .separatorBefore = true,
+     .text = u"Sign XML with &Digital Signature...",
+     .status = u"Sign the active document or the selected files with an XML Signature",
+     .toolTip = u"Sign XML with Digital Signature"},
+    {.id = cmd::kVerifySignature,
+     .menu = M::XML,
+     .text = u"&Verify XML Digital Signature...",
+     .status = u"Verify the XML Signatures of the active document or the selected files",
+     .toolTip = u"Verify XML Digital Signature"},
+};
+
+} // namespace
+
+std::span<const LCommandInfo> SignatureCommandRows() {
+    return kRows;
+}

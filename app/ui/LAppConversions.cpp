@@ -1,0 +1,655 @@
+#include "app/ui/LAppConversions.h"
+
+#include <wx/progdlg.h>
+
+#include "app/ui/CMainFrame.h"
+#include "app/ui/Clipboard.h"
+#include "app/ui/CommandUi.h"
+#include "app/ui/ConversionDialogs.h"
+#include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/LAppExplorerPage.h"
+#include "app/ui/LAppFileExplorer.h"
+#include "app/ui/LAppReports.h"
+#include "app/ui/WxText.h"
+#include "editor/ui/LQuorvinDocument.h"
+#include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "editor/ui/LQuorvinGridView.h"
+#include "editor/ui/LQuorvinView.h"
+#include "engine/results/LValidateResult.h"
+#include "engine/results/LValidateResults.h"
+#include "engine/util/LMemChunkBuffer.h"
+#include "engine/util/PathUtils.h"
+#include "engine/util/TextFiles.h"
+#include "explorer/ui/LQuorvinFileExplorerList.h"
+#include "platform/UiHooks.h"
+#include "json/convert/JSONToXML.h"
+#include "json/convert/LCSVOutputFromJSON.h"
+#include "json/csv/LCSVReader.h"
+#include "json/format/JSONFormat.h"
+
+namespace {
+
+constexpr int kIds[] = {cmd::kConvertXMLToJSON, cmd::kConvertJSONToXML,   cmd::kConvertCSV,
+                        cmd::kConvertJSONToCSV, cmd::kPrettyPrintJSON,    cmd::kRemoveJSONWhitespace,
+                        cmd::kCopyJSONPointer,  cmd::kDisplayJSONPointer, cmd::kApplyStylesheetToJSON};
+
+void Tell(std::u16string_view text, qv::MessageKind kind) {
+    qv::GetUiHooks().ShowMessage(std::u16string(text), u"", kind);
+}
+
+std::u16string BufferText(LMemChunkBuffer& buffer) {
+    std::u16string text;
+    buffer.GetText(text, true);
+    return text;
+}
+
+const std::u16string kAllFiles = u"All files (*.*)";
+
+} // namespace
+
+LAppConversions::LAppConversions(LAppDocumentCommands& documents, LAppFileExplorer& explorer,
+                                 LAppExplorerPage& explorerPage, LAppReports& reports,
+                                 LDocumentEvents& events, std::function<LXSLEngine*()> xslEngine)
+    : m_documents(documents), m_explorer(explorer), m_explorerPage(explorerPage), m_reports(reports),
+      m_subscription(events.Subscribe(*this)), m_xslEngine(std::move(xslEngine)) {}
+
+LAppConversions::~LAppConversions() = default;
+
+void LAppConversions::Attach(CMainFrame* frame) {
+    m_frame = frame;
+    if (!frame)
+        return;
+    for (int id : kIds)
+        frame->BindCommand(id, &LAppConversions::OnCommand, this);
+    // The others are enabled by the shared document update handler.
+    frame->Bind(wxEVT_UPDATE_UI, &LAppConversions::OnUpdateCopyPointer, this, ToWxId(cmd::kCopyJSONPointer));
+}
+
+void LAppConversions::OnUpdateCopyPointer(wxUpdateUIEvent& event) {
+    LQuorvinDocument* document = m_documents.GetActiveDocument();
+    event.Enable(m_frame && m_frame->GetSelectedPage() == LMainTabPage::Editor && document &&
+                 document->GetContentFormat() == LContentFormat::JSON);
+}
+
+void LAppConversions::OnCommand(wxCommandEvent& event) {
+    const int id = FromWxId(event.GetId());
+    if (id == cmd::kCopyJSONPointer) {
+        CopyJSONPointer();
+        return;
+    }
+    // The shared rules decide, as the menu showed them.
+    const LDocumentCommandUpdate update = OnUpdateDocumentCommand(m_documents.GetCommandState(), id);
+    if (update.change && !update.enabled)
+        return;
+    switch (id) {
+    case cmd::kConvertXMLToJSON:
+        ConvertXMLToJSON();
+        break;
+    case cmd::kConvertJSONToXML:
+        ConvertJSONToXML();
+        break;
+    case cmd::kApplyStylesheetToJSON:
+        ApplyStylesheetToJSON();
+        break;
+    case cmd::kConvertCSV:
+        ConvertCSV();
+        break;
+    case cmd::kConvertJSONToCSV:
+        ConvertJSONToCSV();
+        break;
+    case cmd::kPrettyPrintJSON:
+        PrettyPrintJSON();
+        break;
+    case cmd::kRemoveJSONWhitespace:
+        RemoveJSONWhitespace();
+        break;
+    case cmd::kDisplayJSONPointer:
+        ToggleJSONPointerInStatus();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- shared steps -----------------------------------------------------------------------------
+
+bool LAppConversions::ExplorerPage() const {
+    return m_frame && m_frame->GetSelectedPage() == LMainTabPage::FileExplorer;
+}
+
+LXSLEngine* LAppConversions::Engine() const {
+    return m_xslEngine ? m_xslEngine() : nullptr;
+}
+
+LOpenTextLookup LAppConversions::OpenTextLookup() const {
+    LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
+    return [editor](const std::u16string& path, std::u16string& text) {
+        LQuorvinDocument* open = editor ? editor->FindDocumentByPath(path) : nullptr;
+        if (!open)
+            return false;
+        open->GetText(text);
+        return true;
+    };
+}
+
+void LAppConversions::PlaceTransformResults(LQuorvinDocument& document,
+                                            const LConversionTransform& transform) {
+    if (!transform.results)
+        return;
+    if (!transform.resultsInStylesheet) {
+        document.SetResults(transform.results.get());
+        return;
+    }
+    LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
+    if (LQuorvinDocument* stylesheet =
+            editor ? editor->FindDocumentByPath(transform.stylesheetPath) : nullptr) {
+        stylesheet->SetResults(transform.results.get());
+        editor->ActivateDocument(stylesheet, true);
+    } else {
+        m_documents.OpenDocument(transform.stylesheetPath, transform.results.get(), -1);
+    }
+}
+
+std::vector<LConversionInput> LAppConversions::CopySelection(bool& flat) const {
+    std::vector<LConversionInput> inputs;
+    flat = false;
+    LQuorvinFileExplorerList* list = m_explorer.GetList();
+    if (!list)
+        return inputs;
+    // Copied at once: nothing of the list is kept across the dialogs that follow.
+    flat = list->GetModel().IsFlat();
+    for (const LExplorerItem& row : list->GetSelectedItems())
+        if (const WSFileRecord* record = row.m_record)
+            inputs.push_back({static_cast<std::int64_t>(row.m_row), record->GetPath(), record->IsFile()});
+    return inputs;
+}
+
+std::vector<LConversionInput> LAppConversions::SelectionOrChosenFile(const std::u16string& title,
+                                                                     bool& flat) const {
+    std::vector<LConversionInput> inputs = CopySelection(flat);
+    if (!inputs.empty())
+        return inputs;
+    std::u16string path;
+    if (ShowOpenFileDialog(path, title, {kAllFiles}, {u"*.*"}, true) && !path.empty())
+        inputs.push_back({1, path, true});
+    return inputs;
+}
+
+int LAppConversions::RunDialog(wxDialog& dialog) {
+    if (m_dialogHook)
+        return m_dialogHook(dialog);
+    return dialog.ShowModal();
+}
+
+void LAppConversions::ShowReport(const std::u16string& caption,
+                                 const std::vector<std::unique_ptr<LValidateResults>>& results, bool flat) {
+    if (results.empty())
+        return;
+    std::vector<const LValidateResults*> list;
+    for (const auto& entry : results)
+        list.push_back(entry.get());
+    if (m_reportHook) {
+        m_reportHook(caption, list);
+        return;
+    }
+    LAppReports::ShowReportDialog(list, m_frame, caption, flat, &m_reports);
+}
+
+std::vector<std::unique_ptr<LValidateResults>>
+LAppConversions::RunFiles(LFileConversion kind, const std::vector<LConversionInput>& inputs,
+                          const std::u16string& title, const LJSON2CSVOptions& csv) {
+    const std::size_t count = FilesOf(inputs).size();
+    if (count == 0)
+        return {};
+    // The folder is not refreshed under the run; the window stays responsive with Cancel.
+    LPumpedRunGuard::Scope scope(m_explorerPage.GetRunGuard());
+    std::unique_ptr<wxProgressDialog> progress;
+    if (count > 1 && m_frame)
+        progress = std::make_unique<wxProgressDialog>(
+            ToWx(title), wxString(), static_cast<int>(count), m_frame,
+            wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME);
+    return ConvertFiles(
+        kind, inputs, m_xml2jsonOptions, csv,
+        [&](std::size_t index, const std::u16string& path) {
+            return !progress || progress->Update(static_cast<int>(index), ToWx(path));
+        },
+        Engine());
+}
+
+LQuorvinDocument* LAppConversions::OpenOutput(const std::u16string& name, const std::u16string& text,
+                                              LContentFormat format, bool activate) {
+    LQuorvinDocument* previous = m_documents.GetActiveDocument();
+    LQuorvinDocument* document = m_documents.CreateDocumentFromText(name, &text, format, LViewKind::None);
+    if (!document)
+        return nullptr;
+    // Not on disk: it stays modified until the user saves it.
+    document->SetTextNotOnDisk();
+    if (LQuorvinEditorParentWnd* editor = m_documents.GetEditor())
+        editor->MarkDocumentModified(document);
+    if (!activate && previous)
+        m_documents.ShowDocument(previous);
+    return document;
+}
+
+// ---- XML and JSON -----------------------------------------------------------------------------
+
+void LAppConversions::ConvertXMLToJSON() {
+    const bool explorer = ExplorerPage();
+    bool flat = false;
+    std::vector<LConversionInput> inputs;
+    if (explorer)
+        inputs = SelectionOrChosenFile(u"Select XML file for conversion", flat);
+    // Without an engine the stylesheet choice stays disabled.
+    LXSLEngine* engine = Engine();
+    LQuorvinXML2JSONConvertDlg dialog(m_frame, m_xml2jsonOptions, engine != nullptr);
+    if (RunDialog(dialog) != wxID_OK)
+        return;
+    m_xml2jsonOptions = dialog.GetOptions();
+
+    if (explorer) {
+        auto results = RunFiles(LFileConversion::XMLToJSON, inputs, u"Convert XML to JSON", {});
+        ShowReport(u"XML to JSON conversion results", results, flat);
+        return;
+    }
+    LQuorvinDocument* document = m_documents.GetActiveDocument();
+    LQuorvinView* view = document ? document->GetActiveView() : nullptr;
+    if (!view)
+        return;
+    qv::WaitCursor wait;
+    LEditorDocumentInput input;
+    input.path = document->GetPath();
+    view->GetText(input.text);
+    const LXML2JSONDocumentOutcome outcome = ConvertDocumentXMLToJSON(
+        engine, m_xml2jsonOptions, input, document->GetDisplayName(), OpenTextLookup());
+    using Step = LXML2JSONDocumentOutcome::Step;
+    if (outcome.step == Step::UnsavedRelative) {
+        Tell(kConversionRelativeStylesheetMessage, qv::MessageKind::Information);
+        return;
+    }
+    if (outcome.step == Step::TransformFailed) {
+        PlaceTransformResults(*document, outcome.transform);
+        m_documents.UpdateResultsPane();
+        Tell(kTransformBeforeConversionFailedMessage, qv::MessageKind::Information);
+        return;
+    }
+    if (outcome.parserErrors) {
+        Tell(kXMLToJSONParserErrorsMessage, qv::MessageKind::Warning);
+        // What the stylesheet made is what failed to parse: it is shown with the errors.
+        LQuorvinDocument* target = document;
+        if (outcome.transformed)
+            target = OpenOutput(outcome.transformedName, outcome.transform.output, LContentFormat::Other);
+        if (target)
+            target->SetResults(outcome.parserResults.get());
+        m_documents.UpdateResultsPane();
+    }
+    if (!outcome.json.empty())
+        OpenOutput(ReplaceFileExtension(document->GetDisplayName(), u".json"), outcome.json,
+                   LContentFormat::JSON);
+}
+
+void LAppConversions::ConvertJSONToXML() {
+    if (ExplorerPage()) {
+        bool flat = false;
+        const std::vector<LConversionInput> inputs =
+            SelectionOrChosenFile(u"Select JSON file for conversion", flat);
+        auto results = RunFiles(LFileConversion::JSONToXML, inputs, u"Convert JSON to XML", {});
+        ShowReport(u"JSON to XML conversion results", results, flat);
+        return;
+    }
+    LQuorvinDocument* document = m_documents.GetActiveDocument();
+    LQuorvinView* view = document ? document->GetActiveView() : nullptr;
+    if (!view)
+        return;
+    qv::WaitCursor wait;
+    std::u16string text;
+    view->GetText(text);
+    LMemChunkBuffer output;
+    if (!::ConvertJSONToXML(text, u"", output)) {
+        m_documents.CheckJSONWellFormed();
+        Tell(u"Parser error(s) on converting JSON to XML.", qv::MessageKind::Error);
+        return;
+    }
+    OpenOutput(ReplaceFileExtension(document->GetDisplayName(), u".xml"), BufferText(output),
+               LContentFormat::XML);
+}
+
+void LAppConversions::ApplyStylesheetToJSON() {
+    LQuorvinDocument* document = m_documents.GetActiveDocument();
+    LQuorvinView* view = document ? document->GetActiveView() : nullptr;
+    if (!view)
+        return;
+    LEditorDocumentInput input;
+    input.path = document->GetPath();
+    input.association = document->GetAssociations().m_stylesheetPath;
+    LStylesheetOnJSONOutcome outcome;
+    {
+        qv::WaitCursor wait;
+        view->GetText(input.text);
+        outcome = ::ApplyStylesheetToJSON(Engine(), input, document->GetDisplayName(), OpenTextLookup());
+    }
+    using Step = LStylesheetOnJSONOutcome::Step;
+    switch (outcome.step) {
+    case Step::NoStylesheet:
+        Tell(kAssignStylesheetToJSONMessage, qv::MessageKind::Information);
+        break;
+    case Step::NoEngine:
+        break;
+    case Step::ParserError:
+        Tell(kJSONToXMLParserErrorMessage, qv::MessageKind::Error);
+        break;
+    case Step::UnsavedRelative:
+        Tell(kConversionRelativeStylesheetMessage, qv::MessageKind::Information);
+        break;
+    case Step::Transformed: {
+        LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
+        if (LQuorvinDocument* stylesheet =
+                editor ? editor->FindDocumentByPath(outcome.transform.stylesheetPath) : nullptr) {
+            stylesheet->ClearResults();
+            m_documents.UpdateResultsPane();
+        }
+        if (LQuorvinDocument* output =
+                OpenOutput(outcome.outputName, outcome.transform.output, LContentFormat::Other))
+            output->ReloadEntryHelpers();
+        break;
+    }
+    case Step::Failed:
+        if (!outcome.transform.results) {
+            Tell(kJSONTransformFailedSilentlyMessage, qv::MessageKind::Information);
+            break;
+        }
+        PlaceTransformResults(*document, outcome.transform);
+        m_documents.UpdateResultsPane();
+        Tell(kJSONTransformFailedMessage, qv::MessageKind::Information);
+        break;
+    }
+}
+
+// ---- CSV ----------------------------------------------------------------------------------------
+
+void LAppConversions::ConvertCSV() {
+    bool flat = false;
+    std::vector<LConversionInput> inputs;
+    if (ExplorerPage())
+        inputs = CopySelection(flat);
+    if (inputs.empty()) {
+        std::u16string path;
+        if (ShowOpenFileDialog(path, u"Select CSV file for conversion", {kAllFiles}, {u"*.*"}, true) &&
+            !path.empty())
+            inputs.push_back({1, path, true});
+    }
+    const std::vector<LConversionInput> files = FilesOf(inputs);
+    if (files.empty())
+        return;
+    LCSVReader reader;
+    if (!reader.Open(&files[0].path, nullptr))
+        return;
+    reader.GetFile().SetCodePage(CodePageFromEncoding(kEncodingAscii));
+    LCSVImportModel model(reader);
+    std::unique_ptr<LCSV2OutputBase> writer;
+    {
+        LQuorvinCSV2JSONDlg dialog(m_frame, model, files[0].path, m_documents.GetColorTable());
+        if (RunDialog(dialog) != wxID_OK)
+            return;
+        writer = model.TakeWriter();
+    }
+    if (!writer)
+        return;
+    const std::uint32_t codePage = reader.GetFile().GetCodePage();
+    const bool xml = writer->GetOutputKind() == kCSVOutputXML;
+    qv::WaitCursor wait;
+    for (const LConversionInput& file : files) {
+        // The writer reads through the reader, which now reads this file.
+        if (!reader.Open(&file.path, nullptr))
+            continue;
+        // The columns as the dialog left them (names, excluded ones) serve every file.
+        reader.GetFile().SetCodePage(codePage);
+        LMemChunkBuffer output;
+        if (!writer->Write(-1, &output))
+            continue;
+        const std::u16string text = BufferText(output);
+        if (text.empty())
+            continue;
+        std::u16string folder;
+        const std::u16string name = SplitPath(file.path, folder);
+        OpenOutput(ReplaceFileExtension(name, xml ? u".xml" : u".json"), text,
+                   xml ? LContentFormat::XML : LContentFormat::JSON);
+        if (m_frame)
+            m_frame->SelectPage(LMainTabPage::Editor);
+    }
+}
+
+void LAppConversions::ConvertJSONToCSV() {
+    if (ExplorerPage()) {
+        bool flat = false;
+        std::vector<LConversionInput> inputs = CopySelection(flat);
+        std::u16string firstPath;
+        for (const LConversionInput& input : FilesOf(inputs)) {
+            firstPath = input.path;
+            break;
+        }
+        if (inputs.empty()) {
+            std::u16string path;
+            if (ShowOpenFileDialog(path, u"Select JSON file for conversion", {kAllFiles}, {u"*.*"}, true) &&
+                !path.empty()) {
+                inputs.push_back({1, path, true});
+                firstPath = path;
+            }
+        }
+        LJSON2CSVOptions options;
+        {
+            LQuorvinJSON2CSVDlg dialog(m_frame, options, nullptr, firstPath, {});
+            if (RunDialog(dialog) != wxID_OK)
+                return;
+        }
+        auto results = RunFiles(LFileConversion::JSONToCSV, inputs, u"Convert JSON to CSV", options);
+        ShowReport(u"JSON to CSV conversion results", results, flat);
+        return;
+    }
+    LQuorvinDocument* document = m_documents.GetActiveDocument();
+    LQuorvinView* view = document ? document->GetActiveView() : nullptr;
+    if (!view)
+        return;
+    std::u16string text;
+    {
+        qv::WaitCursor wait;
+        view->GetText(text);
+    }
+    // A JSON text with a syntax error never reaches the dialog.
+    LMemChunkBuffer probe;
+    if (!::RemoveJSONWhitespace(text, u"", probe)) {
+        m_documents.CheckJSONWellFormed();
+        Tell(u"Error on converting JSON to CSV. The JSON input must be well-formed.",
+             qv::MessageKind::Information);
+        return;
+    }
+    LJSON2CSVOptions options;
+    {
+        LQuorvinJSON2CSVDlg dialog(m_frame, options, &text, document->GetPath(),
+                                   [this, document](std::u16string& pointer) {
+                                       LQuorvinView* active = document->GetActiveView();
+                                       std::unique_ptr<LValidateResults> errors;
+                                       return active && active->GetJSONPointer(pointer, errors);
+                                   });
+        if (RunDialog(dialog) != wxID_OK)
+            return;
+    }
+    qv::WaitCursor wait;
+    LMemChunkBuffer output;
+    LValidateResults results;
+    ::ConvertJSONToCSV(text, u"", &options, &output, &results);
+    bool activate = true;
+    if (results.GetCount() > 0) {
+        document->SetResults(&results);
+        m_documents.UpdateResultsPane();
+        if (results.GetErrorCount() > 0) {
+            Tell(
+                u"Error on converting JSON to CSV. More error information is available on the Results window "
+                u"of the JSON input document.",
+                qv::MessageKind::Information);
+            activate = false;
+        }
+    }
+    const std::u16string csv = BufferText(output);
+    if (csv.empty()) {
+        Tell(u"Error on converting JSON to CSV. The generated CSV output is empty.",
+             qv::MessageKind::Information);
+        return;
+    }
+    if (LQuorvinDocument* out = OpenOutput(ReplaceFileExtension(document->GetDisplayName(), u".csv"), csv,
+                                           LContentFormat::Other, activate)) {
+        LDocumentTextFormat format;
+        format.m_encoding = options.m_encoding;
+        out->SetTextFormat(format);
+    }
+}
+
+// ---- JSON formatting --------------------------------------------------------------------------
+
+void LAppConversions::PrettyPrintJSON() {
+    LQuorvinDocument* document = m_documents.GetActiveDocument();
+    LQuorvinView* view = document ? document->GetActiveView() : nullptr;
+    if (!view)
+        return;
+    qv::WaitCursor wait;
+    std::u16string text;
+    view->GetText(text);
+    LMemChunkBuffer output;
+    const bool ok = ::PrettyPrintJSON(text, u"", output);
+    // After a syntax error the buffer holds the formatted part and the rest as it was: the
+    // user can undo the change.
+    const std::u16string formatted = BufferText(output);
+    if (!formatted.empty() && formatted != text)
+        document->SetText(formatted, false, false);
+    if (!ok) {
+        m_documents.CheckJSONWellFormed();
+        Tell(u"Parser error on running pretty-print for JSON.", qv::MessageKind::Error);
+    }
+}
+
+void LAppConversions::RemoveJSONWhitespace() {
+    if (ExplorerPage()) {
+        bool flat = false;
+        const std::vector<LConversionInput> files = FilesOf(CopySelection(flat));
+        if (files.size() == 1)
+            RemoveWhitespaceFromFile(files[0].path);
+        return;
+    }
+    LQuorvinDocument* document = m_documents.GetActiveDocument();
+    LQuorvinView* view = document ? document->GetActiveView() : nullptr;
+    if (!view)
+        return;
+    if (document->GetViewKind() == LViewKind::Grid) {
+        if (auto* grid = dynamic_cast<LQuorvinGridView*>(view))
+            grid->TrimSelectedValues();
+        return;
+    }
+    if (document->GetViewKind() != LViewKind::Text)
+        return;
+    qv::WaitCursor wait;
+    std::u16string text;
+    view->GetText(text);
+    LMemChunkBuffer output;
+    if (!::RemoveJSONWhitespace(text, u"", output)) {
+        m_documents.CheckJSONWellFormed();
+        Tell(u"Parser error on removing whitespace from JSON.", qv::MessageKind::Error);
+        return;
+    }
+    const std::u16string compact = BufferText(output);
+    if (compact != text)
+        document->SetText(compact, false, false);
+}
+
+void LAppConversions::RemoveWhitespaceFromFile(const std::u16string& path) {
+    std::u16string text, errorText;
+    int errorCode = 0;
+    LTextEncoding code = HasFileExtension(path, u"json") ? kEncodingUtf8 : kEncodingDetect;
+    {
+        qv::WaitCursor wait;
+        if (!PathExists(path) || !ReadTextFile(path, text, errorText, errorCode, code, 1000000000u)) {
+            Tell(u"Unable to load document\n" + path + u"\n\n" +
+                     (PathExists(path) ? errorText : std::u16string(u"File not found.")),
+                 qv::MessageKind::Information);
+            return;
+        }
+    }
+    LMemChunkBuffer output;
+    if (!::RemoveJSONWhitespace(text, u"", output)) {
+        Tell(u"Parser error on removing whitespace from JSON.", qv::MessageKind::Error);
+        return;
+    }
+    const std::u16string compact = BufferText(output);
+    if (compact.empty())
+        return;
+    std::u16string target = NoWhitespaceOutputPath(path);
+    if (!ShowSaveFileDialog(target, u"Save JSON output", {u"JSON Files (*.json)", u"All Files (*.*)"},
+                            {u"*.json", u"*.*"}, u"json", true) ||
+        target.empty())
+        return;
+    // An existing file is replaced only when the user says so.
+    if (PathExists(target) &&
+        !qv::GetUiHooks().AskYesNo(target + u"\n\nThis file already exists. Do you want to replace it?",
+                                   u"Save JSON output", false))
+        return;
+    std::u16string writeError;
+    if (!WriteTextFile(compact, nullptr, kEncodingUtf8, target, writeError, false))
+        Tell(u"Error on saving JSON output:\n" + target + u"\n\n" + writeError, qv::MessageKind::Error);
+}
+
+// ---- JSON Pointer -----------------------------------------------------------------------------
+
+bool LAppConversions::CopyJSONPointer() {
+    LQuorvinDocument* document = m_documents.GetActiveDocument();
+    LQuorvinView* view = document ? document->GetActiveView() : nullptr;
+    if (!view)
+        return false;
+    std::u16string pointer;
+    std::unique_ptr<LValidateResults> errors;
+    if (view->GetJSONPointer(pointer, errors)) {
+        CopyTextToClipboard(pointer);
+        return true;
+    }
+    m_documents.CheckJSONWellFormed();
+    Tell(u"Unable to generate JSON pointer for the current selection.\n\nPlease select a JSON name or value "
+         u"and "
+         u"check for\npossible well-formed issues.",
+         qv::MessageKind::Information);
+    return false;
+}
+
+void LAppConversions::ToggleJSONPointerInStatus() {
+    m_documents.SetJSONPointerInStatus(!m_documents.IsJSONPointerInStatus());
+    ShowPointerStatus();
+}
+
+void LAppConversions::OnSelectionChanged(LDocumentInterface&) {
+    if (m_documents.IsJSONPointerInStatus())
+        ShowPointerStatus();
+}
+
+void LAppConversions::OnActiveDocumentChanged(LDocumentInterface*) {
+    if (m_documents.IsJSONPointerInStatus())
+        ShowPointerStatus();
+}
+
+void LAppConversions::ShowPointerStatus() {
+    std::u16string status;
+    LQuorvinDocument* document = m_documents.GetActiveDocument();
+    if (m_documents.IsJSONPointerInStatus() && document &&
+        document->GetContentFormat() == LContentFormat::JSON && document->GetViewKind() == LViewKind::Text)
+        if (LQuorvinView* view = document->GetActiveView()) {
+            std::unique_ptr<LValidateResults> errors;
+            if (!view->GetJSONPointer(status, errors))
+                status.clear();
+        }
+    // The grid shows its own path there.
+    if (document && document->GetViewKind() == LViewKind::Grid)
+        return;
+    if (status == m_pointerStatus)
+        return;
+    m_pointerStatus = status;
+    if (!m_frame)
+        return;
+    // Reported from the editor's paint: the status bar repaints a moment later.
+    CMainFrame* frame = m_frame;
+    frame->CallAfter([frame, text = ToWx(status)] { frame->SetStatusMessage(text); });
+}

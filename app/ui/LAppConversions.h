@@ -1,0 +1,108 @@
+// The conversion and JSON formatting commands in the main window: XML to JSON (with its options
+// dialog, optionally through a stylesheet first) and JSON to XML, a JSON document through its
+// stylesheet, CSV import, JSON to CSV, pretty-print and whitespace removal of JSON,
+// Copy JSON Pointer and the JSON Pointer in the status line's field 0. In the Editor page they
+// act on the active document and open their output as a new modified document; in the File
+// Explorer page on a copy of the selection, writing outputs beside the inputs (never over an
+// existing file) and showing a report.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/ConversionCommands.h"
+#include "app/core/LDocumentEvents.h"
+#include "editor/core/DocumentKinds.h"
+
+class CMainFrame;
+class LAppDocumentCommands;
+class LAppExplorerPage;
+class LAppFileExplorer;
+class LAppReports;
+class LQuorvinDocument;
+class LValidateResults;
+class LXSLEngine;
+class wxCommandEvent;
+class wxDialog;
+class wxUpdateUIEvent;
+
+class LAppConversions : private LDocumentEventsListener {
+public:
+    // xslEngine: the application's XSL engine (empty or null: none).
+    LAppConversions(LAppDocumentCommands& documents, LAppFileExplorer& explorer,
+                    LAppExplorerPage& explorerPage, LAppReports& reports, LDocumentEvents& events,
+                    std::function<LXSLEngine*()> xslEngine = {});
+    ~LAppConversions() override;
+    LAppConversions(const LAppConversions&) = delete;
+    LAppConversions& operator=(const LAppConversions&) = delete;
+
+    // Binds the commands. Null: the window is gone.
+    void Attach(CMainFrame* frame);
+
+    void ConvertXMLToJSON();
+    void ConvertJSONToXML();
+    void ApplyStylesheetToJSON();
+    void ConvertCSV();
+    void ConvertJSONToCSV();
+    void PrettyPrintJSON();
+    void RemoveJSONWhitespace();
+    bool CopyJSONPointer();
+    void ToggleJSONPointerInStatus();
+    // What field 0 shows for the active document while the toggle is on (empty otherwise).
+    const std::u16string& GetPointerStatus() const { return m_pointerStatus; }
+
+    // The application's XML to JSON options, kept for the session.
+    LXML2JSONOptions& GetXML2JSONOptions() { return m_xml2jsonOptions; }
+
+    // Window tests: a dialog hook answers in place of the user (its result stands for
+    // ShowModal's); a report hook receives a report in place of the modal report dialog.
+    using DialogHook = std::function<int(wxDialog&)>;
+    using ReportHook = std::function<void(const std::u16string& caption,
+                                          const std::vector<const LValidateResults*>& results)>;
+    void SetDialogHook(DialogHook hook) { m_dialogHook = std::move(hook); }
+    void SetReportHook(ReportHook hook) { m_reportHook = std::move(hook); }
+
+private:
+    void OnCommand(wxCommandEvent& event);
+    void OnUpdateCopyPointer(wxUpdateUIEvent& event);
+    void OnSelectionChanged(LDocumentInterface& document) override;
+    void OnActiveDocumentChanged(LDocumentInterface* document) override;
+    void ShowPointerStatus();
+
+    bool ExplorerPage() const;
+    LXSLEngine* Engine() const;
+    // The text of a file open in the editor (its unsaved edits).
+    LOpenTextLookup OpenTextLookup() const;
+    // A failed stylesheet's results: on the stylesheet (opened when it is not) or the document.
+    void PlaceTransformResults(LQuorvinDocument& document, const LConversionTransform& transform);
+    // The explorer's selection copied under its lock (rows, paths, is-file) and the flat flag.
+    std::vector<LConversionInput> CopySelection(bool& flat) const;
+    // The selection, or without one the file chosen in an open-file dialog of that title.
+    std::vector<LConversionInput> SelectionOrChosenFile(const std::u16string& title, bool& flat) const;
+    int RunDialog(wxDialog& dialog);
+    void ShowReport(const std::u16string& caption,
+                    const std::vector<std::unique_ptr<LValidateResults>>& results, bool flat);
+    // ConvertFiles over the inputs with a progress dialog and Cancel.
+    std::vector<std::unique_ptr<LValidateResults>> RunFiles(LFileConversion kind,
+                                                            const std::vector<LConversionInput>& inputs,
+                                                            const std::u16string& title,
+                                                            const LJSON2CSVOptions& csv);
+    // Opens the text as a new modified document (activated unless asked not to).
+    LQuorvinDocument* OpenOutput(const std::u16string& name, const std::u16string& text,
+                                 LContentFormat format, bool activate = true);
+    void RemoveWhitespaceFromFile(const std::u16string& path);
+
+    LAppDocumentCommands& m_documents;
+    LAppFileExplorer& m_explorer;
+    LAppExplorerPage& m_explorerPage;
+    LAppReports& m_reports;
+    LDocumentEvents::Subscription m_subscription;
+    CMainFrame* m_frame = nullptr;
+    LXML2JSONOptions m_xml2jsonOptions;
+    std::u16string m_pointerStatus;
+    DialogHook m_dialogHook;
+    ReportHook m_reportHook;
+    std::function<LXSLEngine*()> m_xslEngine;
+};

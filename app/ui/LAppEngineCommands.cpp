@@ -1,0 +1,316 @@
+#include "app/ui/LAppEngineCommands.h"
+
+#include <ctime>
+
+#include <wx/defs.h>
+
+#include "app/core/EngineCommands.h"
+#include "app/core/ExplorerCommandIds.h"
+#include "app/core/LQuorvinDB.h"
+#include "app/ui/CMainFrame.h"
+#include "app/ui/CommandUi.h"
+#include "app/ui/LAppChecks.h"
+#include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/LAppExplorerPage.h"
+#include "app/ui/LAppFileExplorer.h"
+#include "app/ui/LAppReports.h"
+#include "editor/ui/LQuorvinDocument.h"
+#include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "editor/ui/LTransformWithXSLDlg.h"
+#include "editor/ui/QuorvinSchemaDialogs.h"
+#include "engine/results/LValidateItem.h"
+#include "engine/results/LValidateResults.h"
+#include "engine/settings/LAppSettingsData.h"
+#include "engine/util/PathUtils.h"
+#include "engine/validation/LRelaxNGValidator.h"
+#include "explorer/core/ExternalTools.h"
+#include "platform/UiHooks.h"
+
+namespace {
+
+constexpr int kIds[] = {cmd::kTransformXSL, cmd::kValidateWithSchema,      cmd::kValidateW3CSchema,
+                        cmd::kSchematron,   cmd::kGetSchematronStylesheet, cmd::kGetSchematronPreprocessed};
+
+std::int64_t Now() {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+} // namespace
+
+LAppEngineCommands::LAppEngineCommands(const LAppGlueContext& context, LAppDocumentCommands& documents,
+                                       LAppExplorerPage& explorerPage, LAppFileExplorer& explorer,
+                                       LAppChecks& checks, LAppReports& reports)
+    : m_settings(context.settings), m_database(context.database), m_catalog(context.catalog),
+      m_engine(context.xslEngine), m_documents(documents), m_explorerPage(explorerPage), m_explorer(explorer),
+      m_checks(checks), m_reports(reports) {}
+
+LAppEngineCommands::~LAppEngineCommands() = default;
+
+void LAppEngineCommands::Attach(CMainFrame* frame) {
+    m_frame = frame;
+    if (!frame) {
+        m_explorerPage.SetXSLToolRunner({});
+        return;
+    }
+    for (int id : kIds)
+        frame->BindCommand(id, &LAppEngineCommands::OnCommand, this);
+    m_explorerPage.SetXSLToolRunner(
+        [this](const CTool& tool, const std::vector<std::u16string>& paths) { RunXSLTool(tool, paths); });
+}
+
+LXSLEngine* LAppEngineCommands::Engine() const {
+    return m_engine ? m_engine() : nullptr;
+}
+
+bool LAppEngineCommands::EditorPageShown() const {
+    return m_frame && m_frame->GetSelectedPage() == LMainTabPage::Editor;
+}
+
+void LAppEngineCommands::OnCommand(wxCommandEvent& event) {
+    // The shared update handler decides the enabling; a command that comes anyway (an
+    // accelerator) is checked against it once more.
+    const int id = FromWxId(event.GetId());
+    if (!OnUpdateDocumentCommand(m_documents.GetCommandState(), id).enabled ||
+        m_explorerPage.GetRunGuard().IsRunning())
+        return;
+    switch (id) {
+    case cmd::kTransformXSL:
+        TransformXSL();
+        break;
+    case cmd::kValidateWithSchema:
+        ValidateWithSchema();
+        break;
+    case cmd::kValidateW3CSchema:
+        m_checks.RunCheck(LCheckKind::Validate);
+        break;
+    case cmd::kSchematron:
+        Schematron();
+        break;
+    case cmd::kGetSchematronStylesheet:
+        SchematronOutput(false);
+        break;
+    case cmd::kGetSchematronPreprocessed:
+        SchematronOutput(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void LAppEngineCommands::TransformXSL() {
+    if (EditorPageShown())
+        TransformActiveDocument();
+    else
+        TransformSelection();
+}
+
+void LAppEngineCommands::TransformActiveDocument() {
+    LQuorvinDocument* document = m_documents.GetActiveDocument();
+    LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
+    if (!document || !editor)
+        return;
+    LEditorDocumentInput input;
+    input.path = document->GetPath();
+    document->GetText(input.text);
+    input.association = document->GetAssociations().m_stylesheetPath;
+    const LOpenTextLookup openText = [editor](const std::u16string& path, std::u16string& text) {
+        LQuorvinDocument* open = editor->FindDocumentByPath(path);
+        if (!open)
+            return false;
+        open->GetText(text);
+        return true;
+    };
+    LEditorTransformOutcome outcome = RunEditorTransform(Engine(), input, openText);
+    using Step = LEditorTransformOutcome::Step;
+    if (outcome.step == Step::Transformed) {
+        document->ClearResults();
+        std::size_t first = outcome.outputText.find_first_not_of(u" \t\r\n\xFEFF");
+        const bool xml = first != std::u16string::npos && outcome.outputText[first] == u'<';
+        m_documents.CreateDocumentFromText(outcome.outputName, &outcome.outputText,
+                                           xml ? LContentFormat::XML : LContentFormat::Other,
+                                           LViewKind::None);
+    } else if (outcome.step == Step::Failed && outcome.results) {
+        if (outcome.resultsInStylesheet) {
+            if (LQuorvinDocument* stylesheet = editor->FindDocumentByPath(outcome.stylesheetPath)) {
+                stylesheet->SetResults(outcome.results.get());
+                editor->ActivateDocument(stylesheet, true);
+            } else {
+                m_documents.OpenDocument(outcome.stylesheetPath, outcome.results.get(), -1);
+            }
+        } else {
+            document->SetResults(outcome.results.get());
+        }
+    } else {
+        return;
+    }
+    m_checks.ShowResults(false, true);
+}
+
+void LAppEngineCommands::TransformSelection() {
+    if (!m_frame)
+        return;
+    LTransformWithXSLDlg dialog(m_frame);
+    dialog.m_fields.history = m_settings.m_XSLTransformHistory;
+    dialog.m_fields.destinationFolder = m_explorer.GetFolder();
+    dialog.m_fields.stylesheet = m_lastStylesheet;
+    if (m_transformHook)
+        m_transformHook(dialog);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const LTransformDialogFields& fields = dialog.m_fields;
+    m_settings.m_XSLTransformHistory = fields.history;
+    TrimHistory(m_settings.m_XSLTransformHistory);
+    m_settings.Save();
+    m_lastStylesheet = fields.stylesheet;
+    if (m_database)
+        RecordStylesheetUse(*m_database, fields.stylesheet, Now());
+
+    LTransformOptions options;
+    options.stylesheet = fields.stylesheet;
+    options.askForOutput = fields.outputMode == 0;
+    options.outputFolder = fields.destinationFolder;
+    options.outputName = fields.sameFileName;
+    options.createFolders = fields.folderMode == 1;
+    options.takeInputName = fields.naming == 1;
+    options.outputExtension = fields.extension;
+    options.openInStandardApplication = fields.openInStandardApplication;
+    options.openInEditor = fields.openInEditor;
+    // The selection as it is now: nothing stays locked while the run pumps events.
+    const std::vector<LExplorerRunItem> items = m_explorerPage.CopySelection(false);
+    LPumpedRunGuard::Scope scope(m_explorerPage.GetRunGuard());
+    qv::WaitCursor wait;
+    RunExplorerTransform(items, options, Engine(), m_explorerPage.GetRunPump(), m_explorerPage.GetRunStatus(),
+                         *this);
+}
+
+void LAppEngineCommands::RunXSLTool(const CTool& tool, const std::vector<std::u16string>& selectedPaths) {
+    LPumpedRunGuard::Scope scope(m_explorerPage.GetRunGuard());
+    ::RunXSLTool(tool, selectedPaths, Engine(), m_explorerPage.GetRunPump(), *this);
+}
+
+void LAppEngineCommands::ValidateWithSchema() {
+    if (!m_frame)
+        return;
+    QuorvinValidateSelectSchemaDlg dialog(m_frame);
+    dialog.m_history = m_settings.m_ValidateWithSchemaHistory;
+    if (m_schemaHook)
+        m_schemaHook(dialog);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    m_settings.m_ValidateWithSchemaHistory = dialog.m_history;
+    const LSpecificSchema schema =
+        PrepareSpecificSchema(dialog.GetSchemaPath(), m_settings.m_ValidateWithSchemaHistory);
+    m_settings.Save();
+    switch (m_frame->GetSelectedPage()) {
+    case LMainTabPage::FileExplorer: {
+        const std::vector<LExplorerRunItem> items = m_explorerPage.CopySelection(false);
+        {
+            LPumpedRunGuard::Scope scope(m_explorerPage.GetRunGuard());
+            RunExplorerSpecificSchema(items, schema.url, schema.relaxNG, m_explorerPage.RunSettings(),
+                                      m_explorerPage.GetRunPump(), m_explorerPage.GetRunStatus(),
+                                      m_explorerPage.GetRunReport());
+        }
+        m_checks.ShowResults(false, false);
+        return;
+    }
+    case LMainTabPage::Editor: {
+        LQuorvinDocument* document = m_documents.GetActiveDocument();
+        if (!document)
+            return;
+        qv::WaitCursor wait;
+        m_reports.UpdateResultsPane(nullptr, 0, false, nullptr);
+        if (schema.relaxNG) {
+            std::u16string text;
+            document->GetText(text);
+            LValidateItem item;
+            item.m_path = document->GetPath().empty() ? document->GetDisplayName() : document->GetPath();
+            item.m_text = &text;
+            item.m_externalSchema = schema.url;
+            LRelaxNGValidator relaxNG;
+            std::unique_ptr<LValidateResults> results = relaxNG.Validate(item);
+            if (results)
+                results->m_time = Now();
+            document->SetResults(results.get());
+        } else {
+            document->RunCheck(LCheckKind::Validate, m_catalog, schema.url);
+        }
+        m_checks.ShowResults(false, true);
+        m_checks.BringResultsPaneForward();
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void LAppEngineCommands::Schematron() {
+    LXSLEngine* engine = Engine();
+    if (!engine) {
+        if (qv::GetUiHooks().AskYesNo(kNoSchematronEngineMessage, u"", false)) {
+            const std::u16string help = HelpLinkAddress(m_settings, cmd::kHelpHowToSchematron);
+            if (!help.empty())
+                OpenWithDefaultVerb(help);
+        }
+        return;
+    }
+    if (EditorPageShown()) {
+        LQuorvinDocument* document = m_documents.GetActiveDocument();
+        LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
+        if (!document || !editor)
+            return;
+        LEditorDocumentInput input;
+        input.path = document->GetPath();
+        document->GetText(input.text);
+        input.association = document->GetAssociations().m_schematronPath;
+        const LOpenTextLookup openText = [editor](const std::u16string& path, std::u16string& text) {
+            LQuorvinDocument* open = editor->FindDocumentByPath(path);
+            if (!open)
+                return false;
+            open->GetText(text);
+            return true;
+        };
+        LEditorSchematronOutcome outcome =
+            RunEditorSchematron(*engine, m_settings.m_SchematronSettings, input, openText, Now());
+        if (outcome.ended)
+            return;
+        document->SetResults(outcome.results.get());
+        if (outcome.results)
+            m_reports.AddToReportsTab(*outcome.results);
+        m_checks.ShowResults(false, true);
+        m_checks.BringResultsPaneForward();
+        return;
+    }
+    const std::vector<LExplorerRunItem> items = m_explorerPage.CopySelection(false);
+    {
+        LPumpedRunGuard::Scope scope(m_explorerPage.GetRunGuard());
+        RunExplorerSchematron(items, *engine, m_settings.m_SchematronSettings, m_explorerPage.RunSettings(),
+                              m_explorerPage.GetRunPump(), m_explorerPage.GetRunStatus(),
+                              m_explorerPage.GetRunReport());
+    }
+    m_checks.ShowResults(false, false);
+}
+
+void LAppEngineCommands::SchematronOutput(bool preprocessed) {
+    const std::vector<LExplorerRunItem> items = m_explorerPage.CopySelection(false);
+    if (items.size() != 1 || !items[0].isFile)
+        return;
+    qv::WaitCursor wait;
+    LSchematronOutputOutcome outcome =
+        GetSchematronOutput(Engine(), m_settings.m_SchematronSettings, items[0].path, preprocessed);
+    if (outcome.failureResults) {
+        outcome.failureResults->m_time = Now();
+        m_explorerPage.GetRunReport().StoreResults(items[0], std::move(outcome.failureResults));
+        m_checks.ShowResults(false, false);
+    }
+}
+
+void LAppEngineCommands::OpenInStandardApplication(const std::u16string& path) {
+    if (m_openStandard)
+        m_openStandard(path);
+    else
+        OpenWithDefaultVerb(path);
+}
+
+void LAppEngineCommands::OpenInEditor(const std::u16string& path) {
+    m_documents.OpenDocument(path);
+}

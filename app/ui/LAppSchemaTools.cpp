@@ -1,0 +1,182 @@
+#include "app/ui/LAppSchemaTools.h"
+
+#include <wx/app.h>
+#include <wx/utils.h>
+
+#include "app/core/AppCommands.h"
+#include "app/ui/CMainFrame.h"
+#include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/LAppExplorerPage.h"
+#include "app/ui/LAppFileExplorer.h"
+#include "app/ui/QuorvinSchemaDocTargetDlg.h"
+#include "app/ui/SmallDialogs.h"
+#include "app/ui/WxText.h"
+#include "engine/catalog/LXMLCatalog.h"
+#include "engine/settings/LAppSettingsData.h"
+#include "engine/tasks/LXS3PSchemaDocTask.h"
+#include "engine/util/LFileWalkerFolder.h"
+#include "engine/util/PathUtils.h"
+#include "explorer/ui/LQuorvinFileExplorerList.h"
+#include "platform/UiHooks.h"
+
+LAppSchemaTools::LAppSchemaTools(const LAppGlueContext& context, LAppFileExplorer& explorer,
+                                 LAppExplorerPage& page)
+    : m_settings(context.settings), m_catalog(context.catalog), m_xslEngine(context.xslEngine),
+      m_explorer(explorer), m_page(page),
+      m_opener([](const std::u16string& path) { return OpenWithDefaultVerb(path); }) {}
+
+LAppSchemaTools::~LAppSchemaTools() = default;
+
+void LAppSchemaTools::Attach(CMainFrame* frame) {
+    if (!frame) {
+        m_running = nullptr; // goes with the window
+        m_frame = nullptr;
+        return;
+    }
+    m_frame = frame;
+    m_running = new LCancelTaskDlg(frame);
+    frame->BindCommand(cmd::kGenerateSchemaDoc, [this](wxCommandEvent&) { GenerateSchemaDoc(); });
+    frame->BindCommand(cmd::kAddToSchemaCatalog, [this](wxCommandEvent&) { AddToSchemaCatalog(); });
+}
+
+std::vector<LAppSchemaTools::Selected> LAppSchemaTools::CopySelection() const {
+    std::vector<Selected> selection;
+    if (LQuorvinFileExplorerList* list = m_explorer.GetList())
+        for (const LExplorerItem& row : list->GetSelectedItems())
+            if (const WSFileRecord* record = row.m_record; record && !record->IsParentEntry())
+                selection.push_back({record->GetPath(), record->IsFolder() || record->IsDrive()});
+    return selection;
+}
+
+bool LAppSchemaTools::PumpAndCheckCancel() {
+    if (wxTheApp)
+        wxTheApp->Yield(true);
+    return m_running && m_running->IsCancelled();
+}
+
+void LAppSchemaTools::GenerateSchemaDoc() {
+    if (m_page.GetRunGuard().IsRunning())
+        return;
+    if (m_settings.m_XS3PStylesheetPath.empty()) {
+        qv::GetUiHooks().ShowMessage(std::u16string(kXS3PPathNotSetMessage), u"", qv::MessageKind::Error);
+        return;
+    }
+    const std::vector<Selected> selection = CopySelection();
+    if (selection.empty())
+        return;
+    LXS3PSchemaDocTask task;
+    task.m_engine = m_xslEngine ? m_xslEngine() : nullptr;
+    task.m_stylesheet = m_settings.m_XS3PStylesheetPath;
+    if (selection.size() == 1 && selection[0].isFolder)
+        DocumentFolder(task, selection[0].path);
+    else
+        DocumentFiles(task, selection);
+}
+
+void LAppSchemaTools::DocumentFolder(LXS3PSchemaDocTask& task, const std::u16string& folder) {
+    QuorvinSchemaDocTargetDlg dialog(m_frame);
+    dialog.m_folder = folder;
+    if (m_dialogHook)
+        m_dialogHook(dialog);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    LSchemaDocFileWalkerCallBack callBack(task,
+                                          dialog.m_targetMode == 1 ? dialog.m_folder : std::u16string());
+    LFileWalkerFolder walker;
+    walker.SetFolder(folder);
+    walker.SetRecursive(true);
+    walker.SetExtensions({u"xsd"});
+    walker.SetCallBack(&callBack);
+    bool cancelled = false;
+    {
+        LPumpedRunGuard::Scope scope(m_page.GetRunGuard());
+        std::unique_ptr<wxWindowDisabler> disabler;
+        if (m_running) {
+            m_running->ClearCancel();
+            m_running->SetTaskText(ToWx(u"Generating Schema documentation..."));
+            m_running->Show();
+            disabler = std::make_unique<wxWindowDisabler>(m_running);
+        }
+        callBack.SetBeforeEach([&](const std::u16string& path) {
+            if (m_running)
+                m_running->SetTaskText(ToWx(path));
+            if (PumpAndCheckCancel()) {
+                cancelled = true;
+                walker.SetStop();
+                return false;
+            }
+            return true;
+        });
+        walker.Walk();
+        disabler.reset();
+        if (m_running)
+            m_running->Hide();
+    }
+    qv::GetUiHooks().ShowMessage(
+        SchemaDocCompleteMessage(callBack.GetDoneCount(), callBack.GetFailures(), cancelled), u"",
+        callBack.GetFailures().empty() ? qv::MessageKind::Information : qv::MessageKind::Warning);
+}
+
+void LAppSchemaTools::DocumentFiles(LXS3PSchemaDocTask& task, const std::vector<Selected>& selection) {
+    for (const Selected& entry : selection) {
+        if (!HasFileExtension(entry.path, u"xsd")) {
+            qv::GetUiHooks().ShowMessage(u"The file is not recognized as W3C schema:\n" + entry.path, u"",
+                                         qv::MessageKind::Error);
+            continue;
+        }
+        // Gone since it was listed.
+        if (!PathExists(entry.path))
+            continue;
+        std::u16string output = SchemaDocumentationPath(entry.path);
+        if (PathExists(output)) {
+            std::u16string folder;
+            const std::u16string name = SplitPath(output, folder);
+            std::u16string chosen;
+            if (!ShowSaveFileDialog(chosen, u"A file " + name + u" already exists",
+                                    {u"HTML Files (*.html)", u"All Files (*.*)"}, {u"*.html", u"*.*"},
+                                    u"html"))
+                continue;
+            output = chosen;
+        }
+        task.m_schema = entry.path;
+        task.m_output = output;
+        task.m_message.clear();
+        bool ok = false;
+        {
+            qv::WaitCursor wait;
+            ok = task.Run();
+        }
+        if (ok)
+            m_opener(output);
+        else
+            qv::GetUiHooks().ShowMessage(u"Error on generating schema documentation for " + entry.path +
+                                             u":\n\n" + task.m_message,
+                                         u"", qv::MessageKind::Error);
+    }
+}
+
+void LAppSchemaTools::AddToSchemaCatalog() {
+    if (!m_catalog)
+        return;
+    std::vector<LCatalogCandidate> candidates;
+    if (LQuorvinFileExplorerList* list = m_explorer.GetList())
+        for (const LExplorerItem& row : list->GetSelectedItems()) {
+            const WSFileRecord* record = row.m_record;
+            if (!record || !record->IsFile())
+                continue;
+            LCatalogCandidate candidate;
+            candidate.path = record->GetPath();
+            if (const LXMLInfo* info = list->GetModel().FindXMLInfo(record->GetId())) {
+                candidate.infoRead = true;
+                candidate.targetNamespace = info->m_targetNamespace;
+            }
+            candidates.push_back(std::move(candidate));
+        }
+    if (candidates.empty())
+        return;
+    const LCatalogAddOutcome outcome = AddRecordsToCatalog(*m_catalog, candidates);
+    if (const std::u16string failed = CatalogFailedMessage(outcome); !failed.empty())
+        qv::GetUiHooks().ShowMessage(failed, u"", qv::MessageKind::Information);
+    if (const std::u16string error = CatalogSaveErrorMessage(*m_catalog, outcome); !error.empty())
+        qv::GetUiHooks().ShowMessage(error, u"", qv::MessageKind::Warning);
+}

@@ -1,0 +1,67 @@
+// The schema tools on the File Explorer's selection: "Generate Schema documentation" (the
+// selected schemas, or every schema below one selected folder, through the xs3p stylesheet) and
+// "Add to Schema catalog for validation". Both copy the selection before any dialog; the
+// documentation of many schemas is a pumped run with Cancel.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/SchemaTools.h"
+
+class CMainFrame;
+class LAppExplorerPage;
+class LAppFileExplorer;
+class LAppSettingsData;
+class LCancelTaskDlg;
+class LXMLCatalog;
+class LXSLEngine;
+class QuorvinSchemaDocTargetDlg;
+class wxCommandEvent;
+class wxWindowDisabler;
+struct LAppGlueContext;
+
+class LAppSchemaTools {
+public:
+    LAppSchemaTools(const LAppGlueContext& context, LAppFileExplorer& explorer, LAppExplorerPage& page);
+    ~LAppSchemaTools();
+    LAppSchemaTools(const LAppSchemaTools&) = delete;
+    LAppSchemaTools& operator=(const LAppSchemaTools&) = delete;
+
+    // Binds the commands. Null: the window is going.
+    void Attach(CMainFrame* frame);
+
+    void GenerateSchemaDoc();
+    void AddToSchemaCatalog();
+
+    // Tests: the target dialog once it stands, before it runs; what opens a documentation file
+    // (the desktop's opener by default).
+    void SetDialogHook(std::function<void(QuorvinSchemaDocTargetDlg&)> hook) {
+        m_dialogHook = std::move(hook);
+    }
+    void SetOpener(std::function<bool(const std::u16string&)> opener) { m_opener = std::move(opener); }
+    // The "Running" dialog while a folder is documented.
+    LCancelTaskDlg* GetRunningDialog() const { return m_running; }
+
+private:
+    struct Selected {
+        std::u16string path;
+        bool isFolder = false;
+    };
+    std::vector<Selected> CopySelection() const;
+    void DocumentFolder(LXS3PSchemaDocTask& task, const std::u16string& folder);
+    void DocumentFiles(LXS3PSchemaDocTask& task, const std::vector<Selected>& selection);
+    bool PumpAndCheckCancel();
+
+    const LAppSettingsData& m_settings;
+    LXMLCatalog* m_catalog;
+    std::function<LXSLEngine*()> m_xslEngine;
+    LAppFileExplorer& m_explorer;
+    LAppExplorerPage& m_page;
+    CMainFrame* m_frame = nullptr;
+    LCancelTaskDlg* m_running = nullptr;
+    std::function<void(QuorvinSchemaDocTargetDlg&)> m_dialogHook;
+    std::function<bool(const std::u16string&)> m_opener;
+};

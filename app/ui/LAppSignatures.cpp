@@ -1,0 +1,315 @@
+#include "app/ui/LAppSignatures.h"
+
+#include <ctime>
+
+#include <wx/msgdlg.h>
+
+#include "app/ui/CMainFrame.h"
+#include "app/ui/CommandUi.h"
+#include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/LAppFileExplorer.h"
+#include "app/ui/LAppReports.h"
+#include "app/ui/WxText.h"
+#include "editor/ui/LQuorvinDocument.h"
+#include "editor/ui/LQuorvinView.h"
+#include "engine/dsig/LCertificatesCollection.h"
+#include "explorer/core/WSFileStorage.h"
+#include "explorer/ui/LQuorvinFileExplorerList.h"
+#include "platform/MessageTemplate.h"
+#include "platform/UiHooks.h"
+
+namespace {
+
+constexpr int kIds[] = {cmd::kSignXML, cmd::kVerifySignature};
+
+std::int64_t Now() {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+} // namespace
+
+LAppSignatures::LAppSignatures(const LAppGlueContext& context, LAppDocumentCommands& documents,
+                               LAppFileExplorer& explorer, LAppReports& reports)
+    : m_certificates(context.certificates), m_documents(documents), m_explorer(explorer), m_reports(reports) {
+}
+
+LAppSignatures::~LAppSignatures() {
+    if (m_signDialog)
+        m_signDialog->Destroy();
+    if (m_keyDialog)
+        m_keyDialog->Destroy();
+}
+
+void LAppSignatures::Attach(CMainFrame* frame) {
+    if (!frame) {
+        if (m_signDialog)
+            m_signDialog->Destroy();
+        if (m_keyDialog)
+            m_keyDialog->Destroy();
+    }
+    m_frame = frame;
+    if (!frame)
+        return;
+    for (int id : kIds)
+        frame->BindCommand(id, &LAppSignatures::OnCommand, this);
+}
+
+void LAppSignatures::MakeDialogs() {
+    // Made on first use (not at start-up) and kept with their choices while the window lives.
+    if (!m_frame)
+        return;
+    if (!m_signDialog)
+        m_signDialog = new LDSIGSignDlg(m_frame);
+    if (!m_keyDialog)
+        m_keyDialog = new LDSIGAskPwdDlg(m_frame);
+}
+
+void LAppSignatures::OnCommand(wxCommandEvent& event) {
+    if (FromWxId(event.GetId()) == cmd::kSignXML)
+        OnSignXML();
+    else
+        OnVerifySignature();
+}
+
+std::unique_ptr<LCertificateID> LAppSignatures::GetToolbarCertificate() const {
+    if (!m_frame || !m_certificates)
+        return nullptr;
+    return ::GetToolbarCertificate(m_frame->GetCertificateButtons(), *m_certificates);
+}
+
+int LAppSignatures::RunDialog(wxDialog& dialog) {
+    if (m_dialogHook)
+        m_dialogHook(dialog);
+    return dialog.ShowModal();
+}
+
+void LAppSignatures::ForgetPasswords() {
+    if (m_signDialog)
+        m_signDialog->ForgetPassword();
+    if (m_keyDialog)
+        m_keyDialog->ForgetPassword();
+}
+
+int LAppSignatures::AskSignSettings(LCertificateHandle& certificate) {
+    certificate.reset();
+    if (!m_signDialog || RunDialog(*m_signDialog) != wxID_OK)
+        return 2;
+    std::u16string message;
+    if (!ObtainSigningCertificate(m_signDialog->m_choices, certificate, message)) {
+        qv::GetUiHooks().ShowMessage(message, u"", qv::MessageKind::Error);
+        return 2;
+    }
+    return 1;
+}
+
+int LAppSignatures::AskVerifyKey(const std::u16string& label, LDSIGVerifyTask& task,
+                                 LCertificateHandle& certificate) {
+    certificate.reset();
+    task.m_certificate = nullptr;
+    WipeText(task.m_password);
+    if (!m_keyDialog)
+        return 2;
+    if (std::unique_ptr<LCertificateID> pressed = GetToolbarCertificate()) {
+        m_keyDialog->m_choices.certificate = *pressed;
+        m_keyDialog->m_choices.keyMode = 0;
+    }
+    m_keyDialog->m_label = label;
+    if (RunDialog(*m_keyDialog) != wxID_OK)
+        return 2;
+    ApplyVerifyKey(m_keyDialog->m_choices, task, certificate);
+    return 1;
+}
+
+void LAppSignatures::OnSignXML() {
+    MakeDialogs();
+    if (!m_frame || !m_signDialog)
+        return;
+    if (std::unique_ptr<LCertificateID> pressed = GetToolbarCertificate()) {
+        m_signDialog->m_choices.certificate = *pressed;
+        m_signDialog->m_choices.keySource = 0;
+    }
+    const LMainTabPage page = m_frame->GetSelectedPage();
+    // Signed files are named by the postfix only in the explorer.
+    m_signDialog->m_choices.automaticOutputOnly = false;
+    m_signDialog->m_editorMode = page == LMainTabPage::Editor;
+    if (page == LMainTabPage::Editor)
+        SignActiveDocument();
+    else if (page == LMainTabPage::FileExplorer)
+        SignSelectedFiles();
+    ForgetPasswords();
+}
+
+void LAppSignatures::SignActiveDocument() {
+    LQuorvinDocument* document = m_documents.GetActiveDocument();
+    LQuorvinView* view = document ? document->GetActiveView() : nullptr;
+    if (!view)
+        return;
+    const LViewKind kind = document->GetViewKind();
+    if (kind != LViewKind::Text && kind != LViewKind::Grid) {
+        document->ClearResults();
+        m_documents.RefreshPanes();
+        return;
+    }
+    std::u16string text;
+    view->GetText(text);
+    std::unique_ptr<LXercesValidateResults> parse;
+    LDOMDocumentPtr dom;
+    {
+        qv::WaitCursor wait;
+        dom = ParseToDOM(text, parse);
+    }
+    if (!dom) {
+        parse->m_time = Now();
+        document->SetResults(parse.get());
+        m_documents.RefreshPanes();
+        return;
+    }
+    const std::u16string displayName = document->GetDisplayName();
+    m_signDialog->m_document = dom.get();
+    LCertificateHandle certificate;
+    const int answer = AskSignSettings(certificate);
+    m_signDialog->m_document = nullptr;
+    if (answer != 1)
+        return;
+    LSignTextOutcome outcome;
+    {
+        qv::WaitCursor wait;
+        outcome = SignDocumentInMemory(dom.get(), m_signDialog->m_choices, certificate.get(), m_frame);
+    }
+    if (outcome.ok) {
+        // The active document may have changed meanwhile: the name was taken before.
+        LQuorvinDocument* signedDocument = m_documents.CreateDocumentFromText(
+            SignedDocumentName(displayName, m_signDialog->m_choices.postfix), &outcome.text,
+            LContentFormat::XML, LViewKind::Text);
+        if (signedDocument)
+            if (LQuorvinView* signedView = signedDocument->GetActiveView())
+                signedView->SetFocus();
+    } else if (!outcome.cancelled) {
+        qv::GetUiHooks().ShowMessage(qv::FillTemplate(kSignDocumentFailed, {outcome.message}), u"",
+                                     qv::MessageKind::Information);
+    }
+}
+
+std::vector<LExplorerRunItem> LAppSignatures::CopySelection() const {
+    std::vector<LExplorerRunItem> items;
+    if (LQuorvinFileExplorerList* list = m_explorer.GetList())
+        for (const LExplorerItem& row : list->GetSelectedItems())
+            if (const WSFileRecord* record = row.m_record)
+                items.push_back({record->GetId(), record->GetPath(), record->IsFile(),
+                                 record->IsFolder() || record->IsDrive()});
+    return items;
+}
+
+void LAppSignatures::StoreOnRecord(const LExplorerRunItem& item, const LValidateResults& results) {
+    m_reports.AddToReportsTab(results);
+    // The record may have gone while a dialog was up: then only the report keeps the results.
+    const WSFileStorage* storage = m_explorer.GetStorage();
+    WSFileRecord* record = storage ? storage->FindRecordById(item.recordId) : nullptr;
+    if (!record)
+        return;
+    record->SetSignResults(results.Clone(-1));
+    if (LQuorvinFileExplorerList* list = m_explorer.GetList())
+        list->RefreshRecordItem(item.recordId);
+}
+
+void LAppSignatures::ShowReport(const std::u16string& caption,
+                                const std::vector<std::unique_ptr<LValidateResults>>& results) {
+    if (results.empty() || !m_frame)
+        return;
+    std::vector<const LValidateResults*> list;
+    for (const auto& entry : results)
+        list.push_back(entry.get());
+    LQuorvinFileExplorerList* explorerList = m_explorer.GetList();
+    const bool flat = explorerList && explorerList->GetModel().IsFlat();
+    LAppReports::ShowReportDialog(list, m_frame, caption, flat, &m_reports);
+}
+
+void LAppSignatures::SignSelectedFiles() {
+    // Copied first: the list may change while the dialog is up.
+    const std::vector<LExplorerRunItem> items = CopySelection();
+    if (items.empty())
+        return;
+    LCertificateHandle certificate;
+    if (AskSignSettings(certificate) != 1)
+        return;
+    std::vector<std::unique_ptr<LValidateResults>> results;
+    {
+        qv::WaitCursor wait;
+        results = SignFiles(items, m_signDialog->m_choices, certificate.get(), m_frame, Now());
+    }
+    std::size_t at = 0;
+    for (const LExplorerRunItem& item : items)
+        if (item.isFile && at < results.size())
+            StoreOnRecord(item, *results[at++]);
+    ShowReport(std::u16string(kSignReportCaption), results);
+}
+
+void LAppSignatures::OnVerifySignature() {
+    MakeDialogs();
+    if (!m_frame)
+        return;
+    const LMainTabPage page = m_frame->GetSelectedPage();
+    if (page == LMainTabPage::Editor)
+        VerifyActiveDocument();
+    else if (page == LMainTabPage::FileExplorer)
+        VerifySelectedFiles();
+    ForgetPasswords();
+}
+
+void LAppSignatures::VerifyActiveDocument() {
+    LQuorvinDocument* document = m_documents.GetActiveDocument();
+    LQuorvinView* view = document ? document->GetActiveView() : nullptr;
+    if (!view)
+        return;
+    LDSIGVerifyTask task;
+    LCertificateHandle certificate;
+    if (AskVerifyKey(std::u16string(kVerifyActiveDocumentLabel), task, certificate) != 1)
+        return;
+    // The document chosen before the prompt may have closed while it was up.
+    document = m_documents.GetActiveDocument();
+    view = document ? document->GetActiveView() : nullptr;
+    if (!view)
+        return;
+    const LViewKind kind = document->GetViewKind();
+    if (kind != LViewKind::Text && kind != LViewKind::Grid) {
+        document->ClearResults();
+        m_documents.RefreshPanes();
+        return;
+    }
+    std::u16string text;
+    view->GetText(text);
+    qv::WaitCursor wait;
+    std::unique_ptr<LXercesValidateResults> parse;
+    LDOMDocumentPtr dom = ParseToDOM(text, parse);
+    if (!dom) {
+        parse->m_time = Now();
+        document->SetResults(parse.get());
+    } else {
+        std::unique_ptr<LValidateResults> results = VerifyDocument(dom.get(), text, task, Now());
+        document->SetResults(results.get());
+    }
+    m_documents.RefreshPanes();
+}
+
+void LAppSignatures::VerifySelectedFiles() {
+    const std::vector<LExplorerRunItem> items = CopySelection();
+    if (items.empty())
+        return;
+    LDSIGVerifyTask task;
+    LCertificateHandle certificate;
+    if (AskVerifyKey(std::u16string(kVerifyActiveDocumentLabel), task, certificate) != 1)
+        return;
+    std::vector<std::unique_ptr<LValidateResults>> results;
+    {
+        qv::WaitCursor wait;
+        results = VerifyFiles(items, task, Now(), [this](const std::u16string& status) {
+            if (m_frame)
+                m_frame->SetStatusMessage(ToWx(status));
+        });
+    }
+    std::size_t at = 0;
+    for (const LExplorerRunItem& item : items)
+        if (item.isFile && at < results.size())
+            StoreOnRecord(item, *results[at++]);
+    ShowReport(std::u16string(kVerifyReportCaption), results);
+}

@@ -1,0 +1,54 @@
+// The web view of the Preview pane, built as a module of its own (see LPreviewWebModule.h).
+#include <glib-object.h>
+#include <wx/webview.h>
+
+#include "editor/ui/LPreviewWebModule.h"
+
+namespace {
+
+// WebKit's "script-dialog": handled here, so no alert, confirm or prompt shows (a confirm is
+// answered no, a prompt cancelled).
+gboolean RefuseScriptDialog(GObject*, gpointer, gpointer refused) {
+    if (refused)
+        reinterpret_cast<void (*)()>(refused)();
+    return TRUE;
+}
+
+wxWindow* Create(wxWindow* parent, int id, void (*refused)()) {
+    if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault))
+        return nullptr;
+    wxWebView* web = wxWebView::New(parent, id, wxWebViewDefaultURLStr, wxDefaultPosition, wxDefaultSize);
+    if (!web)
+        return nullptr;
+    web->EnableContextMenu(true);
+    web->EnableAccessToDevTools(false);
+    if (auto* native = static_cast<GObject*>(web->GetNativeBackend()))
+        g_signal_connect(native, "script-dialog", G_CALLBACK(RefuseScriptDialog),
+                         reinterpret_cast<gpointer>(refused));
+    // A page's request for a new window opens none.
+    web->Bind(wxEVT_WEBVIEW_NEWWINDOW, [](wxWebViewEvent&) {});
+    return web;
+}
+
+void SetPage(wxWindow* view, const wxString& html, const wxString& baseUrl) {
+    static_cast<wxWebView*>(view)->SetPage(html, baseUrl);
+}
+
+void LoadURL(wxWindow* view, const wxString& url) {
+    static_cast<wxWebView*>(view)->LoadURL(url);
+}
+
+bool IsBusy(wxWindow* view) {
+    return static_cast<wxWebView*>(view)->IsBusy();
+}
+
+bool RunScript(wxWindow* view, const wxString& script, wxString* result) {
+    return static_cast<wxWebView*>(view)->RunScript(script, result);
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const LPreviewWebFunctions* qv_preview_web_functions() {
+    static const LPreviewWebFunctions functions{Create, SetPage, LoadURL, IsBusy, RunScript};
+    return &functions;
+}

@@ -1,0 +1,485 @@
+#include "engine/xpath/LXPathNodeScan.h"
+
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <xercesc/dom/DOMAttr.hpp>
+#include <xercesc/dom/DOMCDATASection.hpp>
+#include <xercesc/dom/DOMComment.hpp>
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMException.hpp>
+#include <xercesc/dom/DOMImplementation.hpp>
+#include <xercesc/dom/DOMImplementationRegistry.hpp>
+#include <xercesc/dom/DOMProcessingInstruction.hpp>
+#include <xercesc/dom/DOMText.hpp>
+#include <xercesc/dom/impl/DOMAttrImpl.hpp>
+#include <xercesc/framework/XMLAttr.hpp>
+#include <xercesc/framework/XMLDocumentHandler.hpp>
+#include <xercesc/framework/XMLElementDecl.hpp>
+#include <xercesc/framework/XMLPScanToken.hpp>
+#include <xercesc/internal/XMLScanner.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include "engine/dom/DOMDocuments.h"
+#include "engine/dom/LTextViewInputSource.h"
+#include "engine/xml/LGuardedSAXParser.h"
+#include "engine/xml/LXercesPlatform.h"
+#include "engine/xpath/LXPathResult.h"
+
+using namespace xercesc;
+
+namespace {
+
+// A text node's value shows no more than this many code units of its run (escaping only adds).
+constexpr std::size_t kTextKept = kXPathValueLimit + 1;
+// A copy takes no node once what it surely writes before that node (start tags up to their
+// names, character data, comments, instructions) fills the value: the copy's value and the
+// full element's then agree in all they show.
+constexpr std::size_t kCopyBudget = kXPathValueLimit + 1;
+
+enum Kid { kTexts = 0, kComments = 1, kInstructions = 2 };
+
+// An element on the way to the nodes asked for, with what is asked of it and of its children.
+struct Target {
+    std::map<std::int32_t, std::unique_ptr<Target>> children; // by position among the elements
+    std::vector<std::size_t> elementSlots;
+    struct Attribute {
+        std::u16string uri;
+        std::u16string local;
+        std::vector<std::size_t> slots;
+    };
+    std::vector<Attribute> attributes;
+    std::map<std::int32_t, std::vector<std::size_t>> kids[3]; // by ordinal among their kind
+};
+
+// An open element of the text (the document node at the bottom).
+struct Frame {
+    const Target* target = nullptr;
+    std::u16string path; // with a target only
+    std::int32_t elements = 0;
+    std::int32_t kids[3] = {0, 0, 0};
+    bool inText = false;
+    // Elements by the name test of their step (with a target only).
+    std::unordered_map<std::u16string, std::int32_t> sameName;
+};
+
+// An element being copied, and where in it the next node goes.
+struct Copy {
+    DOMNode* current = nullptr;
+    int depth = 0;
+    std::size_t written = 0;
+};
+
+std::u16string Decimal(std::int32_t n) {
+    const std::string digits = std::to_string(n);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+const XMLCh* OrNull(const XMLCh* s) {
+    return s && *s ? s : nullptr;
+}
+
+} // namespace
+
+struct LXPathNodeScan::Impl : public XMLDocumentHandler {
+    Target root;
+    std::vector<const DOMNode*> nodes;
+    std::vector<std::u16string> paths;
+    std::size_t pending = 0;
+    LDOMDocumentPtr copies;
+    const XMLScanner* scanner = nullptr;
+    std::vector<Frame> frames;
+    std::size_t depth = 0;
+    std::vector<Copy> open;
+    // The run of character data whose text node is asked for.
+    const std::vector<std::size_t>* textSlots = nullptr;
+    std::u16string textPath;
+    std::u16string text;
+    bool failed = false;
+    std::u16string key;
+
+    bool Done() const { return failed || (pending == 0 && open.empty() && !textSlots); }
+
+    void Found(const std::vector<std::size_t>& slots, const DOMNode* node, const std::u16string& path) {
+        for (std::size_t slot : slots) {
+            nodes[slot] = node;
+            paths[slot] = path;
+        }
+        --pending;
+    }
+
+    static std::u16string ChildPath(const Frame& parent, std::u16string_view step) {
+        return parent.path.empty() ? std::u16string(step) : parent.path + u"/" + std::u16string(step);
+    }
+
+    // The copies take a node; one that is full is complete.
+    template <typename Make> void AddToCopies(std::size_t size, bool descend, Make make) {
+        for (std::size_t i = 0; i < open.size();) {
+            Copy& copy = open[i];
+            DOMNode* node = make(copy.current);
+            if (descend) {
+                copy.current = node;
+                ++copy.depth;
+            }
+            copy.written += size;
+            if (copy.written >= kCopyBudget) {
+                open[i] = open.back();
+                open.pop_back();
+            } else {
+                ++i;
+            }
+        }
+    }
+
+    void EndText() {
+        frames[depth].inText = false;
+        if (!textSlots)
+            return;
+        Found(*textSlots, copies->createTextNode(text.c_str()), textPath);
+        textSlots = nullptr;
+        text.clear();
+    }
+
+    // Namespace declarations are bound to the xmlns namespace, as the DOM parser binds them.
+    const XMLCh* AttributeURI(const XMLAttr& attribute) const {
+        const std::u16string_view qname = attribute.getQName();
+        if (qname == u"xmlns" || qname.starts_with(u"xmlns:"))
+            return XMLUni::fgXMLNSURIName;
+        return OrNull(scanner->getURIText(attribute.getURIId()));
+    }
+
+    DOMElement* MakeElement(const std::u16string& qname, unsigned int uriId,
+                            const RefVectorOf<XMLAttr>& attrList, XMLSize_t attrCount) {
+        DOMElement* element = copies->createElementNS(OrNull(scanner->getURIText(uriId)), qname.c_str());
+        for (XMLSize_t i = 0; i < attrCount; ++i) {
+            const XMLAttr* attribute = attrList.elementAt(i);
+            DOMAttr* copy = copies->createAttributeNS(AttributeURI(*attribute), attribute->getQName());
+            copy->setValue(attribute->getValue());
+            static_cast<DOMAttrImpl*>(copy)->setSpecified(attribute->getSpecified());
+            element->setAttributeNodeNS(copy);
+        }
+        return element;
+    }
+
+    void Start(const XMLElementDecl& elemDecl, unsigned int uriId, const XMLCh* prefix,
+               const RefVectorOf<XMLAttr>& attrList, XMLSize_t attrCount) {
+        EndText();
+        Frame& parent = frames[depth];
+        const std::int32_t position = ++parent.elements;
+        const XMLCh* base = elemDecl.getBaseName();
+        const bool prefixed = prefix && *prefix;
+        const Target* target = nullptr;
+        std::int32_t same = 0;
+        if (parent.target) {
+            // The step's index counts the elements before it with the same name test.
+            key.assign(prefixed ? prefix : u"");
+            key += u'\x01';
+            key += base;
+            if (!prefixed) {
+                key += static_cast<char16_t>(uriId & 0xFFFF);
+                key += static_cast<char16_t>(uriId >> 16);
+            }
+            same = ++parent.sameName[key];
+            auto it = parent.target->children.find(position);
+            if (it != parent.target->children.end())
+                target = it->second.get();
+        }
+        if (!target && open.empty())
+            return Push(nullptr, {});
+        std::u16string qname;
+        if (prefixed)
+            qname = std::u16string(prefix) + u":";
+        qname += base;
+        std::u16string path;
+        if (target)
+            path = ChildPath(parent, qname + u"[" + Decimal(same) + u"]");
+        AddToCopies(qname.size() + 1, true, [&](DOMNode* current) {
+            return current->appendChild(MakeElement(qname, uriId, attrList, attrCount));
+        });
+        if (target) {
+            if (!target->elementSlots.empty()) {
+                DOMElement* element = MakeElement(qname, uriId, attrList, attrCount);
+                Found(target->elementSlots, element, path);
+                if (qname.size() + 1 < kCopyBudget)
+                    open.push_back({element, 0, qname.size() + 1});
+            }
+            for (const Target::Attribute& want : target->attributes) {
+                const DOMNode* found = nullptr;
+                std::u16string attributePath;
+                for (XMLSize_t i = 0; i < attrCount && !found; ++i) {
+                    const XMLAttr* attribute = attrList.elementAt(i);
+                    if (want.local != attribute->getName() ||
+                        want.uri != std::u16string_view(scanner->getURIText(attribute->getURIId())))
+                        continue;
+                    DOMAttr* copy = copies->createAttributeNS(
+                        OrNull(scanner->getURIText(attribute->getURIId())), attribute->getQName());
+                    copy->setValue(attribute->getValue());
+                    found = copy;
+                    attributePath = path + u"/@" + attribute->getQName();
+                }
+                Found(want.slots, found, attributePath);
+            }
+        }
+        Push(target, std::move(path));
+    }
+
+    void Push(const Target* target, std::u16string path) {
+        ++depth;
+        if (frames.size() <= depth)
+            frames.emplace_back();
+        Frame& frame = frames[depth];
+        frame.target = target;
+        frame.elements = 0;
+        frame.kids[0] = frame.kids[1] = frame.kids[2] = 0;
+        frame.inText = false;
+        if (target) {
+            frame.path = std::move(path);
+            frame.sameName.clear();
+        }
+    }
+
+    void End() {
+        EndText();
+        for (std::size_t i = 0; i < open.size();) {
+            Copy& copy = open[i];
+            if (--copy.depth < 0) {
+                open[i] = open.back();
+                open.pop_back();
+            } else {
+                copy.current = copy.current->getParentNode();
+                ++i;
+            }
+        }
+        if (depth > 0)
+            --depth;
+        frames[depth].inText = false;
+    }
+
+    // Asked-for comments and instructions of the innermost open element or the document.
+    const std::vector<std::size_t>* Kid(Kid kind) {
+        Frame& frame = frames[depth];
+        frame.inText = false;
+        const std::int32_t ordinal = ++frame.kids[kind];
+        if (!frame.target)
+            return nullptr;
+        auto it = frame.target->kids[kind].find(ordinal);
+        return it == frame.target->kids[kind].end() ? nullptr : &it->second;
+    }
+
+    void Characters(const XMLCh* chars, XMLSize_t length, bool cdata) {
+        if (depth == 0)
+            return;
+        Frame& frame = frames[depth];
+        if (!frame.inText) {
+            frame.inText = true;
+            const std::int32_t ordinal = ++frame.kids[kTexts];
+            if (frame.target) {
+                auto it = frame.target->kids[kTexts].find(ordinal);
+                if (it != frame.target->kids[kTexts].end()) {
+                    // A run that opens with a CDATA section is named by an empty step.
+                    textSlots = &it->second;
+                    textPath = frame.path + (cdata ? u"/" : u"/text()");
+                }
+            }
+        }
+        const std::u16string_view data(chars, length);
+        if (textSlots) {
+            text.append(data.substr(0, kTextKept - text.size()));
+            if (text.size() >= kTextKept) {
+                Found(*textSlots, copies->createTextNode(text.c_str()), textPath);
+                textSlots = nullptr;
+                text.clear();
+            }
+        }
+        if (open.empty())
+            return;
+        const std::u16string value(data);
+        AddToCopies(length, false, [&](DOMNode* current) -> DOMNode* {
+            // As the DOM parser does: character data joins a text node before it, CDATA
+            // sections stay apart.
+            DOMNode* last = current->getLastChild();
+            if (!cdata && last && last->getNodeType() == DOMNode::TEXT_NODE) {
+                static_cast<DOMText*>(last)->appendData(value.c_str());
+                return last;
+            }
+            return current->appendChild(cdata
+                                            ? static_cast<DOMNode*>(copies->createCDATASection(value.c_str()))
+                                            : copies->createTextNode(value.c_str()));
+        });
+    }
+
+    template <typename F> void Guarded(F f) {
+        if (failed)
+            return;
+        try {
+            f();
+        } catch (...) {
+            // the DOM parse decides instead
+            failed = true;
+        }
+    }
+
+    void docCharacters(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection) override {
+        Guarded([&] { Characters(chars, length, cdataSection); });
+    }
+    void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length, const bool) override {
+        Guarded([&] { Characters(chars, length, false); });
+    }
+    void docComment(const XMLCh* const comment) override {
+        Guarded([&] {
+            EndText();
+            const std::vector<std::size_t>* slots = Kid(kComments);
+            AddToCopies(std::char_traits<char16_t>::length(comment) + 7, false, [&](DOMNode* current) {
+                return current->appendChild(copies->createComment(comment));
+            });
+            if (slots)
+                Found(*slots, copies->createComment(comment), ChildPath(frames[depth], u"comment()"));
+        });
+    }
+    void docPI(const XMLCh* const target, const XMLCh* const data) override {
+        Guarded([&] {
+            EndText();
+            const std::vector<std::size_t>* slots = Kid(kInstructions);
+            AddToCopies(std::char_traits<char16_t>::length(target) + 4, false, [&](DOMNode* current) {
+                return current->appendChild(copies->createProcessingInstruction(target, data));
+            });
+            if (slots)
+                Found(*slots, copies->createProcessingInstruction(target, data),
+                      ChildPath(frames[depth], u"processing-instruction()"));
+        });
+    }
+    void startElement(const XMLElementDecl& elemDecl, const unsigned int uriId, const XMLCh* const prefixName,
+                      const RefVectorOf<XMLAttr>& attrList, const XMLSize_t attrCount, const bool isEmpty,
+                      const bool) override {
+        Guarded([&] {
+            Start(elemDecl, uriId, prefixName, attrList, attrCount);
+            // An empty element gets no end event of its own.
+            if (isEmpty)
+                End();
+        });
+    }
+    void endElement(const XMLElementDecl&, const unsigned int, const bool, const XMLCh* const) override {
+        Guarded([&] { End(); });
+    }
+    void XMLDecl(const XMLCh* const versionStr, const XMLCh* const, const XMLCh* const,
+                 const XMLCh* const) override {
+        // The serializer checks characters by the document's version.
+        Guarded([&] {
+            if (versionStr && *versionStr)
+                copies->setXmlVersion(versionStr);
+        });
+    }
+    void endDocument() override {}
+    void resetDocument() override {}
+    void startDocument() override {}
+    void startEntityReference(const XMLEntityDecl&) override {}
+    void endEntityReference(const XMLEntityDecl&) override {}
+};
+
+LXPathNodeScan::LXPathNodeScan() : m_impl(std::make_unique<Impl>()) {}
+
+LXPathNodeScan::~LXPathNodeScan() = default;
+
+std::size_t LXPathNodeScan::Want(const LXPathNodeAddress& address) {
+    Impl& s = *m_impl;
+    const std::size_t slot = s.nodes.size();
+    s.nodes.push_back(nullptr);
+    s.paths.emplace_back();
+    using Kind = LXPathNodeAddress::Kind;
+    const bool onElement = address.m_kind == Kind::Element || address.m_kind == Kind::Attribute;
+    if (address.m_kind == Kind::Document || (onElement && address.m_path.empty()))
+        return slot;
+    Target* target = &s.root;
+    for (std::int32_t position : address.m_path) {
+        std::unique_ptr<Target>& child = target->children[position];
+        if (!child)
+            child = std::make_unique<Target>();
+        target = child.get();
+    }
+    std::vector<std::size_t>* slots = nullptr;
+    switch (address.m_kind) {
+    case Kind::Element:
+        slots = &target->elementSlots;
+        break;
+    case Kind::Attribute: {
+        for (Target::Attribute& want : target->attributes)
+            if (want.uri == address.m_uri && want.local == address.m_localName)
+                slots = &want.slots;
+        if (!slots)
+            slots =
+                &target->attributes.emplace_back(Target::Attribute{address.m_uri, address.m_localName, {}})
+                     .slots;
+        break;
+    }
+    case Kind::Text:
+        slots = &target->kids[kTexts][address.m_ordinal];
+        break;
+    case Kind::Comment:
+        slots = &target->kids[kComments][address.m_ordinal];
+        break;
+    default:
+        slots = &target->kids[kInstructions][address.m_ordinal];
+    }
+    if (slots->empty())
+        ++s.pending;
+    slots->push_back(slot);
+    return slot;
+}
+
+bool LXPathNodeScan::Run(std::u16string_view text) {
+    Impl& s = *m_impl;
+    if (text.empty())
+        return false;
+    if (s.Done())
+        return true;
+    DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(u"Core");
+    if (!implementation)
+        return false;
+    LXercesValidateResults results;
+    try {
+        s.copies.reset(implementation->createDocument());
+        s.frames.assign(1, Frame());
+        s.frames[0].target = &s.root;
+        s.depth = 0;
+        LGuardedSAXParser parser;
+        ConfigureXPathScanParser(parser, results);
+        s.scanner = &parser.GetScanner();
+        parser.installAdvDocHandler(&s);
+        LTextViewInputSource source(text);
+        XMLPScanToken token;
+        bool more = parser.parseFirst(source, token);
+        while (more && !s.Done())
+            more = parser.parseNext(token);
+        if (more)
+            parser.parseReset(token);
+        parser.removeAdvDocHandler(&s);
+        results.GetSAXErrorHandler().Finish();
+    } catch (...) {
+        return false;
+    }
+    return !s.failed && results.GetCount() == 0 && results.m_generalMessage.empty();
+}
+
+const DOMNode* LXPathNodeScan::Node(std::size_t slot) const {
+    return slot < m_impl->nodes.size() ? m_impl->nodes[slot] : nullptr;
+}
+
+void ConfigureXPathScanParser(LGuardedSAXParser& parser, LXercesValidateResults& results) {
+    parser.setDoNamespaces(true);
+    parser.setDoSchema(false);
+    parser.setValidationSchemaFullChecking(false);
+    parser.setLoadSchema(false);
+    parser.setLoadExternalDTD(false);
+    parser.setValidationScheme(SAXParser::Val_Never);
+    parser.setErrorHandler(&results.GetSAXErrorHandler());
+    parser.setExitOnFirstFatalError(true);
+    parser.setSecurityManager(LXercesPlatform::GetSecurityManager());
+}
+
+const std::u16string& LXPathNodeScan::Path(std::size_t slot) const {
+    static const std::u16string none;
+    return slot < m_impl->paths.size() ? m_impl->paths[slot] : none;
+}

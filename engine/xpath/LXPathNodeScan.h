@@ -1,0 +1,45 @@
+// Finds the nodes that the Java side names by element-index addresses in one pass of the parser
+// over the text, without building its DOM. Each node found is copied into a small document of the
+// scan's own (an element with as much of its content as its shown value needs, a text node with
+// the start of its run of character data), so that LXPathEvaluator::NodeValue shows it as it
+// shows the node of the full DOM, and its location path is written as GetNodeXPath writes it.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <xercesc/dom/DOMNode.hpp>
+
+#include "engine/validation/LXercesValidateResults.h"
+#include "engine/xpath/LXPathDocument.h"
+
+class LGuardedSAXParser;
+
+class LXPathNodeScan {
+public:
+    LXPathNodeScan();
+    ~LXPathNodeScan();
+    LXPathNodeScan(const LXPathNodeScan&) = delete;
+    LXPathNodeScan& operator=(const LXPathNodeScan&) = delete;
+
+    // Asks for a node (any kind but the document node) before Run; gives its slot.
+    std::size_t Want(const LXPathNodeAddress& address);
+    // One pass over the text with the parser and limits of LXPathDocument::CheckText; it ends
+    // as soon as every node asked for is complete. False when the parser refused the text.
+    bool Run(std::u16string_view text);
+
+    // The copy of a slot's node; null when the text has no such node.
+    const xercesc::DOMNode* Node(std::size_t slot) const;
+    // The node's location path as the full DOM gives it (GetNodeXPath, names as written).
+    const std::u16string& Path(std::size_t slot) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// The settings of the parser that judges a text for XPath without a DOM (the DOM parse's
+// limits and namespaces, no DTD fetched), its records going to results.
+void ConfigureXPathScanParser(LGuardedSAXParser& parser, LXercesValidateResults& results);

@@ -1,0 +1,688 @@
+#include "explorer/ui/LQuorvinLineBasedParentWnd.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include "engine/util/TextFiles.h"
+#include "explorer/ui/LLineSelector.h"
+#include "platform/UiHooks.h"
+#include "platform/Utf.h"
+
+namespace {
+
+constexpr char16_t kEditNotice[] = u"A backup file is created on editing large documents.\nThis can take a "
+                                   u"while depending on the size of the file.";
+constexpr char16_t kUnsavedEdits[] =
+    u"The changes made in edit mode are not saved.\n\nDo you want to save them?";
+constexpr int kEncodingCount = 23;
+const wxColour kEditButtonColour(0x6E, 0xB4, 0xFF);
+const wxColour kSaveButtonColour(0xFF, 0xAA, 0xBE);
+
+wxString Wx(std::u16string_view text) {
+    return wxString::FromUTF8(qv::U8(std::u16string(text)));
+}
+
+std::u16string FromWx(const wxString& text) {
+    const wxScopedCharBuffer bytes = text.utf8_str();
+    return qv::U16(std::string_view(bytes.data(), bytes.length()));
+}
+
+void Tell(const std::u16string& text, qv::MessageKind kind = qv::MessageKind::Information) {
+    if (!text.empty())
+        qv::GetUiHooks().ShowMessage(text, u"", kind);
+}
+
+// Work done here, without a worker: nothing to report, nothing stops it.
+class NoProgress final : public LLineDetectionCallBacks {
+public:
+    bool OnProgress(std::uint64_t) override { return true; }
+};
+
+std::uint64_t FileSize(const std::u16string& path) {
+    struct stat state = {};
+    return ::stat(qv::U8(path).c_str(), &state) == 0 ? static_cast<std::uint64_t>(state.st_size) : 0;
+}
+
+} // namespace
+
+// ---- the text component
+
+LLargeFileTextCtrl::LLargeFileTextCtrl(wxWindow* parent, wxWindowID id)
+    : wxStyledTextCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_THEME) {
+    // The gutter scrolls the file; the component's own bar would only know the window of lines.
+    SetUseVerticalScrollBar(false);
+    SetCodePage(wxSTC_CP_UTF8);
+    SetWrapMode(wxSTC_WRAP_NONE);
+    SetTabWidth(6);
+    SetMarginWidth(1, 0);
+    SetMarginWidth(0, 0);
+    SetLexer(wxSTC_LEX_XML);
+    const wxFont font(wxFontInfo(10).FaceName("DejaVu Sans Mono"));
+    StyleSetFont(wxSTC_STYLE_DEFAULT, font);
+    StyleClearAll();
+    StyleSetForeground(0, wxColour(0, 0, 0));
+    StyleSetForeground(1, wxColour(0x82, 0x00, 0x14));
+    StyleSetForeground(3, wxColour(0x00, 0x00, 0x96));
+    StyleSetForeground(9, wxColour(0x00, 0x82, 0x00));
+    StyleSetForeground(10, wxColour(0xB4, 0x00, 0x00));
+    StyleSetForeground(12, wxColour(0x00, 0x64, 0x64));
+    StyleSetForeground(13, wxColour(0x00, 0x64, 0x64));
+    UsePopUp(wxSTC_POPUP_NEVER);
+    SetReadOnly(true);
+}
+
+void LLargeFileTextCtrl::SetBufferText(const std::u16string& text, bool editable) {
+    ++m_filling;
+    Freeze();
+    SetReadOnly(false);
+    SetText(Wx(text));
+    Colourise(0, -1);
+    EmptyUndoBuffer();
+    SetSavePoint();
+    SetReadOnly(!editable);
+    Thaw();
+    --m_filling;
+}
+
+std::u16string LLargeFileTextCtrl::GetBufferText() const {
+    return FromWx(GetText());
+}
+
+void LLargeFileTextCtrl::PlaceOf(int position, std::uint64_t& line, std::uint64_t& column) const {
+    auto* self = const_cast<LLargeFileTextCtrl*>(this);
+    const int bufferLine = LineFromPosition(position);
+    line = static_cast<std::uint64_t>(std::max(bufferLine, 0));
+    // Counted in UTF-16 units, as the core's columns are.
+    column = FromWx(self->GetTextRange(PositionFromLine(bufferLine), position)).size();
+}
+
+int LLargeFileTextCtrl::PositionOf(std::uint64_t line, std::uint64_t column) const {
+    const int lines = GetLineCount();
+    if (line >= static_cast<std::uint64_t>(lines))
+        return GetLength();
+    const int start = PositionFromLine(static_cast<int>(line));
+    const int end = GetLineEndPosition(static_cast<int>(line));
+    const std::u16string text = FromWx(const_cast<LLargeFileTextCtrl*>(this)->GetTextRange(start, end));
+    const std::string before = qv::U8(text.substr(0, std::min<std::uint64_t>(column, text.size())));
+    return std::min(start + static_cast<int>(before.size()), end);
+}
+
+bool LLargeFileTextCtrl::FindInBuffer(const std::u16string& what, const LLargeFileFindFlags& flags,
+                                      std::uint64_t line, std::uint64_t column, LLargeFileHit& hit) {
+    if (what.empty())
+        return false;
+    int searchFlags = 0;
+    if (flags.matchCase)
+        searchFlags |= wxSTC_FIND_MATCHCASE;
+    if (flags.wholeWord)
+        searchFlags |= wxSTC_FIND_WHOLEWORD;
+    if (flags.regularExpression)
+        searchFlags |= wxSTC_FIND_REGEXP | wxSTC_FIND_CXX11REGEX;
+    SetSearchFlags(searchFlags);
+    SetTargetStart(PositionOf(line, column));
+    SetTargetEnd(GetLength());
+    if (SearchInTarget(Wx(what)) < 0)
+        return false;
+    const int start = GetTargetStart();
+    const int end = GetTargetEnd();
+    PlaceOf(start, hit.line, hit.column);
+    hit.length = FromWx(GetTextRange(start, end)).size();
+    return true;
+}
+
+// ---- the window
+
+LQuorvinLineBasedParentWnd::LQuorvinLineBasedParentWnd(wxWindow* parent, wxWindowID id,
+                                                       LLargeFileViewerHost* host, bool editingEnabled)
+    : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL), m_host(host),
+      m_editingEnabled(editingEnabled), m_rowTop(editingEnabled ? 4 : 22) {
+    CreateControls();
+    Bind(wxEVT_SIZE, &LQuorvinLineBasedParentWnd::OnSize, this);
+    Bind(wxEVT_CHAR_HOOK, &LQuorvinLineBasedParentWnd::OnCharHook, this);
+}
+
+LQuorvinLineBasedParentWnd::~LQuorvinLineBasedParentWnd() {
+    // The worker scans, copies or saves this window's file: it must let go of it first (a save
+    // stopped here leaves the file as it was, one past its point of no return completes).
+    if (m_indexJob != 0 && m_host)
+        m_host->CancelFileWork(m_indexJob);
+    if (m_workJob != 0 && m_host)
+        m_host->CancelFileWork(m_workJob);
+    m_indexJob = m_workJob = 0;
+    m_core.CloseFile();
+    m_buffer.text = nullptr;
+}
+
+void LQuorvinLineBasedParentWnd::CreateControls() {
+    if (!m_editingEnabled) {
+        m_pathField =
+            new wxTextCtrl(this, kPathId, wxString(), wxPoint(2, 2), wxSize(798, 20), wxTE_READONLY);
+        m_pathField->SetMaxLength(500);
+    }
+    const int t = m_rowTop;
+    // Wide enough for "Lines: 1.234.567.890".
+    const int countWidth = GetTextExtent("Lines: 0.000.000.000").x + 12;
+    m_lineCount = new wxStaticText(this, wxID_ANY, wxString(), wxPoint(2, t + 3), wxSize(countWidth, 18));
+    m_encodingLabel =
+        new wxStaticText(this, wxID_ANY, "Use encoding:", wxPoint(2 + countWidth + 8, t + 3), wxDefaultSize);
+    const wxRect label = m_encodingLabel->GetRect();
+    m_encoding = new wxChoice(this, kEncodingId, wxPoint(label.GetRight() + 6, t - 2), wxSize(170, -1));
+    for (int code = 0; code < kEncodingCount; ++code)
+        m_encoding->Append(Wx(GetEncodingDisplayName(code)));
+    const wxRect box = m_encoding->GetRect();
+    m_lineEnding =
+        new wxStaticText(this, wxID_ANY, wxString(), wxPoint(box.GetRight() + 40, t + 3), wxSize(160, 18));
+    m_editButton =
+        new wxButton(this, kEditButtonId, "Start editing", wxDefaultPosition, wxSize(110, box.height));
+    m_editButton->SetBackgroundColour(kEditButtonColour);
+    m_editButton->Show(m_editingEnabled);
+    m_editButton->Disable();
+    const int top = box.GetBottom() + 3;
+    m_gutter = new LLineSelector(this, kGutterId, wxPoint(2, top), wxSize(130, 100));
+    m_gutter->SetEvents(this);
+    m_text = new LLargeFileTextCtrl(this, kTextId);
+    m_text->SetPosition(wxPoint(134, top));
+    m_buffer.text = m_text;
+    SetComponent(m_text);
+    m_encoding->Disable();
+
+    m_encoding->Bind(wxEVT_CHOICE, &LQuorvinLineBasedParentWnd::OnEncoding, this);
+    m_editButton->Bind(wxEVT_BUTTON, &LQuorvinLineBasedParentWnd::OnEditButton, this);
+    m_text->Bind(wxEVT_STC_UPDATEUI, &LQuorvinLineBasedParentWnd::OnUpdateUI, this);
+    m_text->Bind(wxEVT_STC_SAVEPOINTLEFT, &LQuorvinLineBasedParentWnd::OnSavePoint, this);
+    m_text->Bind(wxEVT_STC_SAVEPOINTREACHED, &LQuorvinLineBasedParentWnd::OnSavePoint, this);
+    m_text->Bind(wxEVT_STC_CHARADDED, &LQuorvinLineBasedParentWnd::OnCharAdded, this);
+    m_text->Bind(wxEVT_CONTEXT_MENU, &LQuorvinLineBasedParentWnd::OnContextMenu, this);
+    m_text->Bind(wxEVT_SET_FOCUS, &LQuorvinLineBasedParentWnd::OnTextFocus, this);
+}
+
+void LQuorvinLineBasedParentWnd::LayOut() {
+    const wxSize client = GetClientSize();
+    if (m_pathField)
+        m_pathField->SetSize(std::max(client.x - 6, 50), -1);
+    const wxRect box = m_encoding->GetRect();
+    const int top = box.GetBottom() + 3;
+    const int bottom = std::max(client.y - 4, top + 20);
+    m_gutter->SetSize(2, top, 130, bottom - top);
+    m_text->SetSize(134, top, std::max(client.x - 4 - 134, 20), bottom - top);
+    if (m_editingEnabled)
+        m_editButton->SetPosition(wxPoint(std::max(client.x - 4 - m_editButton->GetSize().x, 0), box.y));
+    UpdateLineMetrics();
+}
+
+void LQuorvinLineBasedParentWnd::OnSize(wxSizeEvent& event) {
+    LayOut();
+    event.Skip();
+}
+
+void LQuorvinLineBasedParentWnd::UpdateLineMetrics() {
+    const int lines = m_text->LinesOnScreen();
+    m_core.SetScreenLines(static_cast<std::uint64_t>(std::max(lines, 1)));
+    m_gutter->GetCore().SetTopLine(m_core.GetGutterTopLine());
+    m_gutter->SetLineCount(std::max<std::uint64_t>(m_core.GetGutterLineCount(), 1));
+    m_gutter->SetTopLine(m_core.GetGutterTopLine());
+}
+
+void LQuorvinLineBasedParentWnd::ApplyFont(const wxFont& font) {
+    for (int style = 0; style < 128; ++style)
+        m_text->StyleSetFont(style, const_cast<wxFont&>(font));
+    m_text->Refresh();
+    UpdateLineMetrics();
+}
+
+bool LQuorvinLineBasedParentWnd::OpenFile(const std::u16string& path) {
+    if (!CloseFile(true))
+        return false;
+    m_path = path;
+    if (m_pathField)
+        m_pathField->SetValue(Wx(path));
+    m_lineCount->SetLabel(wxString());
+    m_lineEnding->SetLabel(wxString());
+    m_encoding->Disable();
+    m_editButton->Disable();
+    const std::uint64_t size = FileSize(path);
+    LLargeFileViewerCore* core = &m_core;
+    LLargeFileViewerHost::Work work = [core, path](LLineDetectionCallBacks& progress) {
+        return core->IndexFile(path, &progress);
+    };
+    if (m_host) {
+        m_host->ShowProgress(0);
+        m_indexJob = m_host->StartFileWork(
+            u"Large file indexing", size, work, [this](int percent) { m_host->ShowProgress(percent); },
+            [this](bool indexed, bool stopped) {
+                m_indexJob = 0;
+                IndexEnded(indexed, stopped);
+            });
+        if (m_indexJob != 0)
+            return true;
+    }
+    // No worker to be had: the scan runs here.
+    m_indexingHere = true;
+    bool indexed = false;
+    {
+        qv::WaitCursor wait;
+        indexed = m_core.IndexFile(path, nullptr);
+    }
+    m_indexingHere = false;
+    IndexEnded(indexed, false);
+    return indexed;
+}
+
+void LQuorvinLineBasedParentWnd::IndexEnded(bool indexed, bool stopped) {
+    if (m_host)
+        m_host->ShowProgress(-1);
+    bool ok = indexed && m_core.ShowIndexedFile();
+    if (!ok) {
+        if (!stopped)
+            Tell(m_core.GetErrorText().empty() ? m_core.GetFile().GetErrorText() : m_core.GetErrorText(),
+                 qv::MessageKind::Error);
+        m_core.CloseFile();
+        m_text->SetBufferText(std::u16string(), false);
+    }
+    ShowFileState();
+    if (ok)
+        m_gutter->SetFocus();
+    if (m_host)
+        m_host->OnFileOpened(*this, ok);
+}
+
+bool LQuorvinLineBasedParentWnd::CloseFile(bool mayCancel) {
+    EndFileWorkNow();
+    if (m_core.IsEditMode() && !EndEditMode(mayCancel))
+        return false;
+    if (m_indexJob != 0 && m_host) {
+        m_host->CancelFileWork(m_indexJob);
+        m_host->ShowProgress(-1);
+    }
+    m_indexJob = 0;
+    m_core.CloseFile();
+    m_path.clear();
+    m_text->SetBufferText(std::u16string(), false);
+    ShowFileState();
+    return true;
+}
+
+void LQuorvinLineBasedParentWnd::ShowFileState() {
+    const bool open = m_core.IsOpen();
+    if (open) {
+        m_lineCount->SetLabel(Wx(m_core.GetLineCountLabel()));
+        m_lineEnding->SetLabel(Wx(m_core.GetLineEndingLabel()));
+        const LTextEncoding encoding = EncodingFromCodePage(m_core.GetFile().GetCodePage());
+        m_encoding->SetSelection(encoding >= 0 && encoding < kEncodingCount ? encoding : wxNOT_FOUND);
+    } else {
+        m_lineCount->SetLabel(wxString());
+        m_lineEnding->SetLabel(wxString());
+        m_encoding->SetSelection(wxNOT_FOUND);
+    }
+    UpdateEditControls();
+    UpdateLineMetrics();
+    ApplyTop();
+}
+
+void LQuorvinLineBasedParentWnd::UpdateEditControls() {
+    const bool open = HasFile();
+    const bool busy = IsBusy();
+    const bool editing = m_core.IsEditMode();
+    m_encoding->Enable(open && !editing);
+    if (busy) {
+        // The copy or the save runs: the button cancels it while that is still safe.
+        m_editButton->SetLabel("Cancel");
+        m_editButton->Enable(m_editingEnabled && !m_cancelAsked && m_core.GetFile().HeedsStop());
+    } else {
+        m_editButton->Enable(open && m_editingEnabled);
+        m_editButton->SetLabel(editing ? "Save changes" : "Start editing");
+    }
+    m_editButton->SetBackgroundColour(editing ? kSaveButtonColour : kEditButtonColour);
+    // Typing waits for the work: the bytes being saved are the buffer's.
+    m_text->SetReadOnly(!editing || busy);
+    if (editing && !busy) {
+        const std::u16string end = m_core.GetTypedLineEnd();
+        m_text->SetEOLMode(end == u"\r" ? wxSTC_EOL_CR : end == u"\r\n" ? wxSTC_EOL_CRLF : wxSTC_EOL_LF);
+    }
+}
+
+void LQuorvinLineBasedParentWnd::ApplyTop() {
+    m_scrolling = true;
+    m_text->SetFirstVisibleLine(static_cast<int>(m_core.GetTop()));
+    // The component may stop short of the asked line (its last screen).
+    m_core.SetTop(static_cast<std::uint64_t>(std::max(m_text->GetFirstVisibleLine(), 0)));
+    m_scrolling = false;
+    if (m_core.IsEditMode())
+        m_gutter->SetLineCount(std::max<std::uint64_t>(m_core.GetGutterLineCount(), 1));
+    m_gutter->SetTopLine(m_core.GetGutterTopLine());
+}
+
+void LQuorvinLineBasedParentWnd::OnScroll(int kind, bool forward, std::uint64_t line) {
+    if (m_scrolling || !HasFile())
+        return;
+    m_scrolling = true;
+    std::u16string message;
+    m_core.Scroll(kind, forward, line, message);
+    m_scrolling = false;
+    ApplyTop();
+    Tell(message);
+}
+
+void LQuorvinLineBasedParentWnd::OnJumpToLine(std::uint64_t line) {
+    if (line > 0)
+        OnScroll(kScrollTopOrBottom, true, line);
+}
+
+int LQuorvinLineBasedParentWnd::GetLineHeight(std::uint64_t) {
+    return std::max(m_text->TextHeight(0), 1);
+}
+
+void LQuorvinLineBasedParentWnd::OnLineClicked(int, int) {}
+
+void LQuorvinLineBasedParentWnd::OnUpdateUI(wxStyledTextEvent& event) {
+    if ((event.GetUpdated() & wxSTC_UPDATE_V_SCROLL) && IsBusy() && !m_scrolling && !m_text->IsFilling()) {
+        // The file is the worker's: the view moves inside the lines loaded, the gutter follows.
+        m_core.SetTop(static_cast<std::uint64_t>(std::max(m_text->GetFirstVisibleLine(), 0)));
+        m_gutter->SetTopLine(m_core.GetGutterTopLine());
+    } else if (event.GetUpdated() & wxSTC_UPDATE_V_SCROLL) {
+        if (!m_scrolling && !m_text->IsFilling() && HasFile()) {
+            const std::uint64_t top = static_cast<std::uint64_t>(std::max(m_text->GetFirstVisibleLine(), 0));
+            m_core.SetTop(top);
+            OnScroll(kScrollTopOrBottom, true, m_core.GetFirstLoadedLine() + top + 1);
+            m_core.SetTopAtLastLoad(m_core.GetTop());
+        }
+    }
+    if ((event.GetUpdated() & (wxSTC_UPDATE_CONTENT | wxSTC_UPDATE_SELECTION)) && m_host && HasFile())
+        m_host->ShowPositionStatus(*this, GetStatusText());
+}
+
+void LQuorvinLineBasedParentWnd::OnCharAdded(wxStyledTextEvent& event) {
+    event.Skip();
+    // A typed line break keeps the line's indentation, as in the text view.
+    const int key = event.GetKey();
+    if (m_core.IsEditMode() && (key == '\n' || key == '\r'))
+        AutoIndentNewLine();
+}
+
+void LQuorvinLineBasedParentWnd::OnSavePoint(wxStyledTextEvent& event) {
+    event.Skip(); // the document view follows it too
+}
+
+std::u16string LQuorvinLineBasedParentWnd::GetStatusText() const {
+    const int position = m_text->GetCurrentPos();
+    std::uint64_t line = 0, column = 0;
+    m_text->PlaceOf(position, line, column);
+    const int start = m_text->PositionFromLine(static_cast<int>(line));
+    return m_core.GetStatusText(line, column, static_cast<std::uint64_t>(std::max(position - start, 0)));
+}
+
+bool LQuorvinLineBasedParentWnd::GoToLine(std::uint64_t line, std::uint64_t column, std::int64_t length,
+                                          std::u16string& message) {
+    message.clear();
+    if (!HasFile())
+        return false;
+    std::uint64_t bufferLine = 0;
+    m_scrolling = true;
+    const bool shown = m_core.GoToLine(std::min(line, m_core.GetLineCount() ? m_core.GetLineCount() - 1 : 0),
+                                       bufferLine, message);
+    m_scrolling = false;
+    if (!shown && !message.empty())
+        return false;
+    ApplyTop();
+    const int start = m_text->PositionFromLine(static_cast<int>(bufferLine));
+    const int lineEnd = m_text->GetLineEndPosition(static_cast<int>(bufferLine));
+    int from = m_text->PositionOf(bufferLine, column);
+    int to = lineEnd;
+    if (length >= 0)
+        to = m_text->PositionOf(bufferLine, column + static_cast<std::uint64_t>(length));
+    else if (from > lineEnd)
+        from = start;
+    m_text->SetSelection(from, std::max(from, to));
+    if (m_core.IsEditMode())
+        m_text->SetFocus();
+    return true;
+}
+
+bool LQuorvinLineBasedParentWnd::OnSearchProgress(int percent) {
+    // The gutter numbers the window of lines the search has reached.
+    m_gutter->SetTopLine(m_core.GetGutterTopLine(), false);
+    return !m_host || m_host->PumpSearchRun(percent);
+}
+
+LLargeFileFindOutcome LQuorvinLineBasedParentWnd::FindText(const std::u16string& text,
+                                                           const LLargeFileFindFlags& flags, bool fromCaret) {
+    if (text.empty() || !HasFile() || m_searching)
+        return LLargeFileFindOutcome::Nothing;
+    std::uint64_t line = 0, column = 0;
+    if (fromCaret)
+        m_text->PlaceOf(m_text->GetSelectionEnd(), line, column);
+    m_searching = true;
+    if (m_host)
+        m_host->BeginSearchRun();
+    m_scrolling = true;
+    const LLargeFileFindResult result = m_core.Find(text, flags, fromCaret, line, column, this);
+    m_scrolling = false;
+    if (m_host)
+        m_host->EndSearchRun();
+    m_searching = false;
+    ApplyTop();
+    if (result.outcome == LLargeFileFindOutcome::Found) {
+        const int from = m_text->PositionOf(result.hit.line, result.hit.column);
+        const int to = m_text->PositionOf(result.hit.line, result.hit.column + result.hit.length);
+        m_text->SetSelection(from, to);
+    } else {
+        Tell(result.message);
+    }
+    return result.outcome;
+}
+
+bool LQuorvinLineBasedParentWnd::SetCodePage(std::uint32_t codePage) {
+    if (!HasFile() || !m_core.SetCodePage(codePage))
+        return false;
+    ApplyTop();
+    ShowFileState();
+    return true;
+}
+
+void LQuorvinLineBasedParentWnd::OnEncoding(wxCommandEvent&) {
+    const int selection = m_encoding->GetSelection();
+    if (selection == wxNOT_FOUND || !SetCodePage(CodePageFromEncoding(selection)))
+        ShowFileState(); // the box shows the code page in use again
+}
+
+bool LQuorvinLineBasedParentWnd::HasUnsavedEdits() const {
+    return m_core.IsEditMode() && m_text->GetModify();
+}
+
+bool LQuorvinLineBasedParentWnd::BeginEditMode() {
+    if (!HasFile() || !m_editingEnabled || m_core.IsEditMode())
+        return false;
+    if (m_host && m_host->TakeEditNotice())
+        Tell(kEditNotice);
+    std::u16string message;
+    if (!m_core.PrepareEditMode(message)) {
+        Tell(message, qv::MessageKind::Warning);
+        return false;
+    }
+    if (m_host)
+        m_host->SetStatusMessage(u"Writing backup for edit mode...");
+    LLargeFileViewerCore* core = &m_core;
+    StartFileWork(FileWork::Copy, u"Large file edit mode", FileSize(m_path),
+                  [core](LLineDetectionCallBacks& progress) { return core->MakeWorkingCopy(&progress); });
+    return true;
+}
+
+bool LQuorvinLineBasedParentWnd::SaveChanges(bool wait) {
+    if (!m_core.IsEditMode() || IsBusy())
+        return false;
+    const std::u16string text = m_text->GetBufferText();
+    LLargeFileSaveResult result;
+    bool ready = m_core.PrepareSave(text, false, result);
+    if (!ready && result.outcome == LLargeFileSaveOutcome::AskOverwrite) {
+        if (!qv::GetUiHooks().AskYesNo(result.message, u"", false))
+            return false;
+        ready = m_core.PrepareSave(text, true, result);
+    }
+    if (!ready) {
+        Tell(result.message, qv::MessageKind::Error);
+        m_text->SetFocus();
+        return false;
+    }
+    if (m_host) {
+        m_host->SetStatusMessage(u"Saving changes...");
+        m_host->OnSaveRunning(*this, true);
+    }
+    m_lastSaveDone = false;
+    LLargeFileViewerCore* core = &m_core;
+    StartFileWork(FileWork::Save, u"Large file save", m_core.GetSaveWork(),
+                  [core](LLineDetectionCallBacks& progress) { return core->WriteSave(&progress); });
+    if (!IsBusy())
+        return m_lastSaveDone;
+    if (!wait)
+        return true;
+    EndFileWorkNow();
+    return m_lastSaveDone;
+}
+
+void LQuorvinLineBasedParentWnd::StartFileWork(FileWork kind, const std::u16string& title, std::uint64_t size,
+                                               LLargeFileViewerHost::Work work) {
+    m_work = kind;
+    m_cancelAsked = false;
+    if (m_host) {
+        m_host->ShowProgress(0);
+        m_workJob = m_host->StartFileWork(
+            title, size, work,
+            [this](int percent) {
+                m_host->ShowProgress(percent);
+                UpdateEditControls(); // Cancel stays while the work heeds it
+            },
+            [this, kind](bool done, bool) {
+                m_workJob = 0;
+                FileWorkEnded(kind, done);
+            });
+        if (m_workJob != 0) {
+            UpdateEditControls();
+            return;
+        }
+    }
+    // No worker to be had: the work runs here.
+    m_workingHere = true;
+    UpdateEditControls();
+    bool done = false;
+    {
+        qv::WaitCursor wait;
+        NoProgress progress;
+        done = work(progress);
+    }
+    m_workingHere = false;
+    FileWorkEnded(kind, done);
+}
+
+void LQuorvinLineBasedParentWnd::FileWorkEnded(FileWork kind, bool done) {
+    m_work = FileWork::None;
+    m_cancelAsked = false;
+    if (m_host) {
+        m_host->ShowProgress(-1);
+        m_host->SetStatusMessage({});
+    }
+    if (kind == FileWork::Copy) {
+        std::u16string message;
+        m_scrolling = true;
+        m_core.FinishEditMode(done, message);
+        m_scrolling = false;
+        ShowFileState();
+        Tell(message, qv::MessageKind::Warning);
+        m_text->SetFocus();
+        return;
+    }
+    m_scrolling = true;
+    const LLargeFileSaveResult result = m_core.FinishSave(done);
+    m_scrolling = false;
+    const bool saved = result.outcome == LLargeFileSaveOutcome::Saved;
+    m_lastSaveDone = saved;
+    if (m_host)
+        m_host->OnSaveRunning(*this, false);
+    if (saved || !m_core.IsEditMode())
+        ShowFileState(); // saved, or nothing left to edit: the window shows the file as it is
+    else
+        UpdateEditControls();
+    Tell(result.message, saved ? qv::MessageKind::Information : qv::MessageKind::Error);
+    if (saved && m_host)
+        m_host->OnFileSaved(*this);
+    m_text->SetFocus();
+}
+
+void LQuorvinLineBasedParentWnd::EndFileWorkNow() {
+    if (m_workJob == 0 || !m_host)
+        return;
+    qv::WaitCursor wait;
+    // A copy is only begun: stopped. A save the user asked for is let finish.
+    if (m_work == FileWork::Copy)
+        m_host->StopFileWork(m_workJob);
+    m_host->FinishFileWork(m_workJob);
+}
+
+void LQuorvinLineBasedParentWnd::CancelFileWork() {
+    if (m_workJob == 0 || !m_host || m_cancelAsked)
+        return;
+    m_cancelAsked = true;
+    m_host->StopFileWork(m_workJob);
+    UpdateEditControls();
+}
+
+bool LQuorvinLineBasedParentWnd::EndEditMode(bool mayCancel) {
+    EndFileWorkNow();
+    if (!m_core.IsEditMode())
+        return true;
+    if (m_text->GetModify()) {
+        const qv::Answer answer = qv::GetUiHooks().AskYesNoCancel(
+            kUnsavedEdits, u"", mayCancel ? qv::Answer::Cancel : qv::Answer::No);
+        if (answer == qv::Answer::Yes) {
+            if (SaveChanges(true))
+                return true;
+            if (mayCancel)
+                return false;
+        } else if (answer == qv::Answer::Cancel && mayCancel) {
+            return false;
+        }
+    }
+    std::u16string message;
+    m_scrolling = true;
+    m_core.DiscardChanges(message);
+    m_scrolling = false;
+    ShowFileState();
+    Tell(message, qv::MessageKind::Warning);
+    return true;
+}
+
+void LQuorvinLineBasedParentWnd::OnEditButton(wxCommandEvent&) {
+    if (IsBusy())
+        CancelFileWork();
+    else if (m_core.IsEditMode())
+        SaveChanges();
+    else
+        BeginEditMode();
+}
+
+void LQuorvinLineBasedParentWnd::OnCharHook(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_F3 && !event.HasAnyModifiers() && m_host && HasFile()) {
+        m_host->FindNext(*this);
+        return;
+    }
+    event.Skip();
+}
+
+void LQuorvinLineBasedParentWnd::OnContextMenu(wxContextMenuEvent& event) {
+    if (!m_host)
+        return;
+    const wxPoint at = event.GetPosition() == wxDefaultPosition ? wxDefaultPosition
+                                                                : m_text->ScreenToClient(event.GetPosition());
+    m_host->ShowContextMenu(*this, m_text, at);
+}
+
+void LQuorvinLineBasedParentWnd::OnTextFocus(wxFocusEvent& event) {
+    event.Skip();
+    if (m_host && HasFile())
+        m_host->ShowPositionStatus(*this, GetStatusText());
+}

@@ -1,0 +1,488 @@
+// The batch dialog's model and the launch of the console tool without a window: the enable
+// table, the extension text, the error limit, a settings file round trip through
+// qv-batch-settings, what a loaded file selects, the launch plan's paths, and the tool run
+// against a fake tool (argv recorded, 1 MiB of output, exit 4), a failed start and the real
+// `quorvin` writing its log.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/core/BatchLaunch.h"
+#include "app/core/QuickBatchModel.h"
+#include "engine/batch/LBatchSettings.h"
+#include "engine/tasks/LTaskElementFactory.h"
+#include "engine/tasks/LTaskElementXSLTransformation.h"
+#include "platform/Utf.h"
+#include "tests/support/Programs.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qv::test::U16Path;
+using qv::test::WriteFileBytes;
+
+struct Registered {
+    Registered() { RegisterEngineTaskElements(); }
+};
+
+class QuickBatch : public testing::Test {
+protected:
+    void SetUp() override { static Registered registered; }
+    qv::test::TempDir m_dir;
+};
+
+TEST_F(QuickBatch, EnableTable) {
+    using T = LBatchUnitType;
+    const struct {
+        const char* name;
+        void (*set)(LQuickBatchControls&);
+        LQuickBatchEnable expected;
+    } cases[] = {
+        {"defaults", [](LQuickBatchControls&) {}, {.useExternalSchema = true, .cacheSchemas = true}},
+        {"folder and log",
+         [](LQuickBatchControls& c) {
+             c.startFolder = u"/d";
+             c.logPath = u"log.xml";
+         },
+         {.run = true, .openLog = true, .useExternalSchema = true, .cacheSchemas = true}},
+        {"log only",
+         [](LQuickBatchControls& c) { c.logPath = u"log.xml"; },
+         {.openLog = true, .useExternalSchema = true, .cacheSchemas = true}},
+        {"limit, keep without path, transform",
+         [](LQuickBatchControls& c) {
+             c.limitErrors = true;
+             c.keepSettings = true;
+             c.transformOutput = true;
+             c.type = T::WellFormed;
+         },
+         {.errorLimit = true, .settingsPath = true, .configureTransform = true}},
+        {"keep with path",
+         [](LQuickBatchControls& c) {
+             c.keepSettings = true;
+             c.settingsPath = u"run.xml";
+             c.type = T::JSONSyntax;
+         },
+         {.settingsPath = true, .saveSettings = true}},
+        {"schematron",
+         [](LQuickBatchControls& c) { c.type = T::Schematron; },
+         {.useExternalSchema = true, .useOnlyReferencedSchemas = true}},
+        {"schematron with schema",
+         [](LQuickBatchControls& c) {
+             c.type = T::Schematron;
+             c.useExternalSchema = true;
+         },
+         {.useExternalSchema = true, .externalSchema = true}},
+        {"xml validation with schema",
+         [](LQuickBatchControls& c) {
+             c.type = T::Validation;
+             c.useExternalSchema = true;
+         },
+         {.useExternalSchema = true, .externalSchema = true, .cacheSchemas = true}},
+        {"relaxng", [](LQuickBatchControls& c) { c.type = T::RelaxNG; }, {.useExternalSchema = true}},
+        {"json schema", [](LQuickBatchControls& c) { c.type = T::JSONSchema; }, {.useExternalSchema = true}},
+    };
+    for (const auto& c : cases) {
+        LQuickBatchControls controls;
+        c.set(controls);
+        const LQuickBatchEnable e = QuickBatchEnableState(controls);
+        const LQuickBatchEnable& x = c.expected;
+        EXPECT_EQ(std::vector<bool>({e.errorLimit, e.settingsPath, e.saveSettings, e.run, e.openLog,
+                                     e.configureTransform, e.useExternalSchema, e.externalSchema,
+                                     e.useOnlyReferencedSchemas, e.cacheSchemas}),
+                  std::vector<bool>({x.errorLimit, x.settingsPath, x.saveSettings, x.run, x.openLog,
+                                     x.configureTransform, x.useExternalSchema, x.externalSchema,
+                                     x.useOnlyReferencedSchemas, x.cacheSchemas}))
+            << c.name;
+    }
+}
+
+TEST_F(QuickBatch, ExtensionTextAndErrorLimit) {
+    const struct {
+        const char16_t* text;
+        std::vector<std::u16string> expected;
+    } extensions[] = {
+        {u"*.xml; .xsd", {u"xml", u"xsd"}},
+        {u"xml,,xsd", {u"xml", u"", u"xsd"}},
+        {u"xml,", {u"xml"}},
+        {u",xml", {u"", u"xml"}},
+        {u"", {}},
+        {u" *.* ", {}},
+        {u"json;JSON", {u"json", u"JSON"}},
+    };
+    for (const auto& c : extensions)
+        EXPECT_EQ(ParseBatchExtensions(c.text), c.expected) << qv::U8(c.text);
+
+    const struct {
+        const char16_t* text;
+        LErrorLimitParse parse;
+        std::int32_t value;
+    } limits[] = {{u"", LErrorLimitParse::None, -7},        {u"  ", LErrorLimitParse::None, -7},
+                  {u"0", LErrorLimitParse::Value, 0},       {u" 25 ", LErrorLimitParse::Value, 25},
+                  {u"9999", LErrorLimitParse::Value, 9999}, {u"10000", LErrorLimitParse::Invalid, -7},
+                  {u"-1", LErrorLimitParse::Invalid, -7},   {u"1e3", LErrorLimitParse::Invalid, -7}};
+    for (const auto& c : limits) {
+        std::int32_t value = -7;
+        EXPECT_EQ(ParseErrorLimit(c.text, value), c.parse) << qv::U8(c.text);
+        EXPECT_EQ(value, c.value) << qv::U8(c.text);
+    }
+}
+
+TEST_F(QuickBatch, OpensWithDefaultsAndRelativePathsLandBesideTheStartFolder) {
+    LQuickBatchModel model;
+    model.Init(u"");
+    const LQuickBatchControls& c = model.Controls();
+    EXPECT_EQ(c.extensions, u"xml");
+    EXPECT_EQ(c.type, LBatchUnitType::ValidationSAX);
+    EXPECT_EQ(c.dateFormat, 0);
+    EXPECT_TRUE(c.cacheSchemas);
+    EXPECT_FALSE(QuickBatchEnableState(c).run);
+
+    // A file that is no batch settings file leaves the defaults.
+    WriteFileBytes(m_dir / "plain.xml", "<a/>");
+    LQuickBatchModel other;
+    other.Init(U16Path(m_dir / "plain.xml"));
+    EXPECT_EQ(other.Controls().extensions, u"xml");
+    EXPECT_TRUE(other.Controls().startFolder.empty());
+
+    const struct {
+        const char16_t* path;
+        const char16_t* folder;
+        const char16_t* expected;
+    } cases[] = {{u"run.xml", u"/data/xml", u"/data/run.xml"},
+                 {u"sub/run.xml", u"/data/xml/", u"/data/sub/run.xml"},
+                 {u"/abs/run.xml", u"/data/xml", u"/abs/run.xml"},
+                 {u"run.xml", u"", u"run.xml"}};
+    for (const auto& p : cases)
+        EXPECT_EQ(ResolveBesideFolder(p.path, p.folder), p.expected) << qv::U8(p.path);
+}
+
+TEST_F(QuickBatch, SettingsRoundTripThroughTheFileExchangeDriver) {
+    fs::create_directories(m_dir / "data/xml");
+    LQuickBatchModel model;
+    model.Init(u"");
+    LQuickBatchControls& c = model.Controls();
+    c.startFolder = U16Path(m_dir / "data/xml");
+    c.skipSubfolders = true;
+    c.type = LBatchUnitType::Schematron;
+    c.extensions = u"*.xml; .xsd";
+    c.reportOnlyInvalid = true;
+    c.omitTime = true;
+    c.dateFormat = 1;
+    c.omitResults = true;
+    c.limitErrors = true;
+    c.errorLimit = u"25";
+    c.cacheSchemas = false;
+    c.useExternalSchema = true;
+    c.externalSchema = u"/s/rules.sch";
+    c.logPath = u"log.xml";
+    c.useXInclude = true;
+    c.transformOutput = true;
+    c.transformStylesheet = u"/s/log.xsl";
+    c.transformResult = u"/out/log.html";
+    c.keepSettings = true;
+    c.settingsPath = u"run.xml";
+    c.showMessage = true;
+    const LQuickBatchControls before = c;
+
+    const std::u16string target = model.SettingsFileTarget();
+    EXPECT_EQ(target, U16Path(m_dir / "data/run.xml"));
+    std::u16string error;
+    ASSERT_TRUE(model.SaveSettingsFile(target, error)) << qv::U8(error);
+    // The unit stays the dialog's.
+    ASSERT_NE(model.GetUnit(), nullptr);
+    EXPECT_TRUE(model.GetSettings().GetUnits().empty());
+
+    const fs::path copy = m_dir / "copy.xml";
+    const qv::test::ProgramRun run =
+        qv::test::RunProgram({(qv::test::BuildDir() / "bin/qv-batch-settings").string(),
+                              (m_dir / "data/run.xml").string(), copy.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(qv::test::ReadFileBytes(copy), qv::test::ReadFileBytes(m_dir / "data/run.xml"));
+
+    LQuickBatchModel loaded;
+    loaded.Init(U16Path(copy));
+    const LQuickBatchControls& l = loaded.Controls();
+    EXPECT_EQ(l.startFolder, before.startFolder);
+    EXPECT_EQ(l.skipSubfolders, true);
+    EXPECT_EQ(l.type, LBatchUnitType::Schematron);
+    EXPECT_EQ(l.extensions, u"xml,xsd");
+    EXPECT_EQ(l.reportOnlyInvalid, true);
+    EXPECT_EQ(l.omitTime, true);
+    EXPECT_EQ(l.dateFormat, 1);
+    EXPECT_EQ(l.omitResults, true);
+    EXPECT_EQ(l.limitErrors, true);
+    EXPECT_EQ(l.errorLimit, u"25");
+    EXPECT_EQ(l.cacheSchemas, false);
+    EXPECT_EQ(l.useExternalSchema, true);
+    EXPECT_EQ(l.externalSchema, u"/s/rules.sch");
+    EXPECT_EQ(l.useOnlyReferencedSchemas, false);
+    EXPECT_EQ(l.logPath, u"log.xml");
+    EXPECT_EQ(l.useXInclude, true);
+    EXPECT_EQ(l.transformOutput, true);
+    EXPECT_EQ(l.transformStylesheet, u"/s/log.xsl");
+    EXPECT_EQ(l.transformResult, u"/out/log.html");
+    EXPECT_EQ(l.showMessage, true);
+    EXPECT_EQ(l.settingsPath, U16Path(copy));
+    // The loaded units and log task are the controls' now.
+    EXPECT_TRUE(loaded.GetSettings().GetUnits().empty());
+    EXPECT_EQ(loaded.GetSettings().GetLogDocumentTask(), nullptr);
+    EXPECT_FALSE(loaded.GetSettings().GetRunAsTest());
+}
+
+TEST_F(QuickBatch, UntickedSchemaAndClearedLimitDropOut) {
+    LQuickBatchModel model;
+    model.Init(u"");
+    LQuickBatchControls& c = model.Controls();
+    c.startFolder = u"/d";
+    c.logPath = u"/d/log.xml";
+    c.type = LBatchUnitType::Schematron;
+    c.externalSchema = u"/s/rules.sch"; // typed, then the box was cleared
+    c.useExternalSchema = false;
+    c.limitErrors = false;
+    c.errorLimit = u"5";
+    ASSERT_TRUE(model.BuildBatchSettings());
+    const auto* unit = dynamic_cast<const LValidationBatchUnit*>(model.GetUnit());
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->GetValidatorKind(), kValidatorSchematron);
+    EXPECT_EQ(unit->GetExternalSchema(), u"");
+    EXPECT_TRUE(unit->HasSchematronSettings());
+    EXPECT_EQ(unit->GetSchematronSettings().m_schemaPath, u"");
+    EXPECT_EQ(model.GetSettings().GetErrorLimit(), -1);
+
+    // An emptied limit is no limit; a limit out of range is refused and changes nothing.
+    c.limitErrors = true;
+    c.errorLimit = u"";
+    ASSERT_TRUE(model.BuildBatchSettings());
+    EXPECT_EQ(model.GetSettings().GetErrorLimit(), -1);
+    c.errorLimit = u"12";
+    ASSERT_TRUE(model.BuildBatchSettings());
+    EXPECT_EQ(model.GetSettings().GetErrorLimit(), 12);
+    c.errorLimit = u"123456";
+    EXPECT_FALSE(model.BuildBatchSettings());
+    EXPECT_EQ(model.GetSettings().GetErrorLimit(), 12);
+
+    // Only referenced schemas: no Schematron settings of the unit's own.
+    c.errorLimit = u"12";
+    c.useOnlyReferencedSchemas = true;
+    ASSERT_TRUE(model.BuildBatchSettings());
+    unit = dynamic_cast<const LValidationBatchUnit*>(model.GetUnit());
+    ASSERT_NE(unit, nullptr);
+    EXPECT_FALSE(unit->HasSchematronSettings());
+}
+
+TEST_F(QuickBatch, LoadedUnitsSelectTheirType) {
+    const struct {
+        const char* unit;
+        LBatchUnitType type;
+        bool useExternal;
+    } cases[] = {
+        {R"(<batch_unit external_schema="" type="validation" validator="CSEHTML">)",
+         LBatchUnitType::ValidationSAX, false},
+        {R"(<batch_unit external_schema="" type="validation" validator="MSXML">)", LBatchUnitType::Validation,
+         false},
+        {R"(<batch_unit external_schema="/s/a.rng" type="validation" validator="RelaxNG">)",
+         LBatchUnitType::RelaxNG, true},
+        {R"(<batch_unit type="well_formed_check">)", LBatchUnitType::WellFormed, false},
+        {R"(<batch_unit type="json_syntax_check">)", LBatchUnitType::JSONSyntax, false},
+    };
+    for (const auto& c : cases) {
+        WriteFileBytes(
+            m_dir / "in.xml",
+            std::string("<batch_settings><batch_units>"
+                        R"(<log_document path="l.xml"><task type="transformxsl">)"
+                        R"(<parameters input="l.xml" output="/o/r.html" stylesheet="/s/t.xsl"/></task>)"
+                        "</log_document>") +
+                c.unit +
+                R"(<folder_settings folder="/d" subfolders="true"/>)"
+                "<file_extensions><extension>xml</extension></file_extensions></batch_unit>"
+                "</batch_units></batch_settings>");
+        LQuickBatchModel model;
+        model.Init(U16Path(m_dir / "in.xml"));
+        EXPECT_EQ(model.Controls().type, c.type) << c.unit;
+        EXPECT_EQ(model.Controls().useExternalSchema, c.useExternal) << c.unit;
+        EXPECT_EQ(model.Controls().startFolder, u"/d") << c.unit;
+        EXPECT_EQ(model.Controls().logPath, u"l.xml") << c.unit;
+        EXPECT_TRUE(model.Controls().transformOutput) << c.unit;
+        EXPECT_EQ(model.Controls().transformStylesheet, u"/s/t.xsl") << c.unit;
+        EXPECT_EQ(model.Controls().transformResult, u"/o/r.html") << c.unit;
+        EXPECT_EQ(model.GetSettings().GetLogDocumentTask(), nullptr) << c.unit;
+    }
+}
+
+TEST_F(QuickBatch, LaunchPlanPaths) {
+    const struct {
+        const char* name;
+        const char16_t* unitFolder; // null: no unit
+        const char16_t* log;
+        bool keep;
+        const char16_t* keptPath;
+        bool notify;
+        const char16_t* expectedLog;
+        const char16_t* expectedSettings; // null: the temporary one
+    } cases[] = {
+        {"relative log beside the folder", u"/data/xml", u"log.xml", false, u"", false, u"/data/log.xml",
+         nullptr},
+        {"absolute log", u"/data/xml", u"/logs/l.xml", true, u"run.xml", true, u"/logs/l.xml",
+         u"/data/run.xml"},
+        {"no unit", nullptr, u"log.xml", true, u"run.xml", false, u"log.xml", u"run.xml"},
+        {"keep without a path", u"/data/xml", u"log.xml", true, u"", false, u"/data/log.xml", nullptr},
+    };
+    for (const auto& c : cases) {
+        LBatchSettings settings;
+        settings.SetLogPath(c.log);
+        settings.SetNotifyFinish(c.notify);
+        if (c.unitFolder) {
+            auto unit = std::make_unique<LWellFormedBatchUnit>();
+            auto folder = std::make_unique<LBatchFolderSettings>();
+            folder->m_folder = c.unitFolder;
+            unit->SetFolderSettings(std::move(folder));
+            settings.AddUnit(std::move(unit));
+        }
+        LBatchLaunchRequest request;
+        request.keepSettings = c.keep;
+        request.settingsPath = c.keptPath;
+        const LBatchLaunchPlan plan = PlanBatchLaunch(settings, request, u"/tmp/q-1/");
+        EXPECT_EQ(plan.logPath, c.expectedLog) << c.name;
+        EXPECT_EQ(settings.GetLogPath(), c.expectedLog) << c.name;
+        EXPECT_EQ(plan.settingsPath,
+                  c.expectedSettings ? c.expectedSettings : u"/tmp/q-1/quorvin_tmp_settings.xml")
+            << c.name;
+        // The desktop program waits and tells; the tool is not asked to.
+        EXPECT_EQ(plan.wait, c.notify) << c.name;
+        EXPECT_FALSE(settings.GetNotifyFinish()) << c.name;
+        EXPECT_FALSE(plan.needsAltova) << c.name;
+    }
+    LBatchSettings altova;
+    auto unit = std::make_unique<LValidationBatchUnit>();
+    unit->SetValidatorKind(kValidatorAltovaXML);
+    altova.AddUnit(std::move(unit));
+    EXPECT_TRUE(PlanBatchLaunch(altova, {}, u"/tmp/").needsAltova);
+}
+
+TEST_F(QuickBatch, EachLaunchHasItsOwnSettingsFolderRemovedAfterTheRun) {
+    const std::u16string temp = U16Path(m_dir.path()) + u"/";
+    const std::u16string first = MakeBatchLaunchFolder(temp);
+    const std::u16string second = MakeBatchLaunchFolder(temp);
+    ASSERT_NE(first, second);
+    ASSERT_NE(first, temp);
+    EXPECT_EQ(fs::status(qv::PathToNative(first)).permissions() & fs::perms::all, fs::perms::owner_all);
+    LBatchSettings settings;
+    const LBatchLaunchPlan plan = PlanBatchLaunch(settings, {}, first);
+    EXPECT_TRUE(plan.temporarySettings);
+    WriteFileBytes(qv::PathToNative(plan.settingsPath), "<settings/>");
+    RemoveBatchLaunchFiles(plan);
+    EXPECT_FALSE(fs::exists(qv::PathToNative(first)));
+    EXPECT_TRUE(fs::exists(qv::PathToNative(second)));
+    // A kept settings file stays.
+    LBatchLaunchRequest keep;
+    keep.keepSettings = true;
+    keep.settingsPath = second + u"kept.xml";
+    const LBatchLaunchPlan kept = PlanBatchLaunch(settings, keep, temp);
+    WriteFileBytes(qv::PathToNative(kept.settingsPath), "<settings/>");
+    RemoveBatchLaunchFiles(kept);
+    EXPECT_TRUE(fs::exists(qv::PathToNative(kept.settingsPath)));
+}
+
+TEST_F(QuickBatch, LastOutputLines) {
+    const struct {
+        std::string output;
+        std::size_t lines;
+        const char16_t* expected;
+    } cases[] = {
+        {"", 3, u""},
+        {"one", 3, u"one"},
+        {"a\nb\nc\nd\n\n", 3, u"b\nc\nd"},
+        {"a\r\nb\r\n", 3, u"a\nb"},
+        {"a\nb", 1, u"b"},
+        {std::string(400, 'x') + "\n", 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::u16string lines = LastOutputLines(c.output, c.lines);
+        if (c.expected)
+            EXPECT_EQ(lines, c.expected) << c.output;
+        else
+            EXPECT_EQ(lines, std::u16string(300, u'x') + u"...");
+    }
+}
+
+TEST_F(QuickBatch, ToolGetsThePathAsOneArgumentAndItsFailureIsTold) {
+    // A fake tool: records its arguments, writes 1 MiB to both streams, ends with 4.
+    const fs::path tool = m_dir / "fake tool";
+    const fs::path record = m_dir / "argv.bin";
+    WriteFileBytes(tool, "#!/bin/sh\n"
+                         "printf '%s\\0' \"$#\" \"$@\" > '" +
+                             record.string() +
+                             "'\n"
+                             "head -c 524288 /dev/zero | tr '\\0' 'o'\n"
+                             "head -c 524288 /dev/zero | tr '\\0' 'e' >&2\n"
+                             "echo\necho 'checked 3 files'\necho 'last line 4' >&2\nexit 4\n");
+    fs::permissions(tool, fs::perms::owner_all);
+    const std::u16string settings = U16Path(m_dir.path()) + u"/set tings \"q\" $HOME\nx.xml";
+    WriteFileBytes(qv::PathToNative(settings), "<batch_settings/>");
+
+    const LBatchToolRun run = RunBatchTool(U16Path(tool), settings);
+    EXPECT_TRUE(run.started);
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_EQ(qv::test::ReadFileBytes(record), std::string("1\0", 2) + qv::PathToNative(settings) + '\0');
+    ASSERT_GE(run.lastLines.size(), 12u);
+    EXPECT_EQ(run.lastLines.substr(run.lastLines.size() - 12), u"\nlast line 4") << qv::U8(run.lastLines);
+    const std::u16string message = BatchRunMessage(run, u"/d/log.xml", false);
+    EXPECT_EQ(
+        message.rfind(
+            u"The batch run writing the log file /d/log.xml has failed with exit code 4.\n\nLast output:\n",
+            0),
+        0u)
+        << qv::U8(message);
+    EXPECT_NE(message.find(u"checked 3 files"), std::u16string::npos);
+
+    // A tool that cannot be started; a clean run waited for, and one not waited for.
+    const LBatchToolRun missing = RunBatchTool(U16Path(m_dir / "no-such-tool"), settings);
+    EXPECT_FALSE(missing.started);
+    EXPECT_EQ(BatchRunMessage(missing, u"/d/log.xml", true), kBatchStartFailedMessage);
+    LBatchToolRun clean;
+    clean.started = clean.ended = true;
+    clean.exitCode = 0;
+    EXPECT_EQ(BatchRunMessage(clean, u"/d/log.xml", true),
+              u"The batch run writing the log file /d/log.xml has finished.");
+    EXPECT_EQ(BatchRunMessage(clean, u"/d/log.xml", false), u"");
+}
+
+TEST_F(QuickBatch, RealToolWritesTheLogBesideTheFolder) {
+    fs::create_directories(m_dir / "data");
+    WriteFileBytes(m_dir / "data/good.xml", "<a/>");
+    WriteFileBytes(m_dir / "data/bad.xml", "<a>");
+    LQuickBatchModel model;
+    model.Init(u"");
+    LQuickBatchControls& c = model.Controls();
+    c.startFolder = U16Path(m_dir / "data");
+    c.type = LBatchUnitType::WellFormed;
+    c.logPath = u"batch log.xml";
+    c.keepSettings = true;
+    c.settingsPath = u"kept settings.xml";
+    ASSERT_TRUE(model.BuildBatchSettings());
+    LBatchSettings& settings = model.GetSettings();
+    settings.AddUnit(model.TakeUnit());
+    LBatchLaunchRequest request;
+    request.keepSettings = true;
+    request.settingsPath = c.settingsPath;
+    const LBatchLaunchPlan plan = PlanBatchLaunch(settings, request, u"/unused/");
+    EXPECT_EQ(plan.settingsPath, U16Path(m_dir / "kept settings.xml"));
+    EXPECT_EQ(plan.logPath, U16Path(m_dir / "batch log.xml"));
+    std::u16string error;
+    ASSERT_TRUE(settings.SaveToFile(plan.settingsPath, error)) << qv::U8(error);
+
+    const LBatchToolRun run = RunBatchTool(U16Path(qv::test::BuildDir() / "bin/quorvin"), plan.settingsPath);
+    ASSERT_TRUE(run.started);
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 0) << qv::U8(run.lastLines);
+    const std::string log = qv::test::ReadFileBytes(m_dir / "batch log.xml");
+    EXPECT_NE(log.find("bad.xml"), std::string::npos) << log;
+    EXPECT_NE(log.find("good.xml"), std::string::npos) << log;
+}
+
+} // namespace

@@ -1,0 +1,377 @@
+// The conversion and JSON formatting commands on a real main window: XML to JSON of a document
+// and of explorer files (outputs beside the inputs, existing ones untouched and reported),
+// JSON to XML and to CSV, the CSV import dialog's previews after a separator change,
+// pretty-print after a syntax error, Copy JSON Pointer and the pointer in status field 0. The
+// outputs are checked by jq, xmllint and python3's csv module.
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dataview.h>
+#include <wx/radiobut.h>
+#include <wx/statusbr.h>
+#include <wx/stc/stc.h>
+
+#include "app/core/ConversionCommands.h"
+#include "app/core/DocumentCommands.h"
+#include "app/core/LBackgroundJobs.h"
+#include "app/ui/CMainFrame.h"
+#include "app/ui/CommandUi.h"
+#include "app/ui/ConversionDialogs.h"
+#include "app/ui/LAppGlue.h"
+#include "app/ui/LNotificationHub.h"
+#include "editor/ui/LQuorvinDocument.h"
+#include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "editor/ui/LQuorvinView.h"
+#include "editor/ui/LReportCtrl.h"
+#include "engine/results/LValidateResult.h"
+#include "engine/results/LValidateResults.h"
+#include "engine/settings/LAppSettingsData.h"
+#include "engine/settings/LColorTable.h"
+#include "engine/settings/LEditorFont.h"
+#include "engine/settings/LFileExtensionList.h"
+#include "explorer/ui/LQuorvinFileExplorerList.h"
+#include "platform/RegistryStore.h"
+#include "platform/Utf.h"
+#include "tests/support/FakeUiHooks.h"
+#include "tests/support/Programs.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
+#include "tests/support/gui/GuiTest.h"
+
+namespace {
+
+using namespace qv::test::gui;
+namespace fs = std::filesystem;
+
+constexpr const char* kOrder =
+    "<?xml version=\"1.0\"?>\n<order id=\"7\"><item qty=\"2\">pen</item><item qty=\"1\">ink</item></order>\n";
+
+class Conversions : public GuiTest {
+protected:
+    void SetUp() override {
+        m_settings.m_CheckXMLWellFormedOnOpen = false;
+        m_settings.m_CheckJSONWellFormedOnOpen = false;
+        for (const auto& record : DefaultFileExtensions())
+            m_extensions.Add(record);
+        fs::create_directory(m_dir / "files");
+        // The explorer lists the folder once the window stands.
+        qv::test::WriteFileBytes(m_dir / "files" / "a.xml", kOrder);
+        qv::test::WriteFileBytes(m_dir / "files" / "b.xml", "<b>2</b>");
+        qv::test::WriteFileBytes(m_dir / "files" / "b.json", "keep me");
+        qv::test::WriteFileBytes(m_dir / "files" / "c.v1.xml", "<c/>");
+        fs::create_directory(m_dir / "files" / "sub.xml");
+        qv::test::WriteFileBytes(m_dir / "files" / "data.json", "{ \"a\" : [ 1 , 2 ] }");
+        qv::test::WriteFileBytes(m_dir / "files" / "data no whitespace.json", "old");
+        m_settings.m_ExplorerLastFolder = qv::test::U16Path(m_dir / "files");
+        m_frame = new CMainFrame(nullptr);
+        m_frame->SetSize(30, 30, 1100, 760);
+        m_glue.GetReports().CreateWindows(*m_frame);
+        m_glue.Attach(m_frame);
+        m_editor = m_glue.GetDocuments().GetEditor();
+        m_frame->Show();
+        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+        m_glue.GetConversions().SetReportHook(
+            [this](const std::u16string& caption, const std::vector<const LValidateResults*>& results) {
+                m_reportCaption = caption;
+                m_reported.clear();
+                for (const LValidateResults* entry : results)
+                    m_reported.push_back(entry->Clone(-1));
+            });
+    }
+    void TearDown() override {
+        m_glue.Attach(nullptr);
+        GuiTest::TearDown();
+    }
+    LQuorvinDocument* Open(const std::string& name, const std::string& bytes) {
+        qv::test::WriteFileBytes(m_dir / name, bytes);
+        LQuorvinDocument* document = m_glue.GetDocuments().OpenDocument(qv::test::U16Path(m_dir / name));
+        Pump(30ms);
+        return document;
+    }
+    void Command(int id) {
+        SendMenuCommand(*m_frame, ToWxId(id));
+        Pump(30ms);
+    }
+    static std::string Text(LQuorvinDocument* document) {
+        std::u16string text;
+        document->GetText(text);
+        return qv::U8(text);
+    }
+    // The dialog shown, photographed, then accepted with Convert (or cancelled).
+    void AnswerDialogs(const std::string& shot, bool accept = true,
+                       std::function<void(wxDialog&)> change = {}) {
+        m_glue.GetConversions().SetDialogHook([=](wxDialog& dialog) {
+            dialog.Show();
+            Pump(150ms);
+            if (change)
+                change(dialog);
+            Pump(100ms);
+            if (!shot.empty())
+                SaveScreenshot(shot);
+            dialog.Hide();
+            if (!accept)
+                return int(wxID_CANCEL);
+            if (auto* x = dynamic_cast<LQuorvinXML2JSONConvertDlg*>(&dialog))
+                x->Convert();
+            if (auto* j = dynamic_cast<LQuorvinJSON2CSVDlg*>(&dialog))
+                j->Convert();
+            return int(wxID_OK);
+        });
+    }
+    // Runs the peer on the text written to a file; its exit code.
+    int Peer(const std::vector<std::string>& argv, const std::string& name, const std::string& text) {
+        qv::test::WriteFileBytes(m_dir / name, text);
+        std::vector<std::string> args = argv;
+        args.push_back((m_dir / name).string());
+        const qv::test::ProgramRun run = qv::test::RunProgram(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err << run.out;
+        return run.exitCode;
+    }
+    LQuorvinFileExplorerList* List() { return m_glue.GetFileExplorer().GetList(); }
+    void SelectFiles(std::initializer_list<const char*> names) {
+        ASSERT_TRUE(RunUntil([&] {
+            auto& e = m_glue.GetFileExplorer();
+            return !e.IsListing() && e.GetStorage() && !e.IsReading();
+        }));
+        for (long row = 0; row < List()->GetItemCount(); ++row) {
+            bool selected = false;
+            for (const char* name : names)
+                selected = selected || List()->GetItemText(row).utf8_string() == name;
+            List()->SetItemState(row, selected ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+        }
+        Pump(50ms);
+    }
+
+    qv::test::TempDir m_dir;
+    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
+    LAppSettingsData m_settings;
+    LFileExtensionList m_extensions;
+    LColorTable m_colors;
+    LEditorFont m_font;
+    LNotificationHub m_hub;
+    LBackgroundJobs m_jobs;
+    LAppGlue m_glue{LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store, nullptr,
+                                    nullptr, &m_hub, &m_jobs}};
+    qv::test::FakeUiHooks m_hooks;
+    CMainFrame* m_frame = nullptr;
+    LQuorvinEditorParentWnd* m_editor = nullptr;
+    std::u16string m_reportCaption;
+    std::vector<std::unique_ptr<LValidateResults>> m_reported;
+};
+
+TEST_F(Conversions, XMLDocumentToJSONOpensAModifiedDocumentCheckedByJq) {
+    LQuorvinDocument* order = Open("order.xml", kOrder);
+    ASSERT_NE(order, nullptr);
+    AnswerDialogs("xml2json-dialog", true, [](wxDialog& dialog) {
+        auto& x = dynamic_cast<LQuorvinXML2JSONConvertDlg&>(dialog);
+        // Keep Namespace prefix off: its edit is disabled, its text is kept.
+        x.m_keepPrefix->SetValue(false);
+        x.UpdateEnabling();
+        EXPECT_FALSE(x.m_colon->IsEnabled());
+        // No transformation engine here: the choice is disabled, not dead.
+        EXPECT_FALSE(x.m_transform->IsEnabled());
+        x.m_keepPrefix->SetValue(true);
+        x.m_addPrefix->SetValue(true);
+        x.UpdateEnabling();
+        EXPECT_TRUE(x.m_prefix->IsEnabled());
+    });
+    ASSERT_TRUE(CommandEnabled(*m_frame, ToWxId(cmd::kConvertXMLToJSON)));
+    Command(cmd::kConvertXMLToJSON);
+    LQuorvinDocument* json = m_editor->GetActiveDocument();
+    ASSERT_NE(json, order);
+    EXPECT_EQ(qv::U8(json->GetDisplayName()), "order.json");
+    EXPECT_TRUE(json->GetPath().empty());
+    EXPECT_TRUE(json->IsModified(true));
+    EXPECT_TRUE(m_glue.GetConversions().GetXML2JSONOptions().m_addAttributePrefix);
+    const std::string text = Text(json);
+    EXPECT_NE(text.find("\"@qty\""), std::string::npos) << text;
+    Peer({"jq", "-e", "."}, "out.json", text);
+
+    // An unsaved document: its display name gives the output's name.
+    const std::u16string xml = u"<a><b>1</b></a>";
+    LQuorvinDocument* untitled = m_glue.GetDocuments().CreateDocumentFromText(
+        u"Untitled3", &xml, LContentFormat::XML, LViewKind::None);
+    ASSERT_NE(untitled, nullptr);
+    AnswerDialogs("");
+    Command(cmd::kConvertXMLToJSON);
+    LQuorvinDocument* second = m_editor->GetActiveDocument();
+    EXPECT_EQ(qv::U8(second->GetDisplayName()), "Untitled3.json");
+    EXPECT_TRUE(second->IsModified(true));
+
+    // Cancel converts nothing.
+    AnswerDialogs("", false);
+    m_editor->ActivateDocument(untitled, true);
+    const LDocumentInterface* before = m_editor->GetActiveDocument();
+    Command(cmd::kConvertXMLToJSON);
+    EXPECT_EQ(m_editor->GetActiveDocument(), before);
+}
+
+TEST_F(Conversions, JSONToXMLAndToCSVOfTheActiveDocument) {
+    LQuorvinDocument* doc = Open("rows.txt", "[{\"a\": 1, \"b\": \"x,y\"}, {\"a\": 2, \"b\": \"z\"}]");
+    ASSERT_NE(doc, nullptr);
+    Command(cmd::kConvertJSONToXML);
+    LQuorvinDocument* xml = m_editor->GetActiveDocument();
+    ASSERT_NE(xml, doc);
+    EXPECT_EQ(qv::U8(xml->GetDisplayName()), "rows.xml");
+    Peer({"xmllint", "--noout"}, "rows-out.xml", Text(xml));
+
+    m_editor->ActivateDocument(doc, true);
+    AnswerDialogs("json2csv-dialog", true, [](wxDialog& dialog) {
+        auto& j = dynamic_cast<LQuorvinJSON2CSVDlg&>(dialog);
+        // The columns found fill the list; from the editor "Set from selection" needs the
+        // pointer radio.
+        EXPECT_EQ(j.m_columns->GetItemCount(), 2);
+        EXPECT_FALSE(j.m_fromSelection->IsEnabled());
+        j.m_atPointer->SetValue(true);
+        j.UpdateEnabling();
+        EXPECT_TRUE(j.m_fromSelection->IsEnabled());
+        j.m_topLevel->SetValue(true);
+        j.m_separators[1]->SetValue(true);
+        j.m_headerRow->SetValue(true);
+        j.Preview(false);
+        EXPECT_EQ(j.m_preview->GetItemCount(), 2);
+    });
+    Command(cmd::kConvertJSONToCSV);
+    LQuorvinDocument* csv = m_editor->GetActiveDocument();
+    ASSERT_NE(csv, doc);
+    EXPECT_EQ(qv::U8(csv->GetDisplayName()), "rows.csv");
+    const std::string text = Text(csv);
+    qv::test::WriteFileBytes(m_dir / "rows-out.csv", text);
+    const qv::test::ProgramRun run =
+        qv::test::RunProgram({"python3", "-c",
+                              "import csv,sys; r=list(csv.reader(open(sys.argv[1]))); assert "
+                              "r==[['a','b'],['1','x,y'],['2','z']], r",
+                              (m_dir / "rows-out.csv").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err << text;
+}
+
+TEST_F(Conversions, CSVImportPreviewsFollowTheSeparator) {
+    qv::test::WriteFileBytes(m_dir / "people.csv", "first name;age\nAnn;31\nBob;42\n");
+    m_hooks.chosenPath = qv::test::U16Path(m_dir / "people.csv");
+    m_frame->SelectPage(LMainTabPage::Editor);
+    AnswerDialogs("csv-import-comma", true, [](wxDialog& dialog) {
+        auto& c = dynamic_cast<LQuorvinCSV2JSONDlg&>(dialog);
+        EXPECT_EQ(c.m_inputPreview->GetColumnCount(), 2);
+        EXPECT_EQ(c.m_inputPreview->GetItemCount(), 3);
+        c.ChooseSeparator(kCSVComma);
+        EXPECT_EQ(c.m_inputPreview->GetColumnCount(), 1);
+        EXPECT_EQ(c.m_columns->GetItemCount(), 1);
+        c.ChooseSeparator(kCSVSemicolon);
+        c.ChooseHeader(true);
+        c.ChooseFormat(kCSVOutputXML);
+        EXPECT_NE(c.m_output->GetText().Find("<age>31</age>"), wxNOT_FOUND);
+        EXPECT_TRUE(c.m_output->GetReadOnly());
+    });
+    Command(cmd::kConvertCSV);
+    LQuorvinDocument* xml = m_editor->GetActiveDocument();
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(qv::U8(xml->GetDisplayName()), "people.xml");
+    EXPECT_TRUE(xml->IsModified(true));
+    Peer({"xmllint", "--noout"}, "people-out.xml", Text(xml));
+}
+
+TEST_F(Conversions, ExplorerFilesConvertBesideTheirInputsAndExistingOnesStay) {
+    m_frame->SelectPage(LMainTabPage::FileExplorer);
+    SelectFiles({"a.xml", "b.xml", "c.v1.xml", "sub.xml"});
+    AnswerDialogs("");
+    Command(cmd::kConvertXMLToJSON);
+    EXPECT_EQ(qv::U8(m_reportCaption), "XML to JSON conversion results");
+    ASSERT_EQ(m_reported.size(), 3u) << "the folder is skipped";
+    Peer({"jq", "-e", "."}, "a-copy.json", qv::test::ReadFileBytes(m_dir / "files" / "a.json"));
+    EXPECT_TRUE(fs::exists(m_dir / "files" / "c.v1.json"));
+    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "files" / "b.json"), "keep me");
+    std::string bReport;
+    for (const auto& record : m_reported[1]->GetRecords())
+        bReport += qv::U8(record->GetText()) + "\n";
+    EXPECT_NE(bReport.find("Already existing"), std::string::npos) << bReport;
+
+    // A file gone between the selection and its turn is reported as not found.
+    SelectFiles({"a.xml"});
+    m_glue.GetConversions().SetDialogHook([&](wxDialog& dialog) {
+        fs::remove(m_dir / "files" / "a.xml");
+        dynamic_cast<LQuorvinXML2JSONConvertDlg&>(dialog).Convert();
+        return int(wxID_OK);
+    });
+    Command(cmd::kConvertXMLToJSON);
+    ASSERT_EQ(m_reported.size(), 1u);
+    EXPECT_EQ(m_reported[0]->GetErrorCount(), 1);
+}
+
+TEST_F(Conversions, PrettyPrintAfterASyntaxErrorKeepsTheRestAndSaysSo) {
+    LQuorvinDocument* good = Open("p.json", "{\"a\":[1,2],\"b\":{\"c\":true}}");
+    ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
+    Command(cmd::kPrettyPrintJSON);
+    const std::string pretty = Text(good);
+    EXPECT_NE(pretty.find("\n\t\t1,\n\t\t2\n\t]"), std::string::npos) << pretty;
+    const qv::test::ProgramRun same =
+        qv::test::RunProgram({"jq", "-n", "-e", "(" + pretty + ") == {\"a\":[1,2],\"b\":{\"c\":true}}"});
+    EXPECT_EQ(same.exitCode, 0) << same.err;
+    EXPECT_TRUE(good->IsModified(true));
+    EXPECT_TRUE(m_hooks.messages.empty());
+
+    LQuorvinDocument* bad = Open("q.json", "{\"a\":[1,2] \"b\": 3}");
+    ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
+    Command(cmd::kPrettyPrintJSON);
+    const std::string text = Text(bad);
+    EXPECT_NE(text.find("\"b\": 3}"), std::string::npos) << text;
+    EXPECT_NE(text.find("\t\"a\""), std::string::npos) << text;
+    ASSERT_FALSE(m_hooks.messages.empty());
+    EXPECT_EQ(qv::U8(m_hooks.messages.back().text), "Parser error on running pretty-print for JSON.");
+    EXPECT_GT(bad->GetResults() ? bad->GetResults()->GetCount() : 0u, 0u);
+
+    // Whitespace removal refuses the broken text and leaves it as it was.
+    Command(cmd::kRemoveJSONWhitespace);
+    EXPECT_EQ(Text(bad), text);
+    EXPECT_EQ(qv::U8(m_hooks.messages.back().text), "Parser error on removing whitespace from JSON.");
+}
+
+TEST_F(Conversions, JSONPointerIsCopiedAndShownInFieldZero) {
+    LQuorvinDocument* doc = Open("s.json", "{\"a\": {\"b\": [10, 20]}}");
+    ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
+    auto* stc = dynamic_cast<wxStyledTextCtrl*>(
+        wxWindow::FindWindowById(258, doc->GetActiveView()->GetViewWindow()->GetParent()));
+    ASSERT_NE(stc, nullptr);
+    stc->Colourise(0, -1);
+    EXPECT_FALSE(CommandChecked(*m_frame, ToWxId(cmd::kDisplayJSONPointer)));
+    Command(cmd::kDisplayJSONPointer);
+    EXPECT_TRUE(CommandChecked(*m_frame, ToWxId(cmd::kDisplayJSONPointer)));
+    LViewLocation place;
+    place.m_text = u"/a/b/1";
+    doc->GetActiveView()->GoToLocation(place);
+    stc->Colourise(0, -1);
+    ASSERT_TRUE(RunUntil([&] { return m_frame->GetStatusBar()->GetStatusText(0).StartsWith("/a/b"); }))
+        << m_frame->GetStatusBar()->GetStatusText(0);
+    // Field 0 shows what Copy JSON Pointer copies.
+    EXPECT_TRUE(m_glue.GetConversions().CopyJSONPointer());
+    Pump(50ms);
+    EXPECT_EQ(ReadClipboardText(), m_frame->GetStatusBar()->GetStatusText(0));
+    // The selection moves: the field follows.
+    place.m_text = u"/a";
+    doc->GetActiveView()->GoToLocation(place);
+    ASSERT_TRUE(RunUntil([&] { return m_frame->GetStatusBar()->GetStatusText(0) == "/a"; }))
+        << m_frame->GetStatusBar()->GetStatusText(0);
+    SaveScreenshot("pointer-in-status");
+    Command(cmd::kDisplayJSONPointer);
+    EXPECT_FALSE(CommandChecked(*m_frame, ToWxId(cmd::kDisplayJSONPointer)));
+    ASSERT_TRUE(RunUntil([&] { return m_frame->GetStatusBar()->GetStatusText(0) == "Ready"; }))
+        << m_frame->GetStatusBar()->GetStatusText(0);
+}
+
+TEST_F(Conversions, RemoveWhitespaceOfAnExplorerFileAsksBeforeReplacing) {
+    m_frame->SelectPage(LMainTabPage::FileExplorer);
+    SelectFiles({"data.json"});
+    ASSERT_TRUE(CommandEnabled(*m_frame, ToWxId(cmd::kRemoveJSONWhitespace)));
+    m_hooks.chosenPath = qv::test::U16Path(m_dir / "files" / "data no whitespace.json");
+    m_hooks.answers = {false};
+    Command(cmd::kRemoveJSONWhitespace);
+    ASSERT_FALSE(m_hooks.dialogs.empty());
+    EXPECT_EQ(m_hooks.dialogs.back().proposedPath, *m_hooks.chosenPath);
+    ASSERT_EQ(m_hooks.questions.size(), 1u);
+    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "files" / "data no whitespace.json"), "old");
+    m_hooks.answers = {true};
+    Command(cmd::kRemoveJSONWhitespace);
+    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "files" / "data no whitespace.json"), "{\"a\":[1,2]}");
+}
+
+} // namespace

@@ -1,0 +1,578 @@
+// The Large File Viewer in a real main window: a file opened in its page (indexed on a worker,
+// the gauge in the status bar), scrolled by its gutter, searched (a hit in the last window, the
+// end of the file, a search stopped from the find pane while the window may not close), checked
+// with its results leading to their lines (clicked or chosen with the keyboard); a 1 GB file
+// opened, scrolled to its end, searched and stopped; a document over the large-file size in the
+// large-file view, one line edited and saved on a worker while the window goes on (the file
+// compared byte for byte), the copy and the save cancelled, and edits not saved asked about on
+// closing.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
+#include <stdlib.h>
+
+#include <wx/aui/auibook.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
+#include "app/core/AppCommands.h"
+#include "app/core/DocumentCommands.h"
+#include "app/core/EditorViewCommands.h"
+#include "app/core/LBackgroundJobs.h"
+#include "app/ui/CMainFrame.h"
+#include "app/ui/CommandUi.h"
+#include "app/ui/LAppGlue.h"
+#include "app/ui/LNotificationHub.h"
+#include "editor/core/LFindReplace.h"
+#include "editor/ui/LQuorvinDocument.h"
+#include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "editor/ui/LQuorvinFindReplacePane.h"
+#include "editor/ui/LQuorvinResultsPane.h"
+#include "editor/ui/LReportCtrl.h"
+#include "editor/ui/LReportCtrlValidatorWnd.h"
+#include "engine/catalog/LXMLCatalog.h"
+#include "engine/results/LValidateResults.h"
+#include "engine/settings/LAppSettingsData.h"
+#include "engine/settings/LColorTable.h"
+#include "engine/settings/LEditorFont.h"
+#include "engine/settings/LFileExtensionList.h"
+#include "explorer/ui/LLineSelector.h"
+#include "explorer/ui/LQuorvinLargeFileView.h"
+#include "explorer/ui/LQuorvinLineBasedParentWnd.h"
+#include "platform/RegistryStore.h"
+#include "platform/UiHooks.h"
+#include "platform/Utf.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
+#include "tests/support/gui/GuiTest.h"
+
+namespace {
+
+using namespace qv::test::gui;
+namespace fs = std::filesystem;
+
+// Messages recorded, questions answered as the test says.
+class RecordingHooks : public qv::UiHooks {
+public:
+    void ShowMessage(const std::u16string& text, const std::u16string&, qv::MessageKind) override {
+        messages.push_back(qv::U8(text));
+    }
+    bool AskYesNo(const std::u16string& question, const std::u16string&, bool) override {
+        questions.push_back(qv::U8(question));
+        return answer == qv::Answer::Yes;
+    }
+    qv::Answer AskYesNoCancel(const std::u16string& question, const std::u16string&, qv::Answer) override {
+        questions.push_back(qv::U8(question));
+        return answer;
+    }
+    bool ShowOpenFileDialog(const qv::FileDialogRequest& request, std::u16string& path) override {
+        dialogTitles.push_back(qv::U8(request.title));
+        path = openPath;
+        return !openPath.empty();
+    }
+    bool ShowSaveFileDialog(const qv::FileDialogRequest&, std::u16string&) override { return false; }
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+
+    std::vector<std::string> messages;
+    std::vector<std::string> questions;
+    std::vector<std::string> dialogTitles;
+    std::u16string openPath;
+    qv::Answer answer = qv::Answer::Yes;
+};
+
+// Line i (0-based) of the generated files: 80 bytes with its LF.
+std::string GeneratedLine(std::uint64_t i) {
+    char line[96];
+    const int length = std::snprintf(
+        line, sizeof line, "<l n=\"%012llu\">line %012llu of the generated file ...............</l>\n",
+        static_cast<unsigned long long>(i), static_cast<unsigned long long>(i));
+    EXPECT_EQ(length, 80);
+    return std::string(line, static_cast<std::size_t>(length));
+}
+
+// The generated lines, count of them, the one at replacedLine (if any) replaced by replacement,
+// in blocks of about a megabyte.
+void GenerateLines(std::uint64_t count, std::uint64_t replacedLine, const std::string& replacement,
+                   const std::function<bool(const std::string&)>& write) {
+    std::string block;
+    block.reserve(1 << 20);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        block += i == replacedLine ? replacement : GeneratedLine(i);
+        if (block.size() >= (1 << 20) - 100) {
+            if (!write(block))
+                return;
+            block.clear();
+        }
+    }
+    write(block);
+}
+
+void WriteGeneratedFile(const fs::path& path, std::uint64_t count) {
+    std::ofstream out(path, std::ios::binary);
+    GenerateLines(count, UINT64_MAX, {}, [&](const std::string& block) {
+        out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        return static_cast<bool>(out);
+    });
+}
+
+// `cmp` of the file against the generated lines (fed to it on its standard input, so that no
+// second file of that size is written).
+bool MatchesGenerated(const fs::path& path, std::uint64_t count, std::uint64_t replacedLine = UINT64_MAX,
+                      const std::string& replacement = {}) {
+    const std::string command = "cmp -s - '" + path.string() + "'";
+    FILE* cmp = popen(command.c_str(), "w");
+    if (!cmp)
+        return false;
+    std::signal(SIGPIPE, SIG_IGN); // cmp stops reading at the first difference
+    GenerateLines(count, replacedLine, replacement, [&](const std::string& block) {
+        return std::fwrite(block.data(), 1, block.size(), cmp) == block.size();
+    });
+    return pclose(cmp) == 0;
+}
+
+class LargeFileViewerPage : public GuiTest {
+protected:
+    void SetUp() override {
+        m_settings.m_CheckXMLWellFormedOnOpen = false;
+        m_settings.m_CheckJSONWellFormedOnOpen = false;
+        m_settings.m_ShowLargeFileInfoDlg = false;
+        m_settings.m_LargeFileViewSize = 1; // a million bytes
+        for (const auto& record : DefaultFileExtensions())
+            m_extensions.Add(record);
+        m_frame = new CMainFrame(nullptr);
+        m_frame->SetSize(1100, 800);
+        m_glue.GetReports().CreateWindows(*m_frame);
+        m_glue.Attach(m_frame);
+        m_frame->Show();
+        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+        m_viewer = m_glue.GetLargeFileViewer().GetWindow();
+        ASSERT_NE(m_viewer, nullptr);
+    }
+    void TearDown() override {
+        m_glue.Attach(nullptr);
+        GuiTest::TearDown();
+        qv::SetUiHooks(m_previousHooks);
+    }
+    void Command(int id) {
+        SendMenuCommand(*m_frame, ToWxId(id));
+        Pump(20ms);
+    }
+    // Until the scan has ended; true when the file shows. sawGauge: the status bar's gauge
+    // was seen while it ran.
+    bool WaitIndexed(LQuorvinLineBasedParentWnd* window, bool* sawGauge = nullptr) {
+        const bool ended = RunUntil(
+            [&] {
+                if (sawGauge && m_frame->GetProgressGauge()->IsShown())
+                    *sawGauge = true;
+                return !window->IsIndexing();
+            },
+            45s);
+        return ended && window->HasFile();
+    }
+    std::string Selected(LQuorvinLineBasedParentWnd* window) {
+        return window->GetText()->GetSelectedText().utf8_string();
+    }
+    std::string Label(wxStaticText* label) { return label->GetLabel().utf8_string(); }
+    void SetFind(const std::u16string& text, bool matchCase) {
+        LQuorvinFindReplacePane* pane = m_glue.GetFindReplace().GetPane();
+        LFindSettings settings;
+        pane->GetFindSettings(settings);
+        settings.m_findText = text;
+        settings.m_matchCase = matchCase;
+        pane->SetFindSettings(settings);
+    }
+    void ClickButton(wxButton* button) {
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        button->ProcessWindowEvent(click);
+        Pump(20ms);
+    }
+
+    qv::test::TempDir m_dir;
+    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
+    LAppSettingsData m_settings;
+    LFileExtensionList m_extensions;
+    LColorTable m_colors;
+    LEditorFont m_font;
+    LXMLCatalog m_catalog;
+    LNotificationHub m_hub;
+    LBackgroundJobs m_jobs;
+    LAppGlueContext m_context{m_settings, m_extensions, m_colors, m_font, nullptr,
+                              m_store,    &m_catalog,   nullptr,  &m_hub, &m_jobs};
+    LAppGlue m_glue{m_context};
+    RecordingHooks m_hooks;
+    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
+    CMainFrame* m_frame = nullptr;
+    LQuorvinLineBasedParentWnd* m_viewer = nullptr;
+};
+
+TEST_F(LargeFileViewerPage, PageOpensScrollsSearchesAndChecksAFile) {
+    // 12,000 lines in an element, one of them not well-formed.
+    std::string xml = "<r>\n";
+    for (int i = 0; i < 12000; ++i)
+        xml += i == 11000 ? "<l>broken</x>\n" : GeneratedLine(static_cast<std::uint64_t>(i));
+    xml += "</r>\n";
+    const fs::path file = m_dir / "big.xml";
+    qv::test::WriteFileBytes(file, xml);
+
+    m_hooks.openPath = qv::test::U16Path(file);
+    Command(cmd::kOpenInLargeFileViewerDialog);
+    ASSERT_EQ(m_hooks.dialogTitles, std::vector<std::string>{"Open file in Large File Viewer"});
+    ASSERT_TRUE(WaitIndexed(m_viewer));
+    Pump(50ms);
+    EXPECT_EQ(m_frame->GetSelectedPage(), LMainTabPage::LargeFileViewer);
+    EXPECT_EQ(m_frame->GetMainTabs()->GetPageText(2).utf8_string(), "Large File Viewer - big.xml");
+    // The empty line after the final line break counts.
+    EXPECT_EQ(Label(m_viewer->GetLineCountLabel()), "Lines: 12.003");
+    EXPECT_EQ(Label(m_viewer->GetLineEndingLabel()), "Line ending: LF");
+    EXPECT_EQ(m_viewer->GetEncodingBox()->GetStringSelection().utf8_string(), "UTF-8");
+    EXPECT_EQ(m_viewer->GetPathField()->GetValue().utf8_string(), file.string());
+    EXPECT_FALSE(m_viewer->GetEditButton()->IsShown()) << "the page does not edit";
+    EXPECT_FALSE(m_frame->GetProgressGauge()->IsShown()) << "the gauge goes with the scan";
+    EXPECT_EQ(m_viewer->GetGutter()->GetTopLine(), 1u);
+    EXPECT_EQ(m_viewer->GetText()->GetLineCount(), 5001 + 1) << "5001 lines and the empty one after them";
+    EXPECT_TRUE(CommandEnabled(*m_frame, ToWxId(cmd::kGoToLine)));
+    EXPECT_TRUE(CommandEnabled(*m_frame, ToWxId(cmd::kFileReload)));
+
+    // The gutter's bar to the bottom: the last screen, the buffer 2500 lines before its top.
+    LLineSelector* gutter = m_viewer->GetGutter();
+    gutter->GetCore().ReportScroll(LLineSelectorCore::ScrollCode::Bottom,
+                                   LGutterScrollScale::Range(gutter->GetCore().GetLineCount()) - 1);
+    Pump(50ms);
+    LLargeFileViewerCore& core = m_viewer->GetCore();
+    const std::uint64_t top = core.GetFirstLoadedLine() + core.GetTop();
+    EXPECT_GT(top, 11900u);
+    EXPECT_EQ(core.GetFirstLoadedLine(), top - 2500);
+    EXPECT_EQ(gutter->GetTopLine(), top + 1);
+    SaveScreenshot("page-end");
+
+    // Back to the start, then a text of the last window found from the start.
+    gutter->GetCore().ReportScroll(LLineSelectorCore::ScrollCode::Top, 0);
+    Pump(20ms);
+    EXPECT_EQ(core.GetFirstLoadedLine(), 0u);
+    SetFind(u"line 000000011990", false);
+    Command(cmd::kPaneFind);
+    EXPECT_EQ(Selected(m_viewer), "line 000000011990");
+    EXPECT_EQ(m_viewer->GetStatusText().substr(0, 9), u"Ln 11992 ");
+    EXPECT_TRUE(m_hooks.messages.empty());
+    // A missing text: the end of the file said, the view back where it was.
+    const std::uint64_t before = core.GetFirstLoadedLine() + core.GetTop();
+    SetFind(u"not in the file", true);
+    Command(cmd::kPaneFind);
+    EXPECT_EQ(m_hooks.messages, std::vector<std::string>{"Reached end of file."});
+    EXPECT_EQ(core.GetFirstLoadedLine() + core.GetTop(), before);
+    m_hooks.messages.clear();
+
+    // F7 on the page checks the file; its result leads to its line.
+    Command(cmd::kCheckXMLWellFormed);
+    const LValidateResults* results = m_glue.GetLargeFileViewer().GetResults();
+    ASSERT_NE(results, nullptr);
+    ASSERT_GT(results->GetCount(), 0u);
+    EXPECT_EQ(results->GetResult(0)->m_line, 11002u);
+    bool allowDefault = true;
+    m_glue.GetLargeFileViewer().OnMessageClicked(0, 0, allowDefault);
+    Pump(20ms);
+    EXPECT_EQ(m_viewer->GetStatusText().substr(0, 9), u"Ln 11002 ");
+    // The row chosen with the keyboard in the Results pane leads there too.
+    std::u16string ignored;
+    ASSERT_TRUE(m_viewer->GoToLine(0, 0, 0, ignored));
+    ASSERT_EQ(m_viewer->GetStatusText().substr(0, 5), u"Ln 1 ");
+    LReportCtrl* messages = m_glue.GetReports().GetResultsPane()->GetReportWindow()->GetMessagesList();
+    messages->ClearSelection();
+    for (const int key : {WXK_HOME, WXK_DOWN}) {
+        wxKeyEvent press(wxEVT_KEY_DOWN);
+        press.m_keyCode = key;
+        messages->GetRowsWindow()->ProcessWindowEvent(press);
+        Pump(20ms);
+        const std::vector<long> rows = messages->GetSelectedItems();
+        ASSERT_EQ(rows.size(), 1u);
+        if (messages->GetItemData(rows[0]) >= 0)
+            break; // the first message (a headline may stand above it)
+    }
+    EXPECT_EQ(m_viewer->GetStatusText().substr(0, 9), u"Ln 11002 ");
+    // From the message's column to the line's end.
+    const std::string selected = Selected(m_viewer);
+    ASSERT_FALSE(selected.empty());
+    EXPECT_EQ(std::string("<l>broken</x>").rfind(selected), 13 - selected.size());
+
+    // Copy of the text on the page.
+    m_viewer->GetText()->SetFocus();
+    Pump(20ms);
+    Command(cmd::kEditCopy);
+    EXPECT_EQ(ReadClipboardText().utf8_string(), selected);
+
+    // Another encoding decodes the same bytes; UTF-8 again restores them.
+    const std::string utf8 = m_viewer->GetText()->GetLine(1).utf8_string();
+    m_viewer->GetEncodingBox()->SetSelection(1);
+    wxCommandEvent choose(wxEVT_CHOICE, m_viewer->GetEncodingBox()->GetId());
+    choose.SetEventObject(m_viewer->GetEncodingBox());
+    choose.SetInt(1);
+    m_viewer->GetEncodingBox()->ProcessWindowEvent(choose);
+    EXPECT_NE(m_viewer->GetText()->GetLine(1).utf8_string(), utf8);
+    m_viewer->GetEncodingBox()->SetSelection(0);
+    choose.SetInt(0);
+    m_viewer->GetEncodingBox()->ProcessWindowEvent(choose);
+    EXPECT_EQ(m_viewer->GetText()->GetLine(1).utf8_string(), utf8);
+    SaveScreenshot("page-checked");
+}
+
+// A document over the large-file size opens in the large-file view; a line edited in edit mode
+// and saved leaves the file with exactly that line changed; typed edits not saved are asked
+// about on closing (Yes saves, No leaves the file as it was and no copy behind).
+class LargeFileDocument : public LargeFileViewerPage {
+protected:
+    LQuorvinDocument* OpenLarge(const fs::path& path) {
+        LQuorvinDocument* document = m_glue.GetDocuments().OpenDocument(qv::test::U16Path(path));
+        if (!document || document->GetViewKind() != LViewKind::LargeFile)
+            return nullptr;
+        auto* view = dynamic_cast<LQuorvinLargeFileView*>(document->GetActiveView());
+        return view && WaitIndexed(view->GetWindow()) ? document : nullptr;
+    }
+    static LQuorvinLineBasedParentWnd* Window(LQuorvinDocument* document) {
+        return dynamic_cast<LQuorvinLargeFileView*>(document->GetActiveView())->GetWindow();
+    }
+    // Types text over the buffer line's text (its line end stays).
+    static void TypeOverLine(LQuorvinLineBasedParentWnd* window, int line, const std::string& text) {
+        wxStyledTextCtrl* stc = window->GetText();
+        stc->SetTargetStart(stc->PositionFromLine(line));
+        stc->SetTargetEnd(stc->GetLineEndPosition(line));
+        stc->ReplaceTarget(wxString::FromUTF8(text));
+    }
+    std::size_t FilesIn(const fs::path& folder) {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
+            ++count;
+        return count;
+    }
+};
+
+TEST_F(LargeFileDocument, ClosingWithTypedEditsAsksFirst) {
+    struct Case {
+        qv::Answer answer;
+        bool saved;
+    };
+    for (const Case& c : {Case{qv::Answer::Yes, true}, Case{qv::Answer::No, false}}) {
+        const fs::path folder = m_dir / (c.saved ? "yes" : "no");
+        fs::create_directories(folder);
+        const fs::path file = folder / "doc.xml";
+        WriteGeneratedFile(file, 20000); // 1.6 MB, over the size of the large-file view
+        LQuorvinDocument* document = OpenLarge(file);
+        ASSERT_NE(document, nullptr);
+        LQuorvinLineBasedParentWnd* window = Window(document);
+        EXPECT_TRUE(window->GetEditButton()->IsShown());
+        EXPECT_TRUE(CommandEnabled(*m_frame, ToWxId(cmd::kCheckXMLWellFormed)));
+        ClickButton(window->GetEditButton());
+        ASSERT_TRUE(RunUntil([&] { return !window->IsBusy(); }, 30s));
+        ASSERT_TRUE(window->IsEditMode());
+        EXPECT_FALSE(CommandEnabled(*m_frame, ToWxId(cmd::kCheckXMLWellFormed))) << "no checks while editing";
+        EXPECT_FALSE(window->GetEncodingBox()->IsEnabled()) << "no other encoding while editing";
+        EXPECT_EQ(window->GetEditButton()->GetLabel().utf8_string(), "Save changes");
+        EXPECT_EQ(FilesIn(folder), 2u) << "the working copy beside the file";
+        TypeOverLine(window, 7, "changed");
+        ASSERT_TRUE(window->HasUnsavedEdits());
+        m_hooks.answer = c.answer;
+        m_hooks.questions.clear();
+        m_glue.GetDocuments().CloseDocument(document);
+        Pump(20ms);
+        ASSERT_EQ(m_hooks.questions.size(), 1u);
+        EXPECT_NE(m_hooks.questions[0].find("not saved"), std::string::npos);
+        EXPECT_TRUE(MatchesGenerated(file, 20000, c.saved ? 7 : UINT64_MAX, "changed\n"))
+            << (c.saved ? "saved" : "left as it was");
+        EXPECT_FALSE(MatchesGenerated(file, 20000, c.saved ? UINT64_MAX : 7, "changed\n"))
+            << "the other outcome";
+        EXPECT_EQ(FilesIn(folder), 1u) << "no working copy left";
+    }
+}
+
+// One file of a gigabyte for the next tests, made once in a folder of its own beside the build
+// (not in the small temporary folders) and deleted at the end.
+class OneGigabyte : public LargeFileDocument {
+protected:
+    static constexpr std::uint64_t kLines = 13421773; // 80 bytes each: 1 GiB and a little
+    static void SetUpTestSuite() {
+        std::string pattern = (qv::test::BuildDir() / "large-file-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        s_dir = new fs::path(pattern);
+        WriteGeneratedFile(Path(), kLines);
+    }
+    static void TearDownTestSuite() {
+        std::error_code error;
+        fs::remove_all(*s_dir, error);
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    static fs::path Path() { return *s_dir / "gigabyte.xml"; }
+    // Clicks the edit button and lets the work it starts run; true when the window was free
+    // meanwhile (the click came back at once and a timer went on firing) and the work ended.
+    // cancel: clicks the button again once it offers Cancel.
+    bool ClickAndRun(LQuorvinLineBasedParentWnd* window, bool cancel, const char* screenshot = nullptr) {
+        int ticks = 0;
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { ++ticks; });
+        timer.Start(20);
+        ClickButton(window->GetEditButton());
+        const bool started = window->IsBusy();
+        EXPECT_TRUE(started) << "the work runs on a worker";
+        EXPECT_TRUE(window->GetText()->GetReadOnly()) << "no typing meanwhile";
+        EXPECT_EQ(window->GetEditButton()->GetLabel().utf8_string(), "Cancel");
+        bool sawGauge = false;
+        bool shot = screenshot == nullptr;
+        bool cancelled = !cancel;
+        const bool ended = RunUntil(
+            [&] {
+                sawGauge = sawGauge || m_frame->GetProgressGauge()->IsShown();
+                if (!shot && ticks > 5 && window->IsBusy()) {
+                    SaveScreenshot(screenshot);
+                    shot = true;
+                }
+                if (!cancelled && window->GetEditButton()->IsEnabled()) {
+                    ClickButton(window->GetEditButton());
+                    cancelled = true;
+                }
+                return !window->IsBusy();
+            },
+            120s);
+        timer.Stop();
+        EXPECT_TRUE(cancelled);
+        EXPECT_TRUE(sawGauge) << "the progress in the status bar";
+        if (!cancel) {
+            EXPECT_GT(ticks, 5) << "the window's events went on";
+        }
+        EXPECT_FALSE(m_frame->GetProgressGauge()->IsShown());
+        return started && ended;
+    }
+    static fs::path* s_dir;
+};
+fs::path* OneGigabyte::s_dir = nullptr;
+
+TEST_F(OneGigabyte, OpensScrollsToTheEndAndASearchStops) {
+    ASSERT_GE(fs::file_size(Path()), std::uint64_t{1} << 30);
+    // Closing while the scan runs stops it: its worker is gone with it, nothing opens.
+    ASSERT_TRUE(m_glue.GetLargeFileViewer().OpenInLargeFileViewer(qv::test::U16Path(Path()), nullptr));
+    EXPECT_TRUE(m_viewer->IsIndexing());
+    EXPECT_EQ(m_jobs.GetCount(), 1u) << "the scan is one of the background jobs";
+    ASSERT_TRUE(m_viewer->CloseFile(true));
+    EXPECT_FALSE(m_viewer->IsIndexing());
+    EXPECT_EQ(m_jobs.GetCount(), 0u);
+    Pump(50ms);
+    EXPECT_FALSE(m_viewer->HasFile());
+    EXPECT_TRUE(m_hooks.messages.empty()) << "a stopped scan is no error";
+
+    bool sawGauge = false;
+    ASSERT_TRUE(m_glue.GetLargeFileViewer().OpenInLargeFileViewer(qv::test::U16Path(Path()), nullptr));
+    ASSERT_TRUE(WaitIndexed(m_viewer, &sawGauge));
+    EXPECT_TRUE(sawGauge) << "the scan's progress in the status bar";
+    EXPECT_EQ(Label(m_viewer->GetLineCountLabel()), "Lines: 13.421.774");
+
+    // The gutter's bar to its end shows the file's last lines.
+    LLineSelectorCore& gutter = m_viewer->GetGutter()->GetCore();
+    gutter.ReportScroll(LLineSelectorCore::ScrollCode::Bottom,
+                        LGutterScrollScale::Range(gutter.GetLineCount()) - 1);
+    Pump(50ms);
+    LLargeFileViewerCore& core = m_viewer->GetCore();
+    const std::uint64_t top = core.GetFirstLoadedLine() + core.GetTop();
+    EXPECT_GT(top, kLines - 200);
+    EXPECT_EQ(m_viewer->GetGutter()->GetTopLine(), top + 1);
+    const int lastLine = m_viewer->GetText()->GetLineCount() - 2;
+    EXPECT_EQ(m_viewer->GetText()->GetLine(lastLine).utf8_string(), GeneratedLine(kLines - 1));
+    // The caret's place with its 8-digit line fits its field of the status bar.
+    m_viewer->GetText()->SetFocus();
+    m_viewer->GetText()->GotoLine(lastLine);
+    Pump(50ms);
+    wxStatusBar* status = m_frame->GetStatusBar();
+    const wxString caret = status->GetStatusText(2);
+    EXPECT_EQ(caret.utf8_string().rfind("Ln 13421773 ", 0), 0u) << caret.utf8_string();
+    status->Refresh();
+    status->Update();
+    EXPECT_FALSE(status->GetField(2).IsEllipsized()) << caret.utf8_string();
+    SaveScreenshot("gigabyte-end");
+
+    // A search through the whole file, stopped from the find pane; meanwhile the window does
+    // not close.
+    LQuorvinFindReplacePane* pane = m_glue.GetFindReplace().GetPane();
+    SetFind(u"never there", false);
+    bool stillOpen = false;
+    bool paneShowedStop = false;
+    wxTimer stop;
+    stop.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        paneShowedStop = pane->IsSearchRunning() && m_glue.GetLargeFileViewer().IsSearchRunning();
+        SaveScreenshot("gigabyte-searching");
+        m_frame->Close();
+        stillOpen = !m_frame->IsBeingDeleted();
+        SendMenuCommand(*m_frame, ToWxId(cmd::kPaneFindNext)); // "Stop find"
+    });
+    stop.StartOnce(400);
+    Command(cmd::kPaneFind);
+    EXPECT_TRUE(paneShowedStop);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_FALSE(pane->IsSearchRunning());
+    EXPECT_FALSE(m_frame->GetProgressGauge()->IsShown());
+    EXPECT_TRUE(m_hooks.messages.empty()) << "stopped: no end of file reached";
+}
+
+TEST_F(OneGigabyte, DocumentTabEditsOneLineAndSaves) {
+    LQuorvinDocument* document = OpenLarge(Path());
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(m_frame->GetSelectedPage(), LMainTabPage::Editor);
+    LQuorvinLineBasedParentWnd* window = Window(document);
+    EXPECT_EQ(Label(window->GetLineCountLabel()), "Lines: 13.421.774");
+    const auto filesBeside = [&] { return FilesIn(Path().parent_path()); };
+
+    // The copy for edit mode cancelled: view mode, no copy left, nothing said but the notice.
+    ASSERT_TRUE(ClickAndRun(window, true));
+    EXPECT_FALSE(window->IsEditMode());
+    EXPECT_EQ(filesBeside(), 1u);
+    EXPECT_EQ(m_hooks.messages.size(), 1u) << "the notice about the backup copy, once";
+    EXPECT_TRUE(m_settings.m_LargeEditInfoShown);
+    EXPECT_EQ(window->GetEditButton()->GetLabel().utf8_string(), "Start editing");
+
+    ASSERT_TRUE(ClickAndRun(window, false, "gigabyte-document-copying"));
+    ASSERT_TRUE(window->IsEditMode());
+    EXPECT_FALSE(window->GetText()->GetReadOnly());
+    EXPECT_EQ(filesBeside(), 2u) << "the working copy beside the file";
+    EXPECT_EQ(m_hooks.messages.size(), 1u);
+    TypeOverLine(window, 3, "<l>edited</l>");
+    SaveScreenshot("gigabyte-document-edit");
+
+    // The save cancelled while it writes the copy: edit mode, the edit and the file as they were.
+    ASSERT_TRUE(ClickAndRun(window, true));
+    EXPECT_TRUE(window->IsEditMode());
+    EXPECT_TRUE(window->HasUnsavedEdits());
+    EXPECT_EQ(window->GetText()->GetLine(3).utf8_string(), "<l>edited</l>\n");
+    EXPECT_EQ(window->GetEditButton()->GetLabel().utf8_string(), "Save changes");
+    EXPECT_EQ(m_hooks.messages.size(), 1u) << "a cancelled save is no error";
+    EXPECT_EQ(filesBeside(), 2u);
+
+    ASSERT_TRUE(ClickAndRun(window, false, "gigabyte-document-saving"));
+    ASSERT_FALSE(window->IsEditMode());
+    EXPECT_EQ(m_hooks.messages.size(), 1u) << "saved without a message";
+    Pump(100ms);
+    EXPECT_TRUE(m_hooks.questions.empty()) << "a file this view wrote is no change on disk";
+    EXPECT_FALSE(window->IsIndexing());
+    EXPECT_EQ(window->GetText()->GetLine(3).utf8_string(), "<l>edited</l>\n");
+    EXPECT_EQ(filesBeside(), 1u);
+    // Only that line changed: the file compared byte for byte with the lines as they should be.
+    EXPECT_TRUE(MatchesGenerated(Path(), kLines, 3, "<l>edited</l>\n"));
+
+    // Closing the document while edit mode's copy is made stops it: no copy left behind.
+    ClickButton(window->GetEditButton());
+    ASSERT_TRUE(window->IsBusy());
+    m_glue.GetDocuments().CloseDocument(document);
+    Pump(20ms);
+    EXPECT_EQ(filesBeside(), 1u);
+    EXPECT_TRUE(m_hooks.questions.empty());
+    EXPECT_EQ(m_jobs.GetCount(), 0u);
+}
+
+} // namespace

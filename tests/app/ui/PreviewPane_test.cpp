@@ -1,0 +1,250 @@
+// The Preview pane on a real main window with Saxon in the process's VM and WebKit: a document
+// shown through its stylesheet, as HTML and as text, following the active document; an edited
+// HTML document shown from its text while its file stays as it was, its script's dialog refused;
+// the tools' enabling; a closing document's generated file removed.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <wx/stc/stc.h>
+#include <wx/toolbar.h>
+
+#include "app/ui/CMainFrame.h"
+#include "app/ui/LAppGlue.h"
+#include "app/ui/WxUiHooks.h"
+#include "editor/core/DocumentPreview.h"
+#include "editor/ui/LPreviewWebModule.h"
+#include "editor/ui/LQuorvinDocument.h"
+#include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "editor/ui/LQuorvinPreviewPane.h"
+#include "engine/java/LJavaRuntime.h"
+#include "engine/settings/LAppSettingsData.h"
+#include "engine/settings/LColorTable.h"
+#include "engine/settings/LEditorFont.h"
+#include "engine/settings/LFileExtensionList.h"
+#include "engine/xslt/LTransformXSL_Saxon.h"
+#include "platform/RegistryStore.h"
+#include "platform/Utf.h"
+#include "tests/support/JavaTestEnv.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
+#include "tests/support/gui/GuiTest.h"
+
+namespace {
+
+using namespace qv::test::gui;
+namespace fs = std::filesystem;
+using qv::test::U16Path;
+
+constexpr const char* kStylesheet =
+    "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>\n"
+    "<xsl:output method='html' encoding='UTF-8'/>\n"
+    "<xsl:template match='/'><html><body style='background:#dfe'><h1>Items</h1><ul>"
+    "<xsl:for-each select='//item'><li><xsl:value-of select='upper-case(.)'/></li></xsl:for-each>"
+    "</ul></body></html></xsl:template>\n</xsl:stylesheet>\n";
+
+class PreviewPane : public GuiTest {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (qv::test::EnsureJava(why) != qv::test::JavaState::Running)
+            GTEST_SKIP() << why;
+        m_saxon = std::make_unique<LTransformXSL_Saxon>(&GetJavaRuntime());
+        m_settings.m_CheckXMLWellFormedOnOpen = false;
+        m_settings.m_CheckJSONWellFormedOnOpen = false;
+        m_frame = new CMainFrame(nullptr);
+        m_frame->SetSize(20, 20, 1200, 800);
+        m_glue.Attach(m_frame);
+        m_frame->Show();
+        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+        m_frame->ShowPane(LPane::Preview, true);
+        m_pane = m_glue.GetPreview().GetPane();
+        ASSERT_NE(m_pane, nullptr);
+        ASSERT_EQ(m_frame->GetPaneWindow(LPane::Preview), m_pane);
+        // WebKit comes with the first HTML preview.
+        ASSERT_EQ(m_pane->GetWebView(), nullptr);
+        ASSERT_NE(LoadPreviewWebModule(&why), nullptr) << PreviewWebModulePath() << ": " << why;
+    }
+    void TearDown() override {
+        if (m_frame)
+            m_glue.Attach(nullptr);
+        GuiTest::TearDown();
+        qv::SetUiHooks(m_previousHooks);
+    }
+    fs::path Write(const std::string& name, const std::string& bytes) {
+        qv::test::WriteFileBytes(m_dir / name, bytes);
+        return m_dir / name;
+    }
+    LQuorvinDocument* Open(const fs::path& file) {
+        LQuorvinDocument* document = m_glue.GetDocuments().OpenDocument(U16Path(file));
+        Pump(30ms);
+        return document;
+    }
+    void Tool(int command) {
+        wxCommandEvent click(wxEVT_TOOL, LQuorvinPreviewPane::ToolId(command));
+        click.SetEventObject(m_pane->GetToolBar());
+        m_pane->GetToolBar()->ProcessWindowEvent(click);
+        Pump(30ms);
+    }
+    bool ToolEnabled(int command) {
+        m_pane->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        return m_pane->GetToolBar()->GetToolEnabled(LQuorvinPreviewPane::ToolId(command));
+    }
+    bool ToolChecked(int command) {
+        m_pane->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        return m_pane->GetToolBar()->GetToolState(LQuorvinPreviewPane::ToolId(command));
+    }
+    // The text the web view shows, once it has loaded something that holds the expected text.
+    std::string ShownText(const std::string& expected) {
+        std::string text;
+        RunUntil(
+            [&] {
+                wxString out;
+                if (m_pane->IsWebBusy() ||
+                    !m_pane->RunWebScript("document.body ? document.body.innerText : ''", out))
+                    return false;
+                text = out.utf8_string();
+                return text.find(expected) != std::string::npos;
+            },
+            20s);
+        return text;
+    }
+    bool WebShown() { return m_pane->GetWebView() && m_pane->GetWebView()->IsShown(); }
+    bool TextShown() { return m_pane->GetTextView()->IsShown(); }
+
+    qv::test::TempDir m_dir;
+    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
+    LAppSettingsData m_settings;
+    LFileExtensionList m_extensions;
+    LColorTable m_colors;
+    LEditorFont m_font;
+    std::unique_ptr<LTransformXSL_Saxon> m_saxon;
+    LAppGlue m_glue{LAppGlueContext{m_settings,
+                                    m_extensions,
+                                    m_colors,
+                                    m_font,
+                                    nullptr,
+                                    m_store,
+                                    nullptr,
+                                    nullptr,
+                                    nullptr,
+                                    nullptr,
+                                    nullptr,
+                                    nullptr,
+                                    {},
+                                    {},
+                                    [this] { return m_saxon.get(); }}};
+    WxUiHooks m_hooks{[this] { return m_frame; }};
+    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
+    CMainFrame* m_frame = nullptr;
+    LQuorvinPreviewPane* m_pane = nullptr;
+};
+
+TEST_F(PreviewPane, ShowsTheTransformedDocumentAsHTMLAndAsTextFollowingTheActiveDocument) {
+    // Nothing open: Refresh rests, the HTML mode is chosen.
+    EXPECT_FALSE(ToolEnabled(cmd::kRefreshPreview));
+    EXPECT_TRUE(ToolEnabled(cmd::kPreviewAsHTML));
+    EXPECT_TRUE(ToolChecked(cmd::kPreviewAsHTML));
+    EXPECT_FALSE(ToolChecked(cmd::kPreviewAsText));
+
+    Write("list.xsl", kStylesheet);
+    LQuorvinDocument* list = Open(Write("list.xml", "<list><item>one</item><item>two</item></list>\n"));
+    ASSERT_NE(list, nullptr);
+    // Without a stylesheet yet the preview made on opening failed: nothing shows.
+    EXPECT_FALSE(WebShown());
+    EXPECT_FALSE(TextShown());
+    EXPECT_TRUE(ToolEnabled(cmd::kRefreshPreview));
+    ASSERT_TRUE(list->GetPreviewFile().generated);
+    const fs::path generated = qv::Utf16ToUtf8(list->GetPreviewFile().path);
+    EXPECT_EQ(generated.parent_path(), fs::path(qv::Utf16ToUtf8(m_glue.GetPreview().GetFiles().GetFolder())));
+
+    list->SetAssociations({u"list.xsl", u"", u"", false});
+    Tool(cmd::kRefreshPreview);
+    EXPECT_TRUE(SeenDialogs().empty());
+    ASSERT_TRUE(fs::exists(generated));
+    ASSERT_NE(m_pane->GetWebView(), nullptr) << "no web view backend";
+    EXPECT_TRUE(WebShown());
+    EXPECT_FALSE(TextShown());
+    const std::string shown = ShownText("TWO");
+    EXPECT_NE(shown.find("Items"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("ONE"), std::string::npos) << shown;
+    SaveScreenshot("transformed");
+
+    // As text: the same file's source, read-only.
+    Tool(cmd::kPreviewAsText);
+    EXPECT_TRUE(ToolChecked(cmd::kPreviewAsText));
+    EXPECT_FALSE(ToolChecked(cmd::kPreviewAsHTML));
+    EXPECT_FALSE(WebShown());
+    ASSERT_TRUE(TextShown());
+    EXPECT_EQ(m_pane->GetTextView()->GetText().utf8_string(), qv::test::ReadFileBytes(generated));
+    EXPECT_TRUE(m_pane->GetTextView()->GetReadOnly());
+    SaveScreenshot("as-text");
+    Tool(cmd::kPreviewAsHTML);
+    EXPECT_TRUE(WebShown());
+
+    // Another document without a preview: the pane empties; back again, the preview returns.
+    LQuorvinDocument* other = Open(Write("other.xml", "<other/>"));
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(WebShown());
+    EXPECT_FALSE(TextShown());
+    m_glue.GetDocuments().GetEditor()->ActivateDocument(list, true);
+    Pump(30ms);
+    EXPECT_TRUE(WebShown());
+
+    // Closing takes the generated file along; a document made afterwards has its own.
+    ASSERT_TRUE(m_glue.GetDocuments().CloseDocument(list, true));
+    Pump(30ms);
+    EXPECT_FALSE(fs::exists(generated));
+    EXPECT_EQ(m_pane->GetCurrentDocument(), other);
+    const std::u16string text = u"<list/>";
+    LQuorvinDocument* created =
+        m_glue.GetDocuments().CreateDocumentFromText(u"new.xml", &text, LContentFormat::XML, LViewKind::Text);
+    ASSERT_NE(created, nullptr);
+    Pump(30ms);
+    EXPECT_NE(created->GetPreviewFile().path, U16Path(generated));
+    EXPECT_EQ(m_glue.GetPreview().GetFiles().GetCount(), 2u);
+}
+
+TEST_F(PreviewPane, AnEditedHTMLDocumentShowsItsTextAndLeavesItsFile) {
+    const fs::path page = Write("page.html", "<html><body><h1>Saved heading</h1></body></html>\n");
+    const std::string bytes = qv::test::ReadFileBytes(page);
+    const auto stamp = fs::last_write_time(page);
+    LQuorvinDocument* document = Open(page);
+    ASSERT_NE(document, nullptr);
+    EXPECT_FALSE(document->GetPreviewFile().generated);
+    EXPECT_EQ(document->GetPreviewFile().path, U16Path(page));
+    ASSERT_NE(m_pane->GetWebView(), nullptr) << "no web view backend";
+    EXPECT_TRUE(WebShown());
+    EXPECT_NE(ShownText("Saved heading").find("Saved heading"), std::string::npos);
+
+    const int refused = LQuorvinPreviewPane::GetRefusedScriptDialogs();
+    ASSERT_TRUE(
+        document->SetText(u"<html><body style='background:#fed'><h1>Edited heading</h1>"
+                          u"<script>alert('from the page'); document.title = 'ran';</script></body></html>",
+                          false, false));
+    ASSERT_TRUE(document->IsModified(false));
+    Tool(cmd::kRefreshPreview);
+    EXPECT_NE(ShownText("Edited heading").find("Edited heading"), std::string::npos);
+    EXPECT_TRUE(RunUntil([&] { return LQuorvinPreviewPane::GetRefusedScriptDialogs() > refused; }));
+    EXPECT_TRUE(SeenDialogs().empty());
+    SaveScreenshot("edited-html");
+    EXPECT_EQ(qv::test::ReadFileBytes(page), bytes);
+    EXPECT_EQ(fs::last_write_time(page), stamp);
+    EXPECT_TRUE(document->IsModified(false));
+
+    // As text: the edited text.
+    Tool(cmd::kPreviewAsText);
+    EXPECT_NE(m_pane->GetTextView()->GetText().utf8_string().find("Edited heading"), std::string::npos);
+
+    // Closing leaves the document's own file where it is.
+    ASSERT_TRUE(m_glue.GetDocuments().CloseDocument(document, true));
+    Pump(30ms);
+    EXPECT_EQ(qv::test::ReadFileBytes(page), bytes);
+    EXPECT_EQ(m_pane->GetCurrentDocument(), nullptr);
+    EXPECT_FALSE(TextShown());
+    EXPECT_FALSE(ToolEnabled(cmd::kRefreshPreview));
+}
+
+} // namespace
