@@ -108,18 +108,12 @@ std::string LargeXML(std::size_t bytes) {
 
 } // namespace
 
-// A 10 MB document: the progress text while the scan runs (on a clock ten times faster than
-// real time, so the slices are short and the text is due early), then the path; typing during
-// a scan is taken at once, and starts the scan over from the new caret.
+// A 10 MB document: the progress text while the scan runs (on a clock that moves a tick each
+// time it is read, so the text is due however fast the machine scans), then the path; typing
+// during a scan is taken at once, and starts the scan over from the new caret.
 TEST_F(CaretContext, LargeXMLShowsProgressThenThePathAndTypingStaysResponsive) {
     Load(LargeXML(10 * 1024 * 1024), LContentFormat::XML);
-    const auto origin = std::chrono::steady_clock::now();
-    m_view.SetCaretClock([origin] {
-        return static_cast<std::uint32_t>(
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - origin)
-                .count() /
-            100);
-    });
+    m_view.SetCaretClock([tick = std::uint32_t{0}]() mutable { return ++tick; });
     Stc()->DocumentEnd();
     ASSERT_TRUE(RunUntil([&] { return m_owner.Status() == u"<orders> <last> <deep> "; }, 30s))
         << qv::U8(m_owner.Status());
