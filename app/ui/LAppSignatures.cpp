@@ -208,8 +208,13 @@ void LAppSignatures::StoreOnRecord(const LExplorerRunItem& item, const LValidate
     if (!record)
         return;
     record->SetSignResults(results.Clone(-1));
-    if (LQuorvinFileExplorerList* list = m_explorer.GetList())
-        list->RefreshRecordItem(item.recordId);
+    // Only the row is redrawn: refreshing the record would drop its XML information, and with it
+    // the Signature image the results are for.
+    if (LQuorvinFileExplorerList* list = m_explorer.GetList()) {
+        const long row = list->GetModel().FindRow(item.recordId);
+        if (row >= 0)
+            list->RefreshItem(row);
+    }
 }
 
 void LAppSignatures::ShowReport(const std::u16string& caption,

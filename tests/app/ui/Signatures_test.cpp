@@ -26,6 +26,7 @@
 #include "engine/settings/LColorTable.h"
 #include "engine/settings/LEditorFont.h"
 #include "engine/settings/LFileExtensionList.h"
+#include "explorer/core/LExplorerListModel.h"
 #include "explorer/core/WSFileRecord.h"
 #include "explorer/ui/LQuorvinFileExplorerList.h"
 #include "platform/RegistryStore.h"
@@ -94,6 +95,14 @@ void Type(wxWindow& dialog, int id, const std::string& text) {
     auto* edit = Find<wxTextCtrl>(dialog, id);
     ASSERT_NE(edit, nullptr) << id;
     edit->SetValue(wxString::FromUTF8(text)); // sends the text event
+}
+
+// The explorer list's "Signature" column.
+int SignatureColumn() {
+    for (int column = 0; column < kExplorerColumnCount; ++column)
+        if (std::u16string_view(kExplorerColumns[column].m_heading) == u"Signature")
+            return column;
+    return -1;
 }
 
 bool Enabled(wxWindow& dialog, int id) {
@@ -485,8 +494,42 @@ TEST_F(SignatureExplorer, SelectedFilesAreSignedBesideThemAndVerified) {
     EXPECT_EQ(SignResultOf("a.xml"),
               u"File doesn't contain a signature (no element found with a DSIG namespace).");
     EXPECT_EQ(SignResultOf("a_signed.xml"), u"The signature is valid.");
+    // The Signature column: an image only for the file that holds a signature, by its outcome.
+    ASSERT_TRUE(RunUntil([&] { return !m_glue.GetFileExplorer().IsReading(); }));
+    const LExplorerListModel& model = List()->GetModel();
+    EXPECT_EQ(model.GetCellImage(static_cast<std::size_t>(RowOf("a_signed.xml")), SignatureColumn()),
+              explorer_image::kSignatureValid);
+    EXPECT_EQ(model.GetCellImage(static_cast<std::size_t>(RowOf("a.xml")), SignatureColumn()),
+              explorer_image::kNone);
     Pump(100ms);
     SaveScreenshot("explorer-verified");
+}
+
+// A wrong password of the PFX file ends the command before any file is signed or reported.
+TEST_F(SignatureExplorer, AWrongPfxPasswordSignsNoFile) {
+    SelectRows({"a.xml", "b.xml"});
+    m_glue.GetSignatures().SetDialogHook([&](wxDialog& dialog) {
+        dialog.CallAfter([&] {
+            Choose(dialog, sigdlg::kUseFile);
+            Select(dialog, sigdlg::kKeyType, 0);
+            Type(dialog, sigdlg::kPfxFile, KeyFile("rsa.p12").string());
+            Type(dialog, sigdlg::kPassword, "wrong");
+            Choose(dialog, sigdlg::kOutputAutomatic);
+            Click(dialog, wxID_OK);
+        });
+    });
+    ExpectDialog(wxID_NONE);
+    ExpectDialog(wxID_OK); // the key message; no report follows
+    SendMenuCommand(*m_frame, ToWxId(cmd::kSignXML));
+    ASSERT_TRUE(RunUntil([&] { return SeenDialogs().size() >= 2; }));
+    Pump(100ms);
+    ASSERT_EQ(SeenDialogs().size(), 2u);
+    EXPECT_EQ(SeenDialogs()[1].message.rfind(kPfxKeyError, 0), 0u)
+        << qv::Utf16ToUtf8(SeenDialogs()[1].message);
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir / "shown"))
+        EXPECT_EQ(entry.path().filename().string().find("_signed"), std::string::npos) << entry.path();
+    EXPECT_EQ(SignResultOf("a.xml"), u"");
+    EXPECT_TRUE(m_glue.GetSignatures().GetSignDialog()->m_choices.password.empty());
 }
 
 } // namespace
