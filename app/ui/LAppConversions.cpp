@@ -11,12 +11,14 @@
 #include "app/ui/LAppFileExplorer.h"
 #include "app/ui/LAppReports.h"
 #include "app/ui/WxText.h"
+#include "editor/core/LDocumentFile.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinGridView.h"
 #include "editor/ui/LQuorvinView.h"
 #include "engine/results/LValidateResult.h"
 #include "engine/results/LValidateResults.h"
+#include "engine/settings/LAppSettingsData.h"
 #include "engine/util/LMemChunkBuffer.h"
 #include "engine/util/PathUtils.h"
 #include "engine/util/TextFiles.h"
@@ -560,18 +562,19 @@ void LAppConversions::RemoveJSONWhitespace() {
 }
 
 void LAppConversions::RemoveWhitespaceFromFile(const std::u16string& path) {
-    std::u16string text, errorText;
-    int errorCode = 0;
-    LTextEncoding code = HasFileExtension(path, u"json") ? kEncodingUtf8 : kEncodingDetect;
+    LDocumentReadResult read;
     {
         qv::WaitCursor wait;
-        if (!PathExists(path) || !ReadTextFile(path, text, errorText, errorCode, code, 1000000000u)) {
-            Tell(u"Unable to load document\n" + path + u"\n\n" +
-                     (PathExists(path) ? errorText : std::u16string(u"File not found.")),
-                 qv::MessageKind::Information);
-            return;
-        }
+        // Read as the editor reads a file: the declared encoding, UTF-8 for ".json", else detected
+        // or the code page of NoDetectionDefaultEncoding; bytes that do not decode are refused,
+        // never replaced in what is written.
+        read = ReadDocumentFile(path, m_documents.GetSettings().m_NoDetectionDefaultEncoding, 1000000000u);
     }
+    if (read.m_status != LDocumentReadStatus::Ok) {
+        Tell(u"Unable to load document\n" + path + u"\n\n" + read.m_errorText, qv::MessageKind::Information);
+        return;
+    }
+    const std::u16string& text = read.m_text;
     LMemChunkBuffer output;
     if (!::RemoveJSONWhitespace(text, u"", output)) {
         Tell(u"Parser error on removing whitespace from JSON.", qv::MessageKind::Error);

@@ -63,6 +63,8 @@ protected:
         fs::create_directory(m_dir / "files" / "sub.xml");
         qv::test::WriteFileBytes(m_dir / "files" / "data.json", "{ \"a\" : [ 1 , 2 ] }");
         qv::test::WriteFileBytes(m_dir / "files" / "data no whitespace.json", "old");
+        qv::test::WriteFileBytes(m_dir / "files" / "latin.txt", "{ \"a\" : \"caf\xE9\" }");
+        qv::test::WriteFileBytes(m_dir / "files" / "latin.json", "{ \"a\" : \"caf\xE9\" }");
         m_settings.m_ExplorerLastFolder = qv::test::U16Path(m_dir / "files");
         m_frame = new CMainFrame(nullptr);
         m_frame->SetSize(30, 30, 1100, 760);
@@ -372,6 +374,23 @@ TEST_F(Conversions, RemoveWhitespaceOfAnExplorerFileAsksBeforeReplacing) {
     m_hooks.answers = {true};
     Command(cmd::kRemoveJSONWhitespace);
     EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "files" / "data no whitespace.json"), "{\"a\":[1,2]}");
+
+    // A file that names no encoding is read with the code page of NoDetectionDefaultEncoding and
+    // written in UTF-8.
+    m_settings.m_NoDetectionDefaultEncoding = 28591;
+    SelectFiles({"latin.txt"});
+    m_hooks.chosenPath = qv::test::U16Path(m_dir / "files" / "latin no whitespace.json");
+    Command(cmd::kRemoveJSONWhitespace);
+    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "files" / "latin no whitespace.json"),
+              "{\"a\":\"caf\xC3\xA9\"}");
+    // ".json" is read as UTF-8: bytes that are not UTF-8 are refused, not replaced in the output.
+    SelectFiles({"latin.json"});
+    m_hooks.chosenPath = qv::test::U16Path(m_dir / "files" / "refused.json");
+    Command(cmd::kRemoveJSONWhitespace);
+    EXPECT_FALSE(fs::exists(m_dir / "files" / "refused.json"));
+    ASSERT_FALSE(m_hooks.messages.empty());
+    EXPECT_EQ(qv::U8(m_hooks.messages.back().text).rfind("Unable to load document\n", 0), 0u)
+        << qv::U8(m_hooks.messages.back().text);
 }
 
 } // namespace
