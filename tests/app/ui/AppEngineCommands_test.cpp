@@ -7,6 +7,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <wx/aui/auibook.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
@@ -71,6 +72,7 @@ protected:
         m_settings.SetDefaultToolPaths(U16Path(qv::test::BuildDir() / "share/quorvin"), u"");
         m_frame = new CMainFrame(nullptr);
         m_frame->SetSize(30, 30, 1200, 760);
+        m_glue.GetReports().CreateWindows(*m_frame);
         m_glue.Attach(m_frame);
         m_frame->Show();
         ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
@@ -244,6 +246,9 @@ TEST_F(EngineWindow, AChosenSchemaChecksTheDocumentAndF9TheSelectedFiles) {
     EXPECT_FALSE(document->GetResults()->Passed()) << "item is not an entry";
     EXPECT_EQ(m_settings.m_ValidateWithSchemaHistory, std::vector<std::u16string>{U16Path(m_dir / "n.xsd")});
     Pump(100ms);
+    const auto* bottom = wxDynamicCast(m_frame->GetPaneParent(LPane::Results), wxAuiNotebook);
+    ASSERT_NE(bottom, nullptr);
+    EXPECT_EQ(bottom->GetCurrentPage(), m_frame->GetPaneWindow(LPane::Results)) << "the findings in front";
     SaveScreenshot("validated-against-a-chosen-schema");
 
     qv::test::WriteFileBytes(
