@@ -299,7 +299,8 @@ TEST_F(EngineWindow, AChosenSchemaChecksTheDocumentAndF9TheSelectedFiles) {
 TEST_F(EngineWindow, WithoutAnEngineF9OffersTheLocalSchematronHelp) {
     m_saxon.reset();
     std::vector<std::u16string> opened;
-    m_glue.GetEngineCommands().SetStandardApplication([&](const std::u16string& path) { opened.push_back(path); });
+    m_glue.GetEngineCommands().SetStandardApplication(
+        [&](const std::u16string& path) { opened.push_back(path); });
     m_frame->SelectPage(LMainTabPage::Editor);
     LQuorvinDocument* document = m_glue.GetDocuments().OpenDocument(U16Path(m_dir / "shown" / "a.xml"));
     ASSERT_NE(document, nullptr);
