@@ -57,6 +57,12 @@ std::u16string MakeBatchLaunchFolder(std::u16string_view tempFolder) {
     return qv::NativeToPath(pattern + "/");
 }
 
+std::u16string BatchSettingsFolder(const LBatchLaunchRequest& request, std::u16string_view tempFolder) {
+    if (request.keepSettings && !request.settingsPath.empty())
+        return std::u16string(tempFolder);
+    return MakeBatchLaunchFolder(tempFolder);
+}
+
 void RemoveBatchLaunchFiles(const LBatchLaunchPlan& plan) {
     if (!plan.temporarySettings)
         return;

@@ -39,6 +39,9 @@ struct LBatchLaunchPlan {
 // A fresh private folder under tempFolder for one launch's settings file, so that two runs started
 // at once never read each other's settings. tempFolder itself when none can be made.
 std::u16string MakeBatchLaunchFolder(std::u16string_view tempFolder);
+// Where PlanBatchLaunch may put the settings: tempFolder when the request's kept path is used,
+// else a fresh launch folder (also for "keep" with an empty path).
+std::u16string BatchSettingsFolder(const LBatchLaunchRequest& request, std::u16string_view tempFolder);
 // Removes a temporary settings file and its launch folder once the tool has ended.
 void RemoveBatchLaunchFiles(const LBatchLaunchPlan& plan);
 

@@ -14,6 +14,10 @@ std::u16string HelpContentsPath(const std::u16string& programFolder) {
     return WithSlash(programFolder) + u"help/index.html";
 }
 
+std::u16string SchematronSetupHelpPath(const std::u16string& programFolder) {
+    return WithSlash(programFolder) + u"help/schematron-setup.html";
+}
+
 std::u16string FindExamplesFolder(const std::u16string& xdgDocumentsDir,
                                   const std::u16string& documentsFolder, const std::u16string& programFolder,
                                   const std::function<bool(const std::u16string&)>& isFolder) {

@@ -14,6 +14,8 @@ inline constexpr int kHelpContents = 1085;
 
 // The help pages' contents page below the program folder.
 std::u16string HelpContentsPath(const std::u16string& programFolder);
+// The page on setting up Schematron, which the Schematron check offers without an XSL engine.
+std::u16string SchematronSetupHelpPath(const std::u16string& programFolder);
 
 // Where the example files are: <documents>/Ostrelin/Examples when that folder exists, else the
 // program folder's examples/ when that exists; empty when neither does. The documents folder is

@@ -104,8 +104,8 @@ bool LAppBatch::LaunchBatch(QuorvinQuickBatchDlg& dialog, bool test) {
     request.settingsPath = controls.settingsPath;
     request.openLog = controls.openLog && !controls.logPath.empty();
     request.showMessage = controls.showMessage;
-    const LBatchLaunchPlan plan = PlanBatchLaunch(
-        settings, request, request.keepSettings ? qv::TempFolder() : MakeBatchLaunchFolder(qv::TempFolder()));
+    const LBatchLaunchPlan plan =
+        PlanBatchLaunch(settings, request, BatchSettingsFolder(request, qv::TempFolder()));
     // No such parser here: the tool logs that for each file; the launch goes on.
     if (plan.needsAltova)
         qv::GetUiHooks().ShowMessage(std::u16string(kAltovaNotAvailableMessage), u"",

@@ -5,7 +5,7 @@
 #include <wx/defs.h>
 
 #include "app/core/EngineCommands.h"
-#include "app/core/ExplorerCommandIds.h"
+#include "app/core/HelpAndExamples.h"
 #include "app/core/LQuorvinDB.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
@@ -24,6 +24,7 @@
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LRelaxNGValidator.h"
 #include "explorer/core/ExternalTools.h"
+#include "platform/Folders.h"
 #include "platform/UiHooks.h"
 
 namespace {
@@ -246,11 +247,9 @@ void LAppEngineCommands::ValidateWithSchema() {
 void LAppEngineCommands::Schematron() {
     LXSLEngine* engine = Engine();
     if (!engine) {
-        if (qv::GetUiHooks().AskYesNo(kNoSchematronEngineMessage, u"", false)) {
-            const std::u16string help = HelpLinkAddress(m_settings, cmd::kHelpHowToSchematron);
-            if (!help.empty())
-                OpenWithDefaultVerb(help);
-        }
+        // Our own help page: the setting for the online one is empty unless the user set it.
+        if (qv::GetUiHooks().AskYesNo(kNoSchematronEngineMessage, u"", false))
+            OpenInStandardApplication(SchematronSetupHelpPath(qv::ProgramFolder()));
         return;
     }
     if (EditorPageShown()) {

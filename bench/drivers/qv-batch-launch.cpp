@@ -78,8 +78,8 @@ int main(int argc, char** argv) {
     request.keepSettings = controls.keepSettings;
     request.settingsPath = controls.settingsPath;
     request.showMessage = wait;
-    const LBatchLaunchPlan plan = PlanBatchLaunch(
-        settings, request, request.keepSettings ? qv::TempFolder() : MakeBatchLaunchFolder(qv::TempFolder()));
+    const LBatchLaunchPlan plan =
+        PlanBatchLaunch(settings, request, BatchSettingsFolder(request, qv::TempFolder()));
     if (plan.needsAltova)
         std::printf("%s\n", qv::U8(kAltovaNotAvailableMessage).c_str());
     std::u16string error;

@@ -37,6 +37,8 @@ TEST(HelpAndExamples, TheUsersExamplesComeBeforeTheProgramsOwn) {
             << c.what;
     }
     EXPECT_EQ(HelpContentsPath(u"/opt/q/share/quorvin/"), u"/opt/q/share/quorvin/help/index.html");
+    EXPECT_EQ(SchematronSetupHelpPath(u"/opt/q/share/quorvin"),
+              u"/opt/q/share/quorvin/help/schematron-setup.html");
 }
 
 TEST(HelpAndExamples, EachChoiceOpensItsFilesWithTheirAssociations) {

@@ -385,6 +385,16 @@ TEST_F(QuickBatch, EachLaunchHasItsOwnSettingsFolderRemovedAfterTheRun) {
     WriteFileBytes(qv::PathToNative(kept.settingsPath), "<settings/>");
     RemoveBatchLaunchFiles(kept);
     EXPECT_TRUE(fs::exists(qv::PathToNative(kept.settingsPath)));
+    EXPECT_EQ(BatchSettingsFolder(keep, temp), temp);
+    // "Keep" without a path saves to a launch folder of its own as well, never to the shared one.
+    keep.settingsPath.clear();
+    const std::u16string own = BatchSettingsFolder(keep, temp);
+    EXPECT_EQ(own.rfind(temp + u"batch-", 0), 0u) << qv::U8(own);
+    const LBatchLaunchPlan unnamed = PlanBatchLaunch(settings, keep, own);
+    EXPECT_EQ(unnamed.settingsPath, own + u"quorvin_tmp_settings.xml");
+    WriteFileBytes(qv::PathToNative(unnamed.settingsPath), "<settings/>");
+    RemoveBatchLaunchFiles(unnamed);
+    EXPECT_FALSE(fs::exists(qv::PathToNative(own)));
 }
 
 TEST_F(QuickBatch, LastOutputLines) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <wx/aui/auibook.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
@@ -71,6 +72,7 @@ protected:
         m_settings.SetDefaultToolPaths(U16Path(qv::test::BuildDir() / "share/quorvin"), u"");
         m_frame = new CMainFrame(nullptr);
         m_frame->SetSize(30, 30, 1200, 760);
+        m_glue.GetReports().CreateWindows(*m_frame);
         m_glue.Attach(m_frame);
         m_frame->Show();
         ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
@@ -244,6 +246,9 @@ TEST_F(EngineWindow, AChosenSchemaChecksTheDocumentAndF9TheSelectedFiles) {
     EXPECT_FALSE(document->GetResults()->Passed()) << "item is not an entry";
     EXPECT_EQ(m_settings.m_ValidateWithSchemaHistory, std::vector<std::u16string>{U16Path(m_dir / "n.xsd")});
     Pump(100ms);
+    const auto* bottom = wxDynamicCast(m_frame->GetPaneParent(LPane::Results), wxAuiNotebook);
+    ASSERT_NE(bottom, nullptr);
+    EXPECT_EQ(bottom->GetCurrentPage(), m_frame->GetPaneWindow(LPane::Results)) << "the findings in front";
     SaveScreenshot("validated-against-a-chosen-schema");
 
     qv::test::WriteFileBytes(
@@ -287,4 +292,39 @@ TEST_F(EngineWindow, AChosenSchemaChecksTheDocumentAndF9TheSelectedFiles) {
     m_glue.GetExplorerPage().ShowResults(false, false);
     Pump(100ms);
     SaveScreenshot("schematron-results-of-a-file");
+}
+
+// Without an XSL engine the transformation only says so, and F9 offers our own page on setting
+// up Schematron: Yes opens it, No opens nothing.
+TEST_F(EngineWindow, WithoutAnEngineF9OffersTheLocalSchematronHelp) {
+    m_saxon.reset();
+    std::vector<std::u16string> opened;
+    m_glue.GetEngineCommands().SetStandardApplication(
+        [&](const std::u16string& path) { opened.push_back(path); });
+    m_frame->SelectPage(LMainTabPage::Editor);
+    LQuorvinDocument* document = m_glue.GetDocuments().OpenDocument(U16Path(m_dir / "shown" / "a.xml"));
+    ASSERT_NE(document, nullptr);
+    LFileAssociation association = document->GetAssociations();
+    association.m_stylesheetPath = u"style.xsl";
+    document->SetAssociations(association);
+    Pump(50ms);
+
+    ExpectDialog(wxID_OK);
+    SendMenuCommand(*m_frame, ToWxId(cmd::kTransformXSL));
+    ASSERT_EQ(SeenDialogs().size(), 1u);
+    EXPECT_EQ(SeenDialogs().back().message, kNoXSLEngineMessage);
+    EXPECT_EQ(m_glue.GetDocuments().GetActiveDocument(), document) << "no output document";
+
+    ExpectDialog(wxID_NO);
+    SendMenuCommand(*m_frame, ToWxId(cmd::kSchematron));
+    ASSERT_EQ(SeenDialogs().size(), 2u);
+    EXPECT_EQ(SeenDialogs().back().message, kNoSchematronEngineMessage);
+    EXPECT_TRUE(opened.empty());
+
+    ExpectDialog(wxID_YES);
+    SendMenuCommand(*m_frame, ToWxId(cmd::kSchematron));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], U16Path(qv::test::BuildDir() / "share/quorvin/help/schematron-setup.html"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(qv::PathToNative(opened[0])));
+    EXPECT_EQ(document->GetResults(), nullptr) << "nothing was checked";
 }
