@@ -533,6 +533,33 @@ TEST_F(EditorChecks, ThePaneAndTheCaretFieldFollowTheActiveDocument) {
     EXPECT_TRUE(RunUntil([&] { return CaretField().empty(); })) << CaretField();
 }
 
+// Field 0 holds the parent path of the document in front: back on a document after another one
+// spoke there, and back on the Editor page after another page, with the caret left where it was.
+TEST_F(EditorChecks, TheParentPathFollowsTheActiveDocumentAndThePage) {
+    LQuorvinDocument* outer = m_commands.OpenDocument(qv::test::U16Path(Write("outer.xml", "<a><x>here</x></a>\n")));
+    LQuorvinDocument* other = m_commands.OpenDocument(qv::test::U16Path(Write("other.xml", "<b>text</b>\n")));
+    ASSERT_NE(outer, nullptr);
+    ASSERT_NE(other, nullptr);
+    outer->GetActiveView()->GoToPosition(1, 8, 0);
+    other->GetActiveView()->GoToPosition(1, 5, 0);
+    const auto pathShown = [&](const char* path) {
+        return RunUntil([&] { return m_frame->GetStatusBar()->GetStatusText(0) == path; });
+    };
+    m_editor->ActivateDocument(outer, true);
+    EXPECT_TRUE(pathShown("<a> <x> ")) << m_frame->GetStatusBar()->GetStatusText(0);
+    m_editor->ActivateDocument(other, true);
+    EXPECT_TRUE(pathShown("<b> ")) << m_frame->GetStatusBar()->GetStatusText(0);
+    m_editor->ActivateDocument(outer, true);
+    EXPECT_TRUE(pathShown("<a> <x> ")) << m_frame->GetStatusBar()->GetStatusText(0);
+
+    m_frame->SelectPage(LMainTabPage::Reports);
+    EXPECT_TRUE(pathShown("Ready")) << m_frame->GetStatusBar()->GetStatusText(0);
+    m_frame->SelectPage(LMainTabPage::Editor);
+    EXPECT_TRUE(pathShown("<a> <x> ")) << m_frame->GetStatusBar()->GetStatusText(0);
+    m_commands.CloseDocument(other, true);
+    m_commands.CloseDocument(outer, true);
+}
+
 // The check on open brings the Results pane in front of the XPath Evaluator when it has something
 // to say; a clean file leaves the XPath Evaluator in front.
 TEST_F(EditorChecks, TheCheckOnOpenBringsItsMessagesToTheFront) {
