@@ -536,7 +536,8 @@ TEST_F(EditorChecks, ThePaneAndTheCaretFieldFollowTheActiveDocument) {
 // Field 0 holds the parent path of the document in front: back on a document after another one
 // spoke there, and back on the Editor page after another page, with the caret left where it was.
 TEST_F(EditorChecks, TheParentPathFollowsTheActiveDocumentAndThePage) {
-    LQuorvinDocument* outer = m_commands.OpenDocument(qv::test::U16Path(Write("outer.xml", "<a><x>here</x></a>\n")));
+    LQuorvinDocument* outer =
+        m_commands.OpenDocument(qv::test::U16Path(Write("outer.xml", "<a><x>here</x></a>\n")));
     LQuorvinDocument* other = m_commands.OpenDocument(qv::test::U16Path(Write("other.xml", "<b>text</b>\n")));
     ASSERT_NE(outer, nullptr);
     ASSERT_NE(other, nullptr);
