@@ -527,6 +527,7 @@ void CMainFrame::OnMoveOrSize(wxEvent& event) {
 }
 
 void CMainFrame::SetStatusMessage(const wxString& text) {
+    ++m_statusSerial;
     SetStatusText(text.empty() ? ToWx(kIdleStatusText) : text, 0);
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -99,6 +100,8 @@ public:
 
     // Field 0 of the status bar; the idle text when empty.
     void SetStatusMessage(const wxString& text);
+    // Counts the texts given to field 0, so a writer can tell that another one spoke since.
+    std::uint64_t GetStatusMessageSerial() const { return m_statusSerial; }
     // The gauge in field 1 of the status bar: shown at percent (0..100), hidden below 0.
     void ShowProgress(int percent);
     wxGauge* GetProgressGauge() const { return m_progress; }
@@ -152,4 +155,5 @@ private:
     std::set<int> m_boundCommands;
     wxRect m_normalRect;           // the size and place when neither maximised nor minimised
     wxGauge* m_progress = nullptr; // in status field 1, hidden while no work reports
+    std::uint64_t m_statusSerial = 0;
 };

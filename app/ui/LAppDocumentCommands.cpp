@@ -342,6 +342,10 @@ bool LAppDocumentCommands::SetStatusMessage(const std::u16string& text) {
     return true;
 }
 
+std::uint64_t LAppDocumentCommands::GetStatusMessageSerial() {
+    return m_frame ? m_frame->GetStatusMessageSerial() : 0;
+}
+
 void LAppDocumentCommands::ShowPositionStatus(const std::u16string& text) {
     if (!m_frame)
         return;

@@ -153,6 +153,7 @@ public:
     LXPathEvaluator* GetXPathEvaluator() override { return m_xpathEvaluator; }
     bool SetStatusMessage(const std::u16string& text) override;
     bool IsJSONPointerInStatus() override { return m_jsonPointerInStatus; }
+    std::uint64_t GetStatusMessageSerial() override;
     const LRDFClassCatalog* GetClassCatalog() override { return m_context.classCatalog; }
     // The XPath glue's evaluator of the GUI thread; null takes it away.
     void SetXPathEvaluator(LXPathEvaluator* evaluator) { m_xpathEvaluator = evaluator; }

@@ -95,6 +95,8 @@ public:
         (void)text;
         return false;
     }
+    // Counts the texts SetStatusMessage gave field 0 (by anyone); 0 without a main window.
+    virtual std::uint64_t GetStatusMessageSerial() { return 0; }
     // The "Display JSON pointer in status line" toggle: field 0 is the pointer's while it is on.
     virtual bool IsJSONPointerInStatus() { return false; }
     // The classes offered for "@type" and "@id" values of JSON-LD documents; null: none.

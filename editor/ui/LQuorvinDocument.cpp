@@ -690,6 +690,10 @@ bool LQuorvinDocument::ShowStatusMessage(const std::u16string& text) {
     return m_services && m_services->SetStatusMessage(text);
 }
 
+std::uint64_t LQuorvinDocument::GetStatusMessageSerial() const {
+    return m_services ? m_services->GetStatusMessageSerial() : 0;
+}
+
 bool LQuorvinDocument::IsJSONPointerInStatus() const {
     return m_services && m_services->IsJSONPointerInStatus();
 }

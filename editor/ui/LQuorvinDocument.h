@@ -188,6 +188,7 @@ public:
     const LRDFClassCatalog* GetClassCatalog() override;
     bool ShowStatusMessage(const std::u16string& text) override;
     bool IsJSONPointerInStatus() const override;
+    std::uint64_t GetStatusMessageSerial() const override;
 
     LEditorAppServices* GetServices() const { return m_services; }
     // The schema behind the XML entry helpers, as the last ReloadEntryHelpers found it.

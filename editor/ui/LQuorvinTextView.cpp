@@ -61,18 +61,24 @@ struct LQuorvinTextViewCaret {
     std::u16string status;
     std::int32_t statusTarget = -2;
     std::uint64_t statusChangeCount = 0;
+    // The field's serial right after that text was given: another document or page may have
+    // spoken there since.
+    std::uint64_t statusSerial = 0;
     // A scan or a tip wants another idle cycle.
     bool more = false;
 
-    // Field 0 gets a new text, or the same one again for a scan that completed anew.
+    // Field 0 gets a new text, the same one again for a scan that completed anew, or ours back
+    // once another writer had the field.
     void ShowStatus(LTextViewOwner* owner, const std::u16string& text, std::int32_t target,
                     std::uint64_t changeCount) {
-        if (text == status && target == statusTarget && changeCount == statusChangeCount)
+        if (text == status && target == statusTarget && changeCount == statusChangeCount &&
+            owner->GetStatusMessageSerial() == statusSerial)
             return;
         if (owner->ShowStatusMessage(text)) {
             status = text;
             statusTarget = target;
             statusChangeCount = changeCount;
+            statusSerial = owner->GetStatusMessageSerial();
         }
     }
 };

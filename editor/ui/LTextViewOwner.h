@@ -74,6 +74,8 @@ public:
         (void)text;
         return false;
     }
+    // Changes whenever field 0 is given a text, by this view or by anyone else.
+    virtual std::uint64_t GetStatusMessageSerial() const { return 0; }
     // The "Display JSON pointer in status line" toggle: field 0 shows the pointer instead.
     virtual bool IsJSONPointerInStatus() const { return false; }
 };

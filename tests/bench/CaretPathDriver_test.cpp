@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,14 +10,13 @@
 
 namespace {
 
-// Writes a random document and random carets with the path Python's own parser finds there:
+// Writes a random document and random carets with the path Python's parsers find there:
 // JSON by putting a marker value in a random container (the caret stands where the marker's
-// quote starts), XML by feeding the text up to the caret to a pull parser and keeping the
+// quote starts), XML by feeding the text up to the caret to lxml's pull parser and keeping the
 // elements it started and has not ended. Prints "offset<TAB>path" lines; offsets are UTF-16
 // code units.
 constexpr const char* kGenerator = R"PY(
 import json, random, sys
-import xml.etree.ElementTree as ET
 kind, out, seed = sys.argv[1], sys.argv[2], int(sys.argv[3])
 rng = random.Random(seed)
 words = ["a", "bb", "name", "first name", "x,y", "caf\u00e9", "\u65e5\u672c", "\U0001F600", "k"]
@@ -103,9 +103,10 @@ else:
     spots = [i for i in range(len(text)) if text[i - 1] == ">" and not text.startswith("<!--", i) and i > 40]
     spots += [i for i in range(1, len(text)) if text[i - 1] not in "<>" and text[i] not in "<>" and i > 40 and
               text.rfind(">", 0, i) > text.rfind("<", 0, i) and text.rfind("-->", 0, i) >= text.rfind("<!--", 0, i)]
+    from lxml import etree
     for at in sorted(rng.sample(spots, min(12, len(spots)))):
-        parser = ET.XMLPullParser(events=("start", "end"))
-        parser.feed(text[:at])
+        parser = etree.XMLPullParser(events=("start", "end"))
+        parser.feed(text[:at].encode("utf-8"))
         stack = []
         for event, el in parser.read_events():
             if event == "start":
@@ -122,8 +123,10 @@ struct Expected {
 
 Expected Generate(const std::filesystem::path& dir, const char* kind, const std::string& doc, int seed) {
     qv::test::WriteFileBytes(dir / "gen.py", kGenerator);
+    // Debian's python3 has lxml (python3-lxml); a missing lxml fails the XML test.
+    const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
     const qv::test::ProgramRun run =
-        qv::test::RunProgram({"python3", (dir / "gen.py").string(), kind, doc, std::to_string(seed)});
+        qv::test::RunProgram({python, (dir / "gen.py").string(), kind, doc, std::to_string(seed)});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     Expected expected;
     std::istringstream lines(run.out);
@@ -169,7 +172,7 @@ TEST(CaretPathDriver, JSONPathEqualsWherePythonPutTheCaret) {
 }
 
 // The XML form in the text view with the component's own XML lexer, on a private X server: the
-// open start tags equal the elements Python's pull parser has started and not ended there.
+// open start tags equal the elements lxml's pull parser (libxml2) has started and not ended there.
 TEST(CaretPathDriver, XMLPathEqualsThePullParsersOpenElements) {
     qv::test::TempDir dir;
     for (int seed = 1; seed <= 4; ++seed) {

@@ -25,6 +25,7 @@
 #include "app/ui/LModalDialogTracker.h"
 #include "app/ui/WxUiHooks.h"
 #include "editor/core/LReportRows.h"
+#include "editor/core/LXMLCaretContext.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinReportsParentWnd.h"
@@ -531,6 +532,63 @@ TEST_F(EditorChecks, ThePaneAndTheCaretFieldFollowTheActiveDocument) {
     EXPECT_EQ(Active(), nullptr);
     EXPECT_EQ(m_reports.GetResultsPane()->GetResults(), nullptr);
     EXPECT_TRUE(RunUntil([&] { return CaretField().empty(); })) << CaretField();
+}
+
+// Field 0 holds the parent path of the document in front: back on a document after another one
+// spoke there, and back on the Editor page after another page, with the caret left where it was.
+TEST_F(EditorChecks, TheParentPathFollowsTheActiveDocumentAndThePage) {
+    LQuorvinDocument* outer =
+        m_commands.OpenDocument(qv::test::U16Path(Write("outer.xml", "<a><x>here</x></a>\n")));
+    LQuorvinDocument* other = m_commands.OpenDocument(qv::test::U16Path(Write("other.xml", "<b>text</b>\n")));
+    ASSERT_NE(outer, nullptr);
+    ASSERT_NE(other, nullptr);
+    outer->GetActiveView()->GoToPosition(1, 8, 0);
+    other->GetActiveView()->GoToPosition(1, 5, 0);
+    const auto pathShown = [&](const char* path) {
+        return RunUntil([&] { return m_frame->GetStatusBar()->GetStatusText(0) == path; });
+    };
+    m_editor->ActivateDocument(outer, true);
+    EXPECT_TRUE(pathShown("<a> <x> ")) << m_frame->GetStatusBar()->GetStatusText(0);
+    m_editor->ActivateDocument(other, true);
+    EXPECT_TRUE(pathShown("<b> ")) << m_frame->GetStatusBar()->GetStatusText(0);
+    m_editor->ActivateDocument(outer, true);
+    EXPECT_TRUE(pathShown("<a> <x> ")) << m_frame->GetStatusBar()->GetStatusText(0);
+
+    m_frame->SelectPage(LMainTabPage::Reports);
+    EXPECT_TRUE(pathShown("Ready")) << m_frame->GetStatusBar()->GetStatusText(0);
+    m_frame->SelectPage(LMainTabPage::Editor);
+    EXPECT_TRUE(pathShown("<a> <x> ")) << m_frame->GetStatusBar()->GetStatusText(0);
+    m_commands.CloseDocument(other, true);
+    m_commands.CloseDocument(outer, true);
+}
+
+// "Reload entry-helpers from schema" reads the document's schema again: the names offered at
+// the caret follow the schema as it now is on disk.
+TEST_F(EditorChecks, ReloadEntryHelpersReadsTheSchemaAgain) {
+    LQuorvinDocument* book = m_commands.OpenDocument(qv::test::U16Path(Write("book.xml", Book("  \n"))));
+    ASSERT_NE(book, nullptr);
+    book->GetActiveView()->GoToPosition(3, 3, 0);
+    book->ReloadEntryHelpers();
+    const auto offered = [&] {
+        std::vector<std::u16string> names;
+        for (const LSchemaElementInfo& child : book->GetTextView().GetCaretXMLContext().m_allowedChildren)
+            names.push_back(child.m_name);
+        return names;
+    };
+    ASSERT_TRUE(RunUntil([&] { return offered() == std::vector<std::u16string>{u"title", u"year"}; }));
+
+    std::string wider = kSchema;
+    wider.replace(wider.find("<xs:element name=\"title\""), 0,
+                  "<xs:element name=\"isbn\" type=\"xs:string\"/>");
+    Write("book.xsd", wider);
+    Pump(50ms);
+    EXPECT_EQ(offered(), (std::vector<std::u16string>{u"title", u"year"})) << "read again unasked";
+    ASSERT_TRUE(Enabled(cmd::kReloadEntryHelpers));
+    Command(cmd::kReloadEntryHelpers);
+    EXPECT_TRUE(RunUntil([&] {
+        return offered() == std::vector<std::u16string>{u"isbn", u"title", u"year"};
+    }));
+    m_commands.CloseDocument(book, true);
 }
 
 // The check on open brings the Results pane in front of the XPath Evaluator when it has something
