@@ -1,7 +1,8 @@
 // Help > Contents, which opens our HTML help pages from the program folder in the desktop's
 // browser, and the "Example files" dialog offered at start-up: the chosen examples open with
 // their stylesheet and JSON schema associated; the purchase order alone shows its XML in the
-// grid beside its schema in the split editor; the Preview pane then shows the active example. The decisions are app/core's HelpAndExamples.
+// grid beside its schema in the split editor; the Preview pane then shows the active example.
+// The decisions are app/core's HelpAndExamples.
 #pragma once
 
 #include <functional>

@@ -14,8 +14,8 @@
 
 #include "app/core/HelpAndExamples.h"
 #include "app/ui/CMainFrame.h"
-#include "app/ui/LAppHelpAndExamples.h"
 #include "app/ui/LAppGlue.h"
+#include "app/ui/LAppHelpAndExamples.h"
 #include "app/ui/WxUiHooks.h"
 #include "editor/core/DocumentPreview.h"
 #include "editor/ui/LPreviewWebModule.h"
