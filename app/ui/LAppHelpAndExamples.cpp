@@ -90,11 +90,13 @@ void LAppHelpAndExamples::ShowExampleFilesDialog() {
 void LAppHelpAndExamples::OpenExamples(const LExamplePlan& plan) {
     LQuorvinDocument* xml = nullptr;
     LQuorvinDocument* schema = nullptr;
+    bool opened = false;
     for (const LExampleOpen& open : plan.m_opens) {
         // A file that cannot be opened has said why; the others still open.
         LQuorvinDocument* document = m_documents.OpenDocument(open.m_path);
         if (!document)
             continue;
+        opened = true;
         if (!open.m_stylesheet.empty() || !open.m_jsonSchema.empty()) {
             LFileAssociation association = document->GetAssociations();
             if (!open.m_stylesheet.empty())
@@ -108,6 +110,15 @@ void LAppHelpAndExamples::OpenExamples(const LExamplePlan& plan) {
         if (open.m_purchaseOrderSchema)
             schema = document;
     }
+    ArrangeExamples(plan, xml, schema);
+    // The preview made when a document opened had no stylesheet yet. A failure (no Java
+    // runtime yet, say) leaves the pane empty without a message at start-up.
+    if (opened && m_refreshPreview)
+        m_refreshPreview();
+}
+
+void LAppHelpAndExamples::ArrangeExamples(const LExamplePlan& plan, LQuorvinDocument* xml,
+                                          LQuorvinDocument* schema) {
     LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
     if (!editor || !xml)
         return;

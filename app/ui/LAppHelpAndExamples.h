@@ -1,7 +1,8 @@
 // Help > Contents, which opens our HTML help pages from the program folder in the desktop's
 // browser, and the "Example files" dialog offered at start-up: the chosen examples open with
 // their stylesheet and JSON schema associated; the purchase order alone shows its XML in the
-// grid beside its schema in the split editor. The decisions are app/core's HelpAndExamples.
+// grid beside its schema in the split editor; the Preview pane then shows the active example.
+// The decisions are app/core's HelpAndExamples.
 #pragma once
 
 #include <functional>
@@ -12,6 +13,7 @@
 class CMainFrame;
 class LAppDocumentCommands;
 class LAppSettingsData;
+class LQuorvinDocument;
 class LSampleFilesDlg;
 class wxCommandEvent;
 
@@ -32,9 +34,13 @@ public:
     // folder, and the program folder), and what opens a page (by default the desktop's program).
     void SetFolders(std::u16string documentsFolder, std::u16string programFolder);
     void SetOpener(std::function<bool(const std::u16string&)> opener) { m_opener = std::move(opener); }
+    // Makes the active document's preview again once the examples are open and associated.
+    void SetPreviewRefresher(std::function<void()> refresh) { m_refreshPreview = std::move(refresh); }
 
 private:
     void OnHelpContents(wxCommandEvent& event);
+    // The purchase order's XML made active (in the grid beside its schema when it came alone).
+    void ArrangeExamples(const LExamplePlan& plan, LQuorvinDocument* xml, LQuorvinDocument* schema);
     std::u16string ProgramFolder() const;
 
     LAppSettingsData& m_settings;
@@ -44,4 +50,5 @@ private:
     std::u16string m_documentsFolder;
     std::u16string m_programFolder;
     std::function<bool(const std::u16string&)> m_opener;
+    std::function<void()> m_refreshPreview;
 };

@@ -69,7 +69,7 @@ void LAppPreview::Follow() {
         m_pane->ClearPreview();
 }
 
-void LAppPreview::RefreshPreview() {
+void LAppPreview::RefreshPreview(bool tellFailure) {
     LQuorvinDocument* document = m_documents.GetActiveDocument();
     if (!m_pane || !document)
         return;
@@ -78,7 +78,7 @@ void LAppPreview::RefreshPreview() {
     if (document->GeneratePreview(error) && m_pane->ShowPreview(document))
         return;
     m_pane->ClearPreview();
-    if (!error.empty())
+    if (tellFailure && !error.empty())
         qv::GetUiHooks().ShowMessage(error, u"", qv::MessageKind::Information);
 }
 

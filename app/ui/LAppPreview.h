@@ -24,9 +24,9 @@ public:
     LQuorvinPreviewPane* GetPane() const { return m_pane; }
     LPreviewFiles& GetFiles() { return m_files; }
 
-    // Makes the active document's preview again and shows it; a failure clears the pane and
-    // tells why.
-    void RefreshPreview();
+    // Makes the active document's preview again and shows it; a failure clears the pane and,
+    // with tellFailure, tells why.
+    void RefreshPreview(bool tellFailure = true);
 
     // LDocumentEventsListener
     void OnActiveDocumentChanged(LDocumentInterface* document) override;

@@ -407,17 +407,19 @@ LQuorvinAppSettingsTools::LQuorvinAppSettingsTools(wxWindow* parent, LToolsPageM
                 PopupMenu(&menu, button->GetPosition() + wxPoint(button->GetSize().x, 0));
             },
             id);
-    Bind(
-        wxEVT_BUTTON,
-        [this](wxCommandEvent&) {
-            const std::u16string path = ChooseFile(
-                this, "Select icon",
-                "Images (*.png;*.svg;*.xpm;*.ico;*.bmp)|*.png;*.svg;*.xpm;*.ico;*.bmp|All files (*)|*",
-                wxEmptyString);
-            if (!path.empty())
-                SetIconFile(path);
-        },
-        kToolSetIcon);
+    // The icon itself is a button too: it picks the icon as "Set Icon..." does.
+    for (int id : {kToolSetIcon, kToolIcon})
+        Bind(
+            wxEVT_BUTTON,
+            [this](wxCommandEvent&) {
+                const std::u16string path = ChooseFile(
+                    this, "Select icon",
+                    "Images (*.png;*.svg;*.xpm;*.ico;*.bmp)|*.png;*.svg;*.xpm;*.ico;*.bmp|All files (*)|*",
+                    wxEmptyString);
+                if (!path.empty())
+                    SetIconFile(path);
+            },
+            id);
 }
 
 void LQuorvinAppSettingsTools::Init() {

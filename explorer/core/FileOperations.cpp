@@ -12,7 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "explorer/core/WSFileRecord.h"
 #include "platform/SystemError.h"
 #include "platform/UiHooks.h"
 #include "platform/Utf.h"
@@ -170,10 +169,6 @@ int CopyFolderContents(const std::string& from, const std::string& to, const Cop
 
 } // namespace
 
-bool CanRenameRecord(const WSFileRecord* record) {
-    return record && !record->IsDrive() && !record->IsParentEntry() && !record->GetPath().empty();
-}
-
 bool RenameTarget(std::u16string_view path, std::u16string_view newName, std::u16string& target,
                   std::u16string& errorText) {
     if (newName.empty() || newName == u"." || newName == u"..") {
@@ -261,14 +256,6 @@ std::vector<LTrashFailure> DeleteForGood(const std::vector<std::u16string>& path
             failures.push_back({path, qv::SystemErrorText(error.value())});
     }
     return failures;
-}
-
-LSelectedEntry SnapshotRecord(const WSFileRecord& record) {
-    LSelectedEntry entry;
-    entry.m_path = record.GetPath();
-    entry.m_folder = record.IsFolder();
-    entry.m_drive = record.IsDrive();
-    return entry;
 }
 
 std::vector<std::u16string> FileAndFolderPaths(const std::vector<LSelectedEntry>& selection) {

@@ -216,6 +216,14 @@ TEST_F(OptionsWindow, ToolsSetupEditsANewToolAndOkSavesIt) {
         page->InsertPlaceholder(optdlg::kToolOutputMenu, "$(CurrentFolder)");
         EXPECT_EQ(output->GetValue(), "/out/$(CurrentFolder)");
         EXPECT_EQ(dynamic_cast<wxTextCtrl*>(page->FindWindow(optdlg::kToolArguments))->GetValue(), "");
+        // Both "Set Icon..." and the icon open the icon chooser; cancelled, the tool keeps none.
+        for (int id : {optdlg::kToolSetIcon, optdlg::kToolIcon}) {
+            const std::size_t seen = SeenDialogs().size();
+            ExpectDialog(wxID_CANCEL);
+            Click(*page, id);
+            ASSERT_EQ(SeenDialogs().size(), seen + 1) << id;
+            EXPECT_EQ(SeenDialogs().back().title, u"Select icon") << id;
+        }
         Pump(50ms);
         SaveScreenshot("tools-page");
         Click(sheet, wxID_OK);
@@ -225,6 +233,7 @@ TEST_F(OptionsWindow, ToolsSetupEditsANewToolAndOkSavesIt) {
     EXPECT_EQ(m_tools.m_list[0].m_Type, CTool::XSL);
     EXPECT_EQ(m_tools.m_list[0].m_XSL, u"/tmp/t.xsl");
     EXPECT_EQ(m_tools.m_list[0].m_XSLOutput, u"/out/$(CurrentFolder)");
+    EXPECT_EQ(m_tools.m_list[0].m_IconFile, u"");
     CToolsCollection stored;
     ASSERT_TRUE(LoadToolsList(stored));
     EXPECT_EQ(stored.m_list, m_tools.m_list);

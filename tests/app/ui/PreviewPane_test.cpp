@@ -1,7 +1,8 @@
 // The Preview pane on a real main window with Saxon in the process's VM and WebKit: a document
 // shown through its stylesheet, as HTML and as text, following the active document; an edited
 // HTML document shown from its text while its file stays as it was, its script's dialog refused;
-// the tools' enabling; a closing document's generated file removed.
+// the tools' enabling; a closing document's generated file removed; the example files shown
+// through the stylesheets they are given once open.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,8 +12,10 @@
 #include <wx/stc/stc.h>
 #include <wx/toolbar.h>
 
+#include "app/core/HelpAndExamples.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/LAppGlue.h"
+#include "app/ui/LAppHelpAndExamples.h"
 #include "app/ui/WxUiHooks.h"
 #include "editor/core/DocumentPreview.h"
 #include "editor/ui/LPreviewWebModule.h"
@@ -245,6 +248,35 @@ TEST_F(PreviewPane, AnEditedHTMLDocumentShowsItsTextAndLeavesItsFile) {
     EXPECT_EQ(m_pane->GetCurrentDocument(), nullptr);
     EXPECT_FALSE(TextShown());
     EXPECT_FALSE(ToolEnabled(cmd::kRefreshPreview));
+}
+
+TEST_F(PreviewPane, TheExampleFilesShowTheirPreviewOnceAssociated) {
+    // The program's own list: library.json is a JSON document.
+    for (const auto& record : DefaultFileExtensions())
+        m_extensions.Add(record);
+    const std::u16string examples = U16Path(qv::test::BuildDir() / "share" / "quorvin" / "examples");
+    const struct {
+        LExampleChoice choice;
+        std::u16string active;
+        std::string shown;
+    } cases[] = {
+        {{.jsonSample = true}, u"library.json", "Ostrelin town library"},
+        // Alone, the purchase order shows in the grid beside its schema.
+        {{.purchaseOrder = true}, u"purchaseOrder.xml", "Order PO-2026-00417"},
+    };
+    for (const auto& c : cases) {
+        m_glue.GetHelpAndExamples().OpenExamples(PlanExampleFiles(examples, c.choice));
+        Pump(30ms);
+        LQuorvinDocument* active = m_glue.GetDocuments().GetActiveDocument();
+        ASSERT_NE(active, nullptr);
+        EXPECT_TRUE(active->GetPath().ends_with(c.active)) << qv::U8(active->GetPath());
+        EXPECT_EQ(m_pane->GetCurrentDocument(), active);
+        ASSERT_NE(m_pane->GetWebView(), nullptr) << qv::U8(c.active);
+        EXPECT_TRUE(WebShown()) << qv::U8(c.active);
+        EXPECT_NE(ShownText(c.shown).find(c.shown), std::string::npos) << qv::U8(c.active);
+    }
+    EXPECT_TRUE(SeenDialogs().empty());
+    SaveScreenshot("purchase-order");
 }
 
 } // namespace
