@@ -612,20 +612,27 @@ void LQuorvinFileExplorerParentWnd::OnPathKeyDown(wxKeyEvent& event) {
             HideSuggestions();
         return; // swallowed
     case WXK_DOWN:
-        if (shown) {
+        // Hidden suggestions come back (swallowed: the toolkit would move the focus on).
+        if (shown)
             m_suggestions->SelectNext();
-            return;
-        }
-        break;
+        else
+            ShowSuggestions();
+        return;
     case WXK_UP:
-        if (shown) {
+        if (shown)
             m_suggestions->SelectPrevious();
-            return;
-        }
-        break;
+        else
+            ShowSuggestions();
+        return;
     default:
         break;
     }
+    // Any other key brings hidden suggestions back.
+    const int key = event.GetKeyCode();
+    if (!shown && key != WXK_RETURN && key != WXK_NUMPAD_ENTER && key != WXK_TAB && key != WXK_SHIFT &&
+        key != WXK_CONTROL && key != WXK_ALT && key != WXK_RAW_CONTROL && key != WXK_WINDOWS_LEFT &&
+        key != WXK_WINDOWS_RIGHT)
+        ShowSuggestions();
     event.Skip();
 }
 

@@ -258,6 +258,12 @@ TEST_F(ExplorerParent, TypedTextSuggestsStoredFoldersAndKeepsTheFocus) {
 
     sim.Char(WXK_ESCAPE);
     ASSERT_TRUE(RunUntil([&] { return !suggestions->IsShown(); }));
+    // Down brings them back without typing; Escape again hides them.
+    sim.Char(WXK_DOWN);
+    ASSERT_TRUE(RunUntil([&] { return suggestions->IsShown(); }));
+    EXPECT_EQ(wxWindow::FindFocus(), box);
+    sim.Char(WXK_ESCAPE);
+    ASSERT_TRUE(RunUntil([&] { return !suggestions->IsShown(); }));
     sim.Char(WXK_BACK);
     sim.Char('g');
     ASSERT_TRUE(RunUntil([&] { return suggestions->IsShown(); }));
