@@ -244,6 +244,13 @@ LQuorvinFileExplorerParentWnd::~LQuorvinFileExplorerParentWnd() {
         m_suggestions->SetCallback(nullptr);
 }
 
+void LQuorvinFileExplorerParentWnd::SetFocus() {
+    if (m_list)
+        m_list->SetFocus();
+    else
+        wxPanel::SetFocus();
+}
+
 void LQuorvinFileExplorerParentWnd::SaveColumns() {
     if (!m_list)
         return;

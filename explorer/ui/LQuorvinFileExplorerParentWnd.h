@@ -65,6 +65,8 @@ public:
     ~LQuorvinFileExplorerParentWnd() override;
 
     LQuorvinFileExplorerList* GetList() const { return m_list; }
+    // The page's focus goes to the list, not to its first control.
+    void SetFocus() override;
     wxTextCtrl* GetPathBox() const { return m_pathBox; }
     wxTextCtrl* GetFindBox() const { return m_findBox; }
     wxChoice* GetLookInBox() const { return m_lookIn; }

@@ -286,6 +286,14 @@ TEST_F(ExplorerParent, TabMovesAlongTheControlsAndArrowsGoBackAndForward) {
     TypePath(Folder("beta"));
     TypePath(Folder("gamma"));
     Click(kBack); // back and forward both enabled now
+    // The page's focus goes to the list.
+    Wnd().SetFocus();
+    ASSERT_TRUE(RunUntil([&] {
+        for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+            if (w == &List())
+                return true;
+        return false;
+    }));
     wxWindow* back = Wnd().GetControl(kBack);
     wxWindow* forward = Wnd().GetControl(kForward);
     back->SetFocus();
