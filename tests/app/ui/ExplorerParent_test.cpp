@@ -187,6 +187,15 @@ TEST_F(ExplorerParent, TheBrowseButtonNavigatesToTheChosenFolder) {
     answer = Folder("delta");
     press();
     EXPECT_EQ(PathBox(), Folder("delta"));
+    // The box has the focus and its whole text selected, without suggestions over the list.
+    Pump(200ms);
+    wxTextCtrl* box = Wnd().GetPathBox();
+    EXPECT_EQ(wxWindow::FindFocus(), box);
+    long from = 0, to = 0;
+    box->GetSelection(&from, &to);
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, box->GetLastPosition());
+    EXPECT_FALSE(Wnd().GetSuggestions()->IsShown());
     EXPECT_EQ(m_glue.GetFileExplorer().GetFolder(), Folder("delta"));
     EXPECT_EQ(m_settings.m_ExplorerFolderHistory,
               (std::vector<std::u16string>{Folder("alpha"), Folder("delta")}));
@@ -245,6 +254,9 @@ TEST_F(ExplorerParent, TypedTextSuggestsStoredFoldersAndKeepsTheFocus) {
     LSuggestionsBoxFolderPaths* suggestions = Wnd().GetSuggestions();
     box->SetFocus();
     ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == box; }));
+    // The focus alone shows them, for the folder in the box.
+    ASSERT_TRUE(RunUntil([&] { return suggestions->IsShown(); }));
+    EXPECT_EQ(suggestions->Model().GetRow(0).text, Folder("alpha"));
     wxUIActionSimulator sim;
     box->SelectAll();
     sim.Text(qv::Utf16ToUtf8(Folder("g")).c_str());
