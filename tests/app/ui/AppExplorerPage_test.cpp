@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#include <wx/aui/auibook.h>
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/image.h>
@@ -149,6 +150,21 @@ TEST_F(AppExplorerPage, WellFormedCheckOfSeveralFilesEndsInTheReport) {
     m_glue.GetExplorerPage().ShowResults(false, false);
     Pump(100ms);
     SaveScreenshot("results");
+}
+
+TEST_F(AppExplorerPage, OneCheckedFileShowsItsResultsInFront) {
+    const auto* group = wxDynamicCast(m_frame->GetPaneParent(LPane::Results), wxAuiNotebook);
+    ASSERT_NE(group, nullptr);
+    wxWindow* results = m_frame->GetPaneWindow(LPane::Results);
+    ASSERT_NE(group->GetCurrentPage(), results); // another pane of the group in front
+    Select({"b.xml"});
+    SendMenuCommand(*m_frame, ToWxId(cmd::kCheckXMLWellFormed));
+    ASSERT_TRUE(ResultsOf("b.xml"));
+    ASSERT_TRUE(PaneResults());
+    EXPECT_FALSE(PaneResults()->m_wellFormed);
+    EXPECT_EQ(group->GetCurrentPage(), results);
+    Pump(100ms);
+    SaveScreenshot("in-front");
 }
 
 TEST_F(AppExplorerPage, CancelInRunningStopsTheRun) {
