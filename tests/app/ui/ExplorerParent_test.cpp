@@ -122,6 +122,9 @@ constexpr int kFind = 146;
 constexpr int kClearFind = 147;
 
 TEST_F(ExplorerParent, BackForwardAndUpFollowTheHistory) {
+    // No suggestions over the page at start, though folders are stored.
+    Pump(200ms);
+    EXPECT_FALSE(Wnd().GetSuggestions()->IsShown());
     // The last folder reopened at start, alone in the history.
     EXPECT_EQ(PathBox(), Folder("alpha"));
     EXPECT_EQ(m_glue.GetFileExplorer().GetFolder(), Folder("alpha"));
