@@ -60,12 +60,14 @@ LAppExplorerPage::LAppExplorerPage(const LAppGlueContext& context, LAppFileExplo
 
 LAppExplorerPage::~LAppExplorerPage() {
     m_pages.Unregister(LMainTabPage::FileExplorer, this);
+    m_explorer.SetRunGuard(nullptr);
     StopDirectoryListing();
 }
 
 void LAppExplorerPage::Attach(CMainFrame* frame) {
     if (!frame) {
         m_pages.Unregister(LMainTabPage::FileExplorer, this);
+        m_explorer.SetRunGuard(nullptr);
         if (LQuorvinFileExplorerParentWnd* wnd = m_explorer.GetParentWnd())
             wnd->SetPageHandler(nullptr);
         if (m_frame)
@@ -84,6 +86,8 @@ void LAppExplorerPage::Attach(CMainFrame* frame) {
     }
     m_frame = frame;
     m_pages.Register(LMainTabPage::FileExplorer, this);
+    // Folder changes wait for the end of a run.
+    m_explorer.SetRunGuard(&m_guard);
     frame->BindCommand(cmd::kFileOpenSelected, &LAppExplorerPage::OnOpen, this);
     frame->BindCommand(cmd::kExplorerSelectAll, &LAppExplorerPage::OnSelectAll, this);
     frame->BindCommand(cmd::kExplorerInvertSelection, &LAppExplorerPage::OnInvertSelection, this);
@@ -242,6 +246,9 @@ void LAppExplorerPage::RunCheck(LCheckKind kind) {
                          items, RunSettings(), *this, *this, *this);
     }
     ShowResults(false, false);
+    // A checked file's results must not stay behind another pane of the group.
+    if (const LQuorvinResultsPane* pane = m_reports.GetResultsPane(); pane && pane->HasResults())
+        m_checks.BringResultsPaneForward();
 }
 
 void LAppExplorerPage::FindInvalid(const std::u16string& folder, bool wellFormed) {

@@ -8,6 +8,7 @@
 
 #include "app/core/LBackgroundJobs.h"
 #include "app/core/LExplorerBackgroundJob.h"
+#include "app/core/LExplorerRuns.h"
 #include "app/core/LQuorvinDB.h"
 #include "app/core/MainWindowLayout.h"
 #include "app/ui/CMainFrame.h"
@@ -349,6 +350,16 @@ void LAppFileExplorer::OnWatcherChanged(const LNotifyEvent& event) {
 }
 
 void LAppFileExplorer::OnFolderChanged() {
+    if (m_runGuard && m_runGuard->IsRunning()) {
+        if (!m_folderChangeDeferred) {
+            m_folderChangeDeferred = true;
+            m_runGuard->RunOrDefer([this] {
+                m_folderChangeDeferred = false;
+                OnFolderChanged();
+            });
+        }
+        return;
+    }
     if (m_list && m_storage && !m_listing) {
         if (m_recurse) {
             ShowFolder(m_folder);

@@ -26,6 +26,7 @@ class LBackgroundJobs;
 class LFolderWatcher;
 class LNotificationHub;
 class LNotifyEvent;
+class LPumpedRunGuard;
 class LQuorvinFileExplorerList;
 struct LAppGlueContext;
 class LAppSettingsData;
@@ -66,8 +67,11 @@ public:
 
     // A watched folder changed: the folder is read again and merged into the rows (a full new
     // listing with "Search in subfolders"); a changed active document is asked about when the
-    // Editor page is shown.
+    // Editor page is shown. During a pumped run it waits for the run's end (once, however many
+    // changes came meanwhile): the run's rows stay as they were when it began.
     void OnFolderChanged();
+    // The page's pumped runs (null: none).
+    void SetRunGuard(LPumpedRunGuard* guard) { m_runGuard = guard; }
 
     // LDocumentEventsListener: the watcher follows the active document's folder.
     void OnActiveDocumentChanged(LDocumentInterface* document) override;
@@ -115,6 +119,8 @@ private:
     LQuorvinFileExplorerList* m_list = nullptr;
     std::unique_ptr<LFolderWatcher> m_watcher;
     bool m_registered = false; // the hub calls this object's handlers
+    LPumpedRunGuard* m_runGuard = nullptr;
+    bool m_folderChangeDeferred = false;
 
     std::u16string m_folder;
     bool m_recurse = false;

@@ -295,8 +295,9 @@ void QuorvinAppApp::OnJavaStartEnded() {
 }
 
 void QuorvinAppApp::OnIdle(wxIdleEvent& event) {
-    // Queued files wait until there are documents to open them in.
-    if (GetOpenDocuments())
+    // Queued files (dropped or handed over) wait until there are documents to open them in,
+    // and for the end of a run on the explorer's files: opening asks questions of its own.
+    if (GetOpenDocuments() && !m_glue->GetExplorerPage().GetRunGuard().IsRunning())
         ProcessOpenQueue();
     event.Skip();
 }

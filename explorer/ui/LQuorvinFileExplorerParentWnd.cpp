@@ -207,6 +207,7 @@ LQuorvinFileExplorerParentWnd::LQuorvinFileExplorerParentWnd(wxWindow* parent, w
     m_pathBox->Bind(wxEVT_TEXT, &LQuorvinFileExplorerParentWnd::OnPathText, this);
     m_pathBox->Bind(wxEVT_KEY_DOWN, &LQuorvinFileExplorerParentWnd::OnPathKeyDown, this);
     m_pathBox->Bind(wxEVT_KILL_FOCUS, &LQuorvinFileExplorerParentWnd::OnPathKillFocus, this);
+    m_pathBox->Bind(wxEVT_SET_FOCUS, &LQuorvinFileExplorerParentWnd::OnPathSetFocus, this);
     Bind(wxEVT_CHAR_HOOK, &LQuorvinFileExplorerParentWnd::OnCharHook, this);
     Bind(wxEVT_BUTTON, &LQuorvinFileExplorerParentWnd::OnToolButton, this, kFirstToolButton,
          kFirstToolButton + 1000);
@@ -242,6 +243,13 @@ LQuorvinFileExplorerParentWnd::~LQuorvinFileExplorerParentWnd() {
     m_handler = nullptr;
     if (m_suggestions)
         m_suggestions->SetCallback(nullptr);
+}
+
+void LQuorvinFileExplorerParentWnd::SetFocus() {
+    if (m_list)
+        m_list->SetFocus();
+    else
+        wxPanel::SetFocus();
 }
 
 void LQuorvinFileExplorerParentWnd::SaveColumns() {
@@ -489,6 +497,8 @@ void LQuorvinFileExplorerParentWnd::BrowseForFolder() {
     m_pathBox->ChangeValue(ToWxText(*chosen));
     m_settingPath = false;
     NavigateTo(std::nullopt, true);
+    // The chosen folder is shown: its text selected, no suggestions.
+    m_pathFromBrowse = FindFocus() != m_pathBox;
     m_pathBox->SetFocus();
     m_pathBox->SelectAll();
 }
@@ -612,20 +622,27 @@ void LQuorvinFileExplorerParentWnd::OnPathKeyDown(wxKeyEvent& event) {
             HideSuggestions();
         return; // swallowed
     case WXK_DOWN:
-        if (shown) {
+        // Hidden suggestions come back (swallowed: the toolkit would move the focus on).
+        if (shown)
             m_suggestions->SelectNext();
-            return;
-        }
-        break;
+        else
+            ShowSuggestions();
+        return;
     case WXK_UP:
-        if (shown) {
+        if (shown)
             m_suggestions->SelectPrevious();
-            return;
-        }
-        break;
+        else
+            ShowSuggestions();
+        return;
     default:
         break;
     }
+    // Any other key brings hidden suggestions back.
+    const int key = event.GetKeyCode();
+    if (!shown && key != WXK_RETURN && key != WXK_NUMPAD_ENTER && key != WXK_TAB && key != WXK_SHIFT &&
+        key != WXK_CONTROL && key != WXK_ALT && key != WXK_RAW_CONTROL && key != WXK_WINDOWS_LEFT &&
+        key != WXK_WINDOWS_RIGHT)
+        ShowSuggestions();
     event.Skip();
 }
 
@@ -633,6 +650,21 @@ void LQuorvinFileExplorerParentWnd::OnPathKillFocus(wxFocusEvent& event) {
     event.Skip();
     if (event.GetWindow() != m_suggestions)
         HideSuggestions();
+}
+
+void LQuorvinFileExplorerParentWnd::OnPathSetFocus(wxFocusEvent& event) {
+    event.Skip();
+    const bool browsed = m_pathFromBrowse;
+    m_pathFromBrowse = false;
+    // After the toolkit's own focus handling; the focus may have moved on meanwhile.
+    CallAfter([this, browsed] {
+        if (FindFocus() != m_pathBox)
+            return;
+        if (browsed)
+            m_pathBox->SelectAll();
+        else if (!m_pathBox->IsEmpty())
+            ShowSuggestions();
+    });
 }
 
 void LQuorvinFileExplorerParentWnd::OnRecurse(wxCommandEvent&) {

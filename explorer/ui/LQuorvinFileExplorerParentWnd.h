@@ -65,6 +65,8 @@ public:
     ~LQuorvinFileExplorerParentWnd() override;
 
     LQuorvinFileExplorerList* GetList() const { return m_list; }
+    // The page's focus goes to the list, not to its first control.
+    void SetFocus() override;
     wxTextCtrl* GetPathBox() const { return m_pathBox; }
     wxTextCtrl* GetFindBox() const { return m_findBox; }
     wxChoice* GetLookInBox() const { return m_lookIn; }
@@ -119,6 +121,7 @@ private:
     void OnPathText(wxCommandEvent& event);
     void OnPathKeyDown(wxKeyEvent& event);
     void OnPathKillFocus(wxFocusEvent& event);
+    void OnPathSetFocus(wxFocusEvent& event);
     void OnRecurse(wxCommandEvent& event);
     void OnListDoubleClick();
     void OnListRightDown(const wxPoint& point);
@@ -154,5 +157,6 @@ private:
     wxWrapSizer* m_toolRow = nullptr;
     std::vector<std::pair<CButtonWithTT*, CTool>> m_toolButtons;
     LExplorerPageHandler* m_handler = nullptr;
-    bool m_settingPath = false; // the path box's text set by NavigateTo, not typed
+    bool m_settingPath = false;    // the path box's text set by NavigateTo, not typed
+    bool m_pathFromBrowse = false; // the path box gets the focus back from the browse button
 };

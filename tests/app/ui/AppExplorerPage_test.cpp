@@ -1,11 +1,13 @@
 // The File Explorer page's commands on the main window: Validate of several files stores each
 // file's results on its row and ends in the report dialog, the selected file's results show in
 // the Results pane and follows the list's selection, Cancel in "Running" stops a long run, a tool
-// with shown output runs on the selection from the menu and from its button under the list, the
-// hover tip over the Valid column, and "Selected folder and subfolders" saves the tree.
+// with shown output runs on the selection from the menu and from its button under the list, a
+// folder change during a run waits for its end, the hover tip over the Valid column, and
+// "Selected folder and subfolders" saves the tree.
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#include <wx/aui/auibook.h>
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/image.h>
@@ -150,6 +152,21 @@ TEST_F(AppExplorerPage, WellFormedCheckOfSeveralFilesEndsInTheReport) {
     SaveScreenshot("results");
 }
 
+TEST_F(AppExplorerPage, OneCheckedFileShowsItsResultsInFront) {
+    const auto* group = wxDynamicCast(m_frame->GetPaneParent(LPane::Results), wxAuiNotebook);
+    ASSERT_NE(group, nullptr);
+    wxWindow* results = m_frame->GetPaneWindow(LPane::Results);
+    ASSERT_NE(group->GetCurrentPage(), results); // another pane of the group in front
+    Select({"b.xml"});
+    SendMenuCommand(*m_frame, ToWxId(cmd::kCheckXMLWellFormed));
+    ASSERT_TRUE(ResultsOf("b.xml"));
+    ASSERT_TRUE(PaneResults());
+    EXPECT_FALSE(PaneResults()->m_wellFormed);
+    EXPECT_EQ(group->GetCurrentPage(), results);
+    Pump(100ms);
+    SaveScreenshot("in-front");
+}
+
 TEST_F(AppExplorerPage, CancelInRunningStopsTheRun) {
     // Every file: the run's first entry is a file, checked before Cancel is seen.
     for (long row = 0; row < List()->GetItemCount(); ++row)
@@ -180,6 +197,27 @@ TEST_F(AppExplorerPage, CancelInRunningStopsTheRun) {
     EXPECT_GE(checked, 1);
     EXPECT_LT(checked, 42);
     EXPECT_FALSE(running->IsShown());
+}
+
+TEST_F(AppExplorerPage, AFolderChangeDuringARunWaitsForItsEnd) {
+    Select({"a.xml"});
+    const std::uint64_t selectedId = List()->GetRowRecord(RowOf("a.xml"))->GetId();
+    {
+        LPumpedRunGuard::Scope run(m_glue.GetExplorerPage().GetRunGuard());
+        qv::test::WriteFileBytes(m_dir / "shown" / "late.xml", "<late/>\n");
+        std::filesystem::remove(m_dir / "shown" / "m0.xml");
+        // The watcher's notice and a direct one: neither touches the rows the run works on.
+        Pump(1500ms);
+        m_glue.GetFileExplorer().OnFolderChanged();
+        EXPECT_EQ(RowOf("late.xml"), -1);
+        EXPECT_GE(RowOf("m0.xml"), 0);
+        const long row = RowOf("a.xml");
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(List()->GetRowRecord(row)->GetId(), selectedId);
+    }
+    // At the run's end the folder is read again once.
+    EXPECT_GE(RowOf("late.xml"), 0);
+    EXPECT_EQ(RowOf("m0.xml"), -1);
 }
 
 TEST_F(AppExplorerPage, AToolWithShownOutputRunsOnTheSelection) {

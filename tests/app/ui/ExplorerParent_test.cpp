@@ -122,6 +122,9 @@ constexpr int kFind = 146;
 constexpr int kClearFind = 147;
 
 TEST_F(ExplorerParent, BackForwardAndUpFollowTheHistory) {
+    // No suggestions over the page at start, though folders are stored.
+    Pump(200ms);
+    EXPECT_FALSE(Wnd().GetSuggestions()->IsShown());
     // The last folder reopened at start, alone in the history.
     EXPECT_EQ(PathBox(), Folder("alpha"));
     EXPECT_EQ(m_glue.GetFileExplorer().GetFolder(), Folder("alpha"));
@@ -187,6 +190,15 @@ TEST_F(ExplorerParent, TheBrowseButtonNavigatesToTheChosenFolder) {
     answer = Folder("delta");
     press();
     EXPECT_EQ(PathBox(), Folder("delta"));
+    // The box has the focus and its whole text selected, without suggestions over the list.
+    Pump(200ms);
+    wxTextCtrl* box = Wnd().GetPathBox();
+    EXPECT_EQ(wxWindow::FindFocus(), box);
+    long from = 0, to = 0;
+    box->GetSelection(&from, &to);
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, box->GetLastPosition());
+    EXPECT_FALSE(Wnd().GetSuggestions()->IsShown());
     EXPECT_EQ(m_glue.GetFileExplorer().GetFolder(), Folder("delta"));
     EXPECT_EQ(m_settings.m_ExplorerFolderHistory,
               (std::vector<std::u16string>{Folder("alpha"), Folder("delta")}));
@@ -245,6 +257,9 @@ TEST_F(ExplorerParent, TypedTextSuggestsStoredFoldersAndKeepsTheFocus) {
     LSuggestionsBoxFolderPaths* suggestions = Wnd().GetSuggestions();
     box->SetFocus();
     ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == box; }));
+    // The focus alone shows them, for the folder in the box.
+    ASSERT_TRUE(RunUntil([&] { return suggestions->IsShown(); }));
+    EXPECT_EQ(suggestions->Model().GetRow(0).text, Folder("alpha"));
     wxUIActionSimulator sim;
     box->SelectAll();
     sim.Text(qv::Utf16ToUtf8(Folder("g")).c_str());
@@ -256,6 +271,12 @@ TEST_F(ExplorerParent, TypedTextSuggestsStoredFoldersAndKeepsTheFocus) {
     Pump(100ms);
     SaveScreenshot("suggestions");
 
+    sim.Char(WXK_ESCAPE);
+    ASSERT_TRUE(RunUntil([&] { return !suggestions->IsShown(); }));
+    // Down brings them back without typing; Escape again hides them.
+    sim.Char(WXK_DOWN);
+    ASSERT_TRUE(RunUntil([&] { return suggestions->IsShown(); }));
+    EXPECT_EQ(wxWindow::FindFocus(), box);
     sim.Char(WXK_ESCAPE);
     ASSERT_TRUE(RunUntil([&] { return !suggestions->IsShown(); }));
     sim.Char(WXK_BACK);
@@ -280,6 +301,14 @@ TEST_F(ExplorerParent, TabMovesAlongTheControlsAndArrowsGoBackAndForward) {
     TypePath(Folder("beta"));
     TypePath(Folder("gamma"));
     Click(kBack); // back and forward both enabled now
+    // The page's focus goes to the list.
+    Wnd().SetFocus();
+    ASSERT_TRUE(RunUntil([&] {
+        for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+            if (w == &List())
+                return true;
+        return false;
+    }));
     wxWindow* back = Wnd().GetControl(kBack);
     wxWindow* forward = Wnd().GetControl(kForward);
     back->SetFocus();
