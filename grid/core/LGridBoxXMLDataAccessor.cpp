@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "grid/core/LGridBlockPool.h"
 #include "json/tree/LGridBoxDataAccessorEvents.h"
 
 namespace {
@@ -26,7 +27,24 @@ bool IsNameChar(char16_t c) {
     return IsNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.' || c == 0xB7;
 }
 
+LGridBlockPool& AccessorPool() {
+    static auto* pool = new LGridBlockPool(sizeof(LGridBoxXMLDataAccessor));
+    return *pool;
+}
+
 } // namespace
+
+void* LGridBoxXMLDataAccessor::operator new(std::size_t size) {
+    return kGridBlockPools && size == sizeof(LGridBoxXMLDataAccessor) ? AccessorPool().Allocate()
+                                                                      : ::operator new(size);
+}
+
+void LGridBoxXMLDataAccessor::operator delete(void* accessor, std::size_t size) {
+    if (kGridBlockPools && size == sizeof(LGridBoxXMLDataAccessor))
+        AccessorPool().Free(accessor);
+    else
+        ::operator delete(accessor);
+}
 
 std::size_t XMLReferenceLengthAt(std::u16string_view text, std::size_t position) {
     if (position + 2 >= text.size() || text[position] != u'&' || !IsNameStart(text[position + 1]))

@@ -7,6 +7,7 @@
 // the text is escaped.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,6 +38,9 @@ public:
     ~LGridBoxXMLDataAccessor() override = default;
     LGridBoxXMLDataAccessor(const LGridBoxXMLDataAccessor&) = delete;
     LGridBoxXMLDataAccessor& operator=(const LGridBoxXMLDataAccessor&) = delete;
+    // One for each box of a document: from a block pool, as the boxes are.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* accessor, std::size_t size);
 
     int GetAccessorKind() const override { return 0; }
     void Release() override { delete this; }
