@@ -57,7 +57,6 @@ LGridBlockPool::Block* LGridBlockPool::NewBlock() {
     const std::uintptr_t tail = start + 2 * kBlockSize - (aligned + kBlockSize);
     if (tail != 0)
         munmap(reinterpret_cast<void*>(aligned + kBlockSize), tail);
-    madvise(reinterpret_cast<void*>(aligned), kBlockSize, MADV_HUGEPAGE);
     auto* block = new (reinterpret_cast<void*>(aligned)) Block;
     block->unused = reinterpret_cast<char*>(aligned) + kHeader;
     block->end = block->unused + (kBlockSize - kHeader) / m_slotSize * m_slotSize;

@@ -1,8 +1,9 @@
 // Fixed-size slots for the objects a grid makes by the million (boxes and their XML accessors),
-// carved from 4 MB blocks on huge pages. Loading a large document otherwise spends much of its
-// time faulting in fresh 4 KB pages for small heap objects. Freed slots are reused; a block whose
-// slots are all free goes back to the system, one spare kept. Any thread may allocate and free
-// (trees are deleted on workers).
+// carved from 4 MB blocks: no allocator header per object and the objects of a document side by
+// side in the order they were made, which is the order they are read in. (Huge pages were tried
+// for the blocks: on a busy machine their faults stall on compaction, so the blocks use plain
+// pages.) Freed slots are reused; a block whose slots are all free goes back to the system, one
+// spare kept. Any thread may allocate and free (trees are deleted on workers).
 #pragma once
 
 #include <atomic>
