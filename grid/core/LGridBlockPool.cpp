@@ -18,7 +18,8 @@ struct LGridBlockPool::Block {
 
 namespace {
 
-constexpr std::size_t kHeader = (sizeof(void*) * 8 + 63) / 64 * 64;
+// The block's bookkeeping at its start, a cache line of its own.
+constexpr std::size_t kHeader = 64;
 
 } // namespace
 
@@ -45,6 +46,7 @@ void LGridBlockPool::Unlock() const {
 }
 
 LGridBlockPool::Block* LGridBlockPool::NewBlock() {
+    static_assert(sizeof(Block) <= kHeader);
     // Twice the size mapped, then cut to a block aligned on its size, so that a slot finds its
     // block by masking its address.
     void* raw = mmap(nullptr, 2 * kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
