@@ -126,14 +126,20 @@ bool LGridDocumentController::Load(std::u16string_view text, bool setSavePoint, 
 void LGridDocumentController::Write(std::u16string& text) {
     if (m_grid == nullptr || m_grid->GetRoot() == nullptr)
         return;
-    m_grid->EndEdit(false);
     LMemChunkBuffer buffer;
+    Write(buffer);
+    text.clear();
+    buffer.GetText(text, true);
+}
+
+void LGridDocumentController::Write(LMemChunkBuffer& buffer) {
+    if (m_grid == nullptr || m_grid->GetRoot() == nullptr)
+        return;
+    m_grid->EndEdit(false);
     if (m_mode == LGridMode::JSON)
         m_grid->GetRoot()->WriteJSON(buffer, 0, kGridBoxNone, false);
     else
         WriteXMLBoxes(m_grid->GetRoot(), buffer, 0, kGridBoxNone, false, u"\n");
-    text.clear();
-    buffer.GetText(text, true);
 }
 
 void LGridDocumentController::CreateEmptyXMLTree() {

@@ -18,6 +18,7 @@
 #include "json/schemamodel/LCaretPathStep.h"
 
 class LJSONNode;
+class LMemChunkBuffer;
 
 // The grid commands (menus "JSON" and "XML", the grid's context menus).
 namespace gridcmd {
@@ -85,6 +86,8 @@ public:
     bool Load(std::u16string_view text, bool setSavePoint, std::u16string* error = nullptr);
     // The boxes as text (JSON tab-indented, or XML one tab a level); unchanged without a root.
     void Write(std::u16string& text);
+    // The same appended to a buffer (no copy of the whole text for a caller that streams it).
+    void Write(LMemChunkBuffer& buffer);
     // XML mode with a document box holding only an XML declaration.
     void CreateEmptyXMLTree();
     std::int64_t GetLastBoxCount() const { return m_lastBoxCount; }
