@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,28 @@
 #include "engine/xpath/LXPathDocument.h"
 
 class LGuardedSAXParser;
+
+// Where every element of a text lies, recorded by the pass that judges the text: enough to cut
+// the few elements an answer names, with their ancestors' start tags, out of a large text, so that
+// the scan for them reads only those instead of everything before them.
+class LXPathElementIndex {
+public:
+    LXPathElementIndex();
+    ~LXPathElementIndex();
+    LXPathElementIndex(const LXPathElementIndex&) = delete;
+    LXPathElementIndex& operator=(const LXPathElementIndex&) = delete;
+
+    // Records the parse that parser is about to make (offsets into text).
+    void Attach(LGuardedSAXParser& parser, std::u16string_view text);
+    // After that parse: complete is whether it read the whole text and found it well-formed.
+    void Finish(LGuardedSAXParser& parser, bool complete);
+    bool IsComplete() const;
+
+private:
+    friend class LXPathNodeScan;
+    struct Recorder;
+    std::unique_ptr<Recorder> m_recorder;
+};
 
 class LXPathNodeScan {
 public:
@@ -28,7 +51,11 @@ public:
     std::size_t Want(const LXPathNodeAddress& address);
     // One pass over the text with the parser and limits of LXPathDocument::CheckText; it ends
     // as soon as every node asked for is complete. False when the parser refused the text.
-    bool Run(std::u16string_view text);
+    // With a complete index of the same text, the pass reads only the elements that hold the
+    // nodes (and their ancestors' start tags) when that is less to read.
+    bool Run(std::u16string_view text, const LXPathElementIndex* index = nullptr);
+    // How many code units the last Run gave the parser.
+    std::size_t ReadLength() const;
 
     // The copy of a slot's node; null when the text has no such node.
     const xercesc::DOMNode* Node(std::size_t slot) const;
