@@ -299,7 +299,8 @@ struct LXPathNodeScan::Impl : public XMLDocumentHandler {
         qname += base;
         std::u16string path;
         if (target)
-            path = ChildPath(parent, target->step.empty() ? qname + u"[" + Decimal(same) + u"]" : target->step);
+            path =
+                ChildPath(parent, target->step.empty() ? qname + u"[" + Decimal(same) + u"]" : target->step);
         AddToCopies(qname.size() + 1, true, [&](DOMNode* current) {
             return current->appendChild(MakeElement(qname, uriId, attrList, attrCount));
         });
