@@ -360,28 +360,36 @@ TEST(LXPathNodeScan, AgreesWithTheDOM) {
 // two prefixes for one namespace), texts opening with CDATA, attributes, comments, instructions.
 // A text with a document type is read whole (its defaults and entities are only there).
 TEST(LXPathNodeScan, CutByTheIndexAgreesWithTheDOM) {
-    const std::u16string text = LateVariedXPathDocument();
-    LXPathDocument document;
-    ASSERT_TRUE(document.Parse(text, false));
-    LXPathElementIndex index;
-    ASSERT_TRUE(document.CheckText(&index));
-    ASSERT_TRUE(index.IsComplete());
-    std::vector<LXPathNodeAddress> addresses, late;
-    AllAddresses(document.GetDocument(), {}, addresses);
-    for (const LXPathNodeAddress& address : addresses)
-        if (address.m_path.size() >= 2 && address.m_path[1] > 1)
-            late.push_back(address);
-    ASSERT_GT(late.size(), 150u);
-    for (const LXPathNodeAddress& address : late) {
-        SCOPED_TRACE(::testing::PrintToString(address.m_path));
-        EXPECT_LT(ExpectScanAgrees(document, text, {address}, &index), text.size() / 2);
+    // Also with CR LF line ends (one character to the parser, two in the text) and a '>' inside
+    // an attribute value of a node's ancestor and of the node.
+    std::u16string crlf = LateVariedXPathDocument();
+    for (std::size_t at = 0; (at = crlf.find(u'\n', at)) != std::u16string::npos; at += 2)
+        crlf.insert(at, 1, u'\r');
+    crlf.insert(crlf.find(u"<r ") + 3, u"gt=\"a>b\" ");
+    crlf.insert(crlf.find(u"<mixed") + 6, u" gt=\"c>d\"");
+    for (const std::u16string& text : {LateVariedXPathDocument(), crlf}) {
+        LXPathDocument document;
+        ASSERT_TRUE(document.Parse(text, false));
+        LXPathElementIndex index;
+        ASSERT_TRUE(document.CheckText(&index));
+        ASSERT_TRUE(index.IsComplete());
+        std::vector<LXPathNodeAddress> addresses, late;
+        AllAddresses(document.GetDocument(), {}, addresses);
+        for (const LXPathNodeAddress& address : addresses)
+            if (address.m_path.size() >= 2 && address.m_path[1] > 1)
+                late.push_back(address);
+        ASSERT_GT(late.size(), 150u);
+        for (const LXPathNodeAddress& address : late) {
+            SCOPED_TRACE(::testing::PrintToString(address.m_path));
+            EXPECT_LT(ExpectScanAgrees(document, text, {address}, &index), text.size() / 2);
+        }
+        EXPECT_LT(ExpectScanAgrees(document, text, late, &index), text.size() / 2);
+        EXPECT_LT(ExpectScanAgrees(document, text, std::vector<LXPathNodeAddress>(late.rbegin(), late.rend()),
+                                   &index),
+                  text.size() / 2);
+        // The whole text when that is no more to read, or nodes outside the root element are asked.
+        EXPECT_EQ(ExpectScanAgrees(document, text, addresses, &index), text.size());
     }
-    EXPECT_LT(ExpectScanAgrees(document, text, late, &index), text.size() / 2);
-    EXPECT_LT(
-        ExpectScanAgrees(document, text, std::vector<LXPathNodeAddress>(late.rbegin(), late.rend()), &index),
-        text.size() / 2);
-    // The whole text when that is no more to read, or nodes outside the root element are asked.
-    EXPECT_EQ(ExpectScanAgrees(document, text, addresses, &index), text.size());
 
     const std::u16string typed = VariedXPathDocument();
     LXPathDocument typedDocument;
