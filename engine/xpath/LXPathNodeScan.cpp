@@ -666,28 +666,45 @@ bool LXPathNodeScan::Impl::Cut(std::u16string_view whole, const LXPathElementInd
         for (std::size_t k = 0; k < way.size(); ++k)
             byParent[k == 0 ? 0 : way[k - 1] + 1].push_back(way[k]);
     std::unordered_map<std::uint32_t, std::u16string> steps;
-    std::unordered_map<std::u16string, std::int32_t> same;
-    std::u16string nameKey;
+    // The name tests of a parent's wanted children and how many children have passed them;
+    // unprefixed names count only within the same default namespace.
+    struct NameTest {
+        std::u16string_view name;
+        std::uint32_t uri = 0;
+        std::int32_t passed = 0;
+    };
+    std::vector<NameTest> tests;
+    const auto testOf = [&](std::u16string_view name, std::uint32_t element) -> NameTest* {
+        const bool prefixed = name.find(u':') != std::u16string_view::npos;
+        for (NameTest& test : tests)
+            if (test.name == name && (prefixed || test.uri == elements[element].uri))
+                return &test;
+        return nullptr;
+    };
     for (auto& [parent, kids] : byParent) {
         std::sort(kids.begin(), kids.end());
+        tests.clear();
+        for (std::uint32_t kid : kids) {
+            std::size_t start = 0;
+            if (!startOf(kid, start))
+                return false;
+            const std::u16string_view name = nameOf(start);
+            if (!testOf(name, kid))
+                tests.push_back({name, elements[kid].uri, 0});
+        }
         const std::uint32_t end = parent == 0 ? count : elements[parent - 1].next;
-        same.clear();
         auto want = kids.begin();
         for (std::uint32_t child = parent; child < end && want != kids.end(); child = elements[child].next) {
             std::size_t start = 0;
             if (!startOf(child, start))
                 return false;
             const std::u16string_view name = nameOf(start);
-            nameKey.assign(name);
-            // Unprefixed names count only within the same default namespace.
-            if (name.find(u':') == std::u16string_view::npos) {
-                nameKey += u'\x01';
-                nameKey += static_cast<char16_t>(elements[child].uri & 0xFFFF);
-                nameKey += static_cast<char16_t>(elements[child].uri >> 16);
-            }
-            const std::int32_t position = ++same[nameKey];
+            NameTest* test = testOf(name, child);
+            if (!test)
+                continue;
+            ++test->passed;
             if (child == *want) {
-                steps[child] = std::u16string(name) + u"[" + Decimal(position) + u"]";
+                steps[child] = std::u16string(name) + u"[" + Decimal(test->passed) + u"]";
                 while (want != kids.end() && *want == child)
                     ++want;
             }
