@@ -586,8 +586,19 @@ bool LXPathNodeScan::Impl::Cut(std::u16string_view whole, const LXPathElementInd
     enum Need { kWay, kTags, kWhole };
     std::map<std::uint32_t, Need> needed;
     std::vector<std::vector<std::uint32_t>> ways(wanted.size());
+    struct Cursor {
+        std::int32_t position = 0;
+        std::uint32_t child = 0;
+    };
+    std::unordered_map<std::uint32_t, Cursor> cursors; // by parent + 1 (0: the document)
     std::size_t furthest = 0;
-    for (std::size_t w = 0; w < wanted.size(); ++w) {
+    // Walked in document order, each parent's children are passed once.
+    std::vector<std::size_t> order(wanted.size());
+    for (std::size_t w = 0; w < order.size(); ++w)
+        order[w] = w;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return wanted[a].m_path < wanted[b].m_path; });
+    for (std::size_t w : order) {
         const LXPathNodeAddress& address = wanted[w];
         const bool onElement = address.m_kind == Kind::Element || address.m_kind == Kind::Attribute;
         if (address.m_kind == Kind::Document || (onElement && address.m_path.empty()))
@@ -596,19 +607,23 @@ bool LXPathNodeScan::Impl::Cut(std::u16string_view whole, const LXPathElementInd
         if (address.m_path.empty())
             return false;
         std::vector<std::uint32_t>& way = ways[w];
-        std::uint32_t parentNext = count;
-        std::uint32_t first = 0;
+        std::uint32_t parent = 0; // + 1 (0: the document)
         for (std::int32_t position : address.m_path) {
-            std::uint32_t child = first;
-            for (std::int32_t p = 1; p < position && child < parentNext; ++p)
-                child = elements[child].next;
-            if (position < 1 || child >= parentNext) {
+            const std::uint32_t end = parent == 0 ? count : elements[parent - 1].next;
+            // Answers in document order go on from the child found last under the same parent.
+            Cursor& cursor = cursors[parent];
+            if (cursor.position == 0 || cursor.position > position)
+                cursor = {1, parent};
+            while (cursor.position < position && cursor.child < end) {
+                cursor.child = elements[cursor.child].next;
+                ++cursor.position;
+            }
+            if (position < 1 || cursor.child >= end) {
                 way.clear(); // no such node: nothing to find
                 break;
             }
-            way.push_back(child);
-            parentNext = elements[child].next;
-            first = child + 1;
+            way.push_back(cursor.child);
+            parent = cursor.child + 1;
         }
         if (way.empty())
             continue;
