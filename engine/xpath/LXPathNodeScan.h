@@ -1,5 +1,6 @@
 // Finds the nodes that the Java side names by element-index addresses in one pass of the parser
-// over the text, without building its DOM. Each node found is copied into a small document of the
+// over the text (or, with an element index, over the elements that hold them, cut out of it),
+// without building its DOM. Each node found is copied into a small document of the
 // scan's own (an element with as much of its content as its shown value needs, a text node with
 // the start of its run of character data), so that LXPathEvaluator::NodeValue shows it as it
 // shows the node of the full DOM, and its location path is written as GetNodeXPath writes it.
