@@ -358,13 +358,37 @@ void LQuorvinLineBasedParentWnd::ApplyTop() {
     m_gutter->SetTopLine(m_core.GetGutterTopLine());
 }
 
+LQuorvinLineBasedParentWnd::FileSelection LQuorvinLineBasedParentWnd::TakeSelection() const {
+    FileSelection selection;
+    const std::uint64_t first = m_core.GetFirstLoadedLine();
+    m_text->PlaceOf(m_text->GetAnchor(), selection.anchorLine, selection.anchorColumn);
+    m_text->PlaceOf(m_text->GetCurrentPos(), selection.caretLine, selection.caretColumn);
+    selection.anchorLine += first;
+    selection.caretLine += first;
+    return selection;
+}
+
+void LQuorvinLineBasedParentWnd::RestoreSelection(const FileSelection& selection) {
+    const std::uint64_t first = m_core.GetFirstLoadedLine();
+    const std::uint64_t end = first + m_core.GetBufferLineCount();
+    const auto inside = [&](std::uint64_t line) { return line >= first && line < end; };
+    if (!inside(selection.anchorLine) || !inside(selection.caretLine))
+        return;
+    // Anchor and caret without scrolling the caret into view: the view's top is the core's.
+    m_text->SetAnchor(m_text->PositionOf(selection.anchorLine - first, selection.anchorColumn));
+    m_text->SetCurrentPos(m_text->PositionOf(selection.caretLine - first, selection.caretColumn));
+}
+
 void LQuorvinLineBasedParentWnd::OnScroll(int kind, bool forward, std::uint64_t line) {
     if (m_scrolling || !HasFile())
         return;
+    const FileSelection selection = TakeSelection();
     m_scrolling = true;
     std::u16string message;
-    m_core.Scroll(kind, forward, line, message);
+    const LLargeFileScrollDecision decision = m_core.Scroll(kind, forward, line, message);
     m_scrolling = false;
+    if (decision.action == LLargeFileScrollAction::MoveBuffer)
+        RestoreSelection(selection);
     ApplyTop();
     Tell(message);
 }
@@ -478,8 +502,12 @@ LLargeFileFindOutcome LQuorvinLineBasedParentWnd::FindText(const std::u16string&
 }
 
 bool LQuorvinLineBasedParentWnd::SetCodePage(std::uint32_t codePage) {
-    if (!HasFile() || !m_core.SetCodePage(codePage))
+    if (!HasFile())
         return false;
+    const FileSelection selection = TakeSelection();
+    if (!m_core.SetCodePage(codePage))
+        return false;
+    RestoreSelection(selection);
     ApplyTop();
     ShowFileState();
     return true;
@@ -586,11 +614,13 @@ void LQuorvinLineBasedParentWnd::FileWorkEnded(FileWork kind, bool done) {
         m_host->ShowProgress(-1);
         m_host->SetStatusMessage({});
     }
+    const FileSelection selection = TakeSelection();
     if (kind == FileWork::Copy) {
         std::u16string message;
         m_scrolling = true;
         m_core.FinishEditMode(done, message);
         m_scrolling = false;
+        RestoreSelection(selection);
         ShowFileState();
         Tell(message, qv::MessageKind::Warning);
         m_text->SetFocus();
@@ -599,6 +629,7 @@ void LQuorvinLineBasedParentWnd::FileWorkEnded(FileWork kind, bool done) {
     m_scrolling = true;
     const LLargeFileSaveResult result = m_core.FinishSave(done);
     m_scrolling = false;
+    RestoreSelection(selection);
     const bool saved = result.outcome == LLargeFileSaveOutcome::Saved;
     m_lastSaveDone = saved;
     if (m_host)
@@ -648,9 +679,11 @@ bool LQuorvinLineBasedParentWnd::EndEditMode(bool mayCancel) {
         }
     }
     std::u16string message;
+    const FileSelection selection = TakeSelection();
     m_scrolling = true;
     m_core.DiscardChanges(message);
     m_scrolling = false;
+    RestoreSelection(selection);
     ShowFileState();
     Tell(message, qv::MessageKind::Warning);
     return true;

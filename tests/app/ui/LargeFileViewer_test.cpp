@@ -324,7 +324,35 @@ TEST_F(LargeFileViewerPage, PageOpensScrollsSearchesAndChecksAFile) {
     choose.SetInt(0);
     m_viewer->GetEncodingBox()->ProcessWindowEvent(choose);
     EXPECT_EQ(m_viewer->GetText()->GetLine(1).utf8_string(), utf8);
+    // The selection outlives the lines read again in an encoding that decodes them alike.
+    ASSERT_TRUE(m_viewer->GoToLine(11001, 11, -1, ignored));
+    ASSERT_EQ(Selected(m_viewer), selected);
+    m_viewer->GetEncodingBox()->SetSelection(13); // ISO-8859-1
+    choose.SetInt(13);
+    m_viewer->GetEncodingBox()->ProcessWindowEvent(choose);
+    EXPECT_EQ(m_viewer->GetEncodingBox()->GetStringSelection().utf8_string(), "ISO-8859-1 Western European");
+    EXPECT_EQ(Selected(m_viewer), selected);
+    EXPECT_EQ(m_viewer->GetStatusText().substr(0, 9), u"Ln 11002 ");
     SaveScreenshot("page-checked");
+
+    // And the window of lines moving under it, while it lies in the lines loaded then.
+    ASSERT_TRUE(m_viewer->GoToLine(4900, 3, 5, ignored));
+    const std::string kept = Selected(m_viewer);
+    ASSERT_EQ(kept.size(), 5u);
+    const std::uint64_t firstBefore = core.GetFirstLoadedLine();
+    gutter->GetCore().ReportScroll(LLineSelectorCore::ScrollCode::ThumbTrack, 7349);
+    Pump(20ms);
+    EXPECT_EQ(core.GetFirstLoadedLine() + core.GetTop(), 7349u);
+    ASSERT_NE(core.GetFirstLoadedLine(), firstBefore) << "the buffer moved";
+    ASSERT_LE(core.GetFirstLoadedLine(), 4900u);
+    EXPECT_EQ(Selected(m_viewer), kept);
+    EXPECT_EQ(m_viewer->GetStatusText().substr(0, 8), u"Ln 4901 ");
+    // Once it lies outside them, the caret is at the buffer's start.
+    gutter->GetCore().ReportScroll(LLineSelectorCore::ScrollCode::Bottom,
+                                   LGutterScrollScale::Range(gutter->GetCore().GetLineCount()) - 1);
+    Pump(20ms);
+    EXPECT_GT(core.GetFirstLoadedLine(), 4900u);
+    EXPECT_EQ(Selected(m_viewer), "");
 }
 
 // A document over the large-file size opens in the large-file view; a line edited in edit mode
