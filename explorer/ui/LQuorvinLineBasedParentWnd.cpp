@@ -667,15 +667,21 @@ bool LQuorvinLineBasedParentWnd::EndEditMode(bool mayCancel) {
     if (!m_core.IsEditMode())
         return true;
     if (m_text->GetModify()) {
-        const qv::Answer answer = qv::GetUiHooks().AskYesNoCancel(
-            kUnsavedEdits, u"", mayCancel ? qv::Answer::Cancel : qv::Answer::No);
-        if (answer == qv::Answer::Yes) {
+        bool save = false;
+        if (mayCancel) {
+            const qv::Answer answer = qv::GetUiHooks().AskYesNoCancel(kUnsavedEdits, u"", qv::Answer::Cancel);
+            if (answer == qv::Answer::Cancel)
+                return false;
+            save = answer == qv::Answer::Yes;
+        } else {
+            // The window goes whatever the answer: a Cancel offered here would give the edits up.
+            save = qv::GetUiHooks().AskYesNo(kUnsavedEdits, u"", false);
+        }
+        if (save) {
             if (SaveChanges(true))
                 return true;
             if (mayCancel)
                 return false;
-        } else if (answer == qv::Answer::Cancel && mayCancel) {
-            return false;
         }
     }
     std::u16string message;

@@ -69,10 +69,12 @@ public:
     }
     bool AskYesNo(const std::u16string& question, const std::u16string&, bool) override {
         questions.push_back(qv::U8(question));
+        offeredCancel.push_back(false);
         return answer == qv::Answer::Yes;
     }
     qv::Answer AskYesNoCancel(const std::u16string& question, const std::u16string&, qv::Answer) override {
         questions.push_back(qv::U8(question));
+        offeredCancel.push_back(true);
         return answer;
     }
     bool ShowOpenFileDialog(const qv::FileDialogRequest& request, std::u16string& path) override {
@@ -86,6 +88,7 @@ public:
 
     std::vector<std::string> messages;
     std::vector<std::string> questions;
+    std::vector<bool> offeredCancel; // per question
     std::vector<std::string> dialogTitles;
     std::u16string openPath;
     qv::Answer answer = qv::Answer::Yes;
@@ -409,12 +412,26 @@ TEST_F(LargeFileDocument, ClosingWithTypedEditsAsksFirst) {
         EXPECT_EQ(FilesIn(folder), 2u) << "the working copy beside the file";
         TypeOverLine(window, 7, "changed");
         ASSERT_TRUE(window->HasUnsavedEdits());
+        // Reloading asks too; its Cancel keeps the edits in edit mode.
+        m_hooks.answer = qv::Answer::Cancel;
+        m_hooks.questions.clear();
+        m_hooks.offeredCancel.clear();
+        EXPECT_TRUE(document->GetActiveView()->SetText(u"", false, false, false));
+        Pump(20ms);
+        ASSERT_EQ(m_hooks.questions.size(), 1u);
+        EXPECT_EQ(m_hooks.offeredCancel, std::vector<bool>{true});
+        EXPECT_TRUE(window->IsEditMode());
+        EXPECT_TRUE(window->HasUnsavedEdits());
+        EXPECT_TRUE(MatchesGenerated(file, 20000));
+        // Closing goes on whatever is answered, so it offers no Cancel that would lose the edits.
         m_hooks.answer = c.answer;
         m_hooks.questions.clear();
+        m_hooks.offeredCancel.clear();
         m_glue.GetDocuments().CloseDocument(document);
         Pump(20ms);
         ASSERT_EQ(m_hooks.questions.size(), 1u);
         EXPECT_NE(m_hooks.questions[0].find("not saved"), std::string::npos);
+        EXPECT_EQ(m_hooks.offeredCancel, std::vector<bool>{false});
         EXPECT_TRUE(MatchesGenerated(file, 20000, c.saved ? 7 : UINT64_MAX, "changed\n"))
             << (c.saved ? "saved" : "left as it was");
         EXPECT_FALSE(MatchesGenerated(file, 20000, c.saved ? UINT64_MAX : 7, "changed\n"))

@@ -228,6 +228,7 @@ TEST_F(LargeFileViewer, EncodingsThatDoNotRoundTripAreRefused) {
     const LLargeFileSaveResult r = m_core.SaveChanges(u"\u4e2d\n", false);
     EXPECT_EQ(r.outcome, LLargeFileSaveOutcome::Failed);
     EXPECT_EQ(r.message.rfind(u"Error on saving changes.\n", 0), 0u) << qv::U8(r.message);
+    EXPECT_NE(r.message.find(u"U+4E2D"), std::u16string::npos) << "the character named";
     EXPECT_TRUE(m_core.IsEditMode());
     EXPECT_EQ(ReadFileBytes(second), latin);
 }
