@@ -312,6 +312,22 @@ TEST_F(LargeFileViewerPage, PageOpensScrollsSearchesAndChecksAFile) {
     // Copy of the text on the page.
     m_viewer->GetText()->SetFocus();
     Pump(20ms);
+    // The editor's context menu on the page offers Copy; the rows for documents stay disabled,
+    // with a document open in the editor too.
+    const fs::path small = m_dir / "small.xml";
+    qv::test::WriteFileBytes(small, "<a/>\n");
+    ASSERT_NE(m_glue.GetDocuments().OpenDocument(qv::test::U16Path(small)), nullptr);
+    m_frame->SelectPage(LMainTabPage::LargeFileViewer);
+    m_viewer->GetText()->SetFocus();
+    Pump(20ms);
+    for (const LMenuItem& item : GetContextMenu(kEditorContextMenu)) {
+        if (item.id == 0)
+            continue;
+        // As the menu is built: its Select all is the Edit menu's.
+        const int id = item.id == cmd::kEditSelectAllText ? cmd::kEditSelectAll : item.id;
+        EXPECT_EQ(CommandEnabled(*m_frame, ToWxId(id)), id == cmd::kEditCopy)
+            << qv::U8(std::u16string(item.text));
+    }
     Command(cmd::kEditCopy);
     EXPECT_EQ(ReadClipboardText().utf8_string(), selected);
 
