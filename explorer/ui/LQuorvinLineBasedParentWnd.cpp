@@ -81,8 +81,8 @@ void LLargeFileTextCtrl::SetBufferText(const std::u16string& text, bool editable
     ++m_filling;
     Freeze();
     SetReadOnly(false);
+    // Styled as it is drawn, not here: a search fills thousands of windows nobody sees.
     SetText(Wx(text));
-    Colourise(0, -1);
     EmptyUndoBuffer();
     SetSavePoint();
     SetReadOnly(!editable);
