@@ -559,10 +559,20 @@ TEST_F(OneGigabyte, OpensScrollsToTheEndAndASearchStops) {
     EXPECT_FALSE(status->GetField(2).IsEllipsized()) << caret.utf8_string();
     SaveScreenshot("gigabyte-end");
 
-    // A search through the whole file, stopped from the find pane; meanwhile the window does
-    // not close.
+    // A text of letters and digits, in either case, missing from the whole file: its bytes are
+    // looked up, no window is read, the view stays.
+    LLargeFileViewerCore& viewCore = m_viewer->GetCore();
+    const std::uint64_t shown = viewCore.GetFirstLoadedLine() + viewCore.GetTop();
+    SetFind(u"Never There", false);
+    Command(cmd::kPaneFind);
+    EXPECT_EQ(m_hooks.messages, std::vector<std::string>{"Reached end of file."});
+    EXPECT_EQ(viewCore.GetFirstLoadedLine() + viewCore.GetTop(), shown);
+    m_hooks.messages.clear();
+
+    // A text beyond ASCII in either case is searched window after window, and stopped from the
+    // find pane; meanwhile the window does not close.
     LQuorvinFindReplacePane* pane = m_glue.GetFindReplace().GetPane();
-    SetFind(u"never there", false);
+    SetFind(u"never th\u00e9re", false);
     bool stillOpen = false;
     bool paneShowedStop = false;
     wxTimer stop;
