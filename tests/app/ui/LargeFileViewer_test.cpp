@@ -614,6 +614,7 @@ TEST_F(OneGigabyte, DocumentTabEditsOneLineAndSaves) {
     EXPECT_EQ(filesBeside(), 2u) << "the working copy beside the file";
     EXPECT_EQ(m_hooks.messages.size(), 1u);
     TypeOverLine(window, 3, "<l>edited</l>");
+    EXPECT_TRUE(window->GetEditButton()->IsEnabled()) << "Save changes";
     SaveScreenshot("gigabyte-document-edit");
 
     // The save cancelled while it writes the copy: edit mode, the edit and the file as they were.
