@@ -419,9 +419,13 @@ TEST_F(LargeFileDocument, ClosingWithTypedEditsAsksFirst) {
         LQuorvinLineBasedParentWnd* window = Window(document);
         EXPECT_TRUE(window->GetEditButton()->IsShown());
         EXPECT_TRUE(CommandEnabled(*m_frame, ToWxId(cmd::kCheckXMLWellFormed)));
+        std::u16string ignored;
+        ASSERT_TRUE(window->GoToLine(12, 4, 6, ignored));
+        const std::string selected = window->GetText()->GetSelectedText().utf8_string();
         ClickButton(window->GetEditButton());
         ASSERT_TRUE(RunUntil([&] { return !window->IsBusy(); }, 30s));
         ASSERT_TRUE(window->IsEditMode());
+        EXPECT_EQ(window->GetText()->GetSelectedText().utf8_string(), selected) << "the lines read again";
         EXPECT_FALSE(CommandEnabled(*m_frame, ToWxId(cmd::kCheckXMLWellFormed))) << "no checks while editing";
         EXPECT_FALSE(window->GetEncodingBox()->IsEnabled()) << "no other encoding while editing";
         EXPECT_EQ(window->GetEditButton()->GetLabel().utf8_string(), "Save changes");
