@@ -806,7 +806,8 @@ bool LGridDocumentController::PrepareSuggestions() {
         elements.push_back(std::move(tag));
     }
     std::vector<std::u16string> schemaNames;
-    if (m_host != nullptr && !elements.empty() && m_host->GetXMLSchemaNames(elements, !element, schemaNames)) {
+    if (m_host != nullptr && !elements.empty() &&
+        m_host->GetXMLSchemaNames(elements, !element, schemaNames)) {
         for (std::u16string& name : schemaNames)
             if (!name.empty() && names.size() < LSuggestionsModel::kMaxEntries)
                 names.insert(std::move(name));

@@ -21,7 +21,8 @@ public:
     bool GetXMLSchemaNames(const std::vector<LGridXMLElementTag>& elements, bool attributes,
                            std::vector<std::u16string>& names) override {
         ++m_asked;
-        return m_schema != nullptr && LookupGridSchemaNames(m_schema->GetSource(nullptr), elements, attributes, names);
+        return m_schema != nullptr &&
+               LookupGridSchemaNames(m_schema->GetSource(nullptr), elements, attributes, names);
     }
     const LEntryHelperSchema* m_schema = nullptr;
     int m_asked = 0;
@@ -31,8 +32,8 @@ class GridSchemaNames : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_schema = new LEntryHelperSchema;
-        ASSERT_TRUE(s_schema->LoadSchema(
-            qv::test::U16Path(qv::test::DataPath("entryhelpers/orders.xsd")), nullptr));
+        ASSERT_TRUE(
+            s_schema->LoadSchema(qv::test::U16Path(qv::test::DataPath("entryhelpers/orders.xsd")), nullptr));
     }
     static void TearDownTestSuite() {
         delete s_schema;
@@ -74,17 +75,33 @@ TEST_F(GridSchemaNames, OfferWhatTheSchemaAllowsInTheParentElementElseTheDocumen
     };
     const Case cases[] = {
         // Sorted, each name once, with the prefix the document declares for the namespace.
-        {"children of the parent", prefixed, u"o:order/o:item", true,
+        {"children of the parent",
+         prefixed,
+         u"o:order/o:item",
+         true,
          {u"o:address", u"o:card", u"o:cash", u"o:customer", u"o:item", u"o:state", u"o:voucher"}},
-        {"children in the default namespace", unprefixed, u"order/item", true,
+        {"children in the default namespace",
+         unprefixed,
+         u"order/item",
+         true,
          {u"address", u"card", u"cash", u"customer", u"item", u"state", u"voucher"}},
         {"attributes of the parent", prefixed, u"o:order/@id", true, {u"channel", u"id"}},
         {"a deeper parent", prefixed, u"o:order/o:customer/o:name", true, {u"o:name"}},
         // The schema says nothing: the document's own names, the edited box's left out.
-        {"root element", prefixed, u"o:order", true, {u"o:customer", u"o:item", u"o:misc", u"o:name", u"o:odd"}},
-        {"undeclared parent", prefixed, u"o:order/o:misc/o:odd", true,
+        {"root element",
+         prefixed,
+         u"o:order",
+         true,
+         {u"o:customer", u"o:item", u"o:misc", u"o:name", u"o:odd"}},
+        {"undeclared parent",
+         prefixed,
+         u"o:order/o:misc/o:odd",
+         true,
          {u"o:customer", u"o:item", u"o:misc", u"o:name", u"o:order"}},
-        {"no schema", prefixed, u"o:order/o:item", false,
+        {"no schema",
+         prefixed,
+         u"o:order/o:item",
+         false,
          {u"o:customer", u"o:misc", u"o:name", u"o:odd", u"o:order"}},
         {"no schema, attributes", prefixed, u"o:order/@id", false, {u"xmlns:o"}},
     };
