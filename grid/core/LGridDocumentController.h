@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "grid/core/LGridViewCore.h"
@@ -50,6 +51,12 @@ public:
     virtual void SetText(const std::u16string& text) = 0;
 };
 
+// An element box as a schema lookup reads it: its name and attributes as the grid holds them.
+struct LGridXMLElementTag {
+    std::u16string name;
+    std::vector<std::pair<std::u16string, std::u16string>> attributes;
+};
+
 // What the controller asks of the window side. Every operation has a default that a grid
 // without a window needs.
 class LGridDocumentHost {
@@ -64,6 +71,13 @@ public:
     virtual void ShowStatusText(const std::u16string& text) {}
     // The top value of the JSON schema associated with the document; null without one.
     virtual const LJSONNode* GetJSONSchemaTop() { return nullptr; }
+    // The child element names (attributes false) or attribute names that the document's XML
+    // schema allows in the first of the elements (innermost first, up to the root); false when
+    // the schema says nothing about it.
+    virtual bool GetXMLSchemaNames(const std::vector<LGridXMLElementTag>& elements, bool attributes,
+                                   std::vector<std::u16string>& names) {
+        return false;
+    }
 };
 
 class LGridDocumentController : public LGridViewManager, public LGridViewNodeFactory {
