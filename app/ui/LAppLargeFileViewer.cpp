@@ -8,8 +8,8 @@
 #include <wx/menu.h>
 
 #include "app/core/AppCommands.h"
-#include "app/core/LExplorerRuns.h"
 #include "app/core/EditorViewCommands.h"
+#include "app/core/LExplorerRuns.h"
 #include "app/core/LLargeFileIndexJobs.h"
 #include "app/core/LargeFileViewerCommands.h"
 #include "app/ui/CMainFrame.h"
@@ -116,7 +116,8 @@ LAppLargeFileViewer::LAppLargeFileViewer(const LAppGlueContext& context, LAppDoc
                                          LPageCommandsRegistry& pages)
     : m_settings(context.settings), m_catalog(context.catalog), m_hub(context.hub), m_jobs(context.jobs),
       m_documents(documents), m_checks(checks), m_reports(reports), m_explorer(explorer),
-      m_explorerPage(explorerPage),      m_findReplace(findReplace), m_pages(pages), m_editReceiver(std::make_unique<EditReceiver>(*this)) {
+      m_explorerPage(explorerPage), m_findReplace(findReplace), m_pages(pages),
+      m_editReceiver(std::make_unique<EditReceiver>(*this)) {
     if (m_hub)
         m_indexJobs = std::make_unique<LLargeFileIndexJobs>(m_jobs, m_hub->GetNotifyCallback());
 }

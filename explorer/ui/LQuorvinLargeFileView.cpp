@@ -8,10 +8,10 @@
 
 #include "editor/ui/LEditorAppServices.h"
 #include "editor/ui/LQuorvinDocument.h"
-#include "engine/validation/LDocumentLoader.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LEditorFont.h"
+#include "engine/validation/LDocumentLoader.h"
 #include "explorer/core/LargeFileChecks.h"
 #include "platform/UiHooks.h"
 #include "platform/Utf.h"
@@ -38,7 +38,8 @@ public:
         std::future<bool> loaded = answer.get_future();
         wxTheApp->CallAfter([&] {
             try {
-                answer.set_value(m_loader.LoadDocumentText(path, text, errorText, openDocumentsOnly, sizeLimit));
+                answer.set_value(
+                    m_loader.LoadDocumentText(path, text, errorText, openDocumentsOnly, sizeLimit));
             } catch (...) {
                 answer.set_exception(std::current_exception());
             }

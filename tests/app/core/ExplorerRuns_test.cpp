@@ -1,9 +1,9 @@
 #include <filesystem>
 #include <map>
-#include <stdexcept>
-#include <thread>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>

@@ -493,9 +493,9 @@ protected:
 
     // What was seen while a check ran.
     struct Watched {
-        int ticks = 0;              // of a 20 ms timer while "Running" showed
-        int paints = 0;             // of the text while "Running" showed
-        std::string runningText;    // empty: "Running" never showed
+        int ticks = 0;           // of a 20 ms timer while "Running" showed
+        int paints = 0;          // of the text while "Running" showed
+        std::string runningText; // empty: "Running" never showed
         bool windowDisabled = false;
         bool stayedOpen = false;    // after a close asked meanwhile
         bool returnedEarly = false; // the command came back while the check still ran
@@ -620,7 +620,8 @@ TEST_F(LargeFileCheckRun, PageChecksOnAWorkerAndCancelStopsThem) {
     bool allowDefault = true;
     page.OnMessageClicked(0, 0, allowDefault);
     Pump(20ms);
-    EXPECT_EQ(m_viewer->GetStatusText().substr(0, 11), u"Ln " + qv::U16(std::to_string(kBrokenLine + 2)) + u" ");
+    EXPECT_EQ(m_viewer->GetStatusText().substr(0, 11),
+              u"Ln " + qv::U16(std::to_string(kBrokenLine + 2)) + u" ");
     SaveScreenshot("page-check-result");
 }
 
@@ -636,9 +637,9 @@ TEST_F(LargeFileCheckRun, DocumentViewChecksOnAWorkerAndCancelStopsThem) {
   </xs:sequence></xs:complexType></xs:element>
 </xs:schema>
 )");
-    Watched seen = RunWatched(
-        [&] { document->RunCheck(LCheckKind::Validate, &m_catalog, qv::test::U16Path(schema)); }, true,
-        "document-check-running");
+    Watched seen =
+        RunWatched([&] { document->RunCheck(LCheckKind::Validate, &m_catalog, qv::test::U16Path(schema)); },
+                   true, "document-check-running");
     EXPECT_EQ(seen.runningText, "XML validation in progress...");
     EXPECT_TRUE(seen.windowDisabled);
     EXPECT_TRUE(seen.stayedOpen);
