@@ -315,9 +315,10 @@ void LAppLargeFileViewer::RunCheck(LCheckKind kind) {
 }
 
 void LAppLargeFileViewer::RunFileCheck(LLargeFileCheck check, const CheckWork& work) {
-    // Without the window (or inside another run, which the disabled window does not allow) the
-    // check runs here.
-    if (!m_frame || m_explorerPage.GetRunGuard().IsRunning()) {
+    // Without the window, inside another run (which the disabled window does not allow) or where
+    // events cannot be pumped (no loop yet, or one already yielding) the check runs here.
+    const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (!m_frame || m_explorerPage.GetRunGuard().IsRunning() || !loop || loop->IsYielding()) {
         LLargeFileViewerHost::RunFileCheck(check, work);
         return;
     }

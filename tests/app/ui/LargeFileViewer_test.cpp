@@ -658,6 +658,23 @@ TEST_F(LargeFileCheckRun, DocumentViewChecksOnAWorkerAndCancelStopsThem) {
     LReportCtrl* messages = m_glue.GetReports().GetResultsPane()->GetReportWindow()->GetMessagesList();
     EXPECT_GT(messages->GetItemCount(), 0);
     SaveScreenshot("document-check-result");
+
+    // F8 to the end with the schema open in the editor and changed there: the worker reads the
+    // editor's text (through the GUI thread), which no longer declares the root.
+    LQuorvinDocument* schemaDocument = m_glue.GetDocuments().OpenDocument(qv::test::U16Path(schema));
+    ASSERT_NE(schemaDocument, nullptr);
+    ASSERT_TRUE(schemaDocument->GetActiveView()->SetText(
+        u"<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"q\"/></xs:schema>\n",
+        false, false, false));
+    seen =
+        RunWatched([&] { document->RunCheck(LCheckKind::Validate, &m_catalog, qv::test::U16Path(schema)); },
+                   false, "document-validate-full");
+    EXPECT_EQ(seen.runningText, "XML validation in progress...");
+    results = document->GetResults();
+    ASSERT_NE(results, nullptr);
+    EXPECT_TRUE(results->m_done);
+    ASSERT_GT(results->GetCount(), 0u);
+    EXPECT_EQ(results->GetResult(0)->m_line, 1u) << qv::U8(results->GetResult(0)->m_description);
 }
 
 // One file of a gigabyte for the next tests, made once in a folder of its own beside the build
