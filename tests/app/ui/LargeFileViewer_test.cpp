@@ -9,6 +9,8 @@
 // Cancel giving a stopped result, a full check giving what the check gives on its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -493,9 +495,10 @@ protected:
 
     // What was seen while a check ran.
     struct Watched {
-        int ticks = 0;           // of a 20 ms timer while "Running" showed
-        int paints = 0;          // of the text while "Running" showed
-        std::string runningText; // empty: "Running" never showed
+        int ticks = 0;                                    // of a 20 ms timer while "Running" showed
+        std::chrono::steady_clock::duration longestGap{}; // between the start and ticks
+        int paints = 0;                                   // of the text while "Running" showed
+        std::string runningText;                          // empty: "Running" never showed
         bool windowDisabled = false;
         bool stayedOpen = false;    // after a close asked meanwhile
         bool returnedEarly = false; // the command came back while the check still ran
@@ -518,9 +521,13 @@ protected:
         };
         text->Bind(wxEVT_PAINT, onPaint);
         wxTimer timer;
+        auto last = std::chrono::steady_clock::now();
         timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
             if (!running->IsShown())
                 return;
+            const auto now = std::chrono::steady_clock::now();
+            seen.longestGap = std::max(seen.longestGap, now - last);
+            last = now;
             if (++seen.ticks % 5 == 0)
                 text->Refresh();
             if (seen.ticks != 10)
@@ -601,15 +608,13 @@ TEST_F(LargeFileCheckRun, PageChecksOnAWorkerAndCancelStopsThem) {
     SaveScreenshot("page-check-stopped");
 
     // The whole file: the error near its end, as the check gives it on its own, leading to its line.
-    const auto began = std::chrono::steady_clock::now();
     const Watched seen = RunWatched([&] { Command(cmd::kCheckXMLWellFormed); }, false, "page-check-full");
-    const auto took = std::chrono::steady_clock::now() - began;
     EXPECT_EQ(seen.runningText, "XML well-formed check in progress...");
     EXPECT_GT(seen.ticks, 10) << "the window's events went on";
     EXPECT_GT(seen.paints, 0);
     EXPECT_TRUE(seen.stayedOpen);
-    // Ticks come every 20 ms while the check lasts: at most a few missed (a slow machine).
-    EXPECT_GT(seen.ticks * 20ms * 2, took - 400ms) << "the window was never held up for long";
+    // The whole check takes seconds; the window's events never wait more than a moment.
+    EXPECT_LT(seen.longestGap, 1s) << "the window was never held up for long";
     const LValidateResults* results = page.GetResults();
     ASSERT_NE(results, nullptr);
     EXPECT_TRUE(results->m_done);
