@@ -1,7 +1,11 @@
 #include "app/core/LExplorerRuns.h"
 
+#include <chrono>
 #include <ctime>
+#include <exception>
+#include <future>
 #include <set>
+#include <thread>
 
 #include "editor/core/LFindInvalidBatchRun.h"
 #include "engine/lines/LLineDetector.h"
@@ -218,4 +222,30 @@ LExplorerRunOutcome RunFindInvalid(const std::u16string& folder, const LFindInva
         for (const auto& results : found)
             report.AddToReportsPage(*results);
     return outcome;
+}
+
+bool RunPumpedWork(LExplorerRunPump& pump, const std::u16string& text,
+                   const std::function<void(const std::atomic<bool>& stop)>& work) {
+    std::atomic<bool> stop{false};
+    std::exception_ptr failure;
+    std::promise<void> ended;
+    std::future<void> done = ended.get_future();
+    pump.Begin(text);
+    std::thread worker([&] {
+        try {
+            work(stop);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        ended.set_value();
+    });
+    // The window paints and answers between waits; after Cancel it does so until the work ends.
+    while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        if (pump.PumpAndCheckCancel())
+            stop = true;
+    worker.join();
+    pump.End();
+    if (failure)
+        std::rethrow_exception(failure);
+    return stop;
 }

@@ -6,6 +6,7 @@
 // interfaces: the pump (the "Running" dialog and its Cancel), the status bar and the report.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -125,3 +126,10 @@ LExplorerRunOutcome RunFindInvalid(const std::u16string& folder, const LFindInva
                                    bool wellFormed, const LExplorerRunSettings& settings,
                                    LExplorerRunPump& pump, LExplorerRunStatus& status,
                                    LExplorerRunReport& report);
+
+// Runs one long piece of work (a check of a single large file) on a worker while the pump shows
+// "Running" with the text and keeps the window live; Cancel turns the stop flag the work is
+// given, and the run still waits for the work to end. True when the user asked to stop. What the
+// work throws comes out here.
+bool RunPumpedWork(LExplorerRunPump& pump, const std::u16string& text,
+                   const std::function<void(const std::atomic<bool>& stop)>& work);

@@ -9,12 +9,14 @@
 
 #include "app/core/AppCommands.h"
 #include "app/core/EditorViewCommands.h"
+#include "app/core/LExplorerRuns.h"
 #include "app/core/LLargeFileIndexJobs.h"
 #include "app/core/LargeFileViewerCommands.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppChecks.h"
 #include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/LAppExplorerPage.h"
 #include "app/ui/LAppFileExplorer.h"
 #include "app/ui/LAppFindReplace.h"
 #include "app/ui/LAppReports.h"
@@ -110,10 +112,12 @@ private:
 
 LAppLargeFileViewer::LAppLargeFileViewer(const LAppGlueContext& context, LAppDocumentCommands& documents,
                                          LAppChecks& checks, LAppReports& reports, LAppFileExplorer& explorer,
-                                         LAppFindReplace& findReplace, LPageCommandsRegistry& pages)
+                                         LAppExplorerPage& explorerPage, LAppFindReplace& findReplace,
+                                         LPageCommandsRegistry& pages)
     : m_settings(context.settings), m_catalog(context.catalog), m_hub(context.hub), m_jobs(context.jobs),
       m_documents(documents), m_checks(checks), m_reports(reports), m_explorer(explorer),
-      m_findReplace(findReplace), m_pages(pages), m_editReceiver(std::make_unique<EditReceiver>(*this)) {
+      m_explorerPage(explorerPage), m_findReplace(findReplace), m_pages(pages),
+      m_editReceiver(std::make_unique<EditReceiver>(*this)) {
     if (m_hub)
         m_indexJobs = std::make_unique<LLargeFileIndexJobs>(m_jobs, m_hub->GetNotifyCallback());
 }
@@ -293,21 +297,37 @@ void LAppLargeFileViewer::RunCheck(LCheckKind kind) {
     const LLargeFileCheck check = kind == LCheckKind::Validate     ? LLargeFileCheck::Validate
                                   : kind == LCheckKind::WellFormed ? LLargeFileCheck::WellFormed
                                                                    : LLargeFileCheck::JSONSyntax;
+    const std::u16string path = m_window->GetFilePath();
     std::unique_ptr<LValidateResults> results;
-    {
-        qv::WaitCursor wait;
-        SetStatusMessage(check == LLargeFileCheck::Validate ? u"Validating: " + m_window->GetFilePath()
-                         : check == LLargeFileCheck::WellFormed
-                             ? u"Well-formed checking: " + m_window->GetFilePath()
-                             : std::u16string());
-        results = CheckLargeFile(check, m_window->GetFilePath(), options);
-        SetStatusMessage({});
-    }
+    SetStatusMessage(check == LLargeFileCheck::Validate     ? u"Validating: " + path
+                     : check == LLargeFileCheck::WellFormed ? u"Well-formed checking: " + path
+                                                            : std::u16string());
+    RunFileCheck(check, [&](const std::atomic<bool>& stop) {
+        options.stop = &stop;
+        results = CheckLargeFile(check, path, options);
+    });
+    SetStatusMessage({});
     if (results && check == LLargeFileCheck::Validate)
         m_reports.AddToReportsTab(*results);
     m_results = std::move(results);
     ShowResults(false, false);
     m_checks.BringResultsPaneForward();
+}
+
+void LAppLargeFileViewer::RunFileCheck(LLargeFileCheck check, const CheckWork& work) {
+    // Without the window, inside another run (which the disabled window does not allow) or where
+    // events cannot be pumped (no loop yet, or one already yielding) the check runs here.
+    const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (!m_frame || m_explorerPage.GetRunGuard().IsRunning() || !loop || loop->IsYielding()) {
+        LLargeFileViewerHost::RunFileCheck(check, work);
+        return;
+    }
+    const std::u16string text = check == LLargeFileCheck::Validate ? RunningText(LExplorerCheck::Validate)
+                                : check == LLargeFileCheck::WellFormed
+                                    ? RunningText(LExplorerCheck::WellFormed)
+                                    : std::u16string(u"JSON well-formed check in progress...");
+    LPumpedRunGuard::Scope scope(m_explorerPage.GetRunGuard());
+    RunPumpedWork(m_explorerPage.GetRunPump(), text, work);
 }
 
 void LAppLargeFileViewer::FillCommandState(LDocumentCommandState& state) {

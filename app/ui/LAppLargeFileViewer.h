@@ -4,7 +4,8 @@
 // page, the find pane's search there, and the factory of the documents' large-file views. It
 // is the windows' host: the scans run on workers in the background jobs and report through the
 // notification hub to the status bar's gauge; a long search pumps events with only the find
-// pane's Stop taking input, and the main window does not close meanwhile.
+// pane's Stop taking input, and the main window does not close meanwhile. The checks of a file
+// run on a worker while the window shows "Running" with Cancel, as the File Explorer's runs do.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 class CMainFrame;
 class LAppChecks;
 class LAppDocumentCommands;
+class LAppExplorerPage;
 class LAppFileExplorer;
 class LAppFindReplace;
 class LAppReports;
@@ -41,8 +43,8 @@ class LAppLargeFileViewer : public LPageCommands,
                             public LReportCtrlValidatorWndParentInterface {
 public:
     LAppLargeFileViewer(const LAppGlueContext& context, LAppDocumentCommands& documents, LAppChecks& checks,
-                        LAppReports& reports, LAppFileExplorer& explorer, LAppFindReplace& findReplace,
-                        LPageCommandsRegistry& pages);
+                        LAppReports& reports, LAppFileExplorer& explorer, LAppExplorerPage& explorerPage,
+                        LAppFindReplace& findReplace, LPageCommandsRegistry& pages);
     ~LAppLargeFileViewer() override;
     LAppLargeFileViewer(const LAppLargeFileViewer&) = delete;
     LAppLargeFileViewer& operator=(const LAppLargeFileViewer&) = delete;
@@ -89,6 +91,9 @@ public:
     void OnFileOpened(LQuorvinLineBasedParentWnd& window, bool ok) override;
     void OnSaveRunning(LQuorvinLineBasedParentWnd&, bool) override {}
     void OnFileSaved(LQuorvinLineBasedParentWnd&) override {}
+    // The checks of the page and of the documents' views, on a worker under the File Explorer
+    // page's "Running" dialog and run guard: the window is disabled but Cancel, and stays shown.
+    void RunFileCheck(LLargeFileCheck check, const CheckWork& work) override;
 
     // LReportCtrlValidatorWndParentInterface: a result row, clicked or selected by the keyboard,
     // leads to its line.
@@ -117,6 +122,7 @@ private:
     LAppChecks& m_checks;
     LAppReports& m_reports;
     LAppFileExplorer& m_explorer;
+    LAppExplorerPage& m_explorerPage;
     LAppFindReplace& m_findReplace;
     LPageCommandsRegistry& m_pages;
     CMainFrame* m_frame = nullptr;

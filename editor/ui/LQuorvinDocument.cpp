@@ -1,6 +1,7 @@
 #include "editor/ui/LQuorvinDocument.h"
 
 #include <ctime>
+#include <optional>
 
 #include <wx/gdicmn.h>
 #include <wx/utils.h>
@@ -367,7 +368,10 @@ void LQuorvinDocument::AddToReportsTab(const LValidateResults& results) {
 }
 
 void LQuorvinDocument::RunCheck(LCheckKind kind, LXMLCatalog* catalog, const std::u16string& externalSchema) {
-    qv::WaitCursor wait;
+    // The large-file view checks on a worker with "Running" and Cancel: no wait cursor over it.
+    std::optional<qv::WaitCursor> wait;
+    if (m_viewKind != LViewKind::LargeFile)
+        wait.emplace();
     LQuorvinView* view = GetActiveView();
     if (!view || (kind == LCheckKind::Validate && !m_services))
         return;

@@ -1,6 +1,7 @@
 // What a validator is asked to check, and how.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -10,6 +11,8 @@ public:
     const std::u16string* m_text = nullptr; // in-memory text, not owned; null: read the file
     std::int32_t m_resultLimit = 0;         // 0 or less: no limit
     std::int32_t m_timeout = -1;            // milliseconds; -1: none
+    // Not owned, null: none. Turned true (by another thread), the check ends early as stopped.
+    const std::atomic<bool>* m_stop = nullptr;
     bool m_useCachedGrammars = false;
     std::u16string m_externalSchema; // empty: none
 };

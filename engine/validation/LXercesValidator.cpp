@@ -127,7 +127,15 @@ std::u16string FailureMessage(std::u16string_view format, const std::u16string& 
     return FormatXercesMessage(format, {path, XStr(message)});
 }
 
+bool StopRequested(const LValidateItem& item) {
+    return item.m_stop && item.m_stop->load(std::memory_order_relaxed);
+}
+
 } // namespace
+
+std::u16string StoppedMessage(const std::u16string& path) {
+    return FormatXercesMessage(u"Error during parsing: %s\nThe check was stopped.\n", {path});
+}
 
 template <typename Parse>
 LXercesValidator::ParseEnd
@@ -587,17 +595,22 @@ void LXercesValidator::ValidateSAX(LValidateItem& item, LXercesValidateResults& 
             source = std::make_unique<LXercesValidationInputSource>(*m_textSource, item.m_path);
         else
             source = DocumentSource(item);
-        if (item.m_timeout <= 0) {
+        if (item.m_timeout <= 0 && !item.m_stop) {
             parser.parse(*source);
             results.m_done = true;
             return;
         }
-        // Piece by piece, so that a long document stops at its time-out.
+        // Piece by piece, so that a long document stops at its time-out or when asked to.
         XMLPScanToken token;
         bool more = parser.parseFirst(*source, token);
         std::uint32_t pieces = 0;
         while (more) {
-            if (++pieces % 1024 == 0 && m_memory->PastDeadline()) {
+            if (StopRequested(item)) {
+                parser.parseReset(token);
+                results.m_generalMessage = StoppedMessage(item.m_path);
+                break;
+            }
+            if (item.m_timeout > 0 && ++pieces % 1024 == 0 && m_memory->PastDeadline()) {
                 parser.parseReset(token);
                 results.m_generalMessage =
                     FormatXercesMessage(u"Error during parsing: %s\nThe time-out of %s ms was reached.\n",
@@ -851,11 +864,23 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormed(LValid
         reader.setExitOnFirstFatalError(false);
         reader.setErrorHandler(&results->GetSAXErrorHandler());
         reader.setSecurityManager(LXercesPlatform::GetSecurityManager());
-        if (m_textSource) {
-            LXercesValidationInputSource source(*m_textSource, item.m_path);
-            reader.parse(source);
-        } else {
-            reader.parse(*LFileInputSource::ForDocument(item.m_path));
+        std::unique_ptr<InputSource> source;
+        if (m_textSource)
+            source = std::make_unique<LXercesValidationInputSource>(*m_textSource, item.m_path);
+        else
+            source = LFileInputSource::ForDocument(item.m_path);
+        if (!item.m_stop) {
+            reader.parse(*source);
+            results->m_done = true;
+            return;
+        }
+        XMLPScanToken token;
+        for (bool more = reader.parseFirst(*source, token); more; more = reader.parseNext(token)) {
+            if (StopRequested(item)) {
+                reader.parseReset(token);
+                results->m_generalMessage = StoppedMessage(item.m_path);
+                return;
+            }
         }
         results->m_done = true;
     });

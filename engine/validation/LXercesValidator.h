@@ -25,6 +25,9 @@
 class LStringInputSource;
 struct LXercesFailureTexts;
 
+// The general message of a check stopped before the end of the document.
+std::u16string StoppedMessage(const std::u16string& path);
+
 class LXercesValidator : public LValidatorBase {
 public:
     // The namespace of the empty grammar that keeps the pool from starting empty.

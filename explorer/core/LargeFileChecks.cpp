@@ -12,11 +12,18 @@ std::unique_ptr<LValidateResults> CheckLargeFile(LLargeFileCheck check, const st
     LValidateItem item;
     item.m_path = path;
     item.m_resultLimit = options.resultLimit;
+    item.m_stop = options.stop;
     std::unique_ptr<LValidateResults> results;
     if (check == LLargeFileCheck::JSONSyntax) {
         LJSONValidator json;
         if (json.Init(nullptr, options.loader, false))
             results = json.CheckWellFormed(item);
+        // The JSON engine cannot be stopped midway: asked meanwhile, its verdict is dropped.
+        if (results && options.stop && options.stop->load()) {
+            results->Reset();
+            results->m_path = path;
+            results->m_generalMessage = StoppedMessage(path);
+        }
     } else {
         // The parser streams the file (SAX): its size does not matter.
         LXercesValidator validator;

@@ -3,6 +3,7 @@
 // ("Size of file exceeds limit.").
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,8 +19,13 @@ struct LLargeFileCheckOptions {
     LDocumentLoader* loader = nullptr; // how referenced files are read (null: from disk)
     std::int32_t resultLimit = 100;    // messages kept at most
     std::u16string externalSchema;     // Validate: this schema instead of the file's own
+    // Turned true by another thread: the check ends as stopped (the XML parser looks at it as it
+    // goes; the JSON check, which reads the file whole, when it is done). Null: none.
+    const std::atomic<bool>* stop = nullptr;
 };
 
-// The check's results; null when the checker could not start.
+// The check's results; null when the checker could not start. A stopped check's results are
+// not done (so neither valid nor well-formed) and say that it was stopped. Runs on any thread
+// while nothing else uses the catalog and the loader.
 std::unique_ptr<LValidateResults> CheckLargeFile(LLargeFileCheck check, const std::u16string& path,
                                                  const LLargeFileCheckOptions& options);

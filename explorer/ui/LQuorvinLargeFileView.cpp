@@ -1,12 +1,17 @@
 #include "explorer/ui/LQuorvinLargeFileView.h"
 
+#include <future>
 #include <limits>
+
+#include <wx/app.h>
+#include <wx/thread.h>
 
 #include "editor/ui/LEditorAppServices.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LEditorFont.h"
+#include "engine/validation/LDocumentLoader.h"
 #include "explorer/core/LargeFileChecks.h"
 #include "platform/UiHooks.h"
 #include "platform/Utf.h"
@@ -19,6 +24,32 @@ std::u16string FromWx(const wxString& text) {
     const wxScopedCharBuffer bytes = text.utf8_str();
     return qv::U16(std::string_view(bytes.data(), bytes.length()));
 }
+
+// The document loader reads the editor's open documents, which live on the GUI thread: a check
+// on a worker asks there (the thread pumps events while the check runs) and waits.
+class GuiThreadLoader : public LDocumentLoader {
+public:
+    explicit GuiThreadLoader(LDocumentLoader& loader) : m_loader(loader) {}
+    bool LoadDocumentText(const std::u16string& path, std::u16string& text, std::u16string& errorText,
+                          bool openDocumentsOnly, std::int32_t sizeLimit) override {
+        if (wxIsMainThread() || !wxTheApp)
+            return m_loader.LoadDocumentText(path, text, errorText, openDocumentsOnly, sizeLimit);
+        std::promise<bool> answer;
+        std::future<bool> loaded = answer.get_future();
+        wxTheApp->CallAfter([&] {
+            try {
+                answer.set_value(
+                    m_loader.LoadDocumentText(path, text, errorText, openDocumentsOnly, sizeLimit));
+            } catch (...) {
+                answer.set_exception(std::current_exception());
+            }
+        });
+        return loaded.get();
+    }
+
+private:
+    LDocumentLoader& m_loader;
+};
 
 } // namespace
 
@@ -223,7 +254,13 @@ std::unique_ptr<LValidateResults> LQuorvinLargeFileView::CheckWellFormed() {
         return nullptr;
     LLargeFileCheckOptions options;
     options.resultLimit = m_document.GetMaxParserResults();
-    return CheckLargeFile(LLargeFileCheck::WellFormed, m_window->GetFilePath(), options);
+    const std::u16string path = m_window->GetFilePath();
+    std::unique_ptr<LValidateResults> results;
+    RunFileCheck(LLargeFileCheck::WellFormed, [&](const std::atomic<bool>& stop) {
+        options.stop = &stop;
+        results = CheckLargeFile(LLargeFileCheck::WellFormed, path, options);
+    });
+    return results;
 }
 
 std::unique_ptr<LValidateResults> LQuorvinLargeFileView::Validate(LXMLCatalog* catalog,
@@ -232,11 +269,28 @@ std::unique_ptr<LValidateResults> LQuorvinLargeFileView::Validate(LXMLCatalog* c
         return nullptr;
     LLargeFileCheckOptions options;
     options.catalog = catalog;
-    options.loader = m_document.GetDocumentLoader();
+    std::unique_ptr<GuiThreadLoader> loader;
+    if (LDocumentLoader* documents = m_document.GetDocumentLoader()) {
+        loader = std::make_unique<GuiThreadLoader>(*documents);
+        options.loader = loader.get();
+    }
     options.resultLimit = m_document.GetMaxParserResults();
     if (externalSchemaPath)
         options.externalSchema = externalSchemaPath;
-    return CheckLargeFile(LLargeFileCheck::Validate, m_window->GetFilePath(), options);
+    const std::u16string path = m_window->GetFilePath();
+    std::unique_ptr<LValidateResults> results;
+    RunFileCheck(LLargeFileCheck::Validate, [&](const std::atomic<bool>& stop) {
+        options.stop = &stop;
+        results = CheckLargeFile(LLargeFileCheck::Validate, path, options);
+    });
+    return results;
+}
+
+void LQuorvinLargeFileView::RunFileCheck(LLargeFileCheck check, const CheckWork& work) {
+    if (m_host)
+        m_host->RunFileCheck(check, work);
+    else
+        LLargeFileViewerHost::RunFileCheck(check, work);
 }
 
 std::uint64_t LQuorvinLargeFileView::StartFileWork(const std::u16string& title, std::uint64_t size, Work work,

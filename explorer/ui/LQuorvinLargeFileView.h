@@ -111,6 +111,7 @@ private:
     void OnFileOpened(LQuorvinLineBasedParentWnd& window, bool ok) override;
     void OnSaveRunning(LQuorvinLineBasedParentWnd& window, bool running) override;
     void OnFileSaved(LQuorvinLineBasedParentWnd& window) override;
+    void RunFileCheck(LLargeFileCheck check, const CheckWork& work) override;
 
     void OnSavePointLeft(wxStyledTextEvent& event);
     void OnSavePointReached(wxStyledTextEvent& event);

@@ -7,6 +7,7 @@
 // through the host, which keeps only Stop usable meanwhile.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "editor/ui/LQuorvinScintillaAccessor.h"
 #include "explorer/core/LLargeFileViewerCore.h"
 #include "explorer/core/LLineSelectorCore.h"
+#include "explorer/core/LargeFileChecks.h"
 
 class LLineSelector;
 class LQuorvinLineBasedParentWnd;
@@ -66,6 +68,14 @@ public:
     virtual void OnSaveRunning(LQuorvinLineBasedParentWnd& window, bool running) = 0;
     // The file was written by a save.
     virtual void OnFileSaved(LQuorvinLineBasedParentWnd& window) = 0;
+    // Runs a check of the window's file (the work, given a stop flag) on a worker while the
+    // window stays live with "Running" and its Cancel, which turns the flag; it returns when the
+    // work has ended. By default the work runs here.
+    using CheckWork = std::function<void(const std::atomic<bool>& stop)>;
+    virtual void RunFileCheck(LLargeFileCheck, const CheckWork& work) {
+        const std::atomic<bool> stop{false};
+        work(stop);
+    }
 
 protected:
     ~LLargeFileViewerHost() = default;

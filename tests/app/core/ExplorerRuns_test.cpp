@@ -1,7 +1,9 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -194,6 +196,30 @@ TEST_F(ExplorerRuns, FindInvalidInBothModes) {
     FakeRunHost none;
     RunFindInvalid(Path("a.xml"), options, false, m_settings, none, none, none);
     EXPECT_EQ(none.events.back(), u"message No files found to validate.");
+}
+
+TEST_F(ExplorerRuns, WorkOnAWorkerStopsOnCancelAndItsFailureComesBack) {
+    // Cancel at the third pump: the work, on another thread, sees the flag and ends.
+    m_host.cancelAtPump = 3;
+    std::thread::id ranOn;
+    const bool stopped = RunPumpedWork(m_host, u"busy", [&](const std::atomic<bool>& stop) {
+        ranOn = std::this_thread::get_id();
+        while (!stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    EXPECT_TRUE(stopped);
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    EXPECT_GE(m_host.pumps, 3);
+    EXPECT_EQ(m_host.events, (std::vector<std::u16string>{u"begin busy", u"end"}));
+
+    // Work that ends on its own is not stopped; what it throws comes out after the dialog went.
+    m_host = FakeRunHost();
+    EXPECT_FALSE(RunPumpedWork(m_host, u"short", [](const std::atomic<bool>&) {}));
+    m_host.events.clear();
+    EXPECT_THROW(RunPumpedWork(m_host, u"failing",
+                               [](const std::atomic<bool>&) { throw std::runtime_error("no file"); }),
+                 std::runtime_error);
+    EXPECT_EQ(m_host.events, (std::vector<std::u16string>{u"begin failing", u"end"}));
 }
 
 TEST(DirectoryStructure, SavedWholeAfterTheDialogAndNothingOnCancel) {

@@ -5,9 +5,12 @@
 // opened, scrolled to its end, searched and stopped; a document over the large-file size in the
 // large-file view, one line edited and saved on a worker while the window goes on (the file
 // compared byte for byte), the copy and the save cancelled, and edits not saved asked about on
-// closing.
+// closing; the checks of a file of 240 MB on a worker, the window live under "Running" and its
+// Cancel giving a stopped result, a full check giving what the check gives on its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +36,7 @@
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppGlue.h"
 #include "app/ui/LNotificationHub.h"
+#include "app/ui/SmallDialogs.h"
 #include "editor/core/LFindReplace.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
@@ -41,11 +45,13 @@
 #include "editor/ui/LReportCtrl.h"
 #include "editor/ui/LReportCtrlValidatorWnd.h"
 #include "engine/catalog/LXMLCatalog.h"
+#include "engine/results/LValidateResult.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LColorTable.h"
 #include "engine/settings/LEditorFont.h"
 #include "engine/settings/LFileExtensionList.h"
+#include "explorer/core/LargeFileChecks.h"
 #include "explorer/ui/LLineSelector.h"
 #include "explorer/ui/LQuorvinLargeFileView.h"
 #include "explorer/ui/LQuorvinLineBasedParentWnd.h"
@@ -458,6 +464,222 @@ TEST_F(LargeFileDocument, ClosingWithTypedEditsAsksFirst) {
             << "the other outcome";
         EXPECT_EQ(FilesIn(folder), 1u) << "no working copy left";
     }
+}
+
+// A file of 240 MB for the checks: its lines in a root element, one of them near the end not
+// well-formed. Made once beside the build and deleted at the end.
+class LargeFileCheckRun : public LargeFileDocument {
+protected:
+    static constexpr std::uint64_t kLines = 3000000; // 80 bytes each
+    static constexpr std::uint64_t kBrokenLine = kLines - 10;
+    static void SetUpTestSuite() {
+        std::string pattern = (qv::test::BuildDir() / "large-check-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        s_dir = new fs::path(pattern);
+        std::ofstream out(Path(), std::ios::binary);
+        out << "<r>\n";
+        GenerateLines(kLines, kBrokenLine, "<l>broken</x>\n", [&](const std::string& block) {
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+            return static_cast<bool>(out);
+        });
+        out << "</r>\n";
+        ASSERT_TRUE(out.good());
+    }
+    static void TearDownTestSuite() {
+        std::error_code error;
+        fs::remove_all(*s_dir, error);
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    static fs::path Path() { return *s_dir / "check.xml"; }
+
+    // What was seen while a check ran.
+    struct Watched {
+        int ticks = 0;                                    // of a 20 ms timer while "Running" showed
+        std::chrono::steady_clock::duration longestGap{}; // between the start and ticks
+        int paints = 0;                                   // of the text while "Running" showed
+        std::string runningText;                          // empty: "Running" never showed
+        bool windowDisabled = false;
+        bool stayedOpen = false;    // after a close asked meanwhile
+        bool returnedEarly = false; // the command came back while the check still ran
+    };
+    // Runs the check (a command, or the given call) and watches it: 200 ms in, a close is asked,
+    // the screen taken and (cancel) Cancel pressed.
+    Watched RunWatched(const std::function<void()>& start, bool cancel, const char* screenshot) {
+        Watched seen;
+        LCancelTaskDlg* running = m_glue.GetExplorerPage().GetRunningDialog();
+        EXPECT_NE(running, nullptr);
+        if (!running)
+            return seen;
+        wxWindow* text = m_frame->GetSelectedPage() == LMainTabPage::LargeFileViewer
+                             ? static_cast<wxWindow*>(m_viewer->GetText())
+                             : static_cast<wxWindow*>(m_frame);
+        auto onPaint = [&](wxPaintEvent& event) {
+            event.Skip();
+            if (running->IsShown())
+                ++seen.paints;
+        };
+        text->Bind(wxEVT_PAINT, onPaint);
+        wxTimer timer;
+        auto last = std::chrono::steady_clock::now();
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (!running->IsShown())
+                return;
+            const auto now = std::chrono::steady_clock::now();
+            seen.longestGap = std::max(seen.longestGap, now - last);
+            last = now;
+            if (++seen.ticks % 5 == 0)
+                text->Refresh();
+            if (seen.ticks != 10)
+                return;
+            seen.runningText = running->GetTextControl()->GetLabel().utf8_string();
+            seen.windowDisabled = !m_frame->IsEnabled();
+            m_frame->Close();
+            seen.stayedOpen = !m_frame->IsBeingDeleted();
+            SaveScreenshot(screenshot);
+            if (cancel) {
+                wxCommandEvent press(wxEVT_BUTTON, wxID_CANCEL);
+                running->ProcessWindowEvent(press);
+            }
+        });
+        timer.Start(20);
+        start();
+        seen.returnedEarly = running->IsShown();
+        timer.Stop();
+        text->Unbind(wxEVT_PAINT, onPaint);
+        Pump(20ms);
+        EXPECT_TRUE(m_frame->IsEnabled()) << "the window takes input again";
+        return seen;
+    }
+    void ExpectStopped(const LValidateResults* results) {
+        ASSERT_NE(results, nullptr);
+        EXPECT_FALSE(results->m_done);
+        EXPECT_FALSE(results->m_wellFormed);
+        EXPECT_FALSE(results->m_valid);
+        EXPECT_FALSE(results->Passed());
+        EXPECT_NE(qv::U8(results->m_generalMessage).find("The check was stopped."), std::string::npos)
+            << qv::U8(results->m_generalMessage);
+    }
+    // The results as the check gives them run here, on the file as it stands.
+    static void ExpectAsOnItsOwn(const LValidateResults* results, std::int32_t limit) {
+        ASSERT_NE(results, nullptr);
+        LLargeFileCheckOptions options;
+        options.resultLimit = limit;
+        const std::unique_ptr<LValidateResults> own =
+            CheckLargeFile(LLargeFileCheck::WellFormed, qv::test::U16Path(Path()), options);
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(results->m_done, own->m_done);
+        EXPECT_EQ(results->m_wellFormed, own->m_wellFormed);
+        EXPECT_EQ(results->m_generalMessage, own->m_generalMessage);
+        ASSERT_EQ(results->GetCount(), own->GetCount());
+        for (std::uint32_t i = 0; i < own->GetCount(); ++i) {
+            EXPECT_EQ(results->GetResult(i)->m_line, own->GetResult(i)->m_line);
+            EXPECT_EQ(results->GetResult(i)->m_column, own->GetResult(i)->m_column);
+            EXPECT_EQ(results->GetResult(i)->m_description, own->GetResult(i)->m_description);
+        }
+    }
+    static fs::path* s_dir;
+};
+fs::path* LargeFileCheckRun::s_dir = nullptr;
+
+TEST_F(LargeFileCheckRun, PageChecksOnAWorkerAndCancelStopsThem) {
+    ASSERT_TRUE(m_glue.GetLargeFileViewer().OpenInLargeFileViewer(qv::test::U16Path(Path()), nullptr));
+    ASSERT_TRUE(WaitIndexed(m_viewer));
+    LAppLargeFileViewer& page = m_glue.GetLargeFileViewer();
+    struct Case {
+        int command;
+        const char* running;
+    };
+    // F7 and F8 (the file names no schema: it is still read to its end), stopped.
+    for (const Case& c : {Case{cmd::kCheckXMLWellFormed, "XML well-formed check in progress..."},
+                          Case{cmd::kValidate, "XML validation in progress..."}}) {
+        SCOPED_TRACE(c.running);
+        const Watched seen = RunWatched([&] { Command(c.command); }, true, "page-check-running");
+        EXPECT_EQ(seen.runningText, c.running);
+        EXPECT_TRUE(seen.windowDisabled) << "input only to Cancel";
+        EXPECT_TRUE(seen.stayedOpen) << "no closing during the check";
+        EXPECT_GE(seen.ticks, 10) << "the window's events went on";
+        EXPECT_GT(seen.paints, 0) << "the page painted";
+        EXPECT_FALSE(seen.returnedEarly);
+        ExpectStopped(page.GetResults());
+        LReportCtrl* messages = m_glue.GetReports().GetResultsPane()->GetReportWindow()->GetMessagesList();
+        EXPECT_GT(messages->GetItemCount(), 0) << "the stopped result in the Results pane";
+    }
+    SaveScreenshot("page-check-stopped");
+
+    // The whole file: the error near its end, as the check gives it on its own, leading to its line.
+    const Watched seen = RunWatched([&] { Command(cmd::kCheckXMLWellFormed); }, false, "page-check-full");
+    EXPECT_EQ(seen.runningText, "XML well-formed check in progress...");
+    EXPECT_GT(seen.ticks, 10) << "the window's events went on";
+    EXPECT_GT(seen.paints, 0);
+    EXPECT_TRUE(seen.stayedOpen);
+    // The whole check takes seconds; the window's events never wait more than a moment.
+    EXPECT_LT(seen.longestGap, 1s) << "the window was never held up for long";
+    const LValidateResults* results = page.GetResults();
+    ASSERT_NE(results, nullptr);
+    EXPECT_TRUE(results->m_done);
+    EXPECT_FALSE(results->m_wellFormed);
+    ASSERT_GT(results->GetCount(), 0u);
+    EXPECT_EQ(results->GetResult(0)->m_line, kBrokenLine + 2);
+    ExpectAsOnItsOwn(results, 100);
+    bool allowDefault = true;
+    page.OnMessageClicked(0, 0, allowDefault);
+    Pump(20ms);
+    EXPECT_EQ(m_viewer->GetStatusText().substr(0, 11),
+              u"Ln " + qv::U16(std::to_string(kBrokenLine + 2)) + u" ");
+    SaveScreenshot("page-check-result");
+}
+
+TEST_F(LargeFileCheckRun, DocumentViewChecksOnAWorkerAndCancelStopsThem) {
+    LQuorvinDocument* document = OpenLarge(Path());
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(m_frame->GetSelectedPage(), LMainTabPage::Editor);
+    // F8 with a schema of the user's choice, stopped.
+    const fs::path schema = m_dir / "r.xsd";
+    qv::test::WriteFileBytes(schema, R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+  <xs:element name="r"><xs:complexType><xs:sequence>
+    <xs:any processContents="skip" minOccurs="0" maxOccurs="unbounded"/>
+  </xs:sequence></xs:complexType></xs:element>
+</xs:schema>
+)");
+    Watched seen =
+        RunWatched([&] { document->RunCheck(LCheckKind::Validate, &m_catalog, qv::test::U16Path(schema)); },
+                   true, "document-check-running");
+    EXPECT_EQ(seen.runningText, "XML validation in progress...");
+    EXPECT_TRUE(seen.windowDisabled);
+    EXPECT_TRUE(seen.stayedOpen);
+    EXPECT_GE(seen.ticks, 10);
+    ExpectStopped(document->GetResults());
+
+    // F7 to the end: as the check gives it on its own, in the Results pane.
+    seen = RunWatched([&] { Command(cmd::kCheckXMLWellFormed); }, false, "document-check-full");
+    EXPECT_EQ(seen.runningText, "XML well-formed check in progress...");
+    EXPECT_GT(seen.ticks, 10);
+    const LValidateResults* results = document->GetResults();
+    ASSERT_NE(results, nullptr);
+    ASSERT_GT(results->GetCount(), 0u);
+    EXPECT_EQ(results->GetResult(0)->m_line, kBrokenLine + 2);
+    ExpectAsOnItsOwn(results, document->GetMaxParserResults());
+    LReportCtrl* messages = m_glue.GetReports().GetResultsPane()->GetReportWindow()->GetMessagesList();
+    EXPECT_GT(messages->GetItemCount(), 0);
+    SaveScreenshot("document-check-result");
+
+    // F8 to the end with the schema open in the editor and changed there: the worker reads the
+    // editor's text (through the GUI thread), which no longer declares the root.
+    LQuorvinDocument* schemaDocument = m_glue.GetDocuments().OpenDocument(qv::test::U16Path(schema));
+    ASSERT_NE(schemaDocument, nullptr);
+    ASSERT_TRUE(schemaDocument->GetActiveView()->SetText(
+        u"<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"q\"/></xs:schema>\n",
+        false, false, false));
+    seen =
+        RunWatched([&] { document->RunCheck(LCheckKind::Validate, &m_catalog, qv::test::U16Path(schema)); },
+                   false, "document-validate-full");
+    EXPECT_EQ(seen.runningText, "XML validation in progress...");
+    results = document->GetResults();
+    ASSERT_NE(results, nullptr);
+    EXPECT_TRUE(results->m_done);
+    ASSERT_GT(results->GetCount(), 0u);
+    EXPECT_EQ(results->GetResult(0)->m_line, 1u) << qv::U8(results->GetResult(0)->m_description);
 }
 
 // One file of a gigabyte for the next tests, made once in a folder of its own beside the build

@@ -1,8 +1,9 @@
 // The checks of a file too large to load, as F7, F8 and F10 of the Large File Viewer run them on
 // the file on disk: the first error's line for each check, Validate's external schema, and the
-// message limit.
+// message limit; each the same with a stop flag that stays down, and stopped when it is up.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 
 #include "engine/results/LValidateResult.h"
@@ -50,26 +51,44 @@ TEST(LargeFileChecks, EachCheckReadsTheFileFromDisk) {
         SCOPED_TRACE(c.name);
         const auto file = dir / "f.txt";
         qv::test::WriteFileBytes(file, c.bytes);
-        LLargeFileCheckOptions options;
-        options.resultLimit = 100;
-        if (c.withSchema)
-            options.externalSchema = qv::test::U16Path(schema);
-        const std::unique_ptr<LValidateResults> results =
-            CheckLargeFile(c.check, qv::test::U16Path(file), options);
-        ASSERT_NE(results, nullptr);
-        if (c.check != LLargeFileCheck::Validate) {
-            EXPECT_EQ(results->m_wellFormed, c.wellFormed);
+        // No flag; a flag never raised (the parser then goes piece by piece); a raised one.
+        for (const int stopMode : {0, 1, 2}) {
+            SCOPED_TRACE(stopMode);
+            const std::atomic<bool> stop{stopMode == 2};
+            LLargeFileCheckOptions options;
+            options.resultLimit = 100;
+            if (stopMode > 0)
+                options.stop = &stop;
+            if (c.withSchema)
+                options.externalSchema = qv::test::U16Path(schema);
+            const std::unique_ptr<LValidateResults> results =
+                CheckLargeFile(c.check, qv::test::U16Path(file), options);
+            ASSERT_NE(results, nullptr);
+            if (stopMode == 2) {
+                EXPECT_FALSE(results->m_done);
+                EXPECT_FALSE(results->m_wellFormed);
+                EXPECT_FALSE(results->m_valid);
+                EXPECT_FALSE(results->Passed());
+                EXPECT_NE(qv::U8(results->m_generalMessage).find("The check was stopped."), std::string::npos)
+                    << qv::U8(results->m_generalMessage);
+                continue;
+            }
+            EXPECT_TRUE(results->m_done);
+            EXPECT_TRUE(results->m_generalMessage.empty()) << qv::U8(results->m_generalMessage);
+            if (c.check != LLargeFileCheck::Validate) {
+                EXPECT_EQ(results->m_wellFormed, c.wellFormed);
+            }
+            if (c.firstErrorLine == 0) {
+                EXPECT_EQ(results->GetCount(), 0u);
+                continue;
+            }
+            ASSERT_GT(results->GetCount(), 0u);
+            std::uint32_t first = 0;
+            for (std::uint32_t i = 0; i < results->GetCount() && first == 0; ++i)
+                first = results->GetResult(i)->m_line;
+            EXPECT_EQ(first, c.firstErrorLine);
+            EXPECT_LE(results->GetCount(), 100u) << "the message limit";
         }
-        if (c.firstErrorLine == 0) {
-            EXPECT_EQ(results->GetCount(), 0u);
-            continue;
-        }
-        ASSERT_GT(results->GetCount(), 0u);
-        std::uint32_t first = 0;
-        for (std::uint32_t i = 0; i < results->GetCount() && first == 0; ++i)
-            first = results->GetResult(i)->m_line;
-        EXPECT_EQ(first, c.firstErrorLine);
-        EXPECT_LE(results->GetCount(), 100u) << "the message limit";
     }
 }
 
