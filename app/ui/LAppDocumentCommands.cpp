@@ -44,8 +44,9 @@ LAppDocumentCommands::LAppDocumentCommands(const LAppGlueContext& context, LDocu
           return document != nullptr;
       }) {
     if (m_context.hub)
-        m_context.hub->Register(notify::kEditorWorkDone,
-                                [this](const LNotifyEvent& event) { OnBackgroundWorkDone(event.GetJobId()); });
+        m_context.hub->Register(notify::kEditorWorkDone, [this](const LNotifyEvent& event) {
+            OnBackgroundWorkDone(event.GetJobId());
+        });
 }
 
 LAppDocumentCommands::~LAppDocumentCommands() {

@@ -84,7 +84,8 @@ public:
     // Runs work on a worker that the exit stops, then done on the GUI thread once it has ended
     // (not when the application goes first). The work must own what it uses. Without workers
     // (this default) both run at once.
-    virtual void RunInBackground(const std::u16string& name, std::function<void(const std::atomic<bool>& stop)> work,
+    virtual void RunInBackground(const std::u16string& name,
+                                 std::function<void(const std::atomic<bool>& stop)> work,
                                  std::function<void()> done) {
         (void)name;
         const std::atomic<bool> stop{false};
