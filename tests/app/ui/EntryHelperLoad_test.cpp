@@ -207,4 +207,37 @@ TEST_F(EntryHelperLoad, AClosedOrReloadedDocumentTakesNoStaleSchema) {
     m_commands.CloseDocument(changed, true);
 }
 
+// The worker reads an included schema that is open and edited in the editor as the editor has it.
+TEST_F(EntryHelperLoad, AnIncludedSchemaOpenInTheEditorIsReadWithItsEdits) {
+    const auto part = [](const std::string& children) {
+        return "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+               "  <xs:complexType name=\"BookType\"><xs:sequence>" +
+               children + "</xs:sequence></xs:complexType>\n</xs:schema>\n";
+    };
+    Write("main.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+                      "  <xs:include schemaLocation=\"part.xsd\"/>\n"
+                      "  <xs:element name=\"book\" type=\"BookType\"/>\n</xs:schema>\n");
+    LQuorvinDocument* included = Open("part.xsd", part("<xs:element name=\"title\"/>"));
+    ASSERT_NE(included, nullptr);
+    Stc(included)->SetText(part("<xs:element name=\"title\"/><xs:element name=\"draft\"/>"));
+    ASSERT_TRUE(RunUntil([&] { return included->IsModified(false); }));
+
+    LQuorvinDocument* book = Open("book.xml", Book("main.xsd"));
+    ASSERT_NE(book, nullptr);
+    book->GetActiveView()->GoToPosition(3, 3, 0);
+    ASSERT_TRUE(RunUntil([&] { return !book->IsLoadingEntryHelpers(); }, 10s));
+    EXPECT_TRUE(Offers(book, {u"title", u"draft"}));
+
+    // Back at its save point it is read from its file.
+    Stc(included)->SetText(part("<xs:element name=\"title\"/>"));
+    Stc(included)->SetSavePoint();
+    ASSERT_TRUE(RunUntil([&] { return !included->IsModified(false); }));
+    m_editor->ActivateDocument(book, true);
+    SendMenuCommand(*m_frame, ToWxId(cmd::kReloadEntryHelpers));
+    ASSERT_TRUE(RunUntil([&] { return !book->IsLoadingEntryHelpers(); }, 10s));
+    EXPECT_TRUE(Offers(book, {u"title"}));
+    m_commands.CloseDocument(book, true);
+    m_commands.CloseDocument(included, true);
+}
+
 } // namespace
