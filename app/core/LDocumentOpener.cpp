@@ -4,6 +4,7 @@
 
 #include "app/core/LAppExit.h"
 #include "app/core/SessionEnvironment.h"
+#include "editor/core/DocumentRules.h"
 #include "editor/core/LDocumentFile.h"
 #include "editor/core/LOpenDocuments.h"
 #include "engine/results/LValidateResults.h"
@@ -79,6 +80,25 @@ bool LoadDocumentText(const LOpenDocumentText& openText, const LAppSettingsData&
     }
     text = std::move(read.m_text);
     return true;
+}
+
+LSnapshotDocumentLoader::LSnapshotDocumentLoader(const LAppSettingsData& settings, std::vector<Text> texts)
+    : m_settings(std::make_unique<LAppSettingsData>(settings)), m_texts(std::move(texts)) {}
+
+LSnapshotDocumentLoader::~LSnapshotDocumentLoader() = default;
+
+bool LSnapshotDocumentLoader::LoadDocumentText(const std::u16string& path, std::u16string& text,
+                                               std::u16string& errorText, bool openDocumentsOnly,
+                                               std::int32_t sizeLimit) {
+    const LOpenDocumentText openText = [this](const std::u16string& wanted, std::u16string& found) {
+        for (const Text& entry : m_texts)
+            if (SameDocumentPath(entry.path, wanted)) {
+                found = entry.text;
+                return true;
+            }
+        return false;
+    };
+    return ::LoadDocumentText(openText, *m_settings, path, text, errorText, openDocumentsOnly, sizeLimit);
 }
 
 bool LChangedDocuments::Add(const std::u16string& path) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,6 +99,25 @@ public:
 private:
     const LAppSettingsData& m_settings;
     LOpenDocumentText m_openText;
+};
+
+// A loader for a worker: the open documents' texts taken beforehand on the GUI thread, any other
+// file as LAppDocumentLoader reads it, with a copy of the settings.
+class LSnapshotDocumentLoader : public LDocumentLoader {
+public:
+    struct Text {
+        std::u16string path;
+        std::u16string text;
+    };
+    LSnapshotDocumentLoader(const LAppSettingsData& settings, std::vector<Text> texts);
+    ~LSnapshotDocumentLoader() override;
+
+    bool LoadDocumentText(const std::u16string& path, std::u16string& text, std::u16string& errorText,
+                          bool openDocumentsOnly, std::int32_t sizeLimit) override;
+
+private:
+    std::unique_ptr<LAppSettingsData> m_settings;
+    std::vector<Text> m_texts;
 };
 
 inline constexpr std::u16string_view kReloadChangedQuestion =

@@ -5,6 +5,7 @@
 
 #include "app/core/AppCommands.h"
 #include "app/core/LAppExit.h"
+#include "app/core/LBackgroundJobs.h"
 #include "app/core/LDocumentEvents.h"
 #include "app/core/LPageCommands.h"
 #include "app/core/LQuorvinDB.h"
@@ -12,6 +13,7 @@
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppChecks.h"
 #include "app/ui/LAppReports.h"
+#include "app/ui/LNotificationHub.h"
 #include "app/ui/SmallDialogs.h"
 #include "app/ui/WxText.h"
 #include "editor/core/LDocumentFile.h"
@@ -20,6 +22,7 @@
 #include "editor/ui/LQuorvinView.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LFileExtensionList.h"
+#include "engine/util/LBackgroundJob.h"
 #include "engine/util/TextFiles.h"
 #include "platform/UiHooks.h"
 
@@ -39,9 +42,73 @@ LAppDocumentCommands::LAppDocumentCommands(const LAppGlueContext& context, LDocu
           if (document)
               document->GetText(text);
           return document != nullptr;
-      }) {}
+      }) {
+    if (m_context.hub)
+        m_context.hub->Register(notify::kEditorWorkDone, [this](const LNotifyEvent& event) {
+            OnBackgroundWorkDone(event.GetJobId());
+        });
+}
 
-LAppDocumentCommands::~LAppDocumentCommands() = default;
+LAppDocumentCommands::~LAppDocumentCommands() {
+    if (m_context.hub)
+        m_context.hub->Unregister(notify::kEditorWorkDone);
+    // The work owns what it uses; a worker that does not end in time is left to finish alone.
+    for (auto& [id, work] : m_backgroundWork)
+        work.job->RequestStop();
+    for (auto& [id, work] : m_backgroundWork) {
+        work.job->WaitForEnd(LBackgroundJobs::kStopBound);
+        if (m_context.jobs)
+            m_context.jobs->Remove(work.job.get());
+    }
+}
+
+void LAppDocumentCommands::RunInBackground(const std::u16string& name,
+                                           std::function<void(const std::atomic<bool>& stop)> work,
+                                           std::function<void()> done) {
+    if (!m_context.hub) {
+        LEditorAppServices::RunInBackground(name, std::move(work), std::move(done));
+        return;
+    }
+    auto job = std::make_shared<LThreadJob>(
+        name, m_context.hub->GetNotifyCallback(),
+        [work = std::move(work)](const std::atomic<bool>& stop, const LThreadJob::Notify& notify) {
+            work(stop);
+            notify(notify::kEditorWorkDone);
+        });
+    // The end is handled on this thread, so after the entry is made.
+    m_backgroundWork[job->GetJobId()] = BackgroundWork{job, std::move(done)};
+    if (m_context.jobs)
+        m_context.jobs->Add(job);
+}
+
+void LAppDocumentCommands::OnBackgroundWorkDone(std::uint64_t jobId) {
+    const auto it = m_backgroundWork.find(jobId);
+    if (it == m_backgroundWork.end())
+        return;
+    BackgroundWork work = std::move(it->second);
+    m_backgroundWork.erase(it);
+    // The worker posted its last word: its thread ends at once.
+    work.job->WaitForEnd(LBackgroundJobs::kStopBound);
+    if (m_context.jobs)
+        m_context.jobs->Remove(work.job.get());
+    if (work.done)
+        work.done();
+}
+
+std::unique_ptr<LDocumentLoader> LAppDocumentCommands::SnapshotDocumentLoader() {
+    // Unmodified documents are read from their files, as they are on disk.
+    std::vector<LSnapshotDocumentLoader::Text> texts;
+    if (m_frame && m_editor)
+        for (LDocumentInterface* open : m_editor->GetDocuments()) {
+            LQuorvinDocument* document = m_editor->FindDocument(open);
+            if (!document || document->GetPath().empty() || !document->IsModified(false))
+                continue;
+            LSnapshotDocumentLoader::Text entry{document->GetPath(), {}};
+            document->GetText(entry.text);
+            texts.push_back(std::move(entry));
+        }
+    return std::make_unique<LSnapshotDocumentLoader>(m_settings, std::move(texts));
+}
 
 void LAppDocumentCommands::Attach(CMainFrame* frame) {
     m_frame = frame;

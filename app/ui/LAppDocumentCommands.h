@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "app/core/DocumentCommands.h"
@@ -30,6 +32,7 @@ class LNotificationHub;
 class LPageCommandsRegistry;
 class LQuorvinDB;
 class LQuorvinEditorParentWnd;
+class LThreadJob;
 class LXMLCatalog;
 class LXercesValidator;
 class LJavaRuntime;
@@ -151,6 +154,12 @@ public:
                                                   : m_context.entryHelperValidator;
     }
     LXPathEvaluator* GetXPathEvaluator() override { return m_xpathEvaluator; }
+    // On a worker entered in the program's jobs when there is a hub; else at once.
+    void RunInBackground(const std::u16string& name, std::function<void(const std::atomic<bool>& stop)> work,
+                         std::function<void()> done) override;
+    std::unique_ptr<LDocumentLoader> SnapshotDocumentLoader() override;
+    // The editor's work on workers not ended yet.
+    std::size_t GetBackgroundWorkCount() const { return m_backgroundWork.size(); }
     bool SetStatusMessage(const std::u16string& text) override;
     bool IsJSONPointerInStatus() override { return m_jsonPointerInStatus; }
     std::uint64_t GetStatusMessageSerial() override;
@@ -195,6 +204,12 @@ private:
     void OnOpenAssignedSchema(wxCommandEvent& event);
     void OnUpdateFileCommand(wxUpdateUIEvent& event);
     void OnUpdateDocumentCommand(wxUpdateUIEvent& event);
+    void OnBackgroundWorkDone(std::uint64_t jobId);
+
+    struct BackgroundWork {
+        std::shared_ptr<LThreadJob> job;
+        std::function<void()> done;
+    };
 
     LAppGlueContext m_context;
     LAppSettingsData& m_settings;
@@ -210,4 +225,5 @@ private:
     std::array<LQuorvinViewFactory*, 4> m_viewFactories{}; // by LViewKind
     LXPathEvaluator* m_xpathEvaluator = nullptr;
     bool m_jsonPointerInStatus = false;
+    std::map<std::uint64_t, BackgroundWork> m_backgroundWork; // by job id
 };

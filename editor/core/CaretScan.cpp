@@ -145,7 +145,9 @@ void XMLSlice(LXMLCaretContext& c, int slice, LStyledTextSource& text, const LMi
                     --p;
                     break;
                 }
-            } else if (style == kXMLStyleDoubleString || style == kXMLStyleAttribute) {
+            } else if (style == kXMLStyleDoubleString || style == kXMLStyleSingleString ||
+                       style == kXMLStyleAttribute) {
+                // Values in either quotes, so that each name keeps its value.
                 if (run == nullptr || runStyle != style) {
                     auto& list = style == kXMLStyleAttribute ? tag.m_attributeNames : tag.m_attributeValues;
                     list.emplace_back();

@@ -24,6 +24,7 @@ enum LXMLScanStyle : unsigned char {
     kXMLStyleTag = 1,
     kXMLStyleAttribute = 3,
     kXMLStyleDoubleString = 6,
+    kXMLStyleSingleString = 7,
     kXMLStyleOther = 8,
     kXMLStyleTagEnd = 11,
 };

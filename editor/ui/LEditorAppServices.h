@@ -4,15 +4,18 @@
 // it and tells the documents' events on to whoever follows them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "editor/core/DocumentKinds.h"
 #include "editor/core/LFileAssociation.h"
+#include "engine/validation/LDocumentLoader.h"
 
 class LAppSettingsData;
 class LColorTable;
-class LDocumentLoader;
 class LFileExtensionList;
 class LQuorvinDocument;
 class LQuorvinViewFactory;
@@ -78,6 +81,20 @@ public:
     // The application's validator that holds the built-in schemas (ISO Schematron among them);
     // null: none.
     virtual LXercesValidator* GetEntryHelperValidator() { return nullptr; }
+    // Runs work on a worker that the exit stops, then done on the GUI thread once it has ended
+    // (not when the application goes first). The work must own what it uses. Without workers
+    // (this default) both run at once.
+    virtual void RunInBackground(const std::u16string& name,
+                                 std::function<void(const std::atomic<bool>& stop)> work,
+                                 std::function<void()> done) {
+        (void)name;
+        const std::atomic<bool> stop{false};
+        work(stop);
+        done();
+    }
+    // A loader a worker may use: the modified open documents' texts as they are now, other files
+    // from disk. Null: files are read from disk.
+    virtual std::unique_ptr<LDocumentLoader> SnapshotDocumentLoader() { return nullptr; }
     // The XPath evaluator of the GUI thread (the views select nodes by expression); null: none.
     virtual LXPathEvaluator* GetXPathEvaluator() { return nullptr; }
     // The application's XSL engine (it may wait for the Java start); null: none.

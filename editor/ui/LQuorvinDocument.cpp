@@ -702,9 +702,18 @@ bool LQuorvinDocument::IsJSONPointerInStatus() const {
     return m_services && m_services->IsJSONPointerInStatus();
 }
 
+struct LQuorvinDocument::EntryHelperLoad {
+    LQuorvinDocument* document;
+};
+
+void LQuorvinDocument::ClearEntryHelpers() {
+    m_entryHelperLoad.reset();
+    m_entryHelperSchema.Clear();
+}
+
 void LQuorvinDocument::ReloadEntryHelpers() {
     if (m_contentFormat == LContentFormat::JSON) {
-        m_entryHelperSchema.Clear();
+        ClearEntryHelpers();
         // The schema tree is read again on its next use; the contexts drop what they found in it.
         m_jsonSchemaTreePath.clear();
         m_jsonSchemaTreeStamp = LFileStamp();
@@ -712,10 +721,9 @@ void LQuorvinDocument::ReloadEntryHelpers() {
         return;
     }
     if (m_contentFormat != LContentFormat::XML) {
-        m_entryHelperSchema.Clear();
+        ClearEntryHelpers();
         return;
     }
-    wxBusyCursor wait;
     // What the root start tag names, read from what the user sees: the large-file view shows
     // the file, the JSON Schema view no XML.
     LXMLInfo info;
@@ -733,13 +741,43 @@ void LQuorvinDocument::ReloadEntryHelpers() {
         // What the scan found up to a failure still counts: the root's attributes come first.
         ScanXMLInfo(&source, path, info, nullptr, true);
     }
-    m_entryHelperSchema.Reload(info, m_documentType, m_path, GetDocumentLoader());
+    m_entryHelperLoad.reset();
+    const std::u16string schemaPath = m_entryHelperSchema.Prepare(info, m_documentType, m_path);
     // Facts found with the old schema go; the contexts look them up again.
     m_textView.GetCaretXMLContext().Reset();
     m_textView.GetDwellXMLContext().Reset();
     // The built-in schemas are compiled on first use.
     if (m_entryHelperSchema.UsesBuiltInSchemas() && m_services)
         m_services->GetEntryHelperValidator();
+    if (schemaPath.empty())
+        return;
+    // The schema may be remote or large: it is compiled on a worker with a parser and grammar
+    // pool of its own, which the document takes over once the worker is done.
+    auto load = std::make_shared<EntryHelperLoad>(EntryHelperLoad{this});
+    m_entryHelperLoad = load;
+    auto compiled = std::make_shared<std::unique_ptr<LEntryHelperGrammar>>();
+    if (!m_services) {
+        m_entryHelperSchema.Adopt(LEntryHelperSchema::Compile(schemaPath, nullptr));
+        m_entryHelperLoad.reset();
+        return;
+    }
+    std::shared_ptr<LDocumentLoader> loader = m_services->SnapshotDocumentLoader();
+    auto work = [schemaPath, compiled, loader](const std::atomic<bool>& stop) {
+        if (!stop.load())
+            *compiled = LEntryHelperSchema::Compile(schemaPath, loader);
+    };
+    auto done = [weak = std::weak_ptr<EntryHelperLoad>(load), compiled] {
+        if (std::shared_ptr<EntryHelperLoad> current = weak.lock())
+            current->document->AdoptEntryHelpers(std::move(*compiled));
+    };
+    m_services->RunInBackground(u"Entry helpers schema", std::move(work), std::move(done));
+}
+
+void LQuorvinDocument::AdoptEntryHelpers(std::unique_ptr<LEntryHelperGrammar> grammar) {
+    m_entryHelperLoad.reset();
+    m_entryHelperSchema.Adopt(std::move(grammar));
+    m_textView.GetCaretXMLContext().Reset();
+    m_textView.GetDwellXMLContext().Reset();
 }
 
 LSchemaSource LQuorvinDocument::GetEntryHelperSource() {

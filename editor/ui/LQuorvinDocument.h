@@ -191,8 +191,11 @@ public:
     std::uint64_t GetStatusMessageSerial() const override;
 
     LEditorAppServices* GetServices() const { return m_services; }
-    // The schema behind the XML entry helpers, as the last ReloadEntryHelpers found it.
+    // The schema behind the XML entry helpers, as the last ReloadEntryHelpers found it. A schema
+    // file is compiled on a worker: until it is done the helpers offer what they offer without.
     const LEntryHelperSchema& GetEntryHelperSchema() const { return m_entryHelperSchema; }
+    // A schema for the entry helpers is being compiled.
+    bool IsLoadingEntryHelpers() const { return m_entryHelperLoad != nullptr; }
     // The grammars the XML entry helpers look in; no validator when there are none.
     LSchemaSource GetEntryHelperSource();
 
@@ -214,6 +217,10 @@ private:
     // The common end of the checks: stamps, reports and stores the results (null: clears).
     void EndCheck(std::unique_ptr<LValidateResults> results);
     bool Place(LGoToStep step, const LGoToResultPlan& plan, const class LValidateResult& record);
+    // Forgets the entry helpers' schema and drops the compile under way.
+    void ClearEntryHelpers();
+    // The compiled schema of the load under way arrived.
+    void AdoptEntryHelpers(std::unique_ptr<LEntryHelperGrammar> grammar);
 
     LEditorAppServices* m_services;
     WindowHolder m_windows;
@@ -243,4 +250,8 @@ private:
     LPreviewFileEntry m_previewFile;
     std::optional<std::u16string> m_previewPage;
     LEntryHelperSchema m_entryHelperSchema;
+    // The schema compile under way; only the document holds it, so a worker's result for a
+    // document gone or reloaded since finds it expired.
+    struct EntryHelperLoad;
+    std::shared_ptr<EntryHelperLoad> m_entryHelperLoad;
 };

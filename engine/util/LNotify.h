@@ -31,4 +31,6 @@ inline constexpr int kLargeFileIndexProgress = 32950;
 inline constexpr int kLargeFileIndexEnded = 32951;
 // The start-up update check has fetched (or failed to fetch) the version file.
 inline constexpr int kUpdateCheckDone = 32960;
+// A piece of the editor's work on a worker (a schema compiled for the entry helpers) has ended.
+inline constexpr int kEditorWorkDone = 32970;
 } // namespace notify

@@ -13,10 +13,11 @@
 namespace {
 
 // The XML lexer's styles for the characters the completion reads: tags, attribute names, the
-// blanks and '=' between them, double-quoted values, text.
+// blanks and '=' between them, values in double or single quotes, text.
 std::vector<unsigned char> StyleXML(const std::string& text) {
     std::vector<unsigned char> styles(text.size(), 0);
-    bool inTag = false, inValue = false, inName = false;
+    bool inTag = false, inName = false;
+    char quote = 0; // of the value the position is in
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (!inTag) {
@@ -26,12 +27,13 @@ std::vector<unsigned char> StyleXML(const std::string& text) {
             }
             continue;
         }
-        if (inValue) {
-            styles[i] = kXMLStyleDoubleString;
-            inValue = c != '"';
-        } else if (c == '"') {
-            styles[i] = kXMLStyleDoubleString;
-            inValue = true;
+        if (quote != 0) {
+            styles[i] = quote == '"' ? kXMLStyleDoubleString : kXMLStyleSingleString;
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            styles[i] = c == '"' ? kXMLStyleDoubleString : kXMLStyleSingleString;
+            quote = c;
         } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '>') {
             styles[i] = styles[i + 1] = kXMLStyleTagEnd;
             ++i;
@@ -248,6 +250,41 @@ TEST(XMLCompletion, TheCaretContextsOpenTagsFindTheirSchemaFacts) {
     // Without facts the tip stays empty.
     context.m_schemaInfoFound = false;
     EXPECT_EQ(FormatElementCallTip(context), u"");
+}
+
+// The root's declarations are read in either quotes, whichever order they stand in: each value
+// stays with its own name.
+TEST(XMLCompletion, NamespacesAreDeclaredInDoubleOrSingleQuotes) {
+    LEntryHelperSchema schema;
+    ASSERT_TRUE(schema.LoadSchema(qv::test::U16Path(qv::test::DataPath("entryhelpers/orders.xsd")), nullptr));
+    const LSchemaSource source = schema.GetSource(nullptr);
+    const char* const roots[] = {
+        "<o:order xmlns:o='urn:orders' id='1'>",
+        "<o:order id=\"1\" xmlns:o='urn:orders'>",
+        "<o:order xmlns:o='urn:orders' xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">",
+        "<o:order xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' xmlns:o=\"urn:orders\" id='1'>",
+        "<o:order\n  xmlns:o='urn:orders'\n  note='say \"hi\"'>",
+    };
+    for (const char* root : roots) {
+        SCOPED_TRACE(root);
+        FakeEditor editor(std::string(root) + "\n  <o:item line='2'>|</o:item></o:order>");
+        LXMLCaretContext context;
+        ScanXMLToCaret(
+            context, editor.m_caret, 50, editor, 1, [] { return 0u; },
+            [&](LXMLCaretContext& scanned) { return LookupSchemaFacts(source, scanned); });
+        ASSERT_TRUE(context.m_schemaInfoFound);
+        EXPECT_EQ(context.m_elementInfo.m_name, u"item");
+        const auto prefix = context.m_prefixes.find(u"urn:orders");
+        ASSERT_NE(prefix, context.m_prefixes.end());
+        EXPECT_EQ(prefix->second, u"o");
+    }
+    // The same root with the prefix bound elsewhere: no facts.
+    FakeEditor other("<o:order xmlns:o='urn:other'>\n  <o:item>|</o:item></o:order>");
+    LXMLCaretContext context;
+    ScanXMLToCaret(
+        context, other.m_caret, 50, other, 1, [] { return 0u; },
+        [&](LXMLCaretContext& scanned) { return LookupSchemaFacts(source, scanned); });
+    EXPECT_FALSE(context.m_schemaInfoFound);
 }
 
 TEST(XMLCompletion, NamesAreSortedAndMergedWithoutRegardToCase) {
