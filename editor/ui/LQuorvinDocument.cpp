@@ -19,6 +19,7 @@
 #include "engine/util/PathUtils.h"
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LXMLInfo.h"
+#include "engine/xml/LXercesPlatform.h"
 #include "engine/xml/ScanXMLInfo.h"
 #include "platform/UiHooks.h"
 #include "json/convert/JSONToTree.h"
@@ -755,20 +756,26 @@ void LQuorvinDocument::ReloadEntryHelpers() {
     // pool of its own, which the document takes over once the worker is done.
     auto load = std::make_shared<EntryHelperLoad>(EntryHelperLoad{this});
     m_entryHelperLoad = load;
-    auto compiled = std::make_shared<std::unique_ptr<LEntryHelperGrammar>>();
     if (!m_services) {
         m_entryHelperSchema.Adopt(LEntryHelperSchema::Compile(schemaPath, nullptr));
         m_entryHelperLoad.reset();
         return;
     }
+    // A worker still loading at exit keeps the library initialized until its grammar is gone
+    // (members go in reverse order).
+    struct Compiled {
+        LXercesPlatform::Scope xerces;
+        std::unique_ptr<LEntryHelperGrammar> grammar;
+    };
+    auto compiled = std::make_shared<Compiled>();
     std::shared_ptr<LDocumentLoader> loader = m_services->SnapshotDocumentLoader();
     auto work = [schemaPath, compiled, loader](const std::atomic<bool>& stop) {
-        if (!stop.load())
-            *compiled = LEntryHelperSchema::Compile(schemaPath, loader);
+        if (!stop.load() && compiled->xerces.ok())
+            compiled->grammar = LEntryHelperSchema::Compile(schemaPath, loader);
     };
     auto done = [weak = std::weak_ptr<EntryHelperLoad>(load), compiled] {
         if (std::shared_ptr<EntryHelperLoad> current = weak.lock())
-            current->document->AdoptEntryHelpers(std::move(*compiled));
+            current->document->AdoptEntryHelpers(std::move(compiled->grammar));
     };
     m_services->RunInBackground(u"Entry helpers schema", std::move(work), std::move(done));
 }
