@@ -2,7 +2,8 @@
 // shown through its stylesheet, as HTML and as text, following the active document; an edited
 // HTML document shown from its text while its file stays as it was, its script's dialog refused;
 // the tools' enabling; a closing document's generated file removed; the example files shown
-// through the stylesheets they are given once open.
+// through the stylesheets they are given once open; a slow stylesheet run while the window goes
+// on, a newer refresh winning over an older one and a document closed during its run.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -114,6 +115,10 @@ protected:
             20s);
         return text;
     }
+    // Until every run has ended and its answer was taken.
+    bool WaitForRuns(std::chrono::milliseconds timeout = 20s) {
+        return RunUntil([&] { return m_glue.GetPreview().GetRuns().GetRunningCount() == 0; }, timeout);
+    }
     bool WebShown() { return m_pane->GetWebView() && m_pane->GetWebView()->IsShown(); }
     bool TextShown() { return m_pane->GetTextView()->IsShown(); }
 
@@ -165,6 +170,8 @@ TEST_F(PreviewPane, ShowsTheTransformedDocumentAsHTMLAndAsTextFollowingTheActive
 
     list->SetAssociations({u"list.xsl", u"", u"", false});
     Tool(cmd::kRefreshPreview);
+    ASSERT_TRUE(WaitForRuns());
+    EXPECT_FALSE(m_pane->IsUpdating());
     EXPECT_TRUE(SeenDialogs().empty());
     ASSERT_TRUE(fs::exists(generated));
     ASSERT_NE(m_pane->GetWebView(), nullptr) << "no web view backend";
@@ -267,6 +274,7 @@ TEST_F(PreviewPane, TheExampleFilesShowTheirPreviewOnceAssociated) {
     for (const auto& c : cases) {
         m_glue.GetHelpAndExamples().OpenExamples(PlanExampleFiles(examples, c.choice));
         Pump(30ms);
+        ASSERT_TRUE(WaitForRuns());
         LQuorvinDocument* active = m_glue.GetDocuments().GetActiveDocument();
         ASSERT_NE(active, nullptr);
         EXPECT_TRUE(active->GetPath().ends_with(c.active)) << qv::U8(active->GetPath());
@@ -277,6 +285,86 @@ TEST_F(PreviewPane, TheExampleFilesShowTheirPreviewOnceAssociated) {
     }
     EXPECT_TRUE(SeenDialogs().empty());
     SaveScreenshot("purchase-order");
+}
+
+TEST_F(PreviewPane, ASlowStylesheetRunsWhileTheWindowGoesOnAndTheNewestRefreshWins) {
+    // Counting a long sequence takes Saxon a second or two.
+    const std::string slow =
+        "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>\n"
+        "<xsl:output method='html' encoding='UTF-8'/>\n"
+        "<xsl:template match='/'><html><body><h1>Slow <xsl:value-of select='count((1 to 40000000)[. mod 7 = 3])'/>"
+        "</h1></body></html></xsl:template>\n</xsl:stylesheet>\n";
+    Write("slow.xsl", slow);
+    Write("list.xsl", kStylesheet);
+    LQuorvinDocument* list = Open(Write("list.xml", "<list><item>fast</item></list>\n"));
+    ASSERT_NE(list, nullptr);
+    const fs::path generated = qv::Utf16ToUtf8(list->GetPreviewFile().path);
+    list->SetAssociations({u"slow.xsl", u"", u"", false});
+
+    const auto start = std::chrono::steady_clock::now();
+    Tool(cmd::kRefreshPreview);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    ASSERT_TRUE(m_glue.GetPreview().GetRuns().IsRunning(list));
+    EXPECT_TRUE(m_pane->IsUpdating());
+    EXPECT_EQ(m_pane->GetUpdatingText(), "Updating preview...");
+
+    // The window answers meanwhile: the events go round and typing reaches the editor.
+    int rounds = 0;
+    const auto pumpStart = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - pumpStart < 300ms) {
+        m_frame->CallAfter([&] { ++rounds; });
+        Pump(10ms);
+    }
+    EXPECT_GT(rounds, 10);
+    LQuorvinDocument* notes = Open(Write("notes.xml", "<notes/>"));
+    ASSERT_NE(notes, nullptr);
+    ASSERT_TRUE(notes->SetText(u"<notes>typed while the preview runs</notes>", false, false));
+    EXPECT_TRUE(notes->IsModified(false));
+    // Another document is shown now: its pane has nothing running.
+    EXPECT_FALSE(m_pane->IsUpdating());
+    SaveScreenshot("typing-while-updating");
+    m_glue.GetDocuments().GetEditor()->ActivateDocument(list, true);
+    Pump(30ms);
+    EXPECT_TRUE(m_pane->IsUpdating());
+    SaveScreenshot("updating");
+    EXPECT_TRUE(m_glue.GetPreview().GetRuns().IsRunning(list));
+
+    // A newer refresh with a quick stylesheet replaces the slow one, whose answer never shows.
+    list->SetAssociations({u"list.xsl", u"", u"", false});
+    Tool(cmd::kRefreshPreview);
+    ASSERT_NE(m_pane->GetWebView(), nullptr) << "no web view backend";
+    EXPECT_NE(ShownText("FAST").find("FAST"), std::string::npos);
+    ASSERT_TRUE(WaitForRuns());
+    // Until the slow run has ended too.
+    ASSERT_TRUE(RunUntil([&] { return m_glue.GetPreview().GetRuns().GetLiveCount() == 0; }, 20s));
+    Pump(100ms);
+    EXPECT_NE(qv::test::ReadFileBytes(generated).find("FAST"), std::string::npos);
+    EXPECT_EQ(qv::test::ReadFileBytes(generated).find("Slow"), std::string::npos);
+    EXPECT_NE(ShownText("FAST").find("FAST"), std::string::npos);
+    EXPECT_FALSE(m_pane->IsUpdating());
+    SaveScreenshot("newest-wins");
+
+    // The slow stylesheet alone shows once done.
+    list->SetAssociations({u"slow.xsl", u"", u"", false});
+    Tool(cmd::kRefreshPreview);
+    EXPECT_TRUE(m_pane->IsUpdating());
+    EXPECT_NE(ShownText("Slow 5714286").find("Slow 5714286"), std::string::npos);
+    EXPECT_FALSE(m_pane->IsUpdating());
+    SaveScreenshot("slow-done");
+
+    // Closed during its run: nothing shows and no file is left.
+    Tool(cmd::kRefreshPreview);
+    ASSERT_TRUE(m_glue.GetPreview().GetRuns().IsRunning(list));
+    ASSERT_TRUE(m_glue.GetDocuments().CloseDocument(list, true));
+    Pump(30ms);
+    EXPECT_FALSE(m_glue.GetPreview().GetRuns().IsRunning(list));
+    ASSERT_TRUE(RunUntil([&] { return m_glue.GetPreview().GetRuns().GetLiveCount() == 0; }, 20s));
+    Pump(100ms);
+    const fs::path folder = qv::Utf16ToUtf8(m_glue.GetPreview().GetFiles().GetFolder());
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find(generated.filename().string()), std::string::npos)
+            << entry.path();
+    EXPECT_TRUE(SeenDialogs().empty());
 }
 
 } // namespace
