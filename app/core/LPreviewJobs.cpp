@@ -155,7 +155,8 @@ std::optional<LPreviewRunResult> LPreviewJobs::TakeFinished(std::uint64_t jobId)
     const std::u16string& output = shared.output;
     if (!output.empty()) {
         if (result.outcome.kind == LPreviewOutcome::Kind::File) {
-            if (std::rename(qv::PathToNative(output).c_str(), qv::PathToNative(run->file.path).c_str()) != 0) {
+            if (std::rename(qv::PathToNative(output).c_str(), qv::PathToNative(run->file.path).c_str()) !=
+                0) {
                 DeletePathSilently(output);
                 result.outcome.kind = LPreviewOutcome::Kind::Failed;
                 result.outcome.error = u"The preview could not be written to " + run->file.path + u".";

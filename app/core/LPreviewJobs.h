@@ -46,7 +46,8 @@ public:
 
     // Starts the document's run (file: its preview file); a run of the document under way is
     // superseded. The run's id.
-    std::uint64_t Start(const LDocumentInterface* document, const LPreviewFileEntry& file, bool tellFailure, Work work);
+    std::uint64_t Start(const LDocumentInterface* document, const LPreviewFileEntry& file, bool tellFailure,
+                        Work work);
     // The document has a run whose answer is still to come.
     bool IsRunning(const LDocumentInterface* document) const;
     std::size_t GetRunningCount() const;

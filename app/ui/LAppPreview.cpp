@@ -105,8 +105,9 @@ void LAppPreview::StartPreview(LQuorvinDocument& document, bool tellFailure) {
     // The engine lives until the program's end, after its background jobs were stopped.
     LXSLEngine* engine = m_documents.GetXSLEngine();
     auto shared = std::make_shared<const LPreviewPlan>(std::move(plan));
-    m_runs.Start(Key(document), document.GetPreviewFile(), tellFailure,
-                 [engine, shared](const std::u16string& output) { return RunPreviewPlan(engine, *shared, output); });
+    m_runs.Start(
+        Key(document), document.GetPreviewFile(), tellFailure,
+        [engine, shared](const std::u16string& output) { return RunPreviewPlan(engine, *shared, output); });
     ShowUpdating();
 }
 
@@ -137,7 +138,8 @@ void LAppPreview::OnRunDone(const LNotifyEvent& event) {
 
 void LAppPreview::ShowUpdating() {
     if (m_pane)
-        m_pane->SetUpdating(m_pane->GetCurrentDocument() && m_runs.IsRunning(Key(*m_pane->GetCurrentDocument())));
+        m_pane->SetUpdating(m_pane->GetCurrentDocument() &&
+                            m_runs.IsRunning(Key(*m_pane->GetCurrentDocument())));
 }
 
 void LAppPreview::Forget(const LDocumentInterface* document) {

@@ -144,7 +144,8 @@ LPreviewPlan PlanPreview(bool hasEngine, LDocumentLoader* loader, const LPreview
     std::u16string errorText;
     bool read = false;
     if (loader) {
-        read = loader->LoadDocumentText(plan.outcome.stylesheetPath, plan.stylesheetText, errorText, false, 0);
+        read =
+            loader->LoadDocumentText(plan.outcome.stylesheetPath, plan.stylesheetText, errorText, false, 0);
     } else {
         int code = 0;
         LTextEncoding encoding = kEncodingDetect;
@@ -162,7 +163,8 @@ LPreviewPlan PlanPreview(bool hasEngine, LDocumentLoader* loader, const LPreview
     return plan;
 }
 
-LPreviewOutcome RunPreviewPlan(LXSLEngine* engine, const LPreviewPlan& plan, const std::u16string& outputPath) {
+LPreviewOutcome RunPreviewPlan(LXSLEngine* engine, const LPreviewPlan& plan,
+                               const std::u16string& outputPath) {
     if (plan.decided)
         return plan.outcome;
     LPreviewOutcome outcome;
@@ -180,8 +182,8 @@ LPreviewOutcome RunPreviewPlan(LXSLEngine* engine, const LPreviewPlan& plan, con
     LXSLMessageList messages;
     bool ok = false;
     if (plan.toFile) {
-        ok = engine->TransformStringWithStylesheetTextToFile(plan.stylesheetText, outcome.stylesheetPath, input,
-                                                             plan.path, outputPath, messages);
+        ok = engine->TransformStringWithStylesheetTextToFile(plan.stylesheetText, outcome.stylesheetPath,
+                                                             input, plan.path, outputPath, messages);
         outcome.kind = ok ? LPreviewOutcome::Kind::File : LPreviewOutcome::Kind::Failed;
     } else {
         // The preview of an HTML document is its own file: the output is shown, never written there.

@@ -109,7 +109,8 @@ struct LPreviewPlan {
 // of a document without a stylesheet is deleted.
 LPreviewPlan PlanPreview(bool hasEngine, LDocumentLoader* loader, const LPreviewRequest& request);
 // The transformation of an undecided plan; a file output goes to outputPath.
-LPreviewOutcome RunPreviewPlan(LXSLEngine* engine, const LPreviewPlan& plan, const std::u16string& outputPath);
+LPreviewOutcome RunPreviewPlan(LXSLEngine* engine, const LPreviewPlan& plan,
+                               const std::u16string& outputPath);
 
 // The document through its stylesheet into the preview file; an HTML document without one is
 // shown from its text (PlanPreview, then RunPreviewPlan into the preview file).

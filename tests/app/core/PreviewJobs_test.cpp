@@ -34,9 +34,8 @@ public:
     }
     bool WaitFor(std::uint64_t jobId) {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, 10s, [&] {
-            return std::find(m_done.begin(), m_done.end(), jobId) != m_done.end();
-        });
+        return m_changed.wait_for(
+            lock, 10s, [&] { return std::find(m_done.begin(), m_done.end(), jobId) != m_done.end(); });
     }
 
 private:
@@ -65,7 +64,9 @@ LPreviewJobs::Work Writing(std::string text, std::shared_future<void> gate = {},
 
 class PreviewJobsTest : public ::testing::Test {
 protected:
-    const LDocumentInterface* Document(int n) { return reinterpret_cast<const LDocumentInterface*>(&m_slots[n]); }
+    const LDocumentInterface* Document(int n) {
+        return reinterpret_cast<const LDocumentInterface*>(&m_slots[n]);
+    }
     LPreviewFileEntry File(const char* name, bool generated = true) {
         return {U16Path(m_dir / name), generated};
     }
@@ -88,7 +89,8 @@ TEST_F(PreviewJobsTest, ANewerRunSupersedesAnOlderOneThatEndsLater) {
     LPreviewJobs runs(&m_jobs, m_posted.Callback());
     const LPreviewFileEntry file = File("A.html");
     std::promise<void> slow;
-    const std::uint64_t older = runs.Start(Document(0), file, true, Writing("older", slow.get_future().share()));
+    const std::uint64_t older =
+        runs.Start(Document(0), file, true, Writing("older", slow.get_future().share()));
     const std::uint64_t newer = runs.Start(Document(0), file, false, Writing("newer"));
     EXPECT_TRUE(runs.IsRunning(Document(0)));
     EXPECT_EQ(runs.GetRunningCount(), 1u);
@@ -116,7 +118,8 @@ TEST_F(PreviewJobsTest, ACancelledRunLeavesNoFileWhetherItEndsBeforeOrAfter) {
         SCOPED_TRACE(endsFirst ? "ended before the cancel" : "ends after the cancel");
         LPreviewJobs runs(&m_jobs, m_posted.Callback());
         std::promise<void> gate;
-        const std::uint64_t id = runs.Start(Document(1), File("B.html"), true, Writing("b", gate.get_future().share()));
+        const std::uint64_t id =
+            runs.Start(Document(1), File("B.html"), true, Writing("b", gate.get_future().share()));
         if (endsFirst) {
             gate.set_value();
             ASSERT_TRUE(m_posted.WaitFor(id));

@@ -12,6 +12,7 @@
 
 #include <wx/stc/stc.h>
 #include <wx/toolbar.h>
+#include <wx/uiaction.h>
 
 #include "app/core/HelpAndExamples.h"
 #include "app/ui/CMainFrame.h"
@@ -292,7 +293,8 @@ TEST_F(PreviewPane, ASlowStylesheetRunsWhileTheWindowGoesOnAndTheNewestRefreshWi
     const std::string slow =
         "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>\n"
         "<xsl:output method='html' encoding='UTF-8'/>\n"
-        "<xsl:template match='/'><html><body><h1>Slow <xsl:value-of select='count((1 to 40000000)[. mod 7 = 3])'/>"
+        "<xsl:template match='/'><html><body><h1>Slow <xsl:value-of select='count((1 to 40000000)[. mod 7 = "
+        "3])'/>"
         "</h1></body></html></xsl:template>\n</xsl:stylesheet>\n";
     Write("slow.xsl", slow);
     Write("list.xsl", kStylesheet);
@@ -318,8 +320,18 @@ TEST_F(PreviewPane, ASlowStylesheetRunsWhileTheWindowGoesOnAndTheNewestRefreshWi
     EXPECT_GT(rounds, 10);
     LQuorvinDocument* notes = Open(Write("notes.xml", "<notes/>"));
     ASSERT_NE(notes, nullptr);
-    ASSERT_TRUE(notes->SetText(u"<notes>typed while the preview runs</notes>", false, false));
+    auto* stc = dynamic_cast<wxStyledTextCtrl*>(
+        wxWindow::FindWindowById(258, notes->GetActiveView()->GetViewWindow()->GetParent()));
+    ASSERT_NE(stc, nullptr);
+    stc->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == stc; }));
+    stc->GotoPos(0);
+    wxUIActionSimulator input;
+    input.Text("typed");
+    EXPECT_TRUE(RunUntil([&] { return stc->GetText().StartsWith("typed"); }, 2s)) << stc->GetText();
     EXPECT_TRUE(notes->IsModified(false));
+    // All of that while the stylesheet still runs.
+    EXPECT_TRUE(m_glue.GetPreview().GetRuns().IsRunning(list));
     // Another document is shown now: its pane has nothing running.
     EXPECT_FALSE(m_pane->IsUpdating());
     SaveScreenshot("typing-while-updating");
@@ -332,9 +344,10 @@ TEST_F(PreviewPane, ASlowStylesheetRunsWhileTheWindowGoesOnAndTheNewestRefreshWi
     // A newer refresh with a quick stylesheet replaces the slow one, whose answer never shows.
     list->SetAssociations({u"list.xsl", u"", u"", false});
     Tool(cmd::kRefreshPreview);
+    // Saxon takes one run at a time: the quick one follows the slow one, whose answer is dropped.
+    ASSERT_TRUE(WaitForRuns());
     ASSERT_NE(m_pane->GetWebView(), nullptr) << "no web view backend";
     EXPECT_NE(ShownText("FAST").find("FAST"), std::string::npos);
-    ASSERT_TRUE(WaitForRuns());
     // Until the slow run has ended too.
     ASSERT_TRUE(RunUntil([&] { return m_glue.GetPreview().GetRuns().GetLiveCount() == 0; }, 20s));
     Pump(100ms);
