@@ -115,13 +115,14 @@ void LAppPreview::Take(LQuorvinDocument& document, LPreviewOutcome outcome, bool
     std::u16string error;
     const bool made = document.TakePreviewOutcome(std::move(outcome), error);
     ShowUpdating();
-    // Another document's preview is shown when it becomes the active one.
-    if (!m_pane || m_documents.GetActiveDocument() != &document)
-        return;
-    if (made && m_pane->ShowPreview(&document))
-        return;
-    m_pane->ClearPreview();
-    if (tellFailure && !error.empty())
+    // Another document's preview is shown when it becomes the active one; a failure the user
+    // asked about is told all the same.
+    if (m_pane && m_documents.GetActiveDocument() == &document) {
+        if (made && m_pane->ShowPreview(&document))
+            return;
+        m_pane->ClearPreview();
+    }
+    if (!made && tellFailure && !error.empty())
         qv::GetUiHooks().ShowMessage(error, u"", qv::MessageKind::Information);
 }
 

@@ -365,7 +365,25 @@ TEST_F(PreviewPane, ASlowStylesheetRunsWhileTheWindowGoesOnAndTheNewestRefreshWi
     EXPECT_FALSE(m_pane->IsUpdating());
     SaveScreenshot("slow-done");
 
+    // A stylesheet that fails is told when its run ends, and the pane empties.
+    Write("broken.xsl",
+          "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+          "<xsl:template match='/'><xsl:value-of select='error((), \"stopped here\")'/></xsl:template>"
+          "</xsl:stylesheet>");
+    list->SetAssociations({u"broken.xsl", u"", u"", false});
+    ExpectDialog(wxID_OK);
+    Tool(cmd::kRefreshPreview);
+    ASSERT_TRUE(WaitForRuns());
+    ASSERT_EQ(SeenDialogs().size(), 1u);
+    EXPECT_TRUE(SeenDialogs()[0].message.starts_with(u"Error on applying the stylesheet"))
+        << qv::U8(SeenDialogs()[0].message);
+    EXPECT_NE(SeenDialogs()[0].message.find(u"stopped here"), std::u16string::npos)
+        << qv::U8(SeenDialogs()[0].message);
+    EXPECT_FALSE(WebShown());
+    EXPECT_FALSE(m_pane->IsUpdating());
+
     // Closed during its run: nothing shows and no file is left.
+    list->SetAssociations({u"slow.xsl", u"", u"", false});
     Tool(cmd::kRefreshPreview);
     ASSERT_TRUE(m_glue.GetPreview().GetRuns().IsRunning(list));
     ASSERT_TRUE(m_glue.GetDocuments().CloseDocument(list, true));
@@ -377,7 +395,7 @@ TEST_F(PreviewPane, ASlowStylesheetRunsWhileTheWindowGoesOnAndTheNewestRefreshWi
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_EQ(entry.path().filename().string().find(generated.filename().string()), std::string::npos)
             << entry.path();
-    EXPECT_TRUE(SeenDialogs().empty());
+    EXPECT_EQ(SeenDialogs().size(), 1u);
 }
 
 } // namespace
