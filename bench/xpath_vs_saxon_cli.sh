@@ -1,7 +1,8 @@
 #!/bin/sh
 # XPath 2.0 over one generated large document (50 MB): the engine (qv-xpath: the text read and
-# parsed into the DOM here while Saxon parses it and evaluates in the process's JVM; result
-# nodes found in the DOM and written out) against Saxon's own command line
+# checked here without a DOM, recording where the elements are, while Saxon parses it and
+# evaluates in the process's JVM; result nodes cut out of the text by that record and written
+# out) against Saxon's own command line
 # (java net.sf.saxon.Query -s:FILE -qs:EXPR, one JVM), with count(//*[@id]) and
 # (//item)[last()]. Checks both give the same answers and prints the times of one run each,
 # their ratio and the machine's load.

@@ -324,7 +324,15 @@ public final class QuorvinXPath {
         if (slots[slot] == null)
             slots[slot] = new Cursor();
         Cursor cursor = slots[slot];
-        if (cursor.node == null || cursor.node.compareOrder(node) > 0) {
+        if (cursor.node != null && cursor.node.compareOrder(node) > 0) {
+            // An earlier sibling (answers in reverse order): back from the last one found.
+            AxisIterator preceding = cursor.node.iterateAxis(AxisInfo.PRECEDING_SIBLING, test);
+            while (cursor.node != null && !cursor.node.equals(node)) {
+                cursor.node = preceding.next();
+                --cursor.index;
+            }
+        }
+        if (cursor.node == null) {
             cursor.node = firstChild(parent, test);
             cursor.index = 1;
         }

@@ -66,7 +66,9 @@ LDocumentCommandUpdate OnUpdateViewCommand(const LViewCommandState& state, int c
         break;
     case cmd::kMoveToRightPane:
     case cmd::kMoveToLeftPane:
-        update.enabled = true; // the handlers act only in the Editor page
+        // The handlers act only in the Editor page; elsewhere (the Large File Viewer's context
+        // menu among them) the rows would do nothing.
+        update.enabled = editor;
         break;
     case cmd::kSwitchToTextView:
     case cmd::kSwitchToGridView:

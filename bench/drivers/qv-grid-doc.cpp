@@ -61,9 +61,7 @@ int main(int argc, char** argv) {
 
     LMemChunkBuffer buffer;
     if (output == Output::Text) {
-        std::u16string text;
-        controller.Write(text);
-        buffer.AppendString(text);
+        controller.Write(buffer);
         buffer.AppendString(u"\n");
     } else {
         std::u16string path;

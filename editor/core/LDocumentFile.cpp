@@ -247,6 +247,8 @@ LDocumentReadResult ReadDocumentFile(std::u16string_view path, std::int32_t defa
         try {
             XERCES_CPP_NAMESPACE::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()),
                                                            bytes.size(), std::u16string(path).c_str(), false);
+            // The bytes outlive the scan: read in place, not copied whole for a look at the root.
+            source.setCopyBufToStream(false);
             LXMLInfo info;
             ScanXMLInfoFromSource(path, &source, info, nullptr, true);
             result.m_signed = info.m_usesSignatureNamespace;

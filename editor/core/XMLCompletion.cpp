@@ -222,6 +222,24 @@ std::u16string FormatElementCallTip(const LXMLCaretContext& context) {
     return context.m_schemaInfoFound ? FormatElementCallTip(context.m_elementInfo) : std::u16string();
 }
 
+bool LookupGridSchemaNames(const LSchemaSource& source, const std::vector<LGridXMLElementTag>& elements,
+                           bool attributes, std::vector<std::u16string>& names) {
+    names.clear();
+    LSchemaLookup lookup;
+    for (const LGridXMLElementTag& element : elements)
+        lookup.m_openElements.push_back({element.name, element.attributes});
+    if (!LookupSchemaFacts(source, lookup))
+        return false;
+    if (attributes) {
+        for (const LSchemaAttributeInfo& attribute : lookup.m_attributes)
+            names.push_back(attribute.m_name);
+    } else {
+        for (const LSchemaElementInfo& child : lookup.m_children)
+            names.push_back(child.m_name);
+    }
+    return true;
+}
+
 bool LookupSchemaFacts(const LSchemaSource& source, LXMLCaretContext& context) {
     LSchemaLookup lookup;
     for (const LXMLCaretTag& tag : context.m_openStartTags) {

@@ -12,6 +12,7 @@
 #include "editor/core/LEditorOperations.h"
 #include "editor/core/LXMLCaretContext.h"
 #include "editor/core/SchemaEntryLookup.h"
+#include "grid/core/LGridDocumentController.h"
 
 // Lengths and positions are the component's (bytes), as its lists count entered characters.
 struct LTagAtCaret {
@@ -35,6 +36,11 @@ bool GetAttributeAtCaret(LEditorOperations& editor, std::u16string& name, char& 
 // children and attributes, compositor in the content index, schema location in the text); the
 // open tags' xmlns attributes fill its prefix map. False when the schema says nothing.
 bool LookupSchemaFacts(const LSchemaSource& source, LXMLCaretContext& context);
+
+// The names the schema allows in the first of a grid's elements (innermost first): its child
+// elements, or (attributes) its attributes. False when the schema has no facts for it.
+bool LookupGridSchemaNames(const LSchemaSource& source, const std::vector<LGridXMLElementTag>& elements,
+                           bool attributes, std::vector<std::u16string>& names);
 
 // The names joined with '~' in an order without regard to case (names that differ only in case
 // once); empty for none.

@@ -5,6 +5,7 @@
 #include <wx/utils.h>
 
 #include "editor/core/ResultXPaths.h"
+#include "editor/core/XMLCompletion.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "engine/dom/DOMDocuments.h"
@@ -322,6 +323,13 @@ void LQuorvinGridView::OnViewActivated() {
 void LQuorvinGridView::ShowStatusText(const std::u16string& text) {
     if (m_services != nullptr)
         m_services->ShowPathStatus(text);
+}
+
+bool LQuorvinGridView::GetXMLSchemaNames(const std::vector<LGridXMLElementTag>& elements, bool attributes,
+                                         std::vector<std::u16string>& names) {
+    if (m_document.GetServices() == nullptr)
+        return false;
+    return LookupGridSchemaNames(m_document.GetEntryHelperSource(), elements, attributes, names);
 }
 
 const LJSONNode* LQuorvinGridView::GetJSONSchemaTop() {

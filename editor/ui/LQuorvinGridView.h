@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/gdicmn.h>
 
@@ -128,6 +129,8 @@ private:
     void OnViewActivated() override;
     void ShowStatusText(const std::u16string& text) override;
     const LJSONNode* GetJSONSchemaTop() override;
+    bool GetXMLSchemaNames(const std::vector<LGridXMLElementTag>& elements, bool attributes,
+                           std::vector<std::u16string>& names) override;
     bool GridHasFocus() const;
 
     LQuorvinDocument& m_document;

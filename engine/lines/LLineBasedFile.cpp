@@ -599,8 +599,36 @@ std::uint64_t LLineBasedFile::IndexedLineAtOrBefore(std::uint64_t offset) const 
     return after == coarse.begin() ? 0 : std::prev(after)->line;
 }
 
+namespace {
+
+unsigned char FoldAsciiByte(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+// The first place in bytes where folded (the needle, ASCII letters in lower case) matches with
+// ASCII letters in either case, or a byte above 0x7F stands.
+const char* FindFolded(const char* bytes, std::size_t length, const std::string& folded) {
+    const auto first = static_cast<unsigned char>(folded[0]);
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c & 0x80)
+            return bytes + i;
+        if (FoldAsciiByte(c) != first || length - i < folded.size())
+            continue;
+        std::size_t k = 1;
+        while (k < folded.size() && FoldAsciiByte(static_cast<unsigned char>(bytes[i + k])) ==
+                                        static_cast<unsigned char>(folded[k]))
+            ++k;
+        if (k == folded.size())
+            return bytes + i;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 bool LLineBasedFile::FindBytes(std::uint64_t from, std::uint64_t to, std::string_view needle,
-                               std::uint64_t& found) {
+                               std::uint64_t& found, bool foldAscii) {
     found = kNotFound;
     if (needle.empty() || from >= to)
         return true;
@@ -608,6 +636,10 @@ bool LLineBasedFile::FindBytes(std::uint64_t from, std::uint64_t to, std::string
     const std::size_t overlap = needle.size() - 1;
     std::vector<char>& block = m_findBlock;
     const LLineSource source = Source();
+    std::string folded;
+    if (foldAscii)
+        for (const char c : needle)
+            folded += static_cast<char>(FoldAsciiByte(static_cast<unsigned char>(c)));
     for (std::uint64_t at = from; at < to;) {
         // Starts before to only, so that the bytes read end needle's length - 1 after it.
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, to - at)) + overlap;
@@ -616,9 +648,12 @@ bool LLineBasedFile::FindBytes(std::uint64_t from, std::uint64_t to, std::string
         if (got < 0)
             return Fail(m_workingPath + u": " + Reason(errno));
         const auto length = static_cast<std::size_t>(got);
-        if (const void* hit = length >= needle.size()
-                                  ? memmem(block.data(), length, needle.data(), needle.size())
-                                  : nullptr) {
+        const void* hit = nullptr;
+        if (foldAscii)
+            hit = FindFolded(block.data(), length, folded);
+        else if (length >= needle.size())
+            hit = memmem(block.data(), length, needle.data(), needle.size());
+        if (hit) {
             const std::uint64_t offset =
                 at + static_cast<std::uint64_t>(static_cast<const char*>(hit) - block.data());
             if (offset < to)

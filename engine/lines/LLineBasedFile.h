@@ -104,6 +104,8 @@ public:
 
     const std::u16string& GetFilePath() const { return m_filePath; }
     std::uint64_t GetLineCount() const { return m_lineCount; }
+    // The bytes of the data the index was built from.
+    std::uint64_t GetDataSize() const { return m_dataSize; }
     std::uint32_t GetLineEnding() const { return m_lineEnding; }
     std::uint32_t GetCodePage() const { return m_codePage; }
     int GetEncodingFlags() const { return m_encodingFlags; }
@@ -117,9 +119,12 @@ public:
     // Costs no read.
     std::uint64_t IndexedLineAtOrBefore(std::uint64_t offset) const;
     // The first place at or after from where needle's bytes start, among starts before to: its
-    // offset in found, or kNotFound. False when a read fails.
+    // offset in found, or kNotFound. False when a read fails. With foldAscii, ASCII letters match
+    // in either case and every byte above 0x7F is a place too (a character beyond ASCII may fold
+    // to one of the needle's), so that no caseless match of an ASCII needle is passed over.
     static constexpr std::uint64_t kNotFound = UINT64_MAX;
-    bool FindBytes(std::uint64_t from, std::uint64_t to, std::string_view needle, std::uint64_t& found);
+    bool FindBytes(std::uint64_t from, std::uint64_t to, std::string_view needle, std::uint64_t& found,
+                   bool foldAscii = false);
     // Whether the last Open, copy or replacement ended because its callbacks stopped it.
     bool WasStopped() const { return m_stopped; }
     // Whether a stop is still heeded by the copy or replacement under way (any thread may ask):

@@ -77,21 +77,26 @@ bool LXPathDocument::ParseText(bool withPositions, const std::atomic<bool>* stop
     return IsWellFormed();
 }
 
-bool LXPathDocument::CheckText() const {
+bool LXPathDocument::CheckText(LXPathElementIndex* index) const {
     if (m_text.empty())
         return false;
     LXercesValidateResults results;
     try {
         LGuardedSAXParser parser;
         ConfigureXPathScanParser(parser, results);
+        if (index)
+            index->Attach(parser, m_text);
         LTextViewInputSource source(m_text);
         parser.parse(source);
         results.GetSAXErrorHandler().Finish();
+        const bool wellFormed = results.GetCount() == 0 && results.m_generalMessage.empty();
+        if (index)
+            index->Finish(parser, wellFormed);
+        return wellFormed;
     } catch (...) {
         // any doubt is settled by the full parse
         return false;
     }
-    return results.GetCount() == 0 && results.m_generalMessage.empty();
 }
 
 bool LXPathDocument::IsWellFormed() const {

@@ -32,6 +32,8 @@ struct LXPathNodeAddress {
     std::u16string m_localName; // attributes: local name
 };
 
+class LXPathElementIndex;
+
 class LXPathDocument {
 public:
     LXPathDocument();
@@ -48,8 +50,8 @@ public:
     // stop: turning it true ends the parse unfinished (then not well-formed, and no document).
     bool ParseText(bool withPositions, const std::atomic<bool>* stop = nullptr);
     // Whether the text is well-formed by the same parser and limits, without building a DOM;
-    // the parse results are left as they were.
-    bool CheckText() const;
+    // the parse results are left as they were. index (if given) records where the elements are.
+    bool CheckText(LXPathElementIndex* index = nullptr) const;
 
     bool IsWellFormed() const;
     const std::u16string& GetText() const { return m_text; }

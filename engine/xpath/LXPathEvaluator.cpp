@@ -194,9 +194,12 @@ bool LXPathEvaluator::Evaluate(std::u16string text, std::u16string_view expressi
     }
     // From the document node the text is judged beside Java's parse and evaluation, without a
     // DOM; the nodes of the answer are then found by a scan that ends once it has them all.
+    // The check also records where the elements are, so that the nodes of the answer can be
+    // cut out of a large text rather than read up to.
+    LXPathElementIndex index;
     std::future<bool> check;
     try {
-        check = std::async(std::launch::async, [&document] { return document.CheckText(); });
+        check = std::async(std::launch::async, [&document, &index] { return document.CheckText(&index); });
     } catch (const std::system_error&) {
     }
     LXPathJavaAnswer answer;
@@ -204,7 +207,7 @@ bool LXPathEvaluator::Evaluate(std::u16string text, std::u16string_view expressi
     if (bridge)
         bridge->Evaluate(document.GetText(), {}, expression, cap, static_cast<std::int32_t>(kXPathValueLimit),
                          false, answer);
-    bool wellFormed = check.valid() ? check.get() : document.CheckText();
+    bool wellFormed = check.valid() ? check.get() : document.CheckText(&index);
     if (!bridge) {
         rows.Add(LXPathResultKind::Error, problem);
         return true;
@@ -224,7 +227,7 @@ bool LXPathEvaluator::Evaluate(std::u16string text, std::u16string_view expressi
         for (std::size_t i = 0; i < answer.m_items.size(); ++i)
             if (answer.m_items[i].IsInDocument())
                 slots[i] = scan.Want(answer.m_items[i].m_address);
-        if (scan.Run(document.GetText())) {
+        if (scan.Run(document.GetText(), &index)) {
             AddRows(answer, rows, [&](std::size_t item, std::u16string& value, std::u16string& xpath) {
                 value = NodeValue(scan.Node(slots[item]));
                 xpath = scan.Path(slots[item]);

@@ -1,5 +1,6 @@
 #include "engine/xpath/LXPathNodeScan.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -45,6 +46,8 @@ enum Kid { kTexts = 0, kComments = 1, kInstructions = 2 };
 // An element on the way to the nodes asked for, with what is asked of it and of its children.
 struct Target {
     std::map<std::int32_t, std::unique_ptr<Target>> children; // by position among the elements
+    // The element's location step in the whole text, when the text read is cut out of it.
+    std::u16string step;
     std::vector<std::size_t> elementSlots;
     struct Attribute {
         std::u16string uri;
@@ -84,7 +87,98 @@ const XMLCh* OrNull(const XMLCh* s) {
 
 } // namespace
 
+struct LXPathElementIndex::Recorder : public XMLDocumentHandler {
+    struct Element {
+        std::uint32_t tagEnd = 0; // after the start tag
+        std::uint32_t end = 0;    // after the end tag
+        std::uint32_t next = 0;   // the first element after the content
+        std::uint32_t uri = 0;    // the scanner's id of the namespace URI
+    };
+    std::vector<Element> elements;
+    std::vector<std::uint32_t> open;
+    const XMLScanner* scanner = nullptr;
+    bool usable = false;
+    bool complete = false;
+
+    std::uint32_t Offset() {
+        try {
+            // The text is served as UTF-16: two bytes per code unit.
+            return static_cast<std::uint32_t>(scanner->getSrcOffset() / 2);
+        } catch (...) {
+            usable = false;
+            return 0;
+        }
+    }
+
+    void startElement(const XMLElementDecl&, const unsigned int uriId, const XMLCh* const,
+                      const RefVectorOf<XMLAttr>&, const XMLSize_t, const bool isEmpty, const bool) override {
+        if (!usable)
+            return;
+        Element element;
+        element.tagEnd = Offset();
+        element.uri = uriId;
+        if (isEmpty) {
+            element.end = element.tagEnd;
+            element.next = static_cast<std::uint32_t>(elements.size() + 1);
+        } else {
+            open.push_back(static_cast<std::uint32_t>(elements.size()));
+        }
+        elements.push_back(element);
+    }
+    void endElement(const XMLElementDecl&, const unsigned int, const bool, const XMLCh* const) override {
+        if (!usable || open.empty())
+            return;
+        Element& element = elements[open.back()];
+        open.pop_back();
+        element.end = Offset();
+        element.next = static_cast<std::uint32_t>(elements.size());
+    }
+    // Entity text is not where its reference stands.
+    void startEntityReference(const XMLEntityDecl&) override { usable = false; }
+    void docCharacters(const XMLCh* const, const XMLSize_t, const bool) override {}
+    void ignorableWhitespace(const XMLCh* const, const XMLSize_t, const bool) override {}
+    void docComment(const XMLCh* const) override {}
+    void docPI(const XMLCh* const, const XMLCh* const) override {}
+    void XMLDecl(const XMLCh* const, const XMLCh* const, const XMLCh* const, const XMLCh* const) override {}
+    void endDocument() override {}
+    void resetDocument() override {}
+    void startDocument() override {}
+    void endEntityReference(const XMLEntityDecl&) override {}
+};
+
+LXPathElementIndex::LXPathElementIndex() : m_recorder(std::make_unique<Recorder>()) {}
+
+LXPathElementIndex::~LXPathElementIndex() = default;
+
+void LXPathElementIndex::Attach(LGuardedSAXParser& parser, std::u16string_view text) {
+    Recorder& r = *m_recorder;
+    r.elements.clear();
+    r.open.clear();
+    r.complete = false;
+    // Offsets are kept in 32 bits.
+    r.usable = text.size() < 0xFFFFFFFFu;
+    if (!r.usable)
+        return;
+    r.scanner = &parser.GetScanner();
+    parser.setCalculateSrcOfs(true);
+    parser.installAdvDocHandler(&r);
+}
+
+void LXPathElementIndex::Finish(LGuardedSAXParser& parser, bool complete) {
+    Recorder& r = *m_recorder;
+    if (r.scanner)
+        parser.removeAdvDocHandler(&r);
+    r.scanner = nullptr;
+    r.complete = complete && r.usable && r.open.empty() && !r.elements.empty();
+}
+
+bool LXPathElementIndex::IsComplete() const {
+    return m_recorder->complete;
+}
+
 struct LXPathNodeScan::Impl : public XMLDocumentHandler {
+    std::vector<LXPathNodeAddress> wanted;
+    std::size_t readLength = 0;
     Target root;
     std::vector<const DOMNode*> nodes;
     std::vector<std::u16string> paths;
@@ -102,6 +196,16 @@ struct LXPathNodeScan::Impl : public XMLDocumentHandler {
     std::u16string key;
 
     bool Done() const { return failed || (pending == 0 && open.empty() && !textSlots); }
+
+    void Reset();
+    // Asks for a node at an address of the text to be read; steps: the location steps of the
+    // elements on its way in the whole text, when that text is cut out of it.
+    void Add(std::size_t slot, const LXPathNodeAddress& address, const std::vector<std::u16string>* steps);
+    // The text of the elements that hold the wanted nodes, cut out of the whole by the index, and
+    // the nodes asked for at their places in it; false when the index cannot serve or reading
+    // the whole text up to the nodes costs no more.
+    bool Cut(std::u16string_view whole, const LXPathElementIndex::Recorder& index, std::u16string& fragment);
+    bool Parse(std::u16string_view source);
 
     void Found(const std::vector<std::size_t>& slots, const DOMNode* node, const std::u16string& path) {
         for (std::size_t slot : slots) {
@@ -195,7 +299,8 @@ struct LXPathNodeScan::Impl : public XMLDocumentHandler {
         qname += base;
         std::u16string path;
         if (target)
-            path = ChildPath(parent, qname + u"[" + Decimal(same) + u"]");
+            path =
+                ChildPath(parent, target->step.empty() ? qname + u"[" + Decimal(same) + u"]" : target->step);
         AddToCopies(qname.size() + 1, true, [&](DOMNode* current) {
             return current->appendChild(MakeElement(qname, uriId, attrList, attrCount));
         });
@@ -384,20 +489,39 @@ LXPathNodeScan::LXPathNodeScan() : m_impl(std::make_unique<Impl>()) {}
 LXPathNodeScan::~LXPathNodeScan() = default;
 
 std::size_t LXPathNodeScan::Want(const LXPathNodeAddress& address) {
-    Impl& s = *m_impl;
-    const std::size_t slot = s.nodes.size();
-    s.nodes.push_back(nullptr);
-    s.paths.emplace_back();
+    m_impl->wanted.push_back(address);
+    return m_impl->wanted.size() - 1;
+}
+
+void LXPathNodeScan::Impl::Reset() {
+    root = Target();
+    nodes.assign(wanted.size(), nullptr);
+    paths.assign(wanted.size(), std::u16string());
+    pending = 0;
+    frames.clear();
+    depth = 0;
+    open.clear();
+    textSlots = nullptr;
+    textPath.clear();
+    text.clear();
+    failed = false;
+    copies.reset();
+}
+
+void LXPathNodeScan::Impl::Add(std::size_t slot, const LXPathNodeAddress& address,
+                               const std::vector<std::u16string>* steps) {
     using Kind = LXPathNodeAddress::Kind;
     const bool onElement = address.m_kind == Kind::Element || address.m_kind == Kind::Attribute;
     if (address.m_kind == Kind::Document || (onElement && address.m_path.empty()))
-        return slot;
-    Target* target = &s.root;
-    for (std::int32_t position : address.m_path) {
-        std::unique_ptr<Target>& child = target->children[position];
+        return;
+    Target* target = &root;
+    for (std::size_t i = 0; i < address.m_path.size(); ++i) {
+        std::unique_ptr<Target>& child = target->children[address.m_path[i]];
         if (!child)
             child = std::make_unique<Target>();
         target = child.get();
+        if (steps)
+            target->step = (*steps)[i];
     }
     std::vector<std::size_t>* slots = nullptr;
     switch (address.m_kind) {
@@ -424,43 +548,259 @@ std::size_t LXPathNodeScan::Want(const LXPathNodeAddress& address) {
         slots = &target->kids[kInstructions][address.m_ordinal];
     }
     if (slots->empty())
-        ++s.pending;
+        ++pending;
     slots->push_back(slot);
-    return slot;
 }
 
-bool LXPathNodeScan::Run(std::u16string_view text) {
-    Impl& s = *m_impl;
-    if (text.empty())
+bool LXPathNodeScan::Impl::Cut(std::u16string_view whole, const LXPathElementIndex::Recorder& index,
+                               std::u16string& fragment) {
+    using Element = LXPathElementIndex::Recorder::Element;
+    using Kind = LXPathNodeAddress::Kind;
+    const std::vector<Element>& elements = index.elements;
+    const auto count = static_cast<std::uint32_t>(elements.size());
+    // Where an element's start tag begins: no '<' stands inside a tag.
+    const auto startOf = [&](std::uint32_t i, std::size_t& start) {
+        const Element& e = elements[i];
+        if (e.tagEnd == 0 || e.end < e.tagEnd || e.end > whole.size() || whole[e.tagEnd - 1] != u'>' ||
+            whole[e.end - 1] != u'>')
+            return false;
+        start = whole.rfind(u'<', e.tagEnd - 1);
+        return start != std::u16string_view::npos;
+    };
+    const auto nameOf = [&](std::size_t start) {
+        std::size_t end = start + 1;
+        while (end < whole.size() && whole[end] != u' ' && whole[end] != u'\t' && whole[end] != u'\r' &&
+               whole[end] != u'\n' && whole[end] != u'/' && whole[end] != u'>')
+            ++end;
+        return whole.substr(start + 1, end - start - 1);
+    };
+    std::size_t rootStart = 0;
+    if (count == 0 || !startOf(0, rootStart))
         return false;
-    if (s.Done())
-        return true;
+    // A document type can default attributes and bring entity text: only the whole text has them.
+    if (whole.substr(0, rootStart).find(u"<!DOCTYPE") != std::u16string_view::npos)
+        return false;
+
+    // The elements on the way to each node: those holding a node are copied whole (an
+    // attribute's owner: its tags only), the others give their start and end tags.
+    enum Need { kWay, kTags, kWhole };
+    std::map<std::uint32_t, Need> needed;
+    std::vector<std::vector<std::uint32_t>> ways(wanted.size());
+    struct Cursor {
+        std::int32_t position = 0;
+        std::uint32_t child = 0;
+    };
+    std::unordered_map<std::uint32_t, Cursor> cursors; // by parent + 1 (0: the document)
+    std::size_t furthest = 0;
+    // Walked in document order, each parent's children are passed once.
+    std::vector<std::size_t> order(wanted.size());
+    for (std::size_t w = 0; w < order.size(); ++w)
+        order[w] = w;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return wanted[a].m_path < wanted[b].m_path; });
+    for (std::size_t w : order) {
+        const LXPathNodeAddress& address = wanted[w];
+        const bool onElement = address.m_kind == Kind::Element || address.m_kind == Kind::Attribute;
+        if (address.m_kind == Kind::Document || (onElement && address.m_path.empty()))
+            continue;
+        // Comments and instructions outside the root element.
+        if (address.m_path.empty())
+            return false;
+        std::vector<std::uint32_t>& way = ways[w];
+        std::uint32_t parent = 0; // + 1 (0: the document)
+        for (std::int32_t position : address.m_path) {
+            const std::uint32_t end = parent == 0 ? count : elements[parent - 1].next;
+            // Answers in document order go on from the child found last under the same parent.
+            Cursor& cursor = cursors[parent];
+            if (cursor.position == 0 || cursor.position > position)
+                cursor = {1, parent};
+            while (cursor.position < position && cursor.child < end) {
+                cursor.child = elements[cursor.child].next;
+                ++cursor.position;
+            }
+            if (position < 1 || cursor.child >= end) {
+                way.clear(); // no such node: nothing to find
+                break;
+            }
+            way.push_back(cursor.child);
+            parent = cursor.child + 1;
+        }
+        if (way.empty())
+            continue;
+        for (std::size_t k = 0; k + 1 < way.size(); ++k)
+            needed.emplace(way[k], kWay);
+        Need& need = needed.emplace(way.back(), kWay).first->second;
+        need = std::max(need, address.m_kind == Kind::Attribute ? kTags : kWhole);
+        furthest = std::max<std::size_t>(furthest, elements[way.back()].tagEnd);
+    }
+
+    fragment.assign(whole.substr(0, rootStart));
+    std::unordered_map<std::uint32_t, std::int32_t> positions; // in the fragment
+    std::vector<std::uint32_t> openTags;
+    std::vector<std::int32_t> children{0};
+    std::uint32_t wholeUntil = 0;
+    const auto closeTag = [&]() {
+        std::size_t start = 0;
+        startOf(openTags.back(), start);
+        fragment += u"</";
+        fragment += nameOf(start);
+        fragment += u'>';
+        openTags.pop_back();
+        children.pop_back();
+    };
+    for (const auto& [element, need] : needed) {
+        if (element < wholeUntil)
+            continue;
+        while (!openTags.empty() && elements[openTags.back()].next <= element)
+            closeTag();
+        positions[element] = ++children.back();
+        std::size_t start = 0;
+        if (!startOf(element, start))
+            return false;
+        const Element& e = elements[element];
+        if (need == kWhole || e.end == e.tagEnd) {
+            fragment += whole.substr(start, e.end - start);
+            if (need == kWhole)
+                wholeUntil = e.next;
+        } else {
+            fragment += whole.substr(start, e.tagEnd - start);
+            openTags.push_back(element);
+            children.push_back(0);
+        }
+        // Reading all before the furthest node costs less.
+        if (fragment.size() >= furthest)
+            return false;
+    }
+    while (!openTags.empty())
+        closeTag();
+
+    // Each element's step in the whole text: its name and its place among the earlier
+    // children of its parent with the same name test.
+    std::map<std::uint32_t, std::vector<std::uint32_t>> byParent; // parent + 1 (0: the document)
+    for (const std::vector<std::uint32_t>& way : ways)
+        for (std::size_t k = 0; k < way.size(); ++k)
+            byParent[k == 0 ? 0 : way[k - 1] + 1].push_back(way[k]);
+    std::unordered_map<std::uint32_t, std::u16string> steps;
+    // The name tests of a parent's wanted children and how many children have passed them;
+    // unprefixed names count only within the same default namespace.
+    struct NameTest {
+        std::u16string_view name;
+        std::uint32_t uri = 0;
+        std::int32_t passed = 0;
+    };
+    std::vector<NameTest> tests;
+    const auto testOf = [&](std::u16string_view name, std::uint32_t element) -> NameTest* {
+        const bool prefixed = name.find(u':') != std::u16string_view::npos;
+        for (NameTest& test : tests)
+            if (test.name == name && (prefixed || test.uri == elements[element].uri))
+                return &test;
+        return nullptr;
+    };
+    for (auto& [parent, kids] : byParent) {
+        std::sort(kids.begin(), kids.end());
+        tests.clear();
+        for (std::uint32_t kid : kids) {
+            std::size_t start = 0;
+            if (!startOf(kid, start))
+                return false;
+            const std::u16string_view name = nameOf(start);
+            if (!testOf(name, kid))
+                tests.push_back({name, elements[kid].uri, 0});
+        }
+        const std::uint32_t end = parent == 0 ? count : elements[parent - 1].next;
+        auto want = kids.begin();
+        for (std::uint32_t child = parent; child < end && want != kids.end(); child = elements[child].next) {
+            std::size_t start = 0;
+            if (!startOf(child, start))
+                return false;
+            const std::u16string_view name = nameOf(start);
+            NameTest* test = testOf(name, child);
+            if (!test)
+                continue;
+            ++test->passed;
+            if (child == *want) {
+                steps[child] = std::u16string(name) + u"[" + Decimal(test->passed) + u"]";
+                while (want != kids.end() && *want == child)
+                    ++want;
+            }
+        }
+        if (want != kids.end())
+            return false;
+    }
+
+    Reset();
+    std::vector<std::u16string> wayNames;
+    for (std::size_t w = 0; w < wanted.size(); ++w) {
+        const std::vector<std::uint32_t>& way = ways[w];
+        if (way.empty()) {
+            // the document node, an element without a path, or no such node: none of them is found
+            continue;
+        }
+        LXPathNodeAddress address = wanted[w];
+        wayNames.clear();
+        for (std::size_t k = 0; k < way.size(); ++k) {
+            auto at = positions.find(way[k]);
+            if (at != positions.end())
+                address.m_path[k] = at->second;
+            wayNames.push_back(steps[way[k]]);
+        }
+        Add(w, address, &wayNames);
+    }
+    return true;
+}
+
+bool LXPathNodeScan::Impl::Parse(std::u16string_view source) {
+    readLength = source.size();
     DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(u"Core");
     if (!implementation)
         return false;
     LXercesValidateResults results;
     try {
-        s.copies.reset(implementation->createDocument());
-        s.frames.assign(1, Frame());
-        s.frames[0].target = &s.root;
-        s.depth = 0;
+        copies.reset(implementation->createDocument());
+        frames.assign(1, Frame());
+        frames[0].target = &root;
+        depth = 0;
         LGuardedSAXParser parser;
         ConfigureXPathScanParser(parser, results);
-        s.scanner = &parser.GetScanner();
-        parser.installAdvDocHandler(&s);
-        LTextViewInputSource source(text);
+        scanner = &parser.GetScanner();
+        parser.installAdvDocHandler(this);
+        LTextViewInputSource input(source);
         XMLPScanToken token;
-        bool more = parser.parseFirst(source, token);
-        while (more && !s.Done())
+        bool more = parser.parseFirst(input, token);
+        while (more && !Done())
             more = parser.parseNext(token);
         if (more)
             parser.parseReset(token);
-        parser.removeAdvDocHandler(&s);
+        parser.removeAdvDocHandler(this);
         results.GetSAXErrorHandler().Finish();
     } catch (...) {
         return false;
     }
-    return !s.failed && results.GetCount() == 0 && results.m_generalMessage.empty();
+    return !failed && results.GetCount() == 0 && results.m_generalMessage.empty();
+}
+
+bool LXPathNodeScan::Run(std::u16string_view text, const LXPathElementIndex* index) {
+    Impl& s = *m_impl;
+    s.readLength = 0;
+    if (text.empty())
+        return false;
+    if (index && index->IsComplete()) {
+        std::u16string fragment;
+        if (s.Cut(text, *index->m_recorder, fragment)) {
+            if (s.Done() || s.Parse(fragment))
+                return true;
+        }
+    }
+    s.Reset();
+    for (std::size_t w = 0; w < s.wanted.size(); ++w)
+        s.Add(w, s.wanted[w], nullptr);
+    if (s.Done())
+        return true;
+    return s.Parse(text);
+}
+
+std::size_t LXPathNodeScan::ReadLength() const {
+    return m_impl->readLength;
 }
 
 const DOMNode* LXPathNodeScan::Node(std::size_t slot) const {

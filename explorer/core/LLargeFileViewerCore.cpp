@@ -198,25 +198,54 @@ int LLargeFileViewerCore::SearchPercent(std::uint64_t line, std::uint64_t count)
 }
 
 std::uint64_t LLargeFileViewerCore::SkipToCandidate(std::uint64_t from, const std::u16string& text,
-                                                    const LLargeFileFindFlags& flags) {
-    // Only a literal, case-sensitive text has one byte form to look for; a replacement
-    // character may stand for bytes that did not decode.
-    if (!flags.matchCase || flags.regularExpression || text.find(u'\uFFFD') != std::u16string::npos)
+                                                    const LLargeFileFindFlags& flags, bool& more) {
+    more = false;
+    // Only a literal text has byte forms to look for; a replacement character may stand for
+    // bytes that did not decode.
+    if (flags.regularExpression || text.find(u'\uFFFD') != std::u16string::npos)
         return from;
     std::string needle;
     std::u16string error;
     if (!EncodeCodePageText(m_file.GetCodePage(), text, needle, error) || needle.empty())
         return from;
+    // Without case, an ASCII text in a code page that writes ASCII as itself: its letters in
+    // either case, and every byte beyond ASCII, are the places to look at.
+    const bool fold = !flags.matchCase;
+    if (fold) {
+        const bool ascii = std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
+        if (!ascii || needle != qv::U8(text))
+            return from;
+    }
     std::uint64_t offset = 0, length = 0;
     if (!m_file.GetLineSpan(from, from, offset, length))
         return from;
-    // Up to the end of the data.
+    // A part of the data at a time; the look goes on from the indexed line before its end,
+    // which lies after from (an index step holds at most 5,000 split lines, less than the part).
+    const std::uint64_t end = offset + kSkipBytes;
+    const std::uint64_t next = m_file.IndexedLineAtOrBefore(end);
+    const bool bounded = next > from && end < m_file.GetDataSize();
     std::uint64_t found = LLineBasedFile::kNotFound;
-    if (!m_file.FindBytes(offset, UINT64_MAX, needle, found))
+    if (!m_file.FindBytes(offset, bounded ? end : UINT64_MAX, needle, found, fold))
         return from;
-    if (found == LLineBasedFile::kNotFound)
+    if (found != LLineBasedFile::kNotFound)
+        return std::max(from, m_file.IndexedLineAtOrBefore(found));
+    if (!bounded || next >= m_file.GetLineCount())
         return m_file.GetLineCount();
-    return std::max(from, m_file.IndexedLineAtOrBefore(found));
+    more = true;
+    return next;
+}
+
+bool LLargeFileViewerCore::SkipWithProgress(std::uint64_t& position, const std::u16string& text,
+                                            const LLargeFileFindFlags& flags,
+                                            LLargeFileSearchProgress* progress) {
+    const std::uint64_t count = m_file.GetLineCount();
+    bool more = true;
+    while (more) {
+        position = SkipToCandidate(position, text, flags, more);
+        if (more && progress && !progress->OnSearchProgress(SearchPercent(position, count)))
+            return false;
+    }
+    return true;
 }
 
 LLargeFileFindResult LLargeFileViewerCore::Find(const std::u16string& text, const LLargeFileFindFlags& flags,
@@ -237,7 +266,11 @@ LLargeFileFindResult LLargeFileViewerCore::Find(const std::u16string& text, cons
         position = m_first + caretLine;
     } else if (!m_editMode) {
         // Windows without a byte of the text are passed over unread.
-        position = SkipToCandidate(0, text, flags);
+        position = 0;
+        if (!SkipWithProgress(position, text, flags, progress)) {
+            result.outcome = LLargeFileFindOutcome::Stopped;
+            return result;
+        }
         if (position < count) {
             if (!LoadWindow(position)) {
                 result.outcome = LLargeFileFindOutcome::Failed;
@@ -268,7 +301,11 @@ LLargeFileFindResult LLargeFileViewerCore::Find(const std::u16string& text, cons
             result.message = kNoMatchInBuffer;
             return result;
         }
-        position = SkipToCandidate(m_first + kWindowSize, text, flags);
+        position = m_first + kWindowSize;
+        if (!SkipWithProgress(position, text, flags, progress)) {
+            result.outcome = LLargeFileFindOutcome::Stopped;
+            return result;
+        }
         if (position >= count)
             break;
         if (!LoadWindow(position)) {

@@ -79,6 +79,8 @@ struct LLargeFileSaveResult {
 class LLargeFileViewerCore {
 public:
     static constexpr std::uint64_t kWindowSize = 5000;
+    // A search looks the file's bytes through this much at a time (see SkipToCandidate).
+    static constexpr std::uint64_t kSkipBytes = 64u << 20;
 
     explicit LLargeFileViewerCore(LLargeFileBuffer& buffer);
 
@@ -173,9 +175,15 @@ public:
 private:
     bool ReadWindow(std::uint64_t first, std::u16string& text, std::uint64_t& lines);
     // The first line at or after from whose window can hold text: lines before it hold no
-    // byte sequence of its code page form. from itself when that cannot be told.
+    // byte sequence of its code page form. from itself when that cannot be told. The bytes are
+    // looked through kSkipBytes at a time: when none of the first kSkipBytes can start the text,
+    // more is true and the line returned is where the look goes on.
     std::uint64_t SkipToCandidate(std::uint64_t from, const std::u16string& text,
-                                  const LLargeFileFindFlags& flags);
+                                  const LLargeFileFindFlags& flags, bool& more);
+    // SkipToCandidate until a candidate or the end, with the progress told (and a stop heeded:
+    // false) between two looks.
+    bool SkipWithProgress(std::uint64_t& position, const std::u16string& text,
+                          const LLargeFileFindFlags& flags, LLargeFileSearchProgress* progress);
 
     LLargeFileBuffer& m_buffer;
     LLineBasedFile m_file;

@@ -1,5 +1,6 @@
-// The checks of a file too large to load: the XML parser and the JSON check read it from disk
-// as a stream, never as one text.
+// The checks of a file too large to load, read from disk rather than from the window of lines:
+// the XML parser streams it; the JSON check reads it whole, up to the JSON engine's size limit
+// ("Size of file exceeds limit.").
 #pragma once
 
 #include <cstdint>

@@ -81,8 +81,8 @@ void LLargeFileTextCtrl::SetBufferText(const std::u16string& text, bool editable
     ++m_filling;
     Freeze();
     SetReadOnly(false);
+    // Styled as it is drawn, not here: a search fills thousands of windows nobody sees.
     SetText(Wx(text));
-    Colourise(0, -1);
     EmptyUndoBuffer();
     SetSavePoint();
     SetReadOnly(!editable);
@@ -358,13 +358,37 @@ void LQuorvinLineBasedParentWnd::ApplyTop() {
     m_gutter->SetTopLine(m_core.GetGutterTopLine());
 }
 
+LQuorvinLineBasedParentWnd::FileSelection LQuorvinLineBasedParentWnd::TakeSelection() const {
+    FileSelection selection;
+    const std::uint64_t first = m_core.GetFirstLoadedLine();
+    m_text->PlaceOf(m_text->GetAnchor(), selection.anchorLine, selection.anchorColumn);
+    m_text->PlaceOf(m_text->GetCurrentPos(), selection.caretLine, selection.caretColumn);
+    selection.anchorLine += first;
+    selection.caretLine += first;
+    return selection;
+}
+
+void LQuorvinLineBasedParentWnd::RestoreSelection(const FileSelection& selection) {
+    const std::uint64_t first = m_core.GetFirstLoadedLine();
+    const std::uint64_t end = first + m_core.GetBufferLineCount();
+    const auto inside = [&](std::uint64_t line) { return line >= first && line < end; };
+    if (!inside(selection.anchorLine) || !inside(selection.caretLine))
+        return;
+    // Anchor and caret without scrolling the caret into view: the view's top is the core's.
+    m_text->SetAnchor(m_text->PositionOf(selection.anchorLine - first, selection.anchorColumn));
+    m_text->SetCurrentPos(m_text->PositionOf(selection.caretLine - first, selection.caretColumn));
+}
+
 void LQuorvinLineBasedParentWnd::OnScroll(int kind, bool forward, std::uint64_t line) {
     if (m_scrolling || !HasFile())
         return;
+    const FileSelection selection = TakeSelection();
     m_scrolling = true;
     std::u16string message;
-    m_core.Scroll(kind, forward, line, message);
+    const LLargeFileScrollDecision decision = m_core.Scroll(kind, forward, line, message);
     m_scrolling = false;
+    if (decision.action == LLargeFileScrollAction::MoveBuffer)
+        RestoreSelection(selection);
     ApplyTop();
     Tell(message);
 }
@@ -478,8 +502,12 @@ LLargeFileFindOutcome LQuorvinLineBasedParentWnd::FindText(const std::u16string&
 }
 
 bool LQuorvinLineBasedParentWnd::SetCodePage(std::uint32_t codePage) {
-    if (!HasFile() || !m_core.SetCodePage(codePage))
+    if (!HasFile())
         return false;
+    const FileSelection selection = TakeSelection();
+    if (!m_core.SetCodePage(codePage))
+        return false;
+    RestoreSelection(selection);
     ApplyTop();
     ShowFileState();
     return true;
@@ -586,11 +614,13 @@ void LQuorvinLineBasedParentWnd::FileWorkEnded(FileWork kind, bool done) {
         m_host->ShowProgress(-1);
         m_host->SetStatusMessage({});
     }
+    const FileSelection selection = TakeSelection();
     if (kind == FileWork::Copy) {
         std::u16string message;
         m_scrolling = true;
         m_core.FinishEditMode(done, message);
         m_scrolling = false;
+        RestoreSelection(selection);
         ShowFileState();
         Tell(message, qv::MessageKind::Warning);
         m_text->SetFocus();
@@ -599,6 +629,7 @@ void LQuorvinLineBasedParentWnd::FileWorkEnded(FileWork kind, bool done) {
     m_scrolling = true;
     const LLargeFileSaveResult result = m_core.FinishSave(done);
     m_scrolling = false;
+    RestoreSelection(selection);
     const bool saved = result.outcome == LLargeFileSaveOutcome::Saved;
     m_lastSaveDone = saved;
     if (m_host)
@@ -636,21 +667,29 @@ bool LQuorvinLineBasedParentWnd::EndEditMode(bool mayCancel) {
     if (!m_core.IsEditMode())
         return true;
     if (m_text->GetModify()) {
-        const qv::Answer answer = qv::GetUiHooks().AskYesNoCancel(
-            kUnsavedEdits, u"", mayCancel ? qv::Answer::Cancel : qv::Answer::No);
-        if (answer == qv::Answer::Yes) {
+        bool save = false;
+        if (mayCancel) {
+            const qv::Answer answer = qv::GetUiHooks().AskYesNoCancel(kUnsavedEdits, u"", qv::Answer::Cancel);
+            if (answer == qv::Answer::Cancel)
+                return false;
+            save = answer == qv::Answer::Yes;
+        } else {
+            // The window goes whatever the answer: a Cancel offered here would give the edits up.
+            save = qv::GetUiHooks().AskYesNo(kUnsavedEdits, u"", false);
+        }
+        if (save) {
             if (SaveChanges(true))
                 return true;
             if (mayCancel)
                 return false;
-        } else if (answer == qv::Answer::Cancel && mayCancel) {
-            return false;
         }
     }
     std::u16string message;
+    const FileSelection selection = TakeSelection();
     m_scrolling = true;
     m_core.DiscardChanges(message);
     m_scrolling = false;
+    RestoreSelection(selection);
     ShowFileState();
     Tell(message, qv::MessageKind::Warning);
     return true;

@@ -188,6 +188,13 @@ private:
     void UpdateEditControls();
     // The component shows the core's top; the gutter follows.
     void ApplyTop();
+    // The selection as places in the file, so that it outlives a new window of lines: it is
+    // put back when both its ends lie in the lines loaded then.
+    struct FileSelection {
+        std::uint64_t anchorLine = 0, anchorColumn = 0, caretLine = 0, caretColumn = 0;
+    };
+    FileSelection TakeSelection() const;
+    void RestoreSelection(const FileSelection& selection);
     void UpdateLineMetrics();
 
     // LLineSelectorEvents

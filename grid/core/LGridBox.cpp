@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/util/LMemChunkBuffer.h"
+#include "grid/core/LGridBlockPool.h"
 #include "grid/core/LGridColors.h"
 #include "grid/core/LGridViewManager.h"
 
@@ -103,6 +104,26 @@ void AppendJSONStringBody(std::u16string& out, std::u16string_view text) {
 
 void DeleteGridBox(LGridBox* box) {
     delete box;
+}
+
+namespace {
+
+LGridBlockPool& BoxPool() {
+    static auto* pool = new LGridBlockPool(sizeof(LGridBox));
+    return *pool;
+}
+
+} // namespace
+
+void* LGridBox::operator new(std::size_t size) {
+    return kGridBlockPools && size == sizeof(LGridBox) ? BoxPool().Allocate() : ::operator new(size);
+}
+
+void LGridBox::operator delete(void* box, std::size_t size) {
+    if (kGridBlockPools && size == sizeof(LGridBox))
+        BoxPool().Free(box);
+    else
+        ::operator delete(box);
 }
 
 LGridBox::LGridBox(LGridViewBase* view) : m_view(view) {}

@@ -4,6 +4,7 @@
 // and value. A box owns its children.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -69,6 +70,9 @@ public:
     ~LGridBox() override;
     LGridBox(const LGridBox&) = delete;
     LGridBox& operator=(const LGridBox&) = delete;
+    // Boxes come from a block pool (subclasses of another size from the heap).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* box, std::size_t size);
 
     // The value changed: the row is measured again by the next layout or paint.
     void OnAccessorChanged() override { m_ownHeight = 0; }
@@ -173,9 +177,9 @@ private:
     // Boxes of the subtree that the last layout visited (itself included): painting skips a
     // subtree outside the client area and still counts its rows.
     int m_visibleCount = 1;
+    int m_level = 0;
     LGridBox* m_parent = nullptr;
     std::vector<LGridBox*> m_children;
-    int m_level = 0;
 };
 
 // Deletes a box and its subtree (null is ignored).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "grid/core/LGridBlockPool.h"
 #include "json/tree/LGridBoxDataAccessorEvents.h"
 
 namespace {
@@ -26,7 +27,24 @@ bool IsNameChar(char16_t c) {
     return IsNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.' || c == 0xB7;
 }
 
+LGridBlockPool& AccessorPool() {
+    static auto* pool = new LGridBlockPool(sizeof(LGridBoxXMLDataAccessor));
+    return *pool;
+}
+
 } // namespace
+
+void* LGridBoxXMLDataAccessor::operator new(std::size_t size) {
+    return kGridBlockPools && size == sizeof(LGridBoxXMLDataAccessor) ? AccessorPool().Allocate()
+                                                                      : ::operator new(size);
+}
+
+void LGridBoxXMLDataAccessor::operator delete(void* accessor, std::size_t size) {
+    if (kGridBlockPools && size == sizeof(LGridBoxXMLDataAccessor))
+        AccessorPool().Free(accessor);
+    else
+        ::operator delete(accessor);
+}
 
 std::size_t XMLReferenceLengthAt(std::u16string_view text, std::size_t position) {
     if (position + 2 >= text.size() || text[position] != u'&' || !IsNameStart(text[position + 1]))
@@ -39,12 +57,16 @@ std::size_t XMLReferenceLengthAt(std::u16string_view text, std::size_t position)
 
 void LGridBoxXMLDataAccessor::SetValue(const char16_t* text) {
     std::u16string value = text != nullptr ? text : u"";
-    if (value != m_value) {
+    if (value != m_value && m_references == nullptr) {
+        // Nothing held references: none to give back or keep.
+        m_value = std::move(value);
+    } else if (value != m_value) {
+        std::vector<Held>& history = m_references->history;
         // A value this accessor held before (an undo) gets its references back as they were.
-        auto known = std::find_if(m_history.begin(), m_history.end(),
+        auto known = std::find_if(history.begin(), history.end(),
                                   [&](const Held& held) { return held.value == value; });
         std::vector<std::uint32_t> references;
-        if (known != m_history.end()) {
+        if (known != history.end()) {
             references = known->references;
         } else {
             std::vector<std::u16string> names;
@@ -52,8 +74,8 @@ void LGridBoxXMLDataAccessor::SetValue(const char16_t* text) {
                 for (std::uint32_t at : offsets)
                     names.emplace_back(held.substr(at, XMLReferenceLengthAt(held, at)));
             };
-            addNames(m_value, m_references);
-            for (const Held& held : m_history)
+            addNames(m_value, m_references->current);
+            for (const Held& held : history)
                 addNames(held.value, held.references);
             for (std::size_t at = value.find(u'&'); !names.empty() && at != std::u16string::npos;
                  at = value.find(u'&', at + 1)) {
@@ -63,13 +85,13 @@ void LGridBoxXMLDataAccessor::SetValue(const char16_t* text) {
                     references.push_back(static_cast<std::uint32_t>(at));
             }
         }
-        if (!m_references.empty()) {
-            if (m_history.size() >= kHistory)
-                m_history.erase(m_history.begin());
-            m_history.push_back({std::move(m_value), std::move(m_references)});
+        if (!m_references->current.empty()) {
+            if (history.size() >= kHistory)
+                history.erase(history.begin());
+            history.push_back({std::move(m_value), std::move(m_references->current)});
         }
         m_value = std::move(value);
-        m_references = std::move(references);
+        m_references->current = std::move(references);
     }
     if (m_events != nullptr)
         m_events->OnAccessorChanged();
@@ -78,7 +100,15 @@ void LGridBoxXMLDataAccessor::SetValue(const char16_t* text) {
 void LGridBoxXMLDataAccessor::SetValueWithReferences(std::u16string value,
                                                      std::vector<std::uint32_t> references) {
     m_value = std::move(value);
-    m_references = std::move(references);
+    if (!references.empty() && m_references == nullptr)
+        m_references = std::make_unique<ReferenceData>();
+    if (m_references != nullptr)
+        m_references->current = std::move(references);
+}
+
+const std::vector<std::uint32_t>& LGridBoxXMLDataAccessor::References() const {
+    static const std::vector<std::uint32_t> kNone;
+    return m_references != nullptr ? m_references->current : kNone;
 }
 
 const char16_t* LGridBoxXMLDataAccessor::GetValueTypeLabel() const {

@@ -7,7 +7,9 @@
 // the text is escaped.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,9 @@ public:
     ~LGridBoxXMLDataAccessor() override = default;
     LGridBoxXMLDataAccessor(const LGridBoxXMLDataAccessor&) = delete;
     LGridBoxXMLDataAccessor& operator=(const LGridBoxXMLDataAccessor&) = delete;
+    // One for each box of a document: from a block pool, as the boxes are.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* accessor, std::size_t size);
 
     int GetAccessorKind() const override { return 0; }
     void Release() override { delete this; }
@@ -61,21 +66,27 @@ public:
     const std::u16string& Value() const { return m_value; }
     // The value and where its entity references start (sorted offsets into the value).
     void SetValueWithReferences(std::u16string value, std::vector<std::uint32_t> references);
-    const std::vector<std::uint32_t>& References() const { return m_references; }
+    const std::vector<std::uint32_t>& References() const;
 
 private:
-    std::u16string m_name;
-    std::u16string m_value;
-    int m_valueType = kXMLTypeNone;
-    LGridBoxDataAccessorEvents* m_events = nullptr;
-    std::vector<std::uint32_t> m_references;
     // Earlier values that held references, for undo and redo; the latest last.
     struct Held {
         std::u16string value;
         std::vector<std::uint32_t> references;
     };
     static constexpr std::size_t kHistory = 8;
-    std::vector<Held> m_history;
+    // Few values hold entity references: what they need is kept apart, made when first needed,
+    // so that the many boxes without any stay small.
+    struct ReferenceData {
+        std::vector<std::uint32_t> current;
+        std::vector<Held> history;
+    };
+
+    std::u16string m_name;
+    std::u16string m_value;
+    int m_valueType = kXMLTypeNone;
+    LGridBoxDataAccessorEvents* m_events = nullptr;
+    std::unique_ptr<ReferenceData> m_references;
 };
 
 // The length of the reference "&name;" at position (a name of XML name characters); 0 when none

@@ -126,14 +126,20 @@ bool LGridDocumentController::Load(std::u16string_view text, bool setSavePoint, 
 void LGridDocumentController::Write(std::u16string& text) {
     if (m_grid == nullptr || m_grid->GetRoot() == nullptr)
         return;
-    m_grid->EndEdit(false);
     LMemChunkBuffer buffer;
+    Write(buffer);
+    text.clear();
+    buffer.GetText(text, true);
+}
+
+void LGridDocumentController::Write(LMemChunkBuffer& buffer) {
+    if (m_grid == nullptr || m_grid->GetRoot() == nullptr)
+        return;
+    m_grid->EndEdit(false);
     if (m_mode == LGridMode::JSON)
         m_grid->GetRoot()->WriteJSON(buffer, 0, kGridBoxNone, false);
     else
         WriteXMLBoxes(m_grid->GetRoot(), buffer, 0, kGridBoxNone, false, u"\n");
-    text.clear();
-    buffer.GetText(text, true);
 }
 
 void LGridDocumentController::CreateEmptyXMLTree() {
@@ -788,19 +794,40 @@ bool LGridDocumentController::PrepareSuggestions() {
     LSuggestionsModel* suggestions = m_grid->GetSuggestions();
     if (suggestions == nullptr || m_grid->GetRoot() == nullptr)
         return true;
-    // Until the schema's entry helpers reach the grid, the names the document uses are offered:
-    // element names for an element, attribute names for anything else.
-    const bool element = m_grid->GetEditedBox()->GetKind() == kGridBoxObject;
+    // Element names for an element, attribute names for anything else.
+    const LGridBox* edited = m_grid->GetEditedBox();
+    const bool element = edited->GetKind() == kGridBoxObject;
     std::set<std::u16string> names;
-    std::vector<const LGridBox*> pending{m_grid->GetRoot()};
-    while (!pending.empty() && names.size() < LSuggestionsModel::kMaxEntries) {
-        const LGridBox* box = pending.back();
-        pending.pop_back();
-        const int type = ValueTypeOf(box);
-        if (box != m_grid->GetEditedBox() && !box->GetName().empty() &&
-            (element ? type == kXMLTypeElement : type == kXMLTypeAttribute))
-            names.insert(box->GetName());
-        pending.insert(pending.end(), box->Children().begin(), box->Children().end());
+    // What the schema allows in the parent element; without a schema that knows it, the names
+    // the document uses.
+    std::vector<LGridXMLElementTag> elements;
+    for (const LGridBox* box = edited->GetParent(); box != nullptr; box = box->GetParent()) {
+        if (ValueTypeOf(box) != kXMLTypeElement)
+            continue;
+        LGridXMLElementTag tag;
+        tag.name = box->GetName();
+        for (const LGridBox* child : box->Children())
+            if (child != edited && ValueTypeOf(child) == kXMLTypeAttribute)
+                tag.attributes.emplace_back(child->GetName(), child->GetValue());
+        elements.push_back(std::move(tag));
+    }
+    std::vector<std::u16string> schemaNames;
+    if (m_host != nullptr && !elements.empty() &&
+        m_host->GetXMLSchemaNames(elements, !element, schemaNames)) {
+        for (std::u16string& name : schemaNames)
+            if (!name.empty() && names.size() < LSuggestionsModel::kMaxEntries)
+                names.insert(std::move(name));
+    } else {
+        std::vector<const LGridBox*> pending{m_grid->GetRoot()};
+        while (!pending.empty() && names.size() < LSuggestionsModel::kMaxEntries) {
+            const LGridBox* box = pending.back();
+            pending.pop_back();
+            const int type = ValueTypeOf(box);
+            if (box != edited && !box->GetName().empty() &&
+                (element ? type == kXMLTypeElement : type == kXMLTypeAttribute))
+                names.insert(box->GetName());
+            pending.insert(pending.end(), box->Children().begin(), box->Children().end());
+        }
     }
     std::vector<LSuggestionItem> entries;
     for (const std::u16string& name : names) {

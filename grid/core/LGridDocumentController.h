@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "grid/core/LGridViewCore.h"
@@ -18,6 +19,7 @@
 #include "json/schemamodel/LCaretPathStep.h"
 
 class LJSONNode;
+class LMemChunkBuffer;
 
 // The grid commands (menus "JSON" and "XML", the grid's context menus).
 namespace gridcmd {
@@ -49,6 +51,12 @@ public:
     virtual void SetText(const std::u16string& text) = 0;
 };
 
+// An element box as a schema lookup reads it: its name and attributes as the grid holds them.
+struct LGridXMLElementTag {
+    std::u16string name;
+    std::vector<std::pair<std::u16string, std::u16string>> attributes;
+};
+
 // What the controller asks of the window side. Every operation has a default that a grid
 // without a window needs.
 class LGridDocumentHost {
@@ -63,6 +71,13 @@ public:
     virtual void ShowStatusText(const std::u16string& text) {}
     // The top value of the JSON schema associated with the document; null without one.
     virtual const LJSONNode* GetJSONSchemaTop() { return nullptr; }
+    // The child element names (attributes false) or attribute names that the document's XML
+    // schema allows in the first of the elements (innermost first, up to the root); false when
+    // the schema says nothing about it.
+    virtual bool GetXMLSchemaNames(const std::vector<LGridXMLElementTag>& elements, bool attributes,
+                                   std::vector<std::u16string>& names) {
+        return false;
+    }
 };
 
 class LGridDocumentController : public LGridViewManager, public LGridViewNodeFactory {
@@ -85,6 +100,8 @@ public:
     bool Load(std::u16string_view text, bool setSavePoint, std::u16string* error = nullptr);
     // The boxes as text (JSON tab-indented, or XML one tab a level); unchanged without a root.
     void Write(std::u16string& text);
+    // The same appended to a buffer (no copy of the whole text for a caller that streams it).
+    void Write(LMemChunkBuffer& buffer);
     // XML mode with a document box holding only an XML declaration.
     void CreateEmptyXMLTree();
     std::int64_t GetLastBoxCount() const { return m_lastBoxCount; }

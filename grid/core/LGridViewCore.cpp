@@ -131,6 +131,12 @@ void LGridViewCore::Relayout() {
     LGridDrawContext ctx;
     std::u16string editText;
     FillDrawContext(ctx, editText);
+    // Wrapped values take their rows at one width: another width measures them again.
+    if (ctx.clientWidth - ctx.nameRight != m_layoutValueWidth) {
+        if (m_layoutValueWidth >= 0)
+            m_root->ForgetMeasuredHeights();
+        m_layoutValueWidth = ctx.clientWidth - ctx.nameRight;
+    }
     ctx.metrics = metrics.get();
     ctx.layoutOnly = true;
     const int height = m_root->Draw(ctx, 0, 0, 0, true);
@@ -149,6 +155,8 @@ void LGridViewCore::Paint(LGridCanvas& canvas) {
     LGridDrawContext ctx;
     std::u16string editText;
     FillDrawContext(ctx, editText);
+    if (ctx.clientWidth - ctx.nameRight != m_layoutValueWidth)
+        Relayout();
     ctx.metrics = &canvas;
     ctx.canvas = &canvas;
     m_root->Draw(ctx, 0, 0, m_scroller.GetPosY(), false);

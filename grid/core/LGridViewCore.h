@@ -177,6 +177,8 @@ private:
     LGridViewNodeFactory* m_factory;
     bool m_compactMode = false;
     int m_nameColumnWidth = 400;
+    // The value column's width the rows' heights were measured for (-1: none yet).
+    int m_layoutValueWidth = -1;
     bool m_editing = false;
     int m_editPart = kGridPartNone;
     LGridBox* m_dropTarget = nullptr;

@@ -256,12 +256,16 @@ void XMLWriter::Attributes(const LGridBox* box) {
             continue;
         const LGridBoxXMLDataAccessor* data = XMLData(child);
         m_out.push_back(u' ');
-        m_out.append(child->GetName());
-        m_out.append(u"=\"");
-        if (data != nullptr)
+        // The accessor's strings in place when it is an XML one.
+        if (data != nullptr) {
+            m_out.append(data->Name());
+            m_out.append(u"=\"");
             AppendEscaped(m_out, data->Value(), data->References(), true, false);
-        else
+        } else {
+            m_out.append(child->GetName());
+            m_out.append(u"=\"");
             AppendEscaped(m_out, child->GetValue(), {}, true, false);
+        }
         m_out.push_back(u'"');
     }
 }

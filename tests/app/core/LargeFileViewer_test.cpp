@@ -45,6 +45,20 @@ struct Queue {
         }
         return ended;
     }
+    // Handles what is queued now: after a cancel the worker has posted all it ever will.
+    void DrainQueued(LLargeFileIndexJobs& jobs) {
+        std::deque<std::pair<int, std::uint64_t>> queued;
+        {
+            std::lock_guard lock(mutex);
+            queued.swap(posts);
+        }
+        for (const auto& [id, job] : queued) {
+            if (id == notify::kLargeFileIndexProgress)
+                jobs.HandleProgress(job);
+            else if (id == notify::kLargeFileIndexEnded)
+                jobs.HandleEnded(job);
+        }
+    }
 };
 
 TEST(LargeFileIndexJobs, ReportsProgressThenTheEndOnce) {
@@ -103,8 +117,7 @@ TEST(LargeFileIndexJobs, CancelStopsTheScanAndWaitsForIt) {
     jobs.Cancel(id);
     EXPECT_TRUE(returned) << "the worker let go before Cancel returned";
     EXPECT_FALSE(jobs.IsRunning(id));
-    bool ignored = false;
-    queue.Drain(jobs, ignored); // nothing of the cancelled scan is told
+    queue.DrainQueued(jobs); // nothing of the cancelled scan is told
     EXPECT_FALSE(ended);
 }
 

@@ -57,7 +57,9 @@ TEST(ViewCommands, EnablingFollowsThePageTheDocumentAndItsView) {
     const Row rows[] = {
         {"split anywhere", none, cmd::kToggleSplit, true, 0},
         {"split checked", split, cmd::kToggleSplit, true, 1},
-        {"move outside the editor", none, cmd::kMoveToRightPane, true, -1},
+        {"move in the editor", editorEmpty, cmd::kMoveToRightPane, true, -1},
+        {"no move outside the editor", explorerWithDocument, cmd::kMoveToRightPane, false, -1},
+        {"no move in the viewer", viewerWithFile, cmd::kMoveToLeftPane, false, -1},
         {"move left", text, cmd::kMoveToLeftPane, true, -1},
         {"text view checked", text, cmd::kSwitchToTextView, true, 1},
         {"grid from text", text, cmd::kSwitchToGridView, true, 0},

@@ -1,10 +1,12 @@
 // The grid view of documents in a real main window: text, grid and text again keep the selected
 // member; a malformed document refuses the grid with the message and the check's rows; the grid
-// commands insert, the edit commands undo and copy; the status bar shows the box's path.
+// commands insert, the edit commands undo and copy; the status bar shows the box's path; a name
+// being typed is offered what the document's schema allows there.
 #include <gtest/gtest.h>
 
 #include <wx/statusbr.h>
 #include <wx/stc/stc.h>
+#include <wx/uiaction.h>
 
 #include "app/core/AppCommands.h"
 #include "app/core/EditorViewCommands.h"
@@ -25,6 +27,7 @@
 #include "engine/settings/LFileExtensionList.h"
 #include "grid/ui/LGridEdit.h"
 #include "grid/ui/LGridView.h"
+#include "grid/ui/LSuggestionsBox.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
@@ -201,6 +204,55 @@ TEST_F(GridDocuments, XMLInsertEditUndoAndCopy) {
     // Text view again: the grid's text, no change.
     ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
     EXPECT_EQ(Text(document), "<r>\n\t<e k=\"v\">t</e>\n\t<f/>\n</r>");
+}
+
+TEST_F(GridDocuments, ANewElementsNameIsOfferedWhatTheSchemaAllowsThere) {
+    qv::test::WriteFileBytes(m_dir / "lib.xsd", R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+  <xs:element name="library"><xs:complexType><xs:sequence>
+    <xs:element name="book" maxOccurs="unbounded"><xs:complexType>
+      <xs:sequence>
+        <xs:element name="title" type="xs:string"/>
+        <xs:element name="author" type="xs:string" minOccurs="0"/>
+        <xs:element name="published" type="xs:string" minOccurs="0"/>
+      </xs:sequence>
+      <xs:attribute name="isbn" type="xs:string"/>
+    </xs:complexType></xs:element>
+  </xs:sequence></xs:complexType></xs:element>
+</xs:schema>
+)");
+    LQuorvinDocument* document =
+        Open("lib.xml",
+             "<library xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+             "xsi:noNamespaceSchemaLocation=\"lib.xsd\"><book isbn=\"1\"><title>T</title></book></library>");
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(SwitchToGrid(document));
+    LQuorvinGridView* grid = Grid(document);
+    ASSERT_NE(grid, nullptr);
+    LGridView* window = grid->GetGrid();
+    ASSERT_TRUE(grid->SelectXPath(false, u"library/book"));
+    window->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == window; }));
+    Command(gridcmd::kAppendChildElement);
+    ASSERT_TRUE(window->IsEditing());
+    ASSERT_EQ(window->GetEditPart(), kGridPartName);
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == window->GetEdit(); }));
+    {
+        wxUIActionSimulator input;
+        input.Text("ti");
+    }
+    LSuggestionsBox* box = window->GetSuggestionsBox();
+    ASSERT_TRUE(RunUntil([&] { return box->IsShown(); }));
+    Pump(80ms);
+    // The children the schema allows in book, the match first; none of the document's other names.
+    std::vector<std::u16string> rows;
+    for (std::size_t i = 0; i < box->Model().GetRowCount(); ++i)
+        rows.push_back(box->Model().GetRow(i).text);
+    EXPECT_EQ(rows, (std::vector<std::u16string>{u"title", u"author", u"published"}));
+    const wxRect edit = window->GetEdit()->GetScreenRect();
+    EXPECT_GE(box->GetScreenPosition().y, edit.GetBottom()) << "under the edit box";
+    SaveScreenshot("xml-grid-schema-names");
+    window->CancelEdit();
+    Pump(30ms);
 }
 
 } // namespace

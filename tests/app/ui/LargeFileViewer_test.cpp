@@ -69,10 +69,12 @@ public:
     }
     bool AskYesNo(const std::u16string& question, const std::u16string&, bool) override {
         questions.push_back(qv::U8(question));
+        offeredCancel.push_back(false);
         return answer == qv::Answer::Yes;
     }
     qv::Answer AskYesNoCancel(const std::u16string& question, const std::u16string&, qv::Answer) override {
         questions.push_back(qv::U8(question));
+        offeredCancel.push_back(true);
         return answer;
     }
     bool ShowOpenFileDialog(const qv::FileDialogRequest& request, std::u16string& path) override {
@@ -86,6 +88,7 @@ public:
 
     std::vector<std::string> messages;
     std::vector<std::string> questions;
+    std::vector<bool> offeredCancel; // per question
     std::vector<std::string> dialogTitles;
     std::u16string openPath;
     qv::Answer answer = qv::Answer::Yes;
@@ -309,6 +312,22 @@ TEST_F(LargeFileViewerPage, PageOpensScrollsSearchesAndChecksAFile) {
     // Copy of the text on the page.
     m_viewer->GetText()->SetFocus();
     Pump(20ms);
+    // The editor's context menu on the page offers Copy; the rows for documents stay disabled,
+    // with a document open in the editor too.
+    const fs::path small = m_dir / "small.xml";
+    qv::test::WriteFileBytes(small, "<a/>\n");
+    ASSERT_NE(m_glue.GetDocuments().OpenDocument(qv::test::U16Path(small)), nullptr);
+    m_frame->SelectPage(LMainTabPage::LargeFileViewer);
+    m_viewer->GetText()->SetFocus();
+    Pump(20ms);
+    for (const LMenuItem& item : GetContextMenu(kEditorContextMenu)) {
+        if (item.id == 0)
+            continue;
+        // As the menu is built: its Select all is the Edit menu's.
+        const int id = item.id == cmd::kEditSelectAllText ? cmd::kEditSelectAll : item.id;
+        EXPECT_EQ(CommandEnabled(*m_frame, ToWxId(id)), id == cmd::kEditCopy)
+            << qv::U8(std::u16string(item.text));
+    }
     Command(cmd::kEditCopy);
     EXPECT_EQ(ReadClipboardText().utf8_string(), selected);
 
@@ -324,7 +343,35 @@ TEST_F(LargeFileViewerPage, PageOpensScrollsSearchesAndChecksAFile) {
     choose.SetInt(0);
     m_viewer->GetEncodingBox()->ProcessWindowEvent(choose);
     EXPECT_EQ(m_viewer->GetText()->GetLine(1).utf8_string(), utf8);
+    // The selection outlives the lines read again in an encoding that decodes them alike.
+    ASSERT_TRUE(m_viewer->GoToLine(11001, 11, -1, ignored));
+    ASSERT_EQ(Selected(m_viewer), selected);
+    m_viewer->GetEncodingBox()->SetSelection(13); // ISO-8859-1
+    choose.SetInt(13);
+    m_viewer->GetEncodingBox()->ProcessWindowEvent(choose);
+    EXPECT_EQ(m_viewer->GetEncodingBox()->GetStringSelection().utf8_string(), "ISO-8859-1 Western European");
+    EXPECT_EQ(Selected(m_viewer), selected);
+    EXPECT_EQ(m_viewer->GetStatusText().substr(0, 9), u"Ln 11002 ");
     SaveScreenshot("page-checked");
+
+    // And the window of lines moving under it, while it lies in the lines loaded then.
+    ASSERT_TRUE(m_viewer->GoToLine(4900, 3, 5, ignored));
+    const std::string kept = Selected(m_viewer);
+    ASSERT_EQ(kept.size(), 5u);
+    const std::uint64_t firstBefore = core.GetFirstLoadedLine();
+    gutter->GetCore().ReportScroll(LLineSelectorCore::ScrollCode::ThumbTrack, 7349);
+    Pump(20ms);
+    EXPECT_EQ(core.GetFirstLoadedLine() + core.GetTop(), 7349u);
+    ASSERT_NE(core.GetFirstLoadedLine(), firstBefore) << "the buffer moved";
+    ASSERT_LE(core.GetFirstLoadedLine(), 4900u);
+    EXPECT_EQ(Selected(m_viewer), kept);
+    EXPECT_EQ(m_viewer->GetStatusText().substr(0, 8), u"Ln 4901 ");
+    // Once it lies outside them, the caret is at the buffer's start.
+    gutter->GetCore().ReportScroll(LLineSelectorCore::ScrollCode::Bottom,
+                                   LGutterScrollScale::Range(gutter->GetCore().GetLineCount()) - 1);
+    Pump(20ms);
+    EXPECT_GT(core.GetFirstLoadedLine(), 4900u);
+    EXPECT_EQ(Selected(m_viewer), "");
 }
 
 // A document over the large-file size opens in the large-file view; a line edited in edit mode
@@ -372,21 +419,39 @@ TEST_F(LargeFileDocument, ClosingWithTypedEditsAsksFirst) {
         LQuorvinLineBasedParentWnd* window = Window(document);
         EXPECT_TRUE(window->GetEditButton()->IsShown());
         EXPECT_TRUE(CommandEnabled(*m_frame, ToWxId(cmd::kCheckXMLWellFormed)));
+        std::u16string ignored;
+        ASSERT_TRUE(window->GoToLine(12, 4, 6, ignored));
+        const std::string selected = window->GetText()->GetSelectedText().utf8_string();
         ClickButton(window->GetEditButton());
         ASSERT_TRUE(RunUntil([&] { return !window->IsBusy(); }, 30s));
         ASSERT_TRUE(window->IsEditMode());
+        EXPECT_EQ(window->GetText()->GetSelectedText().utf8_string(), selected) << "the lines read again";
         EXPECT_FALSE(CommandEnabled(*m_frame, ToWxId(cmd::kCheckXMLWellFormed))) << "no checks while editing";
         EXPECT_FALSE(window->GetEncodingBox()->IsEnabled()) << "no other encoding while editing";
         EXPECT_EQ(window->GetEditButton()->GetLabel().utf8_string(), "Save changes");
         EXPECT_EQ(FilesIn(folder), 2u) << "the working copy beside the file";
         TypeOverLine(window, 7, "changed");
         ASSERT_TRUE(window->HasUnsavedEdits());
+        // Reloading asks too; its Cancel keeps the edits in edit mode.
+        m_hooks.answer = qv::Answer::Cancel;
+        m_hooks.questions.clear();
+        m_hooks.offeredCancel.clear();
+        EXPECT_TRUE(document->GetActiveView()->SetText(u"", false, false, false));
+        Pump(20ms);
+        ASSERT_EQ(m_hooks.questions.size(), 1u);
+        EXPECT_EQ(m_hooks.offeredCancel, std::vector<bool>{true});
+        EXPECT_TRUE(window->IsEditMode());
+        EXPECT_TRUE(window->HasUnsavedEdits());
+        EXPECT_TRUE(MatchesGenerated(file, 20000));
+        // Closing goes on whatever is answered, so it offers no Cancel that would lose the edits.
         m_hooks.answer = c.answer;
         m_hooks.questions.clear();
+        m_hooks.offeredCancel.clear();
         m_glue.GetDocuments().CloseDocument(document);
         Pump(20ms);
         ASSERT_EQ(m_hooks.questions.size(), 1u);
         EXPECT_NE(m_hooks.questions[0].find("not saved"), std::string::npos);
+        EXPECT_EQ(m_hooks.offeredCancel, std::vector<bool>{false});
         EXPECT_TRUE(MatchesGenerated(file, 20000, c.saved ? 7 : UINT64_MAX, "changed\n"))
             << (c.saved ? "saved" : "left as it was");
         EXPECT_FALSE(MatchesGenerated(file, 20000, c.saved ? UINT64_MAX : 7, "changed\n"))
@@ -498,10 +563,20 @@ TEST_F(OneGigabyte, OpensScrollsToTheEndAndASearchStops) {
     EXPECT_FALSE(status->GetField(2).IsEllipsized()) << caret.utf8_string();
     SaveScreenshot("gigabyte-end");
 
-    // A search through the whole file, stopped from the find pane; meanwhile the window does
-    // not close.
+    // A text of letters and digits, in either case, missing from the whole file: its bytes are
+    // looked up, no window is read, the view stays.
+    LLargeFileViewerCore& viewCore = m_viewer->GetCore();
+    const std::uint64_t shown = viewCore.GetFirstLoadedLine() + viewCore.GetTop();
+    SetFind(u"Never There", false);
+    Command(cmd::kPaneFind);
+    EXPECT_EQ(m_hooks.messages, std::vector<std::string>{"Reached end of file."});
+    EXPECT_EQ(viewCore.GetFirstLoadedLine() + viewCore.GetTop(), shown);
+    m_hooks.messages.clear();
+
+    // A text beyond ASCII in either case is searched window after window, and stopped from the
+    // find pane; meanwhile the window does not close.
     LQuorvinFindReplacePane* pane = m_glue.GetFindReplace().GetPane();
-    SetFind(u"never there", false);
+    SetFind(u"never th\u00e9re", false);
     bool stillOpen = false;
     bool paneShowedStop = false;
     wxTimer stop;
@@ -543,6 +618,7 @@ TEST_F(OneGigabyte, DocumentTabEditsOneLineAndSaves) {
     EXPECT_EQ(filesBeside(), 2u) << "the working copy beside the file";
     EXPECT_EQ(m_hooks.messages.size(), 1u);
     TypeOverLine(window, 3, "<l>edited</l>");
+    EXPECT_TRUE(window->GetEditButton()->IsEnabled()) << "Save changes";
     SaveScreenshot("gigabyte-document-edit");
 
     // The save cancelled while it writes the copy: edit mode, the edit and the file as they were.

@@ -680,7 +680,26 @@ TEST_F(LineModel, FindBytesAcrossBlocksAndIndexedLineOfAnOffset) {
         std::uint64_t found = 0;
         ASSERT_TRUE(file.FindBytes(c.from, c.to, needle, found));
         EXPECT_EQ(found, c.found) << c.from << ".." << c.to;
+        // The same places in either case; "x" is none of the needle's letters.
+        ASSERT_TRUE(file.FindBytes(c.from, c.to, "nEeDlE", found, true));
+        EXPECT_EQ(found, c.found) << "folded " << c.from << ".." << c.to;
     }
+    std::uint64_t found = 0;
+    ASSERT_TRUE(file.FindBytes(0, bytes.size(), "needle", found));
+    EXPECT_EQ(found, LLineBasedFile::kNotFound) << "with case";
+    // Without case, a byte beyond ASCII is a place too, before the needle or after it.
+    const std::uint64_t wide = 2 * kBlock + 7;
+    bytes.replace(wide, 2, "\xC3\xA9");
+    const fs::path second = Write("wide.txt", bytes);
+    const std::u16string secondName = U16Path(second);
+    LLineBasedFile widened;
+    ASSERT_TRUE(widened.Open(&secondName, nullptr, nullptr, false, true));
+    ASSERT_TRUE(widened.FindBytes(at + 1, bytes.size(), "needle", found, true));
+    EXPECT_EQ(found, wide);
+    ASSERT_TRUE(widened.FindBytes(0, bytes.size(), "needle", found, true));
+    EXPECT_EQ(found, at);
+    ASSERT_TRUE(widened.FindBytes(wide + 2, bytes.size(), "needle", found, true));
+    EXPECT_EQ(found, LLineBasedFile::kNotFound);
     const std::uint64_t line = at / 100;
     EXPECT_EQ(file.IndexedLineAtOrBefore(at), line / LLineBasedFile::kIndexStep * LLineBasedFile::kIndexStep);
     EXPECT_EQ(file.IndexedLineAtOrBefore(0), 0u);

@@ -37,3 +37,15 @@ inline std::u16string VariedXPathDocument() {
            u"</r>\n"
            u"<!--end--><?after it?>\n";
 }
+
+// The same without the internal subset (and the entity reference), after a long first child of
+// the root: the nodes can be cut out of the text by the check's element index.
+inline std::u16string LateVariedXPathDocument() {
+    std::u16string text = VariedXPathDocument();
+    const std::size_t doctype = text.find(u"<!DOCTYPE");
+    text.erase(doctype, text.find(u"]>\n") + 3 - doctype);
+    text.erase(text.find(u"&e;"), 3);
+    const std::size_t content = text.find(u'>', text.find(u"<r ")) + 1;
+    text.insert(content, u"<pad>" + std::u16string(20000, u'.') + u"</pad><a/><p:b/><pad/>");
+    return text;
+}

@@ -278,6 +278,29 @@ void AllAddresses(const xercesc::DOMNode* parent, const LElementIndexPath& path,
     }
 }
 
+// Asks a scan (cutting by index when one is given) for the nodes and compares each with the
+// DOM's: value and location path. Gives how much of the text the scan read.
+std::size_t ExpectScanAgrees(LXPathDocument& document, const std::u16string& text,
+                             const std::vector<LXPathNodeAddress>& asked, const LXPathElementIndex* index) {
+    LXPathNodeScan scan;
+    std::vector<std::size_t> slots;
+    for (const LXPathNodeAddress& address : asked)
+        slots.push_back(scan.Want(address));
+    EXPECT_TRUE(scan.Run(text, index));
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const xercesc::DOMNode* node = document.FindNode(asked[i]);
+        EXPECT_NE(node, nullptr) << i;
+        if (!node)
+            continue;
+        const std::string path = U8(document.NodePath(node, u"", false));
+        SCOPED_TRACE(path);
+        EXPECT_NE(scan.Node(slots[i]), nullptr);
+        EXPECT_EQ(U8(scan.Path(slots[i])), path);
+        EXPECT_EQ(U8(LXPathEvaluator::NodeValue(scan.Node(slots[i]))), U8(LXPathEvaluator::NodeValue(node)));
+    }
+    return scan.ReadLength();
+}
+
 } // namespace
 
 // The scan without a DOM gives every node the value and the location path that the DOM gives
@@ -290,21 +313,7 @@ TEST(LXPathNodeScan, AgreesWithTheDOM) {
     AllAddresses(document.GetDocument(), {}, addresses);
     ASSERT_GT(addresses.size(), 150u);
     const auto expect = [&](const std::vector<LXPathNodeAddress>& asked) {
-        LXPathNodeScan scan;
-        std::vector<std::size_t> slots;
-        for (const LXPathNodeAddress& address : asked)
-            slots.push_back(scan.Want(address));
-        ASSERT_TRUE(scan.Run(text));
-        for (std::size_t i = 0; i < asked.size(); ++i) {
-            const xercesc::DOMNode* node = document.FindNode(asked[i]);
-            ASSERT_NE(node, nullptr) << i;
-            const std::string path = U8(document.NodePath(node, u"", false));
-            SCOPED_TRACE(path);
-            ASSERT_NE(scan.Node(slots[i]), nullptr);
-            EXPECT_EQ(U8(scan.Path(slots[i])), path);
-            EXPECT_EQ(U8(LXPathEvaluator::NodeValue(scan.Node(slots[i]))),
-                      U8(LXPathEvaluator::NodeValue(node)));
-        }
+        ExpectScanAgrees(document, text, asked, nullptr);
     };
     expect(addresses);
     expect(std::vector<LXPathNodeAddress>(addresses.rbegin(), addresses.rend()));
@@ -343,6 +352,53 @@ TEST(LXPathNodeScan, AgreesWithTheDOM) {
     LXPathNodeScan broken;
     broken.Want(Address(Kind::Element, {1, 2}));
     EXPECT_FALSE(broken.Run(u"<r><a>x</a><b></r>"));
+}
+
+// With the index of the check, a scan for nodes late in a text reads only the elements that hold
+// them and their ancestors' start tags, and gives the same values and location paths as the
+// DOM: steps counted among same-named elements of the whole text (default namespaces changing,
+// two prefixes for one namespace), texts opening with CDATA, attributes, comments, instructions.
+// A text with a document type is read whole (its defaults and entities are only there).
+TEST(LXPathNodeScan, CutByTheIndexAgreesWithTheDOM) {
+    // Also with CR LF line ends (one character to the parser, two in the text) and a '>' inside
+    // an attribute value of a node's ancestor and of the node.
+    std::u16string crlf = LateVariedXPathDocument();
+    for (std::size_t at = 0; (at = crlf.find(u'\n', at)) != std::u16string::npos; at += 2)
+        crlf.insert(at, 1, u'\r');
+    crlf.insert(crlf.find(u"<r ") + 3, u"gt=\"a>b\" ");
+    crlf.insert(crlf.find(u"<mixed") + 6, u" gt=\"c>d\"");
+    for (const std::u16string& text : {LateVariedXPathDocument(), crlf}) {
+        LXPathDocument document;
+        ASSERT_TRUE(document.Parse(text, false));
+        LXPathElementIndex index;
+        ASSERT_TRUE(document.CheckText(&index));
+        ASSERT_TRUE(index.IsComplete());
+        std::vector<LXPathNodeAddress> addresses, late;
+        AllAddresses(document.GetDocument(), {}, addresses);
+        for (const LXPathNodeAddress& address : addresses)
+            if (address.m_path.size() >= 2 && address.m_path[1] > 1)
+                late.push_back(address);
+        ASSERT_GT(late.size(), 150u);
+        for (const LXPathNodeAddress& address : late) {
+            SCOPED_TRACE(::testing::PrintToString(address.m_path));
+            EXPECT_LT(ExpectScanAgrees(document, text, {address}, &index), text.size() / 2);
+        }
+        EXPECT_LT(ExpectScanAgrees(document, text, late, &index), text.size() / 2);
+        EXPECT_LT(ExpectScanAgrees(document, text, std::vector<LXPathNodeAddress>(late.rbegin(), late.rend()),
+                                   &index),
+                  text.size() / 2);
+        // The whole text when that is no more to read, or nodes outside the root element are asked.
+        EXPECT_EQ(ExpectScanAgrees(document, text, addresses, &index), text.size());
+    }
+
+    const std::u16string typed = VariedXPathDocument();
+    LXPathDocument typedDocument;
+    ASSERT_TRUE(typedDocument.Parse(typed, false));
+    LXPathElementIndex typedIndex;
+    ASSERT_TRUE(typedDocument.CheckText(&typedIndex));
+    EXPECT_EQ(ExpectScanAgrees(typedDocument, typed, {Address(Kind::Attribute, {1, 5}, 0, u"", u"flag")},
+                               &typedIndex),
+              typed.size());
 }
 
 // Without a VM every way in gives the one Error row, whatever the text, and nothing else fails.

@@ -212,25 +212,27 @@ TEST_F(XPathEvaluatorTest, NotWellFormedGivesTheParserRecordsAndNoRows) {
 // that the DOM gives, for every kind of node, in and out of document order, the document node
 // among them.
 TEST_F(XPathEvaluatorTest, NodesFromTheDocumentNodeAgreeWithTheDOM) {
-    const std::u16string text = VariedXPathDocument();
-    LXPathDocument document;
-    ASSERT_TRUE(document.Parse(text, false));
-    const std::vector<std::u16string> expressions = {
-        u"//node()",
-        u"//@*",
-        u"reverse(//text())",
-        u"(//comment(), //processing-instruction())",
-        u"(//*:b)[last()], (//*:item)[17]/@n, (//*:item)[1]",
-        u"(/, //*:d/@flag)",
-        u"(1, //*:mixed/node(), 'x')",
-    };
-    for (const std::u16string& expression : expressions) {
-        SCOPED_TRACE(U8(expression));
-        const LXPathResults scanned = Evaluate(text, expression);
-        LXPathResults fromDom;
-        m_evaluator->EvaluateOn(document, nullptr, {}, expression, fromDom);
-        EXPECT_GT(scanned.m_rows.size(), 2u);
-        EXPECT_EQ(Rows(scanned), Rows(fromDom));
+    // With a document type the nodes are read from the whole text; without one they are cut out.
+    for (const std::u16string& text : {VariedXPathDocument(), LateVariedXPathDocument()}) {
+        LXPathDocument document;
+        ASSERT_TRUE(document.Parse(text, false));
+        const std::vector<std::u16string> expressions = {
+            u"//node()",
+            u"//@*",
+            u"reverse(//text())",
+            u"(//comment(), //processing-instruction())",
+            u"(//*:b)[last()], (//*:item)[17]/@n, (//*:item)[1]",
+            u"(/, //*:d/@flag)",
+            u"(1, //*:mixed/node(), 'x')",
+        };
+        for (const std::u16string& expression : expressions) {
+            SCOPED_TRACE(U8(expression));
+            const LXPathResults scanned = Evaluate(text, expression);
+            LXPathResults fromDom;
+            m_evaluator->EvaluateOn(document, nullptr, {}, expression, fromDom);
+            EXPECT_GT(scanned.m_rows.size(), 2u);
+            EXPECT_EQ(Rows(scanned), Rows(fromDom));
+        }
     }
 }
 

@@ -81,25 +81,46 @@ TEST_F(LargeFileViewer, SearchLoadsWindowsUntilTheHitOrTheEnd) {
     text += "the needle\nlast\n";
     ASSERT_TRUE(Open(Write("a.txt", text)));
     for (const bool matchCase : {true, false}) {
-        SCOPED_TRACE(matchCase ? "bytes looked up first" : "window after window");
+        SCOPED_TRACE(matchCase ? "with case" : "without case");
         m_core.LoadAroundLine(700);
         Stopper progress;
         LLargeFileFindFlags flags;
         flags.matchCase = matchCase;
+        const int filled = m_buffer.GetSetCount();
         const LLargeFileFindResult r = m_core.Find(u"Needle", flags, false, 0, 0, &progress);
         if (matchCase) {
             EXPECT_EQ(r.outcome, LLargeFileFindOutcome::ReachedEnd);
             EXPECT_EQ(r.message, u"Reached end of file.");
             EXPECT_EQ(m_core.GetFirstLoadedLine() + m_core.GetTop(), 700u) << "back where it was";
+            EXPECT_EQ(m_buffer.GetSetCount() - filled, 0) << "the bytes are nowhere: nothing read";
             continue;
         }
         ASSERT_EQ(r.outcome, LLargeFileFindOutcome::Found);
         EXPECT_EQ(m_core.GetFirstLoadedLine() + r.hit.line, 30000u);
         EXPECT_EQ(r.hit.column, 4u);
-        EXPECT_GE(progress.calls, 6) << "one step a window";
-        for (int percent : progress.percents)
-            EXPECT_TRUE(percent >= 0 && percent <= 100);
+        // The bytes looked up first: the windows without the text in any case are passed over.
+        EXPECT_LE(m_buffer.GetSetCount() - filled, 2);
     }
+    // A character beyond ASCII may fold to the text's letters: each window holding one is
+    // searched, one step a window.
+    std::string wide = NumberedLines(30000, " \xc3\xa9\n");
+    wide += "the needle\nlast\n";
+    ASSERT_TRUE(Open(Write("wide.txt", wide)));
+    Stopper progress;
+    LLargeFileFindResult found = m_core.Find(u"Needle", LLargeFileFindFlags{}, false, 0, 0, &progress);
+    ASSERT_EQ(found.outcome, LLargeFileFindOutcome::Found);
+    EXPECT_EQ(m_core.GetFirstLoadedLine() + found.hit.line, 30000u);
+    EXPECT_GE(progress.calls, 6) << "one step a window";
+    for (int percent : progress.percents)
+        EXPECT_TRUE(percent >= 0 && percent <= 100);
+    // Stopped between two windows.
+    m_core.LoadWindow(0);
+    Stopper stopper;
+    stopper.stopAt = 2;
+    found = m_core.Find(u"needle", LLargeFileFindFlags{}, false, 0, 0, &stopper);
+    EXPECT_EQ(found.outcome, LLargeFileFindOutcome::Stopped);
+    EXPECT_EQ(stopper.calls, 2);
+    ASSERT_TRUE(Open(Write("a.txt", text)));
     LLargeFileFindFlags exact;
     exact.matchCase = true;
     LLargeFileFindResult r = m_core.Find(u"needle", exact, false, 0, 0, nullptr);
@@ -108,14 +129,35 @@ TEST_F(LargeFileViewer, SearchLoadsWindowsUntilTheHitOrTheEnd) {
     // Again from the caret after the hit: nothing further.
     r = m_core.Find(u"needle", exact, true, r.hit.line, r.hit.column + 1, nullptr);
     EXPECT_EQ(r.outcome, LLargeFileFindOutcome::ReachedEnd);
-    // Stopped between two windows.
-    m_core.LoadWindow(0);
-    Stopper stopper;
-    stopper.stopAt = 2;
-    r = m_core.Find(u"needle", LLargeFileFindFlags{}, false, 0, 0, &stopper);
-    EXPECT_EQ(r.outcome, LLargeFileFindOutcome::Stopped);
-    EXPECT_EQ(stopper.calls, 2);
     EXPECT_EQ(m_core.Find(u"", exact, false, 0, 0, nullptr).outcome, LLargeFileFindOutcome::Nothing);
+}
+
+// The bytes of a long file are looked through a part at a time, the progress told and a stop
+// heeded between two parts, before any window is read.
+TEST_F(LargeFileViewer, LookingUpTheBytesOfALongFileCanBeStopped) {
+    std::string text;
+    const std::string line(79, 'x');
+    while (text.size() < LLargeFileViewerCore::kSkipBytes + (8u << 20))
+        text += line + "\n";
+    ASSERT_TRUE(Open(Write("long.txt", text)));
+    for (const bool matchCase : {true, false}) {
+        SCOPED_TRACE(matchCase ? "with case" : "without case");
+        LLargeFileFindFlags flags;
+        flags.matchCase = matchCase;
+        const int filled = m_buffer.GetSetCount();
+        Stopper stopper;
+        stopper.stopAt = 1;
+        EXPECT_EQ(m_core.Find(u"Absent", flags, false, 0, 0, &stopper).outcome,
+                  LLargeFileFindOutcome::Stopped);
+        ASSERT_EQ(stopper.percents.size(), 1u);
+        EXPECT_GT(stopper.percents[0], 50);
+        EXPECT_LT(stopper.percents[0], 100);
+        Stopper progress;
+        EXPECT_EQ(m_core.Find(u"Absent", flags, false, 0, 0, &progress).outcome,
+                  LLargeFileFindOutcome::ReachedEnd);
+        EXPECT_EQ(progress.percents, (std::vector<int>{stopper.percents[0], 100}));
+        EXPECT_EQ(m_buffer.GetSetCount(), filled) << "no window read";
+    }
 }
 
 TEST_F(LargeFileViewer, EditModeKeepsToTheBuffer) {
@@ -228,6 +270,7 @@ TEST_F(LargeFileViewer, EncodingsThatDoNotRoundTripAreRefused) {
     const LLargeFileSaveResult r = m_core.SaveChanges(u"\u4e2d\n", false);
     EXPECT_EQ(r.outcome, LLargeFileSaveOutcome::Failed);
     EXPECT_EQ(r.message.rfind(u"Error on saving changes.\n", 0), 0u) << qv::U8(r.message);
+    EXPECT_NE(r.message.find(u"U+4E2D"), std::u16string::npos) << "the character named";
     EXPECT_TRUE(m_core.IsEditMode());
     EXPECT_EQ(ReadFileBytes(second), latin);
 }

@@ -154,6 +154,38 @@ TEST_F(GridPaint, AValueOnePixelTallerThanARowTakesTwoRows) {
     }
 }
 
+TEST_F(GridPaint, ValueRowsAreMeasuredAgainWhenTheValueColumnChangesWidth) {
+    // Rows of 16, lines of 16: "abcd efgh" takes two lines in a value column of 5 characters
+    // (three rows), one line in a wider one.
+    m_view.SetRowHeight(16);
+    m_view.m_width = 400 + 6 + 8 * 5;
+    m_view.SetPartText(m_a, u"abcd efgh", kGridPartValue);
+    m_view.Relayout();
+    ASSERT_EQ(m_a->GetOwnHeight(), 48);
+    struct Case {
+        const char* change;
+        int windowWidth;
+        int column;
+        int height;
+    } cases[] = {
+        {"window widened", 800, 400, 16},       {"window narrowed", 400 + 6 + 8 * 5, 400, 48},
+        {"window widened again", 800, 400, 16}, {"name column widened", 800, 800 - 6 - 8 * 5, 48},
+        {"name column narrowed", 800, 400, 16},
+    };
+    for (const Case& c : cases) {
+        m_view.m_width = c.windowWidth;
+        if (m_view.GetColumnWidth() != c.column)
+            m_view.SetColumnWidthAt(c.column);
+        m_view.OnSize();
+        EXPECT_EQ(m_a->GetOwnHeight(), c.height) << c.change;
+        EXPECT_EQ(m_o->GetY(), 64 + c.height) << c.change << ": the rows below follow";
+        const RecordingCanvas canvas = Paint();
+        const auto value = canvas.Find(PaintOp::Wrapped, u"abcd efgh");
+        ASSERT_EQ(value.size(), 1u) << c.change;
+        EXPECT_EQ(value[0].rect.bottom - value[0].rect.top, c.height - 2) << c.change;
+    }
+}
+
 TEST_F(GridPaint, NameColumnIsClampedToTheWindow) {
     struct Case {
         int width;
