@@ -35,13 +35,18 @@ LPreviewJobs::LPreviewJobs(LBackgroundJobs* jobs, LNotifyCallback notify)
     : m_jobs(jobs), m_notify(std::move(notify)) {}
 
 LPreviewJobs::~LPreviewJobs() {
+    EndAll();
+}
+
+void LPreviewJobs::EndAll() {
     CancelAll();
-    // A transformation cannot be interrupted; one still running cleans up after itself.
     for (auto& [id, run] : m_runs) {
-        run->job->WaitForEnd(std::chrono::milliseconds(200));
+        while (!run->job->WaitForEnd(std::chrono::hours(1))) {
+        }
         if (m_jobs)
             m_jobs->Remove(run->job.get());
     }
+    m_runs.clear();
 }
 
 std::u16string LPreviewJobs::RunOutputPath(const std::u16string& previewPath, std::uint64_t jobId) {
@@ -59,14 +64,18 @@ std::uint64_t LPreviewJobs::Start(const LDocumentInterface* document, const LPre
     run->shared = shared;
     // The output is named after the job's id: the worker waits until it is set.
     std::unique_lock naming(shared->mutex);
-    LThreadJob::ReportingWork body = [shared, work = std::move(work)](const std::atomic<bool>&,
+    LThreadJob::ReportingWork body = [shared, work = std::move(work)](const std::atomic<bool>& stop,
                                                                       const LThreadJob::Notify& notify) {
         std::u16string output;
         {
             std::lock_guard lock(shared->mutex);
             output = shared->output;
         }
-        LPreviewOutcome outcome = work(output);
+        // Cancelled, or the program ends, before it began: nobody wants the work.
+        LPreviewOutcome outcome;
+        outcome.kind = LPreviewOutcome::Kind::Failed;
+        if (!stop)
+            outcome = work(output);
         {
             std::lock_guard lock(shared->mutex);
             shared->done = true;
@@ -89,6 +98,16 @@ std::uint64_t LPreviewJobs::Start(const LDocumentInterface* document, const LPre
     if (m_jobs)
         m_jobs->Add(run->job);
     return id;
+}
+
+std::uint64_t LPreviewJobs::StartTransform(const LDocumentInterface* document, const LPreviewFileEntry& file,
+                                           bool tellFailure, std::shared_ptr<LXSLEngine> engine,
+                                           LPreviewPlan plan) {
+    auto shared = std::make_shared<const LPreviewPlan>(std::move(plan));
+    return Start(document, file, tellFailure,
+                 [engine = std::move(engine), shared](const std::u16string& output) {
+                     return RunPreviewPlan(engine.get(), *shared, output);
+                 });
 }
 
 bool LPreviewJobs::IsRunning(const LDocumentInterface* document) const {

@@ -20,6 +20,7 @@
 
 class LBackgroundJobs;
 class LDocumentInterface;
+class LXSLEngine;
 
 namespace notify {
 // A preview run ended (also a superseded or cancelled one).
@@ -39,7 +40,7 @@ public:
 
     // jobs may be null; notify carries kPreviewDone to the GUI thread.
     LPreviewJobs(LBackgroundJobs* jobs, LNotifyCallback notify);
-    // Cancels every run; runs that outlive the bound delete their output when they end.
+    // Cancels every run and waits for those under way (EndAll).
     ~LPreviewJobs();
     LPreviewJobs(const LPreviewJobs&) = delete;
     LPreviewJobs& operator=(const LPreviewJobs&) = delete;
@@ -48,6 +49,10 @@ public:
     // superseded. The run's id.
     std::uint64_t Start(const LDocumentInterface* document, const LPreviewFileEntry& file, bool tellFailure,
                         Work work);
+    // A run of the plan's transformation. It keeps the engine until it ends: one the application
+    // replaces or deletes meanwhile goes only after the runs that use it.
+    std::uint64_t StartTransform(const LDocumentInterface* document, const LPreviewFileEntry& file,
+                                 bool tellFailure, std::shared_ptr<LXSLEngine> engine, LPreviewPlan plan);
     // The document has a run whose answer is still to come.
     bool IsRunning(const LDocumentInterface* document) const;
     std::size_t GetRunningCount() const;
@@ -56,6 +61,10 @@ public:
     // The document's run (if any) is dropped: nothing is handed out, its output goes.
     void Cancel(const LDocumentInterface* document);
     void CancelAll();
+    // Cancels every run and waits until none is under way any more, however long a
+    // transformation takes (the Java side cannot be interrupted): afterwards no run touches the
+    // engine, the Java runtime or the output folder. A run not yet started does no work.
+    void EndAll();
 
     // GUI thread, the handler of kPreviewDone: the run's answer when it is its document's latest
     // (a file output then in the preview file's place; a failure to put it there is the

@@ -29,7 +29,7 @@ LAppPreview::LAppPreview(LAppDocumentCommands& documents, LDocumentEvents& event
 
 LAppPreview::~LAppPreview() {
     m_hub->Unregister(notify::kPreviewDone);
-    m_runs.CancelAll();
+    m_runs.EndAll();
     m_files.ForgetAll();
 }
 
@@ -43,8 +43,9 @@ void LAppPreview::Attach(CMainFrame* frame) {
     m_frame = frame;
     m_pane = nullptr;
     if (!frame) {
-        // The documents went with the window: so do their previews.
-        m_runs.CancelAll();
+        // The documents went with the window: so do their previews. A run inside Java is
+        // waited for, as the engine and the Java runtime go after the window.
+        m_runs.EndAll();
         m_files.ForgetAll();
         return;
     }
@@ -102,12 +103,8 @@ void LAppPreview::StartPreview(LQuorvinDocument& document, bool tellFailure) {
         Take(document, std::move(plan.outcome), tellFailure);
         return;
     }
-    // The engine lives until the program's end, after its background jobs were stopped.
-    LXSLEngine* engine = m_documents.GetXSLEngine();
-    auto shared = std::make_shared<const LPreviewPlan>(std::move(plan));
-    m_runs.Start(
-        Key(document), document.GetPreviewFile(), tellFailure,
-        [engine, shared](const std::u16string& output) { return RunPreviewPlan(engine, *shared, output); });
+    m_runs.StartTransform(Key(document), document.GetPreviewFile(), tellFailure, m_documents.ShareXSLEngine(),
+                          std::move(plan));
     ShowUpdating();
 }
 

@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "app/core/LBackgroundJobs.h"
 #include "app/core/LPreviewJobs.h"
+#include "engine/xslt/LXSLEngine.h"
 #include "platform/Utf.h"
+#include "tests/support/FakeXSLEngine.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -178,9 +181,10 @@ TEST_F(PreviewJobsTest, OnlyATakenFileAnswerTakesThePreviewFilesPlace) {
     }
 }
 
-TEST_F(PreviewJobsTest, RunsOfDifferentDocumentsGoSideBySideAndTheEndCleansUp) {
+TEST_F(PreviewJobsTest, RunsOfDifferentDocumentsGoSideBySideAndTheEndWaitsForTheRunUnderWay) {
     std::promise<void> gate;
     std::uint64_t stuck = 0;
+    std::thread release;
     {
         LPreviewJobs runs(&m_jobs, m_posted.Callback());
         stuck = runs.Start(Document(0), File("D0.html"), true, Writing("d0", gate.get_future().share()));
@@ -191,12 +195,131 @@ TEST_F(PreviewJobsTest, RunsOfDifferentDocumentsGoSideBySideAndTheEndCleansUp) {
         EXPECT_TRUE(runs.IsRunning(Document(0)));
         EXPECT_EQ(m_jobs.GetCount(), 1u);
         // The runs go while one is still under way (as at the program's end).
+        release = std::thread([&gate] {
+            std::this_thread::sleep_for(150ms);
+            gate.set_value();
+        });
     }
+    release.join();
+    // The end waited for the run, which let go of its output.
     EXPECT_EQ(m_jobs.GetCount(), 0u);
-    gate.set_value();
-    ASSERT_TRUE(m_posted.WaitFor(stuck));
-    // The worker let go of its output on its own.
+    EXPECT_TRUE(m_posted.WaitFor(stuck));
     EXPECT_EQ(Leftovers(), std::vector<std::string>{"D3.html"});
+}
+
+// An engine whose transformation to a file blocks until let go, and which tells when it goes.
+struct EngineLife {
+    std::promise<void> entered;
+    std::shared_future<void> gate;
+    std::atomic<bool> inside{false};
+    std::atomic<bool> destroyed{false};
+    std::atomic<bool> destroyedInside{false};
+};
+
+class BlockingEngine : public qv::test::FakeXSLEngine {
+public:
+    explicit BlockingEngine(EngineLife& life, std::u16string text) : m_life(life) {
+        replies = {Reply{true, std::move(text), {}}};
+    }
+    ~BlockingEngine() override {
+        m_life.destroyedInside = m_life.inside.load();
+        m_life.destroyed = true;
+    }
+    bool TransformStringWithStylesheetTextToFile(const std::u16string& stylesheetText,
+                                                 const std::u16string& stylesheetBasePath,
+                                                 const std::u16string& inputText,
+                                                 const std::u16string& inputBasePath,
+                                                 const std::u16string& outputPath,
+                                                 LXSLMessageList& messages) override {
+        m_life.inside = true;
+        m_life.entered.set_value();
+        m_life.gate.wait();
+        const bool ok = FakeXSLEngine::TransformStringWithStylesheetTextToFile(
+            stylesheetText, stylesheetBasePath, inputText, inputBasePath, outputPath, messages);
+        if (ok)
+            qv::test::WriteFileBytes(qv::PathToNative(outputPath), qv::Utf16ToUtf8(output));
+        m_life.inside = false;
+        return ok;
+    }
+
+private:
+    EngineLife& m_life;
+};
+
+LPreviewPlan TransformPlan() {
+    LPreviewPlan plan;
+    plan.decided = false;
+    plan.toFile = true;
+    plan.stylesheetText = u"<xsl:stylesheet/>";
+    plan.outcome.stylesheetPath = u"/in/list.xsl";
+    plan.path = u"/in/list.xml";
+    plan.text = u"<list/>";
+    return plan;
+}
+
+TEST_F(PreviewJobsTest, AnEngineReplacedDuringARunGoesOnlyWhenTheRunEnds) {
+    LPreviewJobs runs(&m_jobs, m_posted.Callback());
+    std::promise<void> gate;
+    EngineLife oldLife;
+    oldLife.gate = gate.get_future().share();
+    // The application's engine, as Options replace it.
+    std::shared_ptr<LXSLEngine> current = std::make_shared<BlockingEngine>(oldLife, u"old engine");
+    const LPreviewFileEntry file = File("E.html");
+    const std::uint64_t id = runs.StartTransform(Document(0), file, true, current, TransformPlan());
+    ASSERT_EQ(oldLife.entered.get_future().wait_for(10s), std::future_status::ready);
+
+    EngineLife newLife;
+    std::promise<void> open;
+    open.set_value();
+    newLife.gate = open.get_future().share();
+    current = std::make_shared<BlockingEngine>(newLife, u"new engine");
+    EXPECT_FALSE(oldLife.destroyed);
+
+    gate.set_value();
+    ASSERT_TRUE(m_posted.WaitFor(id));
+    std::optional<LPreviewRunResult> result = runs.TakeFinished(id);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->outcome.kind, LPreviewOutcome::Kind::File);
+    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "E.html"), "old engine");
+    // Its last user is gone, and it never went under a transformation.
+    EXPECT_TRUE(oldLife.destroyed);
+    EXPECT_FALSE(oldLife.destroyedInside);
+
+    // The next run uses the new engine.
+    const std::uint64_t next = runs.StartTransform(Document(0), file, true, current, TransformPlan());
+    ASSERT_TRUE(m_posted.WaitFor(next));
+    ASSERT_TRUE(runs.TakeFinished(next));
+    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "E.html"), "new engine");
+    EXPECT_FALSE(newLife.destroyed);
+}
+
+TEST_F(PreviewJobsTest, AtTheEndARunInsideTheEngineIsWaitedForAndLeavesNothing) {
+    LPreviewJobs runs(&m_jobs, m_posted.Callback());
+    std::promise<void> gate;
+    EngineLife life;
+    life.gate = gate.get_future().share();
+    auto engine = std::make_shared<BlockingEngine>(life, u"late");
+    qv::test::WriteFileBytes(m_dir / "F.html", "shown");
+    const std::uint64_t id = runs.StartTransform(Document(1), File("F.html"), true, engine, TransformPlan());
+    ASSERT_EQ(life.entered.get_future().wait_for(10s), std::future_status::ready);
+    // The application lets go of the engine as it exits; the run still holds it.
+    engine.reset();
+    std::thread release([&gate] {
+        std::this_thread::sleep_for(150ms);
+        gate.set_value();
+    });
+    runs.EndAll();
+    release.join();
+    // Nothing runs any more, nothing holds the engine (it may go before the Java runtime does),
+    // and the late run changed nothing.
+    EXPECT_FALSE(life.inside);
+    EXPECT_TRUE(life.destroyed);
+    EXPECT_FALSE(life.destroyedInside);
+    EXPECT_EQ(m_jobs.GetCount(), 0u);
+    EXPECT_FALSE(runs.IsRunning(Document(1)));
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{"F.html"});
+    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "F.html"), "shown");
+    EXPECT_FALSE(runs.TakeFinished(id));
 }
 
 } // namespace

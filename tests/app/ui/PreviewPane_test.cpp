@@ -15,21 +15,26 @@
 #include <wx/uiaction.h>
 
 #include "app/core/HelpAndExamples.h"
+#include "app/core/OptionsSheet.h"
 #include "app/ui/CMainFrame.h"
+#include "app/ui/CommandUi.h"
 #include "app/ui/LAppGlue.h"
 #include "app/ui/LAppHelpAndExamples.h"
+#include "app/ui/LQuorvinAppSettings.h"
 #include "app/ui/WxUiHooks.h"
 #include "editor/core/DocumentPreview.h"
 #include "editor/ui/LPreviewWebModule.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinPreviewPane.h"
+#include "engine/dsig/LCertificatesCollection.h"
 #include "engine/java/LJavaRuntime.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LColorTable.h"
 #include "engine/settings/LEditorFont.h"
 #include "engine/settings/LFileExtensionList.h"
 #include "engine/xslt/LTransformXSL_Saxon.h"
+#include "explorer/core/ExternalTools.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
 #include "tests/support/JavaTestEnv.h"
@@ -50,13 +55,35 @@ constexpr const char* kStylesheet =
     "<xsl:for-each select='//item'><li><xsl:value-of select='upper-case(.)'/></li></xsl:for-each>"
     "</ul></body></html></xsl:template>\n</xsl:stylesheet>\n";
 
+// The application's side of Options: OK makes a new engine, as the program does.
+class EngineRemaker : public LOptionsApplication {
+public:
+    EngineRemaker(LOptionsTargets targets, std::shared_ptr<LTransformXSL_Saxon>& engine)
+        : m_targets(targets), m_engine(engine) {}
+    LOptionsTargets GetOptionsTargets() override { return m_targets; }
+    void CreateXSLEngine() override {
+        m_engine = std::make_shared<LTransformXSL_Saxon>(&GetJavaRuntime());
+        ++enginesMade;
+    }
+    bool IsJavaRunning() override { return true; }
+    bool StartJavaNow(const std::u16string&, std::u16string& error) override {
+        error = u"running already";
+        return false;
+    }
+    int enginesMade = 0;
+
+private:
+    LOptionsTargets m_targets;
+    std::shared_ptr<LTransformXSL_Saxon>& m_engine;
+};
+
 class PreviewPane : public GuiTest {
 protected:
     void SetUp() override {
         std::string why;
         if (qv::test::EnsureJava(why) != qv::test::JavaState::Running)
             GTEST_SKIP() << why;
-        m_saxon = std::make_unique<LTransformXSL_Saxon>(&GetJavaRuntime());
+        m_saxon = std::make_shared<LTransformXSL_Saxon>(&GetJavaRuntime());
         m_settings.m_CheckXMLWellFormedOnOpen = false;
         m_settings.m_CheckJSONWellFormedOnOpen = false;
         m_frame = new CMainFrame(nullptr);
@@ -129,7 +156,10 @@ protected:
     LFileExtensionList m_extensions;
     LColorTable m_colors;
     LEditorFont m_font;
-    std::unique_ptr<LTransformXSL_Saxon> m_saxon;
+    std::shared_ptr<LTransformXSL_Saxon> m_saxon;
+    CToolsCollection m_tools;
+    LCertificatesCollection m_certificates;
+    EngineRemaker m_app{{m_settings, m_colors, m_font, m_tools, m_certificates, m_extensions}, m_saxon};
     LAppGlue m_glue{LAppGlueContext{m_settings,
                                     m_extensions,
                                     m_colors,
@@ -144,7 +174,10 @@ protected:
                                     nullptr,
                                     {},
                                     {},
-                                    [this] { return m_saxon.get(); }}};
+                                    [this]() -> std::shared_ptr<LXSLEngine> { return m_saxon; },
+                                    &m_certificates,
+                                    nullptr,
+                                    &m_app}};
     WxUiHooks m_hooks{[this] { return m_frame; }};
     qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
     CMainFrame* m_frame = nullptr;
@@ -396,6 +429,62 @@ TEST_F(PreviewPane, ASlowStylesheetRunsWhileTheWindowGoesOnAndTheNewestRefreshWi
         EXPECT_EQ(entry.path().filename().string().find(generated.filename().string()), std::string::npos)
             << entry.path();
     EXPECT_EQ(SeenDialogs().size(), 1u);
+}
+
+TEST_F(PreviewPane, OptionsOkDuringASlowRunMakesANewEngineWhileTheRunEndsOnItsOwn) {
+    // Counting a long sequence takes Saxon a few seconds.
+    Write("slower.xsl", "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>\n"
+                        "<xsl:output method='html' encoding='UTF-8'/>\n"
+                        "<xsl:template match='/'><html><body><h1>Slower <xsl:value-of "
+                        "select='count((1 to 80000000)[. mod 7 = 3])'/></h1></body></html></xsl:template>\n"
+                        "</xsl:stylesheet>\n");
+    Write("list.xsl", kStylesheet);
+    LQuorvinDocument* list = Open(Write("list.xml", "<list><item>fast</item></list>\n"));
+    ASSERT_NE(list, nullptr);
+    list->SetAssociations({u"slower.xsl", u"", u"", false});
+    std::weak_ptr<LTransformXSL_Saxon> first;
+
+    // Tools > Options, OK while the run goes: the program saves its settings and makes its engine
+    // anew.
+    m_settings.SetRegistryKey(kSettingsRegistryKey);
+    m_colors.m_RegistryKey = kSettingsRegistryKey;
+    bool ran = false;
+    m_glue.GetOptions().SetSheetHook([&](LQuorvinAppSettings& sheet) {
+        sheet.CallAfter([&] {
+            EXPECT_TRUE(RunUntil([&] { return sheet.IsShownOnScreen(); }));
+            Tool(cmd::kRefreshPreview);
+            EXPECT_TRUE(m_glue.GetPreview().GetRuns().IsRunning(list));
+            first = m_saxon;
+            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+            ok.SetEventObject(sheet.FindWindow(wxID_OK));
+            sheet.FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(ok);
+            ran = true;
+            if (sheet.IsModal())
+                sheet.EndModal(wxID_CANCEL);
+        });
+    });
+    ExpectDialog(wxID_NONE);
+    SendMenuCommand(*m_frame, ToWxId(cmd::kOptions));
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(m_app.enginesMade, 1);
+    ASSERT_NE(m_saxon, nullptr);
+    EXPECT_NE(m_saxon, first.lock());
+    // The run ends with the engine it started with, which goes once the run is done.
+    EXPECT_NE(ShownText("Slower 11428572").find("Slower 11428572"), std::string::npos);
+    ASSERT_TRUE(WaitForRuns());
+    ASSERT_TRUE(RunUntil([&] { return m_glue.GetPreview().GetRuns().GetLiveCount() == 0; }, 20s));
+    EXPECT_TRUE(first.expired());
+    SaveScreenshot("options-ok-during-run");
+
+    // The next refresh runs on the new engine.
+    list->SetAssociations({u"list.xsl", u"", u"", false});
+    Tool(cmd::kRefreshPreview);
+    ASSERT_TRUE(WaitForRuns());
+    EXPECT_NE(ShownText("FAST").find("FAST"), std::string::npos);
+    EXPECT_EQ(m_saxon.use_count(), 1);
+    // The sheet alone: no message.
+    ASSERT_EQ(SeenDialogs().size(), 1u);
+    EXPECT_EQ(SeenDialogs()[0].title, u"Options");
 }
 
 } // namespace
