@@ -60,6 +60,9 @@ public:
     LQuorvinDB& GetDatabase() { return m_db; }
     // Null until the Java start has been completed (WaitForJava).
     LXSLEngine* GetXSLEngine() const { return m_xslEngine.get(); }
+    // The same for work off the GUI thread: Options may replace the engine and the exit deletes
+    // it, so such work keeps the engine it started with until it ends.
+    std::shared_ptr<LXSLEngine> ShareXSLEngine() const { return m_xslEngine; }
     // For whatever needs the VM (GUI thread): starts it when it has not been started yet and
     // waits until the start is complete. The runtime, or null when no VM could be created.
     LJavaRuntime* WaitForJava();
@@ -173,7 +176,7 @@ private:
     LXercesValidator m_documentValidator;
     LXercesValidator m_entryHelperValidator;
     bool m_entryHelperSchemasLoaded = false;
-    std::unique_ptr<LXSLEngine> m_xslEngine;
+    std::shared_ptr<LXSLEngine> m_xslEngine;
     LRDFClassCatalog m_classCatalog;
     LRDFClassCatalogEntry* m_classCatalogEntry = nullptr;
     LQuorvinDB m_db;

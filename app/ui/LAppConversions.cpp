@@ -51,7 +51,8 @@ const std::u16string kAllFiles = u"All files (*.*)";
 
 LAppConversions::LAppConversions(LAppDocumentCommands& documents, LAppFileExplorer& explorer,
                                  LAppExplorerPage& explorerPage, LAppReports& reports,
-                                 LDocumentEvents& events, std::function<LXSLEngine*()> xslEngine)
+                                 LDocumentEvents& events,
+                                 std::function<std::shared_ptr<LXSLEngine>()> xslEngine)
     : m_documents(documents), m_explorer(explorer), m_explorerPage(explorerPage), m_reports(reports),
       m_subscription(events.Subscribe(*this)), m_xslEngine(std::move(xslEngine)) {}
 
@@ -120,7 +121,7 @@ bool LAppConversions::ExplorerPage() const {
 }
 
 LXSLEngine* LAppConversions::Engine() const {
-    return m_xslEngine ? m_xslEngine() : nullptr;
+    return m_xslEngine ? m_xslEngine().get() : nullptr;
 }
 
 LOpenTextLookup LAppConversions::OpenTextLookup() const {

@@ -33,7 +33,7 @@ public:
     // xslEngine: the application's XSL engine (empty or null: none).
     LAppConversions(LAppDocumentCommands& documents, LAppFileExplorer& explorer,
                     LAppExplorerPage& explorerPage, LAppReports& reports, LDocumentEvents& events,
-                    std::function<LXSLEngine*()> xslEngine = {});
+                    std::function<std::shared_ptr<LXSLEngine>()> xslEngine = {});
     ~LAppConversions() override;
     LAppConversions(const LAppConversions&) = delete;
     LAppConversions& operator=(const LAppConversions&) = delete;
@@ -104,5 +104,5 @@ private:
     std::u16string m_pointerStatus;
     DialogHook m_dialogHook;
     ReportHook m_reportHook;
-    std::function<LXSLEngine*()> m_xslEngine;
+    std::function<std::shared_ptr<LXSLEngine>()> m_xslEngine;
 };

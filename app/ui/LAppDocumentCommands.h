@@ -77,8 +77,9 @@ struct LAppGlueContext {
     // The entry-helper validator with its schemas loaded on first use; empty: entryHelperValidator
     // as it stands.
     std::function<LXercesValidator*()> loadEntryHelperValidator = {};
-    // The application's XSL engine (it may wait for the Java start); empty or null: none.
-    std::function<LXSLEngine*()> xslEngine = {};
+    // The application's XSL engine (it may wait for the Java start); empty or null: none. Shared:
+    // work off the GUI thread keeps the engine it started with when Options replace it.
+    std::function<std::shared_ptr<LXSLEngine>()> xslEngine = {};
     // The user's signing certificates, whose toolbar buttons choose the signing key (null: none).
     const LCertificatesCollection* certificates = nullptr;
     // The JSON-LD classes the editor offers (null: none).
@@ -167,7 +168,10 @@ public:
     // The XPath glue's evaluator of the GUI thread; null takes it away.
     void SetXPathEvaluator(LXPathEvaluator* evaluator) { m_xpathEvaluator = evaluator; }
     LQuorvinViewFactory* GetViewFactory(LViewKind kind) override;
-    LXSLEngine* GetXSLEngine() override { return m_context.xslEngine ? m_context.xslEngine() : nullptr; }
+    LXSLEngine* GetXSLEngine() override { return ShareXSLEngine().get(); }
+    std::shared_ptr<LXSLEngine> ShareXSLEngine() {
+        return m_context.xslEngine ? m_context.xslEngine() : nullptr;
+    }
 
     // LDocumentOpenServices
     bool HasEditor() override;

@@ -60,7 +60,7 @@ void LAppEngineCommands::Attach(CMainFrame* frame) {
 }
 
 LXSLEngine* LAppEngineCommands::Engine() const {
-    return m_engine ? m_engine() : nullptr;
+    return m_engine ? m_engine().get() : nullptr;
 }
 
 bool LAppEngineCommands::EditorPageShown() const {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,7 @@ private:
     LAppSettingsData& m_settings;
     LQuorvinDB* m_database;
     LXMLCatalog* m_catalog;
-    std::function<LXSLEngine*()> m_engine;
+    std::function<std::shared_ptr<LXSLEngine>()> m_engine;
     LAppDocumentCommands& m_documents;
     LAppExplorerPage& m_explorerPage;
     LAppFileExplorer& m_explorer;

@@ -29,7 +29,8 @@ LAppGlue::LAppGlue(const LAppGlueContext& context)
       m_options(context, m_documents, m_fileExplorer, m_reports), m_entryHelpers(m_documents),
       m_updateCheck(context.settings, context.hub, context.jobs),
       m_explorerFileCommands(m_fileExplorer, m_explorerPage),
-      m_helpAndExamples(context.settings, m_documents), m_preview(m_documents, m_events) {
+      m_helpAndExamples(context.settings, m_documents),
+      m_preview(m_documents, m_events, context.hub, context.jobs) {
     m_helpAndExamples.SetPreviewRefresher([this] { m_preview.RefreshPreview(false); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/ui/CMainFrame.h"
 #include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/LNotificationHub.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinPreviewPane.h"
@@ -9,11 +10,26 @@
 #include "platform/Folders.h"
 #include "platform/UiHooks.h"
 
-LAppPreview::LAppPreview(LAppDocumentCommands& documents, LDocumentEvents& events)
+namespace {
+
+// Runs and preview files know a document by its interface.
+const LDocumentInterface* Key(const LQuorvinDocument& document) {
+    return &document;
+}
+
+} // namespace
+
+LAppPreview::LAppPreview(LAppDocumentCommands& documents, LDocumentEvents& events, LNotificationHub* hub,
+                         LBackgroundJobs* jobs)
     : m_documents(documents), m_subscription(events.Subscribe(*this)),
-      m_files(LPreviewFiles::FolderIn(qv::DataFolder())) {}
+      m_ownHub(hub ? nullptr : std::make_unique<LNotificationHub>()), m_hub(hub ? hub : m_ownHub.get()),
+      m_files(LPreviewFiles::FolderIn(qv::DataFolder())), m_runs(jobs, m_hub->GetNotifyCallback()) {
+    m_hub->Register(notify::kPreviewDone, [this](const LNotifyEvent& event) { OnRunDone(event); });
+}
 
 LAppPreview::~LAppPreview() {
+    m_hub->Unregister(notify::kPreviewDone);
+    m_runs.EndAll();
     m_files.ForgetAll();
 }
 
@@ -27,7 +43,9 @@ void LAppPreview::Attach(CMainFrame* frame) {
     m_frame = frame;
     m_pane = nullptr;
     if (!frame) {
-        // The documents went with the window: so do their previews.
+        // The documents went with the window: so do their previews. A run inside Java is
+        // waited for, as the engine and the Java runtime go after the window.
+        m_runs.EndAll();
         m_files.ForgetAll();
         return;
     }
@@ -56,17 +74,18 @@ void LAppPreview::Follow() {
     LQuorvinDocument* document = m_documents.GetActiveDocument();
     if (!document) {
         m_pane->ClearPreview();
+        ShowUpdating();
         return;
     }
     if (EnsurePreviewFile(*document) && m_documents.GetSettings().m_GeneratePreviewOnOpen) {
-        std::u16string error;
-        if (!document->GeneratePreview(error)) {
-            m_pane->ShowPreview(nullptr);
+        StartPreview(*document, false);
+        // Decided at once and shown already.
+        if (m_pane->GetCurrentDocument() == document)
             return;
-        }
     }
     if (!m_pane->ShowPreview(document))
         m_pane->ClearPreview();
+    ShowUpdating();
 }
 
 void LAppPreview::RefreshPreview(bool tellFailure) {
@@ -74,19 +93,60 @@ void LAppPreview::RefreshPreview(bool tellFailure) {
     if (!m_pane || !document)
         return;
     EnsurePreviewFile(*document);
-    std::u16string error;
-    if (document->GeneratePreview(error) && m_pane->ShowPreview(document))
+    StartPreview(*document, tellFailure);
+}
+
+void LAppPreview::StartPreview(LQuorvinDocument& document, bool tellFailure) {
+    LPreviewPlan plan = document.PlanPreview();
+    if (plan.decided) {
+        m_runs.Cancel(Key(document));
+        Take(document, std::move(plan.outcome), tellFailure);
         return;
-    m_pane->ClearPreview();
-    if (tellFailure && !error.empty())
+    }
+    m_runs.StartTransform(Key(document), document.GetPreviewFile(), tellFailure, m_documents.ShareXSLEngine(),
+                          std::move(plan));
+    ShowUpdating();
+}
+
+void LAppPreview::Take(LQuorvinDocument& document, LPreviewOutcome outcome, bool tellFailure) {
+    std::u16string error;
+    const bool made = document.TakePreviewOutcome(std::move(outcome), error);
+    ShowUpdating();
+    // Another document's preview is shown when it becomes the active one; a failure the user
+    // asked about is told all the same.
+    if (m_pane && m_documents.GetActiveDocument() == &document) {
+        if (made && m_pane->ShowPreview(&document))
+            return;
+        m_pane->ClearPreview();
+    }
+    if (!made && tellFailure && !error.empty())
         qv::GetUiHooks().ShowMessage(error, u"", qv::MessageKind::Information);
 }
 
-void LAppPreview::Forget(LQuorvinDocument* document) {
+void LAppPreview::OnRunDone(const LNotifyEvent& event) {
+    std::optional<LPreviewRunResult> result = m_runs.TakeFinished(event.GetJobId());
+    if (!result) {
+        ShowUpdating();
+        return;
+    }
+    // A document closed meanwhile has no run left; this one is open still.
+    auto* document = static_cast<LQuorvinDocument*>(const_cast<LDocumentInterface*>(result->document));
+    Take(*document, std::move(result->outcome), result->tellFailure);
+}
+
+void LAppPreview::ShowUpdating() {
+    if (m_pane)
+        m_pane->SetUpdating(m_pane->GetCurrentDocument() &&
+                            m_runs.IsRunning(Key(*m_pane->GetCurrentDocument())));
+}
+
+void LAppPreview::Forget(const LDocumentInterface* document) {
+    m_runs.Cancel(document);
     if (m_pane)
         m_pane->ForgetDocument(document);
     else
         m_files.Forget(document);
+    ShowUpdating();
 }
 
 void LAppPreview::OnActiveDocumentChanged(LDocumentInterface*) {
@@ -99,8 +159,5 @@ void LAppPreview::OnRefreshPanes(LDocumentInterface*) {
 
 void LAppPreview::OnDocumentClosed(LDocumentInterface& document) {
     // Also for documents closed without the close hook (the window going).
-    if (m_pane)
-        m_pane->ForgetDocument(&document);
-    else
-        m_files.Forget(&document);
+    Forget(&document);
 }

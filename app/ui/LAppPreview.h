@@ -1,20 +1,30 @@
 // The Preview pane in the main window: places it, gives each document its preview file when the
 // pane first meets it (making the preview then when the settings ask for it on open), follows the
 // active document, refreshes on the pane's Refresh (the active document's preview made again,
-// its failure told) and forgets a closing document's preview with its generated file.
+// its failure told) and forgets a closing document's preview with its generated file. The
+// stylesheet runs on a background job (LPreviewJobs): the pane tells that it is updating while
+// the window goes on, and the answer is shown when it comes.
 #pragma once
 
+#include <memory>
+
 #include "app/core/LDocumentEvents.h"
+#include "app/core/LPreviewJobs.h"
 #include "editor/core/DocumentPreview.h"
 
 class CMainFrame;
 class LAppDocumentCommands;
+class LBackgroundJobs;
+class LNotificationHub;
+class LNotifyEvent;
 class LQuorvinDocument;
 class LQuorvinPreviewPane;
 
 class LAppPreview : public LDocumentEventsListener {
 public:
-    LAppPreview(LAppDocumentCommands& documents, LDocumentEvents& events);
+    // hub null: the pane's own hub carries the answers; jobs may be null.
+    LAppPreview(LAppDocumentCommands& documents, LDocumentEvents& events, LNotificationHub* hub = nullptr,
+                LBackgroundJobs* jobs = nullptr);
     ~LAppPreview() override;
     LAppPreview(const LAppPreview&) = delete;
     LAppPreview& operator=(const LAppPreview&) = delete;
@@ -24,9 +34,11 @@ public:
     LQuorvinPreviewPane* GetPane() const { return m_pane; }
     LPreviewFiles& GetFiles() { return m_files; }
 
-    // Makes the active document's preview again and shows it; a failure clears the pane and,
-    // with tellFailure, tells why.
+    // Makes the active document's preview again and shows it when it is done; a failure clears
+    // the pane and, with tellFailure, tells why. A run of the document still under way is
+    // superseded: its answer is never shown.
     void RefreshPreview(bool tellFailure = true);
+    LPreviewJobs& GetRuns() { return m_runs; }
 
     // LDocumentEventsListener
     void OnActiveDocumentChanged(LDocumentInterface* document) override;
@@ -37,11 +49,20 @@ private:
     // The document's preview file; true when it got one just now.
     bool EnsurePreviewFile(LQuorvinDocument& document);
     void Follow();
-    void Forget(LQuorvinDocument* document);
+    void Forget(const LDocumentInterface* document);
+    // Starts the document's preview; an answer decided at once is taken at once.
+    void StartPreview(LQuorvinDocument& document, bool tellFailure);
+    void Take(LQuorvinDocument& document, LPreviewOutcome outcome, bool tellFailure);
+    void OnRunDone(const LNotifyEvent& event);
+    void ShowUpdating();
 
     LAppDocumentCommands& m_documents;
     LDocumentEvents::Subscription m_subscription;
+    std::unique_ptr<LNotificationHub> m_ownHub;
+    LNotificationHub* m_hub;
     LPreviewFiles m_files;
+    // After the files: runs end (their outputs go) before the preview files are forgotten.
+    LPreviewJobs m_runs;
     CMainFrame* m_frame = nullptr;
     LQuorvinPreviewPane* m_pane = nullptr;
 };

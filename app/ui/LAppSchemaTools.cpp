@@ -65,7 +65,9 @@ void LAppSchemaTools::GenerateSchemaDoc() {
     if (selection.empty())
         return;
     LXS3PSchemaDocTask task;
-    task.m_engine = m_xslEngine ? m_xslEngine() : nullptr;
+    // Held for the run: the engine may be replaced meanwhile.
+    const std::shared_ptr<LXSLEngine> engine = m_xslEngine ? m_xslEngine() : nullptr;
+    task.m_engine = engine.get();
     task.m_stylesheet = m_settings.m_XS3PStylesheetPath;
     if (selection.size() == 1 && selection[0].isFolder)
         DocumentFolder(task, selection[0].path);

@@ -57,7 +57,7 @@ private:
 
     const LAppSettingsData& m_settings;
     LXMLCatalog* m_catalog;
-    std::function<LXSLEngine*()> m_xslEngine;
+    std::function<std::shared_ptr<LXSLEngine>()> m_xslEngine;
     LAppFileExplorer& m_explorer;
     LAppExplorerPage& m_page;
     CMainFrame* m_frame = nullptr;

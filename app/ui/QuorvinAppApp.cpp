@@ -28,7 +28,7 @@ QuorvinAppApp::QuorvinAppApp()
           [this] { return &GetEntryHelperValidator(); },
           [this] {
               WaitForJava();
-              return GetXSLEngine();
+              return ShareXSLEngine();
           },
           &GetCertificates(), &GetClassCatalog(), this})),
       m_uiHooks([this]() -> wxWindow* { return m_mainFrame; }) {

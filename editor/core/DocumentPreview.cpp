@@ -117,61 +117,78 @@ LPreviewOutcome Fail(std::u16string error = {}) {
 
 } // namespace
 
-LPreviewOutcome MakePreview(LXSLEngine* engine, LDocumentLoader* loader, const LPreviewRequest& request) {
+LPreviewPlan PlanPreview(bool hasEngine, LDocumentLoader* loader, const LPreviewRequest& request) {
+    LPreviewPlan plan;
     if (request.file.path.empty())
-        return Fail();
+        return plan;
     std::u16string stylesheet = request.stylesheet;
     if (stylesheet.empty() && !request.schemaDocStylesheet.empty() && IsSchemaDocument(request))
         stylesheet = request.schemaDocStylesheet;
     if (stylesheet.empty()) {
         if (IsHTMLDisplayName(request.displayName)) {
-            LPreviewOutcome outcome;
-            outcome.kind = LPreviewOutcome::Kind::Page;
-            outcome.page = request.text;
-            return outcome;
+            plan.outcome.kind = LPreviewOutcome::Kind::Page;
+            plan.outcome.page = request.text;
+            return plan;
         }
         if (request.file.generated)
             DeletePathSilently(request.file.path);
-        return Fail(kPreviewNoStylesheetMessage);
+        plan.outcome = Fail(kPreviewNoStylesheetMessage);
+        return plan;
     }
-    if (!engine)
-        return Fail();
+    if (!hasEngine)
+        return plan;
     // A relative stylesheet needs the document's folder.
     if (qv::IsRelativePath(stylesheet) && request.path.empty())
-        return Fail();
-    LPreviewOutcome outcome;
-    outcome.stylesheetPath = ResolveAssociatedPath(stylesheet, request.path);
-    std::u16string input = request.text;
-    if (request.format == LContentFormat::JSON) {
-        LMemChunkBuffer xml;
-        std::u16string converted;
-        // A text that does not convert goes as it is: the stylesheet's run tells what is wrong.
-        if (ConvertJSONToXML(request.text, u"", xml) && xml.GetText(converted, true))
-            input = std::move(converted);
-    }
-    std::u16string stylesheetText, errorText;
+        return plan;
+    plan.outcome.stylesheetPath = ResolveAssociatedPath(stylesheet, request.path);
+    std::u16string errorText;
     bool read = false;
     if (loader) {
-        read = loader->LoadDocumentText(outcome.stylesheetPath, stylesheetText, errorText, false, 0);
+        read =
+            loader->LoadDocumentText(plan.outcome.stylesheetPath, plan.stylesheetText, errorText, false, 0);
     } else {
         int code = 0;
         LTextEncoding encoding = kEncodingDetect;
-        read = ReadTextFile(outcome.stylesheetPath, stylesheetText, errorText, code, encoding, 0);
+        read = ReadTextFile(plan.outcome.stylesheetPath, plan.stylesheetText, errorText, code, encoding, 0);
     }
     if (!read) {
-        outcome.error = errorText;
-        return outcome;
+        plan.outcome.error = errorText;
+        return plan;
     }
+    plan.decided = false;
+    plan.toFile = request.file.generated;
+    plan.path = request.path;
+    plan.format = request.format;
+    plan.text = request.text;
+    return plan;
+}
+
+LPreviewOutcome RunPreviewPlan(LXSLEngine* engine, const LPreviewPlan& plan,
+                               const std::u16string& outputPath) {
+    if (plan.decided)
+        return plan.outcome;
+    LPreviewOutcome outcome;
+    outcome.stylesheetPath = plan.outcome.stylesheetPath;
+    if (!engine)
+        return outcome;
+    std::u16string converted;
+    if (plan.format == LContentFormat::JSON) {
+        LMemChunkBuffer xml;
+        // A text that does not convert goes as it is: the stylesheet's run tells what is wrong.
+        if (!ConvertJSONToXML(plan.text, u"", xml) || !xml.GetText(converted, true))
+            converted.clear();
+    }
+    const std::u16string& input = converted.empty() ? plan.text : converted;
     LXSLMessageList messages;
     bool ok = false;
-    if (request.file.generated) {
-        ok = engine->TransformStringWithStylesheetTextToFile(stylesheetText, outcome.stylesheetPath, input,
-                                                             request.path, request.file.path, messages);
+    if (plan.toFile) {
+        ok = engine->TransformStringWithStylesheetTextToFile(plan.stylesheetText, outcome.stylesheetPath,
+                                                             input, plan.path, outputPath, messages);
         outcome.kind = ok ? LPreviewOutcome::Kind::File : LPreviewOutcome::Kind::Failed;
     } else {
         // The preview of an HTML document is its own file: the output is shown, never written there.
-        ok = engine->TransformStringWithStylesheetText(stylesheetText, outcome.stylesheetPath, input,
-                                                       request.path, outcome.page, messages);
+        ok = engine->TransformStringWithStylesheetText(plan.stylesheetText, outcome.stylesheetPath, input,
+                                                       plan.path, outcome.page, messages);
         outcome.kind = ok ? LPreviewOutcome::Kind::Page : LPreviewOutcome::Kind::Failed;
     }
     if (ok)
@@ -184,6 +201,10 @@ LPreviewOutcome MakePreview(LXSLEngine* engine, LDocumentLoader* loader, const L
     if (first)
         outcome.error += first->m_text;
     return outcome;
+}
+
+LPreviewOutcome MakePreview(LXSLEngine* engine, LDocumentLoader* loader, const LPreviewRequest& request) {
+    return RunPreviewPlan(engine, PlanPreview(engine != nullptr, loader, request), request.file.path);
 }
 
 bool ReadPreviewText(const std::u16string& path, std::u16string& text) {

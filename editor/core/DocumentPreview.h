@@ -93,9 +93,27 @@ struct LPreviewOutcome {
     std::u16string stylesheetPath; // as resolved
 };
 
+// A preview in two steps: what can be decided at once (the stylesheet found and read, or the
+// answer itself) where the documents live, and the transformation, which may run on any thread.
+struct LPreviewPlan {
+    bool decided = true;     // outcome is the answer: nothing to transform
+    LPreviewOutcome outcome; // stylesheetPath is set when a transformation follows
+    bool toFile = false;     // the output goes to a file; else it becomes the page
+    std::u16string stylesheetText;
+    std::u16string path; // the document's, the transformation's base
+    LContentFormat format = LContentFormat::XML;
+    std::u16string text;
+};
+// The stylesheet is read through the loader (an open document's unsaved text first; null: from
+// disk). Without an engine (hasEngine false) nothing is tried: Failed, no text. A generated file
+// of a document without a stylesheet is deleted.
+LPreviewPlan PlanPreview(bool hasEngine, LDocumentLoader* loader, const LPreviewRequest& request);
+// The transformation of an undecided plan; a file output goes to outputPath.
+LPreviewOutcome RunPreviewPlan(LXSLEngine* engine, const LPreviewPlan& plan,
+                               const std::u16string& outputPath);
+
 // The document through its stylesheet into the preview file; an HTML document without one is
-// shown from its text. Without an engine nothing is tried (Failed, no text). The stylesheet is
-// read through the loader (an open document's unsaved text first; null: from disk).
+// shown from its text (PlanPreview, then RunPreviewPlan into the preview file).
 LPreviewOutcome MakePreview(LXSLEngine* engine, LDocumentLoader* loader, const LPreviewRequest& request);
 
 // The text of a preview file for the text mode: in the encoding its XML declaration names, else

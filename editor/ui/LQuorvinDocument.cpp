@@ -795,11 +795,9 @@ LSchemaSource LQuorvinDocument::GetEntryHelperSource() {
     return m_entryHelperSchema.GetSource(builtIn);
 }
 
-bool LQuorvinDocument::GeneratePreview(std::u16string& error) {
-    error.clear();
+LPreviewPlan LQuorvinDocument::PlanPreview() {
     if (!m_services || m_previewFile.path.empty())
-        return false;
-    qv::WaitCursor wait;
+        return {};
     LPreviewRequest request;
     request.file = m_previewFile;
     request.path = m_path;
@@ -808,8 +806,10 @@ bool LQuorvinDocument::GeneratePreview(std::u16string& error) {
     GetText(request.text);
     request.stylesheet = m_associations.m_stylesheetPath;
     request.schemaDocStylesheet = m_services->GetSettings().m_XS3PStylesheetPath;
-    LPreviewOutcome outcome =
-        MakePreview(m_services->GetXSLEngine(), m_services->GetDocumentLoader(), request);
+    return ::PlanPreview(m_services->GetXSLEngine() != nullptr, m_services->GetDocumentLoader(), request);
+}
+
+bool LQuorvinDocument::TakePreviewOutcome(LPreviewOutcome outcome, std::u16string& error) {
     error = std::move(outcome.error);
     switch (outcome.kind) {
     case LPreviewOutcome::Kind::File:
@@ -823,4 +823,13 @@ bool LQuorvinDocument::GeneratePreview(std::u16string& error) {
     }
     m_previewPage.reset();
     return false;
+}
+
+bool LQuorvinDocument::GeneratePreview(std::u16string& error) {
+    error.clear();
+    if (!m_services || m_previewFile.path.empty())
+        return false;
+    qv::WaitCursor wait;
+    const LPreviewPlan plan = PlanPreview();
+    return TakePreviewOutcome(RunPreviewPlan(m_services->GetXSLEngine(), plan, m_previewFile.path), error);
 }

@@ -160,6 +160,10 @@ public:
     // documentation stylesheet for a W3C XML Schema); an HTML document without one is its own
     // page. False with the reason in error (which may be empty).
     bool GeneratePreview(std::u16string& error);
+    // The same in steps for a transformation elsewhere: what the current text and associations
+    // decide, and the answer taken (false with the reason in error).
+    LPreviewPlan PlanPreview();
+    bool TakePreviewOutcome(LPreviewOutcome outcome, std::u16string& error);
 
     // Saves to the path (asking for one without a path or with saveAs); reports failures in a
     // message box. False when not saved (cancelled or failed; the document stays modified).

@@ -8,6 +8,7 @@
 
 #include <wx/artprov.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/stc/stc.h>
 #include <wx/toolbar.h>
 
@@ -61,6 +62,12 @@ LQuorvinPreviewPane::LQuorvinPreviewPane(wxWindow* parent, LPreviewFiles& files)
                            wxArtProvider::GetBitmapBundle(tool.icon, wxART_TOOLBAR, wxSize(16, 16)), tool.tip,
                            tool.kind);
     }
+    m_toolbar->AddSeparator();
+    // Wide enough for its text, so that showing it moves nothing.
+    m_status = new wxStaticText(m_toolbar, wxID_ANY, "Updating preview...");
+    m_status->SetMinSize(m_status->GetBestSize());
+    m_status->SetLabel(wxString());
+    m_toolbar->AddControl(m_status);
     m_toolbar->Realize();
     m_toolbar->Bind(wxEVT_TOOL, &LQuorvinPreviewPane::OnTool, this);
     Bind(wxEVT_UPDATE_UI, &LQuorvinPreviewPane::OnUpdateTool, this, kTools[0].windowId,
@@ -225,6 +232,17 @@ void LQuorvinPreviewPane::ForgetDocument(const LDocumentInterface* document) {
         ClearPreview();
     }
     m_files.Forget(document);
+}
+
+void LQuorvinPreviewPane::SetUpdating(bool updating) {
+    if (updating == m_updating)
+        return;
+    m_updating = updating;
+    m_status->SetLabel(updating ? "Updating preview..." : "");
+}
+
+wxString LQuorvinPreviewPane::GetUpdatingText() const {
+    return m_status->GetLabel();
 }
 
 std::string PreviewWebModulePath() {

@@ -15,6 +15,7 @@
 
 class LQuorvinDocument;
 struct LPreviewWebFunctions;
+class wxStaticText;
 class wxStyledTextCtrl;
 class wxToolBar;
 
@@ -39,6 +40,10 @@ public:
     void LoadPreviewText(const std::u16string& text);
     // The document goes: the pane no longer shows or remembers it.
     void ForgetDocument(const LDocumentInterface* document);
+    // Tells on the toolbar that a new preview of the document shown is being made.
+    void SetUpdating(bool updating);
+    bool IsUpdating() const { return m_updating; }
+    wxString GetUpdatingText() const;
 
     // 0 HTML, 1 text; a change shows the current document again.
     int GetMode() const { return m_mode; }
@@ -68,6 +73,8 @@ private:
 
     LPreviewFiles& m_files;
     wxToolBar* m_toolbar = nullptr;
+    wxStaticText* m_status = nullptr;
+    bool m_updating = false;
     wxWindow* m_web = nullptr;
     const LPreviewWebFunctions* m_webFunctions = nullptr;
     bool m_webAvailable = false;

@@ -61,7 +61,7 @@ protected:
         std::string why;
         if (qv::test::EnsureJava(why) != qv::test::JavaState::Running)
             GTEST_SKIP() << why;
-        m_saxon = std::make_unique<LTransformXSL_Saxon>(&GetJavaRuntime());
+        m_saxon = std::make_shared<LTransformXSL_Saxon>(&GetJavaRuntime());
         std::filesystem::create_directory(m_dir / "shown");
         qv::test::WriteFileBytes(m_dir / "shown" / "style.xsl", kStylesheet);
         qv::test::WriteFileBytes(m_dir / "shown" / "a.xml",
@@ -102,7 +102,7 @@ protected:
     LEditorFont m_font;
     LNotificationHub m_hub;
     LBackgroundJobs m_jobs;
-    std::unique_ptr<LTransformXSL_Saxon> m_saxon;
+    std::shared_ptr<LTransformXSL_Saxon> m_saxon;
     LAppGlue m_glue{LAppGlueContext{m_settings,
                                     m_extensions,
                                     m_colors,
@@ -117,7 +117,7 @@ protected:
                                     nullptr,
                                     {},
                                     {},
-                                    [this] { return m_saxon.get(); }}};
+                                    [this]() -> std::shared_ptr<LXSLEngine> { return m_saxon; }}};
     WxUiHooks m_hooks{[this] { return m_frame; }};
     qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
     CMainFrame* m_frame = nullptr;

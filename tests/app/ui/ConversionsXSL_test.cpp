@@ -105,7 +105,7 @@ protected:
         std::string why;
         if (qv::test::EnsureJava(why) != qv::test::JavaState::Running)
             GTEST_SKIP() << why;
-        m_saxon = std::make_unique<LTransformXSL_Saxon>(&GetJavaRuntime());
+        m_saxon = std::make_shared<LTransformXSL_Saxon>(&GetJavaRuntime());
         m_settings.m_CheckXMLWellFormedOnOpen = false;
         m_settings.m_CheckJSONWellFormedOnOpen = false;
         for (const auto& record : DefaultFileExtensions())
@@ -188,7 +188,7 @@ protected:
     LEditorFont m_font;
     LNotificationHub m_hub;
     LBackgroundJobs m_jobs;
-    std::unique_ptr<LTransformXSL_Saxon> m_saxon;
+    std::shared_ptr<LTransformXSL_Saxon> m_saxon;
     LAppGlue m_glue{LAppGlueContext{m_settings,
                                     m_extensions,
                                     m_colors,
@@ -203,7 +203,7 @@ protected:
                                     nullptr,
                                     {},
                                     {},
-                                    [this] { return m_saxon.get(); }}};
+                                    [this]() -> std::shared_ptr<LXSLEngine> { return m_saxon; }}};
     qv::test::FakeUiHooks m_hooks;
     CMainFrame* m_frame = nullptr;
     LQuorvinEditorParentWnd* m_editor = nullptr;

@@ -2,7 +2,8 @@
 // shown through its stylesheet, as HTML and as text, following the active document; an edited
 // HTML document shown from its text while its file stays as it was, its script's dialog refused;
 // the tools' enabling; a closing document's generated file removed; the example files shown
-// through the stylesheets they are given once open.
+// through the stylesheets they are given once open; a slow stylesheet run while the window goes
+// on, a newer refresh winning over an older one and a document closed during its run.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,23 +12,29 @@
 
 #include <wx/stc/stc.h>
 #include <wx/toolbar.h>
+#include <wx/uiaction.h>
 
 #include "app/core/HelpAndExamples.h"
+#include "app/core/OptionsSheet.h"
 #include "app/ui/CMainFrame.h"
+#include "app/ui/CommandUi.h"
 #include "app/ui/LAppGlue.h"
 #include "app/ui/LAppHelpAndExamples.h"
+#include "app/ui/LQuorvinAppSettings.h"
 #include "app/ui/WxUiHooks.h"
 #include "editor/core/DocumentPreview.h"
 #include "editor/ui/LPreviewWebModule.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinPreviewPane.h"
+#include "engine/dsig/LCertificatesCollection.h"
 #include "engine/java/LJavaRuntime.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LColorTable.h"
 #include "engine/settings/LEditorFont.h"
 #include "engine/settings/LFileExtensionList.h"
 #include "engine/xslt/LTransformXSL_Saxon.h"
+#include "explorer/core/ExternalTools.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
 #include "tests/support/JavaTestEnv.h"
@@ -48,13 +55,35 @@ constexpr const char* kStylesheet =
     "<xsl:for-each select='//item'><li><xsl:value-of select='upper-case(.)'/></li></xsl:for-each>"
     "</ul></body></html></xsl:template>\n</xsl:stylesheet>\n";
 
+// The application's side of Options: OK makes a new engine, as the program does.
+class EngineRemaker : public LOptionsApplication {
+public:
+    EngineRemaker(LOptionsTargets targets, std::shared_ptr<LTransformXSL_Saxon>& engine)
+        : m_targets(targets), m_engine(engine) {}
+    LOptionsTargets GetOptionsTargets() override { return m_targets; }
+    void CreateXSLEngine() override {
+        m_engine = std::make_shared<LTransformXSL_Saxon>(&GetJavaRuntime());
+        ++enginesMade;
+    }
+    bool IsJavaRunning() override { return true; }
+    bool StartJavaNow(const std::u16string&, std::u16string& error) override {
+        error = u"running already";
+        return false;
+    }
+    int enginesMade = 0;
+
+private:
+    LOptionsTargets m_targets;
+    std::shared_ptr<LTransformXSL_Saxon>& m_engine;
+};
+
 class PreviewPane : public GuiTest {
 protected:
     void SetUp() override {
         std::string why;
         if (qv::test::EnsureJava(why) != qv::test::JavaState::Running)
             GTEST_SKIP() << why;
-        m_saxon = std::make_unique<LTransformXSL_Saxon>(&GetJavaRuntime());
+        m_saxon = std::make_shared<LTransformXSL_Saxon>(&GetJavaRuntime());
         m_settings.m_CheckXMLWellFormedOnOpen = false;
         m_settings.m_CheckJSONWellFormedOnOpen = false;
         m_frame = new CMainFrame(nullptr);
@@ -114,6 +143,10 @@ protected:
             20s);
         return text;
     }
+    // Until every run has ended and its answer was taken.
+    bool WaitForRuns(std::chrono::milliseconds timeout = 20s) {
+        return RunUntil([&] { return m_glue.GetPreview().GetRuns().GetRunningCount() == 0; }, timeout);
+    }
     bool WebShown() { return m_pane->GetWebView() && m_pane->GetWebView()->IsShown(); }
     bool TextShown() { return m_pane->GetTextView()->IsShown(); }
 
@@ -123,7 +156,10 @@ protected:
     LFileExtensionList m_extensions;
     LColorTable m_colors;
     LEditorFont m_font;
-    std::unique_ptr<LTransformXSL_Saxon> m_saxon;
+    std::shared_ptr<LTransformXSL_Saxon> m_saxon;
+    CToolsCollection m_tools;
+    LCertificatesCollection m_certificates;
+    EngineRemaker m_app{{m_settings, m_colors, m_font, m_tools, m_certificates, m_extensions}, m_saxon};
     LAppGlue m_glue{LAppGlueContext{m_settings,
                                     m_extensions,
                                     m_colors,
@@ -138,7 +174,10 @@ protected:
                                     nullptr,
                                     {},
                                     {},
-                                    [this] { return m_saxon.get(); }}};
+                                    [this]() -> std::shared_ptr<LXSLEngine> { return m_saxon; },
+                                    &m_certificates,
+                                    nullptr,
+                                    &m_app}};
     WxUiHooks m_hooks{[this] { return m_frame; }};
     qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
     CMainFrame* m_frame = nullptr;
@@ -165,6 +204,8 @@ TEST_F(PreviewPane, ShowsTheTransformedDocumentAsHTMLAndAsTextFollowingTheActive
 
     list->SetAssociations({u"list.xsl", u"", u"", false});
     Tool(cmd::kRefreshPreview);
+    ASSERT_TRUE(WaitForRuns());
+    EXPECT_FALSE(m_pane->IsUpdating());
     EXPECT_TRUE(SeenDialogs().empty());
     ASSERT_TRUE(fs::exists(generated));
     ASSERT_NE(m_pane->GetWebView(), nullptr) << "no web view backend";
@@ -267,6 +308,7 @@ TEST_F(PreviewPane, TheExampleFilesShowTheirPreviewOnceAssociated) {
     for (const auto& c : cases) {
         m_glue.GetHelpAndExamples().OpenExamples(PlanExampleFiles(examples, c.choice));
         Pump(30ms);
+        ASSERT_TRUE(WaitForRuns());
         LQuorvinDocument* active = m_glue.GetDocuments().GetActiveDocument();
         ASSERT_NE(active, nullptr);
         EXPECT_TRUE(active->GetPath().ends_with(c.active)) << qv::U8(active->GetPath());
@@ -277,6 +319,172 @@ TEST_F(PreviewPane, TheExampleFilesShowTheirPreviewOnceAssociated) {
     }
     EXPECT_TRUE(SeenDialogs().empty());
     SaveScreenshot("purchase-order");
+}
+
+TEST_F(PreviewPane, ASlowStylesheetRunsWhileTheWindowGoesOnAndTheNewestRefreshWins) {
+    // Counting a long sequence takes Saxon a second or two.
+    const std::string slow =
+        "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>\n"
+        "<xsl:output method='html' encoding='UTF-8'/>\n"
+        "<xsl:template match='/'><html><body><h1>Slow <xsl:value-of select='count((1 to 40000000)[. mod 7 = "
+        "3])'/>"
+        "</h1></body></html></xsl:template>\n</xsl:stylesheet>\n";
+    Write("slow.xsl", slow);
+    Write("list.xsl", kStylesheet);
+    LQuorvinDocument* list = Open(Write("list.xml", "<list><item>fast</item></list>\n"));
+    ASSERT_NE(list, nullptr);
+    const fs::path generated = qv::Utf16ToUtf8(list->GetPreviewFile().path);
+    list->SetAssociations({u"slow.xsl", u"", u"", false});
+
+    const auto start = std::chrono::steady_clock::now();
+    Tool(cmd::kRefreshPreview);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    ASSERT_TRUE(m_glue.GetPreview().GetRuns().IsRunning(list));
+    EXPECT_TRUE(m_pane->IsUpdating());
+    EXPECT_EQ(m_pane->GetUpdatingText(), "Updating preview...");
+
+    // The window answers meanwhile: the events go round and typing reaches the editor.
+    int rounds = 0;
+    const auto pumpStart = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - pumpStart < 300ms) {
+        m_frame->CallAfter([&] { ++rounds; });
+        Pump(10ms);
+    }
+    EXPECT_GT(rounds, 10);
+    LQuorvinDocument* notes = Open(Write("notes.xml", "<notes/>"));
+    ASSERT_NE(notes, nullptr);
+    auto* stc = dynamic_cast<wxStyledTextCtrl*>(
+        wxWindow::FindWindowById(258, notes->GetActiveView()->GetViewWindow()->GetParent()));
+    ASSERT_NE(stc, nullptr);
+    stc->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == stc; }));
+    stc->GotoPos(0);
+    wxUIActionSimulator input;
+    input.Text("typed");
+    EXPECT_TRUE(RunUntil([&] { return stc->GetText().StartsWith("typed"); }, 2s)) << stc->GetText();
+    EXPECT_TRUE(notes->IsModified(false));
+    // All of that while the stylesheet still runs.
+    EXPECT_TRUE(m_glue.GetPreview().GetRuns().IsRunning(list));
+    // Another document is shown now: its pane has nothing running.
+    EXPECT_FALSE(m_pane->IsUpdating());
+    SaveScreenshot("typing-while-updating");
+    m_glue.GetDocuments().GetEditor()->ActivateDocument(list, true);
+    Pump(30ms);
+    EXPECT_TRUE(m_pane->IsUpdating());
+    SaveScreenshot("updating");
+    EXPECT_TRUE(m_glue.GetPreview().GetRuns().IsRunning(list));
+
+    // A newer refresh with a quick stylesheet replaces the slow one, whose answer never shows.
+    list->SetAssociations({u"list.xsl", u"", u"", false});
+    Tool(cmd::kRefreshPreview);
+    // Saxon takes one run at a time: the quick one follows the slow one, whose answer is dropped.
+    ASSERT_TRUE(WaitForRuns());
+    ASSERT_NE(m_pane->GetWebView(), nullptr) << "no web view backend";
+    EXPECT_NE(ShownText("FAST").find("FAST"), std::string::npos);
+    // Until the slow run has ended too.
+    ASSERT_TRUE(RunUntil([&] { return m_glue.GetPreview().GetRuns().GetLiveCount() == 0; }, 20s));
+    Pump(100ms);
+    EXPECT_NE(qv::test::ReadFileBytes(generated).find("FAST"), std::string::npos);
+    EXPECT_EQ(qv::test::ReadFileBytes(generated).find("Slow"), std::string::npos);
+    EXPECT_NE(ShownText("FAST").find("FAST"), std::string::npos);
+    EXPECT_FALSE(m_pane->IsUpdating());
+    SaveScreenshot("newest-wins");
+
+    // The slow stylesheet alone shows once done.
+    list->SetAssociations({u"slow.xsl", u"", u"", false});
+    Tool(cmd::kRefreshPreview);
+    EXPECT_TRUE(m_pane->IsUpdating());
+    EXPECT_NE(ShownText("Slow 5714286").find("Slow 5714286"), std::string::npos);
+    EXPECT_FALSE(m_pane->IsUpdating());
+    SaveScreenshot("slow-done");
+
+    // A stylesheet that fails is told when its run ends, and the pane empties.
+    Write("broken.xsl",
+          "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+          "<xsl:template match='/'><xsl:value-of select='error((), \"stopped here\")'/></xsl:template>"
+          "</xsl:stylesheet>");
+    list->SetAssociations({u"broken.xsl", u"", u"", false});
+    ExpectDialog(wxID_OK);
+    Tool(cmd::kRefreshPreview);
+    ASSERT_TRUE(WaitForRuns());
+    ASSERT_EQ(SeenDialogs().size(), 1u);
+    EXPECT_TRUE(SeenDialogs()[0].message.starts_with(u"Error on applying the stylesheet"))
+        << qv::U8(SeenDialogs()[0].message);
+    EXPECT_NE(SeenDialogs()[0].message.find(u"stopped here"), std::u16string::npos)
+        << qv::U8(SeenDialogs()[0].message);
+    EXPECT_FALSE(WebShown());
+    EXPECT_FALSE(m_pane->IsUpdating());
+
+    // Closed during its run: nothing shows and no file is left.
+    list->SetAssociations({u"slow.xsl", u"", u"", false});
+    Tool(cmd::kRefreshPreview);
+    ASSERT_TRUE(m_glue.GetPreview().GetRuns().IsRunning(list));
+    ASSERT_TRUE(m_glue.GetDocuments().CloseDocument(list, true));
+    Pump(30ms);
+    EXPECT_FALSE(m_glue.GetPreview().GetRuns().IsRunning(list));
+    ASSERT_TRUE(RunUntil([&] { return m_glue.GetPreview().GetRuns().GetLiveCount() == 0; }, 20s));
+    Pump(100ms);
+    const fs::path folder = qv::Utf16ToUtf8(m_glue.GetPreview().GetFiles().GetFolder());
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find(generated.filename().string()), std::string::npos)
+            << entry.path();
+    EXPECT_EQ(SeenDialogs().size(), 1u);
+}
+
+TEST_F(PreviewPane, OptionsOkDuringASlowRunMakesANewEngineWhileTheRunEndsOnItsOwn) {
+    // Counting a long sequence takes Saxon a few seconds.
+    Write("slower.xsl", "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>\n"
+                        "<xsl:output method='html' encoding='UTF-8'/>\n"
+                        "<xsl:template match='/'><html><body><h1>Slower <xsl:value-of "
+                        "select='count((1 to 80000000)[. mod 7 = 3])'/></h1></body></html></xsl:template>\n"
+                        "</xsl:stylesheet>\n");
+    Write("list.xsl", kStylesheet);
+    LQuorvinDocument* list = Open(Write("list.xml", "<list><item>fast</item></list>\n"));
+    ASSERT_NE(list, nullptr);
+    list->SetAssociations({u"slower.xsl", u"", u"", false});
+    std::weak_ptr<LTransformXSL_Saxon> first;
+
+    // Tools > Options, OK while the run goes: the program saves its settings and makes its engine
+    // anew.
+    m_settings.SetRegistryKey(kSettingsRegistryKey);
+    m_colors.m_RegistryKey = kSettingsRegistryKey;
+    bool ran = false;
+    m_glue.GetOptions().SetSheetHook([&](LQuorvinAppSettings& sheet) {
+        sheet.CallAfter([&] {
+            EXPECT_TRUE(RunUntil([&] { return sheet.IsShownOnScreen(); }));
+            Tool(cmd::kRefreshPreview);
+            EXPECT_TRUE(m_glue.GetPreview().GetRuns().IsRunning(list));
+            first = m_saxon;
+            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+            ok.SetEventObject(sheet.FindWindow(wxID_OK));
+            sheet.FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(ok);
+            ran = true;
+            if (sheet.IsModal())
+                sheet.EndModal(wxID_CANCEL);
+        });
+    });
+    ExpectDialog(wxID_NONE);
+    SendMenuCommand(*m_frame, ToWxId(cmd::kOptions));
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(m_app.enginesMade, 1);
+    ASSERT_NE(m_saxon, nullptr);
+    EXPECT_NE(m_saxon, first.lock());
+    // The run ends with the engine it started with, which goes once the run is done.
+    EXPECT_NE(ShownText("Slower 11428572").find("Slower 11428572"), std::string::npos);
+    ASSERT_TRUE(WaitForRuns());
+    ASSERT_TRUE(RunUntil([&] { return m_glue.GetPreview().GetRuns().GetLiveCount() == 0; }, 20s));
+    EXPECT_TRUE(first.expired());
+    SaveScreenshot("options-ok-during-run");
+
+    // The next refresh runs on the new engine.
+    list->SetAssociations({u"list.xsl", u"", u"", false});
+    Tool(cmd::kRefreshPreview);
+    ASSERT_TRUE(WaitForRuns());
+    EXPECT_NE(ShownText("FAST").find("FAST"), std::string::npos);
+    EXPECT_EQ(m_saxon.use_count(), 1);
+    // The sheet alone: no message.
+    ASSERT_EQ(SeenDialogs().size(), 1u);
+    EXPECT_EQ(SeenDialogs()[0].title, u"Options");
 }
 
 } // namespace

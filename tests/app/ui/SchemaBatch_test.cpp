@@ -120,13 +120,13 @@ protected:
                     List()->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
         Pump(50ms);
     }
-    LXSLEngine* Saxon() {
+    std::shared_ptr<LXSLEngine> Saxon() {
         std::string why;
         if (qv::test::EnsureJava(why) != qv::test::JavaState::Running)
             return nullptr;
         if (!m_saxon)
-            m_saxon = std::make_unique<LTransformXSL_Saxon>(&GetJavaRuntime());
-        return m_saxon.get();
+            m_saxon = std::make_shared<LTransformXSL_Saxon>(&GetJavaRuntime());
+        return m_saxon;
     }
     LDocumentInterface* OpenDocument(const std::u16string& path) {
         for (LDocumentInterface* document : m_glue.GetDocuments().GetEditor()->GetDocuments())
@@ -145,7 +145,7 @@ protected:
     LBackgroundJobs m_jobs;
     CToolsCollection m_tools;
     LXMLCatalog m_catalog;
-    std::unique_ptr<LXSLEngine> m_saxon;
+    std::shared_ptr<LXSLEngine> m_saxon;
     LAppGlue m_glue{LAppGlueContext{m_settings,
                                     m_extensions,
                                     m_colors,
