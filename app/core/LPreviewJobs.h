@@ -22,11 +22,6 @@ class LBackgroundJobs;
 class LDocumentInterface;
 class LXSLEngine;
 
-namespace notify {
-// A preview run ended (also a superseded or cancelled one).
-inline constexpr int kPreviewDone = 32971;
-} // namespace notify
-
 struct LPreviewRunResult {
     const LDocumentInterface* document = nullptr;
     LPreviewOutcome outcome;

@@ -33,4 +33,6 @@ inline constexpr int kLargeFileIndexEnded = 32951;
 inline constexpr int kUpdateCheckDone = 32960;
 // A piece of the editor's work on a worker (a schema compiled for the entry helpers) has ended.
 inline constexpr int kEditorWorkDone = 32970;
+// A Preview pane run ended (also a superseded or cancelled one).
+inline constexpr int kPreviewDone = 32971;
 } // namespace notify
