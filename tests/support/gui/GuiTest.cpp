@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <thread>
 
 #include <unistd.h>
@@ -95,15 +96,27 @@ void Pump(std::chrono::milliseconds duration) {
 }
 
 bool WaitForSettledScreen(std::chrono::milliseconds timeout) {
+    // A blinking caret changes a few pixels between any two looks on a slow machine: up to
+    // this many differing pixels still count as settled.
+    constexpr std::size_t kCaretPixels = 256;
+    const auto differing = [](const wxImage& a, const wxImage& b) {
+        if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight())
+            return std::numeric_limits<std::size_t>::max();
+        const std::size_t pixels = static_cast<std::size_t>(a.GetWidth()) * a.GetHeight();
+        const unsigned char* p = a.GetData();
+        const unsigned char* q = b.GetData();
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < pixels; ++i, p += 3, q += 3)
+            count += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
+        return count;
+    };
     const auto end = std::chrono::steady_clock::now() + timeout;
     wxImage previous;
     for (;;) {
         Pump(150ms);
         wxImage current = CaptureScreen();
         const bool drawn = current.IsOk() && !IsOneColour(current);
-        if (drawn && previous.IsOk() &&
-            std::equal(current.GetData(), current.GetData() + current.GetWidth() * current.GetHeight() * 3,
-                       previous.GetData()))
+        if (drawn && previous.IsOk() && differing(current, previous) <= kCaretPixels)
             return true;
         if (std::chrono::steady_clock::now() >= end)
             return false;
