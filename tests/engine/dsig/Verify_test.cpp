@@ -413,10 +413,9 @@ TEST_F(VerifyTest, IsolatedCopyHoldsWhatTheSignatureReads) {
         EXPECT_EQ(std::u16string(root->getAttribute(u"xml:lang")), u"en");
         EXPECT_EQ(std::u16string(root->getAttribute(u"xmlns:x")), u"urn:x");
     }
-    const xercesc::DOMElement* group = LIsolatedSignature::Make(sites[0].m_element, ids)
-                                           ->GetDocument()
-                                           ->getDocumentElement()
-                                           ->getFirstElementChild();
+    const auto first = LIsolatedSignature::Make(sites[0].m_element, ids);
+    ASSERT_NE(first, nullptr);
+    const xercesc::DOMElement* group = first->GetDocument()->getDocumentElement()->getFirstElementChild();
     EXPECT_EQ(std::u16string(group->getAttribute(u"xml:space")), u"preserve");
     EXPECT_EQ(LIsolatedSignature::Make(sites[3].m_element, ids), nullptr);
 }
