@@ -525,9 +525,12 @@ protected:
         timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
             if (!running->IsShown())
                 return;
-            const auto now = std::chrono::steady_clock::now();
-            seen.longestGap = std::max(seen.longestGap, now - last);
-            last = now;
+            seen.longestGap = std::max(seen.longestGap, std::chrono::steady_clock::now() - last);
+            // The gap is the window's, not this handler's own work (the screenshot below).
+            struct Restart {
+                std::chrono::steady_clock::time_point& last;
+                ~Restart() { last = std::chrono::steady_clock::now(); }
+            } restart{last};
             if (++seen.ticks % 5 == 0)
                 text->Refresh();
             if (seen.ticks != 10)
