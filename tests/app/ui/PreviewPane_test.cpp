@@ -345,12 +345,11 @@ TEST_F(PreviewPane, ASlowStylesheetRunsWhileTheWindowGoesOnAndTheNewestRefreshWi
 
     // The window answers meanwhile: the events go round and typing reaches the editor.
     int rounds = 0;
-    const auto pumpStart = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - pumpStart < 300ms) {
+    while (rounds < 10 && m_glue.GetPreview().GetRuns().IsRunning(list)) {
         m_frame->CallAfter([&] { ++rounds; });
         Pump(10ms);
     }
-    EXPECT_GT(rounds, 10);
+    EXPECT_GE(rounds, 10) << "the events went round while the stylesheet ran";
     LQuorvinDocument* notes = Open(Write("notes.xml", "<notes/>"));
     ASSERT_NE(notes, nullptr);
     auto* stc = dynamic_cast<wxStyledTextCtrl*>(
