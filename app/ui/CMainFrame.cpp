@@ -337,12 +337,18 @@ void CMainFrame::RebuildCertificateButtons(const LCertificatesCollection& list) 
     wxAuiToolBar* bar = m_certificatesToolbar;
     for (int id = cmd::kFirstCertificateButton; id <= cmd::kLastCertificateButton; ++id)
         bar->DeleteTool(ToWxId(id));
-    for (int i = static_cast<int>(bar->GetToolCount()) - 1; i >= 0; --i)
-        if (bar->FindToolByIndex(i)->GetKind() == wxITEM_SEPARATOR)
-            bar->DeleteByIndex(i);
+    // The buttons came last, after their own separator: only that one goes with them.
+    if (m_certificateSeparator) {
+        const int last = static_cast<int>(bar->GetToolCount()) - 1;
+        if (last >= 0 && bar->FindToolByIndex(last)->GetKind() == wxITEM_SEPARATOR)
+            bar->DeleteByIndex(last);
+        m_certificateSeparator = false;
+    }
     const auto& buttons = m_certificateButtons.Rebuild(list);
-    if (!buttons.empty() && bar->GetToolCount() > 0)
+    if (!buttons.empty() && bar->GetToolCount() > 0) {
         bar->AddSeparator();
+        m_certificateSeparator = true;
+    }
     const wxBitmapBundle image =
         wxArtProvider::GetBitmapBundle("application-certificate-symbolic", wxART_TOOLBAR);
     const int selected = m_certificateButtons.GetSelectedId();

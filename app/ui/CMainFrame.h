@@ -150,6 +150,7 @@ private:
     std::array<wxWindow*, kPanes.size()> m_paneWindows{}; // by index in kPanes
     std::array<wxString, kPanes.size()> m_paneCaptions;   // empty: the table's
     LCertificateButtons m_certificateButtons;
+    bool m_certificateSeparator = false; // the buttons' separator is on the toolbar
     std::function<void()> m_certificateSettingsOpener;
     std::array<LEditCommandReceiver*, 5> m_editReceivers{}; // by LEditTarget
     std::set<int> m_boundCommands;

@@ -203,11 +203,41 @@ void LExplorerListModel::AddRecordItems(const std::vector<WSFileRecord*>& record
                                         const WSFileStorage& storage, bool append) {
     if (!append)
         Clear();
-    for (WSFileRecord* record : records)
-        if (record && record->GetPath() != u".")
-            InsertRecordRow(*record, storage);
-    if (!append)
+    if (!append) {
+        for (WSFileRecord* record : records)
+            if (record && record->GetPath() != u".")
+                InsertRecordRow(*record, storage);
         SortByKey(-1, true);
+        return;
+    }
+    // Each new row goes where the current order places it; the rows already shown keep theirs.
+    const int column = GetSortColumn();
+    if (column < 0) {
+        for (WSFileRecord* record : records)
+            if (record && record->GetPath() != u".")
+                InsertRecordRow(*record, storage);
+        return;
+    }
+    const bool ascending = IsSortAscending();
+    const int recordKey = RecordOrderKey(m_sortKey & ~1, ascending);
+    const auto before = [&](const Row& a, const Row& b) {
+        if (recordKey >= 0)
+            return CompareFileRecords(a.m_record, b.m_record, recordKey) < 0;
+        const std::u16string left = Folded(RowCellText(a, column));
+        const std::u16string right = Folded(RowCellText(b, column));
+        return ascending ? left < right : right < left;
+    };
+    for (WSFileRecord* record : records) {
+        if (!record || record->GetPath() == u".")
+            continue;
+        InsertRecordRow(*record, storage);
+        Row row = std::move(m_rows.back());
+        m_rows.pop_back();
+        const auto first =
+            std::find_if(m_rows.begin(), m_rows.end(), [](const Row& shown) { return shown.m_record; });
+        m_rows.insert(std::upper_bound(first, m_rows.end(), row, before), std::move(row));
+    }
+    RebuildRowIndex();
 }
 
 long LExplorerListModel::RefreshRecordItem(std::uint64_t recordId) {
@@ -234,9 +264,10 @@ long LExplorerListModel::FindRow(std::uint64_t recordId) const {
 }
 
 std::u16string LExplorerListModel::GetCellText(std::size_t row, int column) const {
-    if (row >= m_rows.size())
-        return {};
-    const Row& item = m_rows[row];
+    return row < m_rows.size() ? RowCellText(m_rows[row], column) : std::u16string();
+}
+
+std::u16string LExplorerListModel::RowCellText(const Row& item, int column) const {
     if (column == 0)
         return item.m_text;
     if (!item.m_record || !item.m_record->IsFile())

@@ -95,7 +95,8 @@ public:
 
     // Every record of the storage (but one whose path is "."), sorted by the current column.
     void FillFromStorage(const WSFileStorage& storage);
-    // Rows for the records: appended at the end as they come, or in place of every row and sorted.
+    // Rows for the records: added where the current order places them, or in place of every row
+    // and sorted.
     void AddRecordItems(const std::vector<WSFileRecord*>& records, const WSFileStorage& storage, bool append);
     // The record changed on disk: its XML information goes. The row, or -1 when none shows it.
     long RefreshRecordItem(std::uint64_t recordId);
@@ -156,6 +157,7 @@ private:
     };
 
     void InsertRecordRow(WSFileRecord& record, const WSFileStorage& storage);
+    std::u16string RowCellText(const Row& item, int column) const;
     int FileImage(const std::u16string& text, std::size_t recordCount);
     void Sort();
     void RebuildRowIndex();

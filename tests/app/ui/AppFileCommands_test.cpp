@@ -79,6 +79,13 @@ protected:
                 return row;
         return -1;
     }
+    std::vector<std::string> Rows(long state = 0) {
+        std::vector<std::string> names;
+        for (long row = 0; row < List()->GetItemCount(); ++row)
+            if (!state || List()->GetItemState(row, state))
+                names.push_back(List()->GetItemText(row).utf8_string());
+        return names;
+    }
     bool RowShown(const std::string& name, bool shown = true) {
         return RunUntil([&] { return (RowOf(name) >= 0) == shown; }, 5s);
     }
@@ -126,6 +133,10 @@ TEST_F(AppFileCommands, CopyNewFolderAndCopyPathFromTheMenusAndTheListFollows) {
     EXPECT_EQ(qv::test::ReadFileBytes(Shown() / "a - Copy.xml"), "<a/>\n");
     EXPECT_EQ(qv::test::ReadFileBytes(Shown() / "sub - Copy" / "inner.json"), "{\"inner\": true}\n");
     ASSERT_TRUE(Settled());
+    // The copies go where the list's order places them; the selection stays with the originals.
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(Rows(), (Names{"..", "sub", "sub - Copy", "a - Copy.xml", "a.xml", "b.xml"}));
+    EXPECT_EQ(Rows(wxLIST_STATE_SELECTED), (Names{"sub", "a.xml"}));
     Select({"a.xml"});
     FromContextMenu(cmd::kExplorerCopy);
     ASSERT_TRUE(RowShown("a - Copy (2).xml"));
@@ -139,6 +150,8 @@ TEST_F(AppFileCommands, CopyNewFolderAndCopyPathFromTheMenusAndTheListFollows) {
     SendMenuCommand(*m_frame, ToWxId(cmd::kExplorerNewFolder));
     ASSERT_TRUE(RowShown("New folder"));
     EXPECT_TRUE(fs::is_directory(Shown() / "New folder"));
+    EXPECT_EQ(Rows(), (Names{"..", "New folder", "sub", "sub - Copy", "a - Copy (2).xml", "a - Copy.xml",
+                             "a.xml", "b.xml"}));
     SendMenuCommand(*m_frame, ToWxId(cmd::kExplorerNewFolder));
     Pump(100ms);
 

@@ -1,9 +1,11 @@
 // The main window's frame: menus and toolbars from the command table, the docked panes, edit
 // commands in a focused text field, the certificate buttons, dropped files and window state.
+#include <algorithm>
 #include <memory>
 
 #include <gtest/gtest.h>
 #include <wx/accel.h>
+#include <wx/artprov.h>
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
 #include <wx/checkbox.h>
@@ -245,6 +247,49 @@ TEST_F(MainFrame, ACertificateButtonIsPressedAndReleasedByClicks) {
     wxUpdateUIEvent settings(ToWxId(cmd::kCertificateSettings));
     frame->ProcessWindowEvent(settings);
     EXPECT_FALSE(settings.GetEnabled());
+}
+
+TEST_F(MainFrame, ARebuildChangesOnlyTheCertificateButtonsAndTheirSeparator) {
+    CMainFrame* frame = ShowFrame();
+    wxAuiToolBar* bar = frame->GetCertificatesToolbar();
+    // The toolbar's own items, a separator among them, stand before the buttons.
+    bar->AddSeparator();
+    bar->AddTool(wxID_HELP_CONTENTS, "Other", wxArtProvider::GetBitmapBundle(wxART_HELP, wxART_TOOLBAR));
+    bar->Realize();
+    const auto layout = [bar] {
+        std::vector<int> items; // tool ids, 0 for a separator
+        for (size_t i = 0; i < bar->GetToolCount(); ++i) {
+            const wxAuiToolBarItem* item = bar->FindToolByIndex(static_cast<int>(i));
+            items.push_back(item->GetKind() == wxITEM_SEPARATOR ? 0 : item->GetId());
+        }
+        return items;
+    };
+    const std::vector<int> own = layout();
+    ASSERT_EQ(std::count(own.begin(), own.end(), 0), 1);
+
+    const auto withButtons = [&](std::size_t count) {
+        LCertificatesCollection list;
+        for (std::size_t i = 0; i < count; ++i) {
+            LCertificateID certificate;
+            certificate.m_Title = u"Key " + std::u16string(1, char16_t(u'1' + i));
+            certificate.m_ID[0] = static_cast<std::uint8_t>(i + 1);
+            certificate.m_IDLen = 1;
+            certificate.m_ShowOnToolbar = true;
+            list.m_list.push_back(certificate);
+        }
+        frame->RebuildCertificateButtons(list);
+        std::vector<int> expected = own;
+        if (count > 0)
+            expected.push_back(0);
+        for (std::size_t i = 0; i < count; ++i)
+            expected.push_back(ToWxId(cmd::kFirstCertificateButton + static_cast<int>(i)));
+        return expected;
+    };
+    for (std::size_t count : {2u, 1u, 0u, 3u, 3u, 0u}) {
+        SCOPED_TRACE(count);
+        const std::vector<int> expected = withButtons(count);
+        EXPECT_EQ(layout(), expected);
+    }
 }
 
 TEST_F(MainFrame, DroppedFilesGoToTheOwnerWhole) {

@@ -131,6 +131,52 @@ TEST(ExplorerListModel, TextColumnsSortIgnoringCaseAndListingRowsStayOnTop) {
               (std::vector<std::u16string>{u"List is populated...", u"1 entries found", u"f1", u"f0"}));
 }
 
+TEST(ExplorerListModel, RowsAddedLaterGoWhereTheSortPlacesThem) {
+    struct Case {
+        int column;
+        bool descending;
+        std::vector<std::u16string> names;
+    };
+    const Case cases[] = {
+        {kName, false, {u"..", u"New folder", u"Sub", u"a - Copy.xml", u"b.xml", u"d.xml"}},
+        {kName, true, {u"..", u"d.xml", u"b.xml", u"a - Copy.xml", u"Sub", u"New folder"}},
+        {kSize, false, {u"..", u"Sub", u"New folder", u"d.xml", u"a - Copy.xml", u"b.xml"}},
+        // a text column: equal (empty) keys after those already shown, in the order added
+        {kEncoding, false, {u"..", u"Sub", u"a - Copy.xml", u"New folder", u"d.xml", u"b.xml"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "column " << c.column << (c.descending ? " descending" : ""));
+        WSFileStorage storage;
+        storage.SetFolderPath(u"/d");
+        Add(storage, u"b.xml", false, 2048);
+        Add(storage, u"..", true);
+        Add(storage, u"d.xml", false, 10);
+        Add(storage, u"Sub", true);
+        LExplorerListModel model;
+        model.FillFromStorage(storage);
+        for (const auto& [record, encoding] : {std::pair{storage.begin()->get(), u"UTF-8"},
+                                               std::pair{(storage.begin() + 2)->get(), u"ascii"}}) {
+            LXMLInfo info;
+            info.m_encoding = encoding;
+            ASSERT_GE(model.SetItemXMLInfo(record->GetId(), std::make_unique<LXMLInfo>(info), 0), 0);
+        }
+        model.SortByKey(c.column, true);
+        if (c.descending)
+            model.SortByKey(c.column, false);
+        model.SetSelected(static_cast<std::size_t>(model.FindRow(storage.begin()->get()->GetId())), true);
+        WSFileRecord* copy = Add(storage, u"a - Copy.xml", false, 500);
+        WSFileRecord* folder = Add(storage, u"New folder", true);
+        model.AddRecordItems({copy, folder}, storage, true);
+        EXPECT_EQ(Names(model), c.names);
+        for (std::size_t row = 0; row < model.GetRowCount(); ++row)
+            EXPECT_EQ(model.FindRow(model.GetRecord(row)->GetId()), static_cast<long>(row));
+        // the selection stays with its row
+        const std::vector<LExplorerItem> selected = model.GetSelectedItems();
+        ASSERT_EQ(selected.size(), 1u);
+        EXPECT_EQ(model.GetCellText(selected[0].m_row, kName), u"b.xml");
+    }
+}
+
 TEST(ExplorerListModel, ValidImageTable) {
     struct Case {
         bool wellFormedCheck, done, valid, wellFormed, rules;
