@@ -34,6 +34,7 @@
 #include "explorer/ui/LQuorvinFileExplorerList.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
+#include "tests/app/ui/ExplorerSelection.h"
 #include "tests/support/JavaTestEnv.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
@@ -84,15 +85,7 @@ protected:
         qv::SetUiHooks(m_previousHooks);
     }
     LQuorvinFileExplorerList* List() { return m_glue.GetFileExplorer().GetList(); }
-    void Select(std::initializer_list<const char*> names) {
-        for (long row = 0; row < List()->GetItemCount(); ++row) {
-            const bool wanted = std::find_if(names.begin(), names.end(), [&](const char* name) {
-                                    return List()->GetItemText(row).utf8_string() == name;
-                                }) != names.end();
-            List()->SetItemState(row, wanted ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
-        }
-        Pump(50ms);
-    }
+    void Select(std::initializer_list<const char*> names) { SelectExactly(*List(), names); }
 
     qv::test::TempDir m_dir;
     qv::RegistryStore m_store{(m_dir / "user.reg").string()};

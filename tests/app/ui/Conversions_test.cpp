@@ -33,6 +33,7 @@
 #include "explorer/ui/LQuorvinFileExplorerList.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
+#include "tests/app/ui/ExplorerSelection.h"
 #include "tests/support/FakeUiHooks.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
@@ -136,13 +137,7 @@ protected:
             auto& e = m_glue.GetFileExplorer();
             return !e.IsListing() && e.GetStorage() && !e.IsReading();
         }));
-        for (long row = 0; row < List()->GetItemCount(); ++row) {
-            bool selected = false;
-            for (const char* name : names)
-                selected = selected || List()->GetItemText(row).utf8_string() == name;
-            List()->SetItemState(row, selected ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
-        }
-        Pump(50ms);
+        SelectExactly(*List(), names);
     }
 
     qv::test::TempDir m_dir;
