@@ -14,6 +14,7 @@
 #include "engine/util/LMemChunkBuffer.h"
 #include "engine/xml/LStringInputSource.h"
 #include "platform/Utf.h"
+#include "tests/app/ConversionFixtures.h"
 #include "tests/support/JavaTestEnv.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
@@ -29,22 +30,7 @@ using qv::U8;
 using qv::test::U16Path;
 using qv::test::WriteFileBytes;
 
-constexpr const char* kOrder =
-    "<?xml version=\"1.0\"?>\n<order id=\"7\"><item qty=\"2\" price=\"1.5\">pen</item>"
-    "<item qty=\"1\" price=\"4\">ink</item></order>\n";
-// XSLT 2.0 (upper-case, sum over a product) so that a missing transformation shows.
-constexpr const char* kSummary =
-    "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-    "<xsl:template match='/order'><summary order='{@id}' total='{sum(item/(@qty * @price))}'>"
-    "<xsl:for-each select='item'><name><xsl:value-of select='upper-case(.)'/></name></xsl:for-each>"
-    "</summary></xsl:template></xsl:stylesheet>";
-// Over the XML the converter makes of a JSON document.
-constexpr const char* kJSONPage =
-    "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-    "<xsl:output method='html'/>"
-    "<xsl:template match='/'><html><body><p><xsl:value-of select='count(//*)'/></p>"
-    "<p><xsl:value-of select='upper-case(string-join(//*[not(*)], \",\"))'/></p></body></html></xsl:template>"
-    "</xsl:stylesheet>";
+using namespace qv::test::conversions;
 constexpr const char* kText =
     "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
     "<xsl:output method='text'/><xsl:template match='/'>plain words</xsl:template>"
@@ -69,15 +55,7 @@ std::u16string ConvertXML(const std::u16string& text) {
 
 // Saxon's own command line over a file.
 std::u16string SaxonCommandLine(const fs::path& stylesheet, const fs::path& input) {
-    const qv::test::ProgramRun run =
-        qv::test::RunProgram({"java", "-cp", "/usr/share/java/Saxon-HE.jar", "net.sf.saxon.Transform",
-                              "-s:" + input.string(), "-xsl:" + stylesheet.string()});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    // The declaration names the encoding of the bytes, which the text in memory no longer has.
-    std::string out = run.out;
-    if (out.rfind("<?xml", 0) == 0)
-        out.erase(0, out.find("?>") + 2);
-    return U16(out);
+    return U16(SaxonOutput(stylesheet, input));
 }
 
 class ConversionsSaxon : public qv::test::SaxonTest {

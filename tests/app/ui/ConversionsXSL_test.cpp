@@ -33,6 +33,7 @@
 #include "explorer/ui/LQuorvinFileExplorerList.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
+#include "tests/app/ConversionFixtures.h"
 #include "tests/app/ui/ExplorerSelection.h"
 #include "tests/support/FakeUiHooks.h"
 #include "tests/support/JavaTestEnv.h"
@@ -51,32 +52,11 @@ namespace fs = std::filesystem;
 using qv::U16;
 using qv::U8;
 
-constexpr const char* kOrder =
-    "<?xml version=\"1.0\"?>\n<order id=\"7\"><item qty=\"2\" price=\"1.5\">pen</item>"
-    "<item qty=\"1\" price=\"4\">ink</item></order>\n";
-constexpr const char* kSummary =
-    "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-    "<xsl:template match='/order'><summary order='{@id}' total='{sum(item/(@qty * @price))}'>"
-    "<xsl:for-each select='item'><name><xsl:value-of select='upper-case(.)'/></name></xsl:for-each>"
-    "</summary></xsl:template></xsl:stylesheet>";
-constexpr const char* kJSONPage =
-    "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-    "<xsl:output method='html'/>"
-    "<xsl:template match='/'><html><body><p><xsl:value-of select='count(//*)'/></p>"
-    "<p><xsl:value-of select='upper-case(string-join(//*[not(*)], \",\"))'/></p></body></html></xsl:template>"
-    "</xsl:stylesheet>";
+using namespace qv::test::conversions;
 constexpr const char* kData = "{\"name\": \"pen\", \"tags\": [\"blue\", \"fine\"]}";
 
 std::string Saxon(const fs::path& stylesheet, const fs::path& input) {
-    const qv::test::ProgramRun run =
-        qv::test::RunProgram({"java", "-cp", "/usr/share/java/Saxon-HE.jar", "net.sf.saxon.Transform",
-                              "-s:" + input.string(), "-xsl:" + stylesheet.string()});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    // The declaration names the encoding of the bytes, which the text in memory no longer has.
-    std::string out = run.out;
-    if (out.rfind("<?xml", 0) == 0)
-        out.erase(0, out.find("?>") + 2);
-    return out;
+    return SaxonOutput(stylesheet, input);
 }
 
 std::string ConvertXML(const std::string& text) {
