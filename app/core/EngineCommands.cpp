@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "app/core/ConversionCommands.h"
 #include "app/core/LQuorvinDB.h"
 #include "editor/core/XMLCommands.h"
 #include "engine/results/LValidateResult.h"
@@ -114,34 +115,27 @@ LEditorTransformOutcome RunEditorTransform(LXSLEngine* engine, const LEditorDocu
         return outcome;
     }
     qv::WaitCursor wait;
-    if (!ResolveAssociatedPath(document.association, document.path, outcome.stylesheetPath)) {
+    LConversionTransform transform = TransformForConversion(*engine, document.association, document.path,
+                                                            document.text, document.path, openText);
+    outcome.stylesheetPath = std::move(transform.stylesheetPath);
+    switch (transform.step) {
+    case LConversionTransform::Step::UnsavedRelative:
         outcome.step = LEditorTransformOutcome::Step::UnsavedRelative;
         Tell(kUnsavedRelativeStylesheetMessage);
         return outcome;
-    }
-    LXSLMessageList messages;
-    std::u16string stylesheetText;
-    bool ok;
-    if (openText && openText(outcome.stylesheetPath, stylesheetText))
-        ok = engine->TransformStringWithStylesheetText(stylesheetText, outcome.stylesheetPath, document.text,
-                                                       document.path, outcome.outputText, messages);
-    else
-        ok = engine->TransformStringToString(outcome.stylesheetPath, document.text, outcome.outputText,
-                                             messages);
-    if (ok) {
+    case LConversionTransform::Step::Transformed: {
         outcome.step = LEditorTransformOutcome::Step::Transformed;
+        outcome.outputText = std::move(transform.output);
         std::u16string folder;
         outcome.outputName = RemoveExtension(SplitPath(document.path, folder)) + u".output";
         return outcome;
     }
-    outcome.step = LEditorTransformOutcome::Step::Failed;
-    outcome.outputText.clear();
-    if (!messages.empty()) {
-        outcome.results = MakeResultsFromXSLMessages(messages, document.path, outcome.stylesheetPath,
-                                                     outcome.resultsInStylesheet);
-        outcome.results->m_path = outcome.resultsInStylesheet ? outcome.stylesheetPath : document.path;
-        outcome.results->m_time = static_cast<std::int64_t>(std::time(nullptr));
+    case LConversionTransform::Step::Failed:
+        break;
     }
+    outcome.step = LEditorTransformOutcome::Step::Failed;
+    outcome.results = std::move(transform.results);
+    outcome.resultsInStylesheet = transform.resultsInStylesheet;
     return outcome;
 }
 
