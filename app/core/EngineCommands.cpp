@@ -46,15 +46,6 @@ LXMLInfo ScanRoot(const std::u16string* text, const std::u16string& path, const 
     return info;
 }
 
-std::unique_ptr<LValidateResults> RulesResults(const std::u16string& path, const std::u16string& message) {
-    auto results = std::make_unique<LValidateResults>();
-    results->m_rulesEngine = true;
-    results->m_done = false;
-    results->m_path = path;
-    results->m_generalMessage = message;
-    return results;
-}
-
 // The encoding the text's own declaration names; UTF-8 for none or one the writer does not know.
 LTextEncoding DeclaredEncoding(const std::u16string& text) {
     const std::u16string name = LStringInputSource_Encoded::FindDeclaredEncoding(text);
@@ -63,6 +54,16 @@ LTextEncoding DeclaredEncoding(const std::u16string& text) {
 }
 
 } // namespace
+
+std::unique_ptr<LValidateResults> MakeRulesResults(const std::u16string& path,
+                                                   const std::u16string& message) {
+    auto results = std::make_unique<LValidateResults>();
+    results->m_rulesEngine = true;
+    results->m_done = false;
+    results->m_path = path;
+    results->m_generalMessage = message;
+    return results;
+}
 
 std::unique_ptr<LValidateResults> MakeResultsFromXSLMessages(const LXSLMessageList& messages,
                                                              const std::u16string& sourcePath,
@@ -183,9 +184,10 @@ LEditorSchematronOutcome RunEditorSchematron(LXSLEngine& engine, LSchematronSett
             schema = info.m_schematronPIData;
     }
     if (schema.empty()) {
-        outcome.results = RulesResults(document.path, u"Unable to resolve path to Schematron schema file.\n"
-                                                      u"No schema assigned and no Processing Instruction "
-                                                      u"available in the XML instance file.");
+        outcome.results =
+            MakeRulesResults(document.path, u"Unable to resolve path to Schematron schema file.\n"
+                                            u"No schema assigned and no Processing Instruction "
+                                            u"available in the XML instance file.");
         return outcome;
     }
     std::u16string resolved;
@@ -239,7 +241,7 @@ LSchematronOutputOutcome GetSchematronOutput(LXSLEngine* engine, LSchematronSett
     validator.m_writeTemporaryStylesheet = settings.m_transformFromDisk;
     validator.SetSchema(schemaPath, true);
     validator.SelectSkeletonXSL(info);
-    auto results = RulesResults(schemaPath, u"");
+    auto results = MakeRulesResults(schemaPath, u"");
     if (!validator.PreprocessSchema(results.get())) {
         outcome.step = LSchematronOutputOutcome::Step::PreprocessFailed;
         outcome.failureResults = std::move(results);
