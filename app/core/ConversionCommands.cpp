@@ -10,6 +10,7 @@
 #include "engine/util/PathUtils.h"
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xslt/LXSLEngine.h"
+#include "platform/Utf.h"
 #include "json/convert/JSONToXML.h"
 #include "json/convert/LCSVOutputFromJSON.h"
 #include "json/convert/LJSON2CSVConvertTask.h"
@@ -24,11 +25,6 @@ namespace {
 
 bool IsSeparator(char16_t c) {
     return c == u'/' || c == u'\\';
-}
-
-std::u16string Number(std::size_t n) {
-    const std::string digits = std::to_string(n);
-    return std::u16string(digits.begin(), digits.end());
 }
 
 } // namespace
@@ -345,7 +341,7 @@ LTextTable LCSVImportModel::InputPreview() {
     for (int row = 0; row < kPreviewRows && m_reader.ReadNextRecord(fields) && !fields.empty(); ++row) {
         if (row == 0)
             for (std::size_t i = 0; i < fields.size(); ++i)
-                table.columns.push_back(u"Column " + Number(i + 1));
+                table.columns.push_back(u"Column " + qv::U16(std::to_string(i + 1)));
         fields.resize(std::min(fields.size(), table.columns.size()));
         table.rows.push_back(fields);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "app/core/ConversionCommands.h"
 #include "app/core/LQuorvinDB.h"
 #include "editor/core/XMLCommands.h"
 #include "engine/results/LValidateResult.h"
@@ -45,15 +46,6 @@ LXMLInfo ScanRoot(const std::u16string* text, const std::u16string& path, const 
     return info;
 }
 
-std::unique_ptr<LValidateResults> RulesResults(const std::u16string& path, const std::u16string& message) {
-    auto results = std::make_unique<LValidateResults>();
-    results->m_rulesEngine = true;
-    results->m_done = false;
-    results->m_path = path;
-    results->m_generalMessage = message;
-    return results;
-}
-
 // The encoding the text's own declaration names; UTF-8 for none or one the writer does not know.
 LTextEncoding DeclaredEncoding(const std::u16string& text) {
     const std::u16string name = LStringInputSource_Encoded::FindDeclaredEncoding(text);
@@ -62,6 +54,16 @@ LTextEncoding DeclaredEncoding(const std::u16string& text) {
 }
 
 } // namespace
+
+std::unique_ptr<LValidateResults> MakeRulesResults(const std::u16string& path,
+                                                   const std::u16string& message) {
+    auto results = std::make_unique<LValidateResults>();
+    results->m_rulesEngine = true;
+    results->m_done = false;
+    results->m_path = path;
+    results->m_generalMessage = message;
+    return results;
+}
 
 std::unique_ptr<LValidateResults> MakeResultsFromXSLMessages(const LXSLMessageList& messages,
                                                              const std::u16string& sourcePath,
@@ -114,34 +116,27 @@ LEditorTransformOutcome RunEditorTransform(LXSLEngine* engine, const LEditorDocu
         return outcome;
     }
     qv::WaitCursor wait;
-    if (!ResolveAssociatedPath(document.association, document.path, outcome.stylesheetPath)) {
+    LConversionTransform transform = TransformForConversion(*engine, document.association, document.path,
+                                                            document.text, document.path, openText);
+    outcome.stylesheetPath = std::move(transform.stylesheetPath);
+    switch (transform.step) {
+    case LConversionTransform::Step::UnsavedRelative:
         outcome.step = LEditorTransformOutcome::Step::UnsavedRelative;
         Tell(kUnsavedRelativeStylesheetMessage);
         return outcome;
-    }
-    LXSLMessageList messages;
-    std::u16string stylesheetText;
-    bool ok;
-    if (openText && openText(outcome.stylesheetPath, stylesheetText))
-        ok = engine->TransformStringWithStylesheetText(stylesheetText, outcome.stylesheetPath, document.text,
-                                                       document.path, outcome.outputText, messages);
-    else
-        ok = engine->TransformStringToString(outcome.stylesheetPath, document.text, outcome.outputText,
-                                             messages);
-    if (ok) {
+    case LConversionTransform::Step::Transformed: {
         outcome.step = LEditorTransformOutcome::Step::Transformed;
+        outcome.outputText = std::move(transform.output);
         std::u16string folder;
         outcome.outputName = RemoveExtension(SplitPath(document.path, folder)) + u".output";
         return outcome;
     }
-    outcome.step = LEditorTransformOutcome::Step::Failed;
-    outcome.outputText.clear();
-    if (!messages.empty()) {
-        outcome.results = MakeResultsFromXSLMessages(messages, document.path, outcome.stylesheetPath,
-                                                     outcome.resultsInStylesheet);
-        outcome.results->m_path = outcome.resultsInStylesheet ? outcome.stylesheetPath : document.path;
-        outcome.results->m_time = static_cast<std::int64_t>(std::time(nullptr));
+    case LConversionTransform::Step::Failed:
+        break;
     }
+    outcome.step = LEditorTransformOutcome::Step::Failed;
+    outcome.results = std::move(transform.results);
+    outcome.resultsInStylesheet = transform.resultsInStylesheet;
     return outcome;
 }
 
@@ -189,9 +184,10 @@ LEditorSchematronOutcome RunEditorSchematron(LXSLEngine& engine, LSchematronSett
             schema = info.m_schematronPIData;
     }
     if (schema.empty()) {
-        outcome.results = RulesResults(document.path, u"Unable to resolve path to Schematron schema file.\n"
-                                                      u"No schema assigned and no Processing Instruction "
-                                                      u"available in the XML instance file.");
+        outcome.results =
+            MakeRulesResults(document.path, u"Unable to resolve path to Schematron schema file.\n"
+                                            u"No schema assigned and no Processing Instruction "
+                                            u"available in the XML instance file.");
         return outcome;
     }
     std::u16string resolved;
@@ -245,7 +241,7 @@ LSchematronOutputOutcome GetSchematronOutput(LXSLEngine* engine, LSchematronSett
     validator.m_writeTemporaryStylesheet = settings.m_transformFromDisk;
     validator.SetSchema(schemaPath, true);
     validator.SelectSkeletonXSL(info);
-    auto results = RulesResults(schemaPath, u"");
+    auto results = MakeRulesResults(schemaPath, u"");
     if (!validator.PreprocessSchema(results.get())) {
         outcome.step = LSchematronOutputOutcome::Step::PreprocessFailed;
         outcome.failureResults = std::move(results);

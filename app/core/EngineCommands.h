@@ -47,6 +47,9 @@ inline constexpr char16_t kNoSkeletonMessage[] =
 // The most entries a command's history keeps.
 inline constexpr std::size_t kHistoryLimit = 20;
 
+// Rules-engine results that did not run: the file's path and the reason as general message.
+std::unique_ptr<LValidateResults> MakeRulesResults(const std::u16string& path, const std::u16string& message);
+
 // Results of an XSL transformation's messages: one error record per warning or error (other
 // messages are dropped), with line and column, and as file the stylesheet's path when the
 // message lies in the stylesheet (inStylesheet is then set), else the source's. An empty path

@@ -242,13 +242,9 @@ LExplorerRunOutcome RunExplorerSchematron(const std::vector<LExplorerRunItem>& i
             own.m_writeTemporaryStylesheet = schematronSettings.m_transformFromDisk;
             LSchematron_XSLEngine& validator = chosenSchema ? chosen : own;
             if (!chosenSchema && !own.SetSchemaFromInstance(item.path)) {
-                auto none = std::make_unique<LValidateResults>();
-                none->m_rulesEngine = true;
-                none->m_done = false;
-                none->m_path = item.path;
-                none->m_generalMessage = u"Unable to resolve path to Schematron schema file.\n"
-                                         u"No Processing Instruction available in the XML instance file.";
-                results = std::move(none);
+                results = MakeRulesResults(item.path,
+                                           u"Unable to resolve path to Schematron schema file.\n"
+                                           u"No Processing Instruction available in the XML instance file.");
             } else {
                 LValidateItem validateItem;
                 validateItem.m_path = item.path;

@@ -6,6 +6,7 @@
 #include "app/core/LBackgroundJobs.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/util/LBackgroundJob.h"
+#include "platform/AsciiText.h"
 
 struct LUpdateCheck::Record {
     std::shared_ptr<LThreadJob> job;
@@ -15,32 +16,15 @@ struct LUpdateCheck::Record {
     std::string error;
 };
 
-namespace {
-
-bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char16_t c = text[i];
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 bool ShouldCheckForUpdates(const LAppSettingsData& settings) {
     return settings.m_CheckForUpdates && !settings.m_UpdateCheckURL.empty();
 }
 
 bool IsOpenableProductURL(std::u16string_view url) {
     std::u16string_view rest;
-    if (StartsWithNoCase(url, u"https://"))
+    if (qv::StartsWithAsciiNoCase(url, u"https://"))
         rest = url.substr(8);
-    else if (StartsWithNoCase(url, u"http://"))
+    else if (qv::StartsWithAsciiNoCase(url, u"http://"))
         rest = url.substr(7);
     else
         return false;

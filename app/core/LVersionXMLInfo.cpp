@@ -17,24 +17,12 @@
 #include "engine/xml/LCurlLibrary.h"
 #include "engine/xml/LGuardedDOMParser.h"
 #include "engine/xml/LXercesPlatform.h"
+#include "platform/AsciiText.h"
 #include "platform/Utf.h"
 
 XERCES_CPP_NAMESPACE_USE
 
 namespace {
-
-bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char16_t c = text[i];
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
 
 // One fetch over libcurl's multi interface, so that the stop flag is looked at while it waits.
 class HttpsFetch {
@@ -195,7 +183,7 @@ std::u16string WithoutLeadingSpace(const XMLCh* text) {
 
 bool IsHttpsAddress(std::u16string_view url) {
     constexpr std::u16string_view scheme = u"https://";
-    if (!StartsWithNoCase(url, scheme))
+    if (!qv::StartsWithAsciiNoCase(url, scheme))
         return false;
     const std::u16string_view rest = url.substr(scheme.size());
     return !rest.empty() && rest.front() != u'/' && rest.front() != u'?' && rest.front() != u'#';

@@ -6,6 +6,7 @@
 #include "engine/dsig/LCertificateStore.h"
 #include "engine/java/LJavaRuntime.h"
 #include "engine/util/TextFiles.h"
+#include "platform/AsciiText.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -18,13 +19,10 @@ constexpr std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
     return r | (g << 8) | (b << 16);
 }
 
-char16_t FoldCase(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
 bool LessWithoutCase(std::u16string_view a, std::u16string_view b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char16_t x, char16_t y) { return FoldCase(x) < FoldCase(y); });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char16_t x, char16_t y) {
+        return qv::AsciiToLower(x) < qv::AsciiToLower(y);
+    });
 }
 
 // A number field as typed; an empty or unreadable text keeps the value.

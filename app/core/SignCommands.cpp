@@ -263,10 +263,20 @@ bool FileIsThere(const std::u16string& path) {
     return stat(qv::Utf16ToUtf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The undefined error, with the task's reason when it has one.
-std::u16string UndefinedError(const std::u16string& message) {
-    return message.empty() ? std::u16string(kVerifyUndefinedError)
-                           : std::u16string(kVerifyUndefinedError) + u"\n" + message;
+// The task's results; a run that failed without a word of its own gets the undefined error, with
+// the task's reason when it has one.
+std::unique_ptr<LValidateResults> VerifyResults(LDSIGVerifyTask& task, bool ran, std::int64_t now) {
+    task.m_results.m_time = now;
+    std::unique_ptr<LValidateResults> copy = task.m_results.Clone(-1);
+    if (!ran && copy->GetCount() == 0) {
+        auto record = std::make_unique<LValidateResult>();
+        record->m_type = kResultError;
+        record->SetDescription(task.m_message.empty()
+                                   ? std::u16string(kVerifyUndefinedError)
+                                   : std::u16string(kVerifyUndefinedError) + u"\n" + task.m_message);
+        copy->Add(std::move(record));
+    }
+    return copy;
 }
 
 } // namespace
@@ -282,15 +292,7 @@ std::unique_ptr<LValidateResults> VerifyDocument(DOMDocument* document, std::u16
     task.m_givenDocument = document;
     const bool ran = task.Run();
     task.m_givenDocument = nullptr;
-    task.m_results.m_time = now;
-    std::unique_ptr<LValidateResults> copy = task.m_results.Clone(-1);
-    if (!ran && copy->GetCount() == 0) {
-        auto record = std::make_unique<LValidateResult>();
-        record->m_type = kResultError;
-        record->SetDescription(UndefinedError(task.m_message));
-        copy->Add(std::move(record));
-    }
-    return copy;
+    return VerifyResults(task, ran, now);
 }
 
 std::vector<std::unique_ptr<LValidateResults>> SignFiles(const std::vector<LExplorerRunItem>& items,
@@ -345,15 +347,7 @@ VerifyFiles(const std::vector<LExplorerRunItem>& items, LDSIGVerifyTask& task, s
         task.m_xmlInfo.Reset();
         task.m_input = item.path;
         const bool ran = task.Run();
-        task.m_results.m_time = now;
-        std::unique_ptr<LValidateResults> copy = task.m_results.Clone(-1);
-        if (!ran && copy->GetCount() == 0) {
-            auto record = std::make_unique<LValidateResult>();
-            record->m_type = kResultError;
-            record->SetDescription(UndefinedError(task.m_message));
-            copy->Add(std::move(record));
-        }
-        all.push_back(std::move(copy));
+        all.push_back(VerifyResults(task, ran, now));
     }
     if (status)
         status(u"");
