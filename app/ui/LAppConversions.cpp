@@ -137,24 +137,6 @@ LOpenTextLookup LAppConversions::OpenTextLookup() const {
     };
 }
 
-void LAppConversions::PlaceTransformResults(LQuorvinDocument& document,
-                                            const LConversionTransform& transform) {
-    if (!transform.results)
-        return;
-    if (!transform.resultsInStylesheet) {
-        document.SetResults(transform.results.get());
-        return;
-    }
-    LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
-    if (LQuorvinDocument* stylesheet =
-            editor ? editor->FindDocumentByPath(transform.stylesheetPath) : nullptr) {
-        stylesheet->SetResults(transform.results.get());
-        editor->ActivateDocument(stylesheet, true);
-    } else {
-        m_documents.OpenDocument(transform.stylesheetPath, transform.results.get(), -1);
-    }
-}
-
 std::vector<LConversionInput> LAppConversions::CopySelection(bool& flat) const {
     std::vector<LConversionInput> inputs;
     flat = false;
@@ -267,7 +249,9 @@ void LAppConversions::ConvertXMLToJSON() {
         return;
     }
     if (outcome.step == Step::TransformFailed) {
-        PlaceTransformResults(*document, outcome.transform);
+        m_documents.PlaceTransformResults(*document, outcome.transform.results.get(),
+                                          outcome.transform.resultsInStylesheet,
+                                          outcome.transform.stylesheetPath);
         m_documents.UpdateResultsPane();
         Tell(kTransformBeforeConversionFailedMessage, qv::MessageKind::Information);
         return;
@@ -357,7 +341,9 @@ void LAppConversions::ApplyStylesheetToJSON() {
             Tell(kJSONTransformFailedSilentlyMessage, qv::MessageKind::Information);
             break;
         }
-        PlaceTransformResults(*document, outcome.transform);
+        m_documents.PlaceTransformResults(*document, outcome.transform.results.get(),
+                                          outcome.transform.resultsInStylesheet,
+                                          outcome.transform.stylesheetPath);
         m_documents.UpdateResultsPane();
         Tell(kJSONTransformFailedMessage, qv::MessageKind::Information);
         break;

@@ -201,6 +201,22 @@ bool LAppDocumentCommands::GetOpenText(const std::u16string& path, std::u16strin
     return document != nullptr;
 }
 
+void LAppDocumentCommands::PlaceTransformResults(LQuorvinDocument& document, const LValidateResults* results,
+                                                 bool inStylesheet, const std::u16string& stylesheetPath) {
+    if (!results)
+        return;
+    if (!inStylesheet) {
+        document.SetResults(results);
+        return;
+    }
+    if (LQuorvinDocument* stylesheet = m_editor ? m_editor->FindDocumentByPath(stylesheetPath) : nullptr) {
+        stylesheet->SetResults(results);
+        m_editor->ActivateDocument(stylesheet, true);
+    } else {
+        OpenDocument(stylesheetPath, results, -1);
+    }
+}
+
 LDocumentInterface* LAppDocumentCommands::FindDocumentByPath(const std::u16string& path) {
     return m_editor ? m_editor->FindDocumentByPath(path) : nullptr;
 }

@@ -129,16 +129,8 @@ void LAppEngineCommands::TransformActiveDocument() {
                                            xml ? LContentFormat::XML : LContentFormat::Other,
                                            LViewKind::None);
     } else if (outcome.step == Step::Failed && outcome.results) {
-        if (outcome.resultsInStylesheet) {
-            if (LQuorvinDocument* stylesheet = editor->FindDocumentByPath(outcome.stylesheetPath)) {
-                stylesheet->SetResults(outcome.results.get());
-                editor->ActivateDocument(stylesheet, true);
-            } else {
-                m_documents.OpenDocument(outcome.stylesheetPath, outcome.results.get(), -1);
-            }
-        } else {
-            document->SetResults(outcome.results.get());
-        }
+        m_documents.PlaceTransformResults(*document, outcome.results.get(), outcome.resultsInStylesheet,
+                                          outcome.stylesheetPath);
     } else {
         return;
     }
