@@ -45,7 +45,14 @@ std::u16string BufferText(LMemChunkBuffer& buffer) {
     return text;
 }
 
-const std::u16string kAllFiles = u"All files (*.*)";
+// The file chosen in an open-file dialog of that title; none when cancelled.
+std::vector<LConversionInput> ChosenFile(const std::u16string& title) {
+    std::vector<LConversionInput> inputs;
+    std::u16string path;
+    if (ShowOpenFileDialog(path, title, {u"All files (*.*)"}, {u"*.*"}, true) && !path.empty())
+        inputs.push_back({1, path, true});
+    return inputs;
+}
 
 } // namespace
 
@@ -125,32 +132,9 @@ LXSLEngine* LAppConversions::Engine() const {
 }
 
 LOpenTextLookup LAppConversions::OpenTextLookup() const {
-    LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
-    return [editor](const std::u16string& path, std::u16string& text) {
-        LQuorvinDocument* open = editor ? editor->FindDocumentByPath(path) : nullptr;
-        if (!open)
-            return false;
-        open->GetText(text);
-        return true;
+    return [this](const std::u16string& path, std::u16string& text) {
+        return m_documents.GetOpenText(path, text);
     };
-}
-
-void LAppConversions::PlaceTransformResults(LQuorvinDocument& document,
-                                            const LConversionTransform& transform) {
-    if (!transform.results)
-        return;
-    if (!transform.resultsInStylesheet) {
-        document.SetResults(transform.results.get());
-        return;
-    }
-    LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
-    if (LQuorvinDocument* stylesheet =
-            editor ? editor->FindDocumentByPath(transform.stylesheetPath) : nullptr) {
-        stylesheet->SetResults(transform.results.get());
-        editor->ActivateDocument(stylesheet, true);
-    } else {
-        m_documents.OpenDocument(transform.stylesheetPath, transform.results.get(), -1);
-    }
 }
 
 std::vector<LConversionInput> LAppConversions::CopySelection(bool& flat) const {
@@ -170,12 +154,7 @@ std::vector<LConversionInput> LAppConversions::CopySelection(bool& flat) const {
 std::vector<LConversionInput> LAppConversions::SelectionOrChosenFile(const std::u16string& title,
                                                                      bool& flat) const {
     std::vector<LConversionInput> inputs = CopySelection(flat);
-    if (!inputs.empty())
-        return inputs;
-    std::u16string path;
-    if (ShowOpenFileDialog(path, title, {kAllFiles}, {u"*.*"}, true) && !path.empty())
-        inputs.push_back({1, path, true});
-    return inputs;
+    return inputs.empty() ? ChosenFile(title) : inputs;
 }
 
 int LAppConversions::RunDialog(wxDialog& dialog) {
@@ -270,7 +249,9 @@ void LAppConversions::ConvertXMLToJSON() {
         return;
     }
     if (outcome.step == Step::TransformFailed) {
-        PlaceTransformResults(*document, outcome.transform);
+        m_documents.PlaceTransformResults(*document, outcome.transform.results.get(),
+                                          outcome.transform.resultsInStylesheet,
+                                          outcome.transform.stylesheetPath);
         m_documents.UpdateResultsPane();
         Tell(kTransformBeforeConversionFailedMessage, qv::MessageKind::Information);
         return;
@@ -360,7 +341,9 @@ void LAppConversions::ApplyStylesheetToJSON() {
             Tell(kJSONTransformFailedSilentlyMessage, qv::MessageKind::Information);
             break;
         }
-        PlaceTransformResults(*document, outcome.transform);
+        m_documents.PlaceTransformResults(*document, outcome.transform.results.get(),
+                                          outcome.transform.resultsInStylesheet,
+                                          outcome.transform.stylesheetPath);
         m_documents.UpdateResultsPane();
         Tell(kJSONTransformFailedMessage, qv::MessageKind::Information);
         break;
@@ -370,17 +353,10 @@ void LAppConversions::ApplyStylesheetToJSON() {
 // ---- CSV ----------------------------------------------------------------------------------------
 
 void LAppConversions::ConvertCSV() {
+    const std::u16string title = u"Select CSV file for conversion";
     bool flat = false;
-    std::vector<LConversionInput> inputs;
-    if (ExplorerPage())
-        inputs = CopySelection(flat);
-    if (inputs.empty()) {
-        std::u16string path;
-        if (ShowOpenFileDialog(path, u"Select CSV file for conversion", {kAllFiles}, {u"*.*"}, true) &&
-            !path.empty())
-            inputs.push_back({1, path, true});
-    }
-    const std::vector<LConversionInput> files = FilesOf(inputs);
+    const std::vector<LConversionInput> files =
+        FilesOf(ExplorerPage() ? SelectionOrChosenFile(title, flat) : ChosenFile(title));
     if (files.empty())
         return;
     LCSVReader reader;
@@ -424,20 +400,10 @@ void LAppConversions::ConvertCSV() {
 void LAppConversions::ConvertJSONToCSV() {
     if (ExplorerPage()) {
         bool flat = false;
-        std::vector<LConversionInput> inputs = CopySelection(flat);
-        std::u16string firstPath;
-        for (const LConversionInput& input : FilesOf(inputs)) {
-            firstPath = input.path;
-            break;
-        }
-        if (inputs.empty()) {
-            std::u16string path;
-            if (ShowOpenFileDialog(path, u"Select JSON file for conversion", {kAllFiles}, {u"*.*"}, true) &&
-                !path.empty()) {
-                inputs.push_back({1, path, true});
-                firstPath = path;
-            }
-        }
+        const std::vector<LConversionInput> inputs =
+            SelectionOrChosenFile(u"Select JSON file for conversion", flat);
+        const std::vector<LConversionInput> files = FilesOf(inputs);
+        const std::u16string firstPath = files.empty() ? std::u16string() : files[0].path;
         LJSON2CSVOptions options;
         {
             LQuorvinJSON2CSVDlg dialog(m_frame, options, nullptr, firstPath, {});

@@ -75,8 +75,6 @@ private:
     LXSLEngine* Engine() const;
     // The text of a file open in the editor (its unsaved edits).
     LOpenTextLookup OpenTextLookup() const;
-    // A failed stylesheet's results: on the stylesheet (opened when it is not) or the document.
-    void PlaceTransformResults(LQuorvinDocument& document, const LConversionTransform& transform);
     // The explorer's selection copied under its lock (rows, paths, is-file) and the flat flag.
     std::vector<LConversionInput> CopySelection(bool& flat) const;
     // The selection, or without one the file chosen in an open-file dialog of that title.

@@ -38,10 +38,7 @@ LAppDocumentCommands::LAppDocumentCommands(const LAppGlueContext& context, LDocu
                                            LAppChecks& checks)
     : m_context(context), m_settings(context.settings), m_events(events), m_pages(pages), m_reports(reports),
       m_checks(checks), m_loader(context.settings, [this](const std::u16string& path, std::u16string& text) {
-          LQuorvinDocument* document = m_frame && m_editor ? m_editor->FindDocumentByPath(path) : nullptr;
-          if (document)
-              document->GetText(text);
-          return document != nullptr;
+          return GetOpenText(path, text);
       }) {
     if (m_context.hub)
         m_context.hub->Register(notify::kEditorWorkDone, [this](const LNotifyEvent& event) {
@@ -195,6 +192,29 @@ void LAppDocumentCommands::NewDocument(int commandId) {
 
 bool LAppDocumentCommands::HasEditor() {
     return m_editor != nullptr;
+}
+
+bool LAppDocumentCommands::GetOpenText(const std::u16string& path, std::u16string& text) const {
+    LQuorvinDocument* document = m_frame && m_editor ? m_editor->FindDocumentByPath(path) : nullptr;
+    if (document)
+        document->GetText(text);
+    return document != nullptr;
+}
+
+void LAppDocumentCommands::PlaceTransformResults(LQuorvinDocument& document, const LValidateResults* results,
+                                                 bool inStylesheet, const std::u16string& stylesheetPath) {
+    if (!results)
+        return;
+    if (!inStylesheet) {
+        document.SetResults(results);
+        return;
+    }
+    if (LQuorvinDocument* stylesheet = m_editor ? m_editor->FindDocumentByPath(stylesheetPath) : nullptr) {
+        stylesheet->SetResults(results);
+        m_editor->ActivateDocument(stylesheet, true);
+    } else {
+        OpenDocument(stylesheetPath, results, -1);
+    }
 }
 
 LDocumentInterface* LAppDocumentCommands::FindDocumentByPath(const std::u16string& path) {

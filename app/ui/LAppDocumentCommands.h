@@ -103,6 +103,12 @@ public:
     LQuorvinEditorParentWnd* GetEditor() const { return m_editor; }
     // The Editor page's active document; null without one.
     LQuorvinDocument* GetActiveDocument() const;
+    // The text of the document open on that path, its unsaved edits included; false when none is.
+    bool GetOpenText(const std::u16string& path, std::u16string& text) const;
+    // A failed stylesheet's results (null: none): on the stylesheet, brought forward or opened,
+    // when they are its, else on the document.
+    void PlaceTransformResults(LQuorvinDocument& document, const LValidateResults* results, bool inStylesheet,
+                               const std::u16string& stylesheetPath);
     LRecentFilesMenu& GetRecentFiles() { return m_recent; }
     // At exit, while the window still stands.
     void SaveRecentFiles();

@@ -4,7 +4,6 @@
 
 #include <wx/defs.h>
 
-#include "app/core/EngineCommands.h"
 #include "app/core/HelpAndExamples.h"
 #include "app/core/LQuorvinDB.h"
 #include "app/ui/CMainFrame.h"
@@ -63,6 +62,12 @@ LXSLEngine* LAppEngineCommands::Engine() const {
     return m_engine ? m_engine().get() : nullptr;
 }
 
+LOpenTextLookup LAppEngineCommands::OpenTextLookup() const {
+    return [this](const std::u16string& path, std::u16string& text) {
+        return m_documents.GetOpenText(path, text);
+    };
+}
+
 bool LAppEngineCommands::EditorPageShown() const {
     return m_frame && m_frame->GetSelectedPage() == LMainTabPage::Editor;
 }
@@ -114,14 +119,7 @@ void LAppEngineCommands::TransformActiveDocument() {
     input.path = document->GetPath();
     document->GetText(input.text);
     input.association = document->GetAssociations().m_stylesheetPath;
-    const LOpenTextLookup openText = [editor](const std::u16string& path, std::u16string& text) {
-        LQuorvinDocument* open = editor->FindDocumentByPath(path);
-        if (!open)
-            return false;
-        open->GetText(text);
-        return true;
-    };
-    LEditorTransformOutcome outcome = RunEditorTransform(Engine(), input, openText);
+    LEditorTransformOutcome outcome = RunEditorTransform(Engine(), input, OpenTextLookup());
     using Step = LEditorTransformOutcome::Step;
     if (outcome.step == Step::Transformed) {
         document->ClearResults();
@@ -131,16 +129,8 @@ void LAppEngineCommands::TransformActiveDocument() {
                                            xml ? LContentFormat::XML : LContentFormat::Other,
                                            LViewKind::None);
     } else if (outcome.step == Step::Failed && outcome.results) {
-        if (outcome.resultsInStylesheet) {
-            if (LQuorvinDocument* stylesheet = editor->FindDocumentByPath(outcome.stylesheetPath)) {
-                stylesheet->SetResults(outcome.results.get());
-                editor->ActivateDocument(stylesheet, true);
-            } else {
-                m_documents.OpenDocument(outcome.stylesheetPath, outcome.results.get(), -1);
-            }
-        } else {
-            document->SetResults(outcome.results.get());
-        }
+        m_documents.PlaceTransformResults(*document, outcome.results.get(), outcome.resultsInStylesheet,
+                                          outcome.stylesheetPath);
     } else {
         return;
     }
@@ -261,15 +251,8 @@ void LAppEngineCommands::Schematron() {
         input.path = document->GetPath();
         document->GetText(input.text);
         input.association = document->GetAssociations().m_schematronPath;
-        const LOpenTextLookup openText = [editor](const std::u16string& path, std::u16string& text) {
-            LQuorvinDocument* open = editor->FindDocumentByPath(path);
-            if (!open)
-                return false;
-            open->GetText(text);
-            return true;
-        };
         LEditorSchematronOutcome outcome =
-            RunEditorSchematron(*engine, m_settings.m_SchematronSettings, input, openText, Now());
+            RunEditorSchematron(*engine, m_settings.m_SchematronSettings, input, OpenTextLookup(), Now());
         if (outcome.ended)
             return;
         document->SetResults(outcome.results.get());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/EngineCommands.h"
 #include "app/core/LEngineRuns.h"
 
 class CMainFrame;
@@ -68,6 +69,8 @@ private:
     void TransformActiveDocument();
     void TransformSelection();
     LXSLEngine* Engine() const;
+    // The text of a file open in the editor (its unsaved edits).
+    LOpenTextLookup OpenTextLookup() const;
 
     // LTransformRunHost
     void OpenInStandardApplication(const std::u16string& path) override;

@@ -24,7 +24,7 @@ LAppGlue::LAppGlue(const LAppGlueContext& context)
       m_quickAssoc(m_documents, m_events), m_schemaTools(context, m_fileExplorer, m_explorerPage),
       m_batch(m_fileExplorer, m_documents),
       m_engineCommands(context, m_documents, m_explorerPage, m_fileExplorer, m_checks, m_reports),
-      m_signatures(context, m_documents, m_fileExplorer, m_reports),
+      m_signatures(context, m_documents, m_fileExplorer, m_explorerPage, m_reports),
       m_conversions(m_documents, m_fileExplorer, m_explorerPage, m_reports, m_events, context.xslEngine),
       m_options(context, m_documents, m_fileExplorer, m_reports), m_entryHelpers(m_documents),
       m_updateCheck(context.settings, context.hub, context.jobs),

@@ -28,7 +28,6 @@
 #include "editor/ui/LReportCtrl.h"
 #include "engine/results/LValidateResult.h"
 #include "engine/results/LValidateResults.h"
-#include "engine/settings/LAppSettingsData.h"
 #include "engine/util/PathUtils.h"
 #include "explorer/core/LargeFileChecks.h"
 #include "explorer/core/WSFileRecord.h"
@@ -114,10 +113,9 @@ LAppLargeFileViewer::LAppLargeFileViewer(const LAppGlueContext& context, LAppDoc
                                          LAppChecks& checks, LAppReports& reports, LAppFileExplorer& explorer,
                                          LAppExplorerPage& explorerPage, LAppFindReplace& findReplace,
                                          LPageCommandsRegistry& pages)
-    : m_settings(context.settings), m_catalog(context.catalog), m_hub(context.hub), m_jobs(context.jobs),
-      m_documents(documents), m_checks(checks), m_reports(reports), m_explorer(explorer),
-      m_explorerPage(explorerPage), m_findReplace(findReplace), m_pages(pages),
-      m_editReceiver(std::make_unique<EditReceiver>(*this)) {
+    : m_catalog(context.catalog), m_hub(context.hub), m_jobs(context.jobs), m_documents(documents),
+      m_checks(checks), m_reports(reports), m_explorer(explorer), m_explorerPage(explorerPage),
+      m_findReplace(findReplace), m_pages(pages), m_editReceiver(std::make_unique<EditReceiver>(*this)) {
     if (m_hub)
         m_indexJobs = std::make_unique<LLargeFileIndexJobs>(m_jobs, m_hub->GetNotifyCallback());
 }

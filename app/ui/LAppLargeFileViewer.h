@@ -24,7 +24,6 @@ class LAppExplorerPage;
 class LAppFileExplorer;
 class LAppFindReplace;
 class LAppReports;
-class LAppSettingsData;
 class LBackgroundJobs;
 class LNotificationHub;
 class LLargeFileIndexJobs;
@@ -114,7 +113,6 @@ private:
     // The result's index in the kept results (a row's item data).
     void GoToResult(std::intptr_t index);
 
-    LAppSettingsData& m_settings;
     LXMLCatalog* m_catalog;
     LNotificationHub* m_hub;
     LBackgroundJobs* m_jobs;

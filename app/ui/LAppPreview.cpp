@@ -40,7 +40,6 @@ void LAppPreview::Attach(CMainFrame* frame) {
         else
             editor->SetPreviewForgetter({});
     }
-    m_frame = frame;
     m_pane = nullptr;
     if (!frame) {
         // The documents went with the window: so do their previews. A run inside Java is

@@ -63,6 +63,5 @@ private:
     LPreviewFiles m_files;
     // After the files: runs end (their outputs go) before the preview files are forgotten.
     LPreviewJobs m_runs;
-    CMainFrame* m_frame = nullptr;
     LQuorvinPreviewPane* m_pane = nullptr;
 };

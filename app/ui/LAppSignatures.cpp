@@ -7,6 +7,7 @@
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/LAppExplorerPage.h"
 #include "app/ui/LAppFileExplorer.h"
 #include "app/ui/LAppReports.h"
 #include "app/ui/WxText.h"
@@ -29,9 +30,10 @@ std::int64_t Now() {
 } // namespace
 
 LAppSignatures::LAppSignatures(const LAppGlueContext& context, LAppDocumentCommands& documents,
-                               LAppFileExplorer& explorer, LAppReports& reports)
-    : m_certificates(context.certificates), m_documents(documents), m_explorer(explorer), m_reports(reports) {
-}
+                               LAppFileExplorer& explorer, LAppExplorerPage& explorerPage,
+                               LAppReports& reports)
+    : m_certificates(context.certificates), m_documents(documents), m_explorer(explorer),
+      m_explorerPage(explorerPage), m_reports(reports) {}
 
 LAppSignatures::~LAppSignatures() {
     if (m_signDialog)
@@ -190,16 +192,6 @@ void LAppSignatures::SignActiveDocument() {
     }
 }
 
-std::vector<LExplorerRunItem> LAppSignatures::CopySelection() const {
-    std::vector<LExplorerRunItem> items;
-    if (LQuorvinFileExplorerList* list = m_explorer.GetList())
-        for (const LExplorerItem& row : list->GetSelectedItems())
-            if (const WSFileRecord* record = row.m_record)
-                items.push_back({record->GetId(), record->GetPath(), record->IsFile(),
-                                 record->IsFolder() || record->IsDrive()});
-    return items;
-}
-
 void LAppSignatures::StoreOnRecord(const LExplorerRunItem& item, const LValidateResults& results) {
     m_reports.AddToReportsTab(results);
     // The record may have gone while a dialog was up: then only the report keeps the results.
@@ -231,7 +223,7 @@ void LAppSignatures::ShowReport(const std::u16string& caption,
 
 void LAppSignatures::SignSelectedFiles() {
     // Copied first: the list may change while the dialog is up.
-    const std::vector<LExplorerRunItem> items = CopySelection();
+    const std::vector<LExplorerRunItem> items = m_explorerPage.CopySelection(false);
     if (items.empty())
         return;
     LCertificateHandle certificate;
@@ -297,7 +289,7 @@ void LAppSignatures::VerifyActiveDocument() {
 }
 
 void LAppSignatures::VerifySelectedFiles() {
-    const std::vector<LExplorerRunItem> items = CopySelection();
+    const std::vector<LExplorerRunItem> items = m_explorerPage.CopySelection(false);
     if (items.empty())
         return;
     LDSIGVerifyTask task;

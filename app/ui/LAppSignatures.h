@@ -18,6 +18,7 @@
 
 class CMainFrame;
 class LAppDocumentCommands;
+class LAppExplorerPage;
 class LAppFileExplorer;
 class LAppReports;
 class LCertificatesCollection;
@@ -27,7 +28,7 @@ struct LAppGlueContext;
 class LAppSignatures {
 public:
     LAppSignatures(const LAppGlueContext& context, LAppDocumentCommands& documents,
-                   LAppFileExplorer& explorer, LAppReports& reports);
+                   LAppFileExplorer& explorer, LAppExplorerPage& explorerPage, LAppReports& reports);
     ~LAppSignatures();
     LAppSignatures(const LAppSignatures&) = delete;
     LAppSignatures& operator=(const LAppSignatures&) = delete;
@@ -58,7 +59,6 @@ private:
     void SignSelectedFiles();
     void VerifyActiveDocument();
     void VerifySelectedFiles();
-    std::vector<LExplorerRunItem> CopySelection() const;
     void StoreOnRecord(const LExplorerRunItem& item, const LValidateResults& results);
     void ShowReport(const std::u16string& caption,
                     const std::vector<std::unique_ptr<LValidateResults>>& results);
@@ -68,6 +68,7 @@ private:
     const LCertificatesCollection* m_certificates;
     LAppDocumentCommands& m_documents;
     LAppFileExplorer& m_explorer;
+    LAppExplorerPage& m_explorerPage;
     LAppReports& m_reports;
     CMainFrame* m_frame = nullptr;
     wxWeakRef<LDSIGSignDlg> m_signDialog;

@@ -5,12 +5,11 @@
 #include "engine/settings/LAppSettingsData.h"
 
 LAppUpdateCheck::LAppUpdateCheck(LAppSettingsData& settings, LNotificationHub* hub, LBackgroundJobs* jobs)
-    : m_settings(settings), m_hub(hub),
-      m_check(std::make_unique<LUpdateCheck>(settings, jobs,
-                                             hub ? hub->GetNotifyCallback() : LNotifyCallback(), [&settings] {
-                                                 if (!settings.m_RegistryKey.empty())
-                                                     settings.Save();
-                                             })) {}
+    : m_hub(hub), m_check(std::make_unique<LUpdateCheck>(
+                      settings, jobs, hub ? hub->GetNotifyCallback() : LNotifyCallback(), [&settings] {
+                          if (!settings.m_RegistryKey.empty())
+                              settings.Save();
+                      })) {}
 
 LAppUpdateCheck::~LAppUpdateCheck() {
     Attach(nullptr);

@@ -38,7 +38,6 @@ private:
     void OnDone(const LNotifyEvent& event);
     void Announce(const LVersionXMLInfo& info);
 
-    LAppSettingsData& m_settings;
     LNotificationHub* m_hub;
     std::unique_ptr<LUpdateCheck> m_check;
     CMainFrame* m_frame = nullptr;
