@@ -33,6 +33,18 @@ wxChoice* MakeEncodingChoice(wxWindow* parent) {
     return choice;
 }
 
+// The Convert (default) and Cancel row closing each conversion dialog.
+wxButton* AddConvertButtons(wxDialog* dialog, wxSizer* top) {
+    auto* buttons = new wxStdDialogButtonSizer();
+    auto* ok = new wxButton(dialog, wxID_OK, "Convert");
+    ok->SetDefault();
+    buttons->AddButton(ok);
+    buttons->AddButton(new wxButton(dialog, wxID_CANCEL, "Cancel"));
+    buttons->Realize();
+    top->Add(buttons, 0, wxEXPAND | wxALL, 8);
+    return ok;
+}
+
 void FillTable(LReportCtrl* list, const LTextTable& table) {
     list->DeleteAllItems();
     for (const auto& row : table.rows) {
@@ -101,13 +113,7 @@ LQuorvinXML2JSONConvertDlg::LQuorvinXML2JSONConvertDlg(wxWindow* parent, const L
     for (wxCheckBox* box : {m_allStrings, m_attributeStrings, m_whitespace})
         top->Add(box, 0, wxLEFT | wxRIGHT | wxBOTTOM, 6);
 
-    auto* buttons = new wxStdDialogButtonSizer();
-    auto* ok = new wxButton(this, wxID_OK, "Convert");
-    ok->SetDefault();
-    buttons->AddButton(ok);
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
-    buttons->Realize();
-    top->Add(buttons, 0, wxEXPAND | wxALL, 8);
+    wxButton* ok = AddConvertButtons(this, top);
     SetSizerAndFit(top);
 
     m_keepPrefix->SetValue(m_state.keepPrefix);
@@ -242,13 +248,7 @@ LQuorvinCSV2JSONDlg::LQuorvinCSV2JSONDlg(wxWindow* parent, LCSVImportModel& mode
     lower->Add(right, 1, wxEXPAND);
     top->Add(lower, 1, wxEXPAND | wxALL, 6);
 
-    auto* buttons = new wxStdDialogButtonSizer();
-    auto* ok = new wxButton(this, wxID_OK, "Convert");
-    ok->SetDefault();
-    buttons->AddButton(ok);
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
-    buttons->Realize();
-    top->Add(buttons, 0, wxEXPAND | wxALL, 8);
+    AddConvertButtons(this, top);
     SetSizer(top);
     Layout();
 
@@ -466,13 +466,7 @@ LQuorvinJSON2CSVDlg::LQuorvinJSON2CSVDlg(wxWindow* parent, LJSON2CSVOptions& opt
     outputRow->Add(m_headerRow, 0, wxALIGN_CENTER_VERTICAL);
     top->Add(outputRow, 0, wxEXPAND | wxALL, 4);
 
-    auto* buttons = new wxStdDialogButtonSizer();
-    auto* ok = new wxButton(this, wxID_OK, "Convert");
-    ok->SetDefault();
-    buttons->AddButton(ok);
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
-    buttons->Realize();
-    top->Add(buttons, 0, wxEXPAND | wxALL, 8);
+    wxButton* ok = AddConvertButtons(this, top);
     SetSizer(top);
     Layout();
 
