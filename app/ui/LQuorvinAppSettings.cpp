@@ -1130,8 +1130,7 @@ LQuorvinAppSettings::LQuorvinAppSettings(wxWindow* parent, LOptionsSheetModel& m
                                                         targets.editorFont, targets.colorTable);
     m_pages[4] = new LQuorvinAppSettingsJava(book, model.java, targets.settings);
     m_pages[5] = m_certificates = new LQuorvinAppSettingsCertificates(book, model.certificates);
-    m_pages[6] = m_extensions =
-        new LQuorvinAppSettingsFileExtensions(book, model.fileExtensions, targets.fileExtensions);
+    m_pages[6] = new LQuorvinAppSettingsFileExtensions(book, model.fileExtensions, targets.fileExtensions);
     for (int i = 0; i < kOptionsPageCount; ++i)
         book->AddPage(m_pages[i], ToWx(OptionsPageTitle(static_cast<OptionsPageId>(i))));
     LayoutDialog();
