@@ -33,6 +33,32 @@ wxChoice* MakeEncodingChoice(wxWindow* parent) {
     return choice;
 }
 
+// The Convert (default) and Cancel row closing each conversion dialog.
+wxButton* AddConvertButtons(wxDialog* dialog, wxSizer* top) {
+    auto* buttons = new wxStdDialogButtonSizer();
+    auto* ok = new wxButton(dialog, wxID_OK, "Convert");
+    ok->SetDefault();
+    buttons->AddButton(ok);
+    buttons->AddButton(new wxButton(dialog, wxID_CANCEL, "Cancel"));
+    buttons->Realize();
+    top->Add(buttons, 0, wxEXPAND | wxALL, 8);
+    return ok;
+}
+
+// The Semicolon / Comma / Tabulator radio group; onChoose gets the index picked.
+wxSizer* MakeSeparatorChoice(wxWindow* parent, const wxString& caption, wxRadioButton* (&buttons)[3],
+                             const std::function<void(int)>& onChoose) {
+    auto* box = new wxStaticBoxSizer(wxHORIZONTAL, parent, caption);
+    const char* names[] = {"Semicolon", "Comma", "Tabulator"};
+    for (int i = 0; i < 3; ++i) {
+        buttons[i] = new wxRadioButton(box->GetStaticBox(), wxID_ANY, names[i], wxDefaultPosition,
+                                       wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
+        box->Add(buttons[i], 0, wxALL, 4);
+        buttons[i]->Bind(wxEVT_RADIOBUTTON, [onChoose, i](wxCommandEvent&) { onChoose(i); });
+    }
+    return box;
+}
+
 void FillTable(LReportCtrl* list, const LTextTable& table) {
     list->DeleteAllItems();
     for (const auto& row : table.rows) {
@@ -101,13 +127,7 @@ LQuorvinXML2JSONConvertDlg::LQuorvinXML2JSONConvertDlg(wxWindow* parent, const L
     for (wxCheckBox* box : {m_allStrings, m_attributeStrings, m_whitespace})
         top->Add(box, 0, wxLEFT | wxRIGHT | wxBOTTOM, 6);
 
-    auto* buttons = new wxStdDialogButtonSizer();
-    auto* ok = new wxButton(this, wxID_OK, "Convert");
-    ok->SetDefault();
-    buttons->AddButton(ok);
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
-    buttons->Realize();
-    top->Add(buttons, 0, wxEXPAND | wxALL, 8);
+    wxButton* ok = AddConvertButtons(this, top);
     SetSizerAndFit(top);
 
     m_keepPrefix->SetValue(m_state.keepPrefix);
@@ -187,14 +207,8 @@ LQuorvinCSV2JSONDlg::LQuorvinCSV2JSONDlg(wxWindow* parent, LCSVImportModel& mode
     top->Add(pathRow, 0, wxEXPAND | wxALL, 6);
 
     auto* settingsRow = new wxBoxSizer(wxHORIZONTAL);
-    auto* separatorBox = new wxStaticBoxSizer(wxHORIZONTAL, this, "Column separator");
-    const char* separatorNames[] = {"Semicolon", "Comma", "Tabulator"};
-    for (int i = 0; i < 3; ++i) {
-        m_separators[i] = new wxRadioButton(separatorBox->GetStaticBox(), wxID_ANY, separatorNames[i],
-                                            wxDefaultPosition, wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
-        separatorBox->Add(m_separators[i], 0, wxALL, 4);
-        m_separators[i]->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent&) { ChooseSeparator(i); });
-    }
+    wxSizer* separatorBox =
+        MakeSeparatorChoice(this, "Column separator", m_separators, [this](int i) { ChooseSeparator(i); });
     settingsRow->Add(separatorBox, 0, wxRIGHT, 12);
     settingsRow->Add(new wxStaticText(this, wxID_ANY, "Use encoding:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
                      6);
@@ -242,13 +256,7 @@ LQuorvinCSV2JSONDlg::LQuorvinCSV2JSONDlg(wxWindow* parent, LCSVImportModel& mode
     lower->Add(right, 1, wxEXPAND);
     top->Add(lower, 1, wxEXPAND | wxALL, 6);
 
-    auto* buttons = new wxStdDialogButtonSizer();
-    auto* ok = new wxButton(this, wxID_OK, "Convert");
-    ok->SetDefault();
-    buttons->AddButton(ok);
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
-    buttons->Realize();
-    top->Add(buttons, 0, wxEXPAND | wxALL, 8);
+    AddConvertButtons(this, top);
     SetSizer(top);
     Layout();
 
@@ -448,14 +456,8 @@ LQuorvinJSON2CSVDlg::LQuorvinJSON2CSVDlg(wxWindow* parent, LJSON2CSVOptions& opt
     top->Add(middle, 1, wxEXPAND | wxALL, 4);
 
     auto* outputRow = new wxBoxSizer(wxHORIZONTAL);
-    auto* separatorBox = new wxStaticBoxSizer(wxHORIZONTAL, this, "Column separator for CSV output");
-    const char* separatorNames[] = {"Semicolon", "Comma", "Tabulator"};
-    for (int i = 0; i < 3; ++i) {
-        m_separators[i] = new wxRadioButton(separatorBox->GetStaticBox(), wxID_ANY, separatorNames[i],
-                                            wxDefaultPosition, wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
-        separatorBox->Add(m_separators[i], 0, wxALL, 4);
-        m_separators[i]->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { Preview(false); });
-    }
+    wxSizer* separatorBox = MakeSeparatorChoice(this, "Column separator for CSV output", m_separators,
+                                                [this](int) { Preview(false); });
     outputRow->Add(separatorBox, 0, wxRIGHT, 12);
     outputRow->Add(new wxStaticText(this, wxID_ANY, "Use encoding:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
                    6);
@@ -466,13 +468,7 @@ LQuorvinJSON2CSVDlg::LQuorvinJSON2CSVDlg(wxWindow* parent, LJSON2CSVOptions& opt
     outputRow->Add(m_headerRow, 0, wxALIGN_CENTER_VERTICAL);
     top->Add(outputRow, 0, wxEXPAND | wxALL, 4);
 
-    auto* buttons = new wxStdDialogButtonSizer();
-    auto* ok = new wxButton(this, wxID_OK, "Convert");
-    ok->SetDefault();
-    buttons->AddButton(ok);
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
-    buttons->Realize();
-    top->Add(buttons, 0, wxEXPAND | wxALL, 8);
+    wxButton* ok = AddConvertButtons(this, top);
     SetSizer(top);
     Layout();
 

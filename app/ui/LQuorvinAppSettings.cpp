@@ -29,6 +29,7 @@
 #include "app/ui/SignatureDialogs.h"
 #include "app/ui/WxText.h"
 #include "editor/core/LReportFiles.h"
+#include "editor/ui/ColorRef.h"
 #include "engine/dsig/LCertificateStore.h"
 #include "engine/util/TextFiles.h"
 #include "grid/ui/LGridView.h"
@@ -74,10 +75,6 @@ void EnableIds(wxWindow* page, std::initializer_list<int> ids, bool on) {
             window->Enable(on);
 }
 
-wxColour ColourOf(std::uint32_t bgr) {
-    return wxColour(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
-
 std::uint32_t BgrOf(const wxColour& colour) {
     return colour.Red() | (colour.Green() << 8) | (colour.Blue() << 16);
 }
@@ -106,6 +103,19 @@ wxListCtrl* MakeTitleList(wxWindow* parent, int id) {
     auto* list = new wxListCtrl(parent, id, wxDefaultPosition, wxSize(-1, 130),
                                 wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL | wxLC_EDIT_LABELS);
     list->AppendColumn("Title", wxLIST_FORMAT_LEFT, 460);
+    return list;
+}
+
+// A title list with its New and Delete buttons beside it.
+wxListCtrl* AddTitleListRow(wxWindow* parent, wxSizer& top, int listId, int newId, int deleteId) {
+    auto* listRow = new wxBoxSizer(wxHORIZONTAL);
+    wxListCtrl* list = MakeTitleList(parent, listId);
+    listRow->Add(list, 1, wxEXPAND);
+    auto* listButtons = new wxBoxSizer(wxVERTICAL);
+    listButtons->Add(new wxButton(parent, newId, "New"), 0, wxEXPAND | wxBOTTOM, 4);
+    listButtons->Add(new wxButton(parent, deleteId, "Delete"), 0, wxEXPAND);
+    listRow->Add(listButtons, 0, wxLEFT, 6);
+    top.Add(listRow, 1, wxEXPAND | wxBOTTOM, 8);
     return list;
 }
 
@@ -285,14 +295,7 @@ LQuorvinAppSettingsTools::LQuorvinAppSettingsTools(wxWindow* parent, LToolsPageM
     using namespace optdlg;
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, "List of external tools:"), 0, wxBOTTOM, 4);
-    auto* listRow = new wxBoxSizer(wxHORIZONTAL);
-    m_list = MakeTitleList(this, kToolList);
-    listRow->Add(m_list, 1, wxEXPAND);
-    auto* listButtons = new wxBoxSizer(wxVERTICAL);
-    listButtons->Add(new wxButton(this, kToolNew, "New"), 0, wxEXPAND | wxBOTTOM, 4);
-    listButtons->Add(new wxButton(this, kToolDelete, "Delete"), 0, wxEXPAND);
-    listRow->Add(listButtons, 0, wxLEFT, 6);
-    top->Add(listRow, 1, wxEXPAND | wxBOTTOM, 8);
+    m_list = AddTitleListRow(this, *top, kToolList, kToolNew, kToolDelete);
 
     auto* grid = new wxFlexGridSizer(2, 4, 6);
     grid->AddGrowableCol(1);
@@ -752,7 +755,7 @@ void LQuorvinAppSettingsFonts::OnSizeText() {
 
 void LQuorvinAppSettingsFonts::ShowColors() {
     for (std::size_t i = 0; i < m_pickers.size(); ++i)
-        m_pickers[i]->SetColour(ColourOf(m_model.colors[i]));
+        m_pickers[i]->SetColour(FromColorRef(m_model.colors[i]));
 }
 
 void LQuorvinAppSettingsFonts::SetTheme(const LGridColorSet& colors) {
@@ -855,14 +858,7 @@ LQuorvinAppSettingsCertificates::LQuorvinAppSettingsCertificates(wxWindow* paren
     using namespace optdlg;
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, "Certificates:"), 0, wxBOTTOM, 4);
-    auto* listRow = new wxBoxSizer(wxHORIZONTAL);
-    m_list = MakeTitleList(this, kCertificateList);
-    listRow->Add(m_list, 1, wxEXPAND);
-    auto* listButtons = new wxBoxSizer(wxVERTICAL);
-    listButtons->Add(new wxButton(this, kCertificateNew, "New"), 0, wxEXPAND | wxBOTTOM, 4);
-    listButtons->Add(new wxButton(this, kCertificateDelete, "Delete"), 0, wxEXPAND);
-    listRow->Add(listButtons, 0, wxLEFT, 6);
-    top->Add(listRow, 1, wxEXPAND | wxBOTTOM, 8);
+    m_list = AddTitleListRow(this, *top, kCertificateList, kCertificateNew, kCertificateDelete);
     auto* assignRow = new wxBoxSizer(wxHORIZONTAL);
     assignRow->Add(new wxButton(this, kCertificateAssign, "Assign Certificate..."));
     assignRow->Add(new wxCheckBox(this, kCertificateShowOnToolbar, "Show on toolbar"), 0,
@@ -1134,8 +1130,7 @@ LQuorvinAppSettings::LQuorvinAppSettings(wxWindow* parent, LOptionsSheetModel& m
                                                         targets.editorFont, targets.colorTable);
     m_pages[4] = new LQuorvinAppSettingsJava(book, model.java, targets.settings);
     m_pages[5] = m_certificates = new LQuorvinAppSettingsCertificates(book, model.certificates);
-    m_pages[6] = m_extensions =
-        new LQuorvinAppSettingsFileExtensions(book, model.fileExtensions, targets.fileExtensions);
+    m_pages[6] = new LQuorvinAppSettingsFileExtensions(book, model.fileExtensions, targets.fileExtensions);
     for (int i = 0; i < kOptionsPageCount; ++i)
         book->AddPage(m_pages[i], ToWx(OptionsPageTitle(static_cast<OptionsPageId>(i))));
     LayoutDialog();

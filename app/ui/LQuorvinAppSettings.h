@@ -273,7 +273,6 @@ public:
     LQuorvinAppSettingsFonts* GetEditorPage() const { return m_fonts; }
     LQuorvinAppSettingsTools* GetToolsPage() const { return m_tools; }
     LQuorvinAppSettingsCertificates* GetCertificatesPage() const { return m_certificates; }
-    LQuorvinAppSettingsFileExtensions* GetFileExtensionsPage() const { return m_extensions; }
     // The page shown.
     OptionsPageId GetSelectedPage() const;
     // OK as the button does: every shown page read back; false (the sheet stays) when a page
@@ -289,5 +288,4 @@ private:
     LQuorvinAppSettingsTools* m_tools = nullptr;
     LQuorvinAppSettingsFonts* m_fonts = nullptr;
     LQuorvinAppSettingsCertificates* m_certificates = nullptr;
-    LQuorvinAppSettingsFileExtensions* m_extensions = nullptr;
 };

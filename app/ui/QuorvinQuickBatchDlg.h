@@ -36,7 +36,6 @@ public:
 
     bool TransferDataToWindow() override;
     bool TransferDataFromWindow() override;
-    wxTextCtrl* GetStylesheetEdit() const { return m_stylesheetEdit; }
     wxTextCtrl* GetResultEdit() const { return m_resultEdit; }
 
 private:

@@ -16,25 +16,13 @@
 #include "app/ui/WxText.h"
 #include "engine/dsig/LCertificateStore.h"
 #include "engine/dsig/Pkcs12.h"
+#include "platform/AsciiText.h"
 #include "platform/UiHooks.h"
 #include "platform/Utf.h"
 
 namespace {
 
 constexpr std::u16string_view kNoStoreMessage = u"Unable to access system store for certificates!";
-
-bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char16_t a = text[i], b = prefix[i];
-        if (a < 128 && b < 128 && std::tolower(a) != std::tolower(b))
-            return false;
-        if ((a >= 128 || b >= 128) && a != b)
-            return false;
-    }
-    return true;
-}
 
 // Rows indented under their radio button or check box in a group box, with room on the right
 // and below so that buttons and the edits' frames keep clear of the box's border.
@@ -78,6 +66,18 @@ std::u16string Row(const std::vector<std::u16string>& cells) {
         row += cells[i];
     }
     return row;
+}
+
+// The dialog's action button (OK, default) and Cancel, closing the dialog's layout.
+wxButton* AddDefaultAndCancel(wxDialog* dialog, wxSizer* top, const wxString& label) {
+    auto* buttons = new wxStdDialogButtonSizer;
+    auto* ok = new wxButton(dialog, wxID_OK, label);
+    ok->SetDefault();
+    buttons->AddButton(ok);
+    buttons->AddButton(new wxButton(dialog, wxID_CANCEL, "Cancel"));
+    buttons->Realize();
+    top->Add(buttons, 0, wxEXPAND | wxALL, 8);
+    return ok;
 }
 
 } // namespace
@@ -148,10 +148,11 @@ LCertificateSelectDlg::LCertificateSelectDlg(wxWindow* parent, std::vector<std::
     // The user's own store first: "my" of any case, else the current user's MY.
     int selection = -1;
     for (unsigned i = 0; i < m_stores->GetCount() && selection < 0; ++i)
-        if (StartsWithNoCase(FromWx(m_stores->GetString(i)), u"my"))
+        if (qv::StartsWithAsciiNoCase(FromWx(m_stores->GetString(i)), u"my"))
             selection = static_cast<int>(i);
     for (unsigned i = 0; i < m_stores->GetCount() && selection < 0; ++i)
-        if (StartsWithNoCase(FromWx(m_stores->GetString(i)), std::u16string(kCurrentUserStorePrefix) + u"my"))
+        if (qv::StartsWithAsciiNoCase(FromWx(m_stores->GetString(i)),
+                                      std::u16string(kCurrentUserStorePrefix) + u"my"))
             selection = static_cast<int>(i);
     if (selection < 0 && m_stores->GetCount() > 0)
         selection = 0;
@@ -434,13 +435,7 @@ LDSIGSignDlg::LDSIGSignDlg(wxWindow* parent)
     columns->Add(right, 0, wxEXPAND | wxALL, 4);
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(columns, 1, wxEXPAND);
-    auto* buttons = new wxStdDialogButtonSizer;
-    m_sign = new wxButton(this, wxID_OK, "Sign");
-    m_sign->SetDefault();
-    buttons->AddButton(m_sign);
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
-    buttons->Realize();
-    top->Add(buttons, 0, wxEXPAND | wxALL, 8);
+    m_sign = AddDefaultAndCancel(this, top, "Sign");
     SetSizerAndFit(top);
 
     auto refresh = [this](wxCommandEvent&) {
@@ -846,13 +841,7 @@ LDSIGAskPwdDlg::LDSIGAskPwdDlg(wxWindow* parent)
     top->Add(m_password, 0, wxEXPAND | wxLEFT | wxRIGHT, 28);
     m_modes[2] = new wxRadioButton(this, sigdlg::kVerifyFromKeyInfo, "Detect key from KeyInfo element");
     top->Add(m_modes[2], 0, wxALL, 8);
-    auto* buttons = new wxStdDialogButtonSizer;
-    m_verify = new wxButton(this, wxID_OK, "Verify");
-    m_verify->SetDefault();
-    buttons->AddButton(m_verify);
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
-    buttons->Realize();
-    top->Add(buttons, 0, wxEXPAND | wxALL, 8);
+    m_verify = AddDefaultAndCancel(this, top, "Verify");
     SetSizerAndFit(top);
 
     auto refresh = [this](wxCommandEvent&) {

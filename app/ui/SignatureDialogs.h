@@ -140,7 +140,6 @@ public:
     // The lists' rows as "a|b".
     std::vector<std::u16string> GetReferenceRows() const;
     std::vector<std::u16string> GetTransformRows() const;
-    wxButton* GetSignButton() const { return m_sign; }
 
 private:
     void OnSelectCertificate(wxCommandEvent& event);
@@ -203,7 +202,6 @@ public:
     void FromControls();
     void UpdateControls();
     void ForgetPassword();
-    wxButton* GetVerifyButton() const { return m_verify; }
 
 private:
     void ShowCertificate(const LCertificate* certificate);
