@@ -823,12 +823,3 @@ bool LQuorvinDocument::TakePreviewOutcome(LPreviewOutcome outcome, std::u16strin
     m_previewPage.reset();
     return false;
 }
-
-bool LQuorvinDocument::GeneratePreview(std::u16string& error) {
-    error.clear();
-    if (!m_services || m_previewFile.path.empty())
-        return false;
-    qv::WaitCursor wait;
-    const LPreviewPlan plan = PlanPreview();
-    return TakePreviewOutcome(RunPreviewPlan(m_services->GetXSLEngine(), plan, m_previewFile.path), error);
-}
