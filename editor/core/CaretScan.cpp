@@ -74,10 +74,6 @@ bool Elapsed(const LMillisecondClock& clock, std::uint32_t since, int slice) {
     return static_cast<std::int32_t>(clock() - since) >= slice;
 }
 
-bool IsXMLTagStyle(unsigned char style) {
-    return style == kXMLStyleTag || style == kXMLStyleTagEnd;
-}
-
 // The names of two tags, compared without '<', '/' and '>'.
 bool SameName(const LXMLCaretTag& a, const LXMLCaretTag& b) {
     return a.Name() == b.Name();

@@ -29,6 +29,11 @@ enum LXMLScanStyle : unsigned char {
     kXMLStyleTagEnd = 11,
 };
 
+// The styles of a tag's name and markup, not of its attributes and values.
+inline bool IsXMLTagStyle(int style) {
+    return style == kXMLStyleTag || style == kXMLStyleTagEnd;
+}
+
 // The schema lookup for a context's innermost open start tag: fills its schema facts and
 // returns whether any were found. Empty: no lookup.
 using LXMLSchemaLookup = std::function<bool(LXMLCaretContext& context)>;

@@ -17,6 +17,7 @@
 #include "engine/xml/ScanXMLInfo.h"
 #include "engine/xslt/LXSLEngine.h"
 #include "platform/AbsolutePath.h"
+#include "platform/AsciiText.h"
 #include "platform/Utf.h"
 #include "json/convert/JSONToXML.h"
 
@@ -87,11 +88,9 @@ std::u16string NewGuidText() {
 bool IsHTMLDisplayName(const std::u16string& displayName) {
     std::u16string extension;
     SplitExtension(displayName, extension);
-    std::u16string lower = extension;
-    for (char16_t& c : lower)
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
-    return lower.find(u"htm") != std::u16string::npos;
+    for (char16_t& c : extension)
+        c = qv::AsciiToLower(c);
+    return extension.find(u"htm") != std::u16string::npos;
 }
 
 namespace {

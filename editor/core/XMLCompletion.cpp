@@ -12,10 +12,6 @@ namespace {
 // Names and attribute names are read through this many bytes; longer ones are cut.
 constexpr int kMaxNameBytes = 510;
 
-bool IsTagStyle(int style) {
-    return style == kXMLStyleTag || style == kXMLStyleTagEnd;
-}
-
 std::string Join(const std::vector<std::u16string>& names) {
     std::string list;
     for (const std::u16string& name : names) {
@@ -72,7 +68,7 @@ bool GetTagAtCaret(LEditorOperations& editor, std::int32_t position, LTagAtCaret
     // first means the position is in no tag.
     int stop = -1;
     for (int i = walkFrom - 1; i >= lineStart; --i) {
-        if (!IsTagStyle(editor.GetStyleAt(i)))
+        if (!IsXMLTagStyle(editor.GetStyleAt(i)))
             continue;
         if (editor.GetCharAt(i) == '>')
             return false;
@@ -82,14 +78,14 @@ bool GetTagAtCaret(LEditorOperations& editor, std::int32_t position, LTagAtCaret
     if (stop < 0)
         return false;
     int lt = stop;
-    while (lt >= lineStart && IsTagStyle(editor.GetStyleAt(lt)) && editor.GetCharAt(lt) != '<')
+    while (lt >= lineStart && IsXMLTagStyle(editor.GetStyleAt(lt)) && editor.GetCharAt(lt) != '<')
         --lt;
-    if (lt < lineStart || editor.GetCharAt(lt) != '<' || !IsTagStyle(editor.GetStyleAt(lt)))
+    if (lt < lineStart || editor.GetCharAt(lt) != '<' || !IsXMLTagStyle(editor.GetStyleAt(lt)))
         return false;
     tag.m_start = lt;
     int nameStart = lt + 1;
     if (nameStart < length && editor.GetCharAt(nameStart) == '/' &&
-        IsTagStyle(editor.GetStyleAt(nameStart))) {
+        IsXMLTagStyle(editor.GetStyleAt(nameStart))) {
         tag.m_endTag = true;
         ++nameStart;
     }

@@ -752,15 +752,14 @@ void LQuorvinDocument::ReloadEntryHelpers() {
         m_services->GetEntryHelperValidator();
     if (schemaPath.empty())
         return;
+    if (!m_services) {
+        m_entryHelperSchema.Adopt(LEntryHelperSchema::Compile(schemaPath, nullptr));
+        return;
+    }
     // The schema may be remote or large: it is compiled on a worker with a parser and grammar
     // pool of its own, which the document takes over once the worker is done.
     auto load = std::make_shared<EntryHelperLoad>(EntryHelperLoad{this});
     m_entryHelperLoad = load;
-    if (!m_services) {
-        m_entryHelperSchema.Adopt(LEntryHelperSchema::Compile(schemaPath, nullptr));
-        m_entryHelperLoad.reset();
-        return;
-    }
     // A worker still loading at exit keeps the library initialized until its grammar is gone
     // (members go in reverse order).
     struct Compiled {
@@ -823,13 +822,4 @@ bool LQuorvinDocument::TakePreviewOutcome(LPreviewOutcome outcome, std::u16strin
     }
     m_previewPage.reset();
     return false;
-}
-
-bool LQuorvinDocument::GeneratePreview(std::u16string& error) {
-    error.clear();
-    if (!m_services || m_previewFile.path.empty())
-        return false;
-    qv::WaitCursor wait;
-    const LPreviewPlan plan = PlanPreview();
-    return TakePreviewOutcome(RunPreviewPlan(m_services->GetXSLEngine(), plan, m_previewFile.path), error);
 }

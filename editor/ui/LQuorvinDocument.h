@@ -150,18 +150,16 @@ public:
     // folder. Empty when it has none.
     std::u16string GetAssignedSchemaPath();
 
-    // The preview: the file the preview pane named for it, and what GeneratePreview made. The
+    // The preview: the file the preview pane named for it, and what the last preview made. The
     // page is set when the preview is shown from a text (an HTML document's own, or output that
     // must not be written over the document's own file); empty: the file is shown.
     void SetPreviewFile(const LPreviewFileEntry& entry) { m_previewFile = entry; }
     const LPreviewFileEntry& GetPreviewFile() const { return m_previewFile; }
     const std::optional<std::u16string>& GetPreviewPage() const { return m_previewPage; }
-    // Makes the preview from the current text through the associated stylesheet (or the schema
-    // documentation stylesheet for a W3C XML Schema); an HTML document without one is its own
-    // page. False with the reason in error (which may be empty).
-    bool GeneratePreview(std::u16string& error);
-    // The same in steps for a transformation elsewhere: what the current text and associations
-    // decide, and the answer taken (false with the reason in error).
+    // The preview in steps, the transformation running elsewhere: what the current text and
+    // associations decide (the associated stylesheet, or the schema documentation stylesheet for
+    // a W3C XML Schema; an HTML document without one is its own page), and the answer taken
+    // (false with the reason in error, which may be empty).
     LPreviewPlan PlanPreview();
     bool TakePreviewOutcome(LPreviewOutcome outcome, std::u16string& error);
 

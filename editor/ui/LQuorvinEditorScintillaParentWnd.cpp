@@ -91,15 +91,13 @@ void LQuorvinEditorScintillaParentWnd::OnUpdateUI(wxStyledTextEvent& event) {
 
 void LQuorvinEditorScintillaParentWnd::ExtendSelection(bool ctrlShift) {
     // Selecting from the caret may itself report a selection change: such calls return at once.
-    static bool busy = false;
-    static int previousPosition = -1;
-    if (busy)
+    if (m_extendingSelection)
         return;
-    busy = true;
+    m_extendingSelection = true;
     const int start = m_component->GetSelectionStart();
     const int position = m_component->GetCurrentPos();
     if (ctrlShift && m_view->GetOwner()->GetContentFormat() == LContentFormat::XML && position > 0 &&
-        start >= 0 && position > previousPosition &&
+        start >= 0 && position > m_previousCaret &&
         IsAtStartTagName(m_view->GetEditorOperations(), position)) {
         const int line = m_component->LineFromPosition(position);
         const int lineEnd = m_component->GetLineEndPosition(m_component->GetLastChild(line, -1));
@@ -108,8 +106,8 @@ void LQuorvinEditorScintillaParentWnd::ExtendSelection(bool ctrlShift) {
             m_view->SelectRangeAndScroll(start, lineEnd);
         }
     }
-    previousPosition = m_component->GetCurrentPos();
-    busy = false;
+    m_previousCaret = m_component->GetCurrentPos();
+    m_extendingSelection = false;
 }
 
 void LQuorvinEditorScintillaParentWnd::MatchBraces(int c) {

@@ -41,6 +41,10 @@ private:
     wxStyledTextCtrl* m_component = nullptr;
     int m_lastTypedCharacter = 0;
     bool m_ctrlShiftDown = false;
+    // Selecting from the caret may report a selection change of its own.
+    bool m_extendingSelection = false;
+    // The caret after the last selection change: the extension follows moves to the right.
+    int m_previousCaret = -1;
     int m_braceFirst = -1;
     int m_braceSecond = -1;
 };

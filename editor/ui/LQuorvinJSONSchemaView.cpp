@@ -2,6 +2,7 @@
 
 #include <wx/font.h>
 
+#include "editor/core/EditCommandIds.h"
 #include "editor/core/JSONSchemaViewCommands.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "engine/results/LValidateResults.h"
@@ -18,12 +19,12 @@ namespace {
 // The edit commands the view answers (and ignores: the diagram is read-only).
 bool IsEditCommandId(int id) {
     switch (id) {
-    case 57634: // copy
-    case 57635: // cut
-    case 57637: // paste
-    case 57642: // select all
-    case 57643: // undo
-    case 57644: // redo
+    case editcmd::kCopy:
+    case editcmd::kCut:
+    case editcmd::kPaste:
+    case editcmd::kSelectAll:
+    case editcmd::kUndo:
+    case editcmd::kRedo:
         return true;
     default:
         return false;

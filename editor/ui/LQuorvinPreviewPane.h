@@ -1,7 +1,7 @@
 // The "Preview" pane: a document's preview shown as HTML in a web view (WebKitGTK) or as its
 // source in a read-only text component, under a toolbar with Refresh and the two modes. The
 // pane names each document's preview file (LPreviewFiles); the document makes the content
-// (LQuorvinDocument::GeneratePreview). Previews show documents the user may not trust: the web
+// (LQuorvinDocument::PlanPreview). Previews show documents the user may not trust: the web
 // view refuses every script dialog and keeps WebKit's defaults (no file access beyond the
 // page's own).
 #pragma once

@@ -111,18 +111,6 @@ LXMLCaretContext& LQuorvinTextView::GetDwellXMLContext() {
     return m_caret->dwellXML;
 }
 
-LJSONCaretContext& LQuorvinTextView::GetCaretJSONContext() {
-    return m_caret->caretJSON;
-}
-
-LJSONCaretContext& LQuorvinTextView::GetDwellJSONContext() {
-    return m_caret->dwellJSON;
-}
-
-LStyledTextSource& LQuorvinTextView::GetStyledText() {
-    return m_caret->editor;
-}
-
 LEditorOperations& LQuorvinTextView::GetEditorOperations() {
     return m_caret->editor;
 }

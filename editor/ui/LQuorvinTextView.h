@@ -152,10 +152,6 @@ public:
     void ClearJSONSchemaCandidates();
     LXMLCaretContext& GetCaretXMLContext();
     LXMLCaretContext& GetDwellXMLContext();
-    LJSONCaretContext& GetCaretJSONContext();
-    LJSONCaretContext& GetDwellJSONContext();
-    // The component's text and styles for the scans (styled as far as they read).
-    LStyledTextSource& GetStyledText();
     LEditorOperations& GetEditorOperations();
 
     // Entry helpers. Every typed character (SCN_CHARADDED) comes here.
