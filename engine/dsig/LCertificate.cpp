@@ -99,17 +99,8 @@ std::u16string CertificateSimpleName(const X509_NAME* name) {
 }
 
 std::u16string CertificateNameToText(const X509_NAME* name) {
-    if (!name)
-        return {};
-    BioPtr bio(BIO_new(BIO_s_mem()));
-    if (!bio)
-        return {};
     // RFC 2253 escapes bytes above 0x7F by default; keep the UTF-8 characters instead.
-    X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
-    char* data = nullptr;
-    const long length = BIO_get_mem_data(bio.get(), &data);
-    ClearErrors();
-    return qv::Utf8ToUtf16(std::string_view(data, length > 0 ? static_cast<std::size_t>(length) : 0));
+    return NameToText(name, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
 }
 
 LCertificate::LCertificate(X509* certificate, EVP_PKEY* privateKey)

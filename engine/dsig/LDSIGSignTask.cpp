@@ -352,12 +352,8 @@ bool LDSIGSignTask::Sign(DOMDocument* document) {
     std::u16string digestMethod = m_digestMethod;
     if (m_certificate && m_methodsAsGiven) {
         signatureMethod = m_signatureMethod;
-        const int keyType = m_certificate->PublicKeyType();
-        const SignatureFamily family = SignatureFamilyOf(signatureMethod);
-        const bool fits = (family == SignatureFamily::Rsa && keyType == EVP_PKEY_RSA) ||
-                          (family == SignatureFamily::Dsa && keyType == EVP_PKEY_DSA) ||
-                          (family == SignatureFamily::Ecdsa && keyType == EVP_PKEY_EC);
-        if (!fits) {
+        const int wanted = KeyTypeForMethod(signatureMethod);
+        if (wanted == EVP_PKEY_NONE || m_certificate->PublicKeyType() != wanted) {
             m_message = qv::FillTemplate(
                 u"The key of %s is a %s key: it cannot sign with %s.",
                 {m_certificate->SubjectText(), m_certificate->PublicKeyTypeName(), signatureMethod});

@@ -231,24 +231,24 @@ std::u16string CertificateSignatureMethod(const LCertificate& certificate, std::
     return method;
 }
 
+int KeyTypeForMethod(std::u16string_view method) {
+    switch (SignatureFamilyOf(method)) {
+    case SignatureFamily::Rsa:
+        return EVP_PKEY_RSA;
+    case SignatureFamily::Dsa:
+        return EVP_PKEY_DSA;
+    case SignatureFamily::Ecdsa:
+        return EVP_PKEY_EC;
+    default:
+        return EVP_PKEY_NONE;
+    }
+}
+
 std::unique_ptr<XSECCryptoKey> CreateSigningKey(std::u16string_view method, EVP_PKEY* key,
                                                 std::u16string& message) {
     const SignatureFamily family = SignatureFamilyOf(method);
-    int wanted = EVP_PKEY_NONE;
-    switch (family) {
-    case SignatureFamily::Rsa:
-        wanted = EVP_PKEY_RSA;
-        break;
-    case SignatureFamily::Dsa:
-        wanted = EVP_PKEY_DSA;
-        break;
-    case SignatureFamily::Ecdsa:
-        wanted = EVP_PKEY_EC;
-        break;
-    default:
-        return nullptr;
-    }
-    if (!key)
+    const int wanted = KeyTypeForMethod(method);
+    if (wanted == EVP_PKEY_NONE || !key)
         return nullptr;
     const int type = EVP_PKEY_get_base_id(key);
     if (type != wanted) {

@@ -33,6 +33,9 @@ std::u16string SignatureMethodForKey(int keyType, std::int32_t hashCode);
 std::u16string CertificateSignatureMethod(const LCertificate& certificate, std::int32_t& hashCode,
                                           std::u16string& message);
 
+// The key type (EVP_PKEY_RSA, _DSA, _EC) that signs with method; EVP_PKEY_NONE for a method
+// outside the RSA, DSA and ECDSA families.
+int KeyTypeForMethod(std::u16string_view method);
 // A key object of the library for method over an OpenSSL key: RSA, DSA or EC as the key is.
 // Null without message for a method outside the RSA, DSA and ECDSA families; null with message
 // when the key cannot sign with it.

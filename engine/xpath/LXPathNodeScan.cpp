@@ -28,6 +28,7 @@
 #include "engine/dom/LTextViewInputSource.h"
 #include "engine/xml/LGuardedSAXParser.h"
 #include "engine/xml/LXercesPlatform.h"
+#include "engine/xml/XercesMessages.h"
 #include "engine/xpath/LXPathResult.h"
 
 using namespace xercesc;
@@ -75,11 +76,6 @@ struct Copy {
     int depth = 0;
     std::size_t written = 0;
 };
-
-std::u16string Decimal(std::int32_t n) {
-    const std::string digits = std::to_string(n);
-    return std::u16string(digits.begin(), digits.end());
-}
 
 const XMLCh* OrNull(const XMLCh* s) {
     return s && *s ? s : nullptr;
@@ -299,8 +295,8 @@ struct LXPathNodeScan::Impl : public XMLDocumentHandler {
         qname += base;
         std::u16string path;
         if (target)
-            path =
-                ChildPath(parent, target->step.empty() ? qname + u"[" + Decimal(same) + u"]" : target->step);
+            path = ChildPath(parent,
+                             target->step.empty() ? qname + u"[" + DecimalText(same) + u"]" : target->step);
         AddToCopies(qname.size() + 1, true, [&](DOMNode* current) {
             return current->appendChild(MakeElement(qname, uriId, attrList, attrCount));
         });
@@ -719,7 +715,7 @@ bool LXPathNodeScan::Impl::Cut(std::u16string_view whole, const LXPathElementInd
                 continue;
             ++test->passed;
             if (child == *want) {
-                steps[child] = std::u16string(name) + u"[" + Decimal(test->passed) + u"]";
+                steps[child] = std::u16string(name) + u"[" + DecimalText(test->passed) + u"]";
                 while (want != kids.end() && *want == child)
                     ++want;
             }

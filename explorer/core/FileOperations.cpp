@@ -12,70 +12,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/FileCopy.h"
 #include "platform/SystemError.h"
 #include "platform/UiHooks.h"
 #include "platform/Utf.h"
 
 namespace {
 
-// The paths a message names, at most max of them.
-std::u16string ListPaths(const std::vector<std::u16string>& paths, std::size_t max = 12) {
+// A message's list, a line per item, at most 12 of them.
+template <typename Item, typename Line>
+std::u16string ListLines(const std::vector<Item>& items, const Line& line) {
+    constexpr std::size_t kMax = 12;
     std::u16string text;
-    for (std::size_t i = 0; i < paths.size() && i < max; ++i)
-        text += u"\n" + paths[i];
-    if (paths.size() > max)
-        text += u"\n... and " + qv::U16(std::to_string(paths.size() - max)) + u" more";
-    return text;
-}
-
-std::u16string FailureText(const std::u16string& headline, const std::vector<LTrashFailure>& failures,
-                           std::size_t max = 12) {
-    std::u16string text = headline + u"\n";
-    for (std::size_t i = 0; i < failures.size() && i < max; ++i)
-        text += u"\n" + failures[i].m_path + u": " + failures[i].m_message;
-    if (failures.size() > max)
-        text += u"\n... and " + qv::U16(std::to_string(failures.size() - max)) + u" more";
+    for (std::size_t i = 0; i < items.size() && i < kMax; ++i)
+        text += u"\n" + line(items[i]);
+    if (items.size() > kMax)
+        text += u"\n... and " + qv::U16(std::to_string(items.size() - kMax)) + u" more";
     return text;
 }
 
 bool Stopped(const std::atomic<bool>* stop) {
     return stop && stop->load(std::memory_order_relaxed);
-}
-
-// Copies the bytes of one open file into another; 0 or the errno.
-int CopyData(int in, int out) {
-    for (;;) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-        if (n == 0)
-            return 0;
-        if (n > 0)
-            continue;
-        if (errno == EINTR)
-            continue;
-        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
-            return errno;
-        break; // no kernel copy between these files: by hand
-    }
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n == 0)
-            return 0;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                return errno;
-            }
-            done += w;
-        }
-    }
 }
 
 // Copies a file to a name that must not exist yet (EEXIST when it does); 0 or the errno. A
@@ -90,7 +47,10 @@ int CopyRegularFile(const std::string& from, const std::string& to, mode_t mode)
         ::close(in);
         return error;
     }
-    int error = CopyData(in, out);
+    struct stat st {};
+    int error = ::fstat(in, &st) != 0 ? errno : 0;
+    if (error == 0)
+        qv::CopyFileBytes(in, 0, out, static_cast<std::uint64_t>(st.st_size), error);
     if (::close(out) != 0 && error == 0)
         error = errno;
     ::close(in);
@@ -287,7 +247,8 @@ std::vector<std::u16string> DeleteWithQuestions(const std::vector<std::u16string
     if (!noTrash.empty()) {
         const std::u16string question =
             u"There is no trash on the drive of these items, so they cannot be moved to the trash:\n" +
-            ListPaths(noTrash) + u"\n\nDelete them for good? They cannot be restored.";
+            ListLines(noTrash, [](const std::u16string& path) { return path; }) +
+            u"\n\nDelete them for good? They cannot be restored.";
         if (hooks.AskYesNo(question, u"Delete for good", false)) {
             for (LTrashFailure& failure : DeleteForGood(noTrash))
                 left.push_back(std::move(failure));
@@ -303,8 +264,10 @@ std::vector<std::u16string> DeleteWithQuestions(const std::vector<std::u16string
     const bool toldNo =
         std::all_of(left.begin(), left.end(), [](const LTrashFailure& f) { return f.m_noTrash; });
     if (!left.empty() && !toldNo)
-        hooks.ShowMessage(FailureText(u"These could not be deleted and were left where they are:", left),
-                          u"Delete", qv::MessageKind::Error);
+        hooks.ShowMessage(
+            u"These could not be deleted and were left where they are:\n" +
+                ListLines(left, [](const LTrashFailure& f) { return f.m_path + u": " + f.m_message; }),
+            u"Delete", qv::MessageKind::Error);
     return gone;
 }
 

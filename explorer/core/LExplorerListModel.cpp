@@ -203,19 +203,15 @@ void LExplorerListModel::AddRecordItems(const std::vector<WSFileRecord*>& record
                                         const WSFileStorage& storage, bool append) {
     if (!append)
         Clear();
-    if (!append) {
-        for (WSFileRecord* record : records)
-            if (record && record->GetPath() != u".")
-                InsertRecordRow(*record, storage);
-        SortByKey(-1, true);
-        return;
-    }
-    // Each new row goes where the current order places it; the rows already shown keep theirs.
-    const int column = GetSortColumn();
+    // Appended, each new row goes where the current order places it; the rows already shown
+    // keep theirs.
+    const int column = append ? GetSortColumn() : -1;
     if (column < 0) {
         for (WSFileRecord* record : records)
             if (record && record->GetPath() != u".")
                 InsertRecordRow(*record, storage);
+        if (!append)
+            SortByKey(-1, true);
         return;
     }
     const bool ascending = IsSortAscending();

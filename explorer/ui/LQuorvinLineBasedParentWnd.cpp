@@ -46,7 +46,8 @@ public:
 
 std::uint64_t FileSize(const std::u16string& path) {
     struct stat state = {};
-    return ::stat(qv::U8(path).c_str(), &state) == 0 ? static_cast<std::uint64_t>(state.st_size) : 0;
+    return ::stat(qv::PathToNative(path).c_str(), &state) == 0 ? static_cast<std::uint64_t>(state.st_size)
+                                                               : 0;
 }
 
 } // namespace

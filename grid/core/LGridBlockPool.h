@@ -59,3 +59,22 @@ private:
     std::size_t m_blocks = 0;
     std::size_t m_live = 0;
 };
+
+// The pool of one class's objects: made on first use, never destroyed.
+template <typename T> LGridBlockPool& GridPoolOf() {
+    static auto* pool = new LGridBlockPool(sizeof(T));
+    return *pool;
+}
+
+// A class's operator new and delete: objects of its own size come from its pool, those of a
+// subclass of another size from the heap.
+template <typename T> void* AllocateFromGridPool(std::size_t size) {
+    return kGridBlockPools && size == sizeof(T) ? GridPoolOf<T>().Allocate() : ::operator new(size);
+}
+
+template <typename T> void FreeToGridPool(void* object, std::size_t size) {
+    if (kGridBlockPools && size == sizeof(T))
+        GridPoolOf<T>().Free(object);
+    else
+        ::operator delete(object);
+}

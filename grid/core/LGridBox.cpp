@@ -106,24 +106,12 @@ void DeleteGridBox(LGridBox* box) {
     delete box;
 }
 
-namespace {
-
-LGridBlockPool& BoxPool() {
-    static auto* pool = new LGridBlockPool(sizeof(LGridBox));
-    return *pool;
-}
-
-} // namespace
-
 void* LGridBox::operator new(std::size_t size) {
-    return kGridBlockPools && size == sizeof(LGridBox) ? BoxPool().Allocate() : ::operator new(size);
+    return AllocateFromGridPool<LGridBox>(size);
 }
 
 void LGridBox::operator delete(void* box, std::size_t size) {
-    if (kGridBlockPools && size == sizeof(LGridBox))
-        BoxPool().Free(box);
-    else
-        ::operator delete(box);
+    FreeToGridPool<LGridBox>(box, size);
 }
 
 LGridBox::LGridBox(LGridViewBase* view) : m_view(view) {}

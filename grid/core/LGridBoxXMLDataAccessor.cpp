@@ -27,23 +27,14 @@ bool IsNameChar(char16_t c) {
     return IsNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.' || c == 0xB7;
 }
 
-LGridBlockPool& AccessorPool() {
-    static auto* pool = new LGridBlockPool(sizeof(LGridBoxXMLDataAccessor));
-    return *pool;
-}
-
 } // namespace
 
 void* LGridBoxXMLDataAccessor::operator new(std::size_t size) {
-    return kGridBlockPools && size == sizeof(LGridBoxXMLDataAccessor) ? AccessorPool().Allocate()
-                                                                      : ::operator new(size);
+    return AllocateFromGridPool<LGridBoxXMLDataAccessor>(size);
 }
 
 void LGridBoxXMLDataAccessor::operator delete(void* accessor, std::size_t size) {
-    if (kGridBlockPools && size == sizeof(LGridBoxXMLDataAccessor))
-        AccessorPool().Free(accessor);
-    else
-        ::operator delete(accessor);
+    FreeToGridPool<LGridBoxXMLDataAccessor>(accessor, size);
 }
 
 std::size_t XMLReferenceLengthAt(std::u16string_view text, std::size_t position) {
