@@ -37,6 +37,13 @@ const std::string kUsage =
     "\n"
     "\n";
 
+std::string OptionWithoutMode(const std::string& option) {
+    return "Error: No file to check: \"" + option +
+           "\" needs -v or -wf before it (a settings file of that name is "
+           "given as \"./" +
+           option + "\").\n";
+}
+
 struct ToolCase {
     const char* name;
     std::vector<std::string> args;
@@ -62,6 +69,16 @@ const ToolCase kCases[] = {
     // A mode alone checks nothing: no settings file named "-v" is looked for.
     {"ValidationModeAlone", {"-v"}, 2, "", "Error: No file to check." + kDashHint + kUsage},
     {"WellFormedModeAlone", {"-wf"}, 2, "", "Error: No file to check." + kDashHint + kUsage},
+    // An option of the modes alone is no settings file either, even when a file has its name.
+    {"VerboseAlone",
+     {"-verbose"},
+     2,
+     "",
+     OptionWithoutMode("-verbose") + kUsage,
+     false,
+     {{"-verbose", "<r/>"}}},
+    {"SchemaFlagAlone", {"-s"}, 2, "", OptionWithoutMode("-s") + kUsage},
+    {"DoubleDashAlone", {"--"}, 2, "", OptionWithoutMode("--") + kUsage},
     {"SettingsFileThatIsAFolder",
      {"docs"},
      6,
