@@ -479,6 +479,17 @@ void LXercesValidator::ReportResourceFailure(LXercesValidateResults& results, co
 }
 
 void LXercesValidator::ValidateDOM(LValidateItem& item, LXercesValidateResults& results) {
+    // This path applies no external schema, but one given that cannot be read is reported as on
+    // the SAX path: the parse would only say that no grammar was found.
+    if (!item.m_externalSchema.empty()) {
+        const std::u16string schemaPath = qv::AbsolutePath(item.m_externalSchema);
+        if (const std::u16string reason = UnreadableFileReason(schemaPath, nullptr); !reason.empty()) {
+            results.m_done = false;
+            results.m_generalMessage =
+                u"Unable to read the schema file " + schemaPath + u"\nReason: " + reason;
+            return;
+        }
+    }
     const bool useCached = m_catalog && m_catalog->HasUserEntries() && item.m_useCachedGrammars;
     m_domParser->useCachedGrammarInParse(useCached);
     m_domParser->setErrorHandler(&results.GetSAXErrorHandler());
