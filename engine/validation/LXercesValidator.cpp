@@ -335,6 +335,27 @@ std::u16string LXercesValidator::CatalogSchemaLocations(const LXMLInfo& info) {
     return list;
 }
 
+namespace {
+
+// A schema refused by the content-model bound says nothing of the document: it was not checked,
+// which the results say in place of a verdict (the refusal stays their record).
+void MarkRefusedSchemaNotChecked(LXercesValidateResults& results) {
+    for (std::uint32_t i = 0; i < results.GetCount(); ++i) {
+        LValidateResultRef record = results.GetResult(i);
+        if (!record || record->m_description != kContentModelTooLargeText)
+            continue;
+        const std::u16string& file = record->m_file.empty() ? results.m_path : record->m_file;
+        results.m_done = false;
+        results.m_generalMessage = FormatXercesMessage(
+            u"Not checked: %s (%s, line %s, column %s)",
+            {kContentModelTooLargeText, file, DecimalText(static_cast<long long>(record->m_line)),
+             DecimalText(static_cast<long long>(record->m_column))});
+        return;
+    }
+}
+
+} // namespace
+
 std::unique_ptr<LValidateResults> LXercesValidator::Validate(LValidateItem& item) {
     return ValidateXerces(item);
 }
@@ -449,6 +470,7 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::ValidateXerces(LValida
         else
             ValidateDOM(item, *results);
     }
+    MarkRefusedSchemaNotChecked(*results);
     results->m_valid = results->m_done && results->GetErrorCount() == 0;
     return results;
 }

@@ -98,8 +98,19 @@ TEST(SchemaDocumentCheck, SchemasPastALimitAreRefusedOnEveryRoad) {
             ASSERT_TRUE(validator.Init(nullptr, nullptr, false));
             auto results = validator.ValidateFile(U16Path(dir / c.document), 0,
                                                   c.externalSchema ? U16Path(dir / c.externalSchema) : u"");
-            EXPECT_TRUE(results->m_done);
+            // The refused content model leaves the document not checked, never "invalid"; a schema
+            // too deep is a fault of the schema.
+            const bool wide = r.message == kContentModelTooLargeText;
+            EXPECT_EQ(results->m_done, !wide);
             EXPECT_FALSE(results->m_valid);
+            if (wide) {
+                const std::u16string refused =
+                    c.recordNamesTheSchema ? refusedSchema : U16Path(dir / c.document);
+                EXPECT_EQ(qv::U8(results->m_generalMessage),
+                          "Not checked: " + qv::U8(kContentModelTooLargeText) + " (" + qv::U8(refused) +
+                              ", line " + std::to_string(r.line) + ", column " + std::to_string(r.column) +
+                              ")");
+            }
             ASSERT_EQ(results->GetCount(), 1u);
             const auto record = results->GetResult(0);
             EXPECT_EQ(record->GetDescription(), r.message);
