@@ -135,6 +135,23 @@ const ToolCase kCases[] = {
                     "<xs:include schemaLocation=\"xsd/book.xsd\"/></xs:schema>"}}},
     {"DotSlashBeforeADash", {"-wf", "./-wf"}, 0, "./-wf: well-formed\n", "", false, {{"-wf", "<r/>"}}},
     {"SchemaFlagDoesNothingForWellFormedness", {"-wf", "-s", "valid.xml"}, 0, "valid.xml: well-formed\n", ""},
+    // A place in another file than the one checked names that file.
+    {"ErrorsInAnEntityAndADTDNameTheirFile",
+     {"-v", "-verbose", "entity.xml", "dtd.xml"},
+     255,
+     "entity.xml: invalid\n"
+     "Line: 2, Col: 8 : expected end of tag 'b' (in {cwd}/part.ent)\n"
+     "\n"
+     "dtd.xml: invalid\n"
+     "Line: 2, Col: 16 : element name expected (in {cwd}/bad.dtd)\n"
+     "\n",
+     "",
+     false,
+     {{"entity.xml",
+       "<!DOCTYPE r [<!ELEMENT r ANY><!ELEMENT b ANY><!ENTITY e SYSTEM 'part.ent'>]>\n<r>&e;</r>"},
+      {"part.ent", "\n  <b></c>"},
+      {"dtd.xml", "<!DOCTYPE r SYSTEM 'bad.dtd'>\n<r/>"},
+      {"bad.dtd", "<!ELEMENT r EMPTY>\n<!ELEMENT x (a,>\n"}}},
 
     // Validation outcomes.
     {"NoReference", {"-v", "noref.xml"}, 255, "noref.xml: no schema/DTD reference\n", ""},
