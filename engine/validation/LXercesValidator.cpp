@@ -105,6 +105,26 @@ private:
     LXercesXMLEntityResolver& m_resolver;
 };
 
+// Lets the resolver leave full checking out of a parse whose schema holds a large content model
+// (SchemaDocumentCheck.h); full checking is back on after the parse.
+template <typename Parser> class FullCheckingScope {
+public:
+    FullCheckingScope(LXercesXMLEntityResolver& resolver, Parser& parser)
+        : m_resolver(resolver), m_parser(parser) {
+        m_resolver.SetFullCheckingSwitch([&parser] { parser.setValidationSchemaFullChecking(false); });
+    }
+    ~FullCheckingScope() {
+        m_resolver.SetFullCheckingSwitch(nullptr);
+        m_parser.setValidationSchemaFullChecking(true);
+    }
+    FullCheckingScope(const FullCheckingScope&) = delete;
+    FullCheckingScope& operator=(const FullCheckingScope&) = delete;
+
+private:
+    LXercesXMLEntityResolver& m_resolver;
+    Parser& m_parser;
+};
+
 constexpr std::u16string_view kUnexpectedException = u"Unexpected exception during parsing: %s\n";
 
 constexpr LXercesFailureTexts kDOMValidationTexts{
@@ -342,13 +362,14 @@ namespace {
 void MarkRefusedSchemaNotChecked(LXercesValidateResults& results) {
     for (std::uint32_t i = 0; i < results.GetCount(); ++i) {
         LValidateResultRef record = results.GetResult(i);
-        if (!record || record->m_description != kContentModelTooLargeText)
+        if (!record || (record->m_description != kContentModelTooLargeText &&
+                        record->m_description != kContentModelFarTooLargeText))
             continue;
         const std::u16string& file = record->m_file.empty() ? results.m_path : record->m_file;
         results.m_done = false;
         results.m_generalMessage = FormatXercesMessage(
             u"Not checked: %s (%s, line %s, column %s)",
-            {kContentModelTooLargeText, file, DecimalText(static_cast<long long>(record->m_line)),
+            {record->m_description, file, DecimalText(static_cast<long long>(record->m_line)),
              DecimalText(static_cast<long long>(record->m_column))});
         return;
     }
@@ -515,6 +536,7 @@ void LXercesValidator::ValidateDOM(LValidateItem& item, LXercesValidateResults& 
     const bool useCached = m_catalog && m_catalog->HasUserEntries() && item.m_useCachedGrammars;
     m_domParser->useCachedGrammarInParse(useCached);
     m_domParser->setErrorHandler(&results.GetSAXErrorHandler());
+    FullCheckingScope fullChecking(m_resolver, *m_domParser);
     const ParseEnd end = RunGuarded(kDOMValidationTexts, item, results, true, [&] {
         m_domParser->resetDocumentPool();
         if (m_textSource) {
@@ -606,6 +628,7 @@ void LXercesValidator::ValidateSAX(LValidateItem& item, LXercesValidateResults& 
         }
     }
     SAXParser& parser = *chosen;
+    FullCheckingScope fullChecking(m_resolver, parser);
     if (shared) {
         // The shared grammars serve the document's schemas; a schema it names further down is
         // compiled for this parse alone.
@@ -964,9 +987,13 @@ Grammar* LXercesValidator::LoadGrammar(LValidateItem& item, LXercesValidateResul
         const InputSource& source = text ? static_cast<const InputSource&>(*text) : *file;
         // The library reads a schema with a parser of its own, which knows no nesting limit, and
         // checks its content models in time growing with the cube of their size.
+        FullCheckingScope fullChecking(m_resolver, *parser);
         if (type == Grammar::SchemaGrammarType) {
-            if (auto refusal = FindSchemaRefusal(source))
-                results->GetSAXErrorHandler().EndWith(*refusal);
+            LSchemaDocumentCheck check = CheckSchemaDocument(source);
+            if (check.refusal)
+                results->GetSAXErrorHandler().EndWith(*check.refusal);
+            if (check.largeModel)
+                parser->setValidationSchemaFullChecking(false);
         }
         grammar = parser->loadGrammar(source, type, useOwnParser);
         results->m_done = true;
