@@ -43,8 +43,8 @@ def document(orders):
             line = etree.SubElement(order, "line", item=rng.choice(items), qty=str(rng.randint(1, 50)))
             line.text = f"Part {rng.randint(1, 10**6)} & more"
     return root
-for count in counts:
-    root = document(8000)
+def sign_whole(root):
+    """Appends a signature over the whole document (enveloped, exclusive c14n) and signs it."""
     signature = xmlsec.template.create(root, xmlsec.constants.TransformExclC14N,
                                        xmlsec.constants.TransformRsaSha256)
     root.append(signature)
@@ -54,19 +54,16 @@ for count in counts:
     context = xmlsec.SignatureContext()
     context.key = key
     context.sign(signature)
+    return signature
+for count in counts:
+    root = document(8000)
+    signature = sign_whole(root)
     orders = root.findall("order")
     step = max(1, len(orders) // count)
     for i in range(count - 2):
         orders[(i * step) % len(orders)].addnext(copy.deepcopy(signature))
     # The last one signs the document with the copies: that one is valid.
-    last = xmlsec.template.create(root, xmlsec.constants.TransformExclC14N, xmlsec.constants.TransformRsaSha256)
-    root.append(last)
-    reference = xmlsec.template.add_reference(last, xmlsec.constants.TransformSha256, uri="")
-    xmlsec.template.add_transform(reference, xmlsec.constants.TransformEnveloped)
-    xmlsec.template.add_transform(reference, xmlsec.constants.TransformExclC14N)
-    context = xmlsec.SignatureContext()
-    context.key = key
-    context.sign(last)
+    sign_whole(root)
     etree.ElementTree(root).write(f"{work}/doc-{count}.xml", xml_declaration=True, encoding="UTF-8")
 PY
 
