@@ -366,7 +366,7 @@ void LQuorvinLargeFileView::FindNext(LQuorvinLineBasedParentWnd& window) {
 }
 
 void LQuorvinLargeFileView::ShowPositionStatus(LQuorvinLineBasedParentWnd&, const std::u16string& text) {
-    m_document.ShowPositionStatus(text);
+    m_document.ShowPositionStatusOf(LViewKind::LargeFile, text);
 }
 
 void LQuorvinLargeFileView::ShowContextMenu(LQuorvinLineBasedParentWnd&, wxWindow* at, const wxPoint& point) {

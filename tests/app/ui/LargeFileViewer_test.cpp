@@ -558,8 +558,9 @@ TEST_F(LargeFileViewerPage, GutterKeepsTheDigitsAndLetsOtherKeysPass) {
 }
 
 // The status bar's caret field follows the page shown and the document in front: the viewer's
-// place on its page, the active document's on the Editor page, nothing elsewhere.
-TEST_F(LargeFileViewerPage, TheCaretFieldFollowsThePageAndTheDocument) {
+// place on its page, the active document's on the Editor page (a large-file view's too), nothing
+// elsewhere.
+TEST_F(LargeFileDocument, TheCaretFieldFollowsThePageAndTheDocument) {
     const fs::path small = m_dir / "small.xml";
     qv::test::WriteFileBytes(small, "<a>\n  <b/>\n</a>\n");
     LQuorvinDocument* document = m_glue.GetDocuments().OpenDocument(qv::test::U16Path(small));
@@ -591,6 +592,20 @@ TEST_F(LargeFileViewerPage, TheCaretFieldFollowsThePageAndTheDocument) {
     EXPECT_TRUE(RunUntil([&] { return field().empty(); })) << field();
     m_frame->SelectPage(LMainTabPage::LargeFileViewer);
     EXPECT_TRUE(RunUntil([&] { return field().rfind("Ln 10 ", 0) == 0; })) << field();
+
+    // A document in the large-file view tells its caret's moves; the other document in front
+    // again brings back its own place.
+    const fs::path big = m_dir / "big.xml";
+    WriteGeneratedFile(big, 20000);
+    LQuorvinDocument* large = OpenLarge(big);
+    ASSERT_NE(large, nullptr);
+    ASSERT_EQ(m_frame->GetSelectedPage(), LMainTabPage::Editor);
+    ASSERT_TRUE(Window(large)->GoToLine(1233, 0, 0, ignored));
+    EXPECT_TRUE(RunUntil([&] { return field().rfind("Ln 1234 ", 0) == 0; })) << field();
+    m_glue.GetDocuments().GetEditor()->ActivateDocument(document, true);
+    EXPECT_TRUE(RunUntil([&] { return field() == editorText; })) << field();
+    m_glue.GetDocuments().CloseDocument(large);
+
     // The last document closed: the Editor page's field is empty.
     m_glue.GetDocuments().CloseDocument(document);
     m_frame->SelectPage(LMainTabPage::Editor);
