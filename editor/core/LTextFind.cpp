@@ -170,6 +170,8 @@ LTextSearchResult LTextSearch::FindFrom(LFindTextBuffer& text, std::int64_t from
     // the characters there; it runs to the text's end.
     std::int64_t subjectStart = std::max<std::int64_t>(0, from - m_lookBehind);
     std::string_view subject = text.GetRange(subjectStart, length);
+    if (subject.data() == nullptr)
+        subject = std::string_view("", 0); // PCRE2 takes no null subject
     std::size_t skip = 0;
     while (subjectStart + static_cast<std::int64_t>(skip) < from &&
            IsContinuation(static_cast<unsigned char>(subject[skip])))
