@@ -482,12 +482,12 @@ TEST_F(LargeFileDocument, ReplaceWorksInTheEditBuffer) {
     settings.m_replaceText = u"in the edited";
     pane->SetFindSettings(settings);
     EXPECT_FALSE(CommandEnabled(*m_frame, ToWxId(cmd::kReplace))) << "not in view mode";
-    EXPECT_FALSE(CommandEnabled(*m_frame, ToWxId(cmd::kPaneReplaceAll)));
+    EXPECT_FALSE(m_glue.GetFindReplace().IsEnabled(cmd::kPaneReplaceAll));
     ClickButton(window->GetEditButton());
     ASSERT_TRUE(RunUntil([&] { return !window->IsBusy(); }, 30s));
     ASSERT_TRUE(window->IsEditMode());
     EXPECT_TRUE(CommandEnabled(*m_frame, ToWxId(cmd::kReplace)));
-    EXPECT_TRUE(CommandEnabled(*m_frame, ToWxId(cmd::kPaneReplaceAll)));
+    EXPECT_TRUE(m_glue.GetFindReplace().IsEnabled(cmd::kPaneReplaceAll));
 
     wxStyledTextCtrl* stc = window->GetText();
     const auto count = [&](const std::string& what) {
