@@ -623,6 +623,11 @@ void LQuorvinDocument::ShowPositionStatus(const std::u16string& text) {
     ShowViewPositionStatus(text);
 }
 
+void LQuorvinDocument::ShowPositionStatusOf(LViewKind kind, const std::u16string& text) {
+    if (kind == m_viewKind)
+        ShowViewPositionStatus(text);
+}
+
 void LQuorvinDocument::ShowViewPositionStatus(const std::u16string& text) {
     // A document behind another (the other tab group's, one still opening) does not speak for
     // the caret field; the active one is asked again when it comes to the front.

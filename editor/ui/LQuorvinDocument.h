@@ -179,6 +179,9 @@ public:
     void OnViewFocused() override;
     void OnCloseRequested() override;
     void ShowPositionStatus(const std::u16string& text) override;
+    // A view of another kind tells its caret's place (the large-file view): shown while that
+    // view is the one the document shows.
+    void ShowPositionStatusOf(LViewKind kind, const std::u16string& text);
     void ShowContextMenu(wxWindow* window, const wxPoint& point) override;
     std::u16string GetCheckPath() const override;
     LDocumentLoader* GetDocumentLoader() override;

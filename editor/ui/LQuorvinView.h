@@ -19,6 +19,7 @@
 #include "editor/core/EditCommandIds.h"
 
 class wxWindow;
+class LFindTextBuffer;
 class LQuorvinDocument;
 class LValidateResults;
 class LXMLCatalog;
@@ -135,9 +136,18 @@ public:
     // Finds the next occurrence and selects it. all views
     virtual bool Find(const std::u16string& text, bool matchCase, bool wholeWord, bool fromCaret,
                       bool regularExpression) = 0;
-    // Replaces a non-empty selection, then finds the next occurrence. yes / - / yes / -
+    // Replaces the selection when it is an occurrence (text: as the find options see it; grid:
+    // any non-empty one), else selects the next one; then finds the next occurrence.
+    // yes / in edit mode / yes / -
     virtual void ReplaceAndFindNext(const std::u16string& findText, const std::u16string& replaceText,
                                     bool matchCase, bool wholeWord, bool regularExpression, bool& found) = 0;
+    // The text the main window's find and replace run over (LTextFindTarget), or null where the
+    // view searches by itself. replacing: for Replace and Replace All.
+    // the text / the edit buffer, in edit mode and for replacing / null / null
+    virtual LFindTextBuffer* GetFindTextBuffer(bool replacing) {
+        (void)replacing;
+        return nullptr;
+    }
     // Idle-time work (the text view shows the caret's parent path). yes / - / - / -
     virtual void OnIdleUpdate() = 0;
     // The clipboard and undo commands (57634 copy, 57635 cut, 57637 paste, 57642 select all,

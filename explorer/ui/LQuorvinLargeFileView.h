@@ -64,10 +64,10 @@ public:
     void SelectAll() override;
     bool Find(const std::u16string& text, bool matchCase, bool wholeWord, bool fromCaret,
               bool regularExpression) override;
-    void ReplaceAndFindNext(const std::u16string&, const std::u16string&, bool, bool, bool,
-                            bool& found) override {
-        found = false;
-    }
+    void ReplaceAndFindNext(const std::u16string& findText, const std::u16string& replaceText, bool matchCase,
+                            bool wholeWord, bool regularExpression, bool& found) override;
+    // Replacing runs over the edit buffer (the lines loaded) while edit mode takes typing.
+    LFindTextBuffer* GetFindTextBuffer(bool replacing) override;
     void OnIdleUpdate() override {}
     bool OnEditCommand(int commandId) override;
     bool OnUpdateEditCommand(LCommandUpdate& update) override;

@@ -118,20 +118,20 @@ bool LLargeFileTextCtrl::FindInBuffer(const std::u16string& what, const LLargeFi
                                       std::uint64_t line, std::uint64_t column, LLargeFileHit& hit) {
     if (what.empty())
         return false;
-    int searchFlags = 0;
-    if (flags.matchCase)
-        searchFlags |= wxSTC_FIND_MATCHCASE;
-    if (flags.wholeWord)
-        searchFlags |= wxSTC_FIND_WHOLEWORD;
-    if (flags.regularExpression)
-        searchFlags |= wxSTC_FIND_REGEXP | wxSTC_FIND_CXX11REGEX;
-    SetSearchFlags(searchFlags);
-    SetTargetStart(PositionOf(line, column));
-    SetTargetEnd(GetLength());
-    if (SearchInTarget(Wx(what)) < 0)
+    // The editor's own search (LTextSearch), so a pattern means the same here as there.
+    LFindSettings settings;
+    settings.m_findText = what;
+    settings.m_matchCase = flags.matchCase;
+    settings.m_matchWholeWord = flags.wholeWord;
+    settings.m_useRegularExpression = flags.regularExpression;
+    LTextSearch search(settings);
+    LStcFindBuffer buffer;
+    buffer.SetComponent(this);
+    LTextMatch match;
+    if (search.FindFrom(buffer, PositionOf(line, column), match) != LTextSearchResult::Found)
         return false;
-    const int start = GetTargetStart();
-    const int end = GetTargetEnd();
+    const int start = static_cast<int>(match.Start());
+    const int end = static_cast<int>(match.End());
     PlaceOf(start, hit.line, hit.column);
     hit.length = FromWx(GetTextRange(start, end)).size();
     return true;
@@ -479,6 +479,16 @@ LLargeFileFindOutcome LQuorvinLineBasedParentWnd::FindText(const std::u16string&
                                                            const LLargeFileFindFlags& flags, bool fromCaret) {
     if (text.empty() || !HasFile() || m_searching)
         return LLargeFileFindOutcome::Nothing;
+    if (flags.regularExpression) {
+        // A pattern that does not compile is said at once, not after reading the whole file.
+        LFindSettings settings;
+        settings.m_findText = text;
+        settings.m_useRegularExpression = true;
+        if (const LTextSearch search(settings); !search.IsValid()) {
+            Tell(search.GetError(), qv::MessageKind::Warning);
+            return LLargeFileFindOutcome::Nothing;
+        }
+    }
     std::uint64_t line = 0, column = 0;
     if (fromCaret)
         m_text->PlaceOf(m_text->GetSelectionEnd(), line, column);
