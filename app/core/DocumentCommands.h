@@ -75,6 +75,10 @@ struct LDocumentCommandState {
     bool extensionIsJSONLD = false;       // its extension record has type 4
     bool gridHoldsJSON = false;           // grid view in JSON mode
     bool jsonPointerInStatus = false;     // the application's toggle
+    LContentFormat contentFormat = LContentFormat::XML; // of the active document
+
+    // The Results pane holds results (what "Copy results as XML" copies).
+    bool resultsShown = false;
 
     // Large File Viewer page.
     bool largeFileViewerHasFile = false;

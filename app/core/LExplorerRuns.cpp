@@ -7,7 +7,11 @@
 #include <set>
 #include <thread>
 
+#include "editor/core/DocumentChecks.h"
+#include "editor/core/DocumentRules.h"
 #include "editor/core/LFindInvalidBatchRun.h"
+#include "editor/core/LTextViewRules.h"
+#include "engine/settings/LFileExtensionList.h"
 #include "engine/lines/LLineDetector.h"
 #include "engine/results/LValidateItem.h"
 #include "engine/results/LValidateResult.h"
@@ -16,6 +20,7 @@
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LXercesValidator.h"
 #include "json/validation/LJSONValidator.h"
+#include "json/validation/LJSONValidatorJava.h"
 
 namespace {
 
@@ -89,6 +94,45 @@ void LPumpedRunGuard::RunOrDefer(std::function<void()> action) {
         action();
 }
 
+void MarkJSONFiles(std::vector<LExplorerRunItem>& items, const LExplorerJSONLookup& lookup) {
+    for (LExplorerRunItem& item : items) {
+        if (!item.isFile)
+            continue;
+        const std::u16string extension = FileExtension(item.path);
+        const LFileExtensionRecord* record =
+            lookup.extensions && !extension.empty() ? lookup.extensions->FindExtension(extension) : nullptr;
+        const std::optional<LContentFormat> format = ContentFormatFromRecord(record);
+        item.isJSON = format ? *format == LContentFormat::JSON
+                             : ChooseLexerFormat(false, item.path, {}) == LContentFormat::JSON;
+        if (!item.isJSON)
+            continue;
+        LFileAssociation association;
+        if (lookup.loadAssociation && !lookup.loadAssociation(item.path, association))
+            association = {};
+        item.isJSONSchema = association.m_isJSONSchema;
+        item.jsonSchema = JSONSchemaPathFor(association, IsJSONLDRecord(record), lookup.jsonLDSchema);
+    }
+}
+
+namespace {
+
+// A JSON file's Validate: as F8 checks a JSON document in the editor.
+std::unique_ptr<LValidateResults> ValidateJSONFile(const LExplorerRunItem& item,
+                                                   const LExplorerRunSettings& settings) {
+    LValidateItem validateItem;
+    validateItem.m_path = item.path;
+    if (!item.isJSONSchema && item.jsonSchema.empty()) {
+        LJSONValidator json;
+        return json.Init(nullptr, settings.loader, false) ? json.CheckWellFormed(validateItem) : nullptr;
+    }
+    validateItem.m_externalSchema = item.jsonSchema;
+    LJSONValidatorJava validator;
+    validator.Init(nullptr, settings.loader, false);
+    return item.isJSONSchema ? validator.ValidateSchema(validateItem) : validator.Validate(validateItem);
+}
+
+} // namespace
+
 std::u16string RunningText(LExplorerCheck check) {
     switch (check) {
     case LExplorerCheck::Validate:
@@ -143,7 +187,7 @@ LExplorerRunOutcome RunExplorerCheck(LExplorerCheck check, const std::vector<LEx
             if (check == LExplorerCheck::Validate) {
                 status.SetStatusText(u"Validating: " + item.path);
                 validateItem.m_resultLimit = settings.resultLimit;
-                results = validator.Validate(validateItem);
+                results = item.isJSON ? ValidateJSONFile(item, settings) : validator.Validate(validateItem);
                 if (results)
                     ReadLineSnippets(*results);
             } else if (check == LExplorerCheck::WellFormed) {
@@ -231,6 +275,9 @@ bool RunPumpedWork(LExplorerRunPump& pump, const std::u16string& text,
     std::promise<void> ended;
     std::future<void> done = ended.get_future();
     pump.Begin(text);
+    // A Cancel pressed as "Running" came up counts before the work starts.
+    if (pump.PumpAndCheckCancel())
+        stop = true;
     std::thread worker([&] {
         try {
             work(stop);

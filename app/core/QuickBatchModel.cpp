@@ -117,8 +117,13 @@ LErrorLimitParse ParseErrorLimit(std::u16string_view text, std::int32_t& value) 
     return LErrorLimitParse::Value;
 }
 
+bool IsBatchRelativePath(std::u16string_view path) {
+    // Only '/' roots a path here: "\\log.xml", written for another system, is relative too.
+    return !path.empty() && (path[0] == u'\\' || IsRelativePath(path));
+}
+
 std::u16string ResolveBesideFolder(std::u16string_view path, std::u16string_view folder) {
-    if (path.empty() || !IsRelativePath(path) || folder.empty())
+    if (!IsBatchRelativePath(path) || folder.empty())
         return std::u16string(path);
     std::u16string relative(path);
     relative.erase(0, std::min(relative.find_first_not_of(u"\\/"), relative.size()));

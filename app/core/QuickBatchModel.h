@@ -95,6 +95,9 @@ inline constexpr std::u16string_view kErrorLimitRangeMessage = u"Please enter an
 // separators go and the path is resolved as "../" + path against the folder. An absolute path
 // stays; no folder leaves the path as it is.
 std::u16string ResolveBesideFolder(std::u16string_view path, std::u16string_view folder);
+// A path of the dialog that ResolveBesideFolder places: a relative one, or one written with a
+// leading backslash (only '/' roots a path on this system).
+bool IsBatchRelativePath(std::u16string_view path);
 
 class LQuickBatchModel {
 public:

@@ -170,3 +170,7 @@ void LAppBatch::OpenLog(const std::u16string& path) {
     if (LQuorvinDocument* document = m_documents.OpenDocument(path))
         document->Reload();
 }
+
+void LAppBatch::ShowSaveError(const std::u16string& errorText) {
+    qv::GetUiHooks().ShowMessage(errorText, u"", qv::MessageKind::Error);
+}

@@ -13,6 +13,7 @@
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppChecks.h"
 #include "app/ui/LAppReports.h"
+#include "editor/ui/LQuorvinResultsPane.h"
 #include "app/ui/LNotificationHub.h"
 #include "app/ui/SmallDialogs.h"
 #include "app/ui/WxText.h"
@@ -538,6 +539,8 @@ LDocumentCommandState LAppDocumentCommands::GetCommandState() const {
     state.page = m_frame->GetSelectedPage();
     state.pageHasOwnCommands = m_pages.HasOwn(state.page);
     state.jsonPointerInStatus = m_jsonPointerInStatus;
+    if (const LQuorvinResultsPane* pane = m_reports.GetResultsPane())
+        state.resultsShown = pane->HasResults();
     if (LPageCommands* page = m_pages.For(state.page))
         page->FillCommandState(state);
     return state;

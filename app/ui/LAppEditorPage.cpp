@@ -1,5 +1,6 @@
 #include "app/ui/LAppEditorPage.h"
 
+#include "app/ui/DesktopOpen.h"
 #include "app/ui/LAppChecks.h"
 #include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppReports.h"
@@ -67,6 +68,7 @@ void LAppEditorPage::FillCommandState(LDocumentCommandState& state) {
         return;
     state.hasActiveDocument = true;
     state.viewKind = document->GetViewKind();
+    state.contentFormat = document->GetContentFormat();
     LQuorvinView* view = document->GetActiveView();
     state.largeFileEditMode = state.viewKind == LViewKind::LargeFile && view && view->IsEditable();
     const LFileAssociation& association = document->GetAssociations();
@@ -99,7 +101,7 @@ void LAppEditorPage::OpenCurrentPath() {
         return;
     const std::u16string folder = GetParentFolder(document->GetPath());
     if (!folder.empty())
-        OpenWithDefaultVerb(folder);
+        OpenOnDesktop(folder, u"the folder", u"Open current path");
 }
 
 // ---- edit commands ------------------------------------------------------------------------

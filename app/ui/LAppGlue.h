@@ -25,6 +25,7 @@
 #include "app/ui/LAppJSONSchemaView.h"
 #include "app/ui/LAppLargeFileViewer.h"
 #include "app/ui/LAppOptions.h"
+#include "app/ui/LAppToolbars.h"
 #include "app/ui/LAppPreview.h"
 #include "app/ui/LAppQuickAssoc.h"
 #include "app/ui/LAppReports.h"
@@ -72,6 +73,8 @@ public:
     LAppSignatures& GetSignatures() { return m_signatures; }
     LAppConversions& GetConversions() { return m_conversions; }
     LAppOptions& GetOptions() { return m_options; }
+    LAppToolbars& GetToolbars() { return m_toolbars; }
+    LAppHelpLinks& GetHelpLinks() { return m_helpLinks; }
     LAppEntryHelpers& GetEntryHelpers() { return m_entryHelpers; }
     LAppUpdateCheck& GetUpdateCheck() { return m_updateCheck; }
     LAppExplorerFileCommands& GetExplorerFileCommands() { return m_explorerFileCommands; }
@@ -106,6 +109,7 @@ private:
     LAppSignatures m_signatures;
     LAppConversions m_conversions;
     LAppOptions m_options;
+    LAppToolbars m_toolbars;
     LAppEntryHelpers m_entryHelpers;
     LAppUpdateCheck m_updateCheck;
     LAppExplorerFileCommands m_explorerFileCommands;

@@ -102,6 +102,7 @@ struct LFindCommandState {
     bool hasDocument = false;       // Editor page: an active document with a view
     bool largeFileView = false;     // that document is in the large-file view
     bool largeFileEditMode = false; // and that view is in edit mode
+    bool largeFileViewerHasFile = false; // Large File Viewer page: a file is open
 };
 
 // The enabling of 268, 269, 280 and the pane's buttons and check boxes.

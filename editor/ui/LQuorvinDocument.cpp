@@ -380,6 +380,7 @@ void LQuorvinDocument::RunCheck(LCheckKind kind, LXMLCatalog* catalog, const std
     input.kind = kind;
     input.viewKind = m_viewKind;
     input.documentType = m_documentType;
+    input.contentFormat = m_contentFormat;
     input.checkPath = GetCheckPath();
     input.maxParserResults = GetMaxParserResults();
     input.associations = m_associations;
@@ -394,6 +395,8 @@ void LQuorvinDocument::RunCheck(LCheckKind kind, LXMLCatalog* catalog, const std
     if (plan.byView) {
         if (plan.runner == LCheckRunner::XMLWellFormed)
             EndCheck(view->CheckWellFormed());
+        else if (plan.runner == LCheckRunner::JSONSyntax)
+            EndCheck(NoteJSONCheckOfFile(view->CheckJSONFile()));
         else
             EndCheck(view->Validate(catalog, externalSchema.empty() ? nullptr : externalSchema.c_str()));
         return;

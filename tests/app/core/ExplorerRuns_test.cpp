@@ -10,7 +10,9 @@
 
 #include "app/core/DirectoryStructure.h"
 #include "app/core/LExplorerRuns.h"
+#include "engine/results/LValidateResult.h"
 #include "engine/results/LValidateResults.h"
+#include "engine/settings/LFileExtensionList.h"
 #include "explorer/core/WSFileRecord.h"
 #include "explorer/core/WSFileStorage.h"
 #include "platform/Utf.h"
@@ -113,6 +115,74 @@ TEST_F(ExplorerRuns, ValidateStoresEachFilesResultsAndReportsSeveral) {
     EXPECT_EQ(m_host.pumps, 3); // after every entry, checked or not
 }
 
+// Validate on JSON files checks them as JSON, never as XML: which files are JSON and against
+// which schema, then a run that gives what the JSON check gives.
+TEST_F(ExplorerRuns, ValidateChecksJSONFilesAsJSON) {
+    LFileExtensionList extensions;
+    extensions.Add({u"geo", u"", 1, 0, 0});     // JSON by its record
+    extensions.Add({u"jsonld", u"", 1, 0, 4});  // JSON-LD
+    extensions.Add({u"json", u"", 0, 0, 0});    // a record may say .json is XML
+    extensions.Add({u"data", u"", 5, 0, 0});    // format 5: the content decides
+    LExplorerJSONLookup lookup;
+    lookup.extensions = &extensions;
+    lookup.jsonLDSchema = u"/s/jsonld.json";
+    lookup.loadAssociation = [](const std::u16string& path, LFileAssociation& association) {
+        if (path.ends_with(u"order.geo")) {
+            association.m_jsonSchemaPath = u"/s/order.schema.json";
+            return true;
+        }
+        if (path.ends_with(u"meta.geo")) {
+            association.m_isJSONSchema = true;
+            return true;
+        }
+        return false;
+    };
+    struct Case {
+        const char16_t* path;
+        bool isFile;
+        bool json;
+        const char16_t* schema;
+        bool isSchema;
+    };
+    const Case cases[] = {
+        {u"/d/order.geo", true, true, u"/s/order.schema.json", false},
+        {u"/d/meta.geo", true, true, u"", true},
+        {u"/d/plain.geo", true, true, u"", false},
+        {u"/d/ld.jsonld", true, true, u"/s/jsonld.json", false},
+        {u"/d/said-xml.json", true, false, u"", false},
+        {u"/d/a.JSON.data", true, false, u"", false},
+        {u"/d/folder.geo", false, false, u"", false},
+        {u"/d/a.xml", true, false, u"", false},
+    };
+    std::vector<LExplorerRunItem> items;
+    for (const Case& c : cases)
+        items.push_back({0, c.path, c.isFile, !c.isFile});
+    MarkJSONFiles(items, lookup);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].isJSON, cases[i].json) << qv::U8(cases[i].path);
+        EXPECT_EQ(items[i].jsonSchema, cases[i].schema) << qv::U8(cases[i].path);
+        EXPECT_EQ(items[i].isJSONSchema, cases[i].isSchema) << qv::U8(cases[i].path);
+    }
+    // Without a record, ".json" alone makes a JSON file.
+    std::vector<LExplorerRunItem> run{File("d.json"), File("a.xml")};
+    MarkJSONFiles(run, {});
+    ASSERT_TRUE(run[0].isJSON);
+    EXPECT_FALSE(run[1].isJSON);
+
+    Run(LExplorerCheck::Validate, run);
+    const std::unique_ptr<LValidateResults> validated = std::move(m_host.stored[Path("d.json")]);
+    ASSERT_NE(validated, nullptr);
+    EXPECT_TRUE(m_host.stored[Path("a.xml")]->m_valid);
+    m_host = FakeRunHost();
+    Run(LExplorerCheck::JSONSyntax, {File("d.json")});
+    const LValidateResults& syntax = *m_host.stored[Path("d.json")];
+    EXPECT_FALSE(validated->m_wellFormed);
+    ASSERT_EQ(validated->GetCount(), syntax.GetCount());
+    ASSERT_GT(syntax.GetCount(), 0u);
+    EXPECT_EQ(validated->GetResult(0)->m_description, syntax.GetResult(0)->m_description);
+    EXPECT_EQ(validated->GetResult(0)->m_line, syntax.GetResult(0)->m_line);
+}
+
 TEST_F(ExplorerRuns, CompiledSchemasServeOnlyTheFilesThatNameTheSameOnes) {
     // The same hint "s.xsd" in another folder names another schema; a file without any hint
     // is not validated against the schema of the file before it.
@@ -211,6 +281,13 @@ TEST_F(ExplorerRuns, WorkOnAWorkerStopsOnCancelAndItsFailureComesBack) {
     EXPECT_NE(ranOn, std::this_thread::get_id());
     EXPECT_GE(m_host.pumps, 3);
     EXPECT_EQ(m_host.events, (std::vector<std::u16string>{u"begin busy", u"end"}));
+
+    // Cancel pressed as "Running" came up: the work starts with the flag raised, however short.
+    m_host = FakeRunHost();
+    m_host.cancelAtPump = 1;
+    bool stopAtStart = false;
+    EXPECT_TRUE(RunPumpedWork(m_host, u"quick", [&](const std::atomic<bool>& stop) { stopAtStart = stop; }));
+    EXPECT_TRUE(stopAtStart);
 
     // Work that ends on its own is not stopped; what it throws comes out after the dialog went.
     m_host = FakeRunHost();

@@ -3,7 +3,15 @@
 // Editor page's live dark grid undone by Cancel, and a refused font size keeping the sheet open.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
 #include <wx/aui/auibar.h>
+#include <wx/bmpbuttn.h>
+#include <wx/image.h>
+#include <wx/mstream.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/listctrl.h>
@@ -17,6 +25,7 @@
 #include "app/ui/WxText.h"
 #include "app/ui/WxUiHooks.h"
 #include "engine/dsig/LCertificateStore.h"
+#include "explorer/ui/CIconDialog.h"
 #include "grid/core/LGridBox.h"
 #include "grid/ui/LGridView.h"
 #include "platform/RegistryStore.h"
@@ -26,9 +35,34 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace qv::test::gui;
 
 constexpr std::u16string_view kTrusted = u"[Local machine]\\Root";
+
+// An .ico file holding one 16x16 icon of each colour, in order: each written by wx's own ICO
+// writer, their directory entries joined.
+void WriteIconFile(const fs::path& path, const std::vector<wxColour>& colours) {
+    std::string header(6, '\0'), entries, images;
+    header[2] = 1;
+    header[4] = static_cast<char>(colours.size());
+    const std::size_t dataStart = 6 + 16 * colours.size();
+    for (const wxColour& colour : colours) {
+        wxImage image(16, 16);
+        image.SetRGB(wxRect(0, 0, 16, 16), colour.Red(), colour.Green(), colour.Blue());
+        wxMemoryOutputStream out;
+        ASSERT_TRUE(image.SaveFile(out, wxBITMAP_TYPE_ICO));
+        std::string one(out.GetSize(), '\0');
+        out.CopyTo(one.data(), one.size());
+        std::string entry = one.substr(6, 16);
+        const std::uint32_t offset = static_cast<std::uint32_t>(dataStart + images.size());
+        for (int i = 0; i < 4; ++i)
+            entry[12 + i] = static_cast<char>((offset >> (8 * i)) & 0xFF);
+        entries += entry;
+        images += one.substr(22);
+    }
+    qv::test::WriteFileBytes(path, header + entries + images);
+}
 
 void Click(wxWindow& window, int id) {
     wxWindow* button = window.FindWindow(id);
@@ -118,6 +152,12 @@ protected:
         ExpectDialog(wxID_NONE);
         SendMenuCommand(*m_frame, ToWxId(command));
         EXPECT_TRUE(ran);
+    }
+    fs::path IconFile() {
+        const fs::path path = m_dir / "tools.ico";
+        if (!fs::exists(path))
+            WriteIconFile(path, {*wxRED, *wxGREEN, *wxBLUE});
+        return path;
     }
     std::vector<int> CertificateButtonIds() const {
         std::vector<int> ids;
@@ -222,8 +262,25 @@ TEST_F(OptionsWindow, ToolsSetupEditsANewToolAndOkSavesIt) {
             ExpectDialog(wxID_CANCEL);
             Click(*page, id);
             ASSERT_EQ(SeenDialogs().size(), seen + 1) << id;
-            EXPECT_EQ(SeenDialogs().back().title, u"Select icon") << id;
+            EXPECT_EQ(SeenDialogs().back().title, u"Change Icon") << id;
         }
+        // The third icon of a file of three: the chooser shows them all, the tool takes its index
+        // and the button shows that icon.
+        ExpectDialog(wxID_NONE);
+        wxTheApp->CallAfter([this] {
+            auto* chooser = dynamic_cast<CIconDialog*>(ShownDialog());
+            ASSERT_NE(chooser, nullptr);
+            chooser->SetChoice(wxString::FromUTF8(IconFile().string()), 2);
+            Pump(50ms);
+            SaveScreenshot("icon-chooser");
+            chooser->EndModal(wxID_OK);
+        });
+        Click(*page, optdlg::kToolSetIcon);
+        const wxImage shown = dynamic_cast<wxBitmapButton*>(page->FindWindow(optdlg::kToolIcon))
+                                  ->GetBitmap()
+                                  .ConvertToImage();
+        ASSERT_TRUE(shown.IsOk());
+        EXPECT_EQ(wxColour(shown.GetRed(8, 8), shown.GetGreen(8, 8), shown.GetBlue(8, 8)), *wxBLUE);
         Pump(50ms);
         SaveScreenshot("tools-page");
         Click(sheet, wxID_OK);
@@ -233,7 +290,8 @@ TEST_F(OptionsWindow, ToolsSetupEditsANewToolAndOkSavesIt) {
     EXPECT_EQ(m_tools.m_list[0].m_Type, CTool::XSL);
     EXPECT_EQ(m_tools.m_list[0].m_XSL, u"/tmp/t.xsl");
     EXPECT_EQ(m_tools.m_list[0].m_XSLOutput, u"/out/$(CurrentFolder)");
-    EXPECT_EQ(m_tools.m_list[0].m_IconFile, u"");
+    EXPECT_EQ(m_tools.m_list[0].m_IconFile, qv::test::U16Path(IconFile()));
+    EXPECT_EQ(m_tools.m_list[0].m_IconIndex, 2);
     CToolsCollection stored;
     ASSERT_TRUE(LoadToolsList(stored));
     EXPECT_EQ(stored.m_list, m_tools.m_list);
