@@ -8,6 +8,7 @@
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
+#include <wx/statbox.h>
 #include <wx/textctrl.h>
 
 #include "app/ui/CMainFrame.h"
@@ -186,6 +187,29 @@ TEST_F(OptionsWindow, CertificatesButtonOpensTheSheetOnCertificatesSetupAndOkReb
     EXPECT_EQ(stored.m_list[0].m_Store, kTrusted);
     EXPECT_GT(stored.m_list[0].m_IDLen, 0);
     EXPECT_EQ(m_app.enginesMade, 1);
+}
+
+// The Java page's path row ends inside its frame: the "..." button stands clear of the box's
+// right edge (see the screenshot).
+TEST_F(OptionsWindow, TheJavaPagesBrowseButtonStaysInsideItsFrame) {
+    RunSheet(cmd::kOptions, [&](LQuorvinAppSettings& sheet) {
+        sheet.GetBookCtrl()->SetSelection(static_cast<size_t>(OptionsPageId::Java));
+        LOptionsPage* page = sheet.GetPage(OptionsPageId::Java);
+        ASSERT_TRUE(page->IsInitialised());
+        Pump(50ms);
+        wxWindow* browse = page->FindWindow(optdlg::kJavaBrowse);
+        ASSERT_NE(browse, nullptr);
+        auto* box = dynamic_cast<wxStaticBox*>(browse->GetParent());
+        ASSERT_NE(box, nullptr);
+        // In the box's own coordinates; its frame is drawn along the edges of its client area.
+        const wxRect button = browse->GetRect();
+        const wxSize inside = box->GetClientSize();
+        EXPECT_LE(button.GetRight() + 4, inside.x) << "the button reaches the frame";
+        EXPECT_GE(button.GetLeft(), 0);
+        wxWindow* path = page->FindWindow(optdlg::kJavaPath);
+        EXPECT_GE(path->GetRect().GetLeft(), 4) << "the path field reaches the frame";
+        SaveScreenshot("java-page");
+    });
 }
 
 TEST_F(OptionsWindow, ToolsSetupEditsANewToolAndOkSavesIt) {
