@@ -28,7 +28,7 @@ wxString Caption(const std::u16string& caption) {
 gboolean OnWidgetRealized(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
     if (count < 1 || !G_VALUE_HOLDS_OBJECT(&values[0]))
         return TRUE;
-    GObject* object = g_value_get_object(&values[0]);
+    auto* object = static_cast<GObject*>(g_value_get_object(&values[0]));
     if (!object || !GTK_IS_MESSAGE_DIALOG(object))
         return TRUE;
     GtkWidget* widget = GTK_WIDGET(object);

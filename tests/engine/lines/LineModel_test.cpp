@@ -435,10 +435,10 @@ TEST_F(LineModel, AKilledProcesssWorkingCopyIsRemovedByALaterStart) {
     ASSERT_EQ(read(ready[0], &made, 1), 1);
     close(ready[0]);
     ASSERT_EQ(made, 'y');
-    ASSERT_EQ(FolderEntries(m_dir).size(), 3u) << "the file, its copy and the state folder";
+    ASSERT_EQ(FolderEntries(m_dir.path()).size(), 3u) << "the file, its copy and the state folder";
     // While its process lives, its copy stays.
     EXPECT_EQ(qv::RemoveLeftoverFiles(), 0);
-    EXPECT_EQ(FolderEntries(m_dir).size(), 3u);
+    EXPECT_EQ(FolderEntries(m_dir.path()).size(), 3u);
     ASSERT_EQ(kill(child, SIGKILL), 0);
     ASSERT_EQ(waitpid(child, nullptr, 0), child);
     // This process's own copy is a live one too.
@@ -449,7 +449,7 @@ TEST_F(LineModel, AKilledProcesssWorkingCopyIsRemovedByALaterStart) {
     EXPECT_EQ(qv::RemoveLeftoverFiles(), 1);
     EXPECT_TRUE(fs::exists(own));
     EXPECT_EQ(ReadFileBytes(path), "a\nb\nc\n");
-    EXPECT_EQ(FolderEntries(m_dir).size(), 3u) << "the killed process's copy went";
+    EXPECT_EQ(FolderEntries(m_dir.path()).size(), 3u) << "the killed process's copy went";
     ASSERT_TRUE(mine.DiscardWorkingCopy());
     EXPECT_FALSE(fs::exists(own));
     EXPECT_EQ(qv::RemoveLeftoverFiles(), 0);

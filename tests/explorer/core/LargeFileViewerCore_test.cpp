@@ -271,7 +271,8 @@ TEST_F(LargeFileViewer, EditRangeLeadsBackToTheSameLinesWhileTheFileIsAsItWas) {
     ASSERT_TRUE(m_core.GetEditRange(range));
     EXPECT_EQ(range.text, u"not this") << "the text is the caller's";
     EXPECT_EQ(range.firstLine, m_core.GetFirstLoadedLine());
-    EXPECT_EQ(range.lineCount, 5001u);
+    EXPECT_EQ(range.lineCount, m_core.GetBufferLineCount());
+    EXPECT_EQ(range.firstLine + range.lineCount, 12000u) << "to the last line";
     EXPECT_EQ(range.byteOffset, before.find("line " + std::to_string(range.firstLine + 1) + "\r\n"));
     EXPECT_EQ(range.codePage, m_core.GetFile().GetCodePage());
     range.text = m_buffer.GetText();
