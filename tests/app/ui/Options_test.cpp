@@ -2,6 +2,7 @@
 // certificates page, OK bringing the certificate buttons and the saved lists in line, the
 // Editor page's live dark grid undone by Cancel, and a refused font size keeping the sheet open.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <wx/aui/auibar.h>
 #include <wx/bookctrl.h>
@@ -190,7 +191,7 @@ TEST_F(OptionsWindow, CertificatesButtonOpensTheSheetOnCertificatesSetupAndOkReb
 }
 
 // The Java page's path row ends inside its frame: the "..." button stands clear of the box's
-// right edge (see the screenshot).
+// right edge, where it is drawn (see the screenshot).
 TEST_F(OptionsWindow, TheJavaPagesBrowseButtonStaysInsideItsFrame) {
     RunSheet(cmd::kOptions, [&](LQuorvinAppSettings& sheet) {
         sheet.GetBookCtrl()->SetSelection(static_cast<size_t>(OptionsPageId::Java));
@@ -198,16 +199,25 @@ TEST_F(OptionsWindow, TheJavaPagesBrowseButtonStaysInsideItsFrame) {
         ASSERT_TRUE(page->IsInitialised());
         Pump(50ms);
         wxWindow* browse = page->FindWindow(optdlg::kJavaBrowse);
-        ASSERT_NE(browse, nullptr);
-        auto* box = dynamic_cast<wxStaticBox*>(browse->GetParent());
-        ASSERT_NE(box, nullptr);
-        // In the box's own coordinates; its frame is drawn along the edges of its client area.
-        const wxRect button = browse->GetRect();
-        const wxSize inside = box->GetClientSize();
-        EXPECT_LE(button.GetRight() + 4, inside.x) << "the button reaches the frame";
-        EXPECT_GE(button.GetLeft(), 0);
         wxWindow* path = page->FindWindow(optdlg::kJavaPath);
-        EXPECT_GE(path->GetRect().GetLeft(), 4) << "the path field reaches the frame";
+        ASSERT_NE(browse, nullptr);
+        wxStaticBox* box = nullptr;
+        for (wxWindow* child : page->GetChildren())
+            if (auto* found = dynamic_cast<wxStaticBox*>(child))
+                box = found;
+        ASSERT_NE(box, nullptr);
+        // Where they are on the screen: a control inside a GTK frame is drawn offset from where
+        // its own coordinates say.
+        const auto drawnLeft = [](wxWindow* window) {
+            int x = 0, y = 0;
+            gdk_window_get_origin(gtk_widget_get_window(window->GetHandle()), &x, &y);
+            GtkAllocation allocation{};
+            gtk_widget_get_allocation(window->GetHandle(), &allocation);
+            return gtk_widget_get_has_window(window->GetHandle()) ? x : x + allocation.x;
+        };
+        const int boxRight = drawnLeft(box) + box->GetSize().x;
+        EXPECT_LE(drawnLeft(browse) + browse->GetSize().x + 4, boxRight) << "the button reaches the frame";
+        EXPECT_GE(drawnLeft(path), drawnLeft(box) + 4) << "the path field reaches the frame";
         SaveScreenshot("java-page");
     });
 }
