@@ -296,6 +296,11 @@ void LQuorvinDocument::GetText(std::u16string& text) {
         view->GetText(text);
 }
 
+bool LQuorvinDocument::GetLineRangeEdit(LLineRangeEdit& edit) {
+    LQuorvinView* view = GetActiveView();
+    return view && view->GetLineRangeEdit(edit);
+}
+
 bool LQuorvinDocument::SelectXPath(const std::u16string& xpath) {
     LQuorvinView* view = GetActiveView();
     return view && view->SelectXPath(false, xpath);

@@ -105,6 +105,7 @@ public:
     // Content.
     bool SetText(const std::u16string& text, bool emptyUndo, bool setSavePoint);
     void GetText(std::u16string& text) override;
+    bool GetLineRangeEdit(LLineRangeEdit& edit) override;
     bool SelectXPath(const std::u16string& xpath);
     bool Find(const std::u16string& text, bool matchCase, bool wholeWord, bool fromCaret,
               bool regularExpression);

@@ -29,6 +29,7 @@ public:
     bool SetText(const std::u16string& text, bool emptyUndo, bool setSavePoint,
                  bool reloadEntryHelpers) override;
     void GetText(std::u16string&) override {}
+    bool GetLineRangeEdit(LLineRangeEdit& edit) override { return m_window->GetLineRangeEdit(edit); }
     void GetCaretPosition(int&, int&, std::int64_t&) override {}
     void GetStatusText(std::u16string& text) override;
     void ExpandAllFolds() override {}

@@ -291,10 +291,18 @@ void LQuorvinLineBasedParentWnd::IndexEnded(bool indexed, bool stopped) {
         m_gutter->SetFocus();
     if (m_host)
         m_host->OnFileOpened(*this, ok);
+    if (m_restore) {
+        if (ok)
+            ContinueRestore();
+        else
+            EndRestore(false, std::u16string());
+    }
 }
 
 bool LQuorvinLineBasedParentWnd::CloseFile(bool mayCancel) {
     EndFileWorkNow();
+    m_restore.reset();
+    m_restoreDone = nullptr;
     if (m_core.IsEditMode() && !EndEditMode(mayCancel))
         return false;
     if (m_indexJob != 0 && m_host) {
@@ -633,6 +641,18 @@ void LQuorvinLineBasedParentWnd::FileWorkEnded(FileWork kind, bool done) {
         m_scrolling = false;
         RestoreSelection(selection);
         ShowFileState();
+        if (m_restore) {
+            if (m_core.IsEditMode()) {
+                // The kept text over the lines it stands for, as typed: not saved.
+                m_text->SetText(Wx(m_restore->text));
+                m_text->GotoPos(0);
+                EndRestore(true, std::u16string());
+            } else {
+                EndRestore(false, message);
+            }
+            m_text->SetFocus();
+            return;
+        }
         Tell(message, qv::MessageKind::Warning);
         m_text->SetFocus();
         return;
@@ -704,6 +724,51 @@ bool LQuorvinLineBasedParentWnd::EndEditMode(bool mayCancel) {
     ShowFileState();
     Tell(message, qv::MessageKind::Warning);
     return true;
+}
+
+bool LQuorvinLineBasedParentWnd::GetLineRangeEdit(LLineRangeEdit& edit) const {
+    if (!HasUnsavedEdits() || !m_core.GetEditRange(edit))
+        return false;
+    edit.text = m_text->GetBufferText();
+    return true;
+}
+
+void LQuorvinLineBasedParentWnd::RestoreEdits(LLineRangeEdit edit, RestoreDone done) {
+    m_restore = std::make_unique<LLineRangeEdit>(std::move(edit));
+    m_restoreDone = std::move(done);
+    if (HasFile())
+        ContinueRestore();
+    else if (!IsIndexing())
+        EndRestore(false, std::u16string());
+}
+
+void LQuorvinLineBasedParentWnd::ContinueRestore() {
+    if (!m_restore || !HasFile() || m_core.IsEditMode() || !m_editingEnabled) {
+        EndRestore(false, std::u16string());
+        return;
+    }
+    std::u16string message;
+    m_scrolling = true;
+    const bool loaded = m_core.LoadForRestore(*m_restore, message);
+    m_scrolling = false;
+    ShowFileState();
+    if (!loaded || !m_core.PrepareEditMode(message)) {
+        EndRestore(false, message);
+        return;
+    }
+    if (m_host)
+        m_host->SetStatusMessage(u"Writing backup for edit mode...");
+    LLargeFileViewerCore* core = &m_core;
+    StartFileWork(FileWork::Copy, u"Large file edit mode", FileSize(m_path),
+                  [core](LLineDetectionCallBacks& progress) { return core->MakeWorkingCopy(&progress); });
+}
+
+void LQuorvinLineBasedParentWnd::EndRestore(bool restored, const std::u16string& message) {
+    RestoreDone done = std::move(m_restoreDone);
+    m_restore.reset();
+    m_restoreDone = nullptr;
+    if (done)
+        done(restored, message);
 }
 
 void LQuorvinLineBasedParentWnd::OnEditButton(wxCommandEvent&) {
