@@ -115,11 +115,12 @@ public:
     }
 
 private:
-    // 60 s; QV_GUI_WATCHDOG_SECONDS shortens it for the test of the watchdog itself.
+    // 300 s, past the hang bound of the waits (RunUntil), so that a wait that fails says so
+    // first; QV_GUI_WATCHDOG_SECONDS sets another (the test of the watchdog itself).
     static std::chrono::seconds LimitFromEnvironment() {
         const char* text = std::getenv("QV_GUI_WATCHDOG_SECONDS");
         const long seconds = text ? std::strtol(text, nullptr, 10) : 0;
-        return std::chrono::seconds(seconds > 0 ? seconds : 60);
+        return std::chrono::seconds(seconds > 0 ? seconds : 300);
     }
 
     void Loop() {
