@@ -1,5 +1,6 @@
 #include "tests/support/gui/ChildProcess.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -119,17 +120,26 @@ bool AnyThreadBusy(pid_t pid) {
     return false;
 }
 
+// The private X server of run-gui-test.sh: a program waiting for its answers looks idle while
+// the server still draws for it.
+pid_t XServerPid() {
+    const char* text = std::getenv("QV_X_SERVER_PID");
+    return text ? static_cast<pid_t>(std::strtol(text, nullptr, 10)) : 0;
+}
+
 } // namespace
 
 bool ChildProcess::WaitUntilIdle(std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
+    const pid_t server = XServerPid();
     long long last = -1;
     int quiet = 0;
     while (std::chrono::steady_clock::now() < end) {
         if (m_exit || WaitForExit(std::chrono::milliseconds(0)))
             return false;
         const long long ticks = CpuTicks(m_pid);
-        quiet = ticks >= 0 && ticks == last && !AnyThreadBusy(m_pid) ? quiet + 1 : 0;
+        const bool busy = AnyThreadBusy(m_pid) || (server > 0 && AnyThreadBusy(server));
+        quiet = ticks >= 0 && ticks == last && !busy ? quiet + 1 : 0;
         if (quiet >= 3)
             return true;
         last = ticks;

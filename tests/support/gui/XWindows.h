@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/TestSupport.h"
+
 typedef struct _XDisplay Display;
 
 namespace qv::test::gui {
@@ -28,8 +30,8 @@ public:
 
     // A mapped (viewable) top-level window with exactly this title; 0 when there is none.
     unsigned long FindMappedWindow(std::string_view title);
-    // Polls for it; 0 when it did not appear in time.
-    unsigned long WaitForMappedWindow(std::string_view title, std::chrono::milliseconds timeout);
+    // Polls for it; 0 when it did not appear before the hang bound.
+    unsigned long WaitForMappedWindow(std::string_view title, std::chrono::milliseconds timeout = kHangBound);
     // The title of a window (_NET_WM_NAME, else WM_NAME).
     std::string WindowTitle(unsigned long window);
     // Sends WM_DELETE_WINDOW; false when the window does not take part in that protocol.
