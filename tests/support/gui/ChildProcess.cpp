@@ -62,10 +62,21 @@ ChildProcess::~ChildProcess() {
 }
 
 std::vector<std::string> ChildProcess::ToolkitComplaints() const {
-    static const char* const kMarks[] = {"Gtk-CRITICAL",          "Gtk-WARNING",          "Gdk-CRITICAL",
-                                         "Gdk-WARNING",           "GLib-CRITICAL",        "GLib-WARNING",
-                                         "GLib-GObject-CRITICAL", "GLib-GObject-WARNING", "GLib-GIO-CRITICAL",
-                                         "GLib-GIO-WARNING",      "dconf-CRITICAL",       "dconf-WARNING"};
+    // The marks run-gui-test.sh looks for in a test's own standard error.
+    static const char* const kMarks[] = {"Gtk-CRITICAL",
+                                         "Gtk-WARNING",
+                                         "Gdk-CRITICAL",
+                                         "Gdk-WARNING",
+                                         "GLib-CRITICAL",
+                                         "GLib-WARNING",
+                                         "GLib-GObject-CRITICAL",
+                                         "GLib-GObject-WARNING",
+                                         "GLib-GIO-CRITICAL",
+                                         "GLib-GIO-WARNING",
+                                         "dconf-CRITICAL",
+                                         "dconf-WARNING",
+                                         "pixman",
+                                         "*** BUG ***"};
     std::vector<std::string> lines;
     std::istringstream output(Output());
     std::string line;
