@@ -13,8 +13,8 @@ function(qv_add_test)
     if(NOT A_TIMEOUT)
         set(A_TIMEOUT 300)
         if(A_GUI)
-            # the in-process watchdog ends a stuck test after 60 s, with a screenshot
-            set(A_TIMEOUT 90)
+            # the in-process watchdog ends a stuck test after 300 s, with a screenshot
+            set(A_TIMEOUT 360)
         endif()
     endif()
     add_executable(${A_NAME} ${A_SOURCES})

@@ -55,17 +55,22 @@ constexpr const char16_t* kMessageEmitterClass = u"QuorvinMessageEmitter";
 
 } // namespace
 
-LSaxonJavaVM::LSaxonJavaVM(LJavaRuntime* runtime) : m_runtime(runtime) {
-    if (m_runtime)
-        m_runtime->Run([this](JNIEnv* env) {
-            LookUp(env);
-            if (IsUsable())
-                CheckFactory(env);
-        });
+LSaxonJavaVM::LSaxonJavaVM(LJavaRuntime* runtime) : m_runtime(runtime) {}
+
+void LSaxonJavaVM::SetUp() {
+    if (m_setUp || !m_runtime || !m_runtime->GetVm())
+        return;
+    m_runtime->Run([this](JNIEnv* env) {
+        LookUp(env);
+        if (IsUsable())
+            CheckFactory(env);
+    });
+    m_setUp = true;
 }
 
 LSaxonJavaVM::~LSaxonJavaVM() {
-    if (!m_runtime)
+    // Never set up: nothing of it lives in the VM (and no wait for the Java thread).
+    if (!m_runtime || !m_setUp)
         return;
     m_runtime->Run([this](JNIEnv* env) {
         DropCompilations(env);

@@ -26,7 +26,7 @@ struct Queue {
     }
     // Handles what came until the end was told (or the time is up).
     bool Drain(LLargeFileIndexJobs& jobs, bool& ended) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!ended && std::chrono::steady_clock::now() < until) {
             std::pair<int, std::uint64_t> post{0, 0};
             {

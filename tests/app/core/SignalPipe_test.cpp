@@ -34,7 +34,7 @@ TEST(SignalPipe, HandsTermAndIntToTheWatcherAndRestoresTheOldHandlers) {
         std::raise(SIGTERM);
         std::raise(SIGINT);
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(arrived.wait_for(lock, 5s, [&] { return signals.size() == 2; }));
+        ASSERT_TRUE(arrived.wait_for(lock, 120s, [&] { return signals.size() == 2; }));
         EXPECT_EQ(signals, (std::vector<int>{SIGTERM, SIGINT}));
         EXPECT_NE(handlerThread, std::this_thread::get_id());
     }

@@ -406,14 +406,14 @@ TEST_F(AppExplorerPage, HoveringOverTheValidIconShowsTheMessages) {
     wxUIActionSimulator sim;
     sim.MouseMove(screen - wxPoint(20, 0));
     sim.MouseMove(screen);
-    ASSERT_TRUE(RunUntil([&] { return tip->IsShown(); }, 3s));
+    ASSERT_TRUE(RunUntil([&] { return tip->IsShown(); }));
     EXPECT_TRUE(tip->GetText().Contains("Line ")) << tip->GetText();
     EXPECT_FALSE(Wnd().GetSignatureTip()->IsShown());
     Pump(100ms);
     SaveScreenshot("tip");
     // The mouse moves on: the tip goes.
     sim.MouseMove(screen + wxPoint(0, 60));
-    EXPECT_TRUE(RunUntil([&] { return !tip->IsShown(); }, 3s));
+    EXPECT_TRUE(RunUntil([&] { return !tip->IsShown(); }));
 }
 
 // Answers the save dialog with a fixed path.

@@ -316,14 +316,12 @@ TEST_F(ExplorerParent, TabMovesAlongTheControlsAndArrowsGoBackAndForward) {
     wxUIActionSimulator sim;
     auto tabTo = [&](wxWindow* expected, bool shift) {
         sim.Char(WXK_TAB, shift ? wxMOD_SHIFT : wxMOD_NONE);
-        return RunUntil(
-            [&] {
-                for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
-                    if (w == expected)
-                        return true;
-                return false;
-            },
-            2s);
+        return RunUntil([&] {
+            for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+                if (w == expected)
+                    return true;
+            return false;
+        });
     };
     const std::vector<std::pair<wxWindow*, const char*>> order = {
         {forward, "forward"},

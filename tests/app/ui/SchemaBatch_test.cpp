@@ -94,12 +94,10 @@ protected:
         m_frame->Show();
         m_frame->SelectPage(LMainTabPage::FileExplorer);
         ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
-        ASSERT_TRUE(RunUntil(
-            [&] {
-                auto& e = m_glue.GetFileExplorer();
-                return !e.IsListing() && e.GetStorage() && !e.IsReading();
-            },
-            10s));
+        ASSERT_TRUE(RunUntil([&] {
+            auto& e = m_glue.GetFileExplorer();
+            return !e.IsListing() && e.GetStorage() && !e.IsReading();
+        }));
         m_glue.GetSchemaTools().SetOpener([this](const std::u16string& path) {
             m_opened.push_back(path);
             return true;
@@ -291,12 +289,12 @@ TEST_F(SchemaBatchWindow, DocumentationOfSelectedSchemasAndOfAFolder) {
     Select({"sub"});
     m_glue.GetSchemaTools().SetDialogHook([&](QuorvinSchemaDocTargetDlg& dialog) {
         WhenShown(dialog, [&] {
-            WaitForSettledScreen(3s);
+            WaitForSettledScreen(30s);
             dialog.GetToFolder()->SetValue(true);
             Click(dialog.GetToFolder(), wxEVT_RADIOBUTTON);
             dialog.GetFolderEdit()->SetValue(ToWx(U16Path(m_dir / "out")));
             EXPECT_TRUE(dialog.GetFolderEdit()->IsEnabled());
-            WaitForSettledScreen(3s);
+            WaitForSettledScreen(30s);
             SaveScreenshot("schema-doc-folder-target");
             Click(dialog.FindWindow(wxID_OK));
         });
@@ -348,7 +346,7 @@ protected:
                 static_cast<wxCheckBox*>(dialog.GetControl(3519))->SetValue(openLog);
                 dialog.ReadControls();
                 dialog.UpdateControls();
-                WaitForSettledScreen(3s);
+                WaitForSettledScreen(30s);
                 SaveScreenshot("batch-dialog-filled");
                 Click(dialog.GetControl(wxID_OK));
             });
@@ -379,7 +377,7 @@ TEST_F(BatchRunWindow, AFailingToolIsToldWithItsExitCodeWhileTheWindowGoesOn) {
     EXPECT_EQ(m_glue.GetBatch().GetRunningCount(), 1);
     EXPECT_EQ(SeenDialogs().size(), 1u);
     EXPECT_FALSE(fs::exists(log));
-    ASSERT_TRUE(RunUntil([&] { return SeenDialogs().size() == 2; }, 20s));
+    ASSERT_TRUE(RunUntil([&] { return SeenDialogs().size() == 2; }));
     const std::u16string& told = SeenDialogs()[1].message;
     EXPECT_EQ(
         told.rfind(u"The batch run writing the log file " + U16Path(log) + u" has failed with exit code 4.",
@@ -410,8 +408,8 @@ TEST_F(BatchRunWindow, TheRealToolWritesItsLogAndTheLogOpens) {
     const std::u16string log = U16Path(m_dir / "shown/sub-log.xml");
     // A loaded machine can keep the tool longer than the 30 s the log is watched for: then it
     // opens at the tool's end.
-    ASSERT_TRUE(RunUntil(
-        [&] { return OpenDocument(log) != nullptr && m_glue.GetBatch().GetRunningCount() == 0; }, 120s));
+    ASSERT_TRUE(
+        RunUntil([&] { return OpenDocument(log) != nullptr && m_glue.GetBatch().GetRunningCount() == 0; }));
     std::u16string text;
     OpenDocument(log)->GetText(text);
     EXPECT_NE(text.find(u"broken.xml"), std::u16string::npos) << qv::U8(text);

@@ -11,6 +11,7 @@
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "app/core/LBackgroundJobs.h"
 #include "app/ui/CMainFrame.h"
@@ -69,6 +70,18 @@ void Click(wxWindow& dialog, int id) {
     wxCommandEvent event(wxEVT_BUTTON, id);
     event.SetEventObject(button);
     button->GetEventHandler()->ProcessEvent(event);
+}
+
+// A button pressed with the mouse: what it opens (a cell's drop-down list) has the click that
+// GTK needs to place a pop-up by.
+void ClickWithTheMouse(wxWindow& dialog, int id) {
+    auto* button = Find<wxButton>(dialog, id);
+    ASSERT_NE(button, nullptr) << id;
+    ASSERT_TRUE(RunUntil([&] { return button->IsShownOnScreen(); }));
+    wxUIActionSimulator input;
+    input.MouseMove(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
+    input.MouseClick();
+    Pump();
 }
 
 void Choose(wxWindow& dialog, int id) {
@@ -296,7 +309,11 @@ TEST_F(SignatureWindow, ReferenceIdsAreLookedUpInTheDocument) {
             sign.AddReference(u"i2");
             sign.AddReference(u"it's");
             EXPECT_TRUE(Enabled(dialog, sigdlg::kAddTransform));
-            Click(dialog, sigdlg::kAddTransform);
+            ClickWithTheMouse(dialog, sigdlg::kAddTransform);
+            ASSERT_TRUE(RunUntil([&] { return sign.GetTransformRows().size() == 1; }));
+            // The new row's list of kinds drops down; Escape closes it, as a user would.
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+            Pump();
             sign.SetTransform(0, 2, u"");
             rows = sign.GetReferenceRows();
             transforms = sign.GetTransformRows();
@@ -477,7 +494,7 @@ TEST_F(SignatureExplorer, SelectedFilesAreSignedBesideThemAndVerified) {
     EXPECT_TRUE(m_glue.GetSignatures().GetSignDialog()->m_choices.password.empty());
 
     // Verified with the password: the unsigned originals say so on their records.
-    ASSERT_TRUE(RunUntil([&] { return RowOf("a_signed.xml") >= 0 && RowOf("c.xml") < 0; }, 10s));
+    ASSERT_TRUE(RunUntil([&] { return RowOf("a_signed.xml") >= 0 && RowOf("c.xml") < 0; }));
     SelectRows({"a.xml", "a_signed.xml"});
     m_glue.GetSignatures().SetDialogHook([&](wxDialog& dialog) {
         dialog.CallAfter([&] {

@@ -88,7 +88,7 @@ protected:
         return rows;
     }
     bool WaitForRows() {
-        return RunUntil([&] { return !m_glue.GetXPath().IsEvaluating() && !Rows().empty(); }, 20s);
+        return RunUntil([&] { return !m_glue.GetXPath().IsEvaluating() && !Rows().empty(); });
     }
     // Types the text into the expression editor as the user does.
     void Type(const std::string& text) {

@@ -623,36 +623,25 @@ TEST_F(LineModel, KilledWhileReplacingLeavesTheOldOrTheNewFile) {
     std::string after = "line 0\n" + replacement;
     after += before.substr(before.find("line 2\n"));
     const fs::path path = m_dir / "big.txt";
-    auto startWriter = [&]() {
+    // pause: the writer stops itself before the commit, where the test kills it.
+    auto startWriter = [&](bool pause) {
         WriteFileBytes(path, before);
         const pid_t pid = fork();
         if (pid == 0) {
             LLineBasedFile file;
             const std::u16string name = U16Path(path);
-            const bool ok = file.Open(&name, nullptr, nullptr, false, true) && file.CreateWorkingCopy() &&
-                            file.ReplaceLines(1, 1, replacement.data(), replacement.size()) &&
-                            file.CommitWorkingCopy();
+            bool ok = file.Open(&name, nullptr, nullptr, false, true) && file.CreateWorkingCopy() &&
+                      file.ReplaceLines(1, 1, replacement.data(), replacement.size());
+            if (pause)
+                raise(SIGSTOP);
+            ok = ok && file.CommitWorkingCopy();
             _exit(ok ? 0 : 1);
         }
         return pid;
     };
-    // A whole run first, to spread the kills over its length.
-    const auto start = std::chrono::steady_clock::now();
-    int status = 0;
-    waitpid(startWriter(), &status, 0);
-    const auto whole = std::chrono::steady_clock::now() - start;
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_EQ(ReadFileBytes(path), after);
-    constexpr int kRounds = 12;
-    int oldSeen = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        const pid_t pid = startWriter();
-        std::this_thread::sleep_for(whole * round / kRounds);
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
+    auto checkLeftovers = [&](const std::string& round) {
         const std::string now = ReadFileBytes(path);
-        EXPECT_TRUE(now == before || now == after) << "round " << round << ": " << now.size() << " bytes";
-        oldSeen += now == before ? 1 : 0;
+        EXPECT_TRUE(now == before || now == after) << round << ": " << now.size() << " bytes";
         // A working copy left behind is a whole copy of one of the two.
         for (const auto& entry : fs::directory_iterator(m_dir.path())) {
             if (entry.path() == path)
@@ -661,8 +650,31 @@ TEST_F(LineModel, KilledWhileReplacingLeavesTheOldOrTheNewFile) {
             EXPECT_TRUE(left == before || left == after) << entry.path();
             fs::remove(entry.path());
         }
+        return now;
+    };
+    // A whole run first, to spread the kills over its length.
+    const auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    waitpid(startWriter(false), &status, 0);
+    const auto whole = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(ReadFileBytes(path), after);
+    // Killed with the copy made and replaced, before the commit: the old file.
+    const pid_t paused = startWriter(true);
+    ASSERT_EQ(waitpid(paused, &status, WUNTRACED), paused);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    kill(paused, SIGKILL);
+    waitpid(paused, &status, 0);
+    EXPECT_EQ(checkLeftovers("before the commit"), before);
+    // Killed at moments spread over a run: whichever moment each kill meets, the file is whole.
+    constexpr int kRounds = 12;
+    for (int round = 0; round < kRounds; ++round) {
+        const pid_t pid = startWriter(false);
+        std::this_thread::sleep_for(whole * round / kRounds);
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        checkLeftovers("round " + std::to_string(round));
     }
-    EXPECT_GT(oldSeen, 0);
 }
 
 TEST_F(LineModel, CopyRangeAndLineTexts) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/TestSupport.h"
+
 typedef struct _XDisplay Display;
 
 namespace qv::test::gui {
@@ -38,8 +40,8 @@ public:
     unsigned long FindMappedPopup();
     // The window a dialog says it belongs to (WM_TRANSIENT_FOR); 0 when none.
     unsigned long TransientFor(unsigned long window);
-    // Polls for it; 0 when it did not appear in time.
-    unsigned long WaitForMappedWindow(std::string_view title, std::chrono::milliseconds timeout);
+    // Polls for it; 0 when it did not appear before the hang bound.
+    unsigned long WaitForMappedWindow(std::string_view title, std::chrono::milliseconds timeout = kHangBound);
     // The title of a window (_NET_WM_NAME, else WM_NAME).
     std::string WindowTitle(unsigned long window);
     // Sends WM_DELETE_WINDOW; false when the window does not take part in that protocol.
