@@ -1,6 +1,7 @@
 #include "grid/core/XMLGridBoxes.h"
 
 #include <algorithm>
+#include <deque>
 
 #include <xercesc/dom/DOMDocumentType.hpp>
 #include <xercesc/dom/impl/DOMDocumentTypeImpl.hpp>
@@ -221,13 +222,6 @@ bool IsAttributeBox(const LGridBox* box) {
     return box->GetData() != nullptr && box->GetData()->GetNodeKind() == kXMLTypeAttribute;
 }
 
-bool HasAttributeNamed(const LGridBox* element, std::u16string_view name) {
-    for (const LGridBox* child : element->Children())
-        if (IsAttributeBox(child) && child->GetName() == name)
-            return true;
-    return false;
-}
-
 class XMLWriter {
 public:
     XMLWriter(LMemChunkBuffer& buffer, bool compact, std::u16string_view newLine)
@@ -267,36 +261,58 @@ private:
     std::u16string_view m_newLine;
     std::u16string m_out;
     std::vector<Frame> m_stack;
-    std::vector<std::u16string> m_written; // attribute names of the element being written
+    // The element's attributes and their names as written, kept between elements.
+    std::vector<const LGridBox*> m_attributes;
+    std::vector<std::u16string_view> m_names;
+    std::vector<std::u16string_view> m_sortedNames;
+    std::deque<std::u16string> m_copies; // names not held by an XML accessor, or made up
 };
 
 void XMLWriter::Attributes(const LGridBox* box) {
-    m_written.clear();
+    m_attributes.clear();
+    m_names.clear();
+    m_copies.clear();
     for (const LGridBox* child : box->Children()) {
         if (!IsAttributeBox(child))
             continue;
-        const LGridBoxXMLDataAccessor* data = XMLData(child);
-        std::u16string nameCopy;
-        if (data == nullptr)
-            nameCopy = child->GetName();
-        const std::u16string& name = data != nullptr ? data->Name() : nameCopy;
-        m_out.push_back(u' ');
-        // A nameless attribute gets the stand-in name, and a name given twice (a moved box) a
-        // number: a reader takes neither twice.
-        if (name.empty() || std::find(m_written.begin(), m_written.end(), name) != m_written.end()) {
-            const std::u16string base(name.empty() ? kStandInName : std::u16string_view(name));
-            std::u16string unique = base;
-            for (int n = 2; std::find(m_written.begin(), m_written.end(), unique) != m_written.end() ||
-                            (unique != name && HasAttributeNamed(box, unique));
+        m_attributes.push_back(child);
+        // The accessor's strings in place when it is an XML one.
+        if (const LGridBoxXMLDataAccessor* data = XMLData(child)) {
+            m_names.push_back(data->Name());
+        } else {
+            m_copies.push_back(child->GetName());
+            m_names.push_back(m_copies.back());
+        }
+    }
+    // Names are written as they are, unless one is empty or given twice (an edit or a move made
+    // it so): a nameless attribute gets the stand-in name, a second one of a name a number, since
+    // a reader takes neither.
+    m_sortedNames.assign(m_names.begin(), m_names.end());
+    std::sort(m_sortedNames.begin(), m_sortedNames.end());
+    if ((!m_sortedNames.empty() && m_sortedNames.front().empty()) ||
+        std::adjacent_find(m_sortedNames.begin(), m_sortedNames.end()) != m_sortedNames.end()) {
+        std::vector<std::u16string> written;
+        for (std::u16string_view name : m_names) {
+            std::u16string unique(name.empty() ? kStandInName : name);
+            const std::u16string base = unique;
+            for (int n = 2; std::find(written.begin(), written.end(), unique) != written.end() ||
+                            (unique != name && std::binary_search(m_sortedNames.begin(), m_sortedNames.end(),
+                                                                  std::u16string_view(unique)));
                  ++n) {
                 const std::string digits = std::to_string(n);
                 unique = base + std::u16string(digits.begin(), digits.end());
             }
-            m_written.push_back(unique);
-        } else {
-            m_written.push_back(name);
+            written.push_back(std::move(unique));
         }
-        m_out.append(m_written.back());
+        m_copies.assign(written.begin(), written.end());
+        for (std::size_t i = 0; i < m_names.size(); ++i)
+            m_names[i] = m_copies[i];
+    }
+    for (std::size_t i = 0; i < m_attributes.size(); ++i) {
+        const LGridBox* child = m_attributes[i];
+        const LGridBoxXMLDataAccessor* data = XMLData(child);
+        m_out.push_back(u' ');
+        m_out.append(m_names[i]);
         m_out.append(u"=\"");
         if (data != nullptr)
             AppendEscaped(m_out, data->Value(), data->References(), true);
