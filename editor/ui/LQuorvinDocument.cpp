@@ -169,6 +169,7 @@ bool LQuorvinDocument::SetViewKind(LViewKind kind, bool setFocus, const std::u16
     std::u16string taken;
     std::unique_ptr<LViewLocation> location;
     const bool wasModified = m_modified;
+    const LViewKind oldKind = m_viewKind;
     if (oldView) {
         if (plan.m_action == LViewSwitchAction::Refuse)
             return false; // the old view stays shown
@@ -206,8 +207,20 @@ bool LQuorvinDocument::SetViewKind(LViewKind kind, bool setFocus, const std::u16
         }
         if (!wasModified)
             newView->SetSavePoint();
+        // The grid writes its own form of the document: when that is not the text it was given,
+        // the switch has changed an unmodified document, which a save would now write.
+        if (!wasModified && oldKind == LViewKind::Grid && text == &taken && m_unmodifiedText &&
+            !m_unmodifiedText->Matches(taken)) {
+            m_textNotOnDisk = true;
+            if (LQuorvinEditorParentWnd* editor = Editor())
+                editor->MarkDocumentModified(this);
+            else
+                m_modified = true;
+        }
         if (location)
             newView->GoToLocation(*location);
+    } else if (!oldView && text) {
+        m_unmodifiedText = LTextFingerprint(*text);
     }
     // The caret field speaks for the view now shown (the grid has no line and column).
     if (newView) {
@@ -286,6 +299,8 @@ bool LQuorvinDocument::SetText(const std::u16string& text, bool emptyUndo, bool 
     LQuorvinView* view = GetActiveView();
     if (!view || !view->SetText(text, emptyUndo, setSavePoint, false))
         return false;
+    if (setSavePoint)
+        m_unmodifiedText = LTextFingerprint(text);
     ApplyFileExtension(LookupFileExtension());
     return true;
 }
@@ -546,6 +561,7 @@ bool LQuorvinDocument::Save(bool saveAs) {
     }
     m_format = written;
     m_textNotOnDisk = false;
+    m_unmodifiedText = LTextFingerprint(text);
     // The stored row is from the last close; the document's associations are newer.
     SetPath(path, true);
     view->SetSavePoint();
@@ -589,6 +605,7 @@ void LQuorvinDocument::Reload() {
     m_fileStamp = read.m_stamp;
     m_format = read.m_format;
     m_textNotOnDisk = false;
+    m_unmodifiedText = LTextFingerprint(read.m_text);
     if (!SetText(read.m_text, true, true)) {
         SetViewKind(LViewKind::Text, true, &read.m_text, LContentFormat::Other);
         m_services->UpdateResultsPane();

@@ -238,6 +238,8 @@ private:
     std::u16string m_path;
     bool m_modified = false;
     bool m_textNotOnDisk = false;
+    // The text as it was opened or last saved: what an unmodified document holds.
+    std::optional<LTextFingerprint> m_unmodifiedText;
     std::u16string m_title;
     LFileStamp m_fileStamp;
     LContentFormat m_contentFormat = LContentFormat::XML;

@@ -325,6 +325,12 @@ void LQuorvinGridView::ShowStatusText(const std::u16string& text) {
         m_services->ShowPathStatus(text);
 }
 
+void LQuorvinGridView::ShowEditRefusal(const std::u16string& message) {
+    // In the status bar: the edit may end inside a save or a switch, where no dialog may wait.
+    if (!m_document.ShowStatusMessage(message))
+        ShowStatusText(message);
+}
+
 bool LQuorvinGridView::GetXMLSchemaNames(const std::vector<LGridXMLElementTag>& elements, bool attributes,
                                          std::vector<std::u16string>& names) {
     if (m_document.GetServices() == nullptr)

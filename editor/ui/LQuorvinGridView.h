@@ -128,6 +128,7 @@ private:
     bool IsColumnResizing() override { return m_columnResizing; }
     void OnViewActivated() override;
     void ShowStatusText(const std::u16string& text) override;
+    void ShowEditRefusal(const std::u16string& message) override;
     const LJSONNode* GetJSONSchemaTop() override;
     bool GetXMLSchemaNames(const std::vector<LGridXMLElementTag>& elements, bool attributes,
                            std::vector<std::u16string>& names) override;

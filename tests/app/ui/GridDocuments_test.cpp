@@ -91,6 +91,12 @@ protected:
         return document->GetViewKind() == LViewKind::Grid;
     }
 
+    // The label of the document's tab ("*" while modified).
+    std::string TabLabel(LQuorvinDocument* document) {
+        LEditorWndTabCtrl* group = nullptr;
+        const int index = m_editor->FindDocumentTab(document, &group);
+        return index < 0 ? "<no tab>" : group->GetPageText(static_cast<size_t>(index)).utf8_string();
+    }
     std::string StatusPath() { return m_frame->GetStatusBar()->GetStatusText(0).utf8_string(); }
     std::string CaretField() { return m_frame->GetStatusBar()->GetStatusText(2).utf8_string(); }
 
@@ -110,7 +116,10 @@ protected:
 };
 
 TEST_F(GridDocuments, TextGridTextKeepsTheSelectedMember) {
-    LQuorvinDocument* document = Open("m.json", "{\"a\": {\"x/y\": 1, \"z\": [true, \"~\"]}, \"b\": 2}\n");
+    // In the grid's own layout: switching writes the same text back.
+    const std::string bytes = "{\n\t\"a\": \n\t{\n\t\t\"x/y\": 1,\n\t\t\"z\": "
+                              "\n\t\t[\n\t\t\ttrue,\n\t\t\t\"~\"\n\t\t]\n\t},\n\t\"b\": 2\n}\n";
+    LQuorvinDocument* document = Open("m.json", bytes);
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(document->GetViewKind(), LViewKind::Grid) << "the json record's view";
     ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
@@ -145,8 +154,8 @@ TEST_F(GridDocuments, TextGridTextKeepsTheSelectedMember) {
     ASSERT_TRUE(document->GetActiveView()->GetJSONPointer(pointer, errors));
     EXPECT_EQ(qv::U8(pointer), "/a/z");
     EXPECT_TRUE(RunUntil([&] { return CaretField().rfind("Ln ", 0) == 0; })) << CaretField();
-    EXPECT_EQ(Text(document), "{\n\t\"a\": \n\t{\n\t\t\"x/y\": 1,\n\t\t\"z\": "
-                              "\n\t\t[\n\t\t\ttrue,\n\t\t\t\"~\"\n\t\t]\n\t},\n\t\"b\": 2\n}");
+    EXPECT_EQ(Text(document), bytes);
+    EXPECT_FALSE(m_editor->GetModifiedFlag(document));
 }
 
 TEST_F(GridDocuments, MalformedXMLRefusesTheGridAndShowsWhy) {
@@ -187,7 +196,7 @@ TEST_F(GridDocuments, XMLInsertEditUndoAndCopy) {
     window->GetEdit()->MarkDirty();
     window->EndEdit(true);
     Pump(30ms);
-    EXPECT_EQ(Text(document), "<r>\n\t<e k=\"v\">t\n\t\t<n/>\n\t</e>\n\t<f/>\n</r>");
+    EXPECT_EQ(Text(document), "<r>\n\t<e k=\"v\">t<n/></e>\n\t<f/>\n</r>") << "mixed content, no layout";
     EXPECT_TRUE(m_editor->GetModifiedFlag(document));
     SaveScreenshot("xml-grid-edited");
     window->SetFocus();
@@ -201,9 +210,50 @@ TEST_F(GridDocuments, XMLInsertEditUndoAndCopy) {
     ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == window; }));
     Command(cmd::kEditCopy);
     EXPECT_EQ(ReadClipboardText().utf8_string(), "<clipboard>\n\t<f/>\n</clipboard>");
-    // Text view again: the grid's text, no change.
+    // Text view again: the grid's text, laid out anew, which is a change of the document.
     ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
     EXPECT_EQ(Text(document), "<r>\n\t<e k=\"v\">t</e>\n\t<f/>\n</r>");
+    EXPECT_TRUE(m_editor->GetModifiedFlag(document));
+}
+
+// Text view, grid, text view: a document whose character data the grid keeps and whose layout
+// is the grid's own comes back unchanged and unmarked (mixed content, xml:space="preserve",
+// comments, CDATA); one the grid lays out anew is marked modified, and stays so when its text
+// view is undone to the switch (the text is no longer the file's).
+TEST_F(GridDocuments, ASwitchThatChangesTheTextMarksTheDocument) {
+    const std::string kept = "<?xml version=\"1.0\"?>\n<doc>\n\t<p>Hello <b>world</b>!</p>\n"
+                             "\t<pre xml:space=\"preserve\">\n  line\n</pre>\n\t<!--  a comment  -->\n"
+                             "\t<c><![CDATA[\n  x < y\n]]></c>\n</doc>\n";
+    LQuorvinDocument* same = Open("kept.xml", kept);
+    ASSERT_NE(same, nullptr);
+    ASSERT_EQ(same->GetViewKind(), LViewKind::Text);
+    ASSERT_TRUE(SwitchToGrid(same));
+    SaveScreenshot("switch-kept-grid");
+    ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
+    Pump(30ms);
+    EXPECT_EQ(Text(same), kept);
+    EXPECT_FALSE(m_editor->GetModifiedFlag(same));
+    EXPECT_EQ(TabLabel(same), "kept.xml");
+    SaveScreenshot("switch-kept-text");
+
+    const std::string layout = "<doc>\n  <p>Hello <b>world</b>!</p>\n</doc>\n";
+    LQuorvinDocument* changed = Open("layout.xml", layout);
+    ASSERT_NE(changed, nullptr);
+    ASSERT_TRUE(SwitchToGrid(changed));
+    EXPECT_FALSE(m_editor->GetModifiedFlag(changed)) << "showing the grid changes no text";
+    ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
+    Pump(30ms);
+    EXPECT_EQ(Text(changed), "<doc>\n\t<p>Hello <b>world</b>!</p>\n</doc>\n");
+    EXPECT_TRUE(m_editor->GetModifiedFlag(changed));
+    EXPECT_EQ(TabLabel(changed), "layout.xml*");
+    SaveScreenshot("switch-changed-text");
+    // Once saved, the same switch changes nothing.
+    ASSERT_TRUE(changed->Save(false));
+    EXPECT_FALSE(m_editor->GetModifiedFlag(changed));
+    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "layout.xml"), "<doc>\n\t<p>Hello <b>world</b>!</p>\n</doc>\n");
+    ASSERT_TRUE(SwitchToGrid(changed));
+    ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
+    EXPECT_FALSE(m_editor->GetModifiedFlag(changed));
 }
 
 TEST_F(GridDocuments, ANewElementsNameIsOfferedWhatTheSchemaAllowsThere) {
