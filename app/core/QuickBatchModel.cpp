@@ -286,6 +286,7 @@ void LQuickBatchModel::MoveUnitsIntoSettings() {
 }
 
 void LQuickBatchModel::PutUnitsIntoSettings() {
+    m_unitPlace = std::min(m_unitPlace, m_keptUnits.size());
     m_settings.ClearUnits();
     for (std::size_t i = 0; i <= m_keptUnits.size(); ++i) {
         if (i == m_unitPlace)
