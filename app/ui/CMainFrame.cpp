@@ -512,7 +512,38 @@ void CMainFrame::OnUpdateViewToggle(wxUpdateUIEvent& event) {
 
 void CMainFrame::OnPageChanged(wxAuiNotebookEvent& event) {
     SetStatusMessage(wxString());
+    // The caret field speaks for the page now shown.
+    if (event.GetEventObject() == m_mainTabs)
+        ShowPositionStatusLater();
     event.Skip();
+}
+
+void CMainFrame::SetPositionStatus(LMainTabPage page, const wxString& text) {
+    const auto index = static_cast<std::size_t>(page);
+    if (index >= m_positionTexts.size() || m_positionTexts[index] == text)
+        return;
+    m_positionTexts[index] = text;
+    if (page == GetSelectedPage())
+        ShowPositionStatusLater();
+}
+
+const wxString& CMainFrame::GetPositionStatus(LMainTabPage page) const {
+    static const wxString none;
+    const auto index = static_cast<std::size_t>(page);
+    return index < m_positionTexts.size() ? m_positionTexts[index] : none;
+}
+
+void CMainFrame::ShowPositionStatusLater() {
+    if (m_positionShowPending)
+        return;
+    m_positionShowPending = true;
+    CallAfter([this] {
+        m_positionShowPending = false;
+        wxStatusBar* status = GetStatusBar();
+        const wxString& text = GetPositionStatus(GetSelectedPage());
+        if (status && status->GetStatusText(2) != text)
+            SetStatusText(text, 2);
+    });
 }
 
 void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {

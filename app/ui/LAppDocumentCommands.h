@@ -231,7 +231,6 @@ private:
     CMainFrame* m_frame = nullptr;
     LQuorvinEditorParentWnd* m_editor = nullptr;
     LRecentFilesMenu m_recent;
-    std::u16string m_positionText;                         // shown in the status bar's caret field
     std::array<LQuorvinViewFactory*, 4> m_viewFactories{}; // by LViewKind
     LXPathEvaluator* m_xpathEvaluator = nullptr;
     bool m_jsonPointerInStatus = false;

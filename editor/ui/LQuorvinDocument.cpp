@@ -296,6 +296,11 @@ void LQuorvinDocument::GetText(std::u16string& text) {
         view->GetText(text);
 }
 
+bool LQuorvinDocument::GetLineRangeEdit(LLineRangeEdit& edit) {
+    LQuorvinView* view = GetActiveView();
+    return view && view->GetLineRangeEdit(edit);
+}
+
 bool LQuorvinDocument::SelectXPath(const std::u16string& xpath) {
     LQuorvinView* view = GetActiveView();
     return view && view->SelectXPath(false, xpath);
@@ -621,6 +626,11 @@ void LQuorvinDocument::ShowPositionStatus(const std::u16string& text) {
     if (m_viewKind != LViewKind::Text && m_viewKind != LViewKind::None)
         return;
     ShowViewPositionStatus(text);
+}
+
+void LQuorvinDocument::ShowPositionStatusOf(LViewKind kind, const std::u16string& text) {
+    if (kind == m_viewKind)
+        ShowViewPositionStatus(text);
 }
 
 void LQuorvinDocument::ShowViewPositionStatus(const std::u16string& text) {

@@ -105,6 +105,7 @@ public:
     // Content.
     bool SetText(const std::u16string& text, bool emptyUndo, bool setSavePoint);
     void GetText(std::u16string& text) override;
+    bool GetLineRangeEdit(LLineRangeEdit& edit) override;
     bool SelectXPath(const std::u16string& xpath);
     bool Find(const std::u16string& text, bool matchCase, bool wholeWord, bool fromCaret,
               bool regularExpression);
@@ -179,6 +180,9 @@ public:
     void OnViewFocused() override;
     void OnCloseRequested() override;
     void ShowPositionStatus(const std::u16string& text) override;
+    // A view of another kind tells its caret's place (the large-file view): shown while that
+    // view is the one the document shows.
+    void ShowPositionStatusOf(LViewKind kind, const std::u16string& text);
     void ShowContextMenu(wxWindow* window, const wxPoint& point) override;
     std::u16string GetCheckPath() const override;
     LDocumentLoader* GetDocumentLoader() override;

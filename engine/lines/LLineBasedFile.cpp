@@ -204,6 +204,7 @@ void LLineBasedFile::Close() {
         if (!qv::FileOperationFails())
             unlink(qv::PathToNative(m_workingPath).c_str());
     }
+    m_copyRecord.Remove();
     CloseWorkingFile();
     m_filePath.clear();
     m_workingPath.clear();
@@ -480,28 +481,38 @@ bool LLineBasedFile::CreateWorkingCopy(LLineDetectionCallBacks* progress) {
     struct stat before;
     if (qv::FileOperationFails() || fstat(m_fd, &before) != 0)
         return Fail(m_filePath + u": " + Reason(errno));
+    // Entered before it exists: a copy this process leaves when killed is found again.
+    m_copyRecord.Enter(copy);
     qv::AtomicFile out;
     {
         HeedingStop heeding(m_heedsStop);
         if (!out.Open(copy, 0600) ||
-            !CopyWithProgress(out, m_fd, 0, static_cast<std::uint64_t>(before.st_size), progress))
+            !CopyWithProgress(out, m_fd, 0, static_cast<std::uint64_t>(before.st_size), progress)) {
+            m_copyRecord.Remove();
             return Fail(m_stopped ? std::u16string(u"Stopped") : out.ErrorText());
+        }
     }
     struct stat after;
-    if (qv::FileOperationFails() || fstat(m_fd, &after) != 0)
+    if (qv::FileOperationFails() || fstat(m_fd, &after) != 0) {
+        m_copyRecord.Remove();
         return Fail(m_filePath + u": " + Reason(errno));
-    if (!SameState(before, after))
+    }
+    if (!SameState(before, after)) {
+        m_copyRecord.Remove();
         return Fail(m_filePath + u": the file changed while its working copy was made");
+    }
     if (!out.Commit()) {
         // In place but not synced: a copy that may not last is no copy.
         if (out.Replaced())
             unlink(copy.c_str());
+        m_copyRecord.Remove();
         return Fail(out.ErrorText());
     }
     // The copy takes the file's mode (and its owner, where that is allowed).
     if (qv::FileOperationFails() || chmod(copy.c_str(), before.st_mode & 07777) != 0) {
         const int error = errno;
         unlink(copy.c_str());
+        m_copyRecord.Remove();
         return Fail(qv::NativeToPath(copy) + u": " + Reason(error));
     }
     if (chown(copy.c_str(), before.st_uid, before.st_gid) != 0) {
@@ -512,6 +523,7 @@ bool LLineBasedFile::CreateWorkingCopy(LLineDetectionCallBacks* progress) {
     if (!OpenWorkingFile()) {
         const std::u16string reason = m_errorText;
         unlink(copy.c_str());
+        m_copyRecord.Remove();
         m_workingPath = filePath;
         OpenWorkingFile();
         return Fail(reason);
@@ -553,6 +565,7 @@ bool LLineBasedFile::CommitWorkingCopy(bool overwrite) {
     if (qv::FileOperationFails() || rename(working.c_str(), target.c_str()) != 0)
         return Fail(qv::NativeToPath(target) + u": " + Reason(errno));
     // In place: from now on the object works on the file again.
+    m_copyRecord.Remove();
     const int folderError = SyncFolder(FolderOf(target));
     m_workingPath = m_filePath;
     m_workingCopyActive = false;
@@ -574,6 +587,7 @@ bool LLineBasedFile::DiscardWorkingCopy() {
     m_workingCopyActive = false;
     m_copyEdits = 0;
     const int error = !qv::FileOperationFails() && unlink(qv::PathToNative(copy).c_str()) == 0 ? 0 : errno;
+    m_copyRecord.Remove();
     if (!OpenWorkingFile() || (reindex && !Reindex(nullptr)))
         return false;
     if (error != 0)

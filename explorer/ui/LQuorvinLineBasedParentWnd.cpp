@@ -118,20 +118,20 @@ bool LLargeFileTextCtrl::FindInBuffer(const std::u16string& what, const LLargeFi
                                       std::uint64_t line, std::uint64_t column, LLargeFileHit& hit) {
     if (what.empty())
         return false;
-    int searchFlags = 0;
-    if (flags.matchCase)
-        searchFlags |= wxSTC_FIND_MATCHCASE;
-    if (flags.wholeWord)
-        searchFlags |= wxSTC_FIND_WHOLEWORD;
-    if (flags.regularExpression)
-        searchFlags |= wxSTC_FIND_REGEXP | wxSTC_FIND_CXX11REGEX;
-    SetSearchFlags(searchFlags);
-    SetTargetStart(PositionOf(line, column));
-    SetTargetEnd(GetLength());
-    if (SearchInTarget(Wx(what)) < 0)
+    // The editor's own search (LTextSearch), so a pattern means the same here as there.
+    LFindSettings settings;
+    settings.m_findText = what;
+    settings.m_matchCase = flags.matchCase;
+    settings.m_matchWholeWord = flags.wholeWord;
+    settings.m_useRegularExpression = flags.regularExpression;
+    LTextSearch search(settings);
+    LStcFindBuffer buffer;
+    buffer.SetComponent(this);
+    LTextMatch match;
+    if (search.FindFrom(buffer, PositionOf(line, column), match) != LTextSearchResult::Found)
         return false;
-    const int start = GetTargetStart();
-    const int end = GetTargetEnd();
+    const int start = static_cast<int>(match.Start());
+    const int end = static_cast<int>(match.End());
     PlaceOf(start, hit.line, hit.column);
     hit.length = FromWx(GetTextRange(start, end)).size();
     return true;
@@ -291,10 +291,18 @@ void LQuorvinLineBasedParentWnd::IndexEnded(bool indexed, bool stopped) {
         m_gutter->SetFocus();
     if (m_host)
         m_host->OnFileOpened(*this, ok);
+    if (m_restore) {
+        if (ok)
+            ContinueRestore();
+        else
+            EndRestore(false, std::u16string());
+    }
 }
 
 bool LQuorvinLineBasedParentWnd::CloseFile(bool mayCancel) {
     EndFileWorkNow();
+    m_restore.reset();
+    m_restoreDone = nullptr;
     if (m_core.IsEditMode() && !EndEditMode(mayCancel))
         return false;
     if (m_indexJob != 0 && m_host) {
@@ -479,6 +487,16 @@ LLargeFileFindOutcome LQuorvinLineBasedParentWnd::FindText(const std::u16string&
                                                            const LLargeFileFindFlags& flags, bool fromCaret) {
     if (text.empty() || !HasFile() || m_searching)
         return LLargeFileFindOutcome::Nothing;
+    if (flags.regularExpression) {
+        // A pattern that does not compile is said at once, not after reading the whole file.
+        LFindSettings settings;
+        settings.m_findText = text;
+        settings.m_useRegularExpression = true;
+        if (const LTextSearch search(settings); !search.IsValid()) {
+            Tell(search.GetError(), qv::MessageKind::Warning);
+            return LLargeFileFindOutcome::Nothing;
+        }
+    }
     std::uint64_t line = 0, column = 0;
     if (fromCaret)
         m_text->PlaceOf(m_text->GetSelectionEnd(), line, column);
@@ -623,6 +641,18 @@ void LQuorvinLineBasedParentWnd::FileWorkEnded(FileWork kind, bool done) {
         m_scrolling = false;
         RestoreSelection(selection);
         ShowFileState();
+        if (m_restore) {
+            if (m_core.IsEditMode()) {
+                // The kept text over the lines it stands for, as typed: not saved.
+                m_text->SetText(Wx(m_restore->text));
+                m_text->GotoPos(0);
+                EndRestore(true, std::u16string());
+            } else {
+                EndRestore(false, message);
+            }
+            m_text->SetFocus();
+            return;
+        }
         Tell(message, qv::MessageKind::Warning);
         m_text->SetFocus();
         return;
@@ -694,6 +724,51 @@ bool LQuorvinLineBasedParentWnd::EndEditMode(bool mayCancel) {
     ShowFileState();
     Tell(message, qv::MessageKind::Warning);
     return true;
+}
+
+bool LQuorvinLineBasedParentWnd::GetLineRangeEdit(LLineRangeEdit& edit) const {
+    if (!HasUnsavedEdits() || !m_core.GetEditRange(edit))
+        return false;
+    edit.text = m_text->GetBufferText();
+    return true;
+}
+
+void LQuorvinLineBasedParentWnd::RestoreEdits(LLineRangeEdit edit, RestoreDone done) {
+    m_restore = std::make_unique<LLineRangeEdit>(std::move(edit));
+    m_restoreDone = std::move(done);
+    if (HasFile())
+        ContinueRestore();
+    else if (!IsIndexing())
+        EndRestore(false, std::u16string());
+}
+
+void LQuorvinLineBasedParentWnd::ContinueRestore() {
+    if (!m_restore || !HasFile() || m_core.IsEditMode() || !m_editingEnabled) {
+        EndRestore(false, std::u16string());
+        return;
+    }
+    std::u16string message;
+    m_scrolling = true;
+    const bool loaded = m_core.LoadForRestore(*m_restore, message);
+    m_scrolling = false;
+    ShowFileState();
+    if (!loaded || !m_core.PrepareEditMode(message)) {
+        EndRestore(false, message);
+        return;
+    }
+    if (m_host)
+        m_host->SetStatusMessage(u"Writing backup for edit mode...");
+    LLargeFileViewerCore* core = &m_core;
+    StartFileWork(FileWork::Copy, u"Large file edit mode", FileSize(m_path),
+                  [core](LLineDetectionCallBacks& progress) { return core->MakeWorkingCopy(&progress); });
+}
+
+void LQuorvinLineBasedParentWnd::EndRestore(bool restored, const std::u16string& message) {
+    RestoreDone done = std::move(m_restoreDone);
+    m_restore.reset();
+    m_restoreDone = nullptr;
+    if (done)
+        done(restored, message);
 }
 
 void LQuorvinLineBasedParentWnd::OnEditButton(wxCommandEvent&) {

@@ -173,6 +173,15 @@ public:
 
     void ApplyFont(const wxFont& font);
 
+    // Typed edits not saved, with the range of the file's lines they stand for; false without.
+    bool GetLineRangeEdit(LLineRangeEdit& edit) const;
+    // Puts kept edits back: once the file shows, its window of lines from the edit's first line
+    // is loaded, edit mode begins there and the kept text becomes the buffer's, not saved. done
+    // is told whether that happened (with the message why not); it is not told when the window
+    // goes or opens another file first.
+    using RestoreDone = std::function<void(bool restored, const std::u16string& message)>;
+    void RestoreEdits(LLineRangeEdit edit, RestoreDone done);
+
 private:
     void CreateControls();
     void LayOut();
@@ -186,6 +195,9 @@ private:
     void OnContextMenu(wxContextMenuEvent& event);
     void OnTextFocus(wxFocusEvent& event);
     void IndexEnded(bool indexed, bool stopped);
+    // The next step of kept edits being put back, once the file shows or edit mode began.
+    void ContinueRestore();
+    void EndRestore(bool restored, const std::u16string& message);
     enum class FileWork { None, Copy, Save };
     // Runs work on the file on the host's worker (or here without one); ended on this thread.
     void StartFileWork(FileWork kind, const std::u16string& title, std::uint64_t size,
@@ -251,4 +263,7 @@ private:
     bool m_cancelAsked = false;
     bool m_searching = false;
     bool m_scrolling = false;
+    // Kept edits being put back, and whom to tell.
+    std::unique_ptr<LLineRangeEdit> m_restore;
+    RestoreDone m_restoreDone;
 };

@@ -79,7 +79,7 @@ std::u16string SchemaURI(const std::u16string& schemaPath) {
 } // namespace
 
 bool LJSONValidatorJava::LoadValidatorText(const std::u16string& path, std::u16string& text,
-                                           std::u16string& errorText) {
+                                           std::u16string& errorText, int* readCode) {
     if (m_loader)
         return m_loader->LoadDocumentText(path, text, errorText, false, -1);
     std::uint64_t size = 0;
@@ -89,7 +89,12 @@ bool LJSONValidatorJava::LoadValidatorText(const std::u16string& path, std::u16s
     }
     int code = 0;
     LTextEncoding encoding = kEncodingDetect;
-    return ReadTextFile(path, text, errorText, code, encoding, kSizeLimitBytes);
+    // As the syntax check reads it: bytes that form no character fail with their place rather
+    // than becoming U+FFFD, which a schema would then match.
+    const bool read = ReadTextFileStrict(path, text, errorText, code, encoding, kSizeLimitBytes);
+    if (readCode)
+        *readCode = code;
+    return read;
 }
 
 std::unique_ptr<LValidateResults> LJSONValidatorJava::Validate(LValidateItem& item) {
@@ -105,8 +110,13 @@ std::unique_ptr<LValidateResults> LJSONValidatorJava::Validate(LValidateItem& it
     if (!instanceText && !m_loader)
         instance = ParseInstanceFile(item.m_path);
     if (!instanceText && !instance) {
-        if (!LoadValidatorText(item.m_path, loaded, error)) {
-            results->AddMessage(error.c_str(), 0, 0);
+        int readCode = kReadOk;
+        if (!LoadValidatorText(item.m_path, loaded, error, &readCode)) {
+            // Bytes that are no text fail the instance as a syntax error does.
+            if (readCode == kReadInvalidBytes)
+                results->m_generalMessage = u"Error on loading JSON instance:\n" + error;
+            else
+                results->AddMessage(error.c_str(), 0, 0);
             return results;
         }
         instanceText = &loaded;
@@ -135,7 +145,12 @@ std::unique_ptr<LValidateResults> LJSONValidatorJava::Validate(LValidateItem& it
     }
 
     std::u16string schemaText = m_schemaText;
-    if (schemaText.empty() && !LoadValidatorText(schemaPath, schemaText, error)) {
+    int readCode = kReadOk;
+    if (schemaText.empty() && !LoadValidatorText(schemaPath, schemaText, error, &readCode)) {
+        if (readCode == kReadInvalidBytes) {
+            results->m_generalMessage = u"Error on loading JSON schema:\n" + error;
+            return results;
+        }
         results->AddMessage(error.c_str(), 0, 0);
         schemaText.clear();
     }
@@ -165,8 +180,12 @@ std::unique_ptr<LJSONValidatorResults> LJSONValidatorJava::ValidateSchema(LValid
     std::u16string loaded, error;
     const std::u16string* text = item.m_text;
     if (!text) {
-        if (!LoadValidatorText(item.m_path, loaded, error)) {
-            results->AddMessage(error.c_str(), 0, 0);
+        int readCode = kReadOk;
+        if (!LoadValidatorText(item.m_path, loaded, error, &readCode)) {
+            if (readCode == kReadInvalidBytes)
+                results->m_generalMessage = u"Error on loading JSON instance:\n" + error;
+            else
+                results->AddMessage(error.c_str(), 0, 0);
             return results;
         }
         text = &loaded;

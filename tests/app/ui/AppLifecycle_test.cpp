@@ -1,13 +1,16 @@
 // QuorvinApp as a user meets it: started with a home folder of its own, its window closed with
 // the window manager's close request or the session ended with SIGTERM.
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <iterator>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "app/core/HandOverMessage.h"
 #include "app/core/LWindowState.h"
 #include "app/ui/LInstanceHandOver.h"
 #include "engine/util/RegistryHelpers.h"
@@ -147,6 +150,14 @@ TEST_F(AppLifecycle, AFirstStartShowsTheWindowAndTheCloseRequestEndsItWithinTwoS
     ASSERT_NE(examples, 0u) << "no \"Example files\" dialog; the program wrote:\n" << app->Output();
     EXPECT_TRUE(WaitForSettledScreen());
     SaveScreenshot("started");
+    // It belongs to the main window and stands above it (it is shown once the window is drawn,
+    // so that a window manager does not put the window over it).
+    EXPECT_EQ(m_x.TransientFor(examples), window);
+    const std::vector<unsigned long> stacked = m_x.StackedWindows();
+    const auto place = [&](unsigned long w) {
+        return std::find(stacked.begin(), stacked.end(), w) - stacked.begin();
+    };
+    EXPECT_GT(place(examples), place(window)) << "the dialog is under the main window";
     ASSERT_TRUE(m_x.RequestClose(examples));
     ASSERT_TRUE(RunUntil([&] { return m_x.FindMappedWindow("Example files") == 0; }, 5s));
     EXPECT_TRUE(app->WaitUntilIdle(30s));
@@ -252,6 +263,9 @@ TEST_F(AppLifecycle, ASecondStartHandsItsFileToTheFirstAndEnds) {
         LInstanceHandOver other(HandOverFolder());
         EXPECT_TRUE(other.IsAnotherRunning());
         EXPECT_FALSE(other.StartServer([](const std::u16string&) {}));
+        // Another display of the same user is another session: a program of its own.
+        LInstanceHandOver otherDisplay(HandOverFolder(), HandOverKey(getuid(), ":99"));
+        EXPECT_FALSE(otherDisplay.IsAnotherRunning());
     }
     fs::create_directories(m_root / "work");
     qv::test::WriteFileBytes(m_root / "work" / "doc.xml", "<handed-over/>\n");
@@ -272,6 +286,38 @@ TEST_F(AppLifecycle, ASecondStartHandsItsFileToTheFirstAndEnds) {
     qv::RegistryValue recent;
     ASSERT_TRUE(hive.GetValue(u"Software\\Tolvane\\Recent File List", u"File1", recent));
     EXPECT_EQ(recent.text, qv::test::U16Path(m_root / "work" / "doc.xml"));
+}
+
+// A running start that does not answer (stopped here, as a hung one would be) is given up
+// within seconds: the second start says so and opens a window of its own.
+TEST_F(AppLifecycle, ASecondStartGivesUpOnAFirstThatDoesNotAnswer) {
+    auto first = Start();
+    const unsigned long window = WaitForWindow(*first);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(first->WaitUntilIdle(30s));
+    ASSERT_TRUE(first->Signal(SIGSTOP));
+    struct Resume {
+        ChildProcess& process;
+        ~Resume() { process.Signal(SIGCONT); }
+    } resume{*first};
+    fs::create_directories(m_root / "work");
+    qv::test::WriteFileBytes(m_root / "work" / "doc.xml", "<own-window/>\n");
+    auto second = StartIn(m_root / "work", "doc.xml", "second.txt");
+    // Generous for a loaded machine; the fault waited ten minutes.
+    ASSERT_TRUE(RunUntil([&] { return m_x.FindMappedWindows(kTitle).size() == 2; }, 60s))
+        << "no window of its own; the second start wrote:\n"
+        << second->Output();
+    EXPECT_NE(second->Output().find("did not answer"), std::string::npos) << second->Output();
+    EXPECT_TRUE(second->WaitUntilIdle(30s));
+    SaveScreenshot("own-window");
+    const std::vector<unsigned long> windows = m_x.FindMappedWindows(kTitle);
+    const unsigned long own = windows[0] == window ? windows[1] : windows[0];
+    ASSERT_TRUE(m_x.RequestClose(own));
+    EXPECT_EQ(second->WaitForExit(10s), std::optional<int>(0)) << second->Output();
+    first->Signal(SIGCONT);
+    EXPECT_TRUE(first->WaitUntilIdle(30s));
+    ASSERT_TRUE(m_x.RequestClose(window));
+    EXPECT_EQ(first->WaitForExit(10s), std::optional<int>(0)) << first->Output();
 }
 
 TEST_F(AppLifecycle, TheRunningStartReceivesTheAbsolutePath) {
@@ -427,5 +473,85 @@ INSTANTIATE_TEST_SUITE_P(Kinds, AppLifecycleModal,
                                          ModalCase{"message_box", "f.xml", nullptr},
                                          ModalCase{"file_chooser", nullptr, "Open file in editor"}),
                          [](const testing::TestParamInfo<ModalCase>& param) { return param.param.name; });
+
+// SIGTERM while a context menu is open (its loop of its own) ends the program too, within
+// 5 s, with the typed text kept and the settings saved; a second signal right after does not
+// cut that short.
+struct MenuCase {
+    const char* name;
+    int tabX, tabY;     // clicked first (a page's tab); 0: nothing
+    int clickX, clickY; // right-clicked: the place whose context menu opens
+};
+
+class AppLifecycleMenu : public AppLifecycle, public testing::WithParamInterface<MenuCase> {};
+
+TEST_P(AppLifecycleMenu, SigtermWithAContextMenuOpenEndsItInOrder) {
+    const MenuCase& c = GetParam();
+    fs::create_directories(m_root / "work");
+    // Broken, so that the Results pane has rows.
+    qv::test::WriteFileBytes(m_root / "work" / "doc.xml", "<a>\n  <b>\n</a>\n");
+    auto app = StartIn(m_root / "work", "doc.xml", "output.txt");
+    const unsigned long window = WaitForWindow(*app);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(app->WaitUntilIdle(30s));
+    ASSERT_TRUE(m_x.ClickAt(window, 300, 140));
+    ASSERT_TRUE(m_x.PressKey("End", true));
+    ASSERT_TRUE(m_x.TypeText("typed"));
+    if (c.tabX)
+        ASSERT_TRUE(m_x.ClickAt(window, c.tabX, c.tabY));
+    EXPECT_TRUE(app->WaitUntilIdle(30s));
+    ASSERT_TRUE(m_x.ClickAt(window, c.clickX, c.clickY, 3));
+    ASSERT_TRUE(RunUntil([&] { return m_x.FindMappedPopup() != 0; }, 20s)) << "no menu opened";
+    EXPECT_TRUE(app->WaitUntilIdle(20s));
+    SaveScreenshot(c.name);
+    ASSERT_TRUE(app->Signal(SIGTERM));
+    ASSERT_TRUE(app->Signal(SIGTERM));
+    const auto code = app->WaitForExit(5s);
+    ASSERT_TRUE(code.has_value()) << "still running 5 s after SIGTERM:\n" << app->Output();
+    EXPECT_EQ(*code, 0) << app->Output();
+    const std::vector<fs::path> copies = RecoveryCopies();
+    ASSERT_EQ(copies.size(), 1u) << app->Output();
+    EXPECT_NE(qv::test::ReadFileBytes(copies[0]).find("typed"), std::string::npos);
+    qv::RegistryStore hive(HivePath());
+    qv::RegistryKey key;
+    ASSERT_TRUE(key.Open(hive, u"Software\\Ostrelin\\Colors")) << "the settings were not saved";
+    std::vector<std::u16string> names;
+    key.EnumerateSubKeys(names);
+    EXPECT_EQ(names.size(), 12u);
+    LWindowState state;
+    LoadWindowState(hive, state);
+    EXPECT_TRUE(state.rect.has_value());
+}
+
+// Places in the main window as a fresh profile lays it out (see the screenshots): the editor's
+// text, a row of the Results pane, the File Explorer's list after its tab.
+INSTANTIATE_TEST_SUITE_P(Places, AppLifecycleMenu,
+                         testing::Values(MenuCase{"editor", 0, 0, 300, 140},
+                                         MenuCase{"results_pane", 0, 0, 120, 545},
+                                         MenuCase{"file_explorer", 186, 76, 30, 233}),
+                         [](const testing::TestParamInfo<MenuCase>& param) { return param.param.name; });
+
+// What a killed large-file save or Java start left (entered in the ledger, its maker gone) is
+// removed by the next start; a file the ledger does not name stays.
+TEST_F(AppLifecycle, AStartRemovesWhatKilledRunsLeftBehind) {
+    fs::create_directories(m_root / "work");
+    const fs::path left = m_root / "work" / "6F1C2D3E-0000-4000-8000-000000000001.bak";
+    const fs::path other = m_root / "work" / "6F1C2D3E-0000-4000-8000-000000000002.bak";
+    qv::test::WriteFileBytes(left, std::string(100000, 'x'));
+    qv::test::WriteFileBytes(other, "not entered");
+    const fs::path ledger = m_root / "state" / "Ostrelin" / "leftovers";
+    fs::create_directories(ledger);
+    // As a killed maker leaves its record: whole, and locked by nobody.
+    qv::test::WriteFileBytes(ledger / "record-Ab12Cd.txt", "Quorvin leftover 1\n" + left.string() + "\n");
+    auto app = Start();
+    const unsigned long window = WaitForWindow(*app);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(app->WaitUntilIdle(30s));
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(other));
+    EXPECT_TRUE(fs::is_empty(ledger));
+    ASSERT_TRUE(m_x.RequestClose(window));
+    EXPECT_EQ(app->WaitForExit(5s), std::optional<int>(0)) << app->Output();
+}
 
 } // namespace

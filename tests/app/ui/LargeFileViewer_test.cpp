@@ -27,6 +27,7 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include "app/core/AppCommands.h"
 #include "app/core/DocumentCommands.h"
@@ -464,6 +465,151 @@ TEST_F(LargeFileDocument, ClosingWithTypedEditsAsksFirst) {
             << "the other outcome";
         EXPECT_EQ(FilesIn(folder), 1u) << "no working copy left";
     }
+}
+
+// Replace and Replace All of a document's large-file view work on the edit buffer (the lines
+// loaded) in edit mode, with the question at its end asked once, and are disabled outside it.
+TEST_F(LargeFileDocument, ReplaceWorksInTheEditBuffer) {
+    const fs::path file = m_dir / "doc.xml";
+    WriteGeneratedFile(file, 20000);
+    LQuorvinDocument* document = OpenLarge(file);
+    ASSERT_NE(document, nullptr);
+    LQuorvinLineBasedParentWnd* window = Window(document);
+    ASSERT_EQ(m_frame->GetSelectedPage(), LMainTabPage::Editor);
+    LQuorvinFindReplacePane* pane = m_glue.GetFindReplace().GetPane();
+    LFindSettings settings;
+    settings.m_findText = u"of the generated";
+    settings.m_replaceText = u"in the edited";
+    pane->SetFindSettings(settings);
+    EXPECT_FALSE(CommandEnabled(*m_frame, ToWxId(cmd::kReplace))) << "not in view mode";
+    EXPECT_FALSE(m_glue.GetFindReplace().IsEnabled(cmd::kPaneReplaceAll));
+    ClickButton(window->GetEditButton());
+    ASSERT_TRUE(RunUntil([&] { return !window->IsBusy(); }, 30s));
+    ASSERT_TRUE(window->IsEditMode());
+    EXPECT_TRUE(CommandEnabled(*m_frame, ToWxId(cmd::kReplace)));
+    EXPECT_TRUE(m_glue.GetFindReplace().IsEnabled(cmd::kPaneReplaceAll));
+
+    wxStyledTextCtrl* stc = window->GetText();
+    const auto count = [&](const std::string& what) {
+        const std::string text = stc->GetText().utf8_string();
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    const std::size_t lines = count("of the generated");
+    ASSERT_GE(lines, 5000u);
+    // A selection that is no occurrence: the first one is selected, then replaced.
+    stc->SetSelection(0, 3);
+    m_hooks.answer = qv::Answer::No;
+    m_hooks.questions.clear();
+    Command(cmd::kReplace);
+    EXPECT_EQ(count("in the edited"), 0u);
+    EXPECT_EQ(Selected(window), "of the generated");
+    Command(cmd::kReplace);
+    EXPECT_EQ(count("in the edited"), 1u);
+    EXPECT_EQ(Selected(window), "of the generated") << "the next one";
+    EXPECT_TRUE(m_hooks.questions.empty());
+
+    // Replace All from the buffer's start: every line loaded, one question at the end, one undo.
+    stc->GotoPos(0);
+    Command(cmd::kPaneReplaceAll);
+    EXPECT_EQ(count("of the generated"), 0u);
+    EXPECT_EQ(count("in the edited"), lines);
+    EXPECT_EQ(m_hooks.questions, std::vector<std::string>{qv::U8(kFindReachedEndQuestion)});
+    EXPECT_TRUE(window->HasUnsavedEdits());
+    SaveScreenshot("replaced-in-edit-buffer");
+    stc->Undo();
+    EXPECT_EQ(count("in the edited"), 1u);
+
+    // Closing without saving leaves the file as it was.
+    m_hooks.questions.clear();
+    m_glue.GetDocuments().CloseDocument(document);
+    Pump(20ms);
+    EXPECT_EQ(m_hooks.questions.size(), 1u);
+    EXPECT_TRUE(MatchesGenerated(file, 20000));
+}
+
+// The gutter takes the focus after an open; it keeps the digits typed on it (a jump to that
+// line) and lets every other key go on to the menus' accelerators.
+TEST_F(LargeFileViewerPage, GutterKeepsTheDigitsAndLetsOtherKeysPass) {
+    const fs::path file = m_dir / "lines.xml";
+    WriteGeneratedFile(file, 400);
+    ASSERT_TRUE(m_glue.GetLargeFileViewer().OpenInLargeFileViewer(qv::test::U16Path(file), nullptr));
+    ASSERT_TRUE(WaitIndexed(m_viewer));
+    LLineSelector* gutter = m_viewer->GetGutter();
+    m_frame->Raise();
+    gutter->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == gutter; }));
+    wxUIActionSimulator input;
+    input.Char('7');
+    input.Char('0');
+    EXPECT_TRUE(RunUntil([&] { return gutter->GetTopLine() == 70; })) << gutter->GetTopLine();
+    // Ctrl+O: File, Open...
+    input.Char('o', wxMOD_CONTROL);
+    EXPECT_TRUE(RunUntil([&] { return !m_hooks.dialogTitles.empty(); }));
+    // Ctrl+G: Go to line, in its dialog.
+    gutter->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == gutter; }));
+    ExpectDialog(wxID_CANCEL);
+    input.Char('g', wxMOD_CONTROL);
+    EXPECT_TRUE(RunUntil([&] { return !SeenDialogs().empty(); }));
+    EXPECT_EQ(gutter->GetTopLine(), 70u) << "no digit of theirs reached the gutter";
+}
+
+// The status bar's caret field follows the page shown and the document in front: the viewer's
+// place on its page, the active document's on the Editor page (a large-file view's too), nothing
+// elsewhere.
+TEST_F(LargeFileDocument, TheCaretFieldFollowsThePageAndTheDocument) {
+    const fs::path small = m_dir / "small.xml";
+    qv::test::WriteFileBytes(small, "<a>\n  <b/>\n</a>\n");
+    LQuorvinDocument* document = m_glue.GetDocuments().OpenDocument(qv::test::U16Path(small));
+    ASSERT_NE(document, nullptr);
+    wxStyledTextCtrl* stc = document->GetTextView().GetComponent();
+    stc->GotoPos(stc->PositionFromLine(2) + 2);
+    wxStatusBar* status = m_frame->GetStatusBar();
+    const auto field = [&] { return status->GetStatusText(2).utf8_string(); };
+    ASSERT_TRUE(RunUntil([&] { return field().rfind("Ln 3 ", 0) == 0; })) << field();
+    const std::string editorText = field();
+
+    const fs::path file = m_dir / "lines.xml";
+    WriteGeneratedFile(file, 400);
+    ASSERT_TRUE(m_glue.GetLargeFileViewer().OpenInLargeFileViewer(qv::test::U16Path(file), nullptr));
+    ASSERT_TRUE(WaitIndexed(m_viewer));
+    std::u16string ignored;
+    ASSERT_TRUE(m_viewer->GoToLine(299, 0, 0, ignored));
+    EXPECT_TRUE(RunUntil([&] { return field().rfind("Ln 300 ", 0) == 0; })) << field();
+    SaveScreenshot("caret-field-viewer");
+
+    m_frame->SelectPage(LMainTabPage::Editor);
+    EXPECT_TRUE(RunUntil([&] { return field() == editorText; })) << field();
+    SaveScreenshot("caret-field-editor");
+    // The viewer moving meanwhile shows when its page does.
+    ASSERT_TRUE(m_viewer->GoToLine(9, 0, 0, ignored));
+    Pump(50ms);
+    EXPECT_EQ(field(), editorText);
+    m_frame->SelectPage(LMainTabPage::FileExplorer);
+    EXPECT_TRUE(RunUntil([&] { return field().empty(); })) << field();
+    m_frame->SelectPage(LMainTabPage::LargeFileViewer);
+    EXPECT_TRUE(RunUntil([&] { return field().rfind("Ln 10 ", 0) == 0; })) << field();
+
+    // A document in the large-file view tells its caret's moves; the other document in front
+    // again brings back its own place.
+    const fs::path big = m_dir / "big.xml";
+    WriteGeneratedFile(big, 20000);
+    LQuorvinDocument* large = OpenLarge(big);
+    ASSERT_NE(large, nullptr);
+    ASSERT_EQ(m_frame->GetSelectedPage(), LMainTabPage::Editor);
+    ASSERT_TRUE(Window(large)->GoToLine(1233, 0, 0, ignored));
+    EXPECT_TRUE(RunUntil([&] { return field().rfind("Ln 1234 ", 0) == 0; })) << field();
+    m_glue.GetDocuments().GetEditor()->ActivateDocument(document, true);
+    EXPECT_TRUE(RunUntil([&] { return field() == editorText; })) << field();
+    m_glue.GetDocuments().CloseDocument(large);
+
+    // The last document closed: the Editor page's field is empty.
+    m_glue.GetDocuments().CloseDocument(document);
+    m_frame->SelectPage(LMainTabPage::Editor);
+    EXPECT_TRUE(RunUntil([&] { return field().empty(); })) << field();
 }
 
 // A file of 240 MB for the checks: its lines in a root element, one of them near the end not

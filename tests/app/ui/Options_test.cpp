@@ -2,12 +2,14 @@
 // certificates page, OK bringing the certificate buttons and the saved lists in line, the
 // Editor page's live dark grid undone by Cancel, and a refused font size keeping the sheet open.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <wx/aui/auibar.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
+#include <wx/statbox.h>
 #include <wx/textctrl.h>
 
 #include "app/ui/CMainFrame.h"
@@ -186,6 +188,38 @@ TEST_F(OptionsWindow, CertificatesButtonOpensTheSheetOnCertificatesSetupAndOkReb
     EXPECT_EQ(stored.m_list[0].m_Store, kTrusted);
     EXPECT_GT(stored.m_list[0].m_IDLen, 0);
     EXPECT_EQ(m_app.enginesMade, 1);
+}
+
+// The Java page's path row ends inside its frame: the "..." button stands clear of the box's
+// right edge, where it is drawn (see the screenshot).
+TEST_F(OptionsWindow, TheJavaPagesBrowseButtonStaysInsideItsFrame) {
+    RunSheet(cmd::kOptions, [&](LQuorvinAppSettings& sheet) {
+        sheet.GetBookCtrl()->SetSelection(static_cast<size_t>(OptionsPageId::Java));
+        LOptionsPage* page = sheet.GetPage(OptionsPageId::Java);
+        ASSERT_TRUE(page->IsInitialised());
+        Pump(50ms);
+        wxWindow* browse = page->FindWindow(optdlg::kJavaBrowse);
+        wxWindow* path = page->FindWindow(optdlg::kJavaPath);
+        ASSERT_NE(browse, nullptr);
+        wxStaticBox* box = nullptr;
+        for (wxWindow* child : page->GetChildren())
+            if (auto* found = dynamic_cast<wxStaticBox*>(child))
+                box = found;
+        ASSERT_NE(box, nullptr);
+        // Where they are on the screen: a control inside a GTK frame is drawn offset from where
+        // its own coordinates say.
+        const auto drawnLeft = [](wxWindow* window) {
+            int x = 0, y = 0;
+            gdk_window_get_origin(gtk_widget_get_window(window->GetHandle()), &x, &y);
+            GtkAllocation allocation{};
+            gtk_widget_get_allocation(window->GetHandle(), &allocation);
+            return gtk_widget_get_has_window(window->GetHandle()) ? x : x + allocation.x;
+        };
+        const int boxRight = drawnLeft(box) + box->GetSize().x;
+        EXPECT_LE(drawnLeft(browse) + browse->GetSize().x + 4, boxRight) << "the button reaches the frame";
+        EXPECT_GE(drawnLeft(path), drawnLeft(box) + 4) << "the path field reaches the frame";
+        SaveScreenshot("java-page");
+    });
 }
 
 TEST_F(OptionsWindow, ToolsSetupEditsANewToolAndOkSavesIt) {

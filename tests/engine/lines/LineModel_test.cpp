@@ -20,7 +20,9 @@
 #include "engine/results/LValidateResults.h"
 #include "engine/util/TextFiles.h"
 #include "platform/FaultPoint.h"
+#include "platform/LeftoverFiles.h"
 #include "platform/Utf.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -409,6 +411,48 @@ TEST_F(LineModel, WorkingCopyBesideTheFileWithItsMode) {
     EXPECT_EQ(FolderEntries(m_dir / "data"), std::vector<std::string>{"f.txt"});
     EXPECT_FALSE(file.CommitWorkingCopy()) << "nothing to commit";
     EXPECT_FALSE(file.ReplaceLines(0, 0, "x", 1)) << "edits need a working copy";
+}
+
+// A working copy is as large as its file: one that a killed process left is removed by a later
+// start (the ledger names it), while a live process's copy and the file itself stay.
+TEST_F(LineModel, AKilledProcesssWorkingCopyIsRemovedByALaterStart) {
+    qv::test::ScopedEnv state("XDG_STATE_HOME", (m_dir / "state").string().c_str());
+    const fs::path path = Write("f.txt", "a\nb\nc\n");
+    const std::u16string name = U16Path(path);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* file = new LLineBasedFile; // never closed: the process is killed with its copy
+        const bool made = file->Open(&name, nullptr, nullptr, false, true) && file->CreateWorkingCopy();
+        [[maybe_unused]] const ssize_t told = write(ready[1], made ? "y" : "n", 1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char made = 0;
+    ASSERT_EQ(read(ready[0], &made, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(made, 'y');
+    ASSERT_EQ(FolderEntries(m_dir.path()).size(), 3u) << "the file, its copy and the state folder";
+    // While its process lives, its copy stays.
+    EXPECT_EQ(qv::RemoveLeftoverFiles(), 0);
+    EXPECT_EQ(FolderEntries(m_dir.path()).size(), 3u);
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    // This process's own copy is a live one too.
+    LLineBasedFile mine;
+    ASSERT_TRUE(mine.Open(&name, nullptr, nullptr, false, true));
+    ASSERT_TRUE(mine.CreateWorkingCopy());
+    const fs::path own = qv::PathToNative(mine.GetWorkingPath());
+    EXPECT_EQ(qv::RemoveLeftoverFiles(), 1);
+    EXPECT_TRUE(fs::exists(own));
+    EXPECT_EQ(ReadFileBytes(path), "a\nb\nc\n");
+    EXPECT_EQ(FolderEntries(m_dir.path()).size(), 3u) << "the killed process's copy went";
+    ASSERT_TRUE(mine.DiscardWorkingCopy());
+    EXPECT_FALSE(fs::exists(own));
+    EXPECT_EQ(qv::RemoveLeftoverFiles(), 0);
 }
 
 TEST_F(LineModel, CommitRefusesAFileChangedOnDisk) {
