@@ -10,6 +10,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
+#include <wx/stattext.h>
 
 #include "app/core/BatchLaunch.h"
 #include "app/core/LBackgroundJobs.h"
@@ -24,6 +25,7 @@
 #include "app/ui/WxUiHooks.h"
 #include "editor/core/LDocumentInterface.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "engine/batch/LBatchSettings.h"
 #include "engine/catalog/LXMLCatalog.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LColorTable.h"
@@ -397,6 +399,73 @@ TEST_F(BatchRunWindow, AFailingToolIsToldWithItsExitCodeWhileTheWindowGoesOn) {
     m_frame->SelectPage(LMainTabPage::Editor);
     Pump(200ms);
     SaveScreenshot("batch-failed-log-opened");
+}
+
+// A settings file of three units selected in the explorer: the dialog shows its first unit, says
+// that it keeps the two others, and the run gets all three, the two unchanged.
+TEST_F(BatchRunWindow, ASelectedSettingsFileOfThreeUnitsRunsWithEveryUnit) {
+    LBatchSettings three;
+    three.SetLogPath(U16Path(m_dir / "three-log.xml"));
+    for (const char* folder : {"shown/sub", "shown", "shown/sub/x"}) {
+        std::unique_ptr<LBatchUnit> unit;
+        if (std::string(folder) == "shown")
+            unit = std::make_unique<LJSONSyntaxBatchUnit>();
+        else
+            unit = std::make_unique<LWellFormedBatchUnit>();
+        auto settings = std::make_unique<LBatchFolderSettings>();
+        settings->m_folder = U16Path(m_dir / folder);
+        unit->SetFolderSettings(std::move(settings));
+        unit->AddExtension(u"xml");
+        three.AddUnit(std::move(unit));
+    }
+    std::u16string error;
+    ASSERT_TRUE(three.SaveToFile(U16Path(m_dir / "shown/three.xml"), error)) << qv::U8(error);
+    const std::string original = qv::test::ReadFileBytes(m_dir / "shown/three.xml");
+    const fs::path tool = m_dir / "copying tool";
+    WriteFileBytes(tool, "#!/bin/sh\ncp \"$1\" '" + (m_dir / "settings-read.xml").string() + "'\nexit 0\n");
+    fs::permissions(tool, fs::perms::owner_all);
+    m_glue.GetBatch().SetToolPath(U16Path(tool));
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            for (long row = 0; row < List()->GetItemCount(); ++row)
+                if (List()->GetItemText(row) == "three.xml")
+                    return true;
+            return false;
+        },
+        20s));
+    Select({"three.xml"});
+
+    std::u16string start;
+    wxString kept;
+    bool keptShown = false;
+    m_glue.GetBatch().SetDialogHook([&](QuorvinQuickBatchDlg& dialog) {
+        WhenShown(dialog, [&] {
+            start = FromWx(dialog.GetStartFolderEdit()->GetValue());
+            kept = dialog.GetKeptUnitsLabel()->GetLabel();
+            keptShown = dialog.GetKeptUnitsLabel()->IsShown();
+            WaitForSettledScreen(3s);
+            SaveScreenshot("batch-dialog-kept-units");
+            Click(dialog.GetControl(wxID_OK));
+        });
+    });
+    ExpectDialog(wxID_NONE);
+    SendMenuCommand(*m_frame, ToWxId(cmd::kConfigureBatch));
+    ASSERT_TRUE(RunUntil(
+        [&] { return fs::exists(m_dir / "settings-read.xml") && m_glue.GetBatch().GetRunningCount() == 0; },
+        60s));
+    EXPECT_EQ(start, U16Path(m_dir / "shown/sub"));
+    EXPECT_TRUE(keptShown);
+    EXPECT_EQ(kept,
+              "2 further units of the settings file are kept unchanged; this dialog does not show them.");
+    // The file itself is left as it was; the run's settings hold the three units in order.
+    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "shown/three.xml"), original);
+    LBatchSettings read;
+    ASSERT_TRUE(read.LoadFromFile(U16Path(m_dir / "settings-read.xml")));
+    ASSERT_EQ(read.GetUnits().size(), 3u);
+    EXPECT_EQ(read.GetUnits()[0]->GetType(), kBatchUnitBase | kBatchUnitWellFormed);
+    EXPECT_EQ(read.GetUnits()[1]->GetType(), kBatchUnitBase | kBatchUnitJSONSyntax);
+    EXPECT_EQ(read.GetUnits()[1]->GetFolderSettings()->m_folder, U16Path(m_dir / "shown"));
+    EXPECT_EQ(read.GetUnits()[2]->GetFolderSettings()->m_folder, U16Path(m_dir / "shown/sub/x"));
 }
 
 TEST_F(BatchRunWindow, TheRealToolWritesItsLogAndTheLogOpens) {

@@ -522,6 +522,33 @@ TEST_F(SignatureExplorer, SelectedFilesAreSignedBesideThemAndVerified) {
     SaveScreenshot("explorer-verified");
 }
 
+// Cancel in "Save signed file as..." writes nothing: the report lists the file as not signed and
+// its record is left as it was.
+TEST_F(SignatureExplorer, ACancelledSaveLeavesTheFileUnsigned) {
+    SelectRows({"a.xml"});
+    m_glue.GetSignatures().SetDialogHook([&](wxDialog& dialog) {
+        dialog.CallAfter([&] {
+            Choose(dialog, sigdlg::kUseFile);
+            Select(dialog, sigdlg::kKeyType, 2);
+            Select(dialog, sigdlg::kHash, 2);
+            Type(dialog, sigdlg::kPassword, "shared secret");
+            Choose(dialog, sigdlg::kOutputAsk);
+            Click(dialog, wxID_OK);
+        });
+    });
+    ExpectDialog(wxID_NONE);
+    ExpectDialog(wxID_CANCEL); // "Save signed file as..."
+    ExpectDialog(wxID_OK);     // the report
+    SendMenuCommand(*m_frame, ToWxId(cmd::kSignXML));
+    ASSERT_TRUE(RunUntil([&] { return SeenDialogs().size() >= 3; }));
+    EXPECT_EQ(SeenDialogs()[1].title, u"Save signed file as...");
+    EXPECT_EQ(SeenDialogs()[2].title, kSignReportCaption);
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "shown" / "a_signed.xml"));
+    const WSFileRecord* record = List()->GetRowRecord(RowOf("a.xml"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->GetSignResults(), nullptr);
+}
+
 // A wrong password of the PFX file ends the command before any file is signed or reported.
 TEST_F(SignatureExplorer, AWrongPfxPasswordSignsNoFile) {
     SelectRows({"a.xml", "b.xml"});
