@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string>
 
+#include "app/core/LExplorerRuns.h"
 #include "engine/results/LValidateResult.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/util/LMemChunkBuffer.h"
@@ -93,6 +94,12 @@ ConvertFiles(LFileConversion kind, const std::vector<LConversionInput>& inputs, 
             break;
         if (!PathExists(path)) {
             results.push_back(MakeNotFoundResults(path));
+            continue;
+        }
+        // A FIFO would block the conversion: passed over with its reason.
+        if (std::unique_ptr<LValidateResults> refused = IrregularFileResults(path)) {
+            refused->m_time = static_cast<std::int64_t>(std::time(nullptr));
+            results.push_back(std::move(refused));
             continue;
         }
         const std::u16string output = FileConversionOutput(kind, path);

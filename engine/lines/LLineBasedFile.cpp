@@ -14,6 +14,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FaultPoint.h"
 #include "platform/FileCopy.h"
+#include "platform/FileKind.h"
 #include "platform/MessageTemplate.h"
 #include "platform/SystemError.h"
 #include "platform/Utf.h"
@@ -63,8 +64,14 @@ bool SameState(const struct stat& a, const struct stat& b) {
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-int OpenForReading(const std::string& path) {
-    return qv::FileOperationFails() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Lines are read by their offsets, which only a regular file has; a FIFO would block the open
+// itself. -1 with the reason.
+int OpenForReading(const std::string& path, std::u16string& reason) {
+    std::u16string kind;
+    const int fd = qv::FileOperationFails() ? -1 : qv::OpenRegularFileForReading(path, kind);
+    if (fd < 0)
+        reason = kind.empty() ? Reason(errno) : u"not a regular file: " + kind;
+    return fd;
 }
 
 // Syncs a folder so that a rename in it lasts; file systems that cannot sync folders say EINVAL.
@@ -123,9 +130,10 @@ LLineSource LLineBasedFile::Source() const {
 
 bool LLineBasedFile::OpenWorkingFile() {
     CloseWorkingFile();
-    m_fd = OpenForReading(qv::PathToNative(m_workingPath));
+    std::u16string reason;
+    m_fd = OpenForReading(qv::PathToNative(m_workingPath), reason);
     if (m_fd < 0)
-        return Fail(m_workingPath + u": " + Reason(errno));
+        return Fail(m_workingPath + u": " + reason);
     return true;
 }
 
@@ -546,9 +554,10 @@ bool LLineBasedFile::CommitWorkingCopy(bool overwrite) {
         return Fail(qv::FillTemplate(
             u"%s changed on disk after its working copy was made; it was not replaced", {m_filePath}));
     }
-    const int fd = OpenForReading(working);
+    std::u16string reason;
+    const int fd = OpenForReading(working, reason);
     if (fd < 0)
-        return Fail(m_workingPath + u": " + Reason(errno));
+        return Fail(m_workingPath + u": " + reason);
     int error = 0;
     if (exists) {
         // The file's mode as it is now: the user may have changed it meanwhile.

@@ -90,6 +90,8 @@ private:
     jobject GetErrorListener(JNIEnv* env, jobject object, jclass cls);
     jclass Global(JNIEnv* env, const char* name);
     jobject GetFactory(JNIEnv* env);
+    // Puts QuorvinRegularFiles in front of the factory's entity resolution.
+    void GuardFactory(JNIEnv* env);
     // A compiled stylesheet (a local reference) or none, when its messages are in the list. With
     // modules, the files that the compilation included or imported are noted there; it becomes
     // false when a module was not a local file.
@@ -120,6 +122,7 @@ private:
     jclass m_templatesClass = nullptr;
     jclass m_recorderClass = nullptr;
     jclass m_compilationClass = nullptr;
+    jclass m_regularFilesClass = nullptr;
     jobject m_factory = nullptr; // global reference, made on first use
     LSaxonTemplatesCache m_cache;
     struct Compilation {

@@ -84,6 +84,10 @@ public:
     static constexpr std::uint64_t kSkipBytes = 64u << 20;
 
     explicit LLargeFileViewerCore(LLargeFileBuffer& buffer);
+    // Closes the file (a worker left with the core closes it when it lets go).
+    ~LLargeFileViewerCore() { CloseFile(); }
+    LLargeFileViewerCore(const LLargeFileViewerCore&) = delete;
+    LLargeFileViewerCore& operator=(const LLargeFileViewerCore&) = delete;
 
     // Indexes the file (progress may stop it: the scan ends, false) and loads its first window.
     // On failure the message to show is the error text.

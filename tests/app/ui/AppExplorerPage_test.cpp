@@ -215,7 +215,8 @@ TEST_F(AppExplorerPage, AFolderChangeDuringARunWaitsForItsEnd) {
         ASSERT_GE(row, 0);
         EXPECT_EQ(List()->GetRowRecord(row)->GetId(), selectedId);
     }
-    // At the run's end the folder is read again once.
+    // At the run's end the folder is listed again once.
+    ASSERT_TRUE(RunUntil([&] { return !m_glue.GetFileExplorer().IsUpdating(); }, 20s));
     EXPECT_GE(RowOf("late.xml"), 0);
     EXPECT_EQ(RowOf("m0.xml"), -1);
 }

@@ -375,6 +375,7 @@ public:
     void OnExplorerFolderVisited(const std::u16string&) override {}
     const WSFileStorage* GetExplorerStorage() const override { return nullptr; }
     bool IsExplorerListing() const override { return false; }
+    void StopExplorerListing() override {}
     void RefillExplorerList() override {}
     void OpenExplorerSelection() override {}
 };

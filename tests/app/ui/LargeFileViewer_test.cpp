@@ -18,7 +18,10 @@
 #include <fstream>
 #include <functional>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
@@ -378,6 +381,40 @@ TEST_F(LargeFileViewerPage, PageOpensScrollsSearchesAndChecksAFile) {
     Pump(20ms);
     EXPECT_GT(core.GetFirstLoadedLine(), 4900u);
     EXPECT_EQ(Selected(m_viewer), "");
+}
+
+// A FIFO (no writer behind it) is refused at once with its reason, and the page goes on: the
+// next file opens and reloads. Before, the scan's worker blocked in the open, and the next open,
+// Reload or close waited for it.
+TEST_F(LargeFileViewerPage, AFIFOIsRefusedAtOnceAndTheNextFileOpens) {
+    const fs::path fifo = m_dir / "pipe.xml";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    m_hooks.openPath = qv::test::U16Path(fifo);
+    Command(cmd::kOpenInLargeFileViewerDialog);
+    const bool ended = RunUntil([&] { return !m_viewer->IsIndexing(); }, 45s);
+    if (!ended) {
+        // Frees the blocked worker, so that the test ends.
+        const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        Pump(500ms);
+        close(writer);
+    }
+    ASSERT_TRUE(ended) << "the scan blocked on the FIFO";
+    EXPECT_FALSE(m_viewer->HasFile());
+    ASSERT_EQ(m_hooks.messages.size(), 1u);
+    EXPECT_NE(m_hooks.messages[0].find(fifo.string() + ": not a regular file: a FIFO"), std::string::npos)
+        << m_hooks.messages[0];
+    EXPECT_EQ(m_jobs.GetCount(), 0u);
+
+    const fs::path file = m_dir / "next.xml";
+    qv::test::WriteFileBytes(file, "<r>\n<a/>\n</r>\n");
+    m_hooks.openPath = qv::test::U16Path(file);
+    Command(cmd::kOpenInLargeFileViewerDialog);
+    ASSERT_TRUE(WaitIndexed(m_viewer));
+    EXPECT_EQ(Label(m_viewer->GetLineCountLabel()), "Lines: 4");
+    Command(cmd::kFileReload);
+    ASSERT_TRUE(WaitIndexed(m_viewer));
+    EXPECT_EQ(m_hooks.messages.size(), 1u);
+    SaveScreenshot("fifo-refused");
 }
 
 // A document over the large-file size opens in the large-file view; a line edited in edit mode

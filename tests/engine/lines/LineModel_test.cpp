@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <random>
 #include <string>
 #include <thread>
@@ -674,6 +675,46 @@ TEST_F(LineModel, KilledWhileReplacingLeavesTheOldOrTheNewFile) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         checkLeftovers("round " + std::to_string(round));
+    }
+}
+
+// Lines are read by offset: only a regular file opens, and a FIFO without a writer is refused
+// at once instead of blocking the open (the Large File Viewer's worker, qv-lines).
+TEST_F(LineModel, AnythingButARegularFileIsRefusedWithoutBlocking) {
+    const fs::path fifo = m_dir / "f.xml";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        fs::path path;
+        const char* reason;
+    } cases[] = {{fifo, ": not a regular file: a FIFO"}, {m_dir.path(), ": not a regular file: a folder"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        const std::u16string path = U16Path(c.path);
+        // On a thread: a call stuck waiting for a writer fails the test, and a writer frees it.
+        auto opened = std::async(std::launch::async, [&] {
+            std::vector<std::u16string> errors;
+            for (const bool direct : {true, false}) {
+                LLineBasedFile file;
+                EXPECT_FALSE(file.Open(&path, nullptr, nullptr, false, direct));
+                errors.push_back(file.GetErrorText());
+            }
+            LLineDetector detector(nullptr);
+            LLineIndex index;
+            EXPECT_FALSE(detector.BuildIndex(&path, nullptr, index, false, 1, LLineIndexEntry{}));
+            errors.push_back(detector.GetErrorText());
+            LLineDetector::LineTexts texts;
+            LLineDetector::ReadLineTexts(path, {1}, texts);
+            EXPECT_TRUE(texts.empty());
+            return errors;
+        });
+        if (opened.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+            ADD_FAILURE() << "blocked on the FIFO";
+            const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            opened.wait();
+            close(writer);
+        }
+        for (const std::u16string& error : opened.get())
+            EXPECT_EQ(qv::U8(error), c.path.string() + c.reason);
     }
 }
 
