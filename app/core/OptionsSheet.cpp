@@ -369,6 +369,7 @@ LOptionsOutcome ApplyOptions(LOptionsSheetModel& sheet, LOptionsTargets& targets
     services.CreateXSLEngine();
     settings.SaveEditorFont(targets.editorFont);
     services.ApplyFontToAllDocuments(targets.editorFont);
+    services.ApplyGridCompactMode(settings.m_GridCompactHorizMode);
 
     if (sheet.java.setManually) {
         settings.m_JavaRuntimePath = sheet.java.path;
