@@ -373,6 +373,7 @@ LOptionsOutcome ApplyOptions(LOptionsSheetModel& sheet, LOptionsTargets& targets
         outcome.errors.push_back(u"The editor font could not be saved. Your changes are kept until the "
                                  u"program ends.");
     services.ApplyFontToAllDocuments(targets.editorFont);
+    services.ApplyGridCompactMode(settings.m_GridCompactHorizMode);
 
     if (sheet.java.setManually) {
         settings.m_JavaRuntimePath = sheet.java.path;

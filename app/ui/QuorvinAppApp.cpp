@@ -16,6 +16,7 @@
 #include "app/ui/Clipboard.h"
 #include "app/ui/LAppRecovery.h"
 #include "app/ui/LAppReports.h"
+#include "app/ui/SharedFonts.h"
 #include "app/ui/WxText.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinReportsParentWnd.h"
@@ -47,7 +48,7 @@ QuorvinAppApp::QuorvinAppApp()
               WaitForJava();
               return ShareXSLEngine();
           },
-          &GetCertificates(), &GetClassCatalog(), this})),
+          &GetCertificates(), &GetClassCatalog(), this, &m_mediumFont})),
       m_uiHooks([this]() -> wxWindow* { return m_mainFrame; }) {
     // Before GTK starts (wx starts it after making this object).
     ChooseSettingsBackend();
@@ -293,11 +294,8 @@ bool QuorvinAppApp::CreateMainFrame() {
 }
 
 void QuorvinAppApp::MakeSharedFonts() {
-    const wxFont system = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    m_smallFont = system;
-    m_smallFont.SetWeight(wxFONTWEIGHT_NORMAL);
-    m_mediumFont = system.Scaled(4.0f / 3.0f);
-    m_mediumFont.SetNumericWeight(500);
+    m_smallFont = MakeSmallFont();
+    m_mediumFont = MakeMediumFont();
 }
 
 void QuorvinAppApp::QueueStartQuestions() {

@@ -98,6 +98,10 @@ LQuorvinView* LQuorvinDocument::GetActiveView() {
     }
 }
 
+LQuorvinGridView* LQuorvinDocument::GetGridView() const {
+    return dynamic_cast<LQuorvinGridView*>(m_factoryViews[static_cast<std::size_t>(LViewKind::Grid)].get());
+}
+
 LAvailableViews LQuorvinDocument::GetAvailableViews() const {
     LAvailableViews views;
     if (m_services) {
@@ -126,10 +130,17 @@ LQuorvinView* LQuorvinDocument::FactoryView(LViewKind kind) {
     return view.get();
 }
 
-bool LQuorvinDocument::ShowFactoryView(LViewKind kind, const std::u16string& text, bool setFocus,
-                                       bool textViewOnRefusal) {
+bool LQuorvinDocument::ShowFactoryView(LViewKind kind, const std::u16string* given,
+                                       LContentFormat templateFormat, bool setFocus, bool textViewOnRefusal) {
     LQuorvinView* view = FactoryView(kind);
-    if (view && view->SetText(text, true, false, false)) {
+    const std::u16string templateText = given ? std::u16string() : TemplateText(templateFormat);
+    const std::u16string& text = given ? *given : templateText;
+    // The XML template is a declaration without a root element, which no parse takes: the grid
+    // makes its document box with the declaration box instead.
+    auto* grid = kind == LViewKind::Grid && !given && templateFormat == LContentFormat::XML
+                     ? dynamic_cast<LQuorvinGridView*>(view)
+                     : nullptr;
+    if (view && (grid ? grid->CreateEmptyXMLTree() : view->SetText(text, true, false, false))) {
         // The text view's window stands from the start; a first view of another kind covers it.
         m_textView.Hide();
         view->Show(setFocus);
@@ -187,8 +198,7 @@ bool LQuorvinDocument::SetViewKind(LViewKind kind, bool setFocus, const std::u16
     case LViewSwitchAction::ShowLargeFile:
     case LViewSwitchAction::ShowGrid:
     case LViewSwitchAction::ShowJSONSchema:
-        if (!ShowFactoryView(kind, text ? *text : TemplateText(templateFormat), setFocus,
-                             plan.m_textViewOnRefusal)) {
+        if (!ShowFactoryView(kind, text, templateFormat, setFocus, plan.m_textViewOnRefusal)) {
             if (oldView)
                 oldView->Show(setFocus);
             return false;

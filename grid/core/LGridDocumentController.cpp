@@ -626,8 +626,14 @@ bool LGridDocumentController::ReplaceAndFindNext(std::u16string_view findText,
 void LGridDocumentController::TrimSelectedValues() {
     if (m_grid == nullptr || m_grid->GetSelectedSet().empty())
         return;
+    // A name or value being typed goes in first: the trim sees it, and it cannot overwrite the
+    // trimmed value afterwards.
+    m_grid->EndEdit(false);
     std::vector<LGridBox*> run;
     m_grid->GetSelection(run);
+    // Nothing to trim: no undo entry, the document stays as it was (unmodified, if it was).
+    if (std::none_of(run.begin(), run.end(), &LGridViewCore::HasValuesToTrim))
+        return;
     m_grid->BeginUndoGroup();
     for (LGridBox* box : run)
         m_grid->TrimValues(box);

@@ -832,16 +832,38 @@ void LGridViewCore::TrimValues(LGridBox* box) {
     while (!pending.empty()) {
         LGridBox* b = pending.back();
         pending.pop_back();
+        // Only a value that changes gets a step: trimming what has nothing to trim changes
+        // nothing, the document stays unmodified.
         if (b->GetData() != nullptr) {
             const std::u16string value = b->GetValue();
-            auto* step = new LGridViewUndoStepContent(this);
-            step->SetBox(b);
-            step->SetSavedText(value, kGridPartValue);
-            b->GetData()->SetValue(Trimmed(value).c_str());
-            AddUndoStep(step);
+            const std::u16string trimmed = Trimmed(value);
+            if (trimmed != value) {
+                auto* step = new LGridViewUndoStepContent(this);
+                step->SetBox(b);
+                step->SetSavedText(value, kGridPartValue);
+                b->GetData()->SetValue(trimmed.c_str());
+                AddUndoStep(step);
+            }
         }
         pending.insert(pending.end(), b->Children().rbegin(), b->Children().rend());
     }
+}
+
+bool LGridViewCore::HasValuesToTrim(const LGridBox* box) {
+    std::vector<const LGridBox*> pending;
+    if (box != nullptr)
+        pending.push_back(box);
+    while (!pending.empty()) {
+        const LGridBox* b = pending.back();
+        pending.pop_back();
+        if (b->GetData() != nullptr) {
+            const std::u16string value = b->GetValue();
+            if (Trimmed(value) != value)
+                return true;
+        }
+        pending.insert(pending.end(), b->Children().begin(), b->Children().end());
+    }
+    return false;
 }
 
 void LGridViewCore::ReplaceEditSelection(const std::u16string& text) {

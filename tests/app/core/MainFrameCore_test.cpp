@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -28,6 +29,25 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A key as the toolkit reads it: the modifiers in any order, the letter in any case.
+std::u16string KeyOf(std::u16string_view accelerator) {
+    std::vector<std::u16string> parts;
+    std::u16string part;
+    for (char16_t c : accelerator) {
+        if (c == u'+' && !part.empty()) {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
+        }
+    }
+    std::sort(parts.begin(), parts.end());
+    std::u16string key;
+    for (const std::u16string& modifier : parts)
+        key += modifier + u'+';
+    return key + part;
+}
+
 TEST(CommandTable, IdsAreUniqueAndClearOfTheToolkitsOwnAndAcceleratorsAreUnique) {
     std::set<int> ids;
     std::set<int> windowIds;
@@ -47,7 +67,7 @@ TEST(CommandTable, IdsAreUniqueAndClearOfTheToolkitsOwnAndAcceleratorsAreUnique)
         EXPECT_TRUE(windowId < 4999 || windowId > 5999) << info.id;
         EXPECT_EQ(CommandIdFromWindowId(windowId), info.id);
         if (!info.accelerator.empty()) {
-            EXPECT_TRUE(accelerators.insert(std::u16string(info.accelerator)).second)
+            EXPECT_TRUE(accelerators.insert(KeyOf(info.accelerator)).second)
                 << "accelerator of " << info.id << " twice";
         }
         EXPECT_TRUE(info.menu != LMenu::None || info.toolbar != LToolbar::None ||
@@ -58,6 +78,8 @@ TEST(CommandTable, IdsAreUniqueAndClearOfTheToolkitsOwnAndAcceleratorsAreUnique)
     ASSERT_NE(FindCommand(cmd::kAppAbout), nullptr);
     EXPECT_EQ(FindCommand(cmd::kAppAbout)->menu, LMenu::Help);
     EXPECT_EQ(FindCommand(cmd::kEditCopy)->accelerator, u"Ctrl+C");
+    EXPECT_EQ(KeyOf(u"Ctrl+Alt+b"), KeyOf(u"Alt+Ctrl+B"));
+    EXPECT_NE(KeyOf(u"Ctrl+E"), KeyOf(u"Ctrl+Shift+E"));
     EXPECT_EQ(FindCommand(cmd::kFirstCertificateButton), nullptr); // made per certificate
     EXPECT_EQ(FindCommand(1), nullptr);
     // The ranges of per-item commands stay ranges.

@@ -37,6 +37,9 @@ public:
     void ApplyFontToAllDocuments(const LEditorFont& font) override {
         calls.push_back("font " + qv::U8(font.m_name) + " " + std::to_string(font.m_size));
     }
+    void ApplyGridCompactMode(bool compact) override {
+        calls.push_back(compact ? "compact grid" : "wide grid");
+    }
     void ApplyGridColors(const LColorTable& table) override {
         GetGridColors() = GridColorsOfTable(table);
         appliedColors = GetGridColors();
@@ -105,6 +108,7 @@ TEST_F(Options, OkSavesOnlyThePagesThatWereShownAndAlwaysBringsTheProgramInLine)
              s.schematron.piName = u"other";
              s.xsl.maxParserResults = 7;
              s.editor.SetColors(DarkGridTheme());
+             s.editor.compactMode = true;
          },
          false, false, false, false},
         {"tools",
@@ -135,6 +139,7 @@ TEST_F(Options, OkSavesOnlyThePagesThatWereShownAndAlwaysBringsTheProgramInLine)
          [](LOptionsSheetModel& s) {
              s.editor.shown = true;
              s.editor.SetColors(DarkGridTheme());
+             s.editor.compactMode = true;
          },
          false, false, false, true},
     };
@@ -149,7 +154,8 @@ TEST_F(Options, OkSavesOnlyThePagesThatWereShownAndAlwaysBringsTheProgramInLine)
         EXPECT_TRUE(outcome.errors.empty());
         EXPECT_EQ(m_services.calls,
                   (std::vector<std::string>{c.toolsSaved ? "tools 1" : "tools 0", "certificates", "xsl",
-                                            "font DejaVu Sans 10", "colors"}));
+                                            "font DejaVu Sans 10",
+                                            c.colorsChanged ? "compact grid" : "wide grid", "colors"}));
         CToolsCollection storedTools;
         EXPECT_EQ(LoadToolsList(storedTools), c.toolsSaved);
         EXPECT_EQ(storedTools.m_list.size(), c.toolsSaved ? 1u : 0u);

@@ -681,6 +681,46 @@ TEST_F(GridDocument, XMLInsertEditUndo) {
     EXPECT_FALSE(m_doc.OnViewCommand(gridcmd::kInsertElementBefore)) << "no selection";
 }
 
+// "Remove Whitespace from JSON" in the grid: the values of the selected boxes and all below
+// them, as one undo step; a selection with nothing to trim leaves no undo entry and the document
+// unmodified; a value being typed is trimmed with the rest.
+TEST_F(GridDocument, TrimSelectedValuesIsOneUndoStep) {
+    const std::u16string text =
+        u"{\n\t\"o\": \n\t{\n\t\t\"a\": \" x \",\n\t\t\"l\": \n\t\t[\n\t\t\t\" 1  \"\n\t\t]\n\t},"
+        u"\n\t\"b\": \" y\",\n\t\"n\": 5\n}";
+    ASSERT_TRUE(Load(text));
+    ASSERT_EQ(Write(), text);
+    m_doc.TrimSelectedValues(); // nothing selected
+    EXPECT_FALSE(m_grid.CanUndo());
+    SelectOnly(m_doc.LocateBoxByJSONPointer(u"/o"));
+    m_doc.TrimSelectedValues();
+    EXPECT_EQ(U8(Write()),
+              "{\n\t\"o\": \n\t{\n\t\t\"a\": \"x\",\n\t\t\"l\": \n\t\t[\n\t\t\t\"1\"\n\t\t]\n\t},"
+              "\n\t\"b\": \" y\",\n\t\"n\": 5\n}")
+        << "the selected member's values only";
+    EXPECT_TRUE(m_grid.IsModified());
+    m_grid.Undo();
+    EXPECT_EQ(Write(), text) << "one undo takes the whole trim back";
+    EXPECT_FALSE(m_grid.IsModified());
+    EXPECT_FALSE(m_grid.CanUndo());
+
+    // Nothing to trim there: no entry, still unmodified.
+    SelectOnly(m_doc.LocateBoxByJSONPointer(u"/n"));
+    m_doc.TrimSelectedValues();
+    EXPECT_FALSE(m_grid.CanUndo());
+    EXPECT_FALSE(m_grid.IsModified());
+
+    // A value being typed goes in first, and is trimmed with the rest.
+    LGridBox* b = m_doc.LocateBoxByJSONPointer(u"/b");
+    ASSERT_TRUE(m_grid.BeginEdit(b, kGridPartValue));
+    m_grid.Type(u"  typed\t");
+    SelectOnly(b);
+    ASSERT_TRUE(m_grid.IsEditing());
+    m_doc.TrimSelectedValues();
+    EXPECT_FALSE(m_grid.IsEditing());
+    EXPECT_EQ(b->GetValue(), u"typed");
+}
+
 TEST_F(GridDocument, EditRulesAndColours) {
     ASSERT_TRUE(Load(u"{\"n\": null, \"o\": {}}"));
     EXPECT_FALSE(m_doc.CanEdit(m_doc.LocateBoxByJSONPointer(u"/n"), kGridPartValue));
