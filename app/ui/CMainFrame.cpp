@@ -95,7 +95,9 @@ CMainFrame::CMainFrame(LMainFrameOwner* owner)
         event.Skip();
     });
 
-    SetMinSize(FromDIP(wxSize(480, 320)));
+    // Below this the docked panes get less than their toolbars, scroll bars and entries need
+    // (GTK draws them at negative sizes and says so).
+    SetMinSize(FromDIP(wxSize(640, 480)));
     Centre();
     m_normalRect = GetRect();
     m_dock.Update();
@@ -622,11 +624,20 @@ LWindowState CMainFrame::GetWindowState() const {
     return state;
 }
 
+void CMainFrame::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
+    const wxSize least = GetMinSize();
+    if (width != wxDefaultCoord && width < least.x)
+        width = least.x;
+    if (height != wxDefaultCoord && height < least.y)
+        height = least.y;
+    wxFrame::DoSetSize(x, y, width, height, sizeFlags);
+}
+
 void CMainFrame::ApplyWindowState(const LWindowState& state, const std::vector<LWindowRect>& displays) {
     if (state.rect) {
         const LWindowRect rect = PlaceOnDisplays(*state.rect, displays);
         SetSize(rect.x, rect.y, rect.width, rect.height);
-        m_normalRect = wxRect(rect.x, rect.y, rect.width, rect.height);
+        m_normalRect = wxRect(wxPoint(rect.x, rect.y), GetSize());
     }
     if (!state.perspective.empty() && m_dock.LoadPerspective(ToWx(state.perspective), false)) {
         // The stored layout names the panes; their captions are the program's own.

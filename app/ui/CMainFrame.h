@@ -123,6 +123,11 @@ public:
     // Brings the window back from the task bar and to the front.
     void RestoreMainWindow();
 
+protected:
+    // A size below the least (a stored one, or a call) is raised to it: the window manager keeps
+    // only the user's resizing above it.
+    void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;
+
 private:
     struct PaneGroup {
         wxAuiNotebook* notebook = nullptr; // null for a pane of its own

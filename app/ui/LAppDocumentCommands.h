@@ -86,6 +86,8 @@ struct LAppGlueContext {
     const LRDFClassCatalog* classCatalog = nullptr;
     // The application's objects and services the Options change (null: no Options).
     LOptionsApplication* options = nullptr;
+    // The medium font of the grid's name suggestions (null: made from the toolkit's).
+    const wxFont* mediumFont = nullptr;
 };
 
 class LAppDocumentCommands : public LEditorAppServices, public LDocumentOpenServices {

@@ -409,14 +409,14 @@ void LAppLargeFileViewer::StopFileWork(std::uint64_t id) {
         m_indexJobs->RequestStop(id);
 }
 
-void LAppLargeFileViewer::CancelFileWork(std::uint64_t id) {
-    if (m_indexJobs)
-        m_indexJobs->Cancel(id);
+bool LAppLargeFileViewer::CancelFileWork(std::uint64_t id) {
+    return !m_indexJobs || m_indexJobs->Cancel(id);
 }
 
-void LAppLargeFileViewer::FinishFileWork(std::uint64_t id) {
-    if (m_indexJobs)
-        m_indexJobs->Finish(id);
+bool LAppLargeFileViewer::FinishFileWork(std::uint64_t id, bool bounded) {
+    if (!m_indexJobs)
+        return true;
+    return bounded ? m_indexJobs->Finish(id, LLargeFileIndexJobs::kStopBound) : m_indexJobs->Finish(id);
 }
 
 void LAppLargeFileViewer::ShowProgress(int percent) {

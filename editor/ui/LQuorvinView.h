@@ -17,6 +17,7 @@
 
 #include "editor/core/DocumentKinds.h"
 #include "editor/core/EditCommandIds.h"
+#include "editor/core/LLineRangeEdit.h"
 
 class wxWindow;
 class LFindTextBuffer;
@@ -69,6 +70,9 @@ public:
                          bool reloadEntryHelpers) = 0;
     // The whole content (grid: serialised from the boxes). yes / empty / yes / yes
     virtual void GetText(std::u16string& text) = 0;
+    // Typed edits of a range of the file's lines kept apart from the document (the large-file
+    // view's edit mode); false when there are none.
+    virtual bool GetLineRangeEdit(LLineRangeEdit&) { return false; }
     // Caret line and column (1-based) and the selection's length; all 0 without a caret.
     // yes / - / - / -
     virtual void GetCaretPosition(int& line, int& column, std::int64_t& selectionLength) = 0;

@@ -9,6 +9,7 @@
 #include "platform/AbsolutePath.h"
 #include "platform/AtomicFile.h"
 #include "platform/AtomicFileGroup.h"
+#include "platform/FileKind.h"
 #include "platform/FileUrl.h"
 #include "platform/Utf.h"
 
@@ -26,6 +27,14 @@ bool Failed(JNIEnv* env) {
 void Drop(JNIEnv* env, jobject object) {
     if (object)
         env->DeleteLocalRef(object);
+}
+
+// QuorvinRegularFiles.notRegularFileReason: the engine's one check of what may be read.
+jstring JNICALL NotRegularFileReason(JNIEnv* env, jclass, jstring path) {
+    std::u16string text;
+    JavaStringToCString(env, path, text);
+    const std::u16string reason = qv::NotRegularFileReason(qv::PathToNative(text));
+    return reason.empty() ? nullptr : NewJavaString(env, reason);
 }
 
 // A frame for a helper that returns one local reference: its temporaries go with the frame.
@@ -55,17 +64,22 @@ constexpr const char16_t* kMessageEmitterClass = u"QuorvinMessageEmitter";
 
 } // namespace
 
-LSaxonJavaVM::LSaxonJavaVM(LJavaRuntime* runtime) : m_runtime(runtime) {
-    if (m_runtime)
-        m_runtime->Run([this](JNIEnv* env) {
-            LookUp(env);
-            if (IsUsable())
-                CheckFactory(env);
-        });
+LSaxonJavaVM::LSaxonJavaVM(LJavaRuntime* runtime) : m_runtime(runtime) {}
+
+void LSaxonJavaVM::SetUp() {
+    if (m_setUp || !m_runtime || !m_runtime->GetVm())
+        return;
+    m_runtime->Run([this](JNIEnv* env) {
+        LookUp(env);
+        if (IsUsable())
+            CheckFactory(env);
+    });
+    m_setUp = true;
 }
 
 LSaxonJavaVM::~LSaxonJavaVM() {
-    if (!m_runtime)
+    // Never set up: nothing of it lives in the VM (and no wait for the Java thread).
+    if (!m_runtime || !m_setUp)
         return;
     m_runtime->Run([this](JNIEnv* env) {
         DropCompilations(env);
@@ -77,7 +91,7 @@ LSaxonJavaVM::~LSaxonJavaVM() {
              {&m_transformerClass, &m_factoryClass, &m_streamSourceClass, &m_inputStreamClass,
               &m_fileInputStreamClass, &m_bufferedStreamClass, &m_listenerClass, &m_streamResultClass,
               &m_stringReaderClass, &m_stringWriterClass, &m_byteStreamClass, &m_objectClass, &m_classClass,
-              &m_templatesClass, &m_recorderClass, &m_compilationClass}) {
+              &m_templatesClass, &m_recorderClass, &m_compilationClass, &m_regularFilesClass}) {
             if (*cls)
                 env->DeleteGlobalRef(*cls);
             *cls = nullptr;
@@ -111,7 +125,17 @@ void LSaxonJavaVM::LookUp(JNIEnv* env) {
     m_templatesClass = Global(env, "javax/xml/transform/Templates");
     m_recorderClass = Global(env, "QuorvinModuleRecorder");
     m_compilationClass = Global(env, "QuorvinCompilation"); // optional: compilations in the background
-    if (!m_listenerClass || !m_recorderClass)
+    m_regularFilesClass = Global(env, "QuorvinRegularFiles");
+    if (m_regularFilesClass) {
+        JNINativeMethod reason{const_cast<char*>("notRegularFileReason"),
+                               const_cast<char*>("(Ljava/lang/String;)Ljava/lang/String;"),
+                               reinterpret_cast<void*>(&NotRegularFileReason)};
+        if (env->RegisterNatives(m_regularFilesClass, &reason, 1) != 0 || Failed(env)) {
+            env->DeleteGlobalRef(m_regularFilesClass);
+            m_regularFilesClass = nullptr;
+        }
+    }
+    if (!m_listenerClass || !m_recorderClass || !m_regularFilesClass)
         m_setupProblem = u"The Java classes of the program were not found: quorvin-java.jar from the program "
                          u"folder must be on the Java class path.";
 }
@@ -145,8 +169,10 @@ void LSaxonJavaVM::CheckFactory(JNIEnv* env) {
     }
     // The factory made here serves every compilation: a second one would build Saxon's whole
     // configuration again.
-    if (name.rfind(u"net.sf.saxon.", 0) == 0 && !m_factory)
+    if (name.rfind(u"net.sf.saxon.", 0) == 0 && !m_factory) {
         m_factory = env->NewGlobalRef(factory);
+        GuardFactory(env);
+    }
     if (name.rfind(u"net.sf.saxon.", 0) != 0)
         m_setupProblem = u"The XSLT processor on the Java class path is " + name +
                          u", not Saxon: put Saxon-HE.jar (" + std::u16string(kDefaultSaxonJar) +
@@ -264,7 +290,21 @@ jobject LSaxonJavaVM::GetFactory(JNIEnv* env) {
     }
     m_factory = env->NewGlobalRef(factory);
     Drop(env, factory);
+    GuardFactory(env);
     return m_factory;
+}
+
+void LSaxonJavaVM::GuardFactory(JNIEnv* env) {
+    // Whatever the processor parses reads its external entities (a DOCTYPE's DTD) from regular
+    // files only: a FIFO would block the transformation.
+    jmethodID install = m_regularFilesClass && m_factory
+                            ? env->GetStaticMethodID(m_regularFilesClass, "install",
+                                                     "(Ljavax/xml/transform/TransformerFactory;)V")
+                            : nullptr;
+    if (!Failed(env) && install) {
+        env->CallStaticVoidMethod(m_regularFilesClass, install, m_factory);
+        Failed(env);
+    }
 }
 
 jobject LSaxonJavaVM::Compile(JNIEnv* env, jobject stylesheetSource, LXSLMessageList& messages,

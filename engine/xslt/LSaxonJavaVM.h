@@ -20,12 +20,18 @@ class AtomicFileGroup;
 
 class LSaxonJavaVM {
 public:
+    // Touches nothing in the VM: the classes are looked up by SetUp, on the thread of the first
+    // use, so that an engine made while the Java thread runs a long transformation (Options OK
+    // during a preview) does not wait for it.
     explicit LSaxonJavaVM(LJavaRuntime* runtime);
     virtual ~LSaxonJavaVM();
     LSaxonJavaVM(const LSaxonJavaVM&) = delete;
     LSaxonJavaVM& operator=(const LSaxonJavaVM&) = delete;
 
     LJavaRuntime* GetRuntime() const { return m_runtime; }
+    // Looks the classes up and checks the transformer factory, once (waits for the Java thread);
+    // before it, the engine is not usable.
+    void SetUp();
     // True when a VM runs and every class was found.
     bool IsUsable() const;
     // Why the engine cannot work although a VM runs (a class missing, or the transformer factory
@@ -84,6 +90,8 @@ private:
     jobject GetErrorListener(JNIEnv* env, jobject object, jclass cls);
     jclass Global(JNIEnv* env, const char* name);
     jobject GetFactory(JNIEnv* env);
+    // Puts QuorvinRegularFiles in front of the factory's entity resolution.
+    void GuardFactory(JNIEnv* env);
     // A compiled stylesheet (a local reference) or none, when its messages are in the list. With
     // modules, the files that the compilation included or imported are noted there; it becomes
     // false when a module was not a local file.
@@ -114,6 +122,7 @@ private:
     jclass m_templatesClass = nullptr;
     jclass m_recorderClass = nullptr;
     jclass m_compilationClass = nullptr;
+    jclass m_regularFilesClass = nullptr;
     jobject m_factory = nullptr; // global reference, made on first use
     LSaxonTemplatesCache m_cache;
     struct Compilation {
@@ -124,4 +133,5 @@ private:
     std::vector<Compilation> m_compilations; // under way or finished, not yet taken
     int m_compileCount = 0;
     std::u16string m_setupProblem;
+    bool m_setUp = false;
 };

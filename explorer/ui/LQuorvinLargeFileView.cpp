@@ -340,14 +340,12 @@ void LQuorvinLargeFileView::StopFileWork(std::uint64_t id) {
         m_host->StopFileWork(id);
 }
 
-void LQuorvinLargeFileView::CancelFileWork(std::uint64_t id) {
-    if (m_host)
-        m_host->CancelFileWork(id);
+bool LQuorvinLargeFileView::CancelFileWork(std::uint64_t id) {
+    return !m_host || m_host->CancelFileWork(id);
 }
 
-void LQuorvinLargeFileView::FinishFileWork(std::uint64_t id) {
-    if (m_host)
-        m_host->FinishFileWork(id);
+bool LQuorvinLargeFileView::FinishFileWork(std::uint64_t id, bool bounded) {
+    return !m_host || m_host->FinishFileWork(id, bounded);
 }
 
 void LQuorvinLargeFileView::ShowProgress(int percent) {

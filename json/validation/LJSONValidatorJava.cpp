@@ -12,6 +12,7 @@
 #include "engine/util/PathUtils.h"
 #include "engine/util/TextFiles.h"
 #include "engine/validation/LDocumentLoader.h"
+#include "platform/FileKind.h"
 #include "platform/FileUrl.h"
 #include "platform/HugePages.h"
 #include "platform/Utf.h"
@@ -42,7 +43,12 @@ void AddRecords(const LJSONSchemaReport& report, LJSONValidatorResults& results)
 // (another encoding, not JSON, a file that cannot be read here): the caller reads it as text.
 std::unique_ptr<LJSONDocument> ParseInstanceFile(const std::u16string& path) {
     const std::string native = qv::PathToNative(path);
-    const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    // Anything but a regular file is left to the text reader unopened: the open of a FIFO would
+    // wait for a writer, and its bytes could be read only once.
+    if (!qv::NotRegularFileReason(native).empty())
+        return nullptr;
+    std::u16string kind;
+    const int fd = qv::OpenRegularFileForReading(native, kind);
     if (fd < 0)
         return nullptr;
     struct stat st {};

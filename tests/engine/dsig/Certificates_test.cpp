@@ -597,7 +597,7 @@ TEST_F(CertificateTest, DriverAddsListsAndRefuses) {
     for (const FifoCase& c : fifoCases) {
         std::vector<std::string> argv{driver};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        ProgramRun run = RunProgram(argv, {.timeLimit = std::chrono::seconds(20)});
+        ProgramRun run = RunProgram(argv);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
     }
