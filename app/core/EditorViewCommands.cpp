@@ -77,7 +77,8 @@ LDocumentCommandUpdate OnUpdateViewCommand(const LViewCommandState& state, int c
         // The JSON Schema view shows JSON only: an XML or YAML document would only be refused.
         if (commandId == cmd::kSwitchToJSONSchemaView)
             update.enabled = update.enabled && (state.contentFormat == LContentFormat::JSON ||
-                                                state.contentFormat == LContentFormat::Other);
+                                                state.contentFormat == LContentFormat::Other ||
+                                                state.viewKind == LViewKind::JSONSchema);
         update.checked = document && state.viewKind == ViewKindOfCommand(commandId);
         break;
     case cmd::kToggleWordWrap:

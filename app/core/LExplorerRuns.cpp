@@ -108,7 +108,7 @@ void MarkJSONFiles(std::vector<LExplorerRunItem>& items, const LExplorerJSONLook
             lookup.extensions && !extension.empty() ? lookup.extensions->FindExtension(extension) : nullptr;
         const std::optional<LContentFormat> format = ContentFormatFromRecord(record);
         item.isJSON = format ? *format == LContentFormat::JSON
-                             : ChooseLexerFormat(false, item.path, {}) == LContentFormat::JSON;
+                             : textview::ChooseLexerFormat(false, item.path, {}) == LContentFormat::JSON;
         if (!item.isJSON)
             continue;
         LFileAssociation association;

@@ -8,6 +8,7 @@
 
 #include "editor/core/DocumentChecks.h"
 #include "editor/core/LStyledText.h"
+#include "editor/core/LTextViewRules.h"
 #include "editor/core/XMLCompletion.h"
 #include "editor/ui/LEditorAppServices.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
@@ -264,6 +265,11 @@ void LQuorvinDocument::ApplyFileExtension(const LFileExtensionRecord* record) {
         m_contentFormat = chosen == LContentFormat::JSON  ? LContentFormat::JSON
                           : chosen == LContentFormat::XML ? LContentFormat::XML
                                                           : LContentFormat::Other;
+    } else if (m_viewKind != LViewKind::None) {
+        // Opened straight in another view (a ".json" file in the grid): its name decides, as it
+        // chose that view; a JSON document must not be checked as XML.
+        const LContentFormat chosen = textview::ChooseLexerFormat(IsJSONSchema(), GetDisplayName(), {});
+        m_contentFormat = chosen == LContentFormat::YAML ? LContentFormat::Other : chosen;
     }
 }
 

@@ -59,7 +59,7 @@ TEST(QuickBatchHost, ValidatorComboEntriesAndKinds) {
     EXPECT_EQ(host.ValidatorTypeFromIndex(combo), 10);
     // Kinds no entry has leave the selection.
     combo.selection = 2;
-    for (std::int32_t kind : {kValidatorSaxon, kValidatorXSV, kValidatorCSEHTML, kValidatorNone, 10})
+    for (std::int32_t kind : std::initializer_list<std::int32_t>{kValidatorSaxon, kValidatorXSV, kValidatorCSEHTML, kValidatorNone, 10})
         host.SelectValidatorType(combo, kind);
     EXPECT_EQ(combo.selection, 2);
 

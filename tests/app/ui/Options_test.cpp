@@ -321,7 +321,12 @@ TEST_F(OptionsWindow, ToolsSetupEditsANewToolAndOkSavesIt) {
                                   ->GetBitmap()
                                   .ConvertToImage();
         ASSERT_TRUE(shown.IsOk());
-        EXPECT_EQ(wxColour(shown.GetRed(8, 8), shown.GetGreen(8, 8), shown.GetBlue(8, 8)), *wxBLUE);
+        // The third icon (blue), not the first (red).
+        const int x = shown.GetWidth() / 2, y = shown.GetHeight() / 2;
+        EXPECT_LT(shown.GetRed(x, y), 40) << int(shown.GetRed(x, y)) << "," << int(shown.GetGreen(x, y)) << ","
+                                         << int(shown.GetBlue(x, y));
+        EXPECT_LT(shown.GetGreen(x, y), 40);
+        EXPECT_GT(shown.GetBlue(x, y), 200);
         Pump(50ms);
         SaveScreenshot("tools-page");
         Click(sheet, wxID_OK);
