@@ -31,9 +31,9 @@ constexpr int kEditorWithDocument[] = {32801, 239,   241,   243,   291,   234,  
 constexpr int kLargeFileCheckCommands[] = {32804, 32805, 32913, 32920};
 constexpr int kLargeFileDocumentCommands[] = {239, 33031, 33040};
 constexpr int kExplorerConversions[] = {241, 243, 288, 291};
-constexpr int kOtherHandled[] = {288,   235,   33017, 33020, 33021, 33024, 238,   32811, 32815, 32819,
-                                 240,   32814, 32800, 32806, 33010, 32810, 32926, 32812, 32816, 32817,
-                                 32820, 32912, 32818, 33011, 33012, 33042};
+constexpr int kOtherHandled[] = {288,   235,   33017, 33020, 33021, 33024, 238,   32811, 32815,
+                                 32819, 240,   32814, 32800, 32806, 33010, 32810, 32926, 32812,
+                                 32816, 32817, 32820, 32912, 32818, 33011, 33012, 33042};
 // The JSON menu's commands of the handler: an XML document gives them nothing to act on.
 constexpr int kJSONMenuCommands[] = {32920, 33017, 33020, 33021, 33024, 243, 291, 33022};
 

@@ -5,17 +5,17 @@
 
 namespace {
 
-constexpr std::array<std::int32_t, 7> kComboKinds = {kValidatorMSXML,      kValidatorXercesC,
-                                                     kValidatorXercesCSAX, kValidatorAltovaXML,
-                                                     kValidatorSchematron, kValidatorRelaxNG,
-                                                     kValidatorJSONSchema};
+constexpr std::array<std::int32_t, 7> kComboKinds = {
+    kValidatorMSXML,      kValidatorXercesC, kValidatorXercesCSAX, kValidatorAltovaXML,
+    kValidatorSchematron, kValidatorRelaxNG, kValidatorJSONSchema};
 constexpr std::int32_t kNoComboKind = 10;
 
 } // namespace
 
 std::int32_t ValidatorKindOfComboIndex(int index) {
-    return index >= 0 && index < static_cast<int>(kComboKinds.size()) ? kComboKinds[static_cast<std::size_t>(index)]
-                                                                       : kNoComboKind;
+    return index >= 0 && index < static_cast<int>(kComboKinds.size())
+               ? kComboKinds[static_cast<std::size_t>(index)]
+               : kNoComboKind;
 }
 
 int ComboIndexOfValidatorKind(std::int32_t kind) {
@@ -32,7 +32,7 @@ void LQuickBatchHostInterface::SelectValidatorType(LValidatorCombo& combo, std::
 }
 
 std::int32_t LQuickBatchHostInterface::ReadValidatorType(const LValidatorCombo& combo,
-                                                          LValidationBatchUnit& unit) {
+                                                         LValidationBatchUnit& unit) {
     const std::int32_t kind = ValidatorTypeFromIndex(combo);
     unit.SetValidatorKind(kind);
     return kind;

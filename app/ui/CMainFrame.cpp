@@ -45,9 +45,9 @@ CMainFrame::CMainFrame(LMainFrameOwner* owner)
     SetMenuBar(BuildMenuBar());
 
     // A few buttons show their text beside the image ("Give Feedback", "Schema view").
-    m_mainToolbar = new wxAuiToolBar(
-        this, ToWxId(kMainToolbarId), wxDefaultPosition, wxDefaultSize,
-        wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_PLAIN_BACKGROUND | wxAUI_TB_TEXT | wxAUI_TB_HORZ_TEXT);
+    m_mainToolbar = new wxAuiToolBar(this, ToWxId(kMainToolbarId), wxDefaultPosition, wxDefaultSize,
+                                     wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_PLAIN_BACKGROUND | wxAUI_TB_TEXT |
+                                         wxAUI_TB_HORZ_TEXT);
     AddToolbarCommands(m_mainToolbar, LToolbar::Main);
     m_mainToolbar->Realize();
     m_certificatesToolbar = new wxAuiToolBar(

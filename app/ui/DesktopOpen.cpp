@@ -11,6 +11,7 @@ bool OpenOnDesktop(const std::u16string& path, std::u16string_view what, std::u1
                    const LDesktopOpener& opener) {
     if (opener ? opener(path) : OpenWithDefaultVerb(path))
         return true;
-    qv::GetUiHooks().ShowMessage(OpenFailedMessage(what, path), std::u16string(title), qv::MessageKind::Error);
+    qv::GetUiHooks().ShowMessage(OpenFailedMessage(what, path), std::u16string(title),
+                                 qv::MessageKind::Error);
     return false;
 }

@@ -27,8 +27,7 @@ LAppGlue::LAppGlue(const LAppGlueContext& context)
       m_signatures(context, m_documents, m_fileExplorer, m_explorerPage, m_reports),
       m_conversions(m_documents, m_fileExplorer, m_explorerPage, m_reports, m_events, context.xslEngine),
       m_options(context, m_documents, m_fileExplorer, m_reports), m_toolbars(context.settings),
-      m_entryHelpers(m_documents),
-      m_updateCheck(context.settings, context.hub, context.jobs),
+      m_entryHelpers(m_documents), m_updateCheck(context.settings, context.hub, context.jobs),
       m_explorerFileCommands(m_fileExplorer, m_explorerPage),
       m_helpAndExamples(context.settings, m_documents),
       m_preview(m_documents, m_events, context.hub, context.jobs) {

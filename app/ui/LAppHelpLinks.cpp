@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr int kHelpLinks[] = {cmd::kHelpOnline,          cmd::kHelpFeedback,        cmd::kHelpContact,
-                              cmd::kHelpHowToValidate,   cmd::kHelpHowToSchematron, cmd::kHelpHowToLargeFiles,
-                              cmd::kHelpHowToBatch,      cmd::kGiveFeedback};
+constexpr int kHelpLinks[] = {cmd::kHelpOnline,        cmd::kHelpFeedback,        cmd::kHelpContact,
+                              cmd::kHelpHowToValidate, cmd::kHelpHowToSchematron, cmd::kHelpHowToLargeFiles,
+                              cmd::kHelpHowToBatch,    cmd::kGiveFeedback};
 
 bool IsFile(const std::u16string& path) {
     struct stat st {};
@@ -34,14 +34,15 @@ void LAppHelpLinks::Attach(CMainFrame* frame) {
 }
 
 void LAppHelpLinks::OnHelpLink(wxCommandEvent& event) {
-    const std::u16string address = HelpLinkAddress(m_settings, FromWxId(event.GetId()),
-                                                   m_programFolder.empty() ? qv::ProgramFolder() : m_programFolder);
+    const std::u16string address = HelpLinkAddress(
+        m_settings, FromWxId(event.GetId()), m_programFolder.empty() ? qv::ProgramFolder() : m_programFolder);
     if (address.empty())
         return;
     // A page of ours that is not there (an incomplete install) is said to be missing.
     std::u16string page;
     if (qv::PathFromFileUrl(address.substr(0, address.find(u'#')), page) && !IsFile(page)) {
-        qv::GetUiHooks().ShowMessage(u"The help pages were not found:\n" + page, u"Help", qv::MessageKind::Error);
+        qv::GetUiHooks().ShowMessage(u"The help pages were not found:\n" + page, u"Help",
+                                     qv::MessageKind::Error);
         return;
     }
     OpenOnDesktop(address, u"the page", u"Help", m_opener);

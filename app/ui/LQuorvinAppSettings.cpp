@@ -413,7 +413,8 @@ LQuorvinAppSettingsTools::LQuorvinAppSettingsTools(wxWindow* parent, LToolsPageM
             id);
     // The icon itself is a button too: it picks the icon as "Set Icon..." does.
     for (int id : {kToolSetIcon, kToolIcon})
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ChooseIcon(); }, id);
+        Bind(
+            wxEVT_BUTTON, [this](wxCommandEvent&) { ChooseIcon(); }, id);
 }
 
 void LQuorvinAppSettingsTools::Init() {

@@ -161,9 +161,9 @@ void LToolbarCustomizeDlg::UpdateButtons() {
     const int selected = ShownSelection();
     m_showButton->Enable(m_hidden->GetSelection() != wxNOT_FOUND);
     m_removeButton->Enable(selected >= 0);
-    m_separatorButton->Enable(selected > 0 && m_model.Layout(which)[static_cast<std::size_t>(selected)] !=
-                                                  kToolbarSeparator &&
-                              m_model.Layout(which)[static_cast<std::size_t>(selected) - 1] != kToolbarSeparator);
+    m_separatorButton->Enable(
+        selected > 0 && m_model.Layout(which)[static_cast<std::size_t>(selected)] != kToolbarSeparator &&
+        m_model.Layout(which)[static_cast<std::size_t>(selected) - 1] != kToolbarSeparator);
     // A move the model would refuse (a separator to an end, beside another) is not offered.
     const auto canMove = [&](int step) {
         LToolbarCustomization trial = m_model;

@@ -16,8 +16,9 @@ LDocumentCheckPlan PlanDocumentCheck(const LDocumentCheckInput& input) {
     LCheckKind kind = input.kind;
     if (kind == LCheckKind::Validate && input.contentFormat == LContentFormat::JSON) {
         // The large-file view checks the syntax of its file, never against a schema.
-        const bool schema = input.associations.m_isJSONSchema ||
-                            !JSONSchemaPathFor(input.associations, input.extensionIsJSONLD, input.jsonLDSchema).empty();
+        const bool schema =
+            input.associations.m_isJSONSchema ||
+            !JSONSchemaPathFor(input.associations, input.extensionIsJSONLD, input.jsonLDSchema).empty();
         kind = schema && !plan.fromFile ? LCheckKind::JSONSchema : LCheckKind::JSONSyntax;
     }
     switch (kind) {

@@ -72,7 +72,8 @@ struct LTextCheckTools {
     LXercesValidator* entryHelperValidator = nullptr; // holds the built-in schemas
 };
 
-inline constexpr std::u16string_view kJSONFileCheckNote = u"Well-formed check used current file content as JSON input.";
+inline constexpr std::u16string_view kJSONFileCheckNote =
+    u"Well-formed check used current file content as JSON input.";
 // The JSON check of a large-file view read the file, not the lines shown: its results (when there
 // are any) end with a message that says so. Returns them.
 std::unique_ptr<LValidateResults> NoteJSONCheckOfFile(std::unique_ptr<LValidateResults> results);

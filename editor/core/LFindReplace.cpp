@@ -119,7 +119,8 @@ bool IsFindCommand(int id) {
 bool IsFindCommandEnabled(int id, const LFindCommandState& state) {
     // Without a document (or a file in the viewer) there is nothing to search; the pane's check
     // boxes still take the options for the next search.
-    const bool option = id == cmd::kPaneMatchCase || id == cmd::kPaneWholeWord || id == cmd::kPaneRegularExpression;
+    const bool option =
+        id == cmd::kPaneMatchCase || id == cmd::kPaneWholeWord || id == cmd::kPaneRegularExpression;
     switch (state.page) {
     case LFindPage::Editor:
         if (!state.hasDocument && !option)

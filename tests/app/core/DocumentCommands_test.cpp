@@ -114,8 +114,8 @@ TEST(OnUpdateDocumentCommand, DecidesByPageDocumentAndSelection) {
         // the JSON menu has nothing to act on in an XML document
         {"xml: check json", Editor(LViewKind::Text, LContentFormat::XML), 32920, false},
         {"xml: validate json with a schema",
-         With(Editor(LViewKind::Text, LContentFormat::XML), [](auto& s) { s.hasJSONSchemaPath = true; }), 33017,
-         false},
+         With(Editor(LViewKind::Text, LContentFormat::XML), [](auto& s) { s.hasJSONSchemaPath = true; }),
+         33017, false},
         {"xml: pretty-print json", Editor(LViewKind::Text, LContentFormat::XML), 33020, false},
         {"xml: remove json whitespace", Editor(LViewKind::Text, LContentFormat::XML), 33021, false},
         {"xml: json to xml", Editor(LViewKind::Text, LContentFormat::XML), 243, false},

@@ -19,8 +19,8 @@
 #include "app/core/LExplorerRuns.h"
 #include "engine/results/LValidateResult.h"
 #include "engine/results/LValidateResults.h"
-#include "engine/settings/LFileExtensionList.h"
 #include "engine/schematron/LSchematronSettings.h"
+#include "engine/settings/LFileExtensionList.h"
 #include "explorer/core/WSFileRecord.h"
 #include "explorer/core/WSFileStorage.h"
 #include "platform/Utf.h"
@@ -128,10 +128,10 @@ TEST_F(ExplorerRuns, ValidateStoresEachFilesResultsAndReportsSeveral) {
 // which schema, then a run that gives what the JSON check gives.
 TEST_F(ExplorerRuns, ValidateChecksJSONFilesAsJSON) {
     LFileExtensionList extensions;
-    extensions.Add({u"geo", u"", 1, 0, 0});     // JSON by its record
-    extensions.Add({u"jsonld", u"", 1, 0, 4});  // JSON-LD
-    extensions.Add({u"json", u"", 0, 0, 0});    // a record may say .json is XML
-    extensions.Add({u"data", u"", 5, 0, 0});    // format 5: the content decides
+    extensions.Add({u"geo", u"", 1, 0, 0});    // JSON by its record
+    extensions.Add({u"jsonld", u"", 1, 0, 4}); // JSON-LD
+    extensions.Add({u"json", u"", 0, 0, 0});   // a record may say .json is XML
+    extensions.Add({u"data", u"", 5, 0, 0});   // format 5: the content decides
     LExplorerJSONLookup lookup;
     lookup.extensions = &extensions;
     lookup.jsonLDSchema = u"/s/jsonld.json";

@@ -41,8 +41,9 @@ TEST(QuickBatchHost, ValidatorComboEntriesAndKinds) {
     combo.Append(u"left over");
     combo.selection = 0;
     host.FillValidatorCombo(combo);
-    EXPECT_EQ(combo.entries, (std::vector<std::u16string>{u"MSXML", u"Xerces-C", u"Xerces-C SAX", u"AltovaXML",
-                                                          u"Schematron", u"RelaxNG", u"JSONSchema"}));
+    EXPECT_EQ(combo.entries,
+              (std::vector<std::u16string>{u"MSXML", u"Xerces-C", u"Xerces-C SAX", u"AltovaXML",
+                                           u"Schematron", u"RelaxNG", u"JSONSchema"}));
     EXPECT_EQ(combo.selection, -1);
     // Entry index -> kind, and back.
     const std::int32_t kinds[] = {1, 2, 3, 4, 7, 8, 9};
@@ -59,7 +60,8 @@ TEST(QuickBatchHost, ValidatorComboEntriesAndKinds) {
     EXPECT_EQ(host.ValidatorTypeFromIndex(combo), 10);
     // Kinds no entry has leave the selection.
     combo.selection = 2;
-    for (std::int32_t kind : std::initializer_list<std::int32_t>{kValidatorSaxon, kValidatorXSV, kValidatorCSEHTML, kValidatorNone, 10})
+    for (std::int32_t kind : std::initializer_list<std::int32_t>{kValidatorSaxon, kValidatorXSV,
+                                                                 kValidatorCSEHTML, kValidatorNone, 10})
         host.SelectValidatorType(combo, kind);
     EXPECT_EQ(combo.selection, 2);
 

@@ -44,7 +44,9 @@ TEST(ToolbarLayout, StoredLayoutsAreMadeSound) {
         {"another format", {2, cmd::kFileOpen}, DefaultToolbarLayout(kMain)},
         {"no button at all", {1}, {}},
         {"order kept", {1, cmd::kFileSave, S, cmd::kFileNew}, {cmd::kFileSave, S, cmd::kFileNew}},
-        {"unknown and foreign commands go", {1, 4242, cmd::kFileOpen, cmd::kCertificateSettings}, {cmd::kFileOpen}},
+        {"unknown and foreign commands go",
+         {1, 4242, cmd::kFileOpen, cmd::kCertificateSettings},
+         {cmd::kFileOpen}},
         {"repeats go", {1, cmd::kFileOpen, cmd::kFileOpen, cmd::kFileNew}, {cmd::kFileOpen, cmd::kFileNew}},
         {"separators neither at the ends nor doubled",
          {1, S, cmd::kFileOpen, S, S, cmd::kFileNew, S},
@@ -70,7 +72,8 @@ TEST(ToolbarLayout, TheDialogsEdits) {
     EXPECT_FALSE(model.Show(kMain, cmd::kCertificateSettings, 0)) << "another toolbar's";
 
     EXPECT_TRUE(model.Show(kMain, cmd::kGiveFeedback, 1));
-    EXPECT_EQ(model.Layout(kMain), (LToolbarLayout{cmd::kFileNew, cmd::kGiveFeedback, cmd::kFileOpen, S, cmd::kFileSave}));
+    EXPECT_EQ(model.Layout(kMain),
+              (LToolbarLayout{cmd::kFileNew, cmd::kGiveFeedback, cmd::kFileOpen, S, cmd::kFileSave}));
     EXPECT_TRUE(model.Show(kMain, cmd::kEditCopy, 99)); // past the end: at the end
     EXPECT_EQ(model.Layout(kMain).back(), cmd::kEditCopy);
 
@@ -82,8 +85,8 @@ TEST(ToolbarLayout, TheDialogsEdits) {
     EXPECT_FALSE(model.AddSeparator(kMain, 3)) << "not beside one";
     EXPECT_FALSE(model.AddSeparator(kMain, 99)) << "not last";
     EXPECT_TRUE(model.AddSeparator(kMain, 1));
-    EXPECT_EQ(model.Layout(kMain),
-              (LToolbarLayout{cmd::kGiveFeedback, S, cmd::kFileNew, cmd::kFileOpen, S, cmd::kFileSave, cmd::kEditCopy}));
+    EXPECT_EQ(model.Layout(kMain), (LToolbarLayout{cmd::kGiveFeedback, S, cmd::kFileNew, cmd::kFileOpen, S,
+                                                   cmd::kFileSave, cmd::kEditCopy}));
     EXPECT_FALSE(model.Move(kMain, 0, 1)) << "the separator would stand first";
 
     // Taking Open away leaves one separator between New and Save; taking the first button away

@@ -12,12 +12,12 @@
 #include <wx/app.h>
 #include <wx/aui/auibar.h>
 #include <wx/bmpbuttn.h>
-#include <wx/image.h>
-#include <wx/mstream.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/image.h>
 #include <wx/listctrl.h>
+#include <wx/mstream.h>
 #include <wx/radiobut.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
@@ -317,14 +317,13 @@ TEST_F(OptionsWindow, ToolsSetupEditsANewToolAndOkSavesIt) {
             chooser->EndModal(wxID_OK);
         });
         Click(*page, optdlg::kToolSetIcon);
-        const wxImage shown = dynamic_cast<wxBitmapButton*>(page->FindWindow(optdlg::kToolIcon))
-                                  ->GetBitmap()
-                                  .ConvertToImage();
+        const wxImage shown =
+            dynamic_cast<wxBitmapButton*>(page->FindWindow(optdlg::kToolIcon))->GetBitmap().ConvertToImage();
         ASSERT_TRUE(shown.IsOk());
         // The third icon (blue), not the first (red).
         const int x = shown.GetWidth() / 2, y = shown.GetHeight() / 2;
-        EXPECT_LT(shown.GetRed(x, y), 40) << int(shown.GetRed(x, y)) << "," << int(shown.GetGreen(x, y)) << ","
-                                         << int(shown.GetBlue(x, y));
+        EXPECT_LT(shown.GetRed(x, y), 40)
+            << int(shown.GetRed(x, y)) << "," << int(shown.GetGreen(x, y)) << "," << int(shown.GetBlue(x, y));
         EXPECT_LT(shown.GetGreen(x, y), 40);
         EXPECT_GT(shown.GetBlue(x, y), 200);
         Pump(50ms);

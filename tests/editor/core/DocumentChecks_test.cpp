@@ -102,19 +102,20 @@ TEST(DocumentChecks, F8OnAJSONDocumentIsAJSONCheck) {
     const Case cases[] = {
         {"JSON with its schema", LContentFormat::JSON, LViewKind::Text, schemaAssigned, false, R::JSONSchema,
          false, u"/s/order.schema.json"},
-        {"JSON in the grid", LContentFormat::JSON, LViewKind::Grid, schemaAssigned, false, R::JSONSchema, false,
-         u"/s/order.schema.json"},
+        {"JSON in the grid", LContentFormat::JSON, LViewKind::Grid, schemaAssigned, false, R::JSONSchema,
+         false, u"/s/order.schema.json"},
         {"a JSON schema: against its meta-schema", LContentFormat::JSON, LViewKind::Text, markedSchema, false,
          R::JSONSchemaOfSchema, false, u""},
-        {"JSON-LD: the setting's schema", LContentFormat::JSON, LViewKind::Text, none, true, R::JSONSchema, false,
-         u"/s/jsonld.json"},
-        {"JSON without a schema: its syntax", LContentFormat::JSON, LViewKind::Text, none, false, R::JSONSyntax,
-         false, u""},
+        {"JSON-LD: the setting's schema", LContentFormat::JSON, LViewKind::Text, none, true, R::JSONSchema,
+         false, u"/s/jsonld.json"},
+        {"JSON without a schema: its syntax", LContentFormat::JSON, LViewKind::Text, none, false,
+         R::JSONSyntax, false, u""},
         {"large JSON file: the file's syntax, by the view", LContentFormat::JSON, LViewKind::LargeFile,
          schemaAssigned, false, R::JSONSyntax, true, u""},
         {"XML stays XML", LContentFormat::XML, LViewKind::Text, schemaAssigned, false, R::XMLValidate, true,
          u""},
-        {"other text stays XML", LContentFormat::Other, LViewKind::Text, none, false, R::XMLValidate, true, u""},
+        {"other text stays XML", LContentFormat::Other, LViewKind::Text, none, false, R::XMLValidate, true,
+         u""},
     };
     for (const Case& c : cases) {
         LDocumentCheckInput input;
@@ -140,7 +141,8 @@ TEST(DocumentChecks, F8OnAJSONDocumentIsAJSONCheck) {
     ASSERT_NE(results, nullptr);
     ASSERT_EQ(results->GetCount(), 1u);
     EXPECT_EQ(results->GetResult(0)->m_type, kResultMessage);
-    EXPECT_EQ(results->GetResult(0)->m_description, u"Well-formed check used current file content as JSON input.");
+    EXPECT_EQ(results->GetResult(0)->m_description,
+              u"Well-formed check used current file content as JSON input.");
     EXPECT_EQ(NoteJSONCheckOfFile(nullptr), nullptr);
 }
 
