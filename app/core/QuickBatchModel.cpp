@@ -1,5 +1,7 @@
 #include "app/core/QuickBatchModel.h"
 
+#include "app/core/QuickBatchHost.h"
+
 #include <algorithm>
 
 #include "engine/tasks/LTaskElementXSLTransformation.h"
@@ -270,13 +272,14 @@ std::u16string LQuickBatchModel::SettingsFileTarget() const {
     return ResolveBesideFolder(m_controls.settingsPath, m_controls.startFolder);
 }
 
-bool LQuickBatchModel::SaveSettingsFile(const std::u16string& path, std::u16string& errorText) {
+bool LQuickBatchModel::SaveSettingsFile(const std::u16string& path, std::u16string& errorText,
+                                        LQuickBatchHostInterface* host) {
     if (!BuildBatchSettings()) {
         errorText = std::u16string(kErrorLimitRangeMessage);
         return false;
     }
     PutUnitsIntoSettings();
-    const bool saved = m_settings.SaveToFile(path, errorText);
+    const bool saved = host ? host->SaveBatchSettings(path, m_settings) : m_settings.SaveToFile(path, errorText);
     // The unit and the kept units stay the dialog's.
     m_keptUnits = m_settings.TakeUnits();
     m_unit = std::move(m_keptUnits[m_unitPlace]);

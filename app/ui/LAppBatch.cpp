@@ -83,6 +83,7 @@ void LAppBatch::ConfigureBatch() {
         startFolder = m_explorer.GetFolder();
 
     QuorvinQuickBatchDlg dialog(m_frame);
+    dialog.SetHost(this);
     dialog.SetStartFolder(startFolder);
     dialog.SetSettingsFileToLoad(settingsFile);
     if (m_dialogHook)

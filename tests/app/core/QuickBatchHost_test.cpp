@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/core/QuickBatchHost.h"
+#include "app/core/QuickBatchModel.h"
 #include "engine/batch/LBatchSettings.h"
 #include "engine/batch/LBatchUnit.h"
 #include "platform/Utf.h"
@@ -87,6 +88,30 @@ TEST(QuickBatchHost, SaveBatchSettingsWritesOrTellsWhy) {
     EXPECT_FALSE(host.SaveBatchSettings(qv::test::U16Path(dir / "no" / "such" / "folder.xml"), settings));
     ASSERT_EQ(host.errors.size(), 1u);
     EXPECT_FALSE(host.errors[0].empty());
+}
+
+// The dialog's "Save settings" goes through its host: written there, or told there once.
+TEST(QuickBatchHost, TheDialogsSaveGoesThroughTheHost) {
+    qv::test::TempDir dir;
+    Host host;
+    LQuickBatchModel model;
+    model.Init(u"");
+    model.Controls().startFolder = qv::test::U16Path(dir.path());
+    model.Controls().logPath = u"/data/log.xml";
+    std::u16string error;
+    const std::u16string path = qv::test::U16Path(dir / "run.xml");
+    ASSERT_TRUE(model.SaveSettingsFile(path, error, &host)) << qv::U8(error);
+    LBatchSettings read;
+    ASSERT_TRUE(read.LoadFromFile(path, &error)) << qv::U8(error);
+    EXPECT_EQ(read.GetLogPath(), u"/data/log.xml");
+    EXPECT_EQ(read.GetUnits().size(), 1u);
+    ASSERT_NE(model.GetUnit(), nullptr) << "the unit stays the dialog's";
+
+    error.clear();
+    EXPECT_FALSE(model.SaveSettingsFile(qv::test::U16Path(dir / "no" / "run.xml"), error, &host));
+    EXPECT_TRUE(error.empty()) << "told by the host, not again by the dialog";
+    EXPECT_EQ(host.errors.size(), 1u);
+    ASSERT_NE(model.GetUnit(), nullptr);
 }
 
 } // namespace
