@@ -279,7 +279,8 @@ bool LQuickBatchModel::SaveSettingsFile(const std::u16string& path, std::u16stri
         return false;
     }
     PutUnitsIntoSettings();
-    const bool saved = host ? host->SaveBatchSettings(path, m_settings) : m_settings.SaveToFile(path, errorText);
+    const bool saved =
+        host ? host->SaveBatchSettings(path, m_settings) : m_settings.SaveToFile(path, errorText);
     // The unit and the kept units stay the dialog's.
     m_keptUnits = m_settings.TakeUnits();
     m_unit = std::move(m_keptUnits[m_unitPlace]);

@@ -387,6 +387,16 @@ void CMainFrame::ApplyToolbarLayout(LToolbar which, const std::vector<int>& layo
         m_certificateSeparator = false;
         AddCertificateButtons();
     }
+    // A toolbar placed after it in its row keeps its place in pixels: it moves up to the
+    // toolbar's new end instead of leaving a gap.
+    wxAuiPaneInfo& changed = m_dock.GetPane(bar);
+    for (wxAuiToolBar* other : {m_mainToolbar, m_certificatesToolbar}) {
+        wxAuiPaneInfo& info = m_dock.GetPane(other);
+        if (other != bar && changed.IsOk() && info.IsOk() && info.dock_direction == changed.dock_direction &&
+            info.dock_layer == changed.dock_layer && info.dock_row == changed.dock_row &&
+            info.dock_pos > changed.dock_pos)
+            info.Position(changed.dock_pos + 1);
+    }
     RealizeToolbar(bar);
     bar->Refresh();
 }

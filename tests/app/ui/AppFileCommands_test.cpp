@@ -20,10 +20,10 @@
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/DesktopOpen.h"
-#include "app/ui/LAppHelpLinks.h"
 #include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppFileExplorer.h"
 #include "app/ui/LAppGlue.h"
+#include "app/ui/LAppHelpLinks.h"
 #include "app/ui/LNotificationHub.h"
 #include "app/ui/WxUiHooks.h"
 #include "editor/ui/LQuorvinDocument.h"
@@ -305,7 +305,8 @@ TEST_F(AppFileCommands, OnlineHelpItemsOpenOurPagesUntilAnAddressIsSet) {
     ExpectDialog(wxID_OK);
     SendMenuCommand(*m_frame, ToWxId(cmd::kHelpFeedback));
     ASSERT_FALSE(SeenDialogs().empty());
-    EXPECT_EQ(SeenDialogs().back().message, OpenFailedMessage(u"the page", u"https://feedback.example.org/form"));
+    EXPECT_EQ(SeenDialogs().back().message,
+              OpenFailedMessage(u"the page", u"https://feedback.example.org/form"));
 
     // Our pages are not there (an incomplete install): said so, nothing opened.
     opens = true;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,17 +18,21 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/image.h>
+#include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/mstream.h>
 #include <wx/radiobut.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
 
+#include "app/core/ToolbarLayout.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppGlue.h"
+#include "app/ui/LAppToolbars.h"
 #include "app/ui/LQuorvinAppSettings.h"
+#include "app/ui/LToolbarCustomizeDlg.h"
 #include "app/ui/WxText.h"
 #include "app/ui/WxUiHooks.h"
 #include "editor/ui/LQuorvinDocument.h"
@@ -456,6 +462,123 @@ TEST_F(OptionsWindow, CompactModeReachesTheDocumentsGrids) {
     ASSERT_NE(later, nullptr);
     EXPECT_TRUE(later->GetGridView()->GetGrid()->IsCompactMode()) << "a grid made afterwards";
     EXPECT_EQ(indent(later), later->GetGridView()->GetGrid()->GetRowHeight() / 2);
+}
+
+// The toolbars' buttons in the order the window shows them (0 a separator).
+std::vector<int> ToolIds(wxAuiToolBar* bar) {
+    std::vector<int> ids;
+    for (size_t i = 0; i < bar->GetToolCount(); ++i) {
+        const wxAuiToolBarItem* item = bar->FindToolByIndex(static_cast<int>(i));
+        ids.push_back(item->GetKind() == wxITEM_SEPARATOR ? kToolbarSeparator : FromWxId(item->GetId()));
+    }
+    return ids;
+}
+
+void Press(wxButton* button) {
+    ASSERT_TRUE(button->IsEnabled()) << button->GetLabel();
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+void SelectRow(wxListBox* list, int row) {
+    list->SetSelection(row);
+    wxCommandEvent event(wxEVT_LISTBOX, list->GetId());
+    event.SetEventObject(list);
+    event.SetInt(row);
+    list->GetEventHandler()->ProcessEvent(event);
+}
+
+// "Customize toolbars...": buttons taken off and moved on each toolbar show at once after OK,
+// are kept in the settings and come back in a window made at the next start; Reset gives the
+// program's layout back and keeps nothing.
+TEST_F(OptionsWindow, CustomizeToolbarsKeepsTheChosenButtonsAndTheirOrderForTheNextStart) {
+    const std::vector<int> tableMain = DefaultToolbarLayout(LToolbar::Main);
+    ASSERT_EQ(ToolIds(m_frame->GetMainToolbar()), tableMain);
+    ASSERT_EQ(tableMain[0], cmd::kFileNew);
+    ASSERT_EQ(tableMain[1], cmd::kFileOpen);
+    EXPECT_TRUE(CommandEnabled(*m_frame, ToWxId(cmd::kCustomizeToolbars)));
+    const auto run = [&](const std::function<void(LToolbarCustomizeDlg&)>& act) {
+        bool ran = false;
+        m_glue.GetToolbars().SetDialogHook([&](LToolbarCustomizeDlg& dialog) {
+            dialog.CallAfter([&] {
+                EXPECT_TRUE(RunUntil([&] { return dialog.IsShownOnScreen(); }));
+                act(dialog);
+                ran = true;
+                if (dialog.IsModal())
+                    dialog.EndModal(wxID_CANCEL);
+            });
+        });
+        ExpectDialog(wxID_NONE);
+        SendMenuCommand(*m_frame, ToWxId(cmd::kCustomizeToolbars));
+        EXPECT_TRUE(ran);
+    };
+    run([&](LToolbarCustomizeDlg& dialog) {
+        EXPECT_EQ(dialog.GetToolbar(), LToolbar::Main);
+        EXPECT_EQ(dialog.GetHiddenList()->GetCount(), 0u);
+        EXPECT_FALSE(dialog.GetResetButton()->IsEnabled());
+        // Save off; New one place down, after Open.
+        const int save = static_cast<int>(std::find(tableMain.begin(), tableMain.end(), cmd::kFileSave) -
+                                          tableMain.begin());
+        SelectRow(dialog.GetShownList(), save);
+        Press(dialog.GetRemoveButton());
+        EXPECT_EQ(dialog.GetHiddenList()->GetCount(), 1u);
+        SelectRow(dialog.GetShownList(), 0);
+        EXPECT_FALSE(dialog.GetUpButton()->IsEnabled());
+        Press(dialog.GetDownButton());
+        EXPECT_EQ(dialog.GetShownList()->GetSelection(), 1);
+        EXPECT_TRUE(dialog.GetResetButton()->IsEnabled());
+        // The Certificates toolbar without its settings button.
+        dialog.SelectToolbar(LToolbar::Certificates);
+        ASSERT_EQ(dialog.GetShownList()->GetCount(), 1u);
+        SelectRow(dialog.GetShownList(), 0);
+        Press(dialog.GetRemoveButton());
+        EXPECT_EQ(dialog.GetShownList()->GetCount(), 0u);
+        EXPECT_EQ(dialog.GetHiddenList()->GetCount(), 1u);
+        dialog.SelectToolbar(LToolbar::Main);
+        Pump(100ms);
+        SaveScreenshot("customize-toolbars");
+        Click(dialog, wxID_OK);
+    });
+    LToolbarLayout expected = tableMain;
+    expected.erase(std::find(expected.begin(), expected.end(), cmd::kFileSave));
+    std::swap(expected[0], expected[1]);
+    expected = CleanToolbarLayout(LToolbar::Main, expected);
+    EXPECT_EQ(ToolIds(m_frame->GetMainToolbar()), expected);
+    // The certificate buttons stay; the settings button is gone.
+    EXPECT_EQ(ToolIds(m_frame->GetCertificatesToolbar()), (std::vector<int>{32930, 32931}));
+    Pump(100ms);
+    SaveScreenshot("customized-toolbars");
+
+    // Kept in the settings' store at once; a window made from them shows the same toolbars.
+    LAppSettingsData next;
+    next.SetRegistryKey(kSettingsRegistryKey);
+    ASSERT_TRUE(next.Load());
+    EXPECT_EQ(ToolbarLayoutFromStore(LToolbar::Main, next.m_ToolbarMainButtons), expected);
+    EXPECT_EQ(ToolbarLayoutFromStore(LToolbar::Certificates, next.m_ToolbarCertificatesButtons),
+              LToolbarLayout{});
+    {
+        auto* frame = new CMainFrame(nullptr);
+        LAppToolbars toolbars(next);
+        toolbars.Attach(frame);
+        frame->RebuildCertificateButtons(m_certificates);
+        EXPECT_EQ(ToolIds(frame->GetMainToolbar()), expected);
+        EXPECT_EQ(ToolIds(frame->GetCertificatesToolbar()), (std::vector<int>{32930, 32931}));
+        toolbars.Attach(nullptr);
+        frame->Destroy();
+        Pump(50ms);
+    }
+
+    // Reset: the program's layout, nothing kept.
+    run([&](LToolbarCustomizeDlg& dialog) {
+        Press(dialog.GetResetButton());
+        EXPECT_FALSE(dialog.GetResetButton()->IsEnabled());
+        EXPECT_EQ(dialog.GetHiddenList()->GetCount(), 0u);
+        Click(dialog, wxID_OK);
+    });
+    EXPECT_EQ(ToolIds(m_frame->GetMainToolbar()), tableMain);
+    EXPECT_TRUE(m_settings.m_ToolbarMainButtons.empty());
+    EXPECT_FALSE(m_settings.m_ToolbarCertificatesButtons.empty()) << "the other toolbar stays as chosen";
 }
 
 } // namespace

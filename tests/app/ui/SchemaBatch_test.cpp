@@ -16,8 +16,8 @@
 #include "app/core/LBackgroundJobs.h"
 #include "app/core/SchemaTools.h"
 #include "app/ui/CMainFrame.h"
-#include "app/ui/DesktopOpen.h"
 #include "app/ui/CommandUi.h"
+#include "app/ui/DesktopOpen.h"
 #include "app/ui/LAppGlue.h"
 #include "app/ui/LNotificationHub.h"
 #include "app/ui/QuorvinQuickBatchDlg.h"
@@ -287,7 +287,8 @@ TEST_F(SchemaBatchWindow, DocumentationOfSelectedSchemasAndOfAFolder) {
     ExpectDialog(wxID_OK);
     SendMenuCommand(*m_frame, ToWxId(cmd::kGenerateSchemaDoc));
     ASSERT_EQ(SeenDialogs().size(), 2u);
-    EXPECT_EQ(SeenDialogs()[1].message, OpenFailedMessage(u"the schema documentation", U16Path(m_dir / "shown/a.html")));
+    EXPECT_EQ(SeenDialogs()[1].message,
+              OpenFailedMessage(u"the schema documentation", U16Path(m_dir / "shown/a.html")));
     EXPECT_TRUE(fs::exists(m_dir / "shown/a.html"));
     m_glue.GetSchemaTools().SetOpener([this](const std::u16string& path) {
         m_opened.push_back(path);
