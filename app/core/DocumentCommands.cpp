@@ -34,7 +34,8 @@ constexpr int kExplorerConversions[] = {241, 243, 288, 291};
 constexpr int kOtherHandled[] = {288,   235,   33017, 33020, 33021, 33024, 238,   32811, 32815,
                                  32819, 240,   32814, 32800, 32806, 33010, 32810, 32926, 32812,
                                  32816, 32817, 32820, 32912, 32818, 33011, 33012, 33042};
-// The JSON menu's commands of the handler: an XML document gives them nothing to act on.
+// The JSON menu's commands of the handler: a document its extension's record makes XML gives them
+// nothing to act on.
 constexpr int kJSONMenuCommands[] = {32920, 33017, 33020, 33021, 33024, 243, 291, 33022};
 
 // What a page answers through its LPageCommands.
@@ -54,7 +55,7 @@ LDocumentCommandUpdate Enabled(bool enabled) {
 
 LDocumentCommandUpdate EditorPage(const LDocumentCommandState& s, int id) {
     const bool doc = s.hasActiveDocument;
-    if (doc && s.contentFormat == LContentFormat::XML && In(kJSONMenuCommands, id)) {
+    if (doc && s.contentFormat == LContentFormat::XML && s.formatFromRecord && In(kJSONMenuCommands, id)) {
         LDocumentCommandUpdate update = Enabled(false);
         if (id == 33024)
             update.checked = s.jsonPointerInStatus;

@@ -76,6 +76,9 @@ struct LDocumentCommandState {
     bool gridHasSelection = false;                      // grid view: at least one box selected
     bool jsonPointerInStatus = false;                   // the application's toggle
     LContentFormat contentFormat = LContentFormat::XML; // of the active document
+    // Its extension's record decided that format (else its name's extension, which calls any
+    // unknown one XML: a .txt holding JSON).
+    bool formatFromRecord = false;
 
     // The Results pane holds results (what "Copy results as XML" copies).
     bool resultsShown = false;

@@ -1,5 +1,7 @@
 #include "app/ui/LAppEditorPage.h"
 
+#include "editor/core/DocumentRules.h"
+
 #include "app/ui/DesktopOpen.h"
 #include "app/ui/LAppChecks.h"
 #include "app/ui/LAppDocumentCommands.h"
@@ -70,6 +72,7 @@ void LAppEditorPage::FillCommandState(LDocumentCommandState& state) {
     state.hasActiveDocument = true;
     state.viewKind = document->GetViewKind();
     state.contentFormat = document->GetContentFormat();
+    state.formatFromRecord = ContentFormatFromRecord(document->LookupFileExtension()).has_value();
     LQuorvinView* view = document->GetActiveView();
     state.largeFileEditMode = state.viewKind == LViewKind::LargeFile && view && view->IsEditable();
     if (state.viewKind == LViewKind::Grid)

@@ -93,6 +93,7 @@ constexpr LCommandInfo kHelpRows[] = {
     // No menu item: a toolbar button.
     {.id = cmd::kGiveFeedback,
      .separatorBefore = true,
+     .text = u"Give Feedback",
      .status =
          u"Are there features we could improve, missing functionality, or any annoying problems? Please "
          u"tell us.",

@@ -36,6 +36,7 @@ LDocumentCommandState Editor(LViewKind kind, LContentFormat format = LContentFor
     s.hasActiveDocument = true;
     s.viewKind = kind;
     s.contentFormat = format;
+    s.formatFromRecord = true;
     return s;
 }
 
@@ -124,6 +125,9 @@ TEST(OnUpdateDocumentCommand, DecidesByPageDocumentAndSelection) {
         {"xml: validate stays", Editor(LViewKind::Text, LContentFormat::XML), 32804, true},
         {"xml: xml to json stays", Editor(LViewKind::Text, LContentFormat::XML), 241, true},
         {"text of no known format: check json", Editor(LViewKind::Text, LContentFormat::Other), 32920, true},
+        {"xml by its name alone (a .txt of JSON): json to xml",
+         With(Editor(LViewKind::Text, LContentFormat::XML), [](auto& s) { s.formatFromRecord = false; }), 243,
+         true},
         {"large xml file: check json", Editor(LViewKind::LargeFile, LContentFormat::XML), 32920, false},
         {"large json file: check json", Editor(LViewKind::LargeFile), 32920, true},
         // editor, large-file view
