@@ -23,6 +23,7 @@
 #include "cli/LBatchValidation.h"
 #include "cli/LToolCommandLine.h"
 #include "cli/OrderedWorkers.h"
+#include "engine/batch/LBatchSettings.h"
 #include "engine/catalog/LXMLCatalog.h"
 #include "engine/results/LValidateItem.h"
 #include "engine/results/LValidateResults.h"
@@ -302,10 +303,12 @@ int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std:
 
     const LToolCommandLine commandLine(args);
     // A batch with signature units runs whole in the program that signs, before anything is
-    // printed here.
+    // printed here. Otherwise the settings read for that question are the batch's own.
+    std::unique_ptr<LBatchSettings> batchSettings;
     if (xmlReady && commandLine.m_mode == LToolCommandLine::Mode::Batch &&
         !environment.signingProgram.empty() &&
-        BatchNeedsSigningProgram(AbsoluteFrom(environment.workingFolder, commandLine.m_settingsPath))) {
+        BatchNeedsSigningProgram(AbsoluteFrom(environment.workingFolder, commandLine.m_settingsPath),
+                                 &batchSettings)) {
         out.flush();
         err.flush();
         HandOverToSigningProgram(args, environment.signingProgram);
@@ -334,7 +337,8 @@ int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std:
                 break;
             }
             LoadUserCatalog(catalog, environment.dataFolder);
-            exitCode = RunBatchMode(commandLine.m_settingsPath, environment, catalog, err);
+            exitCode =
+                RunBatchMode(commandLine.m_settingsPath, environment, catalog, err, std::move(batchSettings));
             break;
         case LToolCommandLine::Mode::Validate:
         case LToolCommandLine::Mode::WellFormed: {
