@@ -214,18 +214,19 @@ void LXML2JSON_SAXDocumentHandler::startElement(const XMLCh* const, const XMLCh*
     const XMLSize_t attributeCount = attrs.getLength();
     LXML2JSONNode* run = nullptr;
     for (XMLSize_t i = 0; i < attributeCount; ++i) {
-        auto attribute = NewNode(kXML2JSONElement);
         const XMLCh* attributeLocal = attrs.getLocalName(i);
-        if (m_options->m_addAttributePrefix)
-            attribute->m_name = m_options->m_attributePrefix;
-        attribute->m_name += attributeLocal ? attributeLocal : u"";
         const XMLCh* value = attrs.getValue(i);
-        AddValue(*attribute, value ? value : u"", true, attributesAsStrings, m_options->m_preserveWhitespace);
-        WriteNode(*attribute, attribute->m_text);
         element->m_isObject = true;
         // Only the last child can join an array with a sibling element of its name: the
-        // attributes before it are kept as text only.
+        // attributes before it are kept as text only, written as their nodes would write them.
         if (i + 1 == attributeCount) {
+            auto attribute = NewNode(kXML2JSONElement);
+            if (m_options->m_addAttributePrefix)
+                attribute->m_name = m_options->m_attributePrefix;
+            attribute->m_name += attributeLocal ? attributeLocal : u"";
+            AddValue(*attribute, value ? value : u"", true, attributesAsStrings,
+                     m_options->m_preserveWhitespace);
+            WriteNode(*attribute, attribute->m_text);
             element->m_children.push_back(std::move(attribute));
             continue;
         }
@@ -233,8 +234,23 @@ void LXML2JSON_SAXDocumentHandler::startElement(const XMLCh* const, const XMLCh*
             element->m_children.push_back(NewNode(kXML2JSONAttributeRun));
             run = element->m_children.back().get();
         }
-        run->m_text += attribute->m_text;
-        run->m_runEnds.push_back(run->m_text.size());
+        LXML2JSONText& out = run->m_text;
+        out += u'"';
+        if (m_options->m_addAttributePrefix)
+            AppendEscaped(m_options->m_attributePrefix, out);
+        AppendEscaped(attributeLocal ? attributeLocal : u"", out);
+        out += u"\": ";
+        const std::u16string_view text = value ? value : u"";
+        const std::u16string_view trimmed = Trimmed(text);
+        if (!attributesAsStrings &&
+            (trimmed == u"true" || trimmed == u"false" || trimmed == u"null" || IsJSONNumberText(trimmed))) {
+            out += trimmed;
+        } else {
+            out += u'"';
+            AppendEscaped(text, out);
+            out += u'"';
+        }
+        run->m_runEnds.push_back(out.size());
     }
 
     Open open{element.get(), nullptr, NewText()};
