@@ -5,7 +5,7 @@
 # attributes. Baselines in the same run: `jq -r '.[] | [.[]] | @csv'` and the engine's own pretty
 # print of the same JSON file; for the XML the engine's XML information scan of the same file
 # (qv-xml-info: a Xerces SAX pass like the one the conversion builds on; the validator's own
-# 512 MB budget refuses this file) and python3's ElementTree turning it into JSON. (xmllint is no baseline here: it spends minutes on 400,000 attributes.)
+# 512 MB budget, which the conversion shares, refuses this file at 1,000,000) and python3's ElementTree turning it into JSON. (xmllint is no baseline here: it spends minutes on 400,000 attributes.)
 # One run each, wall-clock time and peak memory from /usr/bin/time; the CSV of the wide object
 # must hold every member.
 # Usage: bench/wide_conversions_vs_jq.sh [build-dir] [N] [MB]
