@@ -43,13 +43,19 @@ PY
 measure() {
     label=$1
     shift
+    note=""
     /usr/bin/time -f '%e %M' -o "$work/time" "$@" > "$work/out" 2> "$work/err" || {
-        echo "$label failed:" >&2
-        cat "$work/err" >&2
-        exit 1
+        # The XML conversion's memory budget refusing the wide element is a result, not a failure.
+        if grep -q 'needs more than' "$work/err"; then
+            note=" (refused: memory budget)"
+        else
+            echo "$label failed:" >&2
+            cat "$work/err" >&2
+            exit 1
+        fi
     }
     read -r secs kb < "$work/time"
-    printf '%-58s %8.2f s %9d KB\n' "$label" "$secs" "$kb"
+    printf '%-58s %8.2f s %9d KB%s\n' "$label" "$secs" "$kb" "$note"
 }
 
 printf 'load: %s\n' "$(uptime | sed 's/.*load/load/')"
