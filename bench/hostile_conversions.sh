@@ -97,8 +97,11 @@ done
 
 if [ -n "$earlier" ]; then
     e=$(cd "$earlier" && pwd)/bin
-    for pairs in "csv:$e/qv-json-convert --csv $work/wide.json" "xml.base:$e/qv-xml-convert $work/spread.xml"; do
+    for pairs in "csv:$e/qv-json-convert --csv $work/wide.json" "xml:$e/qv-xml-convert $work/wide.xml" \
+        "xml.base:$e/qv-xml-convert $work/spread.xml"; do
         label=${pairs%%:*}
+        # A refused conversion wrote nothing to compare.
+        [ -s "$work/out.$label" ] || continue
         # shellcheck disable=SC2086
         ${pairs#*:} > "$work/earlier" 2> /dev/null || true
         if cmp -s "$work/earlier" "$work/out.$label"; then
