@@ -59,7 +59,10 @@ run() {
     if [ "$status" = failed ] && grep -q 'needs more than' "$work/err"; then
         status=refused
     fi
-    read -r secs kb < "$work/time"
+    # A failed command adds a line of its own before the figures.
+    read -r secs kb <<EOF
+$(tail -n 1 "$work/time")
+EOF
 }
 
 pair() { # NAME HOSTILE-COMMAND... -- BASELINE-COMMAND...

@@ -54,7 +54,10 @@ measure() {
             exit 1
         fi
     }
-    read -r secs kb < "$work/time"
+    # A failed command adds a line of its own before the figures.
+    read -r secs kb <<EOF
+$(tail -n 1 "$work/time")
+EOF
     printf '%-58s %8.2f s %9d KB%s\n' "$label" "$secs" "$kb" "$note"
 }
 
