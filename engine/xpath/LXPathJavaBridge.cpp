@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/java/LJavaRuntime.h"
+#include "engine/xslt/LJavaDocumentGuard.h"
 
 namespace {
 
@@ -84,6 +85,9 @@ void LXPathJavaBridge::LookUp(JNIEnv* env) {
         if (Failed(env))
             m_evaluate = nullptr;
     }
+    // The engine's limits on the documents the evaluations parse.
+    if (m_runtime)
+        InstallJavaDocumentGuard(env, *m_runtime);
     if (!m_class || !m_evaluate)
         m_problem = u"The Java classes of the program were not found: quorvin-java.jar from the program "
                     u"folder must be on the Java class path.";
@@ -91,7 +95,7 @@ void LXPathJavaBridge::LookUp(JNIEnv* env) {
 
 bool LXPathJavaBridge::Evaluate(std::u16string_view text, const LElementIndexPath& context,
                                 std::u16string_view expression, std::int32_t cap, std::int32_t valueLimit,
-                                bool firstNodeOnly, LXPathJavaAnswer& answer) {
+                                bool firstNodeOnly, LXPathJavaAnswer& answer, const LJavaLimits& limits) {
     answer = LXPathJavaAnswer();
     if (!m_problem.empty() || text.empty()) {
         answer.m_failed = true;
@@ -128,7 +132,7 @@ bool LXPathJavaBridge::Evaluate(std::u16string_view text, const LElementIndexPat
             return;
         }
         called = result && Read(env, result, answer);
-    });
+    }, limits);
     if (!ran || !called) {
         answer.m_failed = true;
         if (answer.m_errorMessage.empty())
@@ -140,10 +144,12 @@ bool LXPathJavaBridge::Evaluate(std::u16string_view text, const LElementIndexPat
 bool LXPathJavaBridge::Read(JNIEnv* env, jobject result, LXPathJavaAnswer& answer) {
     jfieldID countField = env->GetFieldID(m_class, "count", "I");
     jfieldID cappedField = env->GetFieldID(m_class, "capped", "Z");
-    if (Failed(env) || !countField || !cappedField)
+    jfieldID stoppedField = env->GetFieldID(m_class, "stopped", "Z");
+    if (Failed(env) || !countField || !cappedField || !stoppedField)
         return false;
     const jint count = env->GetIntField(result, countField);
     answer.m_capped = env->GetBooleanField(result, cappedField) == JNI_TRUE;
+    answer.m_stopped = env->GetBooleanField(result, stoppedField) == JNI_TRUE;
     StringField(env, result, m_class, "errorCode", answer.m_errorCode);
     jfieldID messageField = env->GetFieldID(m_class, "errorMessage", "Ljava/lang/String;");
     if (Failed(env) || !messageField)
