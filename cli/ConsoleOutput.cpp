@@ -39,6 +39,12 @@ bool AppendRecord(std::string& buffer, const LValidateResults& results, std::uin
     buffer += std::to_string(record->m_column);
     buffer += " : ";
     buffer += qv::PathToNative(record->m_description);
+    // A place in an external entity, a DTD or a schema is no place in the file checked.
+    if (!record->m_file.empty()) {
+        buffer += " (in ";
+        buffer += qv::PathToNative(record->m_file);
+        buffer += ')';
+    }
     buffer += '\n';
     return true;
 }

@@ -8,7 +8,12 @@ LToolCommandLine::LToolCommandLine(const std::vector<std::u16string>& args) {
     if (args.size() <= 1)
         return;
     // A mode alone checks nothing: the caller reports the missing files (a settings file of
-    // that name is still reached as ./-v).
+    // that name is still reached as ./-v). The tool's options alone name no mode: a usage error,
+    // not a settings file called "-s".
+    if (args.size() == 2 && (args[1] == u"-verbose" || args[1] == u"-s" || args[1] == u"--")) {
+        m_optionWithoutMode = args[1];
+        return;
+    }
     if (args.size() == 2 && args[1] != u"-v" && args[1] != u"-wf") {
         // One argument is a settings file, whatever else it looks like.
         m_mode = Mode::Batch;

@@ -8,8 +8,8 @@
 class LToolCommandLine {
 public:
     enum class Mode {
-        Usage,      // no arguments, or two or more whose first is neither -v nor -wf
-        Batch,      // exactly one argument other than -v and -wf: a batch settings file
+        Usage,      // no arguments, an option alone, or two or more whose first is neither -v nor -wf
+        Batch,      // exactly one argument other than the tool's modes and options: a settings file
         Validate,   // -v
         WellFormed, // -wf
     };
@@ -19,6 +19,8 @@ public:
 
     Mode m_mode = Mode::Usage;
     std::u16string m_programName;
+    // Usage: the one argument, an option of the modes (-verbose, -s, --) given without a mode.
+    std::u16string m_optionWithoutMode;
     bool m_verbose = false;
     // -s: with -v the first non-option argument is a schema used for every file.
     bool m_schemaFlag = false;

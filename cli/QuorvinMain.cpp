@@ -319,6 +319,11 @@ int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std:
 
         switch (commandLine.m_mode) {
         case LToolCommandLine::Mode::Usage:
+            if (!commandLine.m_optionWithoutMode.empty())
+                WriteLine(err,
+                          u"Error: No file to check: \"" + commandLine.m_optionWithoutMode +
+                              u"\" needs -v or -wf before it (a settings file of that name is given as \"./" +
+                              commandLine.m_optionWithoutMode + u"\").");
             PrintUsage(err, commandLine.m_programName);
             exitCode = kExitUsage;
             break;

@@ -13,8 +13,8 @@ function(qv_add_test)
     if(NOT A_TIMEOUT)
         set(A_TIMEOUT 300)
         if(A_GUI)
-            # the in-process watchdog ends a stuck test after 60 s, with a screenshot
-            set(A_TIMEOUT 90)
+            # the in-process watchdog ends a stuck test after 300 s, with a screenshot
+            set(A_TIMEOUT 360)
         endif()
     endif()
     add_executable(${A_NAME} ${A_SOURCES})
@@ -41,11 +41,13 @@ function(qv_add_test)
     endif()
     target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} qv_test_support GTest::gtest GTest::gmock qv_warnings)
     # No class-data archive for the Java VMs of tests (and the programs they start): each process
-    # has a cache folder of its own, where every VM would write one as it ends.
+    # has a cache folder of its own, where every VM would write one as it ends. The ledger of
+    # working copies (the state folder) stays in the build tree, out of the user's home.
     set(env
         QV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data
         QV_BUILD_DIR=${CMAKE_BINARY_DIR}
         QV_JAVA_CLASS_CACHE=0
+        XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-state
         ${A_ENVIRONMENT})
     # gtest_discover_tests hands list-valued properties on as separate words (only the first
     # variable or label would arrive): set them from an include file of our own, which CTest

@@ -50,4 +50,11 @@ int OpenRegularFileForReading(const std::string& path, std::u16string& kind) {
     return fd;
 }
 
+std::u16string NotRegularFileReason(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return {};
+    return u"not a regular file: " + FileKindText(st.st_mode);
+}
+
 } // namespace qv

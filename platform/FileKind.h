@@ -17,4 +17,9 @@ std::u16string FileKindText(mode_t mode);
 // EINVAL and kind set to the file's kind (FileKindText) when the path names no regular file.
 int OpenRegularFileForReading(const std::string& path, std::u16string& kind);
 
+// Why a path (links followed) is refused where only regular files are read: "not a regular
+// file: a FIFO". Empty for a regular file, and for a path that cannot be looked at (opening it
+// tells why). Nothing is opened, so a FIFO's writer is never woken.
+std::u16string NotRegularFileReason(const std::string& path);
+
 } // namespace qv

@@ -54,8 +54,7 @@ constexpr LMenuItem kExplorerContext[] = {
     {cmd::kFileReload, u"Reload"},
 };
 
-// Menu 298. Its rows of commands still to be built come with them: 33023 "Copy JSON Pointer"
-// after the Copy XPath rows.
+// Menu 298.
 constexpr LMenuItem kEditorContext[] = {
     {cmd::kEditUndo, u"Undo"},
     {cmd::kEditRedo, u"Redo"},
@@ -76,10 +75,12 @@ constexpr LMenuItem kEditorContext[] = {
     {0, u""},
     {cmd::kCopySimplifiedXPath, u"Copy XPath (simplified)"},
     {cmd::kCopyXPath, u"Copy XPath"},
+    {0, u""},
+    {cmd::kCopyJSONPointer, u"Copy JSON Pointer"},
 };
 
 // Menus 305 and 307, the grid view's, after the grid command rows of the mode (see
-// GridViewContext).
+// GridViewContext); then the path of the selected box in the mode's form.
 constexpr LMenuItem kGridViewEditRows[] = {
     {cmd::kEditUndo, u"Undo"},
     {cmd::kEditRedo, u"Redo"},
@@ -118,6 +119,11 @@ std::span<const LMenuItem> GridViewContext(LMenu menu) {
                 items.push_back({info.id, info.text});
         items.push_back({0, u""});
         items.insert(items.end(), std::begin(kGridViewEditRows), std::end(kGridViewEditRows));
+        items.push_back({0, u""});
+        if (which == LMenu::JSON)
+            items.push_back({cmd::kCopyJSONPointer, u"Copy JSON Pointer"});
+        else
+            items.push_back({cmd::kCopySimplifiedXPath, u"Copy XPath (simplified)"});
         return items;
     };
     static const std::vector<LMenuItem> json = build(LMenu::JSON);

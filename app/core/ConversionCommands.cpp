@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string>
 
+#include "app/core/LExplorerRuns.h"
 #include "engine/results/LValidateResult.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/util/LMemChunkBuffer.h"
@@ -93,6 +94,12 @@ ConvertFiles(LFileConversion kind, const std::vector<LConversionInput>& inputs, 
             break;
         if (!PathExists(path)) {
             results.push_back(MakeNotFoundResults(path));
+            continue;
+        }
+        // A FIFO would block the conversion: passed over with its reason.
+        if (std::unique_ptr<LValidateResults> refused = IrregularFileResults(path)) {
+            refused->m_time = static_cast<std::int64_t>(std::time(nullptr));
+            results.push_back(std::move(refused));
             continue;
         }
         const std::u16string output = FileConversionOutput(kind, path);
@@ -345,8 +352,16 @@ LTextTable LCSVImportModel::InputPreview() {
         fields.resize(std::min(fields.size(), table.columns.size()));
         table.rows.push_back(fields);
     }
+    m_readError = m_reader.HasError() ? m_reader.GetErrorText() : std::u16string();
     m_reader.Rewind();
     return table;
+}
+
+std::u16string CSVReadErrorText(const std::u16string& readerError) {
+    if (readerError.empty())
+        return {};
+    return readerError + u"\nThe file cannot be read in the chosen encoding beyond this point: choose the "
+                         u"encoding it is written in.";
 }
 
 std::vector<LCSVImportModel::Column> LCSVImportModel::Columns() const {
@@ -435,27 +450,26 @@ int LJSON2CSVDialogState::MoveColumnDown(int row) {
 LJSON2CSVPreview MakeJSON2CSVPreview(const std::u16string& json, LJSON2CSVOptions& options,
                                      bool refillColumns) {
     LJSON2CSVPreview preview;
-    if (refillColumns)
+    if (refillColumns) {
+        // The columns the engine offers make the list; the preview is then made over them.
+        preview.found = FindJSONToCSVColumns(json, options);
         options.m_columns.clear();
+        for (const std::u16string& name : preview.found) {
+            LCSVColumn column;
+            column.name = name;
+            options.m_columns.push_back(column);
+        }
+    }
     LMemChunkBuffer csv;
     LCSVOutputFromJSON writer(&json, &csv, &options);
     writer.SetMaxRows(kPreviewRows);
     if (!writer.Run())
         return preview;
     preview.ran = true;
-    for (const LCSVCell& cell : writer.GetColumns())
-        preview.found.push_back(cell.columnName);
-    if (refillColumns) {
-        // The columns found make the list; the preview is then made over them.
-        for (const std::u16string& name : preview.found) {
-            LCSVColumn column;
-            column.name = name;
-            options.m_columns.push_back(column);
-        }
-        LJSON2CSVPreview again = MakeJSON2CSVPreview(json, options, false);
-        again.found = preview.found;
-        return again;
-    }
+    if (writer.GetResults().GetCount() > 0)
+        if (const LValidateResultRef first = writer.GetResults().GetResult(0))
+            preview.message = u"Line " + qv::U16(std::to_string(first->m_line)) + u", column " +
+                              qv::U16(std::to_string(first->m_column)) + u": " + first->m_description;
     for (const LCSVColumn& column : options.m_columns)
         preview.table.columns.push_back(column.name);
     if (preview.table.columns.empty())

@@ -206,8 +206,12 @@ public:
     // XML output: the name becomes a valid element name.
     void RenameColumn(std::size_t column, std::u16string_view label);
 
-    // The first 20 records, one column per field of the first ("Column 1", ...).
+    // The first 20 records, one column per field of the first ("Column 1", ...). Reading stops
+    // at a line the reader cannot read (bytes that form no character in the chosen encoding, a
+    // line too long): GetReadError says which and where.
     LTextTable InputPreview();
+    // The reader's message for the records InputPreview read; empty when they all read.
+    const std::u16string& GetReadError() const { return m_readError; }
     // The column list: each column's label and whether it is selected.
     struct Column {
         std::u16string label;
@@ -233,7 +237,14 @@ private:
     std::int32_t m_method = 0;
     std::unique_ptr<LCSV2OutputBase> m_writer;
     std::u16string m_outputPreview;
+    std::u16string m_readError;
 };
+
+// The start of what "Convert" tells of CSV files it could not convert, each on a line of its own
+// with the reader's message.
+inline constexpr std::u16string_view kCSVConvertFailedMessage = u"Error on converting the CSV file:";
+// What the dialog says under the input preview of a file the reader cannot read.
+std::u16string CSVReadErrorText(const std::u16string& readerError);
 
 // ---- "Convert JSON to CSV" ---------------------------------------------------------------------
 
@@ -265,10 +276,12 @@ struct LJSON2CSVDialogState {
 
 struct LJSON2CSVPreview {
     bool ran = false;                  // false: the writer could not run (nothing changes)
-    std::vector<std::u16string> found; // the names of the writer's columns found, duplicates kept
+    std::vector<std::u16string> found; // the columns the engine offers (FindJSONToCSVColumns)
     LTextTable table;                  // the CSV preview: the options' columns and up to 20 rows
+    std::u16string message;            // the engine's first message about the JSON; empty: none
 };
 // Runs the writer over the JSON with the options, at most 20 lines, and reads its CSV back. With
-// refillColumns, the options' columns become the names found before the preview is made.
+// refillColumns, the options' columns become the columns the engine offers for the options (as
+// qv-json-convert --csv has them) before the preview is made.
 LJSON2CSVPreview MakeJSON2CSVPreview(const std::u16string& json, LJSON2CSVOptions& options,
                                      bool refillColumns);

@@ -69,8 +69,9 @@ LDocumentCommandUpdate EditorPage(const LDocumentCommandState& s, int id) {
     case 33020:
         return Enabled(doc && s.viewKind != LViewKind::Grid && s.viewKind != LViewKind::JSONSchema);
     case 33021:
+        // In the grid it trims the selected boxes' values.
         if (doc && s.viewKind == LViewKind::Grid)
-            return Enabled(s.gridHoldsJSON);
+            return Enabled(s.gridHasSelection);
         return Enabled(doc && s.viewKind != LViewKind::JSONSchema);
     case 33024: {
         LDocumentCommandUpdate update = Enabled(doc);

@@ -73,7 +73,7 @@ struct LDocumentCommandState {
     bool hasJSONSchemaPath = false;       // a JSON schema is assigned
     bool isJSONSchema = false;            // the document is marked as a JSON schema
     bool extensionIsJSONLD = false;       // its extension record has type 4
-    bool gridHoldsJSON = false;           // grid view in JSON mode
+    bool gridHasSelection = false;        // grid view: at least one box selected
     bool jsonPointerInStatus = false;     // the application's toggle
 
     // Large File Viewer page.

@@ -84,7 +84,17 @@ bool LAppExit::SaveAllModified(bool endOfSession) {
     return true;
 }
 
+void LAppExit::KeepRecoveryCopies() {
+    if (LOpenDocuments* documents = m_services.GetOpenDocuments())
+        m_services.KeepRecoveryCopies(*documents);
+}
+
 void LAppExit::ExitInstance(const LAppLoaded& loaded) {
+    SaveSettings(loaded);
+    m_services.DeleteXSLEngine();
+}
+
+void LAppExit::SaveSettings(const LAppLoaded& loaded) {
     if (loaded.mainWindow) {
         if (loaded.settings)
             m_services.SaveSettings();
@@ -99,5 +109,4 @@ void LAppExit::ExitInstance(const LAppLoaded& loaded) {
         if (loaded.certificates)
             m_services.SaveCertificates();
     }
-    m_services.DeleteXSLEngine();
 }

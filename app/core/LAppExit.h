@@ -60,6 +60,10 @@ public:
     // endOfSession: the session ends (SIGTERM): no question, no document written; copies of the
     // modified documents are kept for the next start instead.
     bool SaveAllModified(bool endOfSession);
+    // The first steps of a session's end, taken before anything is closed so that they are done
+    // whatever the rest of the end waits on: copies of the modified documents, the settings.
+    void KeepRecoveryCopies();
+    void SaveSettings(const LAppLoaded& loaded);
     // After the message loop: saves what start-up loaded (nothing after an early end), then
     // frees the services.
     void ExitInstance(const LAppLoaded& loaded);

@@ -18,6 +18,7 @@
 #include "engine/xslt/LXSLEngine.h"
 #include "platform/AtomicFile.h"
 #include "platform/AtomicFileGroup.h"
+#include "platform/FileKind.h"
 #include "platform/UiHooks.h"
 #include "platform/Utf.h"
 
@@ -102,6 +103,13 @@ LTransformRunOutcome RunExplorerTransform(const std::vector<LExplorerRunItem>& i
     for (const LExplorerRunItem& item : items) {
         if (!IsPresentFile(item))
             continue;
+        // A FIFO would block the run: told and passed over.
+        if (const std::u16string refused = qv::NotRegularFileReason(qv::PathToNative(item.path));
+            !refused.empty()) {
+            ++outcome.failed;
+            TellTransformFailure(item.path, refused);
+            continue;
+        }
         status.SetStatusText(u"Transforming: " + item.path);
         task.m_input = item.path;
         ++task.m_counter;
@@ -137,6 +145,12 @@ LTransformRunOutcome RunXSLTool(const CTool& tool, const std::vector<std::u16str
         return outcome;
     pump.Begin(u"Running " + tool.m_Title + u"...");
     for (const LXSLToolStep& step : steps) {
+        if (const std::u16string refused = qv::NotRegularFileReason(qv::PathToNative(step.input));
+            !refused.empty()) {
+            ++outcome.failed;
+            TellTransformFailure(step.input, refused);
+            continue;
+        }
         LTaskElementXSLTransformation task;
         task.m_engine = engine;
         task.m_stylesheet = tool.m_XSL;
@@ -183,7 +197,10 @@ LExplorerRunOutcome RunExplorerSpecificSchema(const std::vector<LExplorerRunItem
             LValidateItem validateItem;
             validateItem.m_path = item.path;
             validateItem.m_externalSchema = schemaUrl;
-            if (std::unique_ptr<LValidateResults> results = validator.Validate(validateItem)) {
+            std::unique_ptr<LValidateResults> results = IrregularFileResults(item.path);
+            if (!results)
+                results = validator.Validate(validateItem);
+            if (results) {
                 results->m_time = Now(settings);
                 results->m_externalSchemaPath = schemaUrl;
                 copies.push_back(results->Clone(-1));
@@ -235,17 +252,18 @@ LExplorerRunOutcome RunExplorerSchematron(const std::vector<LExplorerRunItem>& i
     for (const LExplorerRunItem& item : files) {
         if (IsPresentFile(item)) {
             status.SetStatusText(u"Validating: " + item.path);
-            std::unique_ptr<LValidateResults> results;
             // Without a chosen schema each file names its own: a validator per file, so that
             // one file's schema never serves the next.
             LSchematron_XSLEngine own(&engine, &schematronSettings);
             own.m_writeTemporaryStylesheet = schematronSettings.m_transformFromDisk;
             LSchematron_XSLEngine& validator = chosenSchema ? chosen : own;
-            if (!chosenSchema && !own.SetSchemaFromInstance(item.path)) {
+            // A FIFO would block the run: passed over with its reason.
+            std::unique_ptr<LValidateResults> results = IrregularFileResults(item.path);
+            if (!results && !chosenSchema && !own.SetSchemaFromInstance(item.path)) {
                 results = MakeRulesResults(item.path,
                                            u"Unable to resolve path to Schematron schema file.\n"
                                            u"No Processing Instruction available in the XML instance file.");
-            } else {
+            } else if (!results) {
                 LValidateItem validateItem;
                 validateItem.m_path = item.path;
                 results = validator.Validate(validateItem);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "editor/core/LFindInvalidBatchRun.h"
+#include "engine/catalog/LXMLCatalog.h"
 #include "engine/lines/LLineDetector.h"
 #include "engine/results/LValidateItem.h"
 #include "engine/results/LValidateResult.h"
@@ -15,7 +16,11 @@
 #include "engine/util/LFileWalkerFolder.h"
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LXercesValidator.h"
+#include "engine/xml/LXercesPlatform.h"
+#include "platform/FileKind.h"
+#include "platform/Utf.h"
 #include "json/validation/LJSONValidator.h"
+#include "json/validation/LJSONValidatorResults.h"
 
 namespace {
 
@@ -89,6 +94,80 @@ void LPumpedRunGuard::RunOrDefer(std::function<void()> action) {
         action();
 }
 
+std::unique_ptr<LValidateResults> IrregularFileResults(const std::u16string& path) {
+    std::u16string reason = qv::NotRegularFileReason(qv::PathToNative(path));
+    if (reason.empty())
+        return nullptr;
+    // Not done, with the reason as its message: never taken for a file without a schema.
+    auto results = std::make_unique<LValidateResults>();
+    results->m_path = path;
+    results->m_generalMessage = std::move(reason);
+    return results;
+}
+
+bool PlanRecheck(const LValidateResults& results, LRecheckItem& item) {
+    if (results.m_kind != kResultsValidation || results.m_rulesEngine)
+        return false;
+    item.path = results.m_path;
+    item.externalSchema.clear();
+    if (dynamic_cast<const LJSONValidatorResults*>(&results)) {
+        // The syntax check; a JSON Schema check needs its schema, which the results do not keep.
+        item.check = LExplorerCheck::JSONSyntax;
+        return results.m_wellFormedCheck && !results.m_usesExternalSchema;
+    }
+    if (results.m_wellFormedCheck) {
+        item.check = LExplorerCheck::WellFormed;
+        return true;
+    }
+    item.check = LExplorerCheck::Validate;
+    if (results.m_usesExternalSchema)
+        item.externalSchema = results.m_externalSchemaPath;
+    return !results.m_usesExternalSchema || !item.externalSchema.empty();
+}
+
+std::vector<LRecheckResult> RecheckFiles(const std::vector<LRecheckItem>& items,
+                                         const LRecheckSettings& settings, const std::atomic<bool>& stop) {
+    std::vector<LRecheckResult> out;
+    // A worker left running at the exit keeps the XML library until it is done.
+    LXercesPlatform::Scope xerces;
+    if (!xerces.ok())
+        return out;
+    LXMLCatalog catalog;
+    catalog.SetUserCatalogPath(settings.userCatalog);
+    catalog.SetStandardCatalogPath(settings.standardCatalog);
+    catalog.Load();
+    LXercesValidator validator;
+    validator.SetSAXMode(true);
+    const bool xml = validator.Init(&catalog, nullptr, false);
+    for (const LRecheckItem& item : items) {
+        if (stop.load(std::memory_order_relaxed))
+            break;
+        std::unique_ptr<LValidateResults> results = IrregularFileResults(item.path);
+        LValidateItem validateItem;
+        validateItem.m_path = item.path;
+        validateItem.m_resultLimit = settings.resultLimit;
+        validateItem.m_externalSchema = item.externalSchema;
+        validateItem.m_stop = &stop;
+        if (!results && item.check == LExplorerCheck::JSONSyntax) {
+            LJSONValidator json;
+            if (json.Init(nullptr, nullptr, false))
+                results = json.CheckWellFormed(validateItem);
+        } else if (!results && xml) {
+            results = item.check == LExplorerCheck::WellFormed ? validator.CheckWellFormed(validateItem)
+                                                               : validator.Validate(validateItem);
+            if (results && item.check == LExplorerCheck::Validate)
+                ReadLineSnippets(*results);
+        }
+        if (!results)
+            continue;
+        if (!item.externalSchema.empty())
+            results->m_externalSchemaPath = item.externalSchema;
+        results->m_time = settings.clock ? settings.clock() : static_cast<std::int64_t>(std::time(nullptr));
+        out.push_back({item.recordId, std::move(results)});
+    }
+    return out;
+}
+
 std::u16string RunningText(LExplorerCheck check) {
     switch (check) {
     case LExplorerCheck::Validate:
@@ -139,18 +218,19 @@ LExplorerRunOutcome RunExplorerCheck(LExplorerCheck check, const std::vector<LEx
         if (item.isFile) {
             LValidateItem validateItem;
             validateItem.m_path = item.path;
-            std::unique_ptr<LValidateResults> results;
-            if (check == LExplorerCheck::Validate) {
+            // A FIFO would block the run: such a row gets its reason instead of a check.
+            std::unique_ptr<LValidateResults> results = IrregularFileResults(item.path);
+            if (!results && check == LExplorerCheck::Validate) {
                 status.SetStatusText(u"Validating: " + item.path);
                 validateItem.m_resultLimit = settings.resultLimit;
                 results = validator.Validate(validateItem);
                 if (results)
                     ReadLineSnippets(*results);
-            } else if (check == LExplorerCheck::WellFormed) {
+            } else if (!results && check == LExplorerCheck::WellFormed) {
                 status.SetStatusText(u"Well-formed checking: " + item.path);
                 validateItem.m_resultLimit = settings.resultLimit;
                 results = validator.CheckWellFormed(validateItem);
-            } else {
+            } else if (!results) {
                 LJSONValidator json;
                 if (json.Init(nullptr, settings.loader, false))
                     results = json.CheckWellFormed(validateItem);

@@ -97,6 +97,41 @@ struct LExplorerRunOutcome {
     bool reportShown = false;
 };
 
+// The results of a file of the selection that a run passes over because it is no regular file
+// (a FIFO would block the run, a device never end): not done, with the message "not a regular
+// file: a FIFO".
+// Null for a regular file (and for a path that cannot be looked at: its check says why).
+std::unique_ptr<LValidateResults> IrregularFileResults(const std::u16string& path);
+
+// A file whose results went stale (it changed on disk), to be checked again as before.
+struct LRecheckItem {
+    std::uint64_t recordId = 0;
+    std::u16string path;
+    LExplorerCheck check = LExplorerCheck::Validate;
+    std::u16string externalSchema; // validated against a chosen schema
+};
+// How the file of these results is checked again: false for results that no check in the
+// background repeats (Schematron, JSON Schema, conversions): the file then shows unchecked.
+bool PlanRecheck(const LValidateResults& results, LRecheckItem& item);
+
+struct LRecheckSettings {
+    // The catalog's files, read again for the worker's own catalog.
+    std::u16string userCatalog;
+    std::u16string standardCatalog;
+    std::int32_t resultLimit = 0;        // MaxCountParserResults
+    std::function<std::int64_t()> clock; // as in LExplorerRunSettings
+};
+struct LRecheckResult {
+    std::uint64_t recordId = 0;
+    std::unique_ptr<LValidateResults> results;
+};
+
+// Checks the items on the calling thread (a worker: a validator and a catalog of its own, the
+// files as they are on disk); stop is looked at between files, and a stopped run gives what it
+// has. A file that is no regular file gets IrregularFileResults.
+std::vector<LRecheckResult> RecheckFiles(const std::vector<LRecheckItem>& items,
+                                         const LRecheckSettings& settings, const std::atomic<bool>& stop);
+
 // The "Running" dialog's text of a check.
 std::u16string RunningText(LExplorerCheck check);
 // The report dialog's caption of a check.

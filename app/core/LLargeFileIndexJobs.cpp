@@ -1,5 +1,6 @@
 #include "app/core/LLargeFileIndexJobs.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/core/LBackgroundJobs.h"
@@ -45,9 +46,14 @@ LLargeFileIndexJobs::~LLargeFileIndexJobs() {
         std::lock_guard<std::mutex> lock(m_mutex);
         records.swap(m_records);
     }
-    for (auto& [id, record] : records) {
+    for (auto& [id, record] : records)
         record->job->RequestStop();
-        record->job->WaitForEnd(std::chrono::hours(1));
+    // One bound for them all; a worker still running is left to end alone.
+    const auto until = std::chrono::steady_clock::now() + kStopBound;
+    for (auto& [id, record] : records) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        record->job->WaitForEnd(std::max(left, std::chrono::milliseconds(0)));
         if (m_jobs)
             m_jobs->Remove(record->job.get());
     }
@@ -113,14 +119,16 @@ void LLargeFileIndexJobs::RequestStop(std::uint64_t id) {
         record->job->RequestStop();
 }
 
-void LLargeFileIndexJobs::Cancel(std::uint64_t id) {
+bool LLargeFileIndexJobs::Cancel(std::uint64_t id) {
     std::shared_ptr<Record> record = Find(id);
     if (!record)
-        return;
+        return true;
     record->job->RequestStop();
-    // The work uses its window's file: the worker must be done with it before the window goes.
-    record->job->WaitForEnd(std::chrono::hours(1));
+    // A worker that is done with what the work uses in time lets the window go on with it; one
+    // stuck in a read is left behind (the job's thread is let go of with the record).
+    const bool ended = record->job->WaitForEnd(kStopBound);
     Forget(id);
+    return ended;
 }
 
 bool LLargeFileIndexJobs::IsRunning(std::uint64_t id) const {
@@ -137,12 +145,25 @@ void LLargeFileIndexJobs::HandleProgress(std::uint64_t id) {
         record->progress(record->percent.load());
 }
 
+bool LLargeFileIndexJobs::Finish(std::uint64_t id, std::chrono::milliseconds bound) {
+    std::shared_ptr<Record> record = Find(id);
+    if (!record)
+        return true;
+    // As long as the caller allows: a save the user asked for is let finish.
+    const bool ended = record->job->WaitForEnd(bound);
+    Forget(id);
+    if (ended && record->ended)
+        record->ended(record->indexed.load(), record->stopped.load());
+    return ended;
+}
+
 void LLargeFileIndexJobs::HandleEnded(std::uint64_t id) {
     std::shared_ptr<Record> record = Find(id);
     if (!record)
         return;
-    // The worker posted its last word; wait for its thread, then let go of it.
-    record->job->WaitForEnd(std::chrono::hours(1));
+    // The worker posted its last word: its thread ends in a moment (past the bound it is let go
+    // of), and the outcome is in the record already.
+    record->job->WaitForEnd(kStopBound);
     Forget(id);
     if (record->ended)
         record->ended(record->indexed.load(), record->stopped.load());

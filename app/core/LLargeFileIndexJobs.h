@@ -4,10 +4,13 @@
 // notification callback at most once per 50 ms, and ends with a notification; the GUI thread's
 // handlers of those two numbers call HandleProgress and HandleEnded, which give the percent
 // and the end to the window that started the scan. A scan cancelled by its window says
-// nothing more.
+// nothing more. The GUI thread waits for a stopped worker at most kStopBound: one that does
+// not let go by then (a read that does not return) is left to end alone, so a work must own
+// what it uses.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -41,13 +44,19 @@ public:
     // the job's name in the list.
     std::uint64_t Start(std::uint64_t size, Work work, OnProgress progress, OnEnded ended,
                         std::u16string name = u"Large file indexing");
+    // The longest wait for a stopped worker.
+    static constexpr std::chrono::milliseconds kStopBound{2000};
+
     // Asks the work to stop; its end is told as usual.
     void RequestStop(std::uint64_t id);
-    // Stops the scan and waits for its worker to let go of what the work uses; its callbacks are
-    // not called any more. Nothing for an unknown id.
-    void Cancel(std::uint64_t id);
+    // Stops the scan and waits (at most kStopBound) for its worker to let go of what the work
+    // uses; its callbacks are not called any more. False when the worker still runs (it is left
+    // to end alone); true when it ended, and for an unknown id.
+    bool Cancel(std::uint64_t id);
     // Waits for the work to end and tells its end now (the later notification says nothing).
-    void Finish(std::uint64_t id) { HandleEnded(id); }
+    // With a bound, a work that has not ended by then is left to end alone and its callbacks
+    // are not called any more: false.
+    bool Finish(std::uint64_t id, std::chrono::milliseconds bound = std::chrono::hours(1));
     bool IsRunning(std::uint64_t id) const;
     std::size_t GetCount() const;
 

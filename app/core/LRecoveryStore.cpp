@@ -21,6 +21,8 @@
 namespace {
 
 constexpr std::string_view kMagic = "Quorvin recovery copy 1\n";
+// A copy of a large-file view's edits: the fields of a copy, then its range of lines.
+constexpr std::string_view kRangeMagic = "Quorvin recovery copy 2\n";
 constexpr std::string_view kSuffix = ".qvrecovery";
 // Larger copies are no copies of ours (the editor holds at most a few hundred MB).
 constexpr std::uint64_t kMaxCopySize = 4'000'000'000ULL;
@@ -138,7 +140,7 @@ bool ReadCopyFile(const std::string& path, std::string& bytes) {
 } // namespace
 
 std::string EncodeRecoveryCopy(const LRecoveryCopy& copy) {
-    std::string out(kMagic);
+    std::string out(copy.m_isLineRange ? kRangeMagic : kMagic);
     PutField(out, "path", qv::Utf16ToUtf8(copy.m_path));
     PutField(out, "title", qv::Utf16ToUtf8(copy.m_title));
     PutNumbers(out, "format", {static_cast<long long>(copy.m_contentFormat)});
@@ -146,16 +148,43 @@ std::string EncodeRecoveryCopy(const LRecoveryCopy& copy) {
                {static_cast<long long>(copy.m_textFormat.m_encoding),
                 copy.m_textFormat.m_byteOrderMark ? 1 : 0, copy.m_textFormat.m_bigEndian ? 1 : 0});
     PutField(out, "text", qv::Utf16ToUtf8(copy.m_text));
+    if (copy.m_isLineRange) {
+        const LLineRangeEdit& r = copy.m_range;
+        const auto n = [](std::uint64_t value) { return static_cast<long long>(value); };
+        PutNumbers(out, "lines",
+                   {n(r.firstLine), n(r.lineCount), n(r.byteOffset), n(r.byteLength), n(r.codePage)});
+        // Times in nanoseconds and inodes run past the line numbers' 18 digits: a text field.
+        char stamp[128];
+        std::snprintf(stamp, sizeof stamp, "%llu %llu %lld %lld %lld",
+                      static_cast<unsigned long long>(r.fileStamp.m_device),
+                      static_cast<unsigned long long>(r.fileStamp.m_inode),
+                      static_cast<long long>(r.fileStamp.m_size),
+                      static_cast<long long>(r.fileStamp.m_modifiedNs),
+                      static_cast<long long>(r.fileStamp.m_changedNs));
+        PutField(out, "stamp", stamp);
+    }
     return out;
 }
 
 bool DecodeRecoveryCopy(std::string_view bytes, LRecoveryCopy& copy) {
     Reader reader(bytes);
     std::string path, title, text;
-    std::vector<long long> format, encoding;
-    if (!reader.Expect(kMagic) || !reader.Field("path", path) || !reader.Field("title", title) ||
-        !reader.Numbers("format", 1, format) || !reader.Numbers("encoding", 3, encoding) ||
-        !reader.Field("text", text) || !reader.AtEnd())
+    std::vector<long long> format, encoding, lines;
+    std::string stamp;
+    const bool range = bytes.substr(0, kRangeMagic.size()) == kRangeMagic;
+    if (!reader.Expect(range ? kRangeMagic : kMagic) || !reader.Field("path", path) ||
+        !reader.Field("title", title) || !reader.Numbers("format", 1, format) ||
+        !reader.Numbers("encoding", 3, encoding) || !reader.Field("text", text))
+        return false;
+    unsigned long long device = 0, inode = 0;
+    long long size = 0, modified = 0, changed = 0;
+    int used = 0;
+    if (range && (!reader.Numbers("lines", 5, lines) || !reader.Field("stamp", stamp) || path.empty() ||
+                  std::sscanf(stamp.c_str(), "%llu %llu %lld %lld %lld%n", &device, &inode, &size, &modified,
+                              &changed, &used) != 5 ||
+                  static_cast<std::size_t>(used) != stamp.size()))
+        return false;
+    if (!reader.AtEnd())
         return false;
     if (format[0] > static_cast<long long>(LContentFormat::Other) || encoding[0] > kEncodingDetect ||
         encoding[1] > 1 || encoding[2] > 1)
@@ -167,15 +196,40 @@ bool DecodeRecoveryCopy(std::string_view bytes, LRecoveryCopy& copy) {
     copy.m_textFormat.m_byteOrderMark = encoding[1] == 1;
     copy.m_textFormat.m_bigEndian = encoding[2] == 1;
     copy.m_text = qv::Utf8ToUtf16(text);
+    copy.m_isLineRange = range;
+    copy.m_range = LLineRangeEdit();
+    if (range) {
+        copy.m_range.firstLine = static_cast<std::uint64_t>(lines[0]);
+        copy.m_range.lineCount = static_cast<std::uint64_t>(lines[1]);
+        copy.m_range.byteOffset = static_cast<std::uint64_t>(lines[2]);
+        copy.m_range.byteLength = static_cast<std::uint64_t>(lines[3]);
+        copy.m_range.codePage = static_cast<std::uint32_t>(lines[4]);
+        copy.m_range.fileStamp.m_device = device;
+        copy.m_range.fileStamp.m_inode = inode;
+        copy.m_range.fileStamp.m_size = size;
+        copy.m_range.fileStamp.m_modifiedNs = modified;
+        copy.m_range.fileStamp.m_changedNs = changed;
+    }
     return true;
 }
 
 std::vector<LRecoveryCopy> CollectRecoveryCopies(LOpenDocuments& documents) {
     std::vector<LRecoveryCopy> copies;
     for (LDocumentInterface* document : documents.GetDocuments()) {
-        if (!documents.FinishEditAndCheckModified(document))
-            continue;
         LRecoveryCopy copy;
+        if (!documents.FinishEditAndCheckModified(document)) {
+            // Not modified, but its view may hold typed edits of its file's lines.
+            if (!document->GetLineRangeEdit(copy.m_range))
+                continue;
+            copy.m_isLineRange = true;
+            copy.m_path = document->GetPath();
+            copy.m_title = document->GetDisplayName();
+            copy.m_contentFormat = document->GetContentFormat();
+            copy.m_text = std::move(copy.m_range.text);
+            copy.m_range.text.clear();
+            copies.push_back(std::move(copy));
+            continue;
+        }
         copy.m_path = document->GetPath();
         copy.m_title = document->GetDisplayName();
         copy.m_contentFormat = document->GetContentFormat();
@@ -192,8 +246,16 @@ std::u16string RecoveryQuestion(const std::vector<LRecoveryCopy>& copies) {
                                 u"copy of it was kept:\n"
                               : u"The program ended before " + qv::U16(std::to_string(copies.size())) +
                                     u" modified documents were saved. Copies of them were kept:\n";
-    for (const LRecoveryCopy& copy : copies)
+    for (const LRecoveryCopy& copy : copies) {
         text += u"\n" + (copy.m_path.empty() ? copy.m_title : copy.m_path);
+        if (copy.m_isLineRange) {
+            const std::uint64_t first = copy.m_range.firstLine + 1;
+            const std::uint64_t last =
+                copy.m_range.firstLine + std::max<std::uint64_t>(copy.m_range.lineCount, 1);
+            text += u" (lines " + qv::U16(std::to_string(first)) + u"-" + qv::U16(std::to_string(last)) +
+                    u", edited in the large-file view)";
+        }
+    }
     text += u"\n\nReopen them as modified documents?\nNo discards the copies; Cancel keeps them for the next "
             u"start.";
     return text;

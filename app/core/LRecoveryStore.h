@@ -10,6 +10,7 @@
 
 #include "editor/core/DocumentKinds.h"
 #include "editor/core/LDocumentFile.h"
+#include "editor/core/LLineRangeEdit.h"
 
 class LOpenDocuments;
 
@@ -20,13 +21,18 @@ struct LRecoveryCopy {
     LDocumentTextFormat m_textFormat; // how the document writes its file
     std::u16string m_text;            // exactly as it stood in the editor
     std::string m_fileName;           // the copy's file in the folder (set by Keep and Find)
+    // A large-file view's typed edits: the text stands for these lines of the file (m_range's
+    // own text is unused; m_text holds it).
+    bool m_isLineRange = false;
+    LLineRangeEdit m_range;
 };
 
 // A copy as the bytes of its file, and back; false for bytes that are no whole copy.
 std::string EncodeRecoveryCopy(const LRecoveryCopy& copy);
 bool DecodeRecoveryCopy(std::string_view bytes, LRecoveryCopy& copy);
 
-// The modified documents (a pending edit finished first), in the editor's order.
+// The modified documents (a pending edit finished first) and the large-file views' typed edits,
+// in the editor's order.
 std::vector<LRecoveryCopy> CollectRecoveryCopies(LOpenDocuments& documents);
 
 // The question at the start: Yes reopens them, No discards them, Cancel asks again next time.

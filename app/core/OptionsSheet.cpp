@@ -362,13 +362,18 @@ LOptionsOutcome ApplyOptions(LOptionsSheetModel& sheet, LOptionsTargets& targets
     if (sheet.fileExtensions.shown)
         sheet.fileExtensions.Apply(targets.fileExtensions);
 
-    targets.colorTable.Save();
+    if (!targets.colorTable.Save())
+        outcome.errors.push_back(u"The colour table could not be saved. Your changes are kept until the "
+                                 u"program ends.");
     bool settingsSaved = settings.Save();
     services.RebuildToolButtons(targets.tools);
     services.RebuildCertificateButtons(targets.certificates);
     services.CreateXSLEngine();
-    settings.SaveEditorFont(targets.editorFont);
+    if (!settings.SaveEditorFont(targets.editorFont))
+        outcome.errors.push_back(u"The editor font could not be saved. Your changes are kept until the "
+                                 u"program ends.");
     services.ApplyFontToAllDocuments(targets.editorFont);
+    services.ApplyGridCompactMode(settings.m_GridCompactHorizMode);
 
     if (sheet.java.setManually) {
         settings.m_JavaRuntimePath = sheet.java.path;

@@ -221,6 +221,8 @@ public:
     virtual void RebuildCertificateButtons(const LCertificatesCollection& certificates) = 0;
     virtual void CreateXSLEngine() = 0;
     virtual void ApplyFontToAllDocuments(const LEditorFont& font) = 0;
+    // The documents' grid views take the setting "Use Grid view compact horizontal mode".
+    virtual void ApplyGridCompactMode(bool compact) = 0;
     // The grid views take the table's colours (GridColorsOfTable).
     virtual void ApplyGridColors(const LColorTable& table) = 0;
     // Whether the process's Java VM runs.

@@ -12,6 +12,11 @@ bool IsBlank(char16_t c) {
     return c == u' ' || c == u'\t';
 }
 
+// The units the controls can show and build again: the kinds of the type drop-down.
+bool IsShownKind(const LBatchUnit& unit) {
+    return (unit.GetType() & (kBatchUnitValidation | kBatchUnitWellFormed | kBatchUnitJSONSyntax)) != 0;
+}
+
 std::u16string JoinExtensions(const std::vector<std::u16string>& extensions) {
     std::u16string text;
     for (std::size_t i = 0; i < extensions.size(); ++i) {
@@ -147,8 +152,17 @@ bool LQuickBatchModel::LoadSettingsFile(const std::u16string& path) {
     LQuickBatchControls& c = m_controls;
     m_unit.reset();
     c.settingsPath = path;
-    if (!m_settings.GetUnits().empty()) {
-        const LBatchUnit& unit = *m_settings.GetUnits().front();
+    m_keptUnits = m_settings.TakeUnits();
+    const auto shown =
+        std::find_if(m_keptUnits.begin(), m_keptUnits.end(),
+                     [](const std::unique_ptr<LBatchUnit>& unit) { return IsShownKind(*unit); });
+    // A file without a unit the dialog can show gets the dialog's unit first.
+    m_unitPlace = 0;
+    if (shown != m_keptUnits.end()) {
+        m_unitPlace = static_cast<std::size_t>(shown - m_keptUnits.begin());
+        const std::unique_ptr<LBatchUnit> taken = std::move(*shown);
+        m_keptUnits.erase(shown);
+        const LBatchUnit& unit = *taken;
         if (const LBatchFolderSettings* folder = unit.GetFolderSettings()) {
             c.startFolder = folder->m_folder;
             c.skipSubfolders = !folder->m_subfolders;
@@ -168,7 +182,6 @@ bool LQuickBatchModel::LoadSettingsFile(const std::u16string& path) {
             c.type = LBatchUnitType::JSONSyntax;
         }
     }
-    m_settings.ClearUnits();
     m_settings.SetRunAsTest(false);
     c.dateFormat = m_settings.GetUseXMLDateFormat() ? 1 : 0;
     c.reportOnlyInvalid = !m_settings.GetLogValid();
@@ -257,11 +270,40 @@ bool LQuickBatchModel::SaveSettingsFile(const std::u16string& path, std::u16stri
         errorText = std::u16string(kErrorLimitRangeMessage);
         return false;
     }
-    m_settings.ClearUnits();
-    m_settings.AddUnit(std::move(m_unit));
+    PutUnitsIntoSettings();
     const bool saved = m_settings.SaveToFile(path, errorText);
-    // The unit stays the dialog's.
-    LBatchSettings::Units units = m_settings.TakeUnits();
-    m_unit = std::move(units.front());
+    // The unit and the kept units stay the dialog's.
+    m_keptUnits = m_settings.TakeUnits();
+    m_unit = std::move(m_keptUnits[m_unitPlace]);
+    m_keptUnits.erase(m_keptUnits.begin() + static_cast<std::ptrdiff_t>(m_unitPlace));
     return saved;
+}
+
+void LQuickBatchModel::MoveUnitsIntoSettings() {
+    PutUnitsIntoSettings();
+    m_keptUnits.clear();
+    m_unitPlace = 0;
+}
+
+void LQuickBatchModel::PutUnitsIntoSettings() {
+    m_unitPlace = std::min(m_unitPlace, m_keptUnits.size());
+    m_settings.ClearUnits();
+    for (std::size_t i = 0; i <= m_keptUnits.size(); ++i) {
+        if (i == m_unitPlace)
+            m_settings.AddUnit(std::move(m_unit));
+        if (i < m_keptUnits.size())
+            m_settings.AddUnit(std::move(m_keptUnits[i]));
+    }
+    m_keptUnits.clear();
+}
+
+std::u16string LQuickBatchModel::KeptUnitsText() const {
+    const std::size_t count = m_keptUnits.size();
+    if (count == 0)
+        return {};
+    const std::u16string number = qv::U16(std::to_string(count));
+    return count == 1
+               ? u"1 further unit of the settings file is kept unchanged; this dialog does not show it."
+               : number + u" further units of the settings file are kept unchanged; this dialog does not "
+                          u"show them.";
 }

@@ -1,7 +1,8 @@
 // The batch dialog's state and decisions without a window: its controls' values, which controls
 // are enabled, the settings and the one unit they build, loading a settings file into the
-// controls and where "Save settings" writes. QuorvinQuickBatchDlg (app/ui) only moves values
-// between these and its controls.
+// controls and where "Save settings" writes. A loaded file's units that the dialog does not show
+// are kept as read, in their places, and saved and run with the dialog's unit.
+// QuorvinQuickBatchDlg (app/ui) only moves values between these and its controls.
 #pragma once
 
 #include <array>
@@ -111,19 +112,33 @@ public:
     // file's values (a file without units leaves the extensions empty).
     void Init(const std::u16string& settingsFileToLoad);
     // Fills the controls from a batch settings file; false (nothing changed) when it cannot be
-    // read as one. Only its first unit counts; its units and log task leave the model.
+    // read as one. The controls show its first unit of a kind they can edit; every other unit
+    // is kept unchanged (GetKeptUnitCount) and the dialog's unit takes the shown one's place.
+    // The log task leaves the model.
     bool LoadSettingsFile(const std::u16string& path);
+    // The loaded file's units the dialog does not show, kept for "Save settings" and the run.
+    std::size_t GetKeptUnitCount() const { return m_keptUnits.size(); }
+    // What the dialog says of them; empty when there are none.
+    std::u16string KeptUnitsText() const;
     // Builds the unit and the settings' options from the controls. False when the error limit
     // is not a number from 0 to 9999 (nothing changed).
     bool BuildBatchSettings();
     // Where "Save settings" writes: the settings path beside the start folder.
     std::u16string SettingsFileTarget() const;
-    // "Save settings": builds and writes the settings with the unit to path (the unit stays the
-    // dialog's). False with errorText when building or writing failed.
+    // "Save settings": builds and writes the settings with the unit and the kept units to path
+    // (they stay the dialog's). False with errorText when building or writing failed.
     bool SaveSettingsFile(const std::u16string& path, std::u16string& errorText);
+    // For the run, after BuildBatchSettings: the unit and the kept units, in the file's order,
+    // become the settings' units (the dialog no longer holds them).
+    void MoveUnitsIntoSettings();
 
 private:
+    // The settings' units: the kept ones with the unit (when there is one) in its place.
+    void PutUnitsIntoSettings();
+
     LQuickBatchControls m_controls;
     LBatchSettings m_settings;
     std::unique_ptr<LBatchUnit> m_unit;
+    LBatchSettings::Units m_keptUnits;
+    std::size_t m_unitPlace = 0; // where the unit stands among the kept units
 };

@@ -316,9 +316,15 @@ std::vector<std::unique_ptr<LValidateResults>> SignFiles(const std::vector<LExpl
         task.m_input = item.path;
         task.m_certificate = certificate;
         task.m_outputPostfix = choices.postfix;
-        if (task.Run() || task.m_cancelled) {
+        if (task.Run()) {
             results->m_done = true;
             results->m_valid = true;
+        } else if (task.m_cancelled) {
+            // The save dialog was cancelled or the overwrite declined: nothing was written.
+            auto record = std::make_unique<LValidateResult>();
+            record->m_type = kResultMessage;
+            record->SetDescription(qv::FillTemplate(kSignFileCancelled, {item.path}));
+            results->Add(std::move(record));
         } else {
             auto record = std::make_unique<LValidateResult>();
             record->m_type = kResultError;
@@ -328,6 +334,15 @@ std::vector<std::unique_ptr<LValidateResults>> SignFiles(const std::vector<LExpl
         all.push_back(std::move(results));
     }
     return all;
+}
+
+bool IsCancelledSigning(const LValidateResults& results) {
+    if (results.m_kind != kResultsSigning || results.m_done)
+        return false;
+    for (std::uint32_t i = 0; i < results.GetCount(); ++i)
+        if (const LValidateResultRef record = results.GetResult(i); !record || record->m_type == kResultError)
+            return false;
+    return true;
 }
 
 std::vector<std::unique_ptr<LValidateResults>>

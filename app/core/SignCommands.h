@@ -40,6 +40,8 @@ inline constexpr std::u16string_view kPfxFileMissing =
 inline constexpr std::u16string_view kSignDocumentFailed =
     u"XML Ostrelin was unable to sign the document.\n\n%s";
 inline constexpr std::u16string_view kSignFileFailed = u"XML Ostrelin was unable to sign the file %s.\n\n%s";
+inline constexpr std::u16string_view kSignFileCancelled =
+    u"The file %s was not signed: saving the signed file was cancelled, nothing was written.";
 inline constexpr std::u16string_view kVerifyUndefinedError =
     u"An undefined error occured during signature verification.";
 inline constexpr std::u16string_view kSignReportCaption = u"XML Digital Signature signing results";
@@ -153,11 +155,14 @@ std::unique_ptr<LValidateResults> VerifyDocument(xercesc::DOMDocument* document,
                                                  LDSIGVerifyTask& task, std::int64_t now);
 
 // Signs each selected file beside itself; one results object (kind signing) per file, in order;
-// folders are skipped, a file gone since the selection was copied gets "not found".
+// folders are skipped, a file gone since the selection was copied gets "not found". A file whose
+// save was cancelled (the save dialog, or No to overwriting) is not done, with kSignFileCancelled.
 std::vector<std::unique_ptr<LValidateResults>> SignFiles(const std::vector<LExplorerRunItem>& items,
                                                          const LDSIGSignChoices& choices,
                                                          LCertificate* certificate, void* parentWindow,
                                                          std::int64_t now);
+// The results of a file whose signing was cancelled: nothing happened to it.
+bool IsCancelledSigning(const LValidateResults& results);
 // Verifies each selected file with the task's key; as SignFiles. status is told each file.
 std::vector<std::unique_ptr<LValidateResults>>
 VerifyFiles(const std::vector<LExplorerRunItem>& items, LDSIGVerifyTask& task, std::int64_t now,

@@ -93,7 +93,9 @@ CMainFrame::CMainFrame(LMainFrameOwner* owner)
         event.Skip();
     });
 
-    SetMinSize(FromDIP(wxSize(480, 320)));
+    // Below this the docked panes get less than their toolbars, scroll bars and entries need
+    // (GTK draws them at negative sizes and says so).
+    SetMinSize(FromDIP(wxSize(640, 480)));
     Centre();
     m_normalRect = GetRect();
     m_dock.Update();
@@ -512,7 +514,38 @@ void CMainFrame::OnUpdateViewToggle(wxUpdateUIEvent& event) {
 
 void CMainFrame::OnPageChanged(wxAuiNotebookEvent& event) {
     SetStatusMessage(wxString());
+    // The caret field speaks for the page now shown.
+    if (event.GetEventObject() == m_mainTabs)
+        ShowPositionStatusLater();
     event.Skip();
+}
+
+void CMainFrame::SetPositionStatus(LMainTabPage page, const wxString& text) {
+    const auto index = static_cast<std::size_t>(page);
+    if (index >= m_positionTexts.size() || m_positionTexts[index] == text)
+        return;
+    m_positionTexts[index] = text;
+    if (page == GetSelectedPage())
+        ShowPositionStatusLater();
+}
+
+const wxString& CMainFrame::GetPositionStatus(LMainTabPage page) const {
+    static const wxString none;
+    const auto index = static_cast<std::size_t>(page);
+    return index < m_positionTexts.size() ? m_positionTexts[index] : none;
+}
+
+void CMainFrame::ShowPositionStatusLater() {
+    if (m_positionShowPending)
+        return;
+    m_positionShowPending = true;
+    CallAfter([this] {
+        m_positionShowPending = false;
+        wxStatusBar* status = GetStatusBar();
+        const wxString& text = GetPositionStatus(GetSelectedPage());
+        if (status && status->GetStatusText(2) != text)
+            SetStatusText(text, 2);
+    });
 }
 
 void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
@@ -566,11 +599,20 @@ LWindowState CMainFrame::GetWindowState() const {
     return state;
 }
 
+void CMainFrame::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
+    const wxSize least = GetMinSize();
+    if (width != wxDefaultCoord && width < least.x)
+        width = least.x;
+    if (height != wxDefaultCoord && height < least.y)
+        height = least.y;
+    wxFrame::DoSetSize(x, y, width, height, sizeFlags);
+}
+
 void CMainFrame::ApplyWindowState(const LWindowState& state, const std::vector<LWindowRect>& displays) {
     if (state.rect) {
         const LWindowRect rect = PlaceOnDisplays(*state.rect, displays);
         SetSize(rect.x, rect.y, rect.width, rect.height);
-        m_normalRect = wxRect(rect.x, rect.y, rect.width, rect.height);
+        m_normalRect = wxRect(wxPoint(rect.x, rect.y), GetSize());
     }
     if (!state.perspective.empty() && m_dock.LoadPerspective(ToWx(state.perspective), false)) {
         // The stored layout names the panes; their captions are the program's own.

@@ -102,6 +102,12 @@ public:
     void SetStatusMessage(const wxString& text);
     // Counts the texts given to field 0, so a writer can tell that another one spoke since.
     std::uint64_t GetStatusMessageSerial() const { return m_statusSerial; }
+    // Field 2 of the status bar, the caret's place ("Ln Col Ch"), as each page has it: the
+    // selected page's text shows, another page's once that page is selected. It is shown a
+    // moment later, as the text view reports from inside its paint handler (a status bar
+    // repainted inside a paint crashes GTK).
+    void SetPositionStatus(LMainTabPage page, const wxString& text);
+    const wxString& GetPositionStatus(LMainTabPage page) const;
     // The gauge in field 1 of the status bar: shown at percent (0..100), hidden below 0.
     void ShowProgress(int percent);
     wxGauge* GetProgressGauge() const { return m_progress; }
@@ -113,6 +119,11 @@ public:
 
     // Brings the window back from the task bar and to the front.
     void RestoreMainWindow();
+
+protected:
+    // A size below the least (a stored one, or a call) is raised to it: the window manager keeps
+    // only the user's resizing above it.
+    void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;
 
 private:
     struct PaneGroup {
@@ -137,6 +148,7 @@ private:
     void OnViewToggle(wxCommandEvent& event);
     void OnUpdateViewToggle(wxUpdateUIEvent& event);
     void OnPageChanged(wxAuiNotebookEvent& event);
+    void ShowPositionStatusLater();
     void OnDropFiles(wxDropFilesEvent& event);
     void OnMoveOrSize(wxEvent& event);
     void PlaceProgressGauge();
@@ -157,4 +169,6 @@ private:
     wxRect m_normalRect;           // the size and place when neither maximised nor minimised
     wxGauge* m_progress = nullptr; // in status field 1, hidden while no work reports
     std::uint64_t m_statusSerial = 0;
+    std::array<wxString, kMainTabPages.size()> m_positionTexts;
+    bool m_positionShowPending = false;
 };

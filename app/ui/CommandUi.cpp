@@ -86,11 +86,17 @@ wxMenuBar* BuildMenuBar() {
 wxMenu* BuildContextMenu(int menuId) {
     auto* menu = new wxMenu;
     for (const LMenuItem& item : GetContextMenu(menuId)) {
-        if (item.id == 0)
+        if (item.id == 0) {
             menu->AppendSeparator();
-        else
-            menu->Append(ToWxId(item.id == cmd::kEditSelectAllText ? cmd::kEditSelectAll : item.id),
-                         ToWx(item.text));
+            continue;
+        }
+        const int id = item.id == cmd::kEditSelectAllText ? cmd::kEditSelectAll : item.id;
+        wxString label = ToWx(item.text);
+        // A row shows its command's key, as the menu bar does.
+        const LCommandInfo* info = FindCommand(id);
+        if (info && !info->accelerator.empty() && label.Find('\t') == wxNOT_FOUND)
+            label << '\t' << ToWx(info->accelerator);
+        menu->Append(ToWxId(id), label);
     }
     return menu;
 }

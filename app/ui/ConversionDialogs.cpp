@@ -19,6 +19,7 @@
 #include "engine/settings/LColorTable.h"
 #include "engine/util/PathUtils.h"
 #include "engine/util/TextFiles.h"
+#include "json/convert/JSONInputText.h"
 #include "json/csv/LCSVReader.h"
 
 namespace {
@@ -57,6 +58,23 @@ wxSizer* MakeSeparatorChoice(wxWindow* parent, const wxString& caption, wxRadioB
         buttons[i]->Bind(wxEVT_RADIOBUTTON, [onChoose, i](wxCommandEvent&) { onChoose(i); });
     }
     return box;
+}
+
+// A line for the engine's message about the input, red, empty (and taking no room) until there
+// is one.
+wxStaticText* MakeMessageLine(wxWindow* parent) {
+    auto* line = new wxStaticText(parent, wxID_ANY, wxString());
+    line->SetForegroundColour(*wxRED);
+    line->Hide();
+    return line;
+}
+
+void ShowMessageLine(wxStaticText* line, const std::u16string& text) {
+    if (FromWx(line->GetLabel()) == text && line->IsShown() == !text.empty())
+        return;
+    line->SetLabel(ToWx(text));
+    line->Show(!text.empty());
+    line->GetParent()->Layout();
 }
 
 void FillTable(LReportCtrl* list, const LTextTable& table) {
@@ -219,6 +237,8 @@ LQuorvinCSV2JSONDlg::LQuorvinCSV2JSONDlg(wxWindow* parent, LCSVImportModel& mode
     auto* inputBox = new wxStaticBoxSizer(wxVERTICAL, this, "Input file preview (shows first 20 lines)");
     m_inputPreview = ReplaceColumns(nullptr, this, {});
     inputBox->Add(m_inputPreview, 1, wxEXPAND | wxALL, 4);
+    m_readError = MakeMessageLine(this);
+    inputBox->Add(m_readError, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
     top->Add(inputBox, 1, wxEXPAND | wxALL, 6);
 
     m_header = new wxCheckBox(this, wxID_ANY, "First line in CSV file is header");
@@ -333,6 +353,7 @@ void LQuorvinCSV2JSONDlg::FillMethods() {
 void LQuorvinCSV2JSONDlg::FillInputPreview() {
     wxBusyCursor wait;
     m_inputPreview = ReplaceColumns(m_inputPreview, m_inputPreview->GetParent(), m_model.InputPreview());
+    ShowMessageLine(m_readError, CSVReadErrorText(m_model.GetReadError()));
 }
 
 void LQuorvinCSV2JSONDlg::FillColumns() {
@@ -452,6 +473,8 @@ LQuorvinJSON2CSVDlg::LQuorvinJSON2CSVDlg(wxWindow* parent, LJSON2CSVOptions& opt
     auto* previewBox = new wxStaticBoxSizer(wxVERTICAL, this, "CSV output preview (shows first 20 lines)");
     m_preview = ReplaceColumns(nullptr, this, {});
     previewBox->Add(m_preview, 1, wxEXPAND | wxALL, 4);
+    m_message = MakeMessageLine(this);
+    previewBox->Add(m_message, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
     middle->Add(previewBox, 1, wxEXPAND);
     top->Add(middle, 1, wxEXPAND | wxALL, 4);
 
@@ -539,20 +562,24 @@ void LQuorvinJSON2CSVDlg::Preview(bool refill) {
     ReadControls();
     const std::u16string* json = m_jsonText;
     if (!json) {
+        // Read as the conversion reads it, so that the preview shows what it will write.
         if (!m_fileRead && !m_jsonPath.empty()) {
             m_fileRead = true;
-            std::u16string errorText;
-            int errorCode = 0;
-            LTextEncoding code = kEncodingDetect;
-            if (!ReadTextFile(m_jsonPath, m_fileText, errorText, errorCode, code, 500000000u))
+            if (!ReadJSONFileText(m_jsonPath, m_fileText, m_fileError)) {
                 m_fileText.clear();
+                if (m_fileError.empty())
+                    m_fileError = u"The file cannot be read.";
+                m_fileError = m_jsonPath + u": " + m_fileError;
+            }
         }
+        ShowMessageLine(m_message, m_fileError);
         if (m_fileText.empty())
             return;
         json = &m_fileText;
     }
     wxBusyCursor wait;
     const LJSON2CSVPreview preview = MakeJSON2CSVPreview(*json, m_options, refill);
+    ShowMessageLine(m_message, preview.message);
     if (!preview.ran)
         return;
     if (refill) {

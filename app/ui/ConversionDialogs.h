@@ -81,6 +81,8 @@ public:
     wxDataViewListCtrl* m_columns = nullptr;
     wxStaticText* m_outputLabel = nullptr;
     wxStyledTextCtrl* m_output = nullptr;
+    // The reader's message when the previewed lines cannot be read (hidden while there is none).
+    wxStaticText* m_readError = nullptr;
 
 private:
     void FillMethods();
@@ -134,6 +136,9 @@ public:
     wxRadioButton* m_separators[3] = {};
     wxChoice* m_encoding = nullptr;
     wxCheckBox* m_headerRow = nullptr;
+    // The engine's message about the JSON (a file it cannot read, a syntax error); hidden while
+    // there is none.
+    wxStaticText* m_message = nullptr;
 
 private:
     void FillColumnList();
@@ -143,6 +148,7 @@ private:
     const std::u16string* m_jsonText;
     std::u16string m_jsonPath;
     std::u16string m_fileText; // the file's JSON, read once
+    std::u16string m_fileError;
     bool m_fileRead = false;
     std::function<bool(std::u16string&)> m_pointerFromSelection;
     LJSON2CSVDialogState m_state;

@@ -97,7 +97,8 @@ bool LAppBatch::LaunchBatch(QuorvinQuickBatchDlg& dialog, bool test) {
     LBatchSettings& settings = model.GetSettings();
     if (test)
         settings.SetRunAsTest(true);
-    settings.AddUnit(model.TakeUnit());
+    // The loaded file's other units run too, in their places.
+    model.MoveUnitsIntoSettings();
     const LQuickBatchControls& controls = model.Controls();
     LBatchLaunchRequest request;
     request.keepSettings = controls.keepSettings;

@@ -360,8 +360,11 @@ void LAppConversions::ConvertCSV() {
     if (files.empty())
         return;
     LCSVReader reader;
-    if (!reader.Open(&files[0].path, nullptr))
+    if (!reader.Open(&files[0].path, nullptr)) {
+        Tell(std::u16string(kCSVConvertFailedMessage) + u"\n" + files[0].path + u": " + reader.GetErrorText(),
+             qv::MessageKind::Error);
         return;
+    }
     reader.GetFile().SetCodePage(CodePageFromEncoding(kEncodingAscii));
     LCSVImportModel model(reader);
     std::unique_ptr<LCSV2OutputBase> writer;
@@ -376,15 +379,22 @@ void LAppConversions::ConvertCSV() {
     const std::uint32_t codePage = reader.GetFile().GetCodePage();
     const bool xml = writer->GetOutputKind() == kCSVOutputXML;
     qv::WaitCursor wait;
+    // A file that cannot be read whole is not converted (a part of it would look like all of it);
+    // the others go on, and each failure is told.
+    std::u16string failures;
     for (const LConversionInput& file : files) {
         // The writer reads through the reader, which now reads this file.
-        if (!reader.Open(&file.path, nullptr))
+        if (!reader.Open(&file.path, nullptr)) {
+            failures += u"\n" + file.path + u": " + reader.GetErrorText();
             continue;
+        }
         // The columns as the dialog left them (names, excluded ones) serve every file.
         reader.GetFile().SetCodePage(codePage);
         LMemChunkBuffer output;
-        if (!writer->Write(-1, &output))
+        if (!writer->Write(-1, &output)) {
+            failures += u"\n" + (reader.HasError() ? reader.GetErrorText() : file.path);
             continue;
+        }
         const std::u16string text = BufferText(output);
         if (text.empty())
             continue;
@@ -395,6 +405,8 @@ void LAppConversions::ConvertCSV() {
         if (m_frame)
             m_frame->SelectPage(LMainTabPage::Editor);
     }
+    if (!failures.empty())
+        Tell(std::u16string(kCSVConvertFailedMessage) + failures, qv::MessageKind::Error);
 }
 
 void LAppConversions::ConvertJSONToCSV() {

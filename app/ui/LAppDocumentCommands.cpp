@@ -439,13 +439,8 @@ void LAppDocumentCommands::ShowPositionStatus(const std::u16string& text) {
     // Reported on every move of the caret or the selection, for the active document only.
     if (LQuorvinDocument* document = GetActiveDocument())
         m_events.SelectionChanged(*document);
-    if (text == m_positionText)
-        return;
-    m_positionText = text;
-    // The text view reports from inside its paint handler; the status bar repaints at once
-    // when its text changes, and painting inside painting crashes GTK. So it waits a moment.
-    CMainFrame* frame = m_frame;
-    frame->CallAfter([frame, label = ToWx(text)] { frame->SetStatusText(label, 2); });
+    // The Editor page's caret field; it shows while that page does.
+    m_frame->SetPositionStatus(LMainTabPage::Editor, ToWx(text));
 }
 
 void LAppDocumentCommands::ShowEditorContextMenu(wxWindow* window, const wxPoint& point) {

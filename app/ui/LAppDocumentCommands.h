@@ -86,6 +86,8 @@ struct LAppGlueContext {
     const LRDFClassCatalog* classCatalog = nullptr;
     // The application's objects and services the Options change (null: no Options).
     LOptionsApplication* options = nullptr;
+    // The medium font of the grid's name suggestions (null: made from the toolkit's).
+    const wxFont* mediumFont = nullptr;
 };
 
 class LAppDocumentCommands : public LEditorAppServices, public LDocumentOpenServices {
@@ -231,7 +233,6 @@ private:
     CMainFrame* m_frame = nullptr;
     LQuorvinEditorParentWnd* m_editor = nullptr;
     LRecentFilesMenu m_recent;
-    std::u16string m_positionText;                         // shown in the status bar's caret field
     std::array<LQuorvinViewFactory*, 4> m_viewFactories{}; // by LViewKind
     LXPathEvaluator* m_xpathEvaluator = nullptr;
     bool m_jsonPointerInStatus = false;

@@ -5,6 +5,7 @@
 #include "app/ui/LAppReports.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "editor/ui/LQuorvinGridView.h"
 #include "engine/util/PathUtils.h"
 #include "platform/UiHooks.h"
 
@@ -69,6 +70,9 @@ void LAppEditorPage::FillCommandState(LDocumentCommandState& state) {
     state.viewKind = document->GetViewKind();
     LQuorvinView* view = document->GetActiveView();
     state.largeFileEditMode = state.viewKind == LViewKind::LargeFile && view && view->IsEditable();
+    if (state.viewKind == LViewKind::Grid)
+        if (auto* grid = dynamic_cast<LQuorvinGridView*>(view))
+            state.gridHasSelection = grid->HasSelectedBoxes();
     const LFileAssociation& association = document->GetAssociations();
     state.hasJSONSchemaPath = !association.m_jsonSchemaPath.empty();
     state.isJSONSchema = association.m_isJSONSchema;

@@ -1,14 +1,49 @@
 #include "app/ui/LAppEntryHelpers.h"
 
+#include <wx/aui/auibook.h>
+
 #include "app/core/DocumentCommands.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/LAppDocumentCommands.h"
 #include "editor/ui/LQuorvinDocument.h"
+#include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "editor/ui/LQuorvinTextView.h"
 
 void LAppEntryHelpers::Attach(CMainFrame* frame) {
     m_frame = frame;
-    if (frame)
-        frame->BindCommand(cmd::kReloadEntryHelpers, &LAppEntryHelpers::OnReload, this);
+    if (!frame)
+        return;
+    frame->BindCommand(cmd::kReloadEntryHelpers, &LAppEntryHelpers::OnReload, this);
+    frame->Bind(wxEVT_MENU_OPEN, &LAppEntryHelpers::OnMenuOpen, this);
+    frame->Bind(wxEVT_ACTIVATE, &LAppEntryHelpers::OnActivate, this);
+    if (wxAuiNotebook* tabs = frame->GetMainTabs())
+        tabs->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &LAppEntryHelpers::OnPageChanged, this);
+}
+
+void LAppEntryHelpers::CancelCallTips() {
+    if (!m_frame || m_frame->IsBeingDeleted())
+        return;
+    LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
+    if (!editor || editor->IsBeingDeleted())
+        return;
+    for (const auto& document : editor->Documents())
+        document->GetTextView().CancelCallTip();
+}
+
+void LAppEntryHelpers::OnMenuOpen(wxMenuEvent& event) {
+    event.Skip();
+    CancelCallTips();
+}
+
+void LAppEntryHelpers::OnActivate(wxActivateEvent& event) {
+    event.Skip();
+    if (!event.GetActive())
+        CancelCallTips();
+}
+
+void LAppEntryHelpers::OnPageChanged(wxAuiNotebookEvent& event) {
+    event.Skip();
+    CancelCallTips();
 }
 
 bool LAppEntryHelpers::ReloadActiveDocument() {

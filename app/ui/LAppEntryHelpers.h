@@ -1,10 +1,15 @@
 // The editor's entry helpers in the main window: "Reload entry-helpers from schema" (33040) reads
-// again the schema the active document names, for its completion lists and call tips.
+// again the schema the active document names, for its completion lists and call tips; a call
+// tip (a window over every other) closes when a menu opens, another page shows or the main
+// window loses the focus to a dialog or another program.
 #pragma once
 
 class CMainFrame;
 class LAppDocumentCommands;
+class wxActivateEvent;
+class wxAuiNotebookEvent;
 class wxCommandEvent;
+class wxMenuEvent;
 
 class LAppEntryHelpers {
 public:
@@ -17,8 +22,14 @@ public:
     // Reloads the active document's entry helpers on the Editor page; false when there is none.
     bool ReloadActiveDocument();
 
+    // Closes every document's call tip.
+    void CancelCallTips();
+
 private:
     void OnReload(wxCommandEvent& event);
+    void OnMenuOpen(wxMenuEvent& event);
+    void OnActivate(wxActivateEvent& event);
+    void OnPageChanged(wxAuiNotebookEvent& event);
 
     LAppDocumentCommands& m_documents;
     CMainFrame* m_frame = nullptr;

@@ -1,10 +1,13 @@
 #include "app/ui/LAppFileExplorer.h"
 
 #include <filesystem>
+#include <mutex>
 #include <unordered_set>
+#include <utility>
 
 #include <wx/aui/auibook.h>
 #include <wx/font.h>
+#include <wx/utils.h>
 
 #include "app/core/LBackgroundJobs.h"
 #include "app/core/LExplorerBackgroundJob.h"
@@ -17,6 +20,7 @@
 #include "app/ui/LNotificationHub.h"
 #include "app/ui/WxText.h"
 #include "editor/ui/LQuorvinDocument.h"
+#include "engine/catalog/LXMLCatalog.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "explorer/core/ExplorerNavigation.h"
 #include "explorer/core/FolderUpdate.h"
@@ -51,9 +55,9 @@ bool IsFolder(const std::u16string& path) {
 
 LAppFileExplorer::LAppFileExplorer(const LAppGlueContext& context, LDocumentEvents& events,
                                    LAppDocumentCommands& documents, LAppChangedOnDisk& changedOnDisk)
-    : m_settings(context.settings), m_database(context.database), m_hub(context.hub), m_jobs(context.jobs),
-      m_smallFont(context.smallFont), m_documents(documents), m_changedOnDisk(changedOnDisk),
-      m_subscription(events.Subscribe(*this)) {}
+    : m_settings(context.settings), m_database(context.database), m_catalog(context.catalog),
+      m_hub(context.hub), m_jobs(context.jobs), m_smallFont(context.smallFont), m_documents(documents),
+      m_changedOnDisk(changedOnDisk), m_subscription(events.Subscribe(*this)) {}
 
 LAppFileExplorer::~LAppFileExplorer() {
     RegisterHandlers(false);
@@ -156,6 +160,9 @@ void LAppFileExplorer::RegisterHandlers(bool on) {
         {notify::kListingEnded, &LAppFileExplorer::OnListingEnded},
         {notify::kXMLInfoRead, &LAppFileExplorer::OnXMLInfoRead},
         {notify::kFolderChanged, &LAppFileExplorer::OnWatcherChanged},
+        {notify::kFolderUpdateDone, &LAppFileExplorer::OnFolderUpdateDone},
+        {notify::kFolderUpdateEnded, &LAppFileExplorer::OnFolderUpdateEnded},
+        {notify::kRecheckDone, &LAppFileExplorer::OnRecheckDone},
     };
     for (const auto& [id, method] : handlers) {
         if (on)
@@ -176,10 +183,17 @@ void LAppFileExplorer::ShowFolder(const std::u16string& folder) {
         return;
     StopListing();
     StopReader();
+    StopFolderUpdate();
+    StopRecheck();
     m_list->ClearXMLInfos();
     m_folder = folder;
     m_list->SetFlat(m_recurse);
-    m_list->ShowListingStarted();
+    Status(u"Clearing current file explorer list...");
+    {
+        wxBusyCursor wait;
+        m_list->ShowListingStarted();
+    }
+    Status({});
     LFolderListingOptions options;
     options.m_folder = folder;
     options.m_recurse = m_recurse;
@@ -209,6 +223,12 @@ void LAppFileExplorer::StopListing() {
     m_listingEntry = {};
 }
 
+void LAppFileExplorer::StopExplorerListing() {
+    // The user's Stop: the rows listed so far are shown.
+    if (m_listing)
+        m_listing->RequestFinish();
+}
+
 void LAppFileExplorer::OnListingProgress(const LNotifyEvent& event) {
     if (m_listing && m_list && event.GetJobId() == m_listingEntry.m_id)
         m_list->SetEntriesFound(m_listing->GetCount());
@@ -234,9 +254,12 @@ void LAppFileExplorer::OnListingDone(const LNotifyEvent& event) {
         Status(outcome.m_error);
     } else {
         m_settings.m_ExplorerLastFolder = m_folder;
-        Status(outcome.m_skipped.empty()
-                   ? std::u16string()
-                   : outcome.m_skipped.front() + (outcome.m_skipped.size() > 1 ? u" (and others)" : u""));
+        if (!outcome.m_cutShort.empty())
+            Status(outcome.m_cutShort);
+        else
+            Status(outcome.m_skipped.empty()
+                       ? std::u16string()
+                       : outcome.m_skipped.front() + (outcome.m_skipped.size() > 1 ? u" (and others)" : u""));
     }
     UpdateWatcher();
     StartReader();
@@ -255,8 +278,14 @@ void LAppFileExplorer::OnListingEnded(const LNotifyEvent& event) {
         m_listingEntry = {};
         if (m_list)
             m_list->Clear();
+        if (m_parentWnd)
+            m_parentWnd->UpdateButtonStates();
         return;
     }
+    DropRetired(id);
+}
+
+void LAppFileExplorer::DropRetired(std::uint64_t id) {
     std::erase_if(m_retired, [&](const RunningJob& job) {
         if (job.m_id != id)
             return false;
@@ -361,38 +390,213 @@ void LAppFileExplorer::OnFolderChanged() {
         return;
     }
     if (m_list && m_storage && !m_listing) {
-        if (m_recurse) {
+        if (m_recurse)
             ShowFolder(m_folder);
-        } else {
-            StopReader();
-            Status(u"Busy processing folder update...");
-            LFolderListingOptions options;
-            options.m_folder = m_storage->GetFolderPath();
-            options.m_includeHidden = m_includeHidden;
-            WSFileStorage scan;
-            LFolderListingOutcome outcome;
-            if (ListFolder(options, scan, outcome)) {
-                LFolderUpdate update = MergeFolderUpdate(*m_storage, scan);
-                std::unordered_set<std::uint64_t> removed;
-                for (const auto& record : update.m_removed)
-                    removed.insert(record->GetId());
-                if (!removed.empty())
-                    m_list->RemoveRecordItems(removed);
-                for (WSFileRecord* record : update.m_changed)
-                    m_list->RefreshRecordItem(record->GetId());
-                if (!update.m_added.empty())
-                    m_list->AddRecordItems(update.m_added, *m_storage, true);
-                Status({});
-            } else {
-                // The folder is gone or unreadable: the rows stay as they were, with the reason.
-                Status(outcome.m_error);
-            }
-            StartReader();
-        }
+        else
+            StartFolderUpdate();
     }
     if (m_frame && m_frame->GetSelectedPage() == LMainTabPage::Editor)
         if (LQuorvinDocument* document = m_documents.GetActiveDocument())
             m_changedOnDisk.CheckDocumentChangedOnDisk(*document);
+}
+
+void LAppFileExplorer::StartFolderUpdate() {
+    if (m_update) {
+        // Listed again once this one is merged: it may have read the folder before the change.
+        m_updateAgain = true;
+        return;
+    }
+    if (!m_hub)
+        return;
+    StopReader();
+    Status(u"Busy processing folder update...");
+    // On a worker as the first listing: a folder of 100,000 files takes seconds to read.
+    LFolderListingOptions options;
+    options.m_folder = m_storage->GetFolderPath();
+    options.m_includeHidden = m_includeHidden;
+    options.m_progressId = 0;
+    options.m_doneId = notify::kFolderUpdateDone;
+    options.m_endedId = notify::kFolderUpdateEnded;
+    m_update = std::make_shared<LFolderListingJob>(std::move(options), m_hub->GetNotifyCallback());
+    m_updateEntry = {std::make_shared<LExplorerBackgroundJob<LFolderListingJob>>(m_update, u"Folder update"),
+                     m_update->GetId()};
+    AddJob(m_updateEntry.m_entry);
+    if (!m_update->Start()) {
+        RemoveJob(m_updateEntry.m_entry);
+        m_update.reset();
+        m_updateEntry = {};
+        Status(u"The folder update could not be started.");
+        StartReader();
+    }
+}
+
+void LAppFileExplorer::StopFolderUpdate() {
+    m_updateAgain = false;
+    if (!m_update)
+        return;
+    m_update->RequestStop();
+    m_retired.push_back(m_updateEntry);
+    m_update.reset();
+    m_updateEntry = {};
+}
+
+void LAppFileExplorer::OnFolderUpdateDone(const LNotifyEvent& event) {
+    if (!m_update || event.GetJobId() != m_updateEntry.m_id)
+        return;
+    // Done is the job's last word but one: the wait is short.
+    std::unique_ptr<WSFileStorage> scan = m_update->TakeStorage();
+    const LFolderListingOutcome outcome = m_update->GetOutcome();
+    RemoveJob(m_updateEntry.m_entry);
+    m_update.reset();
+    m_updateEntry = {};
+    if (!m_list || !m_storage || m_listing || !scan)
+        return;
+    if (m_runGuard && m_runGuard->IsRunning()) {
+        // A run began meanwhile: its rows stay as they were, the folder is listed at its end.
+        m_updateAgain = false;
+        OnFolderChanged();
+        return;
+    }
+    if (outcome.m_error.empty()) {
+        MergeListedUpdate(*scan);
+        Status({});
+    } else {
+        // The folder is gone or unreadable: the rows stay as they were, with the reason.
+        Status(outcome.m_error);
+    }
+    StartReader();
+    if (m_updateAgain) {
+        m_updateAgain = false;
+        OnFolderChanged();
+    }
+}
+
+void LAppFileExplorer::OnFolderUpdateEnded(const LNotifyEvent& event) {
+    const std::uint64_t id = event.GetJobId();
+    if (m_update && id == m_updateEntry.m_id) {
+        // Ended without done: stopped from elsewhere (the exit). The rows stay.
+        RemoveJob(m_updateEntry.m_entry);
+        m_update.reset();
+        m_updateEntry = {};
+        return;
+    }
+    DropRetired(id);
+}
+
+void LAppFileExplorer::MergeListedUpdate(WSFileStorage& scan) {
+    LFolderUpdate update = MergeFolderUpdate(*m_storage, scan);
+    std::unordered_set<std::uint64_t> removed;
+    for (const auto& record : update.m_removed)
+        removed.insert(record->GetId());
+    if (!removed.empty())
+        m_list->RemoveRecordItems(removed);
+    for (WSFileRecord* record : update.m_changed)
+        m_list->RefreshRecordItem(record->GetId());
+    if (!update.m_added.empty())
+        m_list->AddRecordItems(update.m_added, *m_storage, true);
+    // The verdicts of changed files went with the update: their checks run again.
+    std::vector<LRecheckItem> recheck;
+    for (const auto& [record, results] : update.m_staleResults) {
+        LRecheckItem item;
+        if (results && PlanRecheck(*results, item)) {
+            item.recordId = record->GetId();
+            item.path = record->GetPath();
+            recheck.push_back(std::move(item));
+        }
+    }
+    StartRecheck(std::move(recheck));
+}
+
+// What a run of rechecks hands over: written by its worker, taken on the GUI thread.
+struct LAppFileExplorer::RecheckOutput {
+    std::shared_ptr<LThreadJob> job;
+    std::mutex mutex;
+    std::vector<LRecheckResult> results;
+};
+
+void LAppFileExplorer::StartRecheck(std::vector<LRecheckItem> items) {
+    if (items.empty() || !m_hub)
+        return;
+    if (m_recheck) {
+        // After the run under way; a file waiting already is checked once.
+        for (LRecheckItem& item : items) {
+            std::erase_if(m_recheckWaiting,
+                          [&](const LRecheckItem& w) { return w.recordId == item.recordId; });
+            m_recheckWaiting.push_back(std::move(item));
+        }
+        return;
+    }
+    LRecheckSettings settings;
+    if (m_catalog) {
+        settings.userCatalog = m_catalog->GetUserCatalogPath();
+        settings.standardCatalog = m_catalog->GetStandardCatalogPath();
+    }
+    settings.resultLimit = m_settings.m_MaxCountParserResults;
+    auto output = std::make_shared<RecheckOutput>();
+    // The work owns what it uses: a worker still checking at the exit is left to end alone.
+    std::weak_ptr<RecheckOutput> weak = output;
+    output->job = std::make_shared<LThreadJob>(
+        u"Checking changed files", m_hub->GetNotifyCallback(),
+        [weak, items = std::move(items), settings](const std::atomic<bool>& stop,
+                                                   const LThreadJob::Notify& notify) {
+            std::vector<LRecheckResult> results = RecheckFiles(items, settings, stop);
+            if (const std::shared_ptr<RecheckOutput> shared = weak.lock()) {
+                std::lock_guard lock(shared->mutex);
+                shared->results = std::move(results);
+            }
+            notify(notify::kRecheckDone);
+        });
+    m_recheck = output;
+    m_recheckEntry = {output->job, output->job->GetJobId()};
+    AddJob(m_recheckEntry.m_entry);
+}
+
+void LAppFileExplorer::StopRecheck() {
+    m_recheckWaiting.clear();
+    if (!m_recheck)
+        return;
+    m_recheck->job->RequestStop();
+    m_retired.push_back(m_recheckEntry);
+    m_recheck.reset();
+    m_recheckEntry = {};
+}
+
+void LAppFileExplorer::OnRecheckDone(const LNotifyEvent& event) {
+    const std::uint64_t id = event.GetJobId();
+    if (!m_recheck || id != m_recheckEntry.m_id) {
+        DropRetired(id);
+        return;
+    }
+    // Its last word: the thread ends in a moment.
+    m_recheck->job->WaitForEnd(LBackgroundJobs::kStopBound);
+    auto results = std::make_shared<std::vector<LRecheckResult>>();
+    {
+        std::lock_guard lock(m_recheck->mutex);
+        results->swap(m_recheck->results);
+    }
+    RemoveJob(m_recheckEntry.m_entry);
+    m_recheck.reset();
+    m_recheckEntry = {};
+    // Records a pumped run works on change at its end, not under it.
+    auto apply = [this, results, storage = m_storage.get()] {
+        if (!m_storage || m_storage.get() != storage)
+            return; // another listing since
+        for (LRecheckResult& result : *results) {
+            WSFileRecord* record = m_storage->FindRecordById(result.recordId);
+            // A file checked again meanwhile (F8) keeps that newer verdict.
+            if (!record || record->GetValidateResults())
+                continue;
+            record->SetValidateResults(std::move(result.results));
+            if (m_list)
+                m_list->RefreshRecordItem(result.recordId);
+        }
+        if (!m_recheckWaiting.empty())
+            StartRecheck(std::exchange(m_recheckWaiting, {}));
+    };
+    if (m_runGuard)
+        m_runGuard->RunOrDefer(apply);
+    else
+        apply();
 }
 
 void LAppFileExplorer::OnActiveDocumentChanged(LDocumentInterface*) {
@@ -408,9 +612,12 @@ void LAppFileExplorer::StopAllJobs() {
         StopListing();
     if (m_reader)
         StopReader();
-    for (RunningJob& job : m_retired) {
+    StopFolderUpdate();
+    StopRecheck();
+    for (RunningJob& job : m_retired)
         job.m_entry->RequestStop();
-        job.m_entry->WaitForEnd(std::chrono::milliseconds(-1));
+    for (RunningJob& job : m_retired) {
+        job.m_entry->WaitForEnd(LBackgroundJobs::kStopBound);
         RemoveJob(job.m_entry);
     }
     m_retired.clear();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/core/LDocumentEvents.h"
+#include "app/core/LExplorerRuns.h"
 #include "engine/util/LBackgroundJob.h"
 #include "explorer/core/LFolderListingJob.h"
 #include "explorer/core/LXMLInfoReaderJob.h"
@@ -33,6 +34,7 @@ class LAppSettingsData;
 class wxFont;
 
 class LQuorvinDB;
+class LXMLCatalog;
 
 class LAppFileExplorer : public LDocumentEventsListener, private LExplorerParentHost {
 public:
@@ -62,13 +64,17 @@ public:
     const std::u16string& GetFolder() const { return m_folder; }
     bool IsListing() const { return m_listing != nullptr; }
     bool IsReading() const { return m_reader != nullptr; }
+    // A folder update's listing runs, or changed files are being checked again.
+    bool IsUpdating() const { return m_update != nullptr; }
+    bool IsRechecking() const { return m_recheck != nullptr || !m_recheckWaiting.empty(); }
     // The folders the watcher follows.
     std::vector<std::u16string> GetWatchedFolders() const;
 
-    // A watched folder changed: the folder is read again and merged into the rows (a full new
-    // listing with "Search in subfolders"); a changed active document is asked about when the
-    // Editor page is shown. During a pumped run it waits for the run's end (once, however many
-    // changes came meanwhile): the run's rows stay as they were when it began.
+    // A watched folder changed: the folder is listed again on a worker and merged into the rows
+    // (a full new listing with "Search in subfolders"); a changed file's check results go (it
+    // shows unchecked) and its check runs again on a worker. A changed active document is asked
+    // about when the Editor page is shown. During a pumped run it waits for the run's end (once,
+    // however many changes came meanwhile): the run's rows stay as they were when it began.
     void OnFolderChanged();
     // The page's pumped runs (null: none).
     void SetRunGuard(LPumpedRunGuard* guard) { m_runGuard = guard; }
@@ -83,6 +89,7 @@ private:
     void OnExplorerFolderVisited(const std::u16string& folder) override;
     const WSFileStorage* GetExplorerStorage() const override { return m_storage.get(); }
     bool IsExplorerListing() const override { return IsListing(); }
+    void StopExplorerListing() override;
     void RefillExplorerList() override;
     void OpenExplorerSelection() override;
 
@@ -97,7 +104,17 @@ private:
     void OnListingEnded(const LNotifyEvent& event);
     void OnXMLInfoRead(const LNotifyEvent& event);
     void OnWatcherChanged(const LNotifyEvent& event);
+    void OnFolderUpdateDone(const LNotifyEvent& event);
+    void OnFolderUpdateEnded(const LNotifyEvent& event);
+    void OnRecheckDone(const LNotifyEvent& event);
     void StopListing();
+    void StartFolderUpdate();
+    void StopFolderUpdate();
+    void MergeListedUpdate(WSFileStorage& scan);
+    void StartRecheck(std::vector<LRecheckItem> items);
+    void StopRecheck();
+    // A retired job's last word: it leaves the background jobs.
+    void DropRetired(std::uint64_t id);
     void StartReader();
     void StopReader();
     void UpdateWatcher();
@@ -108,6 +125,7 @@ private:
 
     LAppSettingsData& m_settings;
     LQuorvinDB* m_database;
+    LXMLCatalog* m_catalog;
     LNotificationHub* m_hub;
     LBackgroundJobs* m_jobs;
     const wxFont* m_smallFont;
@@ -130,6 +148,15 @@ private:
     RunningJob m_listingEntry;
     std::shared_ptr<LXMLInfoReaderJob> m_reader;
     RunningJob m_readerEntry;
+    // The folder update's listing; another change meanwhile lists again after it.
+    std::shared_ptr<LFolderListingJob> m_update;
+    RunningJob m_updateEntry;
+    bool m_updateAgain = false;
+    // The checks of changed files run again (one run at a time; later ones wait for it).
+    struct RecheckOutput;
+    std::shared_ptr<RecheckOutput> m_recheck;
+    RunningJob m_recheckEntry;
+    std::vector<LRecheckItem> m_recheckWaiting;
     // Stopped jobs on their way out: dropped from the background jobs when they have ended.
     std::vector<RunningJob> m_retired;
 };

@@ -5,6 +5,7 @@
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppDocumentCommands.h"
+#include "editor/core/LTextFind.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinFindReplacePane.h"
 #include "editor/ui/LQuorvinView.h"
@@ -12,17 +13,21 @@
 
 namespace {
 
-// The active view as a request sees it; only the text view has text positions.
+bool AskContinueFromStart() {
+    return qv::GetUiHooks().AskYesNo(std::u16string(kFindReachedEndQuestion), u"", true);
+}
+
+// A view that searches by itself (the grid, the large-file view's file search): the request
+// sees no text positions.
 class ViewTarget : public LFindReplaceTarget {
 public:
-    ViewTarget(LQuorvinDocument& document, LQuorvinView& view)
-        : m_document(document), m_view(view), m_positions(document.GetViewKind() == LViewKind::Text) {}
+    ViewTarget(LQuorvinDocument& document, LQuorvinView& view) : m_document(document), m_view(view) {}
 
     bool Find(const LFindSettings& s, bool fromCaret) override {
         return m_document.Find(s.m_findText, s.m_matchCase, s.m_matchWholeWord, fromCaret,
                                s.m_useRegularExpression);
     }
-    bool ReplaceAndFindNext(const LFindSettings& s) override {
+    bool ReplaceAndFindNext(const LFindSettings& s, LReplaceStep&) override {
         bool found = false;
         m_view.ReplaceAndFindNext(s.m_findText, s.m_replaceText, s.m_matchCase, s.m_matchWholeWord,
                                   s.m_useRegularExpression, found);
@@ -31,25 +36,16 @@ public:
     void GoToStart() override { m_view.GoToStart(); }
     void BeginUndoAction() override { m_view.BeginUndoAction(); }
     void EndUndoAction() override { m_view.EndUndoAction(); }
-    bool AskContinueFromStart() override {
-        return qv::GetUiHooks().AskYesNo(std::u16string(kFindReachedEndQuestion), u"", true);
-    }
-    bool HasPositions() const override { return m_positions; }
-    std::int64_t GetSelectionStart() override {
-        return m_view.GetCurrentPosition() - m_view.GetSelectionLength();
-    }
-    std::int64_t GetSelectionEnd() override { return m_view.GetCurrentPosition(); }
-    void SetCaret(std::int64_t position) override { m_view.SelectRange(position, position); }
-    std::int64_t GetTextLength() override {
-        std::u16string text;
-        m_view.GetText(text);
-        return static_cast<std::int64_t>(text.size());
-    }
+    bool AskContinueFromStart() override { return ::AskContinueFromStart(); }
+    bool HasPositions() const override { return false; }
+    std::int64_t GetSelectionStart() override { return 0; }
+    std::int64_t GetSelectionEnd() override { return 0; }
+    void SetCaret(std::int64_t) override {}
+    std::int64_t GetTextLength() override { return 0; }
 
 private:
     LQuorvinDocument& m_document;
     LQuorvinView& m_view;
-    bool m_positions;
 };
 
 constexpr int kUpdatedIds[] = {cmd::kFind, cmd::kFindNext, cmd::kReplace};
@@ -101,7 +97,8 @@ bool LAppFindReplace::IsEnabled(int id) const {
         LQuorvinView* view = document->GetActiveView();
         state.hasDocument = view != nullptr;
         state.largeFileView = document->GetViewKind() == LViewKind::LargeFile;
-        state.largeFileEditMode = state.largeFileView && view && view->IsEditable();
+        // Edit mode replaces in its buffer while it takes typing.
+        state.largeFileEditMode = state.largeFileView && view && view->GetFindTextBuffer(true);
     }
     return IsFindCommandEnabled(id, state);
 }
@@ -135,9 +132,22 @@ LFindOutcome LAppFindReplace::RunFindReplace(const LFindRequest& request) {
         return {};
     if (!request.replace)
         m_pane->AddToFindHistory(settings.m_findText);
-    ViewTarget target(*document, *view);
-    qv::WaitCursor wait;
-    return ::RunFindReplace(target, settings, request);
+    LFindOutcome outcome;
+    {
+        qv::WaitCursor wait;
+        if (LFindTextBuffer* buffer = view->GetFindTextBuffer(request.replace)) {
+            outcome = RunTextFindReplace(*buffer, settings, request, &AskContinueFromStart);
+        } else if (request.replace && document->GetViewKind() == LViewKind::LargeFile) {
+            // The large-file view replaces only in its edit buffer while that takes typing.
+            return {};
+        } else {
+            ViewTarget target(*document, *view);
+            outcome = ::RunFindReplace(target, settings, request);
+        }
+    }
+    if (!outcome.error.empty())
+        qv::GetUiHooks().ShowMessage(outcome.error, u"", qv::MessageKind::Warning);
+    return outcome;
 }
 
 void LAppFindReplace::OnFind(wxCommandEvent&) {

@@ -14,7 +14,7 @@ LAppGlue::LAppGlue(const LAppGlueContext& context)
       m_checks(context.settings, m_reports, m_pages, m_events),
       m_documents(context, m_events, m_pages, m_reports, m_checks),
       m_editorPage(m_documents, m_checks, m_reports, m_pages, context.catalog),
-      m_changedOnDisk(m_documents, m_events), m_gridDocuments(m_documents),
+      m_changedOnDisk(m_documents, m_events), m_gridDocuments(m_documents, context.mediumFont),
       m_viewCommands(m_documents, m_checks), m_jsonSchemaView(m_documents), m_helpLinks(context.settings),
       m_fileExplorer(context, m_events, m_documents, m_changedOnDisk),
       m_explorerPage(context, m_fileExplorer, m_documents, m_checks, m_reports, m_pages),

@@ -9,8 +9,10 @@
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/SharedFonts.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "grid/ui/LGridView.h"
 #include "grid/ui/ShapedText.h"
 
 namespace {
@@ -21,7 +23,8 @@ bool IsGridCommand(int id) {
 
 } // namespace
 
-LAppGridDocuments::LAppGridDocuments(LAppDocumentCommands& documents) : m_documents(documents) {
+LAppGridDocuments::LAppGridDocuments(LAppDocumentCommands& documents, const wxFont* mediumFont)
+    : m_documents(documents), m_mediumFont(mediumFont) {
     m_documents.SetViewFactory(LViewKind::Grid, this);
 }
 
@@ -49,6 +52,13 @@ std::unique_ptr<LQuorvinView> LAppGridDocuments::CreateView(LViewKind kind, LQuo
     auto view = std::make_unique<LQuorvinGridView>(document, this);
     if (!view->Create(parent))
         return nullptr;
+    if (m_mediumFont == nullptr || !m_mediumFont->IsOk()) {
+        // Made once the toolkit runs (the first grid), as the application makes its own.
+        if (!m_ownMediumFont.IsOk())
+            m_ownMediumFont = MakeMediumFont();
+        m_mediumFont = &m_ownMediumFont;
+    }
+    view->GetGrid()->SetSuggestionsFont(*m_mediumFont);
     return view;
 }
 

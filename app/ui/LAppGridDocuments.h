@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include <wx/font.h>
+
 #include "editor/ui/LQuorvinGridView.h"
 #include "editor/ui/LQuorvinViewFactory.h"
 
@@ -16,8 +18,9 @@ class wxUpdateUIEvent;
 
 class LAppGridDocuments : public LQuorvinViewFactory, public LGridViewServices {
 public:
-    // Registers the grid views' factory with the documents (before any document opens).
-    explicit LAppGridDocuments(LAppDocumentCommands& documents);
+    // Registers the grid views' factory with the documents (before any document opens). The
+    // medium font is the name suggestions'; null: one made from the toolkit's font.
+    LAppGridDocuments(LAppDocumentCommands& documents, const wxFont* mediumFont);
     ~LAppGridDocuments() override;
     LAppGridDocuments(const LAppGridDocuments&) = delete;
     LAppGridDocuments& operator=(const LAppGridDocuments&) = delete;
@@ -39,5 +42,7 @@ private:
     void OnUpdateGridCommand(wxUpdateUIEvent& event);
 
     LAppDocumentCommands& m_documents;
+    const wxFont* m_mediumFont;
+    wxFont m_ownMediumFont;
     CMainFrame* m_frame = nullptr;
 };

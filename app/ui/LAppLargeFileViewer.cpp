@@ -192,6 +192,8 @@ void LAppLargeFileViewer::OnFileOpened(LQuorvinLineBasedParentWnd& window, bool 
         tabs->SetPageText(
             static_cast<size_t>(LMainTabPage::LargeFileViewer),
             ToWx(name.empty() ? std::u16string(kPageLabel) : kPageLabel + std::u16string(u" - ") + name));
+    // The caret field: the place in the file now shown, or nothing when none is.
+    m_frame->SetPositionStatus(LMainTabPage::LargeFileViewer, ok ? ToWx(window.GetStatusText()) : wxString());
     if (ok) {
         m_frame->SelectPage(LMainTabPage::LargeFileViewer);
         window.GetGutter()->SetFocus();
@@ -406,14 +408,14 @@ void LAppLargeFileViewer::StopFileWork(std::uint64_t id) {
         m_indexJobs->RequestStop(id);
 }
 
-void LAppLargeFileViewer::CancelFileWork(std::uint64_t id) {
-    if (m_indexJobs)
-        m_indexJobs->Cancel(id);
+bool LAppLargeFileViewer::CancelFileWork(std::uint64_t id) {
+    return !m_indexJobs || m_indexJobs->Cancel(id);
 }
 
-void LAppLargeFileViewer::FinishFileWork(std::uint64_t id) {
-    if (m_indexJobs)
-        m_indexJobs->Finish(id);
+bool LAppLargeFileViewer::FinishFileWork(std::uint64_t id, bool bounded) {
+    if (!m_indexJobs)
+        return true;
+    return bounded ? m_indexJobs->Finish(id, LLargeFileIndexJobs::kStopBound) : m_indexJobs->Finish(id);
 }
 
 void LAppLargeFileViewer::ShowProgress(int percent) {
@@ -462,8 +464,10 @@ void LAppLargeFileViewer::EndSearchRun() {
 }
 
 void LAppLargeFileViewer::ShowPositionStatus(LQuorvinLineBasedParentWnd&, const std::u16string& text) {
-    if (m_frame && OnViewerPage())
-        m_frame->SetStatusText(ToWx(text), 2);
+    // The page's caret field; it shows while the page does (a document's large-file view
+    // reports through its document).
+    if (m_frame)
+        m_frame->SetPositionStatus(LMainTabPage::LargeFileViewer, ToWx(text));
 }
 
 void LAppLargeFileViewer::ShowContextMenu(LQuorvinLineBasedParentWnd&, wxWindow* at, const wxPoint& point) {

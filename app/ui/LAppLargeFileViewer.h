@@ -76,8 +76,8 @@ public:
     std::uint64_t StartFileWork(const std::u16string& title, std::uint64_t size, Work work,
                                 WorkProgress progress, WorkEnded ended) override;
     void StopFileWork(std::uint64_t id) override;
-    void CancelFileWork(std::uint64_t id) override;
-    void FinishFileWork(std::uint64_t id) override;
+    bool CancelFileWork(std::uint64_t id) override;
+    bool FinishFileWork(std::uint64_t id, bool bounded) override;
     void ShowProgress(int percent) override;
     void SetStatusMessage(const std::u16string& text) override;
     void BeginSearchRun() override;

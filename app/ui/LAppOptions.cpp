@@ -91,6 +91,11 @@ void LAppOptions::ApplyFontToAllDocuments(const LEditorFont& font) {
         editor->ApplyFontToAllDocuments(font);
 }
 
+void LAppOptions::ApplyGridCompactMode(bool compact) {
+    if (LQuorvinEditorParentWnd* editor = m_documents.GetEditor())
+        editor->ApplyGridCompactMode(compact);
+}
+
 void LAppOptions::ApplyGridColors(const LColorTable& table) {
     GetGridColors() = GridColorsOfTable(table);
     if (m_frame)

@@ -43,6 +43,7 @@ private:
     void RebuildCertificateButtons(const LCertificatesCollection& certificates) override;
     void CreateXSLEngine() override;
     void ApplyFontToAllDocuments(const LEditorFont& font) override;
+    void ApplyGridCompactMode(bool compact) override;
     void ApplyGridColors(const LColorTable& table) override;
     bool IsJavaRunning() override;
     bool StartJava(const std::u16string& library, std::u16string& error) override;

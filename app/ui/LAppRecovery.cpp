@@ -1,9 +1,15 @@
 #include "app/ui/LAppRecovery.h"
 
+#include <algorithm>
+#include <string>
+
 #include "app/ui/LAppDocumentCommands.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "explorer/ui/LQuorvinLargeFileView.h"
+#include "explorer/ui/LQuorvinLineBasedParentWnd.h"
 #include "platform/UiHooks.h"
+#include "platform/Utf.h"
 
 void LAppRecovery::Offer() {
     if (!m_documents.GetEditor())
@@ -31,7 +37,64 @@ void LAppRecovery::Offer() {
     }
 }
 
+namespace {
+
+std::u16string LineRangeName(const LRecoveryCopy& copy) {
+    const std::uint64_t first = copy.m_range.firstLine + 1;
+    const std::uint64_t last = copy.m_range.firstLine + std::max<std::uint64_t>(copy.m_range.lineCount, 1);
+    return u"lines " + qv::U16(std::to_string(first)) + u"-" + qv::U16(std::to_string(last));
+}
+
+// The edits' text as a document of its own, modified, titled after its file and lines.
+LQuorvinDocument* OpenAsNewDocument(LAppDocumentCommands& documents, const LRecoveryCopy& copy,
+                                    const std::u16string& reason) {
+    LQuorvinEditorParentWnd* editor = documents.GetEditor();
+    if (!editor)
+        return nullptr;
+    std::u16string name = copy.m_title.empty() ? copy.m_path : copy.m_title;
+    name += u" (" + LineRangeName(copy) + u")";
+    LQuorvinDocument* document = editor->OpenDocument(std::u16string(), name, &copy.m_text,
+                                                      copy.m_contentFormat, nullptr, LViewKind::None);
+    if (!document)
+        return nullptr;
+    editor->MarkDocumentModified(document);
+    documents.ShowDocument(document);
+    qv::GetUiHooks().ShowMessage(u"The edits of " + copy.m_path + u" (" + LineRangeName(copy) +
+                                     u") could not be put back in edit mode" +
+                                     (reason.empty() ? std::u16string(u".") : u":\n" + reason) +
+                                     u"\n\nThey are open as a new document.",
+                                 u"Recover documents", qv::MessageKind::Warning);
+    return document;
+}
+
+} // namespace
+
+LQuorvinDocument* LAppRecovery::ReopenLineRange(const LRecoveryCopy& copy) {
+    LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
+    LFileStamp now;
+    if (!editor || !LFileStamp::Take(copy.m_path, now) || now != copy.m_range.fileStamp)
+        return OpenAsNewDocument(m_documents, copy, u"The file changed since (or is gone).");
+    LQuorvinDocument* document = editor->FindDocumentByPath(copy.m_path);
+    if (!document)
+        document = m_documents.OpenDocument(copy.m_path);
+    auto* view = document ? dynamic_cast<LQuorvinLargeFileView*>(document->GetActiveView()) : nullptr;
+    if (!view || view->GetWindow()->IsEditMode())
+        return OpenAsNewDocument(m_documents, copy, u"The file is not open in the large-file view.");
+    LLineRangeEdit edit = copy.m_range;
+    edit.text = copy.m_text;
+    LAppDocumentCommands* documents = &m_documents;
+    view->GetWindow()->RestoreEdits(std::move(edit),
+                                    [documents, copy](bool restored, const std::u16string& why) {
+                                        if (!restored)
+                                            OpenAsNewDocument(*documents, copy, why);
+                                    });
+    m_documents.ShowDocument(document);
+    return document;
+}
+
 LQuorvinDocument* LAppRecovery::Reopen(const LRecoveryCopy& copy) {
+    if (copy.m_isLineRange)
+        return ReopenLineRange(copy);
     LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
     if (!editor)
         return nullptr;

@@ -1,6 +1,7 @@
 // The copies of modified documents that an earlier run kept when its session ended on a signal
 // (LRecoveryStore): offered once the main window runs, reopened in the editor as modified
-// documents under their paths, discarded, or kept for the next start.
+// documents under their paths (a large-file view's edits in edit mode over their lines),
+// discarded, or kept for the next start.
 #pragma once
 
 #include "app/core/LRecoveryStore.h"
@@ -21,6 +22,10 @@ public:
     LQuorvinDocument* Reopen(const LRecoveryCopy& copy);
 
 private:
+    // A large-file view's edits: back in edit mode over their lines while the file is as it
+    // was, else (or when that fails) a new document with their text, so that nothing is lost.
+    LQuorvinDocument* ReopenLineRange(const LRecoveryCopy& copy);
+
     LAppDocumentCommands& m_documents;
     LRecoveryStore& m_store;
 };

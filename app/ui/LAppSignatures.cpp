@@ -194,6 +194,9 @@ void LAppSignatures::SignActiveDocument() {
 
 void LAppSignatures::StoreOnRecord(const LExplorerRunItem& item, const LValidateResults& results) {
     m_reports.AddToReportsTab(results);
+    // A cancelled file was not touched: its record keeps what it showed.
+    if (IsCancelledSigning(results))
+        return;
     // The record may have gone while a dialog was up: then only the report keeps the results.
     const WSFileStorage* storage = m_explorer.GetStorage();
     WSFileRecord* record = storage ? storage->FindRecordById(item.recordId) : nullptr;

@@ -139,7 +139,8 @@ void LAppXMLCommands::CreateXMLFromSchema() {
     if (dialog.GetSchemaPath().empty() || dialog.GetRootElement().empty())
         return;
     const std::u16string text =
-        ::CreateXMLFromSchema(dialog.GetRootElement(), dialog.GetTargetNamespace(), dialog.GetSchemaPath());
+        ::CreateXMLFromSchema(dialog.GetRootElement(), dialog.GetRootNamespace(), dialog.GetTargetNamespace(),
+                              dialog.GetSchemaPath(), {});
     if (text.empty())
         return;
     m_documents.CreateDocumentFromText(u"untitled.xml", &text, LContentFormat::XML, LViewKind::None);

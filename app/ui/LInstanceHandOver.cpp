@@ -15,8 +15,13 @@
 
 namespace {
 
-constexpr const char* kLockName = "QuorvinApp.lock";
-constexpr const char* kSocketName = "QuorvinApp.ipc";
+std::string LockName(const std::string& key) {
+    return "QuorvinApp-" + key + ".lock";
+}
+
+std::string SocketName(const std::string& key) {
+    return "QuorvinApp-" + key + ".ipc";
+}
 
 wxString ToNative(const std::u16string& path) {
     return wxString(qv::PathToNative(path).c_str(), *wxConvFileName);
@@ -59,8 +64,9 @@ private:
 
 } // namespace
 
-LInstanceHandOver::LInstanceHandOver(std::u16string folder)
-    : m_folder(folder.empty() ? RuntimeFolder() : std::move(folder)) {
+LInstanceHandOver::LInstanceHandOver(std::u16string folder, std::string key)
+    : m_folder(folder.empty() ? RuntimeFolder() : std::move(folder)),
+      m_key(key.empty() ? HandOverKey(::getuid(), CurrentDisplayName()) : std::move(key)) {
     if (!m_folder.empty() && m_folder.back() != u'/')
         m_folder += u'/';
 }
@@ -88,7 +94,7 @@ bool LInstanceHandOver::EnsureChecker() {
         if (!qv::CreatePrivateFolders(qv::PathToNative(m_folder)))
             return false;
         m_checker = std::make_unique<wxSingleInstanceChecker>();
-        if (!m_checker->Create(kLockName, ToNative(m_folder))) {
+        if (!m_checker->Create(wxString::FromUTF8(LockName(m_key)), ToNative(m_folder))) {
             m_checker.reset();
             return false;
         }
@@ -100,22 +106,16 @@ bool LInstanceHandOver::IsAnotherRunning() {
     return EnsureChecker() && m_checker->IsAnotherRunning();
 }
 
-bool LInstanceHandOver::Send(const std::u16string& fileName) {
+LHandOverOutcome LInstanceHandOver::Send(const std::u16string& fileName, std::chrono::milliseconds timeout) {
     std::error_code error;
     const std::filesystem::path cwd = std::filesystem::current_path(error);
     if (error)
-        return false;
+        return LHandOverOutcome::NotRunning;
     const std::string message = MakeHandOverMessage(fileName, qv::NativeToPath(cwd.native()));
     if (message.empty() || message.size() > kMaxHandOverMessage)
-        return false;
-    wxClient client;
-    std::unique_ptr<wxConnectionBase> connection(
-        client.MakeConnection("localhost", ToNative(m_folder) + kSocketName, kHandOverTopic));
-    if (!connection)
-        return false;
-    const bool taken = connection->Execute(message.data(), message.size(), wxIPC_PRIVATE);
-    connection->Disconnect();
-    return taken;
+        return LHandOverOutcome::NotRunning;
+    // Not wx's own client: it would wait ten minutes for a start that does not answer.
+    return SendHandOver(qv::PathToNative(m_folder) + SocketName(m_key), kHandOverTopic, message, timeout);
 }
 
 bool LInstanceHandOver::StartServer(Receiver receiver) {
@@ -126,7 +126,7 @@ bool LInstanceHandOver::StartServer(Receiver receiver) {
     if (!EnsureChecker() || m_checker->IsAnotherRunning())
         return false;
     auto server = std::make_unique<HandOverServer>(std::move(receiver));
-    if (!server->Create(ToNative(m_folder) + kSocketName))
+    if (!server->Create(ToNative(m_folder) + wxString::FromUTF8(SocketName(m_key))))
         return false;
     m_server = std::move(server);
     return true;

@@ -1,11 +1,14 @@
 // One program per user and display session: the first start holds a lock and serves the
 // hand-over; a later start with a file sends the file's absolute path to it and ends. Lock and
-// socket live in a private (0700) per-user folder.
+// socket live in a private (0700) per-user folder, named by user and display. A start that holds
+// the lock but does not answer within a few seconds (stopped, hung) is given up.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "app/core/HandOverMessage.h"
 
 class wxSingleInstanceChecker;
 class wxServerBase;
@@ -14,8 +17,13 @@ class LInstanceHandOver {
 public:
     using Receiver = std::function<void(const std::u16string& path)>;
 
+    // How long a running start has to take a file.
+    static constexpr std::chrono::milliseconds kAnswerTimeout{3000};
+
     // folder: where lock and socket go; empty: the private runtime folder (RuntimeFolder()).
-    explicit LInstanceHandOver(std::u16string folder = {});
+    // key: what tells this program's lock and socket from others'; empty: this user and display
+    // (HandOverKey).
+    explicit LInstanceHandOver(std::u16string folder = {}, std::string key = {});
     ~LInstanceHandOver();
     LInstanceHandOver(const LInstanceHandOver&) = delete;
     LInstanceHandOver& operator=(const LInstanceHandOver&) = delete;
@@ -27,8 +35,8 @@ public:
     // True when another start holds the lock.
     bool IsAnotherRunning();
     // Sends fileName (made absolute against this process's working folder) to the running
-    // start; true when it took the message.
-    bool Send(const std::u16string& fileName);
+    // start, waiting at most kAnswerTimeout (or timeout) for it.
+    LHandOverOutcome Send(const std::u16string& fileName, std::chrono::milliseconds timeout = kAnswerTimeout);
     // Serves hand-overs when this start holds the lock; false otherwise or when the socket
     // cannot be made. receiver runs on the GUI thread with each accepted path.
     bool StartServer(Receiver receiver);
@@ -38,6 +46,7 @@ private:
     bool EnsureChecker();
 
     std::u16string m_folder;
+    std::string m_key;
     std::unique_ptr<wxSingleInstanceChecker> m_checker;
     std::unique_ptr<wxServerBase> m_server;
 };

@@ -46,3 +46,21 @@ bool LModalDialogTracker::EndInnermost() {
     }
     return false;
 }
+
+bool LModalDialogTracker::CancelOpenMenus() {
+    bool cancelled = false;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item; item = item->next) {
+        GtkWidget* window = static_cast<GtkWidget*>(item->data);
+        if (!gtk_widget_get_visible(window) ||
+            gtk_window_get_window_type(GTK_WINDOW(window)) != GTK_WINDOW_POPUP)
+            continue;
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
+        if (child && GTK_IS_MENU(child)) {
+            gtk_menu_shell_cancel(GTK_MENU_SHELL(child));
+            cancelled = true;
+        }
+    }
+    g_list_free(windows);
+    return cancelled;
+}

@@ -17,6 +17,10 @@ public:
     // returns later, after the handler that asked. False when none is open or it cannot be
     // ended (it is then forgotten).
     bool EndInnermost();
+    // Menus that are open (a context menu runs a loop of its own until it closes, the menu bar's
+    // hold the pointer) close as Escape would close them. True when one was open: its loop
+    // returns after the handler that asked.
+    static bool CancelOpenMenus();
     // From now on a dialog that wants to show gets Cancel at once, without showing.
     void RefuseNewDialogs() { m_refuseNew = true; }
     // Called after a dialog's modal loop has returned (the dialog is still on its caller's stack).

@@ -792,9 +792,10 @@ LQuorvinAppSettingsJava::LQuorvinAppSettingsJava(wxWindow* parent, LJavaPageMode
     using namespace optdlg;
     auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "Java runtime path");
     wxWindow* box = group->GetStaticBox();
-    group->Add(new wxCheckBox(box, kJavaSetManually, "Set manually"), 0, wxBOTTOM, 4);
-    group->Add(EditRow(box, "", kJavaPath, kJavaBrowse), 0, wxEXPAND | wxBOTTOM, 8);
-    group->Add(new wxStaticText(box, kJavaHelp, ""), 1, wxEXPAND);
+    // Clear of the box's frame on both sides: the "..." button ends inside it.
+    group->Add(new wxCheckBox(box, kJavaSetManually, "Set manually"), 0, wxLEFT | wxRIGHT | wxBOTTOM, 6);
+    group->Add(EditRow(box, "", kJavaPath, kJavaBrowse), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+    group->Add(new wxStaticText(box, kJavaHelp, ""), 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
     auto* outer = new wxBoxSizer(wxVERTICAL);
     outer->Add(group, 1, wxEXPAND | wxALL, 8);
     SetSizer(outer);

@@ -1,7 +1,10 @@
 #include "app/ui/QuorvinAppApp.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+
+#include <glib.h>
 
 #include <wx/display.h>
 #include <wx/iconbndl.h>
@@ -13,12 +16,27 @@
 #include "app/ui/Clipboard.h"
 #include "app/ui/LAppRecovery.h"
 #include "app/ui/LAppReports.h"
+#include "app/ui/SharedFonts.h"
 #include "app/ui/WxText.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinReportsParentWnd.h"
 #include "engine/results/LValidateResults.h"
+#include "platform/LeftoverFiles.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
+
+namespace {
+
+// The application a signal's idle source reaches; null once it is going.
+std::atomic<QuorvinAppApp*> g_signalTarget{nullptr};
+
+gboolean OnSignalSource(gpointer) {
+    if (QuorvinAppApp* app = g_signalTarget.load())
+        app->OnEndSignal();
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace
 
 QuorvinAppApp::QuorvinAppApp()
     : m_glue(std::make_unique<LAppGlue>(LAppGlueContext{
@@ -30,7 +48,7 @@ QuorvinAppApp::QuorvinAppApp()
               WaitForJava();
               return ShareXSLEngine();
           },
-          &GetCertificates(), &GetClassCatalog(), this})),
+          &GetCertificates(), &GetClassCatalog(), this, &m_mediumFont})),
       m_uiHooks([this]() -> wxWindow* { return m_mainFrame; }) {
     // Before GTK starts (wx starts it after making this object).
     ChooseSettingsBackend();
@@ -41,7 +59,9 @@ QuorvinAppApp::QuorvinAppApp()
 }
 
 QuorvinAppApp::~QuorvinAppApp() {
+    g_signalTarget = nullptr;
     m_signals.Uninstall();
+    m_endDeadline.Stop();
 }
 
 bool QuorvinAppApp::Initialize(int& argc, wxChar** argv) {
@@ -71,8 +91,18 @@ bool QuorvinAppApp::InitInstance() {
         if (m_endingSession)
             CallAfter(&QuorvinAppApp::EndSession);
     });
-    // Before any dialog of the start-up: a signal that comes while one shows ends it too.
-    m_signals.Install([this](int) { CallAfter(&QuorvinAppApp::EndSession); });
+    // Before any dialog of the start-up: a signal that comes while one shows ends it too. The
+    // bound starts on the watcher's thread, so it holds even when the GUI thread is stuck; the
+    // rest goes to the GUI thread as a GLib source, which every loop there dispatches (a
+    // context menu's too, which wx's own pending calls would wait for).
+    g_signalTarget = this;
+    m_endStep = std::make_unique<wxTimer>(this);
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { EndSession(); }, m_endStep->GetId());
+    m_signals.Install([this](int) {
+        m_endDeadline.Start(kEndDeadline);
+        g_main_context_invoke(nullptr, OnSignalSource, nullptr);
+    });
 
     std::vector<std::u16string> arguments;
     for (int i = 1; i < argc; ++i)
@@ -80,10 +110,12 @@ bool QuorvinAppApp::InitInstance() {
     m_outcome = RunStartup(arguments);
     if (m_outcome == LStartupOutcome::NoMainWindow)
         std::fprintf(stderr, "QuorvinApp: the main window could not be created.\n");
-    // Asked once the window runs, so that the question has the window behind it.
     if (m_outcome == LStartupOutcome::MainWindow) {
-        CallAfter(&QuorvinAppApp::OfferRecoveredDocuments);
-        CallAfter(&QuorvinAppApp::OfferExampleFiles);
+        // What killed runs left behind (working copies of large files, Java's part files).
+        qv::RemoveLeftoverFiles();
+        m_startupDone = true;
+        if (m_windowDrawn)
+            QueueStartQuestions();
     }
     // wx calls OnExit only after a successful OnInit: the early ends are handled in OnRun.
     return true;
@@ -107,7 +139,11 @@ int QuorvinAppApp::OnExit() {
 }
 
 int QuorvinAppApp::ExitInstance() {
-    m_signals.Uninstall();
+    // The signal handlers stay until the object goes: a second signal while the settings are
+    // saved and Java ends must not cut that short (the bound still holds).
+    g_signalTarget = nullptr;
+    m_endStep.reset();
+    m_afterMapped.reset();
     m_firstPaint.reset();
     // What the program copied stays on the clipboard after it ends.
     if (GetStartup().GetLoaded().mainWindow)
@@ -143,22 +179,52 @@ bool QuorvinAppApp::CloseDocument(LQuorvinDocument* document, bool noPrompt) {
     return GetDocuments().CloseDocument(document, noPrompt);
 }
 
+void QuorvinAppApp::OnEndSignal() {
+    if (!m_endingSession && m_mainFrame && GetStartup().GetLoaded().mainWindow) {
+        // First, before anything is closed or waited for.
+        GetExit().KeepRecoveryCopies();
+        SaveWindowState(qv::RegistryStore::CurrentUser(), m_mainFrame->GetWindowState());
+        GetDocuments().SaveRecentFiles();
+        GetExit().SaveSettings(GetStartup().GetLoaded());
+    }
+    BeginSessionEnd();
+    // A menu's loop returns only after this source: the end goes on from the main loop.
+    if (LModalDialogTracker::CancelOpenMenus())
+        m_endStep->StartOnce(100);
+    else
+        CallAfter(&QuorvinAppApp::EndSession);
+}
+
+void QuorvinAppApp::BeginSessionEnd() {
+    if (m_endingSession)
+        return;
+    m_endingSession = true;
+    SetSessionEnding(true);
+    m_uiHooks.SetSilent(true);
+    m_dialogs.RefuseNewDialogs();
+}
+
 void QuorvinAppApp::EndSession() {
-    if (!m_endingSession) {
-        m_endingSession = true;
-        SetSessionEnding(true);
-        m_uiHooks.SetSilent(true);
-        m_dialogs.RefuseNewDialogs();
+    BeginSessionEnd();
+    if (LModalDialogTracker::CancelOpenMenus()) {
+        m_endStep->StartOnce(100);
+        return;
     }
     // The window goes only once every modal loop has returned: a loop still on the stack would
     // free its dialog after the window that owns it. One dialog per round, innermost first;
     // the tracker calls back here when its loop has returned.
     if (m_dialogs.HasOpenDialog() && m_dialogs.EndInnermost())
         return;
-    if (m_mainFrame)
+    if (m_mainFrame) {
+        // A later signal while the window closes (its close pumps events) leaves it to that.
+        if (m_closingMainFrame)
+            return;
+        m_closingMainFrame = true;
         m_mainFrame->Close(true);
-    else if (IsMainLoopRunning())
+        m_closingMainFrame = false;
+    } else if (IsMainLoopRunning()) {
         ExitMainLoop();
+    }
 }
 
 bool QuorvinAppApp::CanCloseMainFrame(bool mayRefuse) {
@@ -170,6 +236,7 @@ bool QuorvinAppApp::CanCloseMainFrame(bool mayRefuse) {
     }
     m_glue->Attach(nullptr);
     m_firstPaint.reset();
+    m_afterMapped.reset();
     m_mainFrame = nullptr;
     m_cancelTaskDlg = nullptr; // goes with the window
     return true;
@@ -180,7 +247,21 @@ void QuorvinAppApp::OnFilesDropped(std::vector<std::u16string> paths) {
 }
 
 bool QuorvinAppApp::HandOverToRunningInstance(const std::u16string& fileName) {
-    return m_handOver.IsAnotherRunning() && m_handOver.Send(fileName);
+    if (!m_handOver.IsAnotherRunning())
+        return false;
+    switch (m_handOver.Send(fileName)) {
+    case LHandOverOutcome::Taken:
+        return true;
+    case LHandOverOutcome::NoAnswer:
+        std::fprintf(stderr,
+                     "QuorvinApp: the running QuorvinApp did not answer within %lld s; starting a "
+                     "window of its own.\n",
+                     static_cast<long long>(LInstanceHandOver::kAnswerTimeout.count() / 1000));
+        return false;
+    case LHandOverOutcome::NotRunning:
+        break;
+    }
+    return false;
 }
 
 bool QuorvinAppApp::CreateMainFrame() {
@@ -213,11 +294,16 @@ bool QuorvinAppApp::CreateMainFrame() {
 }
 
 void QuorvinAppApp::MakeSharedFonts() {
-    const wxFont system = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    m_smallFont = system;
-    m_smallFont.SetWeight(wxFONTWEIGHT_NORMAL);
-    m_mediumFont = system.Scaled(4.0f / 3.0f);
-    m_mediumFont.SetNumericWeight(500);
+    m_smallFont = MakeSmallFont();
+    m_mediumFont = MakeMediumFont();
+}
+
+void QuorvinAppApp::QueueStartQuestions() {
+    if (m_startQuestionsQueued)
+        return;
+    m_startQuestionsQueued = true;
+    CallAfter(&QuorvinAppApp::OfferRecoveredDocuments);
+    CallAfter(&QuorvinAppApp::OfferExampleFiles);
 }
 
 void QuorvinAppApp::OfferRecoveredDocuments() {
@@ -254,6 +340,13 @@ void QuorvinAppApp::SetMainWindowIcon() {
 void QuorvinAppApp::ShowMainFrame() {
     m_mainFrame->RebuildCertificateButtons(GetCertificates());
     m_firstPaint = std::make_unique<LFirstPaintWatch>(m_mainFrame, [this] { GetStartup().StartJava(); });
+    // The start's questions come once the window is on the screen (and the start is over), so
+    // that they show above it: a window manager puts a window mapped later over them.
+    m_afterMapped = std::make_unique<LFirstPaintWatch>(m_mainFrame, [this] {
+        m_windowDrawn = true;
+        if (m_startupDone)
+            QueueStartQuestions();
+    });
     m_mainFrame->Show();
     m_mainFrame->Update();
 }

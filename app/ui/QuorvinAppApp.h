@@ -8,7 +8,9 @@
 
 #include <wx/app.h>
 #include <wx/font.h>
+#include <wx/timer.h>
 
+#include "app/core/LExitDeadline.h"
 #include "app/core/LQuorvinAppCore.h"
 #include "app/core/LSignalPipe.h"
 #include "app/ui/CMainFrame.h"
@@ -37,8 +39,15 @@ public:
     // jobs stopped. False keeps the program running.
     bool SaveAllModified();
     bool CloseAllDocuments();
-    // The session ends: closes open dialogs with Cancel, then the main window, asking nothing.
+    // The session ends: closes open menus and dialogs with Cancel, then the main window, asking
+    // nothing.
     void EndSession();
+    // SIGTERM or SIGINT reached the GUI thread (from whatever loop runs there, a menu's too): the
+    // recovery copies and the settings are written at once, open menus close, and the session
+    // ends in order (within the bound the signal's watcher started).
+    void OnEndSignal();
+    // How long a session's end may take after the signal, whatever it waits on.
+    static constexpr std::chrono::milliseconds kEndDeadline{4500};
 
     CMainFrame* GetMainFrame() const { return m_mainFrame; }
     // The features' glue classes on the main window.
@@ -89,6 +98,10 @@ protected:
 
 private:
     void OnIdle(wxIdleEvent& event);
+    // Nothing is asked or shown from now on.
+    void BeginSessionEnd();
+    // The recovered documents and the example files, offered once.
+    void QueueStartQuestions();
     void MakeSharedFonts();
 
     // Before the main window: queued notifications never reach a window that is gone.
@@ -99,6 +112,8 @@ private:
     LCancelTaskDlg* m_cancelTaskDlg = nullptr;
     // Starts the Java VM once the main window has been drawn.
     std::unique_ptr<LFirstPaintWatch> m_firstPaint;
+    // Offers the recovered documents and the example files once the window was drawn.
+    std::unique_ptr<LFirstPaintWatch> m_afterMapped;
     wxFont m_smallFont;
     wxFont m_mediumFont;
     WxUiHooks m_uiHooks;
@@ -106,8 +121,16 @@ private:
     LModalDialogTracker m_dialogs;
     LTabTipsHider m_tabTips;
     LSignalPipe m_signals;
+    LExitDeadline m_endDeadline;
+    // The next step of the session's end once a closed menu's loop has returned (made when wx
+    // runs).
+    std::unique_ptr<wxTimer> m_endStep;
     LStartupOutcome m_outcome = LStartupOutcome::NoMainWindow;
     bool m_endingSession = false;
+    bool m_closingMainFrame = false;
+    bool m_startupDone = false;
+    bool m_windowDrawn = false;
+    bool m_startQuestionsQueued = false;
 };
 
 wxDECLARE_APP(QuorvinAppApp);

@@ -131,6 +131,10 @@ void QuorvinQuickBatchDlg::Build() {
     unitBox->Add(EditRow(m_externalSchema, m_browseSchema), 0, wxEXPAND | wxALL, 6);
     unitBox->Add(m_useOnlyReferenced, 0, wxLEFT | wxRIGHT | wxBOTTOM, 6);
     unitBox->Add(m_cacheSchemas, 0, wxLEFT | wxRIGHT | wxBOTTOM, 6);
+    // Shown only while a loaded file holds units besides the one above.
+    m_keptUnits = new wxStaticText(unit, wxID_ANY, wxString());
+    m_keptUnits->Hide();
+    unitBox->Add(m_keptUnits, 0, wxLEFT | wxRIGHT | wxBOTTOM, 6);
     top->Add(unitBox, 0, wxEXPAND | wxALL, 8);
 
     auto* logBox = new wxStaticBoxSizer(wxVERTICAL, this, "Log");
@@ -267,6 +271,14 @@ void QuorvinQuickBatchDlg::ReadControls() {
 
 void QuorvinQuickBatchDlg::WriteControls() {
     const LQuickBatchControls& c = m_model.Controls();
+    const std::u16string kept = m_model.KeptUnitsText();
+    if (FromWx(m_keptUnits->GetLabel()) != kept || m_keptUnits->IsShown() == kept.empty()) {
+        m_keptUnits->SetLabel(ToWx(kept));
+        m_keptUnits->Show(!kept.empty());
+        // The dialog grows (or shrinks) by the line.
+        GetSizer()->SetSizeHints(this);
+        Layout();
+    }
     m_startFolder->ChangeValue(ToWx(c.startFolder));
     m_skipSubfolders->SetValue(c.skipSubfolders);
     m_type->SetSelection(static_cast<int>(c.type));

@@ -15,6 +15,7 @@
 class wxButton;
 class wxCheckBox;
 class wxChoice;
+class wxStaticText;
 
 class LColorEdit : public wxTextCtrl {
 public:
@@ -69,6 +70,8 @@ public:
     bool SaveSettings();
 
     LColorEdit* GetStartFolderEdit() const { return m_startFolder; }
+    // The line that tells how many units of a loaded file are kept without being shown.
+    wxStaticText* GetKeptUnitsLabel() const { return m_keptUnits; }
     wxWindow* GetControl(int id) const { return FindWindow(id); }
 
 private:
@@ -96,6 +99,7 @@ private:
     wxCheckBox* m_limitErrors = nullptr;
     wxTextCtrl* m_errorLimit = nullptr;
     wxCheckBox* m_cacheSchemas = nullptr;
+    wxStaticText* m_keptUnits = nullptr;
     wxCheckBox* m_useExternalSchema = nullptr;
     wxTextCtrl* m_externalSchema = nullptr;
     wxButton* m_browseSchema = nullptr;

@@ -8,6 +8,10 @@
 #include "platform/UiHooks.h"
 
 class wxWindow;
+typedef struct _GtkWidget GtkWidget;
+
+// The width a GTK message box needs for its title to show whole in a title bar; 0 without one.
+int MessageBoxWidthForTitle(GtkWidget* dialog);
 
 class WxUiHooks : public qv::UiHooks {
 public:
@@ -28,6 +32,10 @@ public:
                      std::u16string& password) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
+
+    // From now on each GTK message box is as wide as its title needs (title bars cut long ones)
+    // and stands centred over its window. Once per process.
+    static void FitMessageBoxesToTheirTitles();
 
 private:
     bool ShowFileDialog(bool save, const qv::FileDialogRequest& request, std::u16string& path);

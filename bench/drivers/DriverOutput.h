@@ -6,7 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+
 #include "engine/util/LMemChunkBuffer.h"
+#include "engine/util/TextFiles.h"
 #include "platform/Utf.h"
 
 namespace qv::driver {
@@ -23,6 +26,20 @@ inline bool ReadWholeFile(const char* path, std::string& bytes) {
     const bool ok = !std::ferror(file);
     std::fclose(file);
     return ok;
+}
+
+// A FIFO named on the command line is read as named, once, as the XML drivers read one: its bytes
+// up to the writer's end, decoded as the text reader decodes a file. False when the path names no
+// FIFO (read it as a file).
+inline bool ReadFifoText(const char* path, std::u16string& text) {
+    struct stat st {};
+    if (::stat(path, &st) != 0 || !S_ISFIFO(st.st_mode))
+        return false;
+    std::string bytes;
+    LTextEncoding code = kEncodingDetect;
+    if (!ReadWholeFile(path, bytes) || !DecodeTextBytes(bytes.data(), bytes.size(), code, text))
+        text.clear();
+    return true;
 }
 
 // Chunk by chunk, in slices so that the UTF-8 block is reused while it is in cache; a surrogate

@@ -1,11 +1,11 @@
 // qv-batch-launch [--test] [--keep PATH] [--wait] IN: launches the batch settings file IN the way
-// the desktop program's batch dialog does after loading it: its first unit, the log path made
-// absolute beside the unit's folder, the settings saved to PATH (--keep, relative ones beside the
-// folder too) or to the temporary folder, and `quorvin` beside this program run on them. --test
-// runs it as a test, --wait as "Show message box after finishing". Prints "settings: ",
-// "log: " and "exit: " lines, then what the desktop program would tell. Exit 0 when the tool
-// ended with 0, 1 when it did not (or IN could not be read or the settings not written), 2 on bad
-// usage.
+// the desktop program's batch dialog does after loading it: the unit it shows rebuilt, the other
+// units kept as read, the log path made absolute beside the first unit's folder, the settings
+// saved to PATH (--keep, relative ones beside the folder too) or to the temporary folder, and
+// `quorvin` beside this program run on them. --test runs it as a test, --wait as "Show message
+// box after finishing". Prints "settings: ", "log: " and "exit: " lines, then what the desktop
+// program would tell. Exit 0 when the tool ended with 0, 1 when it did not (or IN could not be
+// read or the settings not written), 2 on bad usage.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     LBatchSettings& settings = model.GetSettings();
     if (test)
         settings.SetRunAsTest(true);
-    settings.AddUnit(model.TakeUnit());
+    model.MoveUnitsIntoSettings();
     LBatchLaunchRequest request;
     request.keepSettings = controls.keepSettings;
     request.settingsPath = controls.settingsPath;

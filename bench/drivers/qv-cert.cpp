@@ -4,10 +4,11 @@
 // The user's certificate stores and signing-certificate list as both programs see them.
 // "add" imports FILE (PKCS#12 with the password in the password file, or a PEM or DER
 // certificate) into the store (default MY) and appends an entry titled TITLE to the list in the
-// registry, naming the password file for runs without a user. "list" prints one line per entry,
-// tab-separated: index, title, store, key id in hex, found or missing, subject, key type and the
-// signature method it signs with. "stores" prints the store names. Exit 0 when everything
-// worked (list: every certificate found), 1 when not, 2 on bad usage.
+// registry, naming the password file for runs without a user; a title (in any case) that already
+// names another certificate is refused, and the same title for the same certificate keeps its
+// one entry. "list" prints one line per entry, tab-separated: index, title, store, key id in
+// hex, found or missing, subject, key type and the signature method it signs with. "stores" prints the store
+// names. Exit 0 when everything worked (list: every certificate found), 1 when not, 2 on bad usage.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -76,12 +77,16 @@ int Add(int argc, char** argv) {
     entry.m_Path = qv::Utf8ToUtf16(imported->m_privateKeyFile.empty() ? imported->m_certificateFile
                                                                       : imported->m_privateKeyFile);
     entry.m_PasswordFile = passwordFile;
-    list.m_list.push_back(entry);
+    std::size_t index = 0;
+    if (!list.AddEntry(entry, index, message)) {
+        Print(u"qv-cert: " + message);
+        return 1;
+    }
     if (!SaveCertificateList(list)) {
         Print(u"qv-cert: unable to save the certificate list in the registry");
         return 1;
     }
-    Print(u"added\t" + qv::U16(std::to_string(list.m_list.size() - 1)) + u"\t" + entry.m_Title + u"\t" +
+    Print(u"added\t" + qv::U16(std::to_string(index)) + u"\t" + list.m_list[index].m_Title + u"\t" +
           entry.m_Store + u"\t" + entry.KeyIdHex());
     return 0;
 }

@@ -2,7 +2,8 @@
 // checks without a window. --validate and --wf check the files named as a selection of several
 // files does (folders are skipped); --find-invalid walks each folder named (with its subfolders
 // with --recurse) for the listed extensions ("xml, xsd") and prints what it finds. One line per
-// file: the verdict and the path, then one line per record with line and column. Exit 0 when
+// file: the verdict and the path, then one line per record with line and column (or, for a file
+// not checked, the reason: a FIFO is passed over as "not a regular file: a FIFO"). Exit 0 when
 // every file passed (nothing found), 1 when any did not, 2 on bad usage.
 #include <cstdio>
 #include <filesystem>
@@ -65,6 +66,9 @@ private:
         if (!results.Passed())
             allPassed = false;
         std::string out = std::string(Verdict(results)) + " " + qv::U8(results.m_path) + "\n";
+        // A file not checked says why (a FIFO passed over: "not a regular file: a FIFO").
+        if (!results.m_done && !results.m_generalMessage.empty())
+            out += "  " + qv::U8(results.m_generalMessage) + "\n";
         for (std::uint32_t i = 0; i < results.GetCount(); ++i)
             if (const LValidateResultRef r = results.GetResult(i))
                 out += "  " + std::to_string(r->m_line) + ":" + std::to_string(r->m_column) + ": " +

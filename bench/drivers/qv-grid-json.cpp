@@ -1,9 +1,12 @@
 // qv-grid-json [--compact] [--set POINTER=TEXT]... [--type POINTER=T|#|B|0] [--undo N] FILE: loads
 // the JSON file into the grid's boxes (no window), sets values (as typed, each one undo step) and
 // value types (T string, # number, B boolean, 0 null) of the boxes the JSON Pointers name, in
-// the order given, undoes the last N steps, and writes the boxes back as the grid writes JSON
-// (tab-indented, or compact) to standard output as UTF-8. A pointer runs up to the first "=".
-// Exit 0 when done, 1 when the file is not JSON or a pointer names no box, 2 on bad usage.
+// the order given and by the rules of the end of an in-place edit (a number or boolean takes
+// only its literal: other typed text makes it a string, another type is refused), undoes the
+// last N steps, and writes the boxes back as the grid writes JSON (tab-indented, or compact) to
+// standard output as UTF-8. A pointer runs up to the first "=".
+// Exit 0 when done, 1 when the file is not JSON, a pointer names no box or a type was refused
+// (the reason on standard error; the text is still written), 2 on bad usage.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,11 +15,12 @@
 
 #include "bench/drivers/DriverOutput.h"
 #include "engine/util/LMemChunkBuffer.h"
-#include "grid/core/LGridViewBase.h"
+#include "engine/xml/LXercesPlatform.h"
+#include "grid/core/LGridDocumentController.h"
+#include "grid/core/LHeadlessGridView.h"
 #include "grid/core/LJSONGridBoxes.h"
 #include "platform/Utf.h"
 #include "json/convert/JSONInputText.h"
-#include "json/convert/JSONToTree.h"
 
 namespace {
 
@@ -76,31 +80,34 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qv-grid-json: cannot read %s: %s\n", file, qv::U8(reason).c_str());
         return 1;
     }
-    bool ok = false;
-    std::unique_ptr<LJSONNodeDoc> tree = ParseJSONToTree(text, false, ok);
-    if (!ok || tree == nullptr) {
+    LXercesPlatform::Initialize(); // a text that is no JSON is tried as XML
+    LGridDocumentController controller(nullptr, nullptr);
+    LHeadlessGridView grid(&controller, &controller);
+    controller.SetGrid(&grid);
+    if (!controller.Load(text, false) || controller.GetMode() != LGridMode::JSON) {
         std::fprintf(stderr, "qv-grid-json: %s is not JSON\n", file);
         return 1;
     }
-    LGridViewBase grid(nullptr);
-    LGridBox* root = nullptr;
-    std::int64_t count = 0;
-    BuildGridBoxes(tree.release(), true, root, &grid, count);
-    grid.SetRoot(std::unique_ptr<LGridBox>(root));
 
+    int code = 0;
     for (const Change& change : changes) {
         LGridBox* box = FindGridBoxByPointer(grid.GetRoot(), change.pointer);
         if (box == nullptr || box->GetData() == nullptr) {
             std::fprintf(stderr, "qv-grid-json: no box at \"%s\"\n", qv::U8(change.pointer).c_str());
             return 1;
         }
-        if (!change.type) {
-            grid.SetPartText(box, change.text, kGridPartValue);
-        } else if (box->GetKind() != kGridBoxValue) {
+        if (change.type && box->GetKind() != kGridBoxValue) {
             std::fprintf(stderr, "qv-grid-json: \"%s\" is not a value\n", qv::U8(change.pointer).c_str());
             return 1;
-        } else {
-            grid.SetValueTypeFromIndex(box, static_cast<int>(std::u16string(u"T#B0").find(change.text[0])));
+        }
+        const bool done = change.type
+                              ? grid.CommitValueTypeFromIndex(
+                                    box, static_cast<int>(std::u16string(u"T#B0").find(change.text[0])))
+                              : grid.CommitPartText(box, change.text, kGridPartValue);
+        if (!done) {
+            std::fprintf(stderr, "qv-grid-json: \"%s\": %s\n", qv::U8(change.pointer).c_str(),
+                         qv::U8(controller.GetLastRefusal()).c_str());
+            code = 1;
         }
     }
     for (long i = 0; i < undo && grid.CanUndo(); ++i)
@@ -114,5 +121,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qv-grid-json: cannot write the output\n");
         return 1;
     }
-    return 0;
+    return code;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/drivers/DriverOutput.h"
 #include "platform/Utf.h"
 #include "json/validation/LJSONValidator.h"
 
@@ -36,6 +37,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         LValidateItem item;
         item.m_path = qv::NativeToPath(argv[i]);
+        // A FIFO named here is read as named, once.
+        std::u16string text;
+        if (qv::driver::ReadFifoText(argv[i], text))
+            item.m_text = &text;
         std::unique_ptr<LJSONValidatorResults> results = validator.CheckWellFormed(item);
         const LValidateResults::Outcome outcome =
             results ? results->GetOutcome() : LValidateResults::Outcome::NotDone;

@@ -1,15 +1,14 @@
 // qv-json-convert --pretty|--strip|--xml FILE: pretty-prints the JSON file, removes its
 // whitespace or converts it to XML, and writes the result to standard output as UTF-8.
 // qv-json-convert --csv [--start P] [--filter N] [--children] [--header] [--sep comma|semicolon|tab]
-//                 [--columns A,B] FILE: converts it to CSV rows (the columns found in the data when
-// none are given).
+//                 [--columns A,B] FILE: converts it to CSV rows (without --columns, the columns the
+// desktop program's dialog offers: every row's value names, each once).
 // Exit 0 when the operation succeeded, 1 when it failed (a message on standard error; what was
 // produced is still written), 2 on bad usage.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "bench/drivers/DriverOutput.h"
 #include "engine/results/LValidateResults.h"
@@ -80,14 +79,9 @@ int Csv(int argc, char** argv) {
         return 1;
     }
     if (!columnsGiven) {
-        // A first walk finds the names; each once, in the order met.
-        LMemChunkBuffer ignored;
-        LCSVOutputFromJSON finder(&text, &ignored, &options);
-        finder.Run();
-        std::unordered_set<std::u16string_view> known;
-        for (const LCSVCell& cell : finder.GetColumns())
-            if (known.insert(cell.columnName).second)
-                options.m_columns.push_back(LCSVColumn{cell.columnName, false, 0});
+        // The columns the desktop program's dialog offers for the same choices.
+        for (std::u16string& name : FindJSONToCSVColumns(text, options))
+            options.m_columns.push_back(LCSVColumn{std::move(name), false, 0});
     }
     LMemChunkBuffer output;
     LValidateResults results;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/drivers/DriverOutput.h"
 #include "engine/results/LValidateItem.h"
 #include "platform/AbsolutePath.h"
 #include "platform/FileUrl.h"
@@ -48,8 +49,10 @@ int Usage() {
 // The engine's report in its JSON form, for looking at the messages behind the records.
 int PrintReport(const std::string& schemaPath, const std::string& instancePath) {
     std::u16string schemaText, instanceText, error;
-    if (!ReadJSONSchemaTextFile(U16(schemaPath), schemaText, error) ||
-        !ReadJSONSchemaTextFile(U16(instancePath), instanceText, error)) {
+    auto read = [&error](const std::string& path, std::u16string& text) {
+        return qv::driver::ReadFifoText(path.c_str(), text) || ReadJSONSchemaTextFile(U16(path), text, error);
+    };
+    if (!read(schemaPath, schemaText) || !read(instancePath, instanceText)) {
         std::printf("unreadable: %s\n", U8(error).c_str());
         return 1;
     }
@@ -88,18 +91,28 @@ int main(int argc, char** argv) {
     LJSONValidatorJava validator;
     LValidateItem item;
     std::unique_ptr<LValidateResults> results;
+    // A FIFO named here is read as named, once: its text goes to the validator.
+    std::u16string instanceText;
+    const bool instanceFifo = qv::driver::ReadFifoText(argv[2], instanceText);
     if (schemaOnly) {
         item.m_path = absolute(argv[2]);
+        if (instanceFifo)
+            item.m_text = &instanceText;
         results = validator.ValidateSchema(item);
     } else {
         item.m_externalSchema = absolute(argv[1]);
         item.m_path = absolute(argv[2]);
+        std::u16string schemaText;
+        if (qv::driver::ReadFifoText(argv[1], schemaText))
+            validator.SetSchemaText(std::move(schemaText));
         std::u16string text, error;
-        if (viaText && validator.LoadValidatorText(item.m_path, text, error))
+        if (instanceFifo)
+            item.m_text = &instanceText;
+        else if (viaText && validator.LoadValidatorText(item.m_path, text, error))
             item.m_text = &text;
         results = validator.Validate(item);
-        item.m_text = nullptr;
     }
+    item.m_text = nullptr;
     const LValidateResults::Outcome outcome = results->GetOutcome();
     switch (outcome) {
     case LValidateResults::Outcome::Passed:

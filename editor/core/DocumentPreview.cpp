@@ -1,8 +1,10 @@
 #include "editor/core/DocumentPreview.h"
 
+#include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <random>
@@ -229,6 +231,35 @@ bool ReadPreviewText(const std::u16string& path, std::u16string& text) {
         return true;
     text.clear();
     return false;
+}
+
+std::string PreviewFileCharset(const std::u16string& path) {
+    LXMLInfo info;
+    if (ScanXMLInfo(nullptr, path, info, nullptr, true) && !info.m_encoding.empty() &&
+        std::all_of(info.m_encoding.begin(), info.m_encoding.end(),
+                    [](char16_t c) { return c > u' ' && c < 0x7F; }))
+        return qv::Utf16ToUtf8(info.m_encoding);
+    const int fd = open(qv::PathToNative(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return "UTF-8";
+    // Read in pieces; a sequence cut by a piece's end is completed by the next.
+    std::string data;
+    char piece[1 << 16];
+    bool utf8 = true;
+    for (ssize_t got; utf8 && (got = ReadFully(fd, piece, sizeof piece)) > 0;) {
+        data.append(piece, static_cast<std::size_t>(got));
+        std::size_t offset = 0, length = 0;
+        if (!FindInvalidUtf8(data, offset, length)) {
+            data.clear();
+            continue;
+        }
+        // At the end, fewer than four bytes may be the start of a sequence the next piece ends.
+        utf8 = offset + length == data.size() && data.size() - offset < 4;
+        data.erase(0, offset);
+    }
+    close(fd);
+    // A sequence still open at the end of the file is no character.
+    return utf8 && data.empty() ? "UTF-8" : "ISO-8859-1";
 }
 
 bool IsPreviewToolEnabled(int id, const LPreviewToolState& state) {

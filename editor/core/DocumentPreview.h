@@ -121,6 +121,12 @@ LPreviewOutcome MakePreview(LXSLEngine* engine, LDocumentLoader* loader, const L
 // when it cannot be read or is larger than kPreviewTextSizeLimit.
 bool ReadPreviewText(const std::u16string& path, std::u16string& text);
 
+// The encoding the web view is to read a preview file in where the file names none of its own
+// (an HTML meta charset overrides it there): the one its XML declaration names, else UTF-8 when
+// its bytes are UTF-8 (a stylesheet's output is, unless it names another encoding), else
+// ISO-8859-1. A file that cannot be read gives UTF-8.
+std::string PreviewFileCharset(const std::u16string& path);
+
 // The pane's tools. Refresh works on the Editor's active document (enabled while there is
 // one); the two modes show the current document's preview and are checked while chosen.
 struct LPreviewToolState {

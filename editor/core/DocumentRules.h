@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,21 @@
 
 struct LFileExtensionRecord;
 class LValidateResult;
+
+// A text known by its length and hash: whether another text is the same one, without keeping a
+// copy of a large document.
+class LTextFingerprint {
+public:
+    explicit LTextFingerprint(std::u16string_view text)
+        : m_size(text.size()), m_hash(std::hash<std::u16string_view>{}(text)) {}
+    bool Matches(std::u16string_view text) const {
+        return text.size() == m_size && std::hash<std::u16string_view>{}(text) == m_hash;
+    }
+
+private:
+    std::size_t m_size;
+    std::size_t m_hash;
+};
 
 // The text after the last '.' of the file-name part; empty without one.
 std::u16string FileExtension(std::u16string_view path);

@@ -9,6 +9,7 @@
 #include "editor/core/DocumentKinds.h"
 #include "editor/core/LDocumentFile.h"
 #include "editor/core/LFileAssociation.h"
+#include "editor/core/LLineRangeEdit.h"
 #include "engine/util/LFileStamp.h"
 
 class LValidateResults;
@@ -36,4 +37,7 @@ public:
         static const LDocumentTextFormat kUnknown;
         return kUnknown;
     }
+    // Typed edits of a range of the file's lines that the view keeps apart from the document's
+    // text (not saved, and not marking the document modified); false when there are none.
+    virtual bool GetLineRangeEdit(LLineRangeEdit&) { return false; }
 };

@@ -45,19 +45,19 @@ LFindOutcome RunFindReplace(LFindReplaceTarget& target, const LFindSettings& set
     bool haveLimit = false;
     bool checkLimit = false;
     std::int64_t limit = 0;
-    const std::int64_t replaceLength = static_cast<std::int64_t>(settings.m_replaceText.size());
     for (;;) {
         const Range before = positions ? Selection(target) : Range{};
         bool found = false;
         if (request.replace) {
-            found = target.ReplaceAndFindNext(settings);
-            if (positions && !before.Empty()) {
+            LReplaceStep step;
+            found = target.ReplaceAndFindNext(settings, step);
+            if (positions && step.replaced) {
                 ++outcome.replacements;
                 if (request.replaceAll && !haveLimit) {
                     limit = before.start;
                     haveLimit = true;
                 } else if (checkLimit && before.start < limit) {
-                    limit += replaceLength - (before.end - before.start);
+                    limit += step.lengthChange;
                 }
             }
         } else {
@@ -81,6 +81,8 @@ LFindOutcome RunFindReplace(LFindReplaceTarget& target, const LFindSettings& set
             continue;
         }
         outcome.found = false;
+        if (target.TakeFailure(outcome.error))
+            break;
         // After coming round, a Replace All has seen the whole text.
         if (request.replaceAll && wrapped)
             break;

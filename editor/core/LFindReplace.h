@@ -35,6 +35,13 @@ inline constexpr std::u16string_view kFindReachedEndQuestion =
 // Find texts shorter than this are not kept in the pane's history.
 bool ShouldAddToFindHistory(std::u16string_view text);
 
+// What one replace step did: whether the selection was replaced, and by how much the text's
+// length changed (positions after it moved by that much).
+struct LReplaceStep {
+    bool replaced = false;
+    std::int64_t lengthChange = 0;
+};
+
 // The active view as a request sees it. Positions are the view's own units; a view that has no
 // text positions (the grid) says so and the position rules are left out for it.
 class LFindReplaceTarget {
@@ -42,8 +49,9 @@ public:
     virtual ~LFindReplaceTarget() = default;
     // Finds and selects the next occurrence: from the selection's end, or from the start.
     virtual bool Find(const LFindSettings& settings, bool fromCaret) = 0;
-    // Replaces a non-empty selection by the replace text, then finds and selects the next one.
-    virtual bool ReplaceAndFindNext(const LFindSettings& settings) = 0;
+    // Replaces the selection by the replace text (a view with positions: only when it is an
+    // occurrence, else it finds one first), then finds and selects the next one.
+    virtual bool ReplaceAndFindNext(const LFindSettings& settings, LReplaceStep& step) = 0;
     virtual void GoToStart() = 0;
     virtual void BeginUndoAction() = 0;
     virtual void EndUndoAction() = 0;
@@ -57,6 +65,12 @@ public:
     virtual void SetCaret(std::int64_t position) = 0;
     // The length of the text; only when HasPositions.
     virtual std::int64_t GetTextLength() = 0;
+    // After a find that found nothing: true with the message when the search itself failed (a
+    // regular expression that is not valid, or takes too long), which ends the request.
+    virtual bool TakeFailure(std::u16string& message) {
+        (void)message;
+        return false;
+    }
 };
 
 struct LFindRequest {
@@ -69,12 +83,13 @@ struct LFindOutcome {
     bool found = false;     // the last search selected an occurrence
     int replacements = 0;   // how many were replaced (views with positions)
     int questionsAsked = 0; // "Continue from beginning?"
+    std::u16string error;   // the search failed: what to tell the user
 };
 
 // One request over the target. A Replace All is one undo step; it ends once the search has come
 // round to where its first occurrence was (what it replaced is never searched again), and an
 // empty match where the last one was moves on one character, so patterns matching the empty
-// string end.
+// string end. A search that fails ends the request with its message, without the question.
 LFindOutcome RunFindReplace(LFindReplaceTarget& target, const LFindSettings& settings,
                             const LFindRequest& request);
 

@@ -13,7 +13,8 @@ struct LPreviewWebFunctions {
     // no windows of its own; null when the toolkit has no web view backend.
     wxWindow* (*create)(wxWindow* parent, int id, void (*refused)());
     void (*setPage)(wxWindow* view, const wxString& html, const wxString& baseUrl);
-    void (*loadURL)(wxWindow* view, const wxString& url);
+    // charset: what a page that names no encoding of its own is read as (null: WebKit's default).
+    void (*loadURL)(wxWindow* view, const wxString& url, const char* charset);
     bool (*isBusy)(wxWindow* view);
     // Runs a script in the page; its result as text.
     bool (*runScript)(wxWindow* view, const wxString& script, wxString* result);

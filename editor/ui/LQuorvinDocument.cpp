@@ -98,6 +98,10 @@ LQuorvinView* LQuorvinDocument::GetActiveView() {
     }
 }
 
+LQuorvinGridView* LQuorvinDocument::GetGridView() const {
+    return dynamic_cast<LQuorvinGridView*>(m_factoryViews[static_cast<std::size_t>(LViewKind::Grid)].get());
+}
+
 LAvailableViews LQuorvinDocument::GetAvailableViews() const {
     LAvailableViews views;
     if (m_services) {
@@ -126,10 +130,17 @@ LQuorvinView* LQuorvinDocument::FactoryView(LViewKind kind) {
     return view.get();
 }
 
-bool LQuorvinDocument::ShowFactoryView(LViewKind kind, const std::u16string& text, bool setFocus,
-                                       bool textViewOnRefusal) {
+bool LQuorvinDocument::ShowFactoryView(LViewKind kind, const std::u16string* given,
+                                       LContentFormat templateFormat, bool setFocus, bool textViewOnRefusal) {
     LQuorvinView* view = FactoryView(kind);
-    if (view && view->SetText(text, true, false, false)) {
+    const std::u16string templateText = given ? std::u16string() : TemplateText(templateFormat);
+    const std::u16string& text = given ? *given : templateText;
+    // The XML template is a declaration without a root element, which no parse takes: the grid
+    // makes its document box with the declaration box instead.
+    auto* grid = kind == LViewKind::Grid && !given && templateFormat == LContentFormat::XML
+                     ? dynamic_cast<LQuorvinGridView*>(view)
+                     : nullptr;
+    if (view && (grid ? grid->CreateEmptyXMLTree() : view->SetText(text, true, false, false))) {
         // The text view's window stands from the start; a first view of another kind covers it.
         m_textView.Hide();
         view->Show(setFocus);
@@ -169,6 +180,7 @@ bool LQuorvinDocument::SetViewKind(LViewKind kind, bool setFocus, const std::u16
     std::u16string taken;
     std::unique_ptr<LViewLocation> location;
     const bool wasModified = m_modified;
+    const LViewKind oldKind = m_viewKind;
     if (oldView) {
         if (plan.m_action == LViewSwitchAction::Refuse)
             return false; // the old view stays shown
@@ -186,8 +198,7 @@ bool LQuorvinDocument::SetViewKind(LViewKind kind, bool setFocus, const std::u16
     case LViewSwitchAction::ShowLargeFile:
     case LViewSwitchAction::ShowGrid:
     case LViewSwitchAction::ShowJSONSchema:
-        if (!ShowFactoryView(kind, text ? *text : TemplateText(templateFormat), setFocus,
-                             plan.m_textViewOnRefusal)) {
+        if (!ShowFactoryView(kind, text, templateFormat, setFocus, plan.m_textViewOnRefusal)) {
             if (oldView)
                 oldView->Show(setFocus);
             return false;
@@ -206,8 +217,20 @@ bool LQuorvinDocument::SetViewKind(LViewKind kind, bool setFocus, const std::u16
         }
         if (!wasModified)
             newView->SetSavePoint();
+        // The grid writes its own form of the document: when that is not the text it was given,
+        // the switch has changed an unmodified document, which a save would now write.
+        if (!wasModified && oldKind == LViewKind::Grid && text == &taken && m_unmodifiedText &&
+            !m_unmodifiedText->Matches(taken)) {
+            m_textNotOnDisk = true;
+            if (LQuorvinEditorParentWnd* editor = Editor())
+                editor->MarkDocumentModified(this);
+            else
+                m_modified = true;
+        }
         if (location)
             newView->GoToLocation(*location);
+    } else if (!oldView && text) {
+        m_unmodifiedText = LTextFingerprint(*text);
     }
     // The caret field speaks for the view now shown (the grid has no line and column).
     if (newView) {
@@ -286,6 +309,8 @@ bool LQuorvinDocument::SetText(const std::u16string& text, bool emptyUndo, bool 
     LQuorvinView* view = GetActiveView();
     if (!view || !view->SetText(text, emptyUndo, setSavePoint, false))
         return false;
+    if (setSavePoint)
+        m_unmodifiedText = LTextFingerprint(text);
     ApplyFileExtension(LookupFileExtension());
     return true;
 }
@@ -294,6 +319,11 @@ void LQuorvinDocument::GetText(std::u16string& text) {
     text.clear();
     if (LQuorvinView* view = GetActiveView())
         view->GetText(text);
+}
+
+bool LQuorvinDocument::GetLineRangeEdit(LLineRangeEdit& edit) {
+    LQuorvinView* view = GetActiveView();
+    return view && view->GetLineRangeEdit(edit);
 }
 
 bool LQuorvinDocument::SelectXPath(const std::u16string& xpath) {
@@ -541,6 +571,7 @@ bool LQuorvinDocument::Save(bool saveAs) {
     }
     m_format = written;
     m_textNotOnDisk = false;
+    m_unmodifiedText = LTextFingerprint(text);
     // The stored row is from the last close; the document's associations are newer.
     SetPath(path, true);
     view->SetSavePoint();
@@ -584,6 +615,7 @@ void LQuorvinDocument::Reload() {
     m_fileStamp = read.m_stamp;
     m_format = read.m_format;
     m_textNotOnDisk = false;
+    m_unmodifiedText = LTextFingerprint(read.m_text);
     if (!SetText(read.m_text, true, true)) {
         SetViewKind(LViewKind::Text, true, &read.m_text, LContentFormat::Other);
         m_services->UpdateResultsPane();
@@ -621,6 +653,11 @@ void LQuorvinDocument::ShowPositionStatus(const std::u16string& text) {
     if (m_viewKind != LViewKind::Text && m_viewKind != LViewKind::None)
         return;
     ShowViewPositionStatus(text);
+}
+
+void LQuorvinDocument::ShowPositionStatusOf(LViewKind kind, const std::u16string& text) {
+    if (kind == m_viewKind)
+        ShowViewPositionStatus(text);
 }
 
 void LQuorvinDocument::ShowViewPositionStatus(const std::u16string& text) {

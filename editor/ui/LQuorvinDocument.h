@@ -29,6 +29,7 @@
 
 class LEditorAppServices;
 class LQuorvinEditorParentWnd;
+class LQuorvinGridView;
 class LValidateResults;
 class LXMLCatalog;
 struct LFileExtensionRecord;
@@ -73,6 +74,8 @@ public:
     // a factory for.
     LAvailableViews GetAvailableViews() const;
     LQuorvinTextView& GetTextView() { return m_textView; }
+    // The grid view once it was made (the document was shown in it), else null.
+    LQuorvinGridView* GetGridView() const;
 
     // Content format and document type from a file-extension record, or, without one, from
     // what the active view detects.
@@ -105,6 +108,7 @@ public:
     // Content.
     bool SetText(const std::u16string& text, bool emptyUndo, bool setSavePoint);
     void GetText(std::u16string& text) override;
+    bool GetLineRangeEdit(LLineRangeEdit& edit) override;
     bool SelectXPath(const std::u16string& xpath);
     bool Find(const std::u16string& text, bool matchCase, bool wholeWord, bool fromCaret,
               bool regularExpression);
@@ -179,6 +183,9 @@ public:
     void OnViewFocused() override;
     void OnCloseRequested() override;
     void ShowPositionStatus(const std::u16string& text) override;
+    // A view of another kind tells its caret's place (the large-file view): shown while that
+    // view is the one the document shows.
+    void ShowPositionStatusOf(LViewKind kind, const std::u16string& text);
     void ShowContextMenu(wxWindow* window, const wxPoint& point) override;
     std::u16string GetCheckPath() const override;
     LDocumentLoader* GetDocumentLoader() override;
@@ -213,9 +220,11 @@ private:
     LQuorvinEditorParentWnd* Editor() const;
     // The view of a kind a factory makes, made on first use; null without a factory or on failure.
     LQuorvinView* FactoryView(LViewKind kind);
-    // Shows a view made by a factory with the text; when it refuses the text, the text view shows
-    // it if textViewOnRefusal, else false.
-    bool ShowFactoryView(LViewKind kind, const std::u16string& text, bool setFocus, bool textViewOnRefusal);
+    // Shows a view made by a factory with the text, or without one the template of the format (a
+    // grid starts an XML document from its declaration alone); when it refuses, the text view
+    // shows that text if textViewOnRefusal, else false.
+    bool ShowFactoryView(LViewKind kind, const std::u16string* text, LContentFormat templateFormat,
+                         bool setFocus, bool textViewOnRefusal);
     // The common end of the checks: stamps, reports and stores the results (null: clears).
     void EndCheck(std::unique_ptr<LValidateResults> results);
     bool Place(LGoToStep step, const LGoToResultPlan& plan, const class LValidateResult& record);
@@ -234,6 +243,8 @@ private:
     std::u16string m_path;
     bool m_modified = false;
     bool m_textNotOnDisk = false;
+    // The text as it was opened or last saved: what an unmodified document holds.
+    std::optional<LTextFingerprint> m_unmodifiedText;
     std::u16string m_title;
     LFileStamp m_fileStamp;
     LContentFormat m_contentFormat = LContentFormat::XML;

@@ -11,6 +11,7 @@
 #include "editor/core/LDocumentFile.h"
 #include "editor/ui/LEditorAppServices.h"
 #include "editor/ui/LQuorvinDocument.h"
+#include "editor/ui/LQuorvinGridView.h"
 #include "editor/ui/LReportCtrl.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
@@ -368,6 +369,12 @@ void LQuorvinEditorParentWnd::ApplyFontToAllDocuments(const LEditorFont& font) {
     for (const auto& document : m_documents)
         if (LQuorvinView* view = document->GetActiveView())
             view->ApplyFont(font);
+}
+
+void LQuorvinEditorParentWnd::ApplyGridCompactMode(bool compact) {
+    for (const auto& document : m_documents)
+        if (LQuorvinGridView* grid = document->GetGridView())
+            grid->SetCompactMode(compact);
 }
 
 bool LQuorvinEditorParentWnd::SetActiveDocumentView(LViewKind viewKind, bool setFocus) {

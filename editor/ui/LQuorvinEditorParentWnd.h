@@ -91,6 +91,8 @@ public:
     void MarkDocumentUnmodified(LQuorvinDocument* document);
     void MarkDocumentModified(LQuorvinDocument* document);
     void ApplyFontToAllDocuments(const LEditorFont& font);
+    // Every document's grid view, shown or not.
+    void ApplyGridCompactMode(bool compact);
     bool SetActiveDocumentView(LViewKind viewKind, bool setFocus);
     // In order of opening.
     const std::vector<std::unique_ptr<LQuorvinDocument>>& Documents() const { return m_documents; }

@@ -38,6 +38,10 @@ void LQuorvinEditorScintillaParentWnd::Attach(wxStyledTextCtrl* component) {
         event.Skip();
         m_view->GetOwner()->OnViewFocused();
     });
+    component->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+        event.Skip();
+        m_view->CancelCallTip();
+    });
     component->Bind(wxEVT_CONTEXT_MENU, &LQuorvinEditorScintillaParentWnd::OnContextMenu, this);
     // Whether the last key or click came with Ctrl and Shift held: the caret update it causes is
     // told when the component paints, after the keys may have gone up.
@@ -138,6 +142,7 @@ void LQuorvinEditorScintillaParentWnd::OnModified(wxStyledTextEvent& event) {
 }
 
 void LQuorvinEditorScintillaParentWnd::OnContextMenu(wxContextMenuEvent& event) {
+    m_view->CancelCallTip();
     wxPoint point = event.GetPosition();
     // From the keyboard: at the caret.
     if (point == wxDefaultPosition)

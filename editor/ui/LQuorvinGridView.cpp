@@ -6,12 +6,15 @@
 
 #include "editor/core/ResultXPaths.h"
 #include "editor/core/XMLCompletion.h"
+#include "editor/ui/LEditorAppServices.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "engine/dom/DOMDocuments.h"
 #include "engine/results/LValidateResults.h"
+#include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LEditorFont.h"
 #include "grid/ui/LGridView.h"
+#include "grid/ui/LSuggestionsBox.h"
 #include "grid/ui/ShapedText.h"
 #include "platform/UiHooks.h"
 #include "json/convert/JSONInputText.h"
@@ -65,11 +68,54 @@ bool LQuorvinGridView::Create(wxWindow* parent) {
     m_grid = new LGridView(parent, &m_controller, &m_controller, 304, wxDefaultPosition,
                            parent->GetClientSize(), "GridView");
     m_controller.SetGrid(m_grid);
+    if (LEditorAppServices* services = m_document.GetServices())
+        m_grid->SetCompactMode(services->GetSettings().m_GridCompactHorizMode, false);
     return true;
+}
+
+bool LQuorvinGridView::CreateEmptyXMLTree() {
+    if (m_grid == nullptr)
+        return false;
+    m_loadError.clear();
+    m_controller.CreateEmptyXMLTree();
+    UpdateSuggestionIcons();
+    m_grid->Relayout();
+    m_grid->Redraw();
+    return m_grid->GetRoot() != nullptr;
+}
+
+void LQuorvinGridView::SetCompactMode(bool compact) {
+    if (m_grid != nullptr && compact != m_grid->IsCompactMode())
+        m_grid->SetCompactMode(compact, true);
+}
+
+void LQuorvinGridView::UpdateSuggestionIcons() {
+    LSuggestionsBox* box = m_grid != nullptr ? m_grid->GetSuggestionsBox() : nullptr;
+    if (box == nullptr)
+        return;
+    std::vector<wxBitmapBundle> icons;
+    LQuorvinViewsParent* parent = m_document.GetViewsParent();
+    LQuorvinEditorParentWnd* editor = parent != nullptr ? parent->GetEditor() : nullptr;
+    if (m_controller.GetMode() == LGridMode::XML && editor != nullptr &&
+        editor->GetImageList()->GetImageCount() > kEditorImageAttribute)
+        for (int image : {kEditorImageElement, kEditorImageAttribute})
+            icons.emplace_back(editor->GetImageList()->GetBitmap(image));
+    box->SetIcons(std::move(icons));
 }
 
 bool LQuorvinGridView::SelectJSONPointer(const std::u16string& pointer) {
     return m_controller.SelectJSONPointer(pointer);
+}
+
+bool LQuorvinGridView::HasSelectedBoxes() const {
+    return m_grid != nullptr && !m_grid->GetSelectedSet().empty();
+}
+
+void LQuorvinGridView::TrimSelectedValues() {
+    if (!HasSelectedBoxes())
+        return;
+    qv::WaitCursor wait;
+    m_controller.TrimSelectedValues();
 }
 
 wxWindow* LQuorvinGridView::GetViewWindow() {
@@ -125,6 +171,7 @@ bool LQuorvinGridView::SetText(const std::u16string& text, bool, bool setSavePoi
     m_loadError.clear();
     if (!m_controller.Load(text, setSavePoint, &m_loadError))
         return false;
+    UpdateSuggestionIcons();
     m_grid->Relayout();
     m_grid->Redraw();
     return true;
@@ -323,6 +370,12 @@ void LQuorvinGridView::OnViewActivated() {
 void LQuorvinGridView::ShowStatusText(const std::u16string& text) {
     if (m_services != nullptr)
         m_services->ShowPathStatus(text);
+}
+
+void LQuorvinGridView::ShowEditRefusal(const std::u16string& message) {
+    // In the status bar: the edit may end inside a save or a switch, where no dialog may wait.
+    if (!m_document.ShowStatusMessage(message))
+        ShowStatusText(message);
 }
 
 bool LQuorvinGridView::GetXMLSchemaNames(const std::vector<LGridXMLElementTag>& elements, bool attributes,

@@ -45,9 +45,18 @@ public:
 
     // Selects the box of a JSON Pointer (JSON mode); false when none is found.
     bool SelectJSONPointer(const std::u16string& pointer);
-    void TrimSelectedValues() { m_controller.TrimSelectedValues(); }
+    // At least one box is selected.
+    bool HasSelectedBoxes() const;
+    // Blanks, tabs and line breaks around the values of the selected boxes and all below them
+    // removed, as one undo step.
+    void TrimSelectedValues();
     // Why the last SetText refused its text ("" after a load).
     const std::u16string& GetLoadError() const { return m_loadError; }
+    // A new XML document: a document box holding only the XML declaration; false without a
+    // grid window.
+    bool CreateEmptyXMLTree();
+    // Nested boxes indented by half a row (the setting "Use Grid view compact horizontal mode").
+    void SetCompactMode(bool compact);
 
     // LQuorvinViewBase
     wxWindow* GetViewWindow() override;
@@ -128,10 +137,14 @@ private:
     bool IsColumnResizing() override { return m_columnResizing; }
     void OnViewActivated() override;
     void ShowStatusText(const std::u16string& text) override;
+    void ShowEditRefusal(const std::u16string& message) override;
     const LJSONNode* GetJSONSchemaTop() override;
     bool GetXMLSchemaNames(const std::vector<LGridXMLElementTag>& elements, bool attributes,
                            std::vector<std::u16string>& names) override;
     bool GridHasFocus() const;
+    // The name suggestions' icons for the mode: the editor's element and attribute images for
+    // XML, none for JSON.
+    void UpdateSuggestionIcons();
 
     LQuorvinDocument& m_document;
     LGridViewServices* m_services;

@@ -205,7 +205,10 @@ bool LQuorvinPreviewPane::ShowPreview(LQuorvinDocument* document) {
             // From the document's own place, so that its relative links and images resolve.
             m_webFunctions->setPage(m_web, Wx(*page), Wx(qv::FileUrlFromPath(entry->path)));
         else
-            m_webFunctions->loadURL(m_web, Wx(qv::FileUrlFromPath(entry->path)));
+            // A stylesheet's output need not name its encoding (HTML without a head); WebKit
+            // would read it as Latin-1.
+            m_webFunctions->loadURL(m_web, Wx(qv::FileUrlFromPath(entry->path)),
+                                    PreviewFileCharset(entry->path).c_str());
         return true;
     }
     ShowView(m_text);

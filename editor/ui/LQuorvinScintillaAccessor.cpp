@@ -1,5 +1,6 @@
 #include "editor/ui/LQuorvinScintillaAccessor.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include <wx/stc/stc.h>
@@ -49,33 +50,80 @@ void LQuorvinScintillaAccessor::GetSelectedText(std::u16string& text) {
 
 bool LQuorvinScintillaAccessor::FindText(const std::u16string& text, bool matchCase, bool wholeWord,
                                          bool fromCaret, bool regularExpression) {
-    if (text.empty())
+    if (text.empty() || !HasComponent())
         return false;
-    int flags = 0;
-    if (wholeWord)
-        flags |= wxSTC_FIND_WHOLEWORD;
-    if (matchCase)
-        flags |= wxSTC_FIND_MATCHCASE;
-    if (regularExpression)
-        flags |= wxSTC_FIND_REGEXP;
+    LFindSettings settings;
+    settings.m_findText = text;
+    settings.m_matchCase = matchCase;
+    settings.m_matchWholeWord = wholeWord;
+    settings.m_useRegularExpression = regularExpression;
+    LTextSearch search(settings);
+    LTextMatch match;
     const int from = fromCaret ? m_component->GetSelectionEnd() : 0;
-    int foundEnd = 0;
-    const int found = m_component->FindText(from, m_component->GetLength(),
-                                            wxString::FromUTF8(qv::Utf16ToUtf8(text)), flags, &foundEnd);
-    if (found < 0)
+    if (search.FindFrom(m_findBuffer, from, match) != LTextSearchResult::Found)
         return false;
-    SelectRangeAndScroll(found, foundEnd);
+    m_findBuffer.Select(match.Start(), match.End());
     return true;
 }
 
 void LQuorvinScintillaAccessor::SelectRangeAndScroll(int start, int end) {
-    if (start < 0 || end < start)
+    m_findBuffer.Select(start, end);
+}
+
+// ---- the component's text for find and replace
+
+std::int64_t LStcFindBuffer::GetLength() {
+    return m_component ? m_component->GetLength() : 0;
+}
+
+std::string_view LStcFindBuffer::GetRange(std::int64_t start, std::int64_t end) {
+    if (!m_component)
+        return {};
+    const std::int64_t length = m_component->GetLength();
+    start = std::clamp<std::int64_t>(start, 0, length);
+    end = std::clamp<std::int64_t>(end, start, length);
+    if (end == start)
+        return {};
+    const char* bytes = m_component->GetRangePointer(static_cast<int>(start), static_cast<int>(end - start));
+    return bytes ? std::string_view(bytes, static_cast<std::size_t>(end - start)) : std::string_view();
+}
+
+std::int64_t LStcFindBuffer::GetSelectionStart() {
+    return m_component ? m_component->GetSelectionStart() : 0;
+}
+
+std::int64_t LStcFindBuffer::GetSelectionEnd() {
+    return m_component ? m_component->GetSelectionEnd() : 0;
+}
+
+void LStcFindBuffer::Select(std::int64_t start, std::int64_t end) {
+    if (!m_component || start < 0 || end < start)
         return;
-    const int startLine = m_component->LineFromPosition(start);
+    const int from = static_cast<int>(start);
+    const int to = static_cast<int>(end);
+    const int startLine = m_component->LineFromPosition(from);
     m_component->EnsureVisible(startLine);
-    m_component->EnsureVisible(m_component->LineFromPosition(end));
+    m_component->EnsureVisible(m_component->LineFromPosition(to));
     const int onScreen = m_component->LinesOnScreen();
     if (m_component->GetFirstVisibleLine() + onScreen < startLine + 2)
         m_component->SetFirstVisibleLine(std::max(0, startLine - onScreen / 2));
-    SetSel(start, end);
+    m_component->SendMsg(kSciSetSel, static_cast<wxUIntPtr>(from), to);
+}
+
+bool LStcFindBuffer::Replace(std::int64_t start, std::int64_t end, std::string_view bytes) {
+    if (!m_component || m_component->GetReadOnly())
+        return false;
+    m_component->SetTargetRange(static_cast<int>(start), static_cast<int>(end));
+    m_component->ReplaceTargetRaw(bytes.empty() ? "" : bytes.data(), static_cast<int>(bytes.size()));
+    return true;
+}
+
+void LStcFindBuffer::BeginUndoAction() {
+    if (m_component)
+        m_component->BeginUndoAction();
+}
+
+void LStcFindBuffer::EndUndoAction() {
+    if (m_component)
+        m_component->EndUndoAction();
 }

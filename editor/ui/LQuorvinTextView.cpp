@@ -285,6 +285,10 @@ void LQuorvinTextView::OnDwellEnd() {
         s.editor.CancelCallTip();
 }
 
+void LQuorvinTextView::CancelCallTip() {
+    OnDwellEnd();
+}
+
 bool LQuorvinTextView::WantsMoreIdle() const {
     return m_caret->more;
 }
@@ -478,6 +482,7 @@ void LQuorvinTextView::Show(bool giveFocus) {
 }
 
 void LQuorvinTextView::Hide() {
+    CancelCallTip();
     m_host->Hide();
 }
 
@@ -746,9 +751,15 @@ bool LQuorvinTextView::Find(const std::u16string& text, bool matchCase, bool who
 void LQuorvinTextView::ReplaceAndFindNext(const std::u16string& findText, const std::u16string& replaceText,
                                           bool matchCase, bool wholeWord, bool regularExpression,
                                           bool& found) {
-    if (m_component->GetSelectionEnd() > m_component->GetSelectionStart())
-        m_component->ReplaceSelectionRaw(qv::Utf16ToUtf8(replaceText).c_str());
-    found = Find(findText, matchCase, wholeWord, true, regularExpression);
+    LFindSettings settings;
+    settings.m_findText = findText;
+    settings.m_replaceText = replaceText;
+    settings.m_matchCase = matchCase;
+    settings.m_matchWholeWord = wholeWord;
+    settings.m_useRegularExpression = regularExpression;
+    LTextFindTarget target(GetFindBuffer(), settings, {});
+    LReplaceStep step;
+    found = HasComponent() && target.ReplaceAndFindNext(settings, step);
 }
 
 bool LQuorvinTextView::ComponentHasFocus() const {

@@ -107,6 +107,7 @@ public:
               bool regularExpression) override;
     void ReplaceAndFindNext(const std::u16string& findText, const std::u16string& replaceText, bool matchCase,
                             bool wholeWord, bool regularExpression, bool& found) override;
+    LFindTextBuffer* GetFindTextBuffer(bool) override { return HasComponent() ? &GetFindBuffer() : nullptr; }
     void OnIdleUpdate() override;
     bool OnEditCommand(int commandId) override;
     bool OnUpdateEditCommand(LCommandUpdate& update) override;
@@ -167,6 +168,10 @@ public:
     // The mouse rests at a position (SCN_DWELLSTART) and moves on (SCN_DWELLEND).
     void OnDwellStart(int position);
     void OnDwellEnd();
+    // Closes the call tip and drops the one still being looked up: the tip is a window of its
+    // own over every other, so it goes when a menu opens, another page or document shows, a
+    // dialog comes up or the view loses the focus.
+    void CancelCallTip();
     // The associated JSON schema was read anew: the JSON contexts start over.
     void OnJSONSchemaTreeChanged();
     // The last idle update left a scan or a call tip unfinished.

@@ -17,8 +17,10 @@
 
 #include "editor/core/DocumentKinds.h"
 #include "editor/core/EditCommandIds.h"
+#include "editor/core/LLineRangeEdit.h"
 
 class wxWindow;
+class LFindTextBuffer;
 class LQuorvinDocument;
 class LValidateResults;
 class LXMLCatalog;
@@ -68,6 +70,9 @@ public:
                          bool reloadEntryHelpers) = 0;
     // The whole content (grid: serialised from the boxes). yes / empty / yes / yes
     virtual void GetText(std::u16string& text) = 0;
+    // Typed edits of a range of the file's lines kept apart from the document (the large-file
+    // view's edit mode); false when there are none.
+    virtual bool GetLineRangeEdit(LLineRangeEdit&) { return false; }
     // Caret line and column (1-based) and the selection's length; all 0 without a caret.
     // yes / - / - / -
     virtual void GetCaretPosition(int& line, int& column, std::int64_t& selectionLength) = 0;
@@ -135,9 +140,18 @@ public:
     // Finds the next occurrence and selects it. all views
     virtual bool Find(const std::u16string& text, bool matchCase, bool wholeWord, bool fromCaret,
                       bool regularExpression) = 0;
-    // Replaces a non-empty selection, then finds the next occurrence. yes / - / yes / -
+    // Replaces the selection when it is an occurrence (text: as the find options see it; grid:
+    // any non-empty one), else selects the next one; then finds the next occurrence.
+    // yes / in edit mode / yes / -
     virtual void ReplaceAndFindNext(const std::u16string& findText, const std::u16string& replaceText,
                                     bool matchCase, bool wholeWord, bool regularExpression, bool& found) = 0;
+    // The text the main window's find and replace run over (LTextFindTarget), or null where the
+    // view searches by itself. replacing: for Replace and Replace All.
+    // the text / the edit buffer, in edit mode and for replacing / null / null
+    virtual LFindTextBuffer* GetFindTextBuffer(bool replacing) {
+        (void)replacing;
+        return nullptr;
+    }
     // Idle-time work (the text view shows the caret's parent path). yes / - / - / -
     virtual void OnIdleUpdate() = 0;
     // The clipboard and undo commands (57634 copy, 57635 cut, 57637 paste, 57642 select all,

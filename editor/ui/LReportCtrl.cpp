@@ -64,6 +64,20 @@ public:
             total += c.GetWidth();
         return total;
     }
+    // Repaints the column and the ones after it. wx repaints from the column's start to the right
+    // edge, a rectangle of negative width when the column starts past it (a header not sized yet,
+    // as while the list is made), which GDK's region code refuses: the whole header then.
+    void ColumnChanged(int column) {
+        int start = 0;
+        for (int c = 0; c < column; ++c)
+            start += columns[static_cast<std::size_t>(c)].IsHidden()
+                         ? 0
+                         : columns[static_cast<std::size_t>(c)].GetWidth();
+        if (start < GetClientSize().x)
+            UpdateColumn(static_cast<unsigned>(column));
+        else
+            Refresh();
+    }
     std::vector<wxHeaderColumnSimple> columns;
 };
 
@@ -712,14 +726,14 @@ LReportCtrl::LReportCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
         const int column = e.GetColumn();
         wxHeaderColumnSimple& c = m_header->columns[column];
         c.SetWidth(std::max(e.GetWidth(), c.GetMinWidth()));
-        m_header->UpdateColumn(column);
+        m_header->ColumnChanged(column);
         ColumnsChanged();
     });
     m_header->Bind(wxEVT_HEADER_END_RESIZE, [this](wxHeaderCtrlEvent& e) {
         const int column = e.GetColumn();
         wxHeaderColumnSimple& c = m_header->columns[column];
         c.SetWidth(std::max(e.GetWidth(), c.GetMinWidth()));
-        m_header->UpdateColumn(column);
+        m_header->ColumnChanged(column);
         ColumnsChanged();
     });
     m_header->Bind(wxEVT_HEADER_CLICK, [this](wxHeaderCtrlEvent& e) { OnHeaderClick(e.GetColumn()); });
@@ -804,7 +818,7 @@ void LReportCtrl::SetColumnWidth(int column, int width) {
         return;
     wxHeaderColumnSimple& c = m_header->columns[column];
     c.SetWidth(std::max(width, c.GetMinWidth()));
-    m_header->UpdateColumn(column);
+    m_header->ColumnChanged(column);
     ColumnsChanged();
 }
 
@@ -864,7 +878,7 @@ void LReportCtrl::SetColumnBitmap(int column, const wxBitmapBundle& bitmap) {
         return;
     m_header->columns[column].SetBitmap(bitmap);
     m_header->columns[column].SetTitle(wxString());
-    m_header->UpdateColumn(column);
+    m_header->ColumnChanged(column);
 }
 
 void LReportCtrl::RowsChanged() {

@@ -258,9 +258,12 @@ void QuorvinCreateXMLFromSchemaDlg::LoadSchema(const std::u16string& path) {
 
 void QuorvinCreateXMLFromSchemaDlg::FillRootElements(const std::u16string& ns) {
     m_roots->Clear();
+    m_rootNamespaces.clear();
     if (m_schema->HasGrammar())
-        for (const std::u16string& name : m_schema->RootElements(ns))
-            m_roots->Append(Wx(name));
+        for (LSchemaRootElement& root : m_schema->RootElementsWithNamespaces(ns)) {
+            m_roots->Append(Wx(root.name));
+            m_rootNamespaces.push_back(std::move(root.ns));
+        }
     m_roots->Enable(m_roots->GetCount() > 0);
     if (m_roots->GetCount() > 0)
         m_roots->SetSelection(0);
@@ -270,6 +273,9 @@ void QuorvinCreateXMLFromSchemaDlg::OnOk(wxCommandEvent&) {
     StoreList();
     const int root = m_roots->GetSelection();
     m_rootElement = root == wxNOT_FOUND ? std::u16string() : FromWx(m_roots->GetString(root));
+    m_rootNamespace = root == wxNOT_FOUND || static_cast<std::size_t>(root) >= m_rootNamespaces.size()
+                          ? std::u16string()
+                          : m_rootNamespaces[static_cast<std::size_t>(root)];
     const int ns = m_namespaces->GetSelection();
     m_namespace = ns <= 0 ? std::u16string() : FromWx(m_namespaces->GetString(ns));
     EndModal(wxID_OK);

@@ -69,9 +69,11 @@ public:
     QuorvinCreateXMLFromSchemaDlg(wxWindow* parent, LDocumentLoader* loader);
     ~QuorvinCreateXMLFromSchemaDlg() override;
 
-    // Set by OK: the chosen root element and namespace (empty: none chosen).
+    // Set by OK: the chosen root element and namespace (empty: none chosen), and the namespace
+    // the root element itself belongs to (empty: none).
     const std::u16string& GetRootElement() const { return m_rootElement; }
     const std::u16string& GetNamespace() const { return m_namespace; }
+    const std::u16string& GetRootNamespace() const { return m_rootNamespace; }
     // The loaded schema's target namespace (empty when it declares none).
     std::u16string GetTargetNamespace() const;
 
@@ -93,6 +95,8 @@ private:
 
     std::u16string m_rootElement;
     std::u16string m_namespace;
+    std::u16string m_rootNamespace;
+    std::vector<std::u16string> m_rootNamespaces; // of the root choice's entries
     std::unique_ptr<LSchemaRootElements> m_schema;
     wxTextCtrl* m_targetNamespaceEdit = nullptr;
     wxChoice* m_namespaces = nullptr;

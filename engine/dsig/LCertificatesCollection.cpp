@@ -1,5 +1,6 @@
 #include "engine/dsig/LCertificatesCollection.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/util/RegistryHelpers.h"
@@ -55,6 +56,30 @@ const LCertificateID* LCertificatesCollection::FindByTitle(std::u16string_view t
         if (qv::EqualsIgnoringCase(entry.m_Title, title))
             return &entry;
     return nullptr;
+}
+
+bool LCertificatesCollection::AddEntry(const LCertificateID& entry, std::size_t& index,
+                                       std::u16string& message) {
+    for (std::size_t i = 0; i < m_list.size(); ++i) {
+        LCertificateID& listed = m_list[i];
+        if (!qv::EqualsIgnoringCase(listed.m_Title, entry.m_Title))
+            continue;
+        const bool sameCertificate =
+            listed.m_Store == entry.m_Store && listed.m_IDLen == entry.m_IDLen &&
+            std::equal(listed.m_ID.begin(), listed.m_ID.begin() + listed.m_IDLen, entry.m_ID.begin());
+        if (!sameCertificate) {
+            message = u"the title \"" + listed.m_Title + u"\" already names another certificate (" +
+                      listed.m_Store + u", key " + listed.KeyIdHex() + u"); choose another title";
+            return false;
+        }
+        listed.m_Path = entry.m_Path;
+        listed.m_PasswordFile = entry.m_PasswordFile;
+        index = i;
+        return true;
+    }
+    m_list.push_back(entry);
+    index = m_list.size() - 1;
+    return true;
 }
 
 bool LoadCertificateList(LCertificatesCollection& list, qv::RegistryStore* store) {

@@ -26,6 +26,13 @@ public:
     // The first entry titled title, compared without regard to case; null when none is.
     const LCertificateID* FindByTitle(std::u16string_view title) const;
 
+    // Appends entry, whose title must name no other certificate: signing finds a certificate by
+    // its title, so a second entry under a title (in any case) could never be chosen. An entry
+    // with that title for the same certificate (store and key identifier) takes the new path and
+    // password file in its place. index gets the entry's place; false with the reason in message
+    // when the title belongs to another certificate.
+    bool AddEntry(const LCertificateID& entry, std::size_t& index, std::u16string& message);
+
     std::vector<LCertificateID> m_list;
 };
 

@@ -179,6 +179,8 @@ LJavaClassArchivePlan PlanJavaClassArchive(const std::string& folder, const std:
     // renamed into place, so concurrent runs never see half an archive.
     plan.archivePath = folder + "/" + key;
     plan.dumpPath = plan.archivePath + "." + std::to_string(getpid()) + kPartSuffix;
+    plan.partRecord = std::make_shared<qv::LeftoverRecord>();
+    plan.partRecord->Enter(plan.dumpPath);
     const int fd = open(plan.dumpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         plan = {};
@@ -199,4 +201,6 @@ void FinishJavaClassArchive(const LJavaClassArchivePlan& plan) {
         Prune(plan.archivePath.substr(0, plan.archivePath.rfind('/')));
     else
         unlink(plan.dumpPath.c_str());
+    if (plan.partRecord)
+        plan.partRecord->Remove();
 }

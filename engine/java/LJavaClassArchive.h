@@ -5,8 +5,11 @@
 // Everything here may fail: the VM then starts without an archive, which costs time only.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/LeftoverFiles.h"
 
 // Where archives are kept: $QV_JAVA_CLASS_CACHE when it is an absolute path, none when it is "0"
 // (switched off), else $XDG_CACHE_HOME/Ostrelin/java-classes. No trailing '/'.
@@ -21,6 +24,9 @@ struct LJavaClassArchivePlan {
     std::vector<std::string> options; // for the VM; empty: no archive this run
     std::string archivePath;          // the archive used; while writing, the folder and key
     std::string dumpPath;             // where the VM writes it at its end (this run writes)
+    // The part file's entry in the leftover ledger, held until FinishJavaClassArchive: a killed
+    // run's part is removed by a later start.
+    std::shared_ptr<qv::LeftoverRecord> partRecord;
 };
 
 // What this VM does: map the archive when there is one, else write it at its end (when the

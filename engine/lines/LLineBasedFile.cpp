@@ -14,6 +14,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FaultPoint.h"
 #include "platform/FileCopy.h"
+#include "platform/FileKind.h"
 #include "platform/MessageTemplate.h"
 #include "platform/SystemError.h"
 #include "platform/Utf.h"
@@ -63,8 +64,14 @@ bool SameState(const struct stat& a, const struct stat& b) {
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-int OpenForReading(const std::string& path) {
-    return qv::FileOperationFails() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Lines are read by their offsets, which only a regular file has; a FIFO would block the open
+// itself. -1 with the reason.
+int OpenForReading(const std::string& path, std::u16string& reason) {
+    std::u16string kind;
+    const int fd = qv::FileOperationFails() ? -1 : qv::OpenRegularFileForReading(path, kind);
+    if (fd < 0)
+        reason = kind.empty() ? Reason(errno) : u"not a regular file: " + kind;
+    return fd;
 }
 
 // Syncs a folder so that a rename in it lasts; file systems that cannot sync folders say EINVAL.
@@ -123,9 +130,10 @@ LLineSource LLineBasedFile::Source() const {
 
 bool LLineBasedFile::OpenWorkingFile() {
     CloseWorkingFile();
-    m_fd = OpenForReading(qv::PathToNative(m_workingPath));
+    std::u16string reason;
+    m_fd = OpenForReading(qv::PathToNative(m_workingPath), reason);
     if (m_fd < 0)
-        return Fail(m_workingPath + u": " + Reason(errno));
+        return Fail(m_workingPath + u": " + reason);
     return true;
 }
 
@@ -204,6 +212,7 @@ void LLineBasedFile::Close() {
         if (!qv::FileOperationFails())
             unlink(qv::PathToNative(m_workingPath).c_str());
     }
+    m_copyRecord.Remove();
     CloseWorkingFile();
     m_filePath.clear();
     m_workingPath.clear();
@@ -480,28 +489,38 @@ bool LLineBasedFile::CreateWorkingCopy(LLineDetectionCallBacks* progress) {
     struct stat before;
     if (qv::FileOperationFails() || fstat(m_fd, &before) != 0)
         return Fail(m_filePath + u": " + Reason(errno));
+    // Entered before it exists: a copy this process leaves when killed is found again.
+    m_copyRecord.Enter(copy);
     qv::AtomicFile out;
     {
         HeedingStop heeding(m_heedsStop);
         if (!out.Open(copy, 0600) ||
-            !CopyWithProgress(out, m_fd, 0, static_cast<std::uint64_t>(before.st_size), progress))
+            !CopyWithProgress(out, m_fd, 0, static_cast<std::uint64_t>(before.st_size), progress)) {
+            m_copyRecord.Remove();
             return Fail(m_stopped ? std::u16string(u"Stopped") : out.ErrorText());
+        }
     }
     struct stat after;
-    if (qv::FileOperationFails() || fstat(m_fd, &after) != 0)
+    if (qv::FileOperationFails() || fstat(m_fd, &after) != 0) {
+        m_copyRecord.Remove();
         return Fail(m_filePath + u": " + Reason(errno));
-    if (!SameState(before, after))
+    }
+    if (!SameState(before, after)) {
+        m_copyRecord.Remove();
         return Fail(m_filePath + u": the file changed while its working copy was made");
+    }
     if (!out.Commit()) {
         // In place but not synced: a copy that may not last is no copy.
         if (out.Replaced())
             unlink(copy.c_str());
+        m_copyRecord.Remove();
         return Fail(out.ErrorText());
     }
     // The copy takes the file's mode (and its owner, where that is allowed).
     if (qv::FileOperationFails() || chmod(copy.c_str(), before.st_mode & 07777) != 0) {
         const int error = errno;
         unlink(copy.c_str());
+        m_copyRecord.Remove();
         return Fail(qv::NativeToPath(copy) + u": " + Reason(error));
     }
     if (chown(copy.c_str(), before.st_uid, before.st_gid) != 0) {
@@ -512,6 +531,7 @@ bool LLineBasedFile::CreateWorkingCopy(LLineDetectionCallBacks* progress) {
     if (!OpenWorkingFile()) {
         const std::u16string reason = m_errorText;
         unlink(copy.c_str());
+        m_copyRecord.Remove();
         m_workingPath = filePath;
         OpenWorkingFile();
         return Fail(reason);
@@ -534,9 +554,10 @@ bool LLineBasedFile::CommitWorkingCopy(bool overwrite) {
         return Fail(qv::FillTemplate(
             u"%s changed on disk after its working copy was made; it was not replaced", {m_filePath}));
     }
-    const int fd = OpenForReading(working);
+    std::u16string reason;
+    const int fd = OpenForReading(working, reason);
     if (fd < 0)
-        return Fail(m_workingPath + u": " + Reason(errno));
+        return Fail(m_workingPath + u": " + reason);
     int error = 0;
     if (exists) {
         // The file's mode as it is now: the user may have changed it meanwhile.
@@ -553,6 +574,7 @@ bool LLineBasedFile::CommitWorkingCopy(bool overwrite) {
     if (qv::FileOperationFails() || rename(working.c_str(), target.c_str()) != 0)
         return Fail(qv::NativeToPath(target) + u": " + Reason(errno));
     // In place: from now on the object works on the file again.
+    m_copyRecord.Remove();
     const int folderError = SyncFolder(FolderOf(target));
     m_workingPath = m_filePath;
     m_workingCopyActive = false;
@@ -574,6 +596,7 @@ bool LLineBasedFile::DiscardWorkingCopy() {
     m_workingCopyActive = false;
     m_copyEdits = 0;
     const int error = !qv::FileOperationFails() && unlink(qv::PathToNative(copy).c_str()) == 0 ? 0 : errno;
+    m_copyRecord.Remove();
     if (!OpenWorkingFile() || (reindex && !Reindex(nullptr)))
         return false;
     if (error != 0)

@@ -18,6 +18,7 @@
 
 #include "engine/lines/LLineDetector.h"
 #include "engine/util/LMemChunkBuffer.h"
+#include "platform/LeftoverFiles.h"
 
 namespace qv {
 class AtomicFile;
@@ -86,8 +87,9 @@ public:
     // call then failed to read the copy back).
     std::uint64_t GetCopyEditCount() const { return m_copyEdits; }
     // Copies the file to "<GUID>.bak" in its folder (a link's target's folder), with the file's
-    // mode; reads and edits then use the copy. progress (may be null) is told the bytes copied
-    // and may stop the copy: no copy is left, WasStopped is true.
+    // mode; reads and edits then use the copy. The copy is entered in the leftover ledger for as
+    // long as it lives, so that a later start removes it when this process is killed. progress (may be null)
+    // is told the bytes copied and may stop the copy: no copy is left, WasStopped is true.
     bool CreateWorkingCopy(LLineDetectionCallBacks* progress = nullptr);
     // Puts the working copy in place of the file (synced, one rename, folder synced). Refused
     // when the file changed on disk since the copy was made, unless overwrite is set.
@@ -160,6 +162,7 @@ private:
     std::u16string m_filePath;
     std::u16string m_workingPath;
     bool m_workingCopyActive = false;
+    qv::LeftoverRecord m_copyRecord; // of the working copy
     bool m_direct = true;
     LMemChunkBuffer m_memoryText;
     int m_encodingFlags = 0;

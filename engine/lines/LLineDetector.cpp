@@ -17,6 +17,7 @@
 #include "engine/util/LMemChunkBuffer.h"
 #include "engine/util/TextFiles.h"
 #include "platform/FaultPoint.h"
+#include "platform/FileKind.h"
 #include "platform/SystemError.h"
 #include "platform/Utf.h"
 
@@ -334,9 +335,11 @@ bool LLineDetector::BuildIndex(const std::u16string* path, const LMemChunkBuffer
     if (!path)
         return BuildIndex(LLineSource::Memory(memoryText), out, split, step, start, stopLine);
     const std::string native = qv::PathToNative(*path);
-    const int fd = qv::FileOperationFails() ? -1 : open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    // Lines are found by offset, which only a regular file has; a FIFO would block the open.
+    std::u16string kind;
+    const int fd = qv::FileOperationFails() ? -1 : qv::OpenRegularFileForReading(native, kind);
     if (fd < 0) {
-        m_errorText = ErrorText(*path, errno);
+        m_errorText = kind.empty() ? ErrorText(*path, errno) : *path + u": not a regular file: " + kind;
         return false;
     }
     const bool ok = BuildIndex(LLineSource::File(fd), out, split, step, start, stopLine);
@@ -395,7 +398,9 @@ void LLineDetector::ReadLineTexts(const std::u16string& path, std::vector<std::u
                                   LineTexts& out) {
     if (lines.empty())
         return;
-    const int fd = qv::FileOperationFails() ? -1 : open(qv::PathToNative(path).c_str(), O_RDONLY | O_CLOEXEC);
+    std::u16string kind;
+    const int fd =
+        qv::FileOperationFails() ? -1 : qv::OpenRegularFileForReading(qv::PathToNative(path), kind);
     if (fd < 0)
         return;
     std::sort(lines.begin(), lines.end());

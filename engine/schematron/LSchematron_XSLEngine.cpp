@@ -10,6 +10,7 @@
 #include "engine/xml/LXMLInfo.h"
 #include "engine/xml/ScanXMLInfo.h"
 #include "engine/xslt/LXSLEngine.h"
+#include "platform/FileKind.h"
 #include "platform/Utf.h"
 
 XERCES_CPP_NAMESPACE_USE
@@ -222,7 +223,14 @@ std::unique_ptr<LValidateResults> LSchematron_XSLEngine::Validate(LValidateItem&
 
     std::u16string stylesheet;
     bool ready = true;
-    if (m_finalStylesheetPath.empty()) {
+    // Each step reads the schema: a regular file only, as a FIFO would block the first of them.
+    const std::u16string refused =
+        m_finalStylesheetPath.empty() ? qv::NotRegularFileReason(qv::PathToNative(m_schemaPath)) : u"";
+    if (!refused.empty()) {
+        results->m_generalMessage =
+            u"Unable to transform Schematron schema to XSL!\n" + m_schemaPath + u": " + refused;
+        ready = false;
+    } else if (m_finalStylesheetPath.empty()) {
         std::u16string errorText;
         const MakeStep step = MakeStylesheet(stylesheet, errorText, results.get());
         if (step == MakeStep::PreprocessFailed) {

@@ -284,7 +284,7 @@ bool LAppSettingsData::SaveEditorFont(const LEditorFont& font) const {
     qv::RegistryStore& store = Store();
     return store.Batch([&] {
         qv::RegistryKey key, fontKey;
-        if (!key.Open(store, m_RegistryKey) || !key.CreateSubKey(u"Fonts\\StandardScintilla", fontKey))
+        if (!key.Create(store, m_RegistryKey) || !key.CreateSubKey(u"Fonts\\StandardScintilla", fontKey))
             return false;
         return WriteSettingsString(fontKey, u"Name", font.m_name) &&
                WriteRegistryDword(fontKey, u"Size", static_cast<std::uint32_t>(font.m_size)) &&

@@ -28,7 +28,8 @@ public:
     // Entries with an empty tag are skipped; the first missing number ends the list.
     void Load();
     // Replaces "Colors" with the table in one change of the store (nothing is stored for an
-    // empty table). Nothing is written when the settings key is missing or nothing changed.
+    // empty table), making the settings key when it is missing. Nothing is written when
+    // m_RegistryKey is empty or nothing changed; false when the store could not be written.
     bool Save() const;
 
     std::u16string m_RegistryKey;

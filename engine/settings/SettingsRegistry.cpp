@@ -116,7 +116,8 @@ bool WriteRegistryTable(
     // otherwise lose the whole table.
     return store.Batch([&] {
         qv::RegistryKey key, table;
-        if (!key.Open(store, settingsKey) || !DeleteRegistryKeyTree(key, tableName))
+        // A profile never saved has no settings key yet: the table makes it.
+        if (!key.Create(store, settingsKey) || !DeleteRegistryKeyTree(key, tableName))
             return false;
         if (count == 0)
             return true;

@@ -44,9 +44,10 @@ bool OpenRegistryTable(std::u16string_view settingsKey, std::u16string_view tabl
 // Calls readEntry with each entry's key, Entry00 on, until the first missing number.
 void ReadRegistryTableEntries(const qv::RegistryKey& tableKey,
                               const std::function<void(const qv::RegistryKey& entryKey)>& readEntry);
-// Replaces the table in one change of the store: the old sub-key goes, and for count > 0 a new
-// one gets the version and writeEntry(entry key, index) for each entry. False, with nothing
-// written, when the settings key is missing or the store cannot be written.
+// Replaces the table in one change of the store: the settings key is made when missing, the
+// old sub-key goes, and for count > 0 a new one gets the version and writeEntry(entry key, index)
+// for each entry. False, with nothing written, when the settings key is empty or the store cannot
+// be written.
 bool WriteRegistryTable(
     std::u16string_view settingsKey, std::u16string_view tableName, std::int32_t version, std::size_t count,
     const std::function<void(const qv::RegistryKey& entryKey, std::size_t index)>& writeEntry);

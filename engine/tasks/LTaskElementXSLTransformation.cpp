@@ -9,6 +9,7 @@
 #include "engine/util/PathUtils.h"
 #include "engine/util/TextFiles.h"
 #include "engine/xslt/LXSLEngine.h"
+#include "platform/FileKind.h"
 #include "platform/UiHooks.h"
 #include "platform/Utf.h"
 
@@ -132,6 +133,12 @@ bool LTaskElementXSLTransformation::Run() {
     const std::u16string stylesheet = Resolve(m_baseFolder, m_stylesheet);
     const std::u16string input = Resolve(m_baseFolder, m_input);
     const std::u16string output = Resolve(m_baseFolder, m_output);
+    // A stylesheet the task names is read from a regular file only: a FIFO would block the run.
+    if (const std::u16string refused = qv::NotRegularFileReason(qv::PathToNative(stylesheet));
+        !refused.empty()) {
+        m_message = stylesheet + u": " + refused;
+        return false;
+    }
     if (IsSameFile(input, output)) {
         m_message = u"Path to input document is equal to output path.";
         return false;

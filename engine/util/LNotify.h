@@ -20,6 +20,12 @@ inline constexpr int kListingEnded = 32905;
 // The XML-information reader: results are waiting in its queue (also its last word, once it has
 // ended).
 inline constexpr int kXMLInfoRead = 32906;
+// The folder update after a change: the folder listed again (the records wait in the job), and
+// that listing's last word.
+inline constexpr int kFolderUpdateDone = 32980;
+inline constexpr int kFolderUpdateEnded = 32981;
+// Files that changed on disk checked again: their results wait in the job (its last word).
+inline constexpr int kRecheckDone = 32982;
 // The folder watcher: a watched folder changed (one per burst of changes), and it has ended.
 inline constexpr int kFolderChanged = 32902;
 inline constexpr int kFolderWatcherEnded = 32903;

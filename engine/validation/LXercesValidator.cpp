@@ -105,6 +105,26 @@ private:
     LXercesXMLEntityResolver& m_resolver;
 };
 
+// Lets the resolver leave full checking out of a parse whose schema holds a large content model
+// (SchemaDocumentCheck.h); full checking is back on after the parse.
+template <typename Parser> class FullCheckingScope {
+public:
+    FullCheckingScope(LXercesXMLEntityResolver& resolver, Parser& parser)
+        : m_resolver(resolver), m_parser(parser) {
+        m_resolver.SetFullCheckingSwitch([&parser] { parser.setValidationSchemaFullChecking(false); });
+    }
+    ~FullCheckingScope() {
+        m_resolver.SetFullCheckingSwitch(nullptr);
+        m_parser.setValidationSchemaFullChecking(true);
+    }
+    FullCheckingScope(const FullCheckingScope&) = delete;
+    FullCheckingScope& operator=(const FullCheckingScope&) = delete;
+
+private:
+    LXercesXMLEntityResolver& m_resolver;
+    Parser& m_parser;
+};
+
 constexpr std::u16string_view kUnexpectedException = u"Unexpected exception during parsing: %s\n";
 
 constexpr LXercesFailureTexts kDOMValidationTexts{
@@ -335,6 +355,28 @@ std::u16string LXercesValidator::CatalogSchemaLocations(const LXMLInfo& info) {
     return list;
 }
 
+namespace {
+
+// A schema refused by the content-model bound says nothing of the document: it was not checked,
+// which the results say in place of a verdict (the refusal stays their record).
+void MarkRefusedSchemaNotChecked(LXercesValidateResults& results) {
+    for (std::uint32_t i = 0; i < results.GetCount(); ++i) {
+        LValidateResultRef record = results.GetResult(i);
+        if (!record || (record->m_description != kContentModelTooLargeText &&
+                        record->m_description != kContentModelFarTooLargeText))
+            continue;
+        const std::u16string& file = record->m_file.empty() ? results.m_path : record->m_file;
+        results.m_done = false;
+        results.m_generalMessage = FormatXercesMessage(
+            u"Not checked: %s (%s, line %s, column %s)",
+            {record->m_description, file, DecimalText(static_cast<long long>(record->m_line)),
+             DecimalText(static_cast<long long>(record->m_column))});
+        return;
+    }
+}
+
+} // namespace
+
 std::unique_ptr<LValidateResults> LXercesValidator::Validate(LValidateItem& item) {
     return ValidateXerces(item);
 }
@@ -449,6 +491,7 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::ValidateXerces(LValida
         else
             ValidateDOM(item, *results);
     }
+    MarkRefusedSchemaNotChecked(*results);
     results->m_valid = results->m_done && results->GetErrorCount() == 0;
     return results;
 }
@@ -479,9 +522,21 @@ void LXercesValidator::ReportResourceFailure(LXercesValidateResults& results, co
 }
 
 void LXercesValidator::ValidateDOM(LValidateItem& item, LXercesValidateResults& results) {
+    // This path applies no external schema, but one given that cannot be read is reported as on
+    // the SAX path: the parse would only say that no grammar was found.
+    if (!item.m_externalSchema.empty()) {
+        const std::u16string schemaPath = qv::AbsolutePath(item.m_externalSchema);
+        if (const std::u16string reason = UnreadableFileReason(schemaPath, nullptr); !reason.empty()) {
+            results.m_done = false;
+            results.m_generalMessage =
+                u"Unable to read the schema file " + schemaPath + u"\nReason: " + reason;
+            return;
+        }
+    }
     const bool useCached = m_catalog && m_catalog->HasUserEntries() && item.m_useCachedGrammars;
     m_domParser->useCachedGrammarInParse(useCached);
     m_domParser->setErrorHandler(&results.GetSAXErrorHandler());
+    FullCheckingScope fullChecking(m_resolver, *m_domParser);
     const ParseEnd end = RunGuarded(kDOMValidationTexts, item, results, true, [&] {
         m_domParser->resetDocumentPool();
         if (m_textSource) {
@@ -573,6 +628,7 @@ void LXercesValidator::ValidateSAX(LValidateItem& item, LXercesValidateResults& 
         }
     }
     SAXParser& parser = *chosen;
+    FullCheckingScope fullChecking(m_resolver, parser);
     if (shared) {
         // The shared grammars serve the document's schemas; a schema it names further down is
         // compiled for this parse alone.
@@ -931,9 +987,13 @@ Grammar* LXercesValidator::LoadGrammar(LValidateItem& item, LXercesValidateResul
         const InputSource& source = text ? static_cast<const InputSource&>(*text) : *file;
         // The library reads a schema with a parser of its own, which knows no nesting limit, and
         // checks its content models in time growing with the cube of their size.
+        FullCheckingScope fullChecking(m_resolver, *parser);
         if (type == Grammar::SchemaGrammarType) {
-            if (auto refusal = FindSchemaRefusal(source))
-                results->GetSAXErrorHandler().EndWith(*refusal);
+            LSchemaDocumentCheck check = CheckSchemaDocument(source);
+            if (check.refusal)
+                results->GetSAXErrorHandler().EndWith(*check.refusal);
+            if (check.largeModel)
+                parser->setValidationSchemaFullChecking(false);
         }
         grammar = parser->loadGrammar(source, type, useOwnParser);
         results->m_done = true;

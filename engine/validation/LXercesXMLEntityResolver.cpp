@@ -86,9 +86,16 @@ InputSource* LXercesXMLEntityResolver::resolveEntity(XMLResourceIdentifier* reso
     }
     const InputSource& checked = source ? *source : *own;
     if (IsLocal(checked)) {
-        if (auto refusal = FindSchemaRefusal(checked)) {
+        LSchemaDocumentCheck check = CheckSchemaDocument(checked);
+        if (!check.refusal && check.largeModel) {
+            if (m_leaveOutFullChecking)
+                m_leaveOutFullChecking();
+            else
+                check.refusal = std::move(check.largeModel);
+        }
+        if (check.refusal) {
             delete source;
-            m_handler->EndWith(*refusal);
+            m_handler->EndWith(*check.refusal);
         }
     }
     return source;

@@ -4,6 +4,7 @@
 // library reads it (its own schema parser knows no limit).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -20,6 +21,11 @@ public:
     // The running check's handler, which records a refused schema document and ends the check;
     // null: schema documents are not checked.
     void SetErrorHandler(SAXQuorvinErrorHandler* handler) { m_handler = handler; }
+    // Leaves full schema checking out of the running parse, for a schema document with a large
+    // content model (SchemaDocumentCheck.h); null: such a document is refused.
+    void SetFullCheckingSwitch(std::function<void()> leaveOut) {
+        m_leaveOutFullChecking = std::move(leaveOut);
+    }
 
     // A location token the validator handed to the parser in place of a real path (a path with
     // blanks cannot stand in a schema-location list); cleared after each validation.
@@ -34,6 +40,7 @@ private:
 
     LDocumentLoader* m_loader = nullptr;
     SAXQuorvinErrorHandler* m_handler = nullptr;
+    std::function<void()> m_leaveOutFullChecking;
     const LXMLCatalog* m_catalog = nullptr;
     std::map<std::u16string, std::u16string> m_aliases;
 };

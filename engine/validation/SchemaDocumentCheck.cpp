@@ -9,6 +9,7 @@
 #include <xercesc/framework/XMLElementDecl.hpp>
 #include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
+#include <xercesc/sax/Locator.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include "engine/xml/LGuardedSAXParser.h"
@@ -33,7 +34,8 @@ public:
     void error(const SAXParseException&) override {}
     void fatalError(const SAXParseException& exc) override {
         const std::u16string_view message = Str(exc.getMessage());
-        if (!m_refusal && (message == LNestingDepthGuard::kMessage || message == kContentModelTooLargeText))
+        if (!m_refusal && (message == LNestingDepthGuard::kMessage || message == kContentModelTooLargeText ||
+                           message == kContentModelFarTooLargeText))
             m_refusal = std::make_unique<SAXParseException>(exc);
     }
     void resetErrors() override {}
@@ -42,7 +44,8 @@ public:
 };
 
 // Counts the distinct elements (by name or reference; wildcards by namespace) of each complex
-// type and each model group definition, the ones of nested local types apart.
+// type and each model group definition, the ones of nested local types apart, and notes what
+// keeps a large one from attributing its particles uniquely by construction.
 class ContentModelCounter : public XMLDocumentHandler {
 public:
     explicit ContentModelCounter(LGuardedSAXParser& parser) : m_parser(parser) {}
@@ -52,31 +55,65 @@ public:
                       const bool) override {
         const bool schema = Str(m_parser.GetScanner().getURIText(uriId)) == kXSDNamespace;
         const std::u16string_view name = Str(element.getBaseName());
-        if (schema && !m_models.empty() && (name == u"element" || name == u"any")) {
-            std::u16string key(name);
-            for (XMLSize_t i = 0; i < count; ++i) {
-                const XMLAttr* attribute = attributes.elementAt(i);
-                const std::u16string_view attributeName = Str(attribute->getName());
-                if (attributeName == u"name" || attributeName == u"ref" || attributeName == u"namespace")
-                    key += u' ' + std::u16string(attributeName) + u'=' +
-                           std::u16string(Str(attribute->getValue()));
+        auto attribute = [&](std::u16string_view wanted) -> std::u16string_view {
+            for (XMLSize_t i = 0; i < count; ++i)
+                if (Str(attributes.elementAt(i)->getName()) == wanted)
+                    return Str(attributes.elementAt(i)->getValue());
+            return {};
+        };
+        const bool derivation = schema && (name == u"extension" || name == u"restriction");
+        if (derivation) {
+            const std::u16string_view base = attribute(u"base");
+            const std::size_t colon = base.find(u':');
+            m_bases.insert(
+                std::u16string(colon == std::u16string_view::npos ? base : base.substr(colon + 1)));
+        }
+        if (schema && !m_models.empty()) {
+            Model& model = m_models.back();
+            if (name == u"element" || name == u"any") {
+                std::u16string key(name);
+                for (std::u16string_view part : {u"name", u"ref", u"namespace"}) {
+                    const std::u16string_view value = attribute(part);
+                    if (!value.empty() || (part == u"namespace" && name == u"any"))
+                        key += u' ' + std::u16string(part) + u'=' + std::u16string(value);
+                }
+                ++model.particles;
+                model.plain = model.plain && name == u"element" && attribute(u"ref").empty();
+                if (model.keys.insert(std::move(key)).second) {
+                    if (model.keys.size() == kMaxContentModelElements + 1)
+                        model.pastLimit = Place();
+                    if (model.keys.size() > kMaxLargeContentModelElements)
+                        RefuseDocument(&m_parser, m_parser.GetScanner().getLocator(),
+                                       kContentModelFarTooLargeText);
+                }
+            } else if ((name == u"group" && !attribute(u"ref").empty()) ||
+                       (derivation && !m_names.empty() && m_names.back() == u"complexContent")) {
+                // Particles from elsewhere join the model.
+                model.plain = false;
             }
-            std::set<std::u16string>& model = m_models.back();
-            if (model.insert(std::move(key)).second && model.size() > kMaxContentModelElements)
-                RefuseDocument(&m_parser, m_parser.GetScanner().getLocator(), kContentModelTooLargeText);
         }
         if (isEmpty)
             return;
+        m_names.emplace_back(schema ? name : std::u16string_view());
         const bool opensModel = schema && (name == u"complexType" || name == u"group");
-        if (opensModel)
+        if (opensModel) {
             m_models.emplace_back();
+            m_models.back().complexType = name == u"complexType";
+            m_models.back().name = std::u16string(attribute(u"name"));
+        }
         m_opened.push_back(opensModel);
     }
     void endElement(const XMLElementDecl&, const unsigned int, const bool, const XMLCh* const) override {
         if (m_opened.empty())
             return;
-        if (m_opened.back())
+        m_names.pop_back();
+        if (m_opened.back()) {
+            Model& model = m_models.back();
+            if (model.keys.size() > kMaxContentModelElements)
+                m_large.push_back({model.complexType && model.plain && model.particles == model.keys.size(),
+                                   model.name, model.pastLimit});
             m_models.pop_back();
+        }
         m_opened.pop_back();
     }
 
@@ -89,20 +126,65 @@ public:
     void resetDocument() override {
         m_models.clear();
         m_opened.clear();
+        m_large.clear();
+        m_bases.clear();
+        m_names.clear();
     }
     void startDocument() override { resetDocument(); }
     void startEntityReference(const XMLEntityDecl&) override {}
     void XMLDecl(const XMLCh* const, const XMLCh* const, const XMLCh* const, const XMLCh* const) override {}
 
+    // After the parse: the first large model that refuses the document, else the first one.
+    void Decide(const XMLCh* systemId, const XMLCh* publicId, LSchemaDocumentCheck& check) const {
+        for (const Large& large : m_large) {
+            const bool compiled = large.unique && (large.name.empty() || !m_bases.count(large.name));
+            auto exception = std::make_unique<SAXParseException>(
+                kContentModelTooLargeText, publicId, systemId, large.place.line, large.place.column);
+            if (!compiled) {
+                check.refusal = std::move(exception);
+                return;
+            }
+            if (!check.largeModel)
+                check.largeModel = std::move(exception);
+        }
+    }
+
 private:
+    struct Where {
+        XMLFileLoc line = 0;
+        XMLFileLoc column = 0;
+    };
+    struct Model {
+        std::set<std::u16string> keys;
+        std::size_t particles = 0;
+        bool complexType = false;
+        bool plain = true; // local elements only, no group reference, no derivation
+        std::u16string name;
+        Where pastLimit;
+    };
+    struct Large {
+        bool unique; // every particle attributed uniquely by construction
+        std::u16string name;
+        Where place;
+    };
+
+    Where Place() const {
+        const Locator* locator = m_parser.GetScanner().getLocator();
+        return locator ? Where{locator->getLineNumber(), locator->getColumnNumber()} : Where{};
+    }
+
     LGuardedSAXParser& m_parser;
-    std::vector<std::set<std::u16string>> m_models; // the open complex types and groups
-    std::vector<bool> m_opened;                     // per open element: whether it opened a model
+    std::vector<Model> m_models; // the open complex types and groups
+    std::vector<bool> m_opened;  // per open element: whether it opened a model
+    std::vector<Large> m_large;
+    std::set<std::u16string> m_bases;    // local names of the types derived from
+    std::vector<std::u16string> m_names; // the open elements' names (empty outside the schema namespace)
 };
 
 } // namespace
 
-std::unique_ptr<SAXParseException> FindSchemaRefusal(const InputSource& source) {
+LSchemaDocumentCheck CheckSchemaDocument(const InputSource& source) {
+    LSchemaDocumentCheck check;
     RefusalCatcher catcher;
     try {
         LGuardedSAXParser parser;
@@ -114,15 +196,26 @@ std::unique_ptr<SAXParseException> FindSchemaRefusal(const InputSource& source) 
         parser.setExitOnFirstFatalError(true);
         parser.setSecurityManager(LXercesPlatform::GetSecurityManager());
         parser.setErrorHandler(&catcher);
+        bool parsed = false;
         try {
             parser.parse(source);
+            parsed = parser.getErrorCount() == 0;
         } catch (...) {
             parser.removeAdvDocHandler(&counter);
             throw;
         }
         parser.removeAdvDocHandler(&counter);
+        if (parsed && !catcher.m_refusal)
+            counter.Decide(source.getSystemId(), source.getPublicId(), check);
     } catch (...) {
         // A document that cannot be read or parsed is the real parse's to report.
     }
-    return std::move(catcher.m_refusal);
+    if (catcher.m_refusal)
+        check.refusal = std::move(catcher.m_refusal);
+    return check;
+}
+
+std::unique_ptr<SAXParseException> FindSchemaRefusal(const InputSource& source) {
+    LSchemaDocumentCheck check = CheckSchemaDocument(source);
+    return check.refusal ? std::move(check.refusal) : std::move(check.largeModel);
 }

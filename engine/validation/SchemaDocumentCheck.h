@@ -1,12 +1,19 @@
 // The quick look at a schema document before the library reads it.
 //
 // The library reads schema documents with a parser of its own, which the engine's guards do not
-// reach, and checks each content model for unique particle attribution (full schema checking)
-// in time that grows with the cube of the number of distinct elements in it: a choice of 10,000
-// elements took 70 seconds. Every schema document (the one checked, and each one a validation
-// reads) gets one quick parse of its own first, which refuses it when it nests deeper than
-// LNestingDepthGuard allows or when a content model holds more than kMaxContentModelElements
-// distinct elements.
+// reach, and its full schema checking compares every pair of particles of a content model for
+// unique particle attribution, looking each up among the grammar's declarations: a choice of
+// 5,000 elements took 37 seconds, of 10,000 minutes. Every schema document (the one checked, and
+// each one a validation reads) gets one quick parse of its own first, which refuses it when it
+// nests deeper than LNestingDepthGuard allows.
+//
+// A content model (a complex type or a model group) of more than kMaxContentModelElements
+// distinct elements is large. A large one that is a complex type of local elements of distinct
+// names (no wildcard, no element or group reference, no derivation, and no type of the document
+// derived from it) attributes every particle uniquely by construction: the library compiles it
+// in time near xmllint's when its full checking (unique particle attribution, particle
+// restriction, element consistency) is left out for the check, which the caller does. Any other
+// large model, and any of more than kMaxLargeContentModelElements, refuses the document.
 #pragma once
 
 #include <cstddef>
@@ -16,10 +23,27 @@
 #include <xercesc/sax/SAXParseException.hpp>
 
 inline constexpr std::size_t kMaxContentModelElements = 2000;
+inline constexpr std::size_t kMaxLargeContentModelElements = 20000;
 inline constexpr const char16_t* kContentModelTooLargeText =
     u"Content model with more than 2000 distinct elements: the schema is refused, as checking it "
     u"would take too long";
+inline constexpr const char16_t* kContentModelFarTooLargeText =
+    u"Content model with more than 20000 distinct elements: the schema is refused, as checking it "
+    u"would take too long";
 
-// The refusal with the place of the element that passed a limit; null when the document stays
-// within the limits or cannot be read (the real parse reports that).
+struct LSchemaDocumentCheck {
+    // A limit passed, at the place of the element past it: the document is refused.
+    std::unique_ptr<xercesc::SAXParseException> refusal;
+    // A large content model compiled without full checking, at the place of its element past
+    // kMaxContentModelElements (kContentModelTooLargeText: a caller that cannot leave full
+    // checking out refuses the document with it); null when there is none.
+    std::unique_ptr<xercesc::SAXParseException> largeModel;
+};
+
+// Null members when the document stays within the limits or cannot be read (the real parse
+// reports that).
+LSchemaDocumentCheck CheckSchemaDocument(const xercesc::InputSource& source);
+
+// The refusal of a caller that always checks in full: CheckSchemaDocument's refusal, else its
+// large model.
 std::unique_ptr<xercesc::SAXParseException> FindSchemaRefusal(const xercesc::InputSource& source);

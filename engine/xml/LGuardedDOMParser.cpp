@@ -10,7 +10,7 @@ void LGuardedDOMParser::startDocument() {
     // Asked per parse: a subclass may have replaced the scanner.
     m_guard.Attach(this, getScanner()->getLocator());
     m_guard.AttachScanner(getScanner());
-    m_guard.Reset();
+    m_guard.startDocument();
     m_expansionGuard.Attach(this, getScanner()->getLocator());
     m_expansionGuard.Reset();
     XercesDOMParser::startDocument();

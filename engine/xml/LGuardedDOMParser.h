@@ -24,6 +24,11 @@ public:
     void docCharacters(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection) override;
     void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length,
                              const bool cdataSection) override;
+    void XMLDecl(const XMLCh* const version, const XMLCh* const encoding, const XMLCh* const standalone,
+                 const XMLCh* const actualEncoding) override {
+        XercesDOMParser::XMLDecl(version, encoding, standalone, actualEncoding);
+        m_guard.XMLDecl(version, encoding, standalone, actualEncoding);
+    }
     void startEntityReference(const xercesc::XMLEntityDecl& entDecl) override;
     void endEntityReference(const xercesc::XMLEntityDecl& entDecl) override;
     // Reports the parser's messages with the engine's severity (ParserErrorSeverity.h).

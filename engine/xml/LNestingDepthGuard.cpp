@@ -5,12 +5,16 @@
 #include <xercesc/framework/XMLAttr.hpp>
 #include <xercesc/framework/XMLValidator.hpp>
 #include <xercesc/internal/ElemStack.hpp>
+#include <xercesc/internal/ReaderMgr.hpp>
+#include <xercesc/internal/XMLReader.hpp>
 #include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include "engine/xml/ParseRefusal.h"
+#include "engine/xml/ParserErrorSeverity.h"
+#include "platform/AsciiText.h"
 
 using namespace xercesc;
 
@@ -28,7 +32,39 @@ struct ValidatorScanner : XMLValidator {
 } // namespace
 
 void LNestingDepthGuard::AttachScanner(XMLScanner* scanner) {
+    m_scanner = scanner;
     m_elements = scanner ? &(scanner->*(&ScannerElements::fElemStack)) : nullptr;
+}
+
+void LNestingDepthGuard::startDocument() {
+    Reset();
+    // What the reader sensed from the bytes, before a declaration can change it.
+    m_sensedEncoding.clear();
+    const XMLReader* reader =
+        m_scanner && m_scanner->getReaderMgr() ? m_scanner->getReaderMgr()->getCurrentReader() : nullptr;
+    if (reader && reader->getEncodingStr())
+        m_sensedEncoding = reader->getEncodingStr();
+}
+
+void LNestingDepthGuard::XMLDecl(const XMLCh* const, const XMLCh* const encoding, const XMLCh* const,
+                                 const XMLCh* const) {
+    if (!m_scanner || !encoding || !*encoding || !m_scanner->getReaderMgr())
+        return;
+    auto wide = [](std::u16string_view name) {
+        for (std::u16string_view prefix : {u"UTF-16", u"UCS-2", u"UCS-4", u"UTF-32", u"ISO-10646-UCS"})
+            if (qv::StartsWithAsciiNoCase(name, prefix))
+                return true;
+        return false;
+    };
+    const std::u16string_view declared(encoding);
+    if (wide(declared) || !wide(m_sensedEncoding))
+        return;
+    // The reader took the declaration (an encoding given by the input source keeps its own).
+    const XMLReader* reader = m_scanner->getReaderMgr()->getCurrentReader();
+    if (!reader || !reader->getEncodingStr() || !qv::EqualsAsciiNoCase(reader->getEncodingStr(), declared))
+        return;
+    const std::u16string message = ContradictoryEncodingMessage(declared);
+    RefuseDocument(m_reporter, m_locator, message.c_str());
 }
 
 void LNestingDepthGuard::NotePrefixes(const RefVectorOf<XMLAttr>& attributes, XMLSize_t count) {

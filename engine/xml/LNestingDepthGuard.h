@@ -89,14 +89,20 @@ public:
     void endEntityReference(const xercesc::XMLEntityDecl&) override {}
     void ignorableWhitespace(const XMLCh* const, const XMLSize_t, const bool) override {}
     void resetDocument() override { Reset(); }
-    void startDocument() override { Reset(); }
+    void startDocument() override;
     void startElement(const xercesc::XMLElementDecl&, const unsigned int, const XMLCh* const,
                       const xercesc::RefVectorOf<xercesc::XMLAttr>& attributes, const XMLSize_t count,
                       const bool isEmpty, const bool) override {
         Enter(isEmpty, attributes, count);
     }
     void startEntityReference(const xercesc::XMLEntityDecl&) override {}
-    void XMLDecl(const XMLCh* const, const XMLCh* const, const XMLCh* const, const XMLCh* const) override {}
+    // An 8-bit encoding declared in a document whose bytes are UTF-16 (or UCS-4): the library
+    // takes the declaration and reads on in it, so that the next thing it says is that an
+    // element name is expected. The contradiction is reported (a fatal error, as when UTF-16 is
+    // declared in 8-bit bytes) and the parse ends. Every parser of the engine passes this event
+    // through its guard.
+    void XMLDecl(const XMLCh* const version, const XMLCh* const encoding, const XMLCh* const standalone,
+                 const XMLCh* const actualEncoding) override;
 
 private:
     [[noreturn]] void Refuse();
@@ -107,6 +113,8 @@ private:
 
     xercesc::XMLErrorReporter* m_reporter;
     const xercesc::Locator* m_locator;
+    xercesc::XMLScanner* m_scanner = nullptr;
+    std::u16string m_sensedEncoding; // the document's, from its bytes
     xercesc::ElemStack* m_elements = nullptr;
     std::vector<std::u16string> m_prefixes; // bound somewhere in the document so far
     std::size_t m_depth = 0;

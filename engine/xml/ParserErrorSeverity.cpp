@@ -22,6 +22,10 @@ std::u16string ContradictoryEncodingText(const XMLCh* libraryText) {
         close == std::u16string_view::npos ? std::u16string_view() : text.substr(open + 1, close - open - 1);
     if (name.empty())
         return std::u16string(text);
+    return ContradictoryEncodingMessage(name);
+}
+
+std::u16string ContradictoryEncodingMessage(std::u16string_view name) {
     return FormatXercesMessage(u"encoding '%s' in the XML declaration contradicts the encoding of the "
                                u"document's bytes",
                                {name});

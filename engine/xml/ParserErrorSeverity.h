@@ -18,6 +18,9 @@ bool IsContradictoryEncoding(unsigned int code, const XMLCh* domain);
 // declared and ends in "ignoring".
 std::u16string ContradictoryEncodingText(const XMLCh* libraryText);
 
+// The same for an encoding named in full.
+std::u16string ContradictoryEncodingMessage(std::u16string_view name);
+
 // Reports a parser message through report(type, text) with the engine's severity and text.
 template <typename Report>
 void ReportWithEngineSeverity(unsigned int code, const XMLCh* domain,

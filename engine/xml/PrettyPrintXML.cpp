@@ -1,6 +1,9 @@
 #include "engine/xml/PrettyPrintXML.h"
 
+#include <vector>
+
 #include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
@@ -8,6 +11,7 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "engine/xml/DocumentTypeText.h"
 #include "engine/xml/LDOMLSSerializerImpl.h"
 #include "engine/xml/LGuardedDOMParser.h"
 #include "engine/xml/LStringInputSource.h"
@@ -31,6 +35,80 @@ std::u16string DeclarationOf(const LXMLInfo& info) {
     if (!info.m_standalone.empty())
         decl += u" standalone=\"" + info.m_standalone + u"\"";
     return decl + u"?>";
+}
+
+bool IsAllSpaces(const XMLCh* text) {
+    for (; text != nullptr && *text != 0; ++text)
+        if (*text != u' ' && *text != u'\t' && *text != u'\n' && *text != u'\r')
+            return false;
+    return true;
+}
+
+// Character data among the children (a text that is not blank, a CDATA section, an entity
+// reference): mixed content, whose white space is content.
+bool HasCharacterData(const DOMNode* element) {
+    for (const DOMNode* child = element->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+        switch (child->getNodeType()) {
+        case DOMNode::TEXT_NODE:
+            if (!IsAllSpaces(child->getNodeValue()))
+                return true;
+            break;
+        case DOMNode::CDATA_SECTION_NODE:
+        case DOMNode::ENTITY_REFERENCE_NODE:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+bool HasMarkupChild(const DOMNode* element) {
+    for (const DOMNode* child = element->getFirstChild(); child != nullptr; child = child->getNextSibling())
+        if (child->getNodeType() != DOMNode::TEXT_NODE)
+            return true;
+    return false;
+}
+
+bool PreservesSpace(const DOMElement* element) {
+    const XMLCh* space = element->getAttribute(u"xml:space");
+    return space != nullptr && XMLString::equals(space, u"preserve");
+}
+
+std::u16string Indentation(unsigned level) {
+    return u"\n" + std::u16string(2 * static_cast<std::size_t>(level), u' ');
+}
+
+// Each child of element-only content on a line of its own, two blanks a level deeper than its
+// parent; the old blank texts between them go. Mixed content, an element saying
+// xml:space="preserve" and everything inside them keep their text as it is.
+void IndentElementOnlyContent(DOMDocument* document, DOMElement* root) {
+    struct Item {
+        DOMElement* element;
+        unsigned level;
+    };
+    std::vector<Item> pending{{root, 0}};
+    std::vector<DOMNode*> blanks;
+    while (!pending.empty()) {
+        const Item item = pending.back();
+        pending.pop_back();
+        DOMElement* element = item.element;
+        if (PreservesSpace(element) || HasCharacterData(element) || !HasMarkupChild(element))
+            continue;
+        blanks.clear();
+        for (DOMNode* child = element->getFirstChild(); child != nullptr; child = child->getNextSibling())
+            if (child->getNodeType() == DOMNode::TEXT_NODE)
+                blanks.push_back(child);
+        for (DOMNode* blank : blanks)
+            element->removeChild(blank)->release();
+        const std::u16string inner = Indentation(item.level + 1);
+        for (DOMNode* child = element->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+            element->insertBefore(document->createTextNode(inner.c_str()), child);
+            if (child->getNodeType() == DOMNode::ELEMENT_NODE)
+                pending.push_back({static_cast<DOMElement*>(child), item.level + 1});
+        }
+        element->appendChild(document->createTextNode(Indentation(item.level).c_str()));
+    }
 }
 
 } // namespace
@@ -82,23 +160,49 @@ std::unique_ptr<LXercesValidateResults> PrettyPrintXML(std::u16string_view text,
         DOMDocument* document = parser->getDocument();
         if (document && errorText.empty() && results->GetErrorCount() == 0) {
             document->normalize();
+            if (DOMElement* root = document->getDocumentElement())
+                IndentElementOnlyContent(document, root);
+            // The library's own pretty-printing breaks lines inside mixed content: the layout
+            // is in the text nodes now, and the serializer writes them as they are.
             LDOMLSSerializerImpl serializer(true);
             serializer.SetParameterIfAccepted(XMLUni::fgDOMWRTXercesPrettyPrint, false);
-            serializer.SetParameterIfAccepted(XMLUni::fgDOMWRTFormatPrettyPrint, true);
+            serializer.SetParameterIfAccepted(XMLUni::fgDOMWRTFormatPrettyPrint, false);
             serializer.SetParameterIfAccepted(XMLUni::fgDOMWRTDiscardDefaultContent, false);
             serializer.SetParameterIfAccepted(XMLUni::fgDOMWRTWhitespaceInElementContent, false);
             serializer.SetOmitXMLDeclaration(true);
             serializer.getDomConfig()->setParameter(
                 XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler*>(&results->GetDOMErrorHandler()));
-            XMLCh* written = serializer.writeToString(document);
+            // The nodes around the root one a line; the document type as the text has it (the
+            // parser's internal subset has entity values with their references expanded).
+            std::u16string body = scanned ? DeclarationOf(info) : std::u16string();
+            bool written = true;
+            LDocumentTypeText doctype;
+            for (const DOMNode* child = document->getFirstChild(); child != nullptr && written;
+                 child = child->getNextSibling()) {
+                if (!body.empty())
+                    body.push_back(u'\n');
+                if (child->getNodeType() == DOMNode::DOCUMENT_TYPE_NODE &&
+                    FindDocumentTypeText(text, doctype)) {
+                    // Its line breaks as the rest of the result has them.
+                    const std::u16string_view declaration =
+                        text.substr(doctype.start, doctype.end - doctype.start);
+                    for (std::size_t i = 0; i < declaration.size(); ++i) {
+                        if (declaration[i] != u'\r')
+                            body.push_back(declaration[i]);
+                        else if (i + 1 >= declaration.size() || declaration[i + 1] != u'\n')
+                            body.push_back(u'\n');
+                    }
+                    continue;
+                }
+                XMLCh* node = serializer.writeToString(child);
+                written = node != nullptr;
+                if (node != nullptr)
+                    body.append(node);
+                XMLString::release(&node);
+            }
             if (written) {
-                std::u16string_view body(written);
-                // Without a declaration the library still starts the first element on a new line.
-                const std::u16string declaration = scanned ? DeclarationOf(info) : std::u16string();
-                if (declaration.empty() && !body.empty() && body.front() == u'\n')
-                    body.remove_prefix(1);
-                result = declaration + std::u16string(body);
-                XMLString::release(&written);
+                body.push_back(u'\n');
+                result = std::move(body);
             } else if (errorText.empty()) {
                 errorText = u"Unable to write the pretty-printed document.\n";
             }

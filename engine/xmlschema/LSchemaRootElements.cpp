@@ -27,13 +27,14 @@ std::u16string_view Str(const XMLCh* s) {
     return s ? std::u16string_view(s) : std::u16string_view();
 }
 
-void AddNames(XSNamedMap<XSObject>* declarations, std::vector<std::u16string>& names) {
+void AddRoots(XSNamedMap<XSObject>* declarations, std::vector<LSchemaRootElement>& roots) {
     if (!declarations)
         return;
     for (XMLSize_t i = 0; i < declarations->getLength(); ++i) {
         const auto* element = static_cast<const XSElementDeclaration*>(declarations->item(i));
         if (element && !element->getAbstract() && !Str(element->getName()).empty())
-            names.emplace_back(Str(element->getName()));
+            roots.push_back(
+                {std::u16string(Str(element->getName())), std::u16string(Str(element->getNamespace()))});
     }
 }
 
@@ -78,15 +79,24 @@ bool LSchemaRootElements::Load(std::u16string_view path, LXercesValidateResults*
 
 std::vector<std::u16string> LSchemaRootElements::RootElements(std::u16string_view ns) {
     std::vector<std::u16string> names;
+    for (LSchemaRootElement& root : RootElementsWithNamespaces(ns))
+        names.push_back(std::move(root.name));
+    return names;
+}
+
+std::vector<LSchemaRootElement> LSchemaRootElements::RootElementsWithNamespaces(std::u16string_view ns) {
+    std::vector<LSchemaRootElement> roots;
     XSModel* model = m_hasGrammar ? m_validator.GetXSModel() : nullptr;
     if (!model)
-        return names;
+        return roots;
     if (ns.empty()) {
-        AddNames(model->getComponents(XSConstants::ELEMENT_DECLARATION), names);
+        AddRoots(model->getComponents(XSConstants::ELEMENT_DECLARATION), roots);
     } else {
         const std::u16string text(ns);
-        AddNames(model->getComponentsByNamespace(XSConstants::ELEMENT_DECLARATION, text.c_str()), names);
+        AddRoots(model->getComponentsByNamespace(XSConstants::ELEMENT_DECLARATION, text.c_str()), roots);
     }
-    std::sort(names.begin(), names.end());
-    return names;
+    std::sort(roots.begin(), roots.end(), [](const LSchemaRootElement& a, const LSchemaRootElement& b) {
+        return a.name != b.name ? a.name < b.name : a.ns < b.ns;
+    });
+    return roots;
 }

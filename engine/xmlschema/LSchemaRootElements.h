@@ -12,6 +12,13 @@
 
 class LDocumentLoader;
 
+// A global element that can stand as a document's root, with its own namespace (empty: none).
+struct LSchemaRootElement {
+    std::u16string name;
+    std::u16string ns;
+    bool operator==(const LSchemaRootElement&) const = default;
+};
+
 class LSchemaRootElements {
 public:
     explicit LSchemaRootElements(LDocumentLoader* loader = nullptr);
@@ -30,6 +37,8 @@ public:
     // The names of the non-abstract global elements of a namespace (empty: of every namespace),
     // sorted.
     std::vector<std::u16string> RootElements(std::u16string_view ns);
+    // The same elements with the namespace each belongs to, sorted by name, then namespace.
+    std::vector<LSchemaRootElement> RootElementsWithNamespaces(std::u16string_view ns);
 
 private:
     LXercesValidator m_validator;

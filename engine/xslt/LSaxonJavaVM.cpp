@@ -10,6 +10,7 @@
 #include "platform/AbsolutePath.h"
 #include "platform/AtomicFile.h"
 #include "platform/AtomicFileGroup.h"
+#include "platform/FileKind.h"
 #include "platform/FileUrl.h"
 #include "platform/Utf.h"
 
@@ -27,6 +28,14 @@ bool Failed(JNIEnv* env) {
 void Drop(JNIEnv* env, jobject object) {
     if (object)
         env->DeleteLocalRef(object);
+}
+
+// QuorvinRegularFiles.notRegularFileReason: the engine's one check of what may be read.
+jstring JNICALL NotRegularFileReason(JNIEnv* env, jclass, jstring path) {
+    std::u16string text;
+    JavaStringToCString(env, path, text);
+    const std::u16string reason = qv::NotRegularFileReason(qv::PathToNative(text));
+    return reason.empty() ? nullptr : NewJavaString(env, reason);
 }
 
 // A frame for a helper that returns one local reference: its temporaries go with the frame.
@@ -56,17 +65,22 @@ constexpr const char16_t* kMessageEmitterClass = u"QuorvinMessageEmitter";
 
 } // namespace
 
-LSaxonJavaVM::LSaxonJavaVM(LJavaRuntime* runtime) : m_runtime(runtime) {
-    if (m_runtime)
-        m_runtime->Run([this](JNIEnv* env) {
-            LookUp(env);
-            if (HasClasses())
-                CheckFactory(env);
-        });
+LSaxonJavaVM::LSaxonJavaVM(LJavaRuntime* runtime) : m_runtime(runtime) {}
+
+void LSaxonJavaVM::SetUp() {
+    if (m_setUp || !m_runtime || !m_runtime->GetVm())
+        return;
+    m_runtime->Run([this](JNIEnv* env) {
+        LookUp(env);
+        if (HasClasses())
+            CheckFactory(env);
+    });
+    m_setUp = true;
 }
 
 LSaxonJavaVM::~LSaxonJavaVM() {
-    if (!m_runtime)
+    // Never set up: nothing of it lives in the VM (and no wait for the Java thread).
+    if (!m_runtime || !m_setUp)
         return;
     m_runtime->Run([this](JNIEnv* env) {
         DropCompilations(env);
@@ -78,7 +92,8 @@ LSaxonJavaVM::~LSaxonJavaVM() {
              {&m_transformerClass, &m_factoryClass, &m_streamSourceClass, &m_inputStreamClass,
               &m_fileInputStreamClass, &m_bufferedStreamClass, &m_listenerClass, &m_streamResultClass,
               &m_stringReaderClass, &m_stringWriterClass, &m_byteStreamClass, &m_objectClass, &m_classClass,
-              &m_templatesClass, &m_recorderClass, &m_compilationClass, &m_guardClass}) {
+              &m_templatesClass, &m_recorderClass, &m_compilationClass, &m_guardClass,
+              &m_regularFilesClass}) {
             if (*cls)
                 env->DeleteGlobalRef(*cls);
             *cls = nullptr;
@@ -122,9 +137,19 @@ void LSaxonJavaVM::LookUp(JNIEnv* env) {
         if (m_runtime)
             InstallJavaDocumentGuard(env, *m_runtime);
     }
+    m_regularFilesClass = Global(env, "QuorvinRegularFiles");
+    if (m_regularFilesClass) {
+        JNINativeMethod reason{const_cast<char*>("notRegularFileReason"),
+                               const_cast<char*>("(Ljava/lang/String;)Ljava/lang/String;"),
+                               reinterpret_cast<void*>(&NotRegularFileReason)};
+        if (env->RegisterNatives(m_regularFilesClass, &reason, 1) != 0 || Failed(env)) {
+            env->DeleteGlobalRef(m_regularFilesClass);
+            m_regularFilesClass = nullptr;
+        }
+    }
     // Without Saxon on the class path the guard (built on it) is missing too: CheckFactory names
     // that cause.
-    if (!m_listenerClass || !m_recorderClass)
+    if (!m_listenerClass || !m_recorderClass || !m_regularFilesClass)
         m_setupProblem = u"The Java classes of the program were not found: quorvin-java.jar from the program "
                          u"folder must be on the Java class path.";
 }
@@ -289,6 +314,20 @@ void LSaxonJavaVM::AdoptFactory(JNIEnv* env, jobject factory) {
     // Every document and stylesheet the factory's configuration reads, under the engine's limits.
     if (m_factory)
         GuardSaxonFactory(env, m_factory);
+    GuardFactory(env);
+}
+
+void LSaxonJavaVM::GuardFactory(JNIEnv* env) {
+    // Whatever the processor parses reads its external entities (a DOCTYPE's DTD) from regular
+    // files only: a FIFO would block the transformation.
+    jmethodID install = m_regularFilesClass && m_factory
+                            ? env->GetStaticMethodID(m_regularFilesClass, "install",
+                                                     "(Ljavax/xml/transform/TransformerFactory;)V")
+                            : nullptr;
+    if (!Failed(env) && install) {
+        env->CallStaticVoidMethod(m_regularFilesClass, install, m_factory);
+        Failed(env);
+    }
 }
 
 jobject LSaxonJavaVM::Compile(JNIEnv* env, jobject stylesheetSource, LXSLMessageList& messages,

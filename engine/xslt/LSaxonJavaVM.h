@@ -20,12 +20,18 @@ class AtomicFileGroup;
 
 class LSaxonJavaVM {
 public:
+    // Touches nothing in the VM: the classes are looked up by SetUp, on the thread of the first
+    // use, so that an engine made while the Java thread runs a long transformation (Options OK
+    // during a preview) does not wait for it.
     explicit LSaxonJavaVM(LJavaRuntime* runtime);
     virtual ~LSaxonJavaVM();
     LSaxonJavaVM(const LSaxonJavaVM&) = delete;
     LSaxonJavaVM& operator=(const LSaxonJavaVM&) = delete;
 
     LJavaRuntime* GetRuntime() const { return m_runtime; }
+    // Looks the classes up and checks the transformer factory, once (waits for the Java thread);
+    // before it, the engine is not usable.
+    void SetUp();
     // True when a VM runs and every class was found.
     bool IsUsable() const;
     // Why the engine cannot work although a VM runs (a class missing, or the transformer factory
@@ -88,6 +94,8 @@ private:
     jobject GetFactory(JNIEnv* env);
     // Keeps the factory (a global reference) and puts its configuration under the guard.
     void AdoptFactory(JNIEnv* env, jobject factory);
+    // Puts QuorvinRegularFiles in front of the factory's entity resolution.
+    void GuardFactory(JNIEnv* env);
     // A compiled stylesheet (a local reference) or none, when its messages are in the list. With
     // modules, the files that the compilation included or imported are noted there; it becomes
     // false when a module was not a local file.
@@ -120,6 +128,7 @@ private:
     jclass m_compilationClass = nullptr;
     jclass m_guardClass = nullptr; // QuorvinGuard
     jmethodID m_guardedTransform = nullptr;
+    jclass m_regularFilesClass = nullptr;
     jobject m_factory = nullptr; // global reference, made on first use
     LSaxonTemplatesCache m_cache;
     struct Compilation {
@@ -130,4 +139,5 @@ private:
     std::vector<Compilation> m_compilations; // under way or finished, not yet taken
     int m_compileCount = 0;
     std::u16string m_setupProblem;
+    bool m_setUp = false;
 };

@@ -25,7 +25,8 @@ LXSLMessage StylesheetError(std::u16string text) {
 
 LTransformXSL_Saxon::LTransformXSL_Saxon(LJavaRuntime* runtime) : m_vm(runtime) {}
 
-std::u16string LTransformXSL_Saxon::GetProblem() const {
+std::u16string LTransformXSL_Saxon::GetProblem() {
+    m_vm.SetUp();
     LJavaRuntime* runtime = m_vm.GetRuntime();
     if (!runtime || !runtime->GetVm()) {
         std::u16string error = runtime ? runtime->GetError() : std::u16string();

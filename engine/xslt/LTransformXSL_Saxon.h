@@ -40,8 +40,9 @@ public:
     void StartReadLog() override;
     bool StopReadLog(std::vector<std::u16string>& paths) override;
 
-    // Why the engine cannot run (no VM, a class missing, not Saxon); empty when it can.
-    std::u16string GetProblem() const;
+    // Why the engine cannot run (no VM, a class missing, not Saxon); empty when it can. Sets the
+    // engine up in the VM the first time a VM runs (waits for the Java thread).
+    std::u16string GetProblem();
     // How many stylesheets this engine compiled so far (kept ones are not compiled again).
     int GetCompileCount() const { return m_vm.GetCompileCount(); }
     // While a group is set (not owned), file outputs join it instead of taking their place at

@@ -31,6 +31,20 @@ std::u16string ListLines(const std::vector<Item>& items, const Line& line) {
     return text;
 }
 
+// A path whose last step is ".." (or ".") names a folder above it (or its own folder) by
+// another name: "DIR/sub/.." is DIR, which nobody meant to lose.
+bool NamesAFolderByItsDots(std::u16string_view path) {
+    while (path.size() > 1 && path.back() == u'/')
+        path.remove_suffix(1);
+    const std::size_t slash = path.rfind(u'/');
+    const std::u16string_view last = slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+    return last == u".." || last == u".";
+}
+
+constexpr char16_t kDotStepRefused[] =
+    u"A path that ends in \"..\" or \".\" is not removed: it names a folder "
+    u"by another name.";
+
 bool Stopped(const std::atomic<bool>* stop) {
     return stop && stop->load(std::memory_order_relaxed);
 }
@@ -189,6 +203,10 @@ bool RenameFileNoReplace(std::u16string_view path, std::u16string_view newName, 
 std::vector<LTrashFailure> TrashFiles(const std::vector<std::u16string>& paths) {
     std::vector<LTrashFailure> failures;
     for (const std::u16string& path : paths) {
+        if (NamesAFolderByItsDots(path)) {
+            failures.push_back({path, kDotStepRefused});
+            continue;
+        }
         GFile* file = g_file_new_for_path(qv::PathToNative(path).c_str());
         GError* error = nullptr;
         if (!g_file_trash(file, nullptr, &error)) {
@@ -205,6 +223,10 @@ std::vector<LTrashFailure> TrashFiles(const std::vector<std::u16string>& paths) 
 std::vector<LTrashFailure> DeleteForGood(const std::vector<std::u16string>& paths) {
     std::vector<LTrashFailure> failures;
     for (const std::u16string& path : paths) {
+        if (NamesAFolderByItsDots(path)) {
+            failures.push_back({path, kDotStepRefused});
+            continue;
+        }
         std::error_code error;
         const std::filesystem::path native(qv::PathToNative(path));
         if (!std::filesystem::exists(std::filesystem::symlink_status(native, error))) {

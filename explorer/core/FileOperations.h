@@ -37,12 +37,13 @@ struct LTrashFailure {
 };
 
 // Sends each path to the trash (a file or a folder with its contents); a path that cannot be
-// trashed stays where it is and is listed with the reason. Never deletes anything for good.
+// trashed stays where it is and is listed with the reason. Never deletes anything for good. A
+// path whose last step is ".." or "." is refused (it names a folder by another name).
 std::vector<LTrashFailure> TrashFiles(const std::vector<std::u16string>& paths);
 using LTrashFunction = std::function<std::vector<LTrashFailure>(const std::vector<std::u16string>&)>;
 
 // Deletes each path for good (a folder with everything in it; links themselves, never what
-// they point to). What could not be deleted is listed.
+// they point to). What could not be deleted is listed; a path ending in ".." or "." is refused.
 std::vector<LTrashFailure> DeleteForGood(const std::vector<std::u16string>& paths);
 
 // One selected row of the explorer, copied before a command asks anything or works.

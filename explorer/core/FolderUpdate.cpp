@@ -46,6 +46,10 @@ LFolderUpdate MergeFolderUpdate(WSFileStorage& current, WSFileStorage& scan) {
             if (known->IsFile() && known->DiffersOnDisk(*record)) {
                 known->TakeDiskFacts(*record);
                 update.m_changed.push_back(known);
+                if (known->GetValidateResults() || known->GetSignResults()) {
+                    update.m_staleResults.emplace_back(known, known->TakeValidateResults());
+                    known->SetSignResults(nullptr);
+                }
             }
             continue;
         }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "explorer/core/WSFileStorage.h"
@@ -43,6 +44,10 @@ private:
 struct LFolderUpdate {
     // Records of the current storage whose file changed on disk (their facts are updated).
     std::vector<WSFileRecord*> m_changed;
+    // The check results of changed files, taken off their records (a verdict on the file as it
+    // was): the files show unchecked until the caller has checked them again. Their signature
+    // results go too.
+    std::vector<std::pair<WSFileRecord*, std::unique_ptr<LValidateResults>>> m_staleResults;
     // Records new in the folder, moved from the scan into the current storage.
     std::vector<WSFileRecord*> m_added;
     // Records gone from the folder, taken out of the current storage: drop their rows before
@@ -51,7 +56,7 @@ struct LFolderUpdate {
 };
 
 // Merges a new listing of the current storage's folder (scan) into it: records are matched by
-// path; a file that differs on disk takes the scan's facts and keeps its id and results; a
-// path that became a folder or stopped being one counts as removed and added. The scan is
-// empty afterwards.
+// path; a file that differs on disk takes the scan's facts and keeps its id, and its results
+// move to m_staleResults; a path that became a folder or stopped being one counts as removed
+// and added. The scan is empty afterwards.
 LFolderUpdate MergeFolderUpdate(WSFileStorage& current, WSFileStorage& scan);

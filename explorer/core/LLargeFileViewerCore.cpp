@@ -22,6 +22,8 @@ constexpr char16_t kPrepareFailed[] =
 constexpr char16_t kNotSafe[] = u"This part of the file cannot be edited safely with the selected encoding.";
 constexpr char16_t kSaveFailed[] = u"Error on saving changes.";
 constexpr char16_t kChangedOnDisk[] = u"The file was changed on disk since editing started. Overwrite?";
+constexpr char16_t kRestoreChanged[] =
+    u"The file changed since its lines were edited: the kept edits cannot be put back in their place.";
 constexpr char16_t kOpenFailed[] = u"An error occured on opening the file!\n%s";
 
 std::u16string Number(std::uint64_t value) {
@@ -355,6 +357,7 @@ bool LLargeFileViewerCore::PrepareEditMode(std::u16string& message) {
     }
     m_prepareOffset = offset;
     m_prepareLength = length;
+    LFileStamp::Take(m_path, m_prepareStamp);
     return true;
 }
 
@@ -371,6 +374,13 @@ bool LLargeFileViewerCore::FinishEditMode(bool made, std::u16string& message) {
     }
     m_editOffset = m_prepareOffset;
     m_editLength = m_prepareLength;
+    m_editRange = LLineRangeEdit();
+    m_editRange.firstLine = m_first;
+    m_editRange.lineCount = m_bufferLines;
+    m_editRange.byteOffset = m_prepareOffset;
+    m_editRange.byteLength = m_prepareLength;
+    m_editRange.codePage = m_file.GetCodePage();
+    m_editRange.fileStamp = m_prepareStamp;
     m_editMode = true;
     if (!ReloadWindow()) {
         message = WithReason(kPrepareFailed, m_errorText);
@@ -469,6 +479,40 @@ bool LLargeFileViewerCore::DiscardChanges(std::u16string& message) {
     if (m_file.IsOpen() && !ReloadWindow() && message.empty())
         message = m_errorText;
     return discarded;
+}
+
+bool LLargeFileViewerCore::GetEditRange(LLineRangeEdit& edit) const {
+    if (!m_editMode)
+        return false;
+    const std::u16string text = std::move(edit.text);
+    edit = m_editRange;
+    edit.text = text;
+    return true;
+}
+
+bool LLargeFileViewerCore::LoadForRestore(const LLineRangeEdit& edit, std::u16string& message) {
+    message.clear();
+    if (m_editMode || !m_file.IsOpen())
+        return false;
+    LFileStamp now;
+    if (!LFileStamp::Take(m_path, now) || now != edit.fileStamp) {
+        message = kRestoreChanged;
+        return false;
+    }
+    if ((edit.codePage != m_file.GetCodePage() && !SetCodePage(edit.codePage)) ||
+        !LoadWindow(edit.firstLine)) {
+        message = WithReason(kPrepareFailed, m_errorText);
+        return false;
+    }
+    std::uint64_t offset = 0, length = 0;
+    const bool same =
+        m_bufferLines == edit.lineCount &&
+        (edit.lineCount == 0 ||
+         (m_file.GetLineSpan(edit.firstLine, edit.firstLine + edit.lineCount - 1, offset, length) &&
+          offset == edit.byteOffset && length == edit.byteLength));
+    if (!same)
+        message = kRestoreChanged;
+    return same;
 }
 
 std::u16string LLargeFileViewerCore::GetTypedLineEnd() const {

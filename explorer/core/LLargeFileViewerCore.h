@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/core/LLineRangeEdit.h"
 #include "engine/lines/LLineBasedFile.h"
 #include "explorer/core/LLargeFileScroll.h"
 
@@ -83,6 +84,10 @@ public:
     static constexpr std::uint64_t kSkipBytes = 64u << 20;
 
     explicit LLargeFileViewerCore(LLargeFileBuffer& buffer);
+    // Closes the file (a worker left with the core closes it when it lets go).
+    ~LLargeFileViewerCore() { CloseFile(); }
+    LLargeFileViewerCore(const LLargeFileViewerCore&) = delete;
+    LLargeFileViewerCore& operator=(const LLargeFileViewerCore&) = delete;
 
     // Indexes the file (progress may stop it: the scan ends, false) and loads its first window.
     // On failure the message to show is the error text.
@@ -164,6 +169,14 @@ public:
     bool DiscardChanges(std::u16string& message);
     // The line end a typed line break takes: the file's own.
     std::u16string GetTypedLineEnd() const;
+    // Edit mode's range: the file's lines the buffer stands for (those loaded when it began),
+    // where they lie in the file, its code page and the file as it was then; the text is the
+    // caller's. False outside edit mode.
+    bool GetEditRange(LLineRangeEdit& edit) const;
+    // Kept edits are about to be put back: loads the window of lines from the edit's first line
+    // in its code page, and makes sure that the file is as it was and the window holds the same
+    // lines at the same bytes. False (with the message) when not; PrepareEditMode then follows.
+    bool LoadForRestore(const LLineRangeEdit& edit, std::u16string& message);
 
     std::u16string GetLineCountLabel() const;
     std::u16string GetLineEndingLabel() const;
@@ -199,9 +212,12 @@ private:
     // them but failed to commit, the bytes it wrote).
     std::uint64_t m_editOffset = 0;
     std::uint64_t m_editLength = 0;
-    // Edit mode being prepared: where the loaded lines stand in the file.
+    // Edit mode being prepared: where the loaded lines stand in the file, and the file then
+    // (kept for edit mode's range).
     std::uint64_t m_prepareOffset = 0;
     std::uint64_t m_prepareLength = 0;
+    LFileStamp m_prepareStamp;
+    LLineRangeEdit m_editRange;
     // A prepared save: its bytes, whether it overwrites a file changed on disk, its work.
     std::string m_saveBytes;
     bool m_saveOverwrite = false;

@@ -67,6 +67,7 @@ public:
     void SetValidateResults(std::unique_ptr<LValidateResults> results) {
         m_validateResults = std::move(results);
     }
+    std::unique_ptr<LValidateResults> TakeValidateResults() { return std::move(m_validateResults); }
     const LValidateResults* GetSignResults() const { return m_signResults.get(); }
     void SetSignResults(std::unique_ptr<LValidateResults> results) { m_signResults = std::move(results); }
 

@@ -28,8 +28,9 @@ LLineSelector::LLineSelector(wxWindow* parent, wxWindowID id, const wxPoint& pos
     m_scroller.SetUnitSize(LLineSelectorCore::kDefaultLineHeight);
     Bind(wxEVT_PAINT, &LLineSelector::OnPaint, this);
     Bind(wxEVT_LEFT_UP, &LLineSelector::OnLeftUp, this);
+    // The digits and the moving keys are taken as key downs; every other key (and a digit with
+    // Ctrl or Alt) goes on to the window's keys and the menus' accelerators.
     Bind(wxEVT_KEY_DOWN, &LLineSelector::OnKeyDown, this);
-    Bind(wxEVT_CHAR, [](wxKeyEvent&) {}); // the digits come as key downs
     Bind(wxEVT_MOUSEWHEEL, &LLineSelector::OnMouseWheel, this);
     Bind(wxEVT_SIZE, &LLineSelector::OnSize, this);
     Bind(wxEVT_TIMER, &LLineSelector::OnTimer, this);
@@ -95,6 +96,10 @@ void LLineSelector::OnLeftUp(wxMouseEvent& event) {
 void LLineSelector::OnKeyDown(wxKeyEvent& event) {
     const int code = event.GetKeyCode();
     const bool shift = event.ShiftDown();
+    if (event.HasModifiers()) {
+        event.Skip();
+        return;
+    }
     if (code >= '0' && code <= '9') {
         m_core.OnKey(LLineSelectorCore::Key::Digit, shift, code - '0');
         return;

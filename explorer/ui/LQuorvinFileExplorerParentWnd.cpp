@@ -139,6 +139,9 @@ LQuorvinFileExplorerParentWnd::LQuorvinFileExplorerParentWnd(wxWindow* parent, w
     m_clearFind = new wxButton(this, kClearFindId, "Clear find");
     m_recurse = new wxCheckBox(this, kRecurseId, "Search in subfolders");
     m_recurse->SetToolTip("Display content of folder and subfolders as flat list");
+    m_stopListing = new wxButton(this, wxID_ANY, "Stop listing");
+    m_stopListing->SetToolTip("Stop the listing and show the entries found so far");
+    m_stopListing->Disable();
     m_list = new LQuorvinFileExplorerList(this, kListId);
     m_list->SetCallbacks(std::make_unique<ListCallbacks>(*this));
     // Its columns may be wider than the page: it scrolls, it does not widen the rows above.
@@ -163,7 +166,10 @@ LQuorvinFileExplorerParentWnd::LQuorvinFileExplorerParentWnd(wxWindow* parent, w
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 4);
     column->Add(findRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 4);
-    column->Add(m_recurse, 0, wxLEFT | wxRIGHT | wxTOP, 4);
+    auto* recurseRow = new wxBoxSizer(wxHORIZONTAL);
+    recurseRow->Add(m_recurse, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
+    recurseRow->Add(m_stopListing, 0, wxALIGN_CENTER_VERTICAL);
+    column->Add(recurseRow, 0, wxLEFT | wxRIGHT | wxTOP, 4);
     column->Add(m_list, 1, wxEXPAND | wxTOP, 4);
     // Many tools wrap to further rows rather than leave the page.
     m_toolRow = new wxWrapSizer(wxHORIZONTAL);
@@ -198,6 +204,10 @@ LQuorvinFileExplorerParentWnd::LQuorvinFileExplorerParentWnd(wxWindow* parent, w
         wxEVT_BUTTON, [this](wxCommandEvent&) { ClearFind(); }, kClearFindId);
     m_findBox->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { Find(); });
     m_recurse->Bind(wxEVT_CHECKBOX, &LQuorvinFileExplorerParentWnd::OnRecurse, this);
+    m_stopListing->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        m_host.StopExplorerListing();
+        m_stopListing->Disable();
+    });
     m_pathBox->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
         if (m_suggestions->IsShown() && HasSelectedRow(m_suggestions->Model()))
             m_suggestions->CommitSelection();
@@ -401,8 +411,8 @@ void LQuorvinFileExplorerParentWnd::OnCharHook(wxKeyEvent& event) {
 bool LQuorvinFileExplorerParentWnd::MoveFocus(bool forward) {
     // Back, forward, the path box, folder up, the find row, "Search in subfolders", the list; the
     // list leads back to the path box.
-    wxWindow* const order[] = {m_back,   m_forward, m_pathBox,   m_up,      m_findBox,
-                               m_lookIn, m_find,    m_clearFind, m_recurse, m_list};
+    wxWindow* const order[] = {m_back, m_forward,   m_pathBox, m_up,          m_findBox, m_lookIn,
+                               m_find, m_clearFind, m_recurse, m_stopListing, m_list};
     constexpr int count = static_cast<int>(std::size(order));
     wxWindow* focus = FindFocus();
     int at = -1;
@@ -552,6 +562,7 @@ void LQuorvinFileExplorerParentWnd::UpdateButtonStates() {
     const bool listing = m_host.IsExplorerListing();
     m_find->Enable(!listing);
     m_clearFind->Enable(!listing);
+    m_stopListing->Enable(listing);
 }
 
 void LQuorvinFileExplorerParentWnd::SetFolderSuggestions(const std::vector<std::u16string>& folders) {

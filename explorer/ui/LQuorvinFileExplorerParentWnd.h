@@ -40,6 +40,8 @@ public:
     // The listed records (null before a listing ended) and whether a listing runs.
     virtual const WSFileStorage* GetExplorerStorage() const = 0;
     virtual bool IsExplorerListing() const = 0;
+    // "Stop listing": the listing ends soon and shows the entries found so far.
+    virtual void StopExplorerListing() = 0;
     // Clear find: the rows from the storage again and the XML information read again.
     virtual void RefillExplorerList() = 0;
     // Opens the selected files (a double click on files).
@@ -72,6 +74,7 @@ public:
     wxChoice* GetLookInBox() const { return m_lookIn; }
     LSuggestionsBoxFolderPaths* GetSuggestions() const { return m_suggestions; }
     wxBitmapButton* GetBrowseButton() const { return m_browse; }
+    wxButton* GetStopListingButton() const { return m_stopListing; }
     // The controls by their command ids (back 293, forward 294, folder up 232, Find 146, Clear
     // find 147, "Search in subfolders" 141, tool buttons 163 on), null for others.
     wxWindow* GetControl(int id) const;
@@ -105,7 +108,8 @@ public:
     // Keeps only the rows whose text under the look-in key matches the find box's pattern.
     void Find();
     void ClearFind();
-    // Back and forward as the history allows; Find and Clear find while no listing runs.
+    // Back and forward as the history allows; Find and Clear find while no listing runs, "Stop
+    // listing" while one does.
     void UpdateButtonStates();
 
     // The stored folders, most used first, as the suggestions' history.
@@ -148,6 +152,7 @@ private:
     wxButton* m_find = nullptr;
     wxButton* m_clearFind = nullptr;
     wxCheckBox* m_recurse = nullptr;
+    wxButton* m_stopListing = nullptr;
     LQuorvinFileExplorerList* m_list = nullptr;
     LSuggestionsBoxFolderPaths* m_suggestions = nullptr;
     CXInfoTip* m_validityTip = nullptr;

@@ -206,6 +206,28 @@ bool LQuorvinLargeFileView::Find(const std::u16string& text, bool matchCase, boo
     return true;
 }
 
+void LQuorvinLargeFileView::ReplaceAndFindNext(const std::u16string& findText,
+                                               const std::u16string& replaceText, bool matchCase,
+                                               bool wholeWord, bool regularExpression, bool& found) {
+    found = false;
+    LFindTextBuffer* buffer = GetFindTextBuffer(true);
+    if (!buffer)
+        return;
+    LFindSettings settings;
+    settings.m_findText = findText;
+    settings.m_replaceText = replaceText;
+    settings.m_matchCase = matchCase;
+    settings.m_matchWholeWord = wholeWord;
+    settings.m_useRegularExpression = regularExpression;
+    LTextFindTarget target(*buffer, settings, {});
+    LReplaceStep step;
+    found = target.ReplaceAndFindNext(settings, step);
+}
+
+LFindTextBuffer* LQuorvinLargeFileView::GetFindTextBuffer(bool replacing) {
+    return replacing && m_window->CanEdit() ? &m_window->GetFindBuffer() : nullptr;
+}
+
 bool LQuorvinLargeFileView::HasTextFocus() const {
     return wxWindow::FindFocus() == m_window->GetText();
 }
@@ -304,14 +326,12 @@ void LQuorvinLargeFileView::StopFileWork(std::uint64_t id) {
         m_host->StopFileWork(id);
 }
 
-void LQuorvinLargeFileView::CancelFileWork(std::uint64_t id) {
-    if (m_host)
-        m_host->CancelFileWork(id);
+bool LQuorvinLargeFileView::CancelFileWork(std::uint64_t id) {
+    return !m_host || m_host->CancelFileWork(id);
 }
 
-void LQuorvinLargeFileView::FinishFileWork(std::uint64_t id) {
-    if (m_host)
-        m_host->FinishFileWork(id);
+bool LQuorvinLargeFileView::FinishFileWork(std::uint64_t id, bool bounded) {
+    return !m_host || m_host->FinishFileWork(id, bounded);
 }
 
 void LQuorvinLargeFileView::ShowProgress(int percent) {
@@ -344,7 +364,7 @@ void LQuorvinLargeFileView::FindNext(LQuorvinLineBasedParentWnd& window) {
 }
 
 void LQuorvinLargeFileView::ShowPositionStatus(LQuorvinLineBasedParentWnd&, const std::u16string& text) {
-    m_document.ShowPositionStatus(text);
+    m_document.ShowPositionStatusOf(LViewKind::LargeFile, text);
 }
 
 void LQuorvinLargeFileView::ShowContextMenu(LQuorvinLineBasedParentWnd&, wxWindow* at, const wxPoint& point) {

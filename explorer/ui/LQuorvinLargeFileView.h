@@ -29,6 +29,7 @@ public:
     bool SetText(const std::u16string& text, bool emptyUndo, bool setSavePoint,
                  bool reloadEntryHelpers) override;
     void GetText(std::u16string&) override {}
+    bool GetLineRangeEdit(LLineRangeEdit& edit) override { return m_window->GetLineRangeEdit(edit); }
     void GetCaretPosition(int&, int&, std::int64_t&) override {}
     void GetStatusText(std::u16string& text) override;
     void ExpandAllFolds() override {}
@@ -64,10 +65,10 @@ public:
     void SelectAll() override;
     bool Find(const std::u16string& text, bool matchCase, bool wholeWord, bool fromCaret,
               bool regularExpression) override;
-    void ReplaceAndFindNext(const std::u16string&, const std::u16string&, bool, bool, bool,
-                            bool& found) override {
-        found = false;
-    }
+    void ReplaceAndFindNext(const std::u16string& findText, const std::u16string& replaceText, bool matchCase,
+                            bool wholeWord, bool regularExpression, bool& found) override;
+    // Replacing runs over the edit buffer (the lines loaded) while edit mode takes typing.
+    LFindTextBuffer* GetFindTextBuffer(bool replacing) override;
     void OnIdleUpdate() override {}
     bool OnEditCommand(int commandId) override;
     bool OnUpdateEditCommand(LCommandUpdate& update) override;
@@ -97,8 +98,8 @@ private:
     std::uint64_t StartFileWork(const std::u16string& title, std::uint64_t size, Work work,
                                 WorkProgress progress, WorkEnded ended) override;
     void StopFileWork(std::uint64_t id) override;
-    void CancelFileWork(std::uint64_t id) override;
-    void FinishFileWork(std::uint64_t id) override;
+    bool CancelFileWork(std::uint64_t id) override;
+    bool FinishFileWork(std::uint64_t id, bool bounded) override;
     void ShowProgress(int percent) override;
     void SetStatusMessage(const std::u16string& text) override;
     void BeginSearchRun() override;

@@ -118,20 +118,20 @@ bool LLargeFileTextCtrl::FindInBuffer(const std::u16string& what, const LLargeFi
                                       std::uint64_t line, std::uint64_t column, LLargeFileHit& hit) {
     if (what.empty())
         return false;
-    int searchFlags = 0;
-    if (flags.matchCase)
-        searchFlags |= wxSTC_FIND_MATCHCASE;
-    if (flags.wholeWord)
-        searchFlags |= wxSTC_FIND_WHOLEWORD;
-    if (flags.regularExpression)
-        searchFlags |= wxSTC_FIND_REGEXP | wxSTC_FIND_CXX11REGEX;
-    SetSearchFlags(searchFlags);
-    SetTargetStart(PositionOf(line, column));
-    SetTargetEnd(GetLength());
-    if (SearchInTarget(Wx(what)) < 0)
+    // The editor's own search (LTextSearch), so a pattern means the same here as there.
+    LFindSettings settings;
+    settings.m_findText = what;
+    settings.m_matchCase = flags.matchCase;
+    settings.m_matchWholeWord = flags.wholeWord;
+    settings.m_useRegularExpression = flags.regularExpression;
+    LTextSearch search(settings);
+    LStcFindBuffer buffer;
+    buffer.SetComponent(this);
+    LTextMatch match;
+    if (search.FindFrom(buffer, PositionOf(line, column), match) != LTextSearchResult::Found)
         return false;
-    const int start = GetTargetStart();
-    const int end = GetTargetEnd();
+    const int start = static_cast<int>(match.Start());
+    const int end = static_cast<int>(match.End());
     PlaceOf(start, hit.line, hit.column);
     hit.length = FromWx(GetTextRange(start, end)).size();
     return true;
@@ -150,13 +150,16 @@ LQuorvinLineBasedParentWnd::LQuorvinLineBasedParentWnd(wxWindow* parent, wxWindo
 
 LQuorvinLineBasedParentWnd::~LQuorvinLineBasedParentWnd() {
     // The worker scans, copies or saves this window's file: it must let go of it first (a save
-    // stopped here leaves the file as it was, one past its point of no return completes).
+    // stopped here leaves the file as it was, one past its point of no return completes). One
+    // that does not in time keeps the core, which closes its file when the worker is done.
+    bool released = true;
     if (m_indexJob != 0 && m_host)
-        m_host->CancelFileWork(m_indexJob);
+        released = m_host->CancelFileWork(m_indexJob);
     if (m_workJob != 0 && m_host)
-        m_host->CancelFileWork(m_workJob);
+        released = m_host->CancelFileWork(m_workJob) && released;
     m_indexJob = m_workJob = 0;
-    m_core.CloseFile();
+    if (released)
+        m_core->CloseFile();
     m_buffer.text = nullptr;
 }
 
@@ -224,10 +227,10 @@ void LQuorvinLineBasedParentWnd::OnSize(wxSizeEvent& event) {
 
 void LQuorvinLineBasedParentWnd::UpdateLineMetrics() {
     const int lines = m_text->LinesOnScreen();
-    m_core.SetScreenLines(static_cast<std::uint64_t>(std::max(lines, 1)));
-    m_gutter->GetCore().SetTopLine(m_core.GetGutterTopLine());
-    m_gutter->SetLineCount(std::max<std::uint64_t>(m_core.GetGutterLineCount(), 1));
-    m_gutter->SetTopLine(m_core.GetGutterTopLine());
+    m_core->SetScreenLines(static_cast<std::uint64_t>(std::max(lines, 1)));
+    m_gutter->GetCore().SetTopLine(m_core->GetGutterTopLine());
+    m_gutter->SetLineCount(std::max<std::uint64_t>(m_core->GetGutterLineCount(), 1));
+    m_gutter->SetTopLine(m_core->GetGutterTopLine());
 }
 
 void LQuorvinLineBasedParentWnd::ApplyFont(const wxFont& font) {
@@ -248,7 +251,7 @@ bool LQuorvinLineBasedParentWnd::OpenFile(const std::u16string& path) {
     m_encoding->Disable();
     m_editButton->Disable();
     const std::uint64_t size = FileSize(path);
-    LLargeFileViewerCore* core = &m_core;
+    std::shared_ptr<LLargeFileViewerCore> core = m_core;
     LLargeFileViewerHost::Work work = [core, path](LLineDetectionCallBacks& progress) {
         return core->IndexFile(path, &progress);
     };
@@ -268,7 +271,7 @@ bool LQuorvinLineBasedParentWnd::OpenFile(const std::u16string& path) {
     bool indexed = false;
     {
         qv::WaitCursor wait;
-        indexed = m_core.IndexFile(path, nullptr);
+        indexed = m_core->IndexFile(path, nullptr);
     }
     m_indexingHere = false;
     IndexEnded(indexed, false);
@@ -278,12 +281,12 @@ bool LQuorvinLineBasedParentWnd::OpenFile(const std::u16string& path) {
 void LQuorvinLineBasedParentWnd::IndexEnded(bool indexed, bool stopped) {
     if (m_host)
         m_host->ShowProgress(-1);
-    bool ok = indexed && m_core.ShowIndexedFile();
+    bool ok = indexed && m_core->ShowIndexedFile();
     if (!ok) {
         if (!stopped)
-            Tell(m_core.GetErrorText().empty() ? m_core.GetFile().GetErrorText() : m_core.GetErrorText(),
+            Tell(m_core->GetErrorText().empty() ? m_core->GetFile().GetErrorText() : m_core->GetErrorText(),
                  qv::MessageKind::Error);
-        m_core.CloseFile();
+        m_core->CloseFile();
         m_text->SetBufferText(std::u16string(), false);
     }
     ShowFileState();
@@ -291,18 +294,27 @@ void LQuorvinLineBasedParentWnd::IndexEnded(bool indexed, bool stopped) {
         m_gutter->SetFocus();
     if (m_host)
         m_host->OnFileOpened(*this, ok);
+    if (m_restore) {
+        if (ok)
+            ContinueRestore();
+        else
+            EndRestore(false, std::u16string());
+    }
 }
 
 bool LQuorvinLineBasedParentWnd::CloseFile(bool mayCancel) {
     EndFileWorkNow();
-    if (m_core.IsEditMode() && !EndEditMode(mayCancel))
+    m_restore.reset();
+    m_restoreDone = nullptr;
+    if (m_core->IsEditMode() && !EndEditMode(mayCancel))
         return false;
     if (m_indexJob != 0 && m_host) {
-        m_host->CancelFileWork(m_indexJob);
+        if (!m_host->CancelFileWork(m_indexJob))
+            LetGoOfCore();
         m_host->ShowProgress(-1);
     }
     m_indexJob = 0;
-    m_core.CloseFile();
+    m_core->CloseFile();
     m_path.clear();
     m_text->SetBufferText(std::u16string(), false);
     ShowFileState();
@@ -310,11 +322,11 @@ bool LQuorvinLineBasedParentWnd::CloseFile(bool mayCancel) {
 }
 
 void LQuorvinLineBasedParentWnd::ShowFileState() {
-    const bool open = m_core.IsOpen();
+    const bool open = m_core->IsOpen();
     if (open) {
-        m_lineCount->SetLabel(Wx(m_core.GetLineCountLabel()));
-        m_lineEnding->SetLabel(Wx(m_core.GetLineEndingLabel()));
-        const LTextEncoding encoding = EncodingFromCodePage(m_core.GetFile().GetCodePage());
+        m_lineCount->SetLabel(Wx(m_core->GetLineCountLabel()));
+        m_lineEnding->SetLabel(Wx(m_core->GetLineEndingLabel()));
+        const LTextEncoding encoding = EncodingFromCodePage(m_core->GetFile().GetCodePage());
         m_encoding->SetSelection(encoding >= 0 && encoding < kEncodingCount ? encoding : wxNOT_FOUND);
     } else {
         m_lineCount->SetLabel(wxString());
@@ -329,12 +341,12 @@ void LQuorvinLineBasedParentWnd::ShowFileState() {
 void LQuorvinLineBasedParentWnd::UpdateEditControls() {
     const bool open = HasFile();
     const bool busy = IsBusy();
-    const bool editing = m_core.IsEditMode();
+    const bool editing = m_core->IsEditMode();
     m_encoding->Enable(open && !editing);
     if (busy) {
         // The copy or the save runs: the button cancels it while that is still safe.
         m_editButton->SetLabel("Cancel");
-        m_editButton->Enable(m_editingEnabled && !m_cancelAsked && m_core.GetFile().HeedsStop());
+        m_editButton->Enable(m_editingEnabled && !m_cancelAsked && m_core->GetFile().HeedsStop());
     } else {
         m_editButton->Enable(open && m_editingEnabled);
         m_editButton->SetLabel(editing ? "Save changes" : "Start editing");
@@ -343,25 +355,25 @@ void LQuorvinLineBasedParentWnd::UpdateEditControls() {
     // Typing waits for the work: the bytes being saved are the buffer's.
     m_text->SetReadOnly(!editing || busy);
     if (editing && !busy) {
-        const std::u16string end = m_core.GetTypedLineEnd();
+        const std::u16string end = m_core->GetTypedLineEnd();
         m_text->SetEOLMode(end == u"\r" ? wxSTC_EOL_CR : end == u"\r\n" ? wxSTC_EOL_CRLF : wxSTC_EOL_LF);
     }
 }
 
 void LQuorvinLineBasedParentWnd::ApplyTop() {
     m_scrolling = true;
-    m_text->SetFirstVisibleLine(static_cast<int>(m_core.GetTop()));
+    m_text->SetFirstVisibleLine(static_cast<int>(m_core->GetTop()));
     // The component may stop short of the asked line (its last screen).
-    m_core.SetTop(static_cast<std::uint64_t>(std::max(m_text->GetFirstVisibleLine(), 0)));
+    m_core->SetTop(static_cast<std::uint64_t>(std::max(m_text->GetFirstVisibleLine(), 0)));
     m_scrolling = false;
-    if (m_core.IsEditMode())
-        m_gutter->SetLineCount(std::max<std::uint64_t>(m_core.GetGutterLineCount(), 1));
-    m_gutter->SetTopLine(m_core.GetGutterTopLine());
+    if (m_core->IsEditMode())
+        m_gutter->SetLineCount(std::max<std::uint64_t>(m_core->GetGutterLineCount(), 1));
+    m_gutter->SetTopLine(m_core->GetGutterTopLine());
 }
 
 LQuorvinLineBasedParentWnd::FileSelection LQuorvinLineBasedParentWnd::TakeSelection() const {
     FileSelection selection;
-    const std::uint64_t first = m_core.GetFirstLoadedLine();
+    const std::uint64_t first = m_core->GetFirstLoadedLine();
     m_text->PlaceOf(m_text->GetAnchor(), selection.anchorLine, selection.anchorColumn);
     m_text->PlaceOf(m_text->GetCurrentPos(), selection.caretLine, selection.caretColumn);
     selection.anchorLine += first;
@@ -370,8 +382,8 @@ LQuorvinLineBasedParentWnd::FileSelection LQuorvinLineBasedParentWnd::TakeSelect
 }
 
 void LQuorvinLineBasedParentWnd::RestoreSelection(const FileSelection& selection) {
-    const std::uint64_t first = m_core.GetFirstLoadedLine();
-    const std::uint64_t end = first + m_core.GetBufferLineCount();
+    const std::uint64_t first = m_core->GetFirstLoadedLine();
+    const std::uint64_t end = first + m_core->GetBufferLineCount();
     const auto inside = [&](std::uint64_t line) { return line >= first && line < end; };
     if (!inside(selection.anchorLine) || !inside(selection.caretLine))
         return;
@@ -386,7 +398,7 @@ void LQuorvinLineBasedParentWnd::OnScroll(int kind, bool forward, std::uint64_t 
     const FileSelection selection = TakeSelection();
     m_scrolling = true;
     std::u16string message;
-    const LLargeFileScrollDecision decision = m_core.Scroll(kind, forward, line, message);
+    const LLargeFileScrollDecision decision = m_core->Scroll(kind, forward, line, message);
     m_scrolling = false;
     if (decision.action == LLargeFileScrollAction::MoveBuffer)
         RestoreSelection(selection);
@@ -408,14 +420,14 @@ void LQuorvinLineBasedParentWnd::OnLineClicked(int, int) {}
 void LQuorvinLineBasedParentWnd::OnUpdateUI(wxStyledTextEvent& event) {
     if ((event.GetUpdated() & wxSTC_UPDATE_V_SCROLL) && IsBusy() && !m_scrolling && !m_text->IsFilling()) {
         // The file is the worker's: the view moves inside the lines loaded, the gutter follows.
-        m_core.SetTop(static_cast<std::uint64_t>(std::max(m_text->GetFirstVisibleLine(), 0)));
-        m_gutter->SetTopLine(m_core.GetGutterTopLine());
+        m_core->SetTop(static_cast<std::uint64_t>(std::max(m_text->GetFirstVisibleLine(), 0)));
+        m_gutter->SetTopLine(m_core->GetGutterTopLine());
     } else if (event.GetUpdated() & wxSTC_UPDATE_V_SCROLL) {
         if (!m_scrolling && !m_text->IsFilling() && HasFile()) {
             const std::uint64_t top = static_cast<std::uint64_t>(std::max(m_text->GetFirstVisibleLine(), 0));
-            m_core.SetTop(top);
-            OnScroll(kScrollTopOrBottom, true, m_core.GetFirstLoadedLine() + top + 1);
-            m_core.SetTopAtLastLoad(m_core.GetTop());
+            m_core->SetTop(top);
+            OnScroll(kScrollTopOrBottom, true, m_core->GetFirstLoadedLine() + top + 1);
+            m_core->SetTopAtLastLoad(m_core->GetTop());
         }
     }
     if ((event.GetUpdated() & (wxSTC_UPDATE_CONTENT | wxSTC_UPDATE_SELECTION)) && m_host && HasFile())
@@ -426,7 +438,7 @@ void LQuorvinLineBasedParentWnd::OnCharAdded(wxStyledTextEvent& event) {
     event.Skip();
     // A typed line break keeps the line's indentation, as in the text view.
     const int key = event.GetKey();
-    if (m_core.IsEditMode() && (key == '\n' || key == '\r'))
+    if (m_core->IsEditMode() && (key == '\n' || key == '\r'))
         AutoIndentNewLine();
 }
 
@@ -439,7 +451,7 @@ std::u16string LQuorvinLineBasedParentWnd::GetStatusText() const {
     std::uint64_t line = 0, column = 0;
     m_text->PlaceOf(position, line, column);
     const int start = m_text->PositionFromLine(static_cast<int>(line));
-    return m_core.GetStatusText(line, column, static_cast<std::uint64_t>(std::max(position - start, 0)));
+    return m_core->GetStatusText(line, column, static_cast<std::uint64_t>(std::max(position - start, 0)));
 }
 
 bool LQuorvinLineBasedParentWnd::GoToLine(std::uint64_t line, std::uint64_t column, std::int64_t length,
@@ -449,8 +461,8 @@ bool LQuorvinLineBasedParentWnd::GoToLine(std::uint64_t line, std::uint64_t colu
         return false;
     std::uint64_t bufferLine = 0;
     m_scrolling = true;
-    const bool shown = m_core.GoToLine(std::min(line, m_core.GetLineCount() ? m_core.GetLineCount() - 1 : 0),
-                                       bufferLine, message);
+    const bool shown = m_core->GoToLine(
+        std::min(line, m_core->GetLineCount() ? m_core->GetLineCount() - 1 : 0), bufferLine, message);
     m_scrolling = false;
     if (!shown && !message.empty())
         return false;
@@ -464,14 +476,14 @@ bool LQuorvinLineBasedParentWnd::GoToLine(std::uint64_t line, std::uint64_t colu
     else if (from > lineEnd)
         from = start;
     m_text->SetSelection(from, std::max(from, to));
-    if (m_core.IsEditMode())
+    if (m_core->IsEditMode())
         m_text->SetFocus();
     return true;
 }
 
 bool LQuorvinLineBasedParentWnd::OnSearchProgress(int percent) {
     // The gutter numbers the window of lines the search has reached.
-    m_gutter->SetTopLine(m_core.GetGutterTopLine(), false);
+    m_gutter->SetTopLine(m_core->GetGutterTopLine(), false);
     return !m_host || m_host->PumpSearchRun(percent);
 }
 
@@ -479,6 +491,16 @@ LLargeFileFindOutcome LQuorvinLineBasedParentWnd::FindText(const std::u16string&
                                                            const LLargeFileFindFlags& flags, bool fromCaret) {
     if (text.empty() || !HasFile() || m_searching)
         return LLargeFileFindOutcome::Nothing;
+    if (flags.regularExpression) {
+        // A pattern that does not compile is said at once, not after reading the whole file.
+        LFindSettings settings;
+        settings.m_findText = text;
+        settings.m_useRegularExpression = true;
+        if (const LTextSearch search(settings); !search.IsValid()) {
+            Tell(search.GetError(), qv::MessageKind::Warning);
+            return LLargeFileFindOutcome::Nothing;
+        }
+    }
     std::uint64_t line = 0, column = 0;
     if (fromCaret)
         m_text->PlaceOf(m_text->GetSelectionEnd(), line, column);
@@ -486,7 +508,7 @@ LLargeFileFindOutcome LQuorvinLineBasedParentWnd::FindText(const std::u16string&
     if (m_host)
         m_host->BeginSearchRun();
     m_scrolling = true;
-    const LLargeFileFindResult result = m_core.Find(text, flags, fromCaret, line, column, this);
+    const LLargeFileFindResult result = m_core->Find(text, flags, fromCaret, line, column, this);
     m_scrolling = false;
     if (m_host)
         m_host->EndSearchRun();
@@ -506,7 +528,7 @@ bool LQuorvinLineBasedParentWnd::SetCodePage(std::uint32_t codePage) {
     if (!HasFile())
         return false;
     const FileSelection selection = TakeSelection();
-    if (!m_core.SetCodePage(codePage))
+    if (!m_core->SetCodePage(codePage))
         return false;
     RestoreSelection(selection);
     ApplyTop();
@@ -521,37 +543,37 @@ void LQuorvinLineBasedParentWnd::OnEncoding(wxCommandEvent&) {
 }
 
 bool LQuorvinLineBasedParentWnd::HasUnsavedEdits() const {
-    return m_core.IsEditMode() && m_text->GetModify();
+    return m_core->IsEditMode() && m_text->GetModify();
 }
 
 bool LQuorvinLineBasedParentWnd::BeginEditMode() {
-    if (!HasFile() || !m_editingEnabled || m_core.IsEditMode())
+    if (!HasFile() || !m_editingEnabled || m_core->IsEditMode())
         return false;
     if (m_host && m_host->TakeEditNotice())
         Tell(kEditNotice);
     std::u16string message;
-    if (!m_core.PrepareEditMode(message)) {
+    if (!m_core->PrepareEditMode(message)) {
         Tell(message, qv::MessageKind::Warning);
         return false;
     }
     if (m_host)
         m_host->SetStatusMessage(u"Writing backup for edit mode...");
-    LLargeFileViewerCore* core = &m_core;
+    std::shared_ptr<LLargeFileViewerCore> core = m_core;
     StartFileWork(FileWork::Copy, u"Large file edit mode", FileSize(m_path),
                   [core](LLineDetectionCallBacks& progress) { return core->MakeWorkingCopy(&progress); });
     return true;
 }
 
 bool LQuorvinLineBasedParentWnd::SaveChanges(bool wait) {
-    if (!m_core.IsEditMode() || IsBusy())
+    if (!m_core->IsEditMode() || IsBusy())
         return false;
     const std::u16string text = m_text->GetBufferText();
     LLargeFileSaveResult result;
-    bool ready = m_core.PrepareSave(text, false, result);
+    bool ready = m_core->PrepareSave(text, false, result);
     if (!ready && result.outcome == LLargeFileSaveOutcome::AskOverwrite) {
         if (!qv::GetUiHooks().AskYesNo(result.message, u"", false))
             return false;
-        ready = m_core.PrepareSave(text, true, result);
+        ready = m_core->PrepareSave(text, true, result);
     }
     if (!ready) {
         Tell(result.message, qv::MessageKind::Error);
@@ -563,8 +585,8 @@ bool LQuorvinLineBasedParentWnd::SaveChanges(bool wait) {
         m_host->OnSaveRunning(*this, true);
     }
     m_lastSaveDone = false;
-    LLargeFileViewerCore* core = &m_core;
-    StartFileWork(FileWork::Save, u"Large file save", m_core.GetSaveWork(),
+    std::shared_ptr<LLargeFileViewerCore> core = m_core;
+    StartFileWork(FileWork::Save, u"Large file save", m_core->GetSaveWork(),
                   [core](LLineDetectionCallBacks& progress) { return core->WriteSave(&progress); });
     if (!IsBusy())
         return m_lastSaveDone;
@@ -619,23 +641,35 @@ void LQuorvinLineBasedParentWnd::FileWorkEnded(FileWork kind, bool done) {
     if (kind == FileWork::Copy) {
         std::u16string message;
         m_scrolling = true;
-        m_core.FinishEditMode(done, message);
+        m_core->FinishEditMode(done, message);
         m_scrolling = false;
         RestoreSelection(selection);
         ShowFileState();
+        if (m_restore) {
+            if (m_core->IsEditMode()) {
+                // The kept text over the lines it stands for, as typed: not saved.
+                m_text->SetText(Wx(m_restore->text));
+                m_text->GotoPos(0);
+                EndRestore(true, std::u16string());
+            } else {
+                EndRestore(false, message);
+            }
+            m_text->SetFocus();
+            return;
+        }
         Tell(message, qv::MessageKind::Warning);
         m_text->SetFocus();
         return;
     }
     m_scrolling = true;
-    const LLargeFileSaveResult result = m_core.FinishSave(done);
+    const LLargeFileSaveResult result = m_core->FinishSave(done);
     m_scrolling = false;
     RestoreSelection(selection);
     const bool saved = result.outcome == LLargeFileSaveOutcome::Saved;
     m_lastSaveDone = saved;
     if (m_host)
         m_host->OnSaveRunning(*this, false);
-    if (saved || !m_core.IsEditMode())
+    if (saved || !m_core->IsEditMode())
         ShowFileState(); // saved, or nothing left to edit: the window shows the file as it is
     else
         UpdateEditControls();
@@ -649,10 +683,30 @@ void LQuorvinLineBasedParentWnd::EndFileWorkNow() {
     if (m_workJob == 0 || !m_host)
         return;
     qv::WaitCursor wait;
-    // A copy is only begun: stopped. A save the user asked for is let finish.
-    if (m_work == FileWork::Copy)
-        m_host->StopFileWork(m_workJob);
-    m_host->FinishFileWork(m_workJob);
+    // A save the user asked for is let finish.
+    if (m_work != FileWork::Copy) {
+        m_host->FinishFileWork(m_workJob, false);
+        return;
+    }
+    // A copy is only begun: stopped. One that does not stop in time is left to its worker, and
+    // the window goes on without the file.
+    m_host->StopFileWork(m_workJob);
+    if (m_host->FinishFileWork(m_workJob, true))
+        return;
+    m_workJob = 0;
+    m_work = FileWork::None;
+    m_cancelAsked = false;
+    m_host->ShowProgress(-1);
+    m_host->SetStatusMessage({});
+    LetGoOfCore();
+    m_path.clear();
+    m_text->SetBufferText(std::u16string(), false);
+    ShowFileState();
+}
+
+void LQuorvinLineBasedParentWnd::LetGoOfCore() {
+    // The old core stays with the worker that still uses it and goes when that worker is done.
+    m_core = std::make_shared<LLargeFileViewerCore>(m_buffer);
 }
 
 void LQuorvinLineBasedParentWnd::CancelFileWork() {
@@ -665,7 +719,7 @@ void LQuorvinLineBasedParentWnd::CancelFileWork() {
 
 bool LQuorvinLineBasedParentWnd::EndEditMode(bool mayCancel) {
     EndFileWorkNow();
-    if (!m_core.IsEditMode())
+    if (!m_core->IsEditMode())
         return true;
     if (m_text->GetModify()) {
         bool save = false;
@@ -688,7 +742,7 @@ bool LQuorvinLineBasedParentWnd::EndEditMode(bool mayCancel) {
     std::u16string message;
     const FileSelection selection = TakeSelection();
     m_scrolling = true;
-    m_core.DiscardChanges(message);
+    m_core->DiscardChanges(message);
     m_scrolling = false;
     RestoreSelection(selection);
     ShowFileState();
@@ -696,10 +750,55 @@ bool LQuorvinLineBasedParentWnd::EndEditMode(bool mayCancel) {
     return true;
 }
 
+bool LQuorvinLineBasedParentWnd::GetLineRangeEdit(LLineRangeEdit& edit) const {
+    if (!HasUnsavedEdits() || !m_core->GetEditRange(edit))
+        return false;
+    edit.text = m_text->GetBufferText();
+    return true;
+}
+
+void LQuorvinLineBasedParentWnd::RestoreEdits(LLineRangeEdit edit, RestoreDone done) {
+    m_restore = std::make_unique<LLineRangeEdit>(std::move(edit));
+    m_restoreDone = std::move(done);
+    if (HasFile())
+        ContinueRestore();
+    else if (!IsIndexing())
+        EndRestore(false, std::u16string());
+}
+
+void LQuorvinLineBasedParentWnd::ContinueRestore() {
+    if (!m_restore || !HasFile() || m_core->IsEditMode() || !m_editingEnabled) {
+        EndRestore(false, std::u16string());
+        return;
+    }
+    std::u16string message;
+    m_scrolling = true;
+    const bool loaded = m_core->LoadForRestore(*m_restore, message);
+    m_scrolling = false;
+    ShowFileState();
+    if (!loaded || !m_core->PrepareEditMode(message)) {
+        EndRestore(false, message);
+        return;
+    }
+    if (m_host)
+        m_host->SetStatusMessage(u"Writing backup for edit mode...");
+    LLargeFileViewerCore* core = &m_core;
+    StartFileWork(FileWork::Copy, u"Large file edit mode", FileSize(m_path),
+                  [core](LLineDetectionCallBacks& progress) { return core->MakeWorkingCopy(&progress); });
+}
+
+void LQuorvinLineBasedParentWnd::EndRestore(bool restored, const std::u16string& message) {
+    RestoreDone done = std::move(m_restoreDone);
+    m_restore.reset();
+    m_restoreDone = nullptr;
+    if (done)
+        done(restored, message);
+}
+
 void LQuorvinLineBasedParentWnd::OnEditButton(wxCommandEvent&) {
     if (IsBusy())
         CancelFileWork();
-    else if (m_core.IsEditMode())
+    else if (m_core->IsEditMode())
         SaveChanges();
     else
         BeginEditMode();

@@ -42,10 +42,13 @@ public:
                                         WorkProgress progress, WorkEnded ended) = 0;
     // Asks the work to stop; its end is told as usual.
     virtual void StopFileWork(std::uint64_t id) = 0;
-    // Stops the work and waits until its worker let go of the file; its end is not told.
-    virtual void CancelFileWork(std::uint64_t id) = 0;
-    // Waits for the work to end and tells its end now.
-    virtual void FinishFileWork(std::uint64_t id) = 0;
+    // Stops the work and waits a bounded time until its worker let go of the file; its end is
+    // not told. False when the worker still runs: it keeps what its work holds.
+    virtual bool CancelFileWork(std::uint64_t id) = 0;
+    // Waits for the work to end and tells its end now; with bounded (a work asked to stop), a
+    // worker that has not ended within the bound is left with what its work holds, its end not
+    // told: false.
+    virtual bool FinishFileWork(std::uint64_t id, bool bounded) = 0;
     // The status bar's gauge (below 0: hidden) and message (empty: the idle one).
     virtual void ShowProgress(int percent) = 0;
     virtual void SetStatusMessage(const std::u16string& text) = 0;
@@ -128,10 +131,10 @@ public:
     bool IsIndexing() const { return m_indexJob != 0 || m_indexingHere; }
     // The edit mode's copy or a save runs: the file is the worker's until it ends.
     bool IsBusy() const { return m_workJob != 0 || m_workingHere; }
-    bool HasFile() const { return !IsIndexing() && !IsBusy() && m_core.IsOpen(); }
+    bool HasFile() const { return !IsIndexing() && !IsBusy() && m_core->IsOpen(); }
     const std::u16string& GetFilePath() const { return m_path; }
 
-    LLargeFileViewerCore& GetCore() { return m_core; }
+    LLargeFileViewerCore& GetCore() { return *m_core; }
     LLargeFileTextCtrl* GetText() const { return m_text; }
     LLineSelector* GetGutter() const { return m_gutter; }
     wxChoice* GetEncodingBox() const { return m_encoding; }
@@ -155,8 +158,8 @@ public:
 
     // Edit mode (documents): the edit button's two clicks, each starting work on a worker
     // (the button then cancels it while that is safe). Typing waits until the work is done.
-    bool IsEditMode() const { return m_core.IsEditMode(); }
-    bool CanEdit() const { return m_core.IsEditMode() && !IsBusy(); }
+    bool IsEditMode() const { return m_core->IsEditMode(); }
+    bool CanEdit() const { return m_core->IsEditMode() && !IsBusy(); }
     bool HasUnsavedEdits() const;
     // Starts copying the file for edit mode. False: refused (the message shown).
     bool BeginEditMode();
@@ -173,6 +176,15 @@ public:
 
     void ApplyFont(const wxFont& font);
 
+    // Typed edits not saved, with the range of the file's lines they stand for; false without.
+    bool GetLineRangeEdit(LLineRangeEdit& edit) const;
+    // Puts kept edits back: once the file shows, its window of lines from the edit's first line
+    // is loaded, edit mode begins there and the kept text becomes the buffer's, not saved. done
+    // is told whether that happened (with the message why not); it is not told when the window
+    // goes or opens another file first.
+    using RestoreDone = std::function<void(bool restored, const std::u16string& message)>;
+    void RestoreEdits(LLineRangeEdit edit, RestoreDone done);
+
 private:
     void CreateControls();
     void LayOut();
@@ -186,6 +198,9 @@ private:
     void OnContextMenu(wxContextMenuEvent& event);
     void OnTextFocus(wxFocusEvent& event);
     void IndexEnded(bool indexed, bool stopped);
+    // The next step of kept edits being put back, once the file shows or edit mode began.
+    void ContinueRestore();
+    void EndRestore(bool restored, const std::u16string& message);
     enum class FileWork { None, Copy, Save };
     // Runs work on the file on the host's worker (or here without one); ended on this thread.
     void StartFileWork(FileWork kind, const std::u16string& title, std::uint64_t size,
@@ -193,6 +208,8 @@ private:
     void FileWorkEnded(FileWork kind, bool done);
     // Work under way ends now: a copy is stopped, a save waited for.
     void EndFileWorkNow();
+    // A worker did not let go of the core in time: the window takes a new one, without a file.
+    void LetGoOfCore();
     // The controls after the file, the window of lines or the edit state changed.
     void ShowFileState();
     void UpdateEditControls();
@@ -240,7 +257,9 @@ private:
         }
     };
     TextBuffer m_buffer;
-    LLargeFileViewerCore m_core{m_buffer};
+    // Shared with the worker that scans, copies or saves its file: a worker that does not let go
+    // of it when stopped keeps it, and the window goes on with a new one.
+    std::shared_ptr<LLargeFileViewerCore> m_core = std::make_shared<LLargeFileViewerCore>(m_buffer);
     std::u16string m_path;
     std::uint64_t m_indexJob = 0;
     bool m_indexingHere = false;
@@ -251,4 +270,7 @@ private:
     bool m_cancelAsked = false;
     bool m_searching = false;
     bool m_scrolling = false;
+    // Kept edits being put back, and whom to tell.
+    std::unique_ptr<LLineRangeEdit> m_restore;
+    RestoreDone m_restoreDone;
 };

@@ -13,10 +13,6 @@ namespace {
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kBlack = 0x000000;
 
-bool IsHexDigit(char16_t c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
 void AppendTabs(std::u16string& out, int count) {
     out.append(static_cast<std::size_t>(std::max(0, count)), u'\t');
 }
@@ -65,22 +61,15 @@ int GridToggleSize(int rowHeight) {
 
 void AppendJSONStringBody(std::u16string& out, std::u16string_view text) {
     static const char16_t kHex[] = u"0123456789abcdef";
+    auto unicodeEscape = [&](char16_t c) {
+        out.append(u"\\u");
+        for (int shift = 12; shift >= 0; shift -= 4)
+            out.push_back(kHex[(c >> shift) & 0xF]);
+    };
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n; ++i) {
         const char16_t c = text[i];
         if (c == u'\\') {
-            if (i + 1 < n &&
-                std::u16string_view(u"\"\\/bfnrt").find(text[i + 1]) != std::u16string_view::npos) {
-                out.append(text.substr(i, 2));
-                ++i;
-                continue;
-            }
-            if (i + 5 < n && text[i + 1] == u'u' && IsHexDigit(text[i + 2]) && IsHexDigit(text[i + 3]) &&
-                IsHexDigit(text[i + 4]) && IsHexDigit(text[i + 5])) {
-                out.append(text.substr(i, 6));
-                i += 5;
-                continue;
-            }
             out.append(u"\\\\");
         } else if (c == u'"') {
             out.append(u"\\\"");
@@ -92,14 +81,64 @@ void AppendJSONStringBody(std::u16string& out, std::u16string_view text) {
                 out.push_back(u'\\');
                 out.push_back(letter);
             } else {
-                out.append(u"\\u00");
-                out.push_back(kHex[c >> 4]);
-                out.push_back(kHex[c & 0xF]);
+                unicodeEscape(c);
+            }
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            // A pair goes as it is; half of one has no UTF-8 form and is kept as its escape.
+            if (c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+                out.append(text.substr(i, 2));
+                ++i;
+            } else {
+                unicodeEscape(c);
             }
         } else {
             out.push_back(c);
         }
     }
+}
+
+bool IsJSONLiteralOfType(std::u16string_view text, int valueType) {
+    switch (valueType) {
+    case 1:
+        return true;
+    case 4:
+        return text == u"true" || text == u"false";
+    case 5:
+        return text == u"null";
+    case 2:
+    case 3:
+        break;
+    default:
+        return false;
+    }
+    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    auto digits = [&]() {
+        const std::size_t from = i;
+        while (i < n && text[i] >= u'0' && text[i] <= u'9')
+            ++i;
+        return i - from;
+    };
+    if (i < n && text[i] == u'-')
+        ++i;
+    if (i < n && text[i] == u'0')
+        ++i;
+    else if (i >= n || text[i] < u'1' || text[i] > u'9' || digits() == 0)
+        return false;
+    if (i < n && text[i] == u'.') {
+        ++i;
+        if (digits() == 0)
+            return false;
+    }
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        if (i < n && (text[i] == u'+' || text[i] == u'-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == n;
 }
 
 void DeleteGridBox(LGridBox* box) {
@@ -542,14 +581,17 @@ void LGridBox::WriteJSON(LMemChunkBuffer& buffer, int indent, int parentKind, bo
             stack.push_back({box, level, 0});
         } else {
             const int type = box->m_data != nullptr ? box->m_data->GetValueType() : 0;
+            const std::u16string value = box->GetValue();
             if (type == 5) {
                 out.append(u"null");
-            } else if (type == 1) {
-                out.push_back(u'"');
-                AppendJSONStringBody(out, box->GetValue());
-                out.push_back(u'"');
+            } else if (type != 1 && IsJSONLiteralOfType(value, type)) {
+                out.append(value);
             } else {
-                out.append(box->GetValue());
+                // A string, or a number or boolean whose text is no literal of its type (a new
+                // value left empty): written as the string it shows, so the text still parses.
+                out.push_back(u'"');
+                AppendJSONStringBody(out, value);
+                out.push_back(u'"');
             }
         }
         flush(false);

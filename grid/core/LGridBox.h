@@ -185,7 +185,11 @@ private:
 // Deletes a box and its subtree (null is ignored).
 void DeleteGridBox(LGridBox* box);
 
-// The JSON text of a name or string value as the grid holds it: the text as typed or as it was
-// written in the file. Escapes that are valid stay; a bare double quote, a backslash that starts
-// no valid escape and control characters are escaped.
+// The JSON text of a name or string value as the grid holds it (decoded, as the user reads and
+// types it): a double quote, a backslash, control characters and a surrogate without its other
+// half are escaped, everything else is written as it is.
 void AppendJSONStringBody(std::u16string& out, std::u16string_view text);
+
+// Whether a value's text is a literal of its JSON value type: a number (2, 3), true or false (4),
+// null (5). Strings (1) take any text.
+bool IsJSONLiteralOfType(std::u16string_view text, int valueType);

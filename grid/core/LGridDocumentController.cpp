@@ -8,6 +8,7 @@
 #include "grid/core/LGridViewUndoStep.h"
 #include "grid/core/LJSONGridBoxes.h"
 #include "grid/core/XMLGridBoxes.h"
+#include "platform/Utf.h"
 #include "json/convert/JSONToTree.h"
 #include "json/convert/JSONToXML.h"
 #include "json/parser/JSONStrings.h"
@@ -27,12 +28,6 @@ int ValueTypeOf(const LGridBox* box) {
 
 bool IsXMLAttribute(const LGridBox* box) {
     return box->GetData() != nullptr && box->GetData()->GetNodeKind() == kXMLTypeAttribute;
-}
-
-// A member name as JSON reads it: the escapes of the grid's text decoded.
-std::u16string DecodedName(const LGridBox* box) {
-    const std::u16string name = box->GetName();
-    return name.find(u'\\') == std::u16string::npos ? name : DecodeJSONEscapes(name);
 }
 
 // The next box in document order (children first), or null after the last.
@@ -85,6 +80,30 @@ LGridBox* FindStepChild(const LGridBox* box, std::u16string_view step) {
     return nullptr;
 }
 
+std::u16string_view TrimBlanks(std::u16string_view text) {
+    const std::size_t start = text.find_first_not_of(u" \t\r\n");
+    if (start == std::u16string_view::npos)
+        return {};
+    return text.substr(start, text.find_last_not_of(u" \t\r\n") - start + 1);
+}
+
+// "xml" in any case: the declaration's own target.
+bool IsReservedPITarget(std::u16string_view name) {
+    return name.size() == 3 && (name[0] == u'x' || name[0] == u'X') && (name[1] == u'm' || name[1] == u'M') &&
+           (name[2] == u'l' || name[2] == u'L');
+}
+
+// Whether another attribute of the box's element has the name.
+bool HasOtherAttributeNamed(const LGridBox* box, std::u16string_view name) {
+    const LGridBox* parent = box->GetParent();
+    if (parent == nullptr)
+        return false;
+    for (const LGridBox* sibling : parent->Children())
+        if (sibling != box && IsXMLAttribute(sibling) && sibling->GetName() == name)
+            return true;
+    return false;
+}
+
 } // namespace
 
 LGridDocumentController::LGridDocumentController(LGridClipboard* clipboard, LGridDocumentHost* host)
@@ -117,6 +136,11 @@ bool LGridDocumentController::Load(std::u16string_view text, bool setSavePoint, 
         m_grid->SetRoot(std::move(load.root));
     }
     m_lastBoxCount = count;
+    // The text's own line breaks come back on writing: those the writer makes are in its form,
+    // and a final one stays.
+    const std::size_t lineFeed = text.find(u'\n');
+    m_crlf = lineFeed != std::u16string_view::npos && lineFeed > 0 && text[lineFeed - 1] == u'\r';
+    m_finalLineBreak = !text.empty() && text.back() == u'\n';
     if (setSavePoint)
         m_grid->SetSavePoint();
     m_grid->SetReleaseOnWorker(count > kReleaseOnWorkerBoxes);
@@ -136,16 +160,36 @@ void LGridDocumentController::Write(LMemChunkBuffer& buffer) {
     if (m_grid == nullptr || m_grid->GetRoot() == nullptr)
         return;
     m_grid->EndEdit(false);
+    LMemChunkBuffer lineFeeds;
+    // Every line feed written is a line break (values hold none in JSON; XML writes the line
+    // feeds of attribute values as references): with CR LF texts each becomes CR LF.
+    LMemChunkBuffer& target = m_crlf ? lineFeeds : buffer;
     if (m_mode == LGridMode::JSON)
-        m_grid->GetRoot()->WriteJSON(buffer, 0, kGridBoxNone, false);
+        m_grid->GetRoot()->WriteJSON(target, 0, kGridBoxNone, false);
     else
-        WriteXMLBoxes(m_grid->GetRoot(), buffer, 0, kGridBoxNone, false, u"\n");
+        WriteXMLBoxes(m_grid->GetRoot(), target, 0, kGridBoxNone, false, u"\n");
+    if (m_finalLineBreak)
+        target.AppendString(u"\n");
+    if (!m_crlf)
+        return;
+    std::u16string text;
+    lineFeeds.GetText(text, true);
+    std::u16string converted;
+    converted.reserve(text.size() + text.size() / 16);
+    for (char16_t c : text) {
+        if (c == u'\n')
+            converted.push_back(u'\r');
+        converted.push_back(c);
+    }
+    buffer.AppendString(converted);
 }
 
 void LGridDocumentController::CreateEmptyXMLTree() {
     if (m_grid == nullptr)
         return;
     m_mode = LGridMode::XML;
+    m_crlf = false;
+    m_finalLineBreak = false;
     std::unique_ptr<LGridBox> root(NewXMLBox(m_grid, kGridBoxDocument, kXMLTypeNone, {}, {}));
     if (root == nullptr)
         return;
@@ -214,7 +258,7 @@ bool LGridDocumentController::GetJSONPointer(const LGridBox* box, std::u16string
         if (parent == nullptr || parent->GetKind() == kGridBoxDocument)
             continue;
         std::u16string step;
-        for (char16_t c : DecodedName(b)) {
+        for (char16_t c : b->GetName()) {
             if (c == u'~')
                 step.append(u"~0");
             else if (c == u'/')
@@ -582,8 +626,14 @@ bool LGridDocumentController::ReplaceAndFindNext(std::u16string_view findText,
 void LGridDocumentController::TrimSelectedValues() {
     if (m_grid == nullptr || m_grid->GetSelectedSet().empty())
         return;
+    // A name or value being typed goes in first: the trim sees it, and it cannot overwrite the
+    // trimmed value afterwards.
+    m_grid->EndEdit(false);
     std::vector<LGridBox*> run;
     m_grid->GetSelection(run);
+    // Nothing to trim: no undo entry, the document stays as it was (unmodified, if it was).
+    if (std::none_of(run.begin(), run.end(), &LGridViewCore::HasValuesToTrim))
+        return;
     m_grid->BeginUndoGroup();
     for (LGridBox* box : run)
         m_grid->TrimValues(box);
@@ -626,7 +676,7 @@ void LGridDocumentController::BuildCaretPath(std::vector<LCaretPathStep>& steps)
         if (parent == nullptr || parent->GetKind() == kGridBoxArray || parent->GetKind() == kGridBoxDocument)
             step.m_bracket = a->GetKind() == kGridBoxArray ? u'[' : u'{';
         else
-            step.m_nameText = DecodedName(a);
+            step.m_nameText = a->GetName();
         steps.push_back(std::move(step));
     }
 }
@@ -708,7 +758,10 @@ void LGridDocumentController::OnSelectionChanged() {
             suggestions->SetEntries(entries);
         }
     }
-    if (!status.empty() && m_host != nullptr)
+    // The reason of a refused edit stays until the next selection after the edit's own.
+    if (m_refusalShown)
+        m_refusalShown = false;
+    else if (!status.empty() && m_host != nullptr)
         m_host->ShowStatusText(status);
 }
 
@@ -721,14 +774,96 @@ void LGridDocumentController::OnBeginEdit(LGridBox* box, int part, bool& allow) 
         allow = false;
 }
 
-void LGridDocumentController::OnEndEdit(LGridBox* box, int part) {
-    if (m_mode != LGridMode::XML || part != kGridPartName || box == nullptr || box->GetData() == nullptr ||
-        m_grid == nullptr)
-        return;
-    const std::u16string name = box->GetName();
-    const std::u16string filtered = FilterXMLNameChars(name);
-    if (filtered != name)
-        m_grid->SetPartText(box, filtered, kGridPartName);
+void LGridDocumentController::OnEndEdit(LGridBox*, int) {}
+
+bool LGridDocumentController::Refuse(std::u16string message) {
+    m_lastRefusal = std::move(message);
+    m_refusalShown = true;
+    ++m_refusals;
+    if (m_host != nullptr)
+        m_host->ShowEditRefusal(m_lastRefusal);
+    return false;
+}
+
+bool LGridDocumentController::AcceptEditText(LGridBox* box, int part, std::u16string& text, int& valueType) {
+    if (box == nullptr || box->GetData() == nullptr)
+        return false;
+    if (m_mode == LGridMode::JSON) {
+        // A number, boolean or null takes only its literal; other text makes it a string.
+        if (part != kGridPartValue || valueType == kJSONValueString || box->IsContainer())
+            return true;
+        const std::u16string trimmed(TrimBlanks(text));
+        if (IsJSONLiteralOfType(trimmed, valueType))
+            text = trimmed;
+        else
+            valueType = kJSONValueString;
+        return true;
+    }
+    if (part != kGridPartName)
+        return true;
+    text = FilterXMLNameChars(text);
+    if (text.empty())
+        return Refuse(u"A name is needed here: the name was left as it was.");
+    if (valueType == kXMLTypeProcessingInstruction && IsReservedPITarget(text))
+        return Refuse(u"\"" + text + u"\" is reserved for the XML declaration: the name was left as it was.");
+    if (valueType == kXMLTypeAttribute && HasOtherAttributeNamed(box, text))
+        return Refuse(u"The element already has an attribute \"" + text +
+                      u"\": the name was left as it was.");
+    return true;
+}
+
+bool LGridDocumentController::AcceptValueType(LGridBox* box, int valueType, std::u16string& name,
+                                              std::u16string& value) {
+    if (box == nullptr)
+        return false;
+    if (m_mode == LGridMode::JSON) {
+        const std::u16string trimmed(TrimBlanks(value));
+        switch (valueType) {
+        case kJSONValueNull:
+            value = u"null";
+            return true;
+        case kJSONValueInteger:
+        case kJSONValueDouble:
+            if (!IsJSONLiteralOfType(trimmed, valueType))
+                return Refuse(u"\"" + value + u"\" is not a number: the type was left as it was.");
+            value = trimmed;
+            return true;
+        case kJSONValueBoolean:
+            if (!IsJSONLiteralOfType(trimmed, valueType))
+                return Refuse(u"\"" + value + u"\" is neither true nor false: the type was left as it was.");
+            value = trimmed;
+            return true;
+        default:
+            return true;
+        }
+    }
+    if (m_grid != nullptr && box->GetParent() != nullptr &&
+        !m_grid->AcceptsXMLChildren(box->GetParent(), {}, {}, box, valueType)) {
+        if (valueType == kXMLTypeAttribute && !name.empty() && HasOtherAttributeNamed(box, name))
+            return Refuse(u"The element already has an attribute \"" + name +
+                          u"\": the type was left as it was.");
+        return Refuse(u"A node of that type cannot stand there: the type was left as it was.");
+    }
+    // A box that turns into a named kind gets a name the writer can stand by.
+    switch (valueType) {
+    case kXMLTypeProcessingInstruction:
+        if (name.empty() || IsReservedPITarget(name))
+            name = u"unnamed";
+        return true;
+    case kXMLTypeDocumentType:
+        if (name.empty())
+            name = u"unnamed";
+        return true;
+    case kXMLTypeAttribute:
+        if (name.empty()) {
+            name = u"unnamed";
+            for (int n = 2; HasOtherAttributeNamed(box, name); ++n)
+                name = u"unnamed" + qv::U16(std::to_string(n));
+        }
+        return true;
+    default:
+        return true;
+    }
 }
 
 bool LGridDocumentController::CanEdit(LGridBox* box, int part) {

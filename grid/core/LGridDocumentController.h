@@ -78,6 +78,8 @@ public:
                                    std::vector<std::u16string>& names) {
         return false;
     }
+    // Why the end of an edit was refused (the box kept what it had).
+    virtual void ShowEditRefusal(const std::u16string& message) {}
 };
 
 class LGridDocumentController : public LGridViewManager, public LGridViewNodeFactory {
@@ -98,7 +100,8 @@ public:
     // Loading: the text as JSON, else as well-formed XML; false (nothing changed, error told)
     // when it is neither. setSavePoint makes the new boxes count as saved.
     bool Load(std::u16string_view text, bool setSavePoint, std::u16string* error = nullptr);
-    // The boxes as text (JSON tab-indented, or XML one tab a level); unchanged without a root.
+    // The boxes as text (JSON tab-indented, or XML one tab a level), with the line breaks of the
+    // loaded text (CR LF or LF, a final one when it had one); unchanged without a root.
     void Write(std::u16string& text);
     // The same appended to a buffer (no copy of the whole text for a caller that streams it).
     void Write(LMemChunkBuffer& buffer);
@@ -158,6 +161,11 @@ public:
     void OnSelectionChanged() override;
     void OnBeginEdit(LGridBox* box, int part, bool& allow) override;
     void OnEndEdit(LGridBox* box, int part) override;
+    bool AcceptEditText(LGridBox* box, int part, std::u16string& text, int& valueType) override;
+    bool AcceptValueType(LGridBox* box, int valueType, std::u16string& name, std::u16string& value) override;
+    // The message of the last refused edit, and how many were refused.
+    const std::u16string& GetLastRefusal() const { return m_lastRefusal; }
+    std::size_t GetRefusalCount() const { return m_refusals; }
     bool CanEdit(LGridBox* box, int part) override;
     bool GetValueTypeColor(int type, std::uint32_t& colour) override;
     bool ShowsNamePart(int type) override;
@@ -169,10 +177,16 @@ private:
     void SelectOnly(LGridBox* box);
     bool InsertAtSelection(int boxKind, int where); // 0 before, 1 after
     bool AppendChild(int boxKind);
+    bool Refuse(std::u16string message);
 
     LGridClipboard* m_clipboard;
     LGridDocumentHost* m_host;
     LGridViewCore* m_grid = nullptr;
     LGridMode m_mode = LGridMode::JSON;
     std::int64_t m_lastBoxCount = 0;
+    std::u16string m_lastRefusal;
+    bool m_refusalShown = false; // the status shows the reason of a refused edit
+    std::size_t m_refusals = 0;
+    bool m_crlf = false;           // the loaded text broke its lines with CR LF
+    bool m_finalLineBreak = false; // and ended with a line break
 };

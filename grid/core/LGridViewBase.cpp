@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "grid/core/LGridBoxXMLDataAccessor.h"
 #include "grid/core/LGridTreeReleaser.h"
 #include "grid/core/LGridViewManager.h"
 #include "json/tree/LJSONNode.h"
@@ -297,24 +298,80 @@ void LGridViewBase::CutRange(std::vector<LGridBox*>& children, std::size_t first
         box->SetParent(nullptr);
 }
 
-bool LGridViewBase::AcceptsRootElements(const LGridBox* parent, const std::vector<LGridBox*>& adding,
-                                        const std::vector<LGridBox*>& leaving) const {
-    if (parent == nullptr || parent->GetKind() != kGridBoxDocument || parent->GetData() == nullptr ||
-        parent->GetData()->GetNodeKind() == kJSONNodeDocument)
+bool LGridViewBase::AcceptsXMLChildren(const LGridBox* parent, const std::vector<LGridBox*>& adding,
+                                       const std::vector<LGridBox*>& leaving, const LGridBox* retyped,
+                                       int newType) const {
+    if (parent == nullptr || dynamic_cast<const LGridBoxXMLDataAccessor*>(parent->GetData()) == nullptr)
         return true;
-    auto isElement = [](const LGridBox* box) {
-        return box->GetKind() == kGridBoxObject && box->GetData() != nullptr &&
-               box->GetData()->GetValueType() == 1;
+    auto typeOf = [&](const LGridBox* box) {
+        if (box == retyped)
+            return newType;
+        return box->GetData() != nullptr ? box->GetData()->GetValueType() : kXMLTypeNone;
     };
+    // The boxes that come in (a retyped one comes in with its new type).
+    std::vector<const LGridBox*> coming(adding.begin(), adding.end());
+    if (retyped != nullptr && std::find(adding.begin(), adding.end(), retyped) == adding.end())
+        coming.push_back(retyped);
+    // Those of the parent's children that stay as they are.
+    std::vector<const LGridBox*> changing(coming.begin(), coming.end());
+    changing.insert(changing.end(), leaving.begin(), leaving.end());
+    std::sort(changing.begin(), changing.end());
+    auto staying = [&](const LGridBox* child) {
+        return !std::binary_search(changing.begin(), changing.end(), child);
+    };
+    const bool document = parent->GetKind() == kGridBoxDocument;
+    const int parentType = document ? kXMLTypeNone : typeOf(parent);
+    bool attributeComing = false;
     std::size_t elements = 0;
+    std::size_t doctypes = 0;
+    for (const LGridBox* box : coming) {
+        const int type = typeOf(box);
+        const bool element = box->GetKind() == kGridBoxObject && type == kXMLTypeElement;
+        if (parentType == kXMLTypeDeclaration) {
+            // The declaration holds its pseudo-attributes only.
+            if (type != kXMLTypeAttribute)
+                return false;
+        } else if (document) {
+            // Outside the root only comments, processing instructions and one document type.
+            if (type == kXMLTypeAttribute || type == kXMLTypeText || type == kXMLTypeCData ||
+                type == kXMLTypeNotation)
+                return false;
+            elements += element ? 1 : 0;
+            doctypes += type == kXMLTypeDocumentType ? 1 : 0;
+        } else if (type == kXMLTypeDocumentType || type == kXMLTypeNotation || type == kXMLTypeDeclaration) {
+            return false;
+        } else if (type == kXMLTypeAttribute && !box->GetName().empty()) {
+            attributeComing = true;
+        }
+    }
+    if (document) {
+        for (const LGridBox* child : parent->Children()) {
+            if (!staying(child))
+                continue;
+            const int type = typeOf(child);
+            elements += child->GetKind() == kGridBoxObject && type == kXMLTypeElement ? 1 : 0;
+            doctypes += type == kXMLTypeDocumentType ? 1 : 0;
+        }
+        return elements <= 1 && doctypes <= 1;
+    }
+    if (!attributeComing)
+        return true;
+    // No two attributes of one name (a box never named is written under a stand-in of its own).
+    std::vector<std::u16string> names;
+    auto addName = [&](const LGridBox* box) {
+        if (typeOf(box) == kXMLTypeAttribute && box->GetData() != nullptr) {
+            std::u16string name = box->GetName();
+            if (!name.empty())
+                names.push_back(std::move(name));
+        }
+    };
     for (const LGridBox* child : parent->Children())
-        if (isElement(child) && std::find(leaving.begin(), leaving.end(), child) == leaving.end())
-            ++elements;
-    for (const LGridBox* box : adding)
-        if (isElement(box) &&
-            std::find(parent->Children().begin(), parent->Children().end(), box) == parent->Children().end())
-            ++elements;
-    return elements <= 1;
+        if (staying(child))
+            addName(child);
+    for (const LGridBox* box : coming)
+        addName(box);
+    std::sort(names.begin(), names.end());
+    return std::adjacent_find(names.begin(), names.end()) == names.end();
 }
 
 bool LGridViewBase::AcceptsChildCount(const LGridBox* parent, std::size_t count) const {
@@ -515,4 +572,50 @@ void LGridViewBase::SetValueTypeFromIndex(LGridBox* box, int index) {
     auto* step = new LGridViewUndoStepValueType(this, box, current);
     data->SetValueTypeFromIndex(index);
     AddUndoStep(step);
+}
+
+bool LGridViewBase::CommitPartText(LGridBox* box, std::u16string text, int part) {
+    if (box == nullptr || box->GetData() == nullptr || (part != kGridPartName && part != kGridPartValue))
+        return false;
+    LJSON_XMLGridBoxDataAccessorInterface* data = box->GetData();
+    const int type = data->GetValueType();
+    int newType = type;
+    if (m_manager != nullptr && !m_manager->AcceptEditText(box, part, text, newType))
+        return false;
+    const bool retype = newType != type;
+    const bool group = retype && BeginUndoGroup();
+    SetPartText(box, text, part);
+    if (retype) {
+        auto* step = new LGridViewUndoStepValueType(this, box, type);
+        data->SetValueType(newType);
+        AddUndoStep(step);
+    }
+    if (group)
+        EndUndoGroup();
+    return true;
+}
+
+bool LGridViewBase::CommitValueTypeFromIndex(LGridBox* box, int index) {
+    if (box == nullptr || box->GetData() == nullptr)
+        return false;
+    LJSON_XMLGridBoxDataAccessorInterface* data = box->GetData();
+    const int type = data->ValueTypeFromIndex(index);
+    if (type == data->GetValueType())
+        return true;
+    const std::u16string oldName = data->GetName();
+    const std::u16string oldValue = box->GetValue();
+    std::u16string name = oldName;
+    std::u16string value = oldValue;
+    if ((m_manager != nullptr && !m_manager->AcceptValueType(box, type, name, value)) ||
+        (box->GetParent() != nullptr && !AcceptsXMLChildren(box->GetParent(), {}, {}, box, type)))
+        return false;
+    const bool group = (name != oldName || value != oldValue) && BeginUndoGroup();
+    if (name != oldName)
+        SetPartText(box, name, kGridPartName);
+    SetValueTypeFromIndex(box, index);
+    if (value != oldValue)
+        SetPartText(box, value, kGridPartValue);
+    if (group)
+        EndUndoGroup();
+    return true;
 }

@@ -105,11 +105,14 @@ public:
                          std::vector<LGridBox*>& out);
     // Whether a parent may end up with this many children: a JSON document holds one value.
     bool AcceptsChildCount(const LGridBox* parent, std::size_t count) const;
-    // Whether an XML document box keeps at most one element when the boxes of adding come in and
-    // those of leaving go out of it (comments and processing instructions may sit beside it).
-    // True for every other parent.
-    bool AcceptsRootElements(const LGridBox* parent, const std::vector<LGridBox*>& adding,
-                             const std::vector<LGridBox*>& leaving) const;
+    // Whether an XML parent can still be written as XML when the boxes of adding come in and
+    // those of leaving go out of it (and retyped, when given, takes newType): the document holds
+    // at most one element and one document type, beside comments and processing instructions
+    // only; an element holds no document type, notation or declaration, and no two attributes
+    // of one name; the XML declaration holds its pseudo-attributes only. True for JSON parents.
+    bool AcceptsXMLChildren(const LGridBox* parent, const std::vector<LGridBox*>& adding,
+                            const std::vector<LGridBox*>& leaving, const LGridBox* retyped = nullptr,
+                            int newType = 0) const;
 
     // Undo: AddUndoStep records a change made, and drops the redo list.
     void AddUndoStep(LGridViewUndoStep* step);
@@ -133,6 +136,13 @@ public:
     void SetPartText(LGridBox* box, const std::u16string& text, int part);
     // A value type chosen from the type list for the box, with its undo step when it changed.
     void SetValueTypeFromIndex(LGridBox* box, int index);
+    // The end of an edit of a name or value: the manager may refuse the text (false, nothing
+    // changes) or change it, and may give the box another value type with it; one undo step.
+    bool CommitPartText(LGridBox* box, std::u16string text, int part);
+    // A value type chosen from the type list at the end of an edit: refused (false) where the
+    // document could no longer be written with it or the manager refuses it; the manager may
+    // give the box another name or value with it; one undo step.
+    bool CommitValueTypeFromIndex(LGridBox* box, int index);
 
     LGridBox* GetRoot() const { return m_root; }
     LGridViewManager* GetManager() const { return m_manager; }

@@ -322,7 +322,10 @@ void LGridViewCore::Drop() {
             count += run.size();
         if (position == kGridMarkOn)
             --count;
-        if (!AcceptsChildCount(newParent, count) || !AcceptsRootElements(newParent, run, {}))
+        // A drop on a box replaces it.
+        const std::vector<LGridBox*> replaced =
+            position == kGridMarkOn ? std::vector<LGridBox*>{target} : std::vector<LGridBox*>{};
+        if (!AcceptsChildCount(newParent, count) || !AcceptsXMLChildren(newParent, run, replaced))
             newParent = nullptr;
     }
     if (newParent == nullptr) {
@@ -618,12 +621,9 @@ void LGridViewCore::EndEdit(bool redraw) {
     LGridBox* box = m_editedBox;
     const int part = m_editPart;
     if (IsEditShown()) {
-        if (box != nullptr && IsEditModified()) {
-            const std::u16string text = ReadEditText();
-            SetPartText(box, text, part);
-            if (part == kGridPartName && GetSuggestions() != nullptr)
-                GetSuggestions()->AddEntry(text, true, -1);
-        }
+        if (box != nullptr && IsEditModified() && CommitPartText(box, ReadEditText(), part) &&
+            part == kGridPartName && GetSuggestions() != nullptr)
+            GetSuggestions()->AddEntry(box->GetName(), true, -1);
         m_editing = false;
         m_editPart = kGridPartNone;
         HideEdit();
@@ -634,7 +634,7 @@ void LGridViewCore::EndEdit(bool redraw) {
     } else if (IsTypeListShown()) {
         const int index = GetTypeListSelection();
         if (box != nullptr && index >= 0)
-            SetValueTypeFromIndex(box, index);
+            CommitValueTypeFromIndex(box, index);
         m_editing = false;
         m_editPart = kGridPartNone;
         HideTypeList();
@@ -699,8 +699,15 @@ LGridBox* LGridViewCore::MakeNewBox(int kind, LGridBox* parent) {
         return nullptr;
     accessor.release();
     box->SetOwnsAccessor(true);
-    if (kind == kGridBoxValue)
-        box->GetData()->SetValueTypeFromIndex(0);
+    if (kind == kGridBoxValue) {
+        // The first type of the list the parent takes (a comment or PI beside an XML root).
+        LJSON_XMLGridBoxDataAccessorInterface* data = box->GetData();
+        int index = 0;
+        while (index + 1 < data->GetValueTypeCount() &&
+               !AcceptsXMLChildren(parent, {}, {}, box.get(), data->ValueTypeFromIndex(index)))
+            ++index;
+        data->SetValueTypeFromIndex(index);
+    }
     return box.release();
 }
 
@@ -745,7 +752,7 @@ bool LGridViewCore::InsertNewBox(int kind, bool append, LGridBox*& newBox) {
     LGridBox* box = MakeNewBox(kind, parent);
     if (box == nullptr)
         return false;
-    if (!AcceptsRootElements(parent, {box}, {})) {
+    if (!AcceptsXMLChildren(parent, {box}, {})) {
         DeleteGridBox(box);
         return false;
     }
@@ -761,7 +768,7 @@ LGridBox* LGridViewCore::InsertNewBoxAt(LGridBox* parent, std::size_t index, int
     LGridBox* box = MakeNewBox(kind, parent);
     if (box == nullptr)
         return nullptr;
-    if (!AcceptsRootElements(parent, {box}, {})) {
+    if (!AcceptsXMLChildren(parent, {box}, {})) {
         DeleteGridBox(box);
         return nullptr;
     }
@@ -785,7 +792,7 @@ void LGridViewCore::PasteBox(std::unique_ptr<LGridBox> temporary) {
     const bool replace = run.size() > 1 || m_selectionPosition == kGridMarkOn;
     const std::size_t count = parent->Children().size() + boxes.size() - (replace ? run.size() : 0);
     if (!AcceptsChildCount(parent, count) ||
-        !AcceptsRootElements(parent, boxes, replace ? run : std::vector<LGridBox*>{})) {
+        !AcceptsXMLChildren(parent, boxes, replace ? run : std::vector<LGridBox*>{})) {
         for (LGridBox* box : boxes)
             DeleteGridBox(box);
         return;
@@ -825,16 +832,38 @@ void LGridViewCore::TrimValues(LGridBox* box) {
     while (!pending.empty()) {
         LGridBox* b = pending.back();
         pending.pop_back();
+        // Only a value that changes gets a step: trimming what has nothing to trim changes
+        // nothing, the document stays unmodified.
         if (b->GetData() != nullptr) {
             const std::u16string value = b->GetValue();
-            auto* step = new LGridViewUndoStepContent(this);
-            step->SetBox(b);
-            step->SetSavedText(value, kGridPartValue);
-            b->GetData()->SetValue(Trimmed(value).c_str());
-            AddUndoStep(step);
+            const std::u16string trimmed = Trimmed(value);
+            if (trimmed != value) {
+                auto* step = new LGridViewUndoStepContent(this);
+                step->SetBox(b);
+                step->SetSavedText(value, kGridPartValue);
+                b->GetData()->SetValue(trimmed.c_str());
+                AddUndoStep(step);
+            }
         }
         pending.insert(pending.end(), b->Children().rbegin(), b->Children().rend());
     }
+}
+
+bool LGridViewCore::HasValuesToTrim(const LGridBox* box) {
+    std::vector<const LGridBox*> pending;
+    if (box != nullptr)
+        pending.push_back(box);
+    while (!pending.empty()) {
+        const LGridBox* b = pending.back();
+        pending.pop_back();
+        if (b->GetData() != nullptr) {
+            const std::u16string value = b->GetValue();
+            if (Trimmed(value) != value)
+                return true;
+        }
+        pending.insert(pending.end(), b->Children().begin(), b->Children().end());
+    }
+    return false;
 }
 
 void LGridViewCore::ReplaceEditSelection(const std::u16string& text) {

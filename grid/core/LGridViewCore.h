@@ -94,8 +94,11 @@ public:
     // The children of a temporary box (parsed from the clipboard) at the selection; the
     // temporary box is freed in every case.
     void PasteBox(std::unique_ptr<LGridBox> temporary);
-    // Trims blanks, tabs and line breaks around the values of the box and all boxes below it.
+    // Trims blanks, tabs and line breaks around the values of the box and all boxes below it:
+    // one undo step for each value that changes.
     void TrimValues(LGridBox* box);
+    // A value of the box or of a box below it has something to trim.
+    static bool HasValuesToTrim(const LGridBox* box);
     void OnSuggestionChosen(LSuggestionItem item) override;
 
     // The grid's key filter, before any control sees the key: true swallows it.

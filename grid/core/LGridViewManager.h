@@ -30,6 +30,17 @@ public:
     // Before an in-place edit opens; allow false cancels it.
     virtual void OnBeginEdit(LGridBox* box, int part, bool& allow) {}
     virtual void OnEndEdit(LGridBox* box, int part) {}
+    // The end of an edit of a name (part 0) or value (part 2), before the text goes in: false
+    // refuses it (the box keeps what it had). The text may be changed, and valueType (the box's
+    // on entry) set to the type the box takes with it.
+    virtual bool AcceptEditText(LGridBox* box, int part, std::u16string& text, int& valueType) {
+        return true;
+    }
+    // A value type chosen for the box, before it is set: false refuses it. name and value (the
+    // box's on entry) may be changed to what the box takes with the type.
+    virtual bool AcceptValueType(LGridBox* box, int valueType, std::u16string& name, std::u16string& value) {
+        return true;
+    }
     virtual bool CanEdit(LGridBox* box, int part) { return true; }
     // The text colour of values of a type; true gives one.
     virtual bool GetValueTypeColor(int type, std::uint32_t& colour) { return false; }

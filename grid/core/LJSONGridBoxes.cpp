@@ -24,6 +24,17 @@ int BoxKindOf(int nodeKind) {
     }
 }
 
+// The grid shows and edits what a name or string stands for; its writer escapes it again.
+void DecodeNodeTexts(LJSONNode* node) {
+    if (node->Name().find(u'\\') != std::u16string::npos)
+        node->SetNameText(DecodeJSONEscapes(node->Name()));
+    if (node->GetNodeKind() == kJSONNodeValue && node->GetValueType() == kJSONValueString) {
+        auto* value = static_cast<LJSONNodeValue*>(node);
+        if (value->Value().find(u'\\') != std::u16string::npos)
+            value->SetValueText(DecodeJSONEscapes(value->Value()));
+    }
+}
+
 } // namespace
 
 void BuildGridBoxes(LJSONNode* node, bool boxesOwnNodes, LGridBox*& parent, LGridViewBase* grid,
@@ -50,6 +61,8 @@ void BuildGridBoxes(LJSONNode* node, bool boxesOwnNodes, LGridBox*& parent, LGri
             item.parent->AddChild(box, true);
         else
             parent = box;
+        if (boxesOwnNodes)
+            DecodeNodeTexts(item.node);
         box->AttachAccessor(item.node);
         if (suggestions != nullptr && !item.node->Name().empty())
             suggestions->AddEntry(item.node->Name(), true, -1);
@@ -99,11 +112,9 @@ LGridBox* FindGridBoxByPointer(LGridBox* document, std::u16string_view pointer) 
             if (index >= 0 && static_cast<std::size_t>(index) < box->Children().size())
                 found = box->Children()[static_cast<std::size_t>(index)];
         } else if (box->GetKind() == kGridBoxObject) {
-            for (LGridBox* child : box->Children()) {
-                const std::u16string name = child->GetName();
-                if ((name.find(u'\\') == std::u16string::npos ? name : DecodeJSONEscapes(name)) == segment)
+            for (LGridBox* child : box->Children())
+                if (child->GetName() == segment)
                     found = child;
-            }
         }
         if (found == nullptr || last)
             return found;

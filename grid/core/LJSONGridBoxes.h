@@ -14,7 +14,9 @@ class LJSONNode;
 // One box per node of the subtree, in the node's order, each with its node as accessor; the
 // first becomes parent when parent is null, else it is appended to parent. Member names go into
 // the grid's suggestions. With boxesOwnNodes every box owns its node and the nodes' child
-// lists are emptied, so that each node has exactly one owner. count grows by the boxes made.
+// lists are emptied, so that each node has exactly one owner; the names and string values of
+// the nodes are then decoded (the grid holds what they stand for, the writer escapes it).
+// count grows by the boxes made.
 void BuildGridBoxes(LJSONNode* node, bool boxesOwnNodes, LGridBox*& parent, LGridViewBase* grid,
                     std::int64_t& count);
 
@@ -25,6 +27,6 @@ public:
 };
 
 // The box a JSON Pointer names from the document box (RFC 6901: "" is the top-level value,
-// "/a/0" a member's item); member names compare as their JSON escapes stand for. A name held
+// "/a/0" a member's item); member names compare as the grid holds them (decoded). A name held
 // twice names its last member. Null when nothing is named.
 LGridBox* FindGridBoxByPointer(LGridBox* document, std::u16string_view pointer);

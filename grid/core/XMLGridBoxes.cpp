@@ -1,6 +1,7 @@
 #include "grid/core/XMLGridBoxes.h"
 
 #include <algorithm>
+#include <deque>
 
 #include <xercesc/dom/DOMDocumentType.hpp>
 #include <xercesc/dom/impl/DOMDocumentTypeImpl.hpp>
@@ -11,6 +12,7 @@
 #include "engine/dom/LTaggingDOMParser.h"
 #include "engine/results/LValidateResult.h"
 #include "engine/util/LMemChunkBuffer.h"
+#include "engine/xml/DocumentTypeText.h"
 #include "grid/core/LGridBox.h"
 #include "grid/core/LGridBoxXMLDataAccessor.h"
 #include "grid/core/LGridViewBase.h"
@@ -29,17 +31,6 @@ bool IsLineSpace(char16_t c) {
 
 bool IsSpace(char16_t c) {
     return c == u' ' || IsLineSpace(c);
-}
-
-// Without the runs of line feeds, carriage returns and tabs at both ends (blanks stay).
-std::u16string_view TrimLineSpace(std::u16string_view text) {
-    std::size_t start = 0;
-    std::size_t end = text.size();
-    while (start < end && IsLineSpace(text[start]))
-        ++start;
-    while (end > start && IsLineSpace(text[end - 1]))
-        --end;
-    return text.substr(start, end - start);
 }
 
 std::u16string_view TrimSpace(std::u16string_view text) {
@@ -129,20 +120,13 @@ std::u16string PseudoAttribute(std::u16string_view declaration, std::u16string_v
 }
 
 // Appends the text with markup characters escaped; references (offsets into text) are kept as
-// written. attribute: line breaks and tabs as character references (an attribute value's
-// white space is normalised by a reader). edgeBreaks: line breaks and tabs at both ends as
-// character references (a reader would trim them from a text box).
+// written. Text escapes '&', '<' and '>'; an attribute value (in double quotes) escapes '&', '<'
+// and '"', and its line breaks and tabs as character references (a reader normalises them to
+// blanks). A carriage return is a reference in both (a reader turns a literal one into a line
+// feed).
 void AppendEscaped(std::u16string& out, std::u16string_view text,
-                   const std::vector<std::uint32_t>& references, bool attribute, bool edgeBreaks) {
+                   const std::vector<std::uint32_t>& references, bool attribute) {
     std::size_t nextReference = 0;
-    std::size_t leading = 0;
-    std::size_t trailing = text.size();
-    if (edgeBreaks) {
-        while (leading < text.size() && IsLineSpace(text[leading]))
-            ++leading;
-        while (trailing > leading && IsLineSpace(text[trailing - 1]))
-            --trailing;
-    }
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
         if (c == u'&') {
@@ -160,24 +144,27 @@ void AppendEscaped(std::u16string& out, std::u16string_view text,
             continue;
         }
         switch (c) {
-        case u'"':
-            out.append(u"&quot;");
-            break;
-        case u'\'':
-            out.append(u"&apos;");
-            break;
         case u'<':
             out.append(u"&lt;");
             break;
         case u'>':
-            out.append(u"&gt;");
+            if (attribute)
+                out.push_back(c);
+            else
+                out.append(u"&gt;");
+            break;
+        case u'"':
+            if (attribute)
+                out.append(u"&quot;");
+            else
+                out.push_back(c);
             break;
         case u'\r':
             out.append(u"&#13;");
             break;
         case u'\n':
         case u'\t':
-            if (attribute || i < leading || i >= trailing)
+            if (attribute)
                 out.append(c == u'\n' ? u"&#10;" : u"&#9;");
             else
                 out.push_back(c);
@@ -198,11 +185,33 @@ void AppendBroken(std::u16string& out, std::u16string_view text, char16_t first,
     }
 }
 
-// An element's name as written: one left without a name (a new box whose name was never
-// typed) is written under a stand-in name, so that the text stays well-formed and nothing of
-// its content is lost.
+// The stand-in name of a box left without one (a new box whose name was never typed): the text
+// stays well-formed and nothing of its content is lost.
+constexpr std::u16string_view kStandInName = u"unnamed";
+
 std::u16string_view WrittenElementName(std::u16string_view name) {
-    return name.empty() ? std::u16string_view(u"unnamed") : name;
+    return name.empty() ? kStandInName : name;
+}
+
+// A processing instruction's target as written: never empty, never the declaration's own.
+std::u16string_view WrittenTarget(std::u16string_view name) {
+    const bool reserved =
+        name.size() == 3 && (name[0] | 0x20) == u'x' && (name[1] | 0x20) == u'm' && (name[2] | 0x20) == u'l';
+    return name.empty() || reserved ? kStandInName : name;
+}
+
+bool IsCharacterData(const LGridBox* box) {
+    const int type = box->GetData() != nullptr ? box->GetData()->GetValueType() : kXMLTypeNone;
+    return box->GetKind() == kGridBoxValue && (type == kXMLTypeText || type == kXMLTypeCData);
+}
+
+// xml:space="preserve" on the element.
+bool PreservesSpace(const LGridBox* box) {
+    for (const LGridBox* child : box->Children())
+        if (child->GetData() != nullptr && child->GetData()->GetNodeKind() == kXMLTypeAttribute &&
+            child->GetName() == u"xml:space")
+            return child->GetValue() == u"preserve";
+    return false;
 }
 
 const LGridBoxXMLDataAccessor* XMLData(const LGridBox* box) {
@@ -224,9 +233,12 @@ private:
     struct Frame {
         const LGridBox* box;
         int depth;
+        // Line breaks and indentation go between its children: element-only content outside
+        // any xml:space="preserve". Mixed content keeps its character data as it is, and so
+        // does everything below it.
+        bool formatted = true;
         std::size_t next = 0;
         bool contentSeen = false;
-        bool lastWasElement = false;
         bool hasContent = false;
     };
     void Indent(int depth) {
@@ -239,8 +251,9 @@ private:
             m_out.clear();
         }
     }
-    // Writes a box that has no element frame; an element opens a frame.
-    void Open(const LGridBox* box, int depth, int parentKind);
+    // Writes a box that has no element frame; an element opens a frame. formatted: the box
+    // stands in formatted content (its own line, indented).
+    void Open(const LGridBox* box, int depth, int parentKind, bool formatted);
     void Attributes(const LGridBox* box);
 
     LMemChunkBuffer& m_buffer;
@@ -248,29 +261,68 @@ private:
     std::u16string_view m_newLine;
     std::u16string m_out;
     std::vector<Frame> m_stack;
+    // The element's attributes and their names as written, kept between elements.
+    std::vector<const LGridBox*> m_attributes;
+    std::vector<std::u16string_view> m_names;
+    std::vector<std::u16string_view> m_sortedNames;
+    std::deque<std::u16string> m_copies; // names not held by an XML accessor, or made up
 };
 
 void XMLWriter::Attributes(const LGridBox* box) {
+    m_attributes.clear();
+    m_names.clear();
+    m_copies.clear();
     for (const LGridBox* child : box->Children()) {
         if (!IsAttributeBox(child))
             continue;
+        m_attributes.push_back(child);
+        // The accessor's strings in place when it is an XML one.
+        if (const LGridBoxXMLDataAccessor* data = XMLData(child)) {
+            m_names.push_back(data->Name());
+        } else {
+            m_copies.push_back(child->GetName());
+            m_names.push_back(m_copies.back());
+        }
+    }
+    // Names are written as they are, unless one is empty or given twice (an edit or a move made
+    // it so): a nameless attribute gets the stand-in name, a second one of a name a number, since
+    // a reader takes neither.
+    m_sortedNames.assign(m_names.begin(), m_names.end());
+    std::sort(m_sortedNames.begin(), m_sortedNames.end());
+    if ((!m_sortedNames.empty() && m_sortedNames.front().empty()) ||
+        std::adjacent_find(m_sortedNames.begin(), m_sortedNames.end()) != m_sortedNames.end()) {
+        std::vector<std::u16string> written;
+        for (std::u16string_view name : m_names) {
+            std::u16string unique(name.empty() ? kStandInName : name);
+            const std::u16string base = unique;
+            for (int n = 2; std::find(written.begin(), written.end(), unique) != written.end() ||
+                            (unique != name && std::binary_search(m_sortedNames.begin(), m_sortedNames.end(),
+                                                                  std::u16string_view(unique)));
+                 ++n) {
+                const std::string digits = std::to_string(n);
+                unique = base + std::u16string(digits.begin(), digits.end());
+            }
+            written.push_back(std::move(unique));
+        }
+        m_copies.assign(written.begin(), written.end());
+        for (std::size_t i = 0; i < m_names.size(); ++i)
+            m_names[i] = m_copies[i];
+    }
+    for (std::size_t i = 0; i < m_attributes.size(); ++i) {
+        const LGridBox* child = m_attributes[i];
         const LGridBoxXMLDataAccessor* data = XMLData(child);
         m_out.push_back(u' ');
-        // The accessor's strings in place when it is an XML one.
-        if (data != nullptr) {
-            m_out.append(data->Name());
-            m_out.append(u"=\"");
-            AppendEscaped(m_out, data->Value(), data->References(), true, false);
-        } else {
-            m_out.append(child->GetName());
-            m_out.append(u"=\"");
-            AppendEscaped(m_out, child->GetValue(), {}, true, false);
-        }
+        m_out.append(m_names[i]);
+        m_out.append(u"=\"");
+        if (data != nullptr)
+            AppendEscaped(m_out, data->Value(), data->References(), true);
+        else
+            AppendEscaped(m_out, child->GetValue(), {}, true);
         m_out.push_back(u'"');
     }
 }
 
-void XMLWriter::Open(const LGridBox* box, int depth, int parentKind) {
+void XMLWriter::Open(const LGridBox* box, int depth, int parentKind, bool formatted) {
     const LJSON_XMLGridBoxDataAccessorInterface* data = box->GetData();
     const int type = data != nullptr ? data->GetValueType() : kXMLTypeNone;
     // The accessor's own strings when it is an XML one: no copy per box.
@@ -283,7 +335,10 @@ void XMLWriter::Open(const LGridBox* box, int depth, int parentKind) {
     }
     const std::u16string& name = xml != nullptr ? xml->Name() : nameCopy;
     const std::u16string& value = xml != nullptr ? xml->Value() : valueCopy;
+    const std::vector<std::uint32_t> noReferences;
+    const std::vector<std::uint32_t>& references = xml != nullptr ? xml->References() : noReferences;
     const int kind = box->GetKind();
+    const bool indent = formatted && parentKind != kGridBoxDocument;
     if (kind == kGridBoxDocument) {
         m_stack.push_back({box, depth});
         return;
@@ -295,17 +350,18 @@ void XMLWriter::Open(const LGridBox* box, int depth, int parentKind) {
         return;
     }
     if (kind == kGridBoxObject && type == kXMLTypeElement) {
-        if (parentKind != kGridBoxDocument)
+        if (indent)
             Indent(depth);
         m_out.push_back(u'<');
         m_out.append(WrittenElementName(name));
         Attributes(box);
         Frame frame{box, depth};
+        frame.formatted = formatted && value.empty() && !PreservesSpace(box) &&
+                          std::none_of(box->Children().begin(), box->Children().end(), IsCharacterData);
         if (!value.empty()) {
             // An element's own text; kept even when content boxes were added beside it.
             m_out.push_back(u'>');
-            AppendEscaped(m_out, value, xml != nullptr ? xml->References() : std::vector<std::uint32_t>{},
-                          false, false);
+            AppendEscaped(m_out, value, references, false);
             frame.hasContent = true;
             frame.contentSeen = true;
         }
@@ -315,26 +371,30 @@ void XMLWriter::Open(const LGridBox* box, int depth, int parentKind) {
     if (kind != kGridBoxValue)
         return;
     switch (type) {
-    case kXMLTypeText: {
-        AppendEscaped(m_out, value, xml != nullptr ? xml->References() : std::vector<std::uint32_t>{}, false,
-                      true);
+    case kXMLTypeText:
+        AppendEscaped(m_out, value, references, false);
         break;
-    }
     case kXMLTypeProcessingInstruction:
-        Indent(depth);
+        if (indent)
+            Indent(depth);
         m_out.append(u"<?");
-        m_out.append(name);
-        m_out.push_back(u' ');
-        AppendBroken(m_out, value, u'?', u'>');
+        m_out.append(WrittenTarget(name));
+        if (!value.empty()) {
+            m_out.push_back(u' ');
+            AppendBroken(m_out, value, u'?', u'>');
+        }
         m_out.append(u"?>");
         break;
-    case kXMLTypeComment: {
-        Indent(depth);
-        m_out.append(u"<!-- ");
-        AppendBroken(m_out, TrimSpace(value), u'-', u'-');
-        m_out.append(u" -->");
+    case kXMLTypeComment:
+        if (indent)
+            Indent(depth);
+        m_out.append(u"<!--");
+        AppendBroken(m_out, value, u'-', u'-');
+        // "--->" would not end the comment.
+        if (!value.empty() && value.back() == u'-')
+            m_out.push_back(u' ');
+        m_out.append(u"-->");
         break;
-    }
     case kXMLTypeCData: {
         m_out.append(u"<![CDATA[");
         // "]]>" would end the section: the '>' goes into a section of its own.
@@ -351,9 +411,11 @@ void XMLWriter::Open(const LGridBox* box, int depth, int parentKind) {
     }
     case kXMLTypeDocumentType:
         m_out.append(u"<!DOCTYPE ");
-        m_out.append(name);
-        m_out.push_back(u' ');
-        m_out.append(value);
+        m_out.append(WrittenElementName(name));
+        if (!value.empty()) {
+            m_out.push_back(u' ');
+            m_out.append(value);
+        }
         m_out.push_back(u'>');
         break;
     case kXMLTypeNotation:
@@ -371,7 +433,7 @@ void XMLWriter::Open(const LGridBox* box, int depth, int parentKind) {
 void XMLWriter::Write(const LGridBox* root, int depth, int parentKind) {
     if (root == nullptr)
         return;
-    Open(root, depth, parentKind);
+    Open(root, depth, parentKind, true);
     while (!m_stack.empty()) {
         Frame& frame = m_stack.back();
         const LGridBox* box = frame.box;
@@ -381,31 +443,28 @@ void XMLWriter::Write(const LGridBox* root, int depth, int parentKind) {
             if (document) {
                 if (frame.next > 1)
                     m_out.append(m_newLine);
-                Open(child, frame.depth, kGridBoxDocument);
+                Open(child, frame.depth, kGridBoxDocument, true);
                 Flush(false);
                 continue;
             }
             if (IsAttributeBox(child))
                 continue;
-            const int type = child->GetData() != nullptr ? child->GetData()->GetValueType() : kXMLTypeNone;
-            const bool element = child->GetKind() == kGridBoxObject;
             if (!frame.contentSeen)
                 m_out.push_back(u'>');
-            if (frame.contentSeen || element || type == kXMLTypeComment ||
-                type == kXMLTypeProcessingInstruction)
+            if (frame.formatted)
                 m_out.append(m_newLine);
             frame.contentSeen = true;
             frame.hasContent = true;
-            frame.lastWasElement = element;
             // The frame may move when the child opens one of its own.
             const int childDepth = frame.depth + 1;
-            Open(child, childDepth, kGridBoxObject);
+            const bool formatted = frame.formatted;
+            Open(child, childDepth, kGridBoxObject, formatted);
             Flush(false);
             continue;
         }
         if (!document) {
             if (frame.hasContent) {
-                if (frame.lastWasElement) {
+                if (frame.formatted) {
                     m_out.append(m_newLine);
                     Indent(frame.depth);
                 }
@@ -426,11 +485,17 @@ void XMLWriter::Write(const LGridBox* root, int depth, int parentKind) {
 // Builds the grid's boxes straight from the parser's events: no DOM of the content is made
 // (the base class still makes the document and its type node, which the DOCTYPE box is read
 // from). The boxes come out as the DOM's would: adjacent character data is one text, a text
-// that is an element's only node is its value, blank texts between other nodes are dropped,
-// attributes are in name order and those a DTD adds by default are left out.
+// that is an element's only node is its value, attributes are in name order and those a DTD
+// adds by default are left out. Character data is kept as it was, with one exception: blank
+// texts of element-only content (layout, which the writer makes anew) are dropped. A blank text
+// stays where the element or any element around it holds other character data (mixed content)
+// or says xml:space="preserve"; since that is known only at the end of an element, blank texts
+// wait in m_blanks until the element that decides has ended.
 class LXMLGridBoxBuilder final : public LTaggingDOMParser {
 public:
-    LXMLGridBoxBuilder(LGridViewBase* grid, LGridBox* root) : LTaggingDOMParser(nullptr), m_grid(grid) {
+    // doctypeTail: what follows the document type's name in the text, as written (null: none).
+    LXMLGridBoxBuilder(LGridViewBase* grid, LGridBox* root, const std::u16string_view* doctypeTail)
+        : LTaggingDOMParser(nullptr), m_grid(grid), m_doctypeTail(doctypeTail) {
         m_frames.push_back({root, 0});
     }
     // Boxes not yet handed to a parent (a parse that ended early) go with the builder.
@@ -465,9 +530,13 @@ public:
             new LGridBoxXMLDataAccessor(kXMLTypeElement, std::u16string(View(elemDecl.getFullName())), {}));
         if (box == nullptr)
             return;
+        const Frame& parent = m_frames.back();
+        const bool keepBlanks = parent.keepBlanks || parent.mixed;
         m_frames.push_back({box, m_pending.size()});
-        AddAttributes(attrList, attrCount);
-        m_frames.back().attributes = m_pending.size() - m_frames.back().firstChild;
+        Frame& frame = m_frames.back();
+        frame.blanksStart = m_blanks.size();
+        frame.keepBlanks = AddAttributes(attrList, attrCount) || keepBlanks;
+        frame.attributes = m_pending.size() - frame.firstChild;
         if (isEmpty)
             EndElement();
     }
@@ -485,8 +554,8 @@ public:
             return;
         }
         BeforeNode();
-        NewBox(kGridBoxValue, new LGridBoxXMLDataAccessor(kXMLTypeCData, {},
-                                                          std::u16string(TrimLineSpace({chars, length}))));
+        m_frames.back().mixed = true;
+        NewBox(kGridBoxValue, new LGridBoxXMLDataAccessor(kXMLTypeCData, {}, std::u16string(chars, length)));
     }
     void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length,
                              const bool cdataSection) override {
@@ -495,21 +564,30 @@ public:
     void docComment(const XMLCh* const comment) override {
         BeforeNode();
         NewBox(kGridBoxValue,
-               new LGridBoxXMLDataAccessor(kXMLTypeComment, {}, std::u16string(TrimSpace(View(comment)))));
+               new LGridBoxXMLDataAccessor(kXMLTypeComment, {}, std::u16string(View(comment))));
     }
     void docPI(const XMLCh* const target, const XMLCh* const data) override {
         BeforeNode();
         NewBox(kGridBoxValue,
                new LGridBoxXMLDataAccessor(kXMLTypeProcessingInstruction, std::u16string(View(target)),
-                                           std::u16string(TrimLineSpace(View(data)))));
+                                           std::u16string(View(data))));
     }
 
 private:
     struct Frame {
         LGridBox* box;
-        std::size_t firstChild;     // where its children start in m_pending
-        std::size_t attributes = 0; // attribute boxes among them
-        std::size_t nodes = 0;      // content nodes met so far (a run of text is one)
+        std::size_t firstChild;      // where its children start in m_pending
+        std::size_t attributes = 0;  // attribute boxes among them
+        std::size_t nodes = 0;       // content nodes met so far (a run of text is one)
+        std::size_t blanksStart = 0; // where the blank texts of its subtree start in m_blanks
+        bool mixed = false;          // character data among its nodes
+        bool keepBlanks = false;     // xml:space="preserve", or inside mixed content
+    };
+    // A blank text waiting for the decision: it goes in at position among parent's children.
+    struct Blank {
+        LGridBox* parent;
+        std::size_t position;
+        std::u16string text;
     };
 
     // A box with its accessor, appended to the open element's (or the document's) children.
@@ -538,7 +616,7 @@ private:
         m_inText = false;
         Frame& frame = m_frames.back();
         if (elementEnds && frame.nodes == 0 && frame.attributes == 0) {
-            // An element whose only content is a text shows it as its own value, untrimmed.
+            // An element whose only content is a text shows it as its own value.
             std::u16string value;
             std::vector<std::uint32_t> references;
             if (m_text.find(u'&') == std::u16string::npos)
@@ -547,10 +625,18 @@ private:
                 DecodeXMLText(m_text, value, &references);
             static_cast<LGridBoxXMLDataAccessor*>(frame.box->GetData())
                 ->SetValueWithReferences(std::move(value), std::move(references));
+        } else if (!IsBlank(m_text) || frame.keepBlanks || (elementEnds && frame.nodes == 0)) {
+            // Character data, or a blank that is kept: the element's only content, or where
+            // blanks count.
+            ++frame.nodes;
+            if (!IsBlank(m_text)) {
+                frame.mixed = true;
+                frame.keepBlanks = true;
+            }
+            NewBox(kGridBoxValue, NewDecodedAccessor(kXMLTypeText, {}, m_text));
         } else {
             ++frame.nodes;
-            if (!IsBlank(m_text))
-                NewBox(kGridBoxValue, NewDecodedAccessor(kXMLTypeText, {}, TrimLineSpace(m_text)));
+            m_blanks.push_back({frame.box, m_pending.size() - frame.firstChild, m_text});
         }
         m_text.clear();
     }
@@ -567,9 +653,34 @@ private:
         m_pending.resize(frame.firstChild);
         for (LGridBox* child : children)
             child->SetParent(frame.box);
+        if (frame.mixed || frame.keepBlanks)
+            KeepBlanks(frame.blanksStart);
+        // Nothing around the root element can make its blanks count.
+        if (m_frames.size() == 1)
+            m_blanks.clear();
     }
 
-    void AddAttributes(const RefVectorOf<XMLAttr>& attrList, XMLSize_t attrCount) {
+    // The waiting blank texts from first on become text boxes in their places (the last first,
+    // so that the positions of the earlier ones in the same parent still hold).
+    void KeepBlanks(std::size_t first) {
+        for (std::size_t i = m_blanks.size(); i-- > first;) {
+            Blank& blank = m_blanks[i];
+            LGridBox* box =
+                NewBoxWith(m_grid, kGridBoxValue, NewDecodedAccessor(kXMLTypeText, {}, blank.text));
+            if (box == nullptr)
+                continue;
+            ++m_count;
+            auto& children = blank.parent->Children();
+            box->SetParent(blank.parent);
+            children.insert(children.begin() +
+                                static_cast<std::ptrdiff_t>(std::min(blank.position, children.size())),
+                            box);
+        }
+        m_blanks.resize(first);
+    }
+
+    // The element's attributes as boxes; true when one of them is xml:space="preserve".
+    bool AddAttributes(const RefVectorOf<XMLAttr>& attrList, XMLSize_t attrCount) {
         m_order.clear();
         for (XMLSize_t i = 0; i < attrCount; ++i)
             // Attributes a DTD adds by default are not the document's own.
@@ -580,10 +691,14 @@ private:
             std::sort(m_order.begin(), m_order.end(), [](const XMLAttr* a, const XMLAttr* b) {
                 return View(a->getQName()) < View(b->getQName());
             });
-        for (const XMLAttr* attribute : m_order)
-            NewBox(kGridBoxValue,
-                   NewDecodedAccessor(kXMLTypeAttribute, std::u16string(View(attribute->getQName())),
-                                      View(attribute->getValue())));
+        bool preserve = false;
+        for (const XMLAttr* attribute : m_order) {
+            const std::u16string_view name = View(attribute->getQName());
+            const std::u16string_view value = View(attribute->getValue());
+            preserve = preserve || (name == u"xml:space" && value == u"preserve");
+            NewBox(kGridBoxValue, NewDecodedAccessor(kXMLTypeAttribute, std::u16string(name), value));
+        }
+        return preserve;
     }
 
     // The DOCTYPE box, once the declaration has been read.
@@ -592,13 +707,27 @@ private:
         if (doctype == nullptr || m_doctypeAdded)
             return;
         m_doctypeAdded = true;
-        std::u16string value = ExternalId(View(doctype->getPublicId()), View(doctype->getSystemId()));
-        // The internal subset stays beside an external identifier, in its brackets.
-        const std::u16string_view subset = TrimSpace(View(doctype->getInternalSubset()));
-        if (!subset.empty()) {
-            if (!value.empty())
-                value.push_back(u' ');
-            value.append(u"[").append(subset).append(u"]");
+        std::u16string value;
+        if (m_doctypeTail != nullptr) {
+            // The external identifier and the internal subset exactly as written: the parser's
+            // own subset has entity values with their character references expanded.
+            value.reserve(m_doctypeTail->size());
+            // Line breaks as a reader has them (the writer gives the text's own back).
+            const std::u16string_view tail = *m_doctypeTail;
+            for (std::size_t i = 0; i < tail.size(); ++i) {
+                if (tail[i] != u'\r')
+                    value.push_back(tail[i]);
+                else if (i + 1 >= tail.size() || tail[i + 1] != u'\n')
+                    value.push_back(u'\n');
+            }
+        } else {
+            value = ExternalId(View(doctype->getPublicId()), View(doctype->getSystemId()));
+            const std::u16string_view subset = TrimSpace(View(doctype->getInternalSubset()));
+            if (!subset.empty()) {
+                if (!value.empty())
+                    value.push_back(u' ');
+                value.append(u"[").append(subset).append(u"]");
+            }
         }
         NewBox(kGridBoxValue,
                new LGridBoxXMLDataAccessor(kXMLTypeDocumentType, std::u16string(View(doctype->getName())),
@@ -606,7 +735,9 @@ private:
     }
 
     LGridViewBase* m_grid;
+    const std::u16string_view* m_doctypeTail;
     std::vector<Frame> m_frames;
+    std::vector<Blank> m_blanks;
     std::vector<LGridBox*> m_pending; // boxes of the open elements, not yet handed to them
     std::vector<const XMLAttr*> m_order;
     std::u16string m_text; // the run of character data being read
@@ -723,7 +854,12 @@ LXMLGridLoad ParseXMLForGrid(std::u16string_view text, LGridViewBase* grid) {
     bool done = false;
     if (!text.empty()) {
         try {
-            LXMLGridBoxBuilder builder(grid, root.get());
+            LDocumentTypeText doctype;
+            std::u16string_view tail;
+            const bool hasDoctype = FindDocumentTypeText(text, doctype);
+            if (hasDoctype)
+                tail = text.substr(doctype.tailStart, doctype.tailEnd - doctype.tailStart);
+            LXMLGridBoxBuilder builder(grid, root.get(), hasDoctype ? &tail : nullptr);
             // No namespaces (prefixes are part of the names), entity references kept as written.
             done = RunTaggedParse(builder, text, results, false, true, true) && results.GetCount() == 0 &&
                    builder.Finish();

@@ -34,8 +34,9 @@ public:
     // measureRowHeight the row height becomes the height of "M" + 2.
     void SetViewFont(const wxFont& font, bool measureRowHeight, bool relayout);
     const LGridFonts& GetFonts() const { return m_fonts; }
-    // The font of the suggestions box; the box is made again with it.
+    // The font of the suggestions box: its rows are drawn a little larger than it.
     void SetSuggestionsFont(const wxFont& font);
+    const wxFont& GetSuggestionsFont() const { return m_suggestionsFont; }
     LSuggestionsBox* GetSuggestionsBox() const { return m_suggestions; }
     LGridEdit* GetEdit() const { return m_edit; }
     LGridComboBox* GetTypeCombo() const { return m_combo; }

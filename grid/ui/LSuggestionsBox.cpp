@@ -139,8 +139,9 @@ void LSuggestionsBox::DrawRow(wxDC& dc, const LSuggestionItem& item, const wxRec
     int x = row.x;
     if (item.iconIndex >= 0 && static_cast<std::size_t>(item.iconIndex) < m_icons.size()) {
         const int iconX = row.x - 16;
+        // Centred beside the text, however tall the rows' font makes them.
         dc.DrawBitmap(m_icons[static_cast<std::size_t>(item.iconIndex)].GetBitmap(wxSize(16, 16)), iconX,
-                      row.y + 3, true);
+                      row.y + std::max(0, (m_rowHeight - 16) / 2), true);
         x = iconX + 18;
     }
     const int y = row.y + (m_rowHeight - m_textHeight) / 2;

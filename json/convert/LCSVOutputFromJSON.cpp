@@ -132,7 +132,10 @@ void LCSVOutputFromJSON::StartCheck() {
 
 void LCSVOutputFromJSON::UpdateRowState() {
     const std::int32_t height = Height();
-    if (m_rowDepth != -1 && (height == m_rowDepth || (m_options->m_includeChildren && height > m_rowDepth))) {
+    // Rows are objects: the values of an array beside them belong to no row.
+    const bool rowIsObject =
+        m_rowDepth >= 1 && height >= m_rowDepth && !m_stack[static_cast<std::size_t>(m_rowDepth - 1)].isArray;
+    if (rowIsObject && (height == m_rowDepth || (m_options->m_includeChildren && height > m_rowDepth))) {
         if (!m_finished) {
             if (m_options->m_nameFilter.empty())
                 m_inRow = true;
@@ -288,6 +291,10 @@ void LCSVOutputFromJSON::WriteRow() {
 void LCSVOutputFromJSON::OnEndObject(const LJSONTokenPos* pos) {
     if (m_inRow && Height() == m_rowDepth) {
         WriteRow();
+        if (m_collectNames)
+            for (const LCSVCell& cell : m_rowCells)
+                if (m_namesSeen.insert(cell.columnName).second)
+                    m_names.push_back(cell.columnName);
         const bool rowsInObject = m_stack.size() >= 2 && !m_stack[m_stack.size() - 2].isArray;
         if (m_options->m_includeChildren && rowsInObject)
             m_columnsFound.insert(m_columnsFound.end(), std::make_move_iterator(m_rowCells.begin()),
@@ -317,6 +324,18 @@ void LCSVOutputFromJSON::OnLexerError(const char16_t* text, const LJSONTokenPos*
     LJSON_ANTLR_JSONPointerImpl::OnLexerError(text, pos);
     if (!IsStopRequested())
         AddParserMessage(text, pos);
+}
+
+std::vector<std::u16string> FindJSONToCSVColumns(const std::u16string& json,
+                                                 const LJSON2CSVOptions& options) {
+    LJSON2CSVOptions walk = options;
+    walk.m_columns.clear();
+    walk.m_headerRow = false;
+    LMemChunkBuffer ignored;
+    LCSVOutputFromJSON finder(&json, &ignored, &walk);
+    finder.SetCollectNames(true);
+    finder.Run();
+    return finder.GetNames();
 }
 
 bool ConvertJSONToCSV(const std::u16string& text, std::u16string_view path, const LJSON2CSVOptions* options,

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "json/convert/LJSON2CSVOptions.h"
@@ -62,6 +63,10 @@ public:
     bool Run();
     // The names of the first row's values (with nested values of rows in an object: of every row).
     const std::vector<LCSVCell>& GetColumns() const { return m_columnsFound; }
+    // Before Run: gather the names of every row's values (GetNames).
+    void SetCollectNames(bool collect) { m_collectNames = collect; }
+    // Each name once, in the order first met over all rows.
+    const std::vector<std::u16string>& GetNames() const { return m_names; }
     LJSONValidatorResults& GetResults() override { return m_results; }
     void AddParserMessage(const char16_t* text, const LJSONTokenPos* pos) override;
 
@@ -129,7 +134,15 @@ private:
     std::int32_t m_rowsWritten = 0;
     std::int32_t m_rowLimit = -1;
     LJSONValidatorResults m_results;
+    bool m_collectNames = false;
+    std::vector<std::u16string> m_names;
+    std::unordered_set<std::u16string> m_namesSeen;
 };
+
+// The columns a conversion with these options offers (the dialog's list, and the driver's
+// without --columns): the names of the values of every row, each once, in the order first met.
+// The options' own columns do not matter.
+std::vector<std::u16string> FindJSONToCSVColumns(const std::u16string& json, const LJSON2CSVOptions& options);
 
 // Converts the text, or, when it is empty, the file at the path (at most 500,000,000 bytes),
 // appending CSV text to the output; parser messages go to the results after an information line.

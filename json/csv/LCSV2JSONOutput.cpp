@@ -1,6 +1,7 @@
 #include "json/csv/LCSV2JSONOutput.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/util/LMemChunkBuffer.h"
 #include "json/csv/LCSVReader.h"
@@ -61,15 +62,29 @@ bool LCSV2JSONOutput::Write(std::int32_t rowLimit, LMemChunkBuffer* output) {
     std::u16string out = u"[\n";
     bool ok = true;
     if (m_layout == kCSVLayoutObjectPerRow) {
-        // Names without their quotes, escaped once.
+        // Names without their quotes, escaped once. A field beyond the named columns is kept under
+        // a name of its own that no other column has: a repeated key would lose a value.
         std::vector<std::u16string> names(columns.size());
+        std::unordered_set<std::u16string> taken;
         for (std::size_t k = 0; k < columns.size(); ++k) {
             std::u16string bare;
             for (char16_t c : columns[k].name)
                 if (c != u'"')
                     bare += c;
             AppendQuoted(bare, names[k]);
+            taken.insert(std::move(bare));
         }
+        auto nameOf = [&](std::size_t k) -> const std::u16string& {
+            while (names.size() <= k) {
+                std::u16string extra = LCSVReader::ExtraColumnName(
+                    names.size(), [&](const std::u16string& name) { return taken.count(name) != 0; });
+                std::u16string quoted;
+                AppendQuoted(extra, quoted);
+                names.push_back(std::move(quoted));
+                taken.insert(std::move(extra));
+            }
+            return names[k];
+        };
         bool firstRecord = true;
         ok = EachRecord(rowLimit, [&](std::vector<std::u16string>& fields) {
             out += firstRecord ? u"\t{\n" : u",\n\t{\n";
@@ -80,11 +95,7 @@ bool LCSV2JSONOutput::Write(std::int32_t rowLimit, LMemChunkBuffer* output) {
                     continue;
                 out += firstValue ? u"\t\t" : u",\n\t\t";
                 firstValue = false;
-                // A field beyond the named columns is kept under a name of its own.
-                if (k < names.size())
-                    out += names[k];
-                else
-                    AppendQuoted(LCSVReader::DefaultColumnName(k), out);
+                out += nameOf(k);
                 out += u": ";
                 AppendQuoted(fields[k], out);
             }

@@ -1,5 +1,7 @@
 #include "json/csv/LCSV2XMLOutput.h"
 
+#include <unordered_set>
+
 #include "engine/util/LMemChunkBuffer.h"
 #include "json/convert/JSONToXML.h"
 #include "json/csv/LCSVReader.h"
@@ -68,6 +70,7 @@ bool LCSV2XMLOutput::Write(std::int32_t rowLimit, LMemChunkBuffer* output) {
     const std::vector<LCSVColumn>& columns = m_reader->GetColumns();
     std::vector<std::u16string> startTags(columns.size()), endTags(columns.size());
     std::vector<bool> written(columns.size(), false);
+    std::unordered_set<std::u16string> taken; // element names of the columns
     for (std::size_t k = 0; k < columns.size(); ++k) {
         bool blank = true;
         for (char16_t c : columns[k].name)
@@ -76,6 +79,7 @@ bool LCSV2XMLOutput::Write(std::int32_t rowLimit, LMemChunkBuffer* output) {
         const std::u16string name = MakeValidXMLName(columns[k].name);
         startTags[k] = u"<" + name + u">";
         endTags[k] = u"</" + name + u">";
+        taken.insert(name);
     }
     std::u16string out = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rows>\n";
     bool firstRecord = true;
@@ -85,8 +89,12 @@ bool LCSV2XMLOutput::Write(std::int32_t rowLimit, LMemChunkBuffer* output) {
         bool firstValue = true;
         for (std::size_t k = 0; k < fields.size(); ++k) {
             if (k >= written.size()) {
-                // A field beyond the named columns is kept under a name of its own.
-                const std::u16string name = MakeValidXMLName(LCSVReader::DefaultColumnName(k));
+                // A field beyond the named columns is kept under a name no column has.
+                const std::u16string name =
+                    MakeValidXMLName(LCSVReader::ExtraColumnName(k, [&](const std::u16string& candidate) {
+                        return taken.count(MakeValidXMLName(candidate)) != 0;
+                    }));
+                taken.insert(name);
                 startTags.push_back(u"<" + name + u">");
                 endTags.push_back(u"</" + name + u">");
                 written.push_back(true);

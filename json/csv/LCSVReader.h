@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,11 @@ public:
     void MakeDefaultColumnNames();
     // "Column 1" for position 0: the name of a column without a header name.
     static std::u16string DefaultColumnName(std::size_t position);
+    // The name of a field beyond the named columns: DefaultColumnName, or when taken says that
+    // name is in use (a header named "Column 3"), the first of "Column 3.1", "Column 3.2", ...
+    // that is not.
+    static std::u16string ExtraColumnName(std::size_t position,
+                                          const std::function<bool(const std::u16string&)>& taken);
 
     std::uint64_t GetRecordsRead() const { return m_recordsRead; }
     // A line that could not be read (longer than the model's limit, a read failure, or bytes that

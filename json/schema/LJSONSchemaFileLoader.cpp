@@ -23,5 +23,6 @@ bool ReadJSONSchemaTextFile(const std::u16string& path, std::u16string& text, st
     }
     int code = 0;
     LTextEncoding encoding = kEncodingDetect;
-    return ReadTextFile(path, text, error, code, encoding, 500'000'000u);
+    // Bytes that form no character are refused with their place, never read as U+FFFD.
+    return ReadTextFileStrict(path, text, error, code, encoding, 500'000'000u);
 }

@@ -15,4 +15,6 @@ using LJSONSchemaReadFile =
 LJSONSchemaValidator::Loader MakeJSONSchemaFileLoader(LJSONSchemaReadFile readFile);
 
 // Reads a text file with encoding detection and the validator's size limit (500,000,000 bytes).
+// UTF-8 with bytes that form no character fails with "Invalid UTF-8 byte sequence ... at line L,
+// column C".
 bool ReadJSONSchemaTextFile(const std::u16string& path, std::u16string& text, std::u16string& error);

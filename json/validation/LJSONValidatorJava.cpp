@@ -12,6 +12,7 @@
 #include "engine/util/PathUtils.h"
 #include "engine/util/TextFiles.h"
 #include "engine/validation/LDocumentLoader.h"
+#include "platform/FileKind.h"
 #include "platform/FileUrl.h"
 #include "platform/HugePages.h"
 #include "platform/Utf.h"
@@ -42,7 +43,12 @@ void AddRecords(const LJSONSchemaReport& report, LJSONValidatorResults& results)
 // (another encoding, not JSON, a file that cannot be read here): the caller reads it as text.
 std::unique_ptr<LJSONDocument> ParseInstanceFile(const std::u16string& path) {
     const std::string native = qv::PathToNative(path);
-    const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    // Anything but a regular file is left to the text reader unopened: the open of a FIFO would
+    // wait for a writer, and its bytes could be read only once.
+    if (!qv::NotRegularFileReason(native).empty())
+        return nullptr;
+    std::u16string kind;
+    const int fd = qv::OpenRegularFileForReading(native, kind);
     if (fd < 0)
         return nullptr;
     struct stat st {};
@@ -79,7 +85,7 @@ std::u16string SchemaURI(const std::u16string& schemaPath) {
 } // namespace
 
 bool LJSONValidatorJava::LoadValidatorText(const std::u16string& path, std::u16string& text,
-                                           std::u16string& errorText) {
+                                           std::u16string& errorText, int* readCode) {
     if (m_loader)
         return m_loader->LoadDocumentText(path, text, errorText, false, -1);
     std::uint64_t size = 0;
@@ -89,7 +95,12 @@ bool LJSONValidatorJava::LoadValidatorText(const std::u16string& path, std::u16s
     }
     int code = 0;
     LTextEncoding encoding = kEncodingDetect;
-    return ReadTextFile(path, text, errorText, code, encoding, kSizeLimitBytes);
+    // As the syntax check reads it: bytes that form no character fail with their place rather
+    // than becoming U+FFFD, which a schema would then match.
+    const bool read = ReadTextFileStrict(path, text, errorText, code, encoding, kSizeLimitBytes);
+    if (readCode)
+        *readCode = code;
+    return read;
 }
 
 std::unique_ptr<LValidateResults> LJSONValidatorJava::Validate(LValidateItem& item) {
@@ -105,8 +116,13 @@ std::unique_ptr<LValidateResults> LJSONValidatorJava::Validate(LValidateItem& it
     if (!instanceText && !m_loader)
         instance = ParseInstanceFile(item.m_path);
     if (!instanceText && !instance) {
-        if (!LoadValidatorText(item.m_path, loaded, error)) {
-            results->AddMessage(error.c_str(), 0, 0);
+        int readCode = kReadOk;
+        if (!LoadValidatorText(item.m_path, loaded, error, &readCode)) {
+            // Bytes that are no text fail the instance as a syntax error does.
+            if (readCode == kReadInvalidBytes)
+                results->m_generalMessage = u"Error on loading JSON instance:\n" + error;
+            else
+                results->AddMessage(error.c_str(), 0, 0);
             return results;
         }
         instanceText = &loaded;
@@ -135,7 +151,12 @@ std::unique_ptr<LValidateResults> LJSONValidatorJava::Validate(LValidateItem& it
     }
 
     std::u16string schemaText = m_schemaText;
-    if (schemaText.empty() && !LoadValidatorText(schemaPath, schemaText, error)) {
+    int readCode = kReadOk;
+    if (schemaText.empty() && !LoadValidatorText(schemaPath, schemaText, error, &readCode)) {
+        if (readCode == kReadInvalidBytes) {
+            results->m_generalMessage = u"Error on loading JSON schema:\n" + error;
+            return results;
+        }
         results->AddMessage(error.c_str(), 0, 0);
         schemaText.clear();
     }
@@ -165,8 +186,12 @@ std::unique_ptr<LJSONValidatorResults> LJSONValidatorJava::ValidateSchema(LValid
     std::u16string loaded, error;
     const std::u16string* text = item.m_text;
     if (!text) {
-        if (!LoadValidatorText(item.m_path, loaded, error)) {
-            results->AddMessage(error.c_str(), 0, 0);
+        int readCode = kReadOk;
+        if (!LoadValidatorText(item.m_path, loaded, error, &readCode)) {
+            if (readCode == kReadInvalidBytes)
+                results->m_generalMessage = u"Error on loading JSON instance:\n" + error;
+            else
+                results->AddMessage(error.c_str(), 0, 0);
             return results;
         }
         text = &loaded;

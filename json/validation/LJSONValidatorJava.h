@@ -21,8 +21,10 @@ public:
     std::unique_ptr<LValidateResults> Validate(LValidateItem& item) override;
     // Checks the document at the item's path as a JSON Schema.
     std::unique_ptr<LJSONValidatorResults> ValidateSchema(LValidateItem& item);
-    // Through the document loader when there is one, else from disk (up to 500,000,000 bytes).
-    bool LoadValidatorText(const std::u16string& path, std::u16string& text, std::u16string& errorText);
+    // Through the document loader when there is one, else from disk (up to 500,000,000 bytes;
+    // UTF-8 bytes that form no character fail with their place, readCode kReadInvalidBytes).
+    bool LoadValidatorText(const std::u16string& path, std::u16string& text, std::u16string& errorText,
+                           int* readCode = nullptr);
 
     // A schema text to use instead of reading the schema file (empty: read the file).
     void SetSchemaText(std::u16string text) { m_schemaText = std::move(text); }

@@ -7,12 +7,15 @@
 #include "tests/support/TestSupport.h"
 
 // The grid view of a document as a program: the text it writes back, every box's pointer or
-// XPath, the refusal of a text that is neither JSON nor XML, usage.
+// XPath, edits by location path with the rules of the end of an edit, the view switch's round
+// trip and whether it changed the text, the refusal of a text that is neither JSON nor XML,
+// usage.
 TEST(GridDocDriver, WritesBackListsPathsAndRefuses) {
     qv::test::TempDir dir;
     qv::test::WriteFileBytes(dir / "a.json", R"({"a/b": [1], "~": {"0": null}})");
     qv::test::WriteFileBytes(dir / "x.xml", "<?xml version=\"1.0\"?>\n<r k=\"1\"><i>a &amp; b</i><i/></r>\n");
     qv::test::WriteFileBytes(dir / "bad.xml", "<r><i></r>");
+    qv::test::WriteFileBytes(dir / "kept.xml", "<doc>\n\t<p>Hello <b>world</b>!</p>\n</doc>\n");
     const std::string driver = (qv::test::BuildDir() / "bin" / "qv-grid-doc").string();
     const std::string json = (dir / "a.json").string();
     const std::string xml = (dir / "x.xml").string();
@@ -23,14 +26,42 @@ TEST(GridDocDriver, WritesBackListsPathsAndRefuses) {
         std::string err; // a part of standard error
     };
     const Case cases[] = {
-        {{json}, 0, "{\n\t\"a/b\": \n\t[\n\t\t1\n\t],\n\t\"~\": \n\t{\n\t\t\"0\": null\n\t}\n}\n", ""},
+        {{json}, 0, "{\n\t\"a/b\": \n\t[\n\t\t1\n\t],\n\t\"~\": \n\t{\n\t\t\"0\": null\n\t}\n}", ""},
         {{"--pointers", json}, 0, "\n/a~1b\n/a~1b/0\n/~0\n/~0/0\n", ""},
         {{xml}, 0, "<?xml version=\"1.0\"?>\n<r k=\"1\">\n\t<i>a &amp; b</i>\n\t<i/>\n</r>\n", ""},
         {{"--xpaths", xml}, 0, "xml\nxml/@version\nr\nr/@k\nr/i\nr/i[2]\n", ""},
+        // Edits by location path, as the window's in-place edits end.
+        {{"--set", "r/i=x<y", "--rename", "r/i[2]=j k", "--add-attribute", "r=", xml},
+         0,
+         "<?xml version=\"1.0\"?>\n<r k=\"1\" unnamed=\"\">\n\t<i>x&lt;y</i>\n\t<jk/>\n</r>\n",
+         ""},
+        {{"--add-attribute", "r=k", "--rename", "r/@k=", xml},
+         1,
+         "<?xml version=\"1.0\"?>\n<r k=\"1\" unnamed=\"\">\n\t<i>a &amp; b</i>\n\t<i/>\n</r>\n",
+         "\"r\": The element already has an attribute \"k\""},
+        {{"--set", "/a~1b/0=one", json},
+         0,
+         "{\n\t\"a/b\": \n\t[\n\t\t\"one\"\n\t],\n\t\"~\": \n\t{\n\t\t\"0\": null\n\t}\n}",
+         ""},
+        {{"--set", "r/x=1", xml},
+         1,
+         "<?xml version=\"1.0\"?>\n<r k=\"1\">\n\t<i>a &amp; b</i>\n\t<i/>\n</r>\n",
+         "no box at \"r/x\""},
+        // The view switch: a document in the grid's layout comes back as it was; another is laid
+        // out anew, which the window marks as a change.
+        {{"--roundtrip", (dir / "kept.xml").string()},
+         0,
+         "<doc>\n\t<p>Hello <b>world</b>!</p>\n</doc>\n",
+         ""},
+        {{"--roundtrip", xml},
+         3,
+         "<?xml version=\"1.0\"?>\n<r k=\"1\">\n\t<i>a &amp; b</i>\n\t<i/>\n</r>\n",
+         ""},
         {{(dir / "bad.xml").string()}, 1, "", "neither JSON nor well-formed XML"},
         {{(dir / "none.xml").string()}, 1, "", "cannot read"},
         {{}, 2, "", "usage"},
         {{"--pointers", "--xpaths", xml}, 2, "", "usage"},
+        {{"--set", "r", xml}, 2, "", "usage"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv{driver};

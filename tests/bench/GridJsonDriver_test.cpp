@@ -38,6 +38,12 @@ TEST(GridJsonDriver, SetsTypesUndoesAndWrites) {
          0,
          "{\"a\":[1,\"x\"],\"b~/\":{\"c\":null}}\n",
          ""},
+        // A number takes only a number: typed text makes it a string, a type its text does
+        // not fit is refused.
+        {{"--compact", "--set", "/a/0=C:\\temp\\new", "--type", "/a/1=#", file},
+         1,
+         "{\"a\":[\"C:\\\\temp\\\\new\",\"x\"],\"b~/\":{\"c\":null}}\n",
+         "\"/a/1\": \"x\" is not a number"},
         {{"--set", "/a/7=1", file}, 1, "", "no box at \"/a/7\""},
         {{"--type", "/a=T", file}, 1, "", "\"/a\" is not a value"},
         {{(dir / "bad.json").string()}, 1, "", "is not JSON"},

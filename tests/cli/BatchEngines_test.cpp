@@ -25,6 +25,7 @@
 #include "platform/Utf.h"
 #include "tests/engine/dsig/DSIGTestSupport.h"
 #include "tests/support/FakeXSLEngine.h"
+#include "tests/support/FifoGate.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
 
@@ -137,7 +138,7 @@ TEST(SaxonValidator, JavaWithoutTheValidatorClassLeavesTheFileNotDone) {
     LSaxonValidator validator;
     LValidateItem item;
     item.m_path = U16Path(DataPath("validator/xsd/order-valid.xml"));
-    item.m_timeout = 20000;
+    item.m_timeout = 120000;
     auto results = validator.Validate(item);
     ASSERT_TRUE(results);
     EXPECT_TRUE(results->m_hasSchemaReference);
@@ -228,7 +229,7 @@ protected:
         WriteFileBytes(program, "#!/bin/sh\n" + body);
         fs::permissions(program, fs::perms::owner_all);
     }
-    std::unique_ptr<LValidateResults> Validate(int timeout = 20000) {
+    std::unique_ptr<LValidateResults> Validate(int timeout = 120000) {
         LValidateItem item;
         item.m_path = U16Path(m_dir / "in put/my order.xml");
         item.m_timeout = timeout;
@@ -273,29 +274,19 @@ TEST_F(XSVProgramTest, MissingProgramIsTheFilesMessage) {
 }
 
 TEST_F(XSVProgramTest, TimeOutKillsTheProgramWithItsChildren) {
-    // The child's pid is written before the program waits; the time-out leaves a loaded machine
-    // time to get there.
-    WriteProgram("sleep 60 &\necho $! > \"$(dirname \"$0\")/child.tmp\"\n"
-                 "mv \"$(dirname \"$0\")/child.tmp\" \"$(dirname \"$0\")/child\"\nwait\n");
+    // The child waits at a gate that stays shut: only the kill of the group ends it.
+    WriteProgram("cat \"$(dirname \"$0\")/gate\" &\nwait\n");
+    qv::test::FifoGate gate(m_dir / "x s v/gate");
     const auto start = std::chrono::steady_clock::now();
     auto results = Validate(3000);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, qv::test::kHangBound);
     ASSERT_TRUE(results);
     EXPECT_FALSE(results->m_done);
     EXPECT_EQ(results->m_generalMessage, u"A timeout occured.");
-    ASSERT_TRUE(fs::exists(m_dir / "x s v/child"))
-        << "the program did not start its child within the time-out";
-    const pid_t child = std::stoi(ReadFileBytes(m_dir / "x s v/child"));
-    // Killed with its group: gone, or a zombie waiting for the init process to reap it.
-    bool gone = false;
-    for (int i = 0; i < 250 && !gone; ++i) {
-        std::ifstream statFile("/proc/" + std::to_string(child) + "/stat");
-        const std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
-        gone = ::kill(child, 0) != 0 || stat.empty() || stat.find(") Z ") != std::string::npos;
-        if (!gone)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_TRUE(gone);
+    // Killed with its group: nothing started from the program's folder still lives.
+    EXPECT_TRUE(qv::test::PollUntil([&] {
+        return qv::test::CountLivingProcessesWith((m_dir / "x s v").string()) == 0;
+    })) << "the program or its child outlived the time-out";
 }
 
 TEST(AbsentValidators, SayWhyAndNeverPass) {

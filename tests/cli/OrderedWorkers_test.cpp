@@ -8,8 +8,15 @@
 #include <vector>
 
 #include "cli/OrderedWorkers.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
+
+// Holds an item until the items after it ran ahead and wait for their delivery, as a slow item
+// would, however busy the machine keeps the others.
+void WaitUntilHeld(const std::atomic<std::size_t>& held, std::size_t beyond) {
+    qv::test::PollUntil([&] { return held.load() > beyond; });
+}
 
 TEST(OrderedWorkers, DeliversInItemOrderAndHoldsAtMostTheWindow) {
     constexpr std::size_t kCount = 400;
@@ -22,9 +29,9 @@ TEST(OrderedWorkers, DeliversInItemOrderAndHoldsAtMostTheWindow) {
             kCount, workers, window,
             [&] {
                 return [&](std::size_t index) {
-                    // Early items are the slowest: later ones finish first and have to wait.
-                    if (index % 50 == 0)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    // Some items are the slowest: later ones finish first and have to wait.
+                    if (workers > 1 && index % 50 == 0)
+                        WaitUntilHeld(held, window / 2);
                     const std::size_t now = ++held;
                     std::size_t most = mostHeld;
                     while (now > most && !mostHeld.compare_exchange_weak(most, now)) {
@@ -61,7 +68,7 @@ TEST(OrderedWorkers, HoldsBackNoMoreThanTheWeightLimit) {
             [&] {
                 return [&](std::size_t index) {
                     if (index % 50 == 0)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                        WaitUntilHeld(held, kLimit / 2);
                     const std::size_t now = held += kWeight;
                     std::size_t most = mostHeld;
                     while (now > most && !mostHeld.compare_exchange_weak(most, now)) {

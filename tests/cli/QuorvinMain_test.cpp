@@ -37,6 +37,13 @@ const std::string kUsage =
     "\n"
     "\n";
 
+std::string OptionWithoutMode(const std::string& option) {
+    return "Error: No file to check: \"" + option +
+           "\" needs -v or -wf before it (a settings file of that name is "
+           "given as \"./" +
+           option + "\").\n";
+}
+
 struct ToolCase {
     const char* name;
     std::vector<std::string> args;
@@ -62,6 +69,16 @@ const ToolCase kCases[] = {
     // A mode alone checks nothing: no settings file named "-v" is looked for.
     {"ValidationModeAlone", {"-v"}, 2, "", "Error: No file to check." + kDashHint + kUsage},
     {"WellFormedModeAlone", {"-wf"}, 2, "", "Error: No file to check." + kDashHint + kUsage},
+    // An option of the modes alone is no settings file either, even when a file has its name.
+    {"VerboseAlone",
+     {"-verbose"},
+     2,
+     "",
+     OptionWithoutMode("-verbose") + kUsage,
+     false,
+     {{"-verbose", "<r/>"}}},
+    {"SchemaFlagAlone", {"-s"}, 2, "", OptionWithoutMode("-s") + kUsage},
+    {"DoubleDashAlone", {"--"}, 2, "", OptionWithoutMode("--") + kUsage},
     {"SettingsFileThatIsAFolder",
      {"docs"},
      6,
@@ -118,6 +135,23 @@ const ToolCase kCases[] = {
                     "<xs:include schemaLocation=\"xsd/book.xsd\"/></xs:schema>"}}},
     {"DotSlashBeforeADash", {"-wf", "./-wf"}, 0, "./-wf: well-formed\n", "", false, {{"-wf", "<r/>"}}},
     {"SchemaFlagDoesNothingForWellFormedness", {"-wf", "-s", "valid.xml"}, 0, "valid.xml: well-formed\n", ""},
+    // A place in another file than the one checked names that file.
+    {"ErrorsInAnEntityAndADTDNameTheirFile",
+     {"-v", "-verbose", "entity.xml", "dtd.xml"},
+     255,
+     "entity.xml: invalid\n"
+     "Line: 2, Col: 8 : expected end of tag 'b' (in {cwd}/part.ent)\n"
+     "\n"
+     "dtd.xml: invalid\n"
+     "Line: 2, Col: 16 : element name expected (in {cwd}/bad.dtd)\n"
+     "\n",
+     "",
+     false,
+     {{"entity.xml",
+       "<!DOCTYPE r [<!ELEMENT r ANY><!ELEMENT b ANY><!ENTITY e SYSTEM 'part.ent'>]>\n<r>&e;</r>"},
+      {"part.ent", "\n  <b></c>"},
+      {"dtd.xml", "<!DOCTYPE r SYSTEM 'bad.dtd'>\n<r/>"},
+      {"bad.dtd", "<!ELEMENT r EMPTY>\n<!ELEMENT x (a,>\n"}}},
 
     // Validation outcomes.
     {"NoReference", {"-v", "noref.xml"}, 255, "noref.xml: no schema/DTD reference\n", ""},

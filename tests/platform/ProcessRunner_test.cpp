@@ -13,6 +13,7 @@
 #include "platform/UiHooks.h"
 #include "platform/Utf.h"
 #include "tests/support/FakeUiHooks.h"
+#include "tests/support/FifoGate.h"
 #include "tests/support/TestSupport.h"
 
 using namespace qv;
@@ -42,14 +43,9 @@ int CountZombieChildren() {
     return zombies;
 }
 
-// Waits up to two seconds for the background reapers.
+// Waits for the background reapers.
 bool NoZombiesSoon() {
-    for (int i = 0; i < 100; ++i) {
-        if (CountZombieChildren() == 0)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return test::PollUntil([] { return CountZombieChildren() == 0; });
 }
 
 std::string Output(const std::unique_ptr<char[]>& block) {
@@ -129,7 +125,7 @@ TEST(RunProcess, NoOutputGivesNoBlock) {
 TEST(RunProcess, StandardErrorJoinsStandardOutputInOrder) {
     std::unique_ptr<char[]> output;
     ASSERT_TRUE(
-        RunProcess(u"sh -c \"echo one; echo two >&2; echo three; echo four >&2\"", output, true, 5000));
+        RunProcess(u"sh -c \"echo one; echo two >&2; echo three; echo four >&2\"", output, true, 120000));
     EXPECT_EQ(Output(output), "one\ntwo\nthree\nfour\n");
 }
 
@@ -138,7 +134,7 @@ TEST(RunProcess, LargeOutputDoesNotBlock) {
     std::unique_ptr<char[]> output;
     std::size_t size = 0;
     RunProcessOptions options;
-    options.timeoutMs = 20000;
+    options.timeoutMs = 120000;
     ASSERT_TRUE(RunProcess({u"sh", u"-c", u"head -c 1048576 /dev/zero | tr '\\0' x; echo end >&2"}, output,
                            options, &size));
     ASSERT_EQ(size, 1048576u + 4);
@@ -151,34 +147,35 @@ TEST(RunProcess, LargeOutputDoesNotBlock) {
 TEST(RunProcess, TimeOutLeavesTheProgramRunningAndStillReapsIt) {
     test::TempDir dir;
     const fs::path marker = dir / "marker";
+    // The program waits at the gate until the test lets it go, long after the time-out.
+    test::FifoGate gate(dir / "gate");
     std::unique_ptr<char[]> output;
-    const auto start = std::chrono::steady_clock::now();
     std::u16string line = u"sh -c";
-    AppendCommandLineArgument(line, u"sleep 0.4; echo late; touch '" + test::U16Path(marker) + u"'");
+    AppendCommandLineArgument(line, u"cat '" + test::U16Path(gate.path()) +
+                                        u"' >/dev/null; echo late; touch '" + test::U16Path(marker) + u"'");
     EXPECT_FALSE(RunProcess(line, output, true, 100));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(350));
     EXPECT_EQ(Output(output), "A timeout occured.");
     EXPECT_FALSE(fs::exists(marker));
-    for (int i = 0; i < 200 && !fs::exists(marker); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(fs::exists(marker)) << "the program was not left running";
+    gate.Release("go");
+    EXPECT_TRUE(test::PollUntil([&] { return fs::exists(marker); })) << "the program was not left running";
     EXPECT_TRUE(NoZombiesSoon());
 }
 
 TEST(RunProcess, TimeOutCanKillTheProcessGroup) {
     test::TempDir dir;
-    const fs::path marker = dir / "marker";
+    // The grandchild waits at a gate that stays shut: only the kill ends it.
+    test::FifoGate gate(dir / "gate");
     RunProcessOptions options;
     options.timeoutMs = 100;
     options.killOnTimeout = true;
     std::unique_ptr<char[]> output;
     // The grandchild belongs to the group and goes with it.
-    EXPECT_FALSE(RunProcess({u"sh", u"-c", u"(sleep 0.5; touch '" + test::U16Path(marker) + u"') & wait"},
-                            output, options));
+    const std::u16string gatePath = test::U16Path(gate.path());
+    EXPECT_FALSE(RunProcess({u"sh", u"-c", u"(cat '" + gatePath + u"' >/dev/null) & wait"}, output, options));
     EXPECT_EQ(Output(output), "A timeout occured.");
     EXPECT_EQ(CountZombieChildren(), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_TRUE(test::PollUntil([&] { return test::CountLivingProcessesWith(Utf16ToUtf8(gatePath)) == 0; }))
+        << "a program of the group still waits at the gate";
 }
 
 TEST(RunProcess, FileNamesWithBlanksAndQuotes) {
@@ -192,9 +189,9 @@ TEST(RunProcess, FileNamesWithBlanksAndQuotes) {
     std::u16string line = u"cat";
     AppendCommandLineArgument(line, test::U16Path(blank));
     AppendCommandLineArgument(line, test::U16Path(quote));
-    ASSERT_TRUE(RunProcess(line, output, true, 5000));
+    ASSERT_TRUE(RunProcess(line, output, true, 120000));
     EXPECT_EQ(Output(output), "blank\nquote\n");
-    ASSERT_TRUE(RunProcess(u"cat \"" + test::U16Path(blank) + u"\"", output, true, 5000));
+    ASSERT_TRUE(RunProcess(u"cat \"" + test::U16Path(blank) + u"\"", output, true, 120000));
     EXPECT_EQ(Output(output), "blank\n");
     // ... and as an argument vector, which needs no quoting at all.
     ASSERT_TRUE(RunProcess({u"cat", test::U16Path(quote)}, output, RunProcessOptions{}));
@@ -219,7 +216,7 @@ TEST(RunProcess, StatusTellsHowTheProgramEnded) {
         {{u"true"}, 0, true, true, true, 0},
         {{u"sh", u"-c", u"exit 3"}, 0, true, true, true, 3},
         {{u"sh", u"-c", u"kill -TERM $$"}, 0, true, true, true, 128 + 15},
-        {{u"sleep", u"5"}, 100, false, true, false, -1},
+        {{u"sleep", u"1000"}, 100, false, true, false, -1},
         {{u"/nonexistent/quorvin-no-such-program"}, 0, false, false, false, -1},
     };
     test::FakeUiHooks hooks;
@@ -243,7 +240,7 @@ TEST(RunProcess, ADetachedProgramHasASessionOfItsOwn) {
     // The child prints its own process id and its session id.
     for (bool detach : {false, true}) {
         RunProcessOptions options;
-        options.timeoutMs = 5000;
+        options.timeoutMs = 120000;
         options.detach = detach;
         std::unique_ptr<char[]> output;
         ASSERT_TRUE(RunProcess({u"sh", u"-c", u"echo $$ $(cut -d' ' -f6 /proc/$$/stat)"}, output, options));

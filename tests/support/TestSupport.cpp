@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -159,6 +160,36 @@ FuzzReplay ReplayFuzzInputs(std::string_view folder, FuzzTarget target) {
         ++replay.files;
     }
     return replay;
+}
+
+bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+int CountLivingProcessesWith(std::string_view text) {
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream cmdline(entry.path() / "cmdline");
+        const std::string command((std::istreambuf_iterator<char>(cmdline)),
+                                  std::istreambuf_iterator<char>());
+        std::ifstream statFile(entry.path() / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+        // A process that ended between the listing and the reads has nothing left to read.
+        if (!stat.empty() && command.find(text) != std::string::npos &&
+            stat.find(") Z ") == std::string::npos)
+            ++count;
+    }
+    return count;
 }
 
 } // namespace qv::test

@@ -1,6 +1,7 @@
 // Helpers shared by the tests: fixture paths, temporary folders, whole-file I/O.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -74,6 +75,16 @@ struct FuzzReplay {
 // Feeds every file of a fixture folder (below tests/data) to a fuzz target, in name order. A
 // target traps on a finding, which ends the test.
 FuzzReplay ReplayFuzzInputs(std::string_view folder, FuzzTarget target);
+
+// How long a test waits for something that a working program does at once: only a hang runs into
+// it, however busy the machine.
+constexpr std::chrono::seconds kHangBound{120};
+
+// Checks the condition every few milliseconds until it holds (true) or the bound passed (false).
+bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = kHangBound);
+
+// The processes of this machine, zombies left out, whose command line holds the text.
+int CountLivingProcessesWith(std::string_view text);
 
 // UTF-16 path text for the engine's functions.
 std::u16string U16Path(const std::filesystem::path& path);

@@ -4,6 +4,13 @@
 
 #include "editor/ui/LPreviewWebModule.h"
 
+// WebKitGTK's own calls for the view's settings, found in the WebKit library the web view runs
+// on (weak: this module names no WebKit version of its own; null where it is absent).
+extern "C" {
+__attribute__((weak)) GObject* webkit_web_view_get_settings(GObject* view);
+__attribute__((weak)) void webkit_settings_set_default_charset(GObject* settings, const char* charset);
+}
+
 namespace {
 
 // WebKit's "script-dialog": handled here, so no alert, confirm or prompt shows (a confirm is
@@ -34,8 +41,14 @@ void SetPage(wxWindow* view, const wxString& html, const wxString& baseUrl) {
     static_cast<wxWebView*>(view)->SetPage(html, baseUrl);
 }
 
-void LoadURL(wxWindow* view, const wxString& url) {
-    static_cast<wxWebView*>(view)->LoadURL(url);
+void LoadURL(wxWindow* view, const wxString& url, const char* charset) {
+    auto* web = static_cast<wxWebView*>(view);
+    // The view's settings keep it for every later load; each load names its own.
+    if (auto* native = static_cast<GObject*>(web->GetNativeBackend());
+        native && charset && webkit_web_view_get_settings && webkit_settings_set_default_charset)
+        if (GObject* settings = webkit_web_view_get_settings(native))
+            webkit_settings_set_default_charset(settings, charset);
+    web->LoadURL(url);
 }
 
 bool IsBusy(wxWindow* view) {

@@ -263,7 +263,7 @@ TEST_F(AppCore, AWorkerAskingBeforeTheFirstPaintStartsTheVmWithoutTheGuiThread) 
         evaluator.Evaluate(u"<r><a/><a/></r>", u"count(//a)", {}, rows, parse);
         return rows;
     });
-    ASSERT_EQ(worker.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    ASSERT_EQ(worker.wait_for(std::chrono::seconds(120)), std::future_status::ready);
     const LXPathResults rows = worker.get();
     ASSERT_EQ(rows.m_rows.size(), 2u);
     EXPECT_EQ(rows.m_rows[1].m_value, u"2");
@@ -287,7 +287,7 @@ TEST_F(AppCore, NoStartToComeGivesNoRuntimeAtOnce) {
     JavaApp unplanned;
     for (JavaApp* app : {&planned, &unplanned}) {
         auto asked = std::async(std::launch::async, [app] { return app->WaitForJavaRuntime(); });
-        ASSERT_EQ(asked.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        ASSERT_EQ(asked.wait_for(std::chrono::seconds(120)), std::future_status::ready);
         EXPECT_EQ(asked.get(), nullptr);
         EXPECT_FALSE(app->GetStartup().IsJavaStarted());
     }

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ TEST(BackgroundJobs, StopAllEndsEveryJobAndForgetsThem) {
     jobs.Add(a);
     jobs.Add(b);
     EXPECT_EQ(jobs.GetCount(), 2u);
-    EXPECT_TRUE(jobs.StopAll(2s).empty());
+    EXPECT_TRUE(jobs.StopAll(120s).empty());
     EXPECT_EQ(jobs.GetCount(), 0u);
     EXPECT_TRUE(a->HasEnded());
     EXPECT_TRUE(b->HasEnded());
@@ -32,18 +33,21 @@ TEST(BackgroundJobs, StopAllEndsEveryJobAndForgetsThem) {
 
 TEST(BackgroundJobs, AJobThatDoesNotEndIsNamedAfterTheBound) {
     LBackgroundJobs jobs;
-    jobs.Add(CooperativeJob(u"quick"));
-    // ignores the flag for a while, as a read stuck on a slow disk would
-    auto slow = std::make_shared<LThreadJob>(
-        u"stuck reader", [](const std::atomic<bool>&) { std::this_thread::sleep_for(600ms); });
-    jobs.Add(slow);
-    const auto start = std::chrono::steady_clock::now();
+    auto done = std::make_shared<LThreadJob>(u"done", [](const std::atomic<bool>&) {});
+    ASSERT_TRUE(done->WaitForEnd(120s));
+    jobs.Add(done);
+    // Ignores the flag until the test lets it go, as a read stuck on a slow disk would: StopAll
+    // returns while it still runs (else the test would hang here).
+    std::promise<void> release;
+    auto stuck = std::make_shared<LThreadJob>(
+        u"stuck reader", [gate = release.get_future().share()](const std::atomic<bool>&) { gate.wait(); });
+    jobs.Add(stuck);
     const auto running = jobs.StopAll(100ms);
-    const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(running, std::vector<std::u16string>{u"stuck reader"});
-    EXPECT_LT(took, 500ms);
     EXPECT_EQ(jobs.GetCount(), 1u);
-    EXPECT_TRUE(slow->WaitForEnd(5s));
+    EXPECT_FALSE(stuck->HasEnded());
+    release.set_value();
+    EXPECT_TRUE(stuck->WaitForEnd(120s));
 }
 
 TEST(BackgroundJobs, RemovedJobsAreNotStopped) {
@@ -54,7 +58,7 @@ TEST(BackgroundJobs, RemovedJobsAreNotStopped) {
     EXPECT_TRUE(jobs.StopAll(100ms).empty());
     EXPECT_FALSE(job->HasEnded());
     job->RequestStop();
-    EXPECT_TRUE(job->WaitForEnd(2s));
+    EXPECT_TRUE(job->WaitForEnd(120s));
 }
 
 } // namespace

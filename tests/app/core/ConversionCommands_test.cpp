@@ -11,6 +11,7 @@
 #include "engine/results/LValidateResult.h"
 #include "engine/results/LValidateResults.h"
 #include "platform/Utf.h"
+#include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
 #include "json/csv/LCSV2JSONOutput.h"
 #include "json/csv/LCSVReader.h"
@@ -181,6 +182,29 @@ TEST_F(CSVImportModel, SeparatorHeaderFormatAndColumnsDriveThePreviews) {
     EXPECT_EQ(writer->GetOutputKind(), kCSVOutputJSON);
 }
 
+// Bytes the chosen encoding has no character for (the default, ASCII US, has none above 127)
+// stop the reading with the reader's message, which names them and their place; the file's own
+// encoding reads it whole. The writer refuses a file it cannot read whole.
+TEST_F(CSVImportModel, BytesTheEncodingCannotReadAreNamedWithTheirPlace) {
+    LCSVImportModel model(Open("name;city\nAnn;Z\xC3\xBCrich\nBob;Bern\n"));
+    ASSERT_TRUE(model.SetCodePage(CodePageFromEncoding(kEncodingAscii)));
+    EXPECT_EQ(model.InputPreview().rows.size(), 1u);
+    const std::u16string path = qv::Utf8ToUtf16((m_dir / "in.csv").string());
+    EXPECT_EQ(model.GetReadError(), path + u": Invalid " + GetEncodingDisplayName(kEncodingAscii) +
+                                        u" byte sequence 0xC3 at line 2, column 6");
+    EXPECT_EQ(CSVReadErrorText(model.GetReadError()).rfind(model.GetReadError() + u"\n", 0), 0u);
+    LMemChunkBuffer output;
+    EXPECT_FALSE(model.TakeWriter()->Write(-1, &output));
+    EXPECT_TRUE(m_reader.HasError());
+
+    ASSERT_TRUE(model.SetCodePage(CodePageFromEncoding(kEncodingUtf8)));
+    const LTextTable input = model.InputPreview();
+    ASSERT_EQ(input.rows.size(), 3u);
+    EXPECT_EQ(input.rows[1][1], u"Z\u00fcrich");
+    EXPECT_EQ(model.GetReadError(), u"");
+    EXPECT_EQ(CSVReadErrorText(model.GetReadError()), u"");
+}
+
 TEST_F(CSVImportModel, InputPreviewStopsAtTwentyRecords) {
     std::string bytes;
     for (int i = 0; i < 30; ++i)
@@ -245,6 +269,56 @@ TEST(JSON2CSVDialog, ColumnButtons) {
     EXPECT_EQ(state.RemoveColumn(3), 2);
     EXPECT_EQ(state.RemoveColumn(7), -1);
     EXPECT_EQ(state.columns.size(), 3u);
+}
+
+// With the dialog's default choices the list and the preview are the table qv-json-convert
+// --csv writes for the same choices: every row's names once, an array beside the rows in none.
+TEST(JSON2CSVDialog, TheTableIsTheOneTheConverterWrites) {
+    const struct {
+        const char* json;
+        std::vector<std::u16string> columns;
+        std::vector<std::vector<std::u16string>> rows;
+    } cases[] = {
+        {R"({"name": "x", "list": [1, 2], "r1": {"a": 1, "b": "p"}, "r2": {"a": 2, "c": "q"}})",
+         {u"a", u"b", u"c"},
+         {{u"1", u"p", u""}, {u"2", u"", u"q"}}},
+        {R"([{"a": 1, "tags": ["t1", "t2"]}, {"a": 2, "b": 3}])", {u"a", u"b"}, {{u"1", u""}, {u"2", u"3"}}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        LJSON2CSVDialogState state; // "Take only top-level objects", semicolons, a header row
+        LJSON2CSVOptions options;
+        state.ApplyTo(options);
+        const LJSON2CSVPreview preview = MakeJSON2CSVPreview(U16(c.json), options, true);
+        ASSERT_TRUE(preview.ran);
+        EXPECT_EQ(preview.found, c.columns);
+        EXPECT_EQ(preview.table.columns, c.columns);
+        EXPECT_EQ(preview.table.rows, c.rows);
+        EXPECT_EQ(preview.message, u"");
+
+        WriteFileBytes(dir / "in.json", c.json);
+        const qv::test::ProgramRun run =
+            qv::test::RunProgram({(qv::test::BuildDir() / "bin/qv-json-convert").string(), "--csv", "--start",
+                                  "/", "--header", (dir / "in.json").string()});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        auto join = [](const std::vector<std::u16string>& fields) {
+            std::u16string text;
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                text += (i ? u";" : u"") + fields[i];
+            return qv::Utf16ToUtf8(text) + "\n";
+        };
+        std::string expected = join(preview.table.columns);
+        for (const auto& row : preview.table.rows)
+            expected += join(row);
+        EXPECT_EQ(run.out, expected);
+    }
+
+    // A syntax error is the engine's message.
+    LJSON2CSVOptions options;
+    LJSON2CSVDialogState().ApplyTo(options);
+    const LJSON2CSVPreview broken = MakeJSON2CSVPreview(u"[{\"a\": 1}, {\"a\" 2}]", options, true);
+    EXPECT_EQ(broken.message.rfind(u"Line 1, column ", 0), 0u) << qv::Utf16ToUtf8(broken.message);
 }
 
 TEST(JSON2CSVDialog, PreviewRefillsColumnsAndKeepsAnAddedOne) {

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -8,13 +9,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/core/ConversionCommands.h"
 #include "app/core/DirectoryStructure.h"
+#include "app/core/LEngineRuns.h"
 #include "app/core/LExplorerRuns.h"
+#include "engine/results/LValidateResult.h"
 #include "engine/results/LValidateResults.h"
+#include "engine/schematron/LSchematronSettings.h"
 #include "explorer/core/WSFileRecord.h"
 #include "explorer/core/WSFileStorage.h"
 #include "platform/Utf.h"
 #include "tests/support/FakeUiHooks.h"
+#include "tests/support/FakeXSLEngine.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
@@ -196,6 +206,76 @@ TEST_F(ExplorerRuns, FindInvalidInBothModes) {
     FakeRunHost none;
     RunFindInvalid(Path("a.xml"), options, false, m_settings, none, none, none);
     EXPECT_EQ(none.events.back(), u"message No files found to validate.");
+}
+
+// A FIFO among the files (F7 or F8 on a folder holding one checks every row) would block the
+// run waiting for a writer: every run over the selection passes it over with its reason and
+// goes on with the others.
+TEST_F(ExplorerRuns, AFIFOAmongTheFilesIsPassedOverWithItsReason) {
+    ASSERT_EQ(mkfifo((m_dir / "p.xml").c_str(), 0600), 0);
+    qv::test::FakeUiHooks hooks;
+    qv::test::FakeXSLEngine engine;
+    engine.writeOutput = false;
+    const std::vector<LExplorerRunItem> items = {File("a.xml"), File("p.xml"), File("c.xml")};
+    auto refused = [&](const FakeRunHost& host) {
+        const auto it = host.stored.find(Path("p.xml"));
+        return it != host.stored.end() && it->second &&
+               it->second->GetOutcome() == LValidateResults::Outcome::NotDone &&
+               it->second->m_generalMessage == u"not a regular file: a FIFO" &&
+               host.stored.count(Path("c.xml")) == 1;
+    };
+    // On a thread: a run stuck on the FIFO fails the test, and a writer frees it.
+    auto runs = std::async(std::launch::async, [&] {
+        std::vector<std::string> failed;
+        for (const LExplorerCheck check :
+             {LExplorerCheck::Validate, LExplorerCheck::WellFormed, LExplorerCheck::JSONSyntax}) {
+            FakeRunHost host;
+            RunExplorerCheck(check, items, m_settings, host, host, host);
+            if (!refused(host))
+                failed.push_back("check " + std::to_string(static_cast<int>(check)));
+        }
+        FakeRunHost schema;
+        RunExplorerSpecificSchema(items, Path("s.xsd"), false, m_settings, schema, schema, schema);
+        if (!refused(schema))
+            failed.push_back("specific schema");
+        FakeRunHost rules;
+        LSchematronSettings schematron;
+        RunExplorerSchematron(items, engine, schematron, m_settings, rules, rules, rules);
+        if (!refused(rules))
+            failed.push_back("schematron");
+        FakeRunHost transform;
+        LTransformOptions options;
+        options.stylesheet = Path("s.xsd");
+        options.outputFolder = U16Path(m_dir / "out");
+        options.takeInputName = true;
+        options.outputExtension = u"out";
+        struct : LTransformRunHost {
+            void OpenInStandardApplication(const std::u16string&) override {}
+            void OpenInEditor(const std::u16string&) override {}
+        } outputs;
+        const LTransformRunOutcome outcome =
+            RunExplorerTransform(items, options, &engine, transform, transform, outputs);
+        if (outcome.failed != 1 || outcome.outputs.size() != 2)
+            failed.push_back("transform");
+        const std::vector<std::unique_ptr<LValidateResults>> converted =
+            ConvertFiles(LFileConversion::JSONToXML, {{0, Path("p.xml"), true}}, {}, {}, {}, nullptr);
+        if (converted.size() != 1 || converted[0]->m_generalMessage != u"not a regular file: a FIFO")
+            failed.push_back("conversion");
+        return failed;
+    });
+    if (runs.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+        ADD_FAILURE() << "a run blocked on the FIFO";
+        for (int i = 0; i < 20 && runs.wait_for(std::chrono::milliseconds(500)) != std::future_status::ready;
+             ++i)
+            ::close(::open((m_dir / "p.xml").c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    EXPECT_EQ(runs.get(), std::vector<std::string>{});
+    // The transformation told the FIFO's failure and never handed it to the engine.
+    ASSERT_EQ(hooks.messages.size(), 1u);
+    EXPECT_EQ(hooks.messages[0].text,
+              u"Error on transforming: " + Path("p.xml") + u"\n\nnot a regular file: a FIFO");
+    for (const auto& call : engine.calls)
+        EXPECT_NE(call.input, Path("p.xml")) << call.slot;
 }
 
 TEST_F(ExplorerRuns, WorkOnAWorkerStopsOnCancelAndItsFailureComesBack) {

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <deque>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -26,7 +28,7 @@ struct Queue {
     }
     // Handles what came until the end was told (or the time is up).
     bool Drain(LLargeFileIndexJobs& jobs, bool& ended) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!ended && std::chrono::steady_clock::now() < until) {
             std::pair<int, std::uint64_t> post{0, 0};
             {
@@ -44,6 +46,10 @@ struct Queue {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return ended;
+    }
+    std::size_t Pending() {
+        std::lock_guard lock(mutex);
+        return posts.size();
     }
     // Handles what is queued now: after a cancel the worker has posted all it ever will.
     void DrainQueued(LLargeFileIndexJobs& jobs) {
@@ -119,6 +125,44 @@ TEST(LargeFileIndexJobs, CancelStopsTheScanAndWaitsForIt) {
     EXPECT_FALSE(jobs.IsRunning(id));
     queue.DrainQueued(jobs); // nothing of the cancelled scan is told
     EXPECT_FALSE(ended);
+}
+
+// A worker that does not heed the stop (a read that does not return) keeps the GUI thread
+// waiting no longer than the bound: the cancel gives up on it, and its late end tells nothing.
+TEST(LargeFileIndexJobs, ACancelGivesUpOnAWorkerStuckInARead) {
+    Queue queue;
+    LBackgroundJobs list;
+    auto jobs = std::make_unique<LLargeFileIndexJobs>(&list, queue.Callback());
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    std::atomic<bool> reading{false};
+    bool ended = false;
+    // What the work uses it owns: the gate's future is a copy.
+    const std::uint64_t id = jobs->Start(
+        0,
+        [opened, &reading](LLineDetectionCallBacks&) {
+            reading = true;
+            opened.wait(); // stuck in its read, whatever the stop flag says
+            return true;
+        },
+        {}, [&](bool, bool) { ended = true; });
+    while (!reading)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto cancel = std::async(std::launch::async, [&] { return jobs->Cancel(id); });
+    const bool returned = cancel.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
+    gate.set_value(); // the read returns: the worker ends by itself
+    ASSERT_TRUE(returned) << "the cancel waited for the stuck worker";
+    EXPECT_FALSE(cancel.get()) << "the worker was still running";
+    EXPECT_FALSE(jobs->IsRunning(id));
+    EXPECT_EQ(list.GetCount(), 0u) << "no longer among the program's jobs";
+    // Its last word arrives later and is dropped; the window's callback is never called.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (queue.Pending() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    queue.DrainQueued(*jobs);
+    EXPECT_FALSE(ended);
+    // The object goes at once too, whatever still runs.
+    jobs.reset();
 }
 
 TEST(LargeFileViewerCommands, ExplorerOpenNeedsOneSelectedFile) {

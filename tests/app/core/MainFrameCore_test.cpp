@@ -1,8 +1,16 @@
 // The main window's decisions without a window: the command table, where edit commands go, the
 // certificate buttons across a rebuild, the hand-over message and the stored window state.
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +26,27 @@
 #include "tests/support/TestSupport.h"
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// A key as the toolkit reads it: the modifiers in any order, the letter in any case.
+std::u16string KeyOf(std::u16string_view accelerator) {
+    std::vector<std::u16string> parts;
+    std::u16string part;
+    for (char16_t c : accelerator) {
+        if (c == u'+' && !part.empty()) {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
+        }
+    }
+    std::sort(parts.begin(), parts.end());
+    std::u16string key;
+    for (const std::u16string& modifier : parts)
+        key += modifier + u'+';
+    return key + part;
+}
 
 TEST(CommandTable, IdsAreUniqueAndClearOfTheToolkitsOwnAndAcceleratorsAreUnique) {
     std::set<int> ids;
@@ -38,7 +67,7 @@ TEST(CommandTable, IdsAreUniqueAndClearOfTheToolkitsOwnAndAcceleratorsAreUnique)
         EXPECT_TRUE(windowId < 4999 || windowId > 5999) << info.id;
         EXPECT_EQ(CommandIdFromWindowId(windowId), info.id);
         if (!info.accelerator.empty()) {
-            EXPECT_TRUE(accelerators.insert(std::u16string(info.accelerator)).second)
+            EXPECT_TRUE(accelerators.insert(KeyOf(info.accelerator)).second)
                 << "accelerator of " << info.id << " twice";
         }
         EXPECT_TRUE(info.menu != LMenu::None || info.toolbar != LToolbar::None ||
@@ -49,6 +78,8 @@ TEST(CommandTable, IdsAreUniqueAndClearOfTheToolkitsOwnAndAcceleratorsAreUnique)
     ASSERT_NE(FindCommand(cmd::kAppAbout), nullptr);
     EXPECT_EQ(FindCommand(cmd::kAppAbout)->menu, LMenu::Help);
     EXPECT_EQ(FindCommand(cmd::kEditCopy)->accelerator, u"Ctrl+C");
+    EXPECT_EQ(KeyOf(u"Ctrl+Alt+b"), KeyOf(u"Alt+Ctrl+B"));
+    EXPECT_NE(KeyOf(u"Ctrl+E"), KeyOf(u"Ctrl+Shift+E"));
     EXPECT_EQ(FindCommand(cmd::kFirstCertificateButton), nullptr); // made per certificate
     EXPECT_EQ(FindCommand(1), nullptr);
     // The ranges of per-item commands stay ranges.
@@ -275,3 +306,92 @@ TEST(WindowState, SavedValuesComeBackAndBadOnesAreIgnored) {
 }
 
 } // namespace
+
+TEST(HandOver, KeyedByUserAndDisplay) {
+    struct Case {
+        unsigned user;
+        const char* display;
+        const char* key;
+    };
+    for (const Case& c :
+         {Case{1000, ":0", "1000-_0"}, Case{1000, ":1.0", "1000-_1.0"},
+          Case{0, "localhost:10.0", "0-localhost_10.0"}, Case{1000, "wayland-0", "1000-wayland-0"},
+          Case{1000, "", "1000-"}, Case{7, "../../x/y", "7-.._.._x_y"}})
+        EXPECT_EQ(HandOverKey(c.user, c.display), c.key) << c.display;
+    EXPECT_EQ(HandOverKey(1, std::string(500, 'a')).size(), 2u + 64u) << "bounded";
+    EXPECT_NE(HandOverKey(1000, ":0"), HandOverKey(1001, ":0"));
+    EXPECT_NE(HandOverKey(1000, ":0"), HandOverKey(1000, ":1"));
+}
+
+// A socket file in a folder of the test's own.
+struct HandOverSocket {
+    qv::test::TempDir dir;
+    std::string path = (dir / "s.ipc").string();
+    int fd = -1;
+    // Listens without ever accepting: a running start that is stopped or hung.
+    bool Listen() {
+        fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, path.c_str());
+        return fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+               listen(fd, 8) == 0;
+    }
+    ~HandOverSocket() {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+// Reads n bytes from a connected socket, or fewer when it closes.
+std::string ReadBytes(int fd, std::size_t n) {
+    std::string bytes;
+    char buffer[256];
+    while (bytes.size() < n) {
+        const ssize_t got = read(fd, buffer, std::min(sizeof buffer, n - bytes.size()));
+        if (got <= 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
+TEST(HandOver, ASendGivesUpOnAStartThatDoesNotAnswer) {
+    HandOverSocket none;
+    EXPECT_EQ(SendHandOver(none.path, kHandOverTopic, "/a.xml", 5s), LHandOverOutcome::NotRunning);
+    EXPECT_EQ(SendHandOver("", kHandOverTopic, "/a.xml", 5s), LHandOverOutcome::NotRunning);
+
+    HandOverSocket stopped;
+    ASSERT_TRUE(stopped.Listen());
+    EXPECT_EQ(SendHandOver(stopped.path, kHandOverTopic, "/a.xml", 300ms), LHandOverOutcome::NoAnswer);
+}
+
+TEST(HandOver, ASendSpeaksTheIpcServersWireFormat) {
+    for (const unsigned char answer : {10, 9}) { // IPC_CONNECT: taken; IPC_FAIL: refused
+        HandOverSocket server;
+        ASSERT_TRUE(server.Listen());
+        std::string hello, execute;
+        std::thread peer([&] {
+            const int fd = accept4(server.fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                return;
+            hello = ReadBytes(fd, 1 + 4 + 3);
+            [[maybe_unused]] const ssize_t sent = write(fd, &answer, 1);
+            execute = ReadBytes(fd, 1 + 1 + 4 + 6 + 1);
+            close(fd);
+        });
+        const LHandOverOutcome outcome = SendHandOver(server.path, kHandOverTopic, "/a b.x", 60s);
+        peer.join();
+        EXPECT_EQ(hello, std::string("\x0a\x03\x00\x00\x00"
+                                     "701",
+                                     8));
+        if (answer == 10) {
+            EXPECT_EQ(outcome, LHandOverOutcome::Taken);
+            // Execute, private format, little-endian length, the path, disconnect.
+            EXPECT_EQ(execute, std::string("\x01\x14\x06\x00\x00\x00/a b.x\x0b", 13));
+        } else {
+            EXPECT_EQ(outcome, LHandOverOutcome::NotRunning);
+            EXPECT_EQ(execute, "");
+        }
+    }
+}

@@ -9,6 +9,7 @@
 #include "app/core/OptionsSheet.h"
 #include "engine/dsig/LCertificateStore.h"
 #include "engine/java/LJavaRuntime.h"
+#include "platform/FaultPoint.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
@@ -35,6 +36,9 @@ public:
     void CreateXSLEngine() override { calls.push_back("xsl"); }
     void ApplyFontToAllDocuments(const LEditorFont& font) override {
         calls.push_back("font " + qv::U8(font.m_name) + " " + std::to_string(font.m_size));
+    }
+    void ApplyGridCompactMode(bool compact) override {
+        calls.push_back(compact ? "compact grid" : "wide grid");
     }
     void ApplyGridColors(const LColorTable& table) override {
         GetGridColors() = GridColorsOfTable(table);
@@ -104,6 +108,7 @@ TEST_F(Options, OkSavesOnlyThePagesThatWereShownAndAlwaysBringsTheProgramInLine)
              s.schematron.piName = u"other";
              s.xsl.maxParserResults = 7;
              s.editor.SetColors(DarkGridTheme());
+             s.editor.compactMode = true;
          },
          false, false, false, false},
         {"tools",
@@ -134,6 +139,7 @@ TEST_F(Options, OkSavesOnlyThePagesThatWereShownAndAlwaysBringsTheProgramInLine)
          [](LOptionsSheetModel& s) {
              s.editor.shown = true;
              s.editor.SetColors(DarkGridTheme());
+             s.editor.compactMode = true;
          },
          false, false, false, true},
     };
@@ -148,7 +154,8 @@ TEST_F(Options, OkSavesOnlyThePagesThatWereShownAndAlwaysBringsTheProgramInLine)
         EXPECT_TRUE(outcome.errors.empty());
         EXPECT_EQ(m_services.calls,
                   (std::vector<std::string>{c.toolsSaved ? "tools 1" : "tools 0", "certificates", "xsl",
-                                            "font DejaVu Sans 10", "colors"}));
+                                            "font DejaVu Sans 10",
+                                            c.colorsChanged ? "compact grid" : "wide grid", "colors"}));
         CToolsCollection storedTools;
         EXPECT_EQ(LoadToolsList(storedTools), c.toolsSaved);
         EXPECT_EQ(storedTools.m_list.size(), c.toolsSaved ? 1u : 0u);
@@ -200,6 +207,35 @@ TEST_F(Options, ListsThatCannotBeSavedSaySoAndStayInTheProgram) {
     EXPECT_NE(outcome.errors[1].find(u"certificates could not be saved"), std::u16string::npos);
     EXPECT_EQ(m_tools.m_list.size(), 1u);
     EXPECT_EQ(m_certificates.m_list.size(), 1u);
+}
+
+// A profile never saved has no settings key: OK makes it and keeps the colours, which a fresh
+// start (a kill before a clean exit) reads back; a colour table the store refuses is told as
+// the lists are.
+TEST_F(Options, OkOnAProfileNeverSavedKeepsTheColoursAndAFailedSaveIsTold) {
+    ASSERT_TRUE(qv::RegistryStore::CurrentUser().DeleteKeyTree(u"Software"));
+    LOptionsSheetModel sheet = MakeSheet();
+    sheet.editor.shown = true;
+    sheet.editor.SetColors(DarkGridTheme());
+    EXPECT_TRUE(Ok(sheet).errors.empty());
+    LColorTable stored;
+    stored.m_RegistryKey = kSettingsRegistryKey;
+    stored.Load();
+    for (std::size_t i = 0; i < 9; ++i) {
+        const LColorEntry* entry = stored.Find(GridColorInfo()[i].tag);
+        ASSERT_NE(entry, nullptr) << i;
+        EXPECT_EQ(entry->m_color, DarkGridTheme()[i]) << i;
+    }
+
+    // The colour table's write is the first file the OK writes.
+    sheet.editor.SetColors(StandardGridTheme());
+    qv::ArmFileOperationFailure(1);
+    const LOptionsOutcome outcome = Ok(sheet);
+    qv::ArmFileOperationFailure(0);
+    ASSERT_EQ(outcome.errors.size(), 1u);
+    EXPECT_EQ(outcome.errors[0],
+              u"The colour table could not be saved. Your changes are kept until the program ends.");
+    EXPECT_EQ(m_colors.Find(GridColorInfo()[0].tag)->m_color, StandardGridTheme()[0]);
 }
 
 TEST_F(Options, EditorFontSizeIsSixToFortyEightAndAnEmptiedNumberKeepsItsValue) {

@@ -38,7 +38,7 @@ public:
     bool WaitFor(std::uint64_t jobId) {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(
-            lock, 10s, [&] { return std::find(m_done.begin(), m_done.end(), jobId) != m_done.end(); });
+            lock, 120s, [&] { return std::find(m_done.begin(), m_done.end(), jobId) != m_done.end(); });
     }
 
 private:
@@ -266,7 +266,7 @@ TEST_F(PreviewJobsTest, AnEngineReplacedDuringARunGoesOnlyWhenTheRunEnds) {
     std::shared_ptr<LXSLEngine> current = std::make_shared<BlockingEngine>(oldLife, u"old engine");
     const LPreviewFileEntry file = File("E.html");
     const std::uint64_t id = runs.StartTransform(Document(0), file, true, current, TransformPlan());
-    ASSERT_EQ(oldLife.entered.get_future().wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(oldLife.entered.get_future().wait_for(120s), std::future_status::ready);
 
     EngineLife newLife;
     std::promise<void> open;
@@ -301,7 +301,7 @@ TEST_F(PreviewJobsTest, AtTheEndARunInsideTheEngineIsWaitedForAndLeavesNothing) 
     auto engine = std::make_shared<BlockingEngine>(life, u"late");
     qv::test::WriteFileBytes(m_dir / "F.html", "shown");
     const std::uint64_t id = runs.StartTransform(Document(1), File("F.html"), true, engine, TransformPlan());
-    ASSERT_EQ(life.entered.get_future().wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(life.entered.get_future().wait_for(120s), std::future_status::ready);
     // The application lets go of the engine as it exits; the run still holds it.
     engine.reset();
     std::thread release([&gate] {

@@ -313,6 +313,105 @@ TEST_F(QuickBatch, LoadedUnitsSelectTheirType) {
     }
 }
 
+// The `batch_unit` elements of a settings file, in order, as written.
+std::vector<std::string> UnitElements(const fs::path& file) {
+    const std::string text = qv::test::ReadFileBytes(file);
+    std::vector<std::string> units;
+    for (std::size_t at = 0; (at = text.find("<batch_unit ", at)) != std::string::npos;) {
+        const std::size_t end = text.find("</batch_unit>", at) + 13;
+        units.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return units;
+}
+
+std::unique_ptr<LBatchUnit> FolderUnit(std::unique_ptr<LBatchUnit> unit, const std::u16string& folder,
+                                       std::initializer_list<const char16_t*> extensions) {
+    auto settings = std::make_unique<LBatchFolderSettings>();
+    settings->m_folder = folder;
+    settings->m_subfolders = true;
+    unit->SetFolderSettings(std::move(settings));
+    for (const char16_t* extension : extensions)
+        unit->AddExtension(extension);
+    return unit;
+}
+
+// A file of three units: the dialog shows the first one it can edit and keeps the two others as
+// they were read, in their places, for "Save settings" (as often as it is pressed) and for the
+// run, and says so. Loading another file replaces them.
+TEST_F(QuickBatch, UnitsTheDialogDoesNotShowAreKeptUnchanged) {
+    auto json = std::make_unique<LJSON2XMLBatchUnit>();
+    json->SetOutputFolder(u"/out");
+    json->SetOverwrite(false);
+    auto validation = std::make_unique<LValidationBatchUnit>();
+    validation->SetValidatorKind(kValidatorXercesC);
+    validation->SetExternalSchema(u"/s/a.xsd");
+    LBatchSettings original;
+    original.SetLogPath(u"/logs/log.xml");
+    original.AddUnit(FolderUnit(std::move(json), u"/j", {u"json"}));
+    original.AddUnit(FolderUnit(std::move(validation), u"/v", {u"xml"}));
+    original.AddUnit(FolderUnit(std::make_unique<LJSONSyntaxBatchUnit>(), u"/w", {u"json", u"jsonld"}));
+    std::u16string error;
+    ASSERT_TRUE(original.SaveToFile(U16Path(m_dir / "three.xml"), error)) << qv::U8(error);
+    const std::vector<std::string> before = UnitElements(m_dir / "three.xml");
+    ASSERT_EQ(before.size(), 3u);
+
+    LQuickBatchModel model;
+    model.Init(U16Path(m_dir / "three.xml"));
+    EXPECT_EQ(model.Controls().type, LBatchUnitType::Validation);
+    EXPECT_EQ(model.Controls().startFolder, u"/v");
+    EXPECT_EQ(model.GetKeptUnitCount(), 2u);
+    EXPECT_EQ(model.KeptUnitsText(),
+              u"2 further units of the settings file are kept unchanged; this dialog does not show them.");
+    model.Controls().type = LBatchUnitType::WellFormed;
+    model.Controls().startFolder = u"/new";
+    for (int save = 0; save < 2; ++save) {
+        ASSERT_TRUE(model.SaveSettingsFile(U16Path(m_dir / "saved.xml"), error)) << qv::U8(error);
+        const std::vector<std::string> after = UnitElements(m_dir / "saved.xml");
+        ASSERT_EQ(after.size(), 3u) << save;
+        EXPECT_EQ(after[0], before[0]);
+        EXPECT_NE(after[1].find("type=\"well_formed_check\""), std::string::npos) << after[1];
+        EXPECT_NE(after[1].find("folder=\"/new\""), std::string::npos) << after[1];
+        EXPECT_EQ(after[2], before[2]);
+        EXPECT_EQ(model.GetKeptUnitCount(), 2u);
+    }
+
+    // The run gets them all, in the file's order; the dialog holds none afterwards.
+    ASSERT_TRUE(model.BuildBatchSettings());
+    model.MoveUnitsIntoSettings();
+    const LBatchSettings::Units& units = model.GetSettings().GetUnits();
+    ASSERT_EQ(units.size(), 3u);
+    EXPECT_EQ(units[0]->GetType(), kBatchUnitBase | kBatchUnitJSON2XML);
+    EXPECT_EQ(units[1]->GetFolderSettings()->m_folder, u"/new");
+    EXPECT_EQ(units[2]->GetType(), kBatchUnitBase | kBatchUnitJSONSyntax);
+    EXPECT_EQ(model.GetUnit(), nullptr);
+    EXPECT_EQ(model.GetKeptUnitCount(), 0u);
+
+    // Another file replaces the kept units: one with a single unit keeps none; one whose only
+    // unit the dialog cannot show keeps it after the dialog's.
+    LQuickBatchModel reloaded;
+    reloaded.Init(U16Path(m_dir / "three.xml"));
+    ASSERT_TRUE(reloaded.LoadSettingsFile(U16Path(m_dir / "saved.xml")));
+    EXPECT_EQ(reloaded.GetKeptUnitCount(), 2u);
+    LBatchSettings single;
+    single.AddUnit(FolderUnit(std::make_unique<LWellFormedBatchUnit>(), u"/one", {u"xml"}));
+    ASSERT_TRUE(single.SaveToFile(U16Path(m_dir / "single.xml"), error));
+    ASSERT_TRUE(reloaded.LoadSettingsFile(U16Path(m_dir / "single.xml")));
+    EXPECT_EQ(reloaded.GetKeptUnitCount(), 0u);
+    EXPECT_EQ(reloaded.KeptUnitsText(), u"");
+    LBatchSettings other;
+    other.AddUnit(FolderUnit(std::make_unique<LJSON2XMLBatchUnit>(), u"/j", {u"json"}));
+    ASSERT_TRUE(other.SaveToFile(U16Path(m_dir / "other.xml"), error));
+    ASSERT_TRUE(reloaded.LoadSettingsFile(U16Path(m_dir / "other.xml")));
+    EXPECT_EQ(reloaded.KeptUnitsText(),
+              u"1 further unit of the settings file is kept unchanged; this dialog does not show it.");
+    ASSERT_TRUE(reloaded.SaveSettingsFile(U16Path(m_dir / "other-saved.xml"), error));
+    const std::vector<std::string> otherUnits = UnitElements(m_dir / "other-saved.xml");
+    ASSERT_EQ(otherUnits.size(), 2u);
+    EXPECT_NE(otherUnits[0].find("folder=\"/one\""), std::string::npos) << otherUnits[0];
+    EXPECT_EQ(otherUnits[1], UnitElements(m_dir / "other.xml")[0]);
+}
+
 TEST_F(QuickBatch, LaunchPlanPaths) {
     const struct {
         const char* name;
@@ -493,6 +592,36 @@ TEST_F(QuickBatch, RealToolWritesTheLogBesideTheFolder) {
     const std::string log = qv::test::ReadFileBytes(m_dir / "batch log.xml");
     EXPECT_NE(log.find("bad.xml"), std::string::npos) << log;
     EXPECT_NE(log.find("good.xml"), std::string::npos) << log;
+}
+
+// The run of a loaded file of three units: the log holds the files of every unit.
+TEST_F(QuickBatch, RealToolLogsEveryUnitOfALoadedFile) {
+    for (const char* folder : {"d1", "d2", "d3"})
+        fs::create_directories(m_dir / folder);
+    WriteFileBytes(m_dir / "d1/good.xml", "<a/>");
+    WriteFileBytes(m_dir / "d2/broken.xml", "<a>");
+    WriteFileBytes(m_dir / "d3/data.json", "{\"a\": 1}");
+    LBatchSettings three;
+    three.SetLogPath(U16Path(m_dir / "log.xml"));
+    three.AddUnit(FolderUnit(std::make_unique<LWellFormedBatchUnit>(), U16Path(m_dir / "d1"), {u"xml"}));
+    three.AddUnit(FolderUnit(std::make_unique<LWellFormedBatchUnit>(), U16Path(m_dir / "d2"), {u"xml"}));
+    three.AddUnit(FolderUnit(std::make_unique<LJSONSyntaxBatchUnit>(), U16Path(m_dir / "d3"), {u"json"}));
+    std::u16string error;
+    ASSERT_TRUE(three.SaveToFile(U16Path(m_dir / "three.xml"), error)) << qv::U8(error);
+
+    LQuickBatchModel model;
+    model.Init(U16Path(m_dir / "three.xml"));
+    ASSERT_TRUE(model.BuildBatchSettings());
+    model.MoveUnitsIntoSettings();
+    LBatchSettings& settings = model.GetSettings();
+    const LBatchLaunchPlan plan = PlanBatchLaunch(settings, {}, U16Path(m_dir.path()) + u"/");
+    ASSERT_TRUE(settings.SaveToFile(plan.settingsPath, error)) << qv::U8(error);
+    const LBatchToolRun run = RunBatchTool(U16Path(qv::test::BuildDir() / "bin/quorvin"), plan.settingsPath);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exitCode, 0) << qv::U8(run.lastLines);
+    const std::string log = qv::test::ReadFileBytes(m_dir / "log.xml");
+    for (const char* file : {"good.xml", "broken.xml", "data.json"})
+        EXPECT_NE(log.find(file), std::string::npos) << file << "\n" << log;
 }
 
 } // namespace

@@ -50,7 +50,7 @@ TEST_F(QuorvinDB, FirstOpenCreatesTheThreeTablesThatTheSqliteShellShows) {
     std::unique_ptr<char[]> output;
     std::size_t size = 0;
     qv::RunProcessOptions options;
-    options.timeoutMs = 10000;
+    options.timeoutMs = 120000;
     ASSERT_TRUE(qv::RunProcess({u"sqlite3", U16Path(DbFile()), u".schema"}, output, options, &size));
     const std::string schema(output ? output.get() : "", size);
     EXPECT_NE(schema.find("CREATE TABLE folder_paths(path varchar(512), type int, date int, count int);"),

@@ -1,6 +1,7 @@
 // The copies of modified documents kept when the session ends on a signal: what they hold, where
 // and how they are written, what the next start finds and what a normal end removes.
 #include <filesystem>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -40,8 +41,16 @@ public:
     LDocumentTextFormat m_format;
     LFileStamp m_stamp;
     LFileAssociation m_associations;
+    bool GetLineRangeEdit(LLineRangeEdit& edit) override {
+        if (!rangeEdit)
+            return false;
+        edit = *rangeEdit;
+        return true;
+    }
+
     bool modified;
-    bool pendingEdit = false; // becomes modified once the pending edit finishes
+    bool pendingEdit = false;                // becomes modified once the pending edit finishes
+    std::optional<LLineRangeEdit> rangeEdit; // a large-file view's typed edits
 };
 
 class FakeDocuments : public LOpenDocuments {
@@ -119,6 +128,61 @@ TEST(RecoveryCopy, OnlyModifiedDocumentsAreCollectedAfterTheirPendingEdit) {
     EXPECT_EQ(copies[2].m_title, u"untitled2.json");
     EXPECT_EQ(copies[2].m_contentFormat, LContentFormat::JSON);
     EXPECT_NE(RecoveryQuestion(copies).find(u"/w/b.xml\n/w/c.xml\nuntitled2.json"), std::u16string::npos);
+}
+
+// A large-file view's typed edits are no modified document: they are kept with the range of
+// lines they stand for and the file as it was, numbers past what a line of digits holds too.
+TEST(RecoveryCopy, ALargeFileViewsEditsAreKeptWithTheirLinesAndFile) {
+    FakeDocument big(u"/w/big.xml", u"", false);
+    LLineRangeEdit edit;
+    edit.firstLine = 1234567;
+    edit.lineCount = 5001;
+    edit.byteOffset = 98765432100ULL;
+    edit.byteLength = 400080;
+    edit.codePage = 1252;
+    edit.fileStamp = {.m_device = 66305,
+                      .m_inode = 18446744073709551000ULL,
+                      .m_size = 1073741824,
+                      .m_modifiedNs = 1765812345123456789LL,
+                      .m_changedNs = 1765812345987654321LL};
+    edit.text = u"<l>typed \u20AC</l>\r\n";
+    big.rangeEdit = edit;
+    FakeDocument saved(u"/w/a.xml", u"<a/>", false);
+    FakeDocuments documents;
+    documents.documents = {&saved, &big};
+    const std::vector<LRecoveryCopy> copies = CollectRecoveryCopies(documents);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(copies[0].m_isLineRange);
+    EXPECT_EQ(copies[0].m_path, u"/w/big.xml");
+    EXPECT_EQ(copies[0].m_text, edit.text);
+    EXPECT_NE(
+        RecoveryQuestion(copies).find(u"/w/big.xml (lines 1234568-1239568, edited in the large-file view)"),
+        std::u16string::npos)
+        << qv::U8(RecoveryQuestion(copies));
+
+    LRecoveryCopy back;
+    const std::string bytes = EncodeRecoveryCopy(copies[0]);
+    ASSERT_TRUE(DecodeRecoveryCopy(bytes, back));
+    EXPECT_TRUE(back.m_isLineRange);
+    EXPECT_EQ(back.m_text, edit.text);
+    EXPECT_EQ(back.m_range.firstLine, edit.firstLine);
+    EXPECT_EQ(back.m_range.lineCount, edit.lineCount);
+    EXPECT_EQ(back.m_range.byteOffset, edit.byteOffset);
+    EXPECT_EQ(back.m_range.byteLength, edit.byteLength);
+    EXPECT_EQ(back.m_range.codePage, edit.codePage);
+    EXPECT_EQ(back.m_range.fileStamp, edit.fileStamp);
+    for (std::size_t cut : {bytes.size() / 2, bytes.size() - 1}) {
+        SCOPED_TRACE(cut);
+        EXPECT_FALSE(DecodeRecoveryCopy(bytes.substr(0, cut), back));
+    }
+    std::string badStamp = bytes;
+    badStamp.replace(badStamp.find("66305 "), 6, "66305x");
+    EXPECT_FALSE(DecodeRecoveryCopy(badStamp, back));
+    // A document copy stays one.
+    LRecoveryCopy plain;
+    plain.m_path = u"/w/a.xml";
+    ASSERT_TRUE(DecodeRecoveryCopy(EncodeRecoveryCopy(plain), back));
+    EXPECT_FALSE(back.m_isLineRange);
 }
 
 TEST(RecoveryStore, TheFolderIsBelowTheStateHome) {

@@ -9,6 +9,7 @@
 #include "engine/dsig/LCertificateStore.h"
 #include "engine/dsig/LDSIGPlatform.h"
 #include "engine/dsig/SignatureMethods.h"
+#include "platform/MessageTemplate.h"
 #include "platform/Utf.h"
 #include "tests/engine/dsig/DSIGTestSupport.h"
 #include "tests/support/FakeUiHooks.h"
@@ -471,6 +472,58 @@ TEST_F(SignCommandsTest, FilesSignedBesideThemAndVerified) {
     ASSERT_EQ(statusTexts.size(), 4u);
     EXPECT_EQ(statusTexts[0], U16("Verifying signature of " + bySec.string()));
     EXPECT_TRUE(statusTexts.back().empty());
+}
+
+// A file whose signed copy the user did not let be written (Cancel in "Save signed file as...",
+// No to overwriting) is reported as not signed, and its old copy stays; the same choices
+// answered the other way sign it.
+TEST_F(SignCommandsTest, CancelledSavesAreReportedAsNotSigned) {
+    const fs::path input = m_dir / "a.xml";
+    const fs::path output = m_dir / "a_signed.xml";
+    const fs::path chosen = m_dir / "chosen.xml";
+    const fs::path key = m_dir / "hmac.key";
+    WriteFileBytes(input, kOrder);
+    WriteFileBytes(key, "shared secret");
+    LDSIGSignChoices choices;
+    choices.keySource = 1;
+    choices.keyType = 2;
+    choices.hash = 1;
+    choices.password = LSecretText("shared secret");
+    choices.postfix = u"_signed";
+    const struct {
+        const char* name;
+        std::int32_t outputMode;
+        bool answer; // the save dialog's OK, or Yes to overwriting
+        const fs::path* written;
+    } cases[] = {{"save dialog cancelled", 0, false, nullptr},
+                 {"overwrite declined", 1, false, nullptr},
+                 {"save dialog answered", 0, true, &chosen},
+                 {"overwrite allowed", 1, true, &output}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(output, "old");
+        fs::remove(chosen);
+        FakeUiHooks hooks;
+        if (c.answer)
+            hooks.chosenPath = U16Path(chosen);
+        hooks.answers = {c.answer};
+        choices.outputMode = c.outputMode;
+        const auto results = SignFiles({{1, U16Path(input), true, false}}, choices, nullptr, nullptr, 5);
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0]->m_done, c.answer);
+        EXPECT_EQ(IsCancelledSigning(*results[0]), !c.answer);
+        if (!c.answer) {
+            ASSERT_EQ(results[0]->GetCount(), 1u);
+            EXPECT_EQ(results[0]->GetResult(0)->m_description,
+                      qv::FillTemplate(kSignFileCancelled, {U16Path(input)}));
+            EXPECT_FALSE(fs::exists(chosen));
+        }
+        EXPECT_EQ(ReadFileBytes(output) == "old", c.written != &output);
+        if (c.written) {
+            std::string said;
+            EXPECT_TRUE(Xmlsec1Verifies({"--hmackey", key.string()}, *c.written, &said)) << said;
+        }
+    }
 }
 
 } // namespace

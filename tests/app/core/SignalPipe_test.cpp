@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include "app/core/LExitDeadline.h"
 #include "app/core/LSignalPipe.h"
 
 namespace {
@@ -31,7 +34,7 @@ TEST(SignalPipe, HandsTermAndIntToTheWatcherAndRestoresTheOldHandlers) {
         std::raise(SIGTERM);
         std::raise(SIGINT);
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(arrived.wait_for(lock, 5s, [&] { return signals.size() == 2; }));
+        ASSERT_TRUE(arrived.wait_for(lock, 120s, [&] { return signals.size() == 2; }));
         EXPECT_EQ(signals, (std::vector<int>{SIGTERM, SIGINT}));
         EXPECT_NE(handlerThread, std::this_thread::get_id());
     }
@@ -40,6 +43,47 @@ TEST(SignalPipe, HandsTermAndIntToTheWatcherAndRestoresTheOldHandlers) {
     EXPECT_EQ(current.sa_handler, SIG_DFL);
     sigaction(SIGINT, nullptr, &current);
     EXPECT_EQ(current.sa_handler, SIG_DFL);
+}
+
+// The end of a session on a signal is bounded: whatever the process waits on, it is ended once
+// the time is up; a later start of the clock (a second signal) does not move it; an orderly end
+// stops it.
+TEST(ExitDeadline, EndsAProcessThatDoesNotEndInTime) {
+    EXPECT_EXIT(
+        {
+            LExitDeadline deadline;
+            deadline.Start(50ms);
+            for (;;)
+                pause(); // stuck, as a wait without a bound would be
+        },
+        testing::ExitedWithCode(1), "did not finish in time");
+}
+
+TEST(ExitDeadline, ASecondStartKeepsTheFirstTimeAndStopEndsIt) {
+    std::mutex mutex;
+    std::condition_variable expired;
+    int count = 0;
+    const auto onExpiry = [&] {
+        std::lock_guard lock(mutex);
+        ++count;
+        expired.notify_all();
+    };
+    {
+        LExitDeadline deadline;
+        deadline.Start(100ms, onExpiry);
+        deadline.Start(std::chrono::hours(1), onExpiry);
+        EXPECT_TRUE(deadline.IsStarted());
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(expired.wait_for(lock, 60s, [&] { return count == 1; }))
+            << "the first start's time holds";
+    }
+    LExitDeadline stopped;
+    stopped.Start(std::chrono::hours(1), onExpiry);
+    stopped.Stop();
+    stopped.Start(1ms, onExpiry); // an ended deadline does not start again
+    stopped.Stop();
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(count, 1);
 }
 
 } // namespace

@@ -132,14 +132,16 @@ TEST(ViewCommands, ContextMenusOfTheViewsListTheirRows) {
     ASSERT_GE(editor.size(), 13u);
     EXPECT_EQ(std::vector<int>(editor.begin() + 8, editor.begin() + 13),
               (std::vector<int>{0, 33034, 33035, 0, 32802}));
-    // The grid's menus: the mode's grid command rows, then the edit rows shared by both.
-    const std::vector<int> tail{0, 57643, 57644, 0, 57635, 57634, 57637, 0, 33034, 33035, 0, 32802};
-    const auto withTail = [&](std::vector<int> rows) {
+    // The grid's menus: the mode's grid command rows, then the edit rows shared by both, then
+    // the selected box's path in the mode's form (Copy JSON Pointer, Copy XPath (simplified)).
+    const std::vector<int> tail{0, 57643, 57644, 0, 57635, 57634, 57637, 0, 33034, 33035, 0, 32802, 0};
+    const auto withTail = [&](std::vector<int> rows, int path) {
         rows.insert(rows.end(), tail.begin(), tail.end());
+        rows.push_back(path);
         return rows;
     };
-    EXPECT_EQ(ids(kGridViewContextMenu), withTail({33049, 33050, 33051, 33054, 33055, 33057, 33058}));
-    EXPECT_EQ(ids(kGridViewXMLContextMenu), withTail({33059, 33061, 33062, 33064, 33063, 33065}));
+    EXPECT_EQ(ids(kGridViewContextMenu), withTail({33049, 33050, 33051, 33054, 33055, 33057, 33058}, 33023));
+    EXPECT_EQ(ids(kGridViewXMLContextMenu), withTail({33059, 33061, 33062, 33064, 33063, 33065}, 33019));
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 """Loopback peers for the update check tests: an HTTPS server whose certificate names localhost
 (signed by a CA made here with openssl for this run), a plain HTTP server, and a listener that
 never answers. Prints one JSON line with the ports and the CA file, then serves until its
-standard input closes (or two minutes pass)."""
+standard input closes (or five minutes pass)."""
 import http.server
 import json
 import os
@@ -126,7 +126,7 @@ def main():
     ports['silent'] = silent.getsockname()[1]
     print(json.dumps({'http': ports['http'], 'https': ports['https'], 'silent': ports['silent'],
                       'ca': os.path.join(folder, 'ca.pem')}), flush=True)
-    lifetime = float(sys.argv[1]) if len(sys.argv) > 1 else 120
+    lifetime = float(sys.argv[1]) if len(sys.argv) > 1 else 300
     watchdog = threading.Timer(lifetime, lambda: os._exit(3))
     watchdog.daemon = True
     watchdog.start()

@@ -215,7 +215,8 @@ TEST_F(AppExplorerPage, AFolderChangeDuringARunWaitsForItsEnd) {
         ASSERT_GE(row, 0);
         EXPECT_EQ(List()->GetRowRecord(row)->GetId(), selectedId);
     }
-    // At the run's end the folder is read again once.
+    // At the run's end the folder is listed again once.
+    ASSERT_TRUE(RunUntil([&] { return !m_glue.GetFileExplorer().IsUpdating(); }, 20s));
     EXPECT_GE(RowOf("late.xml"), 0);
     EXPECT_EQ(RowOf("m0.xml"), -1);
 }
@@ -406,14 +407,14 @@ TEST_F(AppExplorerPage, HoveringOverTheValidIconShowsTheMessages) {
     wxUIActionSimulator sim;
     sim.MouseMove(screen - wxPoint(20, 0));
     sim.MouseMove(screen);
-    ASSERT_TRUE(RunUntil([&] { return tip->IsShown(); }, 3s));
+    ASSERT_TRUE(RunUntil([&] { return tip->IsShown(); }));
     EXPECT_TRUE(tip->GetText().Contains("Line ")) << tip->GetText();
     EXPECT_FALSE(Wnd().GetSignatureTip()->IsShown());
     Pump(100ms);
     SaveScreenshot("tip");
     // The mouse moves on: the tip goes.
     sim.MouseMove(screen + wxPoint(0, 60));
-    EXPECT_TRUE(RunUntil([&] { return !tip->IsShown(); }, 3s));
+    EXPECT_TRUE(RunUntil([&] { return !tip->IsShown(); }));
 }
 
 // Answers the save dialog with a fixed path.

@@ -87,7 +87,7 @@ protected:
         return names;
     }
     bool RowShown(const std::string& name, bool shown = true) {
-        return RunUntil([&] { return (RowOf(name) >= 0) == shown; }, 5s);
+        return RunUntil([&] { return (RowOf(name) >= 0) == shown; });
     }
     void Select(std::initializer_list<const char*> names) {
         for (long row = 0; row < List()->GetItemCount(); ++row)

@@ -4,9 +4,11 @@
 #include <wx/menu.h>
 
 #include "app/core/AppCommands.h"
+#include "app/core/ConversionCommands.h"
 #include "app/core/DocumentCommands.h"
 #include "app/ui/CommandUi.h"
 #include "editor/core/XMLCommands.h"
+#include "grid/core/LGridDocumentController.h"
 #include "tests/support/gui/GuiTest.h"
 
 namespace {
@@ -37,6 +39,8 @@ TEST(EditorContextMenu, HoldsTheEditCommandsSaveAndTheSchemaInOrderWithSeparator
         {0, ""},
         {cmd::kCopySimplifiedXPath, "Copy XPath (simplified)"},
         {cmd::kCopyXPath, "Copy XPath"},
+        {0, ""},
+        {cmd::kCopyJSONPointer, "Copy JSON Pointer"},
     };
     ASSERT_EQ(menu->GetMenuItemCount(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -49,6 +53,37 @@ TEST(EditorContextMenu, HoldsTheEditCommandsSaveAndTheSchemaInOrderWithSeparator
         EXPECT_EQ(item->GetItemLabelText(), expected[i].label) << i;
     }
     EXPECT_TRUE(GetContextMenu(1).empty());
+    // A row shows its command's key, as the menu bar does.
+    EXPECT_EQ(menu->FindItemByPosition(4)->GetItemLabel(), "Copy\tCtrl+C");
+}
+
+// The grid's menus: the commands of the mode with their keys, the edit rows, and last the path
+// of the selected box in the mode's form.
+TEST(GridContextMenus, HoldTheModesCommandsWithTheirKeysAndThePathLast) {
+    const struct {
+        int menuId;
+        int firstId;
+        const char* firstLabel;
+        int lastId;
+        const char* lastLabel;
+    } cases[] = {
+        {kGridViewContextMenu, gridcmd::kInsertObject, "Insert object\tCtrl+B", cmd::kCopyJSONPointer,
+         "Copy JSON Pointer"},
+        {kGridViewXMLContextMenu, gridcmd::kAddXMLDeclaration, "Add <?xml tag to document",
+         cmd::kCopySimplifiedXPath, "Copy XPath (simplified)"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<wxMenu> menu(BuildContextMenu(c.menuId));
+        const std::size_t count = menu->GetMenuItemCount();
+        ASSERT_GT(count, 2u);
+        EXPECT_EQ(FromWxId(menu->FindItemByPosition(0)->GetId()), c.firstId);
+        EXPECT_EQ(menu->FindItemByPosition(0)->GetItemLabel(), c.firstLabel);
+        EXPECT_TRUE(menu->FindItemByPosition(count - 2)->IsSeparator());
+        EXPECT_EQ(FromWxId(menu->FindItemByPosition(count - 1)->GetId()), c.lastId);
+        EXPECT_EQ(menu->FindItemByPosition(count - 1)->GetItemLabelText(), c.lastLabel);
+    }
+    std::unique_ptr<wxMenu> xml(BuildContextMenu(kGridViewXMLContextMenu));
+    EXPECT_EQ(xml->FindItemByPosition(1)->GetItemLabel(), "Insert element before selection\tCtrl+E");
 }
 
 } // namespace

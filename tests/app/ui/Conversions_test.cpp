@@ -7,8 +7,10 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/dataview.h>
 #include <wx/radiobut.h>
+#include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/stc/stc.h>
 
@@ -266,6 +268,46 @@ TEST_F(Conversions, CSVImportPreviewsFollowTheSeparator) {
     EXPECT_EQ(qv::U8(xml->GetDisplayName()), "people.xml");
     EXPECT_TRUE(xml->IsModified(true));
     Peer({"xmllint", "--noout"}, "people-out.xml", Text(xml));
+}
+
+// CSV import of a UTF-8 file with the default encoding (ASCII US): the dialog names the byte it
+// cannot read and its place, and Convert says so and opens nothing; with the file's own encoding
+// the whole file converts.
+TEST_F(Conversions, CSVImportNamesTheBytesTheEncodingCannotRead) {
+    qv::test::WriteFileBytes(m_dir / "cities.csv", "name;city\nAnn;Z\xC3\xBCrich\nBob;Bern\n");
+    m_hooks.chosenPath = qv::test::U16Path(m_dir / "cities.csv");
+    m_frame->SelectPage(LMainTabPage::Editor);
+    std::string shown;
+    AnswerDialogs("csv-import-ascii-error", true, [&](wxDialog& dialog) {
+        auto& c = dynamic_cast<LQuorvinCSV2JSONDlg&>(dialog);
+        EXPECT_EQ(c.m_encoding->GetSelection(), kEncodingAscii);
+        EXPECT_EQ(c.m_inputPreview->GetItemCount(), 1);
+        EXPECT_TRUE(c.m_readError->IsShown());
+        shown = c.m_readError->GetLabel().utf8_string();
+    });
+    const LDocumentInterface* before = m_editor->GetActiveDocument();
+    const std::size_t told = m_hooks.messages.size();
+    Command(cmd::kConvertCSV);
+    EXPECT_NE(shown.find("byte sequence 0xC3 at line 2, column 6"), std::string::npos) << shown;
+    EXPECT_EQ(m_editor->GetActiveDocument(), before);
+    ASSERT_EQ(m_hooks.messages.size(), told + 1);
+    const std::u16string& message = m_hooks.messages.back().text;
+    EXPECT_EQ(message.rfind(kCSVConvertFailedMessage, 0), 0u) << qv::U8(message);
+    EXPECT_NE(message.find(u"byte sequence 0xC3 at line 2, column 6"), std::u16string::npos)
+        << qv::U8(message);
+
+    AnswerDialogs("", true, [](wxDialog& dialog) {
+        auto& c = dynamic_cast<LQuorvinCSV2JSONDlg&>(dialog);
+        c.ChooseEncoding(kEncodingUtf8);
+        EXPECT_FALSE(c.m_readError->IsShown());
+        EXPECT_EQ(c.m_inputPreview->GetItemCount(), 3);
+    });
+    Command(cmd::kConvertCSV);
+    LQuorvinDocument* json = m_editor->GetActiveDocument();
+    ASSERT_NE(json, before);
+    EXPECT_EQ(qv::U8(json->GetDisplayName()), "cities.json");
+    EXPECT_NE(Text(json).find("Z\xC3\xBCrich"), std::string::npos) << Text(json);
+    EXPECT_EQ(m_hooks.messages.size(), told + 1);
 }
 
 TEST_F(Conversions, ExplorerFilesConvertBesideTheirInputsAndExistingOnesStay) {

@@ -495,7 +495,7 @@ TEST_F(DocumentCommands, ATabTooltipGoesWhenADialogOpens) {
             wxTheApp->CallAfter(close);
             return;
         }
-        WaitForSettledScreen(3s);
+        WaitForSettledScreen(30s);
         tipWhileOpen = tabs->GetToolTip() != nullptr;
         SaveScreenshot("dialog-without-tab-tooltip");
         tracker.EndInnermost();

@@ -495,7 +495,7 @@ TEST_F(EditorChecks, ThePaneAndTheCaretFieldFollowTheActiveDocument) {
     EXPECT_EQ(m_frame->GetSelectedPage(), LMainTabPage::Editor);
     EXPECT_EQ(m_reports.GetResultsPane()->GetResults(), nullptr);
     EXPECT_EQ(Messages()->GetItemCount(), 0);
-    WaitForSettledScreen(3s); // the caret blinks: a screen that never settles is drawn all the same
+    WaitForSettledScreen(30s); // the caret blinks: a screen that never settles is drawn all the same
     SaveScreenshot("pane-after-open-report");
 
     // Back on books.xml: its messages, and a row leads to its place.
@@ -649,7 +649,7 @@ TEST_F(EditorChecks, TheSaveQuestionShowsAndNamesItsDocument) {
                 wxTheApp->CallAfter(answer);
                 return;
             }
-            WaitForSettledScreen(3s);
+            WaitForSettledScreen(30s);
             seen.push_back({Active(), PaneLines()});
             if (screenshot)
                 SaveScreenshot(screenshot);

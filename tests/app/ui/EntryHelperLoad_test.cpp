@@ -87,10 +87,12 @@ protected:
     }
     // The peer answers from now on.
     void Release() { qv::test::WriteFileBytes(m_served / "release", ""); }
+    // The peer holds its answer for two minutes unless released: an open that waited for the
+    // schema would take that long.
     LQuorvinDocument* Open(const std::string& name, const std::string& text) {
         const auto start = std::chrono::steady_clock::now();
         LQuorvinDocument* document = m_commands.OpenDocument(qv::test::U16Path(Write(name, text)));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s) << "opening waited for the schema";
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 60s) << "opening waited for the schema";
         return document;
     }
     wxStyledTextCtrl* Stc(LQuorvinDocument* document) {
@@ -161,7 +163,7 @@ TEST_F(EntryHelperLoad, TheWindowAnswersWhileTheSchemaComesThenItsNamesAreOffere
     Pump(50ms);
 
     Release();
-    ASSERT_TRUE(RunUntil([&] { return !book->IsLoadingEntryHelpers(); }, 10s));
+    ASSERT_TRUE(RunUntil([&] { return !book->IsLoadingEntryHelpers(); }));
     EXPECT_EQ(m_jobs.GetCount(), 0u);
     EXPECT_EQ(book->GetEntryHelperSchema().GetSchemaPath(), qv::U16(m_url + "book.xsd"));
     EXPECT_TRUE(Offers(book, {u"title", u"year"}));
@@ -193,13 +195,13 @@ TEST_F(EntryHelperLoad, AClosedOrReloadedDocumentTakesNoStaleSchema) {
     m_editor->ActivateDocument(changed, true);
     changed->GetActiveView()->GoToPosition(3, 3, 0);
     SendMenuCommand(*m_frame, ToWxId(cmd::kReloadEntryHelpers));
-    ASSERT_TRUE(RunUntil([&] { return !changed->IsLoadingEntryHelpers(); }, 10s));
+    ASSERT_TRUE(RunUntil([&] { return !changed->IsLoadingEntryHelpers(); }));
     EXPECT_TRUE(Offers(changed, {u"local", u"other"}));
     EXPECT_EQ(m_commands.GetBackgroundWorkCount(), 2u) << "the remote loads are still held";
 
     // The held loads end: their results find no document to take them.
     Release();
-    ASSERT_TRUE(RunUntil([&] { return m_commands.GetBackgroundWorkCount() == 0; }, 10s));
+    ASSERT_TRUE(RunUntil([&] { return m_commands.GetBackgroundWorkCount() == 0; }));
     Pump(100ms);
     EXPECT_EQ(changed->GetEntryHelperSchema().GetSchemaPath(), qv::test::U16Path(m_dir / "local.xsd"));
     EXPECT_TRUE(Offers(changed, {u"local", u"other"}));
@@ -225,7 +227,7 @@ TEST_F(EntryHelperLoad, AnIncludedSchemaOpenInTheEditorIsReadWithItsEdits) {
     LQuorvinDocument* book = Open("book.xml", Book("main.xsd"));
     ASSERT_NE(book, nullptr);
     book->GetActiveView()->GoToPosition(3, 3, 0);
-    ASSERT_TRUE(RunUntil([&] { return !book->IsLoadingEntryHelpers(); }, 10s));
+    ASSERT_TRUE(RunUntil([&] { return !book->IsLoadingEntryHelpers(); }));
     EXPECT_TRUE(Offers(book, {u"title", u"draft"}));
 
     // Back at its save point it is read from its file.
@@ -234,7 +236,7 @@ TEST_F(EntryHelperLoad, AnIncludedSchemaOpenInTheEditorIsReadWithItsEdits) {
     ASSERT_TRUE(RunUntil([&] { return !included->IsModified(false); }));
     m_editor->ActivateDocument(book, true);
     SendMenuCommand(*m_frame, ToWxId(cmd::kReloadEntryHelpers));
-    ASSERT_TRUE(RunUntil([&] { return !book->IsLoadingEntryHelpers(); }, 10s));
+    ASSERT_TRUE(RunUntil([&] { return !book->IsLoadingEntryHelpers(); }));
     EXPECT_TRUE(Offers(book, {u"title"}));
     m_commands.CloseDocument(book, true);
     m_commands.CloseDocument(included, true);

@@ -316,14 +316,12 @@ TEST_F(ExplorerParent, TabMovesAlongTheControlsAndArrowsGoBackAndForward) {
     wxUIActionSimulator sim;
     auto tabTo = [&](wxWindow* expected, bool shift) {
         sim.Char(WXK_TAB, shift ? wxMOD_SHIFT : wxMOD_NONE);
-        return RunUntil(
-            [&] {
-                for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
-                    if (w == expected)
-                        return true;
-                return false;
-            },
-            2s);
+        return RunUntil([&] {
+            for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+                if (w == expected)
+                    return true;
+            return false;
+        });
     };
     const std::vector<std::pair<wxWindow*, const char*>> order = {
         {forward, "forward"},
@@ -377,6 +375,7 @@ public:
     void OnExplorerFolderVisited(const std::u16string&) override {}
     const WSFileStorage* GetExplorerStorage() const override { return nullptr; }
     bool IsExplorerListing() const override { return false; }
+    void StopExplorerListing() override {}
     void RefillExplorerList() override {}
     void OpenExplorerSelection() override {}
 };

@@ -126,6 +126,62 @@ TEST_F(FindReplacePane, ReplaceAllAsksOnceAndOneUndoTakesItBack) {
     EXPECT_EQ(Text(document), original);
 }
 
+// Replace takes the selection only when it is an occurrence under the options, else it selects
+// the first one; a regular expression's replacement takes \0-\9; a pattern that is not valid is
+// said, not searched.
+TEST_F(FindReplacePane, ReplaceTakesOnlyAnOccurrenceAndRegularExpressionsTakeTheirGroups) {
+    LQuorvinDocument* document = Open("foo bar bar");
+    ASSERT_NE(document, nullptr);
+    m_frame->SelectPage(LMainTabPage::Editor);
+    m_frame->ShowPane(LPane::FindReplace, true);
+    SetFind("bar", "baz");
+    Stc(document)->SetSelection(3, 4); // the blank
+    Click(m_pane->GetButton(cmd::kPaneReplace));
+    EXPECT_EQ(Text(document), "foo bar bar");
+    EXPECT_EQ(Stc(document)->GetSelectedText().utf8_string(), "bar");
+    EXPECT_EQ(Stc(document)->GetSelectionStart(), 4);
+    Stc(document)->SetSelection(3, 4);
+    ExpectDialog(wxID_NO);
+    Command(cmd::kPaneReplaceAll);
+    EXPECT_EQ(Text(document), "foo baz baz");
+    // Match case: "Baz" is no occurrence of "baz".
+    Stc(document)->SetText("Baz baz");
+    Stc(document)->SetSelection(0, 3);
+    SetFind("baz", "qux");
+    m_pane->GetCheckBox(cmd::kPaneMatchCase)->SetValue(true);
+    Command(cmd::kReplace);
+    EXPECT_EQ(Text(document), "Baz baz");
+    EXPECT_EQ(Stc(document)->GetSelectionStart(), 4);
+    m_pane->GetCheckBox(cmd::kPaneMatchCase)->SetValue(false);
+
+    // Groups, the whole match, a line break, over text beyond ASCII.
+    Stc(document)->SetText(wxString::FromUTF8("k\xc3\xa4y=1\nname=\xe2\x82\xac"
+                                              "2\n"));
+    Stc(document)->SetEmptySelection(0);
+    SetFind("^(\\w+)=(\\S+)$", "\\2 <- \\1 (\\0)\\t;");
+    m_pane->GetCheckBox(cmd::kPaneRegularExpression)->SetValue(true);
+    ExpectDialog(wxID_NO);
+    Command(cmd::kPaneReplaceAll);
+    EXPECT_EQ(Text(document), "1 <- k\xc3\xa4y (k\xc3\xa4y=1)\t;\n\xe2\x82\xac"
+                              "2 <- name (name=\xe2\x82\xac"
+                              "2)\t;\n");
+    SaveScreenshot("regex-replaced");
+    Stc(document)->Undo();
+    EXPECT_EQ(Text(document), "k\xc3\xa4y=1\nname=\xe2\x82\xac"
+                              "2\n");
+
+    // A pattern that is not valid: said once, nothing asked, nothing changed.
+    SetFind("(unclosed", "x");
+    m_pane->GetCheckBox(cmd::kPaneRegularExpression)->SetValue(true);
+    ExpectDialog(wxID_OK);
+    Command(cmd::kPaneReplaceAll);
+    EXPECT_EQ(Text(document), "k\xc3\xa4y=1\nname=\xe2\x82\xac"
+                              "2\n");
+    ASSERT_FALSE(SeenDialogs().empty());
+    EXPECT_NE(SeenDialogs().back().message.find(u"not valid"), std::u16string::npos);
+    EXPECT_EQ(SeenDialogs().back().message.find(u"Continue"), std::u16string::npos);
+}
+
 TEST_F(FindReplacePane, FindTakesTheSelectedWordAndStartsFromTheTop) {
     LQuorvinDocument* document = Open("<r>word <w>word</w> word</r>\n");
     m_frame->SelectPage(LMainTabPage::Editor);

@@ -21,10 +21,15 @@ TEST_F(FirstPaintWatch, CallsBackOnceAtTheIdleTimeAfterTheWindowWasFirstPainted)
         ++paints;
         event.Skip();
     });
-    LFirstPaintWatch watch(frame, [&] {
-        ++calls;
-        paintsWhenCalled = paints;
-    });
+    // Its time-out for a window never painted (the next test) lies past anything a busy machine
+    // may take here.
+    LFirstPaintWatch watch(
+        frame,
+        [&] {
+            ++calls;
+            paintsWhenCalled = paints;
+        },
+        kHangBound);
     // Idle times come and go, but nothing was painted.
     Pump(300ms);
     EXPECT_EQ(calls, 0);
@@ -39,8 +44,7 @@ TEST_F(FirstPaintWatch, CallsBackOnceAtTheIdleTimeAfterTheWindowWasFirstPainted)
     EXPECT_GE(paintsWhenCalled, 1);
     EXPECT_TRUE(watch.HasFired());
     panel->Refresh();
-    Pump(300ms);
-    EXPECT_GT(paints, paintsWhenCalled);
+    EXPECT_TRUE(RunUntil([&] { return paints > paintsWhenCalled; }));
     EXPECT_EQ(calls, 1);
     other->Destroy();
     frame->Destroy();

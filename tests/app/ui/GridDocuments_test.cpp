@@ -1,19 +1,30 @@
 // The grid view of documents in a real main window: text, grid and text again keep the selected
 // member; a malformed document refuses the grid with the message and the check's rows; the grid
-// commands insert, the edit commands undo and copy; the status bar shows the box's path; a name
-// being typed is offered what the document's schema allows there.
+// commands insert (from the menu and by their keys), the edit commands undo and copy; the status
+// bar shows the box's path; a name being typed is offered what the document's schema allows
+// there, with the element and attribute icons in the medium font; "Remove Whitespace from JSON"
+// trims the selected boxes; a new XML document opens in the grid when its record asks; the
+// context menus copy the path of the mode.
+#include <functional>
+#include <utility>
+
 #include <gtest/gtest.h>
 
+#include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/stc/stc.h>
 #include <wx/uiaction.h>
 
 #include "app/core/AppCommands.h"
+#include "app/core/ConversionCommands.h"
+#include "app/core/DocumentCommands.h"
 #include "app/core/EditorViewCommands.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppGlue.h"
+#include "app/ui/SharedFonts.h"
 #include "app/ui/WxUiHooks.h"
+#include "editor/core/XMLCommands.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinGridView.h"
@@ -91,6 +102,41 @@ protected:
         return document->GetViewKind() == LViewKind::Grid;
     }
 
+    // The label of the document's tab ("*" while modified).
+    std::string TabLabel(LQuorvinDocument* document) {
+        LEditorWndTabCtrl* group = nullptr;
+        const int index = m_editor->FindDocumentTab(document, &group);
+        return index < 0 ? "<no tab>" : group->GetPageText(static_cast<size_t>(index)).utf8_string();
+    }
+    // Focus to the grid window, as a click gives it.
+    void FocusGrid(LGridView* window) {
+        window->SetFocus();
+        ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == window; }));
+    }
+    // Names the edited box (the edit opened by an insertion) and ends the edit.
+    void NameEditedBox(LGridView* window, const char* name) {
+        ASSERT_TRUE(RunUntil([&] { return window->IsEditing(); }));
+        window->GetEdit()->ChangeValue(name);
+        window->GetEdit()->MarkDirty();
+        window->EndEdit(true);
+        Pump(30ms);
+    }
+    // Pops the menu up as the program does, takes a screenshot while it shows and closes it with
+    // Escape; false when it never showed.
+    bool LookAtPopup(const char* label, const std::function<void()>& popUp) {
+        bool looked = false;
+        m_frame->CallAfter([&] {
+            Pump(300ms); // inside the menu's own loop
+            SaveScreenshot(label);
+            looked = true;
+            wxUIActionSimulator keys;
+            keys.Char(WXK_ESCAPE);
+        });
+        popUp();
+        Pump(30ms);
+        return looked;
+    }
+
     std::string StatusPath() { return m_frame->GetStatusBar()->GetStatusText(0).utf8_string(); }
     std::string CaretField() { return m_frame->GetStatusBar()->GetStatusText(2).utf8_string(); }
 
@@ -110,7 +156,10 @@ protected:
 };
 
 TEST_F(GridDocuments, TextGridTextKeepsTheSelectedMember) {
-    LQuorvinDocument* document = Open("m.json", "{\"a\": {\"x/y\": 1, \"z\": [true, \"~\"]}, \"b\": 2}\n");
+    // In the grid's own layout: switching writes the same text back.
+    const std::string bytes = "{\n\t\"a\": \n\t{\n\t\t\"x/y\": 1,\n\t\t\"z\": "
+                              "\n\t\t[\n\t\t\ttrue,\n\t\t\t\"~\"\n\t\t]\n\t},\n\t\"b\": 2\n}\n";
+    LQuorvinDocument* document = Open("m.json", bytes);
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(document->GetViewKind(), LViewKind::Grid) << "the json record's view";
     ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
@@ -145,8 +194,8 @@ TEST_F(GridDocuments, TextGridTextKeepsTheSelectedMember) {
     ASSERT_TRUE(document->GetActiveView()->GetJSONPointer(pointer, errors));
     EXPECT_EQ(qv::U8(pointer), "/a/z");
     EXPECT_TRUE(RunUntil([&] { return CaretField().rfind("Ln ", 0) == 0; })) << CaretField();
-    EXPECT_EQ(Text(document), "{\n\t\"a\": \n\t{\n\t\t\"x/y\": 1,\n\t\t\"z\": "
-                              "\n\t\t[\n\t\t\ttrue,\n\t\t\t\"~\"\n\t\t]\n\t},\n\t\"b\": 2\n}");
+    EXPECT_EQ(Text(document), bytes);
+    EXPECT_FALSE(m_editor->GetModifiedFlag(document));
 }
 
 TEST_F(GridDocuments, MalformedXMLRefusesTheGridAndShowsWhy) {
@@ -187,7 +236,7 @@ TEST_F(GridDocuments, XMLInsertEditUndoAndCopy) {
     window->GetEdit()->MarkDirty();
     window->EndEdit(true);
     Pump(30ms);
-    EXPECT_EQ(Text(document), "<r>\n\t<e k=\"v\">t\n\t\t<n/>\n\t</e>\n\t<f/>\n</r>");
+    EXPECT_EQ(Text(document), "<r>\n\t<e k=\"v\">t<n/></e>\n\t<f/>\n</r>") << "mixed content, no layout";
     EXPECT_TRUE(m_editor->GetModifiedFlag(document));
     SaveScreenshot("xml-grid-edited");
     window->SetFocus();
@@ -201,9 +250,50 @@ TEST_F(GridDocuments, XMLInsertEditUndoAndCopy) {
     ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == window; }));
     Command(cmd::kEditCopy);
     EXPECT_EQ(ReadClipboardText().utf8_string(), "<clipboard>\n\t<f/>\n</clipboard>");
-    // Text view again: the grid's text, no change.
+    // Text view again: the grid's text, laid out anew, which is a change of the document.
     ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
     EXPECT_EQ(Text(document), "<r>\n\t<e k=\"v\">t</e>\n\t<f/>\n</r>");
+    EXPECT_TRUE(m_editor->GetModifiedFlag(document));
+}
+
+// Text view, grid, text view: a document whose character data the grid keeps and whose layout
+// is the grid's own comes back unchanged and unmarked (mixed content, xml:space="preserve",
+// comments, CDATA); one the grid lays out anew is marked modified, and stays so when its text
+// view is undone to the switch (the text is no longer the file's).
+TEST_F(GridDocuments, ASwitchThatChangesTheTextMarksTheDocument) {
+    const std::string kept = "<?xml version=\"1.0\"?>\n<doc>\n\t<p>Hello <b>world</b>!</p>\n"
+                             "\t<pre xml:space=\"preserve\">\n  line\n</pre>\n\t<!--  a comment  -->\n"
+                             "\t<c><![CDATA[\n  x < y\n]]></c>\n</doc>\n";
+    LQuorvinDocument* same = Open("kept.xml", kept);
+    ASSERT_NE(same, nullptr);
+    ASSERT_EQ(same->GetViewKind(), LViewKind::Text);
+    ASSERT_TRUE(SwitchToGrid(same));
+    SaveScreenshot("switch-kept-grid");
+    ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
+    Pump(30ms);
+    EXPECT_EQ(Text(same), kept);
+    EXPECT_FALSE(m_editor->GetModifiedFlag(same));
+    EXPECT_EQ(TabLabel(same), "kept.xml");
+    SaveScreenshot("switch-kept-text");
+
+    const std::string layout = "<doc>\n  <p>Hello <b>world</b>!</p>\n</doc>\n";
+    LQuorvinDocument* changed = Open("layout.xml", layout);
+    ASSERT_NE(changed, nullptr);
+    ASSERT_TRUE(SwitchToGrid(changed));
+    EXPECT_FALSE(m_editor->GetModifiedFlag(changed)) << "showing the grid changes no text";
+    ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
+    Pump(30ms);
+    EXPECT_EQ(Text(changed), "<doc>\n\t<p>Hello <b>world</b>!</p>\n</doc>\n");
+    EXPECT_TRUE(m_editor->GetModifiedFlag(changed));
+    EXPECT_EQ(TabLabel(changed), "layout.xml*");
+    SaveScreenshot("switch-changed-text");
+    // Once saved, the same switch changes nothing.
+    ASSERT_TRUE(changed->Save(false));
+    EXPECT_FALSE(m_editor->GetModifiedFlag(changed));
+    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "layout.xml"), "<doc>\n\t<p>Hello <b>world</b>!</p>\n</doc>\n");
+    ASSERT_TRUE(SwitchToGrid(changed));
+    ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
+    EXPECT_FALSE(m_editor->GetModifiedFlag(changed));
 }
 
 TEST_F(GridDocuments, ANewElementsNameIsOfferedWhatTheSchemaAllowsThere) {
@@ -243,6 +333,11 @@ TEST_F(GridDocuments, ANewElementsNameIsOfferedWhatTheSchemaAllowsThere) {
     LSuggestionsBox* box = window->GetSuggestionsBox();
     ASSERT_TRUE(RunUntil([&] { return box->IsShown(); }));
     Pump(80ms);
+    // The editor's element and attribute images, the rows in the program's medium font.
+    EXPECT_EQ(box->Model().GetIconCount(), 2);
+    ASSERT_GT(box->Model().GetRowCount(), 0u);
+    EXPECT_EQ(box->Model().GetRow(0).iconIndex, 0);
+    EXPECT_EQ(window->GetSuggestionsFont(), MakeMediumFont());
     // The children the schema allows in book, the match first; none of the document's other names.
     std::vector<std::u16string> rows;
     for (std::size_t i = 0; i < box->Model().GetRowCount(); ++i)
@@ -253,6 +348,153 @@ TEST_F(GridDocuments, ANewElementsNameIsOfferedWhatTheSchemaAllowsThere) {
     SaveScreenshot("xml-grid-schema-names");
     window->CancelEdit();
     Pump(30ms);
+}
+
+TEST_F(GridDocuments, RemoveWhitespaceTrimsTheSelectedBoxesAsOneUndoStep) {
+    LQuorvinDocument* document =
+        Open("w.json", "{\"a\": \" x \", \"b\": [\" 1 \", \"2  \"], \"c\": \" y\"}\n");
+    ASSERT_NE(document, nullptr);
+    LQuorvinGridView* grid = Grid(document);
+    ASSERT_NE(grid, nullptr);
+    LGridView* window = grid->GetGrid();
+    EXPECT_EQ(window->GetSuggestionsBox()->Model().GetIconCount(), 0) << "no icons for JSON names";
+    window->ClearSelection();
+    FocusGrid(window);
+    EXPECT_FALSE(CommandEnabled(*m_frame, ToWxId(cmd::kRemoveJSONWhitespace))) << "no box selected";
+    ASSERT_TRUE(grid->SelectJSONPointer(u"/b"));
+    ASSERT_TRUE(CommandEnabled(*m_frame, ToWxId(cmd::kRemoveJSONWhitespace)));
+    const std::string before = Text(document);
+    Command(cmd::kRemoveJSONWhitespace);
+    std::string trimmed = before;
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"\" 1 \"", "\"1\""}, {"\"2  \"", "\"2\""}})
+        trimmed.replace(trimmed.find(from), from.size(), to);
+    EXPECT_EQ(Text(document), trimmed) << "the array's values, nothing else";
+    EXPECT_TRUE(m_editor->GetModifiedFlag(document));
+    Pump(50ms);
+    SaveScreenshot("json-grid-trimmed");
+    FocusGrid(window);
+    Command(cmd::kEditUndo);
+    EXPECT_EQ(Text(document), before) << "one undo takes the whole trim back";
+    EXPECT_FALSE(m_editor->GetModifiedFlag(document));
+}
+
+TEST_F(GridDocuments, TheGridKeysInsertWhereTheGridHasTheFocusAndTheTextViewKeepsItsOwn) {
+    // The menu rows show the keys.
+    const wxMenuItem* row = m_frame->GetMenuBar()->FindItem(ToWxId(gridcmd::kInsertElementAfter));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetItemLabel().AfterFirst('\t'), "Ctrl+Shift+E");
+
+    LQuorvinDocument* json = Open("k.json", "{\"a\": 1}\n");
+    ASSERT_NE(json, nullptr);
+    LQuorvinGridView* grid = Grid(json);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->SelectJSONPointer(u"/a"));
+    FocusGrid(grid->GetGrid());
+    {
+        wxUIActionSimulator keys;
+        keys.Char('b', wxMOD_CONTROL);
+    }
+    NameEditedBox(grid->GetGrid(), "o");
+    const LGridBox* inserted = grid->GetController().LocateBoxByJSONPointer(u"/o");
+    ASSERT_NE(inserted, nullptr) << "Ctrl+B inserted nothing";
+    EXPECT_EQ(inserted->GetKind(), kGridBoxObject);
+    EXPECT_EQ(inserted->IndexInParent(), 0) << "before the selected member";
+
+    LQuorvinDocument* xml = Open("k.xml", "<r><e/></r>");
+    ASSERT_NE(xml, nullptr);
+    ASSERT_TRUE(SwitchToGrid(xml));
+    grid = Grid(xml);
+    ASSERT_TRUE(grid->SelectXPath(false, u"r/e"));
+    FocusGrid(grid->GetGrid());
+    {
+        wxUIActionSimulator keys;
+        keys.Char('e', wxMOD_CONTROL | wxMOD_SHIFT);
+    }
+    NameEditedBox(grid->GetGrid(), "f");
+    EXPECT_EQ(Text(xml), "<r>\n\t<e/>\n\t<f/>\n</r>");
+
+    // In the text view the editor keeps its Ctrl+U (lower case); the grid commands are off there.
+    ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
+    auto* text = dynamic_cast<wxStyledTextCtrl*>(
+        wxWindow::FindWindowById(258, xml->GetActiveView()->GetViewWindow()->GetParent()));
+    ASSERT_NE(text, nullptr);
+    text->SetText("<R/>");
+    text->SetSelection(1, 2);
+    text->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == text; }));
+    EXPECT_FALSE(CommandEnabled(*m_frame, ToWxId(gridcmd::kInsertValue)));
+    {
+        wxUIActionSimulator keys;
+        keys.Char('u', wxMOD_CONTROL);
+    }
+    EXPECT_TRUE(RunUntil([&] { return text->GetText() == "<r/>"; })) << text->GetText();
+}
+
+TEST_F(GridDocuments, ANewXMLDocumentOpensInTheGridWhenItsRecordAsks) {
+    for (LFileExtensionRecord& record : m_extensions.m_Records)
+        if (record.m_extension == u"xml")
+            record.m_defaultView = 1;
+    Command(cmd::kFileNewXML);
+    LQuorvinDocument* document = m_editor->GetActiveDocument();
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->GetViewKind(), LViewKind::Grid) << "not the text view";
+    LQuorvinGridView* grid = Grid(document);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GetController().GetMode(), LGridMode::XML);
+    EXPECT_EQ(Text(document), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    EXPECT_FALSE(m_editor->GetModifiedFlag(document));
+    EXPECT_EQ(grid->GetGrid()->GetSuggestionsBox()->Model().GetIconCount(), 2);
+    // The root element after the declaration.
+    LGridView* window = grid->GetGrid();
+    ASSERT_EQ(window->GetRoot()->Children().size(), 1u);
+    window->SelectSingle(window->GetRoot()->Children().front());
+    FocusGrid(window);
+    ASSERT_TRUE(CommandEnabled(*m_frame, ToWxId(gridcmd::kInsertElementAfter)));
+    Command(gridcmd::kInsertElementAfter);
+    NameEditedBox(window, "root");
+    EXPECT_EQ(Text(document), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root/>");
+    EXPECT_TRUE(m_editor->GetModifiedFlag(document));
+    SaveScreenshot("new-xml-grid");
+}
+
+TEST_F(GridDocuments, TheContextMenusCopyThePathOfTheMode) {
+    LQuorvinDocument* json = Open("p.json", "{\"a\": {\"x/y\": [1, 2]}}\n");
+    ASSERT_NE(json, nullptr);
+    LQuorvinGridView* grid = Grid(json);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->SelectJSONPointer(u"/a/x~1y/1"));
+    FocusGrid(grid->GetGrid());
+    EXPECT_TRUE(LookAtPopup("json-grid-context-menu", [&] {
+        m_glue.GetGridDocuments().ShowGridContextMenu(
+            grid->GetGrid(), grid->GetGrid()->ClientToScreen(wxPoint(60, 40)), LGridMode::JSON);
+    }));
+    ASSERT_TRUE(CommandEnabled(*m_frame, ToWxId(cmd::kCopyJSONPointer)));
+    Command(cmd::kCopyJSONPointer);
+    EXPECT_EQ(ReadClipboardText().utf8_string(), "/a/x~1y/1");
+
+    LQuorvinDocument* xml = Open("p.xml", "<r><e/><e k=\"v\"/></r>");
+    ASSERT_NE(xml, nullptr);
+    ASSERT_TRUE(SwitchToGrid(xml));
+    grid = Grid(xml);
+    ASSERT_TRUE(grid->SelectXPath(false, u"r/e[2]"));
+    FocusGrid(grid->GetGrid());
+    EXPECT_FALSE(CommandEnabled(*m_frame, ToWxId(cmd::kCopyJSONPointer))) << "not a JSON document";
+    EXPECT_TRUE(LookAtPopup("xml-grid-context-menu", [&] {
+        m_glue.GetGridDocuments().ShowGridContextMenu(
+            grid->GetGrid(), grid->GetGrid()->ClientToScreen(wxPoint(60, 40)), LGridMode::XML);
+    }));
+    ASSERT_TRUE(CommandEnabled(*m_frame, ToWxId(cmd::kCopySimplifiedXPath)));
+    Command(cmd::kCopySimplifiedXPath);
+    EXPECT_EQ(ReadClipboardText().utf8_string(), "r/e[2]");
+
+    // The editor's menu has the JSON Pointer too.
+    ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
+    m_editor->ActivateDocument(json, true);
+    ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
+    wxWindow* text = json->GetActiveView()->GetViewWindow();
+    EXPECT_TRUE(LookAtPopup("editor-context-menu",
+                            [&] { m_glue.GetDocuments().ShowEditorContextMenu(text, wxPoint(80, 40)); }));
 }
 
 } // namespace

@@ -24,8 +24,12 @@ TEST_F(GuiHarness, ErrorsAssertionsUnexpectedDialogsAndBlankScreensFail) {
                             "unexpected dialog \"Question\": Save?");
     // Nothing on the screen: the empty root window is one colour.
     EXPECT_NONFATAL_FAILURE(SaveScreenshot("blank"), "has one colour only");
-    // GTK's criticals and warnings, here a call on no widget at all.
+    // GTK's criticals and warnings, here a call on no widget at all, and one logged the structured
+    // way (as GTK's menus do).
     EXPECT_NONFATAL_FAILURE(gtk_widget_show(nullptr), "Gtk-CRITICAL: gtk_widget_show: assertion");
+    EXPECT_NONFATAL_FAILURE(
+        g_log_structured("Gtk", G_LOG_LEVEL_WARNING, "MESSAGE", "%s", "no trigger event for menu popup"),
+        "Gtk-WARNING: no trigger event for menu popup");
 }
 
 // A program the test started that prints a GTK critical or a dconf warning fails the test.
@@ -39,20 +43,45 @@ TEST_F(GuiHarness, ToolkitWarningsOfAStartedProgramFail) {
          "the program wrote: (QuorvinApp:1): Gtk-CRITICAL"},
         {"(QuorvinApp:1): dconf-WARNING **: unable to open file",
          "the program wrote: (QuorvinApp:1): dconf-WARNING"},
+        {"In pixman_region32_init_rect: Invalid rectangle passed",
+         "the program wrote: In pixman_region32_init_rect"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_NONFATAL_FAILURE(
             {
                 ChildProcess child({"/bin/sh", "-c", "echo fine; echo \"$0\"", c.line}, {}, dir / "out.txt");
-                EXPECT_EQ(child.WaitForExit(10s), std::optional<int>(0));
+                EXPECT_EQ(child.WaitForExit(), std::optional<int>(0));
             },
             c.failure);
     }
     // Ordinary output is no complaint.
     ChildProcess quiet({"/bin/sh", "-c", "echo Gtk is fine"}, {}, dir / "quiet.txt");
-    EXPECT_EQ(quiet.WaitForExit(10s), std::optional<int>(0));
+    EXPECT_EQ(quiet.WaitForExit(), std::optional<int>(0));
     EXPECT_TRUE(quiet.ToolkitComplaints().empty());
+}
+
+// What the window tests themselves write to standard error goes through run-gui-test.sh, which
+// fails the run on a toolkit complaint that no log handler of the test saw (pixman prints its
+// own) and passes everything on.
+TEST_F(GuiHarness, AToolkitComplaintOnTheTestsStandardErrorFailsTheRun) {
+    const std::string wrapper = (qv::test::DataDir().parent_path() / "support/gui/run-gui-test.sh").string();
+    const struct {
+        const char* line;
+        int exitCode;
+    } cases[] = {
+        {"*** BUG ***\nIn pixman_region32_init_rect: Invalid rectangle passed", 1},
+        {"(app:1): Gtk-WARNING **: Drawing a gadget with negative dimensions", 1},
+        {"an ordinary line on standard error", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const qv::test::ProgramRun run =
+            qv::test::RunProgram({wrapper, "/bin/sh", "-c", "echo \"$0\" >&2", c.line});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("toolkit complaints") != std::string::npos, c.exitCode != 0) << run.err;
+    }
 }
 
 // Runs in a child process by the watchdog test only.

@@ -3,10 +3,12 @@
 #include <wx/app.h>
 #include <wx/aui/auibook.h>
 #include <wx/dialog.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
 #include <wx/uiaction.h>
 
+#include "app/core/LAppExit.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/LModalDialogTracker.h"
 #include "app/ui/WxText.h"
@@ -124,6 +126,37 @@ TEST_F(EngineDialogs, MessagesAndQuestionsBecomeMessageBoxesUnlessTheSessionEnds
     EXPECT_EQ(SeenDialogs().size(), 7u);
 }
 
+// The save question names its document in its title; a title bar cuts a title wider than the
+// box, so the box is made as wide as its title needs (see the screenshot).
+TEST_F(EngineDialogs, TheSaveQuestionIsAsWideAsItsTitleNeeds) {
+    m_parent->SetSize(60, 60, 1000, 700);
+    m_parent->Show();
+    ASSERT_TRUE(RunUntil([&] { return m_parent->IsShownOnScreen(); }));
+    const std::u16string caption = SaveChangesCaption(u"books-inventory-of-the-northern-branch-2026.xml");
+    int width = 0, needed = 0, plain = 0;
+    ExpectDialog(wxID_NONE);
+    wxTheApp->CallAfter([&] {
+        ASSERT_NE(ShownDialog(), nullptr);
+        GtkWidget* box = static_cast<GtkWidget*>(ShownDialog()->GetHandle());
+        EXPECT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(box) != 0; }));
+        Pump(100ms);
+        width = gtk_widget_get_allocated_width(box);
+        needed = MessageBoxWidthForTitle(box);
+        // The title in the box's own font, as a title bar shows it at the least.
+        PangoLayout* layout = gtk_widget_create_pango_layout(box, gtk_window_get_title(GTK_WINDOW(box)));
+        pango_layout_get_pixel_size(layout, &plain, nullptr);
+        g_object_unref(layout);
+        SaveScreenshot("save-question");
+        gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_CANCEL);
+    });
+    EXPECT_EQ(m_hooks.AskYesNoCancel(std::u16string(kSaveChangesQuestion), caption, qv::Answer::Yes),
+              qv::Answer::Cancel);
+    EXPECT_EQ(SeenDialogs().back().title, caption) << "the title stays the question's own";
+    EXPECT_GT(plain, 300);
+    EXPECT_GT(needed, plain);
+    EXPECT_GE(width, needed) << "the title would be cut";
+}
+
 TEST_F(EngineDialogs, FileDialogsGiveThePathAndTheDefaultExtension) {
     qv::FileDialogRequest request;
     request.title = u"Save output";
@@ -170,6 +203,28 @@ TEST_F(EngineDialogs, TheEndOfTheSessionClosesShownDialogsInnermostFirst) {
     EXPECT_FALSE(tracker.HasOpenDialog());
     EXPECT_FALSE(tracker.EndInnermost());
     tracker.Unregister();
+}
+
+// A context menu runs a loop of its own until it closes: the session's end closes it as Escape
+// would, and the loop returns.
+TEST_F(EngineDialogs, TheEndOfTheSessionClosesAnOpenContextMenu) {
+    m_parent->SetSize(60, 60, 600, 400);
+    m_parent->Show();
+    ASSERT_TRUE(RunUntil([&] { return m_parent->IsShownOnScreen(); }));
+    EXPECT_FALSE(LModalDialogTracker::CancelOpenMenus()) << "none open";
+    wxMenu menu;
+    menu.Append(wxID_COPY, "Copy");
+    menu.Append(wxID_PASTE, "Paste");
+    bool wasOpen = false, cancelled = false;
+    wxTheApp->CallAfter([&] {
+        wasOpen = RunUntil([&] { return menu.m_menu && gtk_widget_get_mapped(menu.m_menu); });
+        SaveScreenshot("context-menu");
+        cancelled = LModalDialogTracker::CancelOpenMenus();
+    });
+    m_parent->PopupMenu(&menu, 40, 40);
+    EXPECT_TRUE(wasOpen);
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(LModalDialogTracker::CancelOpenMenus());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include "app/ui/LNotificationHub.h"
 #include "engine/util/LBackgroundJob.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ protected:
     // Runs a console event loop until done() holds or the time is up.
     // The console application wx makes is no wxApp: wxTheApp would be a wrong downcast.
     bool RunLoop(const std::function<bool()>& done,
-                 std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+                 std::chrono::milliseconds timeout = qv::test::kHangBound) {
         wxAppConsole* const app = wxAppConsole::GetInstance();
         std::unique_ptr<wxEventLoopBase> loop(app->GetTraits()->CreateEventLoop());
         wxEventLoopActivator active(loop.get());
@@ -118,7 +119,7 @@ TEST_F(NotificationHub, AThreadJobReportsThroughThePlainCallbackWithItsId) {
                        [](const std::atomic<bool>&, const LThreadJob::Notify& notify) {
                            notify(notify::kDirectoryStructureDone);
                        });
-        ASSERT_TRUE(job.WaitForEnd(std::chrono::seconds(5)));
+        ASSERT_TRUE(job.WaitForEnd(qv::test::kHangBound));
         ASSERT_TRUE(RunLoop([&] { return !done.empty(); }));
         EXPECT_EQ(done, std::vector<std::uint64_t>{job.GetJobId()});
     }

@@ -1,27 +1,36 @@
 // The Options sheet on a real main window: opened from the Certificates toolbar on its
 // certificates page, OK bringing the certificate buttons and the saved lists in line, the
-// Editor page's live dark grid undone by Cancel, and a refused font size keeping the sheet open.
+// Editor page's live dark grid undone by Cancel, a refused font size keeping the sheet open, and
+// the grid's compact mode reaching the documents' grids.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <wx/aui/auibar.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
+#include <wx/statbox.h>
 #include <wx/textctrl.h>
 
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
+#include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppGlue.h"
 #include "app/ui/LQuorvinAppSettings.h"
 #include "app/ui/WxText.h"
 #include "app/ui/WxUiHooks.h"
+#include "editor/ui/LQuorvinDocument.h"
+#include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "editor/ui/LQuorvinGridView.h"
 #include "engine/dsig/LCertificateStore.h"
 #include "grid/core/LGridBox.h"
 #include "grid/ui/LGridView.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
 #include "tests/support/gui/GuiTest.h"
 
 namespace {
@@ -188,6 +197,38 @@ TEST_F(OptionsWindow, CertificatesButtonOpensTheSheetOnCertificatesSetupAndOkReb
     EXPECT_EQ(m_app.enginesMade, 1);
 }
 
+// The Java page's path row ends inside its frame: the "..." button stands clear of the box's
+// right edge, where it is drawn (see the screenshot).
+TEST_F(OptionsWindow, TheJavaPagesBrowseButtonStaysInsideItsFrame) {
+    RunSheet(cmd::kOptions, [&](LQuorvinAppSettings& sheet) {
+        sheet.GetBookCtrl()->SetSelection(static_cast<size_t>(OptionsPageId::Java));
+        LOptionsPage* page = sheet.GetPage(OptionsPageId::Java);
+        ASSERT_TRUE(page->IsInitialised());
+        Pump(50ms);
+        wxWindow* browse = page->FindWindow(optdlg::kJavaBrowse);
+        wxWindow* path = page->FindWindow(optdlg::kJavaPath);
+        ASSERT_NE(browse, nullptr);
+        wxStaticBox* box = nullptr;
+        for (wxWindow* child : page->GetChildren())
+            if (auto* found = dynamic_cast<wxStaticBox*>(child))
+                box = found;
+        ASSERT_NE(box, nullptr);
+        // Where they are on the screen: a control inside a GTK frame is drawn offset from where
+        // its own coordinates say.
+        const auto drawnLeft = [](wxWindow* window) {
+            int x = 0, y = 0;
+            gdk_window_get_origin(gtk_widget_get_window(window->GetHandle()), &x, &y);
+            GtkAllocation allocation{};
+            gtk_widget_get_allocation(window->GetHandle(), &allocation);
+            return gtk_widget_get_has_window(window->GetHandle()) ? x : x + allocation.x;
+        };
+        const int boxRight = drawnLeft(box) + box->GetSize().x;
+        EXPECT_LE(drawnLeft(browse) + browse->GetSize().x + 4, boxRight) << "the button reaches the frame";
+        EXPECT_GE(drawnLeft(path), drawnLeft(box) + 4) << "the path field reaches the frame";
+        SaveScreenshot("java-page");
+    });
+}
+
 TEST_F(OptionsWindow, ToolsSetupEditsANewToolAndOkSavesIt) {
     RunSheet(cmd::kOptions, [&](LQuorvinAppSettings& sheet) {
         sheet.GetBookCtrl()->SetSelection(static_cast<size_t>(OptionsPageId::Tools));
@@ -298,6 +339,61 @@ TEST_F(OptionsWindow, ARefusedSizeKeepsTheSheetOpenAndOkThenStoresTheDarkTheme) 
     LEditorFont storedFont;
     stored.LoadEditorFont(storedFont);
     EXPECT_EQ(storedFont.m_size, 12);
+}
+
+// "Use Grid view compact horizontal mode": OK brings it to every document's grid (the one shown
+// and one made earlier, now behind the text view), and a grid made afterwards starts with it.
+TEST_F(OptionsWindow, CompactModeReachesTheDocumentsGrids) {
+    LQuorvinEditorParentWnd* editor = m_glue.GetDocuments().GetEditor();
+    ASSERT_NE(editor, nullptr);
+    const auto openInGrid = [&](const char* name) {
+        qv::test::WriteFileBytes(m_dir / name, "{\"a\": {\"b\": {\"c\": 1}}, \"d\": [2, 3]}\n");
+        LQuorvinDocument* document = m_glue.GetDocuments().OpenDocument(qv::test::U16Path(m_dir / name));
+        EXPECT_NE(document, nullptr);
+        EXPECT_TRUE(document != nullptr && editor->SetActiveDocumentView(LViewKind::Grid, true)) << name;
+        Pump(30ms);
+        return document;
+    };
+    // How far the first member's box stands in from the top object's.
+    const auto indent = [](LQuorvinDocument* document) {
+        const LGridView* grid = document->GetGridView()->GetGrid();
+        const LGridBox* top = grid->GetRoot()->Children().front();
+        return top->Children().front()->GetX() - top->GetX();
+    };
+    LQuorvinDocument* earlier = openInGrid("one.json");
+    ASSERT_NE(earlier, nullptr);
+    ASSERT_TRUE(editor->SetActiveDocumentView(LViewKind::Text, true));
+    LQuorvinDocument* shown = openInGrid("two.json");
+    ASSERT_NE(shown, nullptr);
+    LGridView* grid = shown->GetGridView()->GetGrid();
+    ASSERT_FALSE(grid->IsCompactMode());
+    const int wide = indent(shown);
+    EXPECT_EQ(wide, grid->GetRowHeight());
+
+    RunSheet(cmd::kOptions, [&](LQuorvinAppSettings& sheet) {
+        sheet.GetBookCtrl()->SetSelection(static_cast<size_t>(OptionsPageId::Editor));
+        LQuorvinAppSettingsFonts* page = sheet.GetEditorPage();
+        ASSERT_TRUE(page->IsInitialised());
+        auto* compact = dynamic_cast<wxCheckBox*>(page->FindWindow(optdlg::kCompactMode));
+        ASSERT_NE(compact, nullptr);
+        compact->SetValue(true);
+        wxCommandEvent checked(wxEVT_CHECKBOX, optdlg::kCompactMode);
+        checked.SetInt(1);
+        checked.SetEventObject(compact);
+        compact->GetEventHandler()->ProcessEvent(checked);
+        EXPECT_FALSE(grid->IsCompactMode()) << "only the preview until OK";
+        Click(sheet, wxID_OK);
+    });
+    EXPECT_TRUE(m_settings.m_GridCompactHorizMode);
+    EXPECT_TRUE(grid->IsCompactMode());
+    EXPECT_EQ(indent(shown), grid->GetRowHeight() / 2);
+    EXPECT_TRUE(earlier->GetGridView()->GetGrid()->IsCompactMode()) << "the grid behind the text view";
+    Pump(100ms);
+    SaveScreenshot("compact-grid");
+    LQuorvinDocument* later = openInGrid("three.json");
+    ASSERT_NE(later, nullptr);
+    EXPECT_TRUE(later->GetGridView()->GetGrid()->IsCompactMode()) << "a grid made afterwards";
+    EXPECT_EQ(indent(later), later->GetGridView()->GetGrid()->GetRowHeight() / 2);
 }
 
 } // namespace

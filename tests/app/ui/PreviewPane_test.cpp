@@ -35,8 +35,10 @@
 #include "engine/settings/LFileExtensionList.h"
 #include "engine/xslt/LTransformXSL_Saxon.h"
 #include "explorer/core/ExternalTools.h"
+#include "platform/FileUrl.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
+#include "tests/support/FifoGate.h"
 #include "tests/support/JavaTestEnv.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
@@ -131,21 +133,28 @@ protected:
     // The text the web view shows, once it has loaded something that holds the expected text.
     std::string ShownText(const std::string& expected) {
         std::string text;
-        RunUntil(
-            [&] {
-                wxString out;
-                if (m_pane->IsWebBusy() ||
-                    !m_pane->RunWebScript("document.body ? document.body.innerText : ''", out))
-                    return false;
-                text = out.utf8_string();
-                return text.find(expected) != std::string::npos;
-            },
-            20s);
+        RunUntil([&] {
+            wxString out;
+            if (m_pane->IsWebBusy() ||
+                !m_pane->RunWebScript("document.body ? document.body.innerText : ''", out))
+                return false;
+            text = out.utf8_string();
+            return text.find(expected) != std::string::npos;
+        });
         return text;
     }
     // Until every run has ended and its answer was taken.
-    bool WaitForRuns(std::chrono::milliseconds timeout = 20s) {
-        return RunUntil([&] { return m_glue.GetPreview().GetRuns().GetRunningCount() == 0; }, timeout);
+    bool WaitForRuns() {
+        return RunUntil([&] { return m_glue.GetPreview().GetRuns().GetRunningCount() == 0; });
+    }
+    // Until the superseded and dropped runs have ended too.
+    bool WaitForLiveRuns() {
+        return RunUntil([&] { return m_glue.GetPreview().GetRuns().GetLiveCount() == 0; });
+    }
+    // A list whose gate attribute names the pipe a gated stylesheet reads.
+    static std::string GatedList(const qv::test::FifoGate& gate) {
+        return "<list gate='" + qv::U8(qv::FileUrlFromPath(U16Path(gate.path()))) +
+               "'><item>fast</item></list>\n";
     }
     bool WebShown() { return m_pane->GetWebView() && m_pane->GetWebView()->IsShown(); }
     bool TextShown() { return m_pane->GetTextView()->IsShown(); }
@@ -322,23 +331,22 @@ TEST_F(PreviewPane, TheExampleFilesShowTheirPreviewOnceAssociated) {
 }
 
 TEST_F(PreviewPane, ASlowStylesheetRunsWhileTheWindowGoesOnAndTheNewestRefreshWins) {
-    // Counting a long sequence takes Saxon a second or two.
+    // The stylesheet reads a pipe the test lets go of: it runs until the test says so.
+    qv::test::FifoGate gate(m_dir / "gate");
     const std::string slow =
         "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>\n"
         "<xsl:output method='html' encoding='UTF-8'/>\n"
-        "<xsl:template match='/'><html><body><h1>Slow <xsl:value-of select='count((1 to 40000000)[. mod 7 = "
-        "3])'/>"
+        "<xsl:template match='/'><html><body><h1>Slow <xsl:value-of select='unparsed-text(/list/@gate)'/>"
         "</h1></body></html></xsl:template>\n</xsl:stylesheet>\n";
     Write("slow.xsl", slow);
     Write("list.xsl", kStylesheet);
-    LQuorvinDocument* list = Open(Write("list.xml", "<list><item>fast</item></list>\n"));
+    LQuorvinDocument* list = Open(Write("list.xml", GatedList(gate)));
     ASSERT_NE(list, nullptr);
     const fs::path generated = qv::Utf16ToUtf8(list->GetPreviewFile().path);
     list->SetAssociations({u"slow.xsl", u"", u"", false});
 
-    const auto start = std::chrono::steady_clock::now();
+    // Refresh returns while the run waits at the gate.
     Tool(cmd::kRefreshPreview);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
     ASSERT_TRUE(m_glue.GetPreview().GetRuns().IsRunning(list));
     EXPECT_TRUE(m_pane->IsUpdating());
     EXPECT_EQ(m_pane->GetUpdatingText(), "Updating preview...");
@@ -360,7 +368,7 @@ TEST_F(PreviewPane, ASlowStylesheetRunsWhileTheWindowGoesOnAndTheNewestRefreshWi
     stc->GotoPos(0);
     wxUIActionSimulator input;
     input.Text("typed");
-    EXPECT_TRUE(RunUntil([&] { return stc->GetText().StartsWith("typed"); }, 2s)) << stc->GetText();
+    EXPECT_TRUE(RunUntil([&] { return stc->GetText().StartsWith("typed"); })) << stc->GetText();
     EXPECT_TRUE(notes->IsModified(false));
     // All of that while the stylesheet still runs.
     EXPECT_TRUE(m_glue.GetPreview().GetRuns().IsRunning(list));
@@ -377,12 +385,12 @@ TEST_F(PreviewPane, ASlowStylesheetRunsWhileTheWindowGoesOnAndTheNewestRefreshWi
     list->SetAssociations({u"list.xsl", u"", u"", false});
     Tool(cmd::kRefreshPreview);
     // Saxon takes one run at a time: the quick one follows the slow one, whose answer is dropped.
+    gate.Release("first");
     ASSERT_TRUE(WaitForRuns());
     ASSERT_NE(m_pane->GetWebView(), nullptr) << "no web view backend";
     EXPECT_NE(ShownText("FAST").find("FAST"), std::string::npos);
     // Until the slow run has ended too.
-    ASSERT_TRUE(RunUntil([&] { return m_glue.GetPreview().GetRuns().GetLiveCount() == 0; }, 20s));
-    Pump(100ms);
+    ASSERT_TRUE(WaitForLiveRuns());
     EXPECT_NE(qv::test::ReadFileBytes(generated).find("FAST"), std::string::npos);
     EXPECT_EQ(qv::test::ReadFileBytes(generated).find("Slow"), std::string::npos);
     EXPECT_NE(ShownText("FAST").find("FAST"), std::string::npos);
@@ -393,7 +401,8 @@ TEST_F(PreviewPane, ASlowStylesheetRunsWhileTheWindowGoesOnAndTheNewestRefreshWi
     list->SetAssociations({u"slow.xsl", u"", u"", false});
     Tool(cmd::kRefreshPreview);
     EXPECT_TRUE(m_pane->IsUpdating());
-    EXPECT_NE(ShownText("Slow 5714286").find("Slow 5714286"), std::string::npos);
+    gate.Release("second");
+    EXPECT_NE(ShownText("Slow second").find("Slow second"), std::string::npos);
     EXPECT_FALSE(m_pane->IsUpdating());
     SaveScreenshot("slow-done");
 
@@ -421,8 +430,8 @@ TEST_F(PreviewPane, ASlowStylesheetRunsWhileTheWindowGoesOnAndTheNewestRefreshWi
     ASSERT_TRUE(m_glue.GetDocuments().CloseDocument(list, true));
     Pump(30ms);
     EXPECT_FALSE(m_glue.GetPreview().GetRuns().IsRunning(list));
-    ASSERT_TRUE(RunUntil([&] { return m_glue.GetPreview().GetRuns().GetLiveCount() == 0; }, 20s));
-    Pump(100ms);
+    gate.Release("closed");
+    ASSERT_TRUE(WaitForLiveRuns());
     const fs::path folder = qv::Utf16ToUtf8(m_glue.GetPreview().GetFiles().GetFolder());
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_EQ(entry.path().filename().string().find(generated.filename().string()), std::string::npos)
@@ -431,14 +440,15 @@ TEST_F(PreviewPane, ASlowStylesheetRunsWhileTheWindowGoesOnAndTheNewestRefreshWi
 }
 
 TEST_F(PreviewPane, OptionsOkDuringASlowRunMakesANewEngineWhileTheRunEndsOnItsOwn) {
-    // Counting a long sequence takes Saxon a few seconds.
+    // The stylesheet waits at the test's gate.
+    qv::test::FifoGate gate(m_dir / "gate");
     Write("slower.xsl", "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>\n"
                         "<xsl:output method='html' encoding='UTF-8'/>\n"
                         "<xsl:template match='/'><html><body><h1>Slower <xsl:value-of "
-                        "select='count((1 to 80000000)[. mod 7 = 3])'/></h1></body></html></xsl:template>\n"
+                        "select='unparsed-text(/list/@gate)'/></h1></body></html></xsl:template>\n"
                         "</xsl:stylesheet>\n");
     Write("list.xsl", kStylesheet);
-    LQuorvinDocument* list = Open(Write("list.xml", "<list><item>fast</item></list>\n"));
+    LQuorvinDocument* list = Open(Write("list.xml", GatedList(gate)));
     ASSERT_NE(list, nullptr);
     list->SetAssociations({u"slower.xsl", u"", u"", false});
     std::weak_ptr<LTransformXSL_Saxon> first;
@@ -469,9 +479,12 @@ TEST_F(PreviewPane, OptionsOkDuringASlowRunMakesANewEngineWhileTheRunEndsOnItsOw
     ASSERT_NE(m_saxon, nullptr);
     EXPECT_NE(m_saxon, first.lock());
     // The run ends with the engine it started with, which goes once the run is done.
-    EXPECT_NE(ShownText("Slower 11428572").find("Slower 11428572"), std::string::npos);
+    EXPECT_TRUE(m_glue.GetPreview().GetRuns().IsRunning(list));
+    EXPECT_FALSE(first.expired());
+    gate.Release("at last");
+    EXPECT_NE(ShownText("Slower at last").find("Slower at last"), std::string::npos);
     ASSERT_TRUE(WaitForRuns());
-    ASSERT_TRUE(RunUntil([&] { return m_glue.GetPreview().GetRuns().GetLiveCount() == 0; }, 20s));
+    ASSERT_TRUE(WaitForLiveRuns());
     EXPECT_TRUE(first.expired());
     SaveScreenshot("options-ok-during-run");
 

@@ -280,14 +280,12 @@ TEST_F(QuickAssocPane, BrowseChoosesAFileAndOpenFindsItBesideTheDocument) {
     ASSERT_NE(Active(), nullptr);
     EXPECT_EQ(Active()->GetPath(), U16Path(style));
     // The opened file takes the keys.
-    EXPECT_TRUE(RunUntil(
-        [&] {
-            wxWindow* focus = wxWindow::FindFocus();
-            return focus && Active()->GetActiveView() &&
-                   (focus == Active()->GetActiveView()->GetViewWindow() ||
-                    Active()->GetActiveView()->GetViewWindow()->IsDescendant(focus));
-        },
-        2s));
+    EXPECT_TRUE(RunUntil([&] {
+        wxWindow* focus = wxWindow::FindFocus();
+        return focus && Active()->GetActiveView() &&
+               (focus == Active()->GetActiveView()->GetViewWindow() ||
+                Active()->GetActiveView()->GetViewWindow()->IsDescendant(focus));
+    }));
     SaveScreenshot("opened");
 
     // A file that is not there: the editor says so, with the path it looked for.
@@ -301,6 +299,33 @@ TEST_F(QuickAssocPane, BrowseChoosesAFileAndOpenFindsItBesideTheDocument) {
     EXPECT_NE(message.find("Unable to load document"), std::string::npos) << message;
     EXPECT_NE(message.find((m_dir / "docs" / "missing.json").string()), std::string::npos) << message;
     EXPECT_EQ(Active(), document);
+}
+
+} // namespace
+
+namespace {
+
+// The window made as small as it goes, a JSON document shown in its grid and the pane in front:
+// every pane still has the room its scroll bars and entries need (GTK complains otherwise, which
+// fails the test), and the window comes back whole.
+TEST_F(QuickAssocPane, TheWindowAtItsSmallestGivesEveryControlItsRoom) {
+    Open(Write("doc.json", "{\"a\": [1, 2], \"b\": {\"c\": true}}\n"));
+    m_frame->ShowPane(LPane::QuickAssoc, true);
+    Pump(50ms);
+    for (const wxSize size : {wxSize(300, 200), wxSize(1100, 800), wxSize(1100, 200), wxSize(300, 800)}) {
+        SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+        m_frame->SetSize(size);
+        Pump(50ms);
+        m_frame->ShowPane(LPane::FindReplace, true);
+        Pump(50ms);
+        m_frame->ShowPane(LPane::QuickAssoc, true);
+        Pump(50ms);
+        EXPECT_EQ(m_frame->GetSize(), wxSize(std::max(size.x, m_frame->GetMinSize().x),
+                                             std::max(size.y, m_frame->GetMinSize().y)));
+    }
+    m_frame->SetSize(1100, 800);
+    Pump(50ms);
+    SaveScreenshot("restored");
 }
 
 } // namespace

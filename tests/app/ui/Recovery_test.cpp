@@ -22,6 +22,8 @@
 #include "engine/settings/LColorTable.h"
 #include "engine/settings/LEditorFont.h"
 #include "engine/settings/LFileExtensionList.h"
+#include "explorer/ui/LQuorvinLargeFileView.h"
+#include "explorer/ui/LQuorvinLineBasedParentWnd.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
 #include "tests/support/FakeUiHooks.h"
@@ -177,6 +179,122 @@ TEST_F(Recovery, NoDiscardsTheCopiesAndCancelKeepsThemForTheNextStart) {
     LRecoveryStore next(m_folder.string());
     LAppRecovery(m_commands, next).Offer();
     EXPECT_TRUE(hooks.threeWayQuestions.empty());
+}
+
+// "<l n="I">line I of a large file</l>" for I = 0 .. count - 1, LF line ends.
+std::string NumberedLines(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "<l n=\"" + std::to_string(i) + "\">line " + std::to_string(i) + " of a large file</l>\n";
+    return text;
+}
+
+// A large-file view's typed edits are not the document's text: the session's end keeps them with
+// their range of lines, and the next start puts them back in edit mode over those lines, not
+// saved; when the file changed meanwhile they open as a new document instead.
+TEST_F(Recovery, ALargeFileViewsTypedEditsComeBackInEditMode) {
+    m_settings.m_LargeFileViewSize = 1; // a million bytes
+    m_settings.m_ShowLargeFileInfoDlg = false;
+    const fs::path file = m_dir / "big" / "big.xml";
+    fs::create_directories(file.parent_path());
+    qv::test::WriteFileBytes(file, NumberedLines(30000)); // 1.3 MB
+    const std::string before = qv::test::ReadFileBytes(file);
+    const std::u16string path = qv::test::U16Path(file);
+    const auto window = [&](LQuorvinDocument* document) -> LQuorvinLineBasedParentWnd* {
+        auto* view = document ? dynamic_cast<LQuorvinLargeFileView*>(document->GetActiveView()) : nullptr;
+        return view ? view->GetWindow() : nullptr;
+    };
+    LQuorvinDocument* document = m_commands.OpenDocument(path);
+    ASSERT_NE(window(document), nullptr) << "not in the large-file view";
+    LQuorvinLineBasedParentWnd* large = window(document);
+    ASSERT_TRUE(RunUntil([&] { return large->HasFile(); }, 60s));
+    std::u16string message;
+    ASSERT_TRUE(large->GoToLine(12000, 0, 0, message));
+    const std::uint64_t first = large->GetCore().GetFirstLoadedLine();
+    ASSERT_GT(first, 0u);
+    {
+        qv::test::FakeUiHooks quiet; // the edit-mode notice
+        ASSERT_TRUE(large->BeginEditMode());
+        ASSERT_TRUE(RunUntil([&] { return !large->IsBusy(); }, 60s));
+    }
+    ASSERT_TRUE(large->IsEditMode());
+    wxStyledTextCtrl* stc = large->GetText();
+    const int bufferLine = static_cast<int>(12000 - first);
+    stc->SetTargetStart(stc->PositionFromLine(bufferLine));
+    stc->SetTargetEnd(stc->GetLineEndPosition(bufferLine));
+    stc->ReplaceTarget(wxString::FromUTF8("<l>typed caf\xC3\xA9</l>"));
+    ASSERT_TRUE(large->HasUnsavedEdits());
+    EXPECT_FALSE(document->IsModified(true)) << "the document's Save would not write them";
+    {
+        qv::test::FakeUiHooks ending; // the session's end asks nothing: defaults
+        LRecoveryStore store(m_folder.string());
+        EndSession(store);
+    }
+    EXPECT_EQ(qv::test::ReadFileBytes(file), before) << "the user's file was written";
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1)
+        << "a working copy was left";
+
+    std::string expected = before;
+    const std::string old = "<l n=\"12000\">line 12000 of a large file</l>";
+    expected.replace(expected.find(old), old.size(), "<l>typed caf\xC3\xA9</l>");
+    {
+        LRecoveryStore next(m_folder.string());
+        qv::test::FakeUiHooks hooks;
+        hooks.threeWayAnswers = {qv::Answer::Yes};
+        LAppRecovery(m_commands, next).Offer();
+        ASSERT_EQ(hooks.threeWayQuestions.size(), 1u);
+        EXPECT_NE(
+            hooks.threeWayQuestions[0].text.find(path + u" (lines " + qv::U16(std::to_string(first + 1))),
+            std::u16string::npos)
+            << qv::U8(hooks.threeWayQuestions[0].text);
+        LQuorvinDocument* reopened = m_editor->FindDocumentByPath(path);
+        ASSERT_NE(window(reopened), nullptr);
+        large = window(reopened);
+        ASSERT_TRUE(RunUntil([&] { return large->IsEditMode() && !large->IsBusy(); }, 60s));
+        EXPECT_TRUE(hooks.messages.empty());
+        EXPECT_TRUE(large->HasUnsavedEdits());
+        EXPECT_EQ(large->GetCore().GetFirstLoadedLine(), first);
+        EXPECT_EQ(large->GetText()->GetLine(bufferLine).utf8_string(), "<l>typed caf\xC3\xA9</l>\n");
+        EXPECT_EQ(qv::test::ReadFileBytes(file), before) << "not saved until the user saves";
+        Pump(200ms);
+        SaveScreenshot("large-file-edits-back");
+        ASSERT_TRUE(large->SaveChanges(true));
+        EXPECT_EQ(qv::test::ReadFileBytes(file), expected);
+        next.RemoveOwn();
+    }
+
+    // Edited again and kept; then the file changes before the next start.
+    ASSERT_TRUE(large->GoToLine(100, 0, 0, message));
+    {
+        qv::test::FakeUiHooks quiet;
+        ASSERT_TRUE(large->BeginEditMode());
+        ASSERT_TRUE(RunUntil([&] { return !large->IsBusy(); }, 60s));
+    }
+    stc = large->GetText();
+    stc->SetTargetStart(0);
+    stc->SetTargetEnd(stc->GetLineEndPosition(0));
+    stc->ReplaceTarget("<kept/>");
+    {
+        qv::test::FakeUiHooks ending;
+        LRecoveryStore store(m_folder.string());
+        EndSession(store);
+    }
+    qv::test::WriteFileBytes(file, "<changed/>\n");
+    LRecoveryStore next(m_folder.string());
+    qv::test::FakeUiHooks hooks;
+    hooks.threeWayAnswers = {qv::Answer::Yes};
+    LAppRecovery(m_commands, next).Offer();
+    LQuorvinDocument* kept = m_editor->GetActiveDocument();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->GetPath().empty());
+    EXPECT_NE(kept->GetDisplayName().find(u"big.xml (lines "), std::u16string::npos)
+        << qv::U8(kept->GetDisplayName());
+    EXPECT_EQ(Text(kept).substr(0, 7), u"<kept/>");
+    EXPECT_TRUE(kept->IsModified(true));
+    ASSERT_EQ(hooks.messages.size(), 1u);
+    EXPECT_NE(hooks.messages[0].text.find(u"They are open as a new document."), std::u16string::npos);
+    EXPECT_EQ(qv::test::ReadFileBytes(file), "<changed/>\n");
+    next.RemoveOwn();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
+#include <wx/stattext.h>
 
 #include "app/core/BatchLaunch.h"
 #include "app/core/LBackgroundJobs.h"
@@ -24,6 +25,7 @@
 #include "app/ui/WxUiHooks.h"
 #include "editor/core/LDocumentInterface.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "engine/batch/LBatchSettings.h"
 #include "engine/catalog/LXMLCatalog.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LColorTable.h"
@@ -94,12 +96,10 @@ protected:
         m_frame->Show();
         m_frame->SelectPage(LMainTabPage::FileExplorer);
         ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
-        ASSERT_TRUE(RunUntil(
-            [&] {
-                auto& e = m_glue.GetFileExplorer();
-                return !e.IsListing() && e.GetStorage() && !e.IsReading();
-            },
-            10s));
+        ASSERT_TRUE(RunUntil([&] {
+            auto& e = m_glue.GetFileExplorer();
+            return !e.IsListing() && e.GetStorage() && !e.IsReading();
+        }));
         m_glue.GetSchemaTools().SetOpener([this](const std::u16string& path) {
             m_opened.push_back(path);
             return true;
@@ -291,12 +291,12 @@ TEST_F(SchemaBatchWindow, DocumentationOfSelectedSchemasAndOfAFolder) {
     Select({"sub"});
     m_glue.GetSchemaTools().SetDialogHook([&](QuorvinSchemaDocTargetDlg& dialog) {
         WhenShown(dialog, [&] {
-            WaitForSettledScreen(3s);
+            WaitForSettledScreen(30s);
             dialog.GetToFolder()->SetValue(true);
             Click(dialog.GetToFolder(), wxEVT_RADIOBUTTON);
             dialog.GetFolderEdit()->SetValue(ToWx(U16Path(m_dir / "out")));
             EXPECT_TRUE(dialog.GetFolderEdit()->IsEnabled());
-            WaitForSettledScreen(3s);
+            WaitForSettledScreen(30s);
             SaveScreenshot("schema-doc-folder-target");
             Click(dialog.FindWindow(wxID_OK));
         });
@@ -348,7 +348,7 @@ protected:
                 static_cast<wxCheckBox*>(dialog.GetControl(3519))->SetValue(openLog);
                 dialog.ReadControls();
                 dialog.UpdateControls();
-                WaitForSettledScreen(3s);
+                WaitForSettledScreen(30s);
                 SaveScreenshot("batch-dialog-filled");
                 Click(dialog.GetControl(wxID_OK));
             });
@@ -379,7 +379,7 @@ TEST_F(BatchRunWindow, AFailingToolIsToldWithItsExitCodeWhileTheWindowGoesOn) {
     EXPECT_EQ(m_glue.GetBatch().GetRunningCount(), 1);
     EXPECT_EQ(SeenDialogs().size(), 1u);
     EXPECT_FALSE(fs::exists(log));
-    ASSERT_TRUE(RunUntil([&] { return SeenDialogs().size() == 2; }, 20s));
+    ASSERT_TRUE(RunUntil([&] { return SeenDialogs().size() == 2; }));
     const std::u16string& told = SeenDialogs()[1].message;
     EXPECT_EQ(
         told.rfind(u"The batch run writing the log file " + U16Path(log) + u" has failed with exit code 4.",
@@ -401,6 +401,73 @@ TEST_F(BatchRunWindow, AFailingToolIsToldWithItsExitCodeWhileTheWindowGoesOn) {
     SaveScreenshot("batch-failed-log-opened");
 }
 
+// A settings file of three units selected in the explorer: the dialog shows its first unit, says
+// that it keeps the two others, and the run gets all three, the two unchanged.
+TEST_F(BatchRunWindow, ASelectedSettingsFileOfThreeUnitsRunsWithEveryUnit) {
+    LBatchSettings three;
+    three.SetLogPath(U16Path(m_dir / "three-log.xml"));
+    for (const char* folder : {"shown/sub", "shown", "shown/sub/x"}) {
+        std::unique_ptr<LBatchUnit> unit;
+        if (std::string(folder) == "shown")
+            unit = std::make_unique<LJSONSyntaxBatchUnit>();
+        else
+            unit = std::make_unique<LWellFormedBatchUnit>();
+        auto settings = std::make_unique<LBatchFolderSettings>();
+        settings->m_folder = U16Path(m_dir / folder);
+        unit->SetFolderSettings(std::move(settings));
+        unit->AddExtension(u"xml");
+        three.AddUnit(std::move(unit));
+    }
+    std::u16string error;
+    ASSERT_TRUE(three.SaveToFile(U16Path(m_dir / "shown/three.xml"), error)) << qv::U8(error);
+    const std::string original = qv::test::ReadFileBytes(m_dir / "shown/three.xml");
+    const fs::path tool = m_dir / "copying tool";
+    WriteFileBytes(tool, "#!/bin/sh\ncp \"$1\" '" + (m_dir / "settings-read.xml").string() + "'\nexit 0\n");
+    fs::permissions(tool, fs::perms::owner_all);
+    m_glue.GetBatch().SetToolPath(U16Path(tool));
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            for (long row = 0; row < List()->GetItemCount(); ++row)
+                if (List()->GetItemText(row) == "three.xml")
+                    return true;
+            return false;
+        },
+        20s));
+    Select({"three.xml"});
+
+    std::u16string start;
+    wxString kept;
+    bool keptShown = false;
+    m_glue.GetBatch().SetDialogHook([&](QuorvinQuickBatchDlg& dialog) {
+        WhenShown(dialog, [&] {
+            start = FromWx(dialog.GetStartFolderEdit()->GetValue());
+            kept = dialog.GetKeptUnitsLabel()->GetLabel();
+            keptShown = dialog.GetKeptUnitsLabel()->IsShown();
+            WaitForSettledScreen(3s);
+            SaveScreenshot("batch-dialog-kept-units");
+            Click(dialog.GetControl(wxID_OK));
+        });
+    });
+    ExpectDialog(wxID_NONE);
+    SendMenuCommand(*m_frame, ToWxId(cmd::kConfigureBatch));
+    ASSERT_TRUE(RunUntil(
+        [&] { return fs::exists(m_dir / "settings-read.xml") && m_glue.GetBatch().GetRunningCount() == 0; },
+        60s));
+    EXPECT_EQ(start, U16Path(m_dir / "shown/sub"));
+    EXPECT_TRUE(keptShown);
+    EXPECT_EQ(kept,
+              "2 further units of the settings file are kept unchanged; this dialog does not show them.");
+    // The file itself is left as it was; the run's settings hold the three units in order.
+    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "shown/three.xml"), original);
+    LBatchSettings read;
+    ASSERT_TRUE(read.LoadFromFile(U16Path(m_dir / "settings-read.xml")));
+    ASSERT_EQ(read.GetUnits().size(), 3u);
+    EXPECT_EQ(read.GetUnits()[0]->GetType(), kBatchUnitBase | kBatchUnitWellFormed);
+    EXPECT_EQ(read.GetUnits()[1]->GetType(), kBatchUnitBase | kBatchUnitJSONSyntax);
+    EXPECT_EQ(read.GetUnits()[1]->GetFolderSettings()->m_folder, U16Path(m_dir / "shown"));
+    EXPECT_EQ(read.GetUnits()[2]->GetFolderSettings()->m_folder, U16Path(m_dir / "shown/sub/x"));
+}
+
 TEST_F(BatchRunWindow, TheRealToolWritesItsLogAndTheLogOpens) {
     WriteFileBytes(m_dir / "shown/sub/broken.xml", "<a>");
     m_glue.GetBatch().SetToolPath(U16Path(qv::test::BuildDir() / "bin/quorvin"));
@@ -410,8 +477,8 @@ TEST_F(BatchRunWindow, TheRealToolWritesItsLogAndTheLogOpens) {
     const std::u16string log = U16Path(m_dir / "shown/sub-log.xml");
     // A loaded machine can keep the tool longer than the 30 s the log is watched for: then it
     // opens at the tool's end.
-    ASSERT_TRUE(RunUntil(
-        [&] { return OpenDocument(log) != nullptr && m_glue.GetBatch().GetRunningCount() == 0; }, 120s));
+    ASSERT_TRUE(
+        RunUntil([&] { return OpenDocument(log) != nullptr && m_glue.GetBatch().GetRunningCount() == 0; }));
     std::u16string text;
     OpenDocument(log)->GetText(text);
     EXPECT_NE(text.find(u"broken.xml"), std::u16string::npos) << qv::U8(text);

@@ -11,6 +11,7 @@
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "app/core/LBackgroundJobs.h"
 #include "app/ui/CMainFrame.h"
@@ -69,6 +70,18 @@ void Click(wxWindow& dialog, int id) {
     wxCommandEvent event(wxEVT_BUTTON, id);
     event.SetEventObject(button);
     button->GetEventHandler()->ProcessEvent(event);
+}
+
+// A button pressed with the mouse: what it opens (a cell's drop-down list) has the click that
+// GTK needs to place a pop-up by.
+void ClickWithTheMouse(wxWindow& dialog, int id) {
+    auto* button = Find<wxButton>(dialog, id);
+    ASSERT_NE(button, nullptr) << id;
+    ASSERT_TRUE(RunUntil([&] { return button->IsShownOnScreen(); }));
+    wxUIActionSimulator input;
+    input.MouseMove(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
+    input.MouseClick();
+    Pump();
 }
 
 void Choose(wxWindow& dialog, int id) {
@@ -296,7 +309,11 @@ TEST_F(SignatureWindow, ReferenceIdsAreLookedUpInTheDocument) {
             sign.AddReference(u"i2");
             sign.AddReference(u"it's");
             EXPECT_TRUE(Enabled(dialog, sigdlg::kAddTransform));
-            Click(dialog, sigdlg::kAddTransform);
+            ClickWithTheMouse(dialog, sigdlg::kAddTransform);
+            ASSERT_TRUE(RunUntil([&] { return sign.GetTransformRows().size() == 1; }));
+            // The new row's list of kinds drops down; Escape closes it, as a user would.
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+            Pump();
             sign.SetTransform(0, 2, u"");
             rows = sign.GetReferenceRows();
             transforms = sign.GetTransformRows();
@@ -477,7 +494,7 @@ TEST_F(SignatureExplorer, SelectedFilesAreSignedBesideThemAndVerified) {
     EXPECT_TRUE(m_glue.GetSignatures().GetSignDialog()->m_choices.password.empty());
 
     // Verified with the password: the unsigned originals say so on their records.
-    ASSERT_TRUE(RunUntil([&] { return RowOf("a_signed.xml") >= 0 && RowOf("c.xml") < 0; }, 10s));
+    ASSERT_TRUE(RunUntil([&] { return RowOf("a_signed.xml") >= 0 && RowOf("c.xml") < 0; }));
     SelectRows({"a.xml", "a_signed.xml"});
     m_glue.GetSignatures().SetDialogHook([&](wxDialog& dialog) {
         dialog.CallAfter([&] {
@@ -503,6 +520,33 @@ TEST_F(SignatureExplorer, SelectedFilesAreSignedBesideThemAndVerified) {
               explorer_image::kNone);
     Pump(100ms);
     SaveScreenshot("explorer-verified");
+}
+
+// Cancel in "Save signed file as..." writes nothing: the report lists the file as not signed and
+// its record is left as it was.
+TEST_F(SignatureExplorer, ACancelledSaveLeavesTheFileUnsigned) {
+    SelectRows({"a.xml"});
+    m_glue.GetSignatures().SetDialogHook([&](wxDialog& dialog) {
+        dialog.CallAfter([&] {
+            Choose(dialog, sigdlg::kUseFile);
+            Select(dialog, sigdlg::kKeyType, 2);
+            Select(dialog, sigdlg::kHash, 2);
+            Type(dialog, sigdlg::kPassword, "shared secret");
+            Choose(dialog, sigdlg::kOutputAsk);
+            Click(dialog, wxID_OK);
+        });
+    });
+    ExpectDialog(wxID_NONE);
+    ExpectDialog(wxID_CANCEL); // "Save signed file as..."
+    ExpectDialog(wxID_OK);     // the report
+    SendMenuCommand(*m_frame, ToWxId(cmd::kSignXML));
+    ASSERT_TRUE(RunUntil([&] { return SeenDialogs().size() >= 3; }));
+    EXPECT_EQ(SeenDialogs()[1].title, u"Save signed file as...");
+    EXPECT_EQ(SeenDialogs()[2].title, kSignReportCaption);
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "shown" / "a_signed.xml"));
+    const WSFileRecord* record = List()->GetRowRecord(RowOf("a.xml"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->GetSignResults(), nullptr);
 }
 
 // A wrong password of the PFX file ends the command before any file is signed or reported.

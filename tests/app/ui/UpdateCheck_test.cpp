@@ -77,7 +77,7 @@ protected:
         });
         if (!m_glue.GetUpdateCheck().Start())
             return -1;
-        EXPECT_TRUE(RunUntil([&] { return !m_glue.GetUpdateCheck().GetCore().IsRunning(); }, 15s));
+        EXPECT_TRUE(RunUntil([&] { return !m_glue.GetUpdateCheck().GetCore().IsRunning(); }));
         Pump(50ms);
         return shown;
     }

@@ -21,6 +21,7 @@
 #include "editor/core/JSONSchemaViewCommands.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "editor/ui/LQuorvinFindReplacePane.h"
 #include "editor/ui/LQuorvinGotoLineDlg.h"
 #include "editor/ui/LQuorvinJSONSchemaView.h"
 #include "engine/results/LValidateResults.h"
@@ -330,6 +331,57 @@ TEST_F(ViewCommands, SplitMoveAndTheDisplayToggles) {
     EXPECT_FALSE(Enabled(cmd::kSwitchToTextView));
     EXPECT_FALSE(Enabled(cmd::kGoToLine));
     EXPECT_TRUE(Enabled(cmd::kToggleSplit));
+}
+
+// A call tip is a window of its own over every page and dialog: it closes when a menu opens,
+// another page or document shows, or the main window loses the focus.
+TEST_F(ViewCommands, ACallTipClosesWithMenusPagesDocumentsAndFocus) {
+    LQuorvinDocument* first = Open("a.xml", "<a>\n  <b/>\n</a>\n");
+    LQuorvinDocument* second = Open("b.xml", "<b>\n  <c/>\n</b>\n");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    m_frame->SelectPage(LMainTabPage::Editor);
+    m_editor->ActivateDocument(second, true);
+    Pump(20ms);
+    wxStyledTextCtrl* stc = Stc(second);
+    const auto show = [&] {
+        stc->CallTipShow(stc->PositionFromLine(1) + 2, "c\nan element of the document");
+        Pump(20ms);
+        return stc->CallTipActive();
+    };
+
+    ASSERT_TRUE(show());
+    SaveScreenshot("call-tip");
+    wxMenuEvent opened(wxEVT_MENU_OPEN, 0, m_frame->GetMenuBar()->GetMenu(0));
+    opened.SetEventObject(m_frame);
+    m_frame->ProcessWindowEvent(opened);
+    EXPECT_FALSE(stc->CallTipActive()) << "a menu opened";
+
+    ASSERT_TRUE(show());
+    m_frame->SelectPage(LMainTabPage::Reports);
+    Pump(20ms);
+    EXPECT_FALSE(stc->CallTipActive()) << "another page";
+    SaveScreenshot("call-tip-gone");
+    m_frame->SelectPage(LMainTabPage::Editor);
+    Pump(20ms);
+
+    ASSERT_TRUE(show());
+    wxActivateEvent deactivated(wxEVT_ACTIVATE, false, m_frame->GetId());
+    deactivated.SetEventObject(m_frame);
+    m_frame->ProcessWindowEvent(deactivated);
+    EXPECT_FALSE(stc->CallTipActive()) << "the window lost the focus";
+
+    ASSERT_TRUE(show());
+    m_editor->ActivateDocument(first, true);
+    Pump(20ms);
+    EXPECT_FALSE(stc->CallTipActive()) << "another document";
+
+    m_editor->ActivateDocument(second, true);
+    stc->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == stc; }));
+    ASSERT_TRUE(show());
+    m_glue.GetFindReplace().GetPane()->SetFocus();
+    EXPECT_TRUE(RunUntil([&] { return !stc->CallTipActive(); })) << "the view lost the focus";
 }
 
 TEST_F(ViewCommands, TheKeypadAcceleratorsParse) {

@@ -89,7 +89,7 @@ protected:
         return rows;
     }
     bool WaitForRows() {
-        return RunUntil([&] { return !m_glue.GetXPath().IsEvaluating() && !Rows().empty(); }, 20s);
+        return RunUntil([&] { return !m_glue.GetXPath().IsEvaluating() && !Rows().empty(); });
     }
     // Types the text into the expression editor as the user does.
     void Type(const std::string& text) {
@@ -352,6 +352,46 @@ TEST_F(XPathPane, CreateXMLFromSchemaOffersTheRootsAndOpensAValidSkeleton) {
     const qv::test::ProgramRun run = qv::test::RunProgram(
         {"xmllint", "--noout", "--schema", qv::Utf16ToUtf8(schema), (m_dir / "new.xml").string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+// A root of a namespace the schema imports keeps its own namespace, chosen from that namespace
+// or from the list of every namespace's roots; the skeleton is valid through its location.
+TEST_F(XPathPane, CreateXMLFromSchemaGivesAnImportedRootItsOwnNamespace) {
+    const std::u16string schema = qv::test::U16Path(qv::test::DataPath("xmlschema/x.xsd"));
+    for (const char* shown : {"urn:y", "<no namespace>"}) {
+        SCOPED_TRACE(shown);
+        m_glue.GetXMLCommands().SetDialogHook([&](QuorvinCreateXMLFromSchemaDlg& dialog) {
+            dialog.CallAfter([&] {
+                dialog.GetPathEdit()->SetValue(wxString::FromUTF8(qv::Utf16ToUtf8(schema)));
+                dialog.LoadSchema(schema);
+                wxChoice* namespaces = dialog.GetNamespaceChoice();
+                namespaces->SetStringSelection(shown);
+                wxCommandEvent chosen(wxEVT_CHOICE, namespaces->GetId());
+                chosen.SetEventObject(namespaces);
+                namespaces->GetEventHandler()->ProcessEvent(chosen);
+                EXPECT_TRUE(dialog.GetRootChoice()->SetStringSelection("z"));
+                wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                dialog.GetEventHandler()->ProcessEvent(ok);
+            });
+        });
+        ExpectDialog(wxID_NONE);
+        LDocumentInterface* before = m_glue.GetDocuments().GetActiveDocument();
+        SendMenuCommand(*m_frame, ToWxId(cmd::kCreateXMLFromSchema));
+        ASSERT_TRUE(RunUntil([&] {
+            LDocumentInterface* active = m_glue.GetDocuments().GetActiveDocument();
+            return active && active != before;
+        }));
+        std::u16string text;
+        m_glue.GetDocuments().GetActiveDocument()->GetText(text);
+        EXPECT_NE(text.find(u"<z xmlns:xsi="), std::u16string::npos) << qv::Utf16ToUtf8(text);
+        EXPECT_NE(text.find(u"xsi:schemaLocation=\"urn:x file://"), std::u16string::npos)
+            << qv::Utf16ToUtf8(text);
+        EXPECT_NE(text.find(u"xmlns=\"urn:y\""), std::u16string::npos) << qv::Utf16ToUtf8(text);
+        qv::test::WriteFileBytes(m_dir / "new.xml", qv::Utf16ToUtf8(text));
+        const qv::test::ProgramRun run = qv::test::RunProgram(
+            {(qv::test::BuildDir() / "bin/quorvin").string(), "-v", (m_dir / "new.xml").string()});
+        EXPECT_EQ(run.exitCode, 0) << qv::Utf16ToUtf8(text) << run.out << run.err;
+    }
 }
 
 class XPathPaneWithoutJava : public XPathWindow {

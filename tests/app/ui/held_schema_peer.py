@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A loopback HTTP peer that holds its answers: GET /<name> waits until the file <folder>/release
-exists (at most 30 seconds), then answers with <folder>/<name>. Prints one JSON line with its port
-and serves until its standard input closes (or two minutes pass)."""
+exists (at most two minutes), then answers with <folder>/<name>. Prints one JSON line with its port
+and serves until its standard input closes (or five minutes pass)."""
 import http.server
 import json
 import os
@@ -19,7 +19,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def do_GET(self):
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + 120
         while not os.path.exists(os.path.join(folder, 'release')) and time.monotonic() < deadline:
             time.sleep(0.02)
         path = os.path.join(folder, os.path.basename(self.path))
@@ -46,7 +46,7 @@ def main():
     server = Server(('127.0.0.1', 0), Handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     print(json.dumps({'http': server.server_address[1]}), flush=True)
-    watchdog = threading.Timer(120, lambda: os._exit(3))
+    watchdog = threading.Timer(300, lambda: os._exit(3))
     watchdog.daemon = True
     watchdog.start()
     sys.stdin.read()

@@ -167,6 +167,32 @@ TEST(ReadPreviewText, Encodings) {
     EXPECT_FALSE(ReadPreviewText(U16Path(dir / "missing.html"), text));
 }
 
+// What the web view reads a preview file in where the file names no encoding itself.
+TEST(PreviewFileCharset, DeclaredElseUtf8ElseLatin1) {
+    qv::test::TempDir dir;
+    // A sequence cut by the first read's end (64 KiB) is completed by the next.
+    const std::string longUtf8 = std::string(65535, 'a') + "\xC3\x89" + std::string(10, 'b');
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* charset;
+    } cases[] = {
+        {"html without a head", "<html><body><p>L'\xC3\x89tranger</p></body></html>", "UTF-8"},
+        {"latin-1 bytes", "<html><body><p>L'\xC9tranger</p></body></html>", "ISO-8859-1"},
+        {"declared", "<?xml version='1.0' encoding='windows-1252'?><p>\x80</p>", "windows-1252"},
+        {"ascii", "<p>plain</p>", "UTF-8"},
+        {"empty", "", "UTF-8"},
+        {"cut sequence", longUtf8, "UTF-8"},
+        {"cut at the end", "<p>\xC3", "ISO-8859-1"},
+        {"bad byte after a read's end", std::string(65535, 'a') + "\xC3(", "ISO-8859-1"},
+    };
+    for (const auto& c : cases) {
+        qv::test::WriteFileBytes(dir / "out.html", c.bytes);
+        EXPECT_EQ(PreviewFileCharset(U16Path(dir / "out.html")), c.charset) << c.name;
+    }
+    EXPECT_EQ(PreviewFileCharset(U16Path(dir / "missing.html")), "UTF-8");
+}
+
 TEST(PreviewTools, EnablingAndChecks) {
     const struct {
         int id;

@@ -1,99 +1,89 @@
-// Find and replace without a window: RunFindReplace over a view made of a string (literal and
-// regular-expression search, an undo stack that groups), with the "Continue from beginning?"
-// answers scripted; the enabling table; the find field's keys.
+// Find and replace without a window: RunFindReplace over the text target on a string (the
+// search and replacement the editor runs), with the "Continue from beginning?" answers
+// scripted; a view without positions; the enabling table; the find field's keys.
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "editor/core/LFindReplace.h"
+#include "editor/core/LTextFind.h"
 #include "platform/Utf.h"
 
 namespace {
 
-class FakeView : public LFindReplaceTarget {
+// The real text target over a string, with the "Continue from beginning?" answers scripted.
+class TextView {
 public:
-    explicit FakeView(std::string text, bool positions = true)
-        : m_text(std::move(text)), m_positions(positions) {}
+    explicit TextView(std::string text) : m_buffer(std::move(text)) {}
+
+    LFindOutcome Run(const LFindSettings& settings, const LFindRequest& request) {
+        ++m_requests;
+        if (m_requests > 1000)
+            throw std::runtime_error("too many requests");
+        return RunTextFindReplace(m_buffer, settings, request, [this] {
+            ++m_asked;
+            if (m_answers.empty())
+                return false;
+            const bool answer = m_answers.front();
+            m_answers.pop_front();
+            return answer;
+        });
+    }
+    void Select(std::int64_t start, std::int64_t end) { m_buffer.Select(start, end); }
+    std::int64_t Start() { return m_buffer.GetSelectionStart(); }
+    std::int64_t End() { return m_buffer.GetSelectionEnd(); }
+    const std::string& Text() const { return m_buffer.GetText(); }
+    std::string Selected() {
+        return Text().substr(static_cast<std::size_t>(Start()), static_cast<std::size_t>(End() - Start()));
+    }
+
+    LStringFindBuffer m_buffer;
+    std::deque<bool> m_answers; // Yes / No, in order
+    int m_asked = 0;
+    int m_requests = 0;
+};
+
+// A view without text positions (the grid), searching a string by itself; its undo stack groups.
+class GridLikeView : public LFindReplaceTarget {
+public:
+    explicit GridLikeView(std::string text) : m_text(std::move(text)) {}
 
     bool Find(const LFindSettings& settings, bool fromCaret) override {
-        ++m_searches;
-        if (m_searches > 10000)
-            throw std::runtime_error("search never ends");
-        const std::size_t from = fromCaret ? m_end : 0;
-        if (from > m_text.size())
-            return false;
         const std::string pattern = qv::Utf16ToUtf8(settings.m_findText);
-        if (!settings.m_useRegularExpression) {
-            const std::size_t at = m_text.find(pattern, from);
-            if (at == std::string::npos)
-                return false;
-            Select(at, at + pattern.size());
-            return true;
-        }
-        std::smatch match;
-        const std::regex re(pattern);
-        auto flags = from > 0 ? std::regex_constants::match_prev_avail : std::regex_constants::match_default;
-        if (!std::regex_search(m_text.cbegin() + static_cast<std::ptrdiff_t>(from), m_text.cend(), match, re,
-                               flags))
+        const std::size_t at = m_text.find(pattern, fromCaret ? m_end : 0);
+        if (at == std::string::npos)
             return false;
-        const std::size_t at = from + static_cast<std::size_t>(match.position(0));
-        Select(at, at + static_cast<std::size_t>(match.length(0)));
+        m_start = at;
+        m_end = at + pattern.size();
         return true;
     }
-    bool ReplaceAndFindNext(const LFindSettings& settings) override {
+    bool ReplaceAndFindNext(const LFindSettings& settings, LReplaceStep&) override {
         if (m_end > m_start) {
-            if (m_group == 0)
-                m_undo.push_back(m_text);
             const std::string replacement = qv::Utf16ToUtf8(settings.m_replaceText);
             m_text.replace(m_start, m_end - m_start, replacement);
-            m_end = m_start + replacement.size();
-            m_start = m_end;
+            m_start = m_end = m_start + replacement.size();
         }
         return Find(settings, true);
     }
-    void GoToStart() override { Select(0, 0); }
+    void GoToStart() override { m_start = m_end = 0; }
     void BeginUndoAction() override {
         if (m_group++ == 0)
             m_undo.push_back(m_text);
     }
     void EndUndoAction() override { --m_group; }
-    bool AskContinueFromStart() override {
-        ++m_asked;
-        if (m_answers.empty())
-            return false;
-        const bool answer = m_answers.front();
-        m_answers.pop_front();
-        return answer;
-    }
-    bool HasPositions() const override { return m_positions; }
-    std::int64_t GetSelectionStart() override { return static_cast<std::int64_t>(m_start); }
-    std::int64_t GetSelectionEnd() override { return static_cast<std::int64_t>(m_end); }
-    void SetCaret(std::int64_t position) override {
-        const std::size_t p = std::min(static_cast<std::size_t>(position), m_text.size());
-        Select(p, p);
-    }
-    std::int64_t GetTextLength() override { return static_cast<std::int64_t>(m_text.size()); }
-
-    void Select(std::size_t start, std::size_t end) {
-        m_start = start;
-        m_end = end;
-    }
-    void Undo() {
-        ASSERT_FALSE(m_undo.empty());
-        m_text = m_undo.back();
-        m_undo.pop_back();
-    }
+    bool AskContinueFromStart() override { return ++m_asked < 0; }
+    bool HasPositions() const override { return false; }
+    std::int64_t GetSelectionStart() override { return 0; }
+    std::int64_t GetSelectionEnd() override { return 0; }
+    void SetCaret(std::int64_t) override {}
+    std::int64_t GetTextLength() override { return 0; }
 
     std::string m_text;
-    bool m_positions;
     std::size_t m_start = 0, m_end = 0;
-    std::deque<bool> m_answers; // Yes / No, in order
     int m_asked = 0;
     int m_group = 0;
-    int m_searches = 0;
     std::vector<std::string> m_undo;
 };
 
@@ -111,51 +101,198 @@ constexpr LFindRequest kReplace{false, true, false};
 constexpr LFindRequest kReplaceAll{false, true, true};
 
 TEST(RunFindReplace, FindSelectsTheFirstOccurrenceFromTheStartAndFindNextMovesOn) {
-    FakeView view("one two one two");
+    TextView view("one two one two");
     view.Select(8, 11); // a later occurrence is selected
-    EXPECT_TRUE(RunFindReplace(view, Settings("one"), kFind).found);
-    EXPECT_EQ(view.m_start, 0u);
-    EXPECT_TRUE(RunFindReplace(view, Settings("one"), kFindNext).found);
-    EXPECT_EQ(view.m_start, 8u);
+    EXPECT_TRUE(view.Run(Settings("one"), kFind).found);
+    EXPECT_EQ(view.Start(), 0);
+    EXPECT_TRUE(view.Run(Settings("one"), kFindNext).found);
+    EXPECT_EQ(view.Start(), 8);
     EXPECT_EQ(view.m_asked, 0);
 
     // Past the last one: asked; Yes goes round to the first, No leaves the selection.
     view.m_answers = {true};
-    EXPECT_TRUE(RunFindReplace(view, Settings("one"), kFindNext).found);
-    EXPECT_EQ(view.m_start, 0u);
+    EXPECT_TRUE(view.Run(Settings("one"), kFindNext).found);
+    EXPECT_EQ(view.Start(), 0);
     EXPECT_EQ(view.m_asked, 1);
     view.Select(8, 11);
-    const LFindOutcome no = RunFindReplace(view, Settings("one"), kFindNext);
+    const LFindOutcome no = view.Run(Settings("one"), kFindNext);
     EXPECT_FALSE(no.found);
     EXPECT_EQ(no.questionsAsked, 1);
+    EXPECT_EQ(view.Start(), 8);
 
     // Nothing anywhere: the question is repeated for every Yes until No.
     view.m_answers = {true, true, false};
     view.m_asked = 0;
-    EXPECT_FALSE(RunFindReplace(view, Settings("three"), kFindNext).found);
+    EXPECT_FALSE(view.Run(Settings("three"), kFindNext).found);
     EXPECT_EQ(view.m_asked, 3);
 }
 
-TEST(RunFindReplace, ReplaceReplacesTheSelectionEvenWhenItDoesNotMatchThenSelectsTheNext) {
-    FakeView view("abc x abc");
-    view.Select(4, 5); // "x"
-    EXPECT_TRUE(RunFindReplace(view, Settings("abc", "Y"), kReplace).found);
-    EXPECT_EQ(view.m_text, "abc Y abc");
-    EXPECT_EQ(view.m_start, 6u);
-    EXPECT_EQ(view.m_end, 9u);
-    EXPECT_TRUE(view.m_undo.size() == 1u);
+// Replace takes the selection only when a find from its start would select exactly it under the
+// options; otherwise it selects that occurrence and replaces nothing yet.
+TEST(RunFindReplace, ReplaceTakesTheSelectionOnlyWhenItIsAnOccurrence) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::int64_t start, end;
+        LFindSettings settings;
+        const char* afterReplace;
+        const char* selectedAfter;
+        const char* afterReplaceAll;
+    };
+    auto with = [](LFindSettings s, bool matchCase, bool word) {
+        s.m_matchCase = matchCase;
+        s.m_matchWholeWord = word;
+        return s;
+    };
+    const Case cases[] = {
+        {"a blank", "foo bar bar", 3, 4, Settings("bar", "baz"), "foo bar bar", "bar", "foo baz baz"},
+        {"the occurrence", "foo bar bar", 4, 7, Settings("bar", "baz"), "foo baz bar", "bar", "foo baz baz"},
+        {"a part of one", "foo bar bar", 4, 6, Settings("bar", "baz"), "foo bar bar", "bar", "foo baz baz"},
+        {"more than one", "foo bar bar", 4, 8, Settings("bar", "baz"), "foo bar bar", "bar", "foo baz baz"},
+        {"nothing selected", "foo bar bar", 0, 0, Settings("bar", "baz"), "foo bar bar", "bar",
+         "foo baz baz"},
+        {"other case, any case", "Bar bar", 0, 3, Settings("bar", "x"), "x bar", "bar", "x x"},
+        {"other case, match case", "Bar bar", 0, 3, with(Settings("bar", "x"), true, false), "Bar bar", "bar",
+         "Bar x"},
+        {"in a longer word", "barn bar", 0, 3, with(Settings("bar", "x"), false, true), "barn bar", "bar",
+         "barn x"},
+        {"a whole word", "bar barn", 0, 3, with(Settings("bar", "x"), false, true), "x barn", "", "x barn"},
+        {"a pattern's occurrence", "a1 b22 c3", 3, 6, Settings("[a-z][0-9]+", "X", true), "a1 X c3", "c3",
+         "a1 X X"}, // from the selection on; No to going round
+        {"shorter than the pattern takes", "a1 b22 c3", 3, 5, Settings("[a-z][0-9]+", "X", true), "a1 b22 c3",
+         "b22", "a1 X X"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextView view(c.text);
+        view.Select(c.start, c.end);
+        view.Run(c.settings, kReplace);
+        EXPECT_EQ(view.Text(), c.afterReplace);
+        EXPECT_EQ(view.Selected(), c.selectedAfter);
+        // Asked only when nothing followed the replaced one.
+        EXPECT_EQ(view.m_asked, *c.selectedAfter ? 0 : 1);
+
+        TextView all(c.text);
+        all.Select(c.start, c.end);
+        all.m_answers = {false};
+        all.Run(c.settings, kReplaceAll);
+        EXPECT_EQ(all.Text(), c.afterReplaceAll);
+        EXPECT_EQ(all.m_buffer.GetUndoDepth(), 0);
+    }
 }
 
-TEST(RunFindReplace, ReplaceAllAsksOnceAndOneUndoRestoresEverything) {
-    FakeView view("a-b a-b a-b");
-    const LFindOutcome outcome = RunFindReplace(view, Settings("a-b", "c"), kReplaceAll);
-    EXPECT_EQ(view.m_text, "c c c");
+// In regular-expression mode \0-\9 take the match and its groups; the plain mode writes the
+// replace text as it stands.
+TEST(RunFindReplace, RegularExpressionReplaceTakesTheMatchAndItsGroups) {
+    struct Case {
+        const char* text;
+        const char* find;
+        const char* replace;
+        bool regex;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a=1, bb=22", "(\\w+)=(\\d+)", "\\2:\\1", true, "1:a, 22:bb"},
+        {"a=1, bb=22", "\\w+=\\d+", "[\\0]", true, "[a=1], [bb=22]"},
+        {"ab a", "a(b)?", "<\\1>", true, "<b> <>"},           // a group that took no part gives nothing
+        {"x", "(x)", "\\1\\n\\t\\\\\\q", true, "x\n\t\\\\q"}, // escapes; \q stays
+        {"x y", "(x)", "\\1\\", true, "x\\ y"},               // a backslash at the end stays
+        {"a=1", "(\\w)=(\\d)", "\\2\\1", false, "a=1"},       // plain: no match for the pattern text
+        {"(a)", "(a)", "\\1", false, "\\1"},                  // plain: written as it stands
+        {"caf\xc3\xa9 CAF\xc3\x89", "(caf\xc3\xa9)", "<\\1>", true,
+         "<caf\xc3\xa9> <CAF\xc3\x89>"}, // without match case, beyond ASCII too
+        {"one\ntwo\r\nthree", "^(\\w+)$", "[\\1]", true, "[one]\n[two]\r\n[three]"}, // every line
+        {"x1 x2", "(?<=x)\\d", "#", true, "x# x#"},                                  // lookbehind
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.find) + " -> " + c.replace);
+        TextView view(c.text);
+        view.m_answers = {false};
+        const LFindOutcome outcome = view.Run(Settings(c.find, c.replace, c.regex), kReplaceAll);
+        EXPECT_EQ(view.Text(), c.expected);
+        EXPECT_TRUE(outcome.error.empty());
+    }
+}
+
+// A search that cannot run says why and ends the request without asking to go round.
+TEST(RunFindReplace, AFailedSearchEndsWithItsMessage) {
+    TextView view("aaaa");
+    view.m_answers = {true, true};
+    const LFindOutcome bad = view.Run(Settings("(a", "", true), kFind);
+    EXPECT_FALSE(bad.found);
+    EXPECT_EQ(view.m_asked, 0);
+    EXPECT_NE(bad.error.find(u"not valid"), std::u16string::npos) << qv::Utf16ToUtf8(bad.error);
+    EXPECT_NE(bad.error.find(u"character 3"), std::u16string::npos) << qv::Utf16ToUtf8(bad.error);
+    view.Select(1, 2);
+    EXPECT_FALSE(view.Run(Settings("(a", "b", true), kReplaceAll).error.empty());
+    EXPECT_EQ(view.Text(), "aaaa");
+    EXPECT_EQ(view.m_buffer.GetUndoDepth(), 0);
+
+    // A pattern that backtracks without end stops at the step limit, not at a clock.
+    TextView slow(std::string(40, 'a') + "!");
+    slow.m_answers = {true};
+    const LFindOutcome limited = slow.Run(Settings("(a|aa)+$", "", true), kFind);
+    EXPECT_FALSE(limited.found);
+    EXPECT_NE(limited.error.find(u"too many steps"), std::u16string::npos) << qv::Utf16ToUtf8(limited.error);
+    EXPECT_EQ(slow.m_asked, 0);
+}
+
+// Whole words begin and end where the class of the characters changes (letters and digits,
+// punctuation, blanks), beyond ASCII too.
+TEST(RunFindReplace, WholeWordsAndCaseAsTheEditorTellsThem) {
+    struct Case {
+        const char* text;
+        const char* find;
+        bool matchCase;
+        bool word;
+        const char* expected; // every occurrence replaced by #
+    };
+    const Case cases[] = {
+        {"ab abc cab ab", "ab", false, true, "# abc cab #"},
+        {"ab_ ab1 ab.", "ab", false, true, "ab_ ab1 #."},
+        {"a.b a.bc", "a.b", false, true, "# a.bc"},
+        {"x.. x. ..x", ".", false, true, "x.. x# ..x"},
+        {"\xc3\xa4"
+         "b \xc3\xa4"
+         "bc \xc3\x84"
+         "B",
+         "\xc3\xa4"
+         "b",
+         false, true,
+         "# \xc3\xa4"
+         "bc #"},
+        {"\xc3\xa4"
+         "b \xc3\x84"
+         "B",
+         "\xc3\xa4"
+         "b",
+         true, false,
+         "# \xc3\x84"
+         "B"},
+        {"\xc2\xab"
+         "ab\xc2\xbb xab",
+         "ab", false, true, "\xc2\xab#\xc2\xbb xab"}, // guillemets
+        {"ab ab", "(ab)", false, true, "ab ab"},      // plain: the parentheses are text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.find);
+        LFindSettings settings = Settings(c.find, "#");
+        settings.m_matchCase = c.matchCase;
+        settings.m_matchWholeWord = c.word;
+        TextView view(c.text);
+        view.Run(settings, kReplaceAll);
+        EXPECT_EQ(view.Text(), c.expected);
+    }
+}
+
+TEST(RunFindReplace, ReplaceAllAsksOnceAndOneUndoActionHoldsEverything) {
+    TextView view("a-b a-b a-b");
+    const LFindOutcome outcome = view.Run(Settings("a-b", "c"), kReplaceAll);
+    EXPECT_EQ(view.Text(), "c c c");
     EXPECT_EQ(outcome.replacements, 3);
     EXPECT_EQ(outcome.questionsAsked, 1);
-    EXPECT_EQ(view.m_group, 0);
-    view.Undo();
-    EXPECT_EQ(view.m_text, "a-b a-b a-b");
-    EXPECT_TRUE(view.m_undo.empty());
+    EXPECT_EQ(view.m_buffer.GetUndoDepth(), 0);
+    EXPECT_EQ(view.m_buffer.GetReplaceCount(), 3);
 }
 
 // Going round after Yes: occurrences before the start are replaced, what was replaced is never
@@ -163,33 +300,35 @@ TEST(RunFindReplace, ReplaceAllAsksOnceAndOneUndoRestoresEverything) {
 TEST(RunFindReplace, ReplaceAllRoundTheEndNeverSearchesItsReplacementsAgain) {
     struct Case {
         const char* text;
-        std::size_t caret;
+        std::int64_t caret;
         const char* find;
         const char* replace;
         bool regex;
         const char* expected;
     };
     const Case cases[] = {
-        {"a b a", 0, "a", "aa", false, "aa b aa"},        {"a b a", 2, "a", "aa", false, "aa b aa"},
+        {"a b a", 0, "a", "aa", false, "aa b aa"},
+        {"a b a", 2, "a", "aa", false, "aa b aa"},
         {"a b a", 5, "a", "aa", false, "aa b aa"}, // nothing after the caret
-        {"xa a", 1, "a", "aaa", false, "xaaa aaa"},       {"ab ab", 3, "ab", "abab", false, "abab abab"},
-        {"12 3", 2, "[0-9]+", "<$&>", true, "<$&> <$&>"}, // the replacement is literal
+        {"xa a", 1, "a", "aaa", false, "xaaa aaa"},
+        {"ab ab", 3, "ab", "abab", false, "abab abab"},
+        {"12 3", 2, "[0-9]+", "<$&>", true, "<$&> <$&>"},           // only \0-\9 take the match
+        {"12 3 45", 3, "([0-9]+)", "\\1\\1", true, "1212 33 4545"}, // a longer replacement each time
+        {"aaa b aaa", 4, "a+", "a", true, "a b a"},                 // a shorter one
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text + std::string(" from ") + std::to_string(c.caret));
-        FakeView view(c.text);
+        TextView view(c.text);
         view.Select(c.caret, c.caret);
         view.m_answers = {true, true, true};
-        RunFindReplace(view, Settings(c.find, c.replace, c.regex), kReplaceAll);
-        EXPECT_EQ(view.m_text, c.expected);
+        view.Run(Settings(c.find, c.replace, c.regex), kReplaceAll);
+        EXPECT_EQ(view.Text(), c.expected);
         EXPECT_LE(view.m_asked, 1);
-        view.Undo();
-        EXPECT_EQ(view.m_text, c.text);
     }
 }
 
 // Patterns that match the empty string end, in a find and a Replace All (the latter after Yes
-// too); what they match non-empty is replaced.
+// too); what they match non-empty is replaced. A caret moved on stands between characters.
 TEST(RunFindReplace, EmptyMatchesMoveOnAndEnd) {
     struct Case {
         const char* text;
@@ -201,32 +340,41 @@ TEST(RunFindReplace, EmptyMatchesMoveOnAndEnd) {
         {"abc", "^", "abc"},
         {"abc", "$", "abc"},
         {"", "x*", ""},
+        {"\xc3\xa4x\xe2\x82\xac", "x*", "\xc3\xa4Y\xe2\x82\xac"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " / " + c.pattern);
-        FakeView view(c.text);
+        TextView view(c.text);
         view.m_answers = {true, true, true, false};
-        RunFindReplace(view, Settings(c.pattern, "Y", true), kReplaceAll);
-        EXPECT_EQ(view.m_text, c.expected);
-        EXPECT_EQ(view.m_group, 0);
+        view.Run(Settings(c.pattern, "Y", true), kReplaceAll);
+        EXPECT_EQ(view.Text(), c.expected);
+        EXPECT_EQ(view.m_buffer.GetUndoDepth(), 0);
 
-        FakeView finder(c.text);
+        TextView finder(c.text);
         finder.m_answers = {false};
-        RunFindReplace(finder, Settings(c.pattern, "", true), kFind);
-        for (int i = 0; i < 6; ++i)
-            RunFindReplace(finder, Settings(c.pattern, "", true), kFindNext);
-        EXPECT_LT(finder.m_searches, 40);
+        finder.Run(Settings(c.pattern, "", true), kFind);
+        for (int i = 0; i < 6; ++i) {
+            finder.Run(Settings(c.pattern, "", true), kFindNext);
+            // Never inside a character.
+            const std::string& text = finder.Text();
+            for (std::int64_t at : {finder.Start(), finder.End()}) {
+                if (at < static_cast<std::int64_t>(text.size())) {
+                    EXPECT_NE(static_cast<unsigned char>(text[static_cast<std::size_t>(at)]) & 0xC0, 0x80);
+                }
+            }
+        }
     }
 }
 
 // A view without text positions (the grid): the Part's loop as it stands.
 TEST(RunFindReplace, ViewWithoutPositionsRunsThePlainLoop) {
-    FakeView view("a a a", false);
+    GridLikeView view("a a a");
     const LFindOutcome outcome = RunFindReplace(view, Settings("a", "b"), kReplaceAll);
     EXPECT_EQ(view.m_text, "b b b");
     EXPECT_EQ(outcome.questionsAsked, 1);
-    view.Undo();
-    EXPECT_EQ(view.m_text, "a a a");
+    ASSERT_EQ(view.m_undo.size(), 1u);
+    EXPECT_EQ(view.m_undo[0], "a a a");
+    EXPECT_EQ(view.m_group, 0);
 }
 
 TEST(FindReplace, HistoryTakesTextsOfTwoCharactersOrMore) {

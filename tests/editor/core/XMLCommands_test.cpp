@@ -73,7 +73,7 @@ struct Answers {
     }
     bool WaitFor(std::size_t count) {
         std::unique_lock<std::mutex> lock(mutex);
-        return arrived.wait_for(lock, std::chrono::seconds(10), [&] { return list.size() >= count; });
+        return arrived.wait_for(lock, std::chrono::seconds(120), [&] { return list.size() >= count; });
     }
 };
 
@@ -128,20 +128,23 @@ TEST(XPathEvaluationQueue, OvertakenRequestsAreNeverAnswered) {
     }
     opened.notify_all();
     ASSERT_TRUE(answers.WaitFor(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // One worker answers in turn: had the first or second request been answered, it would come
+    // before the answer of a request posted now.
+    const std::uint64_t after = queue.Post(Request(u"4"));
+    ASSERT_TRUE(answers.WaitFor(2));
     std::lock_guard<std::mutex> lock(answers.mutex);
-    ASSERT_EQ(answers.list.size(), 1u);
+    ASSERT_EQ(answers.list.size(), 2u);
     EXPECT_EQ(answers.list[0].m_number, last);
-    EXPECT_EQ(started.load(), 2); // the first and the last request ran, the second never did
+    EXPECT_EQ(answers.list[1].m_number, after);
+    EXPECT_EQ(started.load(), 3); // the first, the third and the fourth request ran, the second never did
 }
 
 TEST(XPathEvaluationQueue, StopEndsTheWorkerAndDropsLaterPosts) {
     Answers answers;
     LXPathEvaluationQueue queue([] { return static_cast<LJavaRuntime*>(nullptr); },
                                 [&](LXPathAnswer a) { answers.Add(std::move(a)); });
-    queue.Stop();
+    queue.Stop(); // the worker has ended: nobody is left to answer
     queue.Post(Request(u"1"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::lock_guard<std::mutex> lock(answers.mutex);
     EXPECT_TRUE(answers.list.empty());
 }

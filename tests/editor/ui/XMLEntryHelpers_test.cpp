@@ -153,6 +153,12 @@ TEST_F(XMLEntryHelpers, RestingOnAnElementShowsItsCallTip) {
     SaveScreenshot("dwell-tip");
     m_view.OnDwellEnd();
     EXPECT_FALSE(Stc()->CallTipActive());
+
+    // Cancelled while its element is still looked up (a menu opened meanwhile): it never comes.
+    m_view.OnDwellStart(at);
+    m_view.CancelCallTip();
+    Pump(300ms);
+    EXPECT_FALSE(Stc()->CallTipActive());
 }
 
 } // namespace

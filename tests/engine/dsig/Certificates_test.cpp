@@ -562,6 +562,26 @@ TEST_F(CertificateTest, DriverAddsListsAndRefuses) {
             std::string::npos)
             << list.out;
 
+    // A title already in the list, in any case, names one certificate only: another certificate
+    // under it is refused (signing by the title would never choose it), the same one keeps its
+    // entry and takes the new password file.
+    const std::string listBefore = RunProgram({driver, "list"}).out;
+    ProgramRun taken =
+        RunProgram({driver, "add", "--password-file", rsaPass, "ec SIGNER", KeyFile("rsa.p12").string()});
+    EXPECT_EQ(taken.exitCode, 1);
+    EXPECT_EQ(taken.out,
+              "qv-cert: the title \"EC signer\" already names another certificate ([Current user]\\MY, key " +
+                  OpensslKeyId("ec") + "); choose another title\n");
+    EXPECT_EQ(RunProgram({driver, "list"}).out, listBefore);
+    const std::string pass2 = WritePasswordFile(dir / "ec2.pass", "ec-secret").string();
+    ProgramRun same =
+        RunProgram({driver, "add", "--password-file", pass2, "EC SIGNER", KeyFile("ec.p12").string()});
+    EXPECT_EQ(same.exitCode, 0) << same.out;
+    EXPECT_EQ(same.out, "added\t0\tEC signer\t[Current user]\\MY\t" + OpensslKeyId("ec") + "\n");
+    EXPECT_EQ(RunProgram({driver, "list"}).out, listBefore);
+    ASSERT_TRUE(LoadCertificateList(saved));
+    EXPECT_EQ(U8(saved.m_list[0].m_PasswordFile), pass2);
+
     // A FIFO in place of the password file or the certificate file is refused, not waited on.
     const fs::path fifo = dir / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -577,7 +597,7 @@ TEST_F(CertificateTest, DriverAddsListsAndRefuses) {
     for (const FifoCase& c : fifoCases) {
         std::vector<std::string> argv{driver};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        ProgramRun run = RunProgram(argv, {.timeLimit = std::chrono::seconds(20)});
+        ProgramRun run = RunProgram(argv);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
     }

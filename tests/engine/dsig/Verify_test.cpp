@@ -388,6 +388,87 @@ TEST_F(VerifyTest, ManySignaturesOfEveryShape) {
     EXPECT_TRUE(pear.records[3].starts_with("2|order/Signature[2]|The signature is not valid:\n"));
 }
 
+// Signatures over the whole document (URI="", enveloped) are checked from one canonical form of
+// the document (verifying each by the library took a pass over every node of the document with
+// a large factor): every verdict is xmlsec1's, for every canonicalisation and digest, with
+// several signatures and copies of one, tampered or not, and where a processing instruction or
+// an entity reference makes the engine canonicalise each one apart.
+TEST_F(VerifyTest, WholeDocumentSignaturesAgreeWithXmlsec1) {
+    // c14n: the second transform's algorithm (none when empty) and its content.
+    auto whole = [](const std::string& c14n, const std::string& inner, const std::string& digest,
+                    const std::string& p) {
+        const std::string ns = p.empty() ? "" : ":" + p;
+        const std::string q = p.empty() ? "" : p + ":";
+        const std::string second = c14n.empty() ? ""
+                                                : "<" + q + "Transform Algorithm=\"" + c14n + "\">" + inner +
+                                                      "</" + q + "Transform>";
+        return "<" + q + "Signature xmlns" + ns + "=\"http://www.w3.org/2000/09/xmldsig#\"><" + q +
+               "SignedInfo><" + q +
+               "CanonicalizationMethod Algorithm=\"http://www.w3.org/2001/10/xml-exc-c14n#\"/><" + q +
+               "SignatureMethod Algorithm=\"" + kHmac + "\"/><" + q + "Reference URI=\"\"><" + q +
+               "Transforms><" + q +
+               "Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>" + c14n +
+               "</" + q + "Transforms><" + q + "DigestMethod Algorithm=\"" + digest + "\"/><" + q +
+               "DigestValue/></" + q + "Reference></" + q + "SignedInfo><" + q + "SignatureValue/></" + q +
+               "Signature>";
+    };
+    const std::string sha256 = "http://www.w3.org/2001/04/xmlenc#sha256";
+    const std::string sha1 = "http://www.w3.org/2000/09/xmldsig#sha1";
+    struct Case {
+        const char* name;
+        std::string signature;
+        std::string before; // in the document before the first order line
+    };
+    const Case cases[] = {
+        {"enveloped only, SHA-1", whole("", "", sha1, ""), ""},
+        {"inclusive, prefixed", whole("http://www.w3.org/TR/2001/REC-xml-c14n-20010315", "", sha256, "ds"),
+         ""},
+        {"exclusive with prefixes",
+         whole("http://www.w3.org/2001/10/xml-exc-c14n#",
+               "<ec:InclusiveNamespaces xmlns:ec=\"http://www.w3.org/2001/10/xml-exc-c14n#\" "
+               "PrefixList=\"x\"/>",
+               sha256, ""),
+         ""},
+        {"1.1 with comments", whole("http://www.w3.org/2006/12/xml-c14n11#WithComments", "", sha256, ""), ""},
+        {"a processing instruction with markup", whole("", "", sha256, ""), "<?note a <b> c?>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string document = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!-- made by a test -->
+<order xmlns="urn:example:order" xmlns:x="urn:x" xml:lang="en">)" +
+                                     c.before + "\n  <item x:n=\"1\">Apple</item>\n  " + c.signature +
+                                     "\n  <item>Pear<?keep it?></item>\n  <box>" + c.signature + "</box>\n" +
+                                     c.signature + "</order>\n";
+        const fs::path file =
+            SignWithXmlsec1("whole", document, {"--hmackey", (m_dir / "hmac.key").string()}, 3);
+        // A copy of the last one, which the copy then breaks.
+        std::string text = ReadFileBytes(file);
+        const std::size_t last = text.rfind('<', text.rfind("Signature xmlns"));
+        const std::size_t lastEnd = text.find("</order>");
+        ASSERT_NE(last, std::string::npos);
+        const std::string copy = text.substr(last, lastEnd - last);
+        WriteFileBytes(m_dir / "copied.xml", text.substr(0, lastEnd) + copy + "</order>\n");
+        for (const fs::path& checked : {file, m_dir / "copied.xml", Edit(file, ">Pear<", ">Pears<")}) {
+            SCOPED_TRACE(checked.filename().string());
+            const Outcome outcome = Verify(checked, "shared secret");
+            std::string engine, xmlsec1;
+            for (const std::string& record : outcome.records)
+                engine += record.substr(0, 1);
+            for (std::size_t i = 1; i <= outcome.records.size(); ++i)
+                xmlsec1 += Xmlsec1Verifies({"--hmackey", (m_dir / "hmac.key").string(), "--node-xpath",
+                                            "(//*[local-name()='Signature'])[" + std::to_string(i) + "]"},
+                                           checked)
+                               ? "3"
+                               : "2";
+            EXPECT_EQ(engine, xmlsec1);
+            if (checked == file) {
+                EXPECT_EQ(engine, "223") << "the last signature signs the others as they stand";
+            }
+        }
+    }
+}
+
 // The copy holds the signed element with its ancestors' attributes and the signature, and no
 // other part of the document; a signature over the whole document has none.
 TEST_F(VerifyTest, IsolatedCopyHoldsWhatTheSignatureReads) {

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/java/LJavaRuntime.h"
 #include "engine/xslt/LTransformXSL_Saxon.h"
@@ -136,6 +143,40 @@ TEST_F(JavaEngineTest, MissingFilesCannotBeSources) {
     EXPECT_FALSE(m_engine->TransformFileToString(Fixture("books.xsl"), missingInput, result, messages));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].m_text, u"Unable to create source from " + missingInput);
+}
+
+// A DOCTYPE that names a FIFO would keep the parser waiting for a writer for ever: the DTD is
+// read only from a regular file, as the native parser does, for a file and for an editor's text.
+TEST_F(JavaEngineTest, ADoctypeNamingAFIFOIsRefusedNotWaitedOn) {
+    const fs::path fifo = m_dir / "rules.dtd";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string document = "<?xml version=\"1.0\"?>\n<!DOCTYPE r SYSTEM \"rules.dtd\">\n<r>x</r>\n";
+    qv::test::WriteFileBytes(m_dir / "doc.xml", document);
+    auto runs = std::async(std::launch::async, [&] {
+        std::vector<LXSLMessageList> failures(2);
+        std::u16string result;
+        if (m_engine->TransformFileToString(Fixture("books.xsl"), U16Path(m_dir / "doc.xml"), result,
+                                            failures[0]))
+            failures[0].clear();
+        // The text has no folder of its own: its DOCTYPE names the FIFO by its whole path.
+        const std::string text = "<!DOCTYPE r SYSTEM \"" + fifo.string() + "\"><r/>";
+        if (m_engine->TransformStringToString(Fixture("books.xsl"), U16(text), result, failures[1]))
+            failures[1].clear();
+        return failures;
+    });
+    // A test that blocks fails, and a writer frees it.
+    if (runs.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+        ADD_FAILURE() << "the parse waited on the FIFO";
+        while (runs.wait_for(std::chrono::milliseconds(500)) != std::future_status::ready)
+            ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    for (const LXSLMessageList& messages : runs.get()) {
+        const bool said = std::any_of(messages.begin(), messages.end(), [&](const LXSLMessage& message) {
+            return message.m_text.find(U16Path(fifo) + u": not a regular file: a FIFO") !=
+                   std::u16string::npos;
+        });
+        EXPECT_TRUE(said) << (messages.empty() ? std::string("transformed") : U8(messages[0].m_text));
+    }
 }
 
 TEST_F(JavaEngineTest, StylesheetSyntaxErrorsCarryTheirPositions) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <random>
 #include <string>
 #include <thread>
@@ -20,7 +21,9 @@
 #include "engine/results/LValidateResults.h"
 #include "engine/util/TextFiles.h"
 #include "platform/FaultPoint.h"
+#include "platform/LeftoverFiles.h"
 #include "platform/Utf.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -411,6 +414,48 @@ TEST_F(LineModel, WorkingCopyBesideTheFileWithItsMode) {
     EXPECT_FALSE(file.ReplaceLines(0, 0, "x", 1)) << "edits need a working copy";
 }
 
+// A working copy is as large as its file: one that a killed process left is removed by a later
+// start (the ledger names it), while a live process's copy and the file itself stay.
+TEST_F(LineModel, AKilledProcesssWorkingCopyIsRemovedByALaterStart) {
+    qv::test::ScopedEnv state("XDG_STATE_HOME", (m_dir / "state").string().c_str());
+    const fs::path path = Write("f.txt", "a\nb\nc\n");
+    const std::u16string name = U16Path(path);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* file = new LLineBasedFile; // never closed: the process is killed with its copy
+        const bool made = file->Open(&name, nullptr, nullptr, false, true) && file->CreateWorkingCopy();
+        [[maybe_unused]] const ssize_t told = write(ready[1], made ? "y" : "n", 1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char made = 0;
+    ASSERT_EQ(read(ready[0], &made, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(made, 'y');
+    ASSERT_EQ(FolderEntries(m_dir.path()).size(), 3u) << "the file, its copy and the state folder";
+    // While its process lives, its copy stays.
+    EXPECT_EQ(qv::RemoveLeftoverFiles(), 0);
+    EXPECT_EQ(FolderEntries(m_dir.path()).size(), 3u);
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    // This process's own copy is a live one too.
+    LLineBasedFile mine;
+    ASSERT_TRUE(mine.Open(&name, nullptr, nullptr, false, true));
+    ASSERT_TRUE(mine.CreateWorkingCopy());
+    const fs::path own = qv::PathToNative(mine.GetWorkingPath());
+    EXPECT_EQ(qv::RemoveLeftoverFiles(), 1);
+    EXPECT_TRUE(fs::exists(own));
+    EXPECT_EQ(ReadFileBytes(path), "a\nb\nc\n");
+    EXPECT_EQ(FolderEntries(m_dir.path()).size(), 3u) << "the killed process's copy went";
+    ASSERT_TRUE(mine.DiscardWorkingCopy());
+    EXPECT_FALSE(fs::exists(own));
+    EXPECT_EQ(qv::RemoveLeftoverFiles(), 0);
+}
+
 TEST_F(LineModel, CommitRefusesAFileChangedOnDisk) {
     const fs::path path = Write("f.txt", "a\nb\n");
     LLineBasedFile file;
@@ -579,36 +624,25 @@ TEST_F(LineModel, KilledWhileReplacingLeavesTheOldOrTheNewFile) {
     std::string after = "line 0\n" + replacement;
     after += before.substr(before.find("line 2\n"));
     const fs::path path = m_dir / "big.txt";
-    auto startWriter = [&]() {
+    // pause: the writer stops itself before the commit, where the test kills it.
+    auto startWriter = [&](bool pause) {
         WriteFileBytes(path, before);
         const pid_t pid = fork();
         if (pid == 0) {
             LLineBasedFile file;
             const std::u16string name = U16Path(path);
-            const bool ok = file.Open(&name, nullptr, nullptr, false, true) && file.CreateWorkingCopy() &&
-                            file.ReplaceLines(1, 1, replacement.data(), replacement.size()) &&
-                            file.CommitWorkingCopy();
+            bool ok = file.Open(&name, nullptr, nullptr, false, true) && file.CreateWorkingCopy() &&
+                      file.ReplaceLines(1, 1, replacement.data(), replacement.size());
+            if (pause)
+                raise(SIGSTOP);
+            ok = ok && file.CommitWorkingCopy();
             _exit(ok ? 0 : 1);
         }
         return pid;
     };
-    // A whole run first, to spread the kills over its length.
-    const auto start = std::chrono::steady_clock::now();
-    int status = 0;
-    waitpid(startWriter(), &status, 0);
-    const auto whole = std::chrono::steady_clock::now() - start;
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_EQ(ReadFileBytes(path), after);
-    constexpr int kRounds = 12;
-    int oldSeen = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        const pid_t pid = startWriter();
-        std::this_thread::sleep_for(whole * round / kRounds);
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
+    auto checkLeftovers = [&](const std::string& round) {
         const std::string now = ReadFileBytes(path);
-        EXPECT_TRUE(now == before || now == after) << "round " << round << ": " << now.size() << " bytes";
-        oldSeen += now == before ? 1 : 0;
+        EXPECT_TRUE(now == before || now == after) << round << ": " << now.size() << " bytes";
         // A working copy left behind is a whole copy of one of the two.
         for (const auto& entry : fs::directory_iterator(m_dir.path())) {
             if (entry.path() == path)
@@ -617,8 +651,71 @@ TEST_F(LineModel, KilledWhileReplacingLeavesTheOldOrTheNewFile) {
             EXPECT_TRUE(left == before || left == after) << entry.path();
             fs::remove(entry.path());
         }
+        return now;
+    };
+    // A whole run first, to spread the kills over its length.
+    const auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    waitpid(startWriter(false), &status, 0);
+    const auto whole = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(ReadFileBytes(path), after);
+    // Killed with the copy made and replaced, before the commit: the old file.
+    const pid_t paused = startWriter(true);
+    ASSERT_EQ(waitpid(paused, &status, WUNTRACED), paused);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    kill(paused, SIGKILL);
+    waitpid(paused, &status, 0);
+    EXPECT_EQ(checkLeftovers("before the commit"), before);
+    // Killed at moments spread over a run: whichever moment each kill meets, the file is whole.
+    constexpr int kRounds = 12;
+    for (int round = 0; round < kRounds; ++round) {
+        const pid_t pid = startWriter(false);
+        std::this_thread::sleep_for(whole * round / kRounds);
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        checkLeftovers("round " + std::to_string(round));
     }
-    EXPECT_GT(oldSeen, 0);
+}
+
+// Lines are read by offset: only a regular file opens, and a FIFO without a writer is refused
+// at once instead of blocking the open (the Large File Viewer's worker, qv-lines).
+TEST_F(LineModel, AnythingButARegularFileIsRefusedWithoutBlocking) {
+    const fs::path fifo = m_dir / "f.xml";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        fs::path path;
+        const char* reason;
+    } cases[] = {{fifo, ": not a regular file: a FIFO"}, {m_dir.path(), ": not a regular file: a folder"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        const std::u16string path = U16Path(c.path);
+        // On a thread: a call stuck waiting for a writer fails the test, and a writer frees it.
+        auto opened = std::async(std::launch::async, [&] {
+            std::vector<std::u16string> errors;
+            for (const bool direct : {true, false}) {
+                LLineBasedFile file;
+                EXPECT_FALSE(file.Open(&path, nullptr, nullptr, false, direct));
+                errors.push_back(file.GetErrorText());
+            }
+            LLineDetector detector(nullptr);
+            LLineIndex index;
+            EXPECT_FALSE(detector.BuildIndex(&path, nullptr, index, false, 1, LLineIndexEntry{}));
+            errors.push_back(detector.GetErrorText());
+            LLineDetector::LineTexts texts;
+            LLineDetector::ReadLineTexts(path, {1}, texts);
+            EXPECT_TRUE(texts.empty());
+            return errors;
+        });
+        if (opened.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+            ADD_FAILURE() << "blocked on the FIFO";
+            const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            opened.wait();
+            close(writer);
+        }
+        for (const std::u16string& error : opened.get())
+            EXPECT_EQ(qv::U8(error), c.path.string() + c.reason);
+    }
 }
 
 TEST_F(LineModel, CopyRangeAndLineTexts) {

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -82,9 +81,9 @@ TEST_F(StylesheetCache, ServesWhileEveryFileHasItsContent) {
 // A file changed after the making began may have been read half old, half new: not kept.
 TEST_F(StylesheetCache, FileChangedDuringTheMakingIsNotKept) {
     const auto started = Now();
-    // File times come from a coarse clock: the change lands clearly after the start.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     WriteFileBytes(m_part, "<part changed='1'/>");
+    // File times come from a coarse clock: the change is dated clearly after the start.
+    fs::last_write_time(m_part, fs::file_time_type::clock::from_sys(started + std::chrono::seconds(1)));
     Make().Store("k", Files(), u"<xsl:stylesheet/>", started);
     EXPECT_EQ(Found(Make(), "k"), u"(none)");
     // With the margin for coarse file times, files changed just before are not kept either.

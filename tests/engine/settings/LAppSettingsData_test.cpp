@@ -388,8 +388,9 @@ TEST_F(SettingsRecordTest, EditorFontLivesBelowFontsStandardScintilla) {
     LEditorFont font;
     settings.LoadEditorFont(font); // no key: untouched
     EXPECT_EQ(font, (LEditorFont{u"", 8, false}));
-    EXPECT_FALSE(settings.SaveEditorFont({u"Mono", 12, true})); // the settings key must exist
-    EXPECT_FALSE(Store().KeyExists(kKey));
+    // A profile never saved: the font's save makes the settings key it lives below.
+    EXPECT_TRUE(settings.SaveEditorFont({u"Mono", 12, true}));
+    EXPECT_TRUE(Store().KeyExists(std::u16string(kKey) + u"\\Fonts\\StandardScintilla"));
 
     ApplyDefaultEditorFont(font);
     EXPECT_EQ(font, (LEditorFont{u"DejaVu Sans", 10, false}));

@@ -19,7 +19,7 @@ std::string RunDriver(std::vector<std::u16string> args) {
     args.insert(args.begin(), qv::test::U16Path(qv::test::BuildDir() / "bin/qv-settings"));
     std::unique_ptr<char[]> output;
     EXPECT_TRUE(
-        qv::RunProcess(args, output, qv::RunProcessOptions{.timeoutMs = 20000, .killOnTimeout = true}));
+        qv::RunProcess(args, output, qv::RunProcessOptions{.timeoutMs = 120000, .killOnTimeout = true}));
     return output ? output.get() : "";
 }
 

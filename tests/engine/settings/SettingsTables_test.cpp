@@ -168,10 +168,16 @@ TEST_F(SettingsTablesTest, SaveReplacesTheWholeTableInOneChange) {
     LoadAndSeedFileExtensionList(next, kKey);
     EXPECT_EQ(next.m_Records, DefaultFileExtensions());
 
-    // Without the settings key nothing is written.
+    // A profile never saved has no settings key: the table makes it. Without a key to name,
+    // nothing is written.
     ASSERT_TRUE(Store().DeleteKeyTree(kKey));
+    ASSERT_TRUE(table.Save());
+    LColorTable reread;
+    reread.m_RegistryKey = kKey;
+    reread.Load();
+    EXPECT_EQ(reread.m_Entries, table.m_Entries);
+    table.m_RegistryKey.clear();
     EXPECT_FALSE(table.Save());
-    EXPECT_FALSE(Store().KeyExists(kKey));
 }
 
 TEST_F(SettingsTablesTest, ExtensionRecordsReadMissingNumbersAsZeroAndKeepEmptyExtensions) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <xercesc/dom/DOMImplementation.hpp>
@@ -347,6 +348,22 @@ TEST_F(TaskElements, FailuresBeforeTheEngine) {
         EXPECT_EQ(hooks.waitDepth, 0);
     }
     EXPECT_EQ(qv::test::ReadFileBytes(dir / "data/a.xml"), "<a/>");
+
+    // A stylesheet that is a FIFO (a batch's post-run task may name one) would block the
+    // compilation waiting for a writer: refused before the engine.
+    ASSERT_EQ(mkfifo((dir / "s.xsl").c_str(), 0600), 0);
+    {
+        qv::test::FakeUiHooks hooks;
+        FakeXSLEngine engine;
+        LTaskElementXSLTransformation task;
+        task.m_engine = &engine;
+        task.m_stylesheet = root + u"s.xsl";
+        task.m_input = root + u"data/a.xml";
+        task.m_output = root + u"out.xml";
+        EXPECT_FALSE(task.Run());
+        EXPECT_EQ(task.m_message, root + u"s.xsl: not a regular file: a FIFO");
+        EXPECT_TRUE(engine.calls.empty());
+    }
 
     // No engine: nothing else happens, not even the dialog.
     qv::test::FakeUiHooks hooks;

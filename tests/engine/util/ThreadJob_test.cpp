@@ -33,7 +33,7 @@ TEST(ThreadJob, ReportsCarryTheJobsIdAndStopEndsTheWork) {
     const std::uint64_t id = job->GetJobId();
     EXPECT_NE(id, 0u);
     job->RequestStop();
-    ASSERT_TRUE(job->WaitForEnd(5s));
+    ASSERT_TRUE(job->WaitForEnd(120s));
     EXPECT_TRUE(job->HasEnded());
     const std::vector<std::pair<int, std::uint64_t>> expected = {{notify::kFolderChanged, id},
                                                                  {notify::kFolderWatcherEnded, id}};

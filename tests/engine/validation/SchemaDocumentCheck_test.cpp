@@ -36,15 +36,19 @@ std::string DeepSchema(std::size_t depth) {
     return text + "</xs:appinfo></xs:annotation><xs:element name='doc'/></xs:schema>";
 }
 
-// A schema whose <doc> holds a repeated choice of `count` elements, one per line from line 3.
-std::string WideSchema(std::size_t count) {
+// A schema whose <doc> holds a repeated choice of `count` elements, one per line from line 3,
+// then `after` in the choice.
+std::string WideSchema(std::size_t count, const std::string& after = "") {
     std::string text =
         "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n"
         "<xs:element name='doc'><xs:complexType><xs:choice minOccurs='0' maxOccurs='unbounded'>\n";
     for (std::size_t i = 0; i < count; ++i)
         text += "<xs:element name='e" + std::to_string(i) + "' type='xs:string'/>\n";
-    return text + "</xs:choice></xs:complexType></xs:element></xs:schema>\n";
+    return text + after + "</xs:choice></xs:complexType></xs:element></xs:schema>\n";
 }
+
+// A wildcard keeps a large model from attributing its particles uniquely by construction.
+const std::string kWildcard = "<xs:any namespace='##other' processContents='skip'/>\n";
 
 std::string WithHint(const std::string& schema) {
     return "<doc xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' xsi:noNamespaceSchemaLocation='" +
@@ -65,7 +69,7 @@ TEST(SchemaDocumentCheck, SchemasPastALimitAreRefusedOnEveryRoad) {
     const Refusal refusals[] = {
         {"deep", DeepSchema(kDepthLimit + 1), DeepSchema(kDepthLimit), LNestingDepthGuard::kMessage, 1,
          static_cast<std::uint32_t>(kSchemaHead.size() + (kDepthLimit - 2) * 3 + 1)},
-        {"wide", WideSchema(kMaxContentModelElements + 1), WideSchema(kMaxContentModelElements),
+        {"wide", WideSchema(kMaxContentModelElements + 1, kWildcard), WideSchema(kMaxContentModelElements),
          kContentModelTooLargeText, static_cast<std::uint32_t>(kMaxContentModelElements + 3),
          static_cast<std::uint32_t>(lastElement.size() + 1)},
     };
@@ -98,8 +102,19 @@ TEST(SchemaDocumentCheck, SchemasPastALimitAreRefusedOnEveryRoad) {
             ASSERT_TRUE(validator.Init(nullptr, nullptr, false));
             auto results = validator.ValidateFile(U16Path(dir / c.document), 0,
                                                   c.externalSchema ? U16Path(dir / c.externalSchema) : u"");
-            EXPECT_TRUE(results->m_done);
+            // The refused content model leaves the document not checked, never "invalid"; a schema
+            // too deep is a fault of the schema.
+            const bool wide = r.message == kContentModelTooLargeText;
+            EXPECT_EQ(results->m_done, !wide);
             EXPECT_FALSE(results->m_valid);
+            if (wide) {
+                const std::u16string refused =
+                    c.recordNamesTheSchema ? refusedSchema : U16Path(dir / c.document);
+                EXPECT_EQ(qv::U8(results->m_generalMessage),
+                          "Not checked: " + qv::U8(kContentModelTooLargeText) + " (" + qv::U8(refused) +
+                              ", line " + std::to_string(r.line) + ", column " + std::to_string(r.column) +
+                              ")");
+            }
             ASSERT_EQ(results->GetCount(), 1u);
             const auto record = results->GetResult(0);
             EXPECT_EQ(record->GetDescription(), r.message);
@@ -168,6 +183,118 @@ TEST(SchemaDocumentCheck, WhatCountsAsOneContentModel) {
             EXPECT_EQ(std::u16string(refusal->getMessage()), kContentModelTooLargeText);
         }
     }
+}
+
+// A large model of local elements of distinct names attributes every particle uniquely by
+// construction: it is compiled without the library's full checking, on every road a schema
+// document takes, and full checking is back for the next check. Any other large model, and one
+// past the larger bound, still leaves the document not checked.
+TEST(SchemaDocumentCheck, LargeModelsOfDistinctLocalElementsAreCompiled) {
+    constexpr std::size_t kLarge = kMaxContentModelElements + 1000;
+    qv::test::TempDir dir;
+    qv::test::WriteFileBytes(dir / "large.xsd", WideSchema(kLarge));
+    qv::test::WriteFileBytes(dir / "including.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>"
+                                                    "<xs:include schemaLocation='large.xsd'/></xs:schema>");
+    qv::test::WriteFileBytes(dir / "bare.xml", "<doc><e7/><e2999/><e7/></doc>");
+    qv::test::WriteFileBytes(dir / "bare-invalid.xml", "<doc><e7/><f/></doc>");
+    qv::test::WriteFileBytes(dir / "hint.xml", "<doc xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+                                               "xsi:noNamespaceSchemaLocation='large.xsd'><e1/></doc>");
+    // Two particles of one name in a small type: full checking reports it.
+    qv::test::WriteFileBytes(
+        dir / "upa.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:element name='doc'>"
+                         "<xs:complexType><xs:sequence><xs:element name='a' minOccurs='0'/>"
+                         "<xs:element name='a'/></xs:sequence></xs:complexType></xs:element></xs:schema>");
+    qv::test::WriteFileBytes(dir / "upa.xml", "<doc><a/></doc>");
+    struct Road {
+        const char* name;
+        bool sax;
+        const char* document;
+        const char* externalSchema;
+        bool valid;
+    };
+    for (const Road& c :
+         {Road{"external schema", true, "bare.xml", "large.xsd", true},
+          Road{"external schema, invalid document", true, "bare-invalid.xml", "large.xsd", false},
+          Road{"hint, SAX", true, "hint.xml", nullptr, true},
+          Road{"hint, DOM", false, "hint.xml", nullptr, true},
+          Road{"included schema", true, "bare.xml", "including.xsd", true},
+          Road{"schema file itself", true, "large.xsd", nullptr, true}}) {
+        SCOPED_TRACE(c.name);
+        LXercesValidator validator;
+        validator.SetSAXMode(c.sax);
+        ASSERT_TRUE(validator.Init(nullptr, nullptr, false));
+        auto results = validator.ValidateFile(U16Path(dir / c.document), 0,
+                                              c.externalSchema ? U16Path(dir / c.externalSchema) : u"");
+        EXPECT_TRUE(results->m_done) << qv::U8(results->m_generalMessage);
+        EXPECT_EQ(results->m_valid, c.valid)
+            << (results->GetCount() ? qv::U8(results->GetResult(0)->GetDescription()) : "");
+        auto upa = validator.ValidateFile(U16Path(dir / "upa.xml"), 0, U16Path(dir / "upa.xsd"));
+        EXPECT_FALSE(upa->m_valid) << "full checking is back";
+    }
+
+    auto schema = [](const std::string& head, const std::string& particles, const std::string& tail) {
+        return "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>" + head + particles + tail +
+               "</xs:schema>";
+    };
+    std::string distinct;
+    for (std::size_t i = 0; i < kLarge; ++i)
+        distinct += "<xs:element name='e" + std::to_string(i) + "'/>";
+    const std::string anonymous = "<xs:element name='doc'><xs:complexType><xs:sequence>";
+    const std::string anonymousEnd = "</xs:sequence></xs:complexType></xs:element>";
+    struct Model {
+        const char* name;
+        std::string text;
+        const char16_t* refusal; // null: compiled
+    };
+    const Model models[] = {
+        {"anonymous type", schema(anonymous, distinct, anonymousEnd), nullptr},
+        {"named type",
+         schema("<xs:complexType name='t'><xs:sequence>", distinct, "</xs:sequence></xs:complexType>"),
+         nullptr},
+        {"a wildcard", schema(anonymous, distinct + "<xs:any/>", anonymousEnd), kContentModelTooLargeText},
+        {"an element reference", schema(anonymous, distinct + "<xs:element ref='x'/>", anonymousEnd),
+         kContentModelTooLargeText},
+        {"a group reference", schema(anonymous, distinct + "<xs:group ref='g'/>", anonymousEnd),
+         kContentModelTooLargeText},
+        {"a name twice", schema(anonymous, distinct + "<xs:element name='e5'/>", anonymousEnd),
+         kContentModelTooLargeText},
+        {"an extension",
+         schema("<xs:complexType name='t'><xs:complexContent><xs:extension base='b'><xs:sequence>", distinct,
+                "</xs:sequence></xs:extension></xs:complexContent></xs:complexType>"),
+         kContentModelTooLargeText},
+        {"a type derived from it",
+         schema("<xs:complexType name='t'><xs:sequence>", distinct,
+                "</xs:sequence></xs:complexType><xs:complexType name='u'><xs:complexContent>"
+                "<xs:extension base='t'/></xs:complexContent></xs:complexType>"),
+         kContentModelTooLargeText},
+        {"a model group", schema("<xs:group name='g'><xs:sequence>", distinct, "</xs:sequence></xs:group>"),
+         kContentModelTooLargeText},
+        {"past the larger bound", WideSchema(kMaxLargeContentModelElements + 1),
+         kContentModelFarTooLargeText},
+    };
+    for (const Model& m : models) {
+        SCOPED_TRACE(m.name);
+        xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(m.text.data()), m.text.size(),
+                                          u"schema.xsd");
+        const LSchemaDocumentCheck check = CheckSchemaDocument(source);
+        ASSERT_EQ(check.refusal != nullptr, m.refusal != nullptr);
+        if (m.refusal) {
+            EXPECT_EQ(std::u16string(check.refusal->getMessage()), m.refusal);
+        } else {
+            ASSERT_NE(check.largeModel, nullptr);
+        }
+    }
+    // The document of a schema past the larger bound is not checked.
+    qv::test::WriteFileBytes(dir / "larger.xsd", WideSchema(kMaxLargeContentModelElements + 1));
+    LXercesValidator validator;
+    validator.SetSAXMode(true);
+    ASSERT_TRUE(validator.Init(nullptr, nullptr, false));
+    auto results = validator.ValidateFile(U16Path(dir / "bare.xml"), 0, U16Path(dir / "larger.xsd"));
+    EXPECT_FALSE(results->m_done);
+    EXPECT_EQ(
+        qv::U8(results->m_generalMessage).rfind("Not checked: " + qv::U8(kContentModelFarTooLargeText), 0),
+        0u)
+        << qv::U8(results->m_generalMessage);
 }
 
 } // namespace

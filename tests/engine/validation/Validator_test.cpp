@@ -6,6 +6,8 @@
 #include <optional>
 #include <tuple>
 
+#include <sys/stat.h>
+
 #include "engine/catalog/LXMLCatalog.h"
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LDocumentLoader.h"
@@ -411,6 +413,34 @@ TEST(LXercesValidator, ExternalSchemaChangedBetweenValidationsIsReadAgain) {
         ASSERT_TRUE(r);
         EXPECT_EQ(r->m_valid, step.valid);
         EXPECT_EQ(r->m_generalMessage.rfind(step.messageStart, 0), 0u) << qv::U8(r->m_generalMessage);
+    }
+}
+
+// An external schema that cannot be read says why on both paths (the DOM path applies none, and
+// its parse would only say that no grammar was found), and a FIFO is not waited on.
+TEST(LXercesValidator, UnreadableExternalSchemaSaysWhyOnBothPaths) {
+    qv::test::TempDir dir;
+    const auto document = dir / "d.xml";
+    qv::test::WriteFileBytes(document, "<r/>");
+    ASSERT_EQ(mkfifo((dir / "fifo.xsd").c_str(), 0600), 0);
+    struct Case {
+        const char* schema;
+        const char* reason;
+    };
+    for (const bool sax : {true, false}) {
+        for (const Case& c : {Case{"fifo.xsd", "not a regular file: a FIFO"},
+                              Case{"missing.xsd", "No such file or directory"}}) {
+            SCOPED_TRACE(std::string(sax ? "SAX, " : "DOM, ") + c.schema);
+            Fixture f(sax);
+            LValidateItem item;
+            item.m_path = qv::test::U16Path(document);
+            item.m_externalSchema = qv::test::U16Path(dir / c.schema);
+            auto r = f.validator.ValidateXerces(item);
+            ASSERT_TRUE(r);
+            EXPECT_FALSE(r->m_done);
+            EXPECT_EQ(qv::U8(r->m_generalMessage), "Unable to read the schema file " +
+                                                       (dir / c.schema).string() + "\nReason: " + c.reason);
+        }
     }
 }
 

@@ -79,23 +79,40 @@ TEST(EncodingDeclaration, ContradictionIsAnErrorOnEveryPathThatReadsTheBytes) {
                              "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + doctype + "<root/>");
     qv::test::WriteFileBytes(dir / "utf8.xml",
                              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + doctype + "<root/>");
+    // The other way round: the library took the declaration and read UTF-16 bytes as UTF-8.
+    qv::test::WriteFileBytes(
+        dir / "utf8-in-utf16.xml",
+        Utf16("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + doctype + "<root/>", false, true));
+    struct Contradiction {
+        const char* file;
+        std::u16string message;
+        std::uint32_t column;
+    };
+    const Contradiction contradictions[] = {
+        {"utf16.xml", kUtf16InAscii, 40},
+        {"utf8-in-utf16.xml",
+         u"encoding 'UTF-8' in the XML declaration contradicts the encoding of the document's bytes", 39},
+    };
     for (const ParsePath& path : ParsePaths()) {
         if (!path.readsFile)
             continue;
         SCOPED_TRACE(path.name);
         std::unique_ptr<LValidateResults> keep;
         EXPECT_TRUE(path.run(dir / "utf8.xml", u"", keep).accepted);
-        const ParseOutcome outcome = path.run(dir / "utf16.xml", u"", keep);
-        EXPECT_FALSE(outcome.accepted);
-        if (!path.keepsRecords)
-            continue;
-        ASSERT_NE(outcome.results, nullptr);
-        ASSERT_GE(outcome.results->GetCount(), 1u);
-        const auto record = outcome.results->GetResult(0);
-        EXPECT_EQ(record->GetDescription(), kUtf16InAscii);
-        EXPECT_EQ(record->m_type, kResultError);
-        EXPECT_EQ(record->m_line, 1u);
-        EXPECT_EQ(record->m_column, 40u);
+        for (const Contradiction& c : contradictions) {
+            SCOPED_TRACE(c.file);
+            const ParseOutcome outcome = path.run(dir / c.file, u"", keep);
+            EXPECT_FALSE(outcome.accepted);
+            if (!path.keepsRecords)
+                continue;
+            ASSERT_NE(outcome.results, nullptr);
+            ASSERT_GE(outcome.results->GetCount(), 1u);
+            const auto record = outcome.results->GetResult(0);
+            EXPECT_EQ(record->GetDescription(), c.message);
+            EXPECT_EQ(record->m_type, kResultError);
+            EXPECT_EQ(record->m_line, 1u);
+            EXPECT_EQ(record->m_column, c.column);
+        }
     }
 }
 

@@ -110,7 +110,7 @@ TEST(LocalFiles, EntitiesDtdsAndSchemasAreReadOnlyFromRegularFiles) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     fs::create_directory(dir / "folder");
     PipeOnStdin stdinPipe;
-    Watchdog watchdog(20);
+    Watchdog watchdog(120);
 
     const std::string targets[] = {fifo, "/dev/stdin", "/dev/zero", (dir / "folder").string()};
     struct Reference {
@@ -198,7 +198,7 @@ TEST(LocalFiles, TheUsersOwnDocumentMayBeAFifo) {
     qv::test::TempDir dir;
     const std::string fifo = (dir / "doc").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    Watchdog watchdog(20);
+    Watchdog watchdog(120);
     std::thread writer([&] {
         const int fd = ::open(fifo.c_str(), O_WRONLY);
         const std::string text = "<r><a/><b/></r>\n";

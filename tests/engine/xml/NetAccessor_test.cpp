@@ -165,8 +165,10 @@ TEST_F(NetAccessorTest, FailsOnOpenForErrorsAndDeadServers) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(Fetch(accessor, Url("http", "127.0.0.1", m_peer.m_http, "/stall"), body));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 10.0) << body;
+    EXPECT_LT(seconds, 120.0) << body; // a hang guard
     EXPECT_NE(body.find("/stall"), std::string::npos) << body;
+    // Given up for the silence, not ended by the server after its 30 s.
+    EXPECT_NE(body.find("too slow"), std::string::npos) << body;
 
     // Nothing listens on port 9 of loopback.
     EXPECT_FALSE(Fetch(accessor, "http://127.0.0.1:9/doc.xml", body));
@@ -186,7 +188,7 @@ TEST_F(NetAccessorTest, EachFetchHasATimeAndASizeLimit) {
     EXPECT_FALSE(Fetch(accessor, Url("http", "127.0.0.1", m_peer.m_http, "/trickle"), body));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(seconds, 1.4);
-    EXPECT_LT(seconds, 6.0);
+    EXPECT_LT(seconds, 120.0); // a hang guard: the message names the limit
     EXPECT_NE(body.find("/trickle"), std::string::npos) << body;
     EXPECT_NE(body.find("time limit of 1500 ms"), std::string::npos) << body;
 

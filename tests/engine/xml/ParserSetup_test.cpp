@@ -142,7 +142,7 @@ TEST(ParserSetup, BillionLaughsIsAnErrorWithItsPosition) {
         EXPECT_NE(first->GetDescription().find(u"entity"), std::u16string::npos)
             << qv::U8(first->GetDescription());
         // A hang guard, not a benchmark: the limit stops the expansion in milliseconds.
-        EXPECT_LT(seconds, 30.0);
+        EXPECT_LT(seconds, 120.0);
     }
 }
 

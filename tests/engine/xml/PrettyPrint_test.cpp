@@ -10,6 +10,7 @@
 #include "engine/xml/LXercesPlatform.h"
 #include "engine/xml/PrettyPrintXML.h"
 #include "platform/Utf.h"
+#include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
 
@@ -42,6 +43,48 @@ TEST(PrettyPrintXML, MatchesGoldenFiles) {
         EXPECT_EQ(out, qv::test::ReadFileBytes(goldenPath)) << name;
     }
 }
+// Only element-only content is laid out anew: mixed content, an element with
+// xml:space="preserve" and a CDATA section keep their text, and the DOCTYPE its internal subset
+// as written. Each result is well-formed (xmllint), and where xmllint --format keeps the same
+// things the two agree.
+TEST(PrettyPrintXML, LaysOutOnlyElementOnlyContent) {
+    struct Case {
+        const char* input;
+        const char* expected;
+        bool likeXmllintFormat;
+    } cases[] = {
+        {"<doc><f>mixed <i>it</i> tail</f><g><h/><!--c--></g></doc>",
+         "<doc>\n  <f>mixed <i>it</i> tail</f>\n  <g>\n    <h/>\n    <!--c-->\n  </g>\n</doc>\n", true},
+        {"<doc>\n<p>\n  Text <b>\n  <i>x</i>\n</b>\n</p>\n</doc>",
+         "<doc>\n  <p>\n  Text <b>\n  <i>x</i>\n</b>\n</p>\n</doc>\n", false},
+        {"<doc><pre xml:space=\"preserve\"><b/> <c/></pre><q xml:space=\"preserve\">\n  a\n</q></doc>",
+         "<doc>\n  <pre xml:space=\"preserve\"><b/> <c/></pre>\n  <q xml:space=\"preserve\">\n  "
+         "a\n</q>\n</doc>\n",
+         false},
+        {"<a>\n  <![CDATA[ x ]]>\n  <b/>\n</a>", "<a>\n  <![CDATA[ x ]]>\n  <b/>\n</a>\n", false},
+        {"<!DOCTYPE d [\n<!ENTITY pub \"Ostrich &#38;#38; Co\">\n]><d><e>&pub;</e></d>",
+         "<!DOCTYPE d [\n<!ENTITY pub \"Ostrich &#38;#38; Co\">\n]>\n<d>\n  <e>&pub;</e>\n</d>\n", false},
+    };
+    qv::test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const std::string out = Pretty(c.input);
+        EXPECT_EQ(out, c.expected);
+        qv::test::WriteFileBytes(dir / "in.xml", c.input);
+        qv::test::WriteFileBytes(dir / "out.xml", out);
+        const qv::test::ProgramRun check =
+            qv::test::RunProgram({"xmllint", "--noout", (dir / "out.xml").string()});
+        EXPECT_EQ(check.exitCode, 0) << check.err;
+        if (c.likeXmllintFormat) {
+            const qv::test::ProgramRun format =
+                qv::test::RunProgram({"xmllint", "--format", (dir / "in.xml").string()});
+            ASSERT_EQ(format.exitCode, 0) << format.err;
+            // xmllint adds a declaration the text did not have.
+            EXPECT_EQ(format.out.substr(format.out.find('\n') + 1), out);
+        }
+    }
+}
+
 TEST(PrettyPrintXML, KeepsTheTextOnErrorsButNotOnWarnings) {
     struct Case {
         const char* input;

@@ -2,7 +2,7 @@
 """Loopback peers for the net accessor tests: an HTTP server, an HTTPS server whose certificate
 names localhost, and an HTTPS server whose certificate names another host, all signed by a CA
 made here for this run. Prints one JSON line with the ports and the CA file, then serves until
-its standard input closes (or two minutes pass; the first argument, when given, is another number
+its standard input closes (or five minutes pass; the first argument, when given, is another number
 of seconds)."""
 import http.server
 import json
@@ -135,7 +135,7 @@ def main():
         ports['https' if name == 'good' else 'wrong'] = servers[-1].server_address[1]
     print(json.dumps({'http': ports['http'], 'https': ports['https'], 'wrong': ports['wrong'],
                       'ca': os.path.join(folder, 'ca.pem')}), flush=True)
-    lifetime = float(sys.argv[1]) if len(sys.argv) > 1 else 120
+    lifetime = float(sys.argv[1]) if len(sys.argv) > 1 else 300
     watchdog = threading.Timer(lifetime, lambda: os._exit(3))
     watchdog.daemon = True
     watchdog.start()

@@ -30,31 +30,42 @@ std::vector<std::string> Strings(const std::vector<std::u16string>& list) {
 TEST(CreateXMLFromSchema, SkeletonText) {
     struct Case {
         const char* root;
+        const char* rootNs;
         const char* ns;
         const char* path;
         const char* base;
         const char* text;
     };
     const std::vector<Case> cases = {
-        {"order", "", "/s/order.xsd", "",
+        {"order", "", "", "/s/order.xsd", "",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<order "
          "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
          "\n\txsi:noNamespaceSchemaLocation=\"file:///s/order.xsd\">\n</order>"},
-        {"a", "urn:x", "/x/y z/\u00e4&b.xsd", "",
+        {"a", "urn:x", "urn:x", "/x/y z/\u00e4&b.xsd", "",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a "
          "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
          "\n\txsi:schemaLocation=\"urn:x file:///x/y%20z/%C3%A4&amp;b.xsd\" \n\txmlns=\"urn:x\">\n</a>"},
-        {"", "urn:x", "/s.xsd", "", ""},
-        {"a", "urn:x", "", "", ""},
+        // A root of an imported namespace is in that namespace; the schema keeps its own.
+        {"z", "urn:y", "urn:x", "/s/x.xsd", "",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<z "
+         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+         "\n\txsi:schemaLocation=\"urn:x file:///s/x.xsd\" \n\txmlns=\"urn:y\">\n</z>"},
+        {"n", "", "urn:x", "/s/x.xsd", "",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<n "
+         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+         "\n\txsi:schemaLocation=\"urn:x file:///s/x.xsd\">\n</n>"},
+        {"", "urn:x", "urn:x", "/s.xsd", "", ""},
+        {"a", "urn:x", "urn:x", "", "", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(U8(CreateXMLFromSchema(U16(c.root), U16(c.ns), U16(c.path), U16(c.base))), c.text);
+        EXPECT_EQ(U8(CreateXMLFromSchema(U16(c.root), U16(c.rootNs), U16(c.ns), U16(c.path), U16(c.base))),
+                  c.text);
     }
     // A relative path is made absolute before it becomes a URL; attribute values are escaped.
-    EXPECT_NE(U8(CreateXMLFromSchema(u"order", u"", u"schemas/../o.xsd", u"/base/dir"))
+    EXPECT_NE(U8(CreateXMLFromSchema(u"order", u"", u"", u"schemas/../o.xsd", u"/base/dir"))
                   .find("xsi:noNamespaceSchemaLocation=\"file:///base/dir/o.xsd\">"),
               std::string::npos);
-    EXPECT_NE(U8(CreateXMLFromSchema(u"a", u"urn:a&b\"<", u"/s.xsd", u""))
+    EXPECT_NE(U8(CreateXMLFromSchema(u"a", u"urn:a&b\"<", u"urn:a&b\"<", u"/s.xsd", u""))
                   .find("xsi:schemaLocation=\"urn:a&amp;b&quot;&lt; file:///s.xsd\" "
                         "\n\txmlns=\"urn:a&amp;b&quot;&lt;\""),
               std::string::npos);
@@ -72,6 +83,9 @@ TEST(LSchemaRootElements, NamespacesAndRootElements) {
     EXPECT_EQ(Strings(schema.RootElements(u"urn:y")), (std::vector<std::string>{"z"}));
     EXPECT_EQ(Strings(schema.RootElements(u"")), (std::vector<std::string>{"a", "b", "z"}));
     EXPECT_TRUE(schema.RootElements(u"urn:none").empty());
+    // Listed for every namespace, each root keeps its own.
+    EXPECT_EQ(schema.RootElementsWithNamespaces(u""),
+              (std::vector<LSchemaRootElement>{{u"a", u"urn:x"}, {u"b", u"urn:x"}, {u"z", u"urn:y"}}));
 
     // A path that is not there changes nothing.
     EXPECT_FALSE(schema.Load(u"/nonexistent/schema.xsd"));
@@ -104,22 +118,30 @@ TEST(CreateXMLFromSchema, SkeletonsAreWellFormedAndValid) {
     fs::create_directories(schemas);
     for (const char* name : {"order.xsd", "x.xsd", "y.xsd"})
         fs::copy_file(qv::test::DataPath(std::string("xmlschema/") + name), schemas / name);
+    // No target namespace of its own, urn:y imported.
+    qv::test::WriteFileBytes(schemas / "plain.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>"
+                                                    "<xs:import namespace='urn:y' schemaLocation='y.xsd'/>"
+                                                    "<xs:element name='p' type='xs:string'/></xs:schema>");
     struct Case {
         const char* root;
         const char* ns;
         const char* schema;
     };
-    const std::vector<Case> cases = {{"order", "", "order.xsd"},
-                                     {"item", "", "order.xsd"},
-                                     {"a", "urn:x", "x.xsd"},
-                                     {"b", "urn:x", "x.xsd"}};
+    const std::vector<Case> cases = {{"order", "", "order.xsd"}, {"item", "", "order.xsd"},
+                                     {"a", "urn:x", "x.xsd"},    {"b", "urn:x", "x.xsd"},
+                                     {"z", "urn:y", "x.xsd"},    {"p", "", "plain.xsd"},
+                                     {"z", "urn:y", "plain.xsd"}};
     const fs::path documents = dir / "documents";
     fs::create_directories(documents);
     int n = 0;
     for (const Case& c : cases) {
-        // The schema named relative to the folder above it.
-        const std::u16string text = CreateXMLFromSchema(
-            U16(c.root), U16(c.ns), U16Path(fs::path("sch\u00e9mas & co") / c.schema), U16Path(dir.path()));
+        // The schema named relative to the folder above it, with the target namespace the dialog
+        // reads from it.
+        LSchemaRootElements schema;
+        ASSERT_TRUE(schema.Load(U16Path(schemas / c.schema)));
+        const std::u16string text =
+            CreateXMLFromSchema(U16(c.root), U16(c.ns), schema.GetTargetNamespace(),
+                                U16Path(fs::path("sch\u00e9mas & co") / c.schema), U16Path(dir.path()));
         const fs::path file = documents / ("skeleton" + std::to_string(++n) + ".xml");
         qv::test::WriteFileBytes(file, U8(text));
         const qv::test::ProgramRun lint = qv::test::RunProgram({"xmllint", "--noout", file.string()});

@@ -1,11 +1,15 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include "engine/util/RegistryHelpers.h"
 #include "explorer/core/ExternalTools.h"
@@ -234,24 +238,36 @@ TEST(ExternalTools, ShownOutputOfSeveralRunsIsJoinedWhole) {
 }
 
 TEST(ExternalTools, CancelEndsTheProcessGroup) {
+    qv::test::TempDir dir;
+    const std::filesystem::path pidFile = dir / "pid";
     std::atomic<bool> cancel{false};
     qv::RunProcessOptions options;
     options.cancel = &cancel;
+    // Cancelled once the program has started its child and said so.
     std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        qv::test::PollUntil([&] { return std::filesystem::exists(pidFile); });
         cancel = true;
     });
     std::unique_ptr<char[]> output;
     qv::ProcessStatus status;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(qv::RunProcess({u"/bin/sh", u"-c", u"echo started; sleep 30 & sleep 30"}, output, options,
-                                nullptr, &status));
+    const std::string script = "echo started; sleep 300 & echo $! > '" + (dir / "pid.tmp").string() +
+                               "'; mv '" + (dir / "pid.tmp").string() + "' '" + pidFile.string() + "'; wait";
+    EXPECT_FALSE(
+        qv::RunProcess({u"/bin/sh", u"-c", qv::Utf8ToUtf16(script)}, output, options, nullptr, &status));
     canceller.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_TRUE(status.started);
     EXPECT_FALSE(status.ended);
     ASSERT_TRUE(output);
     EXPECT_EQ(std::string(output.get()), "started\n");
+    // The child went with its group (gone, or a zombie waiting for the init process to reap it).
+    ASSERT_TRUE(std::filesystem::exists(pidFile));
+    const pid_t child = std::stoi(qv::test::ReadFileBytes(pidFile));
+    const auto gone = [child] {
+        std::ifstream statFile("/proc/" + std::to_string(child) + "/stat");
+        const std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+        return ::kill(child, 0) != 0 || stat.empty() || stat.find(") Z ") != std::string::npos;
+    };
+    EXPECT_TRUE(qv::test::PollUntil(gone));
 }
 
 } // namespace

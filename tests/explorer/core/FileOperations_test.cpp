@@ -108,6 +108,30 @@ TEST(FileOperations, DeleteNeverTakesTheParentEntryOrADrive) {
     EXPECT_EQ(TrashQuestion(2), u"Move 2 items to the trash?");
 }
 
+TEST(FileOperations, APathEndingInDotsNamesAFolderAndIsNeverRemoved) {
+    // DIR/sub/.. is DIR: neither the trash nor a delete for good may take it by that name.
+    const std::filesystem::path folder = FreshFolderBesideTheTrash("dots-test");
+    std::filesystem::create_directories(folder / "sub");
+    WriteFileBytes(folder / "sub" / "kept.xml", "<kept/>");
+    const std::u16string sub = U16Path(folder / "sub");
+    const std::vector<std::u16string> paths = {sub + u"/..", sub + u"/../", sub + u"/.", sub + u"/./"};
+    for (const auto& remove : {LTrashFunction(TrashFiles), LTrashFunction(DeleteForGood)}) {
+        const std::vector<LTrashFailure> failures = remove(paths);
+        ASSERT_EQ(failures.size(), paths.size());
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            EXPECT_EQ(failures[i].m_path, paths[i]);
+            EXPECT_NE(failures[i].m_message.find(u"names a folder"), std::u16string::npos)
+                << testing::PrintToString(failures[i].m_message);
+            EXPECT_FALSE(failures[i].m_noTrash) << "no second question offers to delete it";
+        }
+        EXPECT_EQ(ReadFileBytes(folder / "sub" / "kept.xml"), "<kept/>");
+    }
+    // a ".." inside the path is an ordinary way there
+    ASSERT_TRUE(TrashFiles({sub + u"/../sub/kept.xml"}).empty());
+    EXPECT_FALSE(std::filesystem::exists(folder / "sub" / "kept.xml"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "sub"));
+}
+
 TEST(FileOperations, DeleteAsksOnceThenMovesEverythingToTheTrash) {
     const std::filesystem::path folder = FreshFolderBesideTheTrash("delete-test");
     WriteFileBytes(folder / "one.xml", "<one/>");

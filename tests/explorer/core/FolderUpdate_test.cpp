@@ -38,14 +38,22 @@ TEST(FolderUpdate, ABurstOfChangesIsOneUpdate) {
     EXPECT_TRUE(burst.OnChange()); // the next save is a burst of its own
 }
 
-TEST(FolderUpdate, MergeKeepsRecordsAndTheirResultsAndReportsWhatChanged) {
+// A changed file's verdict was about the file as it was: it leaves the record (which shows
+// unchecked) for the caller to check the file again; an unchanged file keeps its own.
+TEST(FolderUpdate, MergeKeepsRecordsAndReportsWhatChangedWithTheirStaleResults) {
     WSFileStorage current;
     current.SetFolderPath(u"/d");
     WSFileRecord* same = Add(current, u"same.xml", 10);
     WSFileRecord* edited = Add(current, u"edited.xml", 10);
     auto results = std::make_unique<LValidateResults>();
     results->m_done = results->m_valid = true;
+    const LValidateResults* editedResults = results.get();
     edited->SetValidateResults(std::move(results));
+    edited->SetSignResults(std::make_unique<LValidateResults>());
+    same->SetValidateResults(std::make_unique<LValidateResults>());
+    const LValidateResults* sameResults = same->GetValidateResults();
+    WSFileRecord* touched = Add(current, u"touched.xml", 10); // changed, never checked
+    const std::uint64_t editedId = edited->GetId();
     WSFileRecord* gone = Add(current, u"gone.xml", 10);
     WSFileRecord* becameFolder = Add(current, u"x", 10);
     Add(current, u"sub", 0, true);
@@ -58,12 +66,19 @@ TEST(FolderUpdate, MergeKeepsRecordsAndTheirResultsAndReportsWhatChanged) {
     Add(scan, u"same.xml", 10);
     Add(scan, u"new.xml", 5);
     Add(scan, u"x", 0, true);
+    Add(scan, u"touched.xml", 11);
     LFolderUpdate update = MergeFolderUpdate(current, scan);
 
     EXPECT_TRUE(scan.empty());
-    ASSERT_EQ(update.m_changed, std::vector<WSFileRecord*>{edited});
+    ASSERT_EQ(update.m_changed, (std::vector<WSFileRecord*>{edited, touched}));
     EXPECT_EQ(edited->GetSize(), 99);
-    ASSERT_NE(edited->GetValidateResults(), nullptr); // validated again by the caller
+    EXPECT_EQ(edited->GetId(), editedId);
+    EXPECT_EQ(edited->GetValidateResults(), nullptr) << "unchecked until checked again";
+    EXPECT_EQ(edited->GetSignResults(), nullptr);
+    ASSERT_EQ(update.m_staleResults.size(), 1u);
+    EXPECT_EQ(update.m_staleResults[0].first, edited);
+    EXPECT_EQ(update.m_staleResults[0].second.get(), editedResults);
+    EXPECT_EQ(same->GetValidateResults(), sameResults);
     std::vector<std::uint64_t> removed;
     for (const auto& record : update.m_removed)
         removed.push_back(record->GetId());
@@ -71,7 +86,7 @@ TEST(FolderUpdate, MergeKeepsRecordsAndTheirResultsAndReportsWhatChanged) {
     ASSERT_EQ(update.m_added.size(), 2u);
     EXPECT_EQ(update.m_added[0]->GetPath(), u"/d/new.xml");
     EXPECT_TRUE(update.m_added[1]->IsFolder());
-    EXPECT_EQ(current.size(), 5u);
+    EXPECT_EQ(current.size(), 6u);
     EXPECT_EQ(current.FindRecord(u"/d/same.xml"), same);
 }
 

@@ -18,6 +18,7 @@
 #include "explorer/core/LExplorerListModel.h"
 #include "explorer/core/LFolderListingJob.h"
 #include "explorer/core/LXMLInfoReaderJob.h"
+#include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
 
@@ -137,6 +138,72 @@ TEST(FolderListingJob, LinkLoopsEndAndLinksShowAsRows) {
     EXPECT_TRUE(broken->IsFile());
     EXPECT_EQ(broken->GetKind(), LFileKind::Link);
     EXPECT_FALSE(broken->CanBeRead());
+}
+
+// A link out of the listed tree to the listed folder or one above it (to "/": the whole file
+// system) is a row, never entered; a link to a folder elsewhere is entered once, however many
+// links lead there.
+TEST(FolderListingJob, LinksToAnAncestorAreListedNotEnteredAndNoFolderTwice) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "root" / "sub");
+    std::filesystem::create_directories(dir / "elsewhere");
+    WriteFileBytes(dir / "root" / "sub" / "a.xml", "<a/>");
+    WriteFileBytes(dir / "elsewhere" / "e.xml", "<e/>");
+    std::filesystem::create_directory_symlink("/", dir / "root" / "top");
+    std::filesystem::create_directory_symlink(dir.path(), dir / "root" / "sub" / "up");
+    std::filesystem::create_directory_symlink(dir / "elsewhere", dir / "root" / "out");
+    std::filesystem::create_directory_symlink(dir / "elsewhere", dir / "root" / "sub" / "again");
+    WSFileStorage storage;
+    LFolderListingOutcome outcome;
+    LFolderListingOptions options = Options(dir / "root", true);
+    options.m_entryBound = 1000; // without the rule the listing of "/" stops here
+    ASSERT_TRUE(ListFolder(options, storage, outcome));
+    EXPECT_EQ(outcome.m_cutShort, u"");
+    const std::u16string root = U16Path(dir / "root");
+    std::vector<std::u16string> paths = Paths(storage);
+    // The folder elsewhere shows under whichever of its two links was entered first.
+    const auto found = std::remove_if(paths.begin(), paths.end(),
+                                      [](const std::u16string& path) { return path.ends_with(u"/e.xml"); });
+    EXPECT_EQ(paths.end() - found, 1) << "entered once";
+    paths.erase(found, paths.end());
+    EXPECT_EQ(paths, (std::vector<std::u16string>{root + u"/..", root + u"/out", root + u"/sub",
+                                                  root + u"/sub/a.xml", root + u"/sub/again",
+                                                  root + u"/sub/up", root + u"/top"}));
+    EXPECT_TRUE(storage.FindRecord(root + u"/top")->IsFolder());
+}
+
+// The bound ends a listing with what it has, and so does the user's Stop (the job's finish):
+// the rows listed so far, done told, a message saying so.
+TEST(FolderListingJob, TheBoundAndStopEndTheListingWithWhatItHas) {
+    TempDir dir;
+    MakeEmptyFiles(dir / "big", 50);
+    WSFileStorage storage;
+    LFolderListingOutcome outcome;
+    LFolderListingOptions options = Options(dir / "big");
+    options.m_entryBound = 20;
+    ASSERT_TRUE(ListFolder(options, storage, outcome));
+    EXPECT_EQ(storage.size(), 21u) << "twenty entries and the parent entry";
+    EXPECT_EQ(outcome.m_cutShort, u"The listing ended at 20 entries, the most one listing shows.");
+    EXPECT_TRUE(outcome.m_error.empty());
+
+    MakeEmptyFiles(dir / "many", 20000);
+    Recorder recorder;
+    LFolderListingJob* self = nullptr;
+    LFolderListingJob job(Options(dir / "many"), recorder.Notifier([&](int id) {
+        if (id == notify::kListingProgress)
+            self->RequestFinish();
+    }));
+    self = &job;
+    ASSERT_TRUE(job.Start());
+    ASSERT_TRUE(recorder.WaitFor(notify::kListingEnded));
+    const std::vector<int> ids = recorder.Ids();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), notify::kListingDone), 1);
+    const std::unique_ptr<WSFileStorage> listed = job.TakeStorage();
+    ASSERT_NE(listed, nullptr);
+    EXPECT_LT(listed->size(), 20001u);
+    EXPECT_NE(listed->FindRecord(U16Path(dir / "many") + u"/.."), nullptr);
+    EXPECT_EQ(job.GetOutcome().m_cutShort,
+              u"The listing was stopped at " + qv::U16(std::to_string(listed->size() - 1)) + u" entries.");
 }
 
 TEST(FolderListingJob, TreeListingNestsAndUnreadableSubFoldersAreSkipped) {

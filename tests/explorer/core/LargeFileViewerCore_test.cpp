@@ -253,6 +253,52 @@ TEST_F(LargeFileViewer, EditingOneWindowOfALongFileLeavesTheOthers) {
     EXPECT_EQ(m_core.GetLineCount(), 12002u);
 }
 
+// Edit mode's range (the lines loaded when it began, their bytes, the file then) is what a kept
+// copy of the edits needs: a later core loads the same lines again and edits them, and refuses
+// a file that changed meanwhile.
+TEST_F(LargeFileViewer, EditRangeLeadsBackToTheSameLinesWhileTheFileIsAsItWas) {
+    const std::string before = NumberedLines(12000, "\r\n");
+    const fs::path path = Write("a.txt", before);
+    ASSERT_TRUE(Open(path));
+    LLineRangeEdit range;
+    EXPECT_FALSE(m_core.GetEditRange(range)) << "not in edit mode";
+    std::uint64_t bufferLine = 0;
+    std::u16string message;
+    ASSERT_TRUE(m_core.GoToLine(9999, bufferLine, message));
+    ASSERT_TRUE(m_core.BeginEditMode(message));
+    ASSERT_TRUE(m_buffer.ReplaceLine(bufferLine, u"kept"));
+    range.text = u"not this";
+    ASSERT_TRUE(m_core.GetEditRange(range));
+    EXPECT_EQ(range.text, u"not this") << "the text is the caller's";
+    EXPECT_EQ(range.firstLine, m_core.GetFirstLoadedLine());
+    EXPECT_EQ(range.lineCount, m_core.GetBufferLineCount());
+    EXPECT_EQ(range.firstLine + range.lineCount, 12000u) << "to the last line";
+    EXPECT_EQ(range.byteOffset, before.find("line " + std::to_string(range.firstLine + 1) + "\r\n"));
+    EXPECT_EQ(range.codePage, m_core.GetFile().GetCodePage());
+    range.text = m_buffer.GetText();
+    m_core.CloseFile(); // the session ends: the working copy goes, the file stays
+    EXPECT_EQ(ReadFileBytes(path), before);
+
+    LLargeFilePlainBuffer otherBuffer;
+    LLargeFileViewerCore next{otherBuffer};
+    ASSERT_TRUE(next.OpenFile(U16Path(path), nullptr));
+    ASSERT_TRUE(next.LoadForRestore(range, message)) << qv::U8(message);
+    EXPECT_EQ(next.GetFirstLoadedLine(), range.firstLine);
+    ASSERT_TRUE(next.BeginEditMode(message)) << qv::U8(message);
+    ASSERT_EQ(next.SaveChanges(range.text, false).outcome, LLargeFileSaveOutcome::Saved);
+    std::string expected = before;
+    const std::string old = "line 10000\r\n";
+    expected.replace(expected.find(old), old.size(), "kept\r\n");
+    EXPECT_EQ(ReadFileBytes(path), expected);
+
+    // The file changed since: refused, nothing loaded for editing.
+    LLargeFileViewerCore changed{otherBuffer};
+    ASSERT_TRUE(changed.OpenFile(U16Path(path), nullptr));
+    EXPECT_FALSE(changed.LoadForRestore(range, message));
+    EXPECT_NE(message.find(u"changed"), std::u16string::npos) << qv::U8(message);
+    EXPECT_FALSE(changed.IsEditMode());
+}
+
 TEST_F(LargeFileViewer, EncodingsThatDoNotRoundTripAreRefused) {
     // An invalid UTF-8 byte would be written back as U+FFFD.
     const fs::path path = Write("a.txt", "ok\nbad \xff byte\n");

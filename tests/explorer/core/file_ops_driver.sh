@@ -30,6 +30,11 @@ echo "$out" | grep -q "^failed $HOME/files/missing.xml: " || fail "trash of a mi
 cmp "$XDG_DATA_HOME/Trash/files/a.xml" "$HOME/files/a - Copy.xml" || fail "trashed bytes"
 grep -qx "Path=$HOME/files/a.xml" "$XDG_DATA_HOME/Trash/info/a.xml.trashinfo" || fail "trash record"
 
+# DIR/dir/.. is DIR: refused, nothing moved
+if out=$("$driver" trash "$HOME/files/dir/.."); then fail "a path ending in .. was trashed"; fi
+echo "$out" | grep -q "^failed $HOME/files/dir/..: .*names a folder" || fail "trash of dir/..: $out"
+[ -f "$HOME/files/dir/b.json" ] || fail "the folder went to the trash"
+
 if "$driver" move "$HOME/files" 2> /dev/null; then fail "unknown command accepted"; fi
 set +e
 "$driver" trash 2> /dev/null

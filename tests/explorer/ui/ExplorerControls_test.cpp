@@ -48,7 +48,7 @@ TEST_F(ExplorerControls, InfoTipShowsAfterTheDelayAndGoesWhenTheMouseMoves) {
     tip->ShowTip("Line 3, Col 7\nElement 'n': 'x' is not a valid value.", &mouse);
     Pump(200ms);
     EXPECT_FALSE(tip->IsShown()); // still within the delay
-    ASSERT_TRUE(RunUntil([&] { return tip->IsShown(); }, 2s));
+    ASSERT_TRUE(RunUntil([&] { return tip->IsShown(); }));
     EXPECT_EQ(tip->GetText(), "Line 3, Col 7\nElement 'n': 'x' is not a valid value.");
     const wxRect rect = tip->GetScreenRect();
     const LInfoTipGeometry& g = tip->GetGeometry();
@@ -60,7 +60,7 @@ TEST_F(ExplorerControls, InfoTipShowsAfterTheDelayAndGoesWhenTheMouseMoves) {
     SaveScreenshot("tip");
     EXPECT_TRUE(tip->IsShown());
     mouse.x += 1;
-    EXPECT_TRUE(RunUntil([&] { return !tip->IsShown(); }, 2s));
+    EXPECT_TRUE(RunUntil([&] { return !tip->IsShown(); }));
 }
 
 TEST_F(ExplorerControls, ToolButtonGivesUpTheDefaultOnLosingTheFocus) {
@@ -71,7 +71,7 @@ TEST_F(ExplorerControls, ToolButtonGivesUpTheDefaultOnLosingTheFocus) {
     tool->SetFocus();
     Pump(50ms);
     other->SetFocus();
-    ASSERT_TRUE(RunUntil([&] { return m_frame->GetDefaultItem() == nullptr; }, 2s));
+    ASSERT_TRUE(RunUntil([&] { return m_frame->GetDefaultItem() == nullptr; }));
 }
 
 TEST_F(ExplorerControls, IconDialogKeepsEverythingOnCancelAndExpandsThePath) {

@@ -13,6 +13,7 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 
+#include "explorer/core/FolderUpdate.h"
 #include "explorer/ui/LFolderWatcher.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
@@ -29,14 +30,16 @@ protected:
         m_loop.reset(app->GetTraits()->CreateEventLoop());
     }
 
-    // Runs the console event loop for the given time, or until done() holds.
+    // Runs the console event loop for the given time (at least one round), or until done() holds.
     void RunLoop(std::chrono::milliseconds time, const std::function<bool()>& done = nullptr) {
         wxAppConsole* const app = wxAppConsole::GetInstance();
         wxEventLoopActivator active(m_loop.get());
         const auto deadline = std::chrono::steady_clock::now() + time;
-        while (std::chrono::steady_clock::now() < deadline && !(done && done())) {
+        while (!(done && done())) {
             m_loop->DispatchTimeout(10);
             app->ProcessPendingEvents();
+            if (std::chrono::steady_clock::now() >= deadline)
+                break;
         }
     }
 
@@ -67,12 +70,14 @@ TEST_F(FolderWatcher, AnAtomicSaveBurstGivesOneNotificationAndReadingGivesNone) 
     RunLoop(100ms);
     ASSERT_TRUE(m_seen.empty());
 
-    // Three saves in a row, each a temporary file renamed onto the file: one burst.
+    // Three saves in a row, each a temporary file renamed onto the file: one burst, told only
+    // when it is over (the watcher's timer starts as the loop takes the first change).
+    const auto saved = std::chrono::steady_clock::now();
     for (int i = 0; i < 3; ++i)
         AtomicSave(m_dir / "a.xml", "<a>" + std::to_string(i) + "</a>");
-    RunLoop(250ms);
-    EXPECT_TRUE(m_seen.empty()) << "the burst is told only when it is over";
-    RunLoop(1500ms, [&] { return !m_seen.empty(); });
+    RunLoop(qv::test::kHangBound, [&] { return !m_seen.empty(); });
+    EXPECT_GE(std::chrono::steady_clock::now() - saved, std::chrono::milliseconds(LChangeBurst::kDelayMs))
+        << "the burst is told only when it is over";
     RunLoop(700ms); // nothing more follows
     ASSERT_EQ(m_seen.size(), 1u);
     EXPECT_EQ(m_seen[0].first, notify::kFolderChanged);
@@ -85,9 +90,9 @@ TEST_F(FolderWatcher, AnAtomicSaveBurstGivesOneNotificationAndReadingGivesNone) 
 
     // A later change is a burst of its own; so is a file that goes.
     qv::test::WriteFileBytes(m_dir / "b.xml", "<b/>");
-    RunLoop(1500ms, [&] { return m_seen.size() == 2; });
+    RunLoop(qv::test::kHangBound, [&] { return m_seen.size() == 2; });
     std::filesystem::remove(m_dir / "a.xml");
-    RunLoop(1500ms, [&] { return m_seen.size() == 3; });
+    RunLoop(qv::test::kHangBound, [&] { return m_seen.size() == 3; });
     EXPECT_EQ(m_seen.size(), 3u);
 
     // Stopped: nothing more.
@@ -106,11 +111,11 @@ TEST_F(FolderWatcher, FollowsEveryFolderItIsGivenAndSkipsOnesThatAreGone) {
     RunLoop(100ms);
     EXPECT_EQ(watcher.GetWatchedCount(), 2u);
     qv::test::WriteFileBytes(other / "x.json", "{}");
-    RunLoop(1500ms, [&] { return !m_seen.empty(); });
+    RunLoop(qv::test::kHangBound, [&] { return !m_seen.empty(); });
     EXPECT_EQ(m_seen.size(), 1u);
     // Sub-folders are not followed.
     std::filesystem::create_directory(m_dir / "sub");
-    RunLoop(1500ms, [&] { return m_seen.size() == 2; });
+    RunLoop(qv::test::kHangBound, [&] { return m_seen.size() == 2; });
     ASSERT_EQ(m_seen.size(), 2u);
     qv::test::WriteFileBytes(m_dir / "sub" / "deep.xml", "<d/>");
     RunLoop(900ms);

@@ -122,8 +122,9 @@ TEST(XMLAccessor, NewTypesAndTypeList) {
     }
 }
 
-// What the grid writes for an XML text: the structure it read, one tab a level, references as
-// they were, every other '&' escaped; each output well-formed and written again unchanged.
+// What the grid writes for an XML text: the structure it read, one tab a level between the
+// elements of element-only content, character data as it was, references as they were, every
+// other '&' escaped; each output well-formed and written again unchanged.
 TEST_F(GridDocument, XMLLoadAndWriteTable) {
     struct Case {
         const char16_t* in;
@@ -141,11 +142,11 @@ TEST_F(GridDocument, XMLLoadAndWriteTable) {
         {u"<a>x &lt; &amp; y</a>", u"<a>x &lt; &amp; y</a>"},
         {u"<a t='say \"hi\"'/>", u"<a t=\"say &quot;hi&quot;\"/>"},
         {u"<!DOCTYPE r PUBLIC \"p\" \"s\"><r/>", u"<!DOCTYPE r PUBLIC \"p\" \"s\">\n<r/>"},
-        {u"<a><!--  w  --></a>", u"<a>\n\t<!-- w --></a>"},
-        {u"<p>a<b>c</b>d</p>", u"<p>a\n\t<b>c</b>\nd</p>"},
+        {u"<a><!--  w  --></a>", u"<a>\n\t<!--  w  -->\n</a>"},
+        {u"<p>a<b>c</b>d</p>", u"<p>a<b>c</b>d</p>"},
         {u"<x:a xmlns:x=\"u\"><x:b x:c=\"1\"/></x:a>", u"<x:a xmlns:x=\"u\">\n\t<x:b x:c=\"1\"/>\n</x:a>"},
         {u"<a><![CDATA[<&>]]></a>", u"<a><![CDATA[<&>]]></a>"},
-        {u"<?pi data?><a/><!--end-->", u"<?pi data?>\n<a/>\n<!-- end -->"},
+        {u"<?pi data?><a/><!--end-->", u"<?pi data?>\n<a/>\n<!--end-->"},
         // Entity references stay references; the text "&amp;" stays that text.
         {u"<!DOCTYPE a [<!ENTITY c \"x\">]><a>x &amp; y &lt; &c;</a>",
          u"<!DOCTYPE a [<!ENTITY c \"x\">]>\n<a>x &amp; y &lt; &c;</a>"},
@@ -162,15 +163,22 @@ TEST_F(GridDocument, XMLLoadAndWriteTable) {
         {u"<!DOCTYPE a [<!ATTLIST a d CDATA \"z\" c CDATA \"y\">]><a z=\"1\" d=\"2\" b=\"3\"/>",
          u"<!DOCTYPE a [<!ATTLIST a d CDATA \"z\" c CDATA \"y\">]>\n<a b=\"3\" d=\"2\" z=\"1\"/>"},
         // Character data read in pieces (references, after CDATA, an element or a comment) is
-        // one text between the other nodes; blank ones between nodes are dropped.
+        // one text between the other nodes; mixed content is written as it was.
         {u"<p>x&#65;y<![CDATA[z]]>w<b/>v<!--c-->u&amp;t</p>",
-         u"<p>xAy\n<![CDATA[z]]>\nw\n\t<b/>\nv\n\t<!-- c -->\nu&amp;t</p>"},
-        {u"<p> <!--c--> <b/> </p>", u"<p>\n\t<!-- c -->\n\t<b/>\n</p>"},
+         u"<p>xAy<![CDATA[z]]>w<b/>v<!--c-->u&amp;t</p>"},
+        // Blank texts of element-only content are layout; the only content of an element is not.
+        {u"<p> <!--c--> <b/> </p>", u"<p>\n\t<!--c-->\n\t<b/>\n</p>"},
         {u"<r><a x=\"1\"> </a><b>&#32;</b><c><![CDATA[ ]]></c></r>",
-         u"<r>\n\t<a x=\"1\"/>\n\t<b> </b>\n\t<c><![CDATA[ ]]></c>\n</r>"},
+         u"<r>\n\t<a x=\"1\"> </a>\n\t<b> </b>\n\t<c><![CDATA[ ]]></c>\n</r>"},
         // Comments and PIs on both sides of the DOCTYPE keep their places.
         {u"<!--a--><!DOCTYPE r [<!ENTITY e \"x\">]><?p d?><r>&e;<i/></r><!--z-->",
-         u"<!-- a -->\n<!DOCTYPE r [<!ENTITY e \"x\">]>\n<?p d?>\n<r>&e;\n\t<i/>\n</r>\n<!-- z -->"},
+         u"<!--a-->\n<!DOCTYPE r [<!ENTITY e \"x\">]>\n<?p d?>\n<r>&e;<i/></r>\n<!--z-->"},
+        // The internal subset as it was written: an entity value keeps its character references.
+        {u"<!DOCTYPE d [\n<!ENTITY pub \"Ostrich &#38;#38; Co\">\n<!-- it's -->\n]>\n<d>&pub;</d>\n",
+         u"<!DOCTYPE d [\n<!ENTITY pub \"Ostrich &#38;#38; Co\">\n<!-- it's -->\n]>\n<d>&pub;</d>\n"},
+        {u"<!DOCTYPE d SYSTEM 'd.dtd'><d/>", u"<!DOCTYPE d SYSTEM 'd.dtd'>\n<d/>"},
+        // The text's own line breaks, and its final one, come back.
+        {u"<r>\r\n  <a>x\r\ny</a>\r\n</r>\r\n", u"<r>\r\n\t<a>x\r\ny</a>\r\n</r>\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(U8(c.in));
@@ -182,6 +190,44 @@ TEST_F(GridDocument, XMLLoadAndWriteTable) {
         ASSERT_TRUE(Load(out));
         EXPECT_EQ(U8(Write()), U8(out)) << "second round trip";
     }
+}
+
+// xmllint's canonical form of a text (C14N 1.0 with comments).
+std::string C14n(const std::u16string& text) {
+    qv::test::TempDir dir;
+    qv::test::WriteFileBytes(dir / "t.xml", U8(text));
+    int code = 0;
+    const std::string out = RunOutput({"xmllint", "--c14n", (dir / "t.xml").string()}, &code);
+    EXPECT_EQ(code, 0) << out;
+    return out;
+}
+
+// Text view, grid, text view: character data comes back as it was. Mixed content, the content of
+// xml:space="preserve", comments and CDATA sections keep every character; so does a document
+// already laid out as the grid lays out element-only content. The text is the same, and so is
+// xmllint's canonical form (no layout normaliser on either side).
+TEST_F(GridDocument, TheSwitchKeepsCharacterData) {
+    const char16_t* kept[] = {
+        u"<doc>\n\t<p>Hello <b>world</b>!</p>\n</doc>\n",
+        u"<p>\n  Text <b>\n    <i>x</i>\n  </b> tail\n</p>",
+        u"<p>A <b>b</b> <i>i</i> z<br/>\n</p>",
+        u"<doc>\n\t<pre xml:space=\"preserve\">\n  line one\n\t<b/>  <c> </c>\n</pre>\n</doc>",
+        u"<p xml:space=\"preserve\"><b/> <c/></p>",
+        u"<doc>\n\t<!--  spaced\n  comment  -->\n\t<c><![CDATA[\n  data <&>\n]]></c>\n\t<d>\n  "
+        u"<![CDATA[x]]>\n</d>\n</doc>",
+        u"<?pi data with trailing blanks  ?>\n<r a=\"x&#10;y\">it's \"quoted\" &amp; 1 &gt; 0</r>",
+        u"<!DOCTYPE d [<!ENTITY e \"E\">]>\n<d>\n\t<p>&e; and &e;</p>\n</d>",
+    };
+    for (const char16_t* text : kept) {
+        SCOPED_TRACE(U8(text));
+        ASSERT_TRUE(Load(text)) << U8(m_error);
+        const std::u16string out = Write();
+        EXPECT_EQ(U8(out), U8(text));
+        EXPECT_EQ(C14n(out), C14n(text));
+    }
+    // Layout of element-only content is made anew; everything else stays.
+    ASSERT_TRUE(Load(u"<r>\n    <a>x</a>  <b/>\n</r>"));
+    EXPECT_EQ(U8(Write()), "<r>\n\t<a>x</a>\n\t<b/>\n</r>");
 }
 
 TEST_F(GridDocument, XMLElementWithTextAndAttributeBoxes) {
@@ -210,7 +256,7 @@ TEST_F(GridDocument, XMLEditedValuesStayWellFormed) {
     ASSERT_TRUE(Load(u"<r><![CDATA[x]]><!--c--><?p d?><e a=\"v\">t</e></r>"));
     LGridBox* r = m_grid.GetRoot()->Children().front();
     ASSERT_EQ(r->Children().size(), 4u);
-    const std::u16string values[] = {u"a]]>b", u"a--b-", u"x?>y", u"say \"&amp;\"\nnext"};
+    const std::u16string values[] = {u"a]]>b", u"a--b-", u"x?>y", u"say \"&amp;\"\r\nnext\t"};
     m_grid.SetPartText(r->Children()[0], values[0], kGridPartValue);
     m_grid.SetPartText(r->Children()[1], values[1], kGridPartValue);
     m_grid.SetPartText(r->Children()[2], values[2], kGridPartValue);
@@ -222,12 +268,154 @@ TEST_F(GridDocument, XMLEditedValuesStayWellFormed) {
     r = m_grid.GetRoot()->Children().front();
     EXPECT_EQ(r->Children()[0]->GetValue(), u"a]]");
     EXPECT_EQ(r->Children()[1]->GetValue(), u">b");
-    EXPECT_EQ(r->Children()[2]->GetValue(), u"a- -b-");
+    EXPECT_EQ(r->Children()[2]->GetValue(), u"a- -b- ");
     EXPECT_EQ(r->Children()[3]->GetValue(), u"x? >y");
     LGridBox* e = r->Children()[4];
     EXPECT_EQ(e->Children()[0]->GetValue(), values[3]) << "the attribute keeps its quote, '&' and line break";
     // The element's own value stands before its content: nothing of either is lost.
-    EXPECT_EQ(e->Children()[1]->GetValue(), u"1 < 2 & \"3\"\nt");
+    EXPECT_EQ(e->Children()[1]->GetValue(), u"1 < 2 & \"3\"t");
+}
+
+// A number, boolean or null takes only its literal at the end of an edit: other typed text
+// makes it a string, a type change that its text does not fit is refused with the reason.
+// Whatever the grid holds, jq reads what it writes.
+TEST_F(GridDocument, JSONEditsEndInLiterals) {
+    ASSERT_TRUE(Load(uR"({"n": 1, "b": true, "s": "C:\\temp", "z": null, "t": "12"})"));
+    auto box = [&](const char16_t* pointer) { return m_doc.LocateBoxByJSONPointer(pointer); };
+    auto edit = [&](const char16_t* pointer, const char16_t* typed) {
+        ASSERT_TRUE(m_grid.BeginEdit(box(pointer), kGridPartValue));
+        m_grid.Type(typed);
+        m_grid.EndEdit(false);
+    };
+    EXPECT_EQ(box(u"/s")->GetValue(), u"C:\\temp") << "the decoded value";
+    struct Case {
+        const char16_t* pointer;
+        const char16_t* typed;
+        int type;              // after the edit
+        const char16_t* value; // after the edit
+    } cases[] = {
+        {u"/n", u" 2.5e3 ", kJSONValueInteger, u"2.5e3"},
+        {u"/n", u"abc", kJSONValueString, u"abc"},
+        {u"/b", u"maybe", kJSONValueString, u"maybe"},
+        {u"/t", u"false", kJSONValueString, u"false"},
+        {u"/s", u"C:\\temp\\new", kJSONValueString, u"C:\\temp\\new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U8(c.pointer));
+        edit(c.pointer, c.typed);
+        EXPECT_EQ(box(c.pointer)->GetData()->GetValueType(), c.type);
+        EXPECT_EQ(box(c.pointer)->GetValue(), c.value);
+    }
+    // One undo takes back the text and the type it brought.
+    m_grid.Undo();
+    m_grid.Undo();
+    m_grid.Undo();
+    EXPECT_EQ(box(u"/b")->GetData()->GetValueType(), kJSONValueBoolean);
+    EXPECT_EQ(box(u"/b")->GetValue(), u"true");
+    m_grid.Redo();
+    m_grid.Redo();
+    m_grid.Redo();
+    // Type changes: the text must be a literal of the new type.
+    const std::size_t refusals = m_doc.GetRefusalCount();
+    EXPECT_FALSE(m_grid.CommitValueTypeFromIndex(box(u"/b"), 2));
+    EXPECT_EQ(m_doc.GetRefusalCount(), refusals + 1);
+    EXPECT_EQ(U8(m_doc.GetLastRefusal()),
+              "\"maybe\" is neither true nor false: the type was left as it was.");
+    EXPECT_FALSE(m_grid.CommitValueTypeFromIndex(box(u"/s"), 1));
+    EXPECT_EQ(box(u"/s")->GetData()->GetValueType(), kJSONValueString);
+    ASSERT_TRUE(m_grid.CommitValueTypeFromIndex(box(u"/t"), 2)) << "\"false\" is a boolean";
+    EXPECT_EQ(box(u"/t")->GetData()->GetValueType(), kJSONValueBoolean);
+    ASSERT_TRUE(m_grid.CommitValueTypeFromIndex(box(u"/n"), 3));
+    EXPECT_EQ(box(u"/n")->GetValue(), u"null") << "a null shows what is written";
+    auto jq = [&](const std::u16string& text) {
+        qv::test::TempDir dir;
+        qv::test::WriteFileBytes(dir / "out.json", U8(text));
+        int code = 0;
+        const std::string read = RunOutput({"jq", "-c", ".", (dir / "out.json").string()}, &code);
+        EXPECT_EQ(code, 0) << U8(text);
+        return read;
+    };
+    EXPECT_EQ(jq(Write()),
+              "{\"n\":null,\"b\":\"maybe\",\"s\":\"C:\\\\temp\\\\new\",\"z\":null,\"t\":false}\n");
+    // Enter on a number makes a new member of that type after it; Esc leaves it without a name
+    // or value.
+    ASSERT_TRUE(Load(uR"({"a": 1, "b": "x"})"));
+    ASSERT_TRUE(m_grid.BeginEdit(box(u"/a"), kGridPartValue));
+    m_grid.Type(u"2");
+    m_grid.OnEnter();
+    ASSERT_TRUE(m_grid.IsEditing());
+    EXPECT_EQ(m_grid.GetEditPart(), kGridPartName);
+    EXPECT_EQ(m_grid.GetEditedBox()->GetData()->GetValueType(), kJSONValueInteger);
+    m_grid.CancelEdit();
+    EXPECT_EQ(jq(Write()), "{\"a\":2,\"\":\"\",\"b\":\"x\"}\n");
+}
+
+// Every name the XML grid writes is one a reader takes: a nameless attribute or processing
+// instruction gets the stand-in name, an edit that would leave a name empty or give an element
+// a second attribute of a name is refused, an attribute cannot leave its element for the
+// document level.
+TEST_F(GridDocument, XMLNamesAreNeverEmptyOrTwice) {
+    ASSERT_TRUE(Load(u"<!--c--><p id=\"1\" n=\"2\">text<!--x--></p>"));
+    LGridBox* p = m_doc.LocateBoxByPath(u"p");
+    // "Append child value here", then Esc: twice.
+    for (int i = 0; i < 2; ++i) {
+        SelectOnly(p);
+        ASSERT_TRUE(m_doc.OnViewCommand(gridcmd::kAppendChildValue));
+        ASSERT_TRUE(m_grid.IsEditing());
+        m_grid.CancelEdit();
+    }
+    EXPECT_EQ(U8(Write()), "<!--c-->\n<p id=\"1\" n=\"2\" unnamed=\"\" unnamed2=\"\">text<!--x--></p>");
+    // Renaming to a name the element has, or to nothing, is refused.
+    LGridBox* n = m_doc.LocateBoxByPath(u"p/@n");
+    struct Case {
+        const char16_t* typed;
+        const char* refusal;
+    } cases[] = {
+        {u"id", "The element already has an attribute \"id\": the name was left as it was."},
+        {u"", "A name is needed here: the name was left as it was."},
+        {u"  ", "A name is needed here: the name was left as it was."},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(m_grid.BeginEdit(n, kGridPartName));
+        m_grid.Type(c.typed);
+        m_grid.EndEdit(false);
+        EXPECT_EQ(n->GetName(), u"n");
+        EXPECT_EQ(U8(m_doc.GetLastRefusal()), c.refusal);
+    }
+    // A text turned into a processing instruction gets a target; a PI cannot be named "xml".
+    LGridBox* text = p->Children()[2];
+    ASSERT_EQ(text->GetData()->GetValueType(), kXMLTypeText);
+    ASSERT_TRUE(m_grid.CommitValueTypeFromIndex(text, 2));
+    EXPECT_EQ(text->GetName(), u"unnamed");
+    ASSERT_TRUE(m_grid.BeginEdit(text, kGridPartName));
+    m_grid.Type(u"XmL");
+    m_grid.EndEdit(false);
+    EXPECT_EQ(text->GetName(), u"unnamed");
+    // A comment turned into an attribute gets a name; at the document level it may not become
+    // one, nor may an attribute be pasted there.
+    LGridBox* comment = p->Children()[3];
+    ASSERT_EQ(comment->GetData()->GetValueType(), kXMLTypeComment);
+    ASSERT_TRUE(m_grid.CommitValueTypeFromIndex(comment, 0));
+    EXPECT_EQ(comment->GetName(), u"unnamed");
+    LGridBox* topComment = m_grid.GetRoot()->Children().front();
+    EXPECT_FALSE(m_grid.CommitValueTypeFromIndex(topComment, 0));
+    EXPECT_FALSE(m_grid.CommitValueTypeFromIndex(topComment, 1)) << "no text outside the root";
+    EXPECT_EQ(topComment->GetData()->GetValueType(), kXMLTypeComment);
+    m_clipboard.SetText(u"<clipboard k=\"v\"/>");
+    SelectOnly(topComment);
+    m_doc.Paste();
+    EXPECT_EQ(m_grid.GetRoot()->Children().size(), 2u);
+    // "Insert value before" the root makes a processing instruction, not an attribute.
+    SelectOnly(p);
+    ASSERT_TRUE(m_doc.OnViewCommand(gridcmd::kInsertValueBefore));
+    m_grid.CancelEdit();
+    EXPECT_EQ(m_grid.GetRoot()->Children()[1]->GetData()->GetValueType(), kXMLTypeProcessingInstruction);
+    // Two attributes of one name (as only a raw edit can make them) are still written apart.
+    m_grid.SetPartText(n, u"id", kGridPartName);
+    const std::u16string out = Write();
+    EXPECT_EQ(U8(out), "<!--c-->\n<?unnamed?>\n<p id=\"1\" id2=\"2\" unnamed=\"x\" unnamed2=\"\" "
+                       "unnamed3=\"\">\n\t<?unnamed text?>\n</p>");
+    EXPECT_EQ(XmllintErrors(out), "");
 }
 
 TEST_F(GridDocument, EntityReferencesSurviveManyRoundTrips) {
@@ -259,11 +447,11 @@ TEST_F(GridDocument, XMLDocumentKeepsOneRootElement) {
     m_clipboard.SetText(u"<clipboard><c/></clipboard>");
     SelectOnly(comment);
     m_doc.Paste();
-    EXPECT_EQ(U8(Write()), "<!-- c -->\n<a>\n\t<b/>\n</a>");
+    EXPECT_EQ(U8(Write()), "<!--c-->\n<a>\n\t<b/>\n</a>");
     // Inside the root it goes in.
     SelectOnly(a->Children().front());
     m_doc.Paste();
-    EXPECT_EQ(U8(Write()), "<!-- c -->\n<a>\n\t<c/>\n</a>");
+    EXPECT_EQ(U8(Write()), "<!--c-->\n<a>\n\t<c/>\n</a>");
 }
 
 // JSON comes back equal under jq -S, for the fixtures of the grid and a generated mix.
@@ -468,15 +656,14 @@ TEST_F(GridDocument, XMLInsertEditUndo) {
     m_grid.Type(u"n 1");
     m_grid.EndEdit(false);
     EXPECT_EQ(U8(Write()), "<a n1=\"\">t</a>") << "the name filtered to XML name characters";
-    m_grid.Undo(); // the name filter
-    m_grid.Undo(); // the typed name
+    m_grid.Undo(); // the typed name, filtered
     m_grid.Undo(); // the whole append
     EXPECT_EQ(U8(Write()), "<a>t</a>");
     SelectOnly(m_doc.LocateBoxByPath(u"a"));
     EXPECT_TRUE(m_doc.OnViewCommand(gridcmd::kAppendChildElement));
     m_grid.Type(u"b");
     m_grid.EndEdit(false);
-    EXPECT_EQ(U8(Write()), "<a>t\n\t<b/>\n</a>");
+    EXPECT_EQ(U8(Write()), "<a>t<b/></a>") << "mixed content: no line breaks added";
     EXPECT_FALSE(m_doc.CanEdit(m_doc.LocateBoxByPath(u"a"), kGridPartValue)) << "an element with children";
     // An element left without a name is written under a stand-in name: well-formed, its
     // content kept.
@@ -488,10 +675,50 @@ TEST_F(GridDocument, XMLInsertEditUndo) {
     ASSERT_NE(m_grid.InsertNewBoxAt(nameless, 0, kGridBoxValue, false), nullptr);
     nameless->Children().front()->GetData()->SetValueType(kXMLTypeText);
     nameless->Children().front()->GetData()->SetValue(u"v");
-    EXPECT_EQ(U8(Write()), "<a>t\n\t<b>\n\t\t<unnamed>v</unnamed>\n\t</b>\n</a>");
+    EXPECT_EQ(U8(Write()), "<a>t<b><unnamed>v</unnamed></b></a>");
     EXPECT_EQ(XmllintErrors(Write()), "");
     m_grid.ClearSelection();
     EXPECT_FALSE(m_doc.OnViewCommand(gridcmd::kInsertElementBefore)) << "no selection";
+}
+
+// "Remove Whitespace from JSON" in the grid: the values of the selected boxes and all below
+// them, as one undo step; a selection with nothing to trim leaves no undo entry and the document
+// unmodified; a value being typed is trimmed with the rest.
+TEST_F(GridDocument, TrimSelectedValuesIsOneUndoStep) {
+    const std::u16string text =
+        u"{\n\t\"o\": \n\t{\n\t\t\"a\": \" x \",\n\t\t\"l\": \n\t\t[\n\t\t\t\" 1  \"\n\t\t]\n\t},"
+        u"\n\t\"b\": \" y\",\n\t\"n\": 5\n}";
+    ASSERT_TRUE(Load(text));
+    ASSERT_EQ(Write(), text);
+    m_doc.TrimSelectedValues(); // nothing selected
+    EXPECT_FALSE(m_grid.CanUndo());
+    SelectOnly(m_doc.LocateBoxByJSONPointer(u"/o"));
+    m_doc.TrimSelectedValues();
+    EXPECT_EQ(U8(Write()),
+              "{\n\t\"o\": \n\t{\n\t\t\"a\": \"x\",\n\t\t\"l\": \n\t\t[\n\t\t\t\"1\"\n\t\t]\n\t},"
+              "\n\t\"b\": \" y\",\n\t\"n\": 5\n}")
+        << "the selected member's values only";
+    EXPECT_TRUE(m_grid.IsModified());
+    m_grid.Undo();
+    EXPECT_EQ(Write(), text) << "one undo takes the whole trim back";
+    EXPECT_FALSE(m_grid.IsModified());
+    EXPECT_FALSE(m_grid.CanUndo());
+
+    // Nothing to trim there: no entry, still unmodified.
+    SelectOnly(m_doc.LocateBoxByJSONPointer(u"/n"));
+    m_doc.TrimSelectedValues();
+    EXPECT_FALSE(m_grid.CanUndo());
+    EXPECT_FALSE(m_grid.IsModified());
+
+    // A value being typed goes in first, and is trimmed with the rest.
+    LGridBox* b = m_doc.LocateBoxByJSONPointer(u"/b");
+    ASSERT_TRUE(m_grid.BeginEdit(b, kGridPartValue));
+    m_grid.Type(u"  typed\t");
+    SelectOnly(b);
+    ASSERT_TRUE(m_grid.IsEditing());
+    m_doc.TrimSelectedValues();
+    EXPECT_FALSE(m_grid.IsEditing());
+    EXPECT_EQ(b->GetValue(), u"typed");
 }
 
 TEST_F(GridDocument, EditRulesAndColours) {

@@ -1,7 +1,6 @@
 // The grid's JSON: documents loaded into boxes and written back, against jq as the reader. A
-// written document loads and writes again to the same bytes, reads as the input does, and keeps
-// the text of its values as the file had it; typed quotes, backslashes, tabs and line breaks
-// give valid JSON.
+// written document loads and writes again to the same bytes and reads as the input does; the
+// grid holds names and strings decoded, and whatever is typed into them is written escaped.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -61,12 +60,14 @@ TEST(GridJSON, FixturesWriteBackAsJqReadsThem) {
     }
 }
 
-TEST(GridJSON, ValuesKeepTheirTextAndTheLayoutIsTabs) {
+TEST(GridJSON, ValuesShowDecodedAndTheLayoutIsTabs) {
     FakeGridView view;
-    ASSERT_TRUE(view.Load(uR"({"a": "caf\u00e9 \"q\"", "n": 1.50, "e": {}, "l": [true, null]})"));
+    ASSERT_TRUE(view.Load(uR"({"a": "caf\u00e9 \"q\"", "n\u0041": 1.50, "e": {}, "l": [true, null]})"));
+    EXPECT_EQ(view.At(u"/a")->GetValue(), u"caf\u00e9 \"q\"") << "the grid shows what the escapes stand for";
+    ASSERT_NE(view.At(u"/nA"), nullptr) << "the name decoded";
     EXPECT_EQ(view.WriteUtf8(), "{\n"
-                                "\t\"a\": \"caf\\u00e9 \\\"q\\\"\",\n"
-                                "\t\"n\": 1.50,\n"
+                                "\t\"a\": \"caf\u00e9 \\\"q\\\"\",\n"
+                                "\t\"nA\": 1.50,\n"
                                 "\t\"e\": \n"
                                 "\t{\n"
                                 "\n"
@@ -77,10 +78,10 @@ TEST(GridJSON, ValuesKeepTheirTextAndTheLayoutIsTabs) {
                                 "\t\tnull\n"
                                 "\t]\n"
                                 "}");
-    EXPECT_EQ(view.WriteUtf8(true), R"({"a":"caf\u00e9 \"q\"","n":1.50,"e":{},"l":[true,null]})");
+    EXPECT_EQ(view.WriteUtf8(true), "{\"a\":\"caf\u00e9 \\\"q\\\"\",\"nA\":1.50,\"e\":{},\"l\":[true,null]}");
     // A null writes as null whatever its text.
     view.SetPartText(view.At(u"/l/1"), u"text", kGridPartValue);
-    EXPECT_EQ(view.WriteUtf8(true), R"({"a":"caf\u00e9 \"q\"","n":1.50,"e":{},"l":[true,null]})");
+    EXPECT_EQ(view.WriteUtf8(true), "{\"a\":\"caf\u00e9 \\\"q\\\"\",\"nA\":1.50,\"e\":{},\"l\":[true,null]}");
 }
 
 TEST(GridJSON, DeepDocumentsRoundTrip) {
@@ -90,20 +91,23 @@ TEST(GridJSON, DeepDocumentsRoundTrip) {
     EXPECT_EQ(deep, qv::U8(Nested(9990)));
 }
 
-TEST(GridJSON, TypedTextIsEscapedWhereItMustBe) {
+// What is typed is the text: every backslash, quote and control character is escaped, so jq
+// reads back exactly the typed text; a number or boolean whose text is no literal (a new value
+// left empty) is written as the string it shows.
+TEST(GridJSON, TypedTextIsWrittenEscaped) {
     struct Case {
         std::u16string typed;
         std::string written; // the string as the writer puts it
         std::string read;    // as jq reads it back
     } cases[] = {
         {u"say \"hi\"", R"("say \"hi\"")", "say \"hi\""},
+        {u"C:\\temp\\new", R"("C:\\temp\\new")", "C:\\temp\\new"},
         {u"C:\\dir x\\", R"("C:\\dir x\\")", "C:\\dir x\\"},
         {u"a\tb\nc\r\nd", R"("a\tb\nc\r\nd")", "a\tb\nc\r\nd"},
         {u"bell\u0007", R"("bell\u0007")", "bell\u0007"},
         {u"\b\f\v", R"("\b\f\u000b")", "\b\f\v"},
-        // Escapes already valid stay as they are.
-        {u"\\u00e9\\n\\\\", R"("\u00e9\n\\")", "\u00e9\n\\"},
-        {u"\\u00g1", R"("\\u00g1")", "\\u00g1"},
+        {u"\\u00e9\\n", R"("\\u00e9\\n")", "\\u00e9\\n"},
+        {u"caf\u00e9 \U0001F600", "\"caf\u00e9 \U0001F600\"", "caf\u00e9 \U0001F600"},
     };
     for (const Case& c : cases) {
         FakeGridView view;
@@ -114,7 +118,27 @@ TEST(GridJSON, TypedTextIsEscapedWhereItMustBe) {
         EXPECT_NE(written.find(c.written + ":0"), std::string::npos) << written;
         EXPECT_EQ(Jq(written, {"-j", ".s"}), c.read) << written;
         EXPECT_EQ(Jq(written, {"-j", "keys_unsorted[1]"}), c.read) << written;
+        FakeGridView again;
+        ASSERT_TRUE(again.Load(qv::U16(written)));
+        EXPECT_EQ(again.GetRoot()->Children().front()->Children().front()->GetValue(), c.typed)
+            << "loaded again, the grid shows the typed text";
     }
+    // Half a surrogate pair (only a file's escape makes one) has no UTF-8 form: it is written as
+    // the escape it was.
+    {
+        FakeGridView view;
+        ASSERT_TRUE(view.Load(uR"({"s": "x\ud800y"})"));
+        EXPECT_EQ(view.At(u"/s")->GetValue(), std::u16string(u"x") + char16_t(0xD800) + u"y");
+        EXPECT_EQ(view.WriteUtf8(true), R"({"s":"x\ud800y"})");
+    }
+    // Numbers and booleans whose text is no literal of their type.
+    FakeGridView view;
+    ASSERT_TRUE(view.Load(uR"({"a": 1, "b": true, "c": 2})"));
+    view.SetPartText(view.At(u"/a"), u"", kGridPartValue);
+    view.SetPartText(view.At(u"/b"), u"maybe", kGridPartValue);
+    view.SetPartText(view.At(u"/c"), u"-0.5e+3", kGridPartValue);
+    EXPECT_EQ(view.WriteUtf8(true), R"({"a":"","b":"maybe","c":-0.5e+3})");
+    EXPECT_EQ(Jq(view.WriteUtf8(true), {"-c", "."}), "{\"a\":\"\",\"b\":\"maybe\",\"c\":-500}\n");
 }
 
 TEST(GridJSON, PointersNameBoxes) {

@@ -282,7 +282,7 @@ TEST(GridUndo, LargeTreesAreReleasedOnAThreadOfTheirOwn) {
         EXPECT_EQ(view.GetRoot()->Children().size(), 1u);
         view.SetReleaseOnWorker(false);
     }
-    EXPECT_TRUE(releaser.WaitForEnd(std::chrono::seconds(30)));
+    EXPECT_TRUE(releaser.WaitForEnd(std::chrono::seconds(120)));
     EXPECT_EQ(releaser.GetPending(), 0u);
 }
 

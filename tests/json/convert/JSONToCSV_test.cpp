@@ -88,6 +88,10 @@ TEST(JSONToCSV, RowsColumnsAndCells) {
         {"pointer that names nothing", uR"({"a": [{"a": 1}]})", Options(u"/zzz", {u"a"}, true), "a\n"},
         {"pointer that names a value", uR"({"a": 5, "b": {"c": {"a": 1}}})", Options(u"/a", {u"a"}), ""},
         {"a container without objects", uR"({"a": [1, 2]})", Options(u"/a", {u"a"}), ""},
+        // Rows are objects: the values of an array beside them are no row's (and no unnamed
+        // column's).
+        {"an array beside the rows", uR"({"s": 5, "list": [1, 2], "r1": {"a": 1}, "r2": {"a": 2}})",
+         Options(u"/", {u"a", u""}), "1;\n2;\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -129,6 +133,20 @@ TEST(JSONToCSV, ColumnsFoundAndRowLimit) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 20);
     EXPECT_EQ(text.substr(0, 6), "a\n0\n1\n");
     EXPECT_EQ(writer.GetResults().GetCount(), 0u) << "the stop is no syntax error";
+}
+
+// The columns a conversion offers: every row's value names, each once, in the order first met;
+// values beside the rows name none.
+TEST(JSONToCSV, ColumnsOfferedAreEveryRowsNamesOnce) {
+    LJSON2CSVOptions options = Options(u"/", {u"ignored"});
+    EXPECT_EQ(FindJSONToCSVColumns(
+                  uR"({"s": 5, "list": [1, 2], "r1": {"a": 1, "b": "p"}, "r2": {"c": 2, "a": 3}})", options),
+              (std::vector<std::u16string>{u"a", u"b", u"c"}));
+    options.m_includeChildren = true;
+    EXPECT_EQ(FindJSONToCSVColumns(uR"([{"a": 1, "c": {"d": 2}}, [5, [6]], {"b": [3], "a": 4}])", options),
+              (std::vector<std::u16string>{u"a", u"c/d", u"b/0"}));
+    options.m_startPointer = u"/none";
+    EXPECT_TRUE(FindJSONToCSVColumns(uR"([{"a": 1}])", options).empty());
 }
 
 // A row of many members and a cell of many characters: every value is written, in the order

@@ -243,6 +243,20 @@ TEST_F(CSVImport, EveryFieldIsKept) {
     EXPECT_EQ(reader.GetColumns().size(), 2u) << "the reader's columns stay as read";
 }
 
+// A field beyond the header is named by its position unless the header has that name already:
+// a repeated key would lose one of the values (a JSON reader keeps the last).
+TEST_F(CSVImport, ExtraColumnNamesNeverRepeatAHeaderName) {
+    LCSVReader& reader = Open("Column 3,Column 3.1\n1,2,3,4\n", kCSVComma, true);
+    LCSV2JSONOutput json(&reader);
+    EXPECT_EQ(qv::U8(Write(json)), "[\n\t{\n\t\t\"Column 3\": \"1\",\n\t\t\"Column 3.1\": \"2\",\n"
+                                   "\t\t\"Column 3.2\": \"3\",\n\t\t\"Column 4\": \"4\"\n\t}\n]\n");
+    LCSV2XMLOutput xml(&reader);
+    EXPECT_EQ(qv::U8(Write(xml)),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rows>\n\t<row>\n"
+              "\t\t<Column3>1</Column3>\n\t\t<Column3.1>2</Column3.1>\n"
+              "\t\t<Column3.2>3</Column3.2>\n\t\t<Column4>4</Column4>\n\t</row>\n</rows>\n");
+}
+
 // Bytes that form no character in the code page end the import with their place, rather than
 // becoming U+FFFD.
 TEST_F(CSVImport, InvalidBytesEndTheImportWithTheirPlace) {

@@ -13,6 +13,7 @@
 #include "json/convert/LCSVOutputFromJSON.h"
 #include "json/format/JSONFormat.h"
 #include "json/validation/LJSONValidator.h"
+#include "json/validation/LJSONValidatorJava.h"
 
 namespace {
 
@@ -89,6 +90,62 @@ TEST(JSONInvalidBytes, TheConversionsFailWithTheMessage) {
         EXPECT_EQ(results.GetRecords().front()->m_column, c.column);
         EXPECT_EQ(qv::U8(results.GetRecords().front()->m_description), Message(c));
     }
+}
+
+// Schema validation refuses such bytes in the instance, the schema or a schema it references, as
+// the syntax check does: a U+FFFD in their place would match a schema that names one.
+TEST(JSONInvalidBytes, SchemaValidationRefusesThemWithTheirPlace) {
+    TempDir dir;
+    const std::string enumSchema = "{\"properties\": {\"b\": {\"enum\": [\"x\\ufffdy\"]}}}";
+    WriteFileBytes(dir / "schema.json", enumSchema);
+    WriteFileBytes(dir / "refers.json", "{\"properties\": {\"b\": {\"$ref\": \"bad-schema.json\"}}}");
+    WriteFileBytes(dir / "bad-schema.json", "{\"enum\": [\"x\xFFy\"]}");
+    WriteFileBytes(dir / "bad.json", "{\"a\": 1,\n \"b\": \"x\xFFy\"}");
+    WriteFileBytes(dir / "good.json", "{\"b\": \"x\xEF\xBF\xBDy\"}");
+    const std::string at = "Invalid UTF-8 byte sequence 0xFF at line ";
+    struct SchemaCase {
+        const char* name;
+        const char* instance;
+        const char* schema;
+        bool done;
+        std::string message; // general message, or the one record's text when done
+    };
+    const SchemaCase cases[] = {
+        {"a bad byte in the instance", "bad.json", "schema.json", false,
+         "Error on loading JSON instance:\n" + at + "2, column 9"},
+        {"a written U+FFFD matches", "good.json", "schema.json", true, ""},
+        {"a bad byte in the schema", "good.json", "bad-schema.json", false,
+         "Error on loading JSON schema:\n" + at + "1, column 13"},
+        {"a bad byte in a referenced schema", "good.json", "refers.json", true, at + "1, column 13"},
+    };
+    for (const SchemaCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LJSONValidatorJava validator;
+        LValidateItem item;
+        item.m_path = U16Path(dir / c.instance);
+        item.m_externalSchema = U16Path(dir / c.schema);
+        auto results = validator.Validate(item);
+        ASSERT_TRUE(results);
+        EXPECT_EQ(results->m_done, c.done);
+        if (!c.done) {
+            EXPECT_EQ(qv::U8(results->m_generalMessage), c.message);
+            continue;
+        }
+        EXPECT_EQ(results->m_valid, c.message.empty());
+        std::string texts;
+        for (const auto& record : results->GetRecords())
+            texts += qv::U8(record->m_description) + "\n";
+        if (!c.message.empty()) {
+            EXPECT_NE(texts.find(c.message), std::string::npos) << texts;
+        }
+    }
+    // The check of a schema document itself.
+    LJSONValidatorJava validator;
+    LValidateItem item;
+    item.m_path = U16Path(dir / "bad-schema.json");
+    auto results = validator.ValidateSchema(item);
+    EXPECT_FALSE(results->m_done);
+    EXPECT_EQ(qv::U8(results->m_generalMessage), "Error on loading JSON instance:\n" + at + "1, column 13");
 }
 
 TEST(JSONInvalidBytes, AWrittenReplacementCharacterIsText) {

@@ -180,7 +180,6 @@ TEST(LJSONValidatorJava, FilesGetWhatTheirTextGets) {
                          "\"z\": 1, \"n\": 9}"},
         {"bom.json", "\xEF\xBB\xBF{\"n\": 12345678901234567890123}"},
         {"utf16.json", std::string("\xFF\xFE{\0\"\0n\0\"\0:\0 \0\x37\0}\0", 18)},
-        {"latin.json", "{\"s\": \"caf\xe9\"}"},
         {"broken.json", "{\"n\": 1,\n \"s\": \"x\"\n\"x\": 2}"},
         {"scalar.json", "  7 "},
         {"empty.json", ""},

@@ -1,5 +1,6 @@
 #include "tests/support/gui/ChildProcess.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -61,10 +62,21 @@ ChildProcess::~ChildProcess() {
 }
 
 std::vector<std::string> ChildProcess::ToolkitComplaints() const {
-    static const char* const kMarks[] = {"Gtk-CRITICAL",          "Gtk-WARNING",          "Gdk-CRITICAL",
-                                         "Gdk-WARNING",           "GLib-CRITICAL",        "GLib-WARNING",
-                                         "GLib-GObject-CRITICAL", "GLib-GObject-WARNING", "GLib-GIO-CRITICAL",
-                                         "GLib-GIO-WARNING",      "dconf-CRITICAL",       "dconf-WARNING"};
+    // The marks run-gui-test.sh looks for in a test's own standard error.
+    static const char* const kMarks[] = {"Gtk-CRITICAL",
+                                         "Gtk-WARNING",
+                                         "Gdk-CRITICAL",
+                                         "Gdk-WARNING",
+                                         "GLib-CRITICAL",
+                                         "GLib-WARNING",
+                                         "GLib-GObject-CRITICAL",
+                                         "GLib-GObject-WARNING",
+                                         "GLib-GIO-CRITICAL",
+                                         "GLib-GIO-WARNING",
+                                         "dconf-CRITICAL",
+                                         "dconf-WARNING",
+                                         "pixman",
+                                         "*** BUG ***"};
     std::vector<std::string> lines;
     std::istringstream output(Output());
     std::string line;
@@ -119,17 +131,26 @@ bool AnyThreadBusy(pid_t pid) {
     return false;
 }
 
+// The private X server of run-gui-test.sh: a program waiting for its answers looks idle while
+// the server still draws for it.
+pid_t XServerPid() {
+    const char* text = std::getenv("QV_X_SERVER_PID");
+    return text ? static_cast<pid_t>(std::strtol(text, nullptr, 10)) : 0;
+}
+
 } // namespace
 
 bool ChildProcess::WaitUntilIdle(std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
+    const pid_t server = XServerPid();
     long long last = -1;
     int quiet = 0;
     while (std::chrono::steady_clock::now() < end) {
         if (m_exit || WaitForExit(std::chrono::milliseconds(0)))
             return false;
         const long long ticks = CpuTicks(m_pid);
-        quiet = ticks >= 0 && ticks == last && !AnyThreadBusy(m_pid) ? quiet + 1 : 0;
+        const bool busy = AnyThreadBusy(m_pid) || (server > 0 && AnyThreadBusy(server));
+        quiet = ticks >= 0 && ticks == last && !busy ? quiet + 1 : 0;
         if (quiet >= 3)
             return true;
         last = ticks;

@@ -1,6 +1,7 @@
 // A program started by a test: its own environment changes, standard output and error kept in
 // a file, killed and reaped at destruction when still running. A GTK or GLib critical or
-// warning in what it wrote fails the test at destruction.
+// warning, or pixman's complaint about a window drawn at a negative size, in what it wrote fails
+// the test at destruction.
 #pragma once
 
 #include <chrono>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include <sys/types.h>
+
+#include "tests/support/TestSupport.h"
 
 namespace qv::test::gui {
 
@@ -26,16 +29,17 @@ public:
     bool started() const { return m_pid > 0; }
     pid_t pid() const { return m_pid; }
     bool Signal(int signal);
-    // Waits until the program has used no processor time for a moment and none of its threads
-    // runs or waits on the disk (its start-up, the Java VM's included, is over); false when it
-    // did not settle in time or ended.
-    bool WaitUntilIdle(std::chrono::milliseconds timeout);
+    // Waits until the program has used no processor time for a moment and none of its threads,
+    // nor the X server's, runs, waits for a processor or waits on the disk (its start-up, the
+    // Java VM's included, is over); false when it did not settle in time or ended.
+    bool WaitUntilIdle(std::chrono::milliseconds timeout = kHangBound);
     // The exit code (128 + the signal when a signal ended it), or none when it still runs after
     // the timeout.
-    std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
+    std::optional<int> WaitForExit(std::chrono::milliseconds timeout = kHangBound);
     // What the program wrote so far.
     std::string Output() const;
-    // The lines of the output with a GTK, GDK, GLib or dconf critical or warning.
+    // The lines of the output with a GTK, GDK, GLib or dconf critical or warning, or pixman's
+    // complaint.
     std::vector<std::string> ToolkitComplaints() const;
 
 private:

@@ -8,6 +8,9 @@
 
 #include <unistd.h>
 
+#include <gdk/gdk.h>
+#include <gtk/gtk.h>
+
 #include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
@@ -83,16 +86,43 @@ bool RunUntil(const std::function<bool()>& condition, std::chrono::milliseconds 
     }
 }
 
+namespace {
+
+void ProcessWhatIsPending() {
+    wxTheApp->Yield(true);
+    wxTheApp->ProcessPendingEvents();
+    while (wxTheApp->ProcessIdle()) {
+    }
+}
+
+// Until a round trip to the X server brings no more events and wx has none queued: the input a
+// test simulated (which wx's simulator has the server take before it returns), and whatever
+// handling it (focus, mapping, drawing) asks of the server in turn, has been handled, however
+// slow the machine. Bounded for windows that keep asking (an animation).
+void Settle() {
+    GdkDisplay* display = gdk_display_get_default();
+    for (int round = 0; round < 50; ++round) {
+        if (display)
+            gdk_display_sync(display);
+        if (!gtk_events_pending() && !wxTheApp->HasPendingEvents())
+            return;
+        ProcessWhatIsPending();
+    }
+}
+
+} // namespace
+
 void Pump(std::chrono::milliseconds duration) {
     const auto end = std::chrono::steady_clock::now() + duration;
-    do {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessPendingEvents();
-        while (wxTheApp->ProcessIdle()) {
-        }
-        if (duration > 0ms)
-            std::this_thread::sleep_for(2ms);
-    } while (std::chrono::steady_clock::now() < end);
+    for (;;) {
+        ProcessWhatIsPending();
+        // One round after the time is up too: a timer that fell due meanwhile is handled even
+        // when the process got no processor until then.
+        if (std::chrono::steady_clock::now() >= end)
+            break;
+        std::this_thread::sleep_for(2ms);
+    }
+    Settle();
 }
 
 bool WaitForSettledScreen(std::chrono::milliseconds timeout) {

@@ -4,7 +4,9 @@
 // - a wx error or warning message, a failed wx assertion and a modal dialog that the test did
 //   not announce with ExpectDialog fail the test (the dialog gets Cancel without being shown, so
 //   nothing blocks);
-// - a watchdog ends the process after 60 s with a screenshot (<test>-watchdog.png).
+// - a watchdog ends the process after 300 s with a screenshot (<test>-watchdog.png).
+// Waits end when their condition holds; their bound (kHangBound) only catches a hang, so that no
+// verdict depends on how fast or busy the machine is.
 #pragma once
 
 #include <chrono>
@@ -16,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestSupport.h"
+
 class wxDialog;
 class wxString;
 class wxWindow;
@@ -23,15 +27,18 @@ class wxWindow;
 namespace qv::test::gui {
 
 using namespace std::chrono_literals;
+using qv::test::kHangBound;
 
 // Processes events (and idle handlers) until the condition holds or the time is up; true when
 // it held.
-bool RunUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s);
-// Processes events for the given time (at least one round).
+bool RunUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kHangBound);
+// Processes events for the given time (at least one round, and one after the time is up), then
+// until a round trip to the X server brings no more events: simulated input has been handled
+// when it returns. Work on other threads is waited for with RunUntil, never with a duration.
 void Pump(std::chrono::milliseconds duration = 0ms);
 // Waits until the screen has been drawn and stays the same for a moment (another program's
 // window after it mapped); true when it settled in time.
-bool WaitForSettledScreen(std::chrono::milliseconds timeout = 10s);
+bool WaitForSettledScreen(std::chrono::milliseconds timeout = kHangBound);
 
 // The screen as a PNG file build/test-artifacts/gui/<Suite.Test>-<label>.png. Fails the test
 // when the image has only one colour (nothing was drawn). Returns the file's path.

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -60,15 +61,40 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
 
 // GTK's criticals and warnings fail the running test: each is a fault of the windows (a widget
 // given less than its minimum size, a signal on a freed object), even when nothing shows it.
+// The line on standard error is worded so that run-gui-test.sh does not count it a second time.
 void FailOnToolkitMessage(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
     const char* kind = (level & G_LOG_LEVEL_CRITICAL) ? "CRITICAL" : "WARNING";
-    std::fprintf(stderr, "%s-%s **: %s\n", domain ? domain : "?", kind, message);
+    std::fprintf(stderr, "failed the test: %s %s: %s\n", domain ? domain : "?", kind, message);
     if (testing::UnitTest::GetInstance()->current_test_info())
         ADD_FAILURE() << (domain ? domain : "?") << "-" << kind << ": " << message;
 }
 
+constexpr const char* kToolkitDomains[] = {"Gtk", "Gdk", "GLib", "GLib-GObject", "GLib-GIO", "dconf"};
+
+// Messages logged the structured way (as parts of GTK log theirs) never reach the handlers
+// above: they come here.
+GLogWriterOutput FailOnStructuredMessage(GLogLevelFlags level, const GLogField* fields, gsize count,
+                                         gpointer data) {
+    if (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) {
+        const char* domain = nullptr;
+        const char* message = nullptr;
+        for (gsize i = 0; i < count; ++i) {
+            if (std::strcmp(fields[i].key, "GLIB_DOMAIN") == 0)
+                domain = static_cast<const char*>(fields[i].value);
+            else if (std::strcmp(fields[i].key, "MESSAGE") == 0)
+                message = static_cast<const char*>(fields[i].value);
+        }
+        for (const char* toolkit : kToolkitDomains)
+            if (domain && message && std::strcmp(domain, toolkit) == 0) {
+                FailOnToolkitMessage(domain, level, message, nullptr);
+                return G_LOG_WRITER_HANDLED;
+            }
+    }
+    return g_log_writer_default(level, fields, count, data);
+}
+
 void FailOnToolkitMessages() {
-    for (const char* domain : {"Gtk", "Gdk", "GLib", "GLib-GObject", "GLib-GIO", "dconf"})
+    for (const char* domain : kToolkitDomains)
         g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
                           FailOnToolkitMessage, nullptr);
 }
@@ -115,11 +141,12 @@ public:
     }
 
 private:
-    // 60 s; QV_GUI_WATCHDOG_SECONDS shortens it for the test of the watchdog itself.
+    // 300 s, past the hang bound of the waits (RunUntil), so that a wait that fails says so
+    // first; QV_GUI_WATCHDOG_SECONDS sets another (the test of the watchdog itself).
     static std::chrono::seconds LimitFromEnvironment() {
         const char* text = std::getenv("QV_GUI_WATCHDOG_SECONDS");
         const long seconds = text ? std::strtol(text, nullptr, 10) : 0;
-        return std::chrono::seconds(seconds > 0 ? seconds : 60);
+        return std::chrono::seconds(seconds > 0 ? seconds : 300);
     }
 
     void Loop() {
@@ -209,6 +236,8 @@ private:
 int main(int argc, char** argv) {
     // Before any other Xlib call: the watchdog captures the screen from its own thread.
     gui::InitXlibThreads();
+    // Before anything logs: the writer can be set only once.
+    g_log_set_writer_func(FailOnStructuredMessage, nullptr, nullptr);
     if (!qv::test::SetUpPrivateEnvironment())
         return 2;
     testing::InitGoogleTest(&argc, argv);

@@ -1,6 +1,7 @@
 #include "tests/support/gui/XWindows.h"
 
 #include <thread>
+#include <vector>
 
 #include <wx/image.h>
 
@@ -105,6 +106,44 @@ unsigned long XConnection::FindMappedWindow(std::string_view title) {
     return found;
 }
 
+std::vector<unsigned long> XConnection::FindMappedWindows(std::string_view title) {
+    std::vector<unsigned long> found;
+    for (unsigned long window : StackedWindows())
+        if (WindowTitle(window) == title)
+            found.push_back(window);
+    return found;
+}
+
+std::vector<unsigned long> XConnection::StackedWindows(bool overrideRedirect) {
+    std::vector<unsigned long> windows;
+    if (!m_display)
+        return windows;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
+        return windows;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable &&
+            (attributes.override_redirect != 0) == overrideRedirect)
+            windows.push_back(children[i]);
+    }
+    if (children)
+        XFree(children);
+    return windows;
+}
+
+unsigned long XConnection::FindMappedPopup() {
+    const std::vector<unsigned long> popups = StackedWindows(true);
+    return popups.empty() ? 0 : popups.back();
+}
+
+unsigned long XConnection::TransientFor(unsigned long window) {
+    Window owner = 0;
+    return m_display && XGetTransientForHint(m_display, window, &owner) ? owner : 0;
+}
+
 unsigned long XConnection::WaitForMappedWindow(std::string_view title, std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     for (;;) {
@@ -167,7 +206,7 @@ void KeyStroke(Display* display, KeyCode code, bool shift, bool control) {
 
 } // namespace
 
-bool XConnection::ClickAt(unsigned long window, int x, int y) {
+bool XConnection::ClickAt(unsigned long window, int x, int y, int button) {
     if (!m_display || !HasTestExtension(m_display))
         return false;
     XWindowAttributes attributes{};
@@ -184,8 +223,8 @@ bool XConnection::ClickAt(unsigned long window, int x, int y) {
     XRaiseWindow(m_display, window);
     XSetInputFocus(m_display, window, RevertToPointerRoot, CurrentTime);
     XTestFakeMotionEvent(m_display, -1, rootX, rootY, CurrentTime);
-    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+    XTestFakeButtonEvent(m_display, static_cast<unsigned>(button), True, CurrentTime);
+    XTestFakeButtonEvent(m_display, static_cast<unsigned>(button), False, CurrentTime);
     XSync(m_display, False);
     return true;
 }

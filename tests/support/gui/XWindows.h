@@ -5,6 +5,9 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
 
 typedef struct _XDisplay Display;
 
@@ -28,8 +31,17 @@ public:
 
     // A mapped (viewable) top-level window with exactly this title; 0 when there is none.
     unsigned long FindMappedWindow(std::string_view title);
-    // Polls for it; 0 when it did not appear in time.
-    unsigned long WaitForMappedWindow(std::string_view title, std::chrono::milliseconds timeout);
+    // Every such window, bottom to top.
+    std::vector<unsigned long> FindMappedWindows(std::string_view title);
+    // The mapped top-level windows, bottom to top: those a window manager would manage, or
+    // (overrideRedirect) the ones that place themselves (menus, tooltips).
+    std::vector<unsigned long> StackedWindows(bool overrideRedirect = false);
+    // The topmost mapped window that places itself (an open menu); 0 when there is none.
+    unsigned long FindMappedPopup();
+    // The window a dialog says it belongs to (WM_TRANSIENT_FOR); 0 when none.
+    unsigned long TransientFor(unsigned long window);
+    // Polls for it; 0 when it did not appear before the hang bound.
+    unsigned long WaitForMappedWindow(std::string_view title, std::chrono::milliseconds timeout = kHangBound);
     // The title of a window (_NET_WM_NAME, else WM_NAME).
     std::string WindowTitle(unsigned long window);
     // Sends WM_DELETE_WINDOW; false when the window does not take part in that protocol.
@@ -37,8 +49,9 @@ public:
     // Input as the X server's test extension makes it, as if from the mouse and keyboard:
     // gives the window the keyboard focus and clicks at a point of it (its own coordinates,
     // negative ones from its right or bottom edge), types ASCII text, presses a key by its X
-    // name ("Return", "o") with Ctrl when asked. False when the extension is missing.
-    bool ClickAt(unsigned long window, int x, int y);
+    // name ("Return", "o") with Ctrl when asked. False when the extension is missing. Button 3
+    // is the right one (a context menu).
+    bool ClickAt(unsigned long window, int x, int y, int button = 1);
     bool TypeText(std::string_view text);
     bool PressKey(const char* keyName, bool control = false);
 

@@ -4,6 +4,9 @@
 # here). Listing the tests needs no display.
 # The server picks a free display itself (-displayfd): parallel runs never race for a number the
 # way "xvfb-run -a" does (two servers on one number, or a client holding the other's cookie).
+# The program's standard error passes through; a GTK, GDK, GLib or dconf critical or warning, or
+# pixman's complaint about a window drawn at a negative size, fails the run (the same marks as
+# ChildProcess::ToolkitComplaints): some never reach the test's log handlers.
 set -u
 case " $* " in
 *" --gtest_list_tests "*) exec "$@" ;;
@@ -39,6 +42,25 @@ if [ -z "$display" ]; then
 fi
 xauth -q -f "$XAUTHORITY" add ":$display" . "$cookie" || exit 1
 export DISPLAY=":$display"
-"$@"
+export QV_X_SERVER_PID="$server"
+
+mkfifo "$work/stderr.pipe"
+tee "$work/stderr" <"$work/stderr.pipe" >&2 &
+tee=$!
+"$@" 2>"$work/stderr.pipe"
 status=$?
+# A program the test started and left behind may still hold the pipe: wait for what was written,
+# not for it.
+for _ in $(seq 100); do
+    kill -0 "$tee" 2>/dev/null || break
+    sleep 0.05
+done
+kill "$tee" 2>/dev/null
+wait "$tee" 2>/dev/null
+marks='(Gtk|Gdk|GLib|GLib-GObject|GLib-GIO|dconf)-(CRITICAL|WARNING)|pixman|\*\*\* BUG \*\*\*'
+if grep -Eq "$marks" "$work/stderr"; then
+    echo "run-gui-test: the program wrote toolkit complaints:" >&2
+    grep -E "$marks" "$work/stderr" | sort | uniq -c | sort -rn | head -20 >&2
+    [ "$status" -eq 0 ] && status=1
+fi
 exit "$status"

@@ -1,0 +1,42 @@
+// Files the program makes for a while outside its own state (a large file's working copy beside
+// the file, the Java VM's class-data part file) that a killed process would leave behind, each
+// as large as what it copies. Before such a file is made, a record naming it is entered in a
+// ledger folder, and its maker holds the record locked (flock) for as long as the file may be
+// its; a lock held tells a live maker. A later start removes the files of records nobody holds
+// (RemoveLeftoverFiles), and only those: files named by a record, still regular files of this
+// user.
+#pragma once
+
+#include <string>
+
+namespace qv {
+
+// $XDG_STATE_HOME/Ostrelin/leftovers (created 0700 when a record is entered).
+std::string LeftoverLedgerFolder();
+
+class LeftoverRecord {
+public:
+    LeftoverRecord() = default;
+    // The record goes (the file is the owner's business).
+    ~LeftoverRecord() { Remove(); }
+    LeftoverRecord(const LeftoverRecord&) = delete;
+    LeftoverRecord& operator=(const LeftoverRecord&) = delete;
+
+    // Enters path (absolute, native) in the ledger, locked; an earlier record of this object
+    // goes first. False when the ledger cannot be written: the file then has no record.
+    bool Enter(const std::string& path, const std::string& ledger = LeftoverLedgerFolder());
+    // The file went or was put in place: its record goes.
+    void Remove();
+    bool IsEntered() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+    std::string m_recordPath;
+};
+
+// Removes the files named by records in the ledger that no live process holds, and those
+// records. A file goes only when it is a regular file (not a link) owned by this user; a record
+// being written goes only once it is a minute old. Returns how many files went.
+int RemoveLeftoverFiles(const std::string& ledger = LeftoverLedgerFolder());
+
+} // namespace qv
