@@ -782,7 +782,7 @@ void LQuorvinLineBasedParentWnd::ContinueRestore() {
     }
     if (m_host)
         m_host->SetStatusMessage(u"Writing backup for edit mode...");
-    LLargeFileViewerCore* core = &m_core;
+    std::shared_ptr<LLargeFileViewerCore> core = m_core;
     StartFileWork(FileWork::Copy, u"Large file edit mode", FileSize(m_path),
                   [core](LLineDetectionCallBacks& progress) { return core->MakeWorkingCopy(&progress); });
 }
