@@ -202,6 +202,7 @@ TEST_F(XPathPane, StopEndsAnEvaluationThatWouldNotEnd) {
     ASSERT_TRUE(WaitForRows());
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Info: Context: Document", "Error: The evaluation was stopped."}));
     ASSERT_TRUE(RunUntil([&] { return !stop->IsEnabled(); }));
+    Pump(50ms); // the disabled button painted
     SaveScreenshot("stopped");
 
     SendMenuCommand(*m_frame, ToWxId(cmd::kEvaluateXPath));
