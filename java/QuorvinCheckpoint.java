@@ -2,6 +2,7 @@
 // deadline (QuorvinGuard.check) and evaluates its child in every way the child is evaluated,
 // passing tail calls through, so that recursion that Saxon turns into a loop stays a loop.
 import net.sf.saxon.expr.Expression;
+import net.sf.saxon.expr.Literal;
 import net.sf.saxon.expr.XPathContext;
 import net.sf.saxon.expr.instruct.TailCall;
 import net.sf.saxon.expr.instruct.TailCallReturner;
@@ -11,6 +12,9 @@ import net.sf.saxon.om.Item;
 import net.sf.saxon.om.SequenceIterator;
 import net.sf.saxon.om.StructuredQName;
 import net.sf.saxon.trans.XPathException;
+import net.sf.saxon.type.BuiltInAtomicType;
+import net.sf.saxon.type.ItemType;
+import net.sf.saxon.value.IntegerRange;
 
 public final class QuorvinCheckpoint extends TraceExpression {
     public QuorvinCheckpoint(Expression child) {
@@ -43,6 +47,16 @@ public final class QuorvinCheckpoint extends TraceExpression {
             return ((TailCallReturner)child).processLeavingTail(context);
         child.process(context);
         return null;
+    }
+
+    // A constant range's type without a look at each of its numbers: Saxon's own type check
+    // would walk a range of billions while it compiles, where no stop reaches it.
+    @Override
+    public ItemType getItemType() {
+        Expression child = getChild();
+        if (child instanceof Literal && ((Literal)child).getValue() instanceof IntegerRange)
+            return BuiltInAtomicType.INTEGER;
+        return child.getItemType();
     }
 
     @Override

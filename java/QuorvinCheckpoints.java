@@ -1,10 +1,12 @@
 // Puts checkpoints (QuorvinCheckpoint) into what Saxon compiles, before the optimizer sees it:
-// around the return of every for and the test of every some and every, around every predicate
+// around the return of every for and the test of every some and every (and around the range
+// they walk, whose type is then known without walking it), around every predicate
 // that does not ask for its position, and, as a stylesheet's code injector, around each
 // instruction, template and function body and each call of a user's function. A loop or a
 // recursion then passes a checkpoint on every round. Parts whose form the optimizer and the
 // evaluation rely on (axis steps, literals, variables, calls of built-in functions, positional
 // predicates) are left as they are, so that no optimization is lost there.
+import net.sf.saxon.expr.Assignation;
 import net.sf.saxon.expr.ContextItemExpression;
 import net.sf.saxon.expr.Expression;
 import net.sf.saxon.expr.FilterExpression;
@@ -12,6 +14,7 @@ import net.sf.saxon.expr.ForExpression;
 import net.sf.saxon.expr.Literal;
 import net.sf.saxon.expr.Operand;
 import net.sf.saxon.expr.QuantifiedExpression;
+import net.sf.saxon.expr.RangeExpression;
 import net.sf.saxon.expr.StaticContext;
 import net.sf.saxon.expr.StaticProperty;
 import net.sf.saxon.expr.UserFunctionCall;
@@ -53,7 +56,16 @@ public final class QuorvinCheckpoints implements CodeInjector {
             addToLoops(child);
             if (isRound(expression, child) && operand.getOperandRole().isEvaluatedRepeatedly())
                 operand.setChildExpression(new QuorvinCheckpoint(child));
+            // The range a for, some or every walks: once it is a constant, its type is known
+            // without walking it (QuorvinCheckpoint.getItemType).
+            else if (child instanceof RangeExpression && isRangeOfLoop(expression, operand))
+                operand.setChildExpression(new QuorvinCheckpoint(child));
         }
+    }
+
+    private static boolean isRangeOfLoop(Expression parent, Operand operand) {
+        return (parent instanceof ForExpression || parent instanceof QuantifiedExpression)
+               && ((Assignation)parent).getSequenceOp() == operand;
     }
 
     // Instructions, template and function bodies, and calls of a user's function (which may

@@ -1,6 +1,6 @@
-// qv-xpath [--from PATH] [--max N] [--timeout-ms N] [--java PATH] FILE EXPR: evaluates the XPath 2.0 expression on
-// the file (read and decoded as the editor reads it) in the process's Java VM, from the document
-// node or from the node that a simple location path names (--from root[1]/item[2]), as the XPath
+// qv-xpath [--from PATH] [--max N] [--timeout-ms N] [--java PATH] FILE EXPR: evaluates the XPath 2.0
+// expression on the file (read and decoded as the editor reads it) in the process's Java VM, from the
+// document node or from the node that a simple location path names (--from root[1]/item[2]), as the XPath
 // Evaluator pane does, and prints one line per row: kind, error type, location path and value,
 // separated by tabs (a tab, line break or backslash inside them written \t, \n, \r, \\).
 // --max: the most items read (8002); --timeout-ms: the evaluation ends after N ms with an Error
@@ -23,7 +23,8 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: qv-xpath [--from PATH] [--max N] [--timeout-ms N] [--java PATH] FILE EXPR\n");
+    std::fprintf(stderr,
+                 "usage: qv-xpath [--from PATH] [--max N] [--timeout-ms N] [--java PATH] FILE EXPR\n");
     return 2;
 }
 

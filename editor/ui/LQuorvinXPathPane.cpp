@@ -35,7 +35,8 @@ LQuorvinXPathPane::LQuorvinXPathPane(wxWindow* parent, wxWindow* commandTarget)
     m_editor->SetModEventMask(wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT);
     m_evaluate = new wxButton(this, cmd::kEvaluateXPath, wxString::FromUTF8("Evaluate \xe2\x96\xbe"),
                               wxPoint(204, 1), wxSize(kEvaluateWidth, 26));
-    m_stop = new wxButton(this, kStopId, "Stop", wxPoint(204 + kEvaluateWidth + 2, 1), wxSize(kStopWidth, 26));
+    m_stop =
+        new wxButton(this, kStopId, "Stop", wxPoint(204 + kEvaluateWidth + 2, 1), wxSize(kStopWidth, 26));
     m_evaluateOnTyping =
         new wxCheckBox(this, kEvaluateOnTypingId, "Evaluate on typing", wxPoint(204, 29), wxSize(160, 22));
     m_results = new LQuorvinXQillaResultsWnd(this, kResultsId, this);

@@ -264,8 +264,8 @@ std::unique_ptr<LValidateResults> LSchematron_XSLEngine::Validate(LValidateItem&
         else
             ok = item.m_text ? m_engine->TransformStringWithStylesheetText(stylesheet, base, *item.m_text, {},
                                                                            output, messages)
-                             : m_engine->TransformFileWithStylesheetText(stylesheet, base, item.m_path, output,
-                                                                         messages);
+                             : m_engine->TransformFileWithStylesheetText(stylesheet, base, item.m_path,
+                                                                         output, messages);
         if (ok) {
             results->m_done = true;
             if (!m_schemaPath.empty())

@@ -90,7 +90,7 @@ std::u16string LTaskElementXSLTransformation::DeriveOutput(std::u16string& creat
 }
 
 std::u16string LTaskElementXSLTransformation::RefuseOutput(const std::u16string& stylesheet,
-                                                          const std::u16string& output) const {
+                                                           const std::u16string& output) const {
     // An output in a folder still to be made is no file the run depends on.
     std::u16string folder;
     SplitPath(output, folder);

@@ -97,18 +97,20 @@ LXPathEvaluator::LXPathEvaluator(LJavaRuntime* runtime) : m_runtimeSource([runti
 
 LXPathEvaluator::~LXPathEvaluator() = default;
 
-void LXPathEvaluator::AskJava(LXPathJavaBridge& bridge, std::u16string_view text, const LElementIndexPath& context,
-                             std::u16string_view expression, std::int32_t cap, std::int32_t valueLimit,
-                             bool firstNodeOnly, LXPathJavaAnswer& answer) const {
+void LXPathEvaluator::AskJava(LXPathJavaBridge& bridge, std::u16string_view text,
+                              const LElementIndexPath& context, std::u16string_view expression,
+                              std::int32_t cap, std::int32_t valueLimit, bool firstNodeOnly,
+                              LXPathJavaAnswer& answer) const {
     const LJavaLimits limits = LJavaLimits::WithTimeout(m_timeoutMs, m_stop);
     bridge.Evaluate(text, context, expression, cap, valueLimit, firstNodeOnly, answer, limits);
     if (!answer.m_stopped)
         return;
     // The items read before stay; the error says why the rest is missing.
     answer.m_errorCode.clear();
-    answer.m_errorMessage = m_stop && m_stop->IsRequested()
-                                ? std::u16string(kStoppedText)
-                                : u"The time-out of " + qv::U16(std::to_string(m_timeoutMs)) + u" ms was reached.";
+    answer.m_errorMessage =
+        m_stop && m_stop->IsRequested()
+            ? std::u16string(kStoppedText)
+            : u"The time-out of " + qv::U16(std::to_string(m_timeoutMs)) + u" ms was reached.";
 }
 
 LXPathJavaBridge* LXPathEvaluator::Bridge(std::u16string& problem) {
@@ -320,8 +322,8 @@ const DOMNode* LXPathEvaluator::FirstNode(LXPathDocument& document, const DOMNod
         return nullptr;
     LXPathJavaAnswer answer;
     AskJava(*bridge, document.GetText(),
-            context ? LXPathDocument::ElementIndexPath(context) : LElementIndexPath(), expression, kXPathItemCap,
-            0, true, answer);
+            context ? LXPathDocument::ElementIndexPath(context) : LElementIndexPath(), expression,
+            kXPathItemCap, 0, true, answer);
     if (answer.m_failed) {
         errorText = XPathErrorText(answer.m_errorMessage);
         return nullptr;

@@ -84,8 +84,8 @@ private:
     LXPathJavaBridge* Bridge(std::u16string& problem);
     // The bridge's evaluation under this evaluator's stop and time limit.
     void AskJava(LXPathJavaBridge& bridge, std::u16string_view text, const LElementIndexPath& context,
-                 std::u16string_view expression, std::int32_t cap, std::int32_t valueLimit, bool firstNodeOnly,
-                 LXPathJavaAnswer& answer) const;
+                 std::u16string_view expression, std::int32_t cap, std::int32_t valueLimit,
+                 bool firstNodeOnly, LXPathJavaAnswer& answer) const;
     // The context node of a context description (null: the document node); attribute gets the
     // name of an attribute the context stands in.
     const xercesc::DOMNode* FindContext(const LXPathDocument& document, const LXPathContext& context,

@@ -103,36 +103,39 @@ bool LXPathJavaBridge::Evaluate(std::u16string_view text, const LElementIndexPat
         return false;
     }
     bool called = false;
-    const bool ran = m_runtime->Run([&](JNIEnv* env) {
-        if (env->PushLocalFrame(16) != 0) {
-            Failed(env);
-            return;
-        }
-        struct FramePop {
-            JNIEnv* env;
-            ~FramePop() { env->PopLocalFrame(nullptr); }
-        } pop{env};
-        // Java only reads the buffer (as a char view), during this call.
-        jobject buffer = env->NewDirectByteBuffer(const_cast<char16_t*>(text.data()),
-                                                  static_cast<jlong>(text.size() * sizeof(char16_t)));
-        jintArray path = env->NewIntArray(static_cast<jsize>(context.size()));
-        if (Failed(env) || !buffer || !path)
-            return;
-        if (!context.empty())
-            env->SetIntArrayRegion(path, 0, static_cast<jsize>(context.size()), context.data());
-        jstring expressionText = NewJavaString(env, expression);
-        if (Failed(env) || !expressionText)
-            return;
-        jobject result = env->CallStaticObjectMethod(m_class, m_evaluate, buffer, path, expressionText, cap,
-                                                     valueLimit, static_cast<jboolean>(firstNodeOnly));
-        if (jthrowable pending = TakeJavaException(env)) {
-            answer.m_errorMessage = u"The XPath evaluation failed in Java.";
-            AppendJavaExceptionMessage(env, pending, answer.m_errorMessage);
-            env->DeleteLocalRef(pending);
-            return;
-        }
-        called = result && Read(env, result, answer);
-    }, limits);
+    const bool ran = m_runtime->Run(
+        [&](JNIEnv* env) {
+            if (env->PushLocalFrame(16) != 0) {
+                Failed(env);
+                return;
+            }
+            struct FramePop {
+                JNIEnv* env;
+                ~FramePop() { env->PopLocalFrame(nullptr); }
+            } pop{env};
+            // Java only reads the buffer (as a char view), during this call.
+            jobject buffer = env->NewDirectByteBuffer(const_cast<char16_t*>(text.data()),
+                                                      static_cast<jlong>(text.size() * sizeof(char16_t)));
+            jintArray path = env->NewIntArray(static_cast<jsize>(context.size()));
+            if (Failed(env) || !buffer || !path)
+                return;
+            if (!context.empty())
+                env->SetIntArrayRegion(path, 0, static_cast<jsize>(context.size()), context.data());
+            jstring expressionText = NewJavaString(env, expression);
+            if (Failed(env) || !expressionText)
+                return;
+            jobject result =
+                env->CallStaticObjectMethod(m_class, m_evaluate, buffer, path, expressionText, cap,
+                                            valueLimit, static_cast<jboolean>(firstNodeOnly));
+            if (jthrowable pending = TakeJavaException(env)) {
+                answer.m_errorMessage = u"The XPath evaluation failed in Java.";
+                AppendJavaExceptionMessage(env, pending, answer.m_errorMessage);
+                env->DeleteLocalRef(pending);
+                return;
+            }
+            called = result && Read(env, result, answer);
+        },
+        limits);
     if (!ran || !called) {
         answer.m_failed = true;
         if (answer.m_errorMessage.empty())

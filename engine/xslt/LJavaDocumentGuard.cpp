@@ -38,9 +38,9 @@ bool InstallJavaDocumentGuard(JNIEnv* env, LJavaRuntime& runtime) {
     }
     bool installed = false;
     if (jclass guard = FindGuard(env)) {
-        jmethodID install = env->GetStaticMethodID(
-            guard, "install",
-            "(Ljava/nio/ByteBuffer;IIJIJLjava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V");
+        jmethodID install = env->GetStaticMethodID(guard, "install",
+                                                   "(Ljava/nio/ByteBuffer;IIJIJLjava/lang/String;Ljava/lang/"
+                                                   "String;Ljava/lang/String;Ljava/lang/String;)V");
         if (Failed(env))
             install = nullptr;
         jobject block = runtime.NewStopBlockBuffer(env);

@@ -88,12 +88,11 @@ LSaxonJavaVM::~LSaxonJavaVM() {
         if (m_factory)
             env->DeleteGlobalRef(m_factory);
         m_factory = nullptr;
-        for (jclass* cls :
-             {&m_transformerClass, &m_factoryClass, &m_streamSourceClass, &m_inputStreamClass,
-              &m_fileInputStreamClass, &m_bufferedStreamClass, &m_listenerClass, &m_streamResultClass,
-              &m_stringReaderClass, &m_stringWriterClass, &m_byteStreamClass, &m_objectClass, &m_classClass,
-              &m_templatesClass, &m_recorderClass, &m_compilationClass, &m_guardClass,
-              &m_regularFilesClass}) {
+        for (jclass* cls : {&m_transformerClass, &m_factoryClass, &m_streamSourceClass, &m_inputStreamClass,
+                            &m_fileInputStreamClass, &m_bufferedStreamClass, &m_listenerClass,
+                            &m_streamResultClass, &m_stringReaderClass, &m_stringWriterClass,
+                            &m_byteStreamClass, &m_objectClass, &m_classClass, &m_templatesClass,
+                            &m_recorderClass, &m_compilationClass, &m_guardClass, &m_regularFilesClass}) {
             if (*cls)
                 env->DeleteGlobalRef(*cls);
             *cls = nullptr;

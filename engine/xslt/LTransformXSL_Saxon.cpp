@@ -62,27 +62,30 @@ bool LTransformXSL_Saxon::Run(const Job& job, LXSLMessageList& messages) {
         return false;
     bool ok = false;
     const LJavaLimits limits = m_limits;
-    m_vm.GetRuntime()->Run([&](JNIEnv* env) {
-        if (env->PushLocalFrame(20) != 0) {
-            if (jthrowable pending = TakeJavaException(env))
-                env->DeleteLocalRef(pending);
-            return;
-        }
-        // Popped also when a C++ exception leaves Execute.
-        struct FramePop {
-            JNIEnv* env;
-            ~FramePop() { env->PopLocalFrame(nullptr); }
-        } pop{env};
-        ok = Execute(env, job, messages);
-    }, limits);
+    m_vm.GetRuntime()->Run(
+        [&](JNIEnv* env) {
+            if (env->PushLocalFrame(20) != 0) {
+                if (jthrowable pending = TakeJavaException(env))
+                    env->DeleteLocalRef(pending);
+                return;
+            }
+            // Popped also when a C++ exception leaves Execute.
+            struct FramePop {
+                JNIEnv* env;
+                ~FramePop() { env->PopLocalFrame(nullptr); }
+            } pop{env};
+            ok = Execute(env, job, messages);
+        },
+        limits);
     if (!ok && limits.Ended()) {
         // Whatever the ended work said on its way out, the reason is the limit.
         LXSLMessage message;
         message.m_type = LXSLMessage::kError;
         message.m_inStylesheet = false;
-        message.m_text = limits.stop && limits.stop->IsRequested()
-                             ? std::u16string(u"The transformation was stopped.")
-                             : u"The time-out of " + qv::U16(std::to_string(m_timeoutMs)) + u" ms was reached.";
+        message.m_text =
+            limits.stop && limits.stop->IsRequested()
+                ? std::u16string(u"The transformation was stopped.")
+                : u"The time-out of " + qv::U16(std::to_string(m_timeoutMs)) + u" ms was reached.";
         messages.clear();
         messages.push_back(std::move(message));
     }

@@ -200,7 +200,8 @@ TEST_F(XPathPane, StopEndsAnEvaluationThatWouldNotEnd) {
     input.MouseMove(stop->ClientToScreen(wxPoint(stop->GetSize().x / 2, stop->GetSize().y / 2)));
     input.MouseClick();
     ASSERT_TRUE(WaitForRows());
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"Info: Context: Document", "Error: The evaluation was stopped."}));
+    EXPECT_EQ(Rows(),
+              (std::vector<std::string>{"Info: Context: Document", "Error: The evaluation was stopped."}));
     ASSERT_TRUE(RunUntil([&] { return !stop->IsEnabled(); }));
     Pump(50ms); // the disabled button painted
     SaveScreenshot("stopped");

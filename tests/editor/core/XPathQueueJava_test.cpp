@@ -60,7 +60,8 @@ protected:
 
 TEST_F(XPathQueueJava, ANewerRequestEndsTheRunningEvaluation) {
     Answers answers;
-    LXPathEvaluationQueue queue([] { return &GetJavaRuntime(); }, [&](LXPathAnswer a) { answers.Add(std::move(a)); });
+    LXPathEvaluationQueue queue([] { return &GetJavaRuntime(); },
+                                [&](LXPathAnswer a) { answers.Add(std::move(a)); });
     queue.Post(Request(kEndless));
     WaitUntilEvaluating(queue);
     const std::uint64_t last = queue.Post(Request(u"count(//b)"));

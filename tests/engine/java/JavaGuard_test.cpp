@@ -116,10 +116,12 @@ TEST_F(JavaGuardTest, HostileDocumentsAreRefusedInTheEnginesWords) {
         LXPathJavaAnswer answer;
         bridge.Evaluate(U16(c.text), {}, u"count(//node())", 10, 100, false, answer);
         EXPECT_TRUE(answer.m_failed);
-        EXPECT_NE(U8(answer.m_errorMessage).find(U8(c.message)), std::string::npos) << U8(answer.m_errorMessage);
+        EXPECT_NE(U8(answer.m_errorMessage).find(U8(c.message)), std::string::npos)
+            << U8(answer.m_errorMessage);
     }
     // Within the limits all is as before: 10,000 levels, entities that stay below the amplification.
-    for (const std::string& text : {Deep(10000), std::string("<!DOCTYPE r [<!ENTITY e 'xyz'>]><r>&e;&e;</r>")}) {
+    for (const std::string& text :
+         {Deep(10000), std::string("<!DOCTYPE r [<!ENTITY e 'xyz'>]><r>&e;&e;</r>")}) {
         LXPathJavaAnswer answer;
         bridge.Evaluate(U16(text), {}, u"string-length(string(/))", 10, 100, false, answer);
         EXPECT_FALSE(answer.m_failed) << U8(answer.m_errorMessage);
@@ -133,8 +135,7 @@ TEST_F(JavaGuardTest, StopEndsARunningEvaluation) {
     evaluator.SetStop(&stop);
     LXPathResults rows;
     std::unique_ptr<LXercesValidateResults> parse;
-    std::thread evaluation(
-        [&] { evaluator.Evaluate(u"<r/>", U16(kEndless), LXPathContext(), rows, parse); });
+    std::thread evaluation([&] { evaluator.Evaluate(u"<r/>", U16(kEndless), LXPathContext(), rows, parse); });
     // Whenever the evaluation has begun: it would never end by itself.
     while (!GetJavaRuntime().IsRunningWith(stop))
         std::this_thread::yield();
@@ -151,14 +152,37 @@ TEST_F(JavaGuardTest, StopEndsARunningEvaluation) {
     EXPECT_EQ(rows.m_rows[1].m_value, u"1");
 }
 
+// A long for over a constant range ends at the time limit: the range's type is known without
+// walking it while the expression compiles, and each round passes a checkpoint.
+TEST_F(JavaGuardTest, TimeLimitEndsALongForOverAConstantRange) {
+    LXPathEvaluator evaluator(&GetJavaRuntime());
+    evaluator.SetTimeout(500);
+    LXPathResults rows;
+    std::unique_ptr<LXercesValidateResults> parse;
+    evaluator.Evaluate(u"<r/>", u"sum(for $i in 1 to 1000000000 return $i * 2)", LXPathContext(), rows,
+                       parse);
+    ASSERT_FALSE(rows.m_rows.empty());
+    EXPECT_EQ(rows.m_rows.back().m_kind, LXPathResultKind::Error);
+    EXPECT_EQ(U8(rows.m_rows.back().m_value), "The time-out of 500 ms was reached.");
+
+    // Short loops over constant ranges keep their values.
+    evaluator.SetTimeout(0);
+    evaluator.Evaluate(
+        u"<r/>",
+        u"string-join(for $i in 1 to 3 return string($i * 2), ','), every $x in 1 to 5 satisfies $x gt 0",
+        LXPathContext(), rows, parse);
+    ASSERT_EQ(rows.m_rows.size(), 3u);
+    EXPECT_EQ(U8(rows.m_rows[1].m_value), "2,4,6");
+    EXPECT_EQ(U8(rows.m_rows[2].m_value), "true");
+}
+
 // A time limit ends a transformation whose stylesheet loops, and one that recurses forever is
 // told in one message; tail recursion stays a loop under the checkpoints.
 TEST_F(JavaGuardTest, TimeLimitAndRecursion) {
     const fs::path input = Write("in.xml", "<r/>");
-    const fs::path endless = Write(
-        "endless.xsl",
-        U8(Stylesheet(std::string("<xsl:template match='/'><n><xsl:value-of select='") + kEndless +
-                      "'/></n></xsl:template>")));
+    const fs::path endless =
+        Write("endless.xsl", U8(Stylesheet(std::string("<xsl:template match='/'><n><xsl:value-of select='") +
+                                           kEndless + "'/></n></xsl:template>")));
     LXSLMessageList messages;
     std::u16string result;
     m_saxon->SetTimeout(300);
@@ -168,15 +192,16 @@ TEST_F(JavaGuardTest, TimeLimitAndRecursion) {
     m_saxon->SetTimeout(0);
 
     const fs::path tail = Write(
-        "tail.xsl", U8(Stylesheet("<xsl:function name='f:down' as='xs:integer'><xsl:param name='n' as='xs:integer'/>"
-                                  "<xsl:sequence select='if ($n le 0) then 0 else f:down($n - 1)'/></xsl:function>"
-                                  "<xsl:template name='t'><xsl:param name='n'/><xsl:choose>"
-                                  "<xsl:when test='$n le 0'><done/></xsl:when><xsl:otherwise>"
-                                  "<xsl:call-template name='t'><xsl:with-param name='n' select='$n - 1'/>"
-                                  "</xsl:call-template></xsl:otherwise></xsl:choose></xsl:template>"
-                                  "<xsl:template match='/'><out><xsl:value-of select='f:down(200000)'/>"
-                                  "<xsl:call-template name='t'><xsl:with-param name='n' select='200000'/>"
-                                  "</xsl:call-template></out></xsl:template>")));
+        "tail.xsl",
+        U8(Stylesheet("<xsl:function name='f:down' as='xs:integer'><xsl:param name='n' as='xs:integer'/>"
+                      "<xsl:sequence select='if ($n le 0) then 0 else f:down($n - 1)'/></xsl:function>"
+                      "<xsl:template name='t'><xsl:param name='n'/><xsl:choose>"
+                      "<xsl:when test='$n le 0'><done/></xsl:when><xsl:otherwise>"
+                      "<xsl:call-template name='t'><xsl:with-param name='n' select='$n - 1'/>"
+                      "</xsl:call-template></xsl:otherwise></xsl:choose></xsl:template>"
+                      "<xsl:template match='/'><out><xsl:value-of select='f:down(200000)'/>"
+                      "<xsl:call-template name='t'><xsl:with-param name='n' select='200000'/>"
+                      "</xsl:call-template></out></xsl:template>")));
     ASSERT_TRUE(m_saxon->TransformFileToString(U16Path(tail), U16Path(input), result, messages))
         << FirstFailure(messages);
     EXPECT_NE(U8(result).find(">0<done/></out>"), std::string::npos) << U8(result);

@@ -223,7 +223,8 @@ TEST_F(SchematronSaxon, FileAtTheTemporaryPathIsLeftAlone) {
 // "_xsl_": a run that wrote one would leave it there when it is killed.
 class FolderWatchingEngine : public LXSLEngine {
 public:
-    FolderWatchingEngine(LXSLEngine& engine, fs::path folder) : m_engine(engine), m_folder(std::move(folder)) {}
+    FolderWatchingEngine(LXSLEngine& engine, fs::path folder)
+        : m_engine(engine), m_folder(std::move(folder)) {}
     bool TransformFile(const std::u16string& s, const std::u16string& i, const std::u16string& o,
                        LXSLMessageList& m) override {
         Look();
@@ -239,14 +240,15 @@ public:
         Look();
         return m_engine.TransformStringToString(s, i, r, m);
     }
-    bool TransformFileWithStylesheetText(const std::u16string& s, const std::u16string& b, const std::u16string& i,
-                                         std::u16string& r, LXSLMessageList& m) override {
+    bool TransformFileWithStylesheetText(const std::u16string& s, const std::u16string& b,
+                                         const std::u16string& i, std::u16string& r,
+                                         LXSLMessageList& m) override {
         Look();
         return m_engine.TransformFileWithStylesheetText(s, b, i, r, m);
     }
     bool TransformStringWithStylesheetText(const std::u16string& s, const std::u16string& b,
-                                           const std::u16string& i, const std::u16string& ib, std::u16string& r,
-                                           LXSLMessageList& m) override {
+                                           const std::u16string& i, const std::u16string& ib,
+                                           std::u16string& r, LXSLMessageList& m) override {
         Look();
         return m_engine.TransformStringWithStylesheetText(s, b, i, ib, r, m);
     }

@@ -180,8 +180,9 @@ TEST_F(TasksSaxon, SchemaDocumentationOfSomethingElse) {
 // An output the run depends on is refused before the stylesheet runs, as a batch log is: its own
 // stylesheet (also through a link), the task file, a FIFO; the file stays as it was.
 TEST_F(TasksSaxon, OutputsThatWouldHarmAFileAreRefused) {
-    const std::string stylesheet = "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-                                   "<xsl:template match='/'><copied/></xsl:template></xsl:stylesheet>";
+    const std::string stylesheet =
+        "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+        "<xsl:template match='/'><copied/></xsl:template></xsl:stylesheet>";
     qv::test::WriteFileBytes(m_dir / "in.xml", "<a/>");
     qv::test::WriteFileBytes(m_dir / "style.xsl", stylesheet);
     qv::test::WriteFileBytes(m_dir / "task.xml", "<task type='transformxsl'/>");
