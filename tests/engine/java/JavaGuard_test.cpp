@@ -152,15 +152,18 @@ TEST_F(JavaGuardTest, StopEndsARunningEvaluation) {
     EXPECT_EQ(rows.m_rows[1].m_value, u"1");
 }
 
-// A long for over a constant range ends at the time limit: the range's type is known without
-// walking it while the expression compiles, and each round passes a checkpoint.
+// A long for over constant ranges ends at the time limit: their types are known without walking
+// them while the expression compiles (Saxon's own type check would walk each range, for minutes),
+// and each round passes a checkpoint.
 TEST_F(JavaGuardTest, TimeLimitEndsALongForOverAConstantRange) {
     LXPathEvaluator evaluator(&GetJavaRuntime());
     evaluator.SetTimeout(500);
     LXPathResults rows;
     std::unique_ptr<LXercesValidateResults> parse;
-    evaluator.Evaluate(u"<r/>", u"sum(for $i in 1 to 1000000000 return $i * 2)", LXPathContext(), rows,
-                       parse);
+    evaluator.Evaluate(u"<r/>",
+                       u"sum(for $a in 1 to 2000000000, $b in 1 to 2000000000, $c in 1 to 2000000000, "
+                       u"$d in 1 to 2000000000 return $a * $b * $c * $d)",
+                       LXPathContext(), rows, parse);
     ASSERT_FALSE(rows.m_rows.empty());
     EXPECT_EQ(rows.m_rows.back().m_kind, LXPathResultKind::Error);
     EXPECT_EQ(U8(rows.m_rows.back().m_value), "The time-out of 500 ms was reached.");
