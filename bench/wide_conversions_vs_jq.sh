@@ -5,7 +5,7 @@
 # attributes. Baselines in the same run: `jq -r '.[] | [.[]] | @csv'` and the engine's own pretty
 # print of the same JSON file; for the XML the engine's XML information scan of the same file
 # (qv-xml-info: a Xerces SAX pass like the one the conversion builds on; the validator's own
-# 512 MB budget refuses this file) and python3's ElementTree turning it into JSON. (xmllint is no baseline here: it spends minutes on 400,000 attributes.)
+# 512 MB budget, which the conversion shares, refuses this file at 1,000,000) and python3's ElementTree turning it into JSON. (xmllint is no baseline here: it spends minutes on 400,000 attributes.)
 # One run each, wall-clock time and peak memory from /usr/bin/time; the CSV of the wide object
 # must hold every member.
 # Usage: bench/wide_conversions_vs_jq.sh [build-dir] [N] [MB]
@@ -43,13 +43,22 @@ PY
 measure() {
     label=$1
     shift
+    note=""
     /usr/bin/time -f '%e %M' -o "$work/time" "$@" > "$work/out" 2> "$work/err" || {
-        echo "$label failed:" >&2
-        cat "$work/err" >&2
-        exit 1
+        # The XML conversion's memory budget refusing the wide element is a result, not a failure.
+        if grep -q 'needs more than' "$work/err"; then
+            note=" (refused: memory budget)"
+        else
+            echo "$label failed:" >&2
+            cat "$work/err" >&2
+            exit 1
+        fi
     }
-    read -r secs kb < "$work/time"
-    printf '%-58s %8.2f s %9d KB\n' "$label" "$secs" "$kb"
+    # A failed command adds a line of its own before the figures.
+    read -r secs kb <<EOF
+$(tail -n 1 "$work/time")
+EOF
+    printf '%-58s %8.2f s %9d KB%s\n' "$label" "$secs" "$kb" "$note"
 }
 
 printf 'load: %s\n' "$(uptime | sed 's/.*load/load/')"

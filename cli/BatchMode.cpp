@@ -52,20 +52,23 @@ void WriteLogError(std::ostream& err, const std::u16string& path, const std::u16
 
 } // namespace
 
-bool BatchNeedsSigningProgram(const std::u16string& settingsPath) {
+bool BatchNeedsSigningProgram(const std::u16string& settingsPath, std::unique_ptr<LBatchSettings>* loaded) {
     if (GetSignatureBatchWork())
         return false;
-    LBatchSettings settings;
-    if (!settings.LoadFromFile(settingsPath))
+    auto settings = std::make_unique<LBatchSettings>();
+    if (!settings->LoadFromFile(settingsPath))
         return false;
-    for (const auto& unit : settings.GetUnits())
+    bool needed = false;
+    for (const auto& unit : settings->GetUnits())
         if (unit && (unit->GetType() & (kBatchUnitDSIGSign | kBatchUnitDSIGVerify)))
-            return true;
-    return false;
+            needed = true;
+    if (loaded)
+        *loaded = std::move(settings);
+    return needed;
 }
 
 int RunBatchMode(const std::u16string& argument, const QuorvinEnvironment& environment, LXMLCatalog& catalog,
-                 std::ostream& err) {
+                 std::ostream& err, std::unique_ptr<LBatchSettings> loaded) {
     const std::u16string settingsPath = AbsoluteSettingsPath(argument, environment);
     if (!PathExists(settingsPath)) {
         WriteLine(err, u"Error: Unable to find the settings xml file " + settingsPath + u"\n");
@@ -83,13 +86,16 @@ int RunBatchMode(const std::u16string& argument, const QuorvinEnvironment& envir
                                                      record.m_JSONSchemaValidatorClassPath,
                                                      qv::ProgramFolder()));
 
-    LBatchSettings settings;
-    std::u16string refusal;
-    if (!settings.LoadFromFile(settingsPath, &refusal)) {
-        WriteLine(err, u"Error: Unable to parse the settings xml file!\n" +
-                           (refusal.empty() ? std::u16string() : u"Reason: " + refusal + u"\n"));
-        return kExitSettingsUnreadable;
+    if (!loaded) {
+        loaded = std::make_unique<LBatchSettings>();
+        std::u16string refusal;
+        if (!loaded->LoadFromFile(settingsPath, &refusal)) {
+            WriteLine(err, u"Error: Unable to parse the settings xml file!\n" +
+                               (refusal.empty() ? std::u16string() : u"Reason: " + refusal + u"\n"));
+            return kExitSettingsUnreadable;
+        }
     }
+    LBatchSettings& settings = *loaded;
     std::u16string settingsFolder;
     SplitPath(settingsPath, settingsFolder);
     if (LTaskElement* task = settings.GetLogDocumentTask())

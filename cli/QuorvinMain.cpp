@@ -22,11 +22,12 @@
 #include "cli/ExitCodes.h"
 #include "cli/LBatchValidation.h"
 #include "cli/LToolCommandLine.h"
-#include "cli/OrderedWorkers.h"
+#include "engine/batch/LBatchSettings.h"
 #include "engine/catalog/LXMLCatalog.h"
 #include "engine/results/LValidateItem.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/tasks/LTaskElementFactory.h"
+#include "engine/util/OrderedWorkers.h"
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LXercesValidator.h"
 #include "engine/xml/LXercesPlatform.h"
@@ -270,10 +271,7 @@ void HandOverToSigningProgram(const std::vector<std::u16string>& args, const std
 unsigned ResolveWorkers(const QuorvinEnvironment& environment, std::ostream& err) {
     if (environment.workers > 0)
         return environment.workers;
-    unsigned cores = 1;
-    cpu_set_t set;
-    if (::sched_getaffinity(0, sizeof(set), &set) == 0)
-        cores = std::max(1, CPU_COUNT(&set));
+    const unsigned cores = UsableCores();
     const std::string& setting = environment.workersSetting;
     if (setting.empty())
         return cores;
@@ -302,10 +300,12 @@ int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std:
 
     const LToolCommandLine commandLine(args);
     // A batch with signature units runs whole in the program that signs, before anything is
-    // printed here.
+    // printed here. Otherwise the settings read for that question are the batch's own.
+    std::unique_ptr<LBatchSettings> batchSettings;
     if (xmlReady && commandLine.m_mode == LToolCommandLine::Mode::Batch &&
         !environment.signingProgram.empty() &&
-        BatchNeedsSigningProgram(AbsoluteFrom(environment.workingFolder, commandLine.m_settingsPath))) {
+        BatchNeedsSigningProgram(AbsoluteFrom(environment.workingFolder, commandLine.m_settingsPath),
+                                 &batchSettings)) {
         out.flush();
         err.flush();
         HandOverToSigningProgram(args, environment.signingProgram);
@@ -334,7 +334,8 @@ int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std:
                 break;
             }
             LoadUserCatalog(catalog, environment.dataFolder);
-            exitCode = RunBatchMode(commandLine.m_settingsPath, environment, catalog, err);
+            exitCode =
+                RunBatchMode(commandLine.m_settingsPath, environment, catalog, err, std::move(batchSettings));
             break;
         case LToolCommandLine::Mode::Validate:
         case LToolCommandLine::Mode::WellFormed: {

@@ -86,7 +86,7 @@ enum class LExplorerCheck { Validate, WellFormed, JSONSyntax };
 
 struct LExplorerRunSettings {
     LXMLCatalog* catalog = nullptr;
-    LDocumentLoader* loader = nullptr;   // the JSON check reads open documents through it
+    LDocumentLoader* loader = nullptr;   // the JSON check reads open documents through it (GUI thread)
     std::int32_t resultLimit = 0;        // MaxCountParserResults
     std::function<std::int64_t()> clock; // seconds since 1970; empty: the system clock
 };
@@ -137,9 +137,12 @@ std::u16string RunningText(LExplorerCheck check);
 // The report dialog's caption of a check.
 std::u16string ReportCaption(LExplorerCheck check);
 
-// Checks the files among the items in order (folders and the parent entry are skipped), storing
-// each file's results; the XML checks pump and stop after the file in hand on Cancel, the JSON
-// check runs without the "Running" dialog. Two or more items with results end in the report.
+// Checks the files among the items (folders and the parent entry are skipped), storing each
+// file's results in the items' order. The XML checks run side by side on a worker per core
+// (each file as it is on disk) while the calling thread takes the results and pumps after each
+// one and whenever a file takes long; Cancel ends the run with the file whose results were taken
+// last. The JSON check runs without the "Running" dialog. Two or more items with results end in
+// the report.
 LExplorerRunOutcome RunExplorerCheck(LExplorerCheck check, const std::vector<LExplorerRunItem>& items,
                                      const LExplorerRunSettings& settings, LExplorerRunPump& pump,
                                      LExplorerRunStatus& status, LExplorerRunReport& report);

@@ -80,7 +80,9 @@ int Csv(int argc, char** argv) {
     }
     if (!columnsGiven) {
         // The columns the desktop program's dialog offers for the same choices.
-        for (std::u16string& name : FindJSONToCSVColumns(text, options))
+        std::vector<std::u16string> names = FindJSONToCSVColumns(text, options);
+        options.m_columns.reserve(names.size());
+        for (std::u16string& name : names)
             options.m_columns.push_back(LCSVColumn{std::move(name), false, 0});
     }
     LMemChunkBuffer output;

@@ -831,7 +831,7 @@ LSchemaSource LQuorvinDocument::GetEntryHelperSource() {
     return m_entryHelperSchema.GetSource(builtIn);
 }
 
-LPreviewPlan LQuorvinDocument::PlanPreview() {
+LPreviewPlan LQuorvinDocument::PlanPreview(bool askEngine) {
     if (!m_services || m_previewFile.path.empty())
         return {};
     LPreviewRequest request;
@@ -842,7 +842,8 @@ LPreviewPlan LQuorvinDocument::PlanPreview() {
     GetText(request.text);
     request.stylesheet = m_associations.m_stylesheetPath;
     request.schemaDocStylesheet = m_services->GetSettings().m_XS3PStylesheetPath;
-    return ::PlanPreview(m_services->GetXSLEngine() != nullptr, m_services->GetDocumentLoader(), request);
+    const bool hasEngine = askEngine && m_services->GetXSLEngine() != nullptr;
+    return ::PlanPreview(hasEngine, m_services->GetDocumentLoader(), request);
 }
 
 bool LQuorvinDocument::TakePreviewOutcome(LPreviewOutcome outcome, std::u16string& error) {

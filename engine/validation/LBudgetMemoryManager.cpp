@@ -70,6 +70,14 @@ void* LBudgetMemoryManager::allocate(XMLSize_t requested) {
     return static_cast<char*>(block) + kHeader;
 }
 
+void LBudgetMemoryManager::CheckRoom(std::size_t size) {
+    if (size > m_budget || m_live > m_budget - size) {
+        m_budgetExceeded = true;
+        if (MayThrow(size))
+            throw OutOfMemoryException();
+    }
+}
+
 void LBudgetMemoryManager::deallocate(void* p) {
     if (!p)
         return;

@@ -24,6 +24,9 @@ public:
     xercesc::MemoryManager* getExceptionMemoryManager() override;
     void* allocate(XMLSize_t size) override;
     void deallocate(void* p) override;
+    // Fails as an allocation of that size would, without allocating: for memory that the
+    // operation is about to take outside the manager (a copy of what it built).
+    void CheckRoom(std::size_t size);
 
     void SetBudget(std::size_t budget) { m_budget = budget; }
     std::size_t GetBudget() const { return m_budget; }

@@ -15,7 +15,7 @@ std::u16string Text(const XMLCh* text) {
 
 } // namespace
 
-LSAXParser::LSAXParser() : SAX2XMLReaderImpl(XMLPlatformUtils::fgMemoryManager, nullptr) {
+LSAXParser::LSAXParser(MemoryManager* manager) : SAX2XMLReaderImpl(manager, nullptr) {
     LXercesPlatform::ConfigureForOutsideInput(*this);
     SAX2XMLReaderImpl::setDTDHandler(&m_dtdHandler);
     m_depthGuard.AttachTo(*this);

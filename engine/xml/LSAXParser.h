@@ -6,13 +6,16 @@
 
 #include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
 #include <xercesc/sax/DTDHandler.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
 
 #include "engine/xml/LEntityExpansionGuard.h"
 #include "engine/xml/LNestingDepthGuard.h"
 
 class LSAXParser : public XERCES_CPP_NAMESPACE::SAX2XMLReaderImpl {
 public:
-    LSAXParser();
+    // The manager (the library's by default) outlives the parser.
+    explicit LSAXParser(XERCES_CPP_NAMESPACE::MemoryManager* manager =
+                            XERCES_CPP_NAMESPACE::XMLPlatformUtils::fgMemoryManager);
     ~LSAXParser() override;
 
     void XMLDecl(const XMLCh* const versionStr, const XMLCh* const encodingStr,

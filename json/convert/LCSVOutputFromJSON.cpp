@@ -1,5 +1,7 @@
 #include "json/convert/LCSVOutputFromJSON.h"
 
+#include <algorithm>
+
 #include "engine/util/LMemChunkBuffer.h"
 #include "engine/util/TextFiles.h"
 #include "platform/CaseFold.h"
@@ -88,20 +90,36 @@ void LCSVOutputFromJSON::WriteLine(const std::u16string& line) {
     ++m_rowsWritten;
 }
 
+std::uint32_t& LCSVOutputFromJSON::ColumnSlot(std::u16string_view name) {
+    const auto& columns = m_options->m_columns;
+    const std::size_t mask = m_firstColumn.size() - 1;
+    for (std::size_t i = std::hash<std::u16string_view>()(name) & mask;; i = (i + 1) & mask) {
+        std::uint32_t& slot = m_firstColumn[i];
+        if (slot == kNoIndex || columns[slot].name == name)
+            return slot;
+    }
+}
+
 bool LCSVOutputFromJSON::Run() {
     if (!m_jsonText)
         return false;
     const auto& columns = m_options->m_columns;
-    m_firstColumn.clear();
+    // An open-addressing table of column numbers: a map node per column would cost more than
+    // the columns themselves when a row has a million members.
+    std::size_t slots = 16;
+    while (slots < columns.size() * 2)
+        slots *= 2;
+    m_firstColumn.assign(slots, kNoIndex);
     m_nextSameName.assign(columns.size(), kNoIndex);
     // Linked from the last column back, so that each name's chain runs in column order.
     for (std::size_t i = columns.size(); i-- > 0;) {
-        auto [it, added] = m_firstColumn.try_emplace(columns[i].name, static_cast<std::uint32_t>(i));
-        if (!added) {
-            m_nextSameName[i] = it->second;
-            it->second = static_cast<std::uint32_t>(i);
-        }
+        std::uint32_t& slot = ColumnSlot(columns[i].name);
+        if (slot != kNoIndex)
+            m_nextSameName[i] = slot;
+        slot = static_cast<std::uint32_t>(i);
     }
+    // A row holds about as many values as there are columns.
+    m_rowCells.reserve(columns.size());
     m_columnHead.assign(columns.size(), kNoIndex);
     m_columnTail.assign(columns.size(), kNoIndex);
     if (m_options->m_headerRow) {
@@ -189,6 +207,12 @@ void LCSVOutputFromJSON::AddCell(std::int32_t kind, const char16_t* text, const 
     cell.kind = kind;
     if (text && kind <= kCSVCellDecimal)
         cell.valueText = std::u16string_view(text, static_cast<std::size_t>(pos->length));
+    const bool atRowLevel = Height() <= m_rowDepth && !m_options->m_includeChildren;
+    if (m_collectNames && atRowLevel) {
+        // Only the names are wanted: a row's own members need no pointer and no cell.
+        m_rowNames.push_back(m_pendingName);
+        return;
+    }
     std::u16string pointer = CurrentPointer(nullptr, &kValueMarker);
     if (m_cutLength > 0) {
         if (static_cast<std::size_t>(m_cutLength) < pointer.size()) {
@@ -199,12 +223,17 @@ void LCSVOutputFromJSON::AddCell(std::int32_t kind, const char16_t* text, const 
             pointer.clear();
         }
     }
-    cell.pointer = pointer;
     cell.depth = Height();
-    if (Height() > m_rowDepth || m_options->m_includeChildren)
-        cell.columnName = std::move(pointer);
-    else if (Height() == m_rowDepth)
+    if (!atRowLevel) {
+        if (m_collectNames) {
+            m_rowNames.push_back(std::move(pointer));
+            return;
+        }
+        cell.columnName = pointer;
+    } else if (Height() == m_rowDepth) {
         cell.columnName = m_pendingName;
+    }
+    cell.pointer = std::move(pointer);
     m_rowCells.push_back(std::move(cell));
 }
 
@@ -263,11 +292,10 @@ void LCSVOutputFromJSON::EmitCell(const LCSVCell& cell) {
 void LCSVOutputFromJSON::WriteRow() {
     // Each cell joins the chain of every column of its name, in cell order.
     m_matches.clear();
+    m_matches.reserve(m_rowCells.size());
     for (std::uint32_t c = 0; c < m_rowCells.size(); ++c) {
-        const auto it = m_firstColumn.find(m_rowCells[c].columnName);
-        if (it == m_firstColumn.end())
-            continue;
-        for (std::uint32_t col = it->second; col != kNoIndex; col = m_nextSameName[col]) {
+        const std::uint32_t first = ColumnSlot(m_rowCells[c].columnName);
+        for (std::uint32_t col = first; col != kNoIndex; col = m_nextSameName[col]) {
             const auto match = static_cast<std::uint32_t>(m_matches.size());
             m_matches.push_back({c, kNoIndex});
             if (m_columnTail[col] == kNoIndex)
@@ -288,13 +316,37 @@ void LCSVOutputFromJSON::WriteRow() {
     ++m_rowsWritten;
 }
 
+void LCSVOutputFromJSON::AddName(std::u16string&& name) {
+    // The names seen are found through a table of their numbers (open addressing, at most half
+    // full), not a set of copies.
+    if (m_namesSeen.size() < 2 * (m_names.size() + 1)) {
+        m_namesSeen.assign(std::max<std::size_t>(16, m_namesSeen.size() * 2), kNoIndex);
+        for (std::size_t n = 0; n < m_names.size(); ++n)
+            *NameSlot(m_names[n]) = static_cast<std::uint32_t>(n);
+    }
+    std::uint32_t* slot = NameSlot(name);
+    if (*slot != kNoIndex)
+        return;
+    *slot = static_cast<std::uint32_t>(m_names.size());
+    m_names.push_back(std::move(name));
+}
+
+std::uint32_t* LCSVOutputFromJSON::NameSlot(std::u16string_view name) {
+    const std::size_t mask = m_namesSeen.size() - 1;
+    for (std::size_t i = std::hash<std::u16string_view>()(name) & mask;; i = (i + 1) & mask)
+        if (m_namesSeen[i] == kNoIndex || m_names[m_namesSeen[i]] == name)
+            return &m_namesSeen[i];
+}
+
 void LCSVOutputFromJSON::OnEndObject(const LJSONTokenPos* pos) {
-    if (m_inRow && Height() == m_rowDepth) {
+    if (m_inRow && Height() == m_rowDepth && m_collectNames) {
+        // A row's names count once it is complete.
+        for (std::u16string& name : m_rowNames)
+            AddName(std::move(name));
+        m_rowNames.clear();
+        ++m_rowsWritten;
+    } else if (m_inRow && Height() == m_rowDepth) {
         WriteRow();
-        if (m_collectNames)
-            for (const LCSVCell& cell : m_rowCells)
-                if (m_namesSeen.insert(cell.columnName).second)
-                    m_names.push_back(cell.columnName);
         const bool rowsInObject = m_stack.size() >= 2 && !m_stack[m_stack.size() - 2].isArray;
         if (m_options->m_includeChildren && rowsInObject)
             m_columnsFound.insert(m_columnsFound.end(), std::make_move_iterator(m_rowCells.begin()),

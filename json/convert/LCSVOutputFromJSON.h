@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "json/convert/LJSON2CSVOptions.h"
@@ -63,7 +61,8 @@ public:
     bool Run();
     // The names of the first row's values (with nested values of rows in an object: of every row).
     const std::vector<LCSVCell>& GetColumns() const { return m_columnsFound; }
-    // Before Run: gather the names of every row's values (GetNames).
+    // Before Run: only gather the names of every row's values (GetNames); no line is written and
+    // no cell kept.
     void SetCollectNames(bool collect) { m_collectNames = collect; }
     // Each name once, in the order first met over all rows.
     const std::vector<std::u16string>& GetNames() const { return m_names; }
@@ -123,7 +122,9 @@ private:
     std::u16string m_decoded; // a cell's text with its escapes resolved
     // The columns by name (the first of a name, then the next of the same name), and the cells
     // of the current row by column: a row costs its cells and columns, not their product.
-    std::unordered_map<std::u16string_view, std::uint32_t> m_firstColumn;
+    std::vector<std::uint32_t> m_firstColumn; // open addressing, by the name's hash
+    // The slot of the first column of that name, or the empty slot where it would go.
+    std::uint32_t& ColumnSlot(std::u16string_view name);
     std::vector<std::uint32_t> m_nextSameName;
     struct Match {
         std::uint32_t cell;
@@ -136,7 +137,10 @@ private:
     LJSONValidatorResults m_results;
     bool m_collectNames = false;
     std::vector<std::u16string> m_names;
-    std::unordered_set<std::u16string> m_namesSeen;
+    std::vector<std::uint32_t> m_namesSeen; // numbers of m_names by hash
+    void AddName(std::u16string&& name);
+    std::uint32_t* NameSlot(std::u16string_view name);
+    std::vector<std::u16string> m_rowNames; // of the current row, while only names are gathered
 };
 
 // The columns a conversion with these options offers (the dialog's list, and the driver's

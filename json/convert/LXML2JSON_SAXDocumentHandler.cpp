@@ -5,7 +5,6 @@
 
 #include "engine/util/LMemChunkBuffer.h"
 #include "engine/xml/LXMLInfoSAXDocumentHandler.h"
-#include "json/schema/LJSONValue.h"
 
 XERCES_CPP_NAMESPACE_USE
 
@@ -24,16 +23,51 @@ std::u16string_view Trimmed(std::u16string_view text) {
     return text.substr(begin, end - begin);
 }
 
-void AppendQuotedName(const std::u16string& name, std::u16string& out) {
-    out += u'"';
-    AppendJSONEscaped(name, out);
-    out += u'"';
+// The JSON escapes of the text, appended a run of plain characters at a time.
+void AppendEscaped(std::u16string_view text, LXML2JSONText& out) {
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 0x20 && c != u'"' && c != u'\\')
+            continue;
+        out.append(text.data() + run, i - run);
+        run = i + 1;
+        switch (c) {
+        case u'"':
+            out += u"\\\"";
+            break;
+        case u'\\':
+            out += u"\\\\";
+            break;
+        case u'\n':
+            out += u"\\n";
+            break;
+        case u'\r':
+            out += u"\\r";
+            break;
+        case u'\t':
+            out += u"\\t";
+            break;
+        case u'\b':
+            out += u"\\b";
+            break;
+        case u'\f':
+            out += u"\\f";
+            break;
+        default: {
+            static constexpr char16_t kHex[] = u"0123456789abcdef";
+            const char16_t escape[] = {u'\\', u'u', u'0', u'0', kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
+            out.append(escape, 6);
+        }
+        }
+    }
+    out.append(text.data() + run, text.size() - run);
 }
 
-std::unique_ptr<LXML2JSONNode> NewNode(std::int32_t kind) {
-    auto node = std::make_unique<LXML2JSONNode>();
-    node->m_kind = kind;
-    return node;
+void AppendQuotedName(const LXML2JSONText& name, LXML2JSONText& out) {
+    out += u'"';
+    AppendEscaped(name, out);
+    out += u'"';
 }
 
 } // namespace
@@ -68,9 +102,27 @@ bool IsJSONNumberText(std::u16string_view text) {
     return i == n;
 }
 
+void LXML2JSONNodeDelete::operator()(LXML2JSONNode* node) const noexcept {
+    LBudgetMemoryManager* memory = node->m_memory;
+    node->~LXML2JSONNode();
+    if (memory)
+        memory->deallocate(node);
+    else
+        ::operator delete(node);
+}
+
 LXML2JSON_SAXDocumentHandler::LXML2JSON_SAXDocumentHandler(LMemChunkBuffer* output,
-                                                           const LXML2JSONOptions* options)
-    : m_output(output), m_options(options) {}
+                                                           const LXML2JSONOptions* options,
+                                                           LBudgetMemoryManager* memory)
+    : m_output(output), m_options(options), m_memory(memory), m_stack(LBudgetAllocator<Open>(memory)) {}
+
+LXML2JSONNodePtr LXML2JSON_SAXDocumentHandler::NewNode(std::int32_t kind) {
+    void* place =
+        m_memory ? m_memory->allocate(sizeof(LXML2JSONNode)) : ::operator new(sizeof(LXML2JSONNode));
+    LXML2JSONNodePtr node(new (place) LXML2JSONNode(m_memory));
+    node->m_kind = kind;
+    return node;
+}
 
 LXML2JSON_SAXDocumentHandler::~LXML2JSON_SAXDocumentHandler() = default;
 
@@ -109,7 +161,7 @@ void LXML2JSON_SAXDocumentHandler::AddValue(LXML2JSONNode& target, std::u16strin
         target.m_children.push_back(NewNode(kXML2JSONString));
         string = target.m_children.back().get();
     }
-    AppendJSONEscaped(!attribute && !preserve ? trimmed : text, string->m_text);
+    AppendEscaped(!attribute && !preserve ? trimmed : text, string->m_text);
     target.m_hasValue = true;
 }
 
@@ -139,14 +191,14 @@ void LXML2JSON_SAXDocumentHandler::startElement(const XMLCh* const, const XMLCh*
     ++m_depth;
     auto element = NewNode(kXML2JSONElement);
     const std::u16string_view local = localname ? localname : u"";
-    std::u16string name(local.empty() || !m_options->m_stripNamespacePrefix ? std::u16string_view(qname)
-                                                                            : local);
+    LXML2JSONText name = NewText();
+    name.assign(local.empty() || !m_options->m_stripNamespacePrefix ? std::u16string_view(qname) : local);
     const std::size_t colon = name.find(u':');
-    if (colon != std::u16string::npos) {
+    if (colon != LXML2JSONText::npos) {
         if (m_options->m_stripNamespacePrefix) {
             name.erase(0, colon + 1);
         } else {
-            std::u16string replaced;
+            LXML2JSONText replaced = NewText();
             for (const char16_t c : name) {
                 if (c == u':')
                     replaced += m_options->m_colonReplacement;
@@ -162,18 +214,19 @@ void LXML2JSON_SAXDocumentHandler::startElement(const XMLCh* const, const XMLCh*
     const XMLSize_t attributeCount = attrs.getLength();
     LXML2JSONNode* run = nullptr;
     for (XMLSize_t i = 0; i < attributeCount; ++i) {
-        auto attribute = NewNode(kXML2JSONElement);
         const XMLCh* attributeLocal = attrs.getLocalName(i);
-        std::u16string attributeName = attributeLocal ? attributeLocal : u"";
-        attribute->m_name =
-            m_options->m_addAttributePrefix ? m_options->m_attributePrefix + attributeName : attributeName;
         const XMLCh* value = attrs.getValue(i);
-        AddValue(*attribute, value ? value : u"", true, attributesAsStrings, m_options->m_preserveWhitespace);
-        WriteNode(*attribute, attribute->m_text);
         element->m_isObject = true;
         // Only the last child can join an array with a sibling element of its name: the
-        // attributes before it are kept as text only.
+        // attributes before it are kept as text only, written as their nodes would write them.
         if (i + 1 == attributeCount) {
+            auto attribute = NewNode(kXML2JSONElement);
+            if (m_options->m_addAttributePrefix)
+                attribute->m_name = m_options->m_attributePrefix;
+            attribute->m_name += attributeLocal ? attributeLocal : u"";
+            AddValue(*attribute, value ? value : u"", true, attributesAsStrings,
+                     m_options->m_preserveWhitespace);
+            WriteNode(*attribute, attribute->m_text);
             element->m_children.push_back(std::move(attribute));
             continue;
         }
@@ -181,11 +234,26 @@ void LXML2JSON_SAXDocumentHandler::startElement(const XMLCh* const, const XMLCh*
             element->m_children.push_back(NewNode(kXML2JSONAttributeRun));
             run = element->m_children.back().get();
         }
-        run->m_text += attribute->m_text;
-        run->m_runEnds.push_back(run->m_text.size());
+        LXML2JSONText& out = run->m_text;
+        out += u'"';
+        if (m_options->m_addAttributePrefix)
+            AppendEscaped(m_options->m_attributePrefix, out);
+        AppendEscaped(attributeLocal ? attributeLocal : u"", out);
+        out += u"\": ";
+        const std::u16string_view text = value ? value : u"";
+        const std::u16string_view trimmed = Trimmed(text);
+        if (!attributesAsStrings &&
+            (trimmed == u"true" || trimmed == u"false" || trimmed == u"null" || IsJSONNumberText(trimmed))) {
+            out += trimmed;
+        } else {
+            out += u'"';
+            AppendEscaped(text, out);
+            out += u'"';
+        }
+        run->m_runEnds.push_back(out.size());
     }
 
-    Open open{element.get(), nullptr, std::u16string()};
+    Open open{element.get(), nullptr, NewText()};
     if (!m_stack.empty()) {
         LXML2JSONNode& parent = *m_stack.back().node;
         LXML2JSONNode* last = parent.m_children.empty() ? nullptr : parent.m_children.back().get();
@@ -223,7 +291,7 @@ void LXML2JSON_SAXDocumentHandler::endElement(const XMLCh* const, const XMLCh* c
         // The root is written once: its children's text goes to the output as it stands.
         m_output->Clear();
         m_output->AppendString(u"{\n");
-        std::u16string rest;
+        LXML2JSONText rest = NewText();
         WriteNode(node, rest, m_output);
         rest += u"\n}";
         m_output->AppendString(rest);
@@ -243,7 +311,7 @@ void LXML2JSON_SAXDocumentHandler::endElement(const XMLCh* const, const XMLCh* c
     --m_depth;
 }
 
-void LXML2JSON_SAXDocumentHandler::WriteNode(LXML2JSONNode& node, std::u16string& out,
+void LXML2JSON_SAXDocumentHandler::WriteNode(LXML2JSONNode& node, LXML2JSONText& out,
                                              LMemChunkBuffer* direct) {
     if (node.m_isObject) {
         const std::u16string indent(static_cast<std::size_t>(m_depth > 0 ? m_depth : 0), u'\t');
@@ -259,6 +327,9 @@ void LXML2JSON_SAXDocumentHandler::WriteNode(LXML2JSONNode& node, std::u16string
             node.m_children.clear();
         }
         if (direct) {
+            // The output is a copy, outside the manager, of what it counts.
+            if (m_memory)
+                m_memory->CheckRoom((out.size() + node.m_childText.size()) * sizeof(char16_t));
             direct->AppendString(out);
             out.clear();
             direct->AppendString(node.m_childText);
@@ -291,7 +362,7 @@ void LXML2JSON_SAXDocumentHandler::WriteNode(LXML2JSONNode& node, std::u16string
 }
 
 void LXML2JSON_SAXDocumentHandler::WriteChildren(LXML2JSONNode& parent, std::int32_t depth) {
-    std::u16string& out = parent.m_childText;
+    LXML2JSONText& out = parent.m_childText;
     const std::u16string indent(static_cast<std::size_t>(depth + 1 > 0 ? depth + 1 : 0), u'\t');
     const bool mixed = parent.m_isObject && parent.m_hasValue;
     bool inArray = false;

@@ -2,7 +2,8 @@
 // the JSON text of its attributes, its character data and its children; a finished element's
 // text is handed up to its parent. Siblings of the same name in a row become one array,
 // character data is typed (boolean, null, number or string), and the output is indented with
-// tabs. The whole JSON text is written to the output when the root element ends.
+// tabs. The whole JSON text is written to the output when the root element ends. Given a
+// memory manager, the nodes and their texts count against its budget with the parser's memory.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +13,17 @@
 
 #include <xercesc/sax2/DefaultHandler.hpp>
 
+#include "engine/validation/LBudgetAllocator.h"
 #include "json/convert/LXML2JSONOptions.h"
 
 class LMemChunkBuffer;
+class LXML2JSONNode;
+
+using LXML2JSONText = std::basic_string<char16_t, std::char_traits<char16_t>, LBudgetAllocator<char16_t>>;
+struct LXML2JSONNodeDelete {
+    void operator()(LXML2JSONNode* node) const noexcept;
+};
+using LXML2JSONNodePtr = std::unique_ptr<LXML2JSONNode, LXML2JSONNodeDelete>;
 
 // Node kinds.
 constexpr std::int32_t kXML2JSONElement = 0; // an element or an attribute
@@ -29,25 +38,33 @@ constexpr std::int32_t kXML2JSONAttributeRun = 6;
 // One element, attribute or value during the conversion.
 class LXML2JSONNode {
 public:
+    explicit LXML2JSONNode(LBudgetMemoryManager* memory)
+        : m_name(LBudgetAllocator<char16_t>(memory)), m_text(LBudgetAllocator<char16_t>(memory)),
+          m_childText(LBudgetAllocator<char16_t>(memory)), m_runEnds(LBudgetAllocator<std::size_t>(memory)),
+          m_children(LBudgetAllocator<LXML2JSONNodePtr>(memory)), m_memory(memory) {}
+
     std::int32_t m_kind = 5;  // replaced by every creator
-    std::u16string m_name;    // empty for values
+    LXML2JSONText m_name;     // empty for values
     bool m_arrayItem = false; // a member of an array: its text carries no name
     bool m_nameDiffersFromPrevious = true;
-    bool m_isObject = false;            // has attributes or child elements
-    bool m_hasValue = false;            // character data (or an attribute's value) was added
-    std::u16string m_text;              // the node's own JSON text (for values the escaped or typed value)
-    std::u16string m_childText;         // the rendered text of the children, kept for rendering again
-    std::vector<std::size_t> m_runEnds; // of an attribute run: where each attribute's text ends
-    std::vector<std::unique_ptr<LXML2JSONNode>> m_children;
+    bool m_isObject = false;   // has attributes or child elements
+    bool m_hasValue = false;   // character data (or an attribute's value) was added
+    LXML2JSONText m_text;      // the node's own JSON text (for values the escaped or typed value)
+    LXML2JSONText m_childText; // the rendered text of the children, kept for rendering again
+    std::vector<std::size_t, LBudgetAllocator<std::size_t>> m_runEnds; // of an attribute run: where
+                                                                       // each attribute's text ends
+    std::vector<LXML2JSONNodePtr, LBudgetAllocator<LXML2JSONNodePtr>> m_children;
     LXML2JSONNode* m_previousItem = nullptr; // the head of the array this node joins
     LXML2JSONNode* m_nextItem = nullptr;     // the array follower open now
     std::int32_t m_followerCount = 0;
+    LBudgetMemoryManager* m_memory; // where the node itself was allocated
 };
 
 class LXML2JSON_SAXDocumentHandler : public XERCES_CPP_NAMESPACE::DefaultHandler {
 public:
-    // Neither is owned.
-    LXML2JSON_SAXDocumentHandler(LMemChunkBuffer* output, const LXML2JSONOptions* options);
+    // None is owned; the memory manager (or none: the plain heap) outlives the handler.
+    LXML2JSON_SAXDocumentHandler(LMemChunkBuffer* output, const LXML2JSONOptions* options,
+                                 LBudgetMemoryManager* memory = nullptr);
     ~LXML2JSON_SAXDocumentHandler() override;
 
     void characters(const XMLCh* const chars, const XMLSize_t length) override;
@@ -63,22 +80,25 @@ public:
                   bool preserve);
     // An object's children's text goes to direct as it stands when given (the text before it
     // too; out then holds what follows).
-    void WriteNode(LXML2JSONNode& node, std::u16string& out, LMemChunkBuffer* direct = nullptr);
+    void WriteNode(LXML2JSONNode& node, LXML2JSONText& out, LMemChunkBuffer* direct = nullptr);
     void WriteChildren(LXML2JSONNode& parent, std::int32_t depth);
 
 private:
     struct Open {
         LXML2JSONNode* node;
-        std::unique_ptr<LXML2JSONNode> owned; // the root and array followers
-        std::u16string pending;               // character data not yet typed
+        LXML2JSONNodePtr owned; // the root and array followers
+        LXML2JSONText pending;  // character data not yet typed
     };
+    LXML2JSONNodePtr NewNode(std::int32_t kind);
+    LXML2JSONText NewText() const { return LXML2JSONText(LBudgetAllocator<char16_t>(m_memory)); }
     // Types the character data gathered since the last child (or the start) of the top element.
     void FlushText();
 
     std::int32_t m_depth = 0;
-    std::vector<Open> m_stack;
     LMemChunkBuffer* m_output;
     const LXML2JSONOptions* m_options;
+    LBudgetMemoryManager* m_memory;
+    std::vector<Open, LBudgetAllocator<Open>> m_stack;
 };
 
 // Whether the text is a number in the JSON grammar.

@@ -6,25 +6,31 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "engine/util/LMemChunkBuffer.h"
+#include "engine/validation/LBudgetMemoryManager.h"
+#include "engine/validation/LXercesValidateResult.h"
 #include "engine/validation/LXercesValidateResults.h"
 #include "engine/xml/LFileInputSource.h"
 #include "engine/xml/LSAXParser.h"
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LXercesValidationInputSource.h"
+#include "engine/xml/XercesMessages.h"
 #include "json/convert/LXML2JSON_SAXDocumentHandler.h"
 
 XERCES_CPP_NAMESPACE_USE
 
 bool ConvertXMLToJSON(const LStringInputSource* textSource, std::u16string_view path, LMemChunkBuffer* output,
-                      std::unique_ptr<LValidateResults>& results, const LXML2JSONOptions* options) {
+                      std::unique_ptr<LValidateResults>& results, const LXML2JSONOptions* options,
+                      std::size_t memoryBudget) {
     if (!output || !options)
         return false;
+    // Outlives the parser and the handler, whose memory it holds.
+    LBudgetMemoryManager memory(memoryBudget);
     std::unique_ptr<LSAXParser> parser;
     std::unique_ptr<LXML2JSON_SAXDocumentHandler> handler;
     std::unique_ptr<LXercesValidateResults> own;
     try {
-        parser = std::make_unique<LSAXParser>();
-        handler = std::make_unique<LXML2JSON_SAXDocumentHandler>(output, options);
+        parser = std::make_unique<LSAXParser>(&memory);
+        handler = std::make_unique<LXML2JSON_SAXDocumentHandler>(output, options, &memory);
         own = std::make_unique<LXercesValidateResults>();
     } catch (...) {
         return false;
@@ -56,7 +62,19 @@ bool ConvertXMLToJSON(const LStringInputSource* textSource, std::u16string_view 
         }
         ran = true;
     } catch (const OutOfMemoryException&) {
-        records.m_generalMessage = u"Out of memory";
+        records.m_generalMessage =
+            FormatXercesMessage(u"Error during parsing: %s\nXerces Memory Exception message is:\n %s\n",
+                                {pathText, u"OutOfMemory"});
+        if (memory.BudgetExceeded()) {
+            auto record = std::make_unique<LXercesValidateResult>();
+            record->m_type = kResultError;
+            record->SetDescription(
+                FormatXercesMessage(u"Conversion stopped: the document needs more than %s MB of memory.",
+                                    {DecimalText(static_cast<long long>(memoryBudget / (1024 * 1024)))}));
+            records.AddResult(std::move(record));
+        }
+        // Nothing half-built is handed out.
+        output->Clear();
     } catch (const SAXException& e) {
         records.m_generalMessage = e.getMessage() ? e.getMessage() : u"";
     } catch (const XMLException& e) {

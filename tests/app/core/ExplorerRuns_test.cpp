@@ -45,19 +45,24 @@ std::string Instance(const std::string& value) {
            value + "</n>\n";
 }
 
-// Pump, status and report in one fake: cancel after a number of pumps, everything recorded.
+// Pump, status and report in one fake: cancel after a number of pumps or once a file's results
+// are stored, everything recorded.
 class FakeRunHost : public LExplorerRunPump, public LExplorerRunStatus, public LExplorerRunReport {
 public:
     void Begin(const std::u16string& text) override { events.push_back(u"begin " + text); }
     bool PumpAndCheckCancel() override {
         ++pumps;
-        if (pumps == cancelAtPump && guard)
+        const bool cancel = (cancelAtPump > 0 && pumps >= cancelAtPump) ||
+                            (!cancelAfter.empty() && stored.count(cancelAfter));
+        if (cancel && !cancelled && guard)
             guard->RunOrDefer([this] { events.push_back(u"deferred folder change"); });
-        return cancelAtPump > 0 && pumps >= cancelAtPump;
+        cancelled = cancelled || cancel;
+        return cancel;
     }
     void End() override { events.push_back(u"end"); }
     void SetStatusText(const std::u16string& text) override { statusTexts.push_back(text); }
     void StoreResults(const LExplorerRunItem& item, std::unique_ptr<LValidateResults> results) override {
+        storedOrder.push_back(item.path);
         stored[item.path] = std::move(results);
     }
     void ShowReport(const std::u16string& caption, const std::vector<const LValidateResults*>& results,
@@ -72,7 +77,10 @@ public:
     void ShowMessage(const std::u16string& text) override { events.push_back(u"message " + text); }
 
     int cancelAtPump = 0;
+    std::u16string cancelAfter;
+    bool cancelled = false;
     int pumps = 0;
+    std::vector<std::u16string> storedOrder;
     LPumpedRunGuard* guard = nullptr;
     std::vector<std::u16string> events, statusTexts, reportPaths, reportsPage;
     std::map<std::u16string, std::unique_ptr<LValidateResults>> stored;
@@ -120,7 +128,46 @@ TEST_F(ExplorerRuns, ValidateStoresEachFilesResultsAndReportsSeveral) {
     EXPECT_EQ(m_host.reportPaths, (std::vector<std::u16string>{Path("a.xml"), Path("b.xml")}));
     EXPECT_EQ(m_host.statusTexts.front(), u"Validating: " + Path("a.xml"));
     EXPECT_EQ(m_host.statusTexts.back(), u"");
-    EXPECT_EQ(m_host.pumps, 3); // after every entry, checked or not
+    // After every entry, checked or not, and while a file takes long.
+    EXPECT_GE(m_host.pumps, 3);
+}
+
+// The files are checked side by side (one worker per core) and come back in the selection's
+// order, each with the results a check of it alone gives, however long each one takes.
+TEST_F(ExplorerRuns, ManyFilesComeBackInOrderWithTheirOwnResults) {
+    std::vector<LExplorerRunItem> items;
+    std::vector<std::u16string> files;
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "m" + std::to_string(i) + ".xml";
+        // Every seventh invalid, every thirteenth not well-formed, every tenth large.
+        std::string body = i % 13 == 5 ? "<n>1" : Instance(i % 7 == 3 ? "x" : std::to_string(i));
+        if (i % 10 == 0)
+            body += "<!--" + std::string(200000, 'c') + "-->\n";
+        WriteFileBytes(m_dir / name, body);
+        items.push_back(File(name.c_str()));
+        files.push_back(Path(name.c_str()));
+        if (i == 100)
+            items.push_back({0, Path("sub"), false, true});
+    }
+    const auto outcome = Run(LExplorerCheck::Validate, items);
+    EXPECT_FALSE(outcome.cancelled);
+    EXPECT_EQ(outcome.checked, files.size());
+    EXPECT_EQ(m_host.storedOrder, files);
+    EXPECT_EQ(m_host.reportPaths, files);
+    for (int i = 0; i < 200; ++i) {
+        const LValidateResults& results = *m_host.stored[files[i]];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(results.m_path, files[i]);
+        EXPECT_EQ(results.m_valid, i % 13 != 5 && i % 7 != 3);
+        EXPECT_EQ(results.m_time, 1234);
+    }
+
+    // Well-formed mode over the same files: the same order.
+    FakeRunHost wf;
+    RunExplorerCheck(LExplorerCheck::WellFormed, items, m_settings, wf, wf, wf);
+    EXPECT_EQ(wf.storedOrder, files);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(wf.stored[files[i]]->m_wellFormed, i % 13 != 5) << i;
 }
 
 TEST_F(ExplorerRuns, CompiledSchemasServeOnlyTheFilesThatNameTheSameOnes) {
@@ -150,19 +197,23 @@ TEST_F(ExplorerRuns, CompiledSchemasServeOnlyTheFilesThatNameTheSameOnes) {
 TEST_F(ExplorerRuns, CancelStopsAfterTheFileInHandAndDeferredWorkWaits) {
     LPumpedRunGuard guard;
     m_host.guard = &guard;
-    m_host.cancelAtPump = 2;
+    // Cancel once b.xml's results are in: c.xml, the file in hand then, is finished; what the
+    // workers did beyond it is not taken.
+    m_host.cancelAfter = Path("b.xml");
     LExplorerRunOutcome outcome;
     {
         LPumpedRunGuard::Scope scope(guard);
         EXPECT_FALSE(guard.CanCloseMainFrame());
-        outcome = Run(LExplorerCheck::WellFormed, {File("a.xml"), File("b.xml"), File("c.xml")});
+        outcome =
+            Run(LExplorerCheck::WellFormed, {File("a.xml"), File("b.xml"), File("c.xml"), File("sub/e.xml")});
         EXPECT_EQ(m_host.events.back(), u"report XML well-formed results");
     }
     EXPECT_TRUE(guard.CanCloseMainFrame());
     EXPECT_EQ(m_host.events.back(), u"deferred folder change");
     EXPECT_TRUE(outcome.cancelled);
-    EXPECT_EQ(outcome.checked, 2u);
-    EXPECT_EQ(m_host.reportPaths, (std::vector<std::u16string>{Path("a.xml"), Path("b.xml")}));
+    EXPECT_EQ(outcome.checked, 3u);
+    EXPECT_EQ(m_host.reportPaths, (std::vector<std::u16string>{Path("a.xml"), Path("b.xml"), Path("c.xml")}));
+    EXPECT_EQ(m_host.stored.count(Path("sub/e.xml")), 0u);
     bool ran = false;
     guard.RunOrDefer([&] { ran = true; }); // no run: at once
     EXPECT_TRUE(ran);

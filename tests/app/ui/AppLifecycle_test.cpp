@@ -522,11 +522,11 @@ TEST_P(AppLifecycleMenu, SigtermWithAContextMenuOpenEndsItInOrder) {
 }
 
 // Places in the main window as a fresh profile lays it out (see the screenshots): the editor's
-// text, a row of the Results pane, the File Explorer's list after its tab.
+// text, a row of the Results pane, the File Explorer's list (below its rows) after its tab.
 INSTANTIATE_TEST_SUITE_P(Places, AppLifecycleMenu,
                          testing::Values(MenuCase{"editor", 0, 0, 300, 140},
                                          MenuCase{"results_pane", 0, 0, 120, 545},
-                                         MenuCase{"file_explorer", 186, 76, 30, 233}),
+                                         MenuCase{"file_explorer", 186, 76, 200, 300}),
                          [](const testing::TestParamInfo<MenuCase>& param) { return param.param.name; });
 
 // What a killed large-file save or Java start left (entered in the ledger, its maker gone) is

@@ -193,3 +193,39 @@ TEST(XMLToJSON, FilesAndFailures) {
     EXPECT_GT(missing->GetErrorCount(), 0);
     EXPECT_FALSE(none.HasData());
 }
+
+// The parser's memory and the text the conversion builds share the budget: a wide element stops
+// in the parser, a deep one whose every line carries its indentation stops in the text.
+TEST(XMLToJSON, MemoryBudgetStopsTheConversion) {
+    const LXML2JSONOptions options;
+    std::u16string wide = u"<r";
+    for (int i = 0; i < 100000; ++i)
+        wide += u" a" + qv::U16(std::to_string(i)) + u"=\"1\"";
+    wide += u"/>";
+    std::u16string deep;
+    for (int i = 0; i < 500; ++i)
+        deep += u"<a>";
+    for (int i = 0; i < 2500; ++i)
+        deep += u"<b>1</b><c>2</c>";
+    for (int i = 0; i < 500; ++i)
+        deep += u"</a>";
+    const struct {
+        const char* label;
+        const std::u16string& xml;
+    } cases[] = {{"wide element", wide}, {"deep indentation", deep}};
+    constexpr std::size_t kBudget = 4u * 1024 * 1024;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        LStringInputSource source(c.xml);
+        LMemChunkBuffer output;
+        std::unique_ptr<LValidateResults> results;
+        EXPECT_FALSE(ConvertXMLToJSON(&source, u"big.xml", &output, results, &options, kBudget));
+        EXPECT_FALSE(output.HasData());
+        ASSERT_TRUE(results);
+        EXPECT_EQ(qv::U8(results->m_generalMessage),
+                  "Error during parsing: big.xml\nXerces Memory Exception message is:\n OutOfMemory\n");
+        ASSERT_EQ(results->GetCount(), 1u);
+        EXPECT_EQ(qv::U8(results->GetResult(0)->GetDescription()),
+                  "Conversion stopped: the document needs more than 4 MB of memory.");
+    }
+}
