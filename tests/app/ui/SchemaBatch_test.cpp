@@ -488,17 +488,18 @@ TEST_F(BatchRunWindow, TheRealToolWritesItsLogAndTheLogOpens) {
     WriteFileBytes(m_dir / "shown/sub/broken.xml", "<a>");
     m_glue.GetBatch().SetToolPath(U16Path(qv::test::BuildDir() / "bin/quorvin"));
     Select({"sub"});
-    // A relative log lands beside the unit's folder; without "Show message box" nothing is told.
-    RunFromDialog(U16Path(m_dir / "shown/sub"), u"sub-log.xml", false, true, false);
+    // A relative log lands beside the unit's folder. With "Show message box" the run is waited
+    // for and the log opens whole at its end: opened while the tool still writes it, the file
+    // changes under the document and its reload question would depend on the machine's speed.
+    RunFromDialog(U16Path(m_dir / "shown/sub"), u"sub-log.xml", true, true, true);
     const std::u16string log = U16Path(m_dir / "shown/sub-log.xml");
-    // A loaded machine can keep the tool longer than the 30 s the log is watched for: then it
-    // opens at the tool's end.
     ASSERT_TRUE(
         RunUntil([&] { return OpenDocument(log) != nullptr && m_glue.GetBatch().GetRunningCount() == 0; }));
     std::u16string text;
     OpenDocument(log)->GetText(text);
     EXPECT_NE(text.find(u"broken.xml"), std::u16string::npos) << qv::U8(text);
-    EXPECT_EQ(SeenDialogs().size(), 1u);
+    ASSERT_EQ(SeenDialogs().size(), 2u);
+    EXPECT_NE(SeenDialogs()[1].message.find(log), std::u16string::npos) << qv::U8(SeenDialogs()[1].message);
     m_frame->SelectPage(LMainTabPage::Editor);
     Pump(200ms);
     SaveScreenshot("batch-log-opened");
