@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Validates COUNT (1,000) generated files that share one schema as the File Explorer's Validate
-# does over a selection (qv-explorer-run --validate: one validator, the grammar read once, each
-# file's results with the text of its error lines), against xmllint --noout --schema over the
-# same files in one call. Wall time of one run (RUNS to change); target ratio <= 1.5. Also
-# checks that both find the same invalid files.
+# does over a selection (qv-explorer-run --validate: the files side by side on one worker per
+# core, as the console tool checks them, the grammar read once and shared, each file's results
+# with the text of its error lines, taken in the selection's order), against xmllint --noout
+# --schema over the same files in one call. RUNS (5) runs of each, taking turns; prints the
+# medians, every run and the load; target ratio <= 1.2. Also checks that both find the same
+# invalid files.
 # Usage: bench/explorer_validate_vs_xmllint.sh [build dir] [count]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${1:-${QV_BUILD_DIR:-build}}
 COUNT=${2:-1000}
-RUNS=${RUNS:-1}
+RUNS=${RUNS:-5}
 DRIVER="$BUILD_DIR/bin/qv-explorer-run"
 [ -x "$DRIVER" ] || { echo "bench: $DRIVER not built" >&2; exit 1; }
 command -v xmllint >/dev/null || { echo "bench: xmllint missing (libxml2-utils)" >&2; exit 1; }
@@ -47,19 +49,22 @@ xl_bad=$(grep -c ' fails to validate$' "$WORK/xl.txt" || true)
 [ "$qv_bad" = "$xl_bad" ] && [ "$qv_bad" = $((COUNT / 10)) ] ||
     { echo "bench: invalid files differ: quorvin $qv_bad, xmllint $xl_bad" >&2; exit 1; }
 
-best() {
-    local best="" t0 t1 t
-    for _ in $(seq "$RUNS"); do
-        t0=$(date +%s.%N)
-        "$@" >/dev/null 2>&1 || true
-        t1=$(date +%s.%N)
-        t=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')
-        if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
-    done
-    printf '%.3f' "$best"
+seconds() {
+    local t0 t1
+    t0=$(date +%s.%N)
+    "$@" >/dev/null 2>&1 || true
+    t1=$(date +%s.%N)
+    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }'
 }
-qs=$(best "$DRIVER" --validate "${files[@]}")
-xs=$(cd "$WORK" && best xmllint --noout --schema order.xsd "${files[@]}")
+median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
+q=() x=()
+for _ in $(seq "$RUNS"); do
+    q+=("$(seconds "$DRIVER" --validate "${files[@]}")")
+    x+=("$(cd "$WORK" && seconds xmllint --noout --schema order.xsd "${files[@]}")")
+done
+qs=$(printf '%s\n' "${q[@]}" | median)
+xs=$(printf '%s\n' "${x[@]}" | median)
 printf '%-44s %9s %9s %7s %8s\n' "input (load: $(cut -d' ' -f1-3 /proc/loadavg))" "qv s" "xmllint s" "ratio" "target"
 printf '%-44s %9s %9s %7.2f %8s\n' "$COUNT files, one schema, --validate" "$qs" "$xs" \
-    "$(awk -v a="$qs" -v b="$xs" 'BEGIN { print a / b }')" "<= 1.5"
+    "$(awk -v a="$qs" -v b="$xs" 'BEGIN { print a / b }')" "<= 1.2"
+echo "runs (medians above): quorvin ${q[*]}; xmllint ${x[*]}"

@@ -17,6 +17,7 @@
 #include "engine/java/LJavaRuntime.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/tasks/LTaskElement.h"
+#include "engine/tasks/LTaskElementXSLTransformation.h"
 #include "engine/util/PathUtils.h"
 #include "platform/AbsolutePath.h"
 #include "platform/Folders.h"
@@ -135,6 +136,18 @@ int RunBatchMode(const std::u16string& argument, const QuorvinEnvironment& envir
     if (LLogTargetProblem problem; !CheckLogTargets(settings, settingsPath, logPath, runner, problem)) {
         WriteLogError(err, problem.path, problem.reason);
         return kExitLogNotWritten;
+    }
+    // The post-run task's output obeys the log's rule: never the settings, the log or a file the
+    // batch checks or writes.
+    if (LTaskElement* task = settings.GetLogDocumentTask(); task && task->GetType() == kTaskTransformXSL) {
+        auto* transform = static_cast<LTaskElementXSLTransformation*>(task);
+        transform->GuardFile(settingsPath, u"it is the batch settings file");
+        transform->GuardFile(logPath, u"it is a file the batch writes");
+        transform->m_outputJudge = [&settings, &runner](const LOutputTarget& target) {
+            std::u16string reason;
+            FindBatchFile(settings, runner, {target}, reason);
+            return reason;
+        };
     }
     LXercesValidatorOutput::RemoveStaleSpareFiles(logPath);
     runner.m_xsvFolder = record.m_XSVFolder;

@@ -21,6 +21,7 @@
 #include "engine/validation/LXercesValidator.h"
 #include "engine/xml/LXMLInfo.h"
 #include "engine/xml/ScanXMLInfo.h"
+#include "engine/xslt/LXSLEngine.h"
 #include "platform/AbsolutePath.h"
 #include "platform/CaseFold.h"
 #include "platform/Utf.h"
@@ -487,7 +488,14 @@ bool LBatchValidation::Run(LBatchSettings& settings, LValidatorOutputBase& outpu
     if (m_beforeLogTask && !m_beforeLogTask())
         return true;
     if (LTaskElement* task = settings.GetLogDocumentTask(); task && m_taskEngine) {
-        if (!m_taskEngine->RunTask(task)) {
+        // The batch's time-out holds for the task as for each file.
+        LXSLEngine* engine = m_taskEngine->GetXSLEngine();
+        if (engine)
+            engine->SetTimeout(settings.GetTimeout());
+        const bool ran = m_taskEngine->RunTask(task);
+        if (engine)
+            engine->SetTimeout(0);
+        if (!ran) {
             m_errorText = task->GetMessage();
             return false;
         }

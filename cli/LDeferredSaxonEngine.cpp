@@ -11,6 +11,7 @@ LTransformXSL_Saxon& LDeferredSaxonEngine::Engine() {
             runtime.Resolve(m_javaRuntimePath, explicitUsed, tooOld, LJavaSearchPlaces::FromEnvironment()))
             runtime.CreateVm(m_classPath, true); // the tool's runs end
         m_engine = std::make_unique<LTransformXSL_Saxon>(&runtime);
+        m_engine->SetTimeout(m_timeoutMs);
     }
     return *m_engine;
 }

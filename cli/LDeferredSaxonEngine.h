@@ -50,6 +50,13 @@ public:
                                                                 inputBasePath, outputPath, messages);
     }
 
+    // Java's start does not count: a limit set before it runs from the engine's start.
+    void SetTimeout(std::int32_t milliseconds) override {
+        m_timeoutMs = milliseconds;
+        if (m_engine)
+            m_engine->SetTimeout(milliseconds);
+    }
+
     bool IsStarted() const { return m_engine != nullptr; }
 
 private:
@@ -59,4 +66,5 @@ private:
     std::u16string m_javaRuntimePath;
     std::u16string m_classPath;
     std::unique_ptr<LTransformXSL_Saxon> m_engine;
+    std::int32_t m_timeoutMs = 0;
 };

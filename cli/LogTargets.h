@@ -6,6 +6,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "engine/util/OutputTarget.h"
 
 class LBatchSettings;
 class LBatchValidation;
@@ -19,3 +22,8 @@ struct LLogTargetProblem {
 bool CheckLogTargets(const LBatchSettings& settings, const std::u16string& settingsPath,
                      const std::u16string& logPath, const LBatchValidation& runner,
                      LLogTargetProblem& problem);
+
+// The first target that a run of the batch checks or writes (by name, also before it exists, or
+// as the same file under another name), with why; null when there is none.
+const LOutputTarget* FindBatchFile(const LBatchSettings& settings, const LBatchValidation& runner,
+                                   const std::vector<LOutputTarget>& targets, std::u16string& reason);

@@ -22,12 +22,12 @@
 #include "cli/ExitCodes.h"
 #include "cli/LBatchValidation.h"
 #include "cli/LToolCommandLine.h"
-#include "cli/OrderedWorkers.h"
 #include "engine/batch/LBatchSettings.h"
 #include "engine/catalog/LXMLCatalog.h"
 #include "engine/results/LValidateItem.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/tasks/LTaskElementFactory.h"
+#include "engine/util/OrderedWorkers.h"
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LXercesValidator.h"
 #include "engine/xml/LXercesPlatform.h"
@@ -271,10 +271,7 @@ void HandOverToSigningProgram(const std::vector<std::u16string>& args, const std
 unsigned ResolveWorkers(const QuorvinEnvironment& environment, std::ostream& err) {
     if (environment.workers > 0)
         return environment.workers;
-    unsigned cores = 1;
-    cpu_set_t set;
-    if (::sched_getaffinity(0, sizeof(set), &set) == 0)
-        cores = std::max(1, CPU_COUNT(&set));
+    const unsigned cores = UsableCores();
     const std::string& setting = environment.workersSetting;
     if (setting.empty())
         return cores;

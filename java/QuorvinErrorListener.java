@@ -4,6 +4,7 @@ import java.util.ArrayList;
 import javax.xml.transform.ErrorListener;
 import javax.xml.transform.SourceLocator;
 import javax.xml.transform.TransformerException;
+import org.xml.sax.SAXParseException;
 
 public class QuorvinErrorListener implements ErrorListener {
     public static final int WARNING = 1;
@@ -51,7 +52,15 @@ public class QuorvinErrorListener implements ErrorListener {
     }
 
     public void addMessage(int type, String text, int line, int column) {
-        messages.add(new Entry(type, text == null ? "" : text, Math.max(line, 0), Math.max(column, 0)));
+        String said = text == null ? "" : text;
+        // A processor that reports a parser's error twice (once as the parser's, once as its
+        // own) gives one message.
+        if (type != MESSAGE && !messages.isEmpty()) {
+            Entry last = messages.get(messages.size() - 1);
+            if (last.type == type && last.text.equals(said))
+                return;
+        }
+        messages.add(new Entry(type, said, Math.max(line, 0), Math.max(column, 0)));
     }
 
     public int getMessageCount() {
@@ -93,7 +102,27 @@ public class QuorvinErrorListener implements ErrorListener {
             line = locator.getLineNumber();
             column = locator.getColumnNumber();
         }
+        // A parser's error in its own words and at its own place ("Error reported by XML
+        // parser" is the processor's wrapping of it).
+        SAXParseException parse = parseCause(e);
+        if (parse != null && parse.getMessage() != null) {
+            text = parse.getMessage();
+            if (parse.getLineNumber() > 0) {
+                line = parse.getLineNumber();
+                column = Math.max(parse.getColumnNumber(), 0);
+            }
+        }
         addMessage(type, text, line, column);
+    }
+
+    static SAXParseException parseCause(Throwable e) {
+        for (Throwable cause = e; cause != null; cause = cause.getCause()) {
+            if (cause instanceof SAXParseException)
+                return (SAXParseException)cause;
+            if (cause.getCause() == cause)
+                break;
+        }
+        return null;
     }
 
     private static boolean isVersionNotice(TransformerException e) {

@@ -1,6 +1,8 @@
 // XPath 2.0 over a document text for the native side. Saxon parses the text (no external DTD or
-// entity is read) and evaluates from the document node or from an element named by its
-// element-index path; nothing is loaded by the expression (doc() and collection() are refused).
+// entity is read; the engine's limits on documents hold, QuorvinGuardedReader) and evaluates from
+// the document node or from an element named by its element-index path; nothing is loaded by the
+// expression (doc() and collection() are refused). The parse, every repeated part of the
+// expression and every item read look at the native side's stop (QuorvinGuard).
 // At most `cap` items are read from the result, lazily, so a huge sequence is never built. Nodes
 // come back as the element-index path of the node (or of its parent) and what picks the node
 // there; the native side finds them in its own DOM of the same text.
@@ -13,7 +15,6 @@ import java.util.Arrays;
 import java.util.HashMap;
 import java.util.Map;
 import javax.xml.XMLConstants;
-import javax.xml.parsers.SAXParserFactory;
 import javax.xml.transform.ErrorListener;
 import javax.xml.transform.TransformerException;
 import javax.xml.transform.URIResolver;
@@ -73,13 +74,14 @@ public final class QuorvinXPath {
     // When the evaluation failed: the error's local code ("XPST0003") or "", and its message.
     public String errorCode = "";
     public String errorMessage;
+    // The evaluation ended at a stop of the native side (or its deadline).
+    public boolean stopped;
 
     private int pathLength;
     private final Map<NodeInfo, int[]> elementPaths = new HashMap<>();
     private final Map<NodeInfo, Cursor[]> cursors = new HashMap<>();
 
     private static Processor processor;
-    private static SAXParserFactory parserFactory;
 
     private QuorvinXPath(int cap) {
         allocate(Math.max(1, Math.min(cap, 64)));
@@ -147,6 +149,7 @@ public final class QuorvinXPath {
         XdmSequenceIterator<XdmItem> items = selector.iterator();
         int read = 0;
         while (read < cap && items.hasNext()) {
+            QuorvinGuard.check();
             XdmItem item = items.next();
             ++read;
             if (firstNodeOnly && !(item instanceof XdmNode))
@@ -160,7 +163,8 @@ public final class QuorvinXPath {
 
     private static synchronized Processor processor() {
         if (processor == null) {
-            Processor saxon = new Processor(false);
+            // Its expressions get checkpoints, so that a stop ends them.
+            Processor saxon = new Processor(new QuorvinCheckpoints.XPathConfiguration());
             Configuration configuration = saxon.getUnderlyingConfiguration();
             // Failures come back as exceptions; nothing is printed.
             configuration.setErrorListener(new ErrorListener() {
@@ -197,19 +201,11 @@ public final class QuorvinXPath {
     // A parser that reads nothing but the text: no external DTD, no external entities.
     private static XMLReader newReader() throws SaxonApiException {
         try {
-            synchronized (QuorvinXPath.class) {
-                if (parserFactory == null) {
-                    SAXParserFactory factory = SAXParserFactory.newInstance();
-                    factory.setNamespaceAware(true);
-                    factory.setValidating(false);
-                    factory.setXIncludeAware(false);
-                    factory.setFeature("http://xml.org/sax/features/external-general-entities", false);
-                    factory.setFeature("http://xml.org/sax/features/external-parameter-entities", false);
-                    factory.setFeature("http://apache.org/xml/features/nonvalidating/load-external-dtd", false);
-                    parserFactory = factory;
-                }
-            }
-            XMLReader reader = parserFactory.newSAXParser().getXMLReader();
+            XMLReader reader = new QuorvinGuardedReader();
+            reader.setFeature("http://xml.org/sax/features/namespaces", true);
+            reader.setFeature("http://xml.org/sax/features/external-general-entities", false);
+            reader.setFeature("http://xml.org/sax/features/external-parameter-entities", false);
+            reader.setFeature("http://apache.org/xml/features/nonvalidating/load-external-dtd", false);
             try {
                 reader.setProperty(XMLConstants.ACCESS_EXTERNAL_DTD, "");
             } catch (org.xml.sax.SAXException e) {
@@ -401,10 +397,18 @@ public final class QuorvinXPath {
         }
         errorCode = code;
         String message = e.getMessage();
-        if (e instanceof StackOverflowError)
+        // A stop, the stack or the heap running out, or an overflowed array index, wherever
+        // Saxon wrapped it: never a bare number as the reason.
+        Throwable fault = QuorvinGuard.fault(e);
+        if (fault instanceof QuorvinGuard.Stopped) {
+            errorCode = "";
+            stopped = true;
+            message = fault.getMessage();
+        } else if (fault instanceof StackOverflowError) {
             message = "The expression nests too deeply (the stack ran out).";
-        else if (e instanceof OutOfMemoryError)
+        } else if (fault != null) {
             message = "The evaluation ran out of memory.";
+        }
         errorMessage = message == null || message.isEmpty() ? e.getClass().getName() : message;
     }
 

@@ -169,7 +169,7 @@ std::span<const LCommandInfo> GetCommandTable() {
               HelpLinkCommandRows(),       SchemaToolCommandRows(),
               EngineCommandRows(),         ConversionCommandRows(),
               JSONSchemaViewCommandRows(), OptionsCommandRows(),
-              EntryHelperCommandRows()})
+              ToolbarCommandRows(),        EntryHelperCommandRows()})
             rows.insert(rows.end(), feature.begin(), feature.end());
         return rows;
     }();

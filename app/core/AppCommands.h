@@ -26,7 +26,8 @@ struct LCommandInfo {
     std::u16string_view toolTip = {};
     std::u16string_view accelerator = {}; // "Ctrl+C", "F8"; empty: none
     LToolbar toolbar = LToolbar::None;
-    std::u16string_view image = {}; // icon theme name; empty: text only
+    std::u16string_view image = {};       // icon theme name; empty: text only
+    std::u16string_view toolbarText = {}; // shown beside the toolbar button's image
     LCommandKind kind = LCommandKind::Normal;
     // Rows with the same submenu name sit in that one submenu of their menu (a later feature's
     // rows join it).

@@ -20,7 +20,7 @@ constexpr std::size_t kMaxLineLength = 300;
 } // namespace
 
 std::u16string MakeBatchPathAbsolute(const LBatchSettings& settings, std::u16string_view path) {
-    if (path.empty() || !IsRelativePath(path) || settings.GetUnits().empty())
+    if (!IsBatchRelativePath(path) || settings.GetUnits().empty())
         return std::u16string(path);
     const LBatchFolderSettings* folder = settings.GetUnits().front()->GetFolderSettings();
     if (!folder || folder->m_folder.empty())

@@ -25,7 +25,7 @@ constexpr LNewDocumentTemplate kTemplates[] = {
 };
 
 // Commands the shared update handler decides.
-constexpr int kAlwaysEnabled[] = {242, 33002, 33003, 33014, 33015, 33016, 33025, 33042, 33044, 33103, 33104};
+constexpr int kAlwaysEnabled[] = {242, 33002, 33003, 33014, 33015, 33016, 33025, 33044, 33103, 33104};
 constexpr int kEditorWithDocument[] = {32801, 239,   241,   243,   291,   234,   32804,
                                        32805, 32809, 32913, 32920, 33022, 33031, 33040};
 constexpr int kLargeFileCheckCommands[] = {32804, 32805, 32913, 32920};
@@ -33,7 +33,10 @@ constexpr int kLargeFileDocumentCommands[] = {239, 33031, 33040};
 constexpr int kExplorerConversions[] = {241, 243, 288, 291};
 constexpr int kOtherHandled[] = {288,   235,   33017, 33020, 33021, 33024, 238,   32811, 32815,
                                  32819, 240,   32814, 32800, 32806, 33010, 32810, 32926, 32812,
-                                 32816, 32817, 32820, 32912, 32818, 33011, 33012};
+                                 32816, 32817, 32820, 32912, 32818, 33011, 33012, 33042};
+// The JSON menu's commands of the handler: a document its extension's record makes XML gives them
+// nothing to act on.
+constexpr int kJSONMenuCommands[] = {32920, 33017, 33020, 33021, 33024, 243, 291, 33022};
 
 // What a page answers through its LPageCommands.
 constexpr int kPageCommands[] = {
@@ -52,6 +55,12 @@ LDocumentCommandUpdate Enabled(bool enabled) {
 
 LDocumentCommandUpdate EditorPage(const LDocumentCommandState& s, int id) {
     const bool doc = s.hasActiveDocument;
+    if (doc && s.contentFormat == LContentFormat::XML && s.formatFromRecord && In(kJSONMenuCommands, id)) {
+        LDocumentCommandUpdate update = Enabled(false);
+        if (id == 33024)
+            update.checked = s.jsonPointerInStatus;
+        return update;
+    }
     if (doc && s.viewKind == LViewKind::LargeFile) {
         if (In(kLargeFileCheckCommands, id))
             return Enabled(!s.largeFileEditMode);
@@ -176,6 +185,8 @@ LDocumentCommandUpdate OnUpdateDocumentCommand(const LDocumentCommandState& s, i
         return Enabled(true);
     if (!s.pageHasOwnCommands && IsPageCommand(id))
         return Enabled(false);
+    if (id == cmd::kCopyResultsAsXML)
+        return Enabled(s.resultsShown);
     switch (s.page) {
     case LMainTabPage::Editor:
         return EditorPage(s, id);

@@ -68,13 +68,20 @@ struct LDocumentCommandState {
 
     // Editor page: the active document, when there is one.
     bool hasActiveDocument = false;
-    LViewKind viewKind = LViewKind::Text; // of the active document
-    bool largeFileEditMode = false;       // the large-file view edits in place
-    bool hasJSONSchemaPath = false;       // a JSON schema is assigned
-    bool isJSONSchema = false;            // the document is marked as a JSON schema
-    bool extensionIsJSONLD = false;       // its extension record has type 4
-    bool gridHasSelection = false;        // grid view: at least one box selected
-    bool jsonPointerInStatus = false;     // the application's toggle
+    LViewKind viewKind = LViewKind::Text;               // of the active document
+    bool largeFileEditMode = false;                     // the large-file view edits in place
+    bool hasJSONSchemaPath = false;                     // a JSON schema is assigned
+    bool isJSONSchema = false;                          // the document is marked as a JSON schema
+    bool extensionIsJSONLD = false;                     // its extension record has type 4
+    bool gridHasSelection = false;                      // grid view: at least one box selected
+    bool jsonPointerInStatus = false;                   // the application's toggle
+    LContentFormat contentFormat = LContentFormat::XML; // of the active document
+    // Its extension's record decided that format (else its name's extension, which calls any
+    // unknown one XML: a .txt holding JSON).
+    bool formatFromRecord = false;
+
+    // The Results pane holds results (what "Copy results as XML" copies).
+    bool resultsShown = false;
 
     // Large File Viewer page.
     bool largeFileViewerHasFile = false;

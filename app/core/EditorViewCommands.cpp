@@ -66,14 +66,19 @@ LDocumentCommandUpdate OnUpdateViewCommand(const LViewCommandState& state, int c
         break;
     case cmd::kMoveToRightPane:
     case cmd::kMoveToLeftPane:
-        // The handlers act only in the Editor page; elsewhere (the Large File Viewer's context
-        // menu among them) the rows would do nothing.
-        update.enabled = editor;
+        // They move the active document, and act only in the Editor page; elsewhere (the Large
+        // File Viewer's context menu among them) and without a document they would do nothing.
+        update.enabled = document;
         break;
     case cmd::kSwitchToTextView:
     case cmd::kSwitchToGridView:
     case cmd::kSwitchToJSONSchemaView:
         update.enabled = document && state.viewKind != LViewKind::LargeFile;
+        // The JSON Schema view shows JSON only: an XML or YAML document would only be refused.
+        if (commandId == cmd::kSwitchToJSONSchemaView)
+            update.enabled = update.enabled && (state.contentFormat == LContentFormat::JSON ||
+                                                state.contentFormat == LContentFormat::Other ||
+                                                state.viewKind == LViewKind::JSONSchema);
         update.checked = document && state.viewKind == ViewKindOfCommand(commandId);
         break;
     case cmd::kToggleWordWrap:
@@ -100,7 +105,8 @@ LDocumentCommandUpdate OnUpdateViewCommand(const LViewCommandState& state, int c
                          state.canFoldAtSelection;
         break;
     case cmd::kExpandAll:
-        update.enabled = editor;
+        // The large-file view has no folds.
+        update.enabled = document && state.viewKind != LViewKind::LargeFile;
         break;
     case cmd::kGoToLine:
         update.enabled =

@@ -37,6 +37,7 @@ struct LViewCommandState {
     // Editor page: the active document, when there is one.
     bool hasActiveDocument = false;
     LViewKind viewKind = LViewKind::Text;
+    LContentFormat contentFormat = LContentFormat::XML;
     // The active view's display options (the text view's; other views report them off).
     bool wordWrap = false;
     bool lineNumbers = false;

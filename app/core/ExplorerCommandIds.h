@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 class LAppSettingsData;
 
@@ -15,8 +16,15 @@ inline constexpr int kHelpHowToValidate = 244;
 inline constexpr int kHelpHowToSchematron = 245;
 inline constexpr int kHelpHowToLargeFiles = 246;
 inline constexpr int kHelpHowToBatch = 247;
+// The Main toolbar's "Give Feedback": the feedback page too.
+inline constexpr int kGiveFeedback = 33025;
 } // namespace cmd
 
-// The address a Help command opens, from the settings; empty (the item disabled) when none is
-// set or for another command.
-std::u16string HelpLinkAddress(const LAppSettingsData& settings, int commandId);
+// The page of the program folder's help/ that a Help command shows while its setting names no
+// address ("howto-validate.html#schematron"); empty for another command.
+std::u16string_view ShippedHelpPage(int commandId);
+
+// What a Help command opens: the address its setting names, else the page that comes with the
+// program (below programFolder's help/) as a file URL. Empty for another command.
+std::u16string HelpLinkAddress(const LAppSettingsData& settings, int commandId,
+                               std::u16string_view programFolder);

@@ -1,25 +1,36 @@
 #include "app/core/LExplorerRuns.h"
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
+#include <deque>
 #include <exception>
 #include <future>
+#include <limits>
+#include <mutex>
 #include <set>
 #include <thread>
 
+#include "editor/core/DocumentChecks.h"
+#include "editor/core/DocumentRules.h"
 #include "editor/core/LFindInvalidBatchRun.h"
+#include "editor/core/LTextViewRules.h"
 #include "engine/catalog/LXMLCatalog.h"
 #include "engine/lines/LLineDetector.h"
 #include "engine/results/LValidateItem.h"
 #include "engine/results/LValidateResult.h"
 #include "engine/results/LValidateResults.h"
+#include "engine/settings/LFileExtensionList.h"
 #include "engine/util/LFileWalkerFolder.h"
+#include "engine/util/OrderedWorkers.h"
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LXercesValidator.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "platform/FileKind.h"
 #include "platform/Utf.h"
 #include "json/validation/LJSONValidator.h"
+#include "json/validation/LJSONValidatorJava.h"
 #include "json/validation/LJSONValidatorResults.h"
 
 namespace {
@@ -94,6 +105,44 @@ void LPumpedRunGuard::RunOrDefer(std::function<void()> action) {
         action();
 }
 
+void MarkJSONFiles(std::vector<LExplorerRunItem>& items, const LExplorerJSONLookup& lookup) {
+    for (LExplorerRunItem& item : items) {
+        if (!item.isFile)
+            continue;
+        const std::u16string extension = FileExtension(item.path);
+        const LFileExtensionRecord* record =
+            lookup.extensions && !extension.empty() ? lookup.extensions->FindExtension(extension) : nullptr;
+        const std::optional<LContentFormat> format = ContentFormatFromRecord(record);
+        item.isJSON = format ? *format == LContentFormat::JSON
+                             : textview::ChooseLexerFormat(false, item.path, {}) == LContentFormat::JSON;
+        if (!item.isJSON)
+            continue;
+        LFileAssociation association;
+        if (lookup.loadAssociation && !lookup.loadAssociation(item.path, association))
+            association = {};
+        item.isJSONSchema = association.m_isJSONSchema;
+        item.jsonSchema = JSONSchemaPathFor(association, IsJSONLDRecord(record), lookup.jsonLDSchema);
+    }
+}
+
+namespace {
+
+// A JSON file's Validate: as F8 checks a JSON document in the editor.
+std::unique_ptr<LValidateResults> ValidateJSONFile(const LExplorerRunItem& item,
+                                                   const LExplorerRunSettings& settings) {
+    LValidateItem validateItem;
+    validateItem.m_path = item.path;
+    if (!item.isJSONSchema && item.jsonSchema.empty()) {
+        LJSONValidator json;
+        return json.Init(nullptr, settings.loader, false) ? json.CheckWellFormed(validateItem) : nullptr;
+    }
+    validateItem.m_externalSchema = item.jsonSchema;
+    LJSONValidatorJava validator;
+    validator.Init(nullptr, settings.loader, false);
+    return item.isJSONSchema ? validator.ValidateSchema(validateItem) : validator.Validate(validateItem);
+}
+
+} // namespace
 std::unique_ptr<LValidateResults> IrregularFileResults(const std::u16string& path) {
     std::u16string reason = qv::NotRegularFileReason(qv::PathToNative(path));
     if (reason.empty())
@@ -192,72 +241,194 @@ std::u16string ReportCaption(LExplorerCheck check) {
     return u"JSON well-formed results";
 }
 
+namespace {
+
+// The report keeps copies: the records may change once the run has ended.
+void ShowCheckReport(LExplorerCheck check, std::size_t itemCount,
+                     const std::vector<std::unique_ptr<LValidateResults>>& copies, LExplorerRunReport& report,
+                     LExplorerRunOutcome& outcome) {
+    if (itemCount < 2 || copies.empty())
+        return;
+    std::vector<const LValidateResults*> shown;
+    for (const auto& copy : copies)
+        shown.push_back(copy.get());
+    report.ShowReport(ReportCaption(check), shown, false);
+    outcome.reportShown = true;
+}
+
+// The JSON check reads open documents through the loader: on the GUI thread, one file after
+// the other, without the "Running" dialog.
+LExplorerRunOutcome RunJSONCheck(const std::vector<LExplorerRunItem>& items,
+                                 const LExplorerRunSettings& settings, LExplorerRunReport& report) {
+    LExplorerRunOutcome outcome;
+    std::vector<std::unique_ptr<LValidateResults>> copies;
+    for (const LExplorerRunItem& item : items) {
+        if (!item.isFile)
+            continue;
+        std::unique_ptr<LValidateResults> results = IrregularFileResults(item.path);
+        if (!results) {
+            LValidateItem validateItem;
+            validateItem.m_path = item.path;
+            LJSONValidator json;
+            if (json.Init(nullptr, settings.loader, false))
+                results = json.CheckWellFormed(validateItem);
+        }
+        if (results) {
+            results->m_time = Now(settings);
+            copies.push_back(results->Clone(-1));
+            report.StoreResults(item, std::move(results));
+            ++outcome.checked;
+        }
+    }
+    ShowCheckReport(LExplorerCheck::JSONSyntax, items.size(), copies, report, outcome);
+    return outcome;
+}
+
+// What the workers hand over, in the order of the items: a file's results, null for an entry
+// that is no file, a file not checked after Cancel, or one the engine gave up on.
+struct CheckedEntry {
+    std::unique_ptr<LValidateResults> results;
+};
+
+} // namespace
+
 LExplorerRunOutcome RunExplorerCheck(LExplorerCheck check, const std::vector<LExplorerRunItem>& items,
                                      const LExplorerRunSettings& settings, LExplorerRunPump& pump,
                                      LExplorerRunStatus& status, LExplorerRunReport& report) {
+    if (check == LExplorerCheck::JSONSyntax)
+        return RunJSONCheck(items, settings, report);
     LExplorerRunOutcome outcome;
-    const bool xml = check != LExplorerCheck::JSONSyntax;
-    // One validator for the run. Files that name the same unchanged schemas the same way share
-    // their compiled grammars; any other file compiles its own, as a single check does (declared
-    // before the validator, which points to it).
+    const bool validate = check == LExplorerCheck::Validate;
+    const std::size_t files =
+        std::count_if(items.begin(), items.end(), [](const LExplorerRunItem& item) { return item.isFile; });
+    // The files are checked side by side, one worker per core, as the console tool does; the
+    // GUI thread takes their results in the items' order and pumps between them. Files that
+    // name the same unchanged schemas the same way share their compiled grammars; any other
+    // file compiles its own, as a single check does (declared before the validators, which
+    // point to it). Each worker has a validator of its own, made here.
     LXercesGrammarCache grammars;
-    LXercesValidator validator;
-    if (xml) {
-        validator.SetSAXMode(true);
-        if (check == LExplorerCheck::Validate)
-            validator.SetGrammarCache(&grammars);
-        if (!validator.Init(settings.catalog, check == LExplorerCheck::Validate ? settings.loader : nullptr,
-                            false))
+    const unsigned workers = static_cast<unsigned>(std::clamp<std::size_t>(files, 1, UsableCores()));
+    std::vector<std::unique_ptr<LXercesValidator>> validators;
+    for (unsigned i = 0; i < workers; ++i) {
+        auto validator = std::make_unique<LXercesValidator>();
+        validator->SetSAXMode(true);
+        if (validate)
+            validator->SetGrammarCache(&grammars);
+        // The files as they are on disk: an open document's text is the GUI thread's.
+        if (!validator->Init(settings.catalog, nullptr, false))
             return outcome;
-        validator.ApplyParserSettings();
-        pump.Begin(RunningText(check));
+        validator->ApplyParserSettings();
+        validators.push_back(std::move(validator));
     }
-    // The report keeps copies: the records may change once the run has ended.
+    pump.Begin(RunningText(check));
+
+    // Cancel ends the run with the file in hand: the next one the results are awaited of. The
+    // workers skip every file after it, and what they did beyond it is not taken.
+    constexpr std::size_t kNoCancel = std::numeric_limits<std::size_t>::max();
+    std::atomic<std::size_t> last{kNoCancel};
+    std::size_t awaited = 0; // the entry whose results come next (GUI thread)
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<std::pair<std::size_t, CheckedEntry>> ready;
+    bool finished = false;
+    std::atomic<unsigned> nextValidator{0};
+    std::thread deliverer([&] {
+        RunOrdered<CheckedEntry>(
+            items.size(), workers, OrderedLimits{std::size_t(workers) * 16},
+            [&] {
+                return [&, validator = validators[nextValidator++].get()](std::size_t index) {
+                    CheckedEntry entry;
+                    const LExplorerRunItem& item = items[index];
+                    // A JSON file is validated as JSON when its results are taken.
+                    if (!item.isFile || index > last.load(std::memory_order_relaxed) ||
+                        (validate && item.isJSON))
+                        return entry;
+                    try {
+                        // A FIFO would block the run: such a row gets its reason instead of a check.
+                        entry.results = IrregularFileResults(item.path);
+                        if (!entry.results) {
+                            LValidateItem validateItem;
+                            validateItem.m_path = item.path;
+                            validateItem.m_resultLimit = settings.resultLimit;
+                            entry.results = validate ? validator->Validate(validateItem)
+                                                     : validator->CheckWellFormed(validateItem);
+                            if (entry.results && validate)
+                                ReadLineSnippets(*entry.results);
+                        }
+                    } catch (...) {
+                        // Out of memory: the file stays unchecked.
+                        entry.results.reset();
+                    }
+                    return entry;
+                };
+            },
+            [&](std::size_t index, CheckedEntry&& entry) {
+                {
+                    std::lock_guard lock(mutex);
+                    ready.emplace_back(index, std::move(entry));
+                }
+                arrived.notify_one();
+            },
+            [] {}, [](const CheckedEntry&) { return std::size_t(0); });
+        {
+            std::lock_guard lock(mutex);
+            finished = true;
+        }
+        arrived.notify_one();
+    });
+
     std::vector<std::unique_ptr<LValidateResults>> copies;
-    for (const LExplorerRunItem& item : items) {
-        if (item.isFile) {
-            LValidateItem validateItem;
-            validateItem.m_path = item.path;
-            // A FIFO would block the run: such a row gets its reason instead of a check.
-            std::unique_ptr<LValidateResults> results = IrregularFileResults(item.path);
-            if (!results && check == LExplorerCheck::Validate) {
-                status.SetStatusText(u"Validating: " + item.path);
-                validateItem.m_resultLimit = settings.resultLimit;
-                results = validator.Validate(validateItem);
-                if (results)
-                    ReadLineSnippets(*results);
-            } else if (!results && check == LExplorerCheck::WellFormed) {
-                status.SetStatusText(u"Well-formed checking: " + item.path);
-                validateItem.m_resultLimit = settings.resultLimit;
-                results = validator.CheckWellFormed(validateItem);
-            } else if (!results) {
-                LJSONValidator json;
-                if (json.Init(nullptr, settings.loader, false))
-                    results = json.CheckWellFormed(validateItem);
+    auto cancel = [&] {
+        if (pump.PumpAndCheckCancel() && !outcome.cancelled) {
+            outcome.cancelled = true;
+            last = awaited;
+        }
+    };
+    for (;;) {
+        std::deque<std::pair<std::size_t, CheckedEntry>> taken;
+        bool ended = false;
+        {
+            std::unique_lock lock(mutex);
+            // The window paints and answers while a file takes long; after Cancel it does so
+            // until the files in hand are done.
+            arrived.wait_for(lock, std::chrono::milliseconds(20), [&] { return !ready.empty() || finished; });
+            taken.swap(ready);
+            ended = finished;
+        }
+        if (taken.empty() && !ended) {
+            cancel();
+            continue;
+        }
+        for (auto& [index, entry] : taken) {
+            awaited = index + 1;
+            if (index > last.load(std::memory_order_relaxed))
+                continue;
+            const LExplorerRunItem& item = items[index];
+            if (validate && item.isFile && item.isJSON) {
+                entry.results = IrregularFileResults(item.path);
+                if (!entry.results)
+                    entry.results = ValidateJSONFile(item, settings);
+                if (entry.results)
+                    ReadLineSnippets(*entry.results);
             }
-            if (results) {
-                results->m_time = Now(settings);
-                copies.push_back(results->Clone(-1));
-                report.StoreResults(item, std::move(results));
+            if (entry.results) {
+                status.SetStatusText((validate ? u"Validating: " : u"Well-formed checking: ") + item.path);
+                entry.results->m_time = Now(settings);
+                copies.push_back(entry.results->Clone(-1));
+                report.StoreResults(item, std::move(entry.results));
                 ++outcome.checked;
             }
+            // After every entry, checked or not.
+            if (!outcome.cancelled)
+                cancel();
         }
-        if (xml && pump.PumpAndCheckCancel()) {
-            outcome.cancelled = true;
+        if (ended)
             break;
-        }
     }
-    if (xml) {
-        pump.End();
-        status.SetStatusText({});
-    }
-    if (items.size() >= 2 && !copies.empty()) {
-        std::vector<const LValidateResults*> shown;
-        for (const auto& copy : copies)
-            shown.push_back(copy.get());
-        report.ShowReport(ReportCaption(check), shown, false);
-        outcome.reportShown = true;
-    }
+    deliverer.join();
+    pump.End();
+    status.SetStatusText({});
+    ShowCheckReport(check, items.size(), copies, report, outcome);
     return outcome;
 }
 
@@ -311,6 +482,9 @@ bool RunPumpedWork(LExplorerRunPump& pump, const std::u16string& text,
     std::promise<void> ended;
     std::future<void> done = ended.get_future();
     pump.Begin(text);
+    // A Cancel pressed as "Running" came up counts before the work starts.
+    if (pump.PumpAndCheckCancel())
+        stop = true;
     std::thread worker([&] {
         try {
             work(stop);

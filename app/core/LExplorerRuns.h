@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "editor/core/LFileAssociation.h"
+
 class LDocumentLoader;
+class LFileExtensionList;
 class LValidateResults;
 class LXMLCatalog;
 
@@ -49,7 +52,23 @@ struct LExplorerRunItem {
     std::u16string path;
     bool isFile = false;
     bool isFolder = false;
+    // A JSON file: Validate checks it as JSON (MarkJSONFiles), against its JSON schema (or, marked
+    // as a schema, its meta-schema) when it has one, else its syntax.
+    bool isJSON = false;
+    std::u16string jsonSchema;
+    bool isJSONSchema = false;
 };
+
+// What says whether a file is JSON and which schema it has, as an open document of it would.
+struct LExplorerJSONLookup {
+    const LFileExtensionList* extensions = nullptr;
+    // The associations the history database keeps for the file; false: none.
+    std::function<bool(const std::u16string& path, LFileAssociation& association)> loadAssociation;
+    std::u16string jsonLDSchema; // the JSONSchemaForJSONLD setting
+};
+// Marks the files that are JSON (their extension record says so, or, without a record that
+// decides, the extension is "json") with the schema they are validated against.
+void MarkJSONFiles(std::vector<LExplorerRunItem>& items, const LExplorerJSONLookup& lookup);
 
 class LExplorerRunPump {
 public:
@@ -86,7 +105,7 @@ enum class LExplorerCheck { Validate, WellFormed, JSONSyntax };
 
 struct LExplorerRunSettings {
     LXMLCatalog* catalog = nullptr;
-    LDocumentLoader* loader = nullptr;   // the JSON check reads open documents through it
+    LDocumentLoader* loader = nullptr;   // the JSON check reads open documents through it (GUI thread)
     std::int32_t resultLimit = 0;        // MaxCountParserResults
     std::function<std::int64_t()> clock; // seconds since 1970; empty: the system clock
 };
@@ -137,9 +156,12 @@ std::u16string RunningText(LExplorerCheck check);
 // The report dialog's caption of a check.
 std::u16string ReportCaption(LExplorerCheck check);
 
-// Checks the files among the items in order (folders and the parent entry are skipped), storing
-// each file's results; the XML checks pump and stop after the file in hand on Cancel, the JSON
-// check runs without the "Running" dialog. Two or more items with results end in the report.
+// Checks the files among the items (folders and the parent entry are skipped), storing each
+// file's results in the items' order. The XML checks run side by side on a worker per core
+// (each file as it is on disk) while the calling thread takes the results and pumps after each
+// one and whenever a file takes long; Cancel ends the run with the file whose results were taken
+// last. The JSON check runs without the "Running" dialog. Validate checks a JSON file as JSON (on
+// the calling thread, as its document would be). Two or more items with results end in the report.
 LExplorerRunOutcome RunExplorerCheck(LExplorerCheck check, const std::vector<LExplorerRunItem>& items,
                                      const LExplorerRunSettings& settings, LExplorerRunPump& pump,
                                      LExplorerRunStatus& status, LExplorerRunReport& report);

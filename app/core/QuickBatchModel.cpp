@@ -1,5 +1,7 @@
 #include "app/core/QuickBatchModel.h"
 
+#include "app/core/QuickBatchHost.h"
+
 #include <algorithm>
 
 #include "engine/tasks/LTaskElementXSLTransformation.h"
@@ -122,8 +124,13 @@ LErrorLimitParse ParseErrorLimit(std::u16string_view text, std::int32_t& value) 
     return LErrorLimitParse::Value;
 }
 
+bool IsBatchRelativePath(std::u16string_view path) {
+    // Only '/' roots a path here: "\\log.xml", written for another system, is relative too.
+    return !path.empty() && (path[0] == u'\\' || IsRelativePath(path));
+}
+
 std::u16string ResolveBesideFolder(std::u16string_view path, std::u16string_view folder) {
-    if (path.empty() || !IsRelativePath(path) || folder.empty())
+    if (!IsBatchRelativePath(path) || folder.empty())
         return std::u16string(path);
     std::u16string relative(path);
     relative.erase(0, std::min(relative.find_first_not_of(u"\\/"), relative.size()));
@@ -265,13 +272,15 @@ std::u16string LQuickBatchModel::SettingsFileTarget() const {
     return ResolveBesideFolder(m_controls.settingsPath, m_controls.startFolder);
 }
 
-bool LQuickBatchModel::SaveSettingsFile(const std::u16string& path, std::u16string& errorText) {
+bool LQuickBatchModel::SaveSettingsFile(const std::u16string& path, std::u16string& errorText,
+                                        LQuickBatchHostInterface* host) {
     if (!BuildBatchSettings()) {
         errorText = std::u16string(kErrorLimitRangeMessage);
         return false;
     }
     PutUnitsIntoSettings();
-    const bool saved = m_settings.SaveToFile(path, errorText);
+    const bool saved =
+        host ? host->SaveBatchSettings(path, m_settings) : m_settings.SaveToFile(path, errorText);
     // The unit and the kept units stay the dialog's.
     m_keptUnits = m_settings.TakeUnits();
     m_unit = std::move(m_keptUnits[m_unitPlace]);

@@ -14,6 +14,8 @@
 
 #include "engine/batch/LBatchSettings.h"
 
+class LQuickBatchHostInterface;
+
 // The type drop-down's entries, by position.
 enum class LBatchUnitType : int {
     WellFormed = 0,
@@ -96,6 +98,9 @@ inline constexpr std::u16string_view kErrorLimitRangeMessage = u"Please enter an
 // separators go and the path is resolved as "../" + path against the folder. An absolute path
 // stays; no folder leaves the path as it is.
 std::u16string ResolveBesideFolder(std::u16string_view path, std::u16string_view folder);
+// A path of the dialog that ResolveBesideFolder places: a relative one, or one written with a
+// leading backslash (only '/' roots a path on this system).
+bool IsBatchRelativePath(std::u16string_view path);
 
 class LQuickBatchModel {
 public:
@@ -126,8 +131,11 @@ public:
     // Where "Save settings" writes: the settings path beside the start folder.
     std::u16string SettingsFileTarget() const;
     // "Save settings": builds and writes the settings with the unit and the kept units to path
-    // (they stay the dialog's). False with errorText when building or writing failed.
-    bool SaveSettingsFile(const std::u16string& path, std::u16string& errorText);
+    // (they stay the dialog's). False with errorText when building or writing failed. With a
+    // host, the host writes them (SaveBatchSettings, which tells a failure itself: errorText
+    // then stays empty).
+    bool SaveSettingsFile(const std::u16string& path, std::u16string& errorText,
+                          LQuickBatchHostInterface* host = nullptr);
     // For the run, after BuildBatchSettings: the unit and the kept units, in the file's order,
     // become the settings' units (the dialog no longer holds them).
     void MoveUnitsIntoSettings();

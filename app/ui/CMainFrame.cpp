@@ -44,8 +44,10 @@ CMainFrame::CMainFrame(LMainFrameOwner* owner)
     m_dock.SetManagedWindow(this);
     SetMenuBar(BuildMenuBar());
 
+    // A few buttons show their text beside the image ("Give Feedback", "Schema view").
     m_mainToolbar = new wxAuiToolBar(this, ToWxId(kMainToolbarId), wxDefaultPosition, wxDefaultSize,
-                                     wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_PLAIN_BACKGROUND);
+                                     wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_PLAIN_BACKGROUND | wxAUI_TB_TEXT |
+                                         wxAUI_TB_HORZ_TEXT);
     AddToolbarCommands(m_mainToolbar, LToolbar::Main);
     m_mainToolbar->Realize();
     m_certificatesToolbar = new wxAuiToolBar(
@@ -346,7 +348,14 @@ void CMainFrame::RebuildCertificateButtons(const LCertificatesCollection& list) 
             bar->DeleteByIndex(last);
         m_certificateSeparator = false;
     }
-    const auto& buttons = m_certificateButtons.Rebuild(list);
+    m_certificateButtons.Rebuild(list);
+    AddCertificateButtons();
+    RealizeToolbar(bar);
+}
+
+void CMainFrame::AddCertificateButtons() {
+    wxAuiToolBar* bar = m_certificatesToolbar;
+    const auto& buttons = m_certificateButtons.GetButtons();
     if (!buttons.empty() && bar->GetToolCount() > 0) {
         bar->AddSeparator();
         m_certificateSeparator = true;
@@ -358,12 +367,38 @@ void CMainFrame::RebuildCertificateButtons(const LCertificatesCollection& list) 
         bar->AddTool(ToWxId(button.id), ToWx(button.title), image, ToWx(button.title), wxITEM_CHECK);
         bar->ToggleTool(ToWxId(button.id), button.id == selected);
     }
+}
+
+void CMainFrame::RealizeToolbar(wxAuiToolBar* bar) {
     bar->Realize();
     wxAuiPaneInfo& info = m_dock.GetPane(bar);
     if (info.IsOk()) {
         info.BestSize(bar->GetBestSize());
         m_dock.Update();
     }
+}
+
+void CMainFrame::ApplyToolbarLayout(LToolbar which, const std::vector<int>& layout) {
+    wxAuiToolBar* bar = which == LToolbar::Certificates ? m_certificatesToolbar : m_mainToolbar;
+    bar->ClearTools();
+    AddToolbarLayout(bar, layout);
+    // The certificate buttons stay after the customised ones.
+    if (bar == m_certificatesToolbar) {
+        m_certificateSeparator = false;
+        AddCertificateButtons();
+    }
+    // A toolbar placed after it in its row keeps its place in pixels: it moves up to the
+    // toolbar's new end instead of leaving a gap.
+    wxAuiPaneInfo& changed = m_dock.GetPane(bar);
+    for (wxAuiToolBar* other : {m_mainToolbar, m_certificatesToolbar}) {
+        wxAuiPaneInfo& info = m_dock.GetPane(other);
+        if (other != bar && changed.IsOk() && info.IsOk() && info.dock_direction == changed.dock_direction &&
+            info.dock_layer == changed.dock_layer && info.dock_row == changed.dock_row &&
+            info.dock_pos > changed.dock_pos)
+            info.Position(changed.dock_pos + 1);
+    }
+    RealizeToolbar(bar);
+    bar->Refresh();
 }
 
 void CMainFrame::SetCertificateSettingsOpener(std::function<void()> opener) {

@@ -78,6 +78,9 @@ public:
     // One button per certificate marked for the toolbar; the pressed one stays with its
     // certificate, or is released when that one is gone.
     void RebuildCertificateButtons(const LCertificatesCollection& list);
+    // The toolbar's buttons anew, in the layout's order (command numbers, 0 a separator); the
+    // certificate buttons stay at the end of theirs.
+    void ApplyToolbarLayout(LToolbar which, const std::vector<int>& layout);
     const LCertificateButtons& GetCertificateButtons() const { return m_certificateButtons; }
     // What the certificates settings button (32929) does; it is disabled while none is set.
     void SetCertificateSettingsOpener(std::function<void()> opener);
@@ -131,6 +134,8 @@ private:
         wxString name;
     };
     void CreatePanes();
+    void AddCertificateButtons();
+    void RealizeToolbar(wxAuiToolBar* bar);
     const PaneGroup& GroupOf(LPane pane) const;
     int PageIndexInGroup(LPane pane) const;
     void UpdateGroupCaption(LPaneGroup group);

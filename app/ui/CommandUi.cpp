@@ -7,6 +7,7 @@
 #include <wx/aui/auibar.h>
 #include <wx/menu.h>
 
+#include "app/core/ToolbarLayout.h"
 #include "app/ui/WxText.h"
 
 namespace {
@@ -102,18 +103,23 @@ wxMenu* BuildContextMenu(int menuId) {
 }
 
 void AddToolbarCommands(wxAuiToolBar* toolbar, LToolbar which) {
-    bool first = true;
-    for (const LCommandInfo& info : GetCommandTable()) {
-        if (info.toolbar != which)
-            continue;
-        if (info.separatorBefore && !first)
+    AddToolbarLayout(toolbar, DefaultToolbarLayout(which));
+}
+
+void AddToolbarLayout(wxAuiToolBar* toolbar, const std::vector<int>& layout) {
+    for (int id : layout) {
+        if (id == kToolbarSeparator) {
             toolbar->AddSeparator();
-        first = false;
-        const wxBitmapBundle image = info.image.empty()
+            continue;
+        }
+        const LCommandInfo* info = FindCommand(id);
+        if (!info)
+            continue;
+        const wxBitmapBundle image = info->image.empty()
                                          ? wxBitmapBundle()
-                                         : wxArtProvider::GetBitmapBundle(ToWx(info.image), wxART_TOOLBAR);
-        toolbar->AddTool(ToWxId(info.id), wxString(), image, ToWx(info.toolTip),
-                         info.kind == LCommandKind::Check ? wxITEM_CHECK : wxITEM_NORMAL);
-        toolbar->SetToolLongHelp(ToWxId(info.id), ToWx(info.status));
+                                         : wxArtProvider::GetBitmapBundle(ToWx(info->image), wxART_TOOLBAR);
+        toolbar->AddTool(ToWxId(info->id), ToWx(info->toolbarText), image, ToWx(info->toolTip),
+                         info->kind == LCommandKind::Check ? wxITEM_CHECK : wxITEM_NORMAL);
+        toolbar->SetToolLongHelp(ToWxId(info->id), ToWx(info->status));
     }
 }

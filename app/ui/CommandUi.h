@@ -3,6 +3,8 @@
 // which become wx's own (so GTK shows their stock look and the toolkit's text controls know them).
 #pragma once
 
+#include <vector>
+
 #include <wx/string.h>
 
 #include "app/core/AppCommands.h"
@@ -19,6 +21,8 @@ wxString MenuLabel(const LCommandInfo& info);
 wxMenuBar* BuildMenuBar();
 // Adds the toolbar's commands in table order.
 void AddToolbarCommands(wxAuiToolBar* toolbar, LToolbar which);
+// Adds the commands of a layout (command numbers, 0 a separator) in its order.
+void AddToolbarLayout(wxAuiToolBar* toolbar, const std::vector<int>& layout);
 // A context menu of the table (GetContextMenu); the caller owns it. The editor's "Select all"
 // carries select all's id, so the edit-command routing takes it.
 wxMenu* BuildContextMenu(int menuId);

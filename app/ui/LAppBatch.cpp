@@ -83,6 +83,7 @@ void LAppBatch::ConfigureBatch() {
         startFolder = m_explorer.GetFolder();
 
     QuorvinQuickBatchDlg dialog(m_frame);
+    dialog.SetHost(this);
     dialog.SetStartFolder(startFolder);
     dialog.SetSettingsFileToLoad(settingsFile);
     if (m_dialogHook)
@@ -170,4 +171,8 @@ void LAppBatch::OpenLog(const std::u16string& path) {
     // Opened before, it shows what the tool has written since.
     if (LQuorvinDocument* document = m_documents.OpenDocument(path))
         document->Reload();
+}
+
+void LAppBatch::ShowSaveError(const std::u16string& errorText) {
+    qv::GetUiHooks().ShowMessage(errorText, u"", qv::MessageKind::Error);
 }

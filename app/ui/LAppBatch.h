@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/core/BatchLaunch.h"
+#include "app/core/QuickBatchHost.h"
 
 class CMainFrame;
 class LAppDocumentCommands;
@@ -16,10 +17,11 @@ class LAppFileExplorer;
 class QuorvinQuickBatchDlg;
 struct LAppGlueContext;
 
-class LAppBatch {
+// It is also the batch dialog's host (LQuickBatchHostInterface).
+class LAppBatch : public LQuickBatchHostInterface {
 public:
     LAppBatch(LAppFileExplorer& explorer, LAppDocumentCommands& documents);
-    ~LAppBatch();
+    ~LAppBatch() override;
     LAppBatch(const LAppBatch&) = delete;
     LAppBatch& operator=(const LAppBatch&) = delete;
 
@@ -36,6 +38,9 @@ public:
     void SetToolPath(std::u16string path) { m_toolPath = std::move(path); }
     // Runs started whose end has not been handled yet on the GUI thread.
     int GetRunningCount() const { return m_running; }
+
+protected:
+    void ShowSaveError(const std::u16string& errorText) override;
 
 private:
     struct Shared;

@@ -19,6 +19,7 @@
 #include "editor/core/LDocumentFile.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "editor/ui/LQuorvinResultsPane.h"
 #include "editor/ui/LQuorvinView.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LFileExtensionList.h"
@@ -538,6 +539,8 @@ LDocumentCommandState LAppDocumentCommands::GetCommandState() const {
     state.page = m_frame->GetSelectedPage();
     state.pageHasOwnCommands = m_pages.HasOwn(state.page);
     state.jsonPointerInStatus = m_jsonPointerInStatus;
+    if (const LQuorvinResultsPane* pane = m_reports.GetResultsPane())
+        state.resultsShown = pane->HasResults();
     if (LPageCommands* page = m_pages.For(state.page))
         page->FillCommandState(state);
     return state;

@@ -88,6 +88,9 @@ struct LAppGlueContext {
     LOptionsApplication* options = nullptr;
     // The medium font of the grid's name suggestions (null: made from the toolkit's).
     const wxFont* mediumFont = nullptr;
+    // False while asking xslEngine would wait for the Java start (the start goes on after the
+    // window's first paint); empty: it never waits.
+    std::function<bool()> xslEngineReady = {};
 };
 
 class LAppDocumentCommands : public LEditorAppServices, public LDocumentOpenServices {
@@ -180,6 +183,8 @@ public:
     std::shared_ptr<LXSLEngine> ShareXSLEngine() {
         return m_context.xslEngine ? m_context.xslEngine() : nullptr;
     }
+    // ShareXSLEngine answers without waiting for the Java start.
+    bool IsXSLEngineReady() const { return !m_context.xslEngineReady || m_context.xslEngineReady(); }
 
     // LDocumentOpenServices
     bool HasEditor() override;

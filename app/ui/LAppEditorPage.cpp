@@ -1,5 +1,8 @@
 #include "app/ui/LAppEditorPage.h"
 
+#include "editor/core/DocumentRules.h"
+
+#include "app/ui/DesktopOpen.h"
 #include "app/ui/LAppChecks.h"
 #include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppReports.h"
@@ -68,6 +71,8 @@ void LAppEditorPage::FillCommandState(LDocumentCommandState& state) {
         return;
     state.hasActiveDocument = true;
     state.viewKind = document->GetViewKind();
+    state.contentFormat = document->GetContentFormat();
+    state.formatFromRecord = ContentFormatFromRecord(document->LookupFileExtension()).has_value();
     LQuorvinView* view = document->GetActiveView();
     state.largeFileEditMode = state.viewKind == LViewKind::LargeFile && view && view->IsEditable();
     if (state.viewKind == LViewKind::Grid)
@@ -103,7 +108,7 @@ void LAppEditorPage::OpenCurrentPath() {
         return;
     const std::u16string folder = GetParentFolder(document->GetPath());
     if (!folder.empty())
-        OpenWithDefaultVerb(folder);
+        OpenOnDesktop(folder, u"the folder", u"Open current path");
 }
 
 // ---- edit commands ------------------------------------------------------------------------

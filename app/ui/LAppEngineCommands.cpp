@@ -8,6 +8,7 @@
 #include "app/core/LQuorvinDB.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
+#include "app/ui/DesktopOpen.h"
 #include "app/ui/LAppChecks.h"
 #include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppExplorerPage.h"
@@ -290,7 +291,7 @@ void LAppEngineCommands::OpenInStandardApplication(const std::u16string& path) {
     if (m_openStandard)
         m_openStandard(path);
     else
-        OpenWithDefaultVerb(path);
+        OpenOnDesktop(path, u"the output document", u"Transform with XSL");
 }
 
 void LAppEngineCommands::OpenInEditor(const std::u16string& path) {

@@ -14,6 +14,7 @@
 #include "app/core/LExplorerBackgroundJob.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
+#include "app/ui/DesktopOpen.h"
 #include "app/ui/LAppChecks.h"
 #include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppFileExplorer.h"
@@ -235,7 +236,17 @@ void LAppExplorerPage::RunCheck(LCheckKind kind) {
         return;
     }
     const bool json = kind == LCheckKind::JSONSyntax;
-    const std::vector<LExplorerRunItem> items = CopySelection(!json);
+    std::vector<LExplorerRunItem> items = CopySelection(!json);
+    if (kind == LCheckKind::Validate) {
+        // JSON files are validated as JSON, as their documents are in the editor.
+        LExplorerJSONLookup lookup;
+        lookup.extensions = &m_documents.GetFileExtensions();
+        lookup.loadAssociation = [this](const std::u16string& path, LFileAssociation& association) {
+            return m_documents.LoadFileAssociation(path, association);
+        };
+        lookup.jsonLDSchema = m_settings.m_JSONSchemaForJSONLD;
+        MarkJSONFiles(items, lookup);
+    }
     if (!json && items.size() == 1 && items[0].isFolder) {
         FindInvalid(items[0].path, kind == LCheckKind::WellFormed);
     } else {
@@ -307,7 +318,7 @@ void LAppExplorerPage::OpenCurrentPath() {
     const std::vector<LExplorerRunItem> items = CopySelection(false);
     const std::u16string path = !items.empty() && items[0].isFolder ? items[0].path : m_explorer.GetFolder();
     if (!path.empty())
-        OpenWithDefaultVerb(path);
+        OpenOnDesktop(path, u"the folder", u"Open current path");
 }
 
 void LAppExplorerPage::OnOpen(wxCommandEvent&) {

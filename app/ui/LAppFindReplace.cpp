@@ -93,6 +93,7 @@ bool LAppFindReplace::IsEnabled(int id) const {
     LFindSettings settings;
     m_pane->GetFindSettings(settings);
     state.findTextEmpty = settings.m_findText.empty();
+    state.largeFileViewerHasFile = m_documents.GetCommandState().largeFileViewerHasFile;
     if (LQuorvinDocument* document = m_documents.GetActiveDocument()) {
         LQuorvinView* view = document->GetActiveView();
         state.hasDocument = view != nullptr;

@@ -26,8 +26,8 @@ LAppGlue::LAppGlue(const LAppGlueContext& context)
       m_engineCommands(context, m_documents, m_explorerPage, m_fileExplorer, m_checks, m_reports),
       m_signatures(context, m_documents, m_fileExplorer, m_explorerPage, m_reports),
       m_conversions(m_documents, m_fileExplorer, m_explorerPage, m_reports, m_events, context.xslEngine),
-      m_options(context, m_documents, m_fileExplorer, m_reports), m_entryHelpers(m_documents),
-      m_updateCheck(context.settings, context.hub, context.jobs),
+      m_options(context, m_documents, m_fileExplorer, m_reports), m_toolbars(context.settings),
+      m_entryHelpers(m_documents), m_updateCheck(context.settings, context.hub, context.jobs),
       m_explorerFileCommands(m_fileExplorer, m_explorerPage),
       m_helpAndExamples(context.settings, m_documents),
       m_preview(m_documents, m_events, context.hub, context.jobs) {
@@ -43,6 +43,7 @@ void LAppGlue::Attach(CMainFrame* frame) {
         m_entryHelpers.Attach(nullptr);
         m_helpAndExamples.Attach(nullptr);
         m_explorerFileCommands.Attach(nullptr);
+        m_toolbars.Attach(nullptr);
         m_options.Attach(nullptr);
         m_conversions.Attach(nullptr);
         m_signatures.Attach(nullptr);
@@ -97,6 +98,7 @@ void LAppGlue::Attach(CMainFrame* frame) {
     m_signatures.Attach(frame);
     m_conversions.Attach(frame);
     m_options.Attach(frame);
+    m_toolbars.Attach(frame);
     m_entryHelpers.Attach(frame);
     m_updateCheck.Attach(frame);
     m_explorerFileCommands.Attach(frame);

@@ -30,6 +30,7 @@
 #include "app/ui/LAppReports.h"
 #include "app/ui/LAppSchemaTools.h"
 #include "app/ui/LAppSignatures.h"
+#include "app/ui/LAppToolbars.h"
 #include "app/ui/LAppUpdateCheck.h"
 #include "app/ui/LAppViewCommands.h"
 #include "app/ui/LAppXMLCommands.h"
@@ -72,6 +73,8 @@ public:
     LAppSignatures& GetSignatures() { return m_signatures; }
     LAppConversions& GetConversions() { return m_conversions; }
     LAppOptions& GetOptions() { return m_options; }
+    LAppToolbars& GetToolbars() { return m_toolbars; }
+    LAppHelpLinks& GetHelpLinks() { return m_helpLinks; }
     LAppEntryHelpers& GetEntryHelpers() { return m_entryHelpers; }
     LAppUpdateCheck& GetUpdateCheck() { return m_updateCheck; }
     LAppExplorerFileCommands& GetExplorerFileCommands() { return m_explorerFileCommands; }
@@ -106,6 +109,7 @@ private:
     LAppSignatures m_signatures;
     LAppConversions m_conversions;
     LAppOptions m_options;
+    LAppToolbars m_toolbars;
     LAppEntryHelpers m_entryHelpers;
     LAppUpdateCheck m_updateCheck;
     LAppExplorerFileCommands m_explorerFileCommands;

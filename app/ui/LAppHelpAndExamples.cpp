@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "app/ui/CMainFrame.h"
+#include "app/ui/DesktopOpen.h"
 #include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/SmallDialogs.h"
 #include "editor/ui/LQuorvinDocument.h"
@@ -58,9 +59,7 @@ void LAppHelpAndExamples::OnHelpContents(wxCommandEvent&) {
                                      qv::MessageKind::Error);
         return;
     }
-    if (!m_opener(page))
-        qv::GetUiHooks().ShowMessage(u"No program to show the help pages could be started for\n" + page,
-                                     u"Help", qv::MessageKind::Error);
+    OpenOnDesktop(page, u"the help pages", u"Help", m_opener);
 }
 
 void LAppHelpAndExamples::ShowExampleFilesDialog() {

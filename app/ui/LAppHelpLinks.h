@@ -1,11 +1,15 @@
-// The Help menu's online pages: each opens the address its setting names in the browser, and is
-// disabled while that setting is empty.
+// The Help menu's online pages and the Main toolbar's "Give Feedback": each opens the address its
+// setting names in the browser, or, while none is set, the page that comes with the program
+// (the program folder's help/).
 #pragma once
+
+#include <string>
+
+#include "app/ui/DesktopOpen.h"
 
 class CMainFrame;
 class LAppSettingsData;
 class wxCommandEvent;
-class wxUpdateUIEvent;
 
 class LAppHelpLinks {
 public:
@@ -13,10 +17,16 @@ public:
     // Null: the window is gone.
     void Attach(CMainFrame* frame);
 
+    // Tests: the program folder whose help/ holds the pages (the running program's by default)
+    // and what opens the address.
+    void SetProgramFolder(std::u16string folder) { m_programFolder = std::move(folder); }
+    void SetOpener(LDesktopOpener opener) { m_opener = std::move(opener); }
+
 private:
     void OnHelpLink(wxCommandEvent& event);
-    void OnUpdateHelpLink(wxUpdateUIEvent& event);
 
     const LAppSettingsData& m_settings;
     CMainFrame* m_frame = nullptr;
+    std::u16string m_programFolder;
+    LDesktopOpener m_opener;
 };

@@ -14,6 +14,7 @@
 #include "app/core/LargeFileViewerCommands.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
+#include "app/ui/DesktopOpen.h"
 #include "app/ui/LAppChecks.h"
 #include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppExplorerPage.h"
@@ -352,7 +353,7 @@ void LAppLargeFileViewer::OpenCurrentPath() {
     std::u16string folder;
     SplitPath(m_window->GetFilePath(), folder);
     if (!folder.empty())
-        OpenWithDefaultVerb(folder);
+        OpenOnDesktop(folder, u"the folder", u"Open current path");
 }
 
 void LAppLargeFileViewer::OnMessageSelected(LReportCtrlValidatorWnd* window, bool& allowDefault) {

@@ -45,6 +45,7 @@ void LAppPreview::Attach(CMainFrame* frame) {
         // The documents went with the window: so do their previews. A run inside Java is
         // waited for, as the engine and the Java runtime go after the window.
         m_runs.EndAll();
+        m_waiting.clear();
         m_files.ForgetAll();
         return;
     }
@@ -96,7 +97,18 @@ void LAppPreview::RefreshPreview(bool tellFailure) {
 }
 
 void LAppPreview::StartPreview(LQuorvinDocument& document, bool tellFailure) {
-    LPreviewPlan plan = document.PlanPreview();
+    // Asking for the engine before the Java start has ended would hold the window up (at the
+    // start, before its first paint): such a run waits for the engine instead.
+    const bool engineReady = m_documents.IsXSLEngineReady();
+    LPreviewPlan plan = document.PlanPreview(engineReady);
+    if (!engineReady && plan.needsEngine) {
+        m_runs.Cancel(Key(document));
+        bool& tell = m_waiting[Key(document)];
+        tell = tell || tellFailure;
+        ShowUpdating();
+        return;
+    }
+    m_waiting.erase(Key(document));
     if (plan.decided) {
         m_runs.Cancel(Key(document));
         Take(document, std::move(plan.outcome), tellFailure);
@@ -133,13 +145,25 @@ void LAppPreview::OnRunDone(const LNotifyEvent& event) {
     Take(*document, std::move(result->outcome), result->tellFailure);
 }
 
+void LAppPreview::OnXSLEngineReady() {
+    if (m_waiting.empty() || !m_documents.IsXSLEngineReady())
+        return;
+    std::map<const LDocumentInterface*, bool> waiting;
+    waiting.swap(m_waiting);
+    // Closed documents were forgotten: every one left is open.
+    for (const auto& [key, tellFailure] : waiting)
+        StartPreview(*static_cast<LQuorvinDocument*>(const_cast<LDocumentInterface*>(key)), tellFailure);
+}
+
 void LAppPreview::ShowUpdating() {
-    if (m_pane)
-        m_pane->SetUpdating(m_pane->GetCurrentDocument() &&
-                            m_runs.IsRunning(Key(*m_pane->GetCurrentDocument())));
+    if (!m_pane)
+        return;
+    const LDocumentInterface* current = m_pane->GetCurrentDocument();
+    m_pane->SetUpdating(current && (m_runs.IsRunning(current) || m_waiting.count(current) > 0));
 }
 
 void LAppPreview::Forget(const LDocumentInterface* document) {
+    m_waiting.erase(document);
     m_runs.Cancel(document);
     if (m_pane)
         m_pane->ForgetDocument(document);

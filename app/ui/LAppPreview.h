@@ -3,9 +3,12 @@
 // active document, refreshes on the pane's Refresh (the active document's preview made again,
 // its failure told) and forgets a closing document's preview with its generated file. The
 // stylesheet runs on a background job (LPreviewJobs): the pane tells that it is updating while
-// the window goes on, and the answer is shown when it comes.
+// the window goes on, and the answer is shown when it comes. A document whose stylesheet needs
+// the XSL engine while the Java start is still under way (a document opened at the start) waits
+// for it without holding up the window: its run starts once the engine is there.
 #pragma once
 
+#include <map>
 #include <memory>
 
 #include "app/core/LDocumentEvents.h"
@@ -39,6 +42,10 @@ public:
     // superseded: its answer is never shown.
     void RefreshPreview(bool tellFailure = true);
     LPreviewJobs& GetRuns() { return m_runs; }
+    // The XSL engine can be asked for without waiting now: the previews that waited for it start.
+    void OnXSLEngineReady();
+    // Documents whose preview waits for the XSL engine.
+    std::size_t GetWaitingCount() const { return m_waiting.size(); }
 
     // LDocumentEventsListener
     void OnActiveDocumentChanged(LDocumentInterface* document) override;
@@ -64,4 +71,6 @@ private:
     // After the files: runs end (their outputs go) before the preview files are forgotten.
     LPreviewJobs m_runs;
     LQuorvinPreviewPane* m_pane = nullptr;
+    // The documents waiting for the engine, each with whether its failure is to be told.
+    std::map<const LDocumentInterface*, bool> m_waiting;
 };

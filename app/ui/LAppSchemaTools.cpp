@@ -5,6 +5,7 @@
 
 #include "app/core/AppCommands.h"
 #include "app/ui/CMainFrame.h"
+#include "app/ui/DesktopOpen.h"
 #include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppExplorerPage.h"
 #include "app/ui/LAppFileExplorer.h"
@@ -149,7 +150,7 @@ void LAppSchemaTools::DocumentFiles(LXS3PSchemaDocTask& task, const std::vector<
             ok = task.Run();
         }
         if (ok)
-            m_opener(output);
+            OpenOnDesktop(output, u"the schema documentation", u"Generate Schema documentation", m_opener);
         else
             qv::GetUiHooks().ShowMessage(u"Error on generating schema documentation for " + entry.path +
                                              u":\n\n" + task.m_message,

@@ -56,6 +56,7 @@ LViewCommandState LAppViewCommands::GetState() const {
         return state;
     state.hasActiveDocument = true;
     state.viewKind = document->GetViewKind();
+    state.contentFormat = document->GetContentFormat();
     state.wordWrap = view->IsWordWrapOn();
     state.lineNumbers = view->IsLineNumbersOn();
     state.indentationGuides = view->IsIndentationGuidesOn();

@@ -41,6 +41,7 @@ void LAppXPath::Attach(CMainFrame* frame) {
     m_pane = new LQuorvinXPathPane(frame->GetPaneParent(LPane::XPath), frame);
     m_pane->SetEvents(this);
     m_pane->SetEnabler([this] { return IsEvaluateEnabled(); });
+    m_pane->SetRunningQuery([this] { return IsEvaluating(); });
     // The document's format can change after it became active (detected from its text): the
     // caption is checked again whenever the pane's controls are updated.
     m_pane->GetEvaluateButton()->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
@@ -162,6 +163,11 @@ void LAppXPath::OnAnswer(LXPathAnswer answer) {
         return;
     }
     m_pane->SetResults(std::move(answer.m_rows));
+}
+
+void LAppXPath::StopEvaluation() {
+    if (m_queue && IsEvaluating())
+        m_queue->StopEvaluation();
 }
 
 void LAppXPath::OnResultActivated(int row) {

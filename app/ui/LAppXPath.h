@@ -42,6 +42,8 @@ public:
     // LQuorvinXPathPaneEvents
     void Evaluate(const std::u16string& expression, bool fromSelection) override;
     void OnResultActivated(int row) override;
+    // Ends the evaluation in hand; its answer says it was stopped.
+    void StopEvaluation() override;
 
     // LDocumentEventsListener: the caption follows the document and the page.
     void OnActiveDocumentChanged(LDocumentInterface* document) override;

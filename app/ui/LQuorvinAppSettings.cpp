@@ -32,6 +32,7 @@
 #include "editor/ui/ColorRef.h"
 #include "engine/dsig/LCertificateStore.h"
 #include "engine/util/TextFiles.h"
+#include "explorer/ui/CIconDialog.h"
 #include "grid/ui/LGridView.h"
 #include "platform/Utf.h"
 #include "json/convert/JSONToTree.h"
@@ -413,16 +414,7 @@ LQuorvinAppSettingsTools::LQuorvinAppSettingsTools(wxWindow* parent, LToolsPageM
     // The icon itself is a button too: it picks the icon as "Set Icon..." does.
     for (int id : {kToolSetIcon, kToolIcon})
         Bind(
-            wxEVT_BUTTON,
-            [this](wxCommandEvent&) {
-                const std::u16string path = ChooseFile(
-                    this, "Select icon",
-                    "Images (*.png;*.svg;*.xpm;*.ico;*.bmp)|*.png;*.svg;*.xpm;*.ico;*.bmp|All files (*)|*",
-                    wxEmptyString);
-                if (!path.empty())
-                    SetIconFile(path);
-            },
-            id);
+            wxEVT_BUTTON, [this](wxCommandEvent&) { ChooseIcon(); }, id);
 }
 
 void LQuorvinAppSettingsTools::Init() {
@@ -476,20 +468,30 @@ void LQuorvinAppSettingsTools::ShowSelected() {
     Check(this, kToolShowInMenu, tool.m_ShowInMenu);
     Check(this, kToolShowOutput, tool.m_ShowOutput);
     Check(this, tool.m_Type == CTool::XSL ? kToolXSLType : kToolCommandType, true);
-    wxImage image;
-    if (!tool.m_IconFile.empty() && wxFileExists(ToWx(tool.m_IconFile)) &&
-        image.LoadFile(ToWx(tool.m_IconFile)))
-        m_icon->SetBitmap(wxBitmap(image.Rescale(16, 16, wxIMAGE_QUALITY_HIGH)));
-    else
-        m_icon->SetBitmap(NoToolIcon());
+    const wxBitmap icon = LoadIconFromFile(ToWx(tool.m_IconFile), tool.m_IconIndex, 16);
+    m_icon->SetBitmap(icon.IsOk() ? icon : NoToolIcon());
 }
 
-void LQuorvinAppSettingsTools::SetIconFile(const std::u16string& path) {
+void LQuorvinAppSettingsTools::ChooseIcon() {
+    if (m_selected < 0 || m_selected >= static_cast<long>(m_model.tools.m_list.size()))
+        return;
+    // The tool's own icon file and index; a tool without one starts on its command (an
+    // executable holds no icons here, so the chooser then starts empty).
+    const CTool& tool = m_model.tools.m_list[static_cast<std::size_t>(m_selected)];
+    const bool hasIcon = !tool.m_IconFile.empty();
+    CIconDialog dialog(hasIcon ? ToWx(tool.m_IconFile) : Text(this, optdlg::kToolCommand),
+                       hasIcon ? tool.m_IconIndex : 0, this);
+    if (dialog.DoModal() != wxID_OK)
+        return;
+    SetIcon(FromWx(dialog.GetIconFile()), dialog.GetIconIndex());
+}
+
+void LQuorvinAppSettingsTools::SetIcon(const std::u16string& file, int index) {
     if (m_selected < 0)
         return;
     CTool& tool = m_model.tools.m_list[static_cast<std::size_t>(m_selected)];
-    tool.m_IconFile = path;
-    tool.m_IconIndex = 0;
+    tool.m_IconFile = file;
+    tool.m_IconIndex = index;
     StoreSelected();
     m_selected = SelectedItem(m_list);
     ShowSelected();

@@ -160,7 +160,10 @@ public:
     void UpdateControls();
     // A placeholder from the ">" menu, at the caret of the edit of the button last used.
     void InsertPlaceholder(int buttonId, const wxString& placeholder);
-    void SetIconFile(const std::u16string& path);
+    // "Set Icon..." and the icon button: the icon chooser over the tool's icon.
+    void ChooseIcon();
+    // The selected tool's icon: the file and the index of the icon in it.
+    void SetIcon(const std::u16string& file, int index);
 
 private:
     void Init() override;

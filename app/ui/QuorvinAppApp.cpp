@@ -39,16 +39,30 @@ gboolean OnSignalSource(gpointer) {
 } // namespace
 
 QuorvinAppApp::QuorvinAppApp()
-    : m_glue(std::make_unique<LAppGlue>(LAppGlueContext{
-          GetSettings(), GetFileExtensions(), GetColorTable(), GetEditorFont(), &GetDatabase(),
-          qv::RegistryStore::CurrentUser(), &GetCatalog(), nullptr, &m_hub, &GetBackgroundJobs(),
-          &m_smallFont, &GetToolsCollection(), [this] { return WaitForJavaRuntime(); },
-          [this] { return &GetEntryHelperValidator(); },
-          [this] {
-              WaitForJava();
-              return ShareXSLEngine();
-          },
-          &GetCertificates(), &GetClassCatalog(), this, &m_mediumFont})),
+    : m_glue(
+          std::make_unique<LAppGlue>(LAppGlueContext{GetSettings(),
+                                                     GetFileExtensions(),
+                                                     GetColorTable(),
+                                                     GetEditorFont(),
+                                                     &GetDatabase(),
+                                                     qv::RegistryStore::CurrentUser(),
+                                                     &GetCatalog(),
+                                                     nullptr,
+                                                     &m_hub,
+                                                     &GetBackgroundJobs(),
+                                                     &m_smallFont,
+                                                     &GetToolsCollection(),
+                                                     [this] { return WaitForJavaRuntime(); },
+                                                     [this] { return &GetEntryHelperValidator(); },
+                                                     [this] {
+                                                         WaitForJava();
+                                                         return ShareXSLEngine();
+                                                     },
+                                                     &GetCertificates(),
+                                                     &GetClassCatalog(),
+                                                     this,
+                                                     &m_mediumFont,
+                                                     [this] { return !GetStartup().IsJavaStartPending(); }})),
       m_uiHooks([this]() -> wxWindow* { return m_mainFrame; }) {
     // Before GTK starts (wx starts it after making this object).
     ChooseSettingsBackend();
@@ -384,7 +398,12 @@ void QuorvinAppApp::ShowStatusText(const std::u16string& text) {
 }
 
 void QuorvinAppApp::OnJavaStartEnded() {
-    CallAfter([this] { GetStartup().CompleteJavaStart(); });
+    CallAfter([this] {
+        GetStartup().CompleteJavaStart();
+        // The previews of the documents opened at the start waited for the engine.
+        if (m_mainFrame)
+            m_glue->GetPreview().OnXSLEngineReady();
+    });
 }
 
 void QuorvinAppApp::OnIdle(wxIdleEvent& event) {

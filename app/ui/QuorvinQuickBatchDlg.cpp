@@ -339,9 +339,11 @@ bool QuorvinQuickBatchDlg::SaveSettings() {
     ReadControls();
     const std::u16string path = m_model.SettingsFileTarget();
     std::u16string error;
-    if (m_model.SaveSettingsFile(path, error))
+    if (m_model.SaveSettingsFile(path, error, m_host))
         return true;
-    qv::GetUiHooks().ShowMessage(error, u"", qv::MessageKind::Error);
+    // The host told its own failure.
+    if (!error.empty())
+        qv::GetUiHooks().ShowMessage(error, u"", qv::MessageKind::Error);
     qv::GetUiHooks().ShowMessage(u"An error occured on writing the settings XML file:\n" + path, u"",
                                  qv::MessageKind::Error);
     return false;

@@ -51,6 +51,9 @@ public:
     // Before ShowModal: the start folder and a settings file to load (empty: none).
     void SetStartFolder(const std::u16string& folder) { m_model.Controls().startFolder = folder; }
     void SetSettingsFileToLoad(const std::u16string& path) { m_settingsFileToLoad = path; }
+    // The application that writes "Save settings" files and tells their failures; none: the
+    // dialog writes them itself.
+    void SetHost(LQuickBatchHostInterface* host) { m_host = host; }
 
     // The values and what they build; after "Run batch" (wxID_OK) or "Test batch"
     // (kBatchTestResult) the caller takes the unit.
@@ -85,6 +88,7 @@ private:
     void OnConfigureTransform();
 
     LQuickBatchModel m_model;
+    LQuickBatchHostInterface* m_host = nullptr;
     std::u16string m_settingsFileToLoad;
     bool m_initialized = false;
 

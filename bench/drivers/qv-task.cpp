@@ -225,6 +225,7 @@ int main(int argc, char** argv) {
     }
     if (transform) {
         transform->m_engine = &saxon;
+        transform->GuardFile(qv::U16(taskFile), u"it is the task file");
         transform->m_outputFolder = qv::U16(outputFolder);
         transform->m_outputName = qv::U16(outputName);
         transform->m_counter = counter;

@@ -1,9 +1,10 @@
-// qv-xpath [--from PATH] [--max N] [--java PATH] FILE EXPR: evaluates the XPath 2.0 expression on
-// the file (read and decoded as the editor reads it) in the process's Java VM, from the document
-// node or from the node that a simple location path names (--from root[1]/item[2]), as the XPath
+// qv-xpath [--from PATH] [--max N] [--timeout-ms N] [--java PATH] FILE EXPR: evaluates the XPath 2.0
+// expression on the file (read and decoded as the editor reads it) in the process's Java VM, from the
+// document node or from the node that a simple location path names (--from root[1]/item[2]), as the XPath
 // Evaluator pane does, and prints one line per row: kind, error type, location path and value,
 // separated by tabs (a tab, line break or backslash inside them written \t, \n, \r, \\).
-// --max: the most items read (8002); --java: a libjvm.so or Java home to use first.
+// --max: the most items read (8002); --timeout-ms: the evaluation ends after N ms with an Error
+// row saying so; --java: a libjvm.so or Java home to use first.
 // Not well-formed: the parser's messages ("line:column text") on standard error and exit 1.
 // Exit 0 when no row is an error, 1 otherwise (or when the file cannot be read), 2 on bad usage.
 #include <cstdio>
@@ -22,7 +23,8 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: qv-xpath [--from PATH] [--max N] [--java PATH] FILE EXPR\n");
+    std::fprintf(stderr,
+                 "usage: qv-xpath [--from PATH] [--max N] [--timeout-ms N] [--java PATH] FILE EXPR\n");
     return 2;
 }
 
@@ -54,6 +56,7 @@ std::string Field(std::u16string_view text) {
 int main(int argc, char** argv) {
     std::string from, javaPath;
     long max = kXPathItemCap;
+    long timeoutMs = 0;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -63,6 +66,11 @@ int main(int argc, char** argv) {
             char* end = nullptr;
             max = std::strtol(argv[++i], &end, 10);
             if (!end || *end || max < 1 || max > 100000000)
+                return Usage();
+        } else if (arg == "--timeout-ms" && i + 1 < argc) {
+            char* end = nullptr;
+            timeoutMs = std::strtol(argv[++i], &end, 10);
+            if (!end || *end || timeoutMs < 1 || timeoutMs > 86400000)
                 return Usage();
         } else if (arg == "--java" && i + 1 < argc) {
             javaPath = argv[++i];
@@ -88,6 +96,7 @@ int main(int argc, char** argv) {
             javaStart.join();
         return vmStarted ? &GetJavaRuntime() : nullptr;
     });
+    evaluator.SetTimeout(static_cast<std::int32_t>(timeoutMs));
 
     LXercesPlatform::Scope xerces;
     std::u16string text, errorText;

@@ -1,11 +1,12 @@
 // qv-time-to-map [--idle SECONDS] TITLE PROGRAM [ARG...]
 // Starts the program and prints the milliseconds until a top-level window with that title is
-// mapped, then asks the window to close (WM_DELETE_WINDOW) and prints the milliseconds until
-// the program ended and its exit code:  "map_ms=123.4 exit_ms=56.7 code=0". With --idle, once
-// the shown program has settled (a half second without a millisecond of processor time, at most
-// 30 s), it also prints the processor time (user and system, all threads) it used over the
-// following SECONDS while nobody touched it: "idle_cpu_s=0.012 idle_s=10".
-// Exit 0 when the window mapped and the program ended with 0; 1 otherwise; 2 on bad usage.
+// mapped and until it shows something drawn (paint_ms: a grid of its pixels holds several
+// colours, where a window not painted yet shows its one background), then asks the window to close
+// (WM_DELETE_WINDOW) and prints the milliseconds until the program ended and its exit code:  "map_ms=123.4
+// exit_ms=56.7 code=0". With --idle, once the shown program has settled (a half second without a millisecond
+// of processor time, at most 30 s), it also prints the processor time (user and system, all threads) it used
+// over the following SECONDS while nobody touched it: "idle_cpu_s=0.012 idle_s=10". Exit 0 when the window
+// mapped and the program ended with 0; 1 otherwise; 2 on bad usage.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -134,6 +135,36 @@ int main(int argc, char** argv) {
             poll(&p, 1, 100);
         }
     }
+    // Painted: a grid of 32 x 32 pixels over the window holds at least three colours (text,
+    // lines and backgrounds), where an unpainted window shows one.
+    double paintMs = -1;
+    while (mapped && paintMs < 0 && Ms(start) < 60000) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, mapped, &attributes) && attributes.width > 32 &&
+            attributes.height > 32) {
+            if (XImage* image = XGetImage(display, mapped, 0, 0, attributes.width, attributes.height,
+                                          AllPlanes, ZPixmap)) {
+                unsigned long colours[3] = {0, 0, 0};
+                int found = 0;
+                for (int y = 0; y < 32 && found < 3; ++y)
+                    for (int x = 0; x < 32 && found < 3; ++x) {
+                        const unsigned long pixel =
+                            XGetPixel(image, x * attributes.width / 32 + attributes.width / 64,
+                                      y * attributes.height / 32 + attributes.height / 64);
+                        bool seen = false;
+                        for (int i = 0; i < found; ++i)
+                            seen = seen || colours[i] == pixel;
+                        if (!seen)
+                            colours[found++] = pixel;
+                    }
+                XDestroyImage(image);
+                if (found >= 3)
+                    paintMs = Ms(start);
+            }
+        }
+        if (paintMs < 0)
+            usleep(2000);
+    }
     int status = 0;
     double exitMs = -1;
     double idleCpu = -1;
@@ -165,7 +196,7 @@ int main(int argc, char** argv) {
         waitpid(pid, &status, 0);
     }
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::printf("map_ms=%.1f exit_ms=%.1f code=%d", mapMs, exitMs, code);
+    std::printf("map_ms=%.1f paint_ms=%.1f exit_ms=%.1f code=%d", mapMs, paintMs, exitMs, code);
     if (idleSeconds > 0)
         std::printf(" idle_cpu_s=%.3f idle_s=%g", idleCpu, idleSeconds);
     std::printf("\n");

@@ -1,5 +1,6 @@
 #include "editor/core/DocumentChecks.h"
 
+#include "engine/results/LValidateResult.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/validation/LXercesValidator.h"
 #include "engine/xml/LStringInputSource.h"
@@ -12,7 +13,15 @@ LDocumentCheckPlan PlanDocumentCheck(const LDocumentCheckInput& input) {
         return plan;
     plan.item.m_path = input.checkPath;
     plan.fromFile = input.viewKind == LViewKind::LargeFile;
-    switch (input.kind) {
+    LCheckKind kind = input.kind;
+    if (kind == LCheckKind::Validate && input.contentFormat == LContentFormat::JSON) {
+        // The large-file view checks the syntax of its file, never against a schema.
+        const bool schema =
+            input.associations.m_isJSONSchema ||
+            !JSONSchemaPathFor(input.associations, input.extensionIsJSONLD, input.jsonLDSchema).empty();
+        kind = schema && !plan.fromFile ? LCheckKind::JSONSchema : LCheckKind::JSONSyntax;
+    }
+    switch (kind) {
     case LCheckKind::WellFormed:
         plan.runner = LCheckRunner::XMLWellFormed;
         plan.byView = true;
@@ -33,6 +42,8 @@ LDocumentCheckPlan PlanDocumentCheck(const LDocumentCheckInput& input) {
         break;
     case LCheckKind::JSONSyntax:
         plan.runner = LCheckRunner::JSONSyntax;
+        // The large-file view's text is a window of lines: it checks its file, on a worker.
+        plan.byView = plan.fromFile;
         break;
     case LCheckKind::JSONSchema:
         plan.runner =
@@ -49,6 +60,16 @@ std::u16string JSONSchemaPathFor(const LFileAssociation& associations, bool exte
     if (!associations.m_jsonSchemaPath.empty())
         return associations.m_jsonSchemaPath;
     return extensionIsJSONLD ? jsonLDSchema : std::u16string();
+}
+
+std::unique_ptr<LValidateResults> NoteJSONCheckOfFile(std::unique_ptr<LValidateResults> results) {
+    if (results) {
+        auto note = std::make_unique<LValidateResult>();
+        note->m_type = kResultMessage;
+        note->SetDescription(kJSONFileCheckNote);
+        results->Add(std::move(note));
+    }
+    return results;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "editor/core/DocumentKinds.h"
 #include "editor/core/LFileAssociation.h"
@@ -18,7 +19,8 @@ class LValidateResults;
 class LXercesValidator;
 class LXMLCatalog;
 
-// The checks a command asks for: F8, F7, F10, F11.
+// The checks a command asks for: F8, F7, F10, F11. F8 validates a JSON document as JSON: against
+// its JSON schema when it has one (F11's check), else its syntax (F10's).
 enum class LCheckKind { Validate, WellFormed, JSONSyntax, JSONSchema };
 
 // What runs.
@@ -36,6 +38,7 @@ struct LDocumentCheckInput {
     LCheckKind kind = LCheckKind::Validate;
     LViewKind viewKind = LViewKind::None; // the active view (None: no view)
     LDocumentType documentType = LDocumentType::Plain;
+    LContentFormat contentFormat = LContentFormat::XML;
     std::u16string checkPath; // the document's path, or its display name without one
     std::int32_t maxParserResults = 100;
     LFileAssociation associations;
@@ -68,6 +71,12 @@ struct LTextCheckTools {
     LDocumentLoader* loader = nullptr;                // reads the files the text refers to
     LXercesValidator* entryHelperValidator = nullptr; // holds the built-in schemas
 };
+
+inline constexpr std::u16string_view kJSONFileCheckNote =
+    u"Well-formed check used current file content as JSON input.";
+// The JSON check of a large-file view read the file, not the lines shown: its results (when there
+// are any) end with a message that says so. Returns them.
+std::unique_ptr<LValidateResults> NoteJSONCheckOfFile(std::unique_ptr<LValidateResults> results);
 
 // Runs the plan's check on the text (its item's path is the text's system identifier). Null
 // when no check ran (no runner, no built-in schemas, a validator that could not start).

@@ -136,8 +136,10 @@ LPreviewPlan PlanPreview(bool hasEngine, LDocumentLoader* loader, const LPreview
         plan.outcome = Fail(kPreviewNoStylesheetMessage);
         return plan;
     }
-    if (!hasEngine)
+    if (!hasEngine) {
+        plan.needsEngine = true;
         return plan;
+    }
     // A relative stylesheet needs the document's folder.
     if (qv::IsRelativePath(stylesheet) && request.path.empty())
         return plan;

@@ -96,16 +96,17 @@ struct LPreviewOutcome {
 // A preview in two steps: what can be decided at once (the stylesheet found and read, or the
 // answer itself) where the documents live, and the transformation, which may run on any thread.
 struct LPreviewPlan {
-    bool decided = true;     // outcome is the answer: nothing to transform
-    LPreviewOutcome outcome; // stylesheetPath is set when a transformation follows
-    bool toFile = false;     // the output goes to a file; else it becomes the page
+    bool decided = true;      // outcome is the answer: nothing to transform
+    bool needsEngine = false; // a stylesheet is there and nothing was tried without an engine
+    LPreviewOutcome outcome;  // stylesheetPath is set when a transformation follows
+    bool toFile = false;      // the output goes to a file; else it becomes the page
     std::u16string stylesheetText;
     std::u16string path; // the document's, the transformation's base
     LContentFormat format = LContentFormat::XML;
     std::u16string text;
 };
 // The stylesheet is read through the loader (an open document's unsaved text first; null: from
-// disk). Without an engine (hasEngine false) nothing is tried: Failed, no text. A generated file
+// disk). Without an engine (hasEngine false) nothing is tried: Failed, no text, needsEngine. A generated file
 // of a document without a stylesheet is deleted.
 LPreviewPlan PlanPreview(bool hasEngine, LDocumentLoader* loader, const LPreviewRequest& request);
 // The transformation of an undecided plan; a file output goes to outputPath.

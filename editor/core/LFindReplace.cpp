@@ -117,8 +117,14 @@ bool IsFindCommand(int id) {
 }
 
 bool IsFindCommandEnabled(int id, const LFindCommandState& state) {
+    // Without a document (or a file in the viewer) there is nothing to search; the pane's check
+    // boxes still take the options for the next search.
+    const bool option =
+        id == cmd::kPaneMatchCase || id == cmd::kPaneWholeWord || id == cmd::kPaneRegularExpression;
     switch (state.page) {
     case LFindPage::Editor:
+        if (!state.hasDocument && !option)
+            return false;
         switch (id) {
         case cmd::kPaneFind:
         case cmd::kPaneFindNext:
@@ -131,7 +137,9 @@ bool IsFindCommandEnabled(int id, const LFindCommandState& state) {
             return IsFindCommand(id);
         }
     case LFindPage::LargeFileViewer:
-        return id == cmd::kPaneFind || id == cmd::kPaneFindNext || id == cmd::kPaneMatchCase;
+        if (id == cmd::kPaneMatchCase)
+            return true;
+        return state.largeFileViewerHasFile && (id == cmd::kPaneFind || id == cmd::kPaneFindNext);
     case LFindPage::Other:
         return false;
     }

@@ -99,9 +99,10 @@ enum class LFindPage { Editor, LargeFileViewer, Other };
 struct LFindCommandState {
     LFindPage page = LFindPage::Other;
     bool findTextEmpty = true;
-    bool hasDocument = false;       // Editor page: an active document with a view
-    bool largeFileView = false;     // that document is in the large-file view
-    bool largeFileEditMode = false; // and that view is in edit mode
+    bool hasDocument = false;            // Editor page: an active document with a view
+    bool largeFileView = false;          // that document is in the large-file view
+    bool largeFileEditMode = false;      // and that view is in edit mode
+    bool largeFileViewerHasFile = false; // Large File Viewer page: a file is open
 };
 
 // The enabling of 268, 269, 280 and the pane's buttons and check boxes.

@@ -13,6 +13,9 @@ std::uint64_t LXPathEvaluationQueue::Post(LXPathRequest request) {
     if (!m_stopping) {
         m_waiting = std::move(request);
         m_wake.notify_one();
+        // The evaluation in hand answers an older request, which nobody waits for now.
+        if (m_evaluating)
+            m_stop.Request();
     }
     return m_lastNumber;
 }
@@ -22,11 +25,24 @@ std::uint64_t LXPathEvaluationQueue::GetLastNumber() const {
     return m_lastNumber;
 }
 
+void LXPathEvaluationQueue::StopEvaluation() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_evaluating)
+        m_stop.Request();
+}
+
+bool LXPathEvaluationQueue::IsEvaluating() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_evaluating;
+}
+
 void LXPathEvaluationQueue::Stop() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
         m_waiting.reset();
+        if (m_evaluating)
+            m_stop.Request();
     }
     m_wake.notify_one();
     if (m_worker.joinable())
@@ -36,15 +52,19 @@ void LXPathEvaluationQueue::Stop() {
 void LXPathEvaluationQueue::Run() {
     // The evaluator (and its Java bridge) belongs to this thread.
     LXPathEvaluator evaluator(m_runtime);
+    evaluator.SetStop(&m_stop);
     for (;;) {
         LXPathRequest request;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
+            m_evaluating = false;
             m_wake.wait(lock, [&] { return m_stopping || m_waiting; });
             if (m_stopping)
                 return;
             request = std::move(*m_waiting);
             m_waiting.reset();
+            m_stop.Reset();
+            m_evaluating = true;
         }
         LXPathAnswer answer;
         answer.m_number = request.m_number;

@@ -1,9 +1,10 @@
 // The XPath Evaluator pane's evaluations off the GUI thread: a request (the document's text, the
 // expression, the context) goes to one worker thread, which parses the text and has the Java
 // thread evaluate it; the answer comes back through a callback on the worker. A request that
-// waits is replaced by a newer one, and every answer carries its request's number, so the
-// owner keeps only the answer to the last request (typing never piles up work or shows stale
-// rows). The caption of the pane is decided here too.
+// waits is replaced by a newer one, a newer request ends the evaluation in hand at its next step
+// on the Java side, and every answer carries its request's number, so the owner keeps only the
+// answer to the last request (typing never piles up work or shows stale rows). The caption of
+// the pane is decided here too.
 #pragma once
 
 #include <condition_variable>
@@ -16,6 +17,7 @@
 #include <thread>
 
 #include "editor/core/DocumentKinds.h"
+#include "engine/java/LJavaStop.h"
 #include "engine/xpath/LXPathEvaluator.h"
 
 struct LXPathRequest {
@@ -40,7 +42,7 @@ public:
 
     // answer is called on the worker thread.
     LXPathEvaluationQueue(LXPathEvaluator::RuntimeSource runtime, AnswerCallback answer);
-    // Waits for the evaluation in hand (the Java side cannot be interrupted).
+    // Ends the evaluation in hand and waits for it.
     ~LXPathEvaluationQueue();
     LXPathEvaluationQueue(const LXPathEvaluationQueue&) = delete;
     LXPathEvaluationQueue& operator=(const LXPathEvaluationQueue&) = delete;
@@ -49,7 +51,12 @@ public:
     std::uint64_t Post(LXPathRequest request);
     // The number of the last request posted: an answer with another number is stale.
     std::uint64_t GetLastNumber() const;
-    // Ends the worker after the evaluation in hand; later posts are dropped.
+    // Ends the evaluation in hand (its answer says it was stopped); a request waiting behind it
+    // still runs.
+    void StopEvaluation();
+    // Whether the worker is evaluating a request now.
+    bool IsEvaluating() const;
+    // Ends the evaluation in hand and the worker; later posts are dropped.
     void Stop();
 
 private:
@@ -62,6 +69,8 @@ private:
     std::optional<LXPathRequest> m_waiting;
     std::uint64_t m_lastNumber = 0;
     bool m_stopping = false;
+    bool m_evaluating = false;
+    LJavaStop m_stop; // the stop of the evaluation in hand
     std::thread m_worker;
 };
 

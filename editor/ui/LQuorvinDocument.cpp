@@ -8,6 +8,7 @@
 
 #include "editor/core/DocumentChecks.h"
 #include "editor/core/LStyledText.h"
+#include "editor/core/LTextViewRules.h"
 #include "editor/core/XMLCompletion.h"
 #include "editor/ui/LEditorAppServices.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
@@ -264,6 +265,11 @@ void LQuorvinDocument::ApplyFileExtension(const LFileExtensionRecord* record) {
         m_contentFormat = chosen == LContentFormat::JSON  ? LContentFormat::JSON
                           : chosen == LContentFormat::XML ? LContentFormat::XML
                                                           : LContentFormat::Other;
+    } else if (m_viewKind != LViewKind::None) {
+        // Opened straight in another view (a ".json" file in the grid): its name decides, as it
+        // chose that view; a JSON document must not be checked as XML.
+        const LContentFormat chosen = textview::ChooseLexerFormat(IsJSONSchema(), GetDisplayName(), {});
+        m_contentFormat = chosen == LContentFormat::YAML ? LContentFormat::Other : chosen;
     }
 }
 
@@ -410,6 +416,7 @@ void LQuorvinDocument::RunCheck(LCheckKind kind, LXMLCatalog* catalog, const std
     input.kind = kind;
     input.viewKind = m_viewKind;
     input.documentType = m_documentType;
+    input.contentFormat = m_contentFormat;
     input.checkPath = GetCheckPath();
     input.maxParserResults = GetMaxParserResults();
     input.associations = m_associations;
@@ -424,6 +431,8 @@ void LQuorvinDocument::RunCheck(LCheckKind kind, LXMLCatalog* catalog, const std
     if (plan.byView) {
         if (plan.runner == LCheckRunner::XMLWellFormed)
             EndCheck(view->CheckWellFormed());
+        else if (plan.runner == LCheckRunner::JSONSyntax)
+            EndCheck(NoteJSONCheckOfFile(view->CheckJSONFile()));
         else
             EndCheck(view->Validate(catalog, externalSchema.empty() ? nullptr : externalSchema.c_str()));
         return;
@@ -831,7 +840,7 @@ LSchemaSource LQuorvinDocument::GetEntryHelperSource() {
     return m_entryHelperSchema.GetSource(builtIn);
 }
 
-LPreviewPlan LQuorvinDocument::PlanPreview() {
+LPreviewPlan LQuorvinDocument::PlanPreview(bool askEngine) {
     if (!m_services || m_previewFile.path.empty())
         return {};
     LPreviewRequest request;
@@ -842,7 +851,8 @@ LPreviewPlan LQuorvinDocument::PlanPreview() {
     GetText(request.text);
     request.stylesheet = m_associations.m_stylesheetPath;
     request.schemaDocStylesheet = m_services->GetSettings().m_XS3PStylesheetPath;
-    return ::PlanPreview(m_services->GetXSLEngine() != nullptr, m_services->GetDocumentLoader(), request);
+    const bool hasEngine = askEngine && m_services->GetXSLEngine() != nullptr;
+    return ::PlanPreview(hasEngine, m_services->GetDocumentLoader(), request);
 }
 
 bool LQuorvinDocument::TakePreviewOutcome(LPreviewOutcome outcome, std::u16string& error) {

@@ -164,7 +164,9 @@ public:
     // associations decide (the associated stylesheet, or the schema documentation stylesheet for
     // a W3C XML Schema; an HTML document without one is its own page), and the answer taken
     // (false with the reason in error, which may be empty).
-    LPreviewPlan PlanPreview();
+    // askEngine false: the XSL engine is taken as missing, without asking for it (asking may
+    // wait for the Java start).
+    LPreviewPlan PlanPreview(bool askEngine = true);
     bool TakePreviewOutcome(LPreviewOutcome outcome, std::u16string& error);
 
     // Saves to the path (asking for one without a path or with saveAs); reports failures in a

@@ -39,3 +39,7 @@ bool LQuorvinView::RunEditCommand(int commandId) {
         return false;
     }
 }
+
+std::unique_ptr<LValidateResults> LQuorvinView::CheckJSONFile() {
+    return nullptr;
+}

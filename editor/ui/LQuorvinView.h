@@ -188,6 +188,9 @@ public:
     virtual bool GetJSONPointer(std::u16string& pointer, std::unique_ptr<LValidateResults>& errors) = 0;
     // Well-formedness check of the content; null when none was produced. yes / yes / yes / null
     virtual std::unique_ptr<LValidateResults> CheckWellFormed() = 0;
+    // The JSON syntax check of the view's file, where the view shows a window of a file's lines
+    // rather than its text (the large-file view); null for the other views.
+    virtual std::unique_ptr<LValidateResults> CheckJSONFile();
     // Validation of the content (catalog and external schema path may be null).
     // yes / yes / null / null
     virtual std::unique_ptr<LValidateResults> Validate(LXMLCatalog* catalog,

@@ -15,6 +15,10 @@ using namespace editcmd;
 namespace {
 
 constexpr int kEditorHeight = 45;
+constexpr int kEvaluateWidth = 100;
+constexpr int kStopWidth = 62;
+// The buttons' column right of the expression: Evaluate and Stop side by side.
+constexpr int kButtonsWidth = 4 + kEvaluateWidth + 2 + kStopWidth + 2;
 
 } // namespace
 
@@ -30,7 +34,9 @@ LQuorvinXPathPane::LQuorvinXPathPane(wxWindow* parent, wxWindow* commandTarget)
     m_editor->SetUseHorizontalScrollBar(false);
     m_editor->SetModEventMask(wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT);
     m_evaluate = new wxButton(this, cmd::kEvaluateXPath, wxString::FromUTF8("Evaluate \xe2\x96\xbe"),
-                              wxPoint(204, 1), wxSize(100, 26));
+                              wxPoint(204, 1), wxSize(kEvaluateWidth, 26));
+    m_stop =
+        new wxButton(this, kStopId, "Stop", wxPoint(204 + kEvaluateWidth + 2, 1), wxSize(kStopWidth, 26));
     m_evaluateOnTyping =
         new wxCheckBox(this, kEvaluateOnTypingId, "Evaluate on typing", wxPoint(204, 29), wxSize(160, 22));
     m_results = new LQuorvinXQillaResultsWnd(this, kResultsId, this);
@@ -38,6 +44,8 @@ LQuorvinXPathPane::LQuorvinXPathPane(wxWindow* parent, wxWindow* commandTarget)
 
     m_evaluate->Bind(wxEVT_BUTTON, &LQuorvinXPathPane::OnEvaluateButton, this);
     m_evaluate->Bind(wxEVT_UPDATE_UI, &LQuorvinXPathPane::OnUpdateEvaluate, this);
+    m_stop->Bind(wxEVT_BUTTON, &LQuorvinXPathPane::OnStopButton, this);
+    m_stop->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(m_running && m_running()); });
     m_editor->Bind(wxEVT_STC_MODIFIED, &LQuorvinXPathPane::OnEditorModified, this);
     m_editor->Bind(wxEVT_KEY_DOWN, &LQuorvinXPathPane::OnEditorKey, this);
     Bind(wxEVT_SIZE, &LQuorvinXPathPane::OnSize, this);
@@ -166,12 +174,18 @@ void LQuorvinXPathPane::OnUpdateEvaluate(wxUpdateUIEvent& event) {
     event.Enable(m_enabler ? m_enabler() : !GetExpression().empty());
 }
 
+void LQuorvinXPathPane::OnStopButton(wxCommandEvent&) {
+    if (m_events)
+        m_events->StopEvaluation();
+}
+
 void LQuorvinXPathPane::OnSize(wxSizeEvent& event) {
     event.Skip();
     const wxSize size = GetClientSize();
-    const int editorWidth = std::max(60, size.GetWidth() - 170);
+    const int editorWidth = std::max(60, size.GetWidth() - kButtonsWidth);
     m_editor->SetSize(0, 0, editorWidth, kEditorHeight);
     m_evaluate->Move(editorWidth + 4, m_evaluate->GetPosition().y);
+    m_stop->Move(editorWidth + 4 + kEvaluateWidth + 2, m_stop->GetPosition().y);
     m_evaluateOnTyping->Move(editorWidth + 4, m_evaluateOnTyping->GetPosition().y);
     m_results->SetSize(0, kEditorHeight + 2, size.GetWidth(),
                        std::max(10, size.GetHeight() - kEditorHeight - 2));

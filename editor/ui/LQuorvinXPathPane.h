@@ -1,7 +1,7 @@
 // The "XPath Evaluator" pane: a one-line expression editor, the Evaluate button with its two
-// choices (from the document's start, from the current selection), "Evaluate on typing" and the
-// results list. It evaluates nothing itself: requests go to its events sink, which fills the
-// list.
+// choices (from the document's start, from the current selection), Stop (enabled while an
+// evaluation runs), "Evaluate on typing" and the results list. It evaluates nothing itself:
+// requests go to its events sink, which fills the list.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,8 @@ public:
     // The expression changed with "Evaluate on typing" on.
     virtual void Evaluate(const std::u16string& expression, bool fromSelection) = 0;
     virtual void OnResultActivated(int row) = 0;
+    // Stop was pressed: the evaluation in hand is to end.
+    virtual void StopEvaluation() {}
 };
 
 class LQuorvinXPathPane : public wxPanel, public LQuorvinXQillaResultsEvents {
@@ -32,6 +34,7 @@ public:
     static constexpr int kEditorId = 281;
     static constexpr int kResultsId = 283;
     static constexpr int kEvaluateOnTypingId = 286;
+    static constexpr int kStopId = 287;
 
     // commandTarget receives the Evaluate button's command 282 (the main window).
     LQuorvinXPathPane(wxWindow* parent, wxWindow* commandTarget);
@@ -41,6 +44,8 @@ public:
     // Whether the Evaluate button is enabled now (asked on every update); unset: while the
     // expression is not empty.
     void SetEnabler(std::function<bool()> enabler) { m_enabler = std::move(enabler); }
+    // Whether an evaluation runs now, for Stop (asked on every update); unset: never.
+    void SetRunningQuery(std::function<bool()> running) { m_running = std::move(running); }
 
     std::u16string GetExpression() const;
     void SetExpression(const std::u16string& expression);
@@ -63,6 +68,7 @@ public:
 
     wxStyledTextCtrl* GetEditor() const { return m_editor; }
     wxButton* GetEvaluateButton() const { return m_evaluate; }
+    wxButton* GetStopButton() const { return m_stop; }
     LQuorvinXQillaResultsWnd* GetResultsWindow() const { return m_results; }
 
     // LQuorvinXQillaResultsEvents
@@ -73,16 +79,19 @@ private:
     void OnEditorModified(wxStyledTextEvent& event);
     void OnEditorKey(wxKeyEvent& event);
     void OnUpdateEvaluate(wxUpdateUIEvent& event);
+    void OnStopButton(wxCommandEvent& event);
     void OnSize(wxSizeEvent& event);
     void SendEvaluate();
 
     wxWindow* m_commandTarget;
     wxStyledTextCtrl* m_editor = nullptr;
     wxButton* m_evaluate = nullptr;
+    wxButton* m_stop = nullptr;
     wxCheckBox* m_evaluateOnTyping = nullptr;
     LQuorvinXQillaResultsWnd* m_results = nullptr;
     LXPathResults m_rows;
     LQuorvinXPathPaneEvents* m_events = nullptr;
     std::function<bool()> m_enabler;
+    std::function<bool()> m_running;
     int m_lastChoice = 0;
 };

@@ -14,6 +14,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "engine/java/LJavaClassArchive.h"
@@ -502,6 +503,100 @@ bool LJavaRuntime::Run(const std::function<void(JNIEnv*)>& work) {
         return false;
     JNIEnv* env = m_env;
     return m_thread->Run([&] { work(env); });
+}
+
+// On the Java thread: the stop word and the deadline of one piece of work, put back as they were
+// when it ends (work run inside work keeps the outer limits unless it brings its own).
+class LJavaLimitsScope {
+public:
+    LJavaLimitsScope(LJavaRuntime& runtime, const LJavaLimits& limits) : m_runtime(runtime) {
+        LJavaRuntime::StopBlock& block = runtime.m_stopBlock;
+        m_deadline = block.deadline.load();
+        std::lock_guard lock(runtime.m_stopMutex);
+        m_stop = runtime.m_currentStop;
+        m_word = block.stop.load();
+        if (limits.stop) {
+            runtime.m_currentStop = limits.stop;
+            limits.stop->m_runtime.store(&runtime);
+            block.stop.store(limits.stop->IsRequested() ? 1 : 0);
+        }
+        if (limits.hasDeadline) {
+            const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                limits.deadline - std::chrono::steady_clock::now());
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::int64_t at = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec +
+                              std::max<std::int64_t>(left.count(), 1);
+            block.deadline.store(at == 0 ? 1 : at);
+        }
+        m_limits = limits;
+    }
+    ~LJavaLimitsScope() {
+        LJavaRuntime::StopBlock& block = m_runtime.m_stopBlock;
+        std::lock_guard lock(m_runtime.m_stopMutex);
+        if (m_limits.stop)
+            m_limits.stop->m_runtime.store(nullptr);
+        m_runtime.m_currentStop = m_stop;
+        block.stop.store(m_stop && m_stop->IsRequested() ? 1 : m_word);
+        block.deadline.store(m_deadline);
+    }
+    LJavaLimitsScope(const LJavaLimitsScope&) = delete;
+    LJavaLimitsScope& operator=(const LJavaLimitsScope&) = delete;
+
+private:
+    LJavaRuntime& m_runtime;
+    LJavaLimits m_limits;
+    LJavaStop* m_stop = nullptr;
+    std::int32_t m_word = 0;
+    std::int64_t m_deadline = 0;
+};
+
+bool LJavaRuntime::Run(const std::function<void(JNIEnv*)>& work, const LJavaLimits& limits) {
+    if (!m_vm || !m_env || !m_thread)
+        return false;
+    JNIEnv* env = m_env;
+    return m_thread->Run([&] {
+        LJavaLimitsScope scope(*this, limits);
+        work(env);
+    });
+}
+
+bool LJavaRuntime::IsRunningWith(const LJavaStop& stop) const {
+    std::lock_guard lock(m_stopMutex);
+    return m_currentStop == &stop;
+}
+
+void LJavaRuntime::RaiseStop(LJavaStop* stop) {
+    std::lock_guard lock(m_stopMutex);
+    if (m_currentStop == stop)
+        m_stopBlock.stop.store(1);
+}
+
+jobject LJavaRuntime::NewStopBlockBuffer(JNIEnv* env) {
+    jobject buffer = env->NewDirectByteBuffer(&m_stopBlock, static_cast<jlong>(sizeof m_stopBlock));
+    if (jthrowable pending = TakeJavaException(env)) {
+        env->DeleteLocalRef(pending);
+        return nullptr;
+    }
+    return buffer;
+}
+
+void LJavaStop::Request() {
+    // Sequentially consistent with the work's start, which sets the runtime and then reads the
+    // request: one of the two sees the other.
+    m_requested.store(true);
+    if (LJavaRuntime* runtime = m_runtime.load())
+        runtime->RaiseStop(this);
+}
+
+LJavaLimits LJavaLimits::WithTimeout(std::int32_t timeoutMs, LJavaStop* stop) {
+    LJavaLimits limits;
+    limits.stop = stop;
+    if (timeoutMs > 0) {
+        limits.hasDeadline = true;
+        limits.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    }
+    return limits;
 }
 
 void LJavaRuntime::Shutdown() {

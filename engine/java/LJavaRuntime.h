@@ -3,8 +3,11 @@
 // JNI call runs on the runtime's own Java thread (see Run).
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +15,7 @@
 #include <jni.h>
 
 #include "engine/java/LJavaClassArchive.h"
+#include "engine/java/LJavaStop.h"
 #include "engine/java/LJavaThread.h"
 
 // The Saxon-HE jar of Debian's libsaxonhe-java: the default first entry of the class path.
@@ -52,6 +56,18 @@ public:
 
     // Runs work on the Java thread with its environment. False (work not run) without a VM.
     bool Run(const std::function<void(JNIEnv*)>& work);
+    // The same, ended early at its next step on the Java side by the stop or at the deadline
+    // (see LJavaStop); work run inside it without limits of its own keeps these.
+    bool Run(const std::function<void(JNIEnv*)>& work, const LJavaLimits& limits);
+    // Whether the Java thread runs work under this stop now.
+    bool IsRunningWith(const LJavaStop& stop) const;
+
+    // The native memory the Java side reads the stop word (int at 0) and the deadline (int64 at
+    // 8, CLOCK_MONOTONIC nanoseconds, 0 for none) from, as a direct buffer (a local reference).
+    jobject NewStopBlockBuffer(JNIEnv* env);
+    // Set once the Java side's guard was given that buffer (on the Java thread).
+    bool IsGuardInstalled() const { return m_guardInstalled; }
+    void SetGuardInstalled() { m_guardInstalled = true; }
 
     const std::u16string& GetRuntimePath() const { return m_runtimePath; }
     bool IsLoaded() const { return m_module != nullptr; }
@@ -67,6 +83,20 @@ public:
     void Shutdown();
 
 private:
+    friend class LJavaStop;
+    friend class LJavaLimitsScope;
+    void RaiseStop(LJavaStop* stop);
+
+    struct alignas(8) StopBlock {
+        std::atomic<std::int32_t> stop{0};
+        std::int32_t unused = 0;
+        std::atomic<std::int64_t> deadline{0};
+    };
+    StopBlock m_stopBlock;
+    mutable std::mutex m_stopMutex;
+    LJavaStop* m_currentStop = nullptr; // the stop of the work on the Java thread
+    bool m_guardInstalled = false;
+
     std::u16string m_runtimePath;
     std::string m_libraryPath; // the library loaded
     void* m_module = nullptr;

@@ -1,20 +1,12 @@
 #include "engine/schematron/LSchematron_XSLEngine.h"
 
-#include <cerrno>
 #include <string>
-#include <string_view>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <xercesc/util/XMLException.hpp>
 
 #include "engine/schematron/LSchematronSettings.h"
 #include "engine/schematron/SchematronReports.h"
 #include "engine/util/PathUtils.h"
 #include "engine/xml/LStringInputSource.h"
-#include "engine/xml/LStringInputSource_Encoded.h"
 #include "engine/xml/LXMLInfo.h"
 #include "engine/xml/ScanXMLInfo.h"
 #include "engine/xslt/LXSLEngine.h"
@@ -28,48 +20,6 @@ namespace {
 std::u16string FirstFailureText(const LXSLMessageList& messages) {
     const LXSLMessage* failure = FindFirstFailureMessage(messages);
     return failure ? failure->m_text : std::u16string();
-}
-
-std::string NativePath(std::u16string path) {
-    for (char16_t& c : path)
-        if (c == u'\\')
-            c = u'/';
-    return qv::U8(path);
-}
-
-// The stylesheet's bytes in the encoding its own declaration names; false when it cannot be
-// served in it.
-bool EncodeStylesheet(const std::u16string& stylesheet, std::string& bytes) {
-    try {
-        LStringInputSource_Encoded source(stylesheet, kLineEndLF);
-        std::unique_ptr<BinInputStream> stream(source.makeStream());
-        if (!stream)
-            return false;
-        XMLByte block[4096];
-        for (XMLSize_t n; (n = stream->readBytes(block, sizeof block)) > 0;)
-            bytes.append(reinterpret_cast<const char*>(block), n);
-        return true;
-    } catch (const XMLException&) {
-        return false;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -228,25 +178,12 @@ LSchematron_XSLEngine::MakeStep LSchematron_XSLEngine::MakeStylesheet(std::u16st
     return step;
 }
 
-bool LSchematron_XSLEngine::WriteTemporaryStylesheet(const std::u16string& stylesheet) {
-    std::string bytes;
-    if (m_schemaPath.empty() || !EncodeStylesheet(stylesheet, bytes))
-        return false;
+std::u16string LSchematron_XSLEngine::TemporaryStylesheetPath() const {
+    if (m_schemaPath.empty())
+        return {};
     std::u16string folder;
     const std::u16string name = SplitPath(m_schemaPath, folder);
-    const std::u16string path = folder + u"_xsl_" + name;
-    // O_EXCL: a file that is there, or appears meanwhile, is never replaced (nor followed).
-    const std::string native = NativePath(path);
-    const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    const bool written = WriteAll(fd, bytes);
-    if (close(fd) != 0 || !written) {
-        unlink(native.c_str());
-        return false;
-    }
-    m_finalStylesheetPath = path;
-    return true;
+    return folder + u"_xsl_" + name;
 }
 
 std::unique_ptr<LValidateResults> LSchematron_XSLEngine::Validate(LValidateItem& item) {
@@ -277,12 +214,13 @@ std::unique_ptr<LValidateResults> LSchematron_XSLEngine::Validate(LValidateItem&
         return nullptr;
     }
 
+    // The item's time limit holds for every step of its check, the schema's compilation included.
+    m_engine->SetTimeout(item.m_timeout);
     auto results = std::make_unique<LValidateResults>();
     results->m_rulesEngine = true;
     results->m_done = false;
     results->m_path = item.m_path;
 
-    bool wroteTemporary = false;
     std::u16string stylesheet;
     bool ready = true;
     // Each step reads the schema: a regular file only, as a FIFO would block the first of them.
@@ -306,8 +244,6 @@ std::unique_ptr<LValidateResults> LSchematron_XSLEngine::Validate(LValidateItem&
                 results->m_generalMessage =
                     u"Transformation of Schematron schema to XSL has an empty output!\n" + errorText;
                 ready = false;
-            } else if (m_writeTemporaryStylesheet) {
-                wroteTemporary = WriteTemporaryStylesheet(stylesheet);
             }
         }
     }
@@ -316,16 +252,19 @@ std::unique_ptr<LValidateResults> LSchematron_XSLEngine::Validate(LValidateItem&
         LXSLMessageList messages;
         std::u16string output;
         bool ok;
-        static const std::u16string kNoBase;
+        // From disk, the stylesheet stands where it would have been written beside the schema:
+        // its relative references resolve from the schema's folder. It is not written there, so
+        // that a run that is killed leaves nothing beside the schema.
+        const std::u16string base = m_writeTemporaryStylesheet ? TemporaryStylesheetPath() : std::u16string();
         if (!m_finalStylesheetPath.empty())
             ok =
                 item.m_text
                     ? m_engine->TransformStringToString(m_finalStylesheetPath, *item.m_text, output, messages)
                     : m_engine->TransformFileToString(m_finalStylesheetPath, item.m_path, output, messages);
         else
-            ok = item.m_text ? m_engine->TransformStringWithStylesheetText(stylesheet, kNoBase, *item.m_text,
-                                                                           kNoBase, output, messages)
-                             : m_engine->TransformFileWithStylesheetText(stylesheet, kNoBase, item.m_path,
+            ok = item.m_text ? m_engine->TransformStringWithStylesheetText(stylesheet, base, *item.m_text, {},
+                                                                           output, messages)
+                             : m_engine->TransformFileWithStylesheetText(stylesheet, base, item.m_path,
                                                                          output, messages);
         if (ok) {
             results->m_done = true;
@@ -347,10 +286,7 @@ std::unique_ptr<LValidateResults> LSchematron_XSLEngine::Validate(LValidateItem&
         }
     }
 
-    if (wroteTemporary) {
-        unlink(NativePath(m_finalStylesheetPath).c_str());
-        m_finalStylesheetPath.clear();
-    }
+    m_engine->SetTimeout(0);
     restore();
     return results;
 }

@@ -53,13 +53,13 @@ public:
     const std::u16string& GetSkeletonPath() const { return m_skeletonPath; }
     bool GetSVRLMode() const { return m_svrlMode; }
 
-    // Compiled stylesheets are written beside the schema and applied from there.
+    // Compiled stylesheets are applied as if from _xsl_<schema name> beside the schema (their
+    // relative references resolve from there); nothing is written there.
     bool m_writeTemporaryStylesheet = false;
 
 private:
-    // Writes the compiled stylesheet to _xsl_<schema name> beside the schema when nothing is
-    // there; true when this run made the file (then it is the final stylesheet).
-    bool WriteTemporaryStylesheet(const std::u16string& stylesheet);
+    // _xsl_<schema name> beside the schema; empty without a schema path.
+    std::u16string TemporaryStylesheetPath() const;
 
     std::u16string m_skeletonPath;
     LXSLEngine* m_engine;

@@ -91,6 +91,10 @@ public:
     std::u16string m_ExplorerLastFolder;
     std::vector<std::int32_t> m_ExplorerColumnArray;
     std::vector<std::int32_t> m_ExplorerColumnWidths;
+    // "Customize toolbars...": each toolbar's buttons in order (the desktop program's
+    // ToolbarLayoutToStore form; empty: the program's own layout).
+    std::vector<std::int32_t> m_ToolbarMainButtons;
+    std::vector<std::int32_t> m_ToolbarCertificatesButtons;
     bool m_CheckForUpdates = true;
     bool m_FeedbackDlgShown = false;
     std::int64_t m_CheckDate = 0;

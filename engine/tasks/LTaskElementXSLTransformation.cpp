@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/util/OutputTarget.h"
 #include "engine/util/PathUtils.h"
 #include "engine/util/TextFiles.h"
 #include "engine/xslt/LXSLEngine.h"
@@ -88,6 +89,27 @@ std::u16string LTaskElementXSLTransformation::DeriveOutput(std::u16string& creat
     return prefix + inputName;
 }
 
+std::u16string LTaskElementXSLTransformation::RefuseOutput(const std::u16string& stylesheet,
+                                                           const std::u16string& output) const {
+    // An output in a folder still to be made is no file the run depends on.
+    std::u16string folder;
+    SplitPath(output, folder);
+    if (!folder.empty() && !PathExists(folder))
+        return {};
+    LOutputTarget target;
+    std::u16string reason;
+    if (InspectOutputTarget(output, target, reason)) {
+        if (target.IsNamedBy(stylesheet))
+            reason = u"it is the transformation's stylesheet";
+        for (const GuardedFile& file : m_guardedFiles)
+            if (reason.empty() && target.IsNamedBy(file.path))
+                reason = file.reason;
+        if (reason.empty() && m_outputJudge)
+            reason = m_outputJudge(target);
+    }
+    return reason.empty() ? std::u16string() : OutputRefusalText(u"output file", output, reason);
+}
+
 bool LTaskElementXSLTransformation::Run() {
     if (!m_engine) {
         m_message = u"No XSL engine is available.";
@@ -119,6 +141,10 @@ bool LTaskElementXSLTransformation::Run() {
     }
     if (IsSameFile(input, output)) {
         m_message = u"Path to input document is equal to output path.";
+        return false;
+    }
+    if (const std::u16string refusal = RefuseOutput(stylesheet, output); !refusal.empty()) {
+        m_message = refusal;
         return false;
     }
     std::u16string createdFolder; // made for this output: removed again when it stays empty

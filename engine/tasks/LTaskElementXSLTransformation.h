@@ -1,14 +1,20 @@
 // Transforms one input document with an XSLT stylesheet into an output file. An empty output is
 // asked for (interactive) or derived from the input: in the output folder (or the input's), named
-// after the input with another extension or with a numbered output name.
+// after the input with another extension or with a numbered output name. Before the stylesheet
+// runs, the output is refused as a batch log is (LOutputTarget): when it is no regular file, the
+// input, the stylesheet, a guarded file (the task file, a batch's settings) or a file the
+// caller's judge names (a batch's inputs), also through a link.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/tasks/LTaskElement.h"
 
 class LXSLEngine;
+struct LOutputTarget;
 
 class LTaskElementXSLTransformation : public LTaskElement {
 public:
@@ -32,6 +38,21 @@ public:
     std::u16string m_outputExtension;
     LXSLEngine* m_engine = nullptr; // not owned
 
+    // A file the output must never replace, and why ("it is the task file").
+    void GuardFile(std::u16string path, std::u16string reason) {
+        m_guardedFiles.push_back({std::move(path), std::move(reason)});
+    }
+    // Judges an output before the run: why it must not be written, or empty.
+    std::function<std::u16string(const LOutputTarget& output)> m_outputJudge;
+
 private:
+    // Why the resolved output must not be written, or empty.
+    std::u16string RefuseOutput(const std::u16string& stylesheet, const std::u16string& output) const;
+
+    struct GuardedFile {
+        std::u16string path;
+        std::u16string reason;
+    };
+    std::vector<GuardedFile> m_guardedFiles;
     std::u16string DeriveOutput(std::u16string& createFolder) const;
 };

@@ -22,6 +22,10 @@ public:
     // Entity expansions allowed in one document (the library's own default; Xerces slows down
     // more than linearly with the count, so a billion-laughs document ends well within a second).
     static constexpr std::size_t kEntityExpansionLimit = 50000;
+    // How the library words a document past that limit (its message catalog, with the limit).
+    static constexpr const char16_t* kEntityExpansionMessage =
+        u"parser has encountered more than '50000' entity expansions in the document; this is the limit "
+        u"imposed by the application";
 
     // Counted: the first call initializes Xerces, the matching last Terminate ends it. False,
     // with the library's message, when the library cannot start.

@@ -97,6 +97,22 @@ LXPathEvaluator::LXPathEvaluator(LJavaRuntime* runtime) : m_runtimeSource([runti
 
 LXPathEvaluator::~LXPathEvaluator() = default;
 
+void LXPathEvaluator::AskJava(LXPathJavaBridge& bridge, std::u16string_view text,
+                              const LElementIndexPath& context, std::u16string_view expression,
+                              std::int32_t cap, std::int32_t valueLimit, bool firstNodeOnly,
+                              LXPathJavaAnswer& answer) const {
+    const LJavaLimits limits = LJavaLimits::WithTimeout(m_timeoutMs, m_stop);
+    bridge.Evaluate(text, context, expression, cap, valueLimit, firstNodeOnly, answer, limits);
+    if (!answer.m_stopped)
+        return;
+    // The items read before stay; the error says why the rest is missing.
+    answer.m_errorCode.clear();
+    answer.m_errorMessage =
+        m_stop && m_stop->IsRequested()
+            ? std::u16string(kStoppedText)
+            : u"The time-out of " + qv::U16(std::to_string(m_timeoutMs)) + u" ms was reached.";
+}
+
 LXPathJavaBridge* LXPathEvaluator::Bridge(std::u16string& problem) {
     if (!m_bridge) {
         LJavaRuntime* runtime = m_runtimeSource ? m_runtimeSource() : nullptr;
@@ -205,8 +221,8 @@ bool LXPathEvaluator::Evaluate(std::u16string text, std::u16string_view expressi
     LXPathJavaAnswer answer;
     LXPathJavaBridge* bridge = Bridge(problem);
     if (bridge)
-        bridge->Evaluate(document.GetText(), {}, expression, cap, static_cast<std::int32_t>(kXPathValueLimit),
-                         false, answer);
+        AskJava(*bridge, document.GetText(), {}, expression, cap, static_cast<std::int32_t>(kXPathValueLimit),
+                false, answer);
     bool wellFormed = check.valid() ? check.get() : document.CheckText(&index);
     if (!bridge) {
         rows.Add(LXPathResultKind::Error, problem);
@@ -258,9 +274,9 @@ void LXPathEvaluator::EvaluateOn(LXPathDocument& document, const DOMNode* contex
     rows.Add(LXPathResultKind::Info,
              u"Context: " + (context ? document.NodePath(context, contextAttribute, true) : u"Document"));
     LXPathJavaAnswer answer;
-    bridge->Evaluate(document.GetText(),
-                     context ? LXPathDocument::ElementIndexPath(context) : LElementIndexPath(), expression,
-                     cap, static_cast<std::int32_t>(kXPathValueLimit), false, answer);
+    AskJava(*bridge, document.GetText(),
+            context ? LXPathDocument::ElementIndexPath(context) : LElementIndexPath(), expression, cap,
+            static_cast<std::int32_t>(kXPathValueLimit), false, answer);
     AddRows(document, answer, rows);
 }
 
@@ -305,9 +321,9 @@ const DOMNode* LXPathEvaluator::FirstNode(LXPathDocument& document, const DOMNod
     if (!bridge)
         return nullptr;
     LXPathJavaAnswer answer;
-    bridge->Evaluate(document.GetText(),
-                     context ? LXPathDocument::ElementIndexPath(context) : LElementIndexPath(), expression,
-                     kXPathItemCap, 0, true, answer);
+    AskJava(*bridge, document.GetText(),
+            context ? LXPathDocument::ElementIndexPath(context) : LElementIndexPath(), expression,
+            kXPathItemCap, 0, true, answer);
     if (answer.m_failed) {
         errorText = XPathErrorText(answer.m_errorMessage);
         return nullptr;

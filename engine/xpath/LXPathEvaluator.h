@@ -47,6 +47,12 @@ public:
 
     static constexpr std::u16string_view kNoJavaText =
         u"XPath evaluation needs the Java runtime (see Tools | Options).";
+    static constexpr std::u16string_view kStoppedText = u"The evaluation was stopped.";
+
+    // What ends the evaluations that follow early, with an Error row saying so: a stop (not
+    // owned; null: none), raised from any thread, and a time limit per evaluation (0: none).
+    void SetStop(LJavaStop* stop) { m_stop = stop; }
+    void SetTimeout(std::int32_t milliseconds) { m_timeoutMs = milliseconds > 0 ? milliseconds : 0; }
 
     // The pane's evaluation. rows gets the context row ("Context: " and the context's location
     // path, or "Document"), one row per item (at most cap items are read) and, when the
@@ -76,6 +82,10 @@ public:
 private:
     // The bridge, made once the runtime is there; null with the reason otherwise.
     LXPathJavaBridge* Bridge(std::u16string& problem);
+    // The bridge's evaluation under this evaluator's stop and time limit.
+    void AskJava(LXPathJavaBridge& bridge, std::u16string_view text, const LElementIndexPath& context,
+                 std::u16string_view expression, std::int32_t cap, std::int32_t valueLimit,
+                 bool firstNodeOnly, LXPathJavaAnswer& answer) const;
     // The context node of a context description (null: the document node); attribute gets the
     // name of an attribute the context stands in.
     const xercesc::DOMNode* FindContext(const LXPathDocument& document, const LXPathContext& context,
@@ -87,4 +97,6 @@ private:
 
     RuntimeSource m_runtimeSource;
     std::unique_ptr<LXPathJavaBridge> m_bridge;
+    LJavaStop* m_stop = nullptr;
+    std::int32_t m_timeoutMs = 0;
 };

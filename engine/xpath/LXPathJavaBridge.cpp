@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/java/LJavaRuntime.h"
+#include "engine/xslt/LJavaDocumentGuard.h"
 
 namespace {
 
@@ -84,6 +85,9 @@ void LXPathJavaBridge::LookUp(JNIEnv* env) {
         if (Failed(env))
             m_evaluate = nullptr;
     }
+    // The engine's limits on the documents the evaluations parse.
+    if (m_runtime)
+        InstallJavaDocumentGuard(env, *m_runtime);
     if (!m_class || !m_evaluate)
         m_problem = u"The Java classes of the program were not found: quorvin-java.jar from the program "
                     u"folder must be on the Java class path.";
@@ -91,7 +95,7 @@ void LXPathJavaBridge::LookUp(JNIEnv* env) {
 
 bool LXPathJavaBridge::Evaluate(std::u16string_view text, const LElementIndexPath& context,
                                 std::u16string_view expression, std::int32_t cap, std::int32_t valueLimit,
-                                bool firstNodeOnly, LXPathJavaAnswer& answer) {
+                                bool firstNodeOnly, LXPathJavaAnswer& answer, const LJavaLimits& limits) {
     answer = LXPathJavaAnswer();
     if (!m_problem.empty() || text.empty()) {
         answer.m_failed = true;
@@ -99,36 +103,39 @@ bool LXPathJavaBridge::Evaluate(std::u16string_view text, const LElementIndexPat
         return false;
     }
     bool called = false;
-    const bool ran = m_runtime->Run([&](JNIEnv* env) {
-        if (env->PushLocalFrame(16) != 0) {
-            Failed(env);
-            return;
-        }
-        struct FramePop {
-            JNIEnv* env;
-            ~FramePop() { env->PopLocalFrame(nullptr); }
-        } pop{env};
-        // Java only reads the buffer (as a char view), during this call.
-        jobject buffer = env->NewDirectByteBuffer(const_cast<char16_t*>(text.data()),
-                                                  static_cast<jlong>(text.size() * sizeof(char16_t)));
-        jintArray path = env->NewIntArray(static_cast<jsize>(context.size()));
-        if (Failed(env) || !buffer || !path)
-            return;
-        if (!context.empty())
-            env->SetIntArrayRegion(path, 0, static_cast<jsize>(context.size()), context.data());
-        jstring expressionText = NewJavaString(env, expression);
-        if (Failed(env) || !expressionText)
-            return;
-        jobject result = env->CallStaticObjectMethod(m_class, m_evaluate, buffer, path, expressionText, cap,
-                                                     valueLimit, static_cast<jboolean>(firstNodeOnly));
-        if (jthrowable pending = TakeJavaException(env)) {
-            answer.m_errorMessage = u"The XPath evaluation failed in Java.";
-            AppendJavaExceptionMessage(env, pending, answer.m_errorMessage);
-            env->DeleteLocalRef(pending);
-            return;
-        }
-        called = result && Read(env, result, answer);
-    });
+    const bool ran = m_runtime->Run(
+        [&](JNIEnv* env) {
+            if (env->PushLocalFrame(16) != 0) {
+                Failed(env);
+                return;
+            }
+            struct FramePop {
+                JNIEnv* env;
+                ~FramePop() { env->PopLocalFrame(nullptr); }
+            } pop{env};
+            // Java only reads the buffer (as a char view), during this call.
+            jobject buffer = env->NewDirectByteBuffer(const_cast<char16_t*>(text.data()),
+                                                      static_cast<jlong>(text.size() * sizeof(char16_t)));
+            jintArray path = env->NewIntArray(static_cast<jsize>(context.size()));
+            if (Failed(env) || !buffer || !path)
+                return;
+            if (!context.empty())
+                env->SetIntArrayRegion(path, 0, static_cast<jsize>(context.size()), context.data());
+            jstring expressionText = NewJavaString(env, expression);
+            if (Failed(env) || !expressionText)
+                return;
+            jobject result =
+                env->CallStaticObjectMethod(m_class, m_evaluate, buffer, path, expressionText, cap,
+                                            valueLimit, static_cast<jboolean>(firstNodeOnly));
+            if (jthrowable pending = TakeJavaException(env)) {
+                answer.m_errorMessage = u"The XPath evaluation failed in Java.";
+                AppendJavaExceptionMessage(env, pending, answer.m_errorMessage);
+                env->DeleteLocalRef(pending);
+                return;
+            }
+            called = result && Read(env, result, answer);
+        },
+        limits);
     if (!ran || !called) {
         answer.m_failed = true;
         if (answer.m_errorMessage.empty())
@@ -140,10 +147,12 @@ bool LXPathJavaBridge::Evaluate(std::u16string_view text, const LElementIndexPat
 bool LXPathJavaBridge::Read(JNIEnv* env, jobject result, LXPathJavaAnswer& answer) {
     jfieldID countField = env->GetFieldID(m_class, "count", "I");
     jfieldID cappedField = env->GetFieldID(m_class, "capped", "Z");
-    if (Failed(env) || !countField || !cappedField)
+    jfieldID stoppedField = env->GetFieldID(m_class, "stopped", "Z");
+    if (Failed(env) || !countField || !cappedField || !stoppedField)
         return false;
     const jint count = env->GetIntField(result, countField);
     answer.m_capped = env->GetBooleanField(result, cappedField) == JNI_TRUE;
+    answer.m_stopped = env->GetBooleanField(result, stoppedField) == JNI_TRUE;
     StringField(env, result, m_class, "errorCode", answer.m_errorCode);
     jfieldID messageField = env->GetFieldID(m_class, "errorMessage", "Ljava/lang/String;");
     if (Failed(env) || !messageField)

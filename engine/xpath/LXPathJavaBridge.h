@@ -11,6 +11,7 @@
 
 #include <jni.h>
 
+#include "engine/java/LJavaStop.h"
 #include "engine/xpath/LXPathDocument.h"
 
 class LJavaRuntime;
@@ -44,6 +45,7 @@ struct LXPathJavaAnswer {
     bool m_failed = false;      // the evaluation ended with an error (items read before it stay)
     std::u16string m_errorCode; // "XPST0003", or empty
     std::u16string m_errorMessage;
+    bool m_stopped = false; // ended by the limits' stop or deadline
 };
 
 class LXPathJavaBridge {
@@ -58,9 +60,11 @@ public:
 
     // text must stay unchanged during the call. valueLimit: values are handed back with at
     // most valueLimit + 1 code units. firstNodeOnly: stop at the first node, passing over
-    // other items. False (with the answer's error) when Java could not be called at all.
+    // other items. limits: a stop or a deadline that ends the evaluation early (m_stopped).
+    // False (with the answer's error) when Java could not be called at all.
     bool Evaluate(std::u16string_view text, const LElementIndexPath& context, std::u16string_view expression,
-                  std::int32_t cap, std::int32_t valueLimit, bool firstNodeOnly, LXPathJavaAnswer& answer);
+                  std::int32_t cap, std::int32_t valueLimit, bool firstNodeOnly, LXPathJavaAnswer& answer,
+                  const LJavaLimits& limits = {});
 
 private:
     void LookUp(JNIEnv* env);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/java/LJavaRuntime.h"
+#include "engine/xslt/LJavaDocumentGuard.h"
 #include "platform/AbsolutePath.h"
 #include "platform/AtomicFile.h"
 #include "platform/AtomicFileGroup.h"
@@ -71,7 +72,7 @@ void LSaxonJavaVM::SetUp() {
         return;
     m_runtime->Run([this](JNIEnv* env) {
         LookUp(env);
-        if (IsUsable())
+        if (HasClasses())
             CheckFactory(env);
     });
     m_setUp = true;
@@ -87,11 +88,11 @@ LSaxonJavaVM::~LSaxonJavaVM() {
         if (m_factory)
             env->DeleteGlobalRef(m_factory);
         m_factory = nullptr;
-        for (jclass* cls :
-             {&m_transformerClass, &m_factoryClass, &m_streamSourceClass, &m_inputStreamClass,
-              &m_fileInputStreamClass, &m_bufferedStreamClass, &m_listenerClass, &m_streamResultClass,
-              &m_stringReaderClass, &m_stringWriterClass, &m_byteStreamClass, &m_objectClass, &m_classClass,
-              &m_templatesClass, &m_recorderClass, &m_compilationClass, &m_regularFilesClass}) {
+        for (jclass* cls : {&m_transformerClass, &m_factoryClass, &m_streamSourceClass, &m_inputStreamClass,
+                            &m_fileInputStreamClass, &m_bufferedStreamClass, &m_listenerClass,
+                            &m_streamResultClass, &m_stringReaderClass, &m_stringWriterClass,
+                            &m_byteStreamClass, &m_objectClass, &m_classClass, &m_templatesClass,
+                            &m_recorderClass, &m_compilationClass, &m_guardClass, &m_regularFilesClass}) {
             if (*cls)
                 env->DeleteGlobalRef(*cls);
             *cls = nullptr;
@@ -125,6 +126,16 @@ void LSaxonJavaVM::LookUp(JNIEnv* env) {
     m_templatesClass = Global(env, "javax/xml/transform/Templates");
     m_recorderClass = Global(env, "QuorvinModuleRecorder");
     m_compilationClass = Global(env, "QuorvinCompilation"); // optional: compilations in the background
+    m_guardClass = Global(env, "QuorvinGuard");
+    if (m_guardClass) {
+        m_guardedTransform = env->GetStaticMethodID(m_guardClass, "transform",
+                                                    "(Ljavax/xml/transform/Transformer;Ljavax/xml/transform/"
+                                                    "Source;Ljavax/xml/transform/Result;)V");
+        if (Failed(env))
+            m_guardedTransform = nullptr;
+        if (m_runtime)
+            InstallJavaDocumentGuard(env, *m_runtime);
+    }
     m_regularFilesClass = Global(env, "QuorvinRegularFiles");
     if (m_regularFilesClass) {
         JNINativeMethod reason{const_cast<char*>("notRegularFileReason"),
@@ -135,12 +146,18 @@ void LSaxonJavaVM::LookUp(JNIEnv* env) {
             m_regularFilesClass = nullptr;
         }
     }
+    // Without Saxon on the class path the guard (built on it) is missing too: CheckFactory names
+    // that cause.
     if (!m_listenerClass || !m_recorderClass || !m_regularFilesClass)
         m_setupProblem = u"The Java classes of the program were not found: quorvin-java.jar from the program "
                          u"folder must be on the Java class path.";
 }
 
 bool LSaxonJavaVM::IsUsable() const {
+    return HasClasses() && m_guardClass && m_guardedTransform;
+}
+
+bool LSaxonJavaVM::HasClasses() const {
     return m_runtime && m_runtime->GetVm() && m_transformerClass && m_factoryClass && m_streamSourceClass &&
            m_inputStreamClass && m_fileInputStreamClass && m_bufferedStreamClass && m_listenerClass &&
            m_streamResultClass && m_stringReaderClass && m_stringWriterClass && m_byteStreamClass &&
@@ -169,10 +186,8 @@ void LSaxonJavaVM::CheckFactory(JNIEnv* env) {
     }
     // The factory made here serves every compilation: a second one would build Saxon's whole
     // configuration again.
-    if (name.rfind(u"net.sf.saxon.", 0) == 0 && !m_factory) {
-        m_factory = env->NewGlobalRef(factory);
-        GuardFactory(env);
-    }
+    if (name.rfind(u"net.sf.saxon.", 0) == 0 && !m_factory)
+        AdoptFactory(env, factory);
     if (name.rfind(u"net.sf.saxon.", 0) != 0)
         m_setupProblem = u"The XSLT processor on the Java class path is " + name +
                          u", not Saxon: put Saxon-HE.jar (" + std::u16string(kDefaultSaxonJar) +
@@ -288,10 +303,17 @@ jobject LSaxonJavaVM::GetFactory(JNIEnv* env) {
         Drop(env, factory);
         return nullptr;
     }
-    m_factory = env->NewGlobalRef(factory);
+    AdoptFactory(env, factory);
     Drop(env, factory);
-    GuardFactory(env);
     return m_factory;
+}
+
+void LSaxonJavaVM::AdoptFactory(JNIEnv* env, jobject factory) {
+    m_factory = env->NewGlobalRef(factory);
+    // Every document and stylesheet the factory's configuration reads, under the engine's limits.
+    if (m_factory)
+        GuardSaxonFactory(env, m_factory);
+    GuardFactory(env);
 }
 
 void LSaxonJavaVM::GuardFactory(JNIEnv* env) {
@@ -575,10 +597,11 @@ bool LSaxonJavaVM::Transform(JNIEnv* env, jobject transformer, jobject inputSour
                              LXSLMessageList& messages) {
     if (!transformer || !inputSource || !result)
         return false;
-    jmethodID transform = env->GetMethodID(m_transformerClass, "transform",
-                                           "(Ljavax/xml/transform/Source;Ljavax/xml/transform/Result;)V");
+    // Through the guard: a stop, an exhausted stack or heap and an overflowed array come back in
+    // words, never as a bare number.
+    const bool transform = m_guardedTransform != nullptr;
     if (transform)
-        env->CallVoidMethod(transformer, transform, inputSource, result);
+        env->CallStaticVoidMethod(m_guardClass, m_guardedTransform, transformer, inputSource, result);
     // Taken at once: JNI allows nothing else while an exception is pending.
     jthrowable thrown = TakeJavaException(env);
     const int errors = GetTotalErrorCount(env, transformer, m_transformerClass);

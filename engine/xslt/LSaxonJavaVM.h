@@ -86,10 +86,14 @@ public:
 
 private:
     void LookUp(JNIEnv* env);
+    // Every class but the guard's was found.
+    bool HasClasses() const;
     void CheckFactory(JNIEnv* env);
     jobject GetErrorListener(JNIEnv* env, jobject object, jclass cls);
     jclass Global(JNIEnv* env, const char* name);
     jobject GetFactory(JNIEnv* env);
+    // Keeps the factory (a global reference) and puts its configuration under the guard.
+    void AdoptFactory(JNIEnv* env, jobject factory);
     // Puts QuorvinRegularFiles in front of the factory's entity resolution.
     void GuardFactory(JNIEnv* env);
     // A compiled stylesheet (a local reference) or none, when its messages are in the list. With
@@ -122,6 +126,8 @@ private:
     jclass m_templatesClass = nullptr;
     jclass m_recorderClass = nullptr;
     jclass m_compilationClass = nullptr;
+    jclass m_guardClass = nullptr; // QuorvinGuard
+    jmethodID m_guardedTransform = nullptr;
     jclass m_regularFilesClass = nullptr;
     jobject m_factory = nullptr; // global reference, made on first use
     LSaxonTemplatesCache m_cache;

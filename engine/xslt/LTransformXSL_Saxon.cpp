@@ -1,6 +1,7 @@
 #include "engine/xslt/LTransformXSL_Saxon.h"
 
 #include <algorithm>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -60,20 +61,41 @@ bool LTransformXSL_Saxon::Run(const Job& job, LXSLMessageList& messages) {
     if (job.outputPath && job.outputPath->empty())
         return false;
     bool ok = false;
-    m_vm.GetRuntime()->Run([&](JNIEnv* env) {
-        if (env->PushLocalFrame(20) != 0) {
-            if (jthrowable pending = TakeJavaException(env))
-                env->DeleteLocalRef(pending);
-            return;
-        }
-        // Popped also when a C++ exception leaves Execute.
-        struct FramePop {
-            JNIEnv* env;
-            ~FramePop() { env->PopLocalFrame(nullptr); }
-        } pop{env};
-        ok = Execute(env, job, messages);
-    });
+    const LJavaLimits limits = m_limits;
+    m_vm.GetRuntime()->Run(
+        [&](JNIEnv* env) {
+            if (env->PushLocalFrame(20) != 0) {
+                if (jthrowable pending = TakeJavaException(env))
+                    env->DeleteLocalRef(pending);
+                return;
+            }
+            // Popped also when a C++ exception leaves Execute.
+            struct FramePop {
+                JNIEnv* env;
+                ~FramePop() { env->PopLocalFrame(nullptr); }
+            } pop{env};
+            ok = Execute(env, job, messages);
+        },
+        limits);
+    if (!ok && limits.Ended()) {
+        // Whatever the ended work said on its way out, the reason is the limit.
+        LXSLMessage message;
+        message.m_type = LXSLMessage::kError;
+        message.m_inStylesheet = false;
+        message.m_text =
+            limits.stop && limits.stop->IsRequested()
+                ? std::u16string(u"The transformation was stopped.")
+                : u"The time-out of " + qv::U16(std::to_string(m_timeoutMs)) + u" ms was reached.";
+        messages.clear();
+        messages.push_back(std::move(message));
+    }
     return ok;
+}
+
+void LTransformXSL_Saxon::SetTimeout(std::int32_t milliseconds) {
+    LJavaStop* stop = m_limits.stop;
+    m_limits = LJavaLimits::WithTimeout(milliseconds, stop);
+    m_timeoutMs = milliseconds > 0 ? milliseconds : 0;
 }
 
 bool LTransformXSL_Saxon::Execute(JNIEnv* env, const Job& job, LXSLMessageList& messages) {

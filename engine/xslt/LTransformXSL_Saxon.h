@@ -3,6 +3,7 @@
 // the file and its modules stay unchanged on disk, and one transformer factory serves every call.
 #pragma once
 
+#include "engine/java/LJavaStop.h"
 #include "engine/xslt/LSaxonJavaVM.h"
 #include "engine/xslt/LXSLEngine.h"
 
@@ -49,6 +50,10 @@ public:
     // and the caller commits it (when it is full, and at the end of its run) and reports what
     // failed there. Null: each output is in place when its call returns.
     void SetOutputGroup(qv::AtomicFileGroup* group) override { m_outputGroup = group; }
+    void SetTimeout(std::int32_t milliseconds) override;
+    // A stop for the calls that follow (not owned; null: none): a call it ends fails with the one
+    // message "The transformation was stopped.".
+    void SetStop(LJavaStop* stop) { m_limits.stop = stop; }
 
 private:
     struct Job {
@@ -70,6 +75,8 @@ private:
 
     LSaxonJavaVM m_vm;
     qv::AtomicFileGroup* m_outputGroup = nullptr;
+    LJavaLimits m_limits;
+    std::int32_t m_timeoutMs = 0;
     struct ReadLog {
         bool m_on = false;
         bool m_known = true;

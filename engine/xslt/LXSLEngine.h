@@ -3,6 +3,7 @@
 // relative references (includes, imports, document()) resolve as from that file; empty for none.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ public:
     // A hint: these stylesheet files will be applied soon. An engine may start compiling them
     // meanwhile; results and messages are the same either way.
     virtual void PrepareStylesheets(const std::vector<std::u16string>& paths) { (void)paths; }
+
+    // A time limit for the calls that follow, from now on, until the next SetTimeout (0 or less:
+    // none): a call still running when it passes ends with the one message "The time-out of N ms
+    // was reached.". An engine that cannot end its work early ignores it.
+    virtual void SetTimeout(std::int32_t milliseconds) { (void)milliseconds; }
 
     // While a group is set (not owned), an engine may let file outputs join it instead of taking
     // their place at once (one wait for the disk for many files); the caller commits it and

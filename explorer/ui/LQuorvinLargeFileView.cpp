@@ -285,6 +285,20 @@ std::unique_ptr<LValidateResults> LQuorvinLargeFileView::CheckWellFormed() {
     return results;
 }
 
+std::unique_ptr<LValidateResults> LQuorvinLargeFileView::CheckJSONFile() {
+    if (!m_window->HasFile())
+        return nullptr;
+    // Not through the document loader, which would hand over the lines shown.
+    LLargeFileCheckOptions options;
+    const std::u16string path = m_window->GetFilePath();
+    std::unique_ptr<LValidateResults> results;
+    RunFileCheck(LLargeFileCheck::JSONSyntax, [&](const std::atomic<bool>& stop) {
+        options.stop = &stop;
+        results = CheckLargeFile(LLargeFileCheck::JSONSyntax, path, options);
+    });
+    return results;
+}
+
 std::unique_ptr<LValidateResults> LQuorvinLargeFileView::Validate(LXMLCatalog* catalog,
                                                                   const char16_t* externalSchemaPath) {
     if (!m_window->HasFile())

@@ -85,6 +85,7 @@ public:
     bool SelectStartTag(int, int) override { return false; }
     bool GetJSONPointer(std::u16string&, std::unique_ptr<LValidateResults>&) override { return false; }
     std::unique_ptr<LValidateResults> CheckWellFormed() override;
+    std::unique_ptr<LValidateResults> CheckJSONFile() override;
     std::unique_ptr<LValidateResults> Validate(LXMLCatalog* catalog,
                                                const char16_t* externalSchemaPath) override;
     std::unique_ptr<LViewLocation> GetSelectionLocation() override { return nullptr; }

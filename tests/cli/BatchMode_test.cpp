@@ -321,6 +321,87 @@ TEST(BatchMode, LogPathsThatWouldHarmAFileAreRefusedBeforeTheRun) {
     }
 }
 
+// The post-run task's output obeys the log's rule: never the settings file, its own stylesheet,
+// the log or a file the batch checks (also through a link). Refused before the stylesheet runs:
+// exit 8 with the path and the reason, the file as it was.
+TEST(BatchMode, PostRunTaskOutputsThatWouldHarmAFileAreRefused) {
+    struct Case {
+        std::string name;
+        std::string output; // as the task names it, from the settings folder
+        std::function<void(const fs::path& root)> prepare;
+        std::string refused; // resolved from the settings folder; @ROOT@ is the copy's folder
+        std::string reason;
+    };
+    const auto nothing = [](const fs::path&) {};
+    const std::vector<Case> cases = {
+        {"the settings file", "settings.xml", nothing, "@ROOT@/settings/settings.xml",
+         "it is the batch settings file"},
+        {"its stylesheet", "../data/post/count.xsl", nothing, "@ROOT@/data/post/count.xsl",
+         "it is the transformation's stylesheet"},
+        {"its stylesheet through a link", "../logs/link.xsl",
+         [](const fs::path& root) {
+             fs::create_symlink(root / "data/post/count.xsl", root / "logs/link.xsl");
+         },
+         "@ROOT@/logs/link.xsl", "it is the transformation's stylesheet"},
+        {"an input of the batch", "../data/xml/note.xml", nothing, "@ROOT@/data/xml/note.xml",
+         "it is a file the batch checks"},
+        {"an input under another name", "../logs/other.xml",
+         [](const fs::path& root) {
+             fs::create_symlink(root / "data/xml/note.xml", root / "logs/other.xml");
+         },
+         "@ROOT@/logs/other.xml", "it is a file the batch checks"},
+        {"a FIFO", "../logs/fifo.txt",
+         [](const fs::path& root) { mkfifo((root / "logs/fifo.txt").c_str(), 0600); }, "@ROOT@/logs/fifo.txt",
+         "not a regular file: a FIFO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BatchFolder folder;
+        const fs::path settings = folder.WriteSettings(
+            R"(<log_document path="../logs/out.xml"><task type="transformxsl"><parameters input="../logs/out.xml" output=")" +
+            c.output + R"(" stylesheet="@DATA@/post/count.xsl"/></task></log_document>)" +
+            Unit(R"(type="well_formed_check")", "xml", "xml"));
+        c.prepare(folder.root());
+        const auto data = FileTree(folder.root() / "data");
+        const auto settingsBytes = ReadFileBytes(settings);
+        const ProgramRun run = folder.Run(settings);
+        EXPECT_EQ(run.exitCode, 8);
+        std::string err = run.err;
+        ReplaceAll(err, folder.root().string(), "@ROOT@");
+        EXPECT_NE(err.find("Unable to write output file to " + c.refused + "\nReason: " + c.reason),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(FileTree(folder.root() / "data"), data);
+        EXPECT_EQ(ReadFileBytes(settings), settingsBytes);
+        if (c.name == "a FIFO") {
+            EXPECT_TRUE(fs::is_fifo(folder.root() / "logs/fifo.txt"));
+        }
+    }
+}
+
+// The batch's time-out ends a Schematron check whose rule never ends, and the next file runs.
+TEST(BatchMode, TimeOutEndsASchematronCheck) {
+    BatchFolder folder;
+    WriteFileBytes(
+        folder.root() / "data/sch/endless.sch",
+        R"(<schema xmlns="http://purl.oclc.org/dsdl/schematron" queryBinding="xslt2"><pattern>)"
+        R"(<rule context="/*"><assert test="sum(for $i in 1 to 1000000000, $j in 1 to 1000000000 return $j) gt 0">ends</assert>)"
+        R"(</rule></pattern></schema>)");
+    const fs::path settings = folder.WriteSettings(
+        R"(<log_document path="../logs/out.xml"/><options timeout="500" log_valid="true"/>)" +
+        Unit(R"(type="validation" validator="Schematron")", "sch", "xml",
+             R"(<schematron_settings schema="@DATA@/sch/endless.sch"/>)"));
+    const ProgramRun run = folder.Run(settings);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = ReadFileBytes(folder.root() / "logs/out.xml");
+    // Both documents of the folder were checked, and both ended at the time-out.
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = log.find("The time-out of 500 ms was reached.", at)) != std::string::npos;
+         ++at)
+        ++count;
+    EXPECT_EQ(count, 2u) << log;
+}
+
 // A run clears away the spare files that killed runs left beside its log, and nothing else.
 TEST(BatchMode, ARunRemovesTheSparesOfKilledRuns) {
     BatchFolder folder;

@@ -28,4 +28,5 @@ std::span<const LCommandInfo> JSONSchemaViewCommandRows();
 std::span<const LCommandInfo> ExplorerFileCommandRows();
 std::span<const LCommandInfo> HelpCommandRows();
 std::span<const LCommandInfo> OptionsCommandRows();
+std::span<const LCommandInfo> ToolbarCommandRows();
 std::span<const LCommandInfo> EntryHelperCommandRows();

@@ -90,6 +90,17 @@ constexpr LCommandInfo kHelpRows[] = {
      .menu = M::Help,
      .text = u"Online - How to run a batch task",
      .status = u"Open the online page on batch tasks"},
+    // No menu item: a toolbar button.
+    {.id = cmd::kGiveFeedback,
+     .separatorBefore = true,
+     .text = u"Give Feedback",
+     .status =
+         u"Are there features we could improve, missing functionality, or any annoying problems? Please "
+         u"tell us.",
+     .toolTip = u"Open online feedback form",
+     .toolbar = LToolbar::Main,
+     .image = u"chat-message-new-symbolic",
+     .toolbarText = u"Give Feedback"},
 };
 
 } // namespace

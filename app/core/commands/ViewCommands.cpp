@@ -49,6 +49,7 @@ constexpr LCommandInfo kRows[] = {
      .toolTip = u"Switch to JSON Schema view",
      .toolbar = T::Main,
      .image = u"view-grid-symbolic",
+     .toolbarText = u"Schema view",
      .kind = K::Check},
     {.id = cmd::kToggleWordWrap,
      .menu = M::View,

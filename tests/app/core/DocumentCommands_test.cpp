@@ -30,11 +30,13 @@ using Page = LMainTabPage;
 
 // ---- enabling rules -------------------------------------------------------------------------
 
-LDocumentCommandState Editor(LViewKind kind) {
+LDocumentCommandState Editor(LViewKind kind, LContentFormat format = LContentFormat::JSON) {
     LDocumentCommandState s;
     s.page = Page::Editor;
     s.hasActiveDocument = true;
     s.viewKind = kind;
+    s.contentFormat = format;
+    s.formatFromRecord = true;
     return s;
 }
 
@@ -110,6 +112,24 @@ TEST(OnUpdateDocumentCommand, DecidesByPageDocumentAndSelection) {
         {"validate json, marked as schema",
          With(Editor(LViewKind::Text), [](auto& s) { s.isJSONSchema = true; }), 33017, true},
         {"open selected is not an editor command", Editor(LViewKind::Text), 32800, false},
+        // the JSON menu has nothing to act on in an XML document
+        {"xml: check json", Editor(LViewKind::Text, LContentFormat::XML), 32920, false},
+        {"xml: validate json with a schema",
+         With(Editor(LViewKind::Text, LContentFormat::XML), [](auto& s) { s.hasJSONSchemaPath = true; }),
+         33017, false},
+        {"xml: pretty-print json", Editor(LViewKind::Text, LContentFormat::XML), 33020, false},
+        {"xml: remove json whitespace", Editor(LViewKind::Text, LContentFormat::XML), 33021, false},
+        {"xml: json to xml", Editor(LViewKind::Text, LContentFormat::XML), 243, false},
+        {"xml: json to csv", Editor(LViewKind::Grid, LContentFormat::XML), 291, false},
+        {"xml: stylesheet to json", Editor(LViewKind::Text, LContentFormat::XML), 33022, false},
+        {"xml: validate stays", Editor(LViewKind::Text, LContentFormat::XML), 32804, true},
+        {"xml: xml to json stays", Editor(LViewKind::Text, LContentFormat::XML), 241, true},
+        {"text of no known format: check json", Editor(LViewKind::Text, LContentFormat::Other), 32920, true},
+        {"xml by its name alone (a .txt of JSON): json to xml",
+         With(Editor(LViewKind::Text, LContentFormat::XML), [](auto& s) { s.formatFromRecord = false; }), 243,
+         true},
+        {"large xml file: check json", Editor(LViewKind::LargeFile, LContentFormat::XML), 32920, false},
+        {"large json file: check json", Editor(LViewKind::LargeFile), 32920, true},
         // editor, large-file view
         {"large file: validate", Editor(LViewKind::LargeFile), 32804, true},
         {"large file: validate while editing", largeEditing, 32804, false},
@@ -155,6 +175,11 @@ TEST(OnUpdateDocumentCommand, DecidesByPageDocumentAndSelection) {
         {"no own commands: open current path", With(viewerWithFile, NoOwnCommands), 239, false},
         {"no own commands: select all stays", With(Explorer(0, false, false), NoOwnCommands), 32815, true},
         {"no own commands: open stays", With(reports, NoOwnCommands), 33002, true},
+        // copy results as XML: only while the Results pane holds results, on any page
+        {"copy results, nothing shown", EditorEmpty(), 33042, false},
+        {"copy results, nothing shown in the explorer", Explorer(1, true, false), 33042, false},
+        {"copy results shown", With(EditorEmpty(), [](auto& s) { s.resultsShown = true; }), 33042, true},
+        {"copy results shown, viewer", With(viewer, [](auto& s) { s.resultsShown = true; }), 33042, true},
     };
     for (const UpdateCase& c : cases) {
         ASSERT_TRUE(IsDocumentUpdateCommand(c.id)) << c.what;
@@ -168,6 +193,12 @@ TEST(OnUpdateDocumentCommand, JSONPointerToggleAndBusyExplorerList) {
     LDocumentCommandState grid = Editor(LViewKind::Grid);
     EXPECT_EQ(OnUpdateDocumentCommand(grid, cmd::kDisplayJSONPointer).checked, true);
     EXPECT_EQ(OnUpdateDocumentCommand(Editor(LViewKind::Text), cmd::kDisplayJSONPointer).checked, false);
+    // Off in an XML document, the mark still the toggle's.
+    LDocumentCommandState xml = Editor(LViewKind::Text, LContentFormat::XML);
+    xml.jsonPointerInStatus = true;
+    const LDocumentCommandUpdate onXML = OnUpdateDocumentCommand(xml, cmd::kDisplayJSONPointer);
+    EXPECT_FALSE(onXML.enabled);
+    EXPECT_EQ(onXML.checked, true);
     LDocumentCommandState explorer = Explorer(0, false, false);
     explorer.jsonPointerInStatus = true;
     const LDocumentCommandUpdate onExplorer = OnUpdateDocumentCommand(explorer, cmd::kDisplayJSONPointer);

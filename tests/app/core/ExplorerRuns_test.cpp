@@ -20,6 +20,7 @@
 #include "engine/results/LValidateResult.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/schematron/LSchematronSettings.h"
+#include "engine/settings/LFileExtensionList.h"
 #include "explorer/core/WSFileRecord.h"
 #include "explorer/core/WSFileStorage.h"
 #include "platform/Utf.h"
@@ -45,19 +46,24 @@ std::string Instance(const std::string& value) {
            value + "</n>\n";
 }
 
-// Pump, status and report in one fake: cancel after a number of pumps, everything recorded.
+// Pump, status and report in one fake: cancel after a number of pumps or once a file's results
+// are stored, everything recorded.
 class FakeRunHost : public LExplorerRunPump, public LExplorerRunStatus, public LExplorerRunReport {
 public:
     void Begin(const std::u16string& text) override { events.push_back(u"begin " + text); }
     bool PumpAndCheckCancel() override {
         ++pumps;
-        if (pumps == cancelAtPump && guard)
+        const bool cancel = (cancelAtPump > 0 && pumps >= cancelAtPump) ||
+                            (!cancelAfter.empty() && stored.count(cancelAfter));
+        if (cancel && !cancelled && guard)
             guard->RunOrDefer([this] { events.push_back(u"deferred folder change"); });
-        return cancelAtPump > 0 && pumps >= cancelAtPump;
+        cancelled = cancelled || cancel;
+        return cancel;
     }
     void End() override { events.push_back(u"end"); }
     void SetStatusText(const std::u16string& text) override { statusTexts.push_back(text); }
     void StoreResults(const LExplorerRunItem& item, std::unique_ptr<LValidateResults> results) override {
+        storedOrder.push_back(item.path);
         stored[item.path] = std::move(results);
     }
     void ShowReport(const std::u16string& caption, const std::vector<const LValidateResults*>& results,
@@ -72,7 +78,10 @@ public:
     void ShowMessage(const std::u16string& text) override { events.push_back(u"message " + text); }
 
     int cancelAtPump = 0;
+    std::u16string cancelAfter;
+    bool cancelled = false;
     int pumps = 0;
+    std::vector<std::u16string> storedOrder;
     LPumpedRunGuard* guard = nullptr;
     std::vector<std::u16string> events, statusTexts, reportPaths, reportsPage;
     std::map<std::u16string, std::unique_ptr<LValidateResults>> stored;
@@ -120,7 +129,114 @@ TEST_F(ExplorerRuns, ValidateStoresEachFilesResultsAndReportsSeveral) {
     EXPECT_EQ(m_host.reportPaths, (std::vector<std::u16string>{Path("a.xml"), Path("b.xml")}));
     EXPECT_EQ(m_host.statusTexts.front(), u"Validating: " + Path("a.xml"));
     EXPECT_EQ(m_host.statusTexts.back(), u"");
-    EXPECT_EQ(m_host.pumps, 3); // after every entry, checked or not
+    // After every entry, checked or not, and while a file takes long.
+    EXPECT_GE(m_host.pumps, 3);
+}
+
+// The files are checked side by side (one worker per core) and come back in the selection's
+// order, each with the results a check of it alone gives, however long each one takes.
+TEST_F(ExplorerRuns, ManyFilesComeBackInOrderWithTheirOwnResults) {
+    std::vector<LExplorerRunItem> items;
+    std::vector<std::u16string> files;
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "m" + std::to_string(i) + ".xml";
+        // Every seventh invalid, every thirteenth not well-formed, every tenth large.
+        std::string body = i % 13 == 5 ? "<n>1" : Instance(i % 7 == 3 ? "x" : std::to_string(i));
+        if (i % 10 == 0)
+            body += "<!--" + std::string(200000, 'c') + "-->\n";
+        WriteFileBytes(m_dir / name, body);
+        items.push_back(File(name.c_str()));
+        files.push_back(Path(name.c_str()));
+        if (i == 100)
+            items.push_back({0, Path("sub"), false, true});
+    }
+    const auto outcome = Run(LExplorerCheck::Validate, items);
+    EXPECT_FALSE(outcome.cancelled);
+    EXPECT_EQ(outcome.checked, files.size());
+    EXPECT_EQ(m_host.storedOrder, files);
+    EXPECT_EQ(m_host.reportPaths, files);
+    for (int i = 0; i < 200; ++i) {
+        const LValidateResults& results = *m_host.stored[files[i]];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(results.m_path, files[i]);
+        EXPECT_EQ(results.m_valid, i % 13 != 5 && i % 7 != 3);
+        EXPECT_EQ(results.m_time, 1234);
+    }
+
+    // Well-formed mode over the same files: the same order.
+    FakeRunHost wf;
+    RunExplorerCheck(LExplorerCheck::WellFormed, items, m_settings, wf, wf, wf);
+    EXPECT_EQ(wf.storedOrder, files);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(wf.stored[files[i]]->m_wellFormed, i % 13 != 5) << i;
+}
+
+// Validate on JSON files checks them as JSON, never as XML: which files are JSON and against
+// which schema, then a run that gives what the JSON check gives.
+TEST_F(ExplorerRuns, ValidateChecksJSONFilesAsJSON) {
+    LFileExtensionList extensions;
+    extensions.Add({u"geo", u"", 1, 0, 0});    // JSON by its record
+    extensions.Add({u"jsonld", u"", 1, 0, 4}); // JSON-LD
+    extensions.Add({u"json", u"", 0, 0, 0});   // a record may say .json is XML
+    extensions.Add({u"data", u"", 5, 0, 0});   // format 5: the content decides
+    LExplorerJSONLookup lookup;
+    lookup.extensions = &extensions;
+    lookup.jsonLDSchema = u"/s/jsonld.json";
+    lookup.loadAssociation = [](const std::u16string& path, LFileAssociation& association) {
+        if (path.ends_with(u"order.geo")) {
+            association.m_jsonSchemaPath = u"/s/order.schema.json";
+            return true;
+        }
+        if (path.ends_with(u"meta.geo")) {
+            association.m_isJSONSchema = true;
+            return true;
+        }
+        return false;
+    };
+    struct Case {
+        const char16_t* path;
+        bool isFile;
+        bool json;
+        const char16_t* schema;
+        bool isSchema;
+    };
+    const Case cases[] = {
+        {u"/d/order.geo", true, true, u"/s/order.schema.json", false},
+        {u"/d/meta.geo", true, true, u"", true},
+        {u"/d/plain.geo", true, true, u"", false},
+        {u"/d/ld.jsonld", true, true, u"/s/jsonld.json", false},
+        {u"/d/said-xml.json", true, false, u"", false},
+        {u"/d/a.JSON.data", true, false, u"", false},
+        {u"/d/folder.geo", false, false, u"", false},
+        {u"/d/a.xml", true, false, u"", false},
+    };
+    std::vector<LExplorerRunItem> items;
+    for (const Case& c : cases)
+        items.push_back({0, c.path, c.isFile, !c.isFile});
+    MarkJSONFiles(items, lookup);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].isJSON, cases[i].json) << qv::U8(cases[i].path);
+        EXPECT_EQ(items[i].jsonSchema, cases[i].schema) << qv::U8(cases[i].path);
+        EXPECT_EQ(items[i].isJSONSchema, cases[i].isSchema) << qv::U8(cases[i].path);
+    }
+    // Without a record, ".json" alone makes a JSON file.
+    std::vector<LExplorerRunItem> run{File("d.json"), File("a.xml")};
+    MarkJSONFiles(run, {});
+    ASSERT_TRUE(run[0].isJSON);
+    EXPECT_FALSE(run[1].isJSON);
+
+    Run(LExplorerCheck::Validate, run);
+    const std::unique_ptr<LValidateResults> validated = std::move(m_host.stored[Path("d.json")]);
+    ASSERT_NE(validated, nullptr);
+    EXPECT_TRUE(m_host.stored[Path("a.xml")]->m_valid);
+    m_host = FakeRunHost();
+    Run(LExplorerCheck::JSONSyntax, {File("d.json")});
+    const LValidateResults& syntax = *m_host.stored[Path("d.json")];
+    EXPECT_FALSE(validated->m_wellFormed);
+    ASSERT_EQ(validated->GetCount(), syntax.GetCount());
+    ASSERT_GT(syntax.GetCount(), 0u);
+    EXPECT_EQ(validated->GetResult(0)->m_description, syntax.GetResult(0)->m_description);
+    EXPECT_EQ(validated->GetResult(0)->m_line, syntax.GetResult(0)->m_line);
 }
 
 TEST_F(ExplorerRuns, CompiledSchemasServeOnlyTheFilesThatNameTheSameOnes) {
@@ -150,19 +266,23 @@ TEST_F(ExplorerRuns, CompiledSchemasServeOnlyTheFilesThatNameTheSameOnes) {
 TEST_F(ExplorerRuns, CancelStopsAfterTheFileInHandAndDeferredWorkWaits) {
     LPumpedRunGuard guard;
     m_host.guard = &guard;
-    m_host.cancelAtPump = 2;
+    // Cancel once b.xml's results are in: c.xml, the file in hand then, is finished; what the
+    // workers did beyond it is not taken.
+    m_host.cancelAfter = Path("b.xml");
     LExplorerRunOutcome outcome;
     {
         LPumpedRunGuard::Scope scope(guard);
         EXPECT_FALSE(guard.CanCloseMainFrame());
-        outcome = Run(LExplorerCheck::WellFormed, {File("a.xml"), File("b.xml"), File("c.xml")});
+        outcome =
+            Run(LExplorerCheck::WellFormed, {File("a.xml"), File("b.xml"), File("c.xml"), File("sub/e.xml")});
         EXPECT_EQ(m_host.events.back(), u"report XML well-formed results");
     }
     EXPECT_TRUE(guard.CanCloseMainFrame());
     EXPECT_EQ(m_host.events.back(), u"deferred folder change");
     EXPECT_TRUE(outcome.cancelled);
-    EXPECT_EQ(outcome.checked, 2u);
-    EXPECT_EQ(m_host.reportPaths, (std::vector<std::u16string>{Path("a.xml"), Path("b.xml")}));
+    EXPECT_EQ(outcome.checked, 3u);
+    EXPECT_EQ(m_host.reportPaths, (std::vector<std::u16string>{Path("a.xml"), Path("b.xml"), Path("c.xml")}));
+    EXPECT_EQ(m_host.stored.count(Path("sub/e.xml")), 0u);
     bool ran = false;
     guard.RunOrDefer([&] { ran = true; }); // no run: at once
     EXPECT_TRUE(ran);
@@ -291,6 +411,13 @@ TEST_F(ExplorerRuns, WorkOnAWorkerStopsOnCancelAndItsFailureComesBack) {
     EXPECT_NE(ranOn, std::this_thread::get_id());
     EXPECT_GE(m_host.pumps, 3);
     EXPECT_EQ(m_host.events, (std::vector<std::u16string>{u"begin busy", u"end"}));
+
+    // Cancel pressed as "Running" came up: the work starts with the flag raised, however short.
+    m_host = FakeRunHost();
+    m_host.cancelAtPump = 1;
+    bool stopAtStart = false;
+    EXPECT_TRUE(RunPumpedWork(m_host, u"quick", [&](const std::atomic<bool>& stop) { stopAtStart = stop; }));
+    EXPECT_TRUE(stopAtStart);
 
     // Work that ends on its own is not stopped; what it throws comes out after the dialog went.
     m_host = FakeRunHost();

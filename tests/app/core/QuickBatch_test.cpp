@@ -155,7 +155,8 @@ TEST_F(QuickBatch, OpensWithDefaultsAndRelativePathsLandBesideTheStartFolder) {
     } cases[] = {{u"run.xml", u"/data/xml", u"/data/run.xml"},
                  {u"sub/run.xml", u"/data/xml/", u"/data/sub/run.xml"},
                  {u"/abs/run.xml", u"/data/xml", u"/abs/run.xml"},
-                 {u"run.xml", u"", u"run.xml"}};
+                 {u"run.xml", u"", u"run.xml"},
+                 {u"\\run.xml", u"/data/xml", u"/data/run.xml"}};
     for (const auto& p : cases)
         EXPECT_EQ(ResolveBesideFolder(p.path, p.folder), p.expected) << qv::U8(p.path);
 }
@@ -429,6 +430,11 @@ TEST_F(QuickBatch, LaunchPlanPaths) {
          u"/data/run.xml"},
         {"no unit", nullptr, u"log.xml", true, u"run.xml", false, u"log.xml", u"run.xml"},
         {"keep without a path", u"/data/xml", u"log.xml", true, u"", false, u"/data/log.xml", nullptr},
+        // Written for another system: the backslashes go and the log lands beside the folder.
+        {"log with a leading backslash", u"/data/xml", u"\\log.xml", true, u"\\/run.xml", false,
+         u"/data/log.xml", u"/data/run.xml"},
+        {"log in a folder, backslashes", u"/data/xml", u"\\\\logs\\l.xml", false, u"", false,
+         u"/data/logs/l.xml", nullptr},
     };
     for (const auto& c : cases) {
         LBatchSettings settings;

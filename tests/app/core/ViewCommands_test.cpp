@@ -53,17 +53,28 @@ TEST(ViewCommands, EnablingFollowsThePageTheDocumentAndItsView) {
     LViewCommandState viewerEmpty;
     viewerEmpty.page = LMainTabPage::LargeFileViewer;
     const LViewCommandState split = With(none, [](LViewCommandState& s) { s.split = true; });
+    const LViewCommandState jsonText =
+        With(text, [](LViewCommandState& s) { s.contentFormat = LContentFormat::JSON; });
+    const LViewCommandState otherText =
+        With(text, [](LViewCommandState& s) { s.contentFormat = LContentFormat::Other; });
+    const LViewCommandState yamlText =
+        With(text, [](LViewCommandState& s) { s.contentFormat = LContentFormat::YAML; });
 
     const Row rows[] = {
         {"split anywhere", none, cmd::kToggleSplit, true, 0},
         {"split checked", split, cmd::kToggleSplit, true, 1},
-        {"move in the editor", editorEmpty, cmd::kMoveToRightPane, true, -1},
+        {"no move without a document", editorEmpty, cmd::kMoveToRightPane, false, -1},
+        {"move right", text, cmd::kMoveToRightPane, true, -1},
         {"no move outside the editor", explorerWithDocument, cmd::kMoveToRightPane, false, -1},
         {"no move in the viewer", viewerWithFile, cmd::kMoveToLeftPane, false, -1},
         {"move left", text, cmd::kMoveToLeftPane, true, -1},
         {"text view checked", text, cmd::kSwitchToTextView, true, 1},
         {"grid from text", text, cmd::kSwitchToGridView, true, 0},
-        {"schema from text", text, cmd::kSwitchToJSONSchemaView, true, 0},
+        {"schema from JSON text", jsonText, cmd::kSwitchToJSONSchemaView, true, 0},
+        {"schema from text of no known format", otherText, cmd::kSwitchToJSONSchemaView, true, 0},
+        {"no schema view of an XML document", text, cmd::kSwitchToJSONSchemaView, false, 0},
+        {"no schema view of a YAML document", yamlText, cmd::kSwitchToJSONSchemaView, false, 0},
+        {"grid of a YAML document", yamlText, cmd::kSwitchToGridView, true, 0},
         {"schema view checked", schema, cmd::kSwitchToJSONSchemaView, true, 1},
         {"grid view checked", grid, cmd::kSwitchToGridView, true, 1},
         {"no switch out of the large-file view", large, cmd::kSwitchToTextView, false, 0},
@@ -82,7 +93,9 @@ TEST(ViewCommands, EnablingFollowsThePageTheDocumentAndItsView) {
         {"folds only in the editor page",
          With(explorerWithDocument, [](LViewCommandState& s) { s.canFoldAtSelection = true; }),
          cmd::kExpandLine, false, -1},
-        {"expand all in the editor", editorEmpty, cmd::kExpandAll, true, -1},
+        {"expand all of a document", grid, cmd::kExpandAll, true, -1},
+        {"no expand all without a document", editorEmpty, cmd::kExpandAll, false, -1},
+        {"no expand all in the large-file view", large, cmd::kExpandAll, false, -1},
         {"expand all elsewhere", explorerWithDocument, cmd::kExpandAll, false, -1},
         {"go to line in the text view", text, cmd::kGoToLine, true, -1},
         {"go to line in the grid", grid, cmd::kGoToLine, false, -1},

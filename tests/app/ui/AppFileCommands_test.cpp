@@ -7,19 +7,23 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/app.h>
+#include <wx/aui/auibar.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
+#include "app/core/ExplorerCommandIds.h"
 #include "app/core/ExplorerFileCommands.h"
 #include "app/core/HelpAndExamples.h"
 #include "app/core/LBackgroundJobs.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
+#include "app/ui/DesktopOpen.h"
 #include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppFileExplorer.h"
 #include "app/ui/LAppGlue.h"
+#include "app/ui/LAppHelpLinks.h"
 #include "app/ui/LNotificationHub.h"
 #include "app/ui/WxUiHooks.h"
 #include "editor/ui/LQuorvinDocument.h"
@@ -31,6 +35,7 @@
 #include "explorer/core/ExternalTools.h"
 #include "explorer/core/WSFileRecord.h"
 #include "explorer/ui/LQuorvinFileExplorerList.h"
+#include "platform/FileUrl.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
@@ -240,6 +245,76 @@ TEST_F(AppFileCommands, HelpContentsOpensOurPagesFromTheProgramFolder) {
     ExpectDialog(wxID_OK);
     SendMenuCommand(*m_frame, ToWxId(cmd::kHelpContents));
     EXPECT_EQ(opened.size(), 1u);
+    EXPECT_NE(SeenDialogs().back().message.find(u"help pages were not found"), std::u16string::npos);
+}
+
+// On a fresh install every online Help item and "Give Feedback" work: each opens the page of ours
+// that stands for it (a file URL into the program folder's help/, with its anchor), an address set
+// by hand takes its place, and a page that is missing or a browser that cannot start is said.
+TEST_F(AppFileCommands, OnlineHelpItemsOpenOurPagesUntilAnAddressIsSet) {
+    std::vector<std::u16string> opened;
+    bool opens = true;
+    LAppHelpLinks& links = m_glue.GetHelpLinks();
+    links.SetOpener([&](const std::u16string& address) {
+        opened.push_back(address);
+        return opens;
+    });
+    const fs::path program = qv::test::BuildDir() / "share" / "quorvin";
+    links.SetProgramFolder(U16Path(program));
+    const struct {
+        int id;
+        const char* page;
+        const char* anchor;
+    } items[] = {
+        {cmd::kHelpOnline, "index.html", ""},
+        {cmd::kHelpFeedback, "feedback.html", ""},
+        {cmd::kHelpContact, "feedback.html", "#contact"},
+        {cmd::kHelpHowToValidate, "howto-validate.html", ""},
+        {cmd::kHelpHowToSchematron, "howto-validate.html", "#schematron"},
+        {cmd::kHelpHowToLargeFiles, "howto-large-files.html", ""},
+        {cmd::kHelpHowToBatch, "howto-batch.html", ""},
+        {cmd::kGiveFeedback, "feedback.html", ""},
+    };
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.page);
+        EXPECT_TRUE(Enabled(item.id));
+        opened.clear();
+        SendMenuCommand(*m_frame, ToWxId(item.id));
+        ASSERT_EQ(opened.size(), 1u);
+        const std::u16string url = opened[0];
+        const std::size_t hash = url.find(u'#');
+        EXPECT_EQ(hash == std::u16string::npos ? u"" : url.substr(hash), qv::U16(item.anchor));
+        std::u16string path;
+        ASSERT_TRUE(qv::PathFromFileUrl(url.substr(0, hash), path)) << qv::U8(url);
+        EXPECT_EQ(path, U16Path(program / "help" / item.page));
+        const std::string text = qv::test::ReadFileBytes(program / "help" / item.page);
+        if (*item.anchor)
+            EXPECT_NE(text.find(std::string("id=\"") + (item.anchor + 1) + "\""), std::string::npos);
+    }
+    // The toolbar shows the button.
+    EXPECT_NE(m_frame->GetMainToolbar()->FindTool(ToWxId(cmd::kGiveFeedback)), nullptr);
+
+    // An address set by hand is opened as it stands.
+    m_settings.m_FeedbackURL = u"https://feedback.example.org/form";
+    opened.clear();
+    SendMenuCommand(*m_frame, ToWxId(cmd::kGiveFeedback));
+    EXPECT_EQ(opened, std::vector<std::u16string>{u"https://feedback.example.org/form"});
+
+    // No browser could be started: said so.
+    opens = false;
+    ExpectDialog(wxID_OK);
+    SendMenuCommand(*m_frame, ToWxId(cmd::kHelpFeedback));
+    ASSERT_FALSE(SeenDialogs().empty());
+    EXPECT_EQ(SeenDialogs().back().message,
+              OpenFailedMessage(u"the page", u"https://feedback.example.org/form"));
+
+    // Our pages are not there (an incomplete install): said so, nothing opened.
+    opens = true;
+    opened.clear();
+    links.SetProgramFolder(U16Path(m_dir / "no-program"));
+    ExpectDialog(wxID_OK);
+    SendMenuCommand(*m_frame, ToWxId(cmd::kHelpHowToBatch));
+    EXPECT_TRUE(opened.empty());
     EXPECT_NE(SeenDialogs().back().message.find(u"help pages were not found"), std::u16string::npos);
 }
 

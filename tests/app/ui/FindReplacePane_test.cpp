@@ -254,7 +254,8 @@ TEST_F(FindReplacePane, EnablingFollowsThePageAndTheFindText) {
     EXPECT_FALSE(CommandEnabled(*m_frame, ToWxId(cmd::kReplace)));
     Pump(30ms);
     m_pane->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-    EXPECT_TRUE(m_pane->GetButton(cmd::kPaneFind)->IsEnabled());
+    // The viewer without a file has nothing to search.
+    EXPECT_FALSE(m_pane->GetButton(cmd::kPaneFind)->IsEnabled());
     EXPECT_FALSE(m_pane->GetButton(cmd::kPaneReplaceAll)->IsEnabled());
 
     m_pane->BeginRunningSearch();

@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <wx/app.h>
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -505,6 +506,74 @@ TEST_F(LargeFileDocument, ClosingWithTypedEditsAsksFirst) {
 
 // Replace and Replace All of a document's large-file view work on the edit buffer (the lines
 // loaded) in edit mode, with the question at its end asked once, and are disabled outside it.
+// F10 (and F8) in a JSON document's large-file view: the file's syntax on a worker under
+// "Running", its results ending with the note that the file was read; Cancel gives a stopped
+// result. "Running" is looked at when its first pump runs, before the work starts.
+TEST_F(LargeFileDocument, JSONCheckOfTheFileRunsOnAWorkerWithCancel) {
+    const fs::path file = m_dir / "big.json";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "[\n";
+        for (int i = 0; i < 40000; ++i)
+            out << "  {\"n\": " << i << ", \"text\": \"one object of the array\"},\n";
+        out << "  {\"n\": 1,}\n]\n"; // line 40002: a member missing
+    }
+    LQuorvinDocument* document = OpenLarge(file);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->GetContentFormat(), LContentFormat::JSON);
+    LCancelTaskDlg* running = m_glue.GetExplorerPage().GetRunningDialog();
+    ASSERT_NE(running, nullptr);
+    struct Seen {
+        bool shown = false;
+        std::string text;
+    };
+    const auto run = [&](int command, bool cancel) {
+        Seen seen;
+        wxTheApp->CallAfter([&, cancel] {
+            seen.shown = running->IsShown();
+            seen.text = running->GetTextControl()->GetLabel().utf8_string();
+            if (cancel) {
+                wxCommandEvent press(wxEVT_BUTTON, wxID_CANCEL);
+                running->ProcessWindowEvent(press);
+            }
+        });
+        Command(command);
+        EXPECT_FALSE(running->IsShown());
+        return seen;
+    };
+    LLargeFileCheckOptions options;
+    const std::unique_ptr<LValidateResults> own =
+        CheckLargeFile(LLargeFileCheck::JSONSyntax, qv::test::U16Path(file), options);
+    ASSERT_NE(own, nullptr);
+    ASSERT_GT(own->GetCount(), 0u);
+    for (int command : {cmd::kCheckJSONWellFormed, cmd::kValidate}) {
+        SCOPED_TRACE(command);
+        const Seen seen = run(command, false);
+        EXPECT_TRUE(seen.shown) << "the check ran under Running";
+        EXPECT_EQ(seen.text, "JSON well-formed check in progress...");
+        const LValidateResults* results = document->GetResults();
+        ASSERT_NE(results, nullptr);
+        EXPECT_TRUE(results->m_done);
+        EXPECT_FALSE(results->m_wellFormed);
+        ASSERT_EQ(results->GetCount(), own->GetCount() + 1);
+        EXPECT_EQ(results->GetResult(0)->m_line, own->GetResult(0)->m_line) << "the file's error";
+        EXPECT_EQ(results->GetResult(0)->m_line, 40002u);
+        const LValidateResultRef note = results->GetResult(results->GetCount() - 1);
+        EXPECT_EQ(note->m_type, kResultMessage);
+        EXPECT_EQ(qv::U8(note->m_description), "Well-formed check used current file content as JSON input.");
+    }
+    SaveScreenshot("json-check-result");
+
+    const Seen stopped = run(cmd::kCheckJSONWellFormed, true);
+    EXPECT_TRUE(stopped.shown);
+    const LValidateResults* results = document->GetResults();
+    ASSERT_NE(results, nullptr);
+    EXPECT_FALSE(results->m_done);
+    EXPECT_FALSE(results->Passed());
+    EXPECT_NE(qv::U8(results->m_generalMessage).find("The check was stopped."), std::string::npos)
+        << qv::U8(results->m_generalMessage);
+}
+
 TEST_F(LargeFileDocument, ReplaceWorksInTheEditBuffer) {
     const fs::path file = m_dir / "doc.xml";
     WriteGeneratedFile(file, 20000);

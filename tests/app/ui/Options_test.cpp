@@ -5,26 +5,41 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
 #include <wx/aui/auibar.h>
+#include <wx/bmpbuttn.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/image.h>
+#include <wx/listbox.h>
 #include <wx/listctrl.h>
+#include <wx/mstream.h>
 #include <wx/radiobut.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
 
+#include "app/core/ToolbarLayout.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppGlue.h"
+#include "app/ui/LAppToolbars.h"
 #include "app/ui/LQuorvinAppSettings.h"
+#include "app/ui/LToolbarCustomizeDlg.h"
 #include "app/ui/WxText.h"
 #include "app/ui/WxUiHooks.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinGridView.h"
 #include "engine/dsig/LCertificateStore.h"
+#include "explorer/ui/CIconDialog.h"
 #include "grid/core/LGridBox.h"
 #include "grid/ui/LGridView.h"
 #include "platform/RegistryStore.h"
@@ -35,9 +50,34 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace qv::test::gui;
 
 constexpr std::u16string_view kTrusted = u"[Local machine]\\Root";
+
+// An .ico file holding one 16x16 icon of each colour, in order: each written by wx's own ICO
+// writer, their directory entries joined.
+void WriteIconFile(const fs::path& path, const std::vector<wxColour>& colours) {
+    std::string header(6, '\0'), entries, images;
+    header[2] = 1;
+    header[4] = static_cast<char>(colours.size());
+    const std::size_t dataStart = 6 + 16 * colours.size();
+    for (const wxColour& colour : colours) {
+        wxImage image(16, 16);
+        image.SetRGB(wxRect(0, 0, 16, 16), colour.Red(), colour.Green(), colour.Blue());
+        wxMemoryOutputStream out;
+        ASSERT_TRUE(image.SaveFile(out, wxBITMAP_TYPE_ICO));
+        std::string one(out.GetSize(), '\0');
+        out.CopyTo(one.data(), one.size());
+        std::string entry = one.substr(6, 16);
+        const std::uint32_t offset = static_cast<std::uint32_t>(dataStart + images.size());
+        for (int i = 0; i < 4; ++i)
+            entry[12 + i] = static_cast<char>((offset >> (8 * i)) & 0xFF);
+        entries += entry;
+        images += one.substr(22);
+    }
+    qv::test::WriteFileBytes(path, header + entries + images);
+}
 
 void Click(wxWindow& window, int id) {
     wxWindow* button = window.FindWindow(id);
@@ -127,6 +167,12 @@ protected:
         ExpectDialog(wxID_NONE);
         SendMenuCommand(*m_frame, ToWxId(command));
         EXPECT_TRUE(ran);
+    }
+    fs::path IconFile() {
+        const fs::path path = m_dir / "tools.ico";
+        if (!fs::exists(path))
+            WriteIconFile(path, {*wxRED, *wxGREEN, *wxBLUE});
+        return path;
     }
     std::vector<int> CertificateButtonIds() const {
         std::vector<int> ids;
@@ -263,8 +309,29 @@ TEST_F(OptionsWindow, ToolsSetupEditsANewToolAndOkSavesIt) {
             ExpectDialog(wxID_CANCEL);
             Click(*page, id);
             ASSERT_EQ(SeenDialogs().size(), seen + 1) << id;
-            EXPECT_EQ(SeenDialogs().back().title, u"Select icon") << id;
+            EXPECT_EQ(SeenDialogs().back().title, u"Change Icon") << id;
         }
+        // The third icon of a file of three: the chooser shows them all, the tool takes its index
+        // and the button shows that icon.
+        ExpectDialog(wxID_NONE);
+        wxTheApp->CallAfter([this] {
+            auto* chooser = dynamic_cast<CIconDialog*>(ShownDialog());
+            ASSERT_NE(chooser, nullptr);
+            chooser->SetChoice(wxString::FromUTF8(IconFile().string()), 2);
+            Pump(50ms);
+            SaveScreenshot("icon-chooser");
+            chooser->EndModal(wxID_OK);
+        });
+        Click(*page, optdlg::kToolSetIcon);
+        const wxImage shown =
+            dynamic_cast<wxBitmapButton*>(page->FindWindow(optdlg::kToolIcon))->GetBitmap().ConvertToImage();
+        ASSERT_TRUE(shown.IsOk());
+        // The third icon (blue), not the first (red).
+        const int x = shown.GetWidth() / 2, y = shown.GetHeight() / 2;
+        EXPECT_LT(shown.GetRed(x, y), 40)
+            << int(shown.GetRed(x, y)) << "," << int(shown.GetGreen(x, y)) << "," << int(shown.GetBlue(x, y));
+        EXPECT_LT(shown.GetGreen(x, y), 40);
+        EXPECT_GT(shown.GetBlue(x, y), 200);
         Pump(50ms);
         SaveScreenshot("tools-page");
         Click(sheet, wxID_OK);
@@ -274,7 +341,8 @@ TEST_F(OptionsWindow, ToolsSetupEditsANewToolAndOkSavesIt) {
     EXPECT_EQ(m_tools.m_list[0].m_Type, CTool::XSL);
     EXPECT_EQ(m_tools.m_list[0].m_XSL, u"/tmp/t.xsl");
     EXPECT_EQ(m_tools.m_list[0].m_XSLOutput, u"/out/$(CurrentFolder)");
-    EXPECT_EQ(m_tools.m_list[0].m_IconFile, u"");
+    EXPECT_EQ(m_tools.m_list[0].m_IconFile, qv::test::U16Path(IconFile()));
+    EXPECT_EQ(m_tools.m_list[0].m_IconIndex, 2);
     CToolsCollection stored;
     ASSERT_TRUE(LoadToolsList(stored));
     EXPECT_EQ(stored.m_list, m_tools.m_list);
@@ -394,6 +462,123 @@ TEST_F(OptionsWindow, CompactModeReachesTheDocumentsGrids) {
     ASSERT_NE(later, nullptr);
     EXPECT_TRUE(later->GetGridView()->GetGrid()->IsCompactMode()) << "a grid made afterwards";
     EXPECT_EQ(indent(later), later->GetGridView()->GetGrid()->GetRowHeight() / 2);
+}
+
+// The toolbars' buttons in the order the window shows them (0 a separator).
+std::vector<int> ToolIds(wxAuiToolBar* bar) {
+    std::vector<int> ids;
+    for (size_t i = 0; i < bar->GetToolCount(); ++i) {
+        const wxAuiToolBarItem* item = bar->FindToolByIndex(static_cast<int>(i));
+        ids.push_back(item->GetKind() == wxITEM_SEPARATOR ? kToolbarSeparator : FromWxId(item->GetId()));
+    }
+    return ids;
+}
+
+void Press(wxButton* button) {
+    ASSERT_TRUE(button->IsEnabled()) << button->GetLabel();
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+void SelectRow(wxListBox* list, int row) {
+    list->SetSelection(row);
+    wxCommandEvent event(wxEVT_LISTBOX, list->GetId());
+    event.SetEventObject(list);
+    event.SetInt(row);
+    list->GetEventHandler()->ProcessEvent(event);
+}
+
+// "Customize toolbars...": buttons taken off and moved on each toolbar show at once after OK,
+// are kept in the settings and come back in a window made at the next start; Reset gives the
+// program's layout back and keeps nothing.
+TEST_F(OptionsWindow, CustomizeToolbarsKeepsTheChosenButtonsAndTheirOrderForTheNextStart) {
+    const std::vector<int> tableMain = DefaultToolbarLayout(LToolbar::Main);
+    ASSERT_EQ(ToolIds(m_frame->GetMainToolbar()), tableMain);
+    ASSERT_EQ(tableMain[0], cmd::kFileNew);
+    ASSERT_EQ(tableMain[1], cmd::kFileOpen);
+    EXPECT_TRUE(CommandEnabled(*m_frame, ToWxId(cmd::kCustomizeToolbars)));
+    const auto run = [&](const std::function<void(LToolbarCustomizeDlg&)>& act) {
+        bool ran = false;
+        m_glue.GetToolbars().SetDialogHook([&](LToolbarCustomizeDlg& dialog) {
+            dialog.CallAfter([&] {
+                EXPECT_TRUE(RunUntil([&] { return dialog.IsShownOnScreen(); }));
+                act(dialog);
+                ran = true;
+                if (dialog.IsModal())
+                    dialog.EndModal(wxID_CANCEL);
+            });
+        });
+        ExpectDialog(wxID_NONE);
+        SendMenuCommand(*m_frame, ToWxId(cmd::kCustomizeToolbars));
+        EXPECT_TRUE(ran);
+    };
+    run([&](LToolbarCustomizeDlg& dialog) {
+        EXPECT_EQ(dialog.GetToolbar(), LToolbar::Main);
+        EXPECT_EQ(dialog.GetHiddenList()->GetCount(), 0u);
+        EXPECT_FALSE(dialog.GetResetButton()->IsEnabled());
+        // Save off; New one place down, after Open.
+        const int save = static_cast<int>(std::find(tableMain.begin(), tableMain.end(), cmd::kFileSave) -
+                                          tableMain.begin());
+        SelectRow(dialog.GetShownList(), save);
+        Press(dialog.GetRemoveButton());
+        EXPECT_EQ(dialog.GetHiddenList()->GetCount(), 1u);
+        SelectRow(dialog.GetShownList(), 0);
+        EXPECT_FALSE(dialog.GetUpButton()->IsEnabled());
+        Press(dialog.GetDownButton());
+        EXPECT_EQ(dialog.GetShownList()->GetSelection(), 1);
+        EXPECT_TRUE(dialog.GetResetButton()->IsEnabled());
+        // The Certificates toolbar without its settings button.
+        dialog.SelectToolbar(LToolbar::Certificates);
+        ASSERT_EQ(dialog.GetShownList()->GetCount(), 1u);
+        SelectRow(dialog.GetShownList(), 0);
+        Press(dialog.GetRemoveButton());
+        EXPECT_EQ(dialog.GetShownList()->GetCount(), 0u);
+        EXPECT_EQ(dialog.GetHiddenList()->GetCount(), 1u);
+        dialog.SelectToolbar(LToolbar::Main);
+        Pump(100ms);
+        SaveScreenshot("customize-toolbars");
+        Click(dialog, wxID_OK);
+    });
+    LToolbarLayout expected = tableMain;
+    expected.erase(std::find(expected.begin(), expected.end(), cmd::kFileSave));
+    std::swap(expected[0], expected[1]);
+    expected = CleanToolbarLayout(LToolbar::Main, expected);
+    EXPECT_EQ(ToolIds(m_frame->GetMainToolbar()), expected);
+    // The certificate buttons stay; the settings button is gone.
+    EXPECT_EQ(ToolIds(m_frame->GetCertificatesToolbar()), (std::vector<int>{32930, 32931}));
+    Pump(100ms);
+    SaveScreenshot("customized-toolbars");
+
+    // Kept in the settings' store at once; a window made from them shows the same toolbars.
+    LAppSettingsData next;
+    next.SetRegistryKey(kSettingsRegistryKey);
+    ASSERT_TRUE(next.Load());
+    EXPECT_EQ(ToolbarLayoutFromStore(LToolbar::Main, next.m_ToolbarMainButtons), expected);
+    EXPECT_EQ(ToolbarLayoutFromStore(LToolbar::Certificates, next.m_ToolbarCertificatesButtons),
+              LToolbarLayout{});
+    {
+        auto* frame = new CMainFrame(nullptr);
+        LAppToolbars toolbars(next);
+        toolbars.Attach(frame);
+        frame->RebuildCertificateButtons(m_certificates);
+        EXPECT_EQ(ToolIds(frame->GetMainToolbar()), expected);
+        EXPECT_EQ(ToolIds(frame->GetCertificatesToolbar()), (std::vector<int>{32930, 32931}));
+        toolbars.Attach(nullptr);
+        frame->Destroy();
+        Pump(50ms);
+    }
+
+    // Reset: the program's layout, nothing kept.
+    run([&](LToolbarCustomizeDlg& dialog) {
+        Press(dialog.GetResetButton());
+        EXPECT_FALSE(dialog.GetResetButton()->IsEnabled());
+        EXPECT_EQ(dialog.GetHiddenList()->GetCount(), 0u);
+        Click(dialog, wxID_OK);
+    });
+    EXPECT_EQ(ToolIds(m_frame->GetMainToolbar()), tableMain);
+    EXPECT_TRUE(m_settings.m_ToolbarMainButtons.empty());
+    EXPECT_FALSE(m_settings.m_ToolbarCertificatesButtons.empty()) << "the other toolbar stays as chosen";
 }
 
 } // namespace

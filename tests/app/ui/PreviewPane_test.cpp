@@ -168,6 +168,9 @@ protected:
     std::shared_ptr<LTransformXSL_Saxon> m_saxon;
     CToolsCollection m_tools;
     LCertificatesCollection m_certificates;
+    // Whether asking for the engine would wait for the Java start, and how often it was asked.
+    bool m_engineReady = true;
+    int m_engineAsks = 0;
     EngineRemaker m_app{{m_settings, m_colors, m_font, m_tools, m_certificates, m_extensions}, m_saxon};
     LAppGlue m_glue{LAppGlueContext{m_settings,
                                     m_extensions,
@@ -183,10 +186,15 @@ protected:
                                     nullptr,
                                     {},
                                     {},
-                                    [this]() -> std::shared_ptr<LXSLEngine> { return m_saxon; },
+                                    [this]() -> std::shared_ptr<LXSLEngine> {
+                                        ++m_engineAsks;
+                                        return m_saxon;
+                                    },
                                     &m_certificates,
                                     nullptr,
-                                    &m_app}};
+                                    &m_app,
+                                    nullptr,
+                                    [this] { return m_engineReady; }}};
     WxUiHooks m_hooks{[this] { return m_frame; }};
     qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
     CMainFrame* m_frame = nullptr;
@@ -328,6 +336,53 @@ TEST_F(PreviewPane, TheExampleFilesShowTheirPreviewOnceAssociated) {
     }
     EXPECT_TRUE(SeenDialogs().empty());
     SaveScreenshot("purchase-order");
+}
+
+TEST_F(PreviewPane, BeforeTheJavaStartEndedAPreviewWaitsForTheEngineWithoutAskingForIt) {
+    // As at the start: the window is up, the VM still coming (asking would wait for it).
+    m_engineReady = false;
+    Write("list.xsl", kStylesheet);
+    LQuorvinDocument* list = Open(Write("list.xml", "<list><item>one</item><item>two</item></list>\n"));
+    ASSERT_NE(list, nullptr);
+    // No stylesheet: decided without the engine.
+    EXPECT_EQ(m_engineAsks, 0);
+    EXPECT_EQ(m_glue.GetPreview().GetWaitingCount(), 0u);
+    EXPECT_FALSE(m_pane->IsUpdating());
+
+    list->SetAssociations({u"list.xsl", u"", u"", false});
+    Tool(cmd::kRefreshPreview);
+    EXPECT_EQ(m_engineAsks, 0);
+    EXPECT_EQ(m_glue.GetPreview().GetWaitingCount(), 1u);
+    EXPECT_FALSE(m_glue.GetPreview().GetRuns().IsRunning(list));
+    EXPECT_TRUE(m_pane->IsUpdating());
+    EXPECT_FALSE(WebShown());
+    SaveScreenshot("waiting-for-engine");
+
+    // A waiting document that closes is forgotten; the engine not yet there starts nothing.
+    LQuorvinDocument* other = Open(Write("other.xml", "<list><item>three</item></list>\n"));
+    ASSERT_NE(other, nullptr);
+    other->SetAssociations({u"list.xsl", u"", u"", false});
+    Tool(cmd::kRefreshPreview);
+    EXPECT_EQ(m_glue.GetPreview().GetWaitingCount(), 2u);
+    m_glue.GetPreview().OnXSLEngineReady();
+    EXPECT_EQ(m_glue.GetPreview().GetWaitingCount(), 2u);
+    ASSERT_TRUE(m_glue.GetDocuments().CloseDocument(other, true));
+    Pump(30ms);
+    EXPECT_EQ(m_glue.GetPreview().GetWaitingCount(), 1u);
+    EXPECT_EQ(m_pane->GetCurrentDocument(), list);
+    EXPECT_TRUE(m_pane->IsUpdating());
+
+    // The engine is there: the waiting preview runs and shows as a refresh would have.
+    m_engineReady = true;
+    m_glue.GetPreview().OnXSLEngineReady();
+    EXPECT_EQ(m_glue.GetPreview().GetWaitingCount(), 0u);
+    EXPECT_GT(m_engineAsks, 0);
+    ASSERT_TRUE(WaitForRuns());
+    EXPECT_FALSE(m_pane->IsUpdating());
+    EXPECT_NE(ShownText("TWO").find("ONE"), std::string::npos);
+    EXPECT_TRUE(WebShown());
+    EXPECT_TRUE(SeenDialogs().empty());
+    SaveScreenshot("engine-ready");
 }
 
 TEST_F(PreviewPane, ASlowStylesheetRunsWhileTheWindowGoesOnAndTheNewestRefreshWins) {

@@ -17,6 +17,7 @@
 #include "app/core/SchemaTools.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
+#include "app/ui/DesktopOpen.h"
 #include "app/ui/LAppGlue.h"
 #include "app/ui/LNotificationHub.h"
 #include "app/ui/QuorvinQuickBatchDlg.h"
@@ -279,6 +280,21 @@ TEST_F(SchemaBatchWindow, DocumentationOfSelectedSchemasAndOfAFolder) {
     const std::string page = qv::test::ReadFileBytes(m_dir / "shown/a.html");
     EXPECT_NE(page.find("urn:a"), std::string::npos);
 
+    // No program could show the page: said so, as Help > Contents does.
+    fs::remove(m_dir / "shown/a.html");
+    m_glue.GetSchemaTools().SetOpener([](const std::u16string&) { return false; });
+    Select({"a.xsd"});
+    ExpectDialog(wxID_OK);
+    SendMenuCommand(*m_frame, ToWxId(cmd::kGenerateSchemaDoc));
+    ASSERT_EQ(SeenDialogs().size(), 2u);
+    EXPECT_EQ(SeenDialogs()[1].message,
+              OpenFailedMessage(u"the schema documentation", U16Path(m_dir / "shown/a.html")));
+    EXPECT_TRUE(fs::exists(m_dir / "shown/a.html"));
+    m_glue.GetSchemaTools().SetOpener([this](const std::u16string& path) {
+        m_opened.push_back(path);
+        return true;
+    });
+
     // Its page exists now: the save dialog comes, and Cancel leaves the page as it is.
     WriteFileBytes(m_dir / "shown/a.html", "mine");
     Select({"a.xsd"});
@@ -304,9 +320,9 @@ TEST_F(SchemaBatchWindow, DocumentationOfSelectedSchemasAndOfAFolder) {
     ExpectDialog(wxID_NONE);
     ExpectDialog(wxID_OK);
     SendMenuCommand(*m_frame, ToWxId(cmd::kGenerateSchemaDoc));
-    ASSERT_EQ(SeenDialogs().size(), 4u);
-    EXPECT_EQ(SeenDialogs()[2].title, u"Generate Schema documentation");
-    const std::u16string& done = SeenDialogs()[3].message;
+    ASSERT_EQ(SeenDialogs().size(), 5u);
+    EXPECT_EQ(SeenDialogs()[3].title, u"Generate Schema documentation");
+    const std::u16string& done = SeenDialogs()[4].message;
     EXPECT_EQ(done.rfind(u"Generation of Schema documentation is complete!\n\n1 documented, 1 failed:\n", 0),
               0u)
         << qv::U8(done);

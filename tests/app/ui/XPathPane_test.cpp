@@ -4,6 +4,7 @@
 // Pointer rows, no Java runtime, Copy XPath, Pretty-print, and the Create XML from Schema dialog.
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/stc/stc.h>
 #include <wx/textctrl.h>
@@ -181,6 +182,34 @@ TEST_F(XPathPane, EvaluatesOnTypingAndARowClickSelectsTheStartTag) {
     ASSERT_EQ(Rows().size(), 2u);
     EXPECT_EQ(Rows()[1].rfind("Error: ", 0), 0u) << Rows()[1];
     EXPECT_EQ(m_pane->GetResults().m_rows[1].m_errorType, u"XPST0003");
+}
+
+// An evaluation that would never end: Stop (enabled only meanwhile) ends it with a row saying
+// so, and closing the pane's worker (as the window's end does) ends the next one.
+TEST_F(XPathPane, StopEndsAnEvaluationThatWouldNotEnd) {
+    ASSERT_NE(Open("books.xml", kBooks), nullptr);
+    wxButton* stop = m_pane->GetStopButton();
+    Pump(50ms);
+    EXPECT_FALSE(stop->IsEnabled());
+    m_pane->SetLastChoice(cmd::kEvaluateXPath);
+    m_pane->SetExpression(u"sum(for $i in 1 to 1000000000, $j in 1 to 1000000000 return $j)");
+    SendMenuCommand(*m_frame, ToWxId(cmd::kEvaluateXPath));
+    ASSERT_TRUE(RunUntil([&] { return stop->IsEnabled(); }));
+    SaveScreenshot("evaluating");
+    wxUIActionSimulator input;
+    input.MouseMove(stop->ClientToScreen(wxPoint(stop->GetSize().x / 2, stop->GetSize().y / 2)));
+    input.MouseClick();
+    ASSERT_TRUE(WaitForRows());
+    EXPECT_EQ(Rows(),
+              (std::vector<std::string>{"Info: Context: Document", "Error: The evaluation was stopped."}));
+    ASSERT_TRUE(RunUntil([&] { return !stop->IsEnabled(); }));
+    Pump(50ms); // the disabled button painted
+    SaveScreenshot("stopped");
+
+    SendMenuCommand(*m_frame, ToWxId(cmd::kEvaluateXPath));
+    ASSERT_TRUE(RunUntil([&] { return m_glue.GetXPath().IsEvaluating(); }));
+    m_glue.GetXPath().Attach(nullptr);
+    EXPECT_FALSE(m_glue.GetXPath().IsEvaluating());
 }
 
 // The text view's own XPath services, with carets after non-ASCII text.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "editor/core/DocumentChecks.h"
+#include "engine/results/LValidateResult.h"
 #include "engine/results/LValidateResults.h"
 #include "platform/Utf.h"
 #include "tests/support/XercesTestEnv.h"
@@ -80,6 +81,69 @@ TEST(DocumentChecks, TheCheckOfEachCommandKindViewAndAssociation) {
         EXPECT_EQ(plan.item.m_useCachedGrammars, c.cachedGrammars) << c.what;
         EXPECT_EQ(plan.item.m_externalSchema, c.schema) << c.what;
     }
+}
+
+// F8 on a JSON document validates it as JSON, never as XML; the large-file view checks the syntax
+// of its file on its own (through the view, which runs it on a worker).
+TEST(DocumentChecks, F8OnAJSONDocumentIsAJSONCheck) {
+    const LFileAssociation none;
+    const LFileAssociation schemaAssigned{u"", u"", u"/s/order.schema.json", false};
+    const LFileAssociation markedSchema{u"", u"", u"", true};
+    struct Case {
+        const char* what;
+        LContentFormat format;
+        LViewKind view;
+        LFileAssociation associations;
+        bool jsonLD;
+        R runner;
+        bool byView;
+        std::u16string schema;
+    };
+    const Case cases[] = {
+        {"JSON with its schema", LContentFormat::JSON, LViewKind::Text, schemaAssigned, false, R::JSONSchema,
+         false, u"/s/order.schema.json"},
+        {"JSON in the grid", LContentFormat::JSON, LViewKind::Grid, schemaAssigned, false, R::JSONSchema,
+         false, u"/s/order.schema.json"},
+        {"a JSON schema: against its meta-schema", LContentFormat::JSON, LViewKind::Text, markedSchema, false,
+         R::JSONSchemaOfSchema, false, u""},
+        {"JSON-LD: the setting's schema", LContentFormat::JSON, LViewKind::Text, none, true, R::JSONSchema,
+         false, u"/s/jsonld.json"},
+        {"JSON without a schema: its syntax", LContentFormat::JSON, LViewKind::Text, none, false,
+         R::JSONSyntax, false, u""},
+        {"large JSON file: the file's syntax, by the view", LContentFormat::JSON, LViewKind::LargeFile,
+         schemaAssigned, false, R::JSONSyntax, true, u""},
+        {"XML stays XML", LContentFormat::XML, LViewKind::Text, schemaAssigned, false, R::XMLValidate, true,
+         u""},
+        {"other text stays XML", LContentFormat::Other, LViewKind::Text, none, false, R::XMLValidate, true,
+         u""},
+    };
+    for (const Case& c : cases) {
+        LDocumentCheckInput input;
+        input.kind = K::Validate;
+        input.viewKind = c.view;
+        input.contentFormat = c.format;
+        input.checkPath = u"/d/a.json";
+        input.associations = c.associations;
+        input.extensionIsJSONLD = c.jsonLD;
+        input.jsonLDSchema = u"/s/jsonld.json";
+        const LDocumentCheckPlan plan = PlanDocumentCheck(input);
+        EXPECT_EQ(plan.runner, c.runner) << c.what;
+        EXPECT_EQ(plan.byView, c.byView) << c.what;
+        EXPECT_EQ(plan.item.m_externalSchema, c.schema) << c.what;
+    }
+    LDocumentCheckInput f10;
+    f10.kind = K::JSONSyntax;
+    f10.viewKind = LViewKind::LargeFile;
+    EXPECT_TRUE(PlanDocumentCheck(f10).byView) << "F10 in the large-file view runs through the view";
+
+    // The file's check says that it read the file.
+    auto results = NoteJSONCheckOfFile(std::make_unique<LValidateResults>());
+    ASSERT_NE(results, nullptr);
+    ASSERT_EQ(results->GetCount(), 1u);
+    EXPECT_EQ(results->GetResult(0)->m_type, kResultMessage);
+    EXPECT_EQ(results->GetResult(0)->m_description,
+              u"Well-formed check used current file content as JSON input.");
+    EXPECT_EQ(NoteJSONCheckOfFile(nullptr), nullptr);
 }
 
 // The checks of a text as the document hands it over: the messages name the text's path and

@@ -397,8 +397,16 @@ TEST(FindReplace, EnablingTable) {
         {"editor, empty find text", {LFindPage::Editor, true, true, false, false}, "0000011111"},
         {"editor, large-file view", {LFindPage::Editor, false, true, true, false}, "1100011111"},
         {"editor, large-file view editing", {LFindPage::Editor, false, true, true, true}, "1111111111"},
-        {"large file viewer", {LFindPage::LargeFileViewer, false, false, false, false}, "1100010000"},
-        {"large file viewer, empty", {LFindPage::LargeFileViewer, true, false, false, false}, "1100010000"},
+        {"editor without a document: only the options",
+         {LFindPage::Editor, false, false, false, false},
+         "0000011100"},
+        {"large file viewer", {LFindPage::LargeFileViewer, false, false, false, false, true}, "1100010000"},
+        {"large file viewer, empty",
+         {LFindPage::LargeFileViewer, true, false, false, false, true},
+         "1100010000"},
+        {"large file viewer without a file",
+         {LFindPage::LargeFileViewer, false, false, false, false, false},
+         "0000010000"},
         {"explorer or reports", {LFindPage::Other, false, true, false, false}, "0000000000"},
     };
     for (const Case& c : cases) {

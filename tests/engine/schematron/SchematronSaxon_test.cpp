@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/schematron/LSchematronSettings.h"
 #include "engine/schematron/LSchematron_XSLEngine.h"
@@ -216,6 +217,81 @@ TEST_F(SchematronSaxon, FileAtTheTemporaryPathIsLeftAlone) {
     EXPECT_TRUE(results->m_valid);
     EXPECT_FALSE(fs::exists(m_dir / "target.txt"));
     EXPECT_TRUE(fs::is_symlink(m_dir / "_xsl_order.sch"));
+}
+
+// Forwards to Saxon and notes, at every call, the files beside the schema whose name starts with
+// "_xsl_": a run that wrote one would leave it there when it is killed.
+class FolderWatchingEngine : public LXSLEngine {
+public:
+    FolderWatchingEngine(LXSLEngine& engine, fs::path folder)
+        : m_engine(engine), m_folder(std::move(folder)) {}
+    bool TransformFile(const std::u16string& s, const std::u16string& i, const std::u16string& o,
+                       LXSLMessageList& m) override {
+        Look();
+        return m_engine.TransformFile(s, i, o, m);
+    }
+    bool TransformFileToString(const std::u16string& s, const std::u16string& i, std::u16string& r,
+                               LXSLMessageList& m) override {
+        Look();
+        return m_engine.TransformFileToString(s, i, r, m);
+    }
+    bool TransformStringToString(const std::u16string& s, const std::u16string& i, std::u16string& r,
+                                 LXSLMessageList& m) override {
+        Look();
+        return m_engine.TransformStringToString(s, i, r, m);
+    }
+    bool TransformFileWithStylesheetText(const std::u16string& s, const std::u16string& b,
+                                         const std::u16string& i, std::u16string& r,
+                                         LXSLMessageList& m) override {
+        Look();
+        return m_engine.TransformFileWithStylesheetText(s, b, i, r, m);
+    }
+    bool TransformStringWithStylesheetText(const std::u16string& s, const std::u16string& b,
+                                           const std::u16string& i, const std::u16string& ib,
+                                           std::u16string& r, LXSLMessageList& m) override {
+        Look();
+        return m_engine.TransformStringWithStylesheetText(s, b, i, ib, r, m);
+    }
+    bool TransformStringWithStylesheetTextToFile(const std::u16string& s, const std::u16string& b,
+                                                 const std::u16string& i, const std::u16string& ib,
+                                                 const std::u16string& o, LXSLMessageList& m) override {
+        Look();
+        return m_engine.TransformStringWithStylesheetTextToFile(s, b, i, ib, o, m);
+    }
+    std::vector<std::string> m_seen;
+
+private:
+    void Look() {
+        for (const auto& entry : fs::directory_iterator(m_folder))
+            if (entry.path().filename().string().rfind("_xsl_", 0) == 0)
+                m_seen.push_back(entry.path().filename().string());
+    }
+    LXSLEngine& m_engine;
+    fs::path m_folder;
+};
+
+// From disk, the validation stylesheet resolves its relative references from the schema's folder
+// as before, but nothing is written there: a run that is killed leaves nothing behind.
+TEST_F(SchematronSaxon, FromDiskNothingIsWrittenBesideTheSchema) {
+    qv::test::WriteFileBytes(m_dir / "codes.xml", "<codes><code>a</code></codes>");
+    qv::test::WriteFileBytes(
+        m_dir / "lookup.sch",
+        R"(<schema xmlns="http://purl.oclc.org/dsdl/schematron" queryBinding="xslt2"><pattern>)"
+        R"(<rule context="item"><assert test=". = document('codes.xml')//code">Unknown code <value-of select="."/>.</assert>)"
+        R"(</rule></pattern></schema>)");
+    qv::test::WriteFileBytes(m_dir / "items.xml", "<items><item>a</item><item>b</item></items>");
+    m_settings.m_transformFromDisk = true;
+    FolderWatchingEngine watching(*m_saxon, m_dir.path());
+    LSchematron_XSLEngine engine(&watching, &m_settings);
+    engine.m_writeTemporaryStylesheet = true;
+    engine.SetSchema(Path("lookup.sch"), true);
+    LXMLInfo info;
+    ScanXMLInfo(nullptr, Path("lookup.sch"), info, m_settings.m_piName.c_str(), false);
+    engine.SelectSkeletonXSL(info);
+    auto results = Check(engine, "items.xml");
+    ASSERT_TRUE(results);
+    EXPECT_EQ(Describe(*results), "2|/items/item[2]|Unknown code b.\n") << U8(results->m_generalMessage);
+    EXPECT_EQ(watching.m_seen, std::vector<std::string>());
 }
 
 TEST_F(SchematronSaxon, ReusedCompiledStylesheet) {

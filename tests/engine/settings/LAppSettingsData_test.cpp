@@ -138,6 +138,8 @@ const ValueRow kValues[] = {
     {u"ExplorerLastFolder", "text", "", "/home/u/Documents"},
     {u"ExplorerColumnArray", "intlist", "", "2|0|1"},
     {u"ExplorerColumnWidths", "intlist", "", "120|-1|300"},
+    {u"ToolbarMainButtons", "intlist", "", "1|33003|0|32802"},
+    {u"ToolbarCertificatesButtons", "intlist", "", "1"},
     {u"CheckForUpdates", "bool", "true", "false"},
     {u"FeedbackDlgShown", "bool", "false", "true"},
     {u"CheckDate", "time", "0", "1700000000"},
@@ -182,7 +184,7 @@ TEST_F(SettingsRecordTest, EveryValueHasItsKindDefaultAndRoundTripsThroughTheHiv
     }
     EXPECT_EQ(fields.size() - lists, 63u);
     EXPECT_EQ(texts, 28);
-    EXPECT_EQ(lists, 5);
+    EXPECT_EQ(lists, 7);
 
     LAppSettingsData saved;
     saved.m_RegistryKey = kKey;

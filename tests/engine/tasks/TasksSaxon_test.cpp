@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 
+#include <sys/stat.h>
+
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/dom/DOMNodeList.hpp>
@@ -173,4 +175,49 @@ TEST_F(TasksSaxon, SchemaDocumentationOfSomethingElse) {
     task.m_schema = U16Path(m_dir / "missing.xsd");
     EXPECT_FALSE(task.Run());
     EXPECT_EQ(U8(task.m_message), "Unable to create source from " + (m_dir / "missing.xsd").string());
+}
+
+// An output the run depends on is refused before the stylesheet runs, as a batch log is: its own
+// stylesheet (also through a link), the task file, a FIFO; the file stays as it was.
+TEST_F(TasksSaxon, OutputsThatWouldHarmAFileAreRefused) {
+    const std::string stylesheet =
+        "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+        "<xsl:template match='/'><copied/></xsl:template></xsl:stylesheet>";
+    qv::test::WriteFileBytes(m_dir / "in.xml", "<a/>");
+    qv::test::WriteFileBytes(m_dir / "style.xsl", stylesheet);
+    qv::test::WriteFileBytes(m_dir / "task.xml", "<task type='transformxsl'/>");
+    fs::create_symlink(m_dir / "style.xsl", m_dir / "link.xsl");
+    ASSERT_EQ(mkfifo((m_dir / "fifo").c_str(), 0600), 0);
+    const struct {
+        const char* output;
+        const char* reason;
+    } cases[] = {
+        {"style.xsl", "it is the transformation's stylesheet"},
+        {"link.xsl", "it is the transformation's stylesheet"},
+        {"task.xml", "it is the task file"},
+        {"fifo", "not a regular file: a FIFO"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        LTaskElementXSLTransformation task;
+        task.m_engine = m_saxon.get();
+        task.m_input = U16Path(m_dir / "in.xml");
+        task.m_stylesheet = U16Path(m_dir / "style.xsl");
+        task.m_output = U16Path(m_dir / c.output);
+        task.GuardFile(U16Path(m_dir / "task.xml"), u"it is the task file");
+        EXPECT_FALSE(task.Run());
+        EXPECT_EQ(U8(task.m_message),
+                  "Unable to write output file to " + (m_dir / c.output).string() + "\nReason: " + c.reason);
+        EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "style.xsl"), stylesheet);
+        EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "task.xml"), "<task type='transformxsl'/>");
+        EXPECT_TRUE(fs::is_fifo(m_dir / "fifo"));
+    }
+    // Any other output is written.
+    LTaskElementXSLTransformation task;
+    task.m_engine = m_saxon.get();
+    task.m_input = U16Path(m_dir / "in.xml");
+    task.m_stylesheet = U16Path(m_dir / "style.xsl");
+    task.m_output = U16Path(m_dir / "out.xml");
+    EXPECT_TRUE(task.Run()) << U8(task.m_message);
+    EXPECT_NE(qv::test::ReadFileBytes(m_dir / "out.xml").find("<copied/>"), std::string::npos);
 }

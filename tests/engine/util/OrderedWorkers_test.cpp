@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/OrderedWorkers.h"
+#include "engine/util/OrderedWorkers.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -4,6 +4,9 @@
 // more than a limit, so the results held at any time are bounded, not by the number of items.
 #pragma once
 
+#include <sched.h>
+
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -13,6 +16,14 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+// The cores this process may run on (at least one): a worker for each.
+inline unsigned UsableCores() {
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof(set), &set) == 0)
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    return 1;
+}
 
 // What a run may hold back: at most `window` items ahead of the delivery, and no new item is
 // started while the results waiting weigh more than maxWeight (by the caller's measure).

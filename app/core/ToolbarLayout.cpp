@@ -1,0 +1,141 @@
+#include "app/core/ToolbarLayout.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::int32_t kStoreFormat = 1;
+
+std::size_t Slot(LToolbar which) {
+    return which == LToolbar::Certificates ? 1 : 0;
+}
+
+bool Contains(const std::vector<int>& list, int id) {
+    return std::find(list.begin(), list.end(), id) != list.end();
+}
+
+} // namespace
+
+std::vector<int> ToolbarCommands(LToolbar which) {
+    std::vector<int> ids;
+    for (const LCommandInfo& info : GetCommandTable())
+        if (info.toolbar == which && which != LToolbar::None)
+            ids.push_back(info.id);
+    return ids;
+}
+
+LToolbarLayout DefaultToolbarLayout(LToolbar which) {
+    LToolbarLayout layout;
+    for (const LCommandInfo& info : GetCommandTable()) {
+        if (info.toolbar != which || which == LToolbar::None)
+            continue;
+        if (info.separatorBefore && !layout.empty())
+            layout.push_back(kToolbarSeparator);
+        layout.push_back(info.id);
+    }
+    return layout;
+}
+
+LToolbarLayout CleanToolbarLayout(LToolbar which, const LToolbarLayout& layout) {
+    const std::vector<int> allowed = ToolbarCommands(which);
+    LToolbarLayout clean;
+    for (int id : layout) {
+        if (id == kToolbarSeparator) {
+            if (!clean.empty() && clean.back() != kToolbarSeparator)
+                clean.push_back(id);
+        } else if (Contains(allowed, id) && !Contains(clean, id)) {
+            clean.push_back(id);
+        }
+    }
+    while (!clean.empty() && clean.back() == kToolbarSeparator)
+        clean.pop_back();
+    return clean;
+}
+
+std::vector<std::int32_t> ToolbarLayoutToStore(LToolbar which, const LToolbarLayout& layout) {
+    const LToolbarLayout clean = CleanToolbarLayout(which, layout);
+    if (clean == DefaultToolbarLayout(which))
+        return {};
+    std::vector<std::int32_t> stored{kStoreFormat};
+    stored.insert(stored.end(), clean.begin(), clean.end());
+    return stored;
+}
+
+LToolbarLayout ToolbarLayoutFromStore(LToolbar which, const std::vector<std::int32_t>& stored) {
+    if (stored.empty() || stored.front() != kStoreFormat)
+        return DefaultToolbarLayout(which);
+    return CleanToolbarLayout(which, LToolbarLayout(stored.begin() + 1, stored.end()));
+}
+
+LToolbarCustomization::LToolbarCustomization(const LToolbarLayout& main, const LToolbarLayout& certificates)
+    : m_layouts{CleanToolbarLayout(LToolbar::Main, main),
+                CleanToolbarLayout(LToolbar::Certificates, certificates)} {}
+
+const LToolbarLayout& LToolbarCustomization::Layout(LToolbar which) const {
+    return m_layouts[Slot(which)];
+}
+
+LToolbarLayout& LToolbarCustomization::Edited(LToolbar which) {
+    return m_layouts[Slot(which)];
+}
+
+std::vector<int> LToolbarCustomization::Hidden(LToolbar which) const {
+    std::vector<int> hidden;
+    for (int id : ToolbarCommands(which))
+        if (!Contains(Layout(which), id))
+            hidden.push_back(id);
+    return hidden;
+}
+
+bool LToolbarCustomization::Show(LToolbar which, int commandId, std::size_t index) {
+    if (!Contains(Hidden(which), commandId))
+        return false;
+    LToolbarLayout& layout = Edited(which);
+    layout.insert(layout.begin() + static_cast<std::ptrdiff_t>(std::min(index, layout.size())), commandId);
+    return true;
+}
+
+bool LToolbarCustomization::AddSeparator(LToolbar which, std::size_t index) {
+    LToolbarLayout& layout = Edited(which);
+    if (index == 0 || index >= layout.size() || layout[index] == kToolbarSeparator ||
+        layout[index - 1] == kToolbarSeparator)
+        return false;
+    layout.insert(layout.begin() + static_cast<std::ptrdiff_t>(index), kToolbarSeparator);
+    return true;
+}
+
+bool LToolbarCustomization::Remove(LToolbar which, std::size_t index) {
+    LToolbarLayout& layout = Edited(which);
+    if (index >= layout.size())
+        return false;
+    layout.erase(layout.begin() + static_cast<std::ptrdiff_t>(index));
+    layout = CleanToolbarLayout(which, layout);
+    return true;
+}
+
+bool LToolbarCustomization::Move(LToolbar which, std::size_t index, int step) {
+    LToolbarLayout& layout = Edited(which);
+    if (index >= layout.size() || (step != -1 && step != 1))
+        return false;
+    if ((step < 0 && index == 0) || (step > 0 && index + 1 >= layout.size()))
+        return false;
+    const std::size_t other = step < 0 ? index - 1 : index + 1;
+    LToolbarLayout moved = layout;
+    std::swap(moved[index], moved[other]);
+    // A separator may not end up at an end or beside another.
+    if (moved.front() == kToolbarSeparator || moved.back() == kToolbarSeparator)
+        return false;
+    for (std::size_t i = 1; i < moved.size(); ++i)
+        if (moved[i] == kToolbarSeparator && moved[i - 1] == kToolbarSeparator)
+            return false;
+    layout = std::move(moved);
+    return true;
+}
+
+void LToolbarCustomization::Reset(LToolbar which) {
+    Edited(which) = DefaultToolbarLayout(which);
+}
+
+bool LToolbarCustomization::IsDefault(LToolbar which) const {
+    return Layout(which) == DefaultToolbarLayout(which);
+}

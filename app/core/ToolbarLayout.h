@@ -1,0 +1,63 @@
+// "Customize toolbars...": which buttons each toolbar shows and in what order. A layout is a list
+// of command numbers, kToolbarSeparator standing for a separator; the command table's rows of a
+// toolbar are the buttons it can show, and their order (with the separators the rows ask for)
+// is its layout until the user changes it. The layouts are kept in the settings.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "app/core/AppCommands.h"
+
+namespace cmd {
+inline constexpr int kCustomizeToolbars = 33041;
+} // namespace cmd
+
+using LToolbarLayout = std::vector<int>;
+inline constexpr int kToolbarSeparator = 0;
+
+// The toolbars a user can customise, in the dialog's order.
+inline constexpr std::array<LToolbar, 2> kCustomizableToolbars = {LToolbar::Main, LToolbar::Certificates};
+
+// Every button the toolbar can show, in table order.
+std::vector<int> ToolbarCommands(LToolbar which);
+// The table's layout of the toolbar.
+LToolbarLayout DefaultToolbarLayout(LToolbar which);
+// A layout made sound: commands the toolbar cannot show and repeats go, and a separator stands
+// neither first, last nor beside another.
+LToolbarLayout CleanToolbarLayout(LToolbar which, const LToolbarLayout& layout);
+
+// The settings' form of a layout: empty while the toolbar shows the table's layout, else the
+// format number 1 followed by the layout (so that a toolbar without any button is kept as such).
+std::vector<std::int32_t> ToolbarLayoutToStore(LToolbar which, const LToolbarLayout& layout);
+// The layout of the settings' form; the table's for an empty or unknown form.
+LToolbarLayout ToolbarLayoutFromStore(LToolbar which, const std::vector<std::int32_t>& stored);
+
+// The dialog's model: the layouts being edited.
+class LToolbarCustomization {
+public:
+    // Each toolbar starts from the layout given (cleaned).
+    LToolbarCustomization(const LToolbarLayout& main, const LToolbarLayout& certificates);
+
+    const LToolbarLayout& Layout(LToolbar which) const;
+    // The buttons the toolbar can show that it does not, in table order.
+    std::vector<int> Hidden(LToolbar which) const;
+
+    // Shows a hidden button before the entry at index (at the end for an index past it).
+    bool Show(LToolbar which, int commandId, std::size_t index);
+    // A separator before the entry at index, unless one would stand first, last or doubled.
+    bool AddSeparator(LToolbar which, std::size_t index);
+    // Takes the entry at index off the toolbar (a separator left alone at an end goes with it).
+    bool Remove(LToolbar which, std::size_t index);
+    // Moves the entry at index one place up (-1) or down (+1).
+    bool Move(LToolbar which, std::size_t index, int step);
+    // The table's layout again.
+    void Reset(LToolbar which);
+    bool IsDefault(LToolbar which) const;
+
+private:
+    LToolbarLayout& Edited(LToolbar which);
+    std::array<LToolbarLayout, 2> m_layouts;
+};

@@ -1,0 +1,104 @@
+// "Customize toolbars" without a window: the toolbars' buttons and layouts from the command
+// table, layouts read back from the settings made sound, and the dialog's edits.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "app/core/AppCommands.h"
+#include "app/core/DocumentCommands.h"
+#include "app/core/EditorViewCommands.h"
+#include "app/core/ExplorerCommandIds.h"
+#include "app/core/ToolbarLayout.h"
+
+namespace {
+
+constexpr int S = kToolbarSeparator;
+constexpr LToolbar kMain = LToolbar::Main;
+
+TEST(ToolbarLayout, TheTablesButtonsAndLayout) {
+    const LToolbarLayout main = DefaultToolbarLayout(kMain);
+    // New, Open, Save first; the rows' separators between the groups; Give Feedback last.
+    ASSERT_GE(main.size(), 4u);
+    EXPECT_EQ(main[0], cmd::kFileNew);
+    EXPECT_EQ(main.back(), cmd::kGiveFeedback);
+    EXPECT_NE(main.front(), S);
+    EXPECT_EQ(main[main.size() - 2], S) << "Give Feedback stands apart";
+    std::vector<int> buttons;
+    for (int id : main)
+        if (id != S)
+            buttons.push_back(id);
+    EXPECT_EQ(buttons, ToolbarCommands(kMain));
+    EXPECT_EQ(DefaultToolbarLayout(LToolbar::Certificates), (LToolbarLayout{cmd::kCertificateSettings}));
+    EXPECT_TRUE(ToolbarCommands(LToolbar::None).empty());
+}
+
+TEST(ToolbarLayout, StoredLayoutsAreMadeSound) {
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> stored;
+        LToolbarLayout expected;
+    };
+    const Case cases[] = {
+        {"never customised", {}, DefaultToolbarLayout(kMain)},
+        {"another format", {2, cmd::kFileOpen}, DefaultToolbarLayout(kMain)},
+        {"no button at all", {1}, {}},
+        {"order kept", {1, cmd::kFileSave, S, cmd::kFileNew}, {cmd::kFileSave, S, cmd::kFileNew}},
+        {"unknown and foreign commands go",
+         {1, 4242, cmd::kFileOpen, cmd::kCertificateSettings},
+         {cmd::kFileOpen}},
+        {"repeats go", {1, cmd::kFileOpen, cmd::kFileOpen, cmd::kFileNew}, {cmd::kFileOpen, cmd::kFileNew}},
+        {"separators neither at the ends nor doubled",
+         {1, S, cmd::kFileOpen, S, S, cmd::kFileNew, S},
+         {cmd::kFileOpen, S, cmd::kFileNew}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ToolbarLayoutFromStore(kMain, c.stored), c.expected) << c.what;
+    // The table's layout is kept as nothing; any other with its format number, read back as it was.
+    EXPECT_TRUE(ToolbarLayoutToStore(kMain, DefaultToolbarLayout(kMain)).empty());
+    const LToolbarLayout mine{cmd::kFileSave, S, cmd::kSwitchToJSONSchemaView};
+    EXPECT_EQ(ToolbarLayoutToStore(kMain, mine),
+              (std::vector<std::int32_t>{1, cmd::kFileSave, S, cmd::kSwitchToJSONSchemaView}));
+    EXPECT_EQ(ToolbarLayoutFromStore(kMain, ToolbarLayoutToStore(kMain, mine)), mine);
+    EXPECT_EQ(ToolbarLayoutFromStore(kMain, ToolbarLayoutToStore(kMain, {})), LToolbarLayout{});
+}
+
+TEST(ToolbarLayout, TheDialogsEdits) {
+    LToolbarCustomization model({cmd::kFileNew, cmd::kFileOpen, S, cmd::kFileSave}, {});
+    EXPECT_TRUE(model.Layout(LToolbar::Certificates).empty());
+    const std::vector<int> hidden = model.Hidden(kMain);
+    EXPECT_EQ(hidden.size(), ToolbarCommands(kMain).size() - 3);
+    EXPECT_FALSE(model.Show(kMain, cmd::kFileOpen, 0)) << "already shown";
+    EXPECT_FALSE(model.Show(kMain, cmd::kCertificateSettings, 0)) << "another toolbar's";
+
+    EXPECT_TRUE(model.Show(kMain, cmd::kGiveFeedback, 1));
+    EXPECT_EQ(model.Layout(kMain),
+              (LToolbarLayout{cmd::kFileNew, cmd::kGiveFeedback, cmd::kFileOpen, S, cmd::kFileSave}));
+    EXPECT_TRUE(model.Show(kMain, cmd::kEditCopy, 99)); // past the end: at the end
+    EXPECT_EQ(model.Layout(kMain).back(), cmd::kEditCopy);
+
+    EXPECT_TRUE(model.Move(kMain, 0, 1));
+    EXPECT_EQ(model.Layout(kMain)[1], cmd::kFileNew);
+    EXPECT_FALSE(model.Move(kMain, 0, -1)) << "nothing above the first";
+    EXPECT_FALSE(model.Move(kMain, 5, 1)) << "nothing below the last";
+    EXPECT_FALSE(model.AddSeparator(kMain, 0)) << "not first";
+    EXPECT_FALSE(model.AddSeparator(kMain, 3)) << "not beside one";
+    EXPECT_FALSE(model.AddSeparator(kMain, 99)) << "not last";
+    EXPECT_TRUE(model.AddSeparator(kMain, 1));
+    EXPECT_EQ(model.Layout(kMain), (LToolbarLayout{cmd::kGiveFeedback, S, cmd::kFileNew, cmd::kFileOpen, S,
+                                                   cmd::kFileSave, cmd::kEditCopy}));
+    EXPECT_FALSE(model.Move(kMain, 0, 1)) << "the separator would stand first";
+
+    // Taking Open away leaves one separator between New and Save; taking the first button away
+    // takes the separator after it along.
+    EXPECT_TRUE(model.Remove(kMain, 3));
+    EXPECT_TRUE(model.Remove(kMain, 0));
+    EXPECT_EQ(model.Layout(kMain), (LToolbarLayout{cmd::kFileNew, S, cmd::kFileSave, cmd::kEditCopy}));
+    EXPECT_FALSE(model.Remove(kMain, 4));
+    EXPECT_FALSE(model.IsDefault(kMain));
+    model.Reset(kMain);
+    EXPECT_TRUE(model.IsDefault(kMain));
+    EXPECT_TRUE(model.Hidden(kMain).empty());
+}
+
+} // namespace
