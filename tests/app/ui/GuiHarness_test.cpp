@@ -2,6 +2,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <wx/filedlg.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
@@ -82,6 +83,28 @@ TEST_F(GuiHarness, AToolkitComplaintOnTheTestsStandardErrorFailsTheRun) {
         EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("toolkit complaints") != std::string::npos, c.exitCode != 0) << run.err;
     }
+}
+
+// A save dialog answered without being shown leaves its GTK chooser nothing to run later: the
+// timeout GTK arms when the dialog fills in the name would otherwise run on the chooser's
+// destroyed file list whenever the chooser outlives the dialog (held here as GTK's own unfinished
+// work holds it on a busy machine), with Gtk-CRITICALs about a tree view.
+TEST_F(GuiHarness, AFileChooserAnsweredUnshownLeavesNoTimeoutBehind) {
+    const auto pendingTimeout = [](GtkWidget* chooser) {
+        return g_main_context_find_source_by_funcs_user_data(nullptr, &g_timeout_funcs, chooser) != nullptr;
+    };
+    GtkWidget* chooser = nullptr;
+    {
+        wxFileDialog dialog(nullptr, "Save signed file as...", wxString(), "a_signed.xml", "*.*", wxFD_SAVE);
+        chooser = FindFileChooserWidget(dialog.GetHandle());
+        ASSERT_NE(chooser, nullptr);
+        ASSERT_TRUE(pendingTimeout(chooser)); // what the harness answers for
+        g_object_ref(chooser);
+        ExpectDialog(wxID_CANCEL);
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    }
+    EXPECT_FALSE(pendingTimeout(chooser));
+    g_object_unref(chooser);
 }
 
 // Runs in a child process by the watchdog test only.

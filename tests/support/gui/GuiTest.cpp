@@ -177,6 +177,23 @@ wxString ReadClipboardText() {
     return data.GetText();
 }
 
+GtkWidget* FindFileChooserWidget(GtkWidget* widget) {
+    if (!widget || GTK_IS_FILE_CHOOSER_WIDGET(widget))
+        return widget;
+    GtkWidget* found = nullptr;
+    // forall: a dialog's own inner parts too
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(
+            GTK_CONTAINER(widget),
+            [](GtkWidget* child, gpointer data) {
+                auto* slot = static_cast<GtkWidget**>(data);
+                if (!*slot)
+                    *slot = FindFileChooserWidget(child);
+            },
+            &found);
+    return found;
+}
+
 fs::path ArtifactsFolder() {
     const char* folder = std::getenv("QV_GUI_ARTIFACTS");
     fs::path path = folder && *folder ? fs::path(folder) : BuildDir() / "test-artifacts" / "gui";

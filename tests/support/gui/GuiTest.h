@@ -23,6 +23,7 @@
 class wxDialog;
 class wxString;
 class wxWindow;
+typedef struct _GtkWidget GtkWidget;
 
 namespace qv::test::gui {
 
@@ -47,7 +48,8 @@ std::filesystem::path SaveScreenshot(std::string_view label);
 std::filesystem::path ArtifactsFolder();
 
 // A modal dialog the test expects next: it is not shown, ShowModal returns the answer, and its
-// title and message are recorded. The answer wxID_NONE lets it show (the test ends it).
+// title and message are recorded. The answer wxID_NONE lets it show (the test ends it). A file
+// chooser answered unshown first runs the timeouts GTK armed on it, as it would have while shown.
 struct SeenDialog {
     std::u16string title;
     std::u16string message; // message boxes only
@@ -66,6 +68,8 @@ bool CommandEnabled(wxWindow& window, int wxId);
 bool CommandChecked(wxWindow& window, int wxId);
 // The text on the clipboard; empty when it cannot be opened or holds no text.
 wxString ReadClipboardText();
+// The GTK file chooser inside the widget (a file or folder dialog's), or null.
+GtkWidget* FindFileChooserWidget(GtkWidget* widget);
 
 // Base of window tests: after each test, announced dialogs that never came fail it, and
 // top-level windows it left are destroyed.

@@ -11,6 +11,7 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -99,6 +100,25 @@ void FailOnToolkitMessages() {
                           FailOnToolkitMessage, nullptr);
 }
 
+// GTK's file chooser arms a timeout when its name field changes (wx fills it in as the dialog is
+// made) and removes it only when the chooser is finalized, not when it is destroyed. A shown
+// chooser lives past it; one answered unshown is destroyed at once, and when GTK's own work on it
+// holds it a moment longer (a busy machine), the timeout runs on its destroyed file list. Its
+// timeouts are brought due and run now, while it is whole, as they would have run while shown.
+void RunPendingChooserTimeouts(wxDialog* dialog) {
+    GtkWidget* chooser = gui::FindFileChooserWidget(dialog->GetHandle());
+    if (!chooser)
+        return;
+    // Bounded: a timeout that arms itself again would keep this going.
+    for (int round = 0; round < 100; ++round) {
+        GSource* source = g_main_context_find_source_by_funcs_user_data(nullptr, &g_timeout_funcs, chooser);
+        if (!source)
+            return;
+        g_source_set_ready_time(source, 0);
+        g_main_context_iteration(nullptr, FALSE);
+    }
+}
+
 // Every modal dialog is answered by the test's script; none is shown.
 class ScriptedDialogs : public wxModalDialogHook {
 protected:
@@ -110,7 +130,10 @@ protected:
         // A file chooser's title is its "message".
         if (auto* chooser = dynamic_cast<wxFileDialogBase*>(dialog))
             title = ToU16(chooser->GetMessage());
-        return gui::internal::OnModalDialog(dialog, title, message);
+        const int answer = gui::internal::OnModalDialog(dialog, title, message);
+        if (answer != wxID_NONE)
+            RunPendingChooserTimeouts(dialog);
+        return answer;
     }
     void Exit(wxDialog* dialog) override { gui::internal::OnModalDialogEnd(dialog); }
 };
