@@ -334,9 +334,10 @@ TEST_F(XPathEvaluatorTest, DriverPrintsARowPerResult) {
     EXPECT_EQ(qv::test::RunProgram({driver, doc}).exitCode, 2);
     EXPECT_EQ(qv::test::RunProgram({driver, "--max", "0", doc, "1"}).exitCode, 2);
     EXPECT_EQ(qv::test::RunProgram({driver, "--timeout-ms", "0", doc, "1"}).exitCode, 2);
-    // An expression that would never end ends at the time limit, with a row saying so.
-    run = qv::test::RunProgram({driver, "--timeout-ms", "300", doc,
-                                "sum(for $i in 1 to 1000000000, $j in 1 to 1000000000 return $j)"});
+    // An expression that would never end ends at the time limit, with a row saying so. (A loop
+    // Saxon reduces to one built-in over the whole sequence checks no time-out on its way.)
+    run = qv::test::RunProgram(
+        {driver, "--timeout-ms", "300", doc, "sum(for $i in 1 to 1000000000 return $i * 2)"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "Info\t\t\tContext: Document\nError\t\t\tThe time-out of 300 ms was reached.\n");
 }
