@@ -19,13 +19,6 @@ namespace {
 
 using Identity = std::pair<dev_t, ino_t>;
 
-std::pair<std::string, std::string> SplitFolder(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return {".", path};
-    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
-
 } // namespace
 
 const LOutputTarget* FindBatchFile(const LBatchSettings& settings, const LBatchValidation& runner,

@@ -5,60 +5,46 @@
 
 namespace {
 
-const std::u16string* SettingOf(const LAppSettingsData& settings, int commandId) {
-    switch (commandId) {
-    case cmd::kHelpOnline:
-        return &settings.m_HelpPagesURL;
-    case cmd::kHelpFeedback:
-    case cmd::kGiveFeedback:
-        return &settings.m_FeedbackURL;
-    case cmd::kHelpContact:
-        return &settings.m_ContactURL;
-    case cmd::kHelpHowToValidate:
-        return &settings.m_HowToValidateURL;
-    case cmd::kHelpHowToSchematron:
-        return &settings.m_HowToSchematronURL;
-    case cmd::kHelpHowToLargeFiles:
-        return &settings.m_HowToLargeFilesURL;
-    case cmd::kHelpHowToBatch:
-        return &settings.m_HowToBatchURL;
-    default:
-        return nullptr;
-    }
+// Each help item: the setting that holds its address, and the page shipped in help/ otherwise.
+struct HelpLink {
+    int commandId;
+    std::u16string LAppSettingsData::*setting;
+    std::u16string_view page;
+};
+
+constexpr HelpLink kHelpLinks[] = {
+    {cmd::kHelpOnline, &LAppSettingsData::m_HelpPagesURL, u"index.html"},
+    {cmd::kHelpFeedback, &LAppSettingsData::m_FeedbackURL, u"feedback.html"},
+    {cmd::kGiveFeedback, &LAppSettingsData::m_FeedbackURL, u"feedback.html"},
+    {cmd::kHelpContact, &LAppSettingsData::m_ContactURL, u"feedback.html#contact"},
+    {cmd::kHelpHowToValidate, &LAppSettingsData::m_HowToValidateURL, u"howto-validate.html"},
+    {cmd::kHelpHowToSchematron, &LAppSettingsData::m_HowToSchematronURL, u"howto-validate.html#schematron"},
+    {cmd::kHelpHowToLargeFiles, &LAppSettingsData::m_HowToLargeFilesURL, u"howto-large-files.html"},
+    {cmd::kHelpHowToBatch, &LAppSettingsData::m_HowToBatchURL, u"howto-batch.html"},
+};
+
+const HelpLink* FindHelpLink(int commandId) {
+    for (const HelpLink& link : kHelpLinks)
+        if (link.commandId == commandId)
+            return &link;
+    return nullptr;
 }
 
 } // namespace
 
 std::u16string_view ShippedHelpPage(int commandId) {
-    switch (commandId) {
-    case cmd::kHelpOnline:
-        return u"index.html";
-    case cmd::kHelpFeedback:
-    case cmd::kGiveFeedback:
-        return u"feedback.html";
-    case cmd::kHelpContact:
-        return u"feedback.html#contact";
-    case cmd::kHelpHowToValidate:
-        return u"howto-validate.html";
-    case cmd::kHelpHowToSchematron:
-        return u"howto-validate.html#schematron";
-    case cmd::kHelpHowToLargeFiles:
-        return u"howto-large-files.html";
-    case cmd::kHelpHowToBatch:
-        return u"howto-batch.html";
-    default:
-        return {};
-    }
+    const HelpLink* link = FindHelpLink(commandId);
+    return link ? link->page : std::u16string_view();
 }
 
 std::u16string HelpLinkAddress(const LAppSettingsData& settings, int commandId,
                                std::u16string_view programFolder) {
-    const std::u16string* setting = SettingOf(settings, commandId);
-    if (!setting)
+    const HelpLink* link = FindHelpLink(commandId);
+    if (!link)
         return {};
-    if (!setting->empty())
-        return *setting;
-    const std::u16string_view page = ShippedHelpPage(commandId);
+    if (const std::u16string& setting = settings.*(link->setting); !setting.empty())
+        return setting;
+    const std::u16string_view page = link->page;
     const std::size_t hash = page.find(u'#');
     std::u16string folder(programFolder);
     if (folder.empty() || folder.back() != u'/')

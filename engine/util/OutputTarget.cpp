@@ -11,16 +11,12 @@
 #include "platform/SystemError.h"
 #include "platform/Utf.h"
 
-namespace {
-
 std::pair<std::string, std::string> SplitFolder(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos)
         return {".", path};
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
-
-} // namespace
 
 bool InspectOutputTarget(const std::u16string& path, LOutputTarget& target, std::u16string& reason) {
     target = LOutputTarget();

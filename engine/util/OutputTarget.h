@@ -24,6 +24,9 @@ struct LOutputTarget {
     bool IsNamedBy(const std::u16string& path) const;
 };
 
+// A native path's folder ("." when it names none) and last step.
+std::pair<std::string, std::string> SplitFolder(const std::string& path);
+
 // False with the reason when path cannot be replaced whole ("not a regular file: a FIFO", a
 // folder's name, a folder that does not exist).
 bool InspectOutputTarget(const std::u16string& path, LOutputTarget& target, std::u16string& reason);

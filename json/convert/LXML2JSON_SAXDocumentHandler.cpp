@@ -5,6 +5,7 @@
 
 #include "engine/util/LMemChunkBuffer.h"
 #include "engine/xml/LXMLInfoSAXDocumentHandler.h"
+#include "json/parser/JSONStrings.h"
 
 XERCES_CPP_NAMESPACE_USE
 
@@ -23,50 +24,9 @@ std::u16string_view Trimmed(std::u16string_view text) {
     return text.substr(begin, end - begin);
 }
 
-// The JSON escapes of the text, appended a run of plain characters at a time.
-void AppendEscaped(std::u16string_view text, LXML2JSONText& out) {
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c >= 0x20 && c != u'"' && c != u'\\')
-            continue;
-        out.append(text.data() + run, i - run);
-        run = i + 1;
-        switch (c) {
-        case u'"':
-            out += u"\\\"";
-            break;
-        case u'\\':
-            out += u"\\\\";
-            break;
-        case u'\n':
-            out += u"\\n";
-            break;
-        case u'\r':
-            out += u"\\r";
-            break;
-        case u'\t':
-            out += u"\\t";
-            break;
-        case u'\b':
-            out += u"\\b";
-            break;
-        case u'\f':
-            out += u"\\f";
-            break;
-        default: {
-            static constexpr char16_t kHex[] = u"0123456789abcdef";
-            const char16_t escape[] = {u'\\', u'u', u'0', u'0', kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
-            out.append(escape, 6);
-        }
-        }
-    }
-    out.append(text.data() + run, text.size() - run);
-}
-
 void AppendQuotedName(const LXML2JSONText& name, LXML2JSONText& out) {
     out += u'"';
-    AppendEscaped(name, out);
+    AppendJSONEscapes(name, out);
     out += u'"';
 }
 
@@ -161,7 +121,7 @@ void LXML2JSON_SAXDocumentHandler::AddValue(LXML2JSONNode& target, std::u16strin
         target.m_children.push_back(NewNode(kXML2JSONString));
         string = target.m_children.back().get();
     }
-    AppendEscaped(!attribute && !preserve ? trimmed : text, string->m_text);
+    AppendJSONEscapes(!attribute && !preserve ? trimmed : text, string->m_text);
     target.m_hasValue = true;
 }
 
@@ -237,8 +197,8 @@ void LXML2JSON_SAXDocumentHandler::startElement(const XMLCh* const, const XMLCh*
         LXML2JSONText& out = run->m_text;
         out += u'"';
         if (m_options->m_addAttributePrefix)
-            AppendEscaped(m_options->m_attributePrefix, out);
-        AppendEscaped(attributeLocal ? attributeLocal : u"", out);
+            AppendJSONEscapes(m_options->m_attributePrefix, out);
+        AppendJSONEscapes(attributeLocal ? attributeLocal : u"", out);
         out += u"\": ";
         const std::u16string_view text = value ? value : u"";
         const std::u16string_view trimmed = Trimmed(text);
@@ -247,7 +207,7 @@ void LXML2JSON_SAXDocumentHandler::startElement(const XMLCh* const, const XMLCh*
             out += trimmed;
         } else {
             out += u'"';
-            AppendEscaped(text, out);
+            AppendJSONEscapes(text, out);
             out += u'"';
         }
         run->m_runEnds.push_back(out.size());

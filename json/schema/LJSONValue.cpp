@@ -1,7 +1,8 @@
 #include "json/schema/LJSONValue.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "json/parser/JSONStrings.h"
 
 std::string_view LJSONValue::NumberText() const {
     const auto& n = m_doc->NodeAt(m_index);
@@ -70,40 +71,7 @@ void LJSONDocument::Position(std::uint32_t node, std::uint32_t& line, std::uint3
 }
 
 void AppendJSONEscaped(std::u16string_view text, std::u16string& out) {
-    for (char16_t c : text) {
-        switch (c) {
-        case u'"':
-            out += u"\\\"";
-            break;
-        case u'\\':
-            out += u"\\\\";
-            break;
-        case u'\n':
-            out += u"\\n";
-            break;
-        case u'\r':
-            out += u"\\r";
-            break;
-        case u'\t':
-            out += u"\\t";
-            break;
-        case u'\b':
-            out += u"\\b";
-            break;
-        case u'\f':
-            out += u"\\f";
-            break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
-                for (const char* p = buf; *p; ++p)
-                    out += static_cast<char16_t>(*p);
-            } else {
-                out += c;
-            }
-        }
-    }
+    AppendJSONEscapes(text, out);
 }
 
 void AppendJSONStringLiteral(std::u16string& out, std::u16string_view text) {
