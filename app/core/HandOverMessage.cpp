@@ -79,7 +79,9 @@ using Clock = std::chrono::steady_clock;
 // Waits for events on fd until the deadline; false on time-out or error.
 bool WaitFor(int fd, short events, Clock::time_point deadline) {
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        // Rounded up: a wait cut to whole milliseconds below would end just before the deadline,
+        // and the caller would take a silent peer for none.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             return false;
         pollfd entry{fd, events, 0};
