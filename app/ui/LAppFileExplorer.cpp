@@ -9,6 +9,7 @@
 #include <wx/font.h>
 #include <wx/utils.h>
 
+#include "app/core/DocumentCommands.h"
 #include "app/core/LBackgroundJobs.h"
 #include "app/core/LExplorerBackgroundJob.h"
 #include "app/core/LExplorerRuns.h"
@@ -32,7 +33,7 @@
 namespace {
 
 constexpr int kExplorerPageId = 255 + 1000;
-constexpr int kOpenCommand = 32800;
+constexpr int kOpenCommand = cmd::kFileOpenSelected;
 
 // The reader posts its last notification just before its thread ends: once it names no file
 // any more, it has read its last one and ends in a moment.
