@@ -48,17 +48,19 @@ class RegistryStore;
 }
 class CToolsCollection;
 
-// What the application's glue works with; the application object owns all of it.
 class LCertificatesCollection;
 class LOptionsApplication;
 
+// What the application's glue works with; the application object owns all of it. Built with
+// designated initialisers ({.settings = ..., .store = ..., .hub = ...}), so that a new field moves
+// no other; the references must be named, the rest keep these defaults.
 struct LAppGlueContext {
     LAppSettingsData& settings;
     const LFileExtensionList& fileExtensions;
     LColorTable& colorTable;
     const LEditorFont& editorFont;
-    LQuorvinDB* database;     // the associations kept per file; null: none kept
-    qv::RegistryStore& store; // the recent files
+    LQuorvinDB* database = nullptr; // the associations kept per file; null: none kept
+    qv::RegistryStore& store;       // the recent files
     // The checks: the catalog of validation and the validator with the built-in schemas. Null:
     // none.
     LXMLCatalog* catalog = nullptr;

@@ -81,8 +81,13 @@ protected:
     LEditorFont m_font;
     LNotificationHub m_hub;
     LBackgroundJobs m_jobs;
-    LAppGlue m_glue{LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store, nullptr,
-                                    nullptr, &m_hub, &m_jobs}};
+    LAppGlue m_glue{LAppGlueContext{.settings = m_settings,
+                                    .fileExtensions = m_extensions,
+                                    .colorTable = m_colors,
+                                    .editorFont = m_font,
+                                    .store = m_store,
+                                    .hub = &m_hub,
+                                    .jobs = &m_jobs}};
     WxUiHooks m_hooks{[this] { return m_frame; }};
     qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
     CMainFrame* m_frame = nullptr;

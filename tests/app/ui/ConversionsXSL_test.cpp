@@ -164,21 +164,15 @@ protected:
     LNotificationHub m_hub;
     LBackgroundJobs m_jobs;
     std::shared_ptr<LTransformXSL_Saxon> m_saxon;
-    LAppGlue m_glue{LAppGlueContext{m_settings,
-                                    m_extensions,
-                                    m_colors,
-                                    m_font,
-                                    nullptr,
-                                    m_store,
-                                    nullptr,
-                                    nullptr,
-                                    &m_hub,
-                                    &m_jobs,
-                                    nullptr,
-                                    nullptr,
-                                    {},
-                                    {},
-                                    [this]() -> std::shared_ptr<LXSLEngine> { return m_saxon; }}};
+    LAppGlue m_glue{
+        LAppGlueContext{.settings = m_settings,
+                        .fileExtensions = m_extensions,
+                        .colorTable = m_colors,
+                        .editorFont = m_font,
+                        .store = m_store,
+                        .hub = &m_hub,
+                        .jobs = &m_jobs,
+                        .xslEngine = [this]() -> std::shared_ptr<LXSLEngine> { return m_saxon; }}};
     qv::test::FakeUiHooks m_hooks;
     CMainFrame* m_frame = nullptr;
     LQuorvinEditorParentWnd* m_editor = nullptr;

@@ -138,7 +138,11 @@ protected:
     LFileExtensionList m_extensions;
     LColorTable m_colors;
     LEditorFont m_font;
-    LAppGlue m_glue{LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store}};
+    LAppGlue m_glue{LAppGlueContext{.settings = m_settings,
+                                    .fileExtensions = m_extensions,
+                                    .colorTable = m_colors,
+                                    .editorFont = m_font,
+                                    .store = m_store}};
     LAppDocumentCommands& m_commands = m_glue.GetDocuments();
     WxUiHooks m_hooks{[this] { return m_frame; }};
     qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);

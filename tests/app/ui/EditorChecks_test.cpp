@@ -207,8 +207,13 @@ protected:
     LEditorFont m_font;
     LXMLCatalog m_catalog;
     LXercesValidator m_entryHelpers;
-    LAppGlue m_glue{LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store, &m_catalog,
-                                    &m_entryHelpers}};
+    LAppGlue m_glue{LAppGlueContext{.settings = m_settings,
+                                    .fileExtensions = m_extensions,
+                                    .colorTable = m_colors,
+                                    .editorFont = m_font,
+                                    .store = m_store,
+                                    .catalog = &m_catalog,
+                                    .entryHelperValidator = &m_entryHelpers}};
     LAppReports& m_reports = m_glue.GetReports();
     LAppDocumentCommands& m_commands = m_glue.GetDocuments();
     WxUiHooks m_hooks{[this] { return m_frame; }};

@@ -135,8 +135,14 @@ protected:
     LXMLCatalog m_catalog;
     LNotificationHub m_hub;
     LBackgroundJobs m_jobs;
-    LAppGlue m_glue{LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store, &m_catalog,
-                                    nullptr, &m_hub, &m_jobs}};
+    LAppGlue m_glue{LAppGlueContext{.settings = m_settings,
+                                    .fileExtensions = m_extensions,
+                                    .colorTable = m_colors,
+                                    .editorFont = m_font,
+                                    .store = m_store,
+                                    .catalog = &m_catalog,
+                                    .hub = &m_hub,
+                                    .jobs = &m_jobs}};
     LAppDocumentCommands& m_commands = m_glue.GetDocuments();
     WxUiHooks m_hooks{[this] { return m_frame; }};
     qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);

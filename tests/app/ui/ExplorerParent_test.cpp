@@ -108,8 +108,15 @@ protected:
     LNotificationHub m_hub;
     LBackgroundJobs m_jobs;
     CToolsCollection m_tools;
-    LAppGlue m_glue{LAppGlueContext{m_settings, m_extensions, m_colors, m_font, &m_db, m_store, nullptr,
-                                    nullptr, &m_hub, &m_jobs, nullptr, &m_tools}};
+    LAppGlue m_glue{LAppGlueContext{.settings = m_settings,
+                                    .fileExtensions = m_extensions,
+                                    .colorTable = m_colors,
+                                    .editorFont = m_font,
+                                    .database = &m_db,
+                                    .store = m_store,
+                                    .hub = &m_hub,
+                                    .jobs = &m_jobs,
+                                    .tools = &m_tools}};
     WxUiHooks m_hooks{[this] { return m_frame; }};
     qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
     CMainFrame* m_frame = nullptr;

@@ -147,8 +147,12 @@ protected:
     LColorTable m_colors;
     LEditorFont m_font;
     LXMLCatalog m_catalog;
-    LAppGlue m_glue{
-        LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store, &m_catalog}};
+    LAppGlue m_glue{LAppGlueContext{.settings = m_settings,
+                                    .fileExtensions = m_extensions,
+                                    .colorTable = m_colors,
+                                    .editorFont = m_font,
+                                    .store = m_store,
+                                    .catalog = &m_catalog}};
     WxUiHooks m_hooks{[this] { return m_frame; }};
     qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
     CMainFrame* m_frame = nullptr;

@@ -221,8 +221,14 @@ protected:
     LXMLCatalog m_catalog;
     LNotificationHub m_hub;
     LBackgroundJobs m_jobs;
-    LAppGlueContext m_context{m_settings, m_extensions, m_colors, m_font, nullptr,
-                              m_store,    &m_catalog,   nullptr,  &m_hub, &m_jobs};
+    LAppGlueContext m_context{.settings = m_settings,
+                              .fileExtensions = m_extensions,
+                              .colorTable = m_colors,
+                              .editorFont = m_font,
+                              .store = m_store,
+                              .catalog = &m_catalog,
+                              .hub = &m_hub,
+                              .jobs = &m_jobs};
     LAppGlue m_glue{m_context};
     RecordingHooks m_hooks;
     qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);

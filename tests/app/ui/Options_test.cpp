@@ -106,24 +106,14 @@ private:
 class OptionsWindow : public GuiTest {
 protected:
     OptionsWindow()
-        : m_glue(LAppGlueContext{m_settings,
-                                 m_extensions,
-                                 m_colors,
-                                 m_font,
-                                 nullptr,
-                                 m_store,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr,
-                                 &m_tools,
-                                 {},
-                                 {},
-                                 {},
-                                 &m_certificates,
-                                 nullptr,
-                                 &m_app}) {}
+        : m_glue(LAppGlueContext{.settings = m_settings,
+                                 .fileExtensions = m_extensions,
+                                 .colorTable = m_colors,
+                                 .editorFont = m_font,
+                                 .store = m_store,
+                                 .tools = &m_tools,
+                                 .certificates = &m_certificates,
+                                 .options = &m_app}) {}
     void SetUp() override {
         qv::RegistryStore::CurrentUser().DeleteKeyTree(u"Software");
         m_settings.SetRegistryKey(kSettingsRegistryKey);

@@ -172,29 +172,18 @@ protected:
     bool m_engineReady = true;
     int m_engineAsks = 0;
     EngineRemaker m_app{{m_settings, m_colors, m_font, m_tools, m_certificates, m_extensions}, m_saxon};
-    LAppGlue m_glue{LAppGlueContext{m_settings,
-                                    m_extensions,
-                                    m_colors,
-                                    m_font,
-                                    nullptr,
-                                    m_store,
-                                    nullptr,
-                                    nullptr,
-                                    nullptr,
-                                    nullptr,
-                                    nullptr,
-                                    nullptr,
-                                    {},
-                                    {},
-                                    [this]() -> std::shared_ptr<LXSLEngine> {
+    LAppGlue m_glue{LAppGlueContext{.settings = m_settings,
+                                    .fileExtensions = m_extensions,
+                                    .colorTable = m_colors,
+                                    .editorFont = m_font,
+                                    .store = m_store,
+                                    .xslEngine = [this]() -> std::shared_ptr<LXSLEngine> {
                                         ++m_engineAsks;
                                         return m_saxon;
                                     },
-                                    &m_certificates,
-                                    nullptr,
-                                    &m_app,
-                                    nullptr,
-                                    [this] { return m_engineReady; }}};
+                                    .certificates = &m_certificates,
+                                    .options = &m_app,
+                                    .xslEngineReady = [this] { return m_engineReady; }}};
     WxUiHooks m_hooks{[this] { return m_frame; }};
     qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
     CMainFrame* m_frame = nullptr;

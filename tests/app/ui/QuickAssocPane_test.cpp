@@ -122,8 +122,13 @@ protected:
     LEditorFont m_font;
     LQuorvinDB m_database;
     LXMLCatalog m_catalog;
-    LAppGlue m_glue{
-        LAppGlueContext{m_settings, m_extensions, m_colors, m_font, &m_database, m_store, &m_catalog}};
+    LAppGlue m_glue{LAppGlueContext{.settings = m_settings,
+                                    .fileExtensions = m_extensions,
+                                    .colorTable = m_colors,
+                                    .editorFont = m_font,
+                                    .database = &m_database,
+                                    .store = m_store,
+                                    .catalog = &m_catalog}};
     WxUiHooks m_hooks{[this] { return m_frame; }};
     qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
     CMainFrame* m_frame = nullptr;

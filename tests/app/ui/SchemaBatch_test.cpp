@@ -147,21 +147,16 @@ protected:
     CToolsCollection m_tools;
     LXMLCatalog m_catalog;
     std::shared_ptr<LXSLEngine> m_saxon;
-    LAppGlue m_glue{LAppGlueContext{m_settings,
-                                    m_extensions,
-                                    m_colors,
-                                    m_font,
-                                    nullptr,
-                                    m_store,
-                                    &m_catalog,
-                                    nullptr,
-                                    &m_hub,
-                                    &m_jobs,
-                                    nullptr,
-                                    &m_tools,
-                                    {},
-                                    {},
-                                    [this] { return Saxon(); }}};
+    LAppGlue m_glue{LAppGlueContext{.settings = m_settings,
+                                    .fileExtensions = m_extensions,
+                                    .colorTable = m_colors,
+                                    .editorFont = m_font,
+                                    .store = m_store,
+                                    .catalog = &m_catalog,
+                                    .hub = &m_hub,
+                                    .jobs = &m_jobs,
+                                    .tools = &m_tools,
+                                    .xslEngine = [this] { return Saxon(); }}};
     WxUiHooks m_hooks{[this] { return m_frame; }};
     qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
     CMainFrame* m_frame = nullptr;

@@ -126,22 +126,12 @@ bool Enabled(wxWindow& dialog, int id) {
 class SignatureWindow : public GuiTest {
 protected:
     SignatureWindow()
-        : m_glue(LAppGlueContext{m_settings,
-                                 m_extensions,
-                                 m_colors,
-                                 m_font,
-                                 nullptr,
-                                 m_store,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr,
-                                 {},
-                                 {},
-                                 {},
-                                 &m_certificates}) {}
+        : m_glue(LAppGlueContext{.settings = m_settings,
+                                 .fileExtensions = m_extensions,
+                                 .colorTable = m_colors,
+                                 .editorFont = m_font,
+                                 .store = m_store,
+                                 .certificates = &m_certificates}) {}
     void SetUp() override {
         ASSERT_FALSE(qv::test::KeyDir().empty()) << "QV_DSIG_KEYS is not set";
         m_settings.m_CheckXMLWellFormedOnOpen = false;
@@ -439,22 +429,14 @@ protected:
     LNotificationHub m_hub;
     LBackgroundJobs m_jobs;
     LCertificatesCollection m_certificates;
-    LAppGlue m_glue{LAppGlueContext{m_settings,
-                                    m_extensions,
-                                    m_colors,
-                                    m_font,
-                                    nullptr,
-                                    m_store,
-                                    nullptr,
-                                    nullptr,
-                                    &m_hub,
-                                    &m_jobs,
-                                    nullptr,
-                                    nullptr,
-                                    {},
-                                    {},
-                                    {},
-                                    &m_certificates}};
+    LAppGlue m_glue{LAppGlueContext{.settings = m_settings,
+                                    .fileExtensions = m_extensions,
+                                    .colorTable = m_colors,
+                                    .editorFont = m_font,
+                                    .store = m_store,
+                                    .hub = &m_hub,
+                                    .jobs = &m_jobs,
+                                    .certificates = &m_certificates}};
     WxUiHooks m_hooks{[this] { return m_frame; }};
     qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
     CMainFrame* m_frame = nullptr;

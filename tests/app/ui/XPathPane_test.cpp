@@ -48,10 +48,13 @@ LJavaRuntime* TestRuntime() {
 class XPathWindow : public GuiTest {
 protected:
     explicit XPathWindow(bool withJava = true)
-        : m_glue(LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store, nullptr,
-                                 nullptr, nullptr, nullptr, nullptr, nullptr,
-                                 withJava ? std::function<LJavaRuntime*()>(TestRuntime)
-                                          : std::function<LJavaRuntime*()>()}) {}
+        : m_glue(LAppGlueContext{.settings = m_settings,
+                                 .fileExtensions = m_extensions,
+                                 .colorTable = m_colors,
+                                 .editorFont = m_font,
+                                 .store = m_store,
+                                 .javaRuntime = withJava ? std::function<LJavaRuntime*()>(TestRuntime)
+                                                         : std::function<LJavaRuntime*()>()}) {}
     void SetUp() override {
         m_settings.m_CheckXMLWellFormedOnOpen = false;
         m_settings.m_CheckJSONWellFormedOnOpen = false;
