@@ -16,8 +16,9 @@
 #include "app/core/LQuorvinDB.h"
 #include "app/core/MainWindowLayout.h"
 #include "app/ui/CMainFrame.h"
+#include "app/ui/EditorDocumentServices.h"
 #include "app/ui/LAppChangedOnDisk.h"
-#include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/LAppGlueContext.h"
 #include "app/ui/LNotificationHub.h"
 #include "app/ui/WxText.h"
 #include "editor/ui/LQuorvinDocument.h"
@@ -55,7 +56,7 @@ bool IsFolder(const std::u16string& path) {
 } // namespace
 
 LAppFileExplorer::LAppFileExplorer(const LAppGlueContext& context, LDocumentEvents& events,
-                                   LAppDocumentCommands& documents, LAppChangedOnDisk& changedOnDisk)
+                                   LEditorDocuments& documents, LAppChangedOnDisk& changedOnDisk)
     : m_settings(context.settings), m_database(context.database), m_catalog(context.catalog),
       m_hub(context.hub), m_jobs(context.jobs), m_smallFont(context.smallFont), m_documents(documents),
       m_changedOnDisk(changedOnDisk), m_subscription(events.Subscribe(*this)) {}

@@ -323,7 +323,7 @@ void QuorvinAppApp::QueueStartQuestions() {
 void QuorvinAppApp::OfferRecoveredDocuments() {
     if (m_endingSession || !m_mainFrame)
         return;
-    LAppRecovery(GetDocuments(), GetRecoveryStore()).Offer();
+    LAppRecovery(GetDocuments(), GetDocuments(), GetRecoveryStore()).Offer();
 }
 
 void QuorvinAppApp::OfferExampleFiles() {
