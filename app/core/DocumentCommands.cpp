@@ -3,6 +3,16 @@
 #include <algorithm>
 #include <array>
 
+#include "app/core/BatchLaunch.h"
+#include "app/core/ConversionCommands.h"
+#include "app/core/DirectoryStructure.h"
+#include "app/core/EngineCommands.h"
+#include "app/core/ExplorerCommandIds.h"
+#include "app/core/ExplorerFileCommands.h"
+#include "app/core/SchemaTools.h"
+#include "app/core/SignCommands.h"
+#include "editor/core/XMLCommands.h"
+
 namespace {
 
 constexpr std::u16string_view kSchematronTemplate =
@@ -25,18 +35,53 @@ constexpr LNewDocumentTemplate kTemplates[] = {
 };
 
 // Commands the shared update handler decides.
-constexpr int kAlwaysEnabled[] = {242, 33002, 33003, 33014, 33015, 33016, 33025, 33044, 33103, 33104};
-constexpr int kEditorWithDocument[] = {32801, 239,   241,   243,   291,   234,   32804,
-                                       32805, 32809, 32913, 32920, 33022, 33031, 33040};
-constexpr int kLargeFileCheckCommands[] = {32804, 32805, 32913, 32920};
-constexpr int kLargeFileDocumentCommands[] = {239, 33031, 33040};
-constexpr int kExplorerConversions[] = {241, 243, 288, 291};
-constexpr int kOtherHandled[] = {288,   235,   33017, 33020, 33021, 33024, 238,   32811, 32815,
-                                 32819, 240,   32814, 32800, 32806, 33010, 32810, 32926, 32812,
-                                 32816, 32817, 32820, 32912, 32818, 33011, 33012, 33042};
+constexpr int kAlwaysEnabled[] = {
+    cmd::kOpenInLargeFileViewerDialog, cmd::kFileOpen,     cmd::kFileNew,      cmd::kFileNewXML,
+    cmd::kFileNewSchematron,           cmd::kFileNewJSON,  cmd::kGiveFeedback, cmd::kCreateXMLFromSchema,
+    cmd::kFileNewJSONSchema,           cmd::kFileNewJSONLD};
+constexpr int kEditorWithDocument[] = {
+    cmd::kTransformXSL,       cmd::kOpenCurrentPath,     cmd::kConvertXMLToJSON,
+    cmd::kConvertJSONToXML,   cmd::kConvertJSONToCSV,    cmd::kSignXML,
+    cmd::kValidate,           cmd::kValidateWithSchema,  cmd::kSchematron,
+    cmd::kCheckXMLWellFormed, cmd::kCheckJSONWellFormed, cmd::kApplyStylesheetToJSON,
+    cmd::kOpenAssignedSchema, cmd::kReloadEntryHelpers};
+constexpr int kLargeFileCheckCommands[] = {cmd::kValidate, cmd::kValidateWithSchema, cmd::kCheckXMLWellFormed,
+                                           cmd::kCheckJSONWellFormed};
+constexpr int kLargeFileDocumentCommands[] = {cmd::kOpenCurrentPath, cmd::kOpenAssignedSchema,
+                                              cmd::kReloadEntryHelpers};
+constexpr int kExplorerConversions[] = {cmd::kConvertXMLToJSON, cmd::kConvertJSONToXML, cmd::kConvertCSV,
+                                        cmd::kConvertJSONToCSV};
+constexpr int kOtherHandled[] = {cmd::kConvertCSV,
+                                 cmd::kVerifySignature,
+                                 cmd::kValidateJSONSchema,
+                                 cmd::kPrettyPrintJSON,
+                                 cmd::kRemoveJSONWhitespace,
+                                 cmd::kDisplayJSONPointer,
+                                 cmd::kOpenInLargeFileViewer,
+                                 cmd::kDirectoryStructureList,
+                                 cmd::kExplorerSelectAll,
+                                 cmd::kExplorerNewFolder,
+                                 cmd::kConfigureBatch,
+                                 cmd::kCopyPathToClipboard,
+                                 cmd::kFileOpenSelected,
+                                 cmd::kValidateW3CSchema,
+                                 cmd::kAddToSchemaCatalog,
+                                 cmd::kDirectoryStructureFolder,
+                                 cmd::kFindInvalid,
+                                 cmd::kDirectoryStructureSelection,
+                                 cmd::kExplorerInvertSelection,
+                                 cmd::kExplorerDelete,
+                                 cmd::kExplorerProperties,
+                                 cmd::kGenerateSchemaDoc,
+                                 cmd::kExplorerCopy,
+                                 cmd::kGetSchematronStylesheet,
+                                 cmd::kGetSchematronPreprocessed,
+                                 cmd::kCopyResultsAsXML};
 // The JSON menu's commands of the handler: a document its extension's record makes XML gives them
 // nothing to act on.
-constexpr int kJSONMenuCommands[] = {32920, 33017, 33020, 33021, 33024, 243, 291, 33022};
+constexpr int kJSONMenuCommands[] = {
+    cmd::kCheckJSONWellFormed, cmd::kValidateJSONSchema, cmd::kPrettyPrintJSON,  cmd::kRemoveJSONWhitespace,
+    cmd::kDisplayJSONPointer,  cmd::kConvertJSONToXML,   cmd::kConvertJSONToCSV, cmd::kApplyStylesheetToJSON};
 
 // What a page answers through its LPageCommands.
 constexpr int kPageCommands[] = {
@@ -57,7 +102,7 @@ LDocumentCommandUpdate EditorPage(const LDocumentCommandState& s, int id) {
     const bool doc = s.hasActiveDocument;
     if (doc && s.contentFormat == LContentFormat::XML && s.formatFromRecord && In(kJSONMenuCommands, id)) {
         LDocumentCommandUpdate update = Enabled(false);
-        if (id == 33024)
+        if (id == cmd::kDisplayJSONPointer)
             update.checked = s.jsonPointerInStatus;
         return update;
     }
@@ -66,23 +111,23 @@ LDocumentCommandUpdate EditorPage(const LDocumentCommandState& s, int id) {
             return Enabled(!s.largeFileEditMode);
         return Enabled(In(kLargeFileDocumentCommands, id));
     }
-    if (id == 288)
+    if (id == cmd::kConvertCSV)
         return Enabled(true);
     if (In(kEditorWithDocument, id))
         return Enabled(doc);
     switch (id) {
-    case 235:
+    case cmd::kVerifySignature:
         return Enabled(doc && s.viewKind != LViewKind::Grid);
-    case 33017:
+    case cmd::kValidateJSONSchema:
         return Enabled(doc && (s.hasJSONSchemaPath || s.isJSONSchema || s.extensionIsJSONLD));
-    case 33020:
+    case cmd::kPrettyPrintJSON:
         return Enabled(doc && s.viewKind != LViewKind::Grid && s.viewKind != LViewKind::JSONSchema);
-    case 33021:
+    case cmd::kRemoveJSONWhitespace:
         // In the grid it trims the selected boxes' values.
         if (doc && s.viewKind == LViewKind::Grid)
             return Enabled(s.gridHasSelection);
         return Enabled(doc && s.viewKind != LViewKind::JSONSchema);
-    case 33024: {
+    case cmd::kDisplayJSONPointer: {
         LDocumentCommandUpdate update = Enabled(doc);
         update.checked = (doc && s.viewKind == LViewKind::Grid) || s.jsonPointerInStatus;
         return update;
@@ -98,9 +143,9 @@ LDocumentCommandUpdate ExplorerPage(const LDocumentCommandState& s, int id) {
         update.change = false;
         return update;
     }
-    if (id == 33017 || id == 33020)
+    if (id == cmd::kValidateJSONSchema || id == cmd::kPrettyPrintJSON)
         return Enabled(false);
-    if (id == 33024) {
+    if (id == cmd::kDisplayJSONPointer) {
         LDocumentCommandUpdate update = Enabled(false);
         update.checked = s.jsonPointerInStatus;
         return update;
@@ -113,45 +158,45 @@ LDocumentCommandUpdate ExplorerPage(const LDocumentCommandState& s, int id) {
     const bool oneFile = n == 1 && s.selectionHasFile;
     const bool oneFolder = n == 1 && s.selectionHasFolder;
     switch (id) {
-    case 234:
-    case 235:
+    case cmd::kSignXML:
+    case cmd::kVerifySignature:
         return Enabled(any && noFolders);
-    case 32818: // a folder is copied with what it holds
+    case cmd::kExplorerCopy: // a folder is copied with what it holds
         return Enabled(any && !s.selectionHasDrive);
-    case 238:
-    case 33021:
+    case cmd::kOpenInLargeFileViewer:
+    case cmd::kRemoveJSONWhitespace:
         return Enabled(oneFile);
-    case 239:
-    case 32811:
-    case 32815:
-    case 32819:
+    case cmd::kOpenCurrentPath:
+    case cmd::kDirectoryStructureList:
+    case cmd::kExplorerSelectAll:
+    case cmd::kExplorerNewFolder:
         return Enabled(true);
-    case 240:
-    case 32814:
+    case cmd::kConfigureBatch:
+    case cmd::kCopyPathToClipboard:
         return Enabled(n == 1);
-    case 32800:
-    case 32801:
-    case 32805:
-    case 32806:
-    case 32809:
-    case 32920:
-    case 33010:
+    case cmd::kFileOpenSelected:
+    case cmd::kTransformXSL:
+    case cmd::kValidateWithSchema:
+    case cmd::kValidateW3CSchema:
+    case cmd::kSchematron:
+    case cmd::kCheckJSONWellFormed:
+    case cmd::kAddToSchemaCatalog:
         return Enabled(any && s.selectionHasFile);
-    case 32804:
-    case 32913:
+    case cmd::kValidate:
+    case cmd::kCheckXMLWellFormed:
         return Enabled(!any || s.selectionHasFile || oneFolder);
-    case 32810:
+    case cmd::kDirectoryStructureFolder:
         return Enabled(!s.directoryListingRunning && oneFolder);
-    case 32926:
+    case cmd::kFindInvalid:
         return Enabled(oneFolder);
-    case 32812:
-    case 32816:
-    case 32817:
-    case 32820:
-    case 32912:
+    case cmd::kDirectoryStructureSelection:
+    case cmd::kExplorerInvertSelection:
+    case cmd::kExplorerDelete:
+    case cmd::kExplorerProperties:
+    case cmd::kGenerateSchemaDoc:
         return Enabled(any);
-    case 33011:
-    case 33012:
+    case cmd::kGetSchematronStylesheet:
+    case cmd::kGetSchematronPreprocessed:
         return Enabled(n == 1 && noFolders);
     default:
         return Enabled(false);
@@ -193,7 +238,8 @@ LDocumentCommandUpdate OnUpdateDocumentCommand(const LDocumentCommandState& s, i
     case LMainTabPage::LargeFileViewer:
         if (id == cmd::kOpenCurrentPath)
             return Enabled(s.largeFileViewerHasFile);
-        return Enabled(id == 32804 || id == 32913 || id == 32920);
+        return Enabled(id == cmd::kValidate || id == cmd::kCheckXMLWellFormed ||
+                       id == cmd::kCheckJSONWellFormed);
     case LMainTabPage::Reports:
         return Enabled(false);
     case LMainTabPage::FileExplorer:

@@ -6,6 +6,8 @@
 #include <array>
 #include <string_view>
 
+#include "app/core/AppCommands.h"
+
 inline constexpr std::u16string_view kMainWindowTitle = u"XML Ostrelin";
 // The status text when nothing is going on.
 inline constexpr std::u16string_view kIdleStatusText = u"Ready";
@@ -47,11 +49,11 @@ struct LPaneInfo {
 };
 // In the order of their tabs within a group.
 inline constexpr std::array<LPaneInfo, 5> kPanes = {{
-    {LPane::XPath, 59653, u"XPath Evaluator", LPaneGroup::Bottom},
-    {LPane::Results, 59650, u"Results", LPaneGroup::Bottom},
-    {LPane::FindReplace, 59651, u"Find and Replace", LPaneGroup::BottomRight},
-    {LPane::QuickAssoc, 59652, u"Quick Associations", LPaneGroup::BottomRight},
-    {LPane::Preview, 59654, u"Preview", LPaneGroup::Right},
+    {LPane::XPath, cmd::kViewXPathPane, u"XPath Evaluator", LPaneGroup::Bottom},
+    {LPane::Results, cmd::kViewResultsPane, u"Results", LPaneGroup::Bottom},
+    {LPane::FindReplace, cmd::kViewFindReplacePane, u"Find and Replace", LPaneGroup::BottomRight},
+    {LPane::QuickAssoc, cmd::kViewQuickAssocPane, u"Quick Associations", LPaneGroup::BottomRight},
+    {LPane::Preview, cmd::kViewPreviewPane, u"Preview", LPaneGroup::Right},
 }};
 
 inline constexpr std::u16string_view kMainToolbarTitle = u"Main";

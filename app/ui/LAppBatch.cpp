@@ -9,8 +9,9 @@
 
 #include "app/core/QuickBatchModel.h"
 #include "app/ui/CMainFrame.h"
-#include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/EditorDocumentServices.h"
 #include "app/ui/LAppFileExplorer.h"
+#include "app/ui/LAppGlueContext.h"
 #include "app/ui/QuorvinQuickBatchDlg.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "engine/util/PathUtils.h"
@@ -49,8 +50,8 @@ bool LogWrittenSince(const std::u16string& path, fs::file_time_type since) {
 
 } // namespace
 
-LAppBatch::LAppBatch(LAppFileExplorer& explorer, LAppDocumentCommands& documents)
-    : m_explorer(explorer), m_documents(documents), m_toolPath(BatchToolPath()),
+LAppBatch::LAppBatch(LAppFileExplorer& explorer, LDocumentOpening& opening)
+    : m_explorer(explorer), m_opening(opening), m_toolPath(BatchToolPath()),
       m_shared(std::make_shared<Shared>()) {}
 
 LAppBatch::~LAppBatch() {
@@ -169,7 +170,7 @@ void LAppBatch::OpenLog(const std::u16string& path) {
     if (!m_frame)
         return;
     // Opened before, it shows what the tool has written since.
-    if (LQuorvinDocument* document = m_documents.OpenDocument(path))
+    if (LQuorvinDocument* document = m_opening.OpenDocument(path))
         document->Reload();
 }
 

@@ -12,7 +12,7 @@
 #include "app/core/QuickBatchHost.h"
 
 class CMainFrame;
-class LAppDocumentCommands;
+class LDocumentOpening;
 class LAppFileExplorer;
 class QuorvinQuickBatchDlg;
 struct LAppGlueContext;
@@ -20,7 +20,7 @@ struct LAppGlueContext;
 // It is also the batch dialog's host (LQuickBatchHostInterface).
 class LAppBatch : public LQuickBatchHostInterface {
 public:
-    LAppBatch(LAppFileExplorer& explorer, LAppDocumentCommands& documents);
+    LAppBatch(LAppFileExplorer& explorer, LDocumentOpening& opening);
     ~LAppBatch() override;
     LAppBatch(const LAppBatch&) = delete;
     LAppBatch& operator=(const LAppBatch&) = delete;
@@ -51,7 +51,7 @@ private:
     void OpenLog(const std::u16string& path);
 
     LAppFileExplorer& m_explorer;
-    LAppDocumentCommands& m_documents;
+    LDocumentOpening& m_opening;
     CMainFrame* m_frame = nullptr;
     std::u16string m_toolPath;
     std::function<void(QuorvinQuickBatchDlg&)> m_dialogHook;

@@ -4,13 +4,13 @@
 
 #include "app/core/DocumentCommands.h"
 #include "app/ui/CMainFrame.h"
-#include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/EditorDocumentServices.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "engine/util/LFileStamp.h"
 #include "platform/UiHooks.h"
 
-LAppChangedOnDisk::LAppChangedOnDisk(LAppDocumentCommands& documents, LDocumentEvents& events)
+LAppChangedOnDisk::LAppChangedOnDisk(LEditorDocuments& documents, LDocumentEvents& events)
     : m_documents(documents), m_subscription(events.Subscribe(*this)) {}
 
 void LAppChangedOnDisk::Attach(CMainFrame* frame) {

@@ -7,12 +7,12 @@
 #include "app/core/LDocumentOpener.h"
 
 class CMainFrame;
-class LAppDocumentCommands;
+class LEditorDocuments;
 class wxCommandEvent;
 
 class LAppChangedOnDisk : public LChangedDocumentsServices, public LDocumentEventsListener {
 public:
-    LAppChangedOnDisk(LAppDocumentCommands& documents, LDocumentEvents& events);
+    LAppChangedOnDisk(LEditorDocuments& documents, LDocumentEvents& events);
     LAppChangedOnDisk(const LAppChangedOnDisk&) = delete;
     LAppChangedOnDisk& operator=(const LAppChangedOnDisk&) = delete;
 
@@ -36,7 +36,7 @@ public:
 private:
     void OnPromptReloadChanged(wxCommandEvent& event);
 
-    LAppDocumentCommands& m_documents;
+    LEditorDocuments& m_documents;
     LChangedDocuments m_changed;
     LDocumentEvents::Subscription m_subscription;
     CMainFrame* m_frame = nullptr;

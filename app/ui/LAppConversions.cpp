@@ -2,11 +2,12 @@
 
 #include <wx/progdlg.h>
 
+#include "app/core/DocumentServices.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/Clipboard.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/ConversionDialogs.h"
-#include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/EditorDocumentServices.h"
 #include "app/ui/LAppExplorerPage.h"
 #include "app/ui/LAppFileExplorer.h"
 #include "app/ui/LAppReports.h"
@@ -56,11 +57,16 @@ std::vector<LConversionInput> ChosenFile(const std::u16string& title) {
 
 } // namespace
 
-LAppConversions::LAppConversions(LAppDocumentCommands& documents, LAppFileExplorer& explorer,
-                                 LAppExplorerPage& explorerPage, LAppReports& reports,
-                                 LDocumentEvents& events,
+LAppConversions::LAppConversions(LEditorDocuments& documents, LDocumentOpening& opening,
+                                 LStylesheetDocuments& stylesheets, LCommandStateSource& commandState,
+                                 LDocumentCheckServices& documentChecks, LJSONPointerToggle& pointerToggle,
+                                 LAppSettingsData& settings, LColorTable& colorTable,
+                                 LAppFileExplorer& explorer, LAppExplorerPage& explorerPage,
+                                 LAppReports& reports, LDocumentEvents& events,
                                  std::function<std::shared_ptr<LXSLEngine>()> xslEngine)
-    : m_documents(documents), m_explorer(explorer), m_explorerPage(explorerPage), m_reports(reports),
+    : m_documents(documents), m_opening(opening), m_stylesheets(stylesheets), m_commandState(commandState),
+      m_documentChecks(documentChecks), m_pointerToggle(pointerToggle), m_settings(settings),
+      m_colorTable(colorTable), m_explorer(explorer), m_explorerPage(explorerPage), m_reports(reports),
       m_subscription(events.Subscribe(*this)), m_xslEngine(std::move(xslEngine)) {}
 
 LAppConversions::~LAppConversions() = default;
@@ -88,7 +94,7 @@ void LAppConversions::OnCommand(wxCommandEvent& event) {
         return;
     }
     // The shared rules decide, as the menu showed them.
-    const LDocumentCommandUpdate update = OnUpdateDocumentCommand(m_documents.GetCommandState(), id);
+    const LDocumentCommandUpdate update = OnUpdateDocumentCommand(m_commandState.GetCommandState(), id);
     if (update.change && !update.enabled)
         return;
     switch (id) {
@@ -133,7 +139,7 @@ LXSLEngine* LAppConversions::Engine() const {
 
 LOpenTextLookup LAppConversions::OpenTextLookup() const {
     return [this](const std::u16string& path, std::u16string& text) {
-        return m_documents.GetOpenText(path, text);
+        return m_stylesheets.GetOpenText(path, text);
     };
 }
 
@@ -201,7 +207,7 @@ LAppConversions::RunFiles(LFileConversion kind, const std::vector<LConversionInp
 LQuorvinDocument* LAppConversions::OpenOutput(const std::u16string& name, const std::u16string& text,
                                               LContentFormat format, bool activate) {
     LQuorvinDocument* previous = m_documents.GetActiveDocument();
-    LQuorvinDocument* document = m_documents.CreateDocumentFromText(name, &text, format, LViewKind::None);
+    LQuorvinDocument* document = m_opening.CreateDocumentFromText(name, &text, format, LViewKind::None);
     if (!document)
         return nullptr;
     // Not on disk: it stays modified until the user saves it.
@@ -209,7 +215,7 @@ LQuorvinDocument* LAppConversions::OpenOutput(const std::u16string& name, const 
     if (LQuorvinEditorParentWnd* editor = m_documents.GetEditor())
         editor->MarkDocumentModified(document);
     if (!activate && previous)
-        m_documents.ShowDocument(previous);
+        m_opening.ShowDocument(previous);
     return document;
 }
 
@@ -249,10 +255,10 @@ void LAppConversions::ConvertXMLToJSON() {
         return;
     }
     if (outcome.step == Step::TransformFailed) {
-        m_documents.PlaceTransformResults(*document, outcome.transform.results.get(),
-                                          outcome.transform.resultsInStylesheet,
-                                          outcome.transform.stylesheetPath);
-        m_documents.UpdateResultsPane();
+        m_stylesheets.PlaceTransformResults(*document, outcome.transform.results.get(),
+                                            outcome.transform.resultsInStylesheet,
+                                            outcome.transform.stylesheetPath);
+        m_documentChecks.UpdateResultsPane();
         Tell(kTransformBeforeConversionFailedMessage, qv::MessageKind::Information);
         return;
     }
@@ -264,7 +270,7 @@ void LAppConversions::ConvertXMLToJSON() {
             target = OpenOutput(outcome.transformedName, outcome.transform.output, LContentFormat::Other);
         if (target)
             target->SetResults(outcome.parserResults.get());
-        m_documents.UpdateResultsPane();
+        m_documentChecks.UpdateResultsPane();
     }
     if (!outcome.json.empty())
         OpenOutput(ReplaceFileExtension(document->GetDisplayName(), u".json"), outcome.json,
@@ -289,7 +295,7 @@ void LAppConversions::ConvertJSONToXML() {
     view->GetText(text);
     LMemChunkBuffer output;
     if (!::ConvertJSONToXML(text, u"", output)) {
-        m_documents.CheckJSONWellFormed();
+        m_documentChecks.CheckJSONWellFormed();
         Tell(u"Parser error(s) on converting JSON to XML.", qv::MessageKind::Error);
         return;
     }
@@ -329,7 +335,7 @@ void LAppConversions::ApplyStylesheetToJSON() {
         if (LQuorvinDocument* stylesheet =
                 editor ? editor->FindDocumentByPath(outcome.transform.stylesheetPath) : nullptr) {
             stylesheet->ClearResults();
-            m_documents.UpdateResultsPane();
+            m_documentChecks.UpdateResultsPane();
         }
         if (LQuorvinDocument* output =
                 OpenOutput(outcome.outputName, outcome.transform.output, LContentFormat::Other))
@@ -341,10 +347,10 @@ void LAppConversions::ApplyStylesheetToJSON() {
             Tell(kJSONTransformFailedSilentlyMessage, qv::MessageKind::Information);
             break;
         }
-        m_documents.PlaceTransformResults(*document, outcome.transform.results.get(),
-                                          outcome.transform.resultsInStylesheet,
-                                          outcome.transform.stylesheetPath);
-        m_documents.UpdateResultsPane();
+        m_stylesheets.PlaceTransformResults(*document, outcome.transform.results.get(),
+                                            outcome.transform.resultsInStylesheet,
+                                            outcome.transform.stylesheetPath);
+        m_documentChecks.UpdateResultsPane();
         Tell(kJSONTransformFailedMessage, qv::MessageKind::Information);
         break;
     }
@@ -369,7 +375,7 @@ void LAppConversions::ConvertCSV() {
     LCSVImportModel model(reader);
     std::unique_ptr<LCSV2OutputBase> writer;
     {
-        LQuorvinCSV2JSONDlg dialog(m_frame, model, files[0].path, m_documents.GetColorTable());
+        LQuorvinCSV2JSONDlg dialog(m_frame, model, files[0].path, m_colorTable);
         if (RunDialog(dialog) != wxID_OK)
             return;
         writer = model.TakeWriter();
@@ -438,7 +444,7 @@ void LAppConversions::ConvertJSONToCSV() {
     // A JSON text with a syntax error never reaches the dialog.
     LMemChunkBuffer probe;
     if (!::RemoveJSONWhitespace(text, u"", probe)) {
-        m_documents.CheckJSONWellFormed();
+        m_documentChecks.CheckJSONWellFormed();
         Tell(u"Error on converting JSON to CSV. The JSON input must be well-formed.",
              qv::MessageKind::Information);
         return;
@@ -461,7 +467,7 @@ void LAppConversions::ConvertJSONToCSV() {
     bool activate = true;
     if (results.GetCount() > 0) {
         document->SetResults(&results);
-        m_documents.UpdateResultsPane();
+        m_documentChecks.UpdateResultsPane();
         if (results.GetErrorCount() > 0) {
             Tell(
                 u"Error on converting JSON to CSV. More error information is available on the Results window "
@@ -502,7 +508,7 @@ void LAppConversions::PrettyPrintJSON() {
     if (!formatted.empty() && formatted != text)
         document->SetText(formatted, false, false);
     if (!ok) {
-        m_documents.CheckJSONWellFormed();
+        m_documentChecks.CheckJSONWellFormed();
         Tell(u"Parser error on running pretty-print for JSON.", qv::MessageKind::Error);
     }
 }
@@ -531,7 +537,7 @@ void LAppConversions::RemoveJSONWhitespace() {
     view->GetText(text);
     LMemChunkBuffer output;
     if (!::RemoveJSONWhitespace(text, u"", output)) {
-        m_documents.CheckJSONWellFormed();
+        m_documentChecks.CheckJSONWellFormed();
         Tell(u"Parser error on removing whitespace from JSON.", qv::MessageKind::Error);
         return;
     }
@@ -547,7 +553,7 @@ void LAppConversions::RemoveWhitespaceFromFile(const std::u16string& path) {
         // Read as the editor reads a file: the declared encoding, UTF-8 for ".json", else detected
         // or the code page of NoDetectionDefaultEncoding; bytes that do not decode are refused,
         // never replaced in what is written.
-        read = ReadDocumentFile(path, m_documents.GetSettings().m_NoDetectionDefaultEncoding, 1000000000u);
+        read = ReadDocumentFile(path, m_settings.m_NoDetectionDefaultEncoding, 1000000000u);
     }
     if (read.m_status != LDocumentReadStatus::Ok) {
         Tell(u"Unable to load document\n" + path + u"\n\n" + read.m_errorText, qv::MessageKind::Information);
@@ -590,7 +596,7 @@ bool LAppConversions::CopyJSONPointer() {
         CopyTextToClipboard(pointer);
         return true;
     }
-    m_documents.CheckJSONWellFormed();
+    m_documentChecks.CheckJSONWellFormed();
     Tell(u"Unable to generate JSON pointer for the current selection.\n\nPlease select a JSON name or value "
          u"and "
          u"check for\npossible well-formed issues.",
@@ -599,24 +605,24 @@ bool LAppConversions::CopyJSONPointer() {
 }
 
 void LAppConversions::ToggleJSONPointerInStatus() {
-    m_documents.SetJSONPointerInStatus(!m_documents.IsJSONPointerInStatus());
+    m_pointerToggle.SetJSONPointerInStatus(!m_pointerToggle.IsJSONPointerInStatus());
     ShowPointerStatus();
 }
 
 void LAppConversions::OnSelectionChanged(LDocumentInterface&) {
-    if (m_documents.IsJSONPointerInStatus())
+    if (m_pointerToggle.IsJSONPointerInStatus())
         ShowPointerStatus();
 }
 
 void LAppConversions::OnActiveDocumentChanged(LDocumentInterface*) {
-    if (m_documents.IsJSONPointerInStatus())
+    if (m_pointerToggle.IsJSONPointerInStatus())
         ShowPointerStatus();
 }
 
 void LAppConversions::ShowPointerStatus() {
     std::u16string status;
     LQuorvinDocument* document = m_documents.GetActiveDocument();
-    if (m_documents.IsJSONPointerInStatus() && document &&
+    if (m_pointerToggle.IsJSONPointerInStatus() && document &&
         document->GetContentFormat() == LContentFormat::JSON && document->GetViewKind() == LViewKind::Text)
         if (LQuorvinView* view = document->GetActiveView()) {
             std::unique_ptr<LValidateResults> errors;

@@ -17,7 +17,14 @@
 #include "editor/core/DocumentKinds.h"
 
 class CMainFrame;
-class LAppDocumentCommands;
+class LAppSettingsData;
+class LColorTable;
+class LCommandStateSource;
+class LDocumentCheckServices;
+class LDocumentOpening;
+class LEditorDocuments;
+class LJSONPointerToggle;
+class LStylesheetDocuments;
 class LAppExplorerPage;
 class LAppFileExplorer;
 class LAppReports;
@@ -31,9 +38,11 @@ class wxUpdateUIEvent;
 class LAppConversions : private LDocumentEventsListener {
 public:
     // xslEngine: the application's XSL engine (empty or null: none).
-    LAppConversions(LAppDocumentCommands& documents, LAppFileExplorer& explorer,
-                    LAppExplorerPage& explorerPage, LAppReports& reports, LDocumentEvents& events,
-                    std::function<std::shared_ptr<LXSLEngine>()> xslEngine = {});
+    LAppConversions(LEditorDocuments& documents, LDocumentOpening& opening, LStylesheetDocuments& stylesheets,
+                    LCommandStateSource& commandState, LDocumentCheckServices& documentChecks,
+                    LJSONPointerToggle& pointerToggle, LAppSettingsData& settings, LColorTable& colorTable,
+                    LAppFileExplorer& explorer, LAppExplorerPage& explorerPage, LAppReports& reports,
+                    LDocumentEvents& events, std::function<std::shared_ptr<LXSLEngine>()> xslEngine = {});
     ~LAppConversions() override;
     LAppConversions(const LAppConversions&) = delete;
     LAppConversions& operator=(const LAppConversions&) = delete;
@@ -92,7 +101,14 @@ private:
                                  LContentFormat format, bool activate = true);
     void RemoveWhitespaceFromFile(const std::u16string& path);
 
-    LAppDocumentCommands& m_documents;
+    LEditorDocuments& m_documents;
+    LDocumentOpening& m_opening;
+    LStylesheetDocuments& m_stylesheets;
+    LCommandStateSource& m_commandState;
+    LDocumentCheckServices& m_documentChecks;
+    LJSONPointerToggle& m_pointerToggle;
+    LAppSettingsData& m_settings;
+    LColorTable& m_colorTable;
     LAppFileExplorer& m_explorer;
     LAppExplorerPage& m_explorerPage;
     LAppReports& m_reports;

@@ -15,7 +15,10 @@
 #include <string>
 
 #include "app/core/DocumentCommands.h"
+#include "app/core/DocumentServices.h"
 #include "app/core/LDocumentOpener.h"
+#include "app/ui/EditorDocumentServices.h"
+#include "app/ui/LAppGlueContext.h"
 #include "app/ui/LRecentFilesMenu.h"
 #include "editor/core/DocumentChecks.h"
 #include "editor/ui/LEditorAppServices.h"
@@ -43,57 +46,21 @@ class wxCommandEvent;
 class wxFont;
 class wxUpdateUIEvent;
 
-namespace qv {
-class RegistryStore;
-}
-class CToolsCollection;
-
-// What the application's glue works with; the application object owns all of it.
-class LCertificatesCollection;
-class LOptionsApplication;
-
-struct LAppGlueContext {
-    LAppSettingsData& settings;
-    const LFileExtensionList& fileExtensions;
-    LColorTable& colorTable;
-    const LEditorFont& editorFont;
-    LQuorvinDB* database;     // the associations kept per file; null: none kept
-    qv::RegistryStore& store; // the recent files
-    // The checks: the catalog of validation and the validator with the built-in schemas. Null:
-    // none.
-    LXMLCatalog* catalog = nullptr;
-    LXercesValidator* entryHelperValidator = nullptr;
-    // Where the workers report, and the jobs the exit stops. Null (window tests): the File
-    // Explorer page stays empty.
-    LNotificationHub* hub = nullptr;
-    LBackgroundJobs* jobs = nullptr;
-    // The small font of the explorer list (null: the toolkit's).
-    const wxFont* smallFont = nullptr;
-    // The user's external tools (null: none).
-    const CToolsCollection* tools = nullptr;
-    // The process's Java runtime once its start has ended (it may wait for that; called off the
-    // GUI thread), null without one. Empty: no Java.
-    std::function<LJavaRuntime*()> javaRuntime = {};
-    // The entry-helper validator with its schemas loaded on first use; empty: entryHelperValidator
-    // as it stands.
-    std::function<LXercesValidator*()> loadEntryHelperValidator = {};
-    // The application's XSL engine (it may wait for the Java start); empty or null: none. Shared:
-    // work off the GUI thread keeps the engine it started with when Options replace it.
-    std::function<std::shared_ptr<LXSLEngine>()> xslEngine = {};
-    // The user's signing certificates, whose toolbar buttons choose the signing key (null: none).
-    const LCertificatesCollection* certificates = nullptr;
-    // The JSON-LD classes the editor offers (null: none).
-    const LRDFClassCatalog* classCatalog = nullptr;
-    // The application's objects and services the Options change (null: no Options).
-    LOptionsApplication* options = nullptr;
-    // The medium font of the grid's name suggestions (null: made from the toolkit's).
-    const wxFont* mediumFont = nullptr;
-    // False while asking xslEngine would wait for the Java start (the start goes on after the
-    // window's first paint); empty: it never waits.
-    std::function<bool()> xslEngineReady = {};
-};
-
-class LAppDocumentCommands : public LEditorAppServices, public LDocumentOpenServices {
+// It is also each of the narrow services the other glue classes take (EditorDocumentServices.h,
+// DocumentServices.h).
+class LAppDocumentCommands : public LEditorAppServices,
+                             public LDocumentOpenServices,
+                             public LEditorDocuments,
+                             public LDocumentOpening,
+                             public LStylesheetDocuments,
+                             public LViewFactoryRegistry,
+                             public LCommandStateSource,
+                             public LDocumentCheckServices,
+                             public LJSONPointerToggle,
+                             public LXSLEngineSource,
+                             public LFileAssociationStore,
+                             public LDocumentLoaderSource,
+                             public LXPathEvaluatorSlot {
 public:
     LAppDocumentCommands(const LAppGlueContext& context, LDocumentEvents& events,
                          LPageCommandsRegistry& pages, LAppReports& reports, LAppChecks& checks);
@@ -105,38 +72,35 @@ public:
     // into its Editor page. Null: the window is gone (at exit).
     void Attach(CMainFrame* frame);
     CMainFrame* GetMainFrame() const { return m_frame; }
-    LQuorvinEditorParentWnd* GetEditor() const { return m_editor; }
-    // The Editor page's active document; null without one.
-    LQuorvinDocument* GetActiveDocument() const;
-    // The text of the document open on that path, its unsaved edits included; false when none is.
-    bool GetOpenText(const std::u16string& path, std::u16string& text) const;
-    // A failed stylesheet's results (null: none): on the stylesheet, brought forward or opened,
-    // when they are its, else on the document.
+    // LEditorDocuments (FindDocumentByPath with LDocumentOpenServices)
+    LQuorvinEditorParentWnd* GetEditor() const override { return m_editor; }
+    LQuorvinDocument* GetActiveDocument() const override;
+    // LStylesheetDocuments
+    bool GetOpenText(const std::u16string& path, std::u16string& text) const override;
     void PlaceTransformResults(LQuorvinDocument& document, const LValidateResults* results, bool inStylesheet,
-                               const std::u16string& stylesheetPath);
+                               const std::u16string& stylesheetPath) override;
     LRecentFilesMenu& GetRecentFiles() { return m_recent; }
     // At exit, while the window still stands.
     void SaveRecentFiles();
 
-    // The one way a file reaches the editor. results may be null; resultIndex < 0: none.
+    // LDocumentOpening (ShowDocument with LDocumentOpenServices)
     LQuorvinDocument* OpenDocument(const std::u16string& path, const LValidateResults* results = nullptr,
-                                   int resultIndex = -1);
+                                   int resultIndex = -1) override;
     LQuorvinDocument* CreateDocumentFromText(const std::u16string& displayName, const std::u16string* text,
-                                             LContentFormat contentFormat, LViewKind view);
+                                             LContentFormat contentFormat, LViewKind view) override;
     // Closes the document, asking first (unless noPrompt) when it is modified.
     bool CloseDocument(LQuorvinDocument* document, bool noPrompt);
     bool CloseAllDocuments();
     void NewDocument(int commandId);
     void OpenAssignedSchema();
 
-    // What the update handlers read: the selected page and its part, by its page commands.
-    LDocumentCommandState GetCommandState() const;
-    // The application's "Display JSON pointer in status line" toggle (not saved).
-    void SetJSONPointerInStatus(bool show) { m_jsonPointerInStatus = show; }
+    // LCommandStateSource
+    LDocumentCommandState GetCommandState() const override;
+    // LJSONPointerToggle (IsJSONPointerInStatus with LEditorAppServices)
+    void SetJSONPointerInStatus(bool show) override { m_jsonPointerInStatus = show; }
     bool IsJSONPointerInStatus() const { return m_jsonPointerInStatus; }
-    // The factory of a kind of document view that a feature above the editor gives (the large-file
-    // view); null takes it away. Registered before documents open.
-    void SetViewFactory(LViewKind kind, LQuorvinViewFactory* factory);
+    // LViewFactoryRegistry
+    void SetViewFactory(LViewKind kind, LQuorvinViewFactory* factory) override;
 
     // LEditorAppServices
     LAppSettingsData& GetSettings() override;
@@ -176,15 +140,15 @@ public:
     bool IsJSONPointerInStatus() override { return m_jsonPointerInStatus; }
     std::uint64_t GetStatusMessageSerial() override;
     const LRDFClassCatalog* GetClassCatalog() override { return m_context.classCatalog; }
-    // The XPath glue's evaluator of the GUI thread; null takes it away.
-    void SetXPathEvaluator(LXPathEvaluator* evaluator) { m_xpathEvaluator = evaluator; }
+    // LXPathEvaluatorSlot
+    void SetXPathEvaluator(LXPathEvaluator* evaluator) override { m_xpathEvaluator = evaluator; }
     LQuorvinViewFactory* GetViewFactory(LViewKind kind) override;
     LXSLEngine* GetXSLEngine() override { return ShareXSLEngine().get(); }
-    std::shared_ptr<LXSLEngine> ShareXSLEngine() {
+    // LXSLEngineSource
+    std::shared_ptr<LXSLEngine> ShareXSLEngine() override {
         return m_context.xslEngine ? m_context.xslEngine() : nullptr;
     }
-    // ShareXSLEngine answers without waiting for the Java start.
-    bool IsXSLEngineReady() const { return !m_context.xslEngineReady || m_context.xslEngineReady(); }
+    bool IsXSLEngineReady() const override { return !m_context.xslEngineReady || m_context.xslEngineReady(); }
 
     // LDocumentOpenServices
     bool HasEditor() override;

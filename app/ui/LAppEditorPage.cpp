@@ -3,8 +3,8 @@
 #include "editor/core/DocumentRules.h"
 
 #include "app/ui/DesktopOpen.h"
+#include "app/ui/EditorDocumentServices.h"
 #include "app/ui/LAppChecks.h"
-#include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppReports.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
@@ -12,7 +12,7 @@
 #include "engine/util/PathUtils.h"
 #include "platform/UiHooks.h"
 
-LAppEditorPage::LAppEditorPage(LAppDocumentCommands& documents, LAppChecks& checks, LAppReports& reports,
+LAppEditorPage::LAppEditorPage(LEditorDocuments& documents, LAppChecks& checks, LAppReports& reports,
                                LPageCommandsRegistry& pages, LXMLCatalog* catalog)
     : m_documents(documents), m_checks(checks), m_reports(reports), m_pages(pages), m_catalog(catalog) {}
 

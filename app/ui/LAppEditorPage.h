@@ -8,13 +8,13 @@
 #include "app/ui/CMainFrame.h"
 
 class LAppChecks;
-class LAppDocumentCommands;
+class LEditorDocuments;
 class LAppReports;
 class LXMLCatalog;
 
 class LAppEditorPage : public LPageCommands, public LEditCommandReceiver {
 public:
-    LAppEditorPage(LAppDocumentCommands& documents, LAppChecks& checks, LAppReports& reports,
+    LAppEditorPage(LEditorDocuments& documents, LAppChecks& checks, LAppReports& reports,
                    LPageCommandsRegistry& pages, LXMLCatalog* catalog);
     ~LAppEditorPage() override;
     LAppEditorPage(const LAppEditorPage&) = delete;
@@ -40,7 +40,7 @@ private:
     // Whether the active document takes the edit command, and its state there.
     bool EditCommandState(int id, bool& enabled);
 
-    LAppDocumentCommands& m_documents;
+    LEditorDocuments& m_documents;
     LAppChecks& m_checks;
     LAppReports& m_reports;
     LPageCommandsRegistry& m_pages;

@@ -4,15 +4,17 @@
 
 #include <wx/defs.h>
 
+#include "app/core/DocumentServices.h"
 #include "app/core/HelpAndExamples.h"
 #include "app/core/LQuorvinDB.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/DesktopOpen.h"
+#include "app/ui/EditorDocumentServices.h"
 #include "app/ui/LAppChecks.h"
-#include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppExplorerPage.h"
 #include "app/ui/LAppFileExplorer.h"
+#include "app/ui/LAppGlueContext.h"
 #include "app/ui/LAppReports.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
@@ -38,12 +40,14 @@ std::int64_t Now() {
 
 } // namespace
 
-LAppEngineCommands::LAppEngineCommands(const LAppGlueContext& context, LAppDocumentCommands& documents,
-                                       LAppExplorerPage& explorerPage, LAppFileExplorer& explorer,
-                                       LAppChecks& checks, LAppReports& reports)
+LAppEngineCommands::LAppEngineCommands(const LAppGlueContext& context, LEditorDocuments& documents,
+                                       LDocumentOpening& opening, LStylesheetDocuments& stylesheets,
+                                       LCommandStateSource& commandState, LAppExplorerPage& explorerPage,
+                                       LAppFileExplorer& explorer, LAppChecks& checks, LAppReports& reports)
     : m_settings(context.settings), m_database(context.database), m_catalog(context.catalog),
-      m_engine(context.xslEngine), m_documents(documents), m_explorerPage(explorerPage), m_explorer(explorer),
-      m_checks(checks), m_reports(reports) {}
+      m_engine(context.xslEngine), m_documents(documents), m_opening(opening), m_stylesheets(stylesheets),
+      m_commandState(commandState), m_explorerPage(explorerPage), m_explorer(explorer), m_checks(checks),
+      m_reports(reports) {}
 
 LAppEngineCommands::~LAppEngineCommands() = default;
 
@@ -65,7 +69,7 @@ LXSLEngine* LAppEngineCommands::Engine() const {
 
 LOpenTextLookup LAppEngineCommands::OpenTextLookup() const {
     return [this](const std::u16string& path, std::u16string& text) {
-        return m_documents.GetOpenText(path, text);
+        return m_stylesheets.GetOpenText(path, text);
     };
 }
 
@@ -77,7 +81,7 @@ void LAppEngineCommands::OnCommand(wxCommandEvent& event) {
     // The shared update handler decides the enabling; a command that comes anyway (an
     // accelerator) is checked against it once more.
     const int id = FromWxId(event.GetId());
-    if (!OnUpdateDocumentCommand(m_documents.GetCommandState(), id).enabled ||
+    if (!OnUpdateDocumentCommand(m_commandState.GetCommandState(), id).enabled ||
         m_explorerPage.GetRunGuard().IsRunning())
         return;
     switch (id) {
@@ -126,12 +130,11 @@ void LAppEngineCommands::TransformActiveDocument() {
         document->ClearResults();
         std::size_t first = outcome.outputText.find_first_not_of(u" \t\r\n\xFEFF");
         const bool xml = first != std::u16string::npos && outcome.outputText[first] == u'<';
-        m_documents.CreateDocumentFromText(outcome.outputName, &outcome.outputText,
-                                           xml ? LContentFormat::XML : LContentFormat::Other,
-                                           LViewKind::None);
+        m_opening.CreateDocumentFromText(outcome.outputName, &outcome.outputText,
+                                         xml ? LContentFormat::XML : LContentFormat::Other, LViewKind::None);
     } else if (outcome.step == Step::Failed && outcome.results) {
-        m_documents.PlaceTransformResults(*document, outcome.results.get(), outcome.resultsInStylesheet,
-                                          outcome.stylesheetPath);
+        m_stylesheets.PlaceTransformResults(*document, outcome.results.get(), outcome.resultsInStylesheet,
+                                            outcome.stylesheetPath);
     } else {
         return;
     }
@@ -295,5 +298,5 @@ void LAppEngineCommands::OpenInStandardApplication(const std::u16string& path) {
 }
 
 void LAppEngineCommands::OpenInEditor(const std::u16string& path) {
-    m_documents.OpenDocument(path);
+    m_opening.OpenDocument(path);
 }

@@ -17,7 +17,10 @@
 class CMainFrame;
 class CTool;
 class LAppChecks;
-class LAppDocumentCommands;
+class LCommandStateSource;
+class LDocumentOpening;
+class LEditorDocuments;
+class LStylesheetDocuments;
 class LAppExplorerPage;
 class LAppFileExplorer;
 class LAppReports;
@@ -32,7 +35,8 @@ struct LAppGlueContext;
 
 class LAppEngineCommands : private LTransformRunHost {
 public:
-    LAppEngineCommands(const LAppGlueContext& context, LAppDocumentCommands& documents,
+    LAppEngineCommands(const LAppGlueContext& context, LEditorDocuments& documents, LDocumentOpening& opening,
+                       LStylesheetDocuments& stylesheets, LCommandStateSource& commandState,
                        LAppExplorerPage& explorerPage, LAppFileExplorer& explorer, LAppChecks& checks,
                        LAppReports& reports);
     ~LAppEngineCommands() override;
@@ -80,7 +84,10 @@ private:
     LQuorvinDB* m_database;
     LXMLCatalog* m_catalog;
     std::function<std::shared_ptr<LXSLEngine>()> m_engine;
-    LAppDocumentCommands& m_documents;
+    LEditorDocuments& m_documents;
+    LDocumentOpening& m_opening;
+    LStylesheetDocuments& m_stylesheets;
+    LCommandStateSource& m_commandState;
     LAppExplorerPage& m_explorerPage;
     LAppFileExplorer& m_explorer;
     LAppChecks& m_checks;

@@ -4,7 +4,7 @@
 
 #include "app/core/DocumentCommands.h"
 #include "app/ui/CMainFrame.h"
-#include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/EditorDocumentServices.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinTextView.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 class CMainFrame;
-class LAppDocumentCommands;
+class LEditorDocuments;
 class wxActivateEvent;
 class wxAuiNotebookEvent;
 class wxCommandEvent;
@@ -13,7 +13,7 @@ class wxMenuEvent;
 
 class LAppEntryHelpers {
 public:
-    explicit LAppEntryHelpers(LAppDocumentCommands& documents) : m_documents(documents) {}
+    explicit LAppEntryHelpers(LEditorDocuments& documents) : m_documents(documents) {}
     LAppEntryHelpers(const LAppEntryHelpers&) = delete;
     LAppEntryHelpers& operator=(const LAppEntryHelpers&) = delete;
 
@@ -31,6 +31,6 @@ private:
     void OnActivate(wxActivateEvent& event);
     void OnPageChanged(wxAuiNotebookEvent& event);
 
-    LAppDocumentCommands& m_documents;
+    LEditorDocuments& m_documents;
     CMainFrame* m_frame = nullptr;
 };

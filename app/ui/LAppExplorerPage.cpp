@@ -9,15 +9,17 @@
 
 #include "app/core/AppCommands.h"
 #include "app/core/DocumentCommands.h"
+#include "app/core/DocumentServices.h"
 #include "app/core/ExplorerCommandIds.h"
 #include "app/core/LBackgroundJobs.h"
 #include "app/core/LExplorerBackgroundJob.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/DesktopOpen.h"
+#include "app/ui/EditorDocumentServices.h"
 #include "app/ui/LAppChecks.h"
-#include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppFileExplorer.h"
+#include "app/ui/LAppGlueContext.h"
 #include "app/ui/LAppReports.h"
 #include "app/ui/LNotificationHub.h"
 #include "app/ui/SmallDialogs.h"
@@ -53,11 +55,11 @@ std::unique_ptr<WSFileRecord> CopyRecord(const WSFileRecord& record) {
 } // namespace
 
 LAppExplorerPage::LAppExplorerPage(const LAppGlueContext& context, LAppFileExplorer& explorer,
-                                   LAppDocumentCommands& documents, LAppChecks& checks, LAppReports& reports,
-                                   LPageCommandsRegistry& pages)
+                                   LDocumentOpening& opening, LFileAssociationStore& associations,
+                                   LAppChecks& checks, LAppReports& reports, LPageCommandsRegistry& pages)
     : m_settings(context.settings), m_catalog(context.catalog), m_tools(context.tools), m_explorer(explorer),
-      m_documents(documents), m_checks(checks), m_reports(reports), m_pages(pages), m_hub(context.hub),
-      m_jobs(context.jobs) {}
+      m_opening(opening), m_associations(associations), m_fileExtensions(context.fileExtensions),
+      m_checks(checks), m_reports(reports), m_pages(pages), m_hub(context.hub), m_jobs(context.jobs) {}
 
 LAppExplorerPage::~LAppExplorerPage() {
     m_pages.Unregister(LMainTabPage::FileExplorer, this);
@@ -177,8 +179,8 @@ void LAppExplorerPage::OnMessageDoubleClicked(int row) {
         return;
     // The row's message; a headline row opens the file at its start.
     const wxIntPtr index = pane->GetReportWindow()->GetMessagesList()->GetItemData(row);
-    m_documents.OpenDocument(record->GetPath(), record->GetValidateResults(),
-                             index >= 0 ? static_cast<int>(index) : -1);
+    m_opening.OpenDocument(record->GetPath(), record->GetValidateResults(),
+                           index >= 0 ? static_cast<int>(index) : -1);
 }
 
 wxMenu* LAppExplorerPage::BuildListContextMenu() {
@@ -240,9 +242,9 @@ void LAppExplorerPage::RunCheck(LCheckKind kind) {
     if (kind == LCheckKind::Validate) {
         // JSON files are validated as JSON, as their documents are in the editor.
         LExplorerJSONLookup lookup;
-        lookup.extensions = &m_documents.GetFileExtensions();
+        lookup.extensions = &m_fileExtensions;
         lookup.loadAssociation = [this](const std::u16string& path, LFileAssociation& association) {
-            return m_documents.LoadFileAssociation(path, association);
+            return m_associations.LoadFileAssociation(path, association);
         };
         lookup.jsonLDSchema = m_settings.m_JSONSchemaForJSONLD;
         MarkJSONFiles(items, lookup);
@@ -333,7 +335,7 @@ void LAppExplorerPage::OnOpen(wxCommandEvent&) {
         // Looked up again: opening a file may change the list.
         const WSFileStorage* storage = m_explorer.GetStorage();
         const WSFileRecord* record = storage ? storage->FindRecordById(id) : nullptr;
-        m_documents.OpenDocument(path, record ? record->GetValidateResults() : nullptr);
+        m_opening.OpenDocument(path, record ? record->GetValidateResults() : nullptr);
     }
 }
 

@@ -23,7 +23,9 @@ class CMainFrame;
 class CTool;
 class CToolsCollection;
 class LAppChecks;
-class LAppDocumentCommands;
+class LDocumentOpening;
+class LFileAssociationStore;
+class LFileExtensionList;
 class LAppFileExplorer;
 class LAppReports;
 class LAppSettingsData;
@@ -51,8 +53,8 @@ class LAppExplorerPage : public LPageCommands,
                          private LExplorerRunStatus,
                          private LExplorerRunReport {
 public:
-    LAppExplorerPage(const LAppGlueContext& context, LAppFileExplorer& explorer,
-                     LAppDocumentCommands& documents, LAppChecks& checks, LAppReports& reports,
+    LAppExplorerPage(const LAppGlueContext& context, LAppFileExplorer& explorer, LDocumentOpening& opening,
+                     LFileAssociationStore& associations, LAppChecks& checks, LAppReports& reports,
                      LPageCommandsRegistry& pages);
     ~LAppExplorerPage() override;
     LAppExplorerPage(const LAppExplorerPage&) = delete;
@@ -132,7 +134,9 @@ private:
     LXMLCatalog* m_catalog;
     const CToolsCollection* m_tools;
     LAppFileExplorer& m_explorer;
-    LAppDocumentCommands& m_documents;
+    LDocumentOpening& m_opening;
+    LFileAssociationStore& m_associations;
+    const LFileExtensionList& m_fileExtensions;
     LAppChecks& m_checks;
     LAppReports& m_reports;
     LPageCommandsRegistry& m_pages;

@@ -9,14 +9,16 @@
 #include <wx/font.h>
 #include <wx/utils.h>
 
+#include "app/core/DocumentCommands.h"
 #include "app/core/LBackgroundJobs.h"
 #include "app/core/LExplorerBackgroundJob.h"
 #include "app/core/LExplorerRuns.h"
 #include "app/core/LQuorvinDB.h"
 #include "app/core/MainWindowLayout.h"
 #include "app/ui/CMainFrame.h"
+#include "app/ui/EditorDocumentServices.h"
 #include "app/ui/LAppChangedOnDisk.h"
-#include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/LAppGlueContext.h"
 #include "app/ui/LNotificationHub.h"
 #include "app/ui/WxText.h"
 #include "editor/ui/LQuorvinDocument.h"
@@ -32,7 +34,7 @@
 namespace {
 
 constexpr int kExplorerPageId = 255 + 1000;
-constexpr int kOpenCommand = 32800;
+constexpr int kOpenCommand = cmd::kFileOpenSelected;
 
 // The reader posts its last notification just before its thread ends: once it names no file
 // any more, it has read its last one and ends in a moment.
@@ -54,7 +56,7 @@ bool IsFolder(const std::u16string& path) {
 } // namespace
 
 LAppFileExplorer::LAppFileExplorer(const LAppGlueContext& context, LDocumentEvents& events,
-                                   LAppDocumentCommands& documents, LAppChangedOnDisk& changedOnDisk)
+                                   LEditorDocuments& documents, LAppChangedOnDisk& changedOnDisk)
     : m_settings(context.settings), m_database(context.database), m_catalog(context.catalog),
       m_hub(context.hub), m_jobs(context.jobs), m_smallFont(context.smallFont), m_documents(documents),
       m_changedOnDisk(changedOnDisk), m_subscription(events.Subscribe(*this)) {}

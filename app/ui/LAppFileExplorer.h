@@ -22,7 +22,7 @@
 
 class CMainFrame;
 class LAppChangedOnDisk;
-class LAppDocumentCommands;
+class LEditorDocuments;
 class LBackgroundJobs;
 class LFolderWatcher;
 class LNotificationHub;
@@ -38,7 +38,7 @@ class LXMLCatalog;
 
 class LAppFileExplorer : public LDocumentEventsListener, private LExplorerParentHost {
 public:
-    LAppFileExplorer(const LAppGlueContext& context, LDocumentEvents& events, LAppDocumentCommands& documents,
+    LAppFileExplorer(const LAppGlueContext& context, LDocumentEvents& events, LEditorDocuments& documents,
                      LAppChangedOnDisk& changedOnDisk);
     ~LAppFileExplorer() override;
     LAppFileExplorer(const LAppFileExplorer&) = delete;
@@ -129,7 +129,7 @@ private:
     LNotificationHub* m_hub;
     LBackgroundJobs* m_jobs;
     const wxFont* m_smallFont;
-    LAppDocumentCommands& m_documents;
+    LEditorDocuments& m_documents;
     LAppChangedOnDisk& m_changedOnDisk;
     LDocumentEvents::Subscription m_subscription;
     CMainFrame* m_frame = nullptr;

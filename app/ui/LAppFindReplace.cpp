@@ -2,9 +2,10 @@
 
 #include <wx/aui/auibook.h>
 
+#include "app/core/DocumentServices.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
-#include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/EditorDocumentServices.h"
 #include "editor/core/LTextFind.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinFindReplacePane.h"
@@ -52,7 +53,8 @@ constexpr int kUpdatedIds[] = {cmd::kFind, cmd::kFindNext, cmd::kReplace};
 
 } // namespace
 
-LAppFindReplace::LAppFindReplace(LAppDocumentCommands& documents) : m_documents(documents) {}
+LAppFindReplace::LAppFindReplace(LEditorDocuments& documents, LCommandStateSource& commandState)
+    : m_documents(documents), m_commandState(commandState) {}
 
 LAppFindReplace::~LAppFindReplace() = default;
 
@@ -93,7 +95,7 @@ bool LAppFindReplace::IsEnabled(int id) const {
     LFindSettings settings;
     m_pane->GetFindSettings(settings);
     state.findTextEmpty = settings.m_findText.empty();
-    state.largeFileViewerHasFile = m_documents.GetCommandState().largeFileViewerHasFile;
+    state.largeFileViewerHasFile = m_commandState.GetCommandState().largeFileViewerHasFile;
     if (LQuorvinDocument* document = m_documents.GetActiveDocument()) {
         LQuorvinView* view = document->GetActiveView();
         state.hasDocument = view != nullptr;

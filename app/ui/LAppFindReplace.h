@@ -10,14 +10,15 @@
 #include "editor/core/LFindReplace.h"
 
 class CMainFrame;
-class LAppDocumentCommands;
+class LCommandStateSource;
+class LEditorDocuments;
 class LQuorvinFindReplacePane;
 class wxCommandEvent;
 class wxUpdateUIEvent;
 
 class LAppFindReplace {
 public:
-    explicit LAppFindReplace(LAppDocumentCommands& documents);
+    LAppFindReplace(LEditorDocuments& documents, LCommandStateSource& commandState);
     ~LAppFindReplace();
     LAppFindReplace(const LAppFindReplace&) = delete;
     LAppFindReplace& operator=(const LAppFindReplace&) = delete;
@@ -42,7 +43,8 @@ private:
     void OnPaneFind(wxCommandEvent& event);
     void OnUpdate(wxUpdateUIEvent& event);
 
-    LAppDocumentCommands& m_documents;
+    LEditorDocuments& m_documents;
+    LCommandStateSource& m_commandState;
     CMainFrame* m_frame = nullptr;
     LQuorvinFindReplacePane* m_pane = nullptr;
     std::array<PageSearch, kMainTabPages.size()> m_pageSearches;

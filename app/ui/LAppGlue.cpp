@@ -6,6 +6,8 @@
 #include "editor/ui/LQuorvinReportsParentWnd.h"
 #include "engine/results/LValidateResults.h"
 
+// m_documents stands for each narrow document service a glue object's constructor names
+// (EditorDocumentServices.h, DocumentServices.h): the type says which.
 LAppGlue::LAppGlue(const LAppGlueContext& context)
     : m_reports(context.settings,
                 [this](const LValidateResults& results) {
@@ -14,23 +16,29 @@ LAppGlue::LAppGlue(const LAppGlueContext& context)
       m_checks(context.settings, m_reports, m_pages, m_events),
       m_documents(context, m_events, m_pages, m_reports, m_checks),
       m_editorPage(m_documents, m_checks, m_reports, m_pages, context.catalog),
-      m_changedOnDisk(m_documents, m_events), m_gridDocuments(m_documents, context.mediumFont),
-      m_viewCommands(m_documents, m_checks), m_jsonSchemaView(m_documents), m_helpLinks(context.settings),
+      m_changedOnDisk(m_documents, m_events), m_gridDocuments(m_documents, m_documents, context.mediumFont),
+      m_viewCommands(m_documents, m_documents, m_checks),
+      m_jsonSchemaView(m_documents, m_documents, m_documents), m_helpLinks(context.settings),
       m_fileExplorer(context, m_events, m_documents, m_changedOnDisk),
-      m_explorerPage(context, m_fileExplorer, m_documents, m_checks, m_reports, m_pages),
-      m_findReplace(m_documents), m_xpath(m_documents, m_events, context.javaRuntime),
-      m_xmlCommands(m_documents), m_largeFileViewer(context, m_documents, m_checks, m_reports, m_fileExplorer,
-                                                    m_explorerPage, m_findReplace, m_pages),
-      m_quickAssoc(m_documents, m_events), m_schemaTools(context, m_fileExplorer, m_explorerPage),
-      m_batch(m_fileExplorer, m_documents),
-      m_engineCommands(context, m_documents, m_explorerPage, m_fileExplorer, m_checks, m_reports),
-      m_signatures(context, m_documents, m_fileExplorer, m_explorerPage, m_reports),
-      m_conversions(m_documents, m_fileExplorer, m_explorerPage, m_reports, m_events, context.xslEngine),
+      m_explorerPage(context, m_fileExplorer, m_documents, m_documents, m_checks, m_reports, m_pages),
+      m_findReplace(m_documents, m_documents),
+      m_xpath(m_documents, m_documents, m_documents, m_events, context.javaRuntime),
+      m_xmlCommands(m_documents, m_documents, m_documents, m_documents, context.settings),
+      m_largeFileViewer(context, m_documents, m_documents, m_checks, m_reports, m_fileExplorer,
+                        m_explorerPage, m_findReplace, m_pages),
+      m_quickAssoc(m_documents, m_documents, m_events),
+      m_schemaTools(context, m_fileExplorer, m_explorerPage), m_batch(m_fileExplorer, m_documents),
+      m_engineCommands(context, m_documents, m_documents, m_documents, m_documents, m_explorerPage,
+                       m_fileExplorer, m_checks, m_reports),
+      m_signatures(context, m_documents, m_documents, m_documents, m_fileExplorer, m_explorerPage, m_reports),
+      m_conversions(m_documents, m_documents, m_documents, m_documents, m_documents, m_documents,
+                    context.settings, context.colorTable, m_fileExplorer, m_explorerPage, m_reports, m_events,
+                    context.xslEngine),
       m_options(context, m_documents, m_fileExplorer, m_reports), m_toolbars(context.settings),
       m_entryHelpers(m_documents), m_updateCheck(context.settings, context.hub, context.jobs),
       m_explorerFileCommands(m_fileExplorer, m_explorerPage),
-      m_helpAndExamples(context.settings, m_documents),
-      m_preview(m_documents, m_events, context.hub, context.jobs) {
+      m_helpAndExamples(context.settings, m_documents, m_documents),
+      m_preview(m_documents, m_documents, context.settings, m_events, context.hub, context.jobs) {
     m_helpAndExamples.SetPreviewRefresher([this] { m_preview.RefreshPreview(false); });
 }
 

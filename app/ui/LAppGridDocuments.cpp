@@ -8,7 +8,7 @@
 #include "app/core/commands/CommandRows.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
-#include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/EditorDocumentServices.h"
 #include "app/ui/SharedFonts.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
@@ -23,13 +23,14 @@ bool IsGridCommand(int id) {
 
 } // namespace
 
-LAppGridDocuments::LAppGridDocuments(LAppDocumentCommands& documents, const wxFont* mediumFont)
-    : m_documents(documents), m_mediumFont(mediumFont) {
-    m_documents.SetViewFactory(LViewKind::Grid, this);
+LAppGridDocuments::LAppGridDocuments(LEditorDocuments& documents, LViewFactoryRegistry& viewFactories,
+                                     const wxFont* mediumFont)
+    : m_documents(documents), m_viewFactories(viewFactories), m_mediumFont(mediumFont) {
+    m_viewFactories.SetViewFactory(LViewKind::Grid, this);
 }
 
 LAppGridDocuments::~LAppGridDocuments() {
-    m_documents.SetViewFactory(LViewKind::Grid, nullptr);
+    m_viewFactories.SetViewFactory(LViewKind::Grid, nullptr);
 }
 
 void LAppGridDocuments::Attach(CMainFrame* frame) {

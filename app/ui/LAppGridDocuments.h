@@ -12,7 +12,8 @@
 #include "editor/ui/LQuorvinViewFactory.h"
 
 class CMainFrame;
-class LAppDocumentCommands;
+class LEditorDocuments;
+class LViewFactoryRegistry;
 class wxCommandEvent;
 class wxUpdateUIEvent;
 
@@ -20,7 +21,8 @@ class LAppGridDocuments : public LQuorvinViewFactory, public LGridViewServices {
 public:
     // Registers the grid views' factory with the documents (before any document opens). The
     // medium font is the name suggestions'; null: one made from the toolkit's font.
-    LAppGridDocuments(LAppDocumentCommands& documents, const wxFont* mediumFont);
+    LAppGridDocuments(LEditorDocuments& documents, LViewFactoryRegistry& viewFactories,
+                      const wxFont* mediumFont);
     ~LAppGridDocuments() override;
     LAppGridDocuments(const LAppGridDocuments&) = delete;
     LAppGridDocuments& operator=(const LAppGridDocuments&) = delete;
@@ -41,7 +43,8 @@ private:
     void OnGridCommand(wxCommandEvent& event);
     void OnUpdateGridCommand(wxUpdateUIEvent& event);
 
-    LAppDocumentCommands& m_documents;
+    LEditorDocuments& m_documents;
+    LViewFactoryRegistry& m_viewFactories;
     const wxFont* m_mediumFont;
     wxFont m_ownMediumFont;
     CMainFrame* m_frame = nullptr;

@@ -6,7 +6,7 @@
 
 #include "app/ui/CMainFrame.h"
 #include "app/ui/DesktopOpen.h"
-#include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/EditorDocumentServices.h"
 #include "app/ui/SmallDialogs.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
@@ -32,8 +32,9 @@ bool IsFile(const std::u16string& path) {
 
 } // namespace
 
-LAppHelpAndExamples::LAppHelpAndExamples(LAppSettingsData& settings, LAppDocumentCommands& documents)
-    : m_settings(settings), m_documents(documents),
+LAppHelpAndExamples::LAppHelpAndExamples(LAppSettingsData& settings, LEditorDocuments& documents,
+                                         LDocumentOpening& opening)
+    : m_settings(settings), m_documents(documents), m_opening(opening),
       m_opener([](const std::u16string& path) { return OpenWithDefaultVerb(path); }) {}
 
 void LAppHelpAndExamples::Attach(CMainFrame* frame) {
@@ -92,7 +93,7 @@ void LAppHelpAndExamples::OpenExamples(const LExamplePlan& plan) {
     bool opened = false;
     for (const LExampleOpen& open : plan.m_opens) {
         // A file that cannot be opened has said why; the others still open.
-        LQuorvinDocument* document = m_documents.OpenDocument(open.m_path);
+        LQuorvinDocument* document = m_opening.OpenDocument(open.m_path);
         if (!document)
             continue;
         opened = true;

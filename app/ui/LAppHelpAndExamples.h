@@ -11,7 +11,8 @@
 #include "app/core/HelpAndExamples.h"
 
 class CMainFrame;
-class LAppDocumentCommands;
+class LDocumentOpening;
+class LEditorDocuments;
 class LAppSettingsData;
 class LQuorvinDocument;
 class LSampleFilesDlg;
@@ -19,7 +20,7 @@ class wxCommandEvent;
 
 class LAppHelpAndExamples {
 public:
-    LAppHelpAndExamples(LAppSettingsData& settings, LAppDocumentCommands& documents);
+    LAppHelpAndExamples(LAppSettingsData& settings, LEditorDocuments& documents, LDocumentOpening& opening);
     // Binds Help > Contents. Null: the window is going.
     void Attach(CMainFrame* frame);
 
@@ -44,7 +45,8 @@ private:
     std::u16string ProgramFolder() const;
 
     LAppSettingsData& m_settings;
-    LAppDocumentCommands& m_documents;
+    LEditorDocuments& m_documents;
+    LDocumentOpening& m_opening;
     CMainFrame* m_frame = nullptr;
     bool m_foldersSet = false;
     std::u16string m_documentsFolder;

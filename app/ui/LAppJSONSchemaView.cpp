@@ -8,20 +8,22 @@
 #include "app/core/commands/CommandRows.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
-#include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/EditorDocumentServices.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "grid/ui/LJSONSchemaGridView.h"
 
-LAppJSONSchemaView::LAppJSONSchemaView(LAppDocumentCommands& documents) : m_documents(documents) {}
+LAppJSONSchemaView::LAppJSONSchemaView(LEditorDocuments& documents, LDocumentOpening& opening,
+                                       LViewFactoryRegistry& viewFactories)
+    : m_documents(documents), m_opening(opening), m_viewFactories(viewFactories) {}
 
 LAppJSONSchemaView::~LAppJSONSchemaView() {
     if (m_frame)
-        m_documents.SetViewFactory(LViewKind::JSONSchema, nullptr);
+        m_viewFactories.SetViewFactory(LViewKind::JSONSchema, nullptr);
 }
 
 void LAppJSONSchemaView::Attach(CMainFrame* frame) {
     m_frame = frame;
-    m_documents.SetViewFactory(LViewKind::JSONSchema, frame ? this : nullptr);
+    m_viewFactories.SetViewFactory(LViewKind::JSONSchema, frame ? this : nullptr);
     if (!frame)
         return;
     for (const LCommandInfo& info : JSONSchemaViewCommandRows()) {
@@ -76,5 +78,5 @@ void LAppJSONSchemaView::RunMenuCommand(LQuorvinJSONSchemaView& view, int comman
 }
 
 void LAppJSONSchemaView::OpenSchemaPage(const std::u16string& displayName, const std::u16string& page) {
-    m_documents.CreateDocumentFromText(displayName, &page, LContentFormat::Other, LViewKind::Text);
+    m_opening.CreateDocumentFromText(displayName, &page, LContentFormat::Other, LViewKind::Text);
 }

@@ -8,13 +8,16 @@
 #include "editor/ui/LQuorvinViewFactory.h"
 
 class CMainFrame;
-class LAppDocumentCommands;
+class LDocumentOpening;
+class LEditorDocuments;
+class LViewFactoryRegistry;
 class wxCommandEvent;
 class wxUpdateUIEvent;
 
 class LAppJSONSchemaView : public LQuorvinViewFactory, public LJSONSchemaViewHost {
 public:
-    explicit LAppJSONSchemaView(LAppDocumentCommands& documents);
+    LAppJSONSchemaView(LEditorDocuments& documents, LDocumentOpening& opening,
+                       LViewFactoryRegistry& viewFactories);
     ~LAppJSONSchemaView() override;
     LAppJSONSchemaView(const LAppJSONSchemaView&) = delete;
     LAppJSONSchemaView& operator=(const LAppJSONSchemaView&) = delete;
@@ -39,6 +42,8 @@ private:
     void OnCommand(wxCommandEvent& event);
     void OnUpdateCommand(wxUpdateUIEvent& event);
 
-    LAppDocumentCommands& m_documents;
+    LEditorDocuments& m_documents;
+    LDocumentOpening& m_opening;
+    LViewFactoryRegistry& m_viewFactories;
     CMainFrame* m_frame = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <wx/menu.h>
 
 #include "app/core/AppCommands.h"
+#include "app/core/DocumentServices.h"
 #include "app/core/EditorViewCommands.h"
 #include "app/core/LExplorerRuns.h"
 #include "app/core/LLargeFileIndexJobs.h"
@@ -15,11 +16,12 @@
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/DesktopOpen.h"
+#include "app/ui/EditorDocumentServices.h"
 #include "app/ui/LAppChecks.h"
-#include "app/ui/LAppDocumentCommands.h"
 #include "app/ui/LAppExplorerPage.h"
 #include "app/ui/LAppFileExplorer.h"
 #include "app/ui/LAppFindReplace.h"
+#include "app/ui/LAppGlueContext.h"
 #include "app/ui/LAppReports.h"
 #include "app/ui/LNotificationHub.h"
 #include "app/ui/WxText.h"
@@ -110,13 +112,15 @@ private:
     wxWindow* m_pane;
 };
 
-LAppLargeFileViewer::LAppLargeFileViewer(const LAppGlueContext& context, LAppDocumentCommands& documents,
-                                         LAppChecks& checks, LAppReports& reports, LAppFileExplorer& explorer,
+LAppLargeFileViewer::LAppLargeFileViewer(const LAppGlueContext& context, LViewFactoryRegistry& viewFactories,
+                                         LCommandStateSource& commandState, LAppChecks& checks,
+                                         LAppReports& reports, LAppFileExplorer& explorer,
                                          LAppExplorerPage& explorerPage, LAppFindReplace& findReplace,
                                          LPageCommandsRegistry& pages)
-    : m_catalog(context.catalog), m_hub(context.hub), m_jobs(context.jobs), m_documents(documents),
-      m_checks(checks), m_reports(reports), m_explorer(explorer), m_explorerPage(explorerPage),
-      m_findReplace(findReplace), m_pages(pages), m_editReceiver(std::make_unique<EditReceiver>(*this)) {
+    : m_catalog(context.catalog), m_hub(context.hub), m_jobs(context.jobs), m_viewFactories(viewFactories),
+      m_commandState(commandState), m_checks(checks), m_reports(reports), m_explorer(explorer),
+      m_explorerPage(explorerPage), m_findReplace(findReplace), m_pages(pages),
+      m_editReceiver(std::make_unique<EditReceiver>(*this)) {
     if (m_hub)
         m_indexJobs = std::make_unique<LLargeFileIndexJobs>(m_jobs, m_hub->GetNotifyCallback());
 }
@@ -129,7 +133,7 @@ void LAppLargeFileViewer::Attach(CMainFrame* frame) {
     if (!frame) {
         if (m_frame) {
             m_pages.Unregister(LMainTabPage::LargeFileViewer, this);
-            m_documents.SetViewFactory(LViewKind::LargeFile, nullptr);
+            m_viewFactories.SetViewFactory(LViewKind::LargeFile, nullptr);
             m_findReplace.SetPageSearch(LMainTabPage::LargeFileViewer, nullptr);
             m_frame->SetEditReceiver(LEditTarget::LargeFileViewer, nullptr);
             if (m_window)
@@ -155,7 +159,7 @@ void LAppLargeFileViewer::Attach(CMainFrame* frame) {
                                               this, false);
     frame->SetPageWindow(LMainTabPage::LargeFileViewer, m_window);
     m_pages.Register(LMainTabPage::LargeFileViewer, this);
-    m_documents.SetViewFactory(LViewKind::LargeFile, this);
+    m_viewFactories.SetViewFactory(LViewKind::LargeFile, this);
     frame->SetEditReceiver(LEditTarget::LargeFileViewer, m_editReceiver.get());
     m_findReplace.SetPageSearch(LMainTabPage::LargeFileViewer,
                                 [this](const LFindSettings& settings, const LFindRequest& request) {
@@ -231,7 +235,7 @@ void LAppLargeFileViewer::OnOpenFromExplorer(wxCommandEvent&) {
 
 void LAppLargeFileViewer::OnUpdateCommand(wxUpdateUIEvent& event) {
     event.Enable(m_searchRuns == 0 &&
-                 IsLargeFileViewerCommandEnabled(m_documents.GetCommandState(), FromWxId(event.GetId())));
+                 IsLargeFileViewerCommandEnabled(m_commandState.GetCommandState(), FromWxId(event.GetId())));
 }
 
 void LAppLargeFileViewer::OnGoToLine(wxCommandEvent& event) {

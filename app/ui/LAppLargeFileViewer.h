@@ -19,7 +19,8 @@
 
 class CMainFrame;
 class LAppChecks;
-class LAppDocumentCommands;
+class LCommandStateSource;
+class LViewFactoryRegistry;
 class LAppExplorerPage;
 class LAppFileExplorer;
 class LAppFindReplace;
@@ -41,8 +42,9 @@ class LAppLargeFileViewer : public LPageCommands,
                             public LLargeFileViewerHost,
                             public LReportCtrlValidatorWndParentInterface {
 public:
-    LAppLargeFileViewer(const LAppGlueContext& context, LAppDocumentCommands& documents, LAppChecks& checks,
-                        LAppReports& reports, LAppFileExplorer& explorer, LAppExplorerPage& explorerPage,
+    LAppLargeFileViewer(const LAppGlueContext& context, LViewFactoryRegistry& viewFactories,
+                        LCommandStateSource& commandState, LAppChecks& checks, LAppReports& reports,
+                        LAppFileExplorer& explorer, LAppExplorerPage& explorerPage,
                         LAppFindReplace& findReplace, LPageCommandsRegistry& pages);
     ~LAppLargeFileViewer() override;
     LAppLargeFileViewer(const LAppLargeFileViewer&) = delete;
@@ -116,7 +118,8 @@ private:
     LXMLCatalog* m_catalog;
     LNotificationHub* m_hub;
     LBackgroundJobs* m_jobs;
-    LAppDocumentCommands& m_documents;
+    LViewFactoryRegistry& m_viewFactories;
+    LCommandStateSource& m_commandState;
     LAppChecks& m_checks;
     LAppReports& m_reports;
     LAppFileExplorer& m_explorer;

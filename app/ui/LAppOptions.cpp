@@ -5,8 +5,9 @@
 
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
-#include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/EditorDocumentServices.h"
 #include "app/ui/LAppFileExplorer.h"
+#include "app/ui/LAppGlueContext.h"
 #include "app/ui/LAppReports.h"
 #include "app/ui/LQuorvinAppSettings.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
@@ -15,7 +16,7 @@
 #include "grid/core/LGridColors.h"
 #include "platform/UiHooks.h"
 
-LAppOptions::LAppOptions(const LAppGlueContext& context, LAppDocumentCommands& documents,
+LAppOptions::LAppOptions(const LAppGlueContext& context, LEditorDocuments& documents,
                          LAppFileExplorer& explorer, LAppReports& reports)
     : m_application(context.options), m_documents(documents), m_explorer(explorer), m_reports(reports) {}
 

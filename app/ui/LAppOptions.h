@@ -9,7 +9,7 @@
 #include "app/core/OptionsSheet.h"
 
 class CMainFrame;
-class LAppDocumentCommands;
+class LEditorDocuments;
 class LAppFileExplorer;
 class LAppReports;
 class LQuorvinAppSettings;
@@ -19,7 +19,7 @@ struct LAppGlueContext;
 
 class LAppOptions : private LOptionsServices {
 public:
-    LAppOptions(const LAppGlueContext& context, LAppDocumentCommands& documents, LAppFileExplorer& explorer,
+    LAppOptions(const LAppGlueContext& context, LEditorDocuments& documents, LAppFileExplorer& explorer,
                 LAppReports& reports);
     ~LAppOptions() override;
     LAppOptions(const LAppOptions&) = delete;
@@ -49,7 +49,7 @@ private:
     bool StartJava(const std::u16string& library, std::u16string& error) override;
 
     LOptionsApplication* m_application;
-    LAppDocumentCommands& m_documents;
+    LEditorDocuments& m_documents;
     LAppFileExplorer& m_explorer;
     LAppReports& m_reports;
     CMainFrame* m_frame = nullptr;

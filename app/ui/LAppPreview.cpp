@@ -1,7 +1,8 @@
 #include "app/ui/LAppPreview.h"
 
+#include "app/core/DocumentServices.h"
 #include "app/ui/CMainFrame.h"
-#include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/EditorDocumentServices.h"
 #include "app/ui/LNotificationHub.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
@@ -19,11 +20,13 @@ const LDocumentInterface* Key(const LQuorvinDocument& document) {
 
 } // namespace
 
-LAppPreview::LAppPreview(LAppDocumentCommands& documents, LDocumentEvents& events, LNotificationHub* hub,
+LAppPreview::LAppPreview(LEditorDocuments& documents, LXSLEngineSource& xslEngineSource,
+                         LAppSettingsData& settings, LDocumentEvents& events, LNotificationHub* hub,
                          LBackgroundJobs* jobs)
-    : m_documents(documents), m_subscription(events.Subscribe(*this)),
-      m_ownHub(hub ? nullptr : std::make_unique<LNotificationHub>()), m_hub(hub ? hub : m_ownHub.get()),
-      m_files(LPreviewFiles::FolderIn(qv::DataFolder())), m_runs(jobs, m_hub->GetNotifyCallback()) {
+    : m_documents(documents), m_xslEngineSource(xslEngineSource), m_settings(settings),
+      m_subscription(events.Subscribe(*this)), m_ownHub(hub ? nullptr : std::make_unique<LNotificationHub>()),
+      m_hub(hub ? hub : m_ownHub.get()), m_files(LPreviewFiles::FolderIn(qv::DataFolder())),
+      m_runs(jobs, m_hub->GetNotifyCallback()) {
     m_hub->Register(notify::kPreviewDone, [this](const LNotifyEvent& event) { OnRunDone(event); });
 }
 
@@ -77,7 +80,7 @@ void LAppPreview::Follow() {
         ShowUpdating();
         return;
     }
-    if (EnsurePreviewFile(*document) && m_documents.GetSettings().m_GeneratePreviewOnOpen) {
+    if (EnsurePreviewFile(*document) && m_settings.m_GeneratePreviewOnOpen) {
         StartPreview(*document, false);
         // Decided at once and shown already.
         if (m_pane->GetCurrentDocument() == document)
@@ -99,7 +102,7 @@ void LAppPreview::RefreshPreview(bool tellFailure) {
 void LAppPreview::StartPreview(LQuorvinDocument& document, bool tellFailure) {
     // Asking for the engine before the Java start has ended would hold the window up (at the
     // start, before its first paint): such a run waits for the engine instead.
-    const bool engineReady = m_documents.IsXSLEngineReady();
+    const bool engineReady = m_xslEngineSource.IsXSLEngineReady();
     LPreviewPlan plan = document.PlanPreview(engineReady);
     if (!engineReady && plan.needsEngine) {
         m_runs.Cancel(Key(document));
@@ -114,8 +117,8 @@ void LAppPreview::StartPreview(LQuorvinDocument& document, bool tellFailure) {
         Take(document, std::move(plan.outcome), tellFailure);
         return;
     }
-    m_runs.StartTransform(Key(document), document.GetPreviewFile(), tellFailure, m_documents.ShareXSLEngine(),
-                          std::move(plan));
+    m_runs.StartTransform(Key(document), document.GetPreviewFile(), tellFailure,
+                          m_xslEngineSource.ShareXSLEngine(), std::move(plan));
     ShowUpdating();
 }
 
@@ -146,7 +149,7 @@ void LAppPreview::OnRunDone(const LNotifyEvent& event) {
 }
 
 void LAppPreview::OnXSLEngineReady() {
-    if (m_waiting.empty() || !m_documents.IsXSLEngineReady())
+    if (m_waiting.empty() || !m_xslEngineSource.IsXSLEngineReady())
         return;
     std::map<const LDocumentInterface*, bool> waiting;
     waiting.swap(m_waiting);

@@ -16,7 +16,9 @@
 #include "editor/core/DocumentPreview.h"
 
 class CMainFrame;
-class LAppDocumentCommands;
+class LAppSettingsData;
+class LEditorDocuments;
+class LXSLEngineSource;
 class LBackgroundJobs;
 class LNotificationHub;
 class LNotifyEvent;
@@ -26,8 +28,8 @@ class LQuorvinPreviewPane;
 class LAppPreview : public LDocumentEventsListener {
 public:
     // hub null: the pane's own hub carries the answers; jobs may be null.
-    LAppPreview(LAppDocumentCommands& documents, LDocumentEvents& events, LNotificationHub* hub = nullptr,
-                LBackgroundJobs* jobs = nullptr);
+    LAppPreview(LEditorDocuments& documents, LXSLEngineSource& xslEngineSource, LAppSettingsData& settings,
+                LDocumentEvents& events, LNotificationHub* hub = nullptr, LBackgroundJobs* jobs = nullptr);
     ~LAppPreview() override;
     LAppPreview(const LAppPreview&) = delete;
     LAppPreview& operator=(const LAppPreview&) = delete;
@@ -63,7 +65,9 @@ private:
     void OnRunDone(const LNotifyEvent& event);
     void ShowUpdating();
 
-    LAppDocumentCommands& m_documents;
+    LEditorDocuments& m_documents;
+    LXSLEngineSource& m_xslEngineSource;
+    LAppSettingsData& m_settings;
     LDocumentEvents::Subscription m_subscription;
     std::unique_ptr<LNotificationHub> m_ownHub;
     LNotificationHub* m_hub;

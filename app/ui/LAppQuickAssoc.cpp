@@ -2,13 +2,14 @@
 
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
-#include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/EditorDocumentServices.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinQuickAssocPane.h"
 #include "platform/UiHooks.h"
 
-LAppQuickAssoc::LAppQuickAssoc(LAppDocumentCommands& documents, LDocumentEvents& events)
-    : m_documents(documents), m_subscription(events.Subscribe(*this)) {}
+LAppQuickAssoc::LAppQuickAssoc(LEditorDocuments& documents, LDocumentOpening& opening,
+                               LDocumentEvents& events)
+    : m_documents(documents), m_opening(opening), m_subscription(events.Subscribe(*this)) {}
 
 LAppQuickAssoc::~LAppQuickAssoc() = default;
 
@@ -124,5 +125,5 @@ void LAppQuickAssoc::OpenAssociatedFile(const std::u16string& path) {
     if (file.empty())
         return;
     // A file that cannot be read (gone, a folder) is told by the editor with its path and why.
-    m_documents.OpenDocument(file, nullptr, -1);
+    m_opening.OpenDocument(file, nullptr, -1);
 }

@@ -10,13 +10,14 @@
 #include "editor/core/QuickAssociations.h"
 
 class CMainFrame;
-class LAppDocumentCommands;
+class LDocumentOpening;
+class LEditorDocuments;
 class LQuorvinQuickAssocPane;
 class wxCommandEvent;
 
 class LAppQuickAssoc : public LDocumentEventsListener, public LQuorvinQuickAssocPaneEvents {
 public:
-    LAppQuickAssoc(LAppDocumentCommands& documents, LDocumentEvents& events);
+    LAppQuickAssoc(LEditorDocuments& documents, LDocumentOpening& opening, LDocumentEvents& events);
     ~LAppQuickAssoc() override;
     LAppQuickAssoc(const LAppQuickAssoc&) = delete;
     LAppQuickAssoc& operator=(const LAppQuickAssoc&) = delete;
@@ -43,7 +44,8 @@ private:
     void OnBrowse(wxCommandEvent& event);
     void OnOpen(wxCommandEvent& event);
 
-    LAppDocumentCommands& m_documents;
+    LEditorDocuments& m_documents;
+    LDocumentOpening& m_opening;
     LDocumentEvents::Subscription m_subscription;
     CMainFrame* m_frame = nullptr;
     LQuorvinQuickAssocPane* m_pane = nullptr;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/EditorDocumentServices.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "explorer/ui/LQuorvinLargeFileView.h"
@@ -46,8 +46,8 @@ std::u16string LineRangeName(const LRecoveryCopy& copy) {
 }
 
 // The edits' text as a document of its own, modified, titled after its file and lines.
-LQuorvinDocument* OpenAsNewDocument(LAppDocumentCommands& documents, const LRecoveryCopy& copy,
-                                    const std::u16string& reason) {
+LQuorvinDocument* OpenAsNewDocument(LEditorDocuments& documents, LDocumentOpening& opening,
+                                    const LRecoveryCopy& copy, const std::u16string& reason) {
     LQuorvinEditorParentWnd* editor = documents.GetEditor();
     if (!editor)
         return nullptr;
@@ -58,7 +58,7 @@ LQuorvinDocument* OpenAsNewDocument(LAppDocumentCommands& documents, const LReco
     if (!document)
         return nullptr;
     editor->MarkDocumentModified(document);
-    documents.ShowDocument(document);
+    opening.ShowDocument(document);
     qv::GetUiHooks().ShowMessage(u"The edits of " + copy.m_path + u" (" + LineRangeName(copy) +
                                      u") could not be put back in edit mode" +
                                      (reason.empty() ? std::u16string(u".") : u":\n" + reason) +
@@ -73,22 +73,24 @@ LQuorvinDocument* LAppRecovery::ReopenLineRange(const LRecoveryCopy& copy) {
     LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
     LFileStamp now;
     if (!editor || !LFileStamp::Take(copy.m_path, now) || now != copy.m_range.fileStamp)
-        return OpenAsNewDocument(m_documents, copy, u"The file changed since (or is gone).");
+        return OpenAsNewDocument(m_documents, m_opening, copy, u"The file changed since (or is gone).");
     LQuorvinDocument* document = editor->FindDocumentByPath(copy.m_path);
     if (!document)
-        document = m_documents.OpenDocument(copy.m_path);
+        document = m_opening.OpenDocument(copy.m_path);
     auto* view = document ? dynamic_cast<LQuorvinLargeFileView*>(document->GetActiveView()) : nullptr;
     if (!view || view->GetWindow()->IsEditMode())
-        return OpenAsNewDocument(m_documents, copy, u"The file is not open in the large-file view.");
+        return OpenAsNewDocument(m_documents, m_opening, copy,
+                                 u"The file is not open in the large-file view.");
     LLineRangeEdit edit = copy.m_range;
     edit.text = copy.m_text;
-    LAppDocumentCommands* documents = &m_documents;
+    LEditorDocuments* documents = &m_documents;
+    LDocumentOpening* opening = &m_opening;
     view->GetWindow()->RestoreEdits(std::move(edit),
-                                    [documents, copy](bool restored, const std::u16string& why) {
+                                    [documents, opening, copy](bool restored, const std::u16string& why) {
                                         if (!restored)
-                                            OpenAsNewDocument(*documents, copy, why);
+                                            OpenAsNewDocument(*documents, *opening, copy, why);
                                     });
-    m_documents.ShowDocument(document);
+    m_opening.ShowDocument(document);
     return document;
 }
 
@@ -114,6 +116,6 @@ LQuorvinDocument* LAppRecovery::Reopen(const LRecoveryCopy& copy) {
     document->SetTextFormat(copy.m_textFormat);
     document->SetTextNotOnDisk();
     editor->MarkDocumentModified(document);
-    m_documents.ShowDocument(document);
+    m_opening.ShowDocument(document);
     return document;
 }

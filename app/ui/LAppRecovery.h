@@ -6,13 +6,14 @@
 
 #include "app/core/LRecoveryStore.h"
 
-class LAppDocumentCommands;
+class LDocumentOpening;
+class LEditorDocuments;
 class LQuorvinDocument;
 
 class LAppRecovery {
 public:
-    LAppRecovery(LAppDocumentCommands& documents, LRecoveryStore& store)
-        : m_documents(documents), m_store(store) {}
+    LAppRecovery(LEditorDocuments& documents, LDocumentOpening& opening, LRecoveryStore& store)
+        : m_documents(documents), m_opening(opening), m_store(store) {}
 
     // Asks about the copies found: Yes reopens them (the store answers for them until a normal
     // end), No discards them, Cancel leaves them for the next start. Nothing without copies.
@@ -26,6 +27,7 @@ private:
     // was, else (or when that fails) a new document with their text, so that nothing is lost.
     LQuorvinDocument* ReopenLineRange(const LRecoveryCopy& copy);
 
-    LAppDocumentCommands& m_documents;
+    LEditorDocuments& m_documents;
+    LDocumentOpening& m_opening;
     LRecoveryStore& m_store;
 };

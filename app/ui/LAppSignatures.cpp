@@ -4,11 +4,13 @@
 
 #include <wx/msgdlg.h>
 
+#include "app/core/DocumentServices.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
-#include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/EditorDocumentServices.h"
 #include "app/ui/LAppExplorerPage.h"
 #include "app/ui/LAppFileExplorer.h"
+#include "app/ui/LAppGlueContext.h"
 #include "app/ui/LAppReports.h"
 #include "app/ui/WxText.h"
 #include "editor/ui/LQuorvinDocument.h"
@@ -29,11 +31,13 @@ std::int64_t Now() {
 
 } // namespace
 
-LAppSignatures::LAppSignatures(const LAppGlueContext& context, LAppDocumentCommands& documents,
+LAppSignatures::LAppSignatures(const LAppGlueContext& context, LEditorDocuments& documents,
+                               LDocumentOpening& opening, LDocumentCheckServices& documentChecks,
                                LAppFileExplorer& explorer, LAppExplorerPage& explorerPage,
                                LAppReports& reports)
-    : m_certificates(context.certificates), m_documents(documents), m_explorer(explorer),
-      m_explorerPage(explorerPage), m_reports(reports) {}
+    : m_certificates(context.certificates), m_documents(documents), m_opening(opening),
+      m_documentChecks(documentChecks), m_explorer(explorer), m_explorerPage(explorerPage),
+      m_reports(reports) {}
 
 LAppSignatures::~LAppSignatures() {
     if (m_signDialog)
@@ -149,7 +153,7 @@ void LAppSignatures::SignActiveDocument() {
     const LViewKind kind = document->GetViewKind();
     if (kind != LViewKind::Text && kind != LViewKind::Grid) {
         document->ClearResults();
-        m_documents.RefreshPanes();
+        m_documentChecks.RefreshPanes();
         return;
     }
     std::u16string text;
@@ -163,7 +167,7 @@ void LAppSignatures::SignActiveDocument() {
     if (!dom) {
         parse->m_time = Now();
         document->SetResults(parse.get());
-        m_documents.RefreshPanes();
+        m_documentChecks.RefreshPanes();
         return;
     }
     const std::u16string displayName = document->GetDisplayName();
@@ -180,9 +184,9 @@ void LAppSignatures::SignActiveDocument() {
     }
     if (outcome.ok) {
         // The active document may have changed meanwhile: the name was taken before.
-        LQuorvinDocument* signedDocument = m_documents.CreateDocumentFromText(
-            SignedDocumentName(displayName, m_signDialog->m_choices.postfix), &outcome.text,
-            LContentFormat::XML, LViewKind::Text);
+        LQuorvinDocument* signedDocument =
+            m_opening.CreateDocumentFromText(SignedDocumentName(displayName, m_signDialog->m_choices.postfix),
+                                             &outcome.text, LContentFormat::XML, LViewKind::Text);
         if (signedDocument)
             if (LQuorvinView* signedView = signedDocument->GetActiveView())
                 signedView->SetFocus();
@@ -273,7 +277,7 @@ void LAppSignatures::VerifyActiveDocument() {
     const LViewKind kind = document->GetViewKind();
     if (kind != LViewKind::Text && kind != LViewKind::Grid) {
         document->ClearResults();
-        m_documents.RefreshPanes();
+        m_documentChecks.RefreshPanes();
         return;
     }
     std::u16string text;
@@ -288,7 +292,7 @@ void LAppSignatures::VerifyActiveDocument() {
         std::unique_ptr<LValidateResults> results = VerifyDocument(dom.get(), text, task, Now());
         document->SetResults(results.get());
     }
-    m_documents.RefreshPanes();
+    m_documentChecks.RefreshPanes();
 }
 
 void LAppSignatures::VerifySelectedFiles() {

@@ -17,7 +17,9 @@
 #include "app/ui/SignatureDialogs.h"
 
 class CMainFrame;
-class LAppDocumentCommands;
+class LDocumentCheckServices;
+class LDocumentOpening;
+class LEditorDocuments;
 class LAppExplorerPage;
 class LAppFileExplorer;
 class LAppReports;
@@ -27,8 +29,9 @@ struct LAppGlueContext;
 
 class LAppSignatures {
 public:
-    LAppSignatures(const LAppGlueContext& context, LAppDocumentCommands& documents,
-                   LAppFileExplorer& explorer, LAppExplorerPage& explorerPage, LAppReports& reports);
+    LAppSignatures(const LAppGlueContext& context, LEditorDocuments& documents, LDocumentOpening& opening,
+                   LDocumentCheckServices& documentChecks, LAppFileExplorer& explorer,
+                   LAppExplorerPage& explorerPage, LAppReports& reports);
     ~LAppSignatures();
     LAppSignatures(const LAppSignatures&) = delete;
     LAppSignatures& operator=(const LAppSignatures&) = delete;
@@ -66,7 +69,9 @@ private:
     void ForgetPasswords();
 
     const LCertificatesCollection* m_certificates;
-    LAppDocumentCommands& m_documents;
+    LEditorDocuments& m_documents;
+    LDocumentOpening& m_opening;
+    LDocumentCheckServices& m_documentChecks;
     LAppFileExplorer& m_explorer;
     LAppExplorerPage& m_explorerPage;
     LAppReports& m_reports;

@@ -2,17 +2,19 @@
 
 #include <wx/event.h>
 
+#include "app/core/DocumentServices.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
+#include "app/ui/EditorDocumentServices.h"
 #include "app/ui/LAppChecks.h"
-#include "app/ui/LAppDocumentCommands.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinGotoLineDlg.h"
 #include "platform/UiHooks.h"
 
-LAppViewCommands::LAppViewCommands(LAppDocumentCommands& documents, LAppChecks& checks)
-    : m_documents(documents), m_checks(checks) {}
+LAppViewCommands::LAppViewCommands(LEditorDocuments& documents, LCommandStateSource& commandState,
+                                   LAppChecks& checks)
+    : m_documents(documents), m_commandState(commandState), m_checks(checks) {}
 
 void LAppViewCommands::Attach(CMainFrame* frame) {
     m_frame = frame;
@@ -45,7 +47,7 @@ LViewCommandState LAppViewCommands::GetState() const {
     LViewCommandState state;
     if (m_frame)
         state.page = m_frame->GetSelectedPage();
-    state.largeFileViewerHasFile = m_documents.GetCommandState().largeFileViewerHasFile;
+    state.largeFileViewerHasFile = m_commandState.GetCommandState().largeFileViewerHasFile;
     LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
     if (!editor)
         return state;
@@ -143,7 +145,7 @@ void LAppViewCommands::OnToggleDisplay(wxCommandEvent& event) {
 
 namespace {
 
-LQuorvinView* ActiveView(LAppDocumentCommands& documents) {
+LQuorvinView* ActiveView(LEditorDocuments& documents) {
     LQuorvinDocument* document = documents.GetActiveDocument();
     return document ? document->GetActiveView() : nullptr;
 }

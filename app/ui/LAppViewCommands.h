@@ -9,13 +9,14 @@
 
 class CMainFrame;
 class LAppChecks;
-class LAppDocumentCommands;
+class LCommandStateSource;
+class LEditorDocuments;
 class wxCommandEvent;
 class wxUpdateUIEvent;
 
 class LAppViewCommands {
 public:
-    LAppViewCommands(LAppDocumentCommands& documents, LAppChecks& checks);
+    LAppViewCommands(LEditorDocuments& documents, LCommandStateSource& commandState, LAppChecks& checks);
     LAppViewCommands(const LAppViewCommands&) = delete;
     LAppViewCommands& operator=(const LAppViewCommands&) = delete;
 
@@ -39,7 +40,8 @@ private:
     void OnGoToLine(wxCommandEvent& event);
     void OnUpdate(wxUpdateUIEvent& event);
 
-    LAppDocumentCommands& m_documents;
+    LEditorDocuments& m_documents;
+    LCommandStateSource& m_commandState;
     LAppChecks& m_checks;
     CMainFrame* m_frame = nullptr;
 };

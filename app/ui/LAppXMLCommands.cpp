@@ -2,10 +2,11 @@
 
 #include <ctime>
 
+#include "app/core/DocumentServices.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/Clipboard.h"
 #include "app/ui/CommandUi.h"
-#include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/EditorDocumentServices.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinView.h"
 #include "editor/ui/QuorvinSchemaDialogs.h"
@@ -22,7 +23,11 @@ constexpr int kIds[] = {cmd::kPrettyPrintXML, cmd::kCopyXPath, cmd::kCopySimplif
 
 } // namespace
 
-LAppXMLCommands::LAppXMLCommands(LAppDocumentCommands& documents) : m_documents(documents) {}
+LAppXMLCommands::LAppXMLCommands(LEditorDocuments& documents, LDocumentOpening& opening,
+                                 LDocumentCheckServices& documentChecks,
+                                 LDocumentLoaderSource& documentLoader, LAppSettingsData& settings)
+    : m_documents(documents), m_opening(opening), m_documentChecks(documentChecks),
+      m_documentLoader(documentLoader), m_settings(settings) {}
 
 LAppXMLCommands::~LAppXMLCommands() = default;
 
@@ -106,7 +111,7 @@ void LAppXMLCommands::PrettyPrintXML() {
         // One step the user can undo.
         document->SetText(formatted, false, false);
     }
-    m_documents.RefreshPanes();
+    m_documentChecks.RefreshPanes();
 }
 
 bool LAppXMLCommands::CopyXPathToClipboard(bool simplified) {
@@ -120,7 +125,7 @@ bool LAppXMLCommands::CopyXPathToClipboard(bool simplified) {
         CopyTextToClipboard(path);
         return true;
     }
-    m_documents.CheckXMLWellFormed(document);
+    m_documentChecks.CheckXMLWellFormed(document);
     qv::GetUiHooks().ShowMessage(std::u16string(kCopyXPathFailedMessage), u"", qv::MessageKind::Warning);
     return false;
 }
@@ -128,8 +133,8 @@ bool LAppXMLCommands::CopyXPathToClipboard(bool simplified) {
 void LAppXMLCommands::CreateXMLFromSchema() {
     if (!m_frame)
         return;
-    LAppSettingsData& settings = m_documents.GetSettings();
-    QuorvinCreateXMLFromSchemaDlg dialog(m_frame, m_documents.GetDocumentLoader());
+    LAppSettingsData& settings = m_settings;
+    QuorvinCreateXMLFromSchemaDlg dialog(m_frame, m_documentLoader.GetDocumentLoader());
     dialog.m_history = settings.m_ValidateWithSchemaHistory;
     if (m_dialogHook)
         m_dialogHook(dialog);
@@ -143,5 +148,5 @@ void LAppXMLCommands::CreateXMLFromSchema() {
                               dialog.GetSchemaPath(), {});
     if (text.empty())
         return;
-    m_documents.CreateDocumentFromText(u"untitled.xml", &text, LContentFormat::XML, LViewKind::None);
+    m_opening.CreateDocumentFromText(u"untitled.xml", &text, LContentFormat::XML, LViewKind::None);
 }

@@ -7,14 +7,20 @@
 #include "editor/core/XMLCommands.h"
 
 class CMainFrame;
-class LAppDocumentCommands;
+class LAppSettingsData;
+class LDocumentCheckServices;
+class LDocumentLoaderSource;
+class LDocumentOpening;
+class LEditorDocuments;
 class QuorvinCreateXMLFromSchemaDlg;
 class wxCommandEvent;
 class wxUpdateUIEvent;
 
 class LAppXMLCommands {
 public:
-    explicit LAppXMLCommands(LAppDocumentCommands& documents);
+    LAppXMLCommands(LEditorDocuments& documents, LDocumentOpening& opening,
+                    LDocumentCheckServices& documentChecks, LDocumentLoaderSource& documentLoader,
+                    LAppSettingsData& settings);
     ~LAppXMLCommands();
     LAppXMLCommands(const LAppXMLCommands&) = delete;
     LAppXMLCommands& operator=(const LAppXMLCommands&) = delete;
@@ -37,7 +43,11 @@ private:
     void OnCommand(wxCommandEvent& event);
     void OnUpdate(wxUpdateUIEvent& event);
 
-    LAppDocumentCommands& m_documents;
+    LEditorDocuments& m_documents;
+    LDocumentOpening& m_opening;
+    LDocumentCheckServices& m_documentChecks;
+    LDocumentLoaderSource& m_documentLoader;
+    LAppSettingsData& m_settings;
     CMainFrame* m_frame = nullptr;
     std::function<void(QuorvinCreateXMLFromSchemaDlg&)> m_dialogHook;
 };

@@ -2,9 +2,10 @@
 
 #include <wx/button.h>
 
+#include "app/core/DocumentServices.h"
 #include "app/core/EditCommandRouting.h"
 #include "app/ui/CommandUi.h"
-#include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/EditorDocumentServices.h"
 #include "app/ui/WxText.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
@@ -13,9 +14,10 @@
 #include "engine/xpath/LXPathDocument.h"
 #include "json/pointer/JSONPointerEvaluation.h"
 
-LAppXPath::LAppXPath(LAppDocumentCommands& documents, LDocumentEvents& events,
+LAppXPath::LAppXPath(LEditorDocuments& documents, LDocumentCheckServices& documentChecks,
+                     LXPathEvaluatorSlot& evaluatorSlot, LDocumentEvents& events,
                      LXPathEvaluator::RuntimeSource runtime)
-    : m_documents(documents),
+    : m_documents(documents), m_documentChecks(documentChecks), m_evaluatorSlot(evaluatorSlot),
       m_runtime(runtime ? runtime : [] { return static_cast<LJavaRuntime*>(nullptr); }),
       m_guiEvaluator(m_runtime), m_alive(std::make_shared<LAppXPath*>(this)),
       m_subscription(events.Subscribe(*this)) {}
@@ -23,7 +25,7 @@ LAppXPath::LAppXPath(LAppDocumentCommands& documents, LDocumentEvents& events,
 LAppXPath::~LAppXPath() {
     m_alive.reset();
     m_queue.reset();
-    m_documents.SetXPathEvaluator(nullptr);
+    m_evaluatorSlot.SetXPathEvaluator(nullptr);
 }
 
 void LAppXPath::Attach(CMainFrame* frame) {
@@ -32,7 +34,7 @@ void LAppXPath::Attach(CMainFrame* frame) {
         m_queue.reset();
         m_waitingFor = 0;
         m_frame->SetEditReceiver(LEditTarget::XPathPane, nullptr);
-        m_documents.SetXPathEvaluator(nullptr);
+        m_evaluatorSlot.SetXPathEvaluator(nullptr);
     }
     m_frame = frame;
     m_pane = nullptr;
@@ -51,7 +53,7 @@ void LAppXPath::Attach(CMainFrame* frame) {
     frame->SetPaneWindow(LPane::XPath, m_pane);
     frame->SetEditReceiver(LEditTarget::XPathPane, this);
     frame->BindCommand(cmd::kEvaluateXPath, &LAppXPath::OnEvaluateCommand, this);
-    m_documents.SetXPathEvaluator(&m_guiEvaluator);
+    m_evaluatorSlot.SetXPathEvaluator(&m_guiEvaluator);
     UpdateCaption();
 }
 
@@ -159,7 +161,7 @@ void LAppXPath::OnAnswer(LXPathAnswer answer) {
     if (!answer.m_wellFormed) {
         // The parser's own words, where the user looks for them.
         if (LQuorvinDocument* document = DocumentOfSerial(answer.m_rows.m_documentSerial))
-            m_documents.CheckXMLWellFormed(document);
+            m_documentChecks.CheckXMLWellFormed(document);
         return;
     }
     m_pane->SetResults(std::move(answer.m_rows));
@@ -194,7 +196,7 @@ void LAppXPath::OnResultActivated(int row) {
     document->GetText(text);
     LXPathDocument parsed;
     if (!parsed.Parse(std::move(text), false))
-        m_documents.CheckXMLWellFormed(document);
+        m_documentChecks.CheckXMLWellFormed(document);
 }
 
 void LAppXPath::UpdateCaption() {

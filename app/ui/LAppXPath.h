@@ -14,7 +14,9 @@
 #include "editor/core/LXPathEvaluationQueue.h"
 #include "editor/ui/LQuorvinXPathPane.h"
 
-class LAppDocumentCommands;
+class LDocumentCheckServices;
+class LEditorDocuments;
+class LXPathEvaluatorSlot;
 class LQuorvinDocument;
 class wxCommandEvent;
 class wxUpdateUIEvent;
@@ -23,7 +25,8 @@ class LAppXPath : public LDocumentEventsListener,
                   public LQuorvinXPathPaneEvents,
                   public LEditCommandReceiver {
 public:
-    LAppXPath(LAppDocumentCommands& documents, LDocumentEvents& events,
+    LAppXPath(LEditorDocuments& documents, LDocumentCheckServices& documentChecks,
+              LXPathEvaluatorSlot& evaluatorSlot, LDocumentEvents& events,
               LXPathEvaluator::RuntimeSource runtime);
     ~LAppXPath() override;
     LAppXPath(const LAppXPath&) = delete;
@@ -63,7 +66,9 @@ private:
     void OnEvaluateCommand(wxCommandEvent& event);
     bool IsEvaluateEnabled() const;
 
-    LAppDocumentCommands& m_documents;
+    LEditorDocuments& m_documents;
+    LDocumentCheckServices& m_documentChecks;
+    LXPathEvaluatorSlot& m_evaluatorSlot;
     LXPathEvaluator::RuntimeSource m_runtime;
     // The GUI thread's evaluator, for the views' SelectXPath with an expression.
     LXPathEvaluator m_guiEvaluator;

@@ -39,30 +39,30 @@ gboolean OnSignalSource(gpointer) {
 } // namespace
 
 QuorvinAppApp::QuorvinAppApp()
-    : m_glue(
-          std::make_unique<LAppGlue>(LAppGlueContext{GetSettings(),
-                                                     GetFileExtensions(),
-                                                     GetColorTable(),
-                                                     GetEditorFont(),
-                                                     &GetDatabase(),
-                                                     qv::RegistryStore::CurrentUser(),
-                                                     &GetCatalog(),
-                                                     nullptr,
-                                                     &m_hub,
-                                                     &GetBackgroundJobs(),
-                                                     &m_smallFont,
-                                                     &GetToolsCollection(),
-                                                     [this] { return WaitForJavaRuntime(); },
-                                                     [this] { return &GetEntryHelperValidator(); },
-                                                     [this] {
-                                                         WaitForJava();
-                                                         return ShareXSLEngine();
-                                                     },
-                                                     &GetCertificates(),
-                                                     &GetClassCatalog(),
-                                                     this,
-                                                     &m_mediumFont,
-                                                     [this] { return !GetStartup().IsJavaStartPending(); }})),
+    : m_glue(std::make_unique<LAppGlue>(
+          LAppGlueContext{.settings = GetSettings(),
+                          .fileExtensions = GetFileExtensions(),
+                          .colorTable = GetColorTable(),
+                          .editorFont = GetEditorFont(),
+                          .database = &GetDatabase(),
+                          .store = qv::RegistryStore::CurrentUser(),
+                          .catalog = &GetCatalog(),
+                          .hub = &m_hub,
+                          .jobs = &GetBackgroundJobs(),
+                          .smallFont = &m_smallFont,
+                          .tools = &GetToolsCollection(),
+                          .javaRuntime = [this] { return WaitForJavaRuntime(); },
+                          .loadEntryHelperValidator = [this] { return &GetEntryHelperValidator(); },
+                          .xslEngine =
+                              [this] {
+                                  WaitForJava();
+                                  return ShareXSLEngine();
+                              },
+                          .certificates = &GetCertificates(),
+                          .classCatalog = &GetClassCatalog(),
+                          .options = this,
+                          .mediumFont = &m_mediumFont,
+                          .xslEngineReady = [this] { return !GetStartup().IsJavaStartPending(); }})),
       m_uiHooks([this]() -> wxWindow* { return m_mainFrame; }) {
     // Before GTK starts (wx starts it after making this object).
     ChooseSettingsBackend();
@@ -323,7 +323,7 @@ void QuorvinAppApp::QueueStartQuestions() {
 void QuorvinAppApp::OfferRecoveredDocuments() {
     if (m_endingSession || !m_mainFrame)
         return;
-    LAppRecovery(GetDocuments(), GetRecoveryStore()).Offer();
+    LAppRecovery(GetDocuments(), GetDocuments(), GetRecoveryStore()).Offer();
 }
 
 void QuorvinAppApp::OfferExampleFiles() {

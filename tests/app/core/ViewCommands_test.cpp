@@ -4,7 +4,12 @@
 #include <string>
 
 #include "app/core/AppCommands.h"
+#include "app/core/ConversionCommands.h"
+#include "app/core/DocumentCommands.h"
 #include "app/core/EditorViewCommands.h"
+#include "editor/core/JSONSchemaViewCommands.h"
+#include "editor/core/XMLCommands.h"
+#include "grid/core/LGridDocumentController.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -140,21 +145,43 @@ TEST(ViewCommands, ContextMenusOfTheViewsListTheirRows) {
         return out;
     };
     EXPECT_EQ(ids(kJSONSchemaViewContextMenu),
-              (std::vector<int>{33034, 33035, 0, 33077, 33078, 0, 33066, 0, 32802}));
+              (std::vector<int>{cmd::kMoveToRightPane, cmd::kMoveToLeftPane, 0, cmd::kSchemaExpandAll,
+                                cmd::kSchemaCollapseAll, 0, cmd::kGenerateJSONSchemaDocumentation, 0,
+                                cmd::kFileSave}));
     const std::vector<int> editor = ids(kEditorContextMenu);
     ASSERT_GE(editor.size(), 13u);
     EXPECT_EQ(std::vector<int>(editor.begin() + 8, editor.begin() + 13),
-              (std::vector<int>{0, 33034, 33035, 0, 32802}));
+              (std::vector<int>{0, cmd::kMoveToRightPane, cmd::kMoveToLeftPane, 0, cmd::kFileSave}));
     // The grid's menus: the mode's grid command rows, then the edit rows shared by both, then
     // the selected box's path in the mode's form (Copy JSON Pointer, Copy XPath (simplified)).
-    const std::vector<int> tail{0, 57643, 57644, 0, 57635, 57634, 57637, 0, 33034, 33035, 0, 32802, 0};
+    const std::vector<int> tail{0,
+                                cmd::kEditUndo,
+                                cmd::kEditRedo,
+                                0,
+                                cmd::kEditCut,
+                                cmd::kEditCopy,
+                                cmd::kEditPaste,
+                                0,
+                                cmd::kMoveToRightPane,
+                                cmd::kMoveToLeftPane,
+                                0,
+                                cmd::kFileSave,
+                                0};
     const auto withTail = [&](std::vector<int> rows, int path) {
         rows.insert(rows.end(), tail.begin(), tail.end());
         rows.push_back(path);
         return rows;
     };
-    EXPECT_EQ(ids(kGridViewContextMenu), withTail({33049, 33050, 33051, 33054, 33055, 33057, 33058}, 33023));
-    EXPECT_EQ(ids(kGridViewXMLContextMenu), withTail({33059, 33061, 33062, 33064, 33063, 33065}, 33019));
+    EXPECT_EQ(ids(kGridViewContextMenu),
+              withTail({gridcmd::kInsertObject, gridcmd::kAppendObject, gridcmd::kInsertArray,
+                        gridcmd::kAppendArray, gridcmd::kInsertValue, gridcmd::kAppendValue,
+                        gridcmd::kCopyMinimizedJSON},
+                       cmd::kCopyJSONPointer));
+    EXPECT_EQ(
+        ids(kGridViewXMLContextMenu),
+        withTail({gridcmd::kAddXMLDeclaration, gridcmd::kInsertElementBefore, gridcmd::kInsertElementAfter,
+                  gridcmd::kInsertValueBefore, gridcmd::kAppendChildElement, gridcmd::kAppendChildValue},
+                 cmd::kCopySimplifiedXPath));
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include "app/core/BatchLaunch.h"
 #include "app/core/ConversionCommands.h"
+#include "app/core/DirectoryStructure.h"
 #include "app/core/EngineCommands.h"
 #include "app/core/ExplorerCommandIds.h"
 #include "app/core/ExplorerFileCommands.h"
@@ -254,7 +255,8 @@ TEST_F(AppExplorerPage, TheListsContextMenuHoldsTheFileCommandsAndTheTools) {
     std::vector<int> directoryIds;
     for (const wxMenuItem* item : directory->GetSubMenu()->GetMenuItems())
         directoryIds.push_back(FromWxId(item->GetId()));
-    EXPECT_EQ(directoryIds, (std::vector<int>{32810, 32811, 32812}));
+    EXPECT_EQ(directoryIds, (std::vector<int>{cmd::kDirectoryStructureFolder, cmd::kDirectoryStructureList,
+                                              cmd::kDirectoryStructureSelection}));
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(rows[i].first, expected[i].first) << i;
         if (expected[i].first != 0) {
@@ -413,12 +415,12 @@ TEST_F(AppExplorerPage, SelectedFolderAndSubfoldersSavesTheTreeWhenListed) {
     SaveTo hooks([this] { return m_frame; }, qv::test::U16Path(target));
     qv::UiHooks* previous = qv::SetUiHooks(&hooks);
     Select({"a.xml"});
-    EXPECT_FALSE(CommandEnabled(*m_frame, ToWxId(32810)));
+    EXPECT_FALSE(CommandEnabled(*m_frame, ToWxId(cmd::kDirectoryStructureFolder)));
     Select({"tree"});
-    ASSERT_TRUE(CommandEnabled(*m_frame, ToWxId(32810)));
+    ASSERT_TRUE(CommandEnabled(*m_frame, ToWxId(cmd::kDirectoryStructureFolder)));
     ExpectDialog(wxID_OK); // the notice of the first use
     ExpectDialog(wxID_OK); // finished
-    SendMenuCommand(*m_frame, ToWxId(32810));
+    SendMenuCommand(*m_frame, ToWxId(cmd::kDirectoryStructureFolder));
     EXPECT_TRUE(RunUntil([&] { return hooks.m_asked == 1; }));
     ASSERT_GE(SeenDialogs().size(), 2u);
     EXPECT_NE(SeenDialogs()[SeenDialogs().size() - 2].message.find(u"run in the background"),
@@ -435,7 +437,7 @@ TEST_F(AppExplorerPage, SelectedFolderAndSubfoldersSavesTheTreeWhenListed) {
     // The notice comes only once.
     const std::size_t seen = SeenDialogs().size();
     ExpectDialog(wxID_OK);
-    SendMenuCommand(*m_frame, ToWxId(32810));
+    SendMenuCommand(*m_frame, ToWxId(cmd::kDirectoryStructureFolder));
     EXPECT_TRUE(RunUntil([&] { return hooks.m_asked == 2; }));
     EXPECT_EQ(SeenDialogs().size(), seen + 1);
     qv::SetUiHooks(previous);

@@ -6,6 +6,7 @@
 #include "app/core/AppCommands.h"
 #include "app/core/ConversionCommands.h"
 #include "app/core/DocumentCommands.h"
+#include "app/core/EditorViewCommands.h"
 #include "app/ui/CommandUi.h"
 #include "editor/core/XMLCommands.h"
 #include "grid/core/LGridDocumentController.h"
@@ -29,8 +30,8 @@ TEST(EditorContextMenu, HoldsTheEditCommandsSaveAndTheSchemaInOrderWithSeparator
         // The context menu's own command goes the edit commands' way.
         {cmd::kEditSelectAll, "Select all"},
         {0, ""},
-        {33034, "Move to right editor pane"},
-        {33035, "Move to left editor pane"},
+        {cmd::kMoveToRightPane, "Move to right editor pane"},
+        {cmd::kMoveToLeftPane, "Move to left editor pane"},
         {0, ""},
         {cmd::kFileSave, "Save"},
         {0, ""},

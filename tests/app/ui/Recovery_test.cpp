@@ -100,7 +100,7 @@ TEST_F(Recovery, KeptAtTheSessionsEndAndReopenedAsModifiedDocumentsThatSaveInThe
     {
         qv::test::FakeUiHooks hooks;
         hooks.threeWayAnswers = {qv::Answer::Yes};
-        LAppRecovery(m_commands, next).Offer();
+        LAppRecovery(m_commands, m_commands, next).Offer();
         ASSERT_EQ(hooks.threeWayQuestions.size(), 1u);
         EXPECT_EQ(hooks.threeWayQuestions[0].caption, u"Recover documents");
         EXPECT_NE(hooks.threeWayQuestions[0].text.find(path + u"\nuntitled.json"), std::u16string::npos)
@@ -149,7 +149,7 @@ TEST_F(Recovery, NoDiscardsTheCopiesAndCancelKeepsThemForTheNextStart) {
         LRecoveryStore next(m_folder.string());
         qv::test::FakeUiHooks hooks;
         hooks.threeWayAnswers = {answer};
-        LAppRecovery(m_commands, next).Offer();
+        LAppRecovery(m_commands, m_commands, next).Offer();
         EXPECT_EQ(hooks.threeWayQuestions.size(), 1u);
         EXPECT_TRUE(m_editor->GetDocuments().empty());
         EXPECT_EQ(LRecoveryStore(m_folder.string()).Find().size(), answer == qv::Answer::Cancel ? 1u : 0u);
@@ -157,7 +157,7 @@ TEST_F(Recovery, NoDiscardsTheCopiesAndCancelKeepsThemForTheNextStart) {
     // Nothing left: no question.
     qv::test::FakeUiHooks hooks;
     LRecoveryStore next(m_folder.string());
-    LAppRecovery(m_commands, next).Offer();
+    LAppRecovery(m_commands, m_commands, next).Offer();
     EXPECT_TRUE(hooks.threeWayQuestions.empty());
 }
 
@@ -221,7 +221,7 @@ TEST_F(Recovery, ALargeFileViewsTypedEditsComeBackInEditMode) {
         LRecoveryStore next(m_folder.string());
         qv::test::FakeUiHooks hooks;
         hooks.threeWayAnswers = {qv::Answer::Yes};
-        LAppRecovery(m_commands, next).Offer();
+        LAppRecovery(m_commands, m_commands, next).Offer();
         ASSERT_EQ(hooks.threeWayQuestions.size(), 1u);
         EXPECT_NE(
             hooks.threeWayQuestions[0].text.find(path + u" (lines " + qv::U16(std::to_string(first + 1))),
@@ -263,7 +263,7 @@ TEST_F(Recovery, ALargeFileViewsTypedEditsComeBackInEditMode) {
     LRecoveryStore next(m_folder.string());
     qv::test::FakeUiHooks hooks;
     hooks.threeWayAnswers = {qv::Answer::Yes};
-    LAppRecovery(m_commands, next).Offer();
+    LAppRecovery(m_commands, m_commands, next).Offer();
     LQuorvinDocument* kept = m_editor->GetActiveDocument();
     ASSERT_NE(kept, nullptr);
     EXPECT_TRUE(kept->GetPath().empty());

@@ -9,6 +9,7 @@
 
 #include "editor/core/LFindReplace.h"
 #include "editor/core/LTextFind.h"
+#include "editor/core/XMLCommands.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -415,7 +416,7 @@ TEST(FindReplace, EnablingTable) {
             got += IsFindCommandEnabled(id, c.state) ? '1' : '0';
         EXPECT_EQ(got, c.expected) << c.name;
     }
-    EXPECT_FALSE(IsFindCommand(267));
+    EXPECT_FALSE(IsFindCommand(cmd::kPrettyPrintXML));
 }
 
 TEST(FindReplace, KeysInTheFindField) {

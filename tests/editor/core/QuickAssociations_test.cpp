@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/core/LFindReplace.h"
 #include "editor/core/QuickAssociations.h"
 #include "platform/AbsolutePath.h"
 #include "platform/Utf.h"
@@ -123,7 +124,7 @@ TEST(QuickAssocControls, ButtonsNameTheirKind) {
     for (int id :
          {cmd::kQuickAssocStylesheetEdit, cmd::kQuickAssocIsJSONSchema, cmd::kOpenAssociatedStylesheet})
         EXPECT_FALSE(BrowseButtonKind(id)) << id;
-    for (int id : {cmd::kBrowseStylesheet, cmd::kQuickAssocJSONSchemaEdit, 280})
+    for (int id : {cmd::kBrowseStylesheet, cmd::kQuickAssocJSONSchemaEdit, cmd::kReplace})
         EXPECT_FALSE(OpenButtonKind(id)) << id;
 }
 

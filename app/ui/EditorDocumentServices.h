@@ -1,0 +1,62 @@
+// The narrow services the desktop's glue classes take from the document commands, those that
+// name the editor's windows (the others: app/core/DocumentServices.h). LAppDocumentCommands
+// implements every one; LAppGlue hands each glue class the ones it uses.
+#pragma once
+
+#include <string>
+
+#include "editor/core/DocumentKinds.h"
+
+class LDocumentInterface;
+class LQuorvinDocument;
+class LQuorvinEditorParentWnd;
+class LQuorvinViewFactory;
+class LValidateResults;
+
+// The editor in the Editor page and its documents.
+class LEditorDocuments {
+public:
+    virtual ~LEditorDocuments() = default;
+    // Null: no window (before it, at exit).
+    virtual LQuorvinEditorParentWnd* GetEditor() const = 0;
+    // The Editor page's active document; null without one.
+    virtual LQuorvinDocument* GetActiveDocument() const = 0;
+    // The open document with exactly this path, or null.
+    virtual LDocumentInterface* FindDocumentByPath(const std::u16string& path) = 0;
+};
+
+// Files and texts into the editor.
+class LDocumentOpening {
+public:
+    virtual ~LDocumentOpening() = default;
+    // The one way a file reaches the editor. results may be null; resultIndex < 0: none.
+    virtual LQuorvinDocument* OpenDocument(const std::u16string& path,
+                                           const LValidateResults* results = nullptr,
+                                           int resultIndex = -1) = 0;
+    // A new document of that text (null: the format's template), shown in front.
+    virtual LQuorvinDocument* CreateDocumentFromText(const std::u16string& displayName,
+                                                     const std::u16string* text, LContentFormat contentFormat,
+                                                     LViewKind view) = 0;
+    // Brings an open document to the front.
+    virtual void ShowDocument(LDocumentInterface* document) = 0;
+};
+
+// The open documents as a transformation meets them.
+class LStylesheetDocuments {
+public:
+    virtual ~LStylesheetDocuments() = default;
+    // The text of the document open on that path, its unsaved edits included; false when none is.
+    virtual bool GetOpenText(const std::u16string& path, std::u16string& text) const = 0;
+    // A failed stylesheet's results (null: none): on the stylesheet, brought forward or opened,
+    // when they are its, else on the document.
+    virtual void PlaceTransformResults(LQuorvinDocument& document, const LValidateResults* results,
+                                       bool inStylesheet, const std::u16string& stylesheetPath) = 0;
+};
+
+// The kinds of document view that features above the editor give (the large-file view).
+class LViewFactoryRegistry {
+public:
+    virtual ~LViewFactoryRegistry() = default;
+    // Null takes it away. Registered before documents open.
+    virtual void SetViewFactory(LViewKind kind, LQuorvinViewFactory* factory) = 0;
+};
