@@ -15,7 +15,6 @@
 #include "editor/core/LDocumentFile.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
-#include "editor/ui/LQuorvinGridView.h"
 #include "editor/ui/LQuorvinView.h"
 #include "engine/results/LValidateResult.h"
 #include "engine/results/LValidateResults.h"
@@ -453,7 +452,7 @@ void LAppConversions::ConvertJSONToCSV() {
     {
         LQuorvinJSON2CSVDlg dialog(m_frame, options, &text, document->GetPath(),
                                    [this, document](std::u16string& pointer) {
-                                       LQuorvinView* active = document->GetActiveView();
+                                       auto* active = document->GetActiveCapability<LViewStructure>();
                                        std::unique_ptr<LValidateResults> errors;
                                        return active && active->GetJSONPointer(pointer, errors);
                                    });
@@ -526,7 +525,7 @@ void LAppConversions::RemoveJSONWhitespace() {
     if (!view)
         return;
     if (document->GetViewKind() == LViewKind::Grid) {
-        if (auto* grid = dynamic_cast<LQuorvinGridView*>(view))
+        if (auto* grid = view->Capability<LViewGridEditing>())
             grid->TrimSelectedValues();
         return;
     }
@@ -592,7 +591,8 @@ bool LAppConversions::CopyJSONPointer() {
         return false;
     std::u16string pointer;
     std::unique_ptr<LValidateResults> errors;
-    if (view->GetJSONPointer(pointer, errors)) {
+    auto* structure = view->Capability<LViewStructure>();
+    if (structure && structure->GetJSONPointer(pointer, errors)) {
         CopyTextToClipboard(pointer);
         return true;
     }
@@ -624,9 +624,9 @@ void LAppConversions::ShowPointerStatus() {
     LQuorvinDocument* document = m_documents.GetActiveDocument();
     if (m_pointerToggle.IsJSONPointerInStatus() && document &&
         document->GetContentFormat() == LContentFormat::JSON && document->GetViewKind() == LViewKind::Text)
-        if (LQuorvinView* view = document->GetActiveView()) {
+        if (auto* structure = document->GetActiveCapability<LViewStructure>()) {
             std::unique_ptr<LValidateResults> errors;
-            if (!view->GetJSONPointer(status, errors))
+            if (!structure->GetJSONPointer(status, errors))
                 status.clear();
         }
     // The grid shows its own path there.

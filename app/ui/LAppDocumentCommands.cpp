@@ -187,8 +187,8 @@ void LAppDocumentCommands::NewDocument(int commandId) {
         document->SetAssociations(association);
     }
     if (entry->caretInBraces)
-        if (LQuorvinViewBase* view = document->GetActiveView())
-            view->GoToPosition(2, 2, 0);
+        if (auto* positions = document->GetActiveCapability<LViewTextPositions>())
+            positions->GoToPosition(2, 2, 0);
 }
 
 bool LAppDocumentCommands::HasEditor() {
@@ -258,8 +258,8 @@ void LAppDocumentCommands::RefreshPanes() {
 
 void LAppDocumentCommands::MoveCaretToLine(LDocumentInterface* document, int line) {
     LQuorvinDocument* open = Find(document);
-    if (LQuorvinViewBase* view = open ? open->GetActiveView() : nullptr)
-        view->GoToPosition(line, 1, 0);
+    if (auto* positions = open ? open->GetActiveCapability<LViewTextPositions>() : nullptr)
+        positions->GoToPosition(line, 1, 0);
 }
 
 std::optional<LContentFormat> LAppDocumentCommands::GetExtensionFormat(LDocumentInterface* document) {
@@ -368,8 +368,8 @@ void LAppDocumentCommands::OnActiveDocumentChanged() {
     m_frame->SetStatusMessage(wxString());
     // The caret field follows the document in front at once, not at its next caret move.
     std::u16string position;
-    if (LQuorvinView* view = document ? document->GetActiveView() : nullptr)
-        view->GetStatusText(position);
+    if (auto* positions = document ? document->GetActiveCapability<LViewTextPositions>() : nullptr)
+        positions->GetStatusText(position);
     ShowPositionStatus(position);
 }
 

@@ -8,7 +8,6 @@
 #include "app/ui/LAppReports.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
-#include "editor/ui/LQuorvinGridView.h"
 #include "engine/util/PathUtils.h"
 #include "platform/UiHooks.h"
 
@@ -76,7 +75,7 @@ void LAppEditorPage::FillCommandState(LDocumentCommandState& state) {
     LQuorvinView* view = document->GetActiveView();
     state.largeFileEditMode = state.viewKind == LViewKind::LargeFile && view && view->IsEditable();
     if (state.viewKind == LViewKind::Grid)
-        if (auto* grid = dynamic_cast<LQuorvinGridView*>(view))
+        if (auto* grid = view ? view->Capability<LViewGridEditing>() : nullptr)
             state.gridHasSelection = grid->HasSelectedBoxes();
     const LFileAssociation& association = document->GetAssociations();
     state.hasJSONSchemaPath = !association.m_jsonSchemaPath.empty();

@@ -19,10 +19,11 @@ bool AskContinueFromStart() {
 }
 
 // A view that searches by itself (the grid, the large-file view's file search): the request
-// sees no text positions.
+// sees no text positions, and its edits are not grouped. A view without editing (null) finds
+// nothing.
 class ViewTarget : public LFindReplaceTarget {
 public:
-    ViewTarget(LQuorvinDocument& document, LQuorvinView& view) : m_document(document), m_view(view) {}
+    ViewTarget(LQuorvinDocument& document, LViewEditing* view) : m_document(document), m_view(view) {}
 
     bool Find(const LFindSettings& s, bool fromCaret) override {
         return m_document.Find(s.m_findText, s.m_matchCase, s.m_matchWholeWord, fromCaret,
@@ -30,13 +31,17 @@ public:
     }
     bool ReplaceAndFindNext(const LFindSettings& s, LReplaceStep&) override {
         bool found = false;
-        m_view.ReplaceAndFindNext(s.m_findText, s.m_replaceText, s.m_matchCase, s.m_matchWholeWord,
-                                  s.m_useRegularExpression, found);
+        if (m_view)
+            m_view->ReplaceAndFindNext(s.m_findText, s.m_replaceText, s.m_matchCase, s.m_matchWholeWord,
+                                       s.m_useRegularExpression, found);
         return found;
     }
-    void GoToStart() override { m_view.GoToStart(); }
-    void BeginUndoAction() override { m_view.BeginUndoAction(); }
-    void EndUndoAction() override { m_view.EndUndoAction(); }
+    void GoToStart() override {
+        if (m_view)
+            m_view->GoToStart();
+    }
+    void BeginUndoAction() override {}
+    void EndUndoAction() override {}
     bool AskContinueFromStart() override { return ::AskContinueFromStart(); }
     bool HasPositions() const override { return false; }
     std::int64_t GetSelectionStart() override { return 0; }
@@ -46,7 +51,7 @@ public:
 
 private:
     LQuorvinDocument& m_document;
-    LQuorvinView& m_view;
+    LViewEditing* m_view;
 };
 
 constexpr int kUpdatedIds[] = {cmd::kFind, cmd::kFindNext, cmd::kReplace};
@@ -97,11 +102,11 @@ bool LAppFindReplace::IsEnabled(int id) const {
     state.findTextEmpty = settings.m_findText.empty();
     state.largeFileViewerHasFile = m_commandState.GetCommandState().largeFileViewerHasFile;
     if (LQuorvinDocument* document = m_documents.GetActiveDocument()) {
-        LQuorvinView* view = document->GetActiveView();
-        state.hasDocument = view != nullptr;
+        state.hasDocument = document->GetActiveView() != nullptr;
         state.largeFileView = document->GetViewKind() == LViewKind::LargeFile;
         // Edit mode replaces in its buffer while it takes typing.
-        state.largeFileEditMode = state.largeFileView && view && view->GetFindTextBuffer(true);
+        auto* positions = document->GetActiveCapability<LViewTextPositions>();
+        state.largeFileEditMode = state.largeFileView && positions && positions->GetFindTextBuffer(true);
     }
     return IsFindCommandEnabled(id, state);
 }
@@ -138,13 +143,14 @@ LFindOutcome LAppFindReplace::RunFindReplace(const LFindRequest& request) {
     LFindOutcome outcome;
     {
         qv::WaitCursor wait;
-        if (LFindTextBuffer* buffer = view->GetFindTextBuffer(request.replace)) {
+        auto* positions = view->Capability<LViewTextPositions>();
+        if (LFindTextBuffer* buffer = positions ? positions->GetFindTextBuffer(request.replace) : nullptr) {
             outcome = RunTextFindReplace(*buffer, settings, request, &AskContinueFromStart);
         } else if (request.replace && document->GetViewKind() == LViewKind::LargeFile) {
             // The large-file view replaces only in its edit buffer while that takes typing.
             return {};
         } else {
-            ViewTarget target(*document, *view);
+            ViewTarget target(*document, view->Capability<LViewEditing>());
             outcome = ::RunFindReplace(target, settings, request);
         }
     }
@@ -166,7 +172,8 @@ void LAppFindReplace::OnFind(wxCommandEvent&) {
         return;
     m_frame->ShowPane(LPane::FindReplace, true);
     std::u16string selected;
-    view->GetSelectedText(selected);
+    if (auto* positions = view->Capability<LViewTextPositions>())
+        positions->GetSelectedText(selected);
     if (selected.empty()) {
         m_pane->FocusFindText();
         return;

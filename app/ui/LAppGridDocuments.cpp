@@ -63,22 +63,22 @@ std::unique_ptr<LQuorvinView> LAppGridDocuments::CreateView(LViewKind kind, LQuo
     return view;
 }
 
-LQuorvinView* LAppGridDocuments::ActiveView() const {
+LViewCommands* LAppGridDocuments::ActiveView() const {
     if (m_frame == nullptr || m_frame->GetSelectedPage() != LMainTabPage::Editor)
         return nullptr;
     LQuorvinDocument* document = m_documents.GetActiveDocument();
-    return document != nullptr ? document->GetActiveView() : nullptr;
+    return document != nullptr ? document->GetActiveCapability<LViewCommands>() : nullptr;
 }
 
 void LAppGridDocuments::OnGridCommand(wxCommandEvent& event) {
-    if (LQuorvinView* view = ActiveView())
+    if (LViewCommands* view = ActiveView())
         view->OnViewCommand(FromWxId(event.GetId()));
 }
 
 void LAppGridDocuments::OnUpdateGridCommand(wxUpdateUIEvent& event) {
     LCommandUpdate update;
     update.m_id = FromWxId(event.GetId());
-    LQuorvinView* view = ActiveView();
+    LViewCommands* view = ActiveView();
     event.Enable(view != nullptr && view->OnUpdateViewCommand(update) && update.m_enabled);
 }
 

@@ -38,8 +38,8 @@ public:
     void ShowGridContextMenu(wxWindow* window, const wxPoint& screenPoint, LGridMode mode) override;
 
 private:
-    // The active document's active view on the Editor page; null otherwise.
-    LQuorvinView* ActiveView() const;
+    // The commands of the active document's view on the Editor page; null otherwise.
+    LViewCommands* ActiveView() const;
     void OnGridCommand(wxCommandEvent& event);
     void OnUpdateGridCommand(wxUpdateUIEvent& event);
 

@@ -10,7 +10,6 @@
 #include "app/ui/SmallDialogs.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
-#include "editor/ui/LQuorvinGridView.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/util/PathUtils.h"
 #include "grid/ui/LGridView.h"
@@ -129,7 +128,7 @@ void LAppHelpAndExamples::ArrangeExamples(const LExamplePlan& plan, LQuorvinDocu
         editor->MoveDocumentToRightPane(schema);
         editor->ActivateDocument(xml, false);
         if (editor->SetActiveDocumentView(LViewKind::Grid, false))
-            if (auto* view = dynamic_cast<LQuorvinGridView*>(xml->GetActiveView()))
+            if (auto* view = xml->GetActiveCapability<LViewGridEditing>())
                 if (LGridView* grid = view->GetGrid())
                     grid->SetColumnWidthAt(grid->GetClientSize().x / 2);
         return;

@@ -32,22 +32,22 @@ void LAppJSONSchemaView::Attach(CMainFrame* frame) {
     }
 }
 
-LQuorvinView* LAppJSONSchemaView::ActiveView() const {
+LViewCommands* LAppJSONSchemaView::ActiveView() const {
     if (!m_frame || m_frame->GetSelectedPage() != LMainTabPage::Editor)
         return nullptr;
     LQuorvinDocument* document = m_documents.GetActiveDocument();
-    return document ? document->GetActiveView() : nullptr;
+    return document ? document->GetActiveCapability<LViewCommands>() : nullptr;
 }
 
 void LAppJSONSchemaView::OnCommand(wxCommandEvent& event) {
-    if (LQuorvinView* view = ActiveView())
+    if (LViewCommands* view = ActiveView())
         view->OnViewCommand(FromWxId(event.GetId()));
 }
 
 void LAppJSONSchemaView::OnUpdateCommand(wxUpdateUIEvent& event) {
     LCommandUpdate update;
     update.m_id = FromWxId(event.GetId());
-    LQuorvinView* view = ActiveView();
+    LViewCommands* view = ActiveView();
     event.Enable(view && view->OnUpdateViewCommand(update) && update.m_enabled);
 }
 

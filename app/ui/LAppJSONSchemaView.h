@@ -37,8 +37,8 @@ public:
     void OpenSchemaPage(const std::u16string& displayName, const std::u16string& page) override;
 
 private:
-    // The Editor page's active document's view; null elsewhere.
-    LQuorvinView* ActiveView() const;
+    // The commands of the Editor page's active document's view; null elsewhere.
+    LViewCommands* ActiveView() const;
     void OnCommand(wxCommandEvent& event);
     void OnUpdateCommand(wxUpdateUIEvent& event);
 

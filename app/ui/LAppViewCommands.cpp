@@ -59,12 +59,17 @@ LViewCommandState LAppViewCommands::GetState() const {
     state.hasActiveDocument = true;
     state.viewKind = document->GetViewKind();
     state.contentFormat = document->GetContentFormat();
-    state.wordWrap = view->IsWordWrapOn();
-    state.lineNumbers = view->IsLineNumbersOn();
-    state.indentationGuides = view->IsIndentationGuidesOn();
-    state.whitespace = view->IsWhitespaceShown();
-    state.lineEndings = view->IsLineEndingsShown();
-    state.canFoldAtSelection = view->CanFoldAtSelection();
+    if (auto* text = view->Capability<LViewTextEditing>()) {
+        state.wordWrap = text->IsWordWrapOn();
+        state.lineNumbers = text->IsLineNumbersOn();
+        state.indentationGuides = text->IsIndentationGuidesOn();
+        state.whitespace = text->IsWhitespaceShown();
+        state.lineEndings = text->IsLineEndingsShown();
+        state.canFoldAtSelection = text->CanFoldAtSelection();
+    } else {
+        // The large-file window always numbers its lines.
+        state.lineNumbers = state.viewKind == LViewKind::LargeFile;
+    }
     return state;
 }
 
@@ -145,15 +150,16 @@ void LAppViewCommands::OnToggleDisplay(wxCommandEvent& event) {
 
 namespace {
 
-LQuorvinView* ActiveView(LEditorDocuments& documents) {
+// The active view's capability.
+template <class C> C* ActiveView(LEditorDocuments& documents) {
     LQuorvinDocument* document = documents.GetActiveDocument();
-    return document ? document->GetActiveView() : nullptr;
+    return document ? document->GetActiveCapability<C>() : nullptr;
 }
 
 } // namespace
 
 void LAppViewCommands::OnCollapseLine(wxCommandEvent&) {
-    if (LQuorvinView* view = OnEditorPage() ? ActiveView(m_documents) : nullptr)
+    if (auto* view = OnEditorPage() ? ActiveView<LViewFolding>(m_documents) : nullptr)
         view->CollapseAtCaret(false);
 }
 
@@ -164,17 +170,17 @@ void LAppViewCommands::OnExpandLine(wxCommandEvent&) {
 }
 
 void LAppViewCommands::OnCollapseLineAndChildren(wxCommandEvent&) {
-    if (LQuorvinView* view = OnEditorPage() ? ActiveView(m_documents) : nullptr)
-        view->CollapseSelectionAndChildren();
+    if (auto* view = OnEditorPage() ? ActiveView<LViewFolding>(m_documents) : nullptr)
+        view->CollapseAtCaret(true);
 }
 
 void LAppViewCommands::OnExpandLineAndChildren(wxCommandEvent&) {
-    if (LQuorvinView* view = OnEditorPage() ? ActiveView(m_documents) : nullptr)
+    if (auto* view = OnEditorPage() ? ActiveView<LViewTextEditing>(m_documents) : nullptr)
         view->ExpandAtSelection(true);
 }
 
 void LAppViewCommands::OnExpandAll(wxCommandEvent&) {
-    if (LQuorvinView* view = OnEditorPage() ? ActiveView(m_documents) : nullptr)
+    if (auto* view = OnEditorPage() ? ActiveView<LViewFolding>(m_documents) : nullptr)
         view->ExpandAllFolds();
 }
 
@@ -186,11 +192,12 @@ void LAppViewCommands::OnGoToLine(wxCommandEvent& event) {
     }
     LQuorvinDocument* document = m_documents.GetActiveDocument();
     LQuorvinView* view = document ? document->GetActiveView() : nullptr;
-    if (!view)
+    auto* positions = view ? view->Capability<LViewTextPositions>() : nullptr;
+    if (!positions)
         return;
     // The largest line number on a short text goes to its last line.
     const int lastLine =
         document->GetViewKind() == LViewKind::Text ? document->GetTextView().GetLineCount() : 0;
-    if (LQuorvinGotoLineDlg::GoToLine(m_frame, *view, lastLine))
+    if (LQuorvinGotoLineDlg::GoToLine(m_frame, *positions, lastLine))
         view->SetFocus();
 }

@@ -121,7 +121,8 @@ bool LAppXMLCommands::CopyXPathToClipboard(bool simplified) {
         return false;
     std::u16string path;
     std::unique_ptr<LValidateResults> errors;
-    if (view->GetXPathAtCaret(path, simplified, errors)) {
+    auto* structure = view->Capability<LViewStructure>();
+    if (structure && structure->GetXPathAtCaret(path, simplified, errors)) {
         CopyTextToClipboard(path);
         return true;
     }

@@ -106,13 +106,15 @@ void LAppXPath::EvaluateExpression(bool fromSelection) {
         LJSONPointerEvaluation evaluation = EvaluateJSONPointer(expression, text);
         if (view && evaluation.m_located) {
             if (document->GetViewKind() == LViewKind::Text) {
-                view->GoToPosition(static_cast<int>(evaluation.m_line), static_cast<int>(evaluation.m_column),
-                                   -1);
+                if (auto* positions = view->Capability<LViewTextPositions>())
+                    positions->GoToPosition(static_cast<int>(evaluation.m_line),
+                                            static_cast<int>(evaluation.m_column), -1);
             } else {
                 // The grid selects the pointer's box itself; its row names no place.
                 LViewLocation location;
                 location.m_text = expression;
-                view->GoToLocation(location);
+                if (auto* structure = view->Capability<LViewStructure>())
+                    structure->GoToLocation(location);
                 evaluation.m_rows = {};
                 AddJSONPointerRow(true, 0, 0, u"", evaluation.m_rows);
             }
@@ -129,14 +131,18 @@ void LAppXPath::EvaluateExpression(bool fromSelection) {
         if (document->GetViewKind() == LViewKind::Grid) {
             std::u16string path;
             std::unique_ptr<LValidateResults> errors;
-            if (view->GetXPathAtCaret(path, true, errors))
+            auto* structure = view->Capability<LViewStructure>();
+            if (structure && structure->GetXPathAtCaret(path, true, errors))
                 request.m_context.m_path = path;
         } else {
-            request.m_context.m_caretOffset = view->GetCurrentPosition();
+            auto* positions = view->Capability<LViewTextPositions>();
+            request.m_context.m_caretOffset = positions ? positions->GetCurrentPosition() : 0;
             std::u16string name, value;
             std::int64_t start = 0;
             char16_t before = 0;
-            if (request.m_context.m_caretOffset >= 0 && view->GetAttributeAtCaret(name, value, start, before))
+            auto* text = view->Capability<LViewTextEditing>();
+            if (request.m_context.m_caretOffset >= 0 && text &&
+                text->GetAttributeAtCaret(name, value, start, before))
                 request.m_context.m_caretAttribute = name;
         }
     }

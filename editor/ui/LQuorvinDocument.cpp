@@ -99,8 +99,9 @@ LQuorvinView* LQuorvinDocument::GetActiveView() {
     }
 }
 
-LQuorvinGridView* LQuorvinDocument::GetGridView() const {
-    return dynamic_cast<LQuorvinGridView*>(m_factoryViews[static_cast<std::size_t>(LViewKind::Grid)].get());
+LViewGridEditing* LQuorvinDocument::GetGridView() const {
+    LQuorvinView* view = m_factoryViews[static_cast<std::size_t>(LViewKind::Grid)].get();
+    return view ? view->Capability<LViewGridEditing>() : nullptr;
 }
 
 LAvailableViews LQuorvinDocument::GetAvailableViews() const {
@@ -138,9 +139,10 @@ bool LQuorvinDocument::ShowFactoryView(LViewKind kind, const std::u16string* giv
     const std::u16string& text = given ? *given : templateText;
     // The XML template is a declaration without a root element, which no parse takes: the grid
     // makes its document box with the declaration box instead.
-    auto* grid = kind == LViewKind::Grid && !given && templateFormat == LContentFormat::XML
-                     ? dynamic_cast<LQuorvinGridView*>(view)
-                     : nullptr;
+    LViewGridEditing* grid =
+        view && kind == LViewKind::Grid && !given && templateFormat == LContentFormat::XML
+            ? view->Capability<LViewGridEditing>()
+            : nullptr;
     if (view && (grid ? grid->CreateEmptyXMLTree() : view->SetText(text, true, false, false))) {
         // The text view's window stands from the start; a first view of another kind covers it.
         m_textView.Hide();
@@ -189,7 +191,8 @@ bool LQuorvinDocument::SetViewKind(LViewKind kind, bool setFocus, const std::u16
         if (!text) {
             oldView->GetText(taken);
             text = &taken;
-            location = oldView->GetSelectionLocation();
+            if (auto* structure = oldView->Capability<LViewStructure>())
+                location = structure->GetSelectionLocation();
         }
     }
     switch (plan.m_action) {
@@ -228,15 +231,16 @@ bool LQuorvinDocument::SetViewKind(LViewKind kind, bool setFocus, const std::u16
             else
                 m_modified = true;
         }
-        if (location)
-            newView->GoToLocation(*location);
+        if (auto* structure = newView->Capability<LViewStructure>(); structure && location)
+            structure->GoToLocation(*location);
     } else if (!oldView && text) {
         m_unmodifiedText = LTextFingerprint(*text);
     }
     // The caret field speaks for the view now shown (the grid has no line and column).
     if (newView) {
         std::u16string position;
-        newView->GetStatusText(position);
+        if (auto* positions = newView->Capability<LViewTextPositions>())
+            positions->GetStatusText(position);
         ShowViewPositionStatus(position);
     }
     return true;
@@ -328,13 +332,13 @@ void LQuorvinDocument::GetText(std::u16string& text) {
 }
 
 bool LQuorvinDocument::GetLineRangeEdit(LLineRangeEdit& edit) {
-    LQuorvinView* view = GetActiveView();
-    return view && view->GetLineRangeEdit(edit);
+    auto* largeFile = GetActiveCapability<LViewLargeFile>();
+    return largeFile && largeFile->GetLineRangeEdit(edit);
 }
 
 bool LQuorvinDocument::SelectXPath(const std::u16string& xpath) {
-    LQuorvinView* view = GetActiveView();
-    return view && view->SelectXPath(false, xpath);
+    auto* structure = GetActiveCapability<LViewStructure>();
+    return structure && structure->SelectXPath(false, xpath);
 }
 
 LXPathEvaluator* LQuorvinDocument::GetXPathEvaluator() {
@@ -343,13 +347,13 @@ LXPathEvaluator* LQuorvinDocument::GetXPathEvaluator() {
 
 bool LQuorvinDocument::Find(const std::u16string& text, bool matchCase, bool wholeWord, bool fromCaret,
                             bool regularExpression) {
-    LQuorvinView* view = GetActiveView();
-    return view && view->Find(text, matchCase, wholeWord, fromCaret, regularExpression);
+    auto* editing = GetActiveCapability<LViewEditing>();
+    return editing && editing->Find(text, matchCase, wholeWord, fromCaret, regularExpression);
 }
 
 void LQuorvinDocument::OnIdle() {
-    if (LQuorvinView* view = GetActiveView())
-        view->OnIdleUpdate();
+    if (auto* text = GetActiveCapability<LViewTextEditing>())
+        text->OnIdleUpdate();
 }
 
 bool LQuorvinDocument::OnEditCommand(int commandId) {
@@ -429,12 +433,22 @@ void LQuorvinDocument::RunCheck(LCheckKind kind, LXMLCatalog* catalog, const std
     if (plan.runner == LCheckRunner::None)
         return;
     if (plan.byView) {
-        if (plan.runner == LCheckRunner::XMLWellFormed)
-            EndCheck(view->CheckWellFormed());
-        else if (plan.runner == LCheckRunner::JSONSyntax)
-            EndCheck(NoteJSONCheckOfFile(view->CheckJSONFile()));
-        else
-            EndCheck(view->Validate(catalog, externalSchema.empty() ? nullptr : externalSchema.c_str()));
+        // A view without the check produces no results.
+        std::unique_ptr<LValidateResults> results;
+        if (plan.runner == LCheckRunner::XMLWellFormed) {
+            if (auto* checks = view->Capability<LViewChecks>())
+                results = checks->CheckWellFormed();
+            EndCheck(std::move(results));
+        } else if (plan.runner == LCheckRunner::JSONSyntax) {
+            if (auto* largeFile = view->Capability<LViewLargeFile>())
+                results = largeFile->CheckJSONFile();
+            EndCheck(NoteJSONCheckOfFile(std::move(results)));
+        } else {
+            if (auto* validation = view->Capability<LViewValidation>())
+                results =
+                    validation->Validate(catalog, externalSchema.empty() ? nullptr : externalSchema.c_str());
+            EndCheck(std::move(results));
+        }
         return;
     }
     std::u16string text;
@@ -450,12 +464,14 @@ bool LQuorvinDocument::Place(LGoToStep step, const LGoToResultPlan& plan, const 
     if (!view)
         return false;
     switch (step) {
-    case LGoToStep::SelectXPath:
-        return view->SelectXPath(false, record.m_xpath);
-    case LGoToStep::SelectJSONPointer:
-        if (auto* grid = dynamic_cast<LQuorvinGridView*>(view))
-            return grid->SelectJSONPointer(plan.m_pointer);
-        return false;
+    case LGoToStep::SelectXPath: {
+        auto* structure = view->Capability<LViewStructure>();
+        return structure && structure->SelectXPath(false, record.m_xpath);
+    }
+    case LGoToStep::SelectJSONPointer: {
+        auto* grid = view->Capability<LViewGridEditing>();
+        return grid && grid->SelectJSONPointer(plan.m_pointer);
+    }
     case LGoToStep::LocatePointer: {
         qv::WaitCursor wait;
         std::u16string text;
@@ -465,10 +481,14 @@ bool LQuorvinDocument::Place(LGoToStep step, const LGoToResultPlan& plan, const 
         std::u16string message;
         if (!LocateJSONPointer(plan.m_pointer, text, line, column, message))
             return false;
-        return view->GoToPosition(static_cast<int>(line), static_cast<int>(column), -1);
+        auto* positions = view->Capability<LViewTextPositions>();
+        return positions && positions->GoToPosition(static_cast<int>(line), static_cast<int>(column), -1);
     }
-    case LGoToStep::GoToLine:
-        return view->GoToPosition(static_cast<int>(record.m_line), static_cast<int>(record.m_column), -1);
+    case LGoToStep::GoToLine: {
+        auto* positions = view->Capability<LViewTextPositions>();
+        return positions && positions->GoToPosition(static_cast<int>(record.m_line),
+                                                    static_cast<int>(record.m_column), -1);
+    }
     }
     return false;
 }

@@ -70,12 +70,17 @@ public:
     LViewKind GetViewKind() const override { return m_viewKind; }
     // Null while no view is chosen.
     LQuorvinView* GetActiveView();
+    // A capability of the active view; null without a view or where it has not got it.
+    template <class C> C* GetActiveCapability() {
+        LQuorvinView* view = GetActiveView();
+        return view ? view->Capability<C>() : nullptr;
+    }
     // The views this document can switch to: the text view, and each kind the application gives
     // a factory for.
     LAvailableViews GetAvailableViews() const;
     LQuorvinTextView& GetTextView() { return m_textView; }
     // The grid view once it was made (the document was shown in it), else null.
-    LQuorvinGridView* GetGridView() const;
+    LViewGridEditing* GetGridView() const;
 
     // Content format and document type from a file-extension record, or, without one, from
     // what the active view detects.

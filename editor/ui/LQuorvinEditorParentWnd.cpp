@@ -11,7 +11,6 @@
 #include "editor/core/LDocumentFile.h"
 #include "editor/ui/LEditorAppServices.h"
 #include "editor/ui/LQuorvinDocument.h"
-#include "editor/ui/LQuorvinGridView.h"
 #include "editor/ui/LReportCtrl.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
@@ -25,6 +24,11 @@ namespace {
 
 wxString ToWxText(std::u16string_view text) {
     return wxString::FromUTF8(qv::U8(text));
+}
+
+// The display toggles belong to the text view.
+LViewTextEditing* ActiveTextEditing(LQuorvinDocument* document) {
+    return document ? document->GetActiveCapability<LViewTextEditing>() : nullptr;
 }
 
 } // namespace
@@ -230,28 +234,28 @@ void LQuorvinEditorParentWnd::ToggleSplit() {
 }
 
 void LQuorvinEditorParentWnd::ToggleWordWrap() {
-    if (LQuorvinDocument* document = GetActiveDocument(); document && document->GetActiveView())
-        document->GetActiveView()->ToggleWordWrap();
+    if (auto* text = ActiveTextEditing(GetActiveDocument()))
+        text->ToggleWordWrap();
 }
 
 void LQuorvinEditorParentWnd::ToggleLineNumbers() {
-    if (LQuorvinDocument* document = GetActiveDocument(); document && document->GetActiveView())
-        document->GetActiveView()->ToggleLineNumbers();
+    if (auto* text = ActiveTextEditing(GetActiveDocument()))
+        text->ToggleLineNumbers();
 }
 
 void LQuorvinEditorParentWnd::ToggleIndentationGuides() {
-    if (LQuorvinDocument* document = GetActiveDocument(); document && document->GetActiveView())
-        document->GetActiveView()->ToggleIndentationGuides();
+    if (auto* text = ActiveTextEditing(GetActiveDocument()))
+        text->ToggleIndentationGuides();
 }
 
 void LQuorvinEditorParentWnd::ToggleWhitespace() {
-    if (LQuorvinDocument* document = GetActiveDocument(); document && document->GetActiveView())
-        document->GetActiveView()->ToggleWhitespace();
+    if (auto* text = ActiveTextEditing(GetActiveDocument()))
+        text->ToggleWhitespace();
 }
 
 void LQuorvinEditorParentWnd::ToggleLineEndings() {
-    if (LQuorvinDocument* document = GetActiveDocument(); document && document->GetActiveView())
-        document->GetActiveView()->ToggleLineEndings();
+    if (auto* text = ActiveTextEditing(GetActiveDocument()))
+        text->ToggleLineEndings();
 }
 
 void LQuorvinEditorParentWnd::MoveDocument(LQuorvinDocument* document, LEditorWndTabCtrl* target) {
@@ -373,7 +377,7 @@ void LQuorvinEditorParentWnd::ApplyFontToAllDocuments(const LEditorFont& font) {
 
 void LQuorvinEditorParentWnd::ApplyGridCompactMode(bool compact) {
     for (const auto& document : m_documents)
-        if (LQuorvinGridView* grid = document->GetGridView())
+        if (LViewGridEditing* grid = document->GetGridView())
             grid->SetCompactMode(compact);
 }
 

@@ -65,7 +65,7 @@ bool LQuorvinGotoLineDlg::TransferDataFromWindow() {
     return ParseLine(static_cast<wxTextCtrl*>(FindWindow(kLineEditId))->GetValue(), m_line);
 }
 
-bool LQuorvinGotoLineDlg::GoToLine(wxWindow* parent, LQuorvinView& view, int lastLine) {
+bool LQuorvinGotoLineDlg::GoToLine(wxWindow* parent, LViewTextPositions& view, int lastLine) {
     LQuorvinGotoLineDlg dialog(parent);
     dialog.m_line = 1;
     if (dialog.ShowModal() != wxID_OK)

@@ -3,7 +3,7 @@
 
 #include <wx/dialog.h>
 
-class LQuorvinView;
+class LViewTextPositions;
 
 class LQuorvinGotoLineDlg : public wxDialog {
 public:
@@ -21,5 +21,5 @@ public:
 
     // The command: the dialog from line 1; on "Go to" the view's caret moves to the start of
     // the entered line, a line past lastLine (when above 0) to the last one. False when cancelled.
-    static bool GoToLine(wxWindow* parent, LQuorvinView& view, int lastLine = 0);
+    static bool GoToLine(wxWindow* parent, LViewTextPositions& view, int lastLine = 0);
 };

@@ -181,12 +181,6 @@ void LQuorvinGridView::GetText(std::u16string& text) {
     m_controller.Write(text);
 }
 
-void LQuorvinGridView::GetCaretPosition(int& line, int& column, std::int64_t& selectionLength) {
-    line = 0;
-    column = 0;
-    selectionLength = 0;
-}
-
 void LQuorvinGridView::ExpandAllFolds() {
     if (m_grid != nullptr)
         m_grid->ExpandAll();

@@ -15,7 +15,6 @@
 #include "engine/results/LValidateResults.h"
 #include "grid/core/LGridDocumentController.h"
 
-class LGridView;
 class LJSONNodeDoc;
 class LQuorvinDocument;
 
@@ -30,7 +29,14 @@ public:
     virtual void ShowGridContextMenu(wxWindow* window, const wxPoint& screenPoint, LGridMode mode) = 0;
 };
 
-class LQuorvinGridView : public LQuorvinView, private LGridDocumentHost {
+class LQuorvinGridView : public LQuorvinView,
+                         public LViewEditing,
+                         public LViewFolding,
+                         public LViewStructure,
+                         public LViewChecks,
+                         public LViewCommands,
+                         public LViewGridEditing,
+                         private LGridDocumentHost {
 public:
     // services may be null (no status text, no context menu).
     LQuorvinGridView(LQuorvinDocument& document, LGridViewServices* services);
@@ -40,59 +46,28 @@ public:
 
     // The grid window, a child of parent named "GridView"; false when it cannot be made.
     bool Create(wxWindow* parent);
-    LGridView* GetGrid() const { return m_grid; }
     LGridDocumentController& GetController() { return m_controller; }
-
-    // Selects the box of a JSON Pointer (JSON mode); false when none is found.
-    bool SelectJSONPointer(const std::u16string& pointer);
-    // At least one box is selected.
-    bool HasSelectedBoxes() const;
-    // Blanks, tabs and line breaks around the values of the selected boxes and all below them
-    // removed, as one undo step.
-    void TrimSelectedValues();
     // Why the last SetText refused its text ("" after a load).
     const std::u16string& GetLoadError() const { return m_loadError; }
-    // A new XML document: a document box holding only the XML declaration; false without a
-    // grid window.
-    bool CreateEmptyXMLTree();
-    // Nested boxes indented by half a row (the setting "Use Grid view compact horizontal mode").
-    void SetCompactMode(bool compact);
 
-    // LQuorvinViewBase
+    // LQuorvinView
     wxWindow* GetViewWindow() override;
     void Show(bool giveFocus) override;
     void Hide() override;
-    void ReleaseContent() override;
-    bool IsEditable() override { return true; }
-    void CommitPendingEdit() override;
     void SetFocus() override;
     void ApplyFont(const LEditorFont& font) override;
+    bool IsEditable() override { return true; }
     bool SetText(const std::u16string& text, bool emptyUndo, bool setSavePoint,
                  bool reloadEntryHelpers) override;
     void GetText(std::u16string& text) override;
-    void GetCaretPosition(int& line, int& column, std::int64_t& selectionLength) override;
-    void GetStatusText(std::u16string& text) override { text.clear(); }
-    void ExpandAllFolds() override;
-    void CollapseAtCaret(bool withChildren) override;
-    bool IsWordWrapOn() override { return false; }
-    void ToggleWordWrap() override {}
-    bool IsLineNumbersOn() override { return false; }
-    void ToggleLineNumbers() override {}
-    bool IsIndentationGuidesOn() override { return false; }
-    void ToggleIndentationGuides() override {}
-    bool IsWhitespaceShown() override { return false; }
-    void ToggleWhitespace() override {}
-    bool IsLineEndingsShown() override { return false; }
-    void ToggleLineEndings() override {}
-    bool GoToPosition(int, int, std::int64_t) override { return false; }
-    void SelectRange(std::int64_t, std::int64_t) override {}
-    std::int64_t GetCurrentPosition() override { return 0; }
-    void GoToStart() override { m_controller.GoToStart(); }
-    std::int64_t GetSelectionLength() override { return 0; }
-    void GetSelectedText(std::u16string& text) override { text.clear(); }
-    void InsertText(const std::u16string&, std::int64_t) override {}
-    void BeginUndoAction() override {}
-    void EndUndoAction() override {}
+    bool OnEditCommand(int commandId) override;
+    bool OnUpdateEditCommand(LCommandUpdate& update) override;
+    void ReleaseContent() override;
+    void CommitPendingEdit() override;
+    void SetSavePoint() override;
+    void PrepareClose() override { ReleaseContent(); }
+
+    // LViewEditing
     bool CanUndo() override;
     bool CanRedo() override;
     bool CanCopy() override { return m_controller.CanCopy(); }
@@ -102,32 +77,38 @@ public:
     void Cut() override { m_controller.Cut(); }
     void Copy() override { m_controller.Copy(); }
     void Paste() override { m_controller.Paste(); }
-    void SelectAll() override {}
+    void GoToStart() override { m_controller.GoToStart(); }
     bool Find(const std::u16string& text, bool matchCase, bool wholeWord, bool fromCaret,
               bool regularExpression) override;
     void ReplaceAndFindNext(const std::u16string& findText, const std::u16string& replaceText, bool matchCase,
                             bool wholeWord, bool regularExpression, bool& found) override;
-    void OnIdleUpdate() override {}
-    bool OnEditCommand(int commandId) override;
-    bool OnUpdateEditCommand(LCommandUpdate& update) override;
-    bool OnViewCommand(int commandId) override;
-    bool OnUpdateViewCommand(LCommandUpdate& update) override;
-    void SetSavePoint() override;
-    void PrepareClose() override { ReleaseContent(); }
 
-    // LQuorvinView
-    bool GetAttributeAtCaret(std::u16string&, std::u16string&, std::int64_t&, char16_t&) override {
-        return false;
-    }
+    // LViewFolding
+    void ExpandAllFolds() override;
+    void CollapseAtCaret(bool withChildren) override;
+
+    // LViewStructure
     bool SelectXPath(bool fromCaret, const std::u16string& xpath) override;
     bool GetXPathAtCaret(std::u16string& xpath, bool simplified,
                          std::unique_ptr<LValidateResults>& errors) override;
-    bool SelectStartTag(int, int) override { return false; }
     bool GetJSONPointer(std::u16string& pointer, std::unique_ptr<LValidateResults>& errors) override;
-    std::unique_ptr<LValidateResults> CheckWellFormed() override;
-    std::unique_ptr<LValidateResults> Validate(LXMLCatalog*, const char16_t*) override { return nullptr; }
     std::unique_ptr<LViewLocation> GetSelectionLocation() override;
     void GoToLocation(const LViewLocation& location) override;
+
+    // LViewChecks
+    std::unique_ptr<LValidateResults> CheckWellFormed() override;
+
+    // LViewCommands
+    bool OnViewCommand(int commandId) override;
+    bool OnUpdateViewCommand(LCommandUpdate& update) override;
+
+    // LViewGridEditing
+    LGridView* GetGrid() const override { return m_grid; }
+    bool SelectJSONPointer(const std::u16string& pointer) override;
+    bool HasSelectedBoxes() const override;
+    void TrimSelectedValues() override;
+    bool CreateEmptyXMLTree() override;
+    void SetCompactMode(bool compact) override;
 
 private:
     // LGridDocumentHost

@@ -124,12 +124,6 @@ void LQuorvinJSONSchemaView::GetText(std::u16string& text) {
         text = m_text;
 }
 
-void LQuorvinJSONSchemaView::GetCaretPosition(int& line, int& column, std::int64_t& selectionLength) {
-    line = 0;
-    column = 0;
-    selectionLength = 0;
-}
-
 void LQuorvinJSONSchemaView::SetAllExpanded(bool expand) {
     if (m_grid->GetRoot() != nullptr)
         m_grid->SetAllExpanded(expand);
@@ -179,19 +173,6 @@ bool LQuorvinJSONSchemaView::OnUpdateViewCommand(LCommandUpdate& update) {
     update.m_enabled = update.m_id == cmd::kGenerateJSONSchemaDocumentation ||
                        update.m_id == cmd::kSchemaExpandAll || update.m_id == cmd::kSchemaCollapseAll;
     return true;
-}
-
-bool LQuorvinJSONSchemaView::GetJSONPointer(std::u16string& pointer, std::unique_ptr<LValidateResults>&) {
-    pointer.clear();
-    return false;
-}
-
-std::unique_ptr<LValidateResults> LQuorvinJSONSchemaView::CheckWellFormed() {
-    return nullptr;
-}
-
-std::unique_ptr<LValidateResults> LQuorvinJSONSchemaView::Validate(LXMLCatalog*, const char16_t*) {
-    return nullptr;
 }
 
 void LQuorvinJSONSchemaView::ShowContextMenu(int screenX, int screenY, LGridBox*, int) {

@@ -26,7 +26,11 @@ public:
     virtual void OpenSchemaPage(const std::u16string& displayName, const std::u16string& page) = 0;
 };
 
-class LQuorvinJSONSchemaView : public LQuorvinView, public LGridViewNodeFactory, public LGridViewManager {
+class LQuorvinJSONSchemaView : public LQuorvinView,
+                               public LViewFolding,
+                               public LViewCommands,
+                               public LGridViewNodeFactory,
+                               public LGridViewManager {
 public:
     // The window is a child of parent (the document's views window); host may be null (no menu,
     // no export).
@@ -41,78 +45,28 @@ public:
     // The name of the exported page: the document's without its extension, ".html".
     static std::u16string PageName(const std::u16string& displayName);
 
-    // LQuorvinViewBase
+    // LQuorvinView
     wxWindow* GetViewWindow() override;
     void Show(bool giveFocus) override;
     void Hide() override;
-    void ReleaseContent() override;
-    bool IsEditable() override { return false; }
-    void CommitPendingEdit() override {}
     void SetFocus() override;
     void ApplyFont(const LEditorFont& font) override;
+    bool IsEditable() override { return false; }
     bool SetText(const std::u16string& text, bool emptyUndo, bool setSavePoint,
                  bool reloadEntryHelpers) override;
     void GetText(std::u16string& text) override;
-    void GetCaretPosition(int& line, int& column, std::int64_t& selectionLength) override;
-    void GetStatusText(std::u16string& text) override { text.clear(); }
-    void ExpandAllFolds() override { SetAllExpanded(true); }
-    void CollapseAtCaret(bool) override { SetAllExpanded(false); }
-    bool IsWordWrapOn() override { return false; }
-    void ToggleWordWrap() override {}
-    bool IsLineNumbersOn() override { return false; }
-    void ToggleLineNumbers() override {}
-    bool IsIndentationGuidesOn() override { return false; }
-    void ToggleIndentationGuides() override {}
-    bool IsWhitespaceShown() override { return false; }
-    void ToggleWhitespace() override {}
-    bool IsLineEndingsShown() override { return false; }
-    void ToggleLineEndings() override {}
-    bool GoToPosition(int, int, std::int64_t) override { return false; }
-    void SelectRange(std::int64_t, std::int64_t) override {}
-    std::int64_t GetCurrentPosition() override { return 0; }
-    void GoToStart() override {}
-    std::int64_t GetSelectionLength() override { return 0; }
-    void GetSelectedText(std::u16string& text) override { text.clear(); }
-    void InsertText(const std::u16string&, std::int64_t) override {}
-    void BeginUndoAction() override {}
-    void EndUndoAction() override {}
-    bool CanUndo() override { return false; }
-    bool CanRedo() override { return false; }
-    bool CanCopy() override { return false; }
-    bool CanPaste() override { return false; }
-    void Undo() override {}
-    void Redo() override {}
-    void Cut() override {}
-    void Copy() override {}
-    void Paste() override {}
-    void SelectAll() override {}
-    bool Find(const std::u16string&, bool, bool, bool, bool) override { return false; }
-    void ReplaceAndFindNext(const std::u16string&, const std::u16string&, bool, bool, bool,
-                            bool& found) override {
-        found = false;
-    }
-    void OnIdleUpdate() override {}
     bool OnEditCommand(int commandId) override;
     bool OnUpdateEditCommand(LCommandUpdate& update) override;
-    bool OnViewCommand(int commandId) override;
-    bool OnUpdateViewCommand(LCommandUpdate& update) override;
-    void SetSavePoint() override {}
+    void ReleaseContent() override;
     void PrepareClose() override { ReleaseContent(); }
 
-    // LQuorvinView
-    bool GetAttributeAtCaret(std::u16string&, std::u16string&, std::int64_t&, char16_t&) override {
-        return false;
-    }
-    bool SelectXPath(bool, const std::u16string&) override { return false; }
-    bool GetXPathAtCaret(std::u16string&, bool, std::unique_ptr<LValidateResults>&) override { return false; }
-    bool SelectStartTag(int, int) override { return false; }
-    // Schema cards carry no names usable in pointers.
-    bool GetJSONPointer(std::u16string& pointer, std::unique_ptr<LValidateResults>&) override;
-    std::unique_ptr<LValidateResults> CheckWellFormed() override;
-    std::unique_ptr<LValidateResults> Validate(LXMLCatalog*, const char16_t*) override;
-    std::unique_ptr<LViewLocation> GetSelectionLocation() override { return nullptr; }
-    // No pointer names a schema card: the place stays.
-    void GoToLocation(const LViewLocation&) override {}
+    // LViewFolding: every card at once.
+    void ExpandAllFolds() override { SetAllExpanded(true); }
+    void CollapseAtCaret(bool) override { SetAllExpanded(false); }
+
+    // LViewCommands
+    bool OnViewCommand(int commandId) override;
+    bool OnUpdateViewCommand(LCommandUpdate& update) override;
 
     // LGridViewNodeFactory: the schema grid makes no cards of its own.
     LOwnedAccessor CreateAccessor(int) override { return nullptr; }

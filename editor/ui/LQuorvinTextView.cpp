@@ -771,6 +771,10 @@ using namespace editcmd;
 bool LQuorvinTextView::OnEditCommand(int commandId) {
     if (!ComponentHasFocus())
         return false;
+    if (commandId == kSelectAll) {
+        SelectAll();
+        return true;
+    }
     return RunEditCommand(commandId);
 }
 

@@ -25,7 +25,15 @@ struct LQuorvinTextViewJSON;
 struct LXMLCaretContext;
 class LTextViewOwner;
 
-class LQuorvinTextView : public LQuorvinView, public LQuorvinScintillaAccessor {
+class LQuorvinTextView : public LQuorvinView,
+                         public LViewEditing,
+                         public LViewTextPositions,
+                         public LViewTextEditing,
+                         public LViewFolding,
+                         public LViewStructure,
+                         public LViewChecks,
+                         public LViewValidation,
+                         public LQuorvinScintillaAccessor {
 public:
     // The component's window ids.
     static constexpr int kComponentId = 258;
@@ -54,26 +62,48 @@ public:
     LQuorvinEditorScintillaParentWnd* GetHost() const { return m_host.get(); }
     const std::set<std::u16string>& GetSchematronElementNames() const { return m_schematronNames; }
 
-    // LQuorvinViewBase
+    // LQuorvinView
     wxWindow* GetViewWindow() override;
     void Show(bool giveFocus) override;
     void Hide() override;
-    void ReleaseContent() override {}
-    bool IsEditable() override;
-    void CommitPendingEdit() override {}
     void SetFocus() override;
     void ApplyFont(const LEditorFont& font) override;
+    bool IsEditable() override;
     bool SetText(const std::u16string& text, bool emptyUndo, bool setSavePoint,
                  bool reloadEntryHelpers) override;
     void GetText(std::u16string& text) override;
-    void GetCaretPosition(int& line, int& column, std::int64_t& selectionLength) override;
+    bool OnEditCommand(int commandId) override;
+    bool OnUpdateEditCommand(LCommandUpdate& update) override;
+    void SetSavePoint() override;
+
+    // LViewEditing
+    bool CanUndo() override;
+    bool CanRedo() override;
+    bool CanCopy() override;
+    bool CanPaste() override;
+    void Undo() override;
+    void Redo() override;
+    void Cut() override;
+    void Copy() override;
+    void Paste() override;
+    void GoToStart() override;
+    bool Find(const std::u16string& text, bool matchCase, bool wholeWord, bool fromCaret,
+              bool regularExpression) override;
+    void ReplaceAndFindNext(const std::u16string& findText, const std::u16string& replaceText, bool matchCase,
+                            bool wholeWord, bool regularExpression, bool& found) override;
+
+    // LViewTextPositions
     void GetStatusText(std::u16string& text) override;
-    void ExpandAllFolds() override;
-    void CollapseAtCaret(bool withChildren) override;
-    bool CanFoldAtSelection() override;
-    // Lines of the text (at least 1 once the component exists).
-    int GetLineCount() const;
-    void ExpandAtSelection(bool withChildren) override;
+    bool GoToPosition(int line, int column, std::int64_t length) override;
+    std::int64_t GetCurrentPosition() override;
+    std::int64_t GetSelectionLength() override;
+    void GetSelectedText(std::u16string& text) override;
+    LFindTextBuffer* GetFindTextBuffer(bool) override { return HasComponent() ? &GetFindBuffer() : nullptr; }
+
+    // LViewTextEditing
+    bool GetAttributeAtCaret(std::u16string& name, std::u16string& value, std::int64_t& start,
+                             char16_t& characterBefore) override;
+    void OnIdleUpdate() override;
     bool IsWordWrapOn() override { return m_wordWrap; }
     void ToggleWordWrap() override;
     bool IsLineNumbersOn() override { return m_lineNumbers; }
@@ -84,54 +114,44 @@ public:
     void ToggleWhitespace() override;
     bool IsLineEndingsShown() override { return m_lineEnds; }
     void ToggleLineEndings() override;
-    bool GoToPosition(int line, int column, std::int64_t length) override;
-    void SelectRange(std::int64_t start, std::int64_t end) override;
-    std::int64_t GetCurrentPosition() override;
-    void GoToStart() override;
-    std::int64_t GetSelectionLength() override;
-    void GetSelectedText(std::u16string& text) override;
-    void InsertText(const std::u16string& text, std::int64_t position) override;
-    void BeginUndoAction() override;
-    void EndUndoAction() override;
-    bool CanUndo() override;
-    bool CanRedo() override;
-    bool CanCopy() override;
-    bool CanPaste() override;
-    void Undo() override;
-    void Redo() override;
-    void Cut() override;
-    void Copy() override;
-    void Paste() override;
-    void SelectAll() override;
-    bool Find(const std::u16string& text, bool matchCase, bool wholeWord, bool fromCaret,
-              bool regularExpression) override;
-    void ReplaceAndFindNext(const std::u16string& findText, const std::u16string& replaceText, bool matchCase,
-                            bool wholeWord, bool regularExpression, bool& found) override;
-    LFindTextBuffer* GetFindTextBuffer(bool) override { return HasComponent() ? &GetFindBuffer() : nullptr; }
-    void OnIdleUpdate() override;
-    bool OnEditCommand(int commandId) override;
-    bool OnUpdateEditCommand(LCommandUpdate& update) override;
-    bool OnViewCommand(int) override { return false; }
-    bool OnUpdateViewCommand(LCommandUpdate&) override { return false; }
-    void SetSavePoint() override;
-    void PrepareClose() override {}
+    bool CanFoldAtSelection() override;
+    void ExpandAtSelection(bool withChildren) override;
 
-    // LQuorvinView
-    bool GetAttributeAtCaret(std::u16string& name, std::u16string& value, std::int64_t& start,
-                             char16_t& characterBefore) override;
+    // LViewFolding
+    void ExpandAllFolds() override;
+    void CollapseAtCaret(bool withChildren) override;
+
+    // LViewStructure
     // A simple location path is found in the parsed text; any other expression needs the
     // owner's evaluator. The start tag of the node is selected.
     bool SelectXPath(bool fromCaret, const std::u16string& xpath) override;
     // The path of the element around the caret (and of the attribute the caret stands in).
     bool GetXPathAtCaret(std::u16string& xpath, bool simplified,
                          std::unique_ptr<LValidateResults>& errors) override;
-    bool SelectStartTag(int line, int column) override;
     bool GetJSONPointer(std::u16string& pointer, std::unique_ptr<LValidateResults>& errors) override;
+    std::unique_ptr<LViewLocation> GetSelectionLocation() override;
+    void GoToLocation(const LViewLocation& location) override;
+
+    // LViewChecks, LViewValidation
     std::unique_ptr<LValidateResults> CheckWellFormed() override;
     std::unique_ptr<LValidateResults> Validate(LXMLCatalog* catalog,
                                                const char16_t* externalSchemaPath) override;
-    std::unique_ptr<LViewLocation> GetSelectionLocation() override;
-    void GoToLocation(const LViewLocation& location) override;
+
+    // The text view's own.
+    // Lines of the text (at least 1 once the component exists).
+    int GetLineCount() const;
+    void SelectAll();
+    // Caret line and column (1-based) and the selection's length; all 0 without a caret.
+    void GetCaretPosition(int& line, int& column, std::int64_t& selectionLength);
+    // Selects [start, end) and scrolls it into view.
+    void SelectRange(std::int64_t start, std::int64_t end);
+    // Inserts text at position (-1: at the caret).
+    void InsertText(const std::u16string& text, std::int64_t position);
+    // Groups the edits between them into one undo step.
+    void BeginUndoAction();
+    void EndUndoAction();
+    // Selects the start tag around a 1-based line and column.
+    bool SelectStartTag(int line, int column);
 
     // Positions: UTF-16 code units of the text <-> the component's bytes.
     std::int64_t ToUtf16Position(int bytePosition) const;

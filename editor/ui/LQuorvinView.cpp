@@ -2,7 +2,7 @@
 
 #include "engine/results/LValidateResults.h"
 
-std::unique_ptr<LViewLocation> LQuorvinView::SelectionLocationOf(bool contentIsJSON) {
+std::unique_ptr<LViewLocation> LViewStructure::SelectionLocationOf(bool contentIsJSON) {
     if (!contentIsJSON)
         return nullptr;
     std::u16string pointer;
@@ -15,7 +15,7 @@ std::unique_ptr<LViewLocation> LQuorvinView::SelectionLocationOf(bool contentIsJ
     return location;
 }
 
-bool LQuorvinView::RunEditCommand(int commandId) {
+bool LViewEditing::RunEditCommand(int commandId) {
     switch (commandId) {
     case editcmd::kCopy:
         Copy();
@@ -26,9 +26,6 @@ bool LQuorvinView::RunEditCommand(int commandId) {
     case editcmd::kPaste:
         Paste();
         return true;
-    case editcmd::kSelectAll:
-        SelectAll();
-        return true;
     case editcmd::kUndo:
         Undo();
         return true;
@@ -38,8 +35,4 @@ bool LQuorvinView::RunEditCommand(int commandId) {
     default:
         return false;
     }
-}
-
-std::unique_ptr<LValidateResults> LQuorvinView::CheckJSONFile() {
-    return nullptr;
 }

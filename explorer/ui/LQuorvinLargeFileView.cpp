@@ -235,6 +235,10 @@ bool LQuorvinLargeFileView::HasTextFocus() const {
 bool LQuorvinLargeFileView::OnEditCommand(int commandId) {
     if (!HasTextFocus())
         return false;
+    if (commandId == kSelectAll) {
+        SelectAll();
+        return true;
+    }
     return RunEditCommand(commandId);
 }
 

@@ -9,7 +9,13 @@
 #include "engine/util/LFileStamp.h"
 #include "explorer/ui/LQuorvinLineBasedParentWnd.h"
 
-class LQuorvinLargeFileView : public LQuorvinView, private LLargeFileViewerHost {
+class LQuorvinLargeFileView : public LQuorvinView,
+                              public LViewEditing,
+                              public LViewTextPositions,
+                              public LViewChecks,
+                              public LViewValidation,
+                              public LViewLargeFile,
+                              private LLargeFileViewerHost {
 public:
     // The window is a child of parent (the document's views window); host runs the scans and the
     // searches (null: the view scans on the GUI thread and searches without Stop).
@@ -17,42 +23,25 @@ public:
     ~LQuorvinLargeFileView() override;
 
     LQuorvinLineBasedParentWnd* GetWindow() const { return m_window; }
+    // In edit mode only.
+    void SelectAll();
 
+    // LQuorvinView
     wxWindow* GetViewWindow() override;
     void Show(bool giveFocus) override;
     void Hide() override;
-    void ReleaseContent() override {}
-    bool IsEditable() override;
-    void CommitPendingEdit() override {}
     void SetFocus() override;
     void ApplyFont(const LEditorFont& font) override;
+    bool IsEditable() override;
     bool SetText(const std::u16string& text, bool emptyUndo, bool setSavePoint,
                  bool reloadEntryHelpers) override;
+    // The view holds a window of the file's lines, not its text: no text.
     void GetText(std::u16string&) override {}
-    bool GetLineRangeEdit(LLineRangeEdit& edit) override { return m_window->GetLineRangeEdit(edit); }
-    void GetCaretPosition(int&, int&, std::int64_t&) override {}
-    void GetStatusText(std::u16string& text) override;
-    void ExpandAllFolds() override {}
-    void CollapseAtCaret(bool) override {}
-    bool IsWordWrapOn() override { return false; }
-    void ToggleWordWrap() override {}
-    bool IsLineNumbersOn() override { return true; }
-    void ToggleLineNumbers() override {}
-    bool IsIndentationGuidesOn() override { return false; }
-    void ToggleIndentationGuides() override {}
-    bool IsWhitespaceShown() override { return false; }
-    void ToggleWhitespace() override {}
-    bool IsLineEndingsShown() override { return false; }
-    void ToggleLineEndings() override {}
-    bool GoToPosition(int line, int column, std::int64_t length) override;
-    void SelectRange(std::int64_t, std::int64_t) override {}
-    std::int64_t GetCurrentPosition() override;
-    void GoToStart() override;
-    std::int64_t GetSelectionLength() override;
-    void GetSelectedText(std::u16string& text) override;
-    void InsertText(const std::u16string&, std::int64_t) override {}
-    void BeginUndoAction() override {}
-    void EndUndoAction() override {}
+    bool OnEditCommand(int commandId) override;
+    bool OnUpdateEditCommand(LCommandUpdate& update) override;
+    void PrepareClose() override;
+
+    // LViewEditing
     bool CanUndo() override;
     bool CanRedo() override;
     bool CanCopy() override;
@@ -62,34 +51,29 @@ public:
     void Cut() override;
     void Copy() override;
     void Paste() override;
-    void SelectAll() override;
+    void GoToStart() override;
     bool Find(const std::u16string& text, bool matchCase, bool wholeWord, bool fromCaret,
               bool regularExpression) override;
     void ReplaceAndFindNext(const std::u16string& findText, const std::u16string& replaceText, bool matchCase,
                             bool wholeWord, bool regularExpression, bool& found) override;
+
+    // LViewTextPositions
+    void GetStatusText(std::u16string& text) override;
+    bool GoToPosition(int line, int column, std::int64_t length) override;
+    std::int64_t GetCurrentPosition() override;
+    std::int64_t GetSelectionLength() override;
+    void GetSelectedText(std::u16string& text) override;
     // Replacing runs over the edit buffer (the lines loaded) while edit mode takes typing.
     LFindTextBuffer* GetFindTextBuffer(bool replacing) override;
-    void OnIdleUpdate() override {}
-    bool OnEditCommand(int commandId) override;
-    bool OnUpdateEditCommand(LCommandUpdate& update) override;
-    bool OnViewCommand(int) override { return false; }
-    bool OnUpdateViewCommand(LCommandUpdate&) override { return false; }
-    void SetSavePoint() override {}
-    void PrepareClose() override;
 
-    bool GetAttributeAtCaret(std::u16string&, std::u16string&, std::int64_t&, char16_t&) override {
-        return false;
-    }
-    bool SelectXPath(bool, const std::u16string&) override { return false; }
-    bool GetXPathAtCaret(std::u16string&, bool, std::unique_ptr<LValidateResults>&) override { return false; }
-    bool SelectStartTag(int, int) override { return false; }
-    bool GetJSONPointer(std::u16string&, std::unique_ptr<LValidateResults>&) override { return false; }
+    // LViewChecks, LViewValidation: of the file, on a worker.
     std::unique_ptr<LValidateResults> CheckWellFormed() override;
-    std::unique_ptr<LValidateResults> CheckJSONFile() override;
     std::unique_ptr<LValidateResults> Validate(LXMLCatalog* catalog,
                                                const char16_t* externalSchemaPath) override;
-    std::unique_ptr<LViewLocation> GetSelectionLocation() override { return nullptr; }
-    void GoToLocation(const LViewLocation&) override {}
+
+    // LViewLargeFile
+    bool GetLineRangeEdit(LLineRangeEdit& edit) override { return m_window->GetLineRangeEdit(edit); }
+    std::unique_ptr<LValidateResults> CheckJSONFile() override;
 
 private:
     bool HasTextFocus() const;

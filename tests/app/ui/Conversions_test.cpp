@@ -352,7 +352,7 @@ TEST_F(Conversions, JSONPointerIsCopiedAndShownInFieldZero) {
     EXPECT_TRUE(CommandChecked(*m_frame, ToWxId(cmd::kDisplayJSONPointer)));
     LViewLocation place;
     place.m_text = u"/a/b/1";
-    doc->GetActiveView()->GoToLocation(place);
+    doc->GetActiveCapability<LViewStructure>()->GoToLocation(place);
     stc->Colourise(0, -1);
     ASSERT_TRUE(RunUntil([&] { return m_frame->GetStatusBar()->GetStatusText(0).StartsWith("/a/b"); }))
         << m_frame->GetStatusBar()->GetStatusText(0);
@@ -362,7 +362,7 @@ TEST_F(Conversions, JSONPointerIsCopiedAndShownInFieldZero) {
     EXPECT_EQ(ReadClipboardText(), m_frame->GetStatusBar()->GetStatusText(0));
     // The selection moves: the field follows.
     place.m_text = u"/a";
-    doc->GetActiveView()->GoToLocation(place);
+    doc->GetActiveCapability<LViewStructure>()->GoToLocation(place);
     ASSERT_TRUE(RunUntil([&] { return m_frame->GetStatusBar()->GetStatusText(0) == "/a"; }))
         << m_frame->GetStatusBar()->GetStatusText(0);
     SaveScreenshot("pointer-in-status");

@@ -143,7 +143,8 @@ protected:
     wxString CaretField() { return m_frame->GetStatusBar()->GetStatusText(2); }
     wxString StatusOf(LQuorvinDocument* document) {
         std::u16string text;
-        document->GetActiveView()->GetStatusText(text);
+        if (auto* positions = document->GetActiveCapability<LViewTextPositions>())
+            positions->GetStatusText(text);
         return wxString::FromUTF8(qv::U8(text));
     }
     fs::path Write(const std::string& name, const std::string& bytes) {
@@ -184,7 +185,7 @@ protected:
         return {line + 1, static_cast<int>(qv::Utf8ToUtf16(before.utf8_string()).size()) + 1};
     }
     void MoveCaretHome(LQuorvinDocument* document) {
-        document->GetActiveView()->GoToPosition(1, 1, 0);
+        document->GetActiveCapability<LViewTextPositions>()->GoToPosition(1, 1, 0);
         ASSERT_EQ(CaretPlace(document), std::make_pair(1, 1));
     }
 
@@ -475,7 +476,7 @@ TEST_F(EditorChecks, ThePaneAndTheCaretFieldFollowTheActiveDocument) {
     SaveScreenshot("pane-after-open-report");
 
     // Back on books.xml: its messages, and a row leads to its place.
-    books->GetActiveView()->GoToPosition(3, 5, 0);
+    books->GetActiveCapability<LViewTextPositions>()->GoToPosition(3, 5, 0);
     m_editor->ActivateDocument(books, true);
     Pump(30ms);
     EXPECT_EQ(PaneLines(), bookLines);
@@ -489,7 +490,7 @@ TEST_F(EditorChecks, ThePaneAndTheCaretFieldFollowTheActiveDocument) {
     EXPECT_TRUE(RunUntil([&] { return CaretPlace(books).first == firstLine; }));
 
     // A switch by the tab: the caret field says where the other document's caret is.
-    report->GetActiveView()->GoToPosition(2, 3, 0);
+    report->GetActiveCapability<LViewTextPositions>()->GoToPosition(2, 3, 0);
     m_editor->ActivateDocument(report, true);
     Pump(30ms);
     EXPECT_TRUE(RunUntil([&] { return CaretField() == StatusOf(report); })) << CaretField();
@@ -518,8 +519,8 @@ TEST_F(EditorChecks, TheParentPathFollowsTheActiveDocumentAndThePage) {
     LQuorvinDocument* other = m_commands.OpenDocument(qv::test::U16Path(Write("other.xml", "<b>text</b>\n")));
     ASSERT_NE(outer, nullptr);
     ASSERT_NE(other, nullptr);
-    outer->GetActiveView()->GoToPosition(1, 8, 0);
-    other->GetActiveView()->GoToPosition(1, 5, 0);
+    outer->GetActiveCapability<LViewTextPositions>()->GoToPosition(1, 8, 0);
+    other->GetActiveCapability<LViewTextPositions>()->GoToPosition(1, 5, 0);
     const auto pathShown = [&](const char* path) {
         return RunUntil([&] { return m_frame->GetStatusBar()->GetStatusText(0) == path; });
     };
@@ -543,7 +544,7 @@ TEST_F(EditorChecks, TheParentPathFollowsTheActiveDocumentAndThePage) {
 TEST_F(EditorChecks, ReloadEntryHelpersReadsTheSchemaAgain) {
     LQuorvinDocument* book = m_commands.OpenDocument(qv::test::U16Path(Write("book.xml", Book("  \n"))));
     ASSERT_NE(book, nullptr);
-    book->GetActiveView()->GoToPosition(3, 3, 0);
+    book->GetActiveCapability<LViewTextPositions>()->GoToPosition(3, 3, 0);
     book->ReloadEntryHelpers();
     const auto offered = [&] {
         std::vector<std::u16string> names;

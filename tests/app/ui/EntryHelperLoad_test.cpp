@@ -125,7 +125,7 @@ TEST_F(EntryHelperLoad, TheWindowAnswersWhileTheSchemaComesThenItsNamesAreOffere
     ASSERT_NE(book, nullptr);
     EXPECT_TRUE(book->IsLoadingEntryHelpers());
     EXPECT_EQ(m_jobs.GetCount(), 1u);
-    book->GetActiveView()->GoToPosition(3, 3, 0);
+    book->GetActiveCapability<LViewTextPositions>()->GoToPosition(3, 3, 0);
 
     // Typing goes on meanwhile; without the schema nothing is offered, the path still shows.
     Type(book, "<");
@@ -168,7 +168,7 @@ TEST_F(EntryHelperLoad, AClosedOrReloadedDocumentTakesNoStaleSchema) {
     text->SetTargetRange(at, at + static_cast<int>(m_url.size()) + 8);
     text->ReplaceTarget("local.xsd");
     m_editor->ActivateDocument(changed, true);
-    changed->GetActiveView()->GoToPosition(3, 3, 0);
+    changed->GetActiveCapability<LViewTextPositions>()->GoToPosition(3, 3, 0);
     SendMenuCommand(*m_frame, ToWxId(cmd::kReloadEntryHelpers));
     ASSERT_TRUE(RunUntil([&] { return !changed->IsLoadingEntryHelpers(); }));
     EXPECT_TRUE(Offers(changed, {u"local", u"other"}));
@@ -201,7 +201,7 @@ TEST_F(EntryHelperLoad, AnIncludedSchemaOpenInTheEditorIsReadWithItsEdits) {
 
     LQuorvinDocument* book = Open("book.xml", Book("main.xsd"));
     ASSERT_NE(book, nullptr);
-    book->GetActiveView()->GoToPosition(3, 3, 0);
+    book->GetActiveCapability<LViewTextPositions>()->GoToPosition(3, 3, 0);
     ASSERT_TRUE(RunUntil([&] { return !book->IsLoadingEntryHelpers(); }));
     EXPECT_TRUE(Offers(book, {u"title", u"draft"}));
 

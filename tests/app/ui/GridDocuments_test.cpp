@@ -141,12 +141,12 @@ TEST_F(GridDocuments, TextGridTextKeepsTheSelectedMember) {
     ASSERT_EQ(document->GetContentFormat(), LContentFormat::JSON);
     LViewLocation place;
     place.m_text = u"/a/x~1y";
-    document->GetActiveView()->GoToLocation(place);
+    document->GetActiveCapability<LViewStructure>()->GoToLocation(place);
     Colourise(document);
     {
         std::u16string before;
         std::unique_ptr<LValidateResults> none;
-        ASSERT_TRUE(document->GetActiveView()->GetJSONPointer(before, none));
+        ASSERT_TRUE(document->GetActiveCapability<LViewStructure>()->GetJSONPointer(before, none));
         EXPECT_EQ(qv::U8(before), "/a/x~1y") << "the text view's place";
     }
     ASSERT_TRUE(SwitchToGrid(document));
@@ -166,7 +166,7 @@ TEST_F(GridDocuments, TextGridTextKeepsTheSelectedMember) {
     ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
     ASSERT_EQ(document->GetViewKind(), LViewKind::Text);
     Colourise(document);
-    ASSERT_TRUE(document->GetActiveView()->GetJSONPointer(pointer, errors));
+    ASSERT_TRUE(document->GetActiveCapability<LViewStructure>()->GetJSONPointer(pointer, errors));
     EXPECT_EQ(qv::U8(pointer), "/a/z");
     EXPECT_TRUE(RunUntil([&] { return CaretField().rfind("Ln ", 0) == 0; })) << CaretField();
     EXPECT_EQ(Text(document), bytes);

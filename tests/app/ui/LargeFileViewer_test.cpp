@@ -62,6 +62,7 @@
 #include "platform/UiHooks.h"
 #include "platform/Utf.h"
 #include "tests/app/ui/AppWindowFixture.h"
+#include "tests/app/ui/ViewCapabilities.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
 #include "tests/support/gui/GuiTest.h"
@@ -1112,6 +1113,19 @@ TEST_F(OneGigabyte, DocumentTabEditsOneLineAndSaves) {
     EXPECT_EQ(filesBeside(), 1u);
     EXPECT_TRUE(m_hooks.questions.empty());
     EXPECT_EQ(m_jobs.GetCount(), 0u);
+}
+
+// The large-file view offers what a window of a file's lines can; its line numbers show as
+// checked (the window always numbers them) while the toggle belongs to the text view.
+TEST_F(LargeFileDocument, TheViewOffersItsCapabilities) {
+    const fs::path file = m_dir / "doc.xml";
+    WriteGeneratedFile(file, 20000);
+    LQuorvinDocument* document = OpenLarge(file);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(CapabilitiesOf(document->GetActiveView()), "editing positions checks validation largefile");
+    EXPECT_TRUE(CommandChecked(*m_frame, ToWxId(cmd::kToggleLineNumbers)));
+    EXPECT_FALSE(CommandEnabled(*m_frame, ToWxId(cmd::kToggleLineNumbers)));
+    EXPECT_FALSE(CommandChecked(*m_frame, ToWxId(cmd::kToggleWordWrap)));
 }
 
 } // namespace

@@ -33,6 +33,7 @@
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
 #include "tests/app/ui/AppWindowFixture.h"
+#include "tests/app/ui/ViewCapabilities.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/gui/GuiTest.h"
 
@@ -370,6 +371,36 @@ TEST_F(ViewCommands, TheKeypadAcceleratorsParse) {
         wxAcceleratorEntry entry;
         EXPECT_TRUE(entry.FromString(wxString::FromUTF8(qv::U8(info->accelerator)))) << id;
     }
+}
+
+// Each view offers the capabilities it has and no other; where one is missing the commands and
+// the document give what a view without the feature means.
+TEST_F(ViewCommands, EachViewOffersItsCapabilitiesAndTheRestGiveTheirDefaults) {
+    LQuorvinDocument* document = Open("order.schema.json", kSchema);
+    ASSERT_NE(document, nullptr);
+    struct Case {
+        LViewKind kind;
+        const char* capabilities;
+    };
+    const Case cases[] = {
+        {LViewKind::Text, "editing positions text folding structure checks validation"},
+        {LViewKind::Grid, "editing folding structure checks commands grid"},
+        {LViewKind::JSONSchema, "folding commands"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(m_editor->SetActiveDocumentView(c.kind, true));
+        Pump();
+        EXPECT_EQ(CapabilitiesOf(document->GetActiveView()), c.capabilities) << static_cast<int>(c.kind);
+    }
+    // The JSON Schema view: no search, no nodes to select, no typed edits, no line numbers.
+    EXPECT_FALSE(document->Find(u"order", false, false, false, false));
+    EXPECT_FALSE(document->SelectXPath(u"/*"));
+    LLineRangeEdit edit;
+    EXPECT_FALSE(document->GetLineRangeEdit(edit));
+    EXPECT_FALSE(Checked(cmd::kToggleLineNumbers));
+    EXPECT_FALSE(Enabled(cmd::kGoToLine));
+    Command(cmd::kExpandAll); // goes to the cards
+    EXPECT_EQ(document->GetViewKind(), LViewKind::JSONSchema);
 }
 
 } // namespace

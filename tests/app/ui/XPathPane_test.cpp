@@ -194,7 +194,8 @@ TEST_F(XPathPane, StopEndsAnEvaluationThatWouldNotEnd) {
 // The text view's own XPath services, with carets after non-ASCII text.
 TEST_F(XPathPane, TextViewSelectsXPathsAndNamesTheNodeAtTheCaret) {
     LQuorvinDocument* document = Open("books.xml", kBooks);
-    LQuorvinView* view = document->GetActiveView();
+    auto* view = document->GetActiveCapability<LViewStructure>();
+    ASSERT_NE(view, nullptr);
     wxStyledTextCtrl* stc = Stc(document);
     stc->GotoPos(stc->FindText(0, stc->GetLength(), "two"));
     std::u16string path;
