@@ -1,4 +1,4 @@
-// An XSLT engine for tests: records every call (named by the form of its request) and answers
+// An XSLT engine for tests: records every call with the form of its request and answers
 // with a scripted result, messages and output text; a stylesheet file to an output file writes
 // the output text there on success.
 #pragma once
@@ -16,7 +16,7 @@ namespace qv::test {
 class FakeXSLEngine : public LXSLEngine {
 public:
     struct Call {
-        std::string slot;
+        std::string form;
         std::u16string stylesheet; // path or text
         std::u16string stylesheetBase;
         std::u16string input; // path or text
@@ -25,7 +25,7 @@ public:
     };
 
     bool Transform(const LXSLRequest& request, LXSLMessageList& messages) override {
-        calls.push_back({Slot(request), request.stylesheet.Value(), request.stylesheet.Base(),
+        calls.push_back({Form(request), request.stylesheet.Value(), request.stylesheet.Base(),
                          request.input.Value(), request.input.Base(), request.outputPath.Get()});
         const bool ok = Answer(messages, request.result);
         if (ok && writeOutput && request.outputPath.IsSet() && !request.stylesheet.IsText())
@@ -45,17 +45,11 @@ public:
     std::vector<Call> calls;
 
 private:
-    // The form of a request, named as the tests know it.
-    static std::string Slot(const LXSLRequest& request) {
-        const bool textInput = request.input.IsText();
-        if (request.stylesheet.IsText()) {
-            if (request.outputPath.IsSet())
-                return "TransformStringWithStylesheetTextToFile";
-            return textInput ? "TransformStringWithStylesheetText" : "TransformFileWithStylesheetText";
-        }
-        if (request.outputPath.IsSet())
-            return "TransformFile";
-        return textInput ? "TransformStringToString" : "TransformFileToString";
+    // The form of a request, e.g. "stylesheet file, input text, result text".
+    static std::string Form(const LXSLRequest& request) {
+        return std::string("stylesheet ") + (request.stylesheet.IsText() ? "text" : "file") + ", input " +
+               (request.input.IsText() ? "text" : "file") + ", result " +
+               (request.outputPath.IsSet() ? "file" : "text");
     }
 
     bool Answer(LXSLMessageList& messages, std::u16string* result) {
