@@ -13,41 +13,8 @@ public:
     LDeferredSaxonEngine(std::u16string javaRuntimePath, std::u16string classPath)
         : m_javaRuntimePath(std::move(javaRuntimePath)), m_classPath(std::move(classPath)) {}
 
-    bool TransformFile(const std::u16string& stylesheetPath, const std::u16string& inputPath,
-                       const std::u16string& outputPath, LXSLMessageList& messages) override {
-        return Engine().TransformFile(stylesheetPath, inputPath, outputPath, messages);
-    }
-    bool TransformFileToString(const std::u16string& stylesheetPath, const std::u16string& inputPath,
-                               std::u16string& result, LXSLMessageList& messages) override {
-        return Engine().TransformFileToString(stylesheetPath, inputPath, result, messages);
-    }
-    bool TransformStringToString(const std::u16string& stylesheetPath, const std::u16string& inputText,
-                                 std::u16string& result, LXSLMessageList& messages) override {
-        return Engine().TransformStringToString(stylesheetPath, inputText, result, messages);
-    }
-    bool TransformFileWithStylesheetText(const std::u16string& stylesheetText,
-                                         const std::u16string& stylesheetBasePath,
-                                         const std::u16string& inputPath, std::u16string& result,
-                                         LXSLMessageList& messages) override {
-        return Engine().TransformFileWithStylesheetText(stylesheetText, stylesheetBasePath, inputPath, result,
-                                                        messages);
-    }
-    bool TransformStringWithStylesheetText(const std::u16string& stylesheetText,
-                                           const std::u16string& stylesheetBasePath,
-                                           const std::u16string& inputText,
-                                           const std::u16string& inputBasePath, std::u16string& result,
-                                           LXSLMessageList& messages) override {
-        return Engine().TransformStringWithStylesheetText(stylesheetText, stylesheetBasePath, inputText,
-                                                          inputBasePath, result, messages);
-    }
-    bool TransformStringWithStylesheetTextToFile(const std::u16string& stylesheetText,
-                                                 const std::u16string& stylesheetBasePath,
-                                                 const std::u16string& inputText,
-                                                 const std::u16string& inputBasePath,
-                                                 const std::u16string& outputPath,
-                                                 LXSLMessageList& messages) override {
-        return Engine().TransformStringWithStylesheetTextToFile(stylesheetText, stylesheetBasePath, inputText,
-                                                                inputBasePath, outputPath, messages);
+    bool Transform(const LXSLRequest& request, LXSLMessageList& messages) override {
+        return Engine().Transform(request, messages);
     }
 
     // Java's start does not count: a limit set before it runs from the engine's start.

@@ -1,5 +1,5 @@
 // The console tool as a function: the command line in, the two console streams injected, the
-// exit code (cli/ExitCodes.h) out. main.cpp only prepares the process and calls it.
+// exit code (cli/ExitCodes.h) out. quorvin.cpp only prepares the process and calls it.
 #pragma once
 
 #include <ostream>

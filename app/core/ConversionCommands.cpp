@@ -140,42 +140,6 @@ ConvertFiles(LFileConversion kind, const std::vector<LConversionInput>& inputs, 
     return results;
 }
 
-// ---- stylesheets before and after a conversion ------------------------------------------------
-
-LConversionTransform TransformForConversion(LXSLEngine& engine, const std::u16string& stylesheet,
-                                            const std::u16string& documentPath,
-                                            const std::u16string& inputText,
-                                            const std::u16string& inputBasePath,
-                                            const LOpenTextLookup& openText) {
-    LConversionTransform outcome;
-    // Resolving against the working folder would pick up whatever file lies there.
-    if (!ResolveAssociatedPath(stylesheet, documentPath, outcome.stylesheetPath)) {
-        outcome.step = LConversionTransform::Step::UnsavedRelative;
-        return outcome;
-    }
-    LXSLMessageList messages;
-    std::u16string stylesheetText;
-    bool ok;
-    if (openText && openText(outcome.stylesheetPath, stylesheetText))
-        ok = engine.TransformStringWithStylesheetText(stylesheetText, outcome.stylesheetPath, inputText,
-                                                      inputBasePath, outcome.output, messages);
-    else
-        ok = engine.TransformStringToString(outcome.stylesheetPath, inputText, outcome.output, messages);
-    if (ok) {
-        outcome.step = LConversionTransform::Step::Transformed;
-        return outcome;
-    }
-    outcome.step = LConversionTransform::Step::Failed;
-    outcome.output.clear();
-    if (!messages.empty()) {
-        outcome.results = MakeResultsFromXSLMessages(messages, documentPath, outcome.stylesheetPath,
-                                                     outcome.resultsInStylesheet);
-        outcome.results->m_path = outcome.resultsInStylesheet ? outcome.stylesheetPath : documentPath;
-        outcome.results->m_time = static_cast<std::int64_t>(std::time(nullptr));
-    }
-    return outcome;
-}
-
 LXML2JSONDocumentOutcome ConvertDocumentXMLToJSON(LXSLEngine* engine, const LXML2JSONOptions& options,
                                                   const LEditorDocumentInput& document,
                                                   const std::u16string& displayName,

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/EngineCommands.h"
+#include "app/core/StylesheetStep.h"
 #include "engine/util/TextFiles.h"
 #include "json/convert/LJSON2CSVOptions.h"
 #include "json/convert/LXML2JSONOptions.h"
@@ -90,26 +90,6 @@ inline constexpr char16_t kJSONTransformFailedMessage[] =
 inline constexpr char16_t kJSONTransformFailedSilentlyMessage[] =
     u"Transformation of the input JSON failed!\nPlease check if the stylesheet is well-formed and "
     u"accessible.";
-
-// One stylesheet run over a document's text in memory. The stylesheet's unsaved text is used
-// while it is open in the editor (openText).
-struct LConversionTransform {
-    // UnsavedRelative: the stylesheet path is relative and the document has no folder; nothing ran.
-    enum class Step { UnsavedRelative, Transformed, Failed };
-    Step step = Step::Failed;
-    std::u16string stylesheetPath; // resolved against the document's folder
-    std::u16string output;
-    // Failed: the engine's messages as results, null when it gave none; they belong to the
-    // stylesheet when resultsInStylesheet, else to the document.
-    std::unique_ptr<LValidateResults> results;
-    bool resultsInStylesheet = false;
-};
-// inputBasePath: what relative references of the input resolve against (empty: none).
-LConversionTransform TransformForConversion(LXSLEngine& engine, const std::u16string& stylesheet,
-                                            const std::u16string& documentPath,
-                                            const std::u16string& inputText,
-                                            const std::u16string& inputBasePath,
-                                            const LOpenTextLookup& openText);
 
 // "Convert XML to JSON" of the active document, after its options dialog: the options'
 // stylesheet first when they ask for it and there is an engine, then the conversion.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <ctime>
 
-#include "app/core/ConversionCommands.h"
 #include "app/core/LQuorvinDB.h"
 #include "editor/core/XMLCommands.h"
 #include "engine/results/LValidateResult.h"
@@ -63,44 +62,6 @@ std::unique_ptr<LValidateResults> MakeRulesResults(const std::u16string& path,
     results->m_path = path;
     results->m_generalMessage = message;
     return results;
-}
-
-std::unique_ptr<LValidateResults> MakeResultsFromXSLMessages(const LXSLMessageList& messages,
-                                                             const std::u16string& sourcePath,
-                                                             const std::u16string& stylesheetPath,
-                                                             bool& inStylesheet) {
-    auto results = std::make_unique<LValidateResults>();
-    for (const LXSLMessage& message : messages) {
-        if (message.m_type != LXSLMessage::kWarning && message.m_type != LXSLMessage::kError)
-            continue;
-        auto record = std::make_unique<LValidateResult>();
-        record->m_type = kResultError;
-        record->SetDescription(message.m_text);
-        record->m_line = static_cast<std::uint32_t>(std::max(0, message.m_line));
-        record->m_column = static_cast<std::uint32_t>(std::max(0, message.m_column));
-        if (message.m_inStylesheet) {
-            inStylesheet = true;
-            record->m_file = stylesheetPath;
-        } else {
-            record->m_file = sourcePath;
-        }
-        results->AddResult(std::move(record));
-    }
-    return results;
-}
-
-bool ResolveAssociatedPath(const std::u16string& association, const std::u16string& documentPath,
-                           std::u16string& resolved) {
-    if (!IsRelativePath(association)) {
-        resolved = association;
-        return true;
-    }
-    std::u16string folder;
-    SplitPath(documentPath, folder);
-    if (folder.empty())
-        return false;
-    resolved = ResolveRelativePath(folder, association);
-    return true;
 }
 
 LEditorTransformOutcome RunEditorTransform(LXSLEngine* engine, const LEditorDocumentInput& document,

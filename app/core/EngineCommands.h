@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/xslt/LXSLMessage.h"
+#include "app/core/StylesheetStep.h"
 
 class LQuorvinDB;
 class LSchematronSettings;
@@ -49,30 +49,6 @@ inline constexpr std::size_t kHistoryLimit = 20;
 
 // Rules-engine results that did not run: the file's path and the reason as general message.
 std::unique_ptr<LValidateResults> MakeRulesResults(const std::u16string& path, const std::u16string& message);
-
-// Results of an XSL transformation's messages: one error record per warning or error (other
-// messages are dropped), with line and column, and as file the stylesheet's path when the
-// message lies in the stylesheet (inStylesheet is then set), else the source's. An empty path
-// leaves the file empty. Also for the conversions that run a stylesheet.
-std::unique_ptr<LValidateResults> MakeResultsFromXSLMessages(const LXSLMessageList& messages,
-                                                             const std::u16string& sourcePath,
-                                                             const std::u16string& stylesheetPath,
-                                                             bool& inStylesheet);
-
-// A path associated with a document: a relative one is joined to the document's folder. False
-// when it is relative and the document has no folder (not saved).
-bool ResolveAssociatedPath(const std::u16string& association, const std::u16string& documentPath,
-                           std::u16string& resolved);
-
-// The text of a file while it is open in the editor (its unsaved edits); false when it is not.
-using LOpenTextLookup = std::function<bool(const std::u16string& path, std::u16string& text)>;
-
-// The active document as the editor forms of the commands see it.
-struct LEditorDocumentInput {
-    std::u16string path;        // empty: not saved
-    std::u16string text;        // of its current view
-    std::u16string association; // the Quick Associations stylesheet or Schematron schema
-};
 
 struct LEditorTransformOutcome {
     enum class Step { NoStylesheet, NoEngine, UnsavedRelative, Transformed, Failed };

@@ -150,13 +150,16 @@ int main(int argc, char** argv) {
         std::u16string target;
         if (out.empty()) {
             std::u16string result;
-            ok = engine->TransformFileToString(stylesheet, input, result, messages);
+            ok = engine->Transform(
+                {.stylesheet = {.path = stylesheet}, .input = {.path = input}, .result = &result}, messages);
             results.push_back(std::move(result));
         } else {
             target = qv::NativeToPath(out);
             if (outFolder)
                 target += u'/' + input.substr(input.rfind(u'/') + 1);
-            ok = engine->TransformFile(stylesheet, input, target, messages);
+            ok = engine->Transform(
+                {.stylesheet = {.path = stylesheet}, .input = {.path = input}, .outputPath = target},
+                messages);
         }
         lines.push_back({ok, qv::U8(input), qv::ReplacedFile(qv::PathToNative(target)), std::move(messages)});
         if (group.Pending() == 0 || group.Full())

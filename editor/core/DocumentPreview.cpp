@@ -185,13 +185,17 @@ LPreviewOutcome RunPreviewPlan(LXSLEngine* engine, const LPreviewPlan& plan,
     LXSLMessageList messages;
     bool ok = false;
     if (plan.toFile) {
-        ok = engine->TransformStringWithStylesheetTextToFile(plan.stylesheetText, outcome.stylesheetPath,
-                                                             input, plan.path, outputPath, messages);
+        ok = engine->Transform({.stylesheet = {.text = plan.stylesheetText, .base = outcome.stylesheetPath},
+                                .input = {.text = input, .base = plan.path},
+                                .outputPath = outputPath},
+                               messages);
         outcome.kind = ok ? LPreviewOutcome::Kind::File : LPreviewOutcome::Kind::Failed;
     } else {
         // The preview of an HTML document is its own file: the output is shown, never written there.
-        ok = engine->TransformStringWithStylesheetText(plan.stylesheetText, outcome.stylesheetPath, input,
-                                                       plan.path, outcome.page, messages);
+        ok = engine->Transform({.stylesheet = {.text = plan.stylesheetText, .base = outcome.stylesheetPath},
+                                .input = {.text = input, .base = plan.path},
+                                .result = &outcome.page},
+                               messages);
         outcome.kind = ok ? LPreviewOutcome::Kind::Page : LPreviewOutcome::Kind::Failed;
     }
     if (ok)

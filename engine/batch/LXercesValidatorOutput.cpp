@@ -19,6 +19,7 @@
 #include "engine/results/LValidateResults.h"
 #include "engine/util/PathUtils.h"
 #include "engine/xml/XMLCharacters.h"
+#include "engine/xml/XMLEscape.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileKind.h"
 #include "platform/SystemError.h"
@@ -282,46 +283,10 @@ void AppendEscaped(std::string& out, std::u16string_view value, bool attribute) 
         out.append(value.begin(), value.end());
         return;
     }
-    const std::u16string text = ReplaceNonXML10Chars(value);
-    std::size_t plain = 0;
-    auto flush = [&](std::size_t end) {
-        if (end > plain)
-            out += qv::Utf16ToUtf8(std::u16string_view(text).substr(plain, end - plain));
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char* escape = nullptr;
-        switch (text[i]) {
-        case u'&':
-            escape = "&amp;";
-            break;
-        case u'<':
-            escape = "&lt;";
-            break;
-        case u'>':
-            escape = attribute ? nullptr : "&gt;";
-            break;
-        case u'"':
-            escape = attribute ? "&quot;" : nullptr;
-            break;
-        case u'\n':
-            escape = attribute ? "&#xA;" : nullptr;
-            break;
-        case u'\r':
-            escape = "&#xD;";
-            break;
-        case u'\t':
-            escape = attribute ? "&#x9;" : nullptr;
-            break;
-        default:
-            break;
-        }
-        if (!escape)
-            continue;
-        flush(i);
-        out += escape;
-        plain = i + 1;
-    }
-    flush(text.size());
+    std::u16string escaped;
+    AppendEscapedXML(escaped, ReplaceNonXML10Chars(value),
+                     attribute ? LXMLEscape::ResultsAttribute : LXMLEscape::ResultsText);
+    out += qv::Utf16ToUtf8(escaped);
 }
 
 void AppendAttribute(std::string& out, const char* name, std::u16string_view value) {

@@ -101,10 +101,10 @@ bool LSchematron_XSLEngine::PreprocessSchema(LValidateResults* results) {
         }
         std::u16string output;
         LXSLMessageList messages;
-        const bool ok =
-            m_schemaText.empty()
-                ? m_engine->TransformFileToString(*step.stylesheet, m_schemaPath, output, messages)
-                : m_engine->TransformStringToString(*step.stylesheet, m_schemaText, output, messages);
+        const LXSLSource schema =
+            m_schemaText.empty() ? LXSLSource{.path = m_schemaPath} : LXSLSource{.text = m_schemaText};
+        const bool ok = m_engine->Transform(
+            {.stylesheet = {.path = *step.stylesheet}, .input = schema, .result = &output}, messages);
         if (!ok) {
             if (results)
                 results->m_generalMessage = step.failed + FirstFailureText(messages);
@@ -124,10 +124,10 @@ bool LSchematron_XSLEngine::CompileSchema(std::u16string& stylesheet, std::u16st
         return false;
     }
     LXSLMessageList messages;
-    const bool ok =
-        m_schemaText.empty()
-            ? m_engine->TransformFileToString(m_skeletonPath, m_schemaPath, stylesheet, messages)
-            : m_engine->TransformStringToString(m_skeletonPath, m_schemaText, stylesheet, messages);
+    const LXSLSource schema =
+        m_schemaText.empty() ? LXSLSource{.path = m_schemaPath} : LXSLSource{.text = m_schemaText};
+    const bool ok = m_engine->Transform(
+        {.stylesheet = {.path = m_skeletonPath}, .input = schema, .result = &stylesheet}, messages);
     if (!ok)
         errorText = FirstFailureText(messages);
     return ok;
@@ -256,16 +256,15 @@ std::unique_ptr<LValidateResults> LSchematron_XSLEngine::Validate(LValidateItem&
         // its relative references resolve from the schema's folder. It is not written there, so
         // that a run that is killed leaves nothing beside the schema.
         const std::u16string base = m_writeTemporaryStylesheet ? TemporaryStylesheetPath() : std::u16string();
+        const LXSLSource input =
+            item.m_text ? LXSLSource{.text = *item.m_text} : LXSLSource{.path = item.m_path};
         if (!m_finalStylesheetPath.empty())
-            ok =
-                item.m_text
-                    ? m_engine->TransformStringToString(m_finalStylesheetPath, *item.m_text, output, messages)
-                    : m_engine->TransformFileToString(m_finalStylesheetPath, item.m_path, output, messages);
+            ok = m_engine->Transform(
+                {.stylesheet = {.path = m_finalStylesheetPath}, .input = input, .result = &output}, messages);
         else
-            ok = item.m_text ? m_engine->TransformStringWithStylesheetText(stylesheet, base, *item.m_text, {},
-                                                                           output, messages)
-                             : m_engine->TransformFileWithStylesheetText(stylesheet, base, item.m_path,
-                                                                         output, messages);
+            ok = m_engine->Transform(
+                {.stylesheet = {.text = stylesheet, .base = base}, .input = input, .result = &output},
+                messages);
         if (ok) {
             results->m_done = true;
             if (!m_schemaPath.empty())

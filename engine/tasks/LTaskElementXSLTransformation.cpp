@@ -159,7 +159,8 @@ bool LTaskElementXSLTransformation::Run() {
             createdFolder = folder;
     }
     LXSLMessageList messages;
-    if (m_engine->TransformFile(stylesheet, input, output, messages))
+    if (m_engine->Transform(
+            {.stylesheet = {.path = stylesheet}, .input = {.path = input}, .outputPath = output}, messages))
         return true;
     if (!createdFolder.empty()) {
         std::error_code ignored;

@@ -33,7 +33,9 @@ bool LXS3PSchemaDocTask::Run() {
         return false;
     }
     LXSLMessageList messages;
-    if (m_engine->TransformFile(m_stylesheet, m_schema, m_output, messages))
+    if (m_engine->Transform(
+            {.stylesheet = {.path = m_stylesheet}, .input = {.path = m_schema}, .outputPath = m_output},
+            messages))
         return true;
     if (const LXSLMessage* failure = FindFirstFailureMessage(messages))
         m_message = failure->m_text;

@@ -34,6 +34,7 @@
 #include "engine/xml/LXercesPlatform.h"
 #include "engine/xml/LXercesValidationInputSource.h"
 #include "engine/xml/ScanXMLInfo.h"
+#include "engine/xml/XMLEscape.h"
 #include "engine/xml/XercesMessages.h"
 #include "platform/AbsolutePath.h"
 #include "platform/Utf.h"
@@ -723,25 +724,6 @@ bool PairNamespaces(std::u16string_view list, std::vector<std::u16string>& names
     return true;
 }
 
-void AppendEscapedAttribute(std::u16string& out, std::u16string_view value) {
-    for (char16_t c : value) {
-        switch (c) {
-        case u'&':
-            out += u"&amp;";
-            break;
-        case u'<':
-            out += u"&lt;";
-            break;
-        case u'"':
-            out += u"&quot;";
-            break;
-        default:
-            out += c;
-            break;
-        }
-    }
-}
-
 } // namespace
 
 SAXParser* LXercesValidator::SharedGrammarParser(const LValidateItem& item, const LXMLInfo& info,
@@ -827,12 +809,12 @@ bool LXercesValidator::CompileForSharing(XMLGrammarPool& pool, MemoryManager& me
                            u"xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"";
     if (!rootLocations.empty()) {
         probe += u" xsi:schemaLocation=\"";
-        AppendEscapedAttribute(probe, rootLocations);
+        AppendEscapedXML(probe, rootLocations, LXMLEscape::TokenAttribute);
         probe += u'"';
     }
     if (!rootNoNamespaceLocation.empty()) {
         probe += u" xsi:noNamespaceSchemaLocation=\"";
-        AppendEscapedAttribute(probe, rootNoNamespaceLocation);
+        AppendEscapedXML(probe, rootNoNamespaceLocation, LXMLEscape::TokenAttribute);
         probe += u'"';
     }
     probe += u"/>";

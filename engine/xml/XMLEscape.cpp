@@ -1,30 +1,80 @@
 #include "engine/xml/XMLEscape.h"
 
-void AppendEscapedXML(std::u16string& out, std::u16string_view text, bool attribute) {
-    for (char16_t c : text) {
-        switch (c) {
-        case u'&':
+namespace {
+
+bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// The escape of c under the rules; null: c stays as it is.
+const char16_t* EscapeOf(char16_t c, LXMLEscape rules) {
+    const bool attribute = rules == LXMLEscape::Attribute || rules == LXMLEscape::TokenAttribute ||
+                           rules == LXMLEscape::ResultsAttribute;
+    const bool hex = rules == LXMLEscape::ResultsText || rules == LXMLEscape::ResultsAttribute;
+    switch (c) {
+    case u'&':
+        return u"&amp;";
+    case u'<':
+        return u"&lt;";
+    case u'>':
+        return attribute ? nullptr : u"&gt;";
+    case u'"':
+        return attribute ? u"&quot;" : nullptr;
+    case u'\t':
+        if (rules == LXMLEscape::Attribute || rules == LXMLEscape::ResultsAttribute)
+            return hex ? u"&#x9;" : u"&#9;";
+        return nullptr;
+    case u'\n':
+        if (rules == LXMLEscape::Attribute || rules == LXMLEscape::ResultsAttribute)
+            return hex ? u"&#xA;" : u"&#10;";
+        return nullptr;
+    case u'\r':
+        if (rules == LXMLEscape::Text || rules == LXMLEscape::TokenAttribute)
+            return nullptr;
+        return hex ? u"&#xD;" : u"&#13;";
+    default:
+        return nullptr;
+    }
+}
+
+void AppendCharData(std::u16string& out, std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'&') {
             out += u"&amp;";
-            break;
-        case u'<':
+        } else if (c == u'<') {
             out += u"&lt;";
-            break;
-        case u'>':
-            out += attribute ? u">" : u"&gt;";
-            break;
-        case u'"':
-            out += attribute ? u"&quot;" : u"\"";
-            break;
-        case u'\t':
-        case u'\n':
-        case u'\r':
-            if (attribute)
-                out += c == u'\t' ? u"&#9;" : c == u'\n' ? u"&#10;" : u"&#13;";
-            else
-                out += c;
-            break;
-        default:
+        } else if (c == u'>' && i >= 2 && text[i - 1] == u']' && text[i - 2] == u']') {
+            out += u"&gt;";
+        } else if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            out += c;
+            out += text[++i];
+        } else if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || IsHighSurrogate(c) ||
+                   IsLowSurrogate(c) || c == 0xFFFE || c == 0xFFFF) {
+            out += u'\uFFFD';
+        } else {
             out += c;
         }
     }
+}
+
+} // namespace
+
+void AppendEscapedXML(std::u16string& out, std::u16string_view text, LXMLEscape rules) {
+    if (rules == LXMLEscape::CharData) {
+        AppendCharData(out, text);
+        return;
+    }
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (const char16_t* escape = EscapeOf(text[i], rules)) {
+            out.append(text.substr(plain, i - plain));
+            out += escape;
+            plain = i + 1;
+        }
+    }
+    out.append(text.substr(plain));
 }

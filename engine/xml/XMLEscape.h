@@ -1,10 +1,28 @@
-// Text written into markup by hand.
+// Text written into markup by hand: one escaper, each caller naming the rules its output keeps.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-// Appends text escaped for element content (&, <, >) or for a double-quoted attribute value
-// (&, <, " and the tab, line feed and carriage return as character references, so that they
-// survive attribute-value normalisation).
-void AppendEscapedXML(std::u16string& out, std::u16string_view text, bool attribute);
+enum class LXMLEscape {
+    // Element content: &, < and >.
+    Text,
+    // Element content whose carriage returns survive a reader (which turns a literal one into a
+    // line feed): &, <, > and the carriage return as &#13;.
+    TextKeepingCR,
+    // A double-quoted attribute value: &, < and ", and the tab, line feed and carriage return as
+    // &#9; &#10; &#13;, so that they survive attribute-value normalisation.
+    Attribute,
+    // A double-quoted attribute value read back as a list of tokens (its blanks may normalise):
+    // &, < and " only.
+    TokenAttribute,
+    // The validator's results file: content as Text with the carriage return as &#xD;, attribute
+    // values as Attribute with hexadecimal references (&#x9; &#xA; &#xD;).
+    ResultsText,
+    ResultsAttribute,
+    // Character data that every XML parser accepts: & and <, the > of "]]>", and characters XML
+    // cannot hold (controls, lone surrogates, U+FFFE, U+FFFF) as U+FFFD.
+    CharData,
+};
+
+void AppendEscapedXML(std::u16string& out, std::u16string_view text, LXMLEscape rules);

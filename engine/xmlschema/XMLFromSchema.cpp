@@ -7,7 +7,7 @@ namespace {
 
 std::u16string AttributeValue(std::u16string_view text) {
     std::u16string out;
-    AppendEscapedXML(out, text, true);
+    AppendEscapedXML(out, text, LXMLEscape::Attribute);
     return out;
 }
 

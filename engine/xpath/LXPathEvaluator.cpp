@@ -50,7 +50,8 @@ private:
 void AppendEscaped(std::u16string& out, std::u16string_view text, bool attribute) {
     if (out.size() > kXPathValueLimit)
         return;
-    AppendEscapedXML(out, text.substr(0, kXPathValueLimit + 1 - out.size()), attribute);
+    AppendEscapedXML(out, text.substr(0, kXPathValueLimit + 1 - out.size()),
+                     attribute ? LXMLEscape::Attribute : LXMLEscape::Text);
 }
 
 std::u16string_view Str(const XMLCh* s) {

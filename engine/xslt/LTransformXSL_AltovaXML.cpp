@@ -9,50 +9,10 @@ bool LTransformXSL_AltovaXML::Unavailable(LXSLMessageList& messages) {
     return false;
 }
 
-bool LTransformXSL_AltovaXML::TransformFile(const std::u16string& stylesheetPath,
-                                            const std::u16string& inputPath, const std::u16string& outputPath,
-                                            LXSLMessageList& messages) {
-    if (stylesheetPath.empty() || inputPath.empty() || outputPath.empty())
+bool LTransformXSL_AltovaXML::Transform(const LXSLRequest& request, LXSLMessageList& messages) {
+    if (request.stylesheet.Value().empty() || (!request.input.IsText() && request.input.Value().empty()))
+        return false;
+    if (request.outputPath.IsSet() && (request.outputPath.Get().empty() || request.stylesheet.IsText()))
         return false;
     return Unavailable(messages);
-}
-
-bool LTransformXSL_AltovaXML::TransformFileToString(const std::u16string& stylesheetPath,
-                                                    const std::u16string& inputPath, std::u16string&,
-                                                    LXSLMessageList& messages) {
-    if (stylesheetPath.empty() || inputPath.empty())
-        return false;
-    return Unavailable(messages);
-}
-
-bool LTransformXSL_AltovaXML::TransformStringToString(const std::u16string& stylesheetPath,
-                                                      const std::u16string&, std::u16string&,
-                                                      LXSLMessageList& messages) {
-    if (stylesheetPath.empty())
-        return false;
-    return Unavailable(messages);
-}
-
-bool LTransformXSL_AltovaXML::TransformFileWithStylesheetText(const std::u16string& stylesheetText,
-                                                              const std::u16string&,
-                                                              const std::u16string& inputPath,
-                                                              std::u16string&, LXSLMessageList& messages) {
-    if (stylesheetText.empty() || inputPath.empty())
-        return false;
-    return Unavailable(messages);
-}
-
-bool LTransformXSL_AltovaXML::TransformStringWithStylesheetText(const std::u16string& stylesheetText,
-                                                                const std::u16string&, const std::u16string&,
-                                                                const std::u16string&, std::u16string&,
-                                                                LXSLMessageList& messages) {
-    if (stylesheetText.empty())
-        return false;
-    return Unavailable(messages);
-}
-
-bool LTransformXSL_AltovaXML::TransformStringWithStylesheetTextToFile(
-    const std::u16string&, const std::u16string&, const std::u16string&, const std::u16string&,
-    const std::u16string&, LXSLMessageList&) {
-    return false;
 }

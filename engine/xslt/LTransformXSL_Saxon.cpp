@@ -11,8 +11,6 @@
 
 namespace {
 
-const std::u16string kEmpty;
-
 LXSLMessage StylesheetError(std::u16string text) {
     LXSLMessage message;
     message.m_type = LXSLMessage::kError;
@@ -47,18 +45,22 @@ void LTransformXSL_Saxon::PrepareStylesheets(const std::vector<std::u16string>& 
     m_vm.GetRuntime()->Run([&](JNIEnv* env) { m_vm.StartCompilations(env, paths); });
 }
 
-bool LTransformXSL_Saxon::Run(const Job& job, LXSLMessageList& messages) {
+bool LTransformXSL_Saxon::Transform(const LXSLRequest& request, LXSLMessageList& messages) {
     std::u16string problem = GetProblem();
     if (!problem.empty()) {
         messages.push_back(StylesheetError(std::move(problem)));
         return false;
     }
     // Required arguments; missing ones fail without a message.
-    if (job.stylesheet->empty())
+    if (request.stylesheet.Value().empty())
         return false;
-    if (job.inputRequired && !job.inputIsText && job.input->empty())
+    // A file to a file from a stylesheet file reports a missing input as a source that cannot be
+    // made.
+    const bool inputRequired =
+        !request.outputPath.IsSet() || request.stylesheet.IsText() || request.input.IsText();
+    if (inputRequired && !request.input.IsText() && request.input.Value().empty())
         return false;
-    if (job.outputPath && job.outputPath->empty())
+    if (request.outputPath.IsSet() && request.outputPath.Get().empty())
         return false;
     bool ok = false;
     const LJavaLimits limits = m_limits;
@@ -74,7 +76,7 @@ bool LTransformXSL_Saxon::Run(const Job& job, LXSLMessageList& messages) {
                 JNIEnv* env;
                 ~FramePop() { env->PopLocalFrame(nullptr); }
             } pop{env};
-            ok = Execute(env, job, messages);
+            ok = Execute(env, request, messages);
         },
         limits);
     if (!ok && limits.Ended()) {
@@ -98,67 +100,69 @@ void LTransformXSL_Saxon::SetTimeout(std::int32_t milliseconds) {
     m_timeoutMs = milliseconds > 0 ? milliseconds : 0;
 }
 
-bool LTransformXSL_Saxon::Execute(JNIEnv* env, const Job& job, LXSLMessageList& messages) {
+bool LTransformXSL_Saxon::Execute(JNIEnv* env, const LXSLRequest& request, LXSLMessageList& messages) {
     jobject transformer = nullptr;
-    if (job.stylesheetIsText) {
-        jobject stylesheet = m_vm.CreateStringSource(env, *job.stylesheet, *job.stylesheetBase);
+    if (request.stylesheet.IsText()) {
+        jobject stylesheet =
+            m_vm.CreateStringSource(env, request.stylesheet.Value(), request.stylesheet.Base());
         if (!stylesheet)
             return false;
         transformer = m_vm.CreateTransformer(env, stylesheet, messages);
     } else {
         bool sourceFailed = false;
-        transformer = m_vm.CreateFileTransformer(env, *job.stylesheet, messages, sourceFailed);
+        transformer = m_vm.CreateFileTransformer(env, request.stylesheet.Value(), messages, sourceFailed);
         if (sourceFailed)
-            messages.push_back(StylesheetError(u"Unable to create source from " + *job.stylesheet));
+            messages.push_back(
+                StylesheetError(u"Unable to create source from " + request.stylesheet.Value()));
     }
     if (!transformer)
         return false;
     jobject input = nullptr;
-    if (job.inputIsText) {
-        input = m_vm.CreateStringSource(env, *job.input, *job.inputBase);
+    if (request.input.IsText()) {
+        input = m_vm.CreateStringSource(env, request.input.Value(), request.input.Base());
         if (!input)
             return false;
     } else {
-        input = m_vm.CreateFileSource(env, *job.input);
+        input = m_vm.CreateFileSource(env, request.input.Value());
         if (!input) {
-            messages.push_back(StylesheetError(u"Unable to create source from " + *job.input));
+            messages.push_back(StylesheetError(u"Unable to create source from " + request.input.Value()));
             return false;
         }
     }
-    jobject result =
-        job.outputPath ? m_vm.CreateFileResult(env, *job.outputPath) : m_vm.CreateStringResult(env);
+    jobject result = request.outputPath.IsSet() ? m_vm.CreateFileResult(env, request.outputPath.Get())
+                                                : m_vm.CreateStringResult(env);
     bool ok = false;
     if (result) {
         messages.clear();
         jobject recorder = m_readLog.m_on ? m_vm.AttachDocumentRecorder(env, transformer) : nullptr;
         ok = m_vm.Transform(env, transformer, input, result, messages);
         if (m_readLog.m_on)
-            NoteReads(env, job, recorder);
-        if (ok && job.result)
-            m_vm.ReadStringResult(env, result, *job.result);
+            NoteReads(env, request, recorder);
+        if (ok && request.result)
+            m_vm.ReadStringResult(env, result, *request.result);
         std::u16string writeError;
-        if (ok && job.outputPath &&
-            !m_vm.WriteFileResult(env, result, *job.outputPath, writeError, m_outputGroup)) {
+        if (ok && request.outputPath.IsSet() &&
+            !m_vm.WriteFileResult(env, result, request.outputPath.Get(), writeError, m_outputGroup)) {
             LXSLMessage message;
             message.m_type = LXSLMessage::kError;
-            message.m_text = writeError.empty() ? u"Unable to write " + *job.outputPath : writeError;
+            message.m_text = writeError.empty() ? u"Unable to write " + request.outputPath.Get() : writeError;
             message.m_inStylesheet = false;
             messages.push_back(std::move(message));
             ok = false;
         }
     }
-    if (!job.inputIsText)
+    if (!request.input.IsText())
         m_vm.CloseSource(env, input);
     return ok;
 }
 
-void LTransformXSL_Saxon::NoteReads(JNIEnv* env, const Job& job, jobject documentRecorder) {
+void LTransformXSL_Saxon::NoteReads(JNIEnv* env, const LXSLRequest& request, jobject documentRecorder) {
     ReadLog& log = m_readLog;
     // A stylesheet text's modules are not kept with it.
-    if (job.stylesheetIsText) {
+    if (request.stylesheet.IsText()) {
         log.m_known = false;
     } else {
-        const std::u16string key = qv::AbsolutePath(*job.stylesheet);
+        const std::u16string key = qv::AbsolutePath(request.stylesheet.Value());
         const std::vector<LSaxonTemplatesCache::Module>* modules = m_vm.KeptModules(key);
         if (!modules)
             log.m_known = false;
@@ -167,8 +171,8 @@ void LTransformXSL_Saxon::NoteReads(JNIEnv* env, const Job& job, jobject documen
                 log.m_paths.push_back(module.m_path);
         log.m_paths.push_back(key);
     }
-    if (!job.inputIsText)
-        log.m_paths.push_back(qv::AbsolutePath(*job.input));
+    if (!request.input.IsText())
+        log.m_paths.push_back(qv::AbsolutePath(request.input.Value()));
     if (!documentRecorder || !m_vm.ReadRecordedPaths(env, documentRecorder, log.m_paths))
         log.m_known = false;
 }
@@ -211,83 +215,4 @@ std::u16string LTransformXSL_Saxon::GetIdentity() const {
         at = end + 1;
     }
     return qv::NativeToPath(identity);
-}
-
-bool LTransformXSL_Saxon::TransformFile(const std::u16string& stylesheetPath, const std::u16string& inputPath,
-                                        const std::u16string& outputPath, LXSLMessageList& messages) {
-    Job job;
-    job.stylesheet = &stylesheetPath;
-    job.input = &inputPath;
-    job.outputPath = &outputPath;
-    job.inputRequired = false; // a missing input fails as a source that cannot be made
-    return Run(job, messages);
-}
-
-bool LTransformXSL_Saxon::TransformFileToString(const std::u16string& stylesheetPath,
-                                                const std::u16string& inputPath, std::u16string& result,
-                                                LXSLMessageList& messages) {
-    Job job;
-    job.stylesheet = &stylesheetPath;
-    job.input = &inputPath;
-    job.result = &result;
-    return Run(job, messages);
-}
-
-bool LTransformXSL_Saxon::TransformStringToString(const std::u16string& stylesheetPath,
-                                                  const std::u16string& inputText, std::u16string& result,
-                                                  LXSLMessageList& messages) {
-    Job job;
-    job.stylesheet = &stylesheetPath;
-    job.inputIsText = true;
-    job.input = &inputText;
-    job.inputBase = &kEmpty;
-    job.result = &result;
-    return Run(job, messages);
-}
-
-bool LTransformXSL_Saxon::TransformFileWithStylesheetText(const std::u16string& stylesheetText,
-                                                          const std::u16string& stylesheetBasePath,
-                                                          const std::u16string& inputPath,
-                                                          std::u16string& result, LXSLMessageList& messages) {
-    Job job;
-    job.stylesheetIsText = true;
-    job.stylesheet = &stylesheetText;
-    job.stylesheetBase = &stylesheetBasePath;
-    job.input = &inputPath;
-    job.result = &result;
-    return Run(job, messages);
-}
-
-bool LTransformXSL_Saxon::TransformStringWithStylesheetText(const std::u16string& stylesheetText,
-                                                            const std::u16string& stylesheetBasePath,
-                                                            const std::u16string& inputText,
-                                                            const std::u16string& inputBasePath,
-                                                            std::u16string& result,
-                                                            LXSLMessageList& messages) {
-    Job job;
-    job.stylesheetIsText = true;
-    job.stylesheet = &stylesheetText;
-    job.stylesheetBase = &stylesheetBasePath;
-    job.inputIsText = true;
-    job.input = &inputText;
-    job.inputBase = &inputBasePath;
-    job.result = &result;
-    return Run(job, messages);
-}
-
-bool LTransformXSL_Saxon::TransformStringWithStylesheetTextToFile(const std::u16string& stylesheetText,
-                                                                  const std::u16string& stylesheetBasePath,
-                                                                  const std::u16string& inputText,
-                                                                  const std::u16string& inputBasePath,
-                                                                  const std::u16string& outputPath,
-                                                                  LXSLMessageList& messages) {
-    Job job;
-    job.stylesheetIsText = true;
-    job.stylesheet = &stylesheetText;
-    job.stylesheetBase = &stylesheetBasePath;
-    job.inputIsText = true;
-    job.input = &inputText;
-    job.inputBase = &inputBasePath;
-    job.outputPath = &outputPath;
-    return Run(job, messages);
 }

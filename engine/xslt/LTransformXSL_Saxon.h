@@ -11,27 +11,7 @@ class LTransformXSL_Saxon : public LXSLEngine {
 public:
     explicit LTransformXSL_Saxon(LJavaRuntime* runtime);
 
-    bool TransformFile(const std::u16string& stylesheetPath, const std::u16string& inputPath,
-                       const std::u16string& outputPath, LXSLMessageList& messages) override;
-    bool TransformFileToString(const std::u16string& stylesheetPath, const std::u16string& inputPath,
-                               std::u16string& result, LXSLMessageList& messages) override;
-    bool TransformStringToString(const std::u16string& stylesheetPath, const std::u16string& inputText,
-                                 std::u16string& result, LXSLMessageList& messages) override;
-    bool TransformFileWithStylesheetText(const std::u16string& stylesheetText,
-                                         const std::u16string& stylesheetBasePath,
-                                         const std::u16string& inputPath, std::u16string& result,
-                                         LXSLMessageList& messages) override;
-    bool TransformStringWithStylesheetText(const std::u16string& stylesheetText,
-                                           const std::u16string& stylesheetBasePath,
-                                           const std::u16string& inputText,
-                                           const std::u16string& inputBasePath, std::u16string& result,
-                                           LXSLMessageList& messages) override;
-    bool TransformStringWithStylesheetTextToFile(const std::u16string& stylesheetText,
-                                                 const std::u16string& stylesheetBasePath,
-                                                 const std::u16string& inputText,
-                                                 const std::u16string& inputBasePath,
-                                                 const std::u16string& outputPath,
-                                                 LXSLMessageList& messages) override;
+    bool Transform(const LXSLRequest& request, LXSLMessageList& messages) override;
     // Compiles the files on background Java threads, side by side.
     void PrepareStylesheets(const std::vector<std::u16string>& paths) override;
 
@@ -56,22 +36,10 @@ public:
     void SetStop(LJavaStop* stop) { m_limits.stop = stop; }
 
 private:
-    struct Job {
-        bool stylesheetIsText = false;
-        const std::u16string* stylesheet = nullptr; // a path or a text
-        const std::u16string* stylesheetBase = nullptr;
-        bool inputIsText = false;
-        const std::u16string* input = nullptr; // a path or a text
-        const std::u16string* inputBase = nullptr;
-        bool inputRequired = true;
-        const std::u16string* outputPath = nullptr; // null: a text result
-        std::u16string* result = nullptr;
-    };
-    bool Run(const Job& job, LXSLMessageList& messages);
-    bool Execute(JNIEnv* env, const Job& job, LXSLMessageList& messages);
+    bool Execute(JNIEnv* env, const LXSLRequest& request, LXSLMessageList& messages);
 
     // Notes what a call read, while the read log is on (on the Java thread).
-    void NoteReads(JNIEnv* env, const Job& job, jobject documentRecorder);
+    void NoteReads(JNIEnv* env, const LXSLRequest& request, jobject documentRecorder);
 
     LSaxonJavaVM m_vm;
     qv::AtomicFileGroup* m_outputGroup = nullptr;

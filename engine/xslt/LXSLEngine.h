@@ -13,32 +13,55 @@ namespace qv {
 class AtomicFileGroup;
 }
 
+// A string of the caller's, named or a temporary of the call's own expression: it must outlive
+// the call, and is never copied. Unset: none (Get gives an empty string).
+class LXSLString {
+public:
+    LXSLString() = default;
+    LXSLString(const std::u16string& string) : m_string(&string) {}
+
+    bool IsSet() const { return m_string != nullptr; }
+    const std::u16string& Get() const { return m_string ? *m_string : Empty(); }
+
+private:
+    static const std::u16string& Empty() {
+        static const std::u16string empty;
+        return empty;
+    }
+    const std::u16string* m_string = nullptr;
+};
+
+// A stylesheet or an input: a file (path), or a text in memory (text) whose relative references
+// resolve as from base (unset: none).
+struct LXSLSource {
+    LXSLString path = {};
+    LXSLString text = {};
+    LXSLString base = {};
+
+    bool IsText() const { return text.IsSet(); }
+    // The text, else the path.
+    const std::u16string& Value() const { return text.IsSet() ? text.Get() : path.Get(); }
+    const std::u16string& Base() const { return base.Get(); }
+};
+
+// One transformation, built with designated initialisers, e.g.
+// {.stylesheet = {.path = xsl}, .input = {.text = xml, .base = xmlPath}, .result = &out}.
+// The output is a file (outputPath) or a text (result).
+struct LXSLRequest {
+    LXSLSource stylesheet = {};
+    LXSLSource input = {};
+    LXSLString outputPath = {};
+    std::u16string* result = nullptr;
+};
+
 class LXSLEngine {
 public:
     virtual ~LXSLEngine() = default;
 
-    virtual bool TransformFile(const std::u16string& stylesheetPath, const std::u16string& inputPath,
-                               const std::u16string& outputPath, LXSLMessageList& messages) = 0;
-    virtual bool TransformFileToString(const std::u16string& stylesheetPath, const std::u16string& inputPath,
-                                       std::u16string& result, LXSLMessageList& messages) = 0;
-    virtual bool TransformStringToString(const std::u16string& stylesheetPath,
-                                         const std::u16string& inputText, std::u16string& result,
-                                         LXSLMessageList& messages) = 0;
-    virtual bool TransformFileWithStylesheetText(const std::u16string& stylesheetText,
-                                                 const std::u16string& stylesheetBasePath,
-                                                 const std::u16string& inputPath, std::u16string& result,
-                                                 LXSLMessageList& messages) = 0;
-    virtual bool TransformStringWithStylesheetText(const std::u16string& stylesheetText,
-                                                   const std::u16string& stylesheetBasePath,
-                                                   const std::u16string& inputText,
-                                                   const std::u16string& inputBasePath,
-                                                   std::u16string& result, LXSLMessageList& messages) = 0;
-    virtual bool TransformStringWithStylesheetTextToFile(const std::u16string& stylesheetText,
-                                                         const std::u16string& stylesheetBasePath,
-                                                         const std::u16string& inputText,
-                                                         const std::u16string& inputBasePath,
-                                                         const std::u16string& outputPath,
-                                                         LXSLMessageList& messages) = 0;
+    // Runs one transformation. Required parts that are missing or empty (the stylesheet, an
+    // input file's path, an output file's path) fail without a message.
+    virtual bool Transform(const LXSLRequest& request, LXSLMessageList& messages) = 0;
+
     // A hint: these stylesheet files will be applied soon. An engine may start compiling them
     // meanwhile; results and messages are the same either way.
     virtual void PrepareStylesheets(const std::vector<std::u16string>& paths) { (void)paths; }

@@ -13,6 +13,7 @@
 #include "engine/results/LValidateResult.h"
 #include "engine/util/LMemChunkBuffer.h"
 #include "engine/xml/DocumentTypeText.h"
+#include "engine/xml/XMLEscape.h"
 #include "grid/core/LGridBox.h"
 #include "grid/core/LGridBoxXMLDataAccessor.h"
 #include "grid/core/LGridViewBase.h"
@@ -120,59 +121,24 @@ std::u16string PseudoAttribute(std::u16string_view declaration, std::u16string_v
 }
 
 // Appends the text with markup characters escaped; references (offsets into text) are kept as
-// written. Text escapes '&', '<' and '>'; an attribute value (in double quotes) escapes '&', '<'
-// and '"', and its line breaks and tabs as character references (a reader normalises them to
-// blanks). A carriage return is a reference in both (a reader turns a literal one into a line
-// feed).
+// written. Text keeps its carriage returns (a reader turns a literal one into a line feed); an
+// attribute value (in double quotes) also keeps its line breaks and tabs (a reader normalises
+// them to blanks).
 void AppendEscaped(std::u16string& out, std::u16string_view text,
                    const std::vector<std::uint32_t>& references, bool attribute) {
-    std::size_t nextReference = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c == u'&') {
-            while (nextReference < references.size() && references[nextReference] < i)
-                ++nextReference;
-            if (nextReference < references.size() && references[nextReference] == i) {
-                const std::size_t length = XMLReferenceLengthAt(text, i);
-                if (length != 0) {
-                    out.append(text.substr(i, length));
-                    i += length - 1;
-                    continue;
-                }
-            }
-            out.append(u"&amp;");
+    const LXMLEscape rules = attribute ? LXMLEscape::Attribute : LXMLEscape::TextKeepingCR;
+    std::size_t plain = 0;
+    for (const std::uint32_t at : references) {
+        if (at < plain || at >= text.size() || text[at] != u'&')
             continue;
-        }
-        switch (c) {
-        case u'<':
-            out.append(u"&lt;");
-            break;
-        case u'>':
-            if (attribute)
-                out.push_back(c);
-            else
-                out.append(u"&gt;");
-            break;
-        case u'"':
-            if (attribute)
-                out.append(u"&quot;");
-            else
-                out.push_back(c);
-            break;
-        case u'\r':
-            out.append(u"&#13;");
-            break;
-        case u'\n':
-        case u'\t':
-            if (attribute)
-                out.append(c == u'\n' ? u"&#10;" : u"&#9;");
-            else
-                out.push_back(c);
-            break;
-        default:
-            out.push_back(c);
-        }
+        const std::size_t length = XMLReferenceLengthAt(text, at);
+        if (length == 0)
+            continue;
+        AppendEscapedXML(out, text.substr(plain, at - plain), rules);
+        out.append(text.substr(at, length));
+        plain = at + length;
     }
+    AppendEscapedXML(out, text.substr(plain), rules);
 }
 
 // Appends text with every occurrence of a sequence that would end the construct split by a

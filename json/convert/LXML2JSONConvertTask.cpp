@@ -23,7 +23,10 @@ bool LXML2JSONConvertTask::Run() {
     if (m_xslEngine && m_options.m_transformFirst && !m_options.m_stylesheetPath.empty()) {
         std::u16string text;
         LXSLMessageList messages;
-        if (!m_xslEngine->TransformFileToString(m_options.m_stylesheetPath, input, text, messages)) {
+        if (!m_xslEngine->Transform({.stylesheet = {.path = m_options.m_stylesheetPath},
+                                     .input = {.path = input},
+                                     .result = &text},
+                                    messages)) {
             AddTaskMessage(m_results, false,
                            u"Error on transforming input XML with stylesheet " + m_options.m_stylesheetPath,
                            0, 0);

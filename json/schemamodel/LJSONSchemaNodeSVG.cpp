@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/xml/XMLEscape.h"
 #include "json/schemamodel/LJSONSchemaNode.h"
 #include "json/schemamodel/SchemaOutput.h"
 #include "json/schemamodel/SchemaSVG.h"
@@ -73,28 +74,6 @@ bool IsHighSurrogate(char16_t c) {
 }
 bool IsLowSurrogate(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
-}
-
-// Character data that every XML parser accepts.
-void AppendEscaped(std::u16string& out, std::u16string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c == u'&') {
-            out += u"&amp;";
-        } else if (c == u'<') {
-            out += u"&lt;";
-        } else if (c == u'>' && i >= 2 && text[i - 1] == u']' && text[i - 2] == u']') {
-            out += u"&gt;";
-        } else if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            out += c;
-            out += text[++i];
-        } else if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || IsHighSurrogate(c) ||
-                   IsLowSurrogate(c) || c == 0xFFFE || c == 0xFFFF) {
-            out += u'\uFFFD';
-        } else {
-            out += c;
-        }
-    }
 }
 
 // The next piece of at most kSchemaTextPiece characters of text from at; at moves past it.
@@ -369,7 +348,7 @@ void WriteSVGText(std::u16string& out, int x, int y, std::u16string_view text, i
     if (centred)
         out += u"text-anchor: middle;";
     out += u"\">";
-    AppendEscaped(out, text);
+    AppendEscapedXML(out, text, LXMLEscape::CharData);
     out += u"</text>";
 }
 

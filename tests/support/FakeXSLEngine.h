@@ -1,5 +1,6 @@
-// An XSLT engine for tests: records every call and answers with a scripted result, messages and
-// output text; TransformFile writes the output text to the output path on success.
+// An XSLT engine for tests: records every call with the form of its request and answers
+// with a scripted result, messages and output text; a stylesheet file to an output file writes
+// the output text there on success.
 #pragma once
 
 #include <deque>
@@ -15,58 +16,21 @@ namespace qv::test {
 class FakeXSLEngine : public LXSLEngine {
 public:
     struct Call {
-        std::string slot;
+        std::string form;
         std::u16string stylesheet; // path or text
         std::u16string stylesheetBase;
         std::u16string input; // path or text
         std::u16string inputBase;
-        std::u16string output; // path, TransformFile only
+        std::u16string output; // the output file's path, if any
     };
 
-    bool TransformFile(const std::u16string& stylesheetPath, const std::u16string& inputPath,
-                       const std::u16string& outputPath, LXSLMessageList& messages) override {
-        calls.push_back({"TransformFile", stylesheetPath, u"", inputPath, u"", outputPath});
-        const bool ok = Answer(messages, nullptr);
-        if (ok && writeOutput)
-            std::ofstream(qv::U8(outputPath), std::ios::binary) << qv::U8(output);
+    bool Transform(const LXSLRequest& request, LXSLMessageList& messages) override {
+        calls.push_back({Form(request), request.stylesheet.Value(), request.stylesheet.Base(),
+                         request.input.Value(), request.input.Base(), request.outputPath.Get()});
+        const bool ok = Answer(messages, request.result);
+        if (ok && writeOutput && request.outputPath.IsSet() && !request.stylesheet.IsText())
+            std::ofstream(qv::U8(request.outputPath.Get()), std::ios::binary) << qv::U8(output);
         return ok;
-    }
-    bool TransformFileToString(const std::u16string& stylesheetPath, const std::u16string& inputPath,
-                               std::u16string& result, LXSLMessageList& messages) override {
-        calls.push_back({"TransformFileToString", stylesheetPath, u"", inputPath, u"", u""});
-        return Answer(messages, &result);
-    }
-    bool TransformStringToString(const std::u16string& stylesheetPath, const std::u16string& inputText,
-                                 std::u16string& result, LXSLMessageList& messages) override {
-        calls.push_back({"TransformStringToString", stylesheetPath, u"", inputText, u"", u""});
-        return Answer(messages, &result);
-    }
-    bool TransformFileWithStylesheetText(const std::u16string& stylesheetText,
-                                         const std::u16string& stylesheetBasePath,
-                                         const std::u16string& inputPath, std::u16string& result,
-                                         LXSLMessageList& messages) override {
-        calls.push_back(
-            {"TransformFileWithStylesheetText", stylesheetText, stylesheetBasePath, inputPath, u"", u""});
-        return Answer(messages, &result);
-    }
-    bool TransformStringWithStylesheetText(const std::u16string& stylesheetText,
-                                           const std::u16string& stylesheetBasePath,
-                                           const std::u16string& inputText,
-                                           const std::u16string& inputBasePath, std::u16string& result,
-                                           LXSLMessageList& messages) override {
-        calls.push_back({"TransformStringWithStylesheetText", stylesheetText, stylesheetBasePath, inputText,
-                         inputBasePath, u""});
-        return Answer(messages, &result);
-    }
-    bool TransformStringWithStylesheetTextToFile(const std::u16string& stylesheetText,
-                                                 const std::u16string& stylesheetBasePath,
-                                                 const std::u16string& inputText,
-                                                 const std::u16string& inputBasePath,
-                                                 const std::u16string& outputPath,
-                                                 LXSLMessageList& messages) override {
-        calls.push_back({"TransformStringWithStylesheetTextToFile", stylesheetText, stylesheetBasePath,
-                         inputText, inputBasePath, outputPath});
-        return Answer(messages, nullptr);
     }
 
     // The script: one answer per call in order, the last one repeated.
@@ -81,6 +45,13 @@ public:
     std::vector<Call> calls;
 
 private:
+    // The form of a request, e.g. "stylesheet file, input text, result text".
+    static std::string Form(const LXSLRequest& request) {
+        return std::string("stylesheet ") + (request.stylesheet.IsText() ? "text" : "file") + ", input " +
+               (request.input.IsText() ? "text" : "file") + ", result " +
+               (request.outputPath.IsSet() ? "file" : "text");
+    }
+
     bool Answer(LXSLMessageList& messages, std::u16string* result) {
         const Reply reply = replies.empty() ? Reply{} : replies.front();
         if (replies.size() > 1)

@@ -132,6 +132,6 @@ TEST(EditorTransform, FailuresGoToTheFileTheirMessagesName) {
     EXPECT_FALSE(silent.results);
     EXPECT_TRUE(ui.messages.empty());
     ASSERT_EQ(engine.calls.size(), 3u);
-    EXPECT_EQ(engine.calls[0].slot, "TransformStringToString");
+    EXPECT_EQ(engine.calls[0].form, "stylesheet file, input text, result text");
     EXPECT_EQ(engine.calls[0].stylesheet, u"/d/s.xsl");
 }

@@ -395,7 +395,7 @@ TEST_F(ExplorerRuns, AFIFOAmongTheFilesIsPassedOverWithItsReason) {
     EXPECT_EQ(hooks.messages[0].text,
               u"Error on transforming: " + Path("p.xml") + u"\n\nnot a regular file: a FIFO");
     for (const auto& call : engine.calls)
-        EXPECT_NE(call.input, Path("p.xml")) << call.slot;
+        EXPECT_NE(call.input, Path("p.xml")) << call.form;
 }
 
 TEST_F(ExplorerRuns, WorkOnAWorkerStopsOnCancelAndItsFailureComesBack) {

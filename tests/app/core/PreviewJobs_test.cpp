@@ -225,19 +225,16 @@ public:
         m_life.destroyedInside = m_life.inside.load();
         m_life.destroyed = true;
     }
-    bool TransformStringWithStylesheetTextToFile(const std::u16string& stylesheetText,
-                                                 const std::u16string& stylesheetBasePath,
-                                                 const std::u16string& inputText,
-                                                 const std::u16string& inputBasePath,
-                                                 const std::u16string& outputPath,
-                                                 LXSLMessageList& messages) override {
+    // Holds the preview's file output at the gate.
+    bool Transform(const LXSLRequest& request, LXSLMessageList& messages) override {
+        if (!request.stylesheet.IsText() || !request.outputPath.IsSet())
+            return FakeXSLEngine::Transform(request, messages);
         m_life.inside = true;
         m_life.entered.set_value();
         m_life.gate.wait();
-        const bool ok = FakeXSLEngine::TransformStringWithStylesheetTextToFile(
-            stylesheetText, stylesheetBasePath, inputText, inputBasePath, outputPath, messages);
+        const bool ok = FakeXSLEngine::Transform(request, messages);
         if (ok)
-            qv::test::WriteFileBytes(qv::PathToNative(outputPath), qv::Utf16ToUtf8(output));
+            qv::test::WriteFileBytes(qv::PathToNative(request.outputPath.Get()), qv::Utf16ToUtf8(output));
         m_life.inside = false;
         return ok;
     }

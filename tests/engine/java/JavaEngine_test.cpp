@@ -104,23 +104,32 @@ TEST_F(JavaEngineTest, SixFileAndTextCombinations) {
     LXSLMessageList messages;
     std::u16string result;
 
-    ASSERT_TRUE(m_engine->TransformFile(xsl, xml, U16Path(out1), messages))
+    ASSERT_TRUE(m_engine->Transform(
+        {.stylesheet = {.path = xsl}, .input = {.path = xml}, .outputPath = U16Path(out1)}, messages))
         << U8(messages.empty() ? kNone : messages[0].m_text);
     EXPECT_EQ(ReadText(out1), kBooksResult);
-    ASSERT_TRUE(m_engine->TransformFileToString(xsl, xml, result, messages));
+    ASSERT_TRUE(m_engine->Transform({.stylesheet = {.path = xsl}, .input = {.path = xml}, .result = &result},
+                                    messages));
     EXPECT_EQ(result, kBooksResult);
     result.clear();
-    ASSERT_TRUE(m_engine->TransformStringToString(xsl, xmlText, result, messages));
+    ASSERT_TRUE(m_engine->Transform(
+        {.stylesheet = {.path = xsl}, .input = {.text = xmlText}, .result = &result}, messages));
     EXPECT_EQ(result, kBooksResult);
     // A stylesheet text resolves its include against the base path.
     result.clear();
-    ASSERT_TRUE(m_engine->TransformFileWithStylesheetText(xslText, xsl, xml, result, messages));
+    ASSERT_TRUE(m_engine->Transform(
+        {.stylesheet = {.text = xslText, .base = xsl}, .input = {.path = xml}, .result = &result}, messages));
     EXPECT_EQ(result, kBooksResult);
     result.clear();
-    ASSERT_TRUE(m_engine->TransformStringWithStylesheetText(xslText, xsl, xmlText, xml, result, messages));
+    ASSERT_TRUE(m_engine->Transform({.stylesheet = {.text = xslText, .base = xsl},
+                                     .input = {.text = xmlText, .base = xml},
+                                     .result = &result},
+                                    messages));
     EXPECT_EQ(result, kBooksResult);
-    ASSERT_TRUE(m_engine->TransformStringWithStylesheetTextToFile(xslText, xsl, xmlText, xml, U16Path(out6),
-                                                                  messages));
+    ASSERT_TRUE(m_engine->Transform({.stylesheet = {.text = xslText, .base = xsl},
+                                     .input = {.text = xmlText, .base = xml},
+                                     .outputPath = U16Path(out6)},
+                                    messages));
     EXPECT_EQ(ReadText(out6), kBooksResult);
     EXPECT_TRUE(messages.empty());
 }
@@ -129,7 +138,10 @@ TEST_F(JavaEngineTest, MissingFilesCannotBeSources) {
     const std::u16string missing = U16Path(m_dir / "no such.xsl");
     const fs::path out = m_dir / "out.xml";
     LXSLMessageList messages;
-    EXPECT_FALSE(m_engine->TransformFile(missing, Fixture("books.xml"), U16Path(out), messages));
+    EXPECT_FALSE(m_engine->Transform({.stylesheet = {.path = missing},
+                                      .input = {.path = Fixture("books.xml")},
+                                      .outputPath = U16Path(out)},
+                                     messages));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].m_text, u"Unable to create source from " + missing);
     EXPECT_EQ(messages[0].m_type, LXSLMessage::kError);
@@ -140,7 +152,9 @@ TEST_F(JavaEngineTest, MissingFilesCannotBeSources) {
     messages.clear();
     std::u16string result;
     const std::u16string missingInput = U16Path(m_dir / "gone.xml");
-    EXPECT_FALSE(m_engine->TransformFileToString(Fixture("books.xsl"), missingInput, result, messages));
+    EXPECT_FALSE(m_engine->Transform(
+        {.stylesheet = {.path = Fixture("books.xsl")}, .input = {.path = missingInput}, .result = &result},
+        messages));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].m_text, u"Unable to create source from " + missingInput);
 }
@@ -155,12 +169,17 @@ TEST_F(JavaEngineTest, ADoctypeNamingAFIFOIsRefusedNotWaitedOn) {
     auto runs = std::async(std::launch::async, [&] {
         std::vector<LXSLMessageList> failures(2);
         std::u16string result;
-        if (m_engine->TransformFileToString(Fixture("books.xsl"), U16Path(m_dir / "doc.xml"), result,
-                                            failures[0]))
+        if (m_engine->Transform({.stylesheet = {.path = Fixture("books.xsl")},
+                                 .input = {.path = U16Path(m_dir / "doc.xml")},
+                                 .result = &result},
+                                failures[0]))
             failures[0].clear();
         // The text has no folder of its own: its DOCTYPE names the FIFO by its whole path.
         const std::string text = "<!DOCTYPE r SYSTEM \"" + fifo.string() + "\"><r/>";
-        if (m_engine->TransformStringToString(Fixture("books.xsl"), U16(text), result, failures[1]))
+        if (m_engine->Transform({.stylesheet = {.path = Fixture("books.xsl")},
+                                 .input = {.text = U16(text)},
+                                 .result = &result},
+                                failures[1]))
             failures[1].clear();
         return failures;
     });
@@ -182,8 +201,10 @@ TEST_F(JavaEngineTest, ADoctypeNamingAFIFOIsRefusedNotWaitedOn) {
 TEST_F(JavaEngineTest, StylesheetSyntaxErrorsCarryTheirPositions) {
     LXSLMessageList messages;
     std::u16string result;
-    EXPECT_FALSE(
-        m_engine->TransformFileToString(Fixture("syntax_error.xsl"), Fixture("books.xml"), result, messages));
+    EXPECT_FALSE(m_engine->Transform({.stylesheet = {.path = Fixture("syntax_error.xsl")},
+                                      .input = {.path = Fixture("books.xml")},
+                                      .result = &result},
+                                     messages));
     ASSERT_GE(messages.size(), 2u);
     for (const auto& message : messages) {
         EXPECT_TRUE(message.m_inStylesheet);
@@ -204,12 +225,17 @@ TEST_F(JavaEngineTest, SupplementaryCharactersSurviveTheRoundTrip) {
     const std::u16string xml = u"<a>\U0001F600\U0001D11E</a>";
     LXSLMessageList messages;
     std::u16string result;
-    ASSERT_TRUE(m_engine->TransformStringWithStylesheetText(xsl, kNone, xml, kNone, result, messages));
+    ASSERT_TRUE(m_engine->Transform({.stylesheet = {.text = xsl, .base = kNone},
+                                     .input = {.text = xml, .base = kNone},
+                                     .result = &result},
+                                    messages));
     // Two characters for XPath, four UTF-16 units here.
     EXPECT_EQ(result, u"<r s=\"\U0001F600\">2|\U0001F600\U0001D11E</r>");
     const fs::path out = m_dir / "\U0001F600.xml";
-    ASSERT_TRUE(
-        m_engine->TransformStringWithStylesheetTextToFile(xsl, kNone, xml, kNone, U16Path(out), messages));
+    ASSERT_TRUE(m_engine->Transform({.stylesheet = {.text = xsl, .base = kNone},
+                                     .input = {.text = xml, .base = kNone},
+                                     .outputPath = U16Path(out)},
+                                    messages));
     EXPECT_EQ(qv::test::ReadFileBytes(out),
               "<r s=\"\xF0\x9F\x98\x80\">2|\xF0\x9F\x98\x80\xF0\x9D\x84\x9E</r>");
 }
@@ -218,8 +244,10 @@ TEST_F(JavaEngineTest, XslMessagesAreCollectedAndEmptyTheListFirst) {
     LXSLMessageList messages(1);
     messages[0].m_text = u"left over";
     std::u16string result;
-    ASSERT_TRUE(
-        m_engine->TransformFileToString(Fixture("message.xsl"), Fixture("books.xml"), result, messages));
+    ASSERT_TRUE(m_engine->Transform({.stylesheet = {.path = Fixture("message.xsl")},
+                                     .input = {.path = Fixture("books.xml")},
+                                     .result = &result},
+                                    messages));
     EXPECT_EQ(result, u"done");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].m_type, LXSLMessage::kMessage);
@@ -236,7 +264,10 @@ TEST_F(JavaEngineTest, ManyMessagesStayWithinTheLocalFrame) {
         u"</xsl:message></xsl:for-each><r/></xsl:template></xsl:stylesheet>";
     LXSLMessageList messages;
     std::u16string result;
-    ASSERT_TRUE(m_engine->TransformStringWithStylesheetText(xsl, kNone, u"<a/>", kNone, result, messages));
+    ASSERT_TRUE(m_engine->Transform({.stylesheet = {.text = xsl, .base = kNone},
+                                     .input = {.text = std::u16string(u"<a/>"), .base = kNone},
+                                     .result = &result},
+                                    messages));
     ASSERT_EQ(messages.size(), 300u);
     EXPECT_EQ(messages.front().m_text, u"m1");
     EXPECT_EQ(messages.back().m_text, u"m300");
@@ -245,8 +276,10 @@ TEST_F(JavaEngineTest, ManyMessagesStayWithinTheLocalFrame) {
 TEST_F(JavaEngineTest, FailureTextOfAnXslt1StylesheetIsItsRealError) {
     LXSLMessageList messages;
     std::u16string result;
-    EXPECT_FALSE(
-        m_engine->TransformFileToString(Fixture("v1_failure.xsl"), Fixture("books.xml"), result, messages));
+    EXPECT_FALSE(m_engine->Transform({.stylesheet = {.path = Fixture("v1_failure.xsl")},
+                                      .input = {.path = Fixture("books.xml")},
+                                      .result = &result},
+                                     messages));
     const LXSLMessage* failure = FindFirstFailureMessage(messages);
     ASSERT_NE(failure, nullptr);
     EXPECT_NE(U8(failure->m_text).find("terminated"), std::string::npos) << U8(failure->m_text);
@@ -290,10 +323,17 @@ TEST_F(JavaEngineTest, FailureTextOfAnXslt1StylesheetIsItsRealError) {
 TEST_F(JavaEngineTest, MissingArgumentsFailSilently) {
     LXSLMessageList messages;
     std::u16string result;
-    EXPECT_FALSE(m_engine->TransformStringWithStylesheetText(kNone, kNone, u"<a/>", kNone, result, messages));
-    EXPECT_FALSE(m_engine->TransformFileToString(Fixture("books.xsl"), kNone, result, messages));
-    EXPECT_FALSE(
-        m_engine->TransformStringWithStylesheetTextToFile(u"<x/>", kNone, u"<a/>", kNone, kNone, messages));
+    EXPECT_FALSE(m_engine->Transform({.stylesheet = {.text = kNone, .base = kNone},
+                                      .input = {.text = std::u16string(u"<a/>"), .base = kNone},
+                                      .result = &result},
+                                     messages));
+    EXPECT_FALSE(m_engine->Transform(
+        {.stylesheet = {.path = Fixture("books.xsl")}, .input = {.path = kNone}, .result = &result},
+        messages));
+    EXPECT_FALSE(m_engine->Transform({.stylesheet = {.text = std::u16string(u"<x/>"), .base = kNone},
+                                      .input = {.text = std::u16string(u"<a/>"), .base = kNone},
+                                      .outputPath = kNone},
+                                     messages));
     EXPECT_TRUE(messages.empty());
 }
 
@@ -302,7 +342,10 @@ TEST_F(JavaEngineTest, UnwritableOutputIsAFailure) {
     // A folder in the way that is a file cannot be made (also not by root).
     qv::test::WriteFileBytes(m_dir / "file", "x");
     const fs::path out = m_dir / "file/out.txt";
-    EXPECT_FALSE(m_engine->TransformFile(Fixture("books.xsl"), Fixture("books.xml"), U16Path(out), messages));
+    EXPECT_FALSE(m_engine->Transform({.stylesheet = {.path = Fixture("books.xsl")},
+                                      .input = {.path = Fixture("books.xml")},
+                                      .outputPath = U16Path(out)},
+                                     messages));
     ASSERT_NE(FindFirstFailureMessage(messages), nullptr);
     EXPECT_FALSE(fs::exists(out));
 }
@@ -334,7 +377,8 @@ TEST_F(JavaEngineTest, StylesheetFileIsCompiledOnceUntilItOrAModuleChanges) {
     std::u16string result;
     auto transform = [&] {
         result.clear();
-        EXPECT_TRUE(m_engine->TransformFileToString(U16Path(xsl), xml, result, messages))
+        EXPECT_TRUE(m_engine->Transform(
+            {.stylesheet = {.path = U16Path(xsl)}, .input = {.path = xml}, .result = &result}, messages))
             << Describe(messages);
     };
 
@@ -342,7 +386,9 @@ TEST_F(JavaEngineTest, StylesheetFileIsCompiledOnceUntilItOrAModuleChanges) {
     transform();
     transform();
     const fs::path out = m_dir / "out.txt";
-    EXPECT_TRUE(m_engine->TransformFile(U16Path(xsl), xml, U16Path(out), messages));
+    EXPECT_TRUE(m_engine->Transform(
+        {.stylesheet = {.path = U16Path(xsl)}, .input = {.path = xml}, .outputPath = U16Path(out)},
+        messages));
     EXPECT_EQ(ReadText(out), kBooksResult);
     EXPECT_EQ(result, kBooksResult);
     EXPECT_EQ(m_engine->GetCompileCount(), before + 1);
@@ -374,7 +420,8 @@ TEST_F(JavaEngineTest, StylesheetFileIsCompiledOnceUntilItOrAModuleChanges) {
 
     // A stylesheet that is gone fails as before, kept or not.
     fs::remove(xsl);
-    EXPECT_FALSE(m_engine->TransformFileToString(U16Path(xsl), xml, result, messages));
+    EXPECT_FALSE(m_engine->Transform(
+        {.stylesheet = {.path = U16Path(xsl)}, .input = {.path = xml}, .result = &result}, messages));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].m_text, u"Unable to create source from " + U16Path(xsl));
 }
@@ -392,7 +439,10 @@ TEST_F(JavaEngineTest, KeptStylesheetReportsWhatACompiledOneReports) {
     for (int i = 0; i < 3; ++i) {
         LXSLMessageList messages;
         std::u16string result;
-        EXPECT_TRUE(m_engine->TransformFileToString(U16Path(xsl), Fixture("books.xml"), result, messages));
+        EXPECT_TRUE(m_engine->Transform({.stylesheet = {.path = U16Path(xsl)},
+                                         .input = {.path = Fixture("books.xml")},
+                                         .result = &result},
+                                        messages));
         EXPECT_NE(result.find(u"<r/>"), std::u16string::npos) << U8(result);
         reports.push_back(Describe(messages));
     }
@@ -410,7 +460,10 @@ TEST_F(JavaEngineTest, StylesheetThatFailsIsNeverKept) {
     for (int i = 0; i < 2; ++i) {
         LXSLMessageList messages;
         std::u16string result;
-        EXPECT_FALSE(m_engine->TransformFileToString(U16Path(xsl), Fixture("books.xml"), result, messages));
+        EXPECT_FALSE(m_engine->Transform({.stylesheet = {.path = U16Path(xsl)},
+                                          .input = {.path = Fixture("books.xml")},
+                                          .result = &result},
+                                         messages));
         ASSERT_GE(messages.size(), 2u);
         EXPECT_EQ(messages[0].m_line, 2);
         if (i == 0)
@@ -424,7 +477,10 @@ TEST_F(JavaEngineTest, StylesheetThatFailsIsNeverKept) {
     for (int i = 0; i < 2; ++i) {
         LXSLMessageList messages;
         std::u16string result;
-        EXPECT_TRUE(m_engine->TransformFileToString(U16Path(xsl), Fixture("books.xml"), result, messages));
+        EXPECT_TRUE(m_engine->Transform({.stylesheet = {.path = U16Path(xsl)},
+                                         .input = {.path = Fixture("books.xml")},
+                                         .result = &result},
+                                        messages));
         EXPECT_EQ(result, u"done");
     }
     EXPECT_EQ(m_engine->GetCompileCount(), before + 3);
@@ -457,7 +513,10 @@ TEST_F(JavaEngineTest, PreparedStylesheetsActAsCompiledOnDemand) {
         LTransformXSL_Saxon plain(&GetJavaRuntime());
         LXSLMessageList messages;
         std::u16string result;
-        EXPECT_FALSE(plain.TransformFileToString(U16Path(broken), Fixture("books.xml"), result, messages));
+        EXPECT_FALSE(plain.Transform({.stylesheet = {.path = U16Path(broken)},
+                                      .input = {.path = Fixture("books.xml")},
+                                      .result = &result},
+                                     messages));
         brokenReport = Describe(messages);
     }
     ASSERT_NE(brokenReport, "");
@@ -469,7 +528,10 @@ TEST_F(JavaEngineTest, PreparedStylesheetsActAsCompiledOnDemand) {
 
     auto transform = [&](const fs::path& xsl, std::u16string& result, LXSLMessageList& messages) {
         result.clear();
-        return m_engine->TransformFileToString(U16Path(xsl), Fixture("books.xml"), result, messages);
+        return m_engine->Transform({.stylesheet = {.path = U16Path(xsl)},
+                                    .input = {.path = Fixture("books.xml")},
+                                    .result = &result},
+                                   messages);
     };
     LXSLMessageList messages;
     std::u16string result;
@@ -515,8 +577,10 @@ TEST_F(JavaEngineTest, LeastRecentlyUsedStylesheetGoesFirst) {
     auto transform = [&](std::size_t i) {
         LXSLMessageList messages;
         std::u16string result;
-        EXPECT_TRUE(
-            m_engine->TransformFileToString(U16Path(sheets[i]), Fixture("books.xml"), result, messages));
+        EXPECT_TRUE(m_engine->Transform({.stylesheet = {.path = U16Path(sheets[i])},
+                                         .input = {.path = Fixture("books.xml")},
+                                         .result = &result},
+                                        messages));
         EXPECT_EQ(result, U16(std::to_string(i)));
     };
     const int before = m_engine->GetCompileCount();
@@ -544,8 +608,10 @@ TEST_F(JavaEngineTest, FailingTransformationLeavesTheOutputAsItWas) {
                                    u"<xsl:sequence select=\"error((), 'stopped half-way')\"/>"
                                    u"</xsl:template></xsl:stylesheet>";
     LXSLMessageList messages;
-    EXPECT_FALSE(m_engine->TransformStringWithStylesheetTextToFile(failing, kNone, u"<a/>", kNone,
-                                                                   U16Path(out), messages));
+    EXPECT_FALSE(m_engine->Transform({.stylesheet = {.text = failing, .base = kNone},
+                                      .input = {.text = std::u16string(u"<a/>"), .base = kNone},
+                                      .outputPath = U16Path(out)},
+                                     messages));
     EXPECT_NE(Describe(messages).find("stopped half-way"), std::string::npos) << Describe(messages);
     EXPECT_TRUE(qv::test::ReadFileBytes(out) == "previous output\n") << "the old output was replaced";
 
@@ -555,8 +621,10 @@ TEST_F(JavaEngineTest, FailingTransformationLeavesTheOutputAsItWas) {
         u"<xsl:output method='text' encoding='ISO-8859-1'/><xsl:template match='/'>caf\u00e9"
         u"<xsl:result-document href='side.txt' method='text'>side</xsl:result-document>"
         u"</xsl:template></xsl:stylesheet>";
-    ASSERT_TRUE(m_engine->TransformStringWithStylesheetTextToFile(working, kNone, u"<a/>", kNone,
-                                                                  U16Path(out), messages))
+    ASSERT_TRUE(m_engine->Transform({.stylesheet = {.text = working, .base = kNone},
+                                     .input = {.text = std::u16string(u"<a/>"), .base = kNone},
+                                     .outputPath = U16Path(out)},
+                                    messages))
         << Describe(messages);
     EXPECT_EQ(qv::test::ReadFileBytes(out), "caf\xe9");
     EXPECT_EQ(fs::status(out).permissions() & fs::perms::all,
@@ -580,12 +648,16 @@ TEST_F(JavaEngineTest, GroupedOutputsAreTheOneByOneOutputs) {
         LXSLMessageList messages;
         int i = 0;
         for (const std::u16string& xsl : stylesheets)
-            EXPECT_TRUE(m_engine->TransformFile(xsl, Fixture("books.xml"),
-                                                U16Path(folder / ("out" + std::to_string(i++) + ".txt")),
-                                                messages))
+            EXPECT_TRUE(
+                m_engine->Transform({.stylesheet = {.path = xsl},
+                                     .input = {.path = Fixture("books.xml")},
+                                     .outputPath = U16Path(folder / ("out" + std::to_string(i++) + ".txt"))},
+                                    messages))
                 << Describe(messages);
-        EXPECT_FALSE(m_engine->TransformFile(Fixture("syntax_error.xsl"), Fixture("books.xml"),
-                                             U16Path(folder / "failed.txt"), messages));
+        EXPECT_FALSE(m_engine->Transform({.stylesheet = {.path = Fixture("syntax_error.xsl")},
+                                          .input = {.path = Fixture("books.xml")},
+                                          .outputPath = U16Path(folder / "failed.txt")},
+                                         messages));
         m_engine->SetOutputGroup(nullptr);
     };
     run(m_dir / "one", nullptr);

@@ -110,7 +110,9 @@ TEST_F(JavaGuardTest, HostileDocumentsAreRefusedInTheEnginesWords) {
 
         LXSLMessageList messages;
         std::u16string result;
-        EXPECT_FALSE(m_saxon->TransformFileToString(U16Path(xsl), U16Path(file), result, messages));
+        EXPECT_FALSE(m_saxon->Transform(
+            {.stylesheet = {.path = U16Path(xsl)}, .input = {.path = U16Path(file)}, .result = &result},
+            messages));
         EXPECT_NE(FirstFailure(messages).find(U8(c.message)), std::string::npos) << FirstFailure(messages);
 
         LXPathJavaAnswer answer;
@@ -189,7 +191,9 @@ TEST_F(JavaGuardTest, TimeLimitAndRecursion) {
     LXSLMessageList messages;
     std::u16string result;
     m_saxon->SetTimeout(300);
-    EXPECT_FALSE(m_saxon->TransformFileToString(U16Path(endless), U16Path(input), result, messages));
+    EXPECT_FALSE(m_saxon->Transform(
+        {.stylesheet = {.path = U16Path(endless)}, .input = {.path = U16Path(input)}, .result = &result},
+        messages));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(U8(messages[0].m_text), "The time-out of 300 ms was reached.");
     m_saxon->SetTimeout(0);
@@ -205,7 +209,9 @@ TEST_F(JavaGuardTest, TimeLimitAndRecursion) {
                       "<xsl:template match='/'><out><xsl:value-of select='f:down(200000)'/>"
                       "<xsl:call-template name='t'><xsl:with-param name='n' select='200000'/>"
                       "</xsl:call-template></out></xsl:template>")));
-    ASSERT_TRUE(m_saxon->TransformFileToString(U16Path(tail), U16Path(input), result, messages))
+    ASSERT_TRUE(m_saxon->Transform(
+        {.stylesheet = {.path = U16Path(tail)}, .input = {.path = U16Path(input)}, .result = &result},
+        messages))
         << FirstFailure(messages);
     EXPECT_NE(U8(result).find(">0<done/></out>"), std::string::npos) << U8(result);
 

@@ -173,13 +173,31 @@ TEST(SaxonEngineWithoutJava, EverySlotAddsOneMessage) {
     std::u16string result;
     const std::u16string s = u"a.xsl", in = u"a.xml", out = u"o.xml", text = u"<x/>", none;
     const std::function<bool(LXSLMessageList&)> slots[] = {
-        [&](auto& m) { return engine.TransformFile(s, in, out, m); },
-        [&](auto& m) { return engine.TransformFileToString(s, in, result, m); },
-        [&](auto& m) { return engine.TransformStringToString(s, text, result, m); },
-        [&](auto& m) { return engine.TransformFileWithStylesheetText(text, none, in, result, m); },
-        [&](auto& m) { return engine.TransformStringWithStylesheetText(text, none, text, none, result, m); },
         [&](auto& m) {
-            return engine.TransformStringWithStylesheetTextToFile(text, none, text, none, out, m);
+            return engine.Transform({.stylesheet = {.path = s}, .input = {.path = in}, .outputPath = out}, m);
+        },
+        [&](auto& m) {
+            return engine.Transform({.stylesheet = {.path = s}, .input = {.path = in}, .result = &result}, m);
+        },
+        [&](auto& m) {
+            return engine.Transform({.stylesheet = {.path = s}, .input = {.text = text}, .result = &result},
+                                    m);
+        },
+        [&](auto& m) {
+            return engine.Transform(
+                {.stylesheet = {.text = text, .base = none}, .input = {.path = in}, .result = &result}, m);
+        },
+        [&](auto& m) {
+            return engine.Transform({.stylesheet = {.text = text, .base = none},
+                                     .input = {.text = text, .base = none},
+                                     .result = &result},
+                                    m);
+        },
+        [&](auto& m) {
+            return engine.Transform({.stylesheet = {.text = text, .base = none},
+                                     .input = {.text = text, .base = none},
+                                     .outputPath = out},
+                                    m);
         },
     };
     for (const auto& slot : slots) {
@@ -193,7 +211,8 @@ TEST(SaxonEngineWithoutJava, EverySlotAddsOneMessage) {
     }
     LTransformXSL_Saxon detached(nullptr);
     LXSLMessageList messages;
-    EXPECT_FALSE(detached.TransformFile(s, in, out, messages));
+    EXPECT_FALSE(
+        detached.Transform({.stylesheet = {.path = s}, .input = {.path = in}, .outputPath = out}, messages));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].m_text,
               u"No Java environment available. Please check if the Saxon classpath setting is correct.");
@@ -205,20 +224,34 @@ TEST(AltovaXMLEngine, AnswersEveryCallWithItsFailure) {
     LXSLMessageList messages(1); // earlier messages stay: this engine only appends
     std::u16string result;
     const std::u16string s = u"a.xsl", in = u"a.xml", out = u"o.xml", text = u"<x/>", none;
-    EXPECT_FALSE(engine.TransformFile(s, in, out, messages));
-    EXPECT_FALSE(engine.TransformFileToString(s, in, result, messages));
-    EXPECT_FALSE(engine.TransformStringToString(s, text, result, messages));
-    EXPECT_FALSE(engine.TransformFileWithStylesheetText(text, none, in, result, messages));
-    EXPECT_FALSE(engine.TransformStringWithStylesheetText(text, none, text, none, result, messages));
+    EXPECT_FALSE(
+        engine.Transform({.stylesheet = {.path = s}, .input = {.path = in}, .outputPath = out}, messages));
+    EXPECT_FALSE(
+        engine.Transform({.stylesheet = {.path = s}, .input = {.path = in}, .result = &result}, messages));
+    EXPECT_FALSE(
+        engine.Transform({.stylesheet = {.path = s}, .input = {.text = text}, .result = &result}, messages));
+    EXPECT_FALSE(engine.Transform(
+        {.stylesheet = {.text = text, .base = none}, .input = {.path = in}, .result = &result}, messages));
+    EXPECT_FALSE(engine.Transform({.stylesheet = {.text = text, .base = none},
+                                   .input = {.text = text, .base = none},
+                                   .result = &result},
+                                  messages));
     ASSERT_EQ(messages.size(), 6u);
     for (std::size_t i = 1; i < messages.size(); ++i) {
         EXPECT_EQ(messages[i].m_text, u"Unable to get XSLT 2.0 engine from AltovaXML!");
         EXPECT_EQ(messages[i].m_type, LXSLMessage::kError);
     }
     // Unsupported slot and missing arguments: false, nothing added.
-    EXPECT_FALSE(engine.TransformStringWithStylesheetTextToFile(text, none, text, none, out, messages));
-    EXPECT_FALSE(engine.TransformStringWithStylesheetText(none, none, text, none, result, messages));
-    EXPECT_FALSE(engine.TransformFile(s, none, out, messages));
+    EXPECT_FALSE(engine.Transform({.stylesheet = {.text = text, .base = none},
+                                   .input = {.text = text, .base = none},
+                                   .outputPath = out},
+                                  messages));
+    EXPECT_FALSE(engine.Transform({.stylesheet = {.text = none, .base = none},
+                                   .input = {.text = text, .base = none},
+                                   .result = &result},
+                                  messages));
+    EXPECT_FALSE(
+        engine.Transform({.stylesheet = {.path = s}, .input = {.path = none}, .outputPath = out}, messages));
     EXPECT_EQ(messages.size(), 6u);
 }
 

@@ -225,38 +225,9 @@ class FolderWatchingEngine : public LXSLEngine {
 public:
     FolderWatchingEngine(LXSLEngine& engine, fs::path folder)
         : m_engine(engine), m_folder(std::move(folder)) {}
-    bool TransformFile(const std::u16string& s, const std::u16string& i, const std::u16string& o,
-                       LXSLMessageList& m) override {
+    bool Transform(const LXSLRequest& request, LXSLMessageList& messages) override {
         Look();
-        return m_engine.TransformFile(s, i, o, m);
-    }
-    bool TransformFileToString(const std::u16string& s, const std::u16string& i, std::u16string& r,
-                               LXSLMessageList& m) override {
-        Look();
-        return m_engine.TransformFileToString(s, i, r, m);
-    }
-    bool TransformStringToString(const std::u16string& s, const std::u16string& i, std::u16string& r,
-                                 LXSLMessageList& m) override {
-        Look();
-        return m_engine.TransformStringToString(s, i, r, m);
-    }
-    bool TransformFileWithStylesheetText(const std::u16string& s, const std::u16string& b,
-                                         const std::u16string& i, std::u16string& r,
-                                         LXSLMessageList& m) override {
-        Look();
-        return m_engine.TransformFileWithStylesheetText(s, b, i, r, m);
-    }
-    bool TransformStringWithStylesheetText(const std::u16string& s, const std::u16string& b,
-                                           const std::u16string& i, const std::u16string& ib,
-                                           std::u16string& r, LXSLMessageList& m) override {
-        Look();
-        return m_engine.TransformStringWithStylesheetText(s, b, i, ib, r, m);
-    }
-    bool TransformStringWithStylesheetTextToFile(const std::u16string& s, const std::u16string& b,
-                                                 const std::u16string& i, const std::u16string& ib,
-                                                 const std::u16string& o, LXSLMessageList& m) override {
-        Look();
-        return m_engine.TransformStringWithStylesheetTextToFile(s, b, i, ib, o, m);
+        return m_engine.Transform(request, messages);
     }
     std::vector<std::string> m_seen;
 

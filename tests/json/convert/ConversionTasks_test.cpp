@@ -146,7 +146,7 @@ TEST_F(ConversionTasks, XMLToJSONTransformsFirst) {
     task.m_options.m_stylesheetPath = Path("s.xsl");
     ASSERT_TRUE(task.Run());
     ASSERT_EQ(engine.calls.size(), 1u);
-    EXPECT_EQ(engine.calls[0].slot, "TransformFileToString");
+    EXPECT_EQ(engine.calls[0].form, "stylesheet file, input file, result text");
     EXPECT_EQ(ReadFileBytes(m_dir / "out.json"), "{\n\t\"t\":\n\t{\n\t\t\"v\": true\n\t}\n}");
 
     engine.replies = {{false, u"", {}}};

@@ -2,7 +2,7 @@
 """Draws the editor area's three 16x16 node images as RGBA PNGs (python3 standard library only):
 0 element (also an XPath result node), 1 attribute (also a value), 2 error.
 
-Run from this folder to redraw them: ./make_icons.py. The PNGs are committed; the build only
+Run from this folder to redraw them: ./make_editor_icons.py. The PNGs are committed; the build only
 copies them into the program folder. The drawing helpers are the report images'.
 """
 import os
@@ -10,7 +10,7 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "report"))
-from make_icons import circle, rect, render, segment, write_png  # noqa: E402
+from make_report_icons import circle, rect, render, segment, write_png  # noqa: E402
 
 WHITE = (255, 255, 255)
 C = 8.0  # centre

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the report lists' six 16x16 row images as RGBA PNGs (python3 standard library only).
 
-Run from this folder to redraw them: ./make_icons.py. The PNGs are committed; the build only
+Run from this folder to redraw them: ./make_report_icons.py. The PNGs are committed; the build only
 copies them into the program folder.
 """
 import math

@@ -3,14 +3,14 @@
 (folder, valid, invalid, well-formed, not well-formed, no results, signature not verified,
 signature valid, signature invalid, rules with warnings).
 
-Run from this folder to redraw them: ./make_icons.py. The PNGs are committed; the build only
+Run from this folder to redraw them: ./make_explorer_icons.py. The PNGs are committed; the build only
 copies them into the program folder. The drawing helpers are the report images' own.
 """
 import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "report"))
-from make_icons import WHITE, circle, rect, render, ring, segment, triangle, write_png  # noqa: E402
+from make_report_icons import WHITE, circle, rect, render, ring, segment, triangle, write_png  # noqa: E402
 
 C = 8.0
 GREEN = (30, 140, 60)
