@@ -101,10 +101,7 @@ void LTransformXSL_Saxon::SetTimeout(std::int32_t milliseconds) {
 bool LTransformXSL_Saxon::Execute(JNIEnv* env, const Job& job, LXSLMessageList& messages) {
     jobject transformer = nullptr;
     if (job.stylesheetIsText) {
-        jobject stylesheet = m_vm.CreateStringSource(env, *job.stylesheet, *job.stylesheetBase);
-        if (!stylesheet)
-            return false;
-        transformer = m_vm.CreateTransformer(env, stylesheet, messages);
+        transformer = m_vm.CreateTextTransformer(env, *job.stylesheet, *job.stylesheetBase, messages);
     } else {
         bool sourceFailed = false;
         transformer = m_vm.CreateFileTransformer(env, *job.stylesheet, messages, sourceFailed);

@@ -113,7 +113,9 @@ TEST(JavaClassArchiveRuns, DamagedArchiveOnlyCostsTime) {
     // The archive cut short was removed and written anew.
     const std::vector<fs::path> files = Files(cache);
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0].filename().string().substr(17), std::to_string(fs::file_size(files[0])) + ".jsa");
+    EXPECT_EQ(files[0].filename().string().substr(17), std::to_string(fs::file_size(files[0])) + "-" +
+                                                           JavaClassArchiveDigest(files[0].string()) +
+                                                           ".jsa");
     EXPECT_EQ(ReadFileBytes(files[0]).substr(0, 4), good.substr(0, 4)) << "an archive of the same kind";
 }
 
@@ -142,7 +144,7 @@ TEST(JavaClassArchiveRuns, ArchiveOfAnotherRuntimeIsRefused) {
     const std::vector<std::string> classPath = ExpandJavaClassPath(
         MakeJavaClassPath(u"", u"", qv::U16((qv::test::BuildDir() / "share/quorvin").string())));
     const std::string key = JavaClassArchiveKey(other, classPath);
-    const fs::path foreign = cache / (key + "-" + std::to_string(fs::file_size(mine)) + ".jsa");
+    const fs::path foreign = cache / (key + mine.filename().string().substr(16));
     fs::rename(mine, foreign);
     const VmRun run = Transform(cache, other);
     EXPECT_TRUE(run.ok) << run.output;
