@@ -100,6 +100,17 @@ std::uint32_t& LCSVOutputFromJSON::ColumnSlot(std::u16string_view name) {
     }
 }
 
+std::uint32_t LCSVOutputFromJSON::FirstColumnOf(std::u16string_view name) {
+    // Values mostly come in the order of the columns: the column after the last one matched is
+    // tried before the table.
+    const auto& columns = m_options->m_columns;
+    std::uint32_t first = m_nextColumn;
+    if (first >= columns.size() || !m_firstOfName[first] || columns[first].name != name)
+        first = ColumnSlot(name);
+    m_nextColumn = first == kNoIndex ? 0 : first + 1;
+    return first;
+}
+
 bool LCSVOutputFromJSON::Run() {
     if (!m_jsonText)
         return false;
@@ -118,6 +129,10 @@ bool LCSVOutputFromJSON::Run() {
             m_nextSameName[i] = slot;
         slot = static_cast<std::uint32_t>(i);
     }
+    m_firstOfName.assign(columns.size(), false);
+    for (const std::uint32_t first : m_firstColumn)
+        if (first != kNoIndex)
+            m_firstOfName[first] = true;
     // A row holds about as many values as there are columns.
     m_rowCells.reserve(columns.size());
     m_columnHead.assign(columns.size(), kNoIndex);
@@ -197,22 +212,7 @@ void LCSVOutputFromJSON::OnPairName(const char16_t* text, const LJSONTokenPos* p
     LJSON_ANTLR_JSONPointerImpl::OnPairName(text, pos);
 }
 
-void LCSVOutputFromJSON::AddCell(std::int32_t kind, const char16_t* text, const LJSONTokenPos* pos) {
-    // A start pointer that names a value has no rows.
-    if (m_rowDepth == -1 && IsLocated())
-        m_finished = true;
-    if (!m_inRow)
-        return;
-    LCSVCell cell;
-    cell.kind = kind;
-    if (text && kind <= kCSVCellDecimal)
-        cell.valueText = std::u16string_view(text, static_cast<std::size_t>(pos->length));
-    const bool atRowLevel = Height() <= m_rowDepth && !m_options->m_includeChildren;
-    if (m_collectNames && atRowLevel) {
-        // Only the names are wanted: a row's own members need no pointer and no cell.
-        m_rowNames.push_back(m_pendingName);
-        return;
-    }
+std::u16string LCSVOutputFromJSON::PointerBelowRow() const {
     std::u16string pointer = CurrentPointer(nullptr, &kValueMarker);
     if (m_cutLength > 0) {
         if (static_cast<std::size_t>(m_cutLength) < pointer.size()) {
@@ -223,18 +223,45 @@ void LCSVOutputFromJSON::AddCell(std::int32_t kind, const char16_t* text, const 
             pointer.clear();
         }
     }
-    cell.depth = Height();
-    if (!atRowLevel) {
-        if (m_collectNames) {
-            m_rowNames.push_back(std::move(pointer));
-            return;
-        }
-        cell.columnName = pointer;
-    } else if (Height() == m_rowDepth) {
-        cell.columnName = m_pendingName;
+    return pointer;
+}
+
+void LCSVOutputFromJSON::AddCell(std::int32_t kind, const char16_t* text, const LJSONTokenPos* pos) {
+    // A start pointer that names a value has no rows.
+    if (m_rowDepth == -1 && IsLocated())
+        m_finished = true;
+    if (!m_inRow)
+        return;
+    std::u16string_view valueText;
+    if (text && kind <= kCSVCellDecimal)
+        valueText = std::u16string_view(text, static_cast<std::size_t>(pos->length));
+    const bool atRowLevel = Height() <= m_rowDepth && !m_options->m_includeChildren;
+    if (m_collectNames && atRowLevel) {
+        // Only the names are wanted: a row's own members need no pointer and no cell.
+        AddRowName(m_pendingName);
+        return;
     }
-    cell.pointer = std::move(pointer);
-    m_rowCells.push_back(std::move(cell));
+    // A member of the row itself is matched by its name: its pointer is needed only when kept.
+    std::u16string pointer;
+    if (!atRowLevel || m_keepColumns)
+        pointer = PointerBelowRow();
+    if (!atRowLevel && m_collectNames) {
+        AddRowName(pointer);
+        return;
+    }
+    const std::u16string_view name = !atRowLevel              ? std::u16string_view(pointer)
+                                     : Height() == m_rowDepth ? std::u16string_view(m_pendingName)
+                                                              : std::u16string_view();
+    m_rowCells.push_back({kind, valueText, FirstColumnOf(name)});
+    if (m_keepColumns) {
+        LCSVCell cell;
+        cell.kind = kind;
+        cell.valueText = valueText;
+        cell.columnName = name;
+        cell.depth = Height();
+        cell.pointer = std::move(pointer);
+        m_rowColumns.push_back(std::move(cell));
+    }
 }
 
 void LCSVOutputFromJSON::OnString(const char16_t* text, const LJSONTokenPos* pos) {
@@ -267,7 +294,7 @@ void LCSVOutputFromJSON::OnNull(const LJSONTokenPos* pos) {
     AddCell(kCSVCellNull, nullptr, pos);
 }
 
-void LCSVOutputFromJSON::EmitCell(const LCSVCell& cell) {
+void LCSVOutputFromJSON::EmitCell(const RowCell& cell) {
     switch (cell.kind) {
     case kCSVCellTrue:
         Emit(u"TRUE");
@@ -294,8 +321,7 @@ void LCSVOutputFromJSON::WriteRow() {
     m_matches.clear();
     m_matches.reserve(m_rowCells.size());
     for (std::uint32_t c = 0; c < m_rowCells.size(); ++c) {
-        const std::uint32_t first = ColumnSlot(m_rowCells[c].columnName);
-        for (std::uint32_t col = first; col != kNoIndex; col = m_nextSameName[col]) {
+        for (std::uint32_t col = m_rowCells[c].firstColumn; col != kNoIndex; col = m_nextSameName[col]) {
             const auto match = static_cast<std::uint32_t>(m_matches.size());
             m_matches.push_back({c, kNoIndex});
             if (m_columnTail[col] == kNoIndex)
@@ -316,19 +342,33 @@ void LCSVOutputFromJSON::WriteRow() {
     ++m_rowsWritten;
 }
 
-void LCSVOutputFromJSON::AddName(std::u16string&& name) {
+void LCSVOutputFromJSON::ReserveNames(std::size_t more) {
     // The names seen are found through a table of their numbers (open addressing, at most half
     // full), not a set of copies.
-    if (m_namesSeen.size() < 2 * (m_names.size() + 1)) {
-        m_namesSeen.assign(std::max<std::size_t>(16, m_namesSeen.size() * 2), kNoIndex);
-        for (std::size_t n = 0; n < m_names.size(); ++n)
-            *NameSlot(m_names[n]) = static_cast<std::uint32_t>(n);
-    }
+    const std::size_t wanted = 2 * (m_names.size() + more);
+    if (m_namesSeen.size() >= wanted)
+        return;
+    std::size_t slots = std::max<std::size_t>(16, m_namesSeen.size() * 2);
+    while (slots < wanted)
+        slots *= 2;
+    m_namesSeen.assign(slots, kNoIndex);
+    for (std::size_t n = 0; n < m_names.size(); ++n)
+        *NameSlot(m_names[n]) = static_cast<std::uint32_t>(n);
+    m_names.reserve(m_names.size() + more);
+}
+
+void LCSVOutputFromJSON::AddRowName(std::u16string_view name) {
+    m_rowNameText += name;
+    m_rowNameEnds.push_back(static_cast<std::uint32_t>(m_rowNameText.size()));
+}
+
+void LCSVOutputFromJSON::AddName(std::u16string_view name) {
+    ReserveNames(1);
     std::uint32_t* slot = NameSlot(name);
     if (*slot != kNoIndex)
         return;
     *slot = static_cast<std::uint32_t>(m_names.size());
-    m_names.push_back(std::move(name));
+    m_names.emplace_back(name);
 }
 
 std::uint32_t* LCSVOutputFromJSON::NameSlot(std::u16string_view name) {
@@ -341,18 +381,24 @@ std::uint32_t* LCSVOutputFromJSON::NameSlot(std::u16string_view name) {
 void LCSVOutputFromJSON::OnEndObject(const LJSONTokenPos* pos) {
     if (m_inRow && Height() == m_rowDepth && m_collectNames) {
         // A row's names count once it is complete.
-        for (std::u16string& name : m_rowNames)
-            AddName(std::move(name));
-        m_rowNames.clear();
+        ReserveNames(m_rowNameEnds.size());
+        std::size_t start = 0;
+        for (const std::uint32_t end : m_rowNameEnds) {
+            AddName(std::u16string_view(m_rowNameText).substr(start, end - start));
+            start = end;
+        }
+        m_rowNameText.clear();
+        m_rowNameEnds.clear();
         ++m_rowsWritten;
     } else if (m_inRow && Height() == m_rowDepth) {
         WriteRow();
         const bool rowsInObject = m_stack.size() >= 2 && !m_stack[m_stack.size() - 2].isArray;
         if (m_options->m_includeChildren && rowsInObject)
-            m_columnsFound.insert(m_columnsFound.end(), std::make_move_iterator(m_rowCells.begin()),
-                                  std::make_move_iterator(m_rowCells.end()));
+            m_columnsFound.insert(m_columnsFound.end(), std::make_move_iterator(m_rowColumns.begin()),
+                                  std::make_move_iterator(m_rowColumns.end()));
         else if (m_columnsFound.empty())
-            m_columnsFound = std::move(m_rowCells);
+            m_columnsFound = std::move(m_rowColumns);
+        m_rowColumns.clear();
         m_rowCells.clear();
     }
     LJSON_ANTLR_JSONPointerImpl::OnEndObject(pos);
@@ -387,7 +433,7 @@ std::vector<std::u16string> FindJSONToCSVColumns(const std::u16string& json,
     LCSVOutputFromJSON finder(&json, &ignored, &walk);
     finder.SetCollectNames(true);
     finder.Run();
-    return finder.GetNames();
+    return finder.TakeNames();
 }
 
 bool ConvertJSONToCSV(const std::u16string& text, std::u16string_view path, const LJSON2CSVOptions* options,

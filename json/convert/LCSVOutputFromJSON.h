@@ -59,13 +59,17 @@ public:
     // Parses the text and appends the CSV lines to the output. False only when the parser could
     // not run; syntax errors go to the results.
     bool Run();
-    // The names of the first row's values (with nested values of rows in an object: of every row).
+    // Before Run: keep the cells GetColumns gives (names and pointers of every value of the first
+    // row); a conversion keeps only what its lines need.
+    void SetKeepColumns(bool keep) { m_keepColumns = keep; }
+    // With SetKeepColumns: the names of the first row's values (with nested values of rows in an
+    // object: of every row).
     const std::vector<LCSVCell>& GetColumns() const { return m_columnsFound; }
-    // Before Run: only gather the names of every row's values (GetNames); no line is written and
+    // Before Run: only gather the names of every row's values (TakeNames); no line is written and
     // no cell kept.
     void SetCollectNames(bool collect) { m_collectNames = collect; }
-    // Each name once, in the order first met over all rows.
-    const std::vector<std::u16string>& GetNames() const { return m_names; }
+    // After Run: each name once, in the order first met over all rows (the writer keeps none).
+    std::vector<std::u16string> TakeNames() { return std::move(m_names); }
     LJSONValidatorResults& GetResults() override { return m_results; }
     void AddParserMessage(const char16_t* text, const LJSONTokenPos* pos) override;
 
@@ -102,7 +106,15 @@ private:
     // a long piece goes there as it stands.
     void Emit(std::u16string_view piece);
     void FlushPending();
-    void EmitCell(const LCSVCell& cell);
+    // A value of the current row: what its cell writes and the first column of its name.
+    struct RowCell {
+        std::int32_t kind;
+        std::u16string_view valueText;
+        std::uint32_t firstColumn;
+    };
+    void EmitCell(const RowCell& cell);
+    // The current value's pointer below the row.
+    std::u16string PointerBelowRow() const;
     // Calls emit with the pieces of the CSV form of a text (FormatName's rule).
     template <typename EmitPiece> void EmitCSVText(std::u16string_view text, EmitPiece emit) const;
     bool QuoteNeeded(std::u16string_view text) const;
@@ -116,7 +128,9 @@ private:
     std::int32_t m_cutLength = 0;
     bool m_finished = false;
     bool m_inRow = false;
-    std::vector<LCSVCell> m_rowCells;
+    std::vector<RowCell> m_rowCells;
+    bool m_keepColumns = false;
+    std::vector<LCSVCell> m_rowColumns; // the current row's cells, with SetKeepColumns
     std::vector<LCSVCell> m_columnsFound;
     std::u16string m_pending;
     std::u16string m_decoded; // a cell's text with its escapes resolved
@@ -126,6 +140,10 @@ private:
     // The slot of the first column of that name, or the empty slot where it would go.
     std::uint32_t& ColumnSlot(std::u16string_view name);
     std::vector<std::uint32_t> m_nextSameName;
+    std::vector<bool> m_firstOfName; // by column: the first column of its name
+    std::uint32_t m_nextColumn = 0;  // the column after the last one a value matched
+    // The first column of that name, or kNoIndex.
+    std::uint32_t FirstColumnOf(std::u16string_view name);
     struct Match {
         std::uint32_t cell;
         std::uint32_t next;
@@ -138,9 +156,15 @@ private:
     bool m_collectNames = false;
     std::vector<std::u16string> m_names;
     std::vector<std::uint32_t> m_namesSeen; // numbers of m_names by hash
-    void AddName(std::u16string&& name);
+    void AddName(std::u16string_view name);
+    void AddRowName(std::u16string_view name);
+    // Room for this many more names without growing the table or the list name by name.
+    void ReserveNames(std::size_t more);
     std::uint32_t* NameSlot(std::u16string_view name);
-    std::vector<std::u16string> m_rowNames; // of the current row, while only names are gathered
+    // The names of the current row while only names are gathered: their text one after the
+    // other, and where each ends (a string each would cost more than the names themselves).
+    std::u16string m_rowNameText;
+    std::vector<std::uint32_t> m_rowNameEnds;
 };
 
 // The columns a conversion with these options offers (the dialog's list, and the driver's

@@ -14,12 +14,9 @@
 #include <wx/textctrl.h>
 
 #include "app/core/EngineCommands.h"
-#include "app/core/LBackgroundJobs.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppGlue.h"
-#include "app/ui/LNotificationHub.h"
-#include "app/ui/WxUiHooks.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LTransformWithXSLDlg.h"
 #include "editor/ui/QuorvinSchemaDialogs.h"
@@ -34,6 +31,7 @@
 #include "explorer/ui/LQuorvinFileExplorerList.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
+#include "tests/app/ui/AppWindowFixture.h"
 #include "tests/app/ui/ExplorerSelection.h"
 #include "tests/support/JavaTestEnv.h"
 #include "tests/support/TestSupport.h"
@@ -56,8 +54,11 @@ wxString Wx(const std::u16string& text) {
     return wxString::FromUTF8(qv::Utf16ToUtf8(text));
 }
 
-class EngineWindow : public GuiTest {
+class EngineWindow : public AppWindowTest {
 protected:
+    EngineWindow()
+        : AppWindowTest({.backgroundJobs = true,
+                         .xslEngine = [this]() -> std::shared_ptr<LXSLEngine> { return m_saxon; }}) {}
     void SetUp() override {
         std::string why;
         if (qv::test::EnsureJava(why) != qv::test::JavaState::Running)
@@ -71,49 +72,12 @@ protected:
         m_settings.m_ExplorerLastFolder = U16Path(m_dir / "shown");
         m_settings.m_CheckXMLWellFormedOnOpen = false;
         m_settings.SetDefaultToolPaths(U16Path(qv::test::BuildDir() / "share/quorvin"), u"");
-        m_frame = new CMainFrame(nullptr);
-        m_frame->SetSize(30, 30, 1200, 760);
-        m_glue.GetReports().CreateWindows(*m_frame);
-        m_glue.Attach(m_frame);
-        m_frame->Show();
-        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
-    }
-    void TearDown() override {
-        if (m_frame)
-            m_glue.Attach(nullptr);
-        GuiTest::TearDown();
-        qv::SetUiHooks(m_previousHooks);
+        ASSERT_TRUE(ShowMainWindow({.position = {30, 30}, .size = {1200, 760}, .reportWindows = true}));
     }
     LQuorvinFileExplorerList* List() { return m_glue.GetFileExplorer().GetList(); }
     void Select(std::initializer_list<const char*> names) { SelectExactly(*List(), names); }
 
-    qv::test::TempDir m_dir;
-    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
-    LAppSettingsData m_settings;
-    LFileExtensionList m_extensions;
-    LColorTable m_colors;
-    LEditorFont m_font;
-    LNotificationHub m_hub;
-    LBackgroundJobs m_jobs;
     std::shared_ptr<LTransformXSL_Saxon> m_saxon;
-    LAppGlue m_glue{LAppGlueContext{m_settings,
-                                    m_extensions,
-                                    m_colors,
-                                    m_font,
-                                    nullptr,
-                                    m_store,
-                                    nullptr,
-                                    nullptr,
-                                    &m_hub,
-                                    &m_jobs,
-                                    nullptr,
-                                    nullptr,
-                                    {},
-                                    {},
-                                    [this]() -> std::shared_ptr<LXSLEngine> { return m_saxon; }}};
-    WxUiHooks m_hooks{[this] { return m_frame; }};
-    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
-    CMainFrame* m_frame = nullptr;
 };
 
 } // namespace

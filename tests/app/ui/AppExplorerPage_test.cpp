@@ -19,7 +19,6 @@
 #include "app/core/EngineCommands.h"
 #include "app/core/ExplorerCommandIds.h"
 #include "app/core/ExplorerFileCommands.h"
-#include "app/core/LBackgroundJobs.h"
 #include "app/core/SchemaTools.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
@@ -27,7 +26,6 @@
 #include "app/ui/LAppFileExplorer.h"
 #include "app/ui/LAppGlue.h"
 #include "app/ui/LAppReports.h"
-#include "app/ui/LNotificationHub.h"
 #include "app/ui/SmallDialogs.h"
 #include "app/ui/WxUiHooks.h"
 #include "editor/ui/LQuorvinDocument.h"
@@ -45,6 +43,7 @@
 #include "explorer/ui/LQuorvinFileExplorerParentWnd.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
+#include "tests/app/ui/AppWindowFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
 #include "tests/support/gui/GuiTest.h"
@@ -55,8 +54,9 @@ using namespace qv::test::gui;
 using cmd::kFirstToolButton;
 using cmd::kLastToolButton;
 
-class AppExplorerPage : public GuiTest {
+class AppExplorerPage : public AppWindowTest {
 protected:
+    AppExplorerPage() : AppWindowTest({.backgroundJobs = true, .tools = true}) {}
     void SetUp() override {
         std::filesystem::create_directory(m_dir / "shown");
         qv::test::WriteFileBytes(m_dir / "shown" / "a.xml", "<a/>\n");
@@ -73,21 +73,11 @@ protected:
         tool.m_Arguments = u"tool saw $(AllSelectedPaths)";
         tool.m_ShowOutput = true;
         m_tools.m_list.push_back(tool);
-        m_frame = new CMainFrame(nullptr);
-        m_frame->SetSize(30, 30, 1200, 700);
-        m_glue.GetReports().CreateWindows(*m_frame);
-        m_glue.Attach(m_frame);
-        m_frame->Show();
-        m_frame->SelectPage(LMainTabPage::FileExplorer);
-        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
-        ASSERT_TRUE(RunUntil([&] {
-            auto& e = m_glue.GetFileExplorer();
-            return !e.IsListing() && e.GetStorage() && !e.IsReading();
-        }));
-    }
-    void TearDown() override {
-        m_glue.Attach(nullptr);
-        GuiTest::TearDown();
+        ASSERT_TRUE(ShowMainWindow({.position = {30, 30},
+                                    .size = {1200, 700},
+                                    .reportWindows = true,
+                                    .page = LMainTabPage::FileExplorer}));
+        ASSERT_TRUE(WaitForExplorer());
     }
     LQuorvinFileExplorerList* List() { return m_glue.GetFileExplorer().GetList(); }
     long RowOf(const std::string& name) {
@@ -117,21 +107,6 @@ protected:
         const WSFileRecord* record = List()->GetRowRecord(RowOf(name));
         return record ? record->GetValidateResults() : nullptr;
     }
-
-    qv::test::TempDir m_dir;
-    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
-    LAppSettingsData m_settings;
-    LFileExtensionList m_extensions;
-    LColorTable m_colors;
-    LEditorFont m_font;
-    LNotificationHub m_hub;
-    LBackgroundJobs m_jobs;
-    CToolsCollection m_tools;
-    LAppGlue m_glue{LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store, nullptr,
-                                    nullptr, &m_hub, &m_jobs, nullptr, &m_tools}};
-    WxUiHooks m_hooks{[this] { return m_frame; }};
-    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
-    CMainFrame* m_frame = nullptr;
 };
 
 TEST_F(AppExplorerPage, WellFormedCheckOfSeveralFilesEndsInTheReport) {

@@ -16,7 +16,6 @@
 #include "app/core/ExplorerCommandIds.h"
 #include "app/core/ExplorerFileCommands.h"
 #include "app/core/HelpAndExamples.h"
-#include "app/core/LBackgroundJobs.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/DesktopOpen.h"
@@ -24,8 +23,6 @@
 #include "app/ui/LAppFileExplorer.h"
 #include "app/ui/LAppGlue.h"
 #include "app/ui/LAppHelpLinks.h"
-#include "app/ui/LNotificationHub.h"
-#include "app/ui/WxUiHooks.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "engine/settings/LAppSettingsData.h"
@@ -38,6 +35,7 @@
 #include "platform/FileUrl.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
+#include "tests/app/ui/AppWindowFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
 #include "tests/support/gui/GuiTest.h"
@@ -48,36 +46,25 @@ using namespace qv::test::gui;
 using qv::test::U16Path;
 namespace fs = std::filesystem;
 
-class AppFileCommands : public GuiTest {
+class AppFileCommands : public AppWindowTest {
 protected:
+    AppFileCommands() : AppWindowTest({.backgroundJobs = true, .tools = true}) {}
     void SetUp() override {
         fs::create_directories(Shown() / "sub");
         qv::test::WriteFileBytes(Shown() / "a.xml", "<a/>\n");
         qv::test::WriteFileBytes(Shown() / "b.xml", "<b/>\n");
         qv::test::WriteFileBytes(Shown() / "sub" / "inner.json", "{\"inner\": true}\n");
         m_settings.m_ExplorerLastFolder = U16Path(Shown());
-        m_frame = new CMainFrame(nullptr);
-        m_frame->SetSize(30, 30, 1200, 700);
-        m_glue.GetReports().CreateWindows(*m_frame);
-        m_glue.Attach(m_frame);
-        m_frame->Show();
-        m_frame->SelectPage(LMainTabPage::FileExplorer);
-        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+        ASSERT_TRUE(ShowMainWindow({.position = {30, 30},
+                                    .size = {1200, 700},
+                                    .reportWindows = true,
+                                    .page = LMainTabPage::FileExplorer}));
         ASSERT_TRUE(Settled());
-    }
-    void TearDown() override {
-        m_glue.Attach(nullptr);
-        GuiTest::TearDown();
     }
 
     fs::path Shown() const { return m_dir / "shown"; }
     LQuorvinFileExplorerList* List() { return m_glue.GetFileExplorer().GetList(); }
-    bool Settled() {
-        return RunUntil([&] {
-            auto& e = m_glue.GetFileExplorer();
-            return !e.IsListing() && e.GetStorage() && !e.IsReading();
-        });
-    }
+    bool Settled() { return WaitForExplorer(); }
     long RowOf(const std::string& name) {
         for (long row = 0; row < List()->GetItemCount(); ++row)
             if (List()->GetItemText(row).utf8_str() == name)
@@ -111,21 +98,6 @@ protected:
     }
     bool Enabled(int id) { return CommandEnabled(*m_frame, ToWxId(id)); }
     fs::path Trash() const { return fs::path(std::getenv("XDG_DATA_HOME")) / "Trash" / "files"; }
-
-    qv::test::TempDir m_dir;
-    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
-    LAppSettingsData m_settings;
-    LFileExtensionList m_extensions;
-    LColorTable m_colors;
-    LEditorFont m_font;
-    LNotificationHub m_hub;
-    LBackgroundJobs m_jobs;
-    CToolsCollection m_tools;
-    LAppGlue m_glue{LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store, nullptr,
-                                    nullptr, &m_hub, &m_jobs, nullptr, &m_tools}};
-    WxUiHooks m_hooks{[this] { return m_frame; }};
-    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
-    CMainFrame* m_frame = nullptr;
 };
 
 TEST_F(AppFileCommands, CopyNewFolderAndCopyPathFromTheMenusAndTheListFollows) {

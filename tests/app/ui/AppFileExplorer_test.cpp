@@ -11,11 +11,8 @@
 #include <wx/button.h>
 #include <wx/statusbr.h>
 
-#include "app/core/LBackgroundJobs.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/LAppGlue.h"
-#include "app/ui/LNotificationHub.h"
-#include "app/ui/WxUiHooks.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
@@ -27,6 +24,7 @@
 #include "explorer/ui/LQuorvinFileExplorerParentWnd.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
+#include "tests/app/ui/AppWindowFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
 #include "tests/support/gui/GuiTest.h"
@@ -35,8 +33,9 @@ namespace {
 
 using namespace qv::test::gui;
 
-class AppFileExplorer : public GuiTest {
+class AppFileExplorer : public AppWindowTest {
 protected:
+    AppFileExplorer() : AppWindowTest({.backgroundJobs = true}) {}
     void SetUp() override {
         std::filesystem::create_directory(m_dir / "shown");
         qv::test::WriteFileBytes(m_dir / "shown" / "order.xml",
@@ -46,16 +45,12 @@ protected:
                                  "xsi:schemaLocation=\"urn:orders order.xsd\"/>");
         qv::test::WriteFileBytes(m_dir / "shown" / "notes.txt", "text");
         m_settings.m_ExplorerLastFolder = Folder();
-        m_frame = new CMainFrame(nullptr);
-        m_frame->SetSize(30, 30, 1200, 700);
-        m_glue.Attach(m_frame);
-        m_frame->Show();
-        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+        ASSERT_TRUE(ShowMainWindow({.position = {30, 30}, .size = {1200, 700}}));
     }
     void TearDown() override {
-        m_glue.Attach(nullptr);
+        DetachWindow();
         EXPECT_EQ(m_jobs.GetCount(), 0u) << "the jobs were stopped with the window";
-        GuiTest::TearDown();
+        AppWindowTest::TearDown();
     }
 
     std::u16string Folder() const { return qv::test::U16Path(m_dir / "shown"); }
@@ -72,20 +67,6 @@ protected:
         return row < 0 ? "<no row>" : std::string(List()->GetItemText(row, column).utf8_str());
     }
     bool Listed() { return !Explorer().IsListing() && Explorer().GetStorage(); }
-
-    qv::test::TempDir m_dir;
-    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
-    LAppSettingsData m_settings;
-    LFileExtensionList m_extensions;
-    LColorTable m_colors;
-    LEditorFont m_font;
-    LNotificationHub m_hub;
-    LBackgroundJobs m_jobs;
-    LAppGlue m_glue{LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store, nullptr,
-                                    nullptr, &m_hub, &m_jobs}};
-    WxUiHooks m_hooks{[this] { return m_frame; }};
-    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
-    CMainFrame* m_frame = nullptr;
 };
 
 TEST_F(AppFileExplorer, TheLastFolderIsListedAndEachXMLFileGetsItsFacts) {

@@ -13,12 +13,10 @@
 #include <wx/textctrl.h>
 
 #include "app/core/ConversionCommands.h"
-#include "app/core/LBackgroundJobs.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/ConversionDialogs.h"
 #include "app/ui/LAppGlue.h"
-#include "app/ui/LNotificationHub.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "engine/results/LValidateResult.h"
@@ -34,6 +32,7 @@
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
 #include "tests/app/ConversionFixtures.h"
+#include "tests/app/ui/AppWindowFixture.h"
 #include "tests/app/ui/ExplorerSelection.h"
 #include "tests/support/FakeUiHooks.h"
 #include "tests/support/JavaTestEnv.h"
@@ -80,8 +79,12 @@ std::string Minified(const std::string& json) {
     return U8(text);
 }
 
-class ConversionsXSL : public GuiTest {
+class ConversionsXSL : public AppWindowTest {
 protected:
+    ConversionsXSL()
+        : AppWindowTest({.backgroundJobs = true,
+                         .xslEngine = [this]() -> std::shared_ptr<LXSLEngine> { return m_saxon; },
+                         .windowHooks = false}) {}
     void SetUp() override {
         std::string why;
         if (qv::test::EnsureJava(why) != qv::test::JavaState::Running)
@@ -97,13 +100,7 @@ protected:
         qv::test::WriteFileBytes(m_dir / "files" / "page.xsl", kJSONPage);
         qv::test::WriteFileBytes(m_dir / "files" / "data.json", kData);
         m_settings.m_ExplorerLastFolder = qv::test::U16Path(m_dir / "files");
-        m_frame = new CMainFrame(nullptr);
-        m_frame->SetSize(30, 30, 1100, 760);
-        m_glue.GetReports().CreateWindows(*m_frame);
-        m_glue.Attach(m_frame);
-        m_editor = m_glue.GetDocuments().GetEditor();
-        m_frame->Show();
-        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+        ASSERT_TRUE(ShowMainWindow({.position = {30, 30}, .size = {1100, 760}, .reportWindows = true}));
         m_glue.GetConversions().SetReportHook(
             [this](const std::u16string& caption, const std::vector<const LValidateResults*>& results) {
                 m_reportCaption = caption;
@@ -111,11 +108,6 @@ protected:
                 for (const LValidateResults* entry : results)
                     m_reported.push_back(entry->Clone(-1));
             });
-    }
-    void TearDown() override {
-        if (m_frame)
-            m_glue.Attach(nullptr);
-        GuiTest::TearDown();
     }
     void Command(int id) {
         SendMenuCommand(*m_frame, ToWxId(id));
@@ -148,40 +140,12 @@ protected:
     }
     LQuorvinFileExplorerList* List() { return m_glue.GetFileExplorer().GetList(); }
     void SelectFiles(std::initializer_list<const char*> names) {
-        ASSERT_TRUE(RunUntil([&] {
-            auto& e = m_glue.GetFileExplorer();
-            return !e.IsListing() && e.GetStorage() && !e.IsReading();
-        }));
+        ASSERT_TRUE(WaitForExplorer());
         SelectExactly(*List(), names);
     }
 
-    qv::test::TempDir m_dir;
-    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
-    LAppSettingsData m_settings;
-    LFileExtensionList m_extensions;
-    LColorTable m_colors;
-    LEditorFont m_font;
-    LNotificationHub m_hub;
-    LBackgroundJobs m_jobs;
     std::shared_ptr<LTransformXSL_Saxon> m_saxon;
-    LAppGlue m_glue{LAppGlueContext{m_settings,
-                                    m_extensions,
-                                    m_colors,
-                                    m_font,
-                                    nullptr,
-                                    m_store,
-                                    nullptr,
-                                    nullptr,
-                                    &m_hub,
-                                    &m_jobs,
-                                    nullptr,
-                                    nullptr,
-                                    {},
-                                    {},
-                                    [this]() -> std::shared_ptr<LXSLEngine> { return m_saxon; }}};
     qv::test::FakeUiHooks m_hooks;
-    CMainFrame* m_frame = nullptr;
-    LQuorvinEditorParentWnd* m_editor = nullptr;
     std::u16string m_reportCaption;
     std::vector<std::unique_ptr<LValidateResults>> m_reported;
 };

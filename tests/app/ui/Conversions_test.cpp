@@ -16,12 +16,10 @@
 
 #include "app/core/ConversionCommands.h"
 #include "app/core/DocumentCommands.h"
-#include "app/core/LBackgroundJobs.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/ConversionDialogs.h"
 #include "app/ui/LAppGlue.h"
-#include "app/ui/LNotificationHub.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinView.h"
@@ -35,6 +33,7 @@
 #include "explorer/ui/LQuorvinFileExplorerList.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
+#include "tests/app/ui/AppWindowFixture.h"
 #include "tests/app/ui/ExplorerSelection.h"
 #include "tests/support/FakeUiHooks.h"
 #include "tests/support/Programs.h"
@@ -50,8 +49,9 @@ namespace fs = std::filesystem;
 constexpr const char* kOrder =
     "<?xml version=\"1.0\"?>\n<order id=\"7\"><item qty=\"2\">pen</item><item qty=\"1\">ink</item></order>\n";
 
-class Conversions : public GuiTest {
+class Conversions : public AppWindowTest {
 protected:
+    Conversions() : AppWindowTest({.backgroundJobs = true, .windowHooks = false}) {}
     void SetUp() override {
         m_settings.m_CheckXMLWellFormedOnOpen = false;
         m_settings.m_CheckJSONWellFormedOnOpen = false;
@@ -69,13 +69,7 @@ protected:
         qv::test::WriteFileBytes(m_dir / "files" / "latin.txt", "{ \"a\" : \"caf\xE9\" }");
         qv::test::WriteFileBytes(m_dir / "files" / "latin.json", "{ \"a\" : \"caf\xE9\" }");
         m_settings.m_ExplorerLastFolder = qv::test::U16Path(m_dir / "files");
-        m_frame = new CMainFrame(nullptr);
-        m_frame->SetSize(30, 30, 1100, 760);
-        m_glue.GetReports().CreateWindows(*m_frame);
-        m_glue.Attach(m_frame);
-        m_editor = m_glue.GetDocuments().GetEditor();
-        m_frame->Show();
-        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+        ASSERT_TRUE(ShowMainWindow({.position = {30, 30}, .size = {1100, 760}, .reportWindows = true}));
         m_glue.GetConversions().SetReportHook(
             [this](const std::u16string& caption, const std::vector<const LValidateResults*>& results) {
                 m_reportCaption = caption;
@@ -83,10 +77,6 @@ protected:
                 for (const LValidateResults* entry : results)
                     m_reported.push_back(entry->Clone(-1));
             });
-    }
-    void TearDown() override {
-        m_glue.Attach(nullptr);
-        GuiTest::TearDown();
     }
     LQuorvinDocument* Open(const std::string& name, const std::string& bytes) {
         qv::test::WriteFileBytes(m_dir / name, bytes);
@@ -135,26 +125,11 @@ protected:
     }
     LQuorvinFileExplorerList* List() { return m_glue.GetFileExplorer().GetList(); }
     void SelectFiles(std::initializer_list<const char*> names) {
-        ASSERT_TRUE(RunUntil([&] {
-            auto& e = m_glue.GetFileExplorer();
-            return !e.IsListing() && e.GetStorage() && !e.IsReading();
-        }));
+        ASSERT_TRUE(WaitForExplorer());
         SelectExactly(*List(), names);
     }
 
-    qv::test::TempDir m_dir;
-    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
-    LAppSettingsData m_settings;
-    LFileExtensionList m_extensions;
-    LColorTable m_colors;
-    LEditorFont m_font;
-    LNotificationHub m_hub;
-    LBackgroundJobs m_jobs;
-    LAppGlue m_glue{LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store, nullptr,
-                                    nullptr, &m_hub, &m_jobs}};
     qv::test::FakeUiHooks m_hooks;
-    CMainFrame* m_frame = nullptr;
-    LQuorvinEditorParentWnd* m_editor = nullptr;
     std::u16string m_reportCaption;
     std::vector<std::unique_ptr<LValidateResults>> m_reported;
 };

@@ -30,7 +30,6 @@
 #include "app/ui/LModalDialogTracker.h"
 #include "app/ui/LTabTipsHider.h"
 #include "app/ui/WxText.h"
-#include "app/ui/WxUiHooks.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinView.h"
@@ -40,6 +39,7 @@
 #include "engine/settings/LFileExtensionList.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
+#include "tests/app/ui/AppWindowFixture.h"
 #include "tests/support/FakeUiHooks.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
@@ -88,21 +88,12 @@ struct RecordingPage : LPageCommands {
     void OpenCurrentPath() override { calls.push_back("open path"); }
 };
 
-class DocumentCommands : public GuiTest {
+class DocumentCommands : public AppWindowTest {
 protected:
     void SetUp() override {
         m_settings.m_CheckXMLWellFormedOnOpen = false;
         m_settings.m_CheckJSONWellFormedOnOpen = false;
-        m_frame = new CMainFrame(nullptr);
-        m_glue.Attach(m_frame);
-        m_editor = m_commands.GetEditor();
-        m_frame->Show();
-        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
-    }
-    void TearDown() override {
-        m_glue.Attach(nullptr);
-        GuiTest::TearDown();
-        qv::SetUiHooks(m_previousHooks);
+        ASSERT_TRUE(ShowMainWindow());
     }
 
     // The command as the menu gives it.
@@ -132,18 +123,7 @@ protected:
         return qv::test::U16Path(m_dir / name);
     }
 
-    qv::test::TempDir m_dir;
-    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
-    LAppSettingsData m_settings;
-    LFileExtensionList m_extensions;
-    LColorTable m_colors;
-    LEditorFont m_font;
-    LAppGlue m_glue{LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store}};
     LAppDocumentCommands& m_commands = m_glue.GetDocuments();
-    WxUiHooks m_hooks{[this] { return m_frame; }};
-    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
-    CMainFrame* m_frame = nullptr;
-    LQuorvinEditorParentWnd* m_editor = nullptr;
 };
 
 TEST_F(DocumentCommands, NewDocumentsFromTheTemplates) {

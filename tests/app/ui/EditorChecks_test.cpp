@@ -23,7 +23,6 @@
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppGlue.h"
 #include "app/ui/LModalDialogTracker.h"
-#include "app/ui/WxUiHooks.h"
 #include "editor/core/LReportRows.h"
 #include "editor/core/LXMLCaretContext.h"
 #include "editor/ui/LQuorvinDocument.h"
@@ -32,7 +31,6 @@
 #include "editor/ui/LQuorvinResultsPane.h"
 #include "editor/ui/LQuorvinView.h"
 #include "editor/ui/LReportCtrl.h"
-#include "engine/catalog/LXMLCatalog.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LColorTable.h"
@@ -41,6 +39,7 @@
 #include "engine/validation/LXercesValidator.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
+#include "tests/app/ui/AppWindowFixture.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
@@ -99,8 +98,9 @@ PeerVerdict Xmllint(const fs::path& file, bool validate) {
     return verdict;
 }
 
-class EditorChecks : public GuiTest {
+class EditorChecks : public AppWindowTest {
 protected:
+    EditorChecks() : AppWindowTest({.catalog = true, .entryHelperValidator = &m_entryHelpers}) {}
     void SetUp() override {
         m_settings.m_CheckXMLWellFormedOnOpen = false;
         m_settings.m_CheckJSONWellFormedOnOpen = false;
@@ -108,19 +108,8 @@ protected:
         ASSERT_TRUE(m_entryHelpers.Init(&m_catalog, nullptr, true));
         m_entryHelpers.SetSAXMode(true);
         m_entryHelpers.SetUseCachedGrammars(true);
-        m_frame = new CMainFrame(nullptr);
-        m_frame->SetSize(1100, 800);
-        m_reports.CreateWindows(*m_frame);
-        m_glue.Attach(m_frame);
-        m_editor = m_commands.GetEditor();
-        m_frame->Show();
-        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+        ASSERT_TRUE(ShowMainWindow({.size = {1100, 800}, .reportWindows = true}));
         Write("book.xsd", kSchema);
-    }
-    void TearDown() override {
-        m_glue.Attach(nullptr);
-        GuiTest::TearDown();
-        qv::SetUiHooks(m_previousHooks);
     }
 
     void Command(int id) {
@@ -199,22 +188,9 @@ protected:
         ASSERT_EQ(CaretPlace(document), std::make_pair(1, 1));
     }
 
-    qv::test::TempDir m_dir;
-    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
-    LAppSettingsData m_settings;
-    LFileExtensionList m_extensions;
-    LColorTable m_colors;
-    LEditorFont m_font;
-    LXMLCatalog m_catalog;
     LXercesValidator m_entryHelpers;
-    LAppGlue m_glue{LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store, &m_catalog,
-                                    &m_entryHelpers}};
     LAppReports& m_reports = m_glue.GetReports();
     LAppDocumentCommands& m_commands = m_glue.GetDocuments();
-    WxUiHooks m_hooks{[this] { return m_frame; }};
-    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
-    CMainFrame* m_frame = nullptr;
-    LQuorvinEditorParentWnd* m_editor = nullptr;
 };
 
 // F8 on documents xmllint also judges: the same verdict and lines; each message row leads to

@@ -13,17 +13,13 @@
 #include <vector>
 
 #include "app/core/DocumentCommands.h"
-#include "app/core/LBackgroundJobs.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppGlue.h"
-#include "app/ui/LNotificationHub.h"
-#include "app/ui/WxUiHooks.h"
 #include "editor/core/LXMLCaretContext.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinView.h"
-#include "engine/catalog/LXMLCatalog.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LColorTable.h"
 #include "engine/settings/LEditorFont.h"
@@ -31,6 +27,7 @@
 #include "engine/validation/LXercesValidator.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
+#include "tests/app/ui/AppWindowFixture.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
@@ -56,8 +53,9 @@ std::string Book(const std::string& location) {
            location + "\">\n  \n</book>\n";
 }
 
-class EntryHelperLoad : public GuiTest {
+class EntryHelperLoad : public AppWindowTest {
 protected:
+    EntryHelperLoad() : AppWindowTest({.catalog = true, .backgroundJobs = true}) {}
     void SetUp() override {
         m_settings.m_CheckXMLWellFormedOnOpen = false;
         m_settings.m_CheckJSONWellFormedOnOpen = false;
@@ -65,20 +63,12 @@ protected:
         const std::size_t at = line.find("\"http\": ");
         ASSERT_NE(at, std::string::npos) << "the peer did not start";
         m_url = "http://127.0.0.1:" + std::to_string(std::atoi(line.c_str() + at + 8)) + "/";
-        m_frame = new CMainFrame(nullptr);
-        m_frame->SetSize(900, 600);
-        m_glue.GetReports().CreateWindows(*m_frame);
-        m_glue.Attach(m_frame);
-        m_editor = m_commands.GetEditor();
-        m_frame->Show();
-        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+        ASSERT_TRUE(ShowMainWindow({.size = {900, 600}, .reportWindows = true}));
     }
     void TearDown() override {
         Release();
         m_jobs.StopAll();
-        m_glue.Attach(nullptr);
-        GuiTest::TearDown();
-        qv::SetUiHooks(m_previousHooks);
+        AppWindowTest::TearDown();
     }
 
     fs::path Write(const std::string& name, const std::string& bytes) {
@@ -120,28 +110,13 @@ protected:
         Pump(50ms);
     }
 
-    qv::test::TempDir m_dir;
     fs::path m_served = [this] {
         fs::create_directories(m_dir / "served");
         return m_dir / "served";
     }();
     qv::test::RunningProgram m_peer{{QV_PYTHON3, QV_HELD_PEER, m_served.string()}};
     std::string m_url;
-    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
-    LAppSettingsData m_settings;
-    LFileExtensionList m_extensions;
-    LColorTable m_colors;
-    LEditorFont m_font;
-    LXMLCatalog m_catalog;
-    LNotificationHub m_hub;
-    LBackgroundJobs m_jobs;
-    LAppGlue m_glue{LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store, &m_catalog,
-                                    nullptr, &m_hub, &m_jobs}};
     LAppDocumentCommands& m_commands = m_glue.GetDocuments();
-    WxUiHooks m_hooks{[this] { return m_frame; }};
-    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
-    CMainFrame* m_frame = nullptr;
-    LQuorvinEditorParentWnd* m_editor = nullptr;
 };
 
 TEST_F(EntryHelperLoad, TheWindowAnswersWhileTheSchemaComesThenItsNamesAreOffered) {

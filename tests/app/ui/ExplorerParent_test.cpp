@@ -15,12 +15,8 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include "app/core/LBackgroundJobs.h"
-#include "app/core/LQuorvinDB.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/LAppGlue.h"
-#include "app/ui/LNotificationHub.h"
-#include "app/ui/WxUiHooks.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LColorTable.h"
 #include "engine/settings/LEditorFont.h"
@@ -31,6 +27,7 @@
 #include "grid/ui/LSuggestionsBox.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
+#include "tests/app/ui/AppWindowFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/gui/GuiTest.h"
 
@@ -38,8 +35,9 @@ namespace {
 
 using namespace qv::test::gui;
 
-class ExplorerParent : public GuiTest {
+class ExplorerParent : public AppWindowTest {
 protected:
+    ExplorerParent() : AppWindowTest({.database = true, .backgroundJobs = true, .tools = true}) {}
     void SetUp() override {
         for (const char* name : {"alpha", "beta", "gamma", "delta", "alpha/inner"})
             std::filesystem::create_directories(m_dir / "root" / name);
@@ -47,31 +45,18 @@ protected:
         qv::test::WriteFileBytes(m_dir / "root" / "alpha" / "b.json", "{}\n");
         qv::test::WriteFileBytes(m_dir / "root" / "alpha" / "c.xml", "<c/>\n");
         qv::test::WriteFileBytes(m_dir / "root" / "alpha" / "inner" / "d.xml", "<d/>\n");
-        ASSERT_TRUE(m_db.OpenDatabase(qv::test::U16Path(m_dir.path()) + u"/"));
-        m_db.AddFolderPath(Folder("gamma"));
-        m_db.AddFolderPath(Folder("delta"));
+        ASSERT_TRUE(m_database.OpenDatabase(qv::test::U16Path(m_dir.path()) + u"/"));
+        m_database.AddFolderPath(Folder("gamma"));
+        m_database.AddFolderPath(Folder("delta"));
         m_settings.m_ExplorerLastFolder = Folder("alpha");
-        m_frame = new CMainFrame(nullptr);
-        m_frame->SetSize(30, 30, 1200, 600);
-        m_glue.Attach(m_frame);
-        m_frame->Show();
-        m_frame->SelectPage(LMainTabPage::FileExplorer);
-        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+        ASSERT_TRUE(
+            ShowMainWindow({.position = {30, 30}, .size = {1200, 600}, .page = LMainTabPage::FileExplorer}));
         ASSERT_TRUE(WaitForListing());
-    }
-    void TearDown() override {
-        m_glue.Attach(nullptr);
-        GuiTest::TearDown();
     }
     std::u16string Folder(const std::string& name) { return qv::test::U16Path(m_dir / "root" / name); }
     LQuorvinFileExplorerParentWnd& Wnd() { return *m_glue.GetFileExplorer().GetParentWnd(); }
     LQuorvinFileExplorerList& List() { return *Wnd().GetList(); }
-    bool WaitForListing() {
-        return RunUntil([&] {
-            auto& e = m_glue.GetFileExplorer();
-            return !e.IsListing() && e.GetStorage() && !e.IsReading();
-        });
-    }
+    bool WaitForListing() { return WaitForExplorer(); }
     std::u16string PathBox() {
         return qv::Utf8ToUtf16(std::string(Wnd().GetPathBox()->GetValue().utf8_str()));
     }
@@ -97,22 +82,6 @@ protected:
         Wnd().GetPathBox()->GetEventHandler()->ProcessEvent(enter);
         ASSERT_TRUE(WaitForListing());
     }
-
-    qv::test::TempDir m_dir;
-    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
-    LAppSettingsData m_settings;
-    LFileExtensionList m_extensions;
-    LColorTable m_colors;
-    LEditorFont m_font;
-    LQuorvinDB m_db;
-    LNotificationHub m_hub;
-    LBackgroundJobs m_jobs;
-    CToolsCollection m_tools;
-    LAppGlue m_glue{LAppGlueContext{m_settings, m_extensions, m_colors, m_font, &m_db, m_store, nullptr,
-                                    nullptr, &m_hub, &m_jobs, nullptr, &m_tools}};
-    WxUiHooks m_hooks{[this] { return m_frame; }};
-    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
-    CMainFrame* m_frame = nullptr;
 };
 
 constexpr int kBack = 293;
@@ -164,7 +133,7 @@ TEST_F(ExplorerParent, BackForwardAndUpFollowTheHistory) {
     EXPECT_TRUE(Enabled(kBack));
     // Each visit counted in the folder database.
     std::int32_t count = 0;
-    ASSERT_TRUE(m_db.FindFolderPath(Folder("gamma"), count));
+    ASSERT_TRUE(m_database.FindFolderPath(Folder("gamma"), count));
     EXPECT_EQ(count, 1 + 2);
     Pump(100ms);
     SaveScreenshot("root");

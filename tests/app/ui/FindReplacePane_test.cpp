@@ -12,7 +12,6 @@
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppGlue.h"
-#include "app/ui/WxUiHooks.h"
 #include "editor/core/LFindReplace.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
@@ -24,6 +23,7 @@
 #include "grid/ui/LSuggestionsBox.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
+#include "tests/app/ui/AppWindowFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/gui/GuiTest.h"
 
@@ -31,23 +31,14 @@ namespace {
 
 using namespace qv::test::gui;
 
-class FindReplacePane : public GuiTest {
+class FindReplacePane : public AppWindowTest {
 protected:
     void SetUp() override {
         m_settings.m_CheckXMLWellFormedOnOpen = false;
-        m_frame = new CMainFrame(nullptr);
-        m_frame->SetSize(1100, 800);
-        m_glue.Attach(m_frame);
-        m_frame->Show();
-        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+        ASSERT_TRUE(ShowMainWindow({.size = {1100, 800}}));
         m_pane = m_glue.GetFindReplace().GetPane();
         ASSERT_NE(m_pane, nullptr);
         ASSERT_EQ(m_frame->GetPaneWindow(LPane::FindReplace), m_pane);
-    }
-    void TearDown() override {
-        m_glue.Attach(nullptr);
-        GuiTest::TearDown();
-        qv::SetUiHooks(m_previousHooks);
     }
     LQuorvinDocument* Open(const char* text) {
         const std::u16string content = qv::Utf8ToUtf16(text);
@@ -79,16 +70,6 @@ protected:
         Pump(50ms);
     }
 
-    qv::test::TempDir m_dir;
-    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
-    LAppSettingsData m_settings;
-    LFileExtensionList m_extensions;
-    LColorTable m_colors;
-    LEditorFont m_font;
-    LAppGlue m_glue{LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store}};
-    WxUiHooks m_hooks{[this] { return m_frame; }};
-    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
-    CMainFrame* m_frame = nullptr;
     LQuorvinFindReplacePane* m_pane = nullptr;
 };
 

@@ -23,7 +23,6 @@
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppGlue.h"
 #include "app/ui/SharedFonts.h"
-#include "app/ui/WxUiHooks.h"
 #include "editor/core/XMLCommands.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
@@ -31,7 +30,6 @@
 #include "editor/ui/LQuorvinResultsPane.h"
 #include "editor/ui/LReportCtrl.h"
 #include "editor/ui/LReportCtrlValidatorWnd.h"
-#include "engine/catalog/LXMLCatalog.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LColorTable.h"
 #include "engine/settings/LEditorFont.h"
@@ -41,6 +39,7 @@
 #include "grid/ui/LSuggestionsBox.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
+#include "tests/app/ui/AppWindowFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
 #include "tests/support/gui/GuiTest.h"
@@ -50,25 +49,15 @@ namespace {
 using namespace qv::test::gui;
 namespace fs = std::filesystem;
 
-class GridDocuments : public GuiTest {
+class GridDocuments : public AppWindowTest {
 protected:
+    GridDocuments() : AppWindowTest({.catalog = true}) {}
     void SetUp() override {
         m_settings.m_CheckXMLWellFormedOnOpen = false;
         m_settings.m_CheckJSONWellFormedOnOpen = false;
         for (const auto& record : DefaultFileExtensions())
             m_extensions.Add(record);
-        m_frame = new CMainFrame(nullptr);
-        m_frame->SetSize(1100, 800);
-        m_glue.GetReports().CreateWindows(*m_frame);
-        m_glue.Attach(m_frame);
-        m_editor = m_glue.GetDocuments().GetEditor();
-        m_frame->Show();
-        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
-    }
-    void TearDown() override {
-        m_glue.Attach(nullptr);
-        GuiTest::TearDown();
-        qv::SetUiHooks(m_previousHooks);
+        ASSERT_TRUE(ShowMainWindow({.size = {1100, 800}, .reportWindows = true}));
     }
     LQuorvinDocument* Open(const std::string& name, const std::string& bytes) {
         qv::test::WriteFileBytes(m_dir / name, bytes);
@@ -139,20 +128,6 @@ protected:
 
     std::string StatusPath() { return m_frame->GetStatusBar()->GetStatusText(0).utf8_string(); }
     std::string CaretField() { return m_frame->GetStatusBar()->GetStatusText(2).utf8_string(); }
-
-    qv::test::TempDir m_dir;
-    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
-    LAppSettingsData m_settings;
-    LFileExtensionList m_extensions;
-    LColorTable m_colors;
-    LEditorFont m_font;
-    LXMLCatalog m_catalog;
-    LAppGlue m_glue{
-        LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store, &m_catalog}};
-    WxUiHooks m_hooks{[this] { return m_frame; }};
-    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
-    CMainFrame* m_frame = nullptr;
-    LQuorvinEditorParentWnd* m_editor = nullptr;
 };
 
 TEST_F(GridDocuments, TextGridTextKeepsTheSelectedMember) {

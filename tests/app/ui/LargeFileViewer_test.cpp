@@ -37,11 +37,9 @@
 #include "app/core/AppCommands.h"
 #include "app/core/DocumentCommands.h"
 #include "app/core/EditorViewCommands.h"
-#include "app/core/LBackgroundJobs.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppGlue.h"
-#include "app/ui/LNotificationHub.h"
 #include "app/ui/SmallDialogs.h"
 #include "editor/core/LFindReplace.h"
 #include "editor/ui/LQuorvinDocument.h"
@@ -50,7 +48,6 @@
 #include "editor/ui/LQuorvinResultsPane.h"
 #include "editor/ui/LReportCtrl.h"
 #include "editor/ui/LReportCtrlValidatorWnd.h"
-#include "engine/catalog/LXMLCatalog.h"
 #include "engine/results/LValidateResult.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
@@ -64,6 +61,7 @@
 #include "platform/RegistryStore.h"
 #include "platform/UiHooks.h"
 #include "platform/Utf.h"
+#include "tests/app/ui/AppWindowFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
 #include "tests/support/gui/GuiTest.h"
@@ -156,8 +154,9 @@ bool MatchesGenerated(const fs::path& path, std::uint64_t count, std::uint64_t r
     return pclose(cmp) == 0;
 }
 
-class LargeFileViewerPage : public GuiTest {
+class LargeFileViewerPage : public AppWindowTest {
 protected:
+    LargeFileViewerPage() : AppWindowTest({.catalog = true, .backgroundJobs = true, .windowHooks = false}) {}
     void SetUp() override {
         m_settings.m_CheckXMLWellFormedOnOpen = false;
         m_settings.m_CheckJSONWellFormedOnOpen = false;
@@ -165,18 +164,12 @@ protected:
         m_settings.m_LargeFileViewSize = 1; // a million bytes
         for (const auto& record : DefaultFileExtensions())
             m_extensions.Add(record);
-        m_frame = new CMainFrame(nullptr);
-        m_frame->SetSize(1100, 800);
-        m_glue.GetReports().CreateWindows(*m_frame);
-        m_glue.Attach(m_frame);
-        m_frame->Show();
-        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+        ASSERT_TRUE(ShowMainWindow({.size = {1100, 800}, .reportWindows = true}));
         m_viewer = m_glue.GetLargeFileViewer().GetWindow();
         ASSERT_NE(m_viewer, nullptr);
     }
     void TearDown() override {
-        m_glue.Attach(nullptr);
-        GuiTest::TearDown();
+        AppWindowTest::TearDown();
         qv::SetUiHooks(m_previousHooks);
     }
     void Command(int id) {
@@ -212,21 +205,8 @@ protected:
         Pump(20ms);
     }
 
-    qv::test::TempDir m_dir;
-    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
-    LAppSettingsData m_settings;
-    LFileExtensionList m_extensions;
-    LColorTable m_colors;
-    LEditorFont m_font;
-    LXMLCatalog m_catalog;
-    LNotificationHub m_hub;
-    LBackgroundJobs m_jobs;
-    LAppGlueContext m_context{m_settings, m_extensions, m_colors, m_font, nullptr,
-                              m_store,    &m_catalog,   nullptr,  &m_hub, &m_jobs};
-    LAppGlue m_glue{m_context};
     RecordingHooks m_hooks;
     qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
-    CMainFrame* m_frame = nullptr;
     LQuorvinLineBasedParentWnd* m_viewer = nullptr;
 };
 

@@ -34,7 +34,6 @@
 #include "app/ui/LQuorvinAppSettings.h"
 #include "app/ui/LToolbarCustomizeDlg.h"
 #include "app/ui/WxText.h"
-#include "app/ui/WxUiHooks.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinGridView.h"
@@ -44,6 +43,7 @@
 #include "grid/ui/LGridView.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
+#include "tests/app/ui/AppWindowFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
 #include "tests/support/gui/GuiTest.h"
@@ -103,27 +103,11 @@ private:
     LOptionsTargets m_targets;
 };
 
-class OptionsWindow : public GuiTest {
+class OptionsWindow : public AppWindowTest {
 protected:
-    OptionsWindow()
-        : m_glue(LAppGlueContext{m_settings,
-                                 m_extensions,
-                                 m_colors,
-                                 m_font,
-                                 nullptr,
-                                 m_store,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr,
-                                 &m_tools,
-                                 {},
-                                 {},
-                                 {},
-                                 &m_certificates,
-                                 nullptr,
-                                 &m_app}) {}
+    OptionsWindow() : AppWindowTest({.tools = true, .certificates = true, .options = true}) {
+        UseOptionsApplication(m_app);
+    }
     void SetUp() override {
         qv::RegistryStore::CurrentUser().DeleteKeyTree(u"Software");
         m_settings.SetRegistryKey(kSettingsRegistryKey);
@@ -137,18 +121,12 @@ protected:
             record.m_ShowOnToolbar = std::u16string_view(title) != u"Second";
             m_certificates.m_list.push_back(record);
         }
-        m_frame = new CMainFrame(nullptr);
-        m_frame->SetSize(1000, 720);
-        m_glue.GetReports().CreateWindows(*m_frame);
-        m_glue.Attach(m_frame);
-        m_frame->RebuildCertificateButtons(m_certificates);
-        m_frame->Show();
-        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+        ASSERT_TRUE(ShowMainWindow({.size = {1000, 720}, .reportWindows = true, .beforeShow = [this] {
+                                        m_frame->RebuildCertificateButtons(m_certificates);
+                                    }}));
     }
     void TearDown() override {
-        m_glue.Attach(nullptr);
-        GuiTest::TearDown();
-        qv::SetUiHooks(m_previousHooks);
+        AppWindowTest::TearDown();
         GetGridColors() = m_savedColors;
     }
     // Runs the sheet from the command; act drives it once it shows.
@@ -185,19 +163,7 @@ protected:
         return ids;
     }
 
-    qv::test::TempDir m_dir;
-    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
-    LAppSettingsData m_settings;
-    LFileExtensionList m_extensions;
-    LColorTable m_colors;
-    LEditorFont m_font;
-    CToolsCollection m_tools;
-    LCertificatesCollection m_certificates;
     FakeApplication m_app{{m_settings, m_colors, m_font, m_tools, m_certificates, m_extensions}};
-    LAppGlue m_glue;
-    WxUiHooks m_hooks{[this] { return m_frame; }};
-    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
-    CMainFrame* m_frame = nullptr;
     LGridColors m_savedColors;
 };
 

@@ -9,7 +9,6 @@
 
 #include "app/ui/CMainFrame.h"
 #include "app/ui/LAppGlue.h"
-#include "app/ui/WxUiHooks.h"
 #include "editor/core/DocumentPreview.h"
 #include "editor/ui/LPreviewWebModule.h"
 #include "editor/ui/LQuorvinDocument.h"
@@ -21,6 +20,7 @@
 #include "platform/FileUrl.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
+#include "tests/app/ui/AppWindowFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
 #include "tests/support/gui/GuiTest.h"
@@ -30,27 +30,17 @@ namespace {
 using namespace qv::test::gui;
 using qv::test::U16Path;
 
-class PreviewCharset : public GuiTest {
+class PreviewCharset : public AppWindowTest {
 protected:
     void SetUp() override {
         m_settings.m_CheckXMLWellFormedOnOpen = false;
         m_settings.m_GeneratePreviewOnOpen = false;
-        m_frame = new CMainFrame(nullptr);
-        m_frame->SetSize(20, 20, 1100, 700);
-        m_glue.Attach(m_frame);
-        m_frame->Show();
-        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+        ASSERT_TRUE(ShowMainWindow({.position = {20, 20}, .size = {1100, 700}}));
         m_frame->ShowPane(LPane::Preview, true);
         m_pane = m_glue.GetPreview().GetPane();
         ASSERT_NE(m_pane, nullptr);
         std::string why;
         ASSERT_NE(LoadPreviewWebModule(&why), nullptr) << PreviewWebModulePath() << ": " << why;
-    }
-    void TearDown() override {
-        if (m_frame)
-            m_glue.Attach(nullptr);
-        GuiTest::TearDown();
-        qv::SetUiHooks(m_previousHooks);
     }
     // The page's script answer once the web view has loaded the page titled title (the gate:
     // WebKit's own load, however long it takes).
@@ -76,16 +66,6 @@ protected:
         return shown;
     }
 
-    qv::test::TempDir m_dir;
-    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
-    LAppSettingsData m_settings;
-    LFileExtensionList m_extensions;
-    LColorTable m_colors;
-    LEditorFont m_font;
-    LAppGlue m_glue{LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store}};
-    WxUiHooks m_hooks{[this] { return m_frame; }};
-    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
-    CMainFrame* m_frame = nullptr;
     LQuorvinPreviewPane* m_pane = nullptr;
 };
 

@@ -21,13 +21,11 @@
 #include "app/ui/LAppGlue.h"
 #include "app/ui/LAppHelpAndExamples.h"
 #include "app/ui/LQuorvinAppSettings.h"
-#include "app/ui/WxUiHooks.h"
 #include "editor/core/DocumentPreview.h"
 #include "editor/ui/LPreviewWebModule.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinPreviewPane.h"
-#include "engine/dsig/LCertificatesCollection.h"
 #include "engine/java/LJavaRuntime.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LColorTable.h"
@@ -38,6 +36,7 @@
 #include "platform/FileUrl.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
+#include "tests/app/ui/AppWindowFixture.h"
 #include "tests/support/FifoGate.h"
 #include "tests/support/JavaTestEnv.h"
 #include "tests/support/TestSupport.h"
@@ -79,8 +78,18 @@ private:
     std::shared_ptr<LTransformXSL_Saxon>& m_engine;
 };
 
-class PreviewPane : public GuiTest {
+class PreviewPane : public AppWindowTest {
 protected:
+    PreviewPane()
+        : AppWindowTest({.xslEngine = [this]() -> std::shared_ptr<LXSLEngine> {
+                             ++m_engineAsks;
+                             return m_saxon;
+                         },
+                         .certificates = true,
+                         .options = true,
+                         .xslEngineReady = [this] { return m_engineReady; }}) {
+        UseOptionsApplication(m_app);
+    }
     void SetUp() override {
         std::string why;
         if (qv::test::EnsureJava(why) != qv::test::JavaState::Running)
@@ -88,11 +97,7 @@ protected:
         m_saxon = std::make_shared<LTransformXSL_Saxon>(&GetJavaRuntime());
         m_settings.m_CheckXMLWellFormedOnOpen = false;
         m_settings.m_CheckJSONWellFormedOnOpen = false;
-        m_frame = new CMainFrame(nullptr);
-        m_frame->SetSize(20, 20, 1200, 800);
-        m_glue.Attach(m_frame);
-        m_frame->Show();
-        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+        ASSERT_TRUE(ShowMainWindow({.position = {20, 20}, .size = {1200, 800}}));
         m_frame->ShowPane(LPane::Preview, true);
         m_pane = m_glue.GetPreview().GetPane();
         ASSERT_NE(m_pane, nullptr);
@@ -100,12 +105,6 @@ protected:
         // WebKit comes with the first HTML preview.
         ASSERT_EQ(m_pane->GetWebView(), nullptr);
         ASSERT_NE(LoadPreviewWebModule(&why), nullptr) << PreviewWebModulePath() << ": " << why;
-    }
-    void TearDown() override {
-        if (m_frame)
-            m_glue.Attach(nullptr);
-        GuiTest::TearDown();
-        qv::SetUiHooks(m_previousHooks);
     }
     fs::path Write(const std::string& name, const std::string& bytes) {
         qv::test::WriteFileBytes(m_dir / name, bytes);
@@ -159,45 +158,11 @@ protected:
     bool WebShown() { return m_pane->GetWebView() && m_pane->GetWebView()->IsShown(); }
     bool TextShown() { return m_pane->GetTextView()->IsShown(); }
 
-    qv::test::TempDir m_dir;
-    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
-    LAppSettingsData m_settings;
-    LFileExtensionList m_extensions;
-    LColorTable m_colors;
-    LEditorFont m_font;
     std::shared_ptr<LTransformXSL_Saxon> m_saxon;
-    CToolsCollection m_tools;
-    LCertificatesCollection m_certificates;
     // Whether asking for the engine would wait for the Java start, and how often it was asked.
     bool m_engineReady = true;
     int m_engineAsks = 0;
     EngineRemaker m_app{{m_settings, m_colors, m_font, m_tools, m_certificates, m_extensions}, m_saxon};
-    LAppGlue m_glue{LAppGlueContext{m_settings,
-                                    m_extensions,
-                                    m_colors,
-                                    m_font,
-                                    nullptr,
-                                    m_store,
-                                    nullptr,
-                                    nullptr,
-                                    nullptr,
-                                    nullptr,
-                                    nullptr,
-                                    nullptr,
-                                    {},
-                                    {},
-                                    [this]() -> std::shared_ptr<LXSLEngine> {
-                                        ++m_engineAsks;
-                                        return m_saxon;
-                                    },
-                                    &m_certificates,
-                                    nullptr,
-                                    &m_app,
-                                    nullptr,
-                                    [this] { return m_engineReady; }}};
-    WxUiHooks m_hooks{[this] { return m_frame; }};
-    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
-    CMainFrame* m_frame = nullptr;
     LQuorvinPreviewPane* m_pane = nullptr;
 };
 

@@ -13,17 +13,14 @@
 #include <filesystem>
 
 #include "app/core/DocumentCommands.h"
-#include "app/core/LQuorvinDB.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppGlue.h"
-#include "app/ui/WxUiHooks.h"
 #include "editor/core/QuickAssociations.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinQuickAssocPane.h"
 #include "editor/ui/LQuorvinView.h"
-#include "engine/catalog/LXMLCatalog.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LColorTable.h"
@@ -31,6 +28,7 @@
 #include "engine/settings/LFileExtensionList.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
+#include "tests/app/ui/AppWindowFixture.h"
 #include "tests/support/FakeUiHooks.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
@@ -53,19 +51,15 @@ struct CountingEvents : LQuorvinQuickAssocPaneEvents {
     }
 };
 
-class QuickAssocPane : public GuiTest {
+class QuickAssocPane : public AppWindowTest {
 protected:
+    QuickAssocPane() : AppWindowTest({.database = true, .catalog = true}) {}
     void SetUp() override {
         m_settings.m_CheckXMLWellFormedOnOpen = false;
         m_settings.m_CheckJSONWellFormedOnOpen = false;
         fs::create_directories(m_dir / "data");
         ASSERT_TRUE(m_database.OpenDatabase(U16Path(m_dir / "data") + u"/"));
-        m_frame = new CMainFrame(nullptr);
-        m_frame->SetSize(1100, 800);
-        m_glue.GetReports().CreateWindows(*m_frame);
-        m_glue.Attach(m_frame);
-        m_frame->Show();
-        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+        ASSERT_TRUE(ShowMainWindow({.size = {1100, 800}, .reportWindows = true}));
         m_pane = m_glue.GetQuickAssoc().GetPane();
         ASSERT_NE(m_pane, nullptr);
         ASSERT_EQ(m_frame->GetPaneWindow(LPane::QuickAssoc), m_pane);
@@ -73,11 +67,6 @@ protected:
         m_counter.next = m_pane->GetFields().m_events;
         ASSERT_EQ(m_counter.next, &m_glue.GetQuickAssoc());
         m_pane->GetFields().m_events = &m_counter;
-    }
-    void TearDown() override {
-        m_glue.Attach(nullptr);
-        GuiTest::TearDown();
-        qv::SetUiHooks(m_previousHooks);
     }
     fs::path Write(const std::string& name, const std::string& bytes) {
         fs::create_directories((m_dir / name).parent_path());
@@ -114,19 +103,6 @@ protected:
         Pump(50ms);
     }
 
-    qv::test::TempDir m_dir;
-    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
-    LAppSettingsData m_settings;
-    LFileExtensionList m_extensions;
-    LColorTable m_colors;
-    LEditorFont m_font;
-    LQuorvinDB m_database;
-    LXMLCatalog m_catalog;
-    LAppGlue m_glue{
-        LAppGlueContext{m_settings, m_extensions, m_colors, m_font, &m_database, m_store, &m_catalog}};
-    WxUiHooks m_hooks{[this] { return m_frame; }};
-    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
-    CMainFrame* m_frame = nullptr;
     LQuorvinQuickAssocPane* m_pane = nullptr;
     CountingEvents m_counter;
 };

@@ -14,7 +14,6 @@
 #include "app/ui/CMainFrame.h"
 #include "app/ui/LAppGlue.h"
 #include "app/ui/LAppRecovery.h"
-#include "app/ui/WxUiHooks.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinView.h"
@@ -26,6 +25,7 @@
 #include "explorer/ui/LQuorvinLineBasedParentWnd.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
+#include "tests/app/ui/AppWindowFixture.h"
 #include "tests/support/FakeUiHooks.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
@@ -36,23 +36,14 @@ namespace {
 using namespace qv::test::gui;
 namespace fs = std::filesystem;
 
-class Recovery : public GuiTest {
+class Recovery : public AppWindowTest {
 protected:
     void SetUp() override {
         m_settings.m_CheckXMLWellFormedOnOpen = false;
         m_settings.m_CheckJSONWellFormedOnOpen = false;
         // An undeclared file in Windows-1252 must come back in it.
         m_settings.m_NoDetectionDefaultEncoding = 1252;
-        m_frame = new CMainFrame(nullptr);
-        m_glue.Attach(m_frame);
-        m_editor = m_commands.GetEditor();
-        m_frame->Show();
-        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
-    }
-    void TearDown() override {
-        m_glue.Attach(nullptr);
-        GuiTest::TearDown();
-        qv::SetUiHooks(m_previousHooks);
+        ASSERT_TRUE(ShowMainWindow());
     }
     std::u16string Text(LQuorvinDocument* document) {
         std::u16string text;
@@ -81,19 +72,8 @@ protected:
         ASSERT_TRUE(m_editor->GetDocuments().empty());
     }
 
-    qv::test::TempDir m_dir;
     const fs::path m_folder = m_dir / "state" / "Ostrelin" / "recovery";
-    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
-    LAppSettingsData m_settings;
-    LFileExtensionList m_extensions;
-    LColorTable m_colors;
-    LEditorFont m_font;
-    LAppGlue m_glue{LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store}};
     LAppDocumentCommands& m_commands = m_glue.GetDocuments();
-    WxUiHooks m_hooks{[this] { return m_frame; }};
-    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
-    CMainFrame* m_frame = nullptr;
-    LQuorvinEditorParentWnd* m_editor = nullptr;
 };
 
 TEST_F(Recovery, KeptAtTheSessionsEndAndReopenedAsModifiedDocumentsThatSaveInTheirEncoding) {

@@ -13,17 +13,14 @@
 #include <wx/stattext.h>
 
 #include "app/core/BatchLaunch.h"
-#include "app/core/LBackgroundJobs.h"
 #include "app/core/SchemaTools.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/DesktopOpen.h"
 #include "app/ui/LAppGlue.h"
-#include "app/ui/LNotificationHub.h"
 #include "app/ui/QuorvinQuickBatchDlg.h"
 #include "app/ui/QuorvinSchemaDocTargetDlg.h"
 #include "app/ui/WxText.h"
-#include "app/ui/WxUiHooks.h"
 #include "editor/core/LDocumentInterface.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "engine/batch/LBatchSettings.h"
@@ -38,6 +35,7 @@
 #include "platform/FileUrl.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
+#include "tests/app/ui/AppWindowFixture.h"
 #include "tests/support/JavaTestEnv.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
@@ -77,8 +75,12 @@ void WhenShown(wxDialog& dialog, std::function<void()> action) {
     });
 }
 
-class SchemaBatchWindow : public GuiTest {
+class SchemaBatchWindow : public AppWindowTest {
 protected:
+    SchemaBatchWindow()
+        : AppWindowTest({.catalog = true, .backgroundJobs = true, .tools = true, .xslEngine = [this] {
+                             return Saxon();
+                         }}) {}
     void SetUp() override {
         fs::create_directories(m_dir / "shown/sub/x");
         fs::create_directories(m_dir / "out");
@@ -91,25 +93,13 @@ protected:
         m_settings.m_ExplorerLastFolder = U16Path(m_dir / "shown");
         m_settings.m_XS3PStylesheetPath = U16Path(qv::test::BuildDir() / "share/quorvin/xs3p/xs3p.xsl");
         m_catalog.SetUserCatalogPath(U16Path(m_dir / "catalog.xml"));
-        m_frame = new CMainFrame(nullptr);
-        m_frame->SetSize(30, 30, 1200, 700);
-        m_glue.Attach(m_frame);
-        m_frame->Show();
-        m_frame->SelectPage(LMainTabPage::FileExplorer);
-        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
-        ASSERT_TRUE(RunUntil([&] {
-            auto& e = m_glue.GetFileExplorer();
-            return !e.IsListing() && e.GetStorage() && !e.IsReading();
-        }));
+        ASSERT_TRUE(
+            ShowMainWindow({.position = {30, 30}, .size = {1200, 700}, .page = LMainTabPage::FileExplorer}));
+        ASSERT_TRUE(WaitForExplorer());
         m_glue.GetSchemaTools().SetOpener([this](const std::u16string& path) {
             m_opened.push_back(path);
             return true;
         });
-    }
-    void TearDown() override {
-        m_glue.Attach(nullptr);
-        GuiTest::TearDown();
-        qv::SetUiHooks(m_previousHooks);
     }
     LQuorvinFileExplorerList* List() { return m_glue.GetFileExplorer().GetList(); }
     void Select(std::initializer_list<const char*> names) {
@@ -136,35 +126,7 @@ protected:
         return nullptr;
     }
 
-    qv::test::TempDir m_dir;
-    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
-    LAppSettingsData m_settings;
-    LFileExtensionList m_extensions;
-    LColorTable m_colors;
-    LEditorFont m_font;
-    LNotificationHub m_hub;
-    LBackgroundJobs m_jobs;
-    CToolsCollection m_tools;
-    LXMLCatalog m_catalog;
     std::shared_ptr<LXSLEngine> m_saxon;
-    LAppGlue m_glue{LAppGlueContext{m_settings,
-                                    m_extensions,
-                                    m_colors,
-                                    m_font,
-                                    nullptr,
-                                    m_store,
-                                    &m_catalog,
-                                    nullptr,
-                                    &m_hub,
-                                    &m_jobs,
-                                    nullptr,
-                                    &m_tools,
-                                    {},
-                                    {},
-                                    [this] { return Saxon(); }}};
-    WxUiHooks m_hooks{[this] { return m_frame; }};
-    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
-    CMainFrame* m_frame = nullptr;
     std::vector<std::u16string> m_opened;
 };
 

@@ -13,13 +13,10 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include "app/core/LBackgroundJobs.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppGlue.h"
-#include "app/ui/LNotificationHub.h"
 #include "app/ui/SignatureDialogs.h"
-#include "app/ui/WxUiHooks.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "engine/dsig/LCertificateStore.h"
 #include "engine/results/LValidateResults.h"
@@ -32,6 +29,7 @@
 #include "explorer/ui/LQuorvinFileExplorerList.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
+#include "tests/app/ui/AppWindowFixture.h"
 #include "tests/engine/dsig/DSIGTestSupport.h"
 #include "tests/support/XercesTestEnv.h"
 #include "tests/support/gui/GuiTest.h"
@@ -123,39 +121,13 @@ bool Enabled(wxWindow& dialog, int id) {
     return window && window->IsEnabled();
 }
 
-class SignatureWindow : public GuiTest {
+class SignatureWindow : public AppWindowTest {
 protected:
-    SignatureWindow()
-        : m_glue(LAppGlueContext{m_settings,
-                                 m_extensions,
-                                 m_colors,
-                                 m_font,
-                                 nullptr,
-                                 m_store,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr,
-                                 {},
-                                 {},
-                                 {},
-                                 &m_certificates}) {}
+    SignatureWindow() : AppWindowTest({.certificates = true}) {}
     void SetUp() override {
         ASSERT_FALSE(qv::test::KeyDir().empty()) << "QV_DSIG_KEYS is not set";
         m_settings.m_CheckXMLWellFormedOnOpen = false;
-        m_frame = new CMainFrame(nullptr);
-        m_frame->SetSize(1000, 720);
-        m_glue.GetReports().CreateWindows(*m_frame);
-        m_glue.Attach(m_frame);
-        m_frame->Show();
-        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
-    }
-    void TearDown() override {
-        m_glue.Attach(nullptr);
-        GuiTest::TearDown();
-        qv::SetUiHooks(m_previousHooks);
+        ASSERT_TRUE(ShowMainWindow({.size = {1000, 720}, .reportWindows = true}));
     }
     LQuorvinDocument* Open(const char* name, const std::string& text) {
         const std::u16string content = qv::Utf8ToUtf16(text);
@@ -174,18 +146,6 @@ protected:
         Type(dialog, sigdlg::kPfxFile, KeyFile("rsa.p12").string());
         Type(dialog, sigdlg::kPassword, password);
     }
-
-    qv::test::TempDir m_dir;
-    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
-    LAppSettingsData m_settings;
-    LFileExtensionList m_extensions;
-    LColorTable m_colors;
-    LEditorFont m_font;
-    LCertificatesCollection m_certificates;
-    LAppGlue m_glue;
-    WxUiHooks m_hooks{[this] { return m_frame; }};
-    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
-    CMainFrame* m_frame = nullptr;
 };
 
 TEST_F(SignatureWindow, SignsTheActiveDocumentIntoANewOneAndVerifiesIt) {
@@ -385,29 +345,21 @@ TEST_F(SignatureWindow, CertificateDialogListsTheStoreAndImports) {
 // The File Explorer form: the selection copied before the dialog, signed files beside their
 // originals, a file deleted while the dialog was up reported as not found, and the verification
 // of each file kept on its record (the Signature column) and shown in the report dialog.
-class SignatureExplorer : public GuiTest {
+class SignatureExplorer : public AppWindowTest {
 protected:
+    SignatureExplorer() : AppWindowTest({.backgroundJobs = true, .certificates = true}) {}
     void SetUp() override {
         ASSERT_FALSE(qv::test::KeyDir().empty()) << "QV_DSIG_KEYS is not set";
         std::filesystem::create_directory(m_dir / "shown");
         for (const char* name : {"a.xml", "b.xml", "c.xml"})
             qv::test::WriteFileBytes(m_dir / "shown" / name, kOrderUnique);
         m_settings.m_ExplorerLastFolder = qv::test::U16Path(m_dir / "shown");
-        m_frame = new CMainFrame(nullptr);
-        m_frame->SetSize(30, 30, 1100, 700);
-        m_glue.Attach(m_frame);
-        m_frame->Show();
-        m_frame->SelectPage(LMainTabPage::FileExplorer);
-        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+        ASSERT_TRUE(
+            ShowMainWindow({.position = {30, 30}, .size = {1100, 700}, .page = LMainTabPage::FileExplorer}));
         ASSERT_TRUE(RunUntil([&] {
             auto& e = m_glue.GetFileExplorer();
             return !e.IsListing() && e.GetStorage() && !e.IsReading() && RowOf("c.xml") >= 0;
         }));
-    }
-    void TearDown() override {
-        m_glue.Attach(nullptr);
-        GuiTest::TearDown();
-        qv::SetUiHooks(m_previousHooks);
     }
     LQuorvinFileExplorerList* List() { return m_glue.GetFileExplorer().GetList(); }
     long RowOf(const std::string& name) {
@@ -429,35 +381,6 @@ protected:
         const LValidateResults* results = record ? record->GetSignResults() : nullptr;
         return results && results->GetCount() > 0 ? results->GetResult(0)->m_description : u"";
     }
-
-    qv::test::TempDir m_dir;
-    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
-    LAppSettingsData m_settings;
-    LFileExtensionList m_extensions;
-    LColorTable m_colors;
-    LEditorFont m_font;
-    LNotificationHub m_hub;
-    LBackgroundJobs m_jobs;
-    LCertificatesCollection m_certificates;
-    LAppGlue m_glue{LAppGlueContext{m_settings,
-                                    m_extensions,
-                                    m_colors,
-                                    m_font,
-                                    nullptr,
-                                    m_store,
-                                    nullptr,
-                                    nullptr,
-                                    &m_hub,
-                                    &m_jobs,
-                                    nullptr,
-                                    nullptr,
-                                    {},
-                                    {},
-                                    {},
-                                    &m_certificates}};
-    WxUiHooks m_hooks{[this] { return m_frame; }};
-    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
-    CMainFrame* m_frame = nullptr;
 };
 
 TEST_F(SignatureExplorer, SelectedFilesAreSignedBesideThemAndVerified) {

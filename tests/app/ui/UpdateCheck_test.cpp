@@ -6,17 +6,16 @@
 #include <wx/button.h>
 #include <wx/stattext.h>
 
-#include "app/core/LBackgroundJobs.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/LAppGlue.h"
 #include "app/ui/LNewVersionDlg.h"
-#include "app/ui/LNotificationHub.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LColorTable.h"
 #include "engine/settings/LEditorFont.h"
 #include "engine/settings/LFileExtensionList.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
+#include "tests/app/ui/AppWindowFixture.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
@@ -26,8 +25,9 @@ namespace {
 
 using namespace qv::test::gui;
 
-class UpdateCheckWindow : public GuiTest {
+class UpdateCheckWindow : public AppWindowTest {
 protected:
+    UpdateCheckWindow() : AppWindowTest({.backgroundJobs = true, .windowHooks = false}) {}
     void SetUp() override {
         ASSERT_TRUE(m_peer.started());
         const std::string line = m_peer.ReadLine();
@@ -37,11 +37,7 @@ protected:
         m_port = std::atoi(line.c_str() + https + 9);
         m_caFile = line.substr(ca + 7, line.find('"', ca + 7) - ca - 7);
         m_settings.m_CheckDate = 1700000000;
-        m_frame = new CMainFrame(nullptr);
-        m_frame->SetSize(30, 30, 900, 600);
-        m_glue.Attach(m_frame);
-        m_frame->Show();
-        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+        ASSERT_TRUE(ShowMainWindow({.position = {30, 30}, .size = {900, 600}}));
         LAppUpdateCheck& check = m_glue.GetUpdateCheck();
         // The real https fetch, trusting the peer's CA beside the system's store.
         check.GetCore().SetMakeInfo([ca = m_caFile] {
@@ -55,9 +51,9 @@ protected:
         });
     }
     void TearDown() override {
-        m_glue.Attach(nullptr);
+        DetachWindow();
         EXPECT_EQ(m_jobs.GetCount(), 0u);
-        GuiTest::TearDown();
+        AppWindowTest::TearDown();
     }
     std::u16string Address(const std::string& path) const {
         return qv::U16("https://localhost:" + std::to_string(m_port) + path);
@@ -86,17 +82,6 @@ protected:
     int m_port = 0;
     std::string m_caFile;
     std::vector<std::u16string> m_opened;
-    qv::test::TempDir m_dir;
-    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
-    LAppSettingsData m_settings;
-    LFileExtensionList m_extensions;
-    LColorTable m_colors;
-    LEditorFont m_font;
-    LNotificationHub m_hub;
-    LBackgroundJobs m_jobs;
-    LAppGlue m_glue{LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store, nullptr,
-                                    nullptr, &m_hub, &m_jobs}};
-    CMainFrame* m_frame = nullptr;
 };
 
 void Click(wxButton* button) {

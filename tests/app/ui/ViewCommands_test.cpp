@@ -17,7 +17,6 @@
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppGlue.h"
-#include "app/ui/WxUiHooks.h"
 #include "editor/core/JSONSchemaViewCommands.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
@@ -33,6 +32,7 @@
 #include "grid/ui/LJSONSchemaGridView.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
+#include "tests/app/ui/AppWindowFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/gui/GuiTest.h"
 
@@ -53,23 +53,13 @@ constexpr char kSchema[] = R"({
 }
 )";
 
-class ViewCommands : public GuiTest {
+class ViewCommands : public AppWindowTest {
 protected:
     void SetUp() override {
         m_settings.m_CheckXMLWellFormedOnOpen = false;
         m_settings.m_CheckJSONWellFormedOnOpen = false;
         ApplyDefaultEditorFont(m_font);
-        m_frame = new CMainFrame(nullptr);
-        m_frame->SetSize(1200, 800);
-        m_glue.Attach(m_frame);
-        m_editor = m_glue.GetDocuments().GetEditor();
-        m_frame->Show();
-        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
-    }
-    void TearDown() override {
-        m_glue.Attach(nullptr);
-        GuiTest::TearDown();
-        qv::SetUiHooks(m_previousHooks);
+        ASSERT_TRUE(ShowMainWindow({.size = {1200, 800}}));
     }
     void Command(int id) {
         SendMenuCommand(*m_frame, ToWxId(id));
@@ -93,18 +83,6 @@ protected:
         return dynamic_cast<wxStyledTextCtrl*>(
             wxWindow::FindWindowById(258, document->GetTextView().GetViewWindow()->GetParent()));
     }
-
-    qv::test::TempDir m_dir;
-    qv::RegistryStore m_store{(m_dir.path() / "user.reg").string()};
-    LAppSettingsData m_settings;
-    LFileExtensionList m_extensions;
-    LColorTable m_colors;
-    LEditorFont m_font;
-    LAppGlue m_glue{LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store}};
-    WxUiHooks m_hooks{[this] { return m_frame; }};
-    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
-    CMainFrame* m_frame = nullptr;
-    LQuorvinEditorParentWnd* m_editor = nullptr;
 };
 
 TEST_F(ViewCommands, ASchemaShowsAsCardsWithATipAndComesBackAsTheSameText) {

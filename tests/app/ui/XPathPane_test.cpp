@@ -13,7 +13,6 @@
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppGlue.h"
-#include "app/ui/WxUiHooks.h"
 #include "editor/core/XMLCommands.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
@@ -30,6 +29,7 @@
 #include "engine/xpath/LXPathEvaluator.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
+#include "tests/app/ui/AppWindowFixture.h"
 #include "tests/support/JavaTestEnv.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
@@ -45,29 +45,18 @@ LJavaRuntime* TestRuntime() {
     return qv::test::EnsureJava(why) == qv::test::JavaState::Running ? &GetJavaRuntime() : nullptr;
 }
 
-class XPathWindow : public GuiTest {
+class XPathWindow : public AppWindowTest {
 protected:
     explicit XPathWindow(bool withJava = true)
-        : m_glue(LAppGlueContext{m_settings, m_extensions, m_colors, m_font, nullptr, m_store, nullptr,
-                                 nullptr, nullptr, nullptr, nullptr, nullptr,
-                                 withJava ? std::function<LJavaRuntime*()>(TestRuntime)
-                                          : std::function<LJavaRuntime*()>()}) {}
+        : AppWindowTest({.javaRuntime = withJava ? std::function<LJavaRuntime*()>(TestRuntime)
+                                                 : std::function<LJavaRuntime*()>()}) {}
     void SetUp() override {
         m_settings.m_CheckXMLWellFormedOnOpen = false;
         m_settings.m_CheckJSONWellFormedOnOpen = false;
-        m_frame = new CMainFrame(nullptr);
-        m_frame->SetSize(1100, 800);
-        m_glue.Attach(m_frame);
-        m_frame->Show();
-        ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+        ASSERT_TRUE(ShowMainWindow({.size = {1100, 800}}));
         m_pane = m_glue.GetXPath().GetPane();
         ASSERT_NE(m_pane, nullptr);
         m_frame->ShowPane(LPane::XPath, true);
-    }
-    void TearDown() override {
-        m_glue.Attach(nullptr);
-        GuiTest::TearDown();
-        qv::SetUiHooks(m_previousHooks);
     }
     LQuorvinDocument* Open(const char* name, const std::string& text,
                            LContentFormat format = LContentFormat::XML) {
@@ -111,16 +100,6 @@ protected:
         Pump(50ms);
     }
 
-    qv::test::TempDir m_dir;
-    qv::RegistryStore m_store{(m_dir / "user.reg").string()};
-    LAppSettingsData m_settings;
-    LFileExtensionList m_extensions;
-    LColorTable m_colors;
-    LEditorFont m_font;
-    LAppGlue m_glue;
-    WxUiHooks m_hooks{[this] { return m_frame; }};
-    qv::UiHooks* m_previousHooks = qv::SetUiHooks(&m_hooks);
-    CMainFrame* m_frame = nullptr;
     LQuorvinXPathPane* m_pane = nullptr;
 };
 

@@ -105,6 +105,7 @@ TEST(JSONToCSV, ColumnsFoundAndRowLimit) {
     options.m_includeChildren = true;
     LMemChunkBuffer output;
     LCSVOutputFromJSON first(&array, &output, &options);
+    first.SetKeepColumns(true);
     ASSERT_TRUE(first.Run());
     ASSERT_EQ(first.GetColumns().size(), 2u) << "the first row's cells";
     EXPECT_EQ(first.GetColumns()[0].columnName, u"a");
@@ -114,6 +115,7 @@ TEST(JSONToCSV, ColumnsFoundAndRowLimit) {
     // Rows that are members of an object keep their name; every row adds its cells.
     const std::u16string object = uR"({"r1": {"a": 1}, "r2": {"b": {"c": 2}}})";
     LCSVOutputFromJSON all(&object, &output, &options);
+    all.SetKeepColumns(true);
     ASSERT_TRUE(all.Run());
     std::vector<std::u16string> names;
     for (const auto& cell : all.GetColumns())

@@ -30,7 +30,9 @@ export XAUTHORITY="$work/auth"
 : >"$XAUTHORITY"
 xauth -q -f "$XAUTHORITY" add ":0" . "$cookie" || exit 1
 mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -auth "$XAUTHORITY" \
+# -noreset: by default the server resets when its last client goes, and a client connecting in
+# that moment (WebKit's web process, started as the program ends) is cut off: "cannot open display".
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -auth "$XAUTHORITY" \
     3>"$work/display" >"$work/server.log" 2>&1 &
 server=$!
 display=""
