@@ -405,13 +405,14 @@ TEST(BatchMode, TimeOutEndsASchematronCheck) {
 }
 
 // A Schematron unit keeps its validation stylesheet between runs, as every other Schematron
-// check does: the next run finds the same records without making it again.
+// check does: the next run finds the same records without making it again. The schema is the
+// source tree's, not the copy: a file written just now is not kept (its change might not show).
 TEST(BatchMode, SchematronUnitKeepsItsValidationStylesheet) {
     BatchFolder folder;
     const fs::path settings = folder.WriteSettings(
         R"(<log_document path="../logs/out.xml"/><options log_valid="true" omit_time="true"/>)" +
         Unit(R"(type="validation" validator="Schematron")", "sch", "xml",
-             R"(<schematron_settings schema="@DATA@/sch/order.sch"/>)"));
+             R"(<schematron_settings schema=")" + DataPath("batchmode/sch/order.sch").string() + R"("/>)"));
     const fs::path kept = folder.root() / "kept";
     const std::vector<std::string> env = {"QV_SCHEMATRON_CACHE=" + kept.string()};
     const ProgramRun first = folder.Run(settings, Tool(), env);

@@ -84,8 +84,7 @@ TEST(JavaClassArchiveRuns, DamagedArchiveOnlyCostsTime) {
     const fs::path cache = dir / "cache";
     ASSERT_TRUE(Transform(cache).ok);
     ASSERT_EQ(Files(cache).size(), 1u);
-    const fs::path archive = Files(cache)[0];
-    const std::string good = ReadFileBytes(archive);
+    const std::string good = ReadFileBytes(Files(cache)[0]);
     struct Damage {
         const char* what;
         std::size_t at;
@@ -103,6 +102,10 @@ TEST(JavaClassArchiveRuns, DamagedArchiveOnlyCostsTime) {
         else
             for (std::size_t i = damage.at; i < damage.at + damage.length; ++i)
                 bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+        // A damaged archive is written anew under the name of its new digest: the current one.
+        const std::vector<fs::path> before = Files(cache);
+        ASSERT_EQ(before.size(), 1u) << damage.what;
+        const fs::path& archive = before[0];
         fs::permissions(archive, fs::perms::owner_write, fs::perm_options::add);
         WriteFileBytes(archive, bytes);
         const VmRun run = Transform(cache);
