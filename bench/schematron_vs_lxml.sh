@@ -1,14 +1,15 @@
 #!/bin/sh
 # Checks N generated documents against one ISO Schematron schema, compiled once: through the
-# engine (qv-schematron --reuse: Saxon in the process's JVM, SVRL read into results), through
-# lxml's isoschematron (libxslt; compiled once, Debian's python3) and through Saxon's command line
-# applying the same compiled stylesheet (one JVM). Checks that all three find the same documents
-# invalid and prints the best-of-three times and the ratios. The engine's VM keeps its class-data
-# archive in the work folder: the first run writes it (its time is shown too), the timed runs map
-# it, as every run after a user's first does; the engine without an archive is shown for reference.
-# The validation stylesheet is kept between runs too: the engine runs with it kept from the run
-# before (warm), with an empty cache folder each time (cold: made and kept) and without keeping
-# (as before), all three timed.
+# engine (qv-schematron --reuse: Saxon in the process's JVM, SVRL read into results), through the
+# console tool's batch (a Schematron unit over the folder, its log), through lxml's isoschematron
+# (libxslt; compiled once, Debian's python3) and through Saxon's command line applying the same
+# compiled stylesheet (one JVM). Checks that all find the same documents invalid, then times five
+# runs of each, the sides taken in turn so that the machine's load weighs on all alike, and prints
+# the medians, the ratios and the load average. The engine's VM keeps its class-data archive in
+# the work folder: the first run writes it (its time is shown too), the timed runs map it, as
+# every run after a user's first does. The validation stylesheet is kept between runs too: the
+# engine runs with it kept from the run before (warm); with an empty cache folder each time
+# (cold: made and kept), without keeping and without an archive it is timed once, for reference.
 # Usage: bench/schematron_vs_lxml.sh [build-dir] [documents]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -87,23 +88,37 @@ for path in sys.argv[2:]:
     print(("PASS: " if schematron.validate(etree.parse(path)) else "FAIL: ") + path)
 PY
 
-# Best of three wall-clock runs of each, the rounds taken in turn so that the machine's load
-# weighs on all alike.
-best_in_turn() {
-    for round in 1 2 3; do
-        for name in "$@"; do
-            s=$(now); "run_$name" > /dev/null 2>&1 || true; e=$(now)
-            t=$(awk -v s="$s" -v e="$e" 'BEGIN { printf "%.3f", e - s }')
-            eval "b=\${t_$name:-}"
-            if [ -z "$b" ] || awk -v t="$t" -v b="$b" 'BEGIN { exit !(t < b) }'; then eval "t_$name=$t"; fi
-        done
+# Wall-clock seconds of one run of a side.
+now() { date +%s.%N; }
+time_run() {
+    s=$(now); "run_$1" > /dev/null 2>&1 || true; e=$(now)
+    awk -v s="$s" -v e="$e" 'BEGIN { printf "%.3f", e - s }'
+}
+# Five runs of each side, taken in turn; t_<side> is the median.
+median_in_turn() {
+    for name in "$@"; do eval "all_$name="; done
+    for round in 1 2 3 4 5; do
+        for name in "$@"; do eval "all_$name=\"\$all_$name \$(time_run $name)\""; done
+    done
+    for name in "$@"; do
+        eval "list=\$all_$name"
+        eval "t_$name=$(printf '%s\n' $list | sort -n | sed -n 3p)"
+        eval "runs_$name=\"$list\""
     done
 }
-now() { date +%s.%N; }
 QV_JAVA_CLASS_CACHE=$work/java-classes
 QV_SCHEMATRON_CACHE=$work/stylesheets
 export QV_JAVA_CLASS_CACHE QV_SCHEMATRON_CACHE
+cat > "$work/batch.xml" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<batch_settings><batch_units>
+<log_document path="$work/batch-log.xml"/>
+<options log_valid="true" omit_time="true"/>
+<batch_unit type="validation" validator="Schematron"><folder_settings folder="$work/in" subfolders="false"/><file_extensions><extension>xml</extension></file_extensions><schematron_settings schema="$work/orders.sch"/></batch_unit>
+</batch_units></batch_settings>
+XML
 run_engine() { "$driver" --reuse -s "$work/orders.sch" "$work"/in/*.xml; }
+run_batch() { "$build/bin/quorvin" "$work/batch.xml"; }
 run_engine_cold() { rm -rf "$work/cold"; QV_SCHEMATRON_CACHE=$work/cold run_engine; }
 run_engine_unkept() { QV_SCHEMATRON_CACHE=0 run_engine; }
 run_engine_bare() { QV_JAVA_CLASS_CACHE=0 run_engine; }
@@ -116,25 +131,34 @@ t_first=$(awk -v s="$s" -v e="$(now)" 'BEGIN { printf "%.3f", e - s }')
 ls "$QV_JAVA_CLASS_CACHE"/*.jsa > /dev/null 2>&1 || echo "note: the engine wrote no class-data archive" >&2
 run_lxml > "$work/lxml.log" || true
 run_saxon
+run_batch > /dev/null
 # Reports alone do not fail a document for lxml; they do for the engine (a report is a message).
 qv_failed=$(grep -c '^FAIL: ' "$work/engine.log" || true)
 lxml_failed=$(grep -c '^FAIL: ' "$work/lxml.log" || true)
+batch_failed=$(grep -c 'valid="false"' "$work/batch-log.xml" || true)
 saxon_failed=$(grep -l -e 'failed-assert' -e 'successful-report' "$work"/out/*.xml | wc -l)
 reports_only=$(grep -L 'failed-assert' $(grep -l 'successful-report' "$work"/out/*.xml) 2>/dev/null | wc -l)
 [ "$qv_failed" -eq "$saxon_failed" ] || { echo "engine found $qv_failed, Saxon $saxon_failed" >&2; exit 1; }
+[ "$qv_failed" -eq "$batch_failed" ] || { echo "engine found $qv_failed, the batch $batch_failed" >&2; exit 1; }
 [ "$qv_failed" -eq $((lxml_failed + reports_only)) ] || {
     echo "engine found $qv_failed, lxml $lxml_failed (+ $reports_only with reports only)" >&2; exit 1; }
 
 ls "$QV_SCHEMATRON_CACHE"/*.entry > /dev/null 2>&1 || echo "note: the engine kept no stylesheet" >&2
-best_in_turn engine engine_cold engine_unkept engine_bare lxml saxon
-t_qv=$t_engine
-t_bare=$t_engine_bare
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+median_in_turn engine batch lxml saxon
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+t_engine_cold=$(time_run engine_cold)
+t_engine_unkept=$(time_run engine_unkept)
+t_engine_bare=$(time_run engine_bare)
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo "documents:              $count ($qv_failed not passing: $lxml_failed with failed assertions, $reports_only with reports only)"
-echo "engine (qv-schematron): ${t_qv} s (stylesheet kept from the run before)"
-echo "  cold (made and kept): ${t_engine_cold} s; not kept (as before): ${t_engine_unkept} s"
-echo "  first run (writes the class-data archive): ${t_first} s; without an archive: ${t_bare} s"
-echo "lxml isoschematron:     ${t_lxml} s"
-echo "Saxon command line:     ${t_saxon} s"
-echo "ratio engine/lxml:      $(awk -v a="$t_qv" -v b="$t_lxml" 'BEGIN { printf "%.2f", a / b }') (target <= 3.0); cold $(awk -v a="$t_engine_cold" -v b="$t_lxml" 'BEGIN { printf "%.2f", a / b }'), not kept $(awk -v a="$t_engine_unkept" -v b="$t_lxml" 'BEGIN { printf "%.2f", a / b }')"
-echo "ratio engine/saxon:     $(awk -v a="$t_qv" -v b="$t_saxon" 'BEGIN { printf "%.2f", a / b }') (target <= 1.5)"
-echo "load:                   $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "medians of five runs, each side's runs in seconds after it:"
+echo "engine (qv-schematron): ${t_engine} s (stylesheet kept from the run before):${runs_engine}"
+echo "console tool's batch:   ${t_batch} s:${runs_batch}"
+echo "lxml isoschematron:     ${t_lxml} s:${runs_lxml}"
+echo "Saxon command line:     ${t_saxon} s:${runs_saxon}"
+echo "once each: engine cold (made and kept) ${t_engine_cold} s; not kept ${t_engine_unkept} s; without an archive ${t_engine_bare} s; first run (writes the archive) ${t_first} s"
+echo "ratio engine/lxml:      $(ratio "$t_engine" "$t_lxml") (target <= 3.0)"
+echo "ratio batch/lxml:       $(ratio "$t_batch" "$t_lxml")"
+echo "ratio engine/saxon:     $(ratio "$t_engine" "$t_saxon")"
+echo "load:                   $load_before before the five runs, $load_after after"

@@ -2,7 +2,7 @@
 
 #include "engine/java/LJavaRuntime.h"
 
-LTransformXSL_Saxon& LDeferredSaxonEngine::Engine() {
+LTransformXSL_Saxon& LDeferredSaxonEngine::Engine() const {
     if (!m_engine) {
         LJavaRuntime& runtime = GetJavaRuntime();
         bool explicitUsed = false;

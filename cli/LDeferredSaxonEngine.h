@@ -17,6 +17,17 @@ public:
         return Engine().Transform(request, messages);
     }
 
+    // Compiling ahead is only worth it once Java runs.
+    void PrepareStylesheets(const std::vector<std::u16string>& paths) override {
+        if (m_engine)
+            m_engine->PrepareStylesheets(paths);
+    }
+    // What a kept result depends on: Saxon's identity needs the VM, which the work it is asked
+    // for (a Schematron check) starts anyway.
+    std::u16string GetIdentity() const override { return Engine().GetIdentity(); }
+    void StartReadLog() override { Engine().StartReadLog(); }
+    bool StopReadLog(std::vector<std::u16string>& paths) override { return Engine().StopReadLog(paths); }
+
     // Java's start does not count: a limit set before it runs from the engine's start.
     void SetTimeout(std::int32_t milliseconds) override {
         m_timeoutMs = milliseconds;
@@ -28,10 +39,10 @@ public:
 
 private:
     // Starts Java once; an engine without a VM answers every call with its problem.
-    LTransformXSL_Saxon& Engine();
+    LTransformXSL_Saxon& Engine() const;
 
     std::u16string m_javaRuntimePath;
     std::u16string m_classPath;
-    std::unique_ptr<LTransformXSL_Saxon> m_engine;
+    mutable std::unique_ptr<LTransformXSL_Saxon> m_engine;
     std::int32_t m_timeoutMs = 0;
 };

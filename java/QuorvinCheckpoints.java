@@ -1,10 +1,10 @@
 // Puts checkpoints (QuorvinCheckpoint) into what Saxon compiles, before the optimizer sees it:
-// around the return of every for and the test of every some and every (and around the range
-// they walk, whose type is then known without walking it), around every predicate
+// around the return of every for and the test of every some and every, whatever they are (and
+// around the range they walk, whose type is then known without walking it), around every predicate
 // that does not ask for its position, and, as a stylesheet's code injector, around each
 // instruction, template and function body and each call of a user's function. A loop or a
 // recursion then passes a checkpoint on every round. Parts whose form the optimizer and the
-// evaluation rely on (axis steps, literals, variables, calls of built-in functions, positional
+// evaluation rely on (axis steps, literals and variables outside a round, calls of built-in functions, positional
 // predicates) are left as they are, so that no optimization is lost there.
 import net.sf.saxon.expr.Assignation;
 import net.sf.saxon.expr.ContextItemExpression;
@@ -77,11 +77,14 @@ public final class QuorvinCheckpoints implements CodeInjector {
     }
 
     private static boolean isRound(Expression parent, Expression child) {
-        if (child instanceof QuorvinCheckpoint || child instanceof Literal || child instanceof VariableReference
-            || child instanceof ContextItemExpression)
+        if (child instanceof QuorvinCheckpoint)
             return false;
+        // Whatever a for returns or a some or every tests is a round, a variable or a constant
+        // too: "for $x in E return $x" would otherwise become E, a walk with no checkpoint.
         if (parent instanceof ForExpression || parent instanceof QuantifiedExpression)
             return true;
+        if (child instanceof Literal || child instanceof VariableReference || child instanceof ContextItemExpression)
+            return false;
         // A predicate that asks for its position or the last one is evaluated in a form of its own.
         return parent instanceof FilterExpression
                && (child.getDependencies() & (StaticProperty.DEPENDS_ON_POSITION | StaticProperty.DEPENDS_ON_LAST))

@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -69,8 +70,57 @@ bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// The archive of the key whose size is the one its name gives; other files of the key (cut
-// short, or anything else under that name) are removed.
+// A digest of a file's bytes (16 hex digits), empty when it cannot be read. Four lanes of
+// multiply-rotate over 8-byte words: any damage to the file changes it, and it reads an archive
+// in a few milliseconds, where the VM's own check of its archives (a CRC of every region) took
+// more than half a second of each start.
+std::string FileDigestOf(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+        close(fd);
+        return {};
+    }
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (mapped == MAP_FAILED)
+        return {};
+    madvise(mapped, size, MADV_SEQUENTIAL);
+    const auto* bytes = static_cast<const unsigned char*>(mapped);
+    constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
+    constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
+    auto rotate = [](std::uint64_t v, int r) { return (v << r) | (v >> (64 - r)); };
+    auto round = [&](std::uint64_t lane, std::uint64_t word) {
+        return rotate(lane + word * kPrime2, 31) * kPrime1;
+    };
+    std::uint64_t lanes[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
+    std::size_t at = 0;
+    for (; at + 32 <= size; at += 32)
+        for (int i = 0; i < 4; ++i) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + at + 8 * i, 8);
+            lanes[i] = round(lanes[i], word);
+        }
+    std::uint64_t digest = rotate(lanes[0], 1) + rotate(lanes[1], 7) + rotate(lanes[2], 12) +
+                           rotate(lanes[3], 18) + static_cast<std::uint64_t>(size);
+    for (; at < size; ++at)
+        digest = rotate(digest ^ (bytes[at] * kPrime1), 11) * kPrime2;
+    for (std::uint64_t lane : lanes)
+        digest = (digest ^ round(0, lane)) * kPrime1 + kPrime2;
+    digest ^= digest >> 33;
+    digest *= kPrime2;
+    digest ^= digest >> 29;
+    munmap(mapped, size);
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(digest));
+    return text;
+}
+
+// The archive of the key whose size and digest are the ones its name gives; other files of the
+// key (cut short, damaged, or anything else under that name) are removed.
 std::string FindArchive(const std::string& folder, const std::string& key) {
     DIR* dir = opendir(folder.c_str());
     if (!dir)
@@ -83,13 +133,18 @@ std::string FindArchive(const std::string& folder, const std::string& key) {
         if (name.compare(0, prefix.size(), prefix) != 0 || !EndsWith(name, kSuffix))
             continue;
         const std::string path = folder + "/" + name;
-        const std::string size =
+        // "<size>-<digest>"
+        const std::string stamp =
             name.substr(prefix.size(), name.size() - prefix.size() - std::strlen(kSuffix));
+        const std::size_t dash = stamp.find('-');
+        const std::string size = stamp.substr(0, dash);
+        const std::string digest = dash == std::string::npos ? std::string() : stamp.substr(dash + 1);
         struct stat st {};
-        const bool whole = !size.empty() && size.find_first_not_of("0123456789") == std::string::npos &&
+        const bool whole = found.empty() && !size.empty() &&
+                           size.find_first_not_of("0123456789") == std::string::npos && digest.size() == 16 &&
                            lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-                           std::to_string(st.st_size) == size;
-        if (whole && found.empty())
+                           std::to_string(st.st_size) == size && FileDigestOf(path) == digest;
+        if (whole)
             found = path;
         else
             damaged.push_back(path);
@@ -130,6 +185,10 @@ void Prune(const std::string& folder) {
 
 } // namespace
 
+std::string JavaClassArchiveDigest(const std::string& path) {
+    return FileDigestOf(path);
+}
+
 std::string JavaClassArchiveFolder() {
     const char* setting = std::getenv("QV_JAVA_CLASS_CACHE");
     if (setting && std::string(setting) == "0")
@@ -164,11 +223,11 @@ LJavaClassArchivePlan PlanJavaClassArchive(const std::string& folder, const std:
     const std::string key = JavaClassArchiveKey(library, classPath);
     plan.archivePath = FindArchive(folder, key);
     if (!plan.archivePath.empty()) {
-        // The VM checks the archive's runtime and class path itself; the checksums guard against
-        // a damaged file, which it would otherwise map as it is. Its reports stay quiet: a
-        // rejected archive only costs time.
-        plan.options = {"-XX:SharedArchiveFile=" + plan.archivePath, "-XX:+VerifySharedSpaces",
-                        "-Xlog:cds*=off", "-Xlog:class+path*=off"};
+        // The VM checks the archive's runtime and class path itself; the digest in its name
+        // guarded against a damaged file, which the VM would map as it is. Its reports stay
+        // quiet: a rejected archive only costs time.
+        plan.options = {"-XX:SharedArchiveFile=" + plan.archivePath, "-Xlog:cds*=off",
+                        "-Xlog:class+path*=off"};
         return plan;
     }
     struct statvfs room {};
@@ -195,9 +254,10 @@ void FinishJavaClassArchive(const LJavaClassArchivePlan& plan) {
     if (plan.dumpPath.empty())
         return;
     struct stat st {};
-    if (stat(plan.dumpPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+    const std::string digest = FileDigestOf(plan.dumpPath);
+    if (!digest.empty() && stat(plan.dumpPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
         rename(plan.dumpPath.c_str(),
-               (plan.archivePath + "-" + std::to_string(st.st_size) + kSuffix).c_str()) == 0)
+               (plan.archivePath + "-" + std::to_string(st.st_size) + "-" + digest + kSuffix).c_str()) == 0)
         Prune(plan.archivePath.substr(0, plan.archivePath.rfind('/')));
     else
         unlink(plan.dumpPath.c_str());

@@ -17,8 +17,13 @@ std::string JavaClassArchiveFolder();
 
 // The archive's key: a hash of the runtime library and of every class path entry, each with its
 // size, modification time and inode, so a changed runtime or jar gets an archive of its own. The
-// archive is the file "<key>-<size>.jsa": the VM would map a shorter file beyond its end.
+// archive is the file "<key>-<size>-<digest>.jsa": the VM would map a shorter file beyond its end,
+// and a damaged one as it is (a file whose digest differs is removed and written anew).
 std::string JavaClassArchiveKey(const std::string& library, const std::vector<std::string>& classPath);
+
+// The digest of an archive file's bytes as its name gives it (16 hex digits); empty when the
+// file cannot be read.
+std::string JavaClassArchiveDigest(const std::string& path);
 
 struct LJavaClassArchivePlan {
     std::vector<std::string> options; // for the VM; empty: no archive this run

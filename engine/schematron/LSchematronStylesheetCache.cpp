@@ -111,7 +111,8 @@ std::string LSchematronStylesheetCache::EntryPath(const std::string& key) const 
     return m_folder + "/" + DigestOf(key).substr(0, 40) + std::string(kSuffix);
 }
 
-bool LSchematronStylesheetCache::Find(const std::string& key, std::u16string& stylesheet) const {
+bool LSchematronStylesheetCache::Find(const std::string& key, std::u16string& stylesheet,
+                                      std::vector<std::string>* files) const {
     if (m_folder.empty())
         return false;
     const std::string path = EntryPath(key);
@@ -131,6 +132,8 @@ bool LSchematronStylesheetCache::Find(const std::string& key, std::u16string& st
         const std::string_view recorded = line.substr(5, blank - 5);
         if (FileDigest(std::string(line.substr(blank + 1))) != recorded)
             return false;
+        if (files)
+            files->emplace_back(line.substr(blank + 1));
     }
     // "stylesheet <length> <digest>", then the bytes.
     if (!StartsWith(line, "stylesheet "))

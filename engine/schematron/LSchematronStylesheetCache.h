@@ -35,8 +35,10 @@ public:
     static std::string DefaultFolder();
     const std::string& GetFolder() const { return m_folder; }
 
-    // The stylesheet of the key when its entry is whole and every file it lists is as it was.
-    bool Find(const std::string& key, std::u16string& stylesheet) const;
+    // The stylesheet of the key when its entry is whole and every file it lists is as it was;
+    // files (when given) gets those files' paths.
+    bool Find(const std::string& key, std::u16string& stylesheet,
+              std::vector<std::string>* files = nullptr) const;
     // Keeps a stylesheet made, from started on, by reading the files (absolute paths). Nothing is
     // kept when a file changed since shortly before started, or cannot be read.
     void Store(const std::string& key, const std::vector<std::u16string>& files,

@@ -1,7 +1,11 @@
 #include "engine/schematron/LSchematron_XSLEngine.h"
 
+#include <cerrno>
+#include <chrono>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "engine/schematron/LSchematronSettings.h"
 #include "engine/schematron/SchematronReports.h"
@@ -150,12 +154,70 @@ std::string LSchematron_XSLEngine::StylesheetKey() const {
     return qv::U8(key);
 }
 
+void LSchematron_XSLEngine::RememberStylesheet(const std::string& key, const std::vector<std::string>& files,
+                                               const std::u16string& stylesheet) {
+    m_last = LastStylesheet();
+    if (key.empty() || files.empty() || stylesheet.empty())
+        return;
+    // Only files that stood still for a while: file times are coarse, and a change in the same
+    // tick as the stamp would not show in it.
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 LSchematronStylesheetCache::Clock::now().time_since_epoch())
+                                 .count();
+    const std::int64_t settled = now - LSchematronStylesheetCache::kChangeMargin.count();
+    std::vector<FileState> states;
+    for (const std::string& path : files) {
+        FileState state;
+        state.m_path = path;
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0) {
+            if (errno != ENOENT && errno != ENOTDIR)
+                return;
+        } else if (!LFileStamp::Take(qv::NativeToPath(path), state.m_stamp)) {
+            return;
+        } else {
+            state.m_exists = true;
+            if (state.m_stamp.m_modifiedNs >= settled || state.m_stamp.m_changedNs >= settled)
+                return;
+        }
+        states.push_back(std::move(state));
+    }
+    m_last.m_key = key;
+    m_last.m_stylesheet = stylesheet;
+    m_last.m_files = std::move(states);
+}
+
+bool LSchematron_XSLEngine::FindLastStylesheet(const std::string& key, std::u16string& stylesheet) const {
+    if (key.empty() || key != m_last.m_key)
+        return false;
+    for (const FileState& file : m_last.m_files) {
+        LFileStamp now;
+        const bool exists = LFileStamp::Take(qv::NativeToPath(file.m_path), now);
+        if (exists != file.m_exists || (exists && now != file.m_stamp))
+            return false;
+        if (!exists) {
+            // Missing as it was, or no regular file any more.
+            struct stat st {};
+            if (stat(file.m_path.c_str(), &st) == 0)
+                return false;
+        }
+    }
+    stylesheet = m_last.m_stylesheet;
+    return true;
+}
+
 LSchematron_XSLEngine::MakeStep LSchematron_XSLEngine::MakeStylesheet(std::u16string& stylesheet,
                                                                       std::u16string& errorText,
                                                                       LValidateResults* results) {
     stylesheet.clear();
     const std::string key = m_engine ? StylesheetKey() : std::string();
-    if (!key.empty() && m_stylesheetCache.Find(key, stylesheet)) {
+    if (FindLastStylesheet(key, stylesheet)) {
+        m_schemaText.clear();
+        return MakeStep::Done;
+    }
+    std::vector<std::string> files;
+    if (!key.empty() && m_stylesheetCache.Find(key, stylesheet, &files)) {
+        RememberStylesheet(key, files, stylesheet);
         m_schemaText.clear();
         return MakeStep::Done;
     }
@@ -174,6 +236,10 @@ LSchematron_XSLEngine::MakeStep LSchematron_XSLEngine::MakeStylesheet(std::u16st
     if (step == MakeStep::Done && known && !stylesheet.empty()) {
         // The schema was read from its path or given as text (part of the key).
         m_stylesheetCache.Store(key, read, stylesheet, started);
+        files.clear();
+        for (const std::u16string& path : read)
+            files.push_back(qv::PathToNative(path));
+        RememberStylesheet(key, files, stylesheet);
     }
     return step;
 }

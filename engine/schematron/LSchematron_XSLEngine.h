@@ -6,8 +6,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/schematron/LSchematronStylesheetCache.h"
+#include "engine/util/LFileStamp.h"
 #include "engine/validation/LValidatorBase.h"
 
 class LXSLEngine;
@@ -70,6 +72,22 @@ private:
     bool m_svrlMode = true;
     bool m_schemaIsISO = true; // as SelectSkeletonXSL found it
     LSchematronStylesheetCache m_stylesheetCache;
+    // The validation stylesheet this engine last found or made, for the next document: used again
+    // while its key is the same and none of the files it was made from changed (their stamps),
+    // without reading the kept entry and the digests of those files once more.
+    struct FileState {
+        std::string m_path;
+        bool m_exists = false;
+        LFileStamp m_stamp;
+    };
+    struct LastStylesheet {
+        std::string m_key;
+        std::u16string m_stylesheet;
+        std::vector<FileState> m_files;
+    } m_last;
+    void RememberStylesheet(const std::string& key, const std::vector<std::string>& files,
+                            const std::u16string& stylesheet);
+    bool FindLastStylesheet(const std::string& key, std::u16string& stylesheet) const;
 
     // What the validation stylesheet depends on besides the files it is made from; empty when
     // it cannot be kept (the engine cannot name itself).

@@ -557,6 +557,31 @@ jobject LSaxonJavaVM::CreateTransformer(JNIEnv* env, jobject stylesheetSource, L
     return transformer;
 }
 
+jobject LSaxonJavaVM::CreateTextTransformer(JNIEnv* env, const std::u16string& text,
+                                            const std::u16string& basePath, LXSLMessageList& messages) {
+    // Kept beside the files under a key no path can have: the base and the text itself.
+    std::u16string key;
+    key.reserve(basePath.size() + text.size() + 8);
+    key.append(u"\0text\0", 6).append(basePath).append(1, u'\0').append(text);
+    const LFileStamp none;
+    if (jobject templates = m_cache.Find(env, key, none))
+        return NewTransformer(env, templates);
+    jobject source = CreateStringSource(env, text, basePath);
+    if (!source)
+        return nullptr;
+    std::vector<LSaxonTemplatesCache::Module> modules;
+    bool modulesKnown = false;
+    jobject templates = Compile(env, source, messages, &modules, &modulesKnown);
+    Drop(env, source);
+    if (!templates)
+        return nullptr;
+    if (modulesKnown)
+        m_cache.Add(env, key, none, std::move(modules), templates);
+    jobject transformer = NewTransformer(env, templates);
+    Drop(env, templates);
+    return transformer;
+}
+
 jobject LSaxonJavaVM::CreateFileTransformer(JNIEnv* env, const std::u16string& path,
                                             LXSLMessageList& messages, bool& sourceFailed) {
     sourceFailed = false;

@@ -103,11 +103,8 @@ void LTransformXSL_Saxon::SetTimeout(std::int32_t milliseconds) {
 bool LTransformXSL_Saxon::Execute(JNIEnv* env, const LXSLRequest& request, LXSLMessageList& messages) {
     jobject transformer = nullptr;
     if (request.stylesheet.IsText()) {
-        jobject stylesheet =
-            m_vm.CreateStringSource(env, request.stylesheet.Value(), request.stylesheet.Base());
-        if (!stylesheet)
-            return false;
-        transformer = m_vm.CreateTransformer(env, stylesheet, messages);
+        transformer =
+            m_vm.CreateTextTransformer(env, request.stylesheet.Value(), request.stylesheet.Base(), messages);
     } else {
         bool sourceFailed = false;
         transformer = m_vm.CreateFileTransformer(env, request.stylesheet.Value(), messages, sourceFailed);

@@ -1,6 +1,7 @@
 // The XSLT engine that runs Saxon in the process's Java VM. Each call transforms with a new
-// transformer and listener; a stylesheet file's compiled form is kept for the next calls while
-// the file and its modules stay unchanged on disk, and one transformer factory serves every call.
+// transformer and listener; a stylesheet's compiled form (a file's, or a text's at its base) is
+// kept for the next calls while the file and its modules stay unchanged on disk, and one
+// transformer factory serves every call.
 #pragma once
 
 #include "engine/java/LJavaStop.h"

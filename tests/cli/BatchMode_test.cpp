@@ -62,9 +62,11 @@ public:
                                  body + "\n</batch_units></batch_settings>\n");
         return path;
     }
-    ProgramRun Run(const fs::path& settings, const fs::path& tool = Tool()) const {
+    ProgramRun Run(const fs::path& settings, const fs::path& tool = Tool(),
+                   const std::vector<std::string>& env = {}) const {
         ProgramOptions options;
         options.cwd = root() / "settings";
+        options.env = env;
         return RunProgram({tool.string(), settings.filename().string()}, options);
     }
     // The log as its golden file has it.
@@ -400,6 +402,30 @@ TEST(BatchMode, TimeOutEndsASchematronCheck) {
          ++at)
         ++count;
     EXPECT_EQ(count, 2u) << log;
+}
+
+// A Schematron unit keeps its validation stylesheet between runs, as every other Schematron
+// check does: the next run finds the same records without making it again. The schema is the
+// source tree's, not the copy: a file written just now is not kept (its change might not show).
+TEST(BatchMode, SchematronUnitKeepsItsValidationStylesheet) {
+    BatchFolder folder;
+    const fs::path settings = folder.WriteSettings(
+        R"(<log_document path="../logs/out.xml"/><options log_valid="true" omit_time="true"/>)" +
+        Unit(R"(type="validation" validator="Schematron")", "sch", "xml",
+             R"(<schematron_settings schema=")" + DataPath("batchmode/sch/order.sch").string() + R"("/>)"));
+    const fs::path kept = folder.root() / "kept";
+    const std::vector<std::string> env = {"QV_SCHEMATRON_CACHE=" + kept.string()};
+    const ProgramRun first = folder.Run(settings, Tool(), env);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const std::string log = folder.Masked(folder.root() / "logs/out.xml");
+    EXPECT_NE(log.find("<description>Rush order o2.</description>"), std::string::npos) << log;
+    std::size_t entries = 0;
+    for (const auto& entry : fs::directory_iterator(kept))
+        entries += entry.path().extension() == ".entry";
+    EXPECT_EQ(entries, 1u);
+    const ProgramRun second = folder.Run(settings, Tool(), env);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(folder.Masked(folder.root() / "logs/out.xml"), log);
 }
 
 // A run clears away the spare files that killed runs left beside its log, and nothing else.

@@ -84,8 +84,7 @@ TEST(JavaClassArchiveRuns, DamagedArchiveOnlyCostsTime) {
     const fs::path cache = dir / "cache";
     ASSERT_TRUE(Transform(cache).ok);
     ASSERT_EQ(Files(cache).size(), 1u);
-    const fs::path archive = Files(cache)[0];
-    const std::string good = ReadFileBytes(archive);
+    const std::string good = ReadFileBytes(Files(cache)[0]);
     struct Damage {
         const char* what;
         std::size_t at;
@@ -103,6 +102,10 @@ TEST(JavaClassArchiveRuns, DamagedArchiveOnlyCostsTime) {
         else
             for (std::size_t i = damage.at; i < damage.at + damage.length; ++i)
                 bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+        // A damaged archive is written anew under the name of its new digest: the current one.
+        const std::vector<fs::path> before = Files(cache);
+        ASSERT_EQ(before.size(), 1u) << damage.what;
+        const fs::path& archive = before[0];
         fs::permissions(archive, fs::perms::owner_write, fs::perm_options::add);
         WriteFileBytes(archive, bytes);
         const VmRun run = Transform(cache);
@@ -113,7 +116,9 @@ TEST(JavaClassArchiveRuns, DamagedArchiveOnlyCostsTime) {
     // The archive cut short was removed and written anew.
     const std::vector<fs::path> files = Files(cache);
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0].filename().string().substr(17), std::to_string(fs::file_size(files[0])) + ".jsa");
+    EXPECT_EQ(files[0].filename().string().substr(17), std::to_string(fs::file_size(files[0])) + "-" +
+                                                           JavaClassArchiveDigest(files[0].string()) +
+                                                           ".jsa");
     EXPECT_EQ(ReadFileBytes(files[0]).substr(0, 4), good.substr(0, 4)) << "an archive of the same kind";
 }
 
@@ -142,7 +147,7 @@ TEST(JavaClassArchiveRuns, ArchiveOfAnotherRuntimeIsRefused) {
     const std::vector<std::string> classPath = ExpandJavaClassPath(
         MakeJavaClassPath(u"", u"", qv::U16((qv::test::BuildDir() / "share/quorvin").string())));
     const std::string key = JavaClassArchiveKey(other, classPath);
-    const fs::path foreign = cache / (key + "-" + std::to_string(fs::file_size(mine)) + ".jsa");
+    const fs::path foreign = cache / (key + mine.filename().string().substr(16));
     fs::rename(mine, foreign);
     const VmRun run = Transform(cache, other);
     EXPECT_TRUE(run.ok) << run.output;

@@ -98,23 +98,34 @@ TEST(JavaClassArchive, PlanWritesAtTheEndThenMapsOnlyAWholeArchive) {
     write = PlanJavaClassArchive(folder.string(), runtime.library, "25", {runtime.jar});
     WriteFileBytes(write.dumpPath, std::string(1000, 'a'));
     FinishJavaClassArchive(write);
-    const std::string archive = key + "-1000.jsa";
-    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{archive});
+    const std::vector<std::string> entries = FolderEntries(folder);
+    ASSERT_EQ(entries.size(), 1u);
+    const std::string archive = entries[0];
+    EXPECT_EQ(archive, key + "-1000-" + JavaClassArchiveDigest((folder / archive).string()) + ".jsa");
+    EXPECT_EQ(JavaClassArchiveDigest((folder / "none.jsa").string()), "") << "a file that is not there";
 
     const LJavaClassArchivePlan map =
         PlanJavaClassArchive(folder.string(), runtime.library, "25", {runtime.jar});
     EXPECT_EQ(map.archivePath, (folder / archive).string());
     EXPECT_EQ(map.dumpPath, "");
     EXPECT_EQ(map.options.front(), "-XX:SharedArchiveFile=" + map.archivePath);
-    EXPECT_NE(std::find(map.options.begin(), map.options.end(), "-XX:+VerifySharedSpaces"),
+    // The digest in the name is the check: the VM's own (a CRC of every region) cost more than
+    // half a second of each start.
+    EXPECT_EQ(std::find(map.options.begin(), map.options.end(), "-XX:+VerifySharedSpaces"),
               map.options.end());
 
-    // Cut short, or anything else under the key's name: removed, and written anew.
-    for (const std::string& bad : {std::string("cut"), std::string("folder"), std::string("name")}) {
+    // Cut short, one byte changed, the name of the old kind (no digest), or anything else under
+    // the key's name: removed, and written anew.
+    for (const std::string& bad : {std::string("cut"), std::string("changed"), std::string("undigested"),
+                                   std::string("folder"), std::string("name")}) {
         for (const auto& entry : fs::directory_iterator(folder))
             fs::remove_all(entry.path());
         if (bad == "cut")
             WriteFileBytes(folder / archive, std::string(999, 'a'));
+        else if (bad == "changed")
+            WriteFileBytes(folder / archive, std::string(500, 'a') + "b" + std::string(499, 'a'));
+        else if (bad == "undigested")
+            WriteFileBytes(folder / (key + "-1000.jsa"), std::string(1000, 'a'));
         else if (bad == "folder")
             fs::create_directory(folder / (key + "-0.jsa"));
         else
@@ -151,8 +162,13 @@ TEST(JavaClassArchive, FolderKeepsTheNewestArchivesAndDropsOldParts) {
     WriteFileBytes(write.dumpPath, "new");
     FinishJavaClassArchive(write);
     const std::string key = JavaClassArchiveKey(runtime.library, {runtime.jar});
-    EXPECT_EQ(FolderEntries(folder),
-              (std::vector<std::string>{"0000000000000002-3.jsa", "0000000000000003-3.jsa",
-                                        "0000000000000004-3.jsa", "0000000000000008-3.jsa.78.part",
-                                        key + "-3.jsa", "notes.txt"}));
+    std::vector<std::string> entries = FolderEntries(folder);
+    for (std::string& name : entries)
+        if (name.rfind(key + "-3-", 0) == 0 &&
+            name == key + "-3-" + JavaClassArchiveDigest((folder / name).string()) + ".jsa")
+            name = "(new)";
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"(new)", "0000000000000002-3.jsa", "0000000000000003-3.jsa",
+                                                 "0000000000000004-3.jsa", "0000000000000008-3.jsa.78.part",
+                                                 "notes.txt"}));
 }

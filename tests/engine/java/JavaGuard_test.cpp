@@ -156,29 +156,36 @@ TEST_F(JavaGuardTest, StopEndsARunningEvaluation) {
 
 // A long for over constant ranges ends at the time limit: their types are known without walking
 // them while the expression compiles (Saxon's own type check would walk each range, for minutes),
-// and each round passes a checkpoint.
+// and each round passes a checkpoint, also one that returns just its variable or a constant.
 TEST_F(JavaGuardTest, TimeLimitEndsALongForOverAConstantRange) {
     LXPathEvaluator evaluator(&GetJavaRuntime());
     evaluator.SetTimeout(500);
     LXPathResults rows;
     std::unique_ptr<LXercesValidateResults> parse;
-    evaluator.Evaluate(u"<r/>",
-                       u"sum(for $a in 1 to 2000000000, $b in 1 to 2000000000, $c in 1 to 2000000000, "
-                       u"$d in 1 to 2000000000 return $a * $b * $c * $d)",
-                       LXPathContext(), rows, parse);
-    ASSERT_FALSE(rows.m_rows.empty());
-    EXPECT_EQ(rows.m_rows.back().m_kind, LXPathResultKind::Error);
-    EXPECT_EQ(U8(rows.m_rows.back().m_value), "The time-out of 500 ms was reached.");
+    for (const char16_t* expression :
+         {u"sum(for $a in 1 to 2000000000, $b in 1 to 2000000000, $c in 1 to 2000000000, "
+          u"$d in 1 to 2000000000 return $a * $b * $c * $d)",
+          u"sum(for $i in 1 to 2000000000 return $i)",
+          u"count(for $i in 1 to 2000000000, $j in 1 to 2000000000 return 1)",
+          u"sum(for $i in 1 to 1000000000, $j in 1 to 1000000000 return $j)"}) {
+        SCOPED_TRACE(U8(expression));
+        evaluator.Evaluate(u"<r/>", expression, LXPathContext(), rows, parse);
+        ASSERT_FALSE(rows.m_rows.empty());
+        EXPECT_EQ(rows.m_rows.back().m_kind, LXPathResultKind::Error);
+        EXPECT_EQ(U8(rows.m_rows.back().m_value), "The time-out of 500 ms was reached.");
+    }
 
     // Short loops over constant ranges keep their values.
     evaluator.SetTimeout(0);
     evaluator.Evaluate(
         u"<r/>",
-        u"string-join(for $i in 1 to 3 return string($i * 2), ','), every $x in 1 to 5 satisfies $x gt 0",
+        u"string-join(for $i in 1 to 3 return string($i * 2), ','), every $x in 1 to 5 satisfies $x gt 0, "
+        u"sum(for $i in 1 to 4 return $i)",
         LXPathContext(), rows, parse);
-    ASSERT_EQ(rows.m_rows.size(), 3u);
+    ASSERT_EQ(rows.m_rows.size(), 4u);
     EXPECT_EQ(U8(rows.m_rows[1].m_value), "2,4,6");
     EXPECT_EQ(U8(rows.m_rows[2].m_value), "true");
+    EXPECT_EQ(U8(rows.m_rows[3].m_value), "10");
 }
 
 // A time limit ends a transformation whose stylesheet loops, and one that recurses forever is
