@@ -12,7 +12,6 @@
 #include "editor/core/XMLCompletion.h"
 #include "editor/ui/LEditorAppServices.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
-#include "editor/ui/LQuorvinGridView.h"
 #include "editor/ui/LQuorvinViewFactory.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"

@@ -29,7 +29,6 @@
 
 class LEditorAppServices;
 class LQuorvinEditorParentWnd;
-class LQuorvinGridView;
 class LValidateResults;
 class LXMLCatalog;
 struct LFileExtensionRecord;
