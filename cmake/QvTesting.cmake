@@ -1,6 +1,13 @@
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
+# Test code is compiled for debugging (-Og) where the build type asks for -O2 or -O3: the test
+# files, long runs of expanded test macros, take twice as long to compile at -O2, while the code
+# under test (the libraries) keeps the build type's optimisation. Debug information stays as
+# the build type has it.
+add_library(qv_test_optimize INTERFACE)
+target_compile_options(qv_test_optimize INTERFACE $<$<CONFIG:Release,RelWithDebInfo>:-Og>)
+
 # qv_add_test(NAME n SOURCES ... LIBS ... LABELS unit|golden|conformance|cli|java|gui|slow
 #             [GUI] [ENVIRONMENT VAR=value...] [TIMEOUT seconds])
 # One test executable; every TEST becomes a CTest test with the given labels. Tests run with
@@ -39,7 +46,8 @@ function(qv_add_test)
         # LeakSanitizer's stop-the-world tracer cannot walk a Java VM's threads
         list(APPEND A_ENVIRONMENT ASAN_OPTIONS=detect_leaks=0)
     endif()
-    target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} qv_test_support GTest::gtest GTest::gmock qv_warnings)
+    target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} qv_test_support GTest::gtest GTest::gmock qv_warnings
+        qv_test_optimize)
     # No class-data archive for the Java VMs of tests (and the programs they start): each process
     # has a cache folder of its own, where every VM would write one as it ends. The ledger of
     # working copies (the state folder) stays in the build tree, out of the user's home.
