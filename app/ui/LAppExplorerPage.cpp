@@ -118,7 +118,6 @@ void LAppExplorerPage::Attach(CMainFrame* frame) {
         m_hub->Register(notify::kDirectoryStructureEnded,
                         [this](const LNotifyEvent& event) { OnDirectoryStructureEnded(event); });
     }
-    m_running = new LCancelTaskDlg(frame);
     if (LQuorvinFileExplorerList* list = m_explorer.GetList())
         list->Bind(wxEVT_CONTEXT_MENU, &LAppExplorerPage::OnListContextMenu, this);
     if (LQuorvinFileExplorerParentWnd* wnd = m_explorer.GetParentWnd()) {
@@ -529,13 +528,20 @@ void LAppExplorerPage::OnClose(wxCloseEvent& event) {
     event.Skip();
 }
 
+LCancelTaskDlg* LAppExplorerPage::GetRunningDialog() {
+    if (!m_running && m_frame)
+        m_running = new LCancelTaskDlg(m_frame);
+    return m_running;
+}
+
 void LAppExplorerPage::Begin(const std::u16string& text) {
-    if (!m_running)
+    LCancelTaskDlg* running = GetRunningDialog();
+    if (!running)
         return;
-    m_running->SetTaskText(ToWx(text));
-    m_running->ClearCancel();
-    m_running->Show();
-    m_disabler = std::make_unique<wxWindowDisabler>(m_running);
+    running->SetTaskText(ToWx(text));
+    running->ClearCancel();
+    running->Show();
+    m_disabler = std::make_unique<wxWindowDisabler>(running);
 }
 
 bool LAppExplorerPage::PumpAndCheckCancel() {

@@ -63,8 +63,9 @@ public:
     // Binds the commands and registers the page's commands. Null: the window is going.
     void Attach(CMainFrame* frame);
     LPumpedRunGuard& GetRunGuard() { return m_guard; }
-    // The "Running" dialog while a run shows it (tests press its Cancel).
-    LCancelTaskDlg* GetRunningDialog() const { return m_running; }
+    // The "Running" dialog a run shows (tests press its Cancel); made when first asked for, so
+    // that the start makes no hidden dialog.
+    LCancelTaskDlg* GetRunningDialog();
     // The list's context menu: menu 143 and "Run with Tool..." with the tools; the caller owns it.
     wxMenu* BuildListContextMenu();
     // Runs the tool on the selection.

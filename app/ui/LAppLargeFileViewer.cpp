@@ -23,6 +23,7 @@
 #include "app/ui/LAppFindReplace.h"
 #include "app/ui/LAppGlueContext.h"
 #include "app/ui/LAppReports.h"
+#include "app/ui/LFirstPaintWatch.h"
 #include "app/ui/LNotificationHub.h"
 #include "app/ui/WxText.h"
 #include "editor/core/LFindReplace.h"
@@ -131,7 +132,10 @@ LAppLargeFileViewer::~LAppLargeFileViewer() {
 
 void LAppLargeFileViewer::Attach(CMainFrame* frame) {
     if (!frame) {
+        m_windowAfterPaint.reset();
         if (m_frame) {
+            m_frame->GetMainTabs()->Unbind(wxEVT_AUINOTEBOOK_PAGE_CHANGED,
+                                           &LAppLargeFileViewer::OnMainPageChanged, this);
             m_pages.Unregister(LMainTabPage::LargeFileViewer, this);
             m_viewFactories.SetViewFactory(LViewKind::LargeFile, nullptr);
             m_findReplace.SetPageSearch(LMainTabPage::LargeFileViewer, nullptr);
@@ -155,9 +159,10 @@ void LAppLargeFileViewer::Attach(CMainFrame* frame) {
         m_hub->Register(notify::kLargeFileIndexEnded,
                         [this](const LNotifyEvent& event) { m_indexJobs->HandleEnded(event.GetJobId()); });
     }
-    m_window = new LQuorvinLineBasedParentWnd(frame->GetMainTabs(), LQuorvinLineBasedParentWnd::kWindowId,
-                                              this, false);
-    frame->SetPageWindow(LMainTabPage::LargeFileViewer, m_window);
+    // The page's window is not drawn at the start: it comes after the main window's first paint,
+    // or sooner when the page shows.
+    m_windowAfterPaint = std::make_unique<LFirstPaintWatch>(frame, [this] { GetWindow(); });
+    frame->GetMainTabs()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &LAppLargeFileViewer::OnMainPageChanged, this);
     m_pages.Register(LMainTabPage::LargeFileViewer, this);
     m_viewFactories.SetViewFactory(LViewKind::LargeFile, this);
     frame->SetEditReceiver(LEditTarget::LargeFileViewer, m_editReceiver.get());
@@ -175,12 +180,28 @@ void LAppLargeFileViewer::Attach(CMainFrame* frame) {
     frame->Bind(wxEVT_CLOSE_WINDOW, &LAppLargeFileViewer::OnClose, this);
 }
 
+LQuorvinLineBasedParentWnd* LAppLargeFileViewer::GetWindow() {
+    if (!m_window && m_frame) {
+        m_window = new LQuorvinLineBasedParentWnd(m_frame->GetMainTabs(),
+                                                  LQuorvinLineBasedParentWnd::kWindowId, this, false);
+        m_frame->SetPageWindow(LMainTabPage::LargeFileViewer, m_window);
+    }
+    return m_window;
+}
+
+void LAppLargeFileViewer::OnMainPageChanged(wxAuiNotebookEvent& event) {
+    event.Skip();
+    // The page is put in after the notebook has finished changing pages.
+    if (!m_window && OnViewerPage())
+        m_frame->CallAfter([this] { GetWindow(); });
+}
+
 bool LAppLargeFileViewer::OnViewerPage() const {
     return m_frame && m_frame->GetSelectedPage() == LMainTabPage::LargeFileViewer;
 }
 
 bool LAppLargeFileViewer::OpenInLargeFileViewer(const std::u16string& path, const LValidateResults* results) {
-    if (!m_window || path.empty() || m_searchRuns > 0)
+    if (path.empty() || m_searchRuns > 0 || !GetWindow())
         return false;
     m_pendingResults = results ? results->Clone(-1) : nullptr;
     return m_window->OpenFile(path);

@@ -17,6 +17,9 @@
 #include "editor/ui/LReportCtrlValidatorWnd.h"
 #include "explorer/ui/LQuorvinLineBasedParentWnd.h"
 
+class LFirstPaintWatch;
+class wxAuiNotebookEvent;
+
 class CMainFrame;
 class LAppChecks;
 class LCommandStateSource;
@@ -50,10 +53,13 @@ public:
     LAppLargeFileViewer(const LAppLargeFileViewer&) = delete;
     LAppLargeFileViewer& operator=(const LAppLargeFileViewer&) = delete;
 
-    // Puts the window in its page, binds the commands, registers the page's commands and the
-    // views' factory. Null: the window is going; scans on their way are stopped.
+    // Binds the commands, registers the page's commands and the views' factory; the page's
+    // window comes once the main window has been drawn, or sooner when the page shows or opens
+    // a file (the start draws no page it does not show). Null: the window is going; scans on
+    // their way are stopped.
     void Attach(CMainFrame* frame);
-    LQuorvinLineBasedParentWnd* GetWindow() const { return m_window; }
+    // The page's window, made now if it was not yet.
+    LQuorvinLineBasedParentWnd* GetWindow();
 
     // Opens the file in the page (with results kept for it, null: none); the page comes to the
     // front once it is indexed.
@@ -106,6 +112,7 @@ private:
     class EditReceiver;
     class InputFilter;
 
+    void OnMainPageChanged(wxAuiNotebookEvent& event);
     void OnOpenFromDialog(wxCommandEvent& event);
     void OnOpenFromExplorer(wxCommandEvent& event);
     void OnUpdateCommand(wxUpdateUIEvent& event);
@@ -128,6 +135,7 @@ private:
     LPageCommandsRegistry& m_pages;
     CMainFrame* m_frame = nullptr;
     LQuorvinLineBasedParentWnd* m_window = nullptr;
+    std::unique_ptr<LFirstPaintWatch> m_windowAfterPaint;
     std::unique_ptr<LLargeFileIndexJobs> m_indexJobs;
     std::unique_ptr<EditReceiver> m_editReceiver;
     std::unique_ptr<InputFilter> m_inputFilter;

@@ -35,7 +35,6 @@ void LAppSchemaTools::Attach(CMainFrame* frame) {
         return;
     }
     m_frame = frame;
-    m_running = new LCancelTaskDlg(frame);
     frame->BindCommand(cmd::kGenerateSchemaDoc, [this](wxCommandEvent&) { GenerateSchemaDoc(); });
     frame->BindCommand(cmd::kAddToSchemaCatalog, [this](wxCommandEvent&) { AddToSchemaCatalog(); });
 }
@@ -47,6 +46,12 @@ std::vector<LAppSchemaTools::Selected> LAppSchemaTools::CopySelection() const {
             if (const WSFileRecord* record = row.m_record; record && !record->IsParentEntry())
                 selection.push_back({record->GetPath(), record->IsFolder() || record->IsDrive()});
     return selection;
+}
+
+LCancelTaskDlg* LAppSchemaTools::GetRunningDialog() {
+    if (!m_running && m_frame)
+        m_running = new LCancelTaskDlg(m_frame);
+    return m_running;
 }
 
 bool LAppSchemaTools::PumpAndCheckCancel() {
@@ -94,11 +99,11 @@ void LAppSchemaTools::DocumentFolder(LXS3PSchemaDocTask& task, const std::u16str
     {
         LPumpedRunGuard::Scope scope(m_page.GetRunGuard());
         std::unique_ptr<wxWindowDisabler> disabler;
-        if (m_running) {
-            m_running->ClearCancel();
-            m_running->SetTaskText(ToWx(u"Generating Schema documentation..."));
-            m_running->Show();
-            disabler = std::make_unique<wxWindowDisabler>(m_running);
+        if (LCancelTaskDlg* running = GetRunningDialog()) {
+            running->ClearCancel();
+            running->SetTaskText(ToWx(u"Generating Schema documentation..."));
+            running->Show();
+            disabler = std::make_unique<wxWindowDisabler>(running);
         }
         callBack.SetBeforeEach([&](const std::u16string& path) {
             if (m_running)

@@ -42,8 +42,8 @@ public:
         m_dialogHook = std::move(hook);
     }
     void SetOpener(std::function<bool(const std::u16string&)> opener) { m_opener = std::move(opener); }
-    // The "Running" dialog while a folder is documented.
-    LCancelTaskDlg* GetRunningDialog() const { return m_running; }
+    // The "Running" dialog while a folder is documented; made when first asked for.
+    LCancelTaskDlg* GetRunningDialog();
 
 private:
     struct Selected {

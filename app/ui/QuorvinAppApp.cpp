@@ -252,7 +252,6 @@ bool QuorvinAppApp::CanCloseMainFrame(bool mayRefuse) {
     m_firstPaint.reset();
     m_afterMapped.reset();
     m_mainFrame = nullptr;
-    m_cancelTaskDlg = nullptr; // goes with the window
     return true;
 }
 
@@ -297,7 +296,6 @@ bool QuorvinAppApp::CreateMainFrame() {
         displays.push_back({r.x, r.y, r.width, r.height});
     }
     m_mainFrame->ApplyWindowState(state, displays);
-    m_cancelTaskDlg = new LCancelTaskDlg(m_mainFrame);
     m_glue->Attach(m_mainFrame);
     // A later start hands its file to this one.
     m_handOver.StartServer([this](const std::u16string& path) {

@@ -20,7 +20,6 @@
 #include "app/ui/LModalDialogTracker.h"
 #include "app/ui/LNotificationHub.h"
 #include "app/ui/LTabTipsHider.h"
-#include "app/ui/SmallDialogs.h"
 #include "app/ui/WxUiHooks.h"
 
 class QuorvinAppApp : public wxApp, public LQuorvinAppCore, public LMainFrameOwner {
@@ -60,8 +59,6 @@ public:
     bool CloseDocument(LQuorvinDocument* document, bool noPrompt);
     // Where workers' notifications arrive; it outlives the main window.
     LNotificationHub& GetNotificationHub() { return m_hub; }
-    // The "Running" dialog of long commands (null before the main window exists).
-    LCancelTaskDlg* GetCancelTaskDlg() const { return m_cancelTaskDlg; }
     // Field 0 of the status bar ("Ready" when empty); from any thread.
     void SetStatusMessage(const std::u16string& text);
     // The fonts shared by the explorer, the grid and the find pane: the system's dialog font,
@@ -109,7 +106,6 @@ private:
     LInstanceHandOver m_handOver;
     std::unique_ptr<LAppGlue> m_glue;
     CMainFrame* m_mainFrame = nullptr;
-    LCancelTaskDlg* m_cancelTaskDlg = nullptr;
     // Starts the Java VM once the main window has been drawn.
     std::unique_ptr<LFirstPaintWatch> m_firstPaint;
     // Offers the recovered documents and the example files once the window was drawn.

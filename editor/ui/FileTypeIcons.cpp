@@ -1,10 +1,9 @@
 #include "editor/ui/FileTypeIcons.h"
 
-#include <memory>
+#include <gio/gio.h>
 
 #include <wx/artprov.h>
 #include <wx/image.h>
-#include <wx/mimetype.h>
 
 #include "platform/Utf.h"
 
@@ -20,13 +19,29 @@ std::u16string LowerExtension(std::u16string_view path) {
     return ext;
 }
 
+std::string MimeTypeOfExtension(std::u16string_view extension) {
+    if (extension.empty())
+        return {};
+    // GIO reads the shared MIME database's compiled cache; wx's MIME manager would first parse
+    // every glob file and application entry of the desktop (tens of milliseconds on the GUI
+    // thread, the first report or folder listing of a start).
+    const std::string name = "file." + qv::Utf16ToUtf8(extension);
+    gchar* type = g_content_type_guess(name.c_str(), nullptr, 0, nullptr);
+    std::string mime;
+    if (type && !g_content_type_is_unknown(type))
+        if (gchar* text = g_content_type_get_mime_type(type)) {
+            mime = text;
+            g_free(text);
+        }
+    g_free(type);
+    return mime;
+}
+
 wxBitmapBundle FileTypeIcon(std::u16string_view extension) {
     const wxSize size(16, 16);
     if (!extension.empty()) {
-        const wxString ext = wxString::FromUTF8(qv::Utf16ToUtf8(extension));
-        std::unique_ptr<wxFileType> type(wxTheMimeTypesManager->GetFileTypeFromExtension(ext));
-        wxString mime;
-        if (type && type->GetMimeType(&mime) && !mime.empty()) {
+        const wxString mime = wxString::FromUTF8(MimeTypeOfExtension(extension));
+        if (!mime.empty()) {
             wxString name = mime;
             name.Replace("/", "-");
             wxBitmapBundle icon = wxArtProvider::GetBitmapBundle(name, wxART_LIST, size);

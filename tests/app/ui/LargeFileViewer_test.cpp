@@ -155,6 +155,37 @@ bool MatchesGenerated(const fs::path& path, std::uint64_t count, std::uint64_t r
     return pclose(cmp) == 0;
 }
 
+// The start draws no page it does not show: the Large File Viewer's window is put in its page
+// once the main window has been drawn, and at once when the page is shown first.
+class LargeFileViewerStart : public AppWindowTest, public ::testing::WithParamInterface<bool> {
+protected:
+    LargeFileViewerStart() : AppWindowTest({.windowHooks = false}) {}
+    wxWindow* Page() const {
+        return m_frame->GetMainTabs()->GetPage(static_cast<size_t>(LMainTabPage::LargeFileViewer));
+    }
+    bool PageHasTheViewer() const { return dynamic_cast<LQuorvinLineBasedParentWnd*>(Page()) != nullptr; }
+};
+
+TEST_P(LargeFileViewerStart, ThePagesWindowComesAfterTheFirstPaintOrWhenThePageShows) {
+    const bool pageShown = GetParam();
+    bool atShow = true;
+    MainWindowSetup setup{.size = {1100, 800}, .beforeShow = [&] { atShow = PageHasTheViewer(); }};
+    if (pageShown)
+        setup.page = LMainTabPage::LargeFileViewer;
+    ASSERT_TRUE(ShowMainWindow(setup));
+    EXPECT_FALSE(atShow);
+    ASSERT_TRUE(RunUntil([&] { return PageHasTheViewer(); }));
+    EXPECT_EQ(Page(), m_glue.GetLargeFileViewer().GetWindow());
+    if (pageShown) {
+        EXPECT_TRUE(RunUntil([&] { return Page()->IsShownOnScreen(); }));
+        Pump(50ms);
+        SaveScreenshot("page-shown");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, LargeFileViewerStart, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "viewer_page" : "editor_page"; });
+
 class LargeFileViewerPage : public AppWindowTest {
 protected:
     LargeFileViewerPage() : AppWindowTest({.catalog = true, .backgroundJobs = true, .windowHooks = false}) {}

@@ -13,9 +13,11 @@
 #include <wx/dataobj.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/mimetype.h>
 #include <wx/uiaction.h>
 
 #include "editor/core/LReportRows.h"
+#include "editor/ui/FileTypeIcons.h"
 #include "editor/ui/LQuorvinReportsParentWnd.h"
 #include "editor/ui/LQuorvinResultsPane.h"
 #include "editor/ui/LReportCtrl.h"
@@ -381,6 +383,26 @@ TEST_F(ReportWindows, ReportDialogWithOneAndTwoResults) {
         dialog.ShowModal();
         EXPECT_TRUE(checked);
     }
+}
+
+// The file rows' icons find their MIME type in the shared MIME database as wx's own MIME manager
+// did (which parses the whole database first): the same type for the project's kinds of file,
+// none for an extension no pattern names. Two types claim "*.json": wx's manager takes the last
+// (application/schema+json), the database the first.
+TEST(FileTypeIcons, MimeTypeOfAnExtensionIsTheDesktopsOwn) {
+    for (const char* extension : {"xml", "xsd", "xsl", "html", "dtd", "svg", "txt", "csv", "yaml"}) {
+        SCOPED_TRACE(extension);
+        std::unique_ptr<wxFileType> type(wxTheMimeTypesManager->GetFileTypeFromExtension(extension));
+        wxString expected;
+        ASSERT_TRUE(type && type->GetMimeType(&expected));
+        EXPECT_EQ(MimeTypeOfExtension(qv::Utf8ToUtf16(extension)), expected.utf8_string());
+    }
+    EXPECT_EQ(MimeTypeOfExtension(u"xml"), "application/xml");
+    EXPECT_EQ(MimeTypeOfExtension(u"json"), "application/json");
+    EXPECT_EQ(MimeTypeOfExtension(u"qvnosuchkind"), "");
+    EXPECT_EQ(MimeTypeOfExtension(u""), "");
+    EXPECT_TRUE(FileTypeIcon(u"xml").IsOk());
+    EXPECT_TRUE(FileTypeIcon(u"qvnosuchkind").IsOk());
 }
 
 } // namespace
