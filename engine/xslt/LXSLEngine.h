@@ -79,7 +79,7 @@ public:
 
     // An engine for another thread, beside this one (documents checked side by side): its calls
     // share this engine's compiled stylesheets and run under its own time-out and stop. Null when
-    // the engine cannot work so. This engine must outlive it and make no calls while it works.
+    // the engine cannot work so. This engine must outlive it.
     virtual std::unique_ptr<LXSLEngine> NewWorker() { return nullptr; }
 
     // For callers that keep a result between runs, keyed by what it was made of: the engine and
