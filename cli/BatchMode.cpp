@@ -132,6 +132,7 @@ int RunBatchMode(const std::u16string& argument, const QuorvinEnvironment& envir
                                                   ? signing->createTaskEngine(&xslEngine)
                                                   : std::make_unique<LNoCertificateTaskEngine>(&xslEngine);
     LBatchValidation runner(taskEngine.get());
+    runner.m_workers = environment.workers > 0 ? environment.workers : 1;
     // Before anything runs: a log that would destroy a file or cannot be written at all.
     if (LLogTargetProblem problem; !CheckLogTargets(settings, settingsPath, logPath, runner, problem)) {
         WriteLogError(err, problem.path, problem.reason);

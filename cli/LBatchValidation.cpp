@@ -142,9 +142,43 @@ protected:
         return m_settings->GetLogValid() || !results.m_done || !results.m_valid;
     }
 
-private:
+protected:
     LValidatorBase* m_validator;
     const LValidationBatchUnit* m_unit;
+};
+
+// A Schematron unit's files are walked first and then checked side by side (the validation
+// stylesheet made once); the log takes them in the walk's order.
+class LSchematronBatchRun : public LValidateBatchRun {
+public:
+    LSchematronBatchRun(LSchematron_XSLEngine* engine, unsigned workers, LValidatorOutputBase* output,
+                        const LBatchSettings* settings, const LValidationBatchUnit* unit,
+                        const std::u16string& logPath)
+        : LValidateBatchRun(engine, output, settings, unit, logPath), m_engine(engine), m_workers(workers) {}
+
+    bool OnFile(const std::u16string& path) override {
+        if (!CanWork() || m_settings->GetRunAsTest())
+            return LValidateBatchRun::OnFile(path);
+        LValidateItem item;
+        item.m_path = path;
+        item.m_timeout = m_settings->GetTimeout();
+        item.m_useCachedGrammars = m_settings->GetCacheGrammars();
+        item.m_externalSchema = m_unit->GetExternalSchema();
+        m_items.push_back(std::move(item));
+        return true;
+    }
+    // Checks the files the walk handed over.
+    void Finish() {
+        m_engine->ValidateEach(
+            m_items, m_workers,
+            [&](std::size_t, std::unique_ptr<LValidateResults> results) { Take(std::move(results)); });
+        m_items.clear();
+    }
+
+private:
+    LSchematron_XSLEngine* m_engine;
+    unsigned m_workers;
+    std::vector<LValidateItem> m_items;
 };
 
 class LJSON2XMLBatchRun : public LBatchRunBase {
@@ -272,9 +306,13 @@ bool LBatchRunBase::OnFile(const std::u16string& path) {
         results->m_path = path;
     } else {
         results = Work(path);
-        if (!results)
-            return false;
     }
+    return Take(std::move(results));
+}
+
+bool LBatchRunBase::Take(std::unique_ptr<LValidateResults> results) {
+    if (!results)
+        return false;
     results->m_time = static_cast<std::int64_t>(std::time(nullptr));
     if (m_output && (m_settings->GetRunAsTest() || ShouldLog(*results))) {
         m_output->AddResult(*results);
@@ -396,6 +434,13 @@ bool LBatchValidation::RunUnit(LBatchUnit& unit, LBatchSettings& settings, LVali
         if (settings.GetCacheGrammars())
             if (auto* xerces = dynamic_cast<LXercesValidator*>(validator.get()))
                 xerces->SetGrammarCache(&grammars);
+        if (auto* engine = dynamic_cast<LSchematron_XSLEngine*>(validator.get()); engine && m_workers > 1) {
+            LSchematronBatchRun run(engine, m_workers, &output, &settings,
+                                    static_cast<const LValidationBatchUnit*>(&unit), m_logPath);
+            const bool walkedOk = walk(run);
+            run.Finish();
+            return walkedOk;
+        }
         LValidateBatchRun run(validator.get(), &output, &settings,
                               static_cast<const LValidationBatchUnit*>(&unit), m_logPath);
         return walk(run);

@@ -63,6 +63,8 @@ public:
     std::u16string m_xsvFolder;  // the XSV program's folder
     std::u16string m_workFolder; // where XSV writes its logs
     std::u16string m_errorText;
+    // The threads that check a Schematron unit's files side by side (1: one after the other).
+    unsigned m_workers = 1;
     // Where the log is saved during the run (after a unit's 1st, 21st, 41st ... file); empty:
     // never.
     std::u16string m_logPath;
@@ -96,6 +98,8 @@ public:
 protected:
     // The results of one file; null when there are none.
     virtual std::unique_ptr<LValidateResults> Work(const std::u16string& path) = 0;
+    // Logs the results of a file (false without results).
+    bool Take(std::unique_ptr<LValidateResults> results);
     // Whether a file's results go into the log.
     virtual bool ShouldLog(const LValidateResults& results) const { return true; }
     virtual bool CanWork() const { return m_settings != nullptr; }

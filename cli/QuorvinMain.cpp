@@ -334,8 +334,12 @@ int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std:
                 break;
             }
             LoadUserCatalog(catalog, environment.dataFolder);
-            exitCode =
-                RunBatchMode(commandLine.m_settingsPath, environment, catalog, err, std::move(batchSettings));
+            {
+                QuorvinEnvironment batch = environment;
+                batch.workers = ResolveWorkers(environment, err);
+                exitCode =
+                    RunBatchMode(commandLine.m_settingsPath, batch, catalog, err, std::move(batchSettings));
+            }
             break;
         case LToolCommandLine::Mode::Validate:
         case LToolCommandLine::Mode::WellFormed: {

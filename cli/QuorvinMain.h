@@ -15,8 +15,8 @@ struct QuorvinEnvironment {
     // The program that runs batches with signing or verification units (this one leaves the
     // signature library unmapped); empty: none is handed over to.
     std::u16string signingProgram;
-    // Threads that check the files of -v and -wf; 0: workersSetting, else one per core. One
-    // thread checks every file, then prints.
+    // Threads that check the files of -v and -wf (and of a batch's Schematron unit); 0:
+    // workersSetting, else one per core. One thread checks every file, then prints.
     unsigned workers = 0;
     // QUORVIN_WORKERS as the environment gives it (empty: not set).
     std::string workersSetting;

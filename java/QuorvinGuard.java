@@ -4,7 +4,8 @@
 // between the steps of the native side's Java thread (each parser event, each checkpoint of a
 // stylesheet or expression). The limits and their messages come from the native side, which owns
 // them; the stop word and the deadline live in native memory, so that raising a stop needs no
-// call into Java while the Java thread is busy.
+// call into Java while the Java thread is busy. Worker threads of the native side, attached
+// beside it, are guarded the same way, each by a block of its own.
 import java.io.ByteArrayOutputStream;
 import java.io.PrintStream;
 import java.lang.invoke.MethodHandles;
@@ -70,6 +71,18 @@ public final class QuorvinGuard {
     private static volatile Thread guarded;
     private static int untilClock; // the guarded thread's own
 
+    // A worker thread of the native side, beside the guarded one: a block of its own.
+    private static final class Worker {
+        final ByteBuffer block;
+        int untilClock;
+
+        Worker(ByteBuffer block) {
+            this.block = block;
+        }
+    }
+
+    private static final ThreadLocal<Worker> WORKER = new ThreadLocal<>();
+
     private QuorvinGuard() {}
 
     // Called once on the native side's Java thread, whose work the stop and the deadline end.
@@ -96,6 +109,12 @@ public final class QuorvinGuard {
         } catch (Throwable e) {
             // nothing to get ready
         }
+    }
+
+    // Called on a worker thread of the native side: its work is ended by the stop word and the
+    // deadline of its own block, laid out as the guarded thread's.
+    public static void guardWorker(ByteBuffer stopBlock) {
+        WORKER.set(stopBlock == null ? null : new Worker(stopBlock.order(ByteOrder.nativeOrder())));
     }
 
     // The standard error of the VM's libraries: the last KEPT characters of what they print.
@@ -139,8 +158,10 @@ public final class QuorvinGuard {
 
     // Throws Stopped on the guarded thread once a stop was raised or the deadline passed.
     public static void check() {
-        if (Thread.currentThread() != guarded)
+        if (Thread.currentThread() != guarded) {
+            checkWorker();
             return;
+        }
         ByteBuffer words = block;
         if (words == null)
             return;
@@ -149,6 +170,22 @@ public final class QuorvinGuard {
         if (--untilClock > 0)
             return;
         untilClock = CLOCK_EVERY;
+        checkDeadline(words);
+    }
+
+    private static void checkWorker() {
+        Worker worker = WORKER.get();
+        if (worker == null)
+            return;
+        if ((int)STOP.getOpaque(worker.block, 0) != 0)
+            throw new Stopped();
+        if (--worker.untilClock > 0)
+            return;
+        worker.untilClock = CLOCK_EVERY;
+        checkDeadline(worker.block);
+    }
+
+    private static void checkDeadline(ByteBuffer words) {
         long deadline = (long)DEADLINE.getOpaque(words, 8);
         if (deadline != 0 && System.nanoTime() - deadline >= 0)
             throw new Stopped();

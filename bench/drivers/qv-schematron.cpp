@@ -5,7 +5,8 @@
 // line); --reuse compiles the schema once and applies that stylesheet to every file. Validation
 // stylesheets are kept between runs in the user's cache folder ($QV_SCHEMATRON_CACHE=0: none).
 // Per file "PASS: " or "FAIL: " and the summary ("<path>: no result" when there is none), then
-// per record its kind, XPath and text. Exit 0 when every file passed, 1 when any did not, 2 on
+// per record its kind, XPath and text, in the files' order (they are checked side by side, one
+// worker per core the process may run on). Exit 0 when every file passed, 1 when any did not, 2 on
 // bad usage.
 #include <cstdio>
 #include <string>
@@ -17,6 +18,7 @@
 #include "engine/schematron/LSchematronSettings.h"
 #include "engine/schematron/LSchematron_XSLEngine.h"
 #include "engine/settings/LAppSettingsData.h"
+#include "engine/util/OrderedWorkers.h"
 #include "engine/xml/LXMLInfo.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "engine/xml/ScanXMLInfo.h"
@@ -135,25 +137,27 @@ int main(int argc, char** argv) {
     }
 
     int status = 0;
-    for (const auto& file : files) {
-        LValidateItem item;
-        item.m_path = Absolute(file);
-        auto results = engine.Validate(item);
-        if (!results) {
-            std::printf("FAIL: %s: no result\n", file.c_str());
-            status = 1;
-            continue;
-        }
-        std::u16string summary;
-        results->GetSummaryText(summary);
-        const bool passed = results->Passed();
-        if (!passed)
-            status = 1;
-        std::printf("%s: %s\n", passed ? "PASS" : "FAIL", OneLine(summary).c_str());
-        for (const auto& record : results->GetRecords())
-            std::printf("  %s\t%s\t%s\n", KindName(record->m_type), OneLine(record->m_xpath).c_str(),
-                        OneLine(record->m_description).c_str());
-    }
+    std::vector<LValidateItem> items(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        items[i].m_path = Absolute(files[i]);
+    engine.ValidateEach(
+        items, UsableCores(), [&](std::size_t index, std::unique_ptr<LValidateResults> results) {
+            const std::string& file = files[index];
+            if (!results) {
+                std::printf("FAIL: %s: no result\n", file.c_str());
+                status = 1;
+                return;
+            }
+            std::u16string summary;
+            results->GetSummaryText(summary);
+            const bool passed = results->Passed();
+            if (!passed)
+                status = 1;
+            std::printf("%s: %s\n", passed ? "PASS" : "FAIL", OneLine(summary).c_str());
+            for (const auto& record : results->GetRecords())
+                std::printf("  %s\t%s\t%s\n", KindName(record->m_type), OneLine(record->m_xpath).c_str(),
+                            OneLine(record->m_description).c_str());
+        });
     if (!compiled.empty())
         unlink(qv::U8(compiled).c_str());
     return status;

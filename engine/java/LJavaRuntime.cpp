@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "engine/java/LJavaClassArchive.h"
+#include "engine/java/LJavaLimitsScope.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -505,75 +506,81 @@ bool LJavaRuntime::Run(const std::function<void(JNIEnv*)>& work) {
     return m_thread->Run([&] { work(env); });
 }
 
-// On the Java thread: the stop word and the deadline of one piece of work, put back as they were
-// when it ends (work run inside work keeps the outer limits unless it brings its own).
-class LJavaLimitsScope {
-public:
-    LJavaLimitsScope(LJavaRuntime& runtime, const LJavaLimits& limits) : m_runtime(runtime) {
-        LJavaRuntime::StopBlock& block = runtime.m_stopBlock;
-        m_deadline = block.deadline.load();
-        std::lock_guard lock(runtime.m_stopMutex);
-        m_stop = runtime.m_currentStop;
-        m_word = block.stop.load();
-        if (limits.stop) {
-            runtime.m_currentStop = limits.stop;
-            limits.stop->m_runtime.store(&runtime);
-            block.stop.store(limits.stop->IsRequested() ? 1 : 0);
-        }
-        if (limits.hasDeadline) {
-            const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                limits.deadline - std::chrono::steady_clock::now());
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            std::int64_t at = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec +
-                              std::max<std::int64_t>(left.count(), 1);
-            block.deadline.store(at == 0 ? 1 : at);
-        }
-        m_limits = limits;
+LJavaLimitsScope::LJavaLimitsScope(LJavaRuntime& runtime, LJavaRuntime::StopSlot& slot,
+                                   const LJavaLimits& limits)
+    : m_runtime(runtime), m_slot(slot) {
+    LJavaRuntime::StopBlock& block = slot.block;
+    m_deadline = block.deadline.load();
+    std::lock_guard lock(runtime.m_stopMutex);
+    m_stop = slot.current;
+    m_word = block.stop.load();
+    if (limits.stop) {
+        slot.current = limits.stop;
+        ++limits.stop->m_users;
+        limits.stop->m_runtime.store(&runtime);
+        block.stop.store(limits.stop->IsRequested() ? 1 : 0);
     }
-    ~LJavaLimitsScope() {
-        LJavaRuntime::StopBlock& block = m_runtime.m_stopBlock;
-        std::lock_guard lock(m_runtime.m_stopMutex);
-        if (m_limits.stop)
-            m_limits.stop->m_runtime.store(nullptr);
-        m_runtime.m_currentStop = m_stop;
-        block.stop.store(m_stop && m_stop->IsRequested() ? 1 : m_word);
-        block.deadline.store(m_deadline);
+    if (limits.hasDeadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            limits.deadline - std::chrono::steady_clock::now());
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::int64_t at = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec +
+                          std::max<std::int64_t>(left.count(), 1);
+        block.deadline.store(at == 0 ? 1 : at);
     }
-    LJavaLimitsScope(const LJavaLimitsScope&) = delete;
-    LJavaLimitsScope& operator=(const LJavaLimitsScope&) = delete;
+    m_limits = limits;
+}
 
-private:
-    LJavaRuntime& m_runtime;
-    LJavaLimits m_limits;
-    LJavaStop* m_stop = nullptr;
-    std::int32_t m_word = 0;
-    std::int64_t m_deadline = 0;
-};
+LJavaLimitsScope::~LJavaLimitsScope() {
+    LJavaRuntime::StopBlock& block = m_slot.block;
+    std::lock_guard lock(m_runtime.m_stopMutex);
+    if (m_limits.stop && --m_limits.stop->m_users == 0)
+        m_limits.stop->m_runtime.store(nullptr);
+    m_slot.current = m_stop;
+    block.stop.store(m_stop && m_stop->IsRequested() ? 1 : m_word);
+    block.deadline.store(m_deadline);
+}
 
 bool LJavaRuntime::Run(const std::function<void(JNIEnv*)>& work, const LJavaLimits& limits) {
     if (!m_vm || !m_env || !m_thread)
         return false;
     JNIEnv* env = m_env;
     return m_thread->Run([&] {
-        LJavaLimitsScope scope(*this, limits);
+        LJavaLimitsScope scope(*this, m_stopSlot, limits);
         work(env);
     });
 }
 
 bool LJavaRuntime::IsRunningWith(const LJavaStop& stop) const {
     std::lock_guard lock(m_stopMutex);
-    return m_currentStop == &stop;
+    if (m_stopSlot.current == &stop)
+        return true;
+    return std::any_of(m_workerSlots.begin(), m_workerSlots.end(),
+                       [&](const StopSlot* slot) { return slot->current == &stop; });
 }
 
 void LJavaRuntime::RaiseStop(LJavaStop* stop) {
     std::lock_guard lock(m_stopMutex);
-    if (m_currentStop == stop)
-        m_stopBlock.stop.store(1);
+    if (m_stopSlot.current == stop)
+        m_stopSlot.block.stop.store(1);
+    for (StopSlot* slot : m_workerSlots)
+        if (slot->current == stop)
+            slot->block.stop.store(1);
+}
+
+void LJavaRuntime::AddWorkerSlot(StopSlot* slot) {
+    std::lock_guard lock(m_stopMutex);
+    m_workerSlots.push_back(slot);
+}
+
+void LJavaRuntime::RemoveWorkerSlot(StopSlot* slot) {
+    std::lock_guard lock(m_stopMutex);
+    m_workerSlots.erase(std::remove(m_workerSlots.begin(), m_workerSlots.end(), slot), m_workerSlots.end());
 }
 
 jobject LJavaRuntime::NewStopBlockBuffer(JNIEnv* env) {
-    jobject buffer = env->NewDirectByteBuffer(&m_stopBlock, static_cast<jlong>(sizeof m_stopBlock));
+    jobject buffer = env->NewDirectByteBuffer(&m_stopSlot.block, static_cast<jlong>(sizeof m_stopSlot.block));
     if (jthrowable pending = TakeJavaException(env)) {
         env->DeleteLocalRef(pending);
         return nullptr;

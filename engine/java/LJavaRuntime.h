@@ -59,7 +59,7 @@ public:
     // The same, ended early at its next step on the Java side by the stop or at the deadline
     // (see LJavaStop); work run inside it without limits of its own keeps these.
     bool Run(const std::function<void(JNIEnv*)>& work, const LJavaLimits& limits);
-    // Whether the Java thread runs work under this stop now.
+    // Whether the Java thread or a worker (LJavaWorker) runs work under this stop now.
     bool IsRunningWith(const LJavaStop& stop) const;
 
     // The native memory the Java side reads the stop word (int at 0) and the deadline (int64 at
@@ -82,19 +82,30 @@ public:
     // Destroys the VM (on the Java thread) and ends the thread; the library stays loaded.
     void Shutdown();
 
-private:
-    friend class LJavaStop;
-    friend class LJavaLimitsScope;
-    void RaiseStop(LJavaStop* stop);
-
+    // What one thread's work is ended by: the stop word and the deadline the Java side reads,
+    // and the stop of the work it runs now.
     struct alignas(8) StopBlock {
         std::atomic<std::int32_t> stop{0};
         std::int32_t unused = 0;
         std::atomic<std::int64_t> deadline{0};
     };
-    StopBlock m_stopBlock;
+    struct StopSlot {
+        StopBlock block;
+        LJavaStop* current = nullptr;
+    };
+
+private:
+    friend class LJavaStop;
+    friend class LJavaLimitsScope;
+    friend class LJavaWorker;
+    void RaiseStop(LJavaStop* stop);
+    // A worker's slot, raised by stops like the Java thread's while it is added.
+    void AddWorkerSlot(StopSlot* slot);
+    void RemoveWorkerSlot(StopSlot* slot);
+
+    StopSlot m_stopSlot; // the Java thread's
+    std::vector<StopSlot*> m_workerSlots;
     mutable std::mutex m_stopMutex;
-    LJavaStop* m_currentStop = nullptr; // the stop of the work on the Java thread
     bool m_guardInstalled = false;
 
     std::u16string m_runtimePath;

@@ -1,8 +1,8 @@
-// Ends Java work from outside it. The work runs on the runtime's one Java thread and cannot be
-// killed; instead the Java side (QuorvinGuard) looks at a stop word and a deadline in native
-// memory between its steps (each parser event, each checkpoint of a stylesheet or expression)
-// and ends the work there. Request is called from any thread, also while the work runs; a
-// request made before the work started ends it at its first step.
+// Ends Java work from outside it. The work runs on the runtime's Java thread (or on workers
+// beside it, each with a stop block of its own) and cannot be killed; instead the Java side (QuorvinGuard)
+// looks at a stop word and a deadline in native memory between its steps (each parser event, each checkpoint
+// of a stylesheet or expression) and ends the work there. Request is called from any thread, also while the
+// work runs; a request made before the work started ends it at its first step.
 #pragma once
 
 #include <atomic>
@@ -26,8 +26,9 @@ private:
     friend class LJavaRuntime;
     friend class LJavaLimitsScope;
     std::atomic<bool> m_requested{false};
-    // The runtime whose Java thread runs work with this stop now; null when none does.
+    // The runtime whose Java thread or workers run work with this stop now; null when none does.
     std::atomic<LJavaRuntime*> m_runtime{nullptr};
+    int m_users = 0; // how many of them (under the runtime's stop mutex)
 };
 
 // What ends a piece of Java work besides its own end: a stop (may be null) and a time limit.

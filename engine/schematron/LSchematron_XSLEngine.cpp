@@ -1,5 +1,7 @@
 #include "engine/schematron/LSchematron_XSLEngine.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "engine/schematron/LSchematronSettings.h"
 #include "engine/schematron/SchematronReports.h"
+#include "engine/util/OrderedWorkers.h"
 #include "engine/util/PathUtils.h"
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LXMLInfo.h"
@@ -20,6 +23,9 @@
 XERCES_CPP_NAMESPACE_USE
 
 namespace {
+
+// How far the workers may run ahead of the delivery, per worker.
+constexpr std::size_t kItemsAheadPerWorker = 8;
 
 std::u16string FirstFailureText(const LXSLMessageList& messages) {
     const LXSLMessage* failure = FindFirstFailureMessage(messages);
@@ -252,6 +258,42 @@ std::u16string LSchematron_XSLEngine::TemporaryStylesheetPath() const {
     return folder + u"_xsl_" + name;
 }
 
+void LSchematron_XSLEngine::Apply(LXSLEngine& engine, const std::u16string& stylesheet,
+                                  const LValidateItem& item, LValidateResults& results) const {
+    LXSLMessageList messages;
+    std::u16string output;
+    bool ok;
+    // From disk, the stylesheet stands where it would have been written beside the schema:
+    // its relative references resolve from the schema's folder. It is not written there, so
+    // that a run that is killed leaves nothing beside the schema.
+    const std::u16string base = m_writeTemporaryStylesheet ? TemporaryStylesheetPath() : std::u16string();
+    const LXSLSource input = item.m_text ? LXSLSource{.text = *item.m_text} : LXSLSource{.path = item.m_path};
+    if (!m_finalStylesheetPath.empty())
+        ok = engine.Transform(
+            {.stylesheet = {.path = m_finalStylesheetPath}, .input = input, .result = &output}, messages);
+    else
+        ok = engine.Transform(
+            {.stylesheet = {.text = stylesheet, .base = base}, .input = input, .result = &output}, messages);
+    if (ok) {
+        results.m_done = true;
+        if (!m_schemaPath.empty())
+            results.m_generalMessage = u"Checked against " + m_schemaPath;
+        if (m_svrlMode) {
+            LStringInputSource source(std::move(output));
+            std::u16string errorText;
+            // Never valid by failure: what was read stays, the verdict is "not valid".
+            if (!ReadSVRLReport(source, results, &errorText)) {
+                results.m_valid = false;
+                results.m_generalMessage = u"Unable to read the SVRL report!\n" + errorText;
+            }
+        } else {
+            ReadSchematronTextReport(output, m_settings ? m_settings->m_errorSeparator : 0, results);
+        }
+    } else {
+        results.m_generalMessage = u"Unable to apply final schema XSL!\n" + FirstFailureText(messages);
+    }
+}
+
 std::unique_ptr<LValidateResults> LSchematron_XSLEngine::Validate(LValidateItem& item) {
     if (!m_engine)
         return nullptr;
@@ -314,44 +356,69 @@ std::unique_ptr<LValidateResults> LSchematron_XSLEngine::Validate(LValidateItem&
         }
     }
 
-    if (ready) {
-        LXSLMessageList messages;
-        std::u16string output;
-        bool ok;
-        // From disk, the stylesheet stands where it would have been written beside the schema:
-        // its relative references resolve from the schema's folder. It is not written there, so
-        // that a run that is killed leaves nothing beside the schema.
-        const std::u16string base = m_writeTemporaryStylesheet ? TemporaryStylesheetPath() : std::u16string();
-        const LXSLSource input =
-            item.m_text ? LXSLSource{.text = *item.m_text} : LXSLSource{.path = item.m_path};
-        if (!m_finalStylesheetPath.empty())
-            ok = m_engine->Transform(
-                {.stylesheet = {.path = m_finalStylesheetPath}, .input = input, .result = &output}, messages);
-        else
-            ok = m_engine->Transform(
-                {.stylesheet = {.text = stylesheet, .base = base}, .input = input, .result = &output},
-                messages);
-        if (ok) {
-            results->m_done = true;
-            if (!m_schemaPath.empty())
-                results->m_generalMessage = u"Checked against " + m_schemaPath;
-            if (m_svrlMode) {
-                LStringInputSource source(std::move(output));
-                std::u16string errorText;
-                // Never valid by failure: what was read stays, the verdict is "not valid".
-                if (!ReadSVRLReport(source, *results, &errorText)) {
-                    results->m_valid = false;
-                    results->m_generalMessage = u"Unable to read the SVRL report!\n" + errorText;
-                }
-            } else {
-                ReadSchematronTextReport(output, m_settings ? m_settings->m_errorSeparator : 0, *results);
-            }
-        } else {
-            results->m_generalMessage = u"Unable to apply final schema XSL!\n" + FirstFailureText(messages);
-        }
-    }
+    if (ready)
+        Apply(*m_engine, stylesheet, item, *results);
 
     m_engine->SetTimeout(0);
     restore();
     return results;
+}
+
+void LSchematron_XSLEngine::ValidateEach(std::vector<LValidateItem>& items, unsigned workers,
+                                         const Deliver& deliver) {
+    auto oneByOne = [&](std::size_t from) {
+        for (std::size_t i = from; i < items.size(); ++i)
+            deliver(i, Validate(items[i]));
+    };
+    workers = static_cast<unsigned>(std::min<std::size_t>(workers, items.size()));
+    // A schema each document names, or a run too small to share: one after the other.
+    if (!m_engine || workers < 2 || GetSchema().empty())
+        return oneByOne(0);
+    m_svrlMode = m_schemaIsISO && m_settings && m_settings->m_useSVRL;
+    std::u16string stylesheet;
+    if (m_finalStylesheetPath.empty()) {
+        if (!qv::NotRegularFileReason(qv::PathToNative(m_schemaPath)).empty())
+            return oneByOne(0);
+        // Made as the first item's check makes it, within its time-out; a failure is reported
+        // by each item's own check, as one after the other.
+        const std::u16string callerSchemaText = m_schemaText;
+        std::u16string errorText;
+        LValidateResults made;
+        m_engine->SetTimeout(items.front().m_timeout);
+        const MakeStep step = MakeStylesheet(stylesheet, errorText, &made);
+        m_engine->SetTimeout(0);
+        m_schemaText = callerSchemaText;
+        if (step != MakeStep::Done || stylesheet.empty())
+            return oneByOne(0);
+    }
+    std::vector<std::unique_ptr<LXSLEngine>> engines;
+    for (unsigned i = 0; i < workers; ++i) {
+        std::unique_ptr<LXSLEngine> worker = m_engine->NewWorker();
+        if (!worker)
+            break;
+        engines.push_back(std::move(worker));
+    }
+    if (engines.size() < 2)
+        return oneByOne(0);
+    std::atomic<std::size_t> nextEngine{0};
+    using Result = std::unique_ptr<LValidateResults>;
+    RunOrdered<Result>(
+        items.size(), static_cast<unsigned>(engines.size()),
+        OrderedLimits{std::min(items.size(), engines.size() * kItemsAheadPerWorker)},
+        [&] {
+            LXSLEngine* engine = engines[nextEngine++].get();
+            return [&, engine](std::size_t index) {
+                const LValidateItem& item = items[index];
+                auto results = std::make_unique<LValidateResults>();
+                results->m_rulesEngine = true;
+                results->m_done = false;
+                results->m_path = item.m_path;
+                engine->SetTimeout(item.m_timeout);
+                Apply(*engine, stylesheet, item, *results);
+                engine->SetTimeout(0);
+                return results;
+            };
+        },
+        [&](std::size_t index, Result&& results) { deliver(index, std::move(results)); }, [] {},
+        [](const Result&) { return std::size_t(0); });
 }

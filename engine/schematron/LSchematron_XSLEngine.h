@@ -4,6 +4,8 @@
 // the document; the SVRL or text output becomes the result records.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +24,14 @@ public:
     LSchematron_XSLEngine(LXSLEngine* engine, LSchematronSettings* settings);
 
     std::unique_ptr<LValidateResults> Validate(LValidateItem& item) override;
+    // Checks the items as Validate does, side by side on up to `workers` threads when the schema
+    // is given (not named by each document) and the XSL engine has workers: the validation
+    // stylesheet is made once, first, and each worker applies it with an engine of its own
+    // under the item's time-out. deliver(index, results) runs on the calling thread, in the
+    // items' order, each as soon as it and every item before it are done; results as Validate's
+    // (null when Validate gives none).
+    using Deliver = std::function<void(std::size_t, std::unique_ptr<LValidateResults>)>;
+    void ValidateEach(std::vector<LValidateItem>& items, unsigned workers, const Deliver& deliver);
 
     // With isPath the text becomes the schema path, otherwise the schema text.
     void SetSchema(const std::u16string& text, bool isPath);
@@ -60,6 +70,10 @@ public:
     bool m_writeTemporaryStylesheet = false;
 
 private:
+    // Applies the validation stylesheet (the text, or the final stylesheet file while one is set)
+    // to the item with the engine and reads its output into results.
+    void Apply(LXSLEngine& engine, const std::u16string& stylesheet, const LValidateItem& item,
+               LValidateResults& results) const;
     // _xsl_<schema name> beside the schema; empty without a schema path.
     std::u16string TemporaryStylesheetPath() const;
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/java/LJavaRuntime.h"
+#include "engine/java/LJavaWorker.h"
 #include "engine/xml/LEntityExpansionGuard.h"
 #include "engine/xml/LNestingDepthGuard.h"
 #include "engine/xml/LXercesPlatform.h"
@@ -77,6 +78,26 @@ bool GuardSaxonFactory(JNIEnv* env, jobject factory) {
             guarded = env->CallStaticBooleanMethod(guard, installOn, factory) == JNI_TRUE;
             if (Failed(env))
                 guarded = false;
+        }
+    }
+    env->PopLocalFrame(nullptr);
+    return guarded;
+}
+
+bool GuardJavaWorker(JNIEnv* env, LJavaWorker& worker) {
+    if (env->PushLocalFrame(8) != 0) {
+        Failed(env);
+        return false;
+    }
+    bool guarded = false;
+    if (jclass guard = FindGuard(env)) {
+        jmethodID guardWorker = env->GetStaticMethodID(guard, "guardWorker", "(Ljava/nio/ByteBuffer;)V");
+        if (Failed(env))
+            guardWorker = nullptr;
+        jobject block = worker.NewStopBlockBuffer(env);
+        if (guardWorker && block) {
+            env->CallStaticVoidMethod(guard, guardWorker, block);
+            guarded = !Failed(env);
         }
     }
     env->PopLocalFrame(nullptr);

@@ -3,7 +3,7 @@
 // amplification) and the size a tree-building parse may reach there (the parser's memory budget,
 // as UTF-16 characters), with the runtime's stop block; a Saxon configuration under the guard
 // parses every document and stylesheet with QuorvinGuardedReader and puts checkpoints into what
-// it compiles. Runs on the Java thread.
+// it compiles. Runs on the Java thread (GuardJavaWorker on a worker's).
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,7 @@
 #include <jni.h>
 
 class LJavaRuntime;
+class LJavaWorker;
 
 // The text of one document a parse of the Java side builds a tree of: the engine parser's
 // memory budget of 512 MB, as UTF-16 characters.
@@ -20,5 +21,8 @@ inline constexpr const char16_t* kJavaDocumentSizeMessage =
 
 // Once per runtime. False when the class is missing from the class path.
 bool InstallJavaDocumentGuard(JNIEnv* env, LJavaRuntime& runtime);
+// The worker's own stop block for the guard, on the worker's thread; false when the class is
+// missing (the worker's work could then not be ended).
+bool GuardJavaWorker(JNIEnv* env, LJavaWorker& worker);
 // The configuration of a Saxon transformer factory under the guard; false for another factory.
 bool GuardSaxonFactory(JNIEnv* env, jobject factory);

@@ -559,13 +559,23 @@ jobject LSaxonJavaVM::CreateTransformer(JNIEnv* env, jobject stylesheetSource, L
 
 jobject LSaxonJavaVM::CreateTextTransformer(JNIEnv* env, const std::u16string& text,
                                             const std::u16string& basePath, LXSLMessageList& messages) {
+    jobject templates = CreateTextTemplates(env, text, basePath, messages);
+    if (!templates)
+        return nullptr;
+    jobject transformer = NewTransformer(env, templates);
+    Drop(env, templates);
+    return transformer;
+}
+
+jobject LSaxonJavaVM::CreateTextTemplates(JNIEnv* env, const std::u16string& text,
+                                          const std::u16string& basePath, LXSLMessageList& messages) {
     // Kept beside the files under a key no path can have: the base and the text itself.
     std::u16string key;
     key.reserve(basePath.size() + text.size() + 8);
     key.append(u"\0text\0", 6).append(basePath).append(1, u'\0').append(text);
     const LFileStamp none;
     if (jobject templates = m_cache.Find(env, key, none))
-        return NewTransformer(env, templates);
+        return env->NewLocalRef(templates);
     jobject source = CreateStringSource(env, text, basePath);
     if (!source)
         return nullptr;
@@ -573,17 +583,23 @@ jobject LSaxonJavaVM::CreateTextTransformer(JNIEnv* env, const std::u16string& t
     bool modulesKnown = false;
     jobject templates = Compile(env, source, messages, &modules, &modulesKnown);
     Drop(env, source);
+    if (templates && modulesKnown)
+        m_cache.Add(env, key, none, std::move(modules), templates);
+    return templates;
+}
+
+jobject LSaxonJavaVM::CreateFileTransformer(JNIEnv* env, const std::u16string& path,
+                                            LXSLMessageList& messages, bool& sourceFailed) {
+    jobject templates = CreateFileTemplates(env, path, messages, sourceFailed);
     if (!templates)
         return nullptr;
-    if (modulesKnown)
-        m_cache.Add(env, key, none, std::move(modules), templates);
     jobject transformer = NewTransformer(env, templates);
     Drop(env, templates);
     return transformer;
 }
 
-jobject LSaxonJavaVM::CreateFileTransformer(JNIEnv* env, const std::u16string& path,
-                                            LXSLMessageList& messages, bool& sourceFailed) {
+jobject LSaxonJavaVM::CreateFileTemplates(JNIEnv* env, const std::u16string& path, LXSLMessageList& messages,
+                                          bool& sourceFailed) {
     sourceFailed = false;
     // Taken before the file is read: a change while it compiles shows at the next call.
     const std::u16string key = qv::AbsolutePath(path);
@@ -591,13 +607,10 @@ jobject LSaxonJavaVM::CreateFileTransformer(JNIEnv* env, const std::u16string& p
     const bool stamped = !key.empty() && LFileStamp::Take(key, stamp);
     if (stamped)
         if (jobject templates = m_cache.Find(env, key, stamp))
-            return NewTransformer(env, templates);
+            return env->NewLocalRef(templates);
     if (stamped && !m_compilations.empty())
-        if (jobject templates = TakeCompilation(env, key, stamp)) {
-            jobject transformer = NewTransformer(env, templates);
-            Drop(env, templates);
-            return transformer;
-        }
+        if (jobject templates = TakeCompilation(env, key, stamp))
+            return templates;
 
     jobject source = CreateFileSource(env, path);
     if (!source) {
@@ -609,13 +622,9 @@ jobject LSaxonJavaVM::CreateFileTransformer(JNIEnv* env, const std::u16string& p
     jobject templates = Compile(env, source, messages, &modules, &modulesKnown);
     CloseSource(env, source);
     Drop(env, source);
-    if (!templates)
-        return nullptr;
-    if (stamped && modulesKnown)
+    if (templates && stamped && modulesKnown)
         m_cache.Add(env, key, stamp, std::move(modules), templates);
-    jobject transformer = NewTransformer(env, templates);
-    Drop(env, templates);
-    return transformer;
+    return templates;
 }
 
 bool LSaxonJavaVM::Transform(JNIEnv* env, jobject transformer, jobject inputSource, jobject result,

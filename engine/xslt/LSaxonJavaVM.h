@@ -50,6 +50,14 @@ public:
     // and the modules it includes stay unchanged. sourceFailed: the file could not be opened.
     jobject CreateFileTransformer(JNIEnv* env, const std::u16string& path, LXSLMessageList& messages,
                                   bool& sourceFailed);
+    // The compiled stylesheets (local references) that the two above make transformers of.
+    jobject CreateTextTemplates(JNIEnv* env, const std::u16string& text, const std::u16string& basePath,
+                                LXSLMessageList& messages);
+    jobject CreateFileTemplates(JNIEnv* env, const std::u16string& path, LXSLMessageList& messages,
+                                bool& sourceFailed);
+    // A transformer of a compiled stylesheet with a new listener; thread-safe as JNI is (each
+    // thread its own environment).
+    jobject NewTransformer(JNIEnv* env, jobject templates);
     // Starts compiling stylesheet files on background Java threads; CreateFileTransformer takes a
     // finished compilation over while the file is unchanged. Files already kept or under way are
     // left alone.
@@ -106,7 +114,6 @@ private:
     // false when a module was not a local file.
     jobject Compile(JNIEnv* env, jobject stylesheetSource, LXSLMessageList& messages,
                     std::vector<LSaxonTemplatesCache::Module>* modules, bool* modulesKnown);
-    jobject NewTransformer(JNIEnv* env, jobject templates);
     // The modules a finished compilation's recorder noted; false when they are not all known files.
     bool ReadModules(JNIEnv* env, jobject recorder, std::vector<LSaxonTemplatesCache::Module>* modules);
     // The compiled stylesheet of a background compilation of that file and stamp (a local

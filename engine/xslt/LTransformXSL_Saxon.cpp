@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include "engine/java/LJavaRuntime.h"
+#include "engine/java/LJavaWorker.h"
+#include "engine/xslt/LJavaDocumentGuard.h"
 #include "platform/AbsolutePath.h"
 #include "platform/Utf.h"
 
@@ -46,6 +48,11 @@ void LTransformXSL_Saxon::PrepareStylesheets(const std::vector<std::u16string>& 
 }
 
 bool LTransformXSL_Saxon::Transform(const LXSLRequest& request, LXSLMessageList& messages) {
+    return RunRequest(request, messages, m_limits, m_timeoutMs, nullptr);
+}
+
+bool LTransformXSL_Saxon::RunRequest(const LXSLRequest& request, LXSLMessageList& messages,
+                                     const LJavaLimits& limits, std::int32_t timeoutMs, LJavaWorker* worker) {
     std::u16string problem = GetProblem();
     if (!problem.empty()) {
         messages.push_back(StylesheetError(std::move(problem)));
@@ -63,36 +70,75 @@ bool LTransformXSL_Saxon::Transform(const LXSLRequest& request, LXSLMessageList&
     if (request.outputPath.IsSet() && request.outputPath.Get().empty())
         return false;
     bool ok = false;
-    const LJavaLimits limits = m_limits;
-    m_vm.GetRuntime()->Run(
-        [&](JNIEnv* env) {
-            if (env->PushLocalFrame(20) != 0) {
-                if (jthrowable pending = TakeJavaException(env))
-                    env->DeleteLocalRef(pending);
-                return;
-            }
-            // Popped also when a C++ exception leaves Execute.
-            struct FramePop {
-                JNIEnv* env;
-                ~FramePop() { env->PopLocalFrame(nullptr); }
-            } pop{env};
-            ok = Execute(env, request, messages);
-        },
-        limits);
+    auto work = [&](JNIEnv* env) {
+        if (env->PushLocalFrame(20) != 0) {
+            if (jthrowable pending = TakeJavaException(env))
+                env->DeleteLocalRef(pending);
+            return;
+        }
+        // Popped also when a C++ exception leaves Execute.
+        struct FramePop {
+            JNIEnv* env;
+            ~FramePop() { env->PopLocalFrame(nullptr); }
+        } pop{env};
+        ok = Execute(env, request, messages, worker != nullptr);
+    };
+    if (worker)
+        worker->Run(work, limits);
+    else
+        m_vm.GetRuntime()->Run(work, limits);
     if (!ok && limits.Ended()) {
         // Whatever the ended work said on its way out, the reason is the limit.
         LXSLMessage message;
         message.m_type = LXSLMessage::kError;
         message.m_inStylesheet = false;
-        message.m_text =
-            limits.stop && limits.stop->IsRequested()
-                ? std::u16string(u"The transformation was stopped.")
-                : u"The time-out of " + qv::U16(std::to_string(m_timeoutMs)) + u" ms was reached.";
+        message.m_text = limits.stop && limits.stop->IsRequested()
+                             ? std::u16string(u"The transformation was stopped.")
+                             : u"The time-out of " + qv::U16(std::to_string(timeoutMs)) + u" ms was reached.";
         messages.clear();
         messages.push_back(std::move(message));
     }
     return ok;
 }
+
+// Transforms on a thread of its own through its owner's compiled stylesheets.
+class LTransformXSL_Saxon::Worker : public LXSLEngine {
+public:
+    Worker(LTransformXSL_Saxon& owner, LJavaRuntime& runtime)
+        : m_owner(owner), m_java(runtime), m_limits{.stop = owner.m_limits.stop} {}
+
+    // Attached and guarded: its work heeds the time-out and the stop.
+    bool Start() {
+        bool guarded = false;
+        m_java.Run([&](JNIEnv* env) { guarded = GuardJavaWorker(env, m_java); });
+        return guarded;
+    }
+    bool Transform(const LXSLRequest& request, LXSLMessageList& messages) override {
+        return m_owner.RunRequest(request, messages, m_limits, m_timeoutMs, &m_java);
+    }
+    void SetTimeout(std::int32_t milliseconds) override {
+        m_limits = LJavaLimits::WithTimeout(milliseconds, m_limits.stop);
+        m_timeoutMs = milliseconds > 0 ? milliseconds : 0;
+    }
+    std::u16string GetIdentity() const override { return m_owner.GetIdentity(); }
+
+private:
+    LTransformXSL_Saxon& m_owner;
+    LJavaWorker m_java;
+    LJavaLimits m_limits;
+    std::int32_t m_timeoutMs = 0;
+};
+
+std::unique_ptr<LXSLEngine> LTransformXSL_Saxon::NewWorker() {
+    if (!GetProblem().empty())
+        return nullptr;
+    auto worker = std::make_unique<Worker>(*this, *m_vm.GetRuntime());
+    if (!worker->Start())
+        return nullptr;
+    return worker;
+}
+
+LTransformXSL_Saxon::~LTransformXSL_Saxon() = default;
 
 void LTransformXSL_Saxon::SetTimeout(std::int32_t milliseconds) {
     LJavaStop* stop = m_limits.stop;
@@ -100,18 +146,32 @@ void LTransformXSL_Saxon::SetTimeout(std::int32_t milliseconds) {
     m_timeoutMs = milliseconds > 0 ? milliseconds : 0;
 }
 
-bool LTransformXSL_Saxon::Execute(JNIEnv* env, const LXSLRequest& request, LXSLMessageList& messages) {
-    jobject transformer = nullptr;
-    if (request.stylesheet.IsText()) {
-        transformer =
-            m_vm.CreateTextTransformer(env, request.stylesheet.Value(), request.stylesheet.Base(), messages);
-    } else {
-        bool sourceFailed = false;
-        transformer = m_vm.CreateFileTransformer(env, request.stylesheet.Value(), messages, sourceFailed);
-        if (sourceFailed)
-            messages.push_back(
-                StylesheetError(u"Unable to create source from " + request.stylesheet.Value()));
+jobject LTransformXSL_Saxon::NewRequestTransformer(JNIEnv* env, const LXSLRequest& request,
+                                                   LXSLMessageList& messages) {
+    jobject templates = nullptr;
+    {
+        std::lock_guard lock(m_compileMutex);
+        if (request.stylesheet.IsText()) {
+            templates = m_vm.CreateTextTemplates(env, request.stylesheet.Value(), request.stylesheet.Base(),
+                                                 messages);
+        } else {
+            bool sourceFailed = false;
+            templates = m_vm.CreateFileTemplates(env, request.stylesheet.Value(), messages, sourceFailed);
+            if (sourceFailed)
+                messages.push_back(
+                    StylesheetError(u"Unable to create source from " + request.stylesheet.Value()));
+        }
     }
+    if (!templates)
+        return nullptr;
+    jobject transformer = m_vm.NewTransformer(env, templates);
+    env->DeleteLocalRef(templates);
+    return transformer;
+}
+
+bool LTransformXSL_Saxon::Execute(JNIEnv* env, const LXSLRequest& request, LXSLMessageList& messages,
+                                  bool worker) {
+    jobject transformer = NewRequestTransformer(env, request, messages);
     if (!transformer)
         return false;
     jobject input = nullptr;
@@ -131,15 +191,17 @@ bool LTransformXSL_Saxon::Execute(JNIEnv* env, const LXSLRequest& request, LXSLM
     bool ok = false;
     if (result) {
         messages.clear();
-        jobject recorder = m_readLog.m_on ? m_vm.AttachDocumentRecorder(env, transformer) : nullptr;
+        const bool logReads = m_readLog.m_on && !worker;
+        jobject recorder = logReads ? m_vm.AttachDocumentRecorder(env, transformer) : nullptr;
         ok = m_vm.Transform(env, transformer, input, result, messages);
-        if (m_readLog.m_on)
+        if (logReads)
             NoteReads(env, request, recorder);
         if (ok && request.result)
             m_vm.ReadStringResult(env, result, *request.result);
         std::u16string writeError;
         if (ok && request.outputPath.IsSet() &&
-            !m_vm.WriteFileResult(env, result, request.outputPath.Get(), writeError, m_outputGroup)) {
+            !m_vm.WriteFileResult(env, result, request.outputPath.Get(), writeError,
+                                  worker ? nullptr : m_outputGroup)) {
             LXSLMessage message;
             message.m_type = LXSLMessage::kError;
             message.m_text = writeError.empty() ? u"Unable to write " + request.outputPath.Get() : writeError;

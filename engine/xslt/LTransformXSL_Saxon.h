@@ -1,12 +1,17 @@
 // The XSLT engine that runs Saxon in the process's Java VM. Each call transforms with a new
-// transformer and listener; a stylesheet's compiled form (a file's, or a text's at its base) is
-// kept for the next calls while the file and its modules stay unchanged on disk, and one
-// transformer factory serves every call.
+// transformer and listener (a worker's keeps its transformer for the next call); a stylesheet's compiled form
+// (a file's, or a text's at its base) is kept for the next calls while the file and its modules stay
+// unchanged on disk, and one transformer factory serves every call.
 #pragma once
+
+#include <memory>
+#include <mutex>
 
 #include "engine/java/LJavaStop.h"
 #include "engine/xslt/LSaxonJavaVM.h"
 #include "engine/xslt/LXSLEngine.h"
+
+class LJavaWorker;
 
 class LTransformXSL_Saxon : public LXSLEngine {
 public:
@@ -35,14 +40,28 @@ public:
     // A stop for the calls that follow (not owned; null: none): a call it ends fails with the one
     // message "The transformation was stopped.".
     void SetStop(LJavaStop* stop) { m_limits.stop = stop; }
+    // A worker on a thread of its own attached to the VM (LJavaWorker), guarded by its own stop
+    // block; it compiles through this engine (one at a time) and keeps its last transformer.
+    // Null when the engine cannot run or the worker could not be attached and guarded.
+    std::unique_ptr<LXSLEngine> NewWorker() override;
+    ~LTransformXSL_Saxon() override;
 
 private:
-    bool Execute(JNIEnv* env, const LXSLRequest& request, LXSLMessageList& messages);
+    class Worker;
+    // One call on the Java thread, or on a worker's thread with the worker's limits.
+    bool RunRequest(const LXSLRequest& request, LXSLMessageList& messages, const LJavaLimits& limits,
+                    std::int32_t timeoutMs, LJavaWorker* worker);
+    // A worker's call logs no reads and groups no outputs.
+    bool Execute(JNIEnv* env, const LXSLRequest& request, LXSLMessageList& messages, bool worker);
+    // The request's stylesheet, kept or compiled (under the compile mutex), as a new transformer.
+    jobject NewRequestTransformer(JNIEnv* env, const LXSLRequest& request, LXSLMessageList& messages);
 
     // Notes what a call read, while the read log is on (on the Java thread).
     void NoteReads(JNIEnv* env, const LXSLRequest& request, jobject documentRecorder);
 
     LSaxonJavaVM m_vm;
+    // Held while a worker finds or compiles a stylesheet in m_vm.
+    std::mutex m_compileMutex;
     qv::AtomicFileGroup* m_outputGroup = nullptr;
     LJavaLimits m_limits;
     std::int32_t m_timeoutMs = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,11 @@ public:
     // their place at once (one wait for the disk for many files); the caller commits it and
     // reports what failed there. An engine that does not group ignores it.
     virtual void SetOutputGroup(qv::AtomicFileGroup* group) { (void)group; }
+
+    // An engine for another thread, beside this one (documents checked side by side): its calls
+    // share this engine's compiled stylesheets and run under its own time-out and stop. Null when
+    // the engine cannot work so. This engine must outlive it.
+    virtual std::unique_ptr<LXSLEngine> NewWorker() { return nullptr; }
 
     // For callers that keep a result between runs, keyed by what it was made of: the engine and
     // its version (empty when it cannot say), and the files the calls between StartReadLog and

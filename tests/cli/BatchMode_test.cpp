@@ -381,7 +381,9 @@ TEST(BatchMode, PostRunTaskOutputsThatWouldHarmAFileAreRefused) {
     }
 }
 
-// The batch's time-out ends a Schematron check whose rule never ends, and the next file runs.
+// The batch's time-out ends a Schematron check whose rule never ends, and the next file runs;
+// checked side by side, the time-out ends the check on each worker, and the log keeps the
+// files' order.
 TEST(BatchMode, TimeOutEndsASchematronCheck) {
     BatchFolder folder;
     WriteFileBytes(
@@ -393,15 +395,27 @@ TEST(BatchMode, TimeOutEndsASchematronCheck) {
         R"(<log_document path="../logs/out.xml"/><options timeout="500" log_valid="true"/>)" +
         Unit(R"(type="validation" validator="Schematron")", "sch", "xml",
              R"(<schematron_settings schema="@DATA@/sch/endless.sch"/>)"));
-    const ProgramRun run = folder.Run(settings);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    const std::string log = ReadFileBytes(folder.root() / "logs/out.xml");
-    // Both documents of the folder were checked, and both ended at the time-out.
-    std::size_t count = 0;
-    for (std::size_t at = 0; (at = log.find("The time-out of 500 ms was reached.", at)) != std::string::npos;
-         ++at)
-        ++count;
-    EXPECT_EQ(count, 2u) << log;
+    std::vector<std::string> order;
+    for (const char* workers : {"1", "2"}) {
+        SCOPED_TRACE(std::string("QUORVIN_WORKERS=") + workers);
+        const ProgramRun run = folder.Run(settings, Tool(), {std::string("QUORVIN_WORKERS=") + workers});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const std::string log = ReadFileBytes(folder.root() / "logs/out.xml");
+        // Both documents of the folder were checked, and both ended at the time-out.
+        std::vector<std::size_t> places;
+        for (std::size_t at = 0;
+             (at = log.find("The time-out of 500 ms was reached.", at)) != std::string::npos; ++at)
+            places.push_back(at);
+        ASSERT_EQ(places.size(), 2u) << log;
+        std::vector<std::string> files;
+        for (std::size_t at = 0; (at = log.find("<file ", at)) != std::string::npos; ++at) {
+            const std::size_t path = log.find("path=\"", at) + 6;
+            files.push_back(log.substr(path, log.find('"', path) - path));
+        }
+        if (order.empty())
+            order = files;
+        EXPECT_EQ(files, order) << "in the walk's order, as one after the other";
+    }
 }
 
 // A Schematron unit keeps its validation stylesheet between runs, as every other Schematron

@@ -235,3 +235,62 @@ TEST_F(JavaGuardTest, TimeLimitAndRecursion) {
     EXPECT_NE(run.out.find("Too many nested function calls"), std::string::npos) << run.out;
     EXPECT_LT(run.out.size(), 1000u) << run.out;
 }
+
+// Work on a worker beside the Java thread (documents checked side by side) is ended by its own
+// time limit and by the stop of its engine, as the Java thread's is, while another worker and the
+// Java thread go on.
+TEST_F(JavaGuardTest, TimeLimitAndStopEndWorkOnASecondWorker) {
+    const fs::path input = Write("in.xml", "<r><a/></r>");
+    const fs::path endless =
+        Write("endless.xsl", U8(Stylesheet(std::string("<xsl:template match='/'><n><xsl:value-of select='") +
+                                           kEndless + "'/></n></xsl:template>")));
+    const fs::path count =
+        Write("count.xsl", U8(Stylesheet("<xsl:template match='/'><n><xsl:value-of select='count(//a)'/>"
+                                         "</n></xsl:template>")));
+    LJavaStop stop;
+    m_saxon->SetStop(&stop);
+    std::unique_ptr<LXSLEngine> first = m_saxon->NewWorker();
+    std::unique_ptr<LXSLEngine> second = m_saxon->NewWorker();
+    ASSERT_TRUE(first && second);
+    auto transform = [&](LXSLEngine& engine, const fs::path& xsl, std::u16string& result,
+                         LXSLMessageList& messages) {
+        return engine.Transform(
+            {.stylesheet = {.path = U16Path(xsl)}, .input = {.path = U16Path(input)}, .result = &result},
+            messages);
+    };
+
+    // The time limit of the second worker ends its work; the first has none.
+    second->SetTimeout(300);
+    LXSLMessageList messages;
+    std::u16string result;
+    EXPECT_FALSE(transform(*second, endless, result, messages));
+    EXPECT_EQ(FirstFailure(messages), "The time-out of 300 ms was reached.");
+    second->SetTimeout(0);
+
+    // A stop raised while the second worker runs ends its work; meanwhile the first worker and
+    // the Java thread transform as usual.
+    bool ended = true;
+    LXSLMessageList stopped;
+    std::thread running([&] {
+        std::u16string output;
+        ended = transform(*second, endless, output, stopped);
+    });
+    while (!GetJavaRuntime().IsRunningWith(stop))
+        std::this_thread::yield();
+    for (LXSLEngine* engine : {first.get(), static_cast<LXSLEngine*>(m_saxon.get())}) {
+        LXSLMessageList beside;
+        std::u16string output;
+        EXPECT_TRUE(transform(*engine, count, output, beside)) << FirstFailure(beside);
+        EXPECT_NE(U8(output).find(">1</n>"), std::string::npos) << U8(output);
+    }
+    stop.Request();
+    running.join();
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(FirstFailure(stopped), "The transformation was stopped.");
+
+    // The stop belonged to that work: after a reset the worker runs to its end.
+    stop.Reset();
+    messages.clear();
+    EXPECT_TRUE(transform(*second, count, result, messages)) << FirstFailure(messages);
+    m_saxon->SetStop(nullptr);
+}

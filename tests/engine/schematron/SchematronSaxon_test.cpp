@@ -403,6 +403,61 @@ TEST_F(SchematronSaxon, BrokenDocumentIsNotValid) {
     EXPECT_EQ(U8(results->m_generalMessage).rfind("Unable to apply final schema XSL!\n", 0), 0u);
 }
 
+// Documents checked side by side give what each check one after the other gives, in the items'
+// order: the validation stylesheet (made from the schema, or a final stylesheet file) compiled
+// once for every worker, records, broken and missing documents, text output alike.
+TEST_F(SchematronSaxon, SideBySideAsOneAfterTheOther) {
+    qv::test::WriteFileBytes(m_dir / "broken.xml", "<order id='1'><line></order>");
+    const std::vector<std::string> names = {"order-invalid.xml", "order-valid.xml",   "broken.xml",
+                                            "missing.xml",       "order-invalid.xml", "order-valid.xml",
+                                            "invoice.xml"};
+    auto outcome = [](const LValidateResults* results) {
+        if (!results)
+            return std::string("(none)");
+        std::string text = U8(results->m_generalMessage);
+        text = text.substr(0, text.find('\n')); // the first line: a parser's words may vary
+        return results->m_path.empty()
+                   ? text
+                   : U8(results->m_path) + "|" + text + "|" + std::to_string(results->m_done) +
+                         std::to_string(results->m_valid) + "\n" + Describe(*results);
+    };
+    std::u16string compiled, error;
+    {
+        auto engine = Engine("order.sch");
+        ASSERT_TRUE(engine->PreprocessSchema(nullptr));
+        ASSERT_TRUE(engine->CompileSchema(compiled, error)) << U8(error);
+        qv::test::WriteFileBytes(m_dir / "compiled.xsl", U8(compiled));
+    }
+    for (const bool svrl : {true, false}) {
+        for (const bool fromFile : {false, true}) {
+            SCOPED_TRACE(std::string(svrl ? "SVRL" : "text") + (fromFile ? ", final stylesheet file" : ""));
+            m_settings.m_useSVRL = svrl;
+            std::vector<std::string> expected;
+            auto one = Engine("order.sch");
+            if (fromFile)
+                one->SetFinalStylesheetPath(Path("compiled.xsl"));
+            for (const std::string& name : names)
+                expected.push_back(outcome(Check(*one, name.c_str()).get()));
+
+            auto engine = Engine("order.sch");
+            if (fromFile)
+                engine->SetFinalStylesheetPath(Path("compiled.xsl"));
+            std::vector<LValidateItem> items(names.size());
+            for (std::size_t i = 0; i < names.size(); ++i)
+                items[i].m_path = Path(names[i].c_str());
+            const int compiles = m_saxon->GetCompileCount();
+            std::vector<std::string> got;
+            engine->ValidateEach(items, 3, [&](std::size_t index, std::unique_ptr<LValidateResults> results) {
+                EXPECT_EQ(index, got.size());
+                got.push_back(outcome(results.get()));
+            });
+            EXPECT_EQ(got, expected);
+            EXPECT_EQ(m_saxon->GetCompileCount(), compiles)
+                << "compiled by the one-after-the-other run, kept";
+        }
+    }
+}
+
 namespace {
 
 // Validation stylesheets kept between runs: each run has an XSLT engine of its own, as a new
