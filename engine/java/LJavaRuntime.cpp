@@ -580,7 +580,11 @@ void LJavaRuntime::RemoveWorkerSlot(StopSlot* slot) {
 }
 
 jobject LJavaRuntime::NewStopBlockBuffer(JNIEnv* env) {
-    jobject buffer = env->NewDirectByteBuffer(&m_stopSlot.block, static_cast<jlong>(sizeof m_stopSlot.block));
+    return StopBlockBuffer(env, m_stopSlot.block);
+}
+
+jobject LJavaRuntime::StopBlockBuffer(JNIEnv* env, StopBlock& block) {
+    jobject buffer = env->NewDirectByteBuffer(&block, static_cast<jlong>(sizeof block));
     if (jthrowable pending = TakeJavaException(env)) {
         env->DeleteLocalRef(pending);
         return nullptr;

@@ -93,6 +93,8 @@ public:
         StopBlock block;
         LJavaStop* current = nullptr;
     };
+    // A stop block as a direct buffer (a local reference); null when the VM refused it.
+    static jobject StopBlockBuffer(JNIEnv* env, StopBlock& block);
 
 private:
     friend class LJavaStop;

@@ -39,10 +39,5 @@ bool LJavaWorker::Run(const std::function<void(JNIEnv*)>& work, const LJavaLimit
 }
 
 jobject LJavaWorker::NewStopBlockBuffer(JNIEnv* env) {
-    jobject buffer = env->NewDirectByteBuffer(&m_slot.block, static_cast<jlong>(sizeof m_slot.block));
-    if (jthrowable pending = TakeJavaException(env)) {
-        env->DeleteLocalRef(pending);
-        return nullptr;
-    }
-    return buffer;
+    return LJavaRuntime::StopBlockBuffer(env, m_slot.block);
 }
