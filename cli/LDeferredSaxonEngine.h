@@ -26,6 +26,8 @@ public:
     // for (a Schematron check) starts anyway.
     std::u16string GetIdentity() const override { return Engine().GetIdentity(); }
     void StartReadLog() override { Engine().StartReadLog(); }
+    // Workers attached to the VM, for checks side by side (a Schematron unit's files).
+    std::unique_ptr<LXSLEngine> NewWorker() override { return Engine().NewWorker(); }
     bool StopReadLog(std::vector<std::u16string>& paths) override { return Engine().StopReadLog(paths); }
 
     // Java's start does not count: a limit set before it runs from the engine's start.

@@ -3,10 +3,12 @@ find_package(GTest REQUIRED)
 
 # Test code is compiled for debugging (-Og) where the build type asks for -O2 or -O3: the test
 # files, long runs of expanded test macros, take twice as long to compile at -O2, while the code
-# under test (the libraries) keeps the build type's optimisation. Debug information stays as
-# the build type has it.
+# under test (the libraries) keeps the build type's optimisation. With debug information, test
+# code keeps its line tables (a failure's backtrace) and leaves out the rest, a third of the
+# size; a Debug build has it all.
 add_library(qv_test_optimize INTERFACE)
-target_compile_options(qv_test_optimize INTERFACE $<$<CONFIG:Release,RelWithDebInfo>:-Og>)
+target_compile_options(qv_test_optimize INTERFACE $<$<CONFIG:Release,RelWithDebInfo>:-Og>
+    $<$<CONFIG:RelWithDebInfo>:-g1>)
 
 # qv_add_test(NAME n SOURCES ... LIBS ... LABELS unit|golden|conformance|cli|java|gui|slow
 #             [GUI] [ENVIRONMENT VAR=value...] [TIMEOUT seconds])

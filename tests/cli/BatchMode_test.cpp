@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "cli/LBatchValidation.h"
+#include "cli/LDeferredSaxonEngine.h"
 #include "cli/LTaskEngine.h"
 #include "engine/batch/LBatchSettings.h"
 #include "engine/batch/LBatchUnit.h"
@@ -23,6 +24,7 @@
 #include "engine/validation/LValidatorOutputBase.h"
 #include "platform/Utf.h"
 #include "tests/engine/dsig/DSIGTestSupport.h"
+#include "tests/support/JavaTestEnv.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
@@ -440,6 +442,18 @@ TEST(BatchMode, SchematronUnitKeepsItsValidationStylesheet) {
     const ProgramRun second = folder.Run(settings, Tool(), env);
     ASSERT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(folder.Masked(folder.root() / "logs/out.xml"), log);
+}
+
+// The batch's engine (Java started on first use) hands out workers attached to the VM: without
+// them a Schematron unit's files are checked one after the other.
+TEST(BatchMode, TheBatchsSaxonEngineHandsOutWorkers) {
+    std::string why;
+    const qv::test::JavaState state = qv::test::EnsureJava(why);
+    if (state == qv::test::JavaState::NotFound)
+        GTEST_SKIP() << why;
+    ASSERT_EQ(state, qv::test::JavaState::Running) << why;
+    LDeferredSaxonEngine engine(u"", u"");
+    EXPECT_NE(engine.NewWorker(), nullptr);
 }
 
 // A run clears away the spare files that killed runs left beside its log, and nothing else.
