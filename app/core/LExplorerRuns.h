@@ -55,7 +55,7 @@ struct LExplorerRunItem {
     // A JSON file: Validate checks it as JSON (MarkJSONFiles), against its JSON schema (or, marked
     // as a schema, its meta-schema) when it has one, else its syntax.
     bool isJSON = false;
-    std::u16string jsonSchema;
+    std::u16string jsonSchema{};
     bool isJSONSchema = false;
 };
 

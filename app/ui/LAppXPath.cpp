@@ -140,9 +140,9 @@ void LAppXPath::EvaluateExpression(bool fromSelection) {
             std::u16string name, value;
             std::int64_t start = 0;
             char16_t before = 0;
-            auto* text = view->Capability<LViewTextEditing>();
-            if (request.m_context.m_caretOffset >= 0 && text &&
-                text->GetAttributeAtCaret(name, value, start, before))
+            auto* editing = view->Capability<LViewTextEditing>();
+            if (request.m_context.m_caretOffset >= 0 && editing &&
+                editing->GetAttributeAtCaret(name, value, start, before))
                 request.m_context.m_caretAttribute = name;
         }
     }

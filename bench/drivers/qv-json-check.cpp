@@ -53,14 +53,14 @@ int main(int argc, char** argv) {
             continue;
         }
         for (const auto& record : results->GetRecords()) {
-            std::string text = qv::Utf16ToUtf8(record->m_description);
+            std::string line = qv::Utf16ToUtf8(record->m_description);
             // One record per line: control characters of the text are shown as spaces.
-            for (char& c : text) {
+            for (char& c : line) {
                 if (static_cast<unsigned char>(c) < 0x20) {
                     c = ' ';
                 }
             }
-            std::printf("  %u:%u: %s", record->m_line, record->m_column, text.c_str());
+            std::printf("  %u:%u: %s", record->m_line, record->m_column, line.c_str());
             if (!record->m_instancePointer.empty()) {
                 std::printf(" (at %s)", qv::Utf16ToUtf8(record->m_instancePointer).c_str());
             }

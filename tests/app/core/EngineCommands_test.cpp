@@ -77,8 +77,9 @@ TEST(ResolveAssociatedPath, RelativeToTheDocumentsFolderWhenItHasOne) {
     for (const Case& c : cases) {
         std::u16string resolved;
         EXPECT_EQ(ResolveAssociatedPath(c.association, c.document, resolved), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(resolved, c.resolved);
+        }
     }
 }
 

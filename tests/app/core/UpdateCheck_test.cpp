@@ -32,8 +32,8 @@ struct ParseRow {
     const char* name;
     std::string bytes;
     bool read;
-    std::u16string app, version, info, product;
-    std::int64_t date;
+    std::u16string app{}, version{}, info{}, product{};
+    std::int64_t date = 0;
 };
 
 } // namespace
@@ -285,8 +285,9 @@ TEST_F(UpdateFetch, HttpsOnlyWithinTheSizeCap) {
         EXPECT_EQ(info.Fetch(m_peer.Https(row.path)), row.read) << row.path << ": " << info.GetError();
         EXPECT_NE(info.GetError().find(row.errorPart), std::string::npos)
             << row.path << ": " << info.GetError();
-        if (row.read)
+        if (row.read) {
             EXPECT_EQ(info.m_version, u"5.5") << row.path;
+        }
     }
     // The redirect to plain http was never followed.
     const std::string hits = Hits();

@@ -260,8 +260,9 @@ TEST_F(AppFileCommands, OnlineHelpItemsOpenOurPagesUntilAnAddressIsSet) {
         ASSERT_TRUE(qv::PathFromFileUrl(url.substr(0, hash), path)) << qv::U8(url);
         EXPECT_EQ(path, U16Path(program / "help" / item.page));
         const std::string text = qv::test::ReadFileBytes(program / "help" / item.page);
-        if (*item.anchor)
+        if (*item.anchor) {
             EXPECT_NE(text.find(std::string("id=\"") + (item.anchor + 1) + "\""), std::string::npos);
+        }
     }
     // The toolbar shows the button.
     EXPECT_NE(m_frame->GetMainToolbar()->FindTool(ToWxId(cmd::kGiveFeedback)), nullptr);

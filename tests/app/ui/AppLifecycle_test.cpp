@@ -495,8 +495,9 @@ TEST_P(AppLifecycleMenu, SigtermWithAContextMenuOpenEndsItInOrder) {
     ASSERT_TRUE(m_x.ClickAt(window, 300, 140));
     ASSERT_TRUE(m_x.PressKey("End", true));
     ASSERT_TRUE(m_x.TypeText("typed"));
-    if (c.tabX)
+    if (c.tabX) {
         ASSERT_TRUE(m_x.ClickAt(window, c.tabX, c.tabY));
+    }
     EXPECT_TRUE(app->WaitUntilIdle(30s));
     ASSERT_TRUE(m_x.ClickAt(window, c.clickX, c.clickY, 3));
     ASSERT_TRUE(RunUntil([&] { return m_x.FindMappedPopup() != 0; }, 20s)) << "no menu opened";

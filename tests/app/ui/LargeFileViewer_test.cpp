@@ -184,7 +184,7 @@ TEST_P(LargeFileViewerStart, ThePagesWindowComesAfterTheFirstPaintOrWhenThePageS
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, LargeFileViewerStart, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "viewer_page" : "editor_page"; });
+                         [](const auto& param) { return param.param ? "viewer_page" : "editor_page"; });
 
 class LargeFileViewerPage : public AppWindowTest {
 protected:

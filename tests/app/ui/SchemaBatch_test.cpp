@@ -316,8 +316,8 @@ protected:
     // expectMessage: a message box follows the run.
     void RunFromDialog(const std::u16string& folder, const std::u16string& log, bool showMessage,
                        bool openLog, bool expectMessage) {
-        m_glue.GetBatch().SetDialogHook([=](QuorvinQuickBatchDlg& dialog) {
-            WhenShown(dialog, [=, &dialog] {
+        m_glue.GetBatch().SetDialogHook([=, this](QuorvinQuickBatchDlg& dialog) {
+            WhenShown(dialog, [=, this, &dialog] {
                 m_presetStart = FromWx(dialog.GetStartFolderEdit()->GetValue());
                 dialog.GetStartFolderEdit()->SetValue(ToWx(folder));
                 static_cast<wxChoice*>(dialog.GetControl(1005))->SetSelection(0);

@@ -249,8 +249,9 @@ TEST(CaretScan, ProgressTextAfterThreeQuartersOfASecond) {
         std::u16string text;
         const bool shown = CaretScanProgressText(c.target, c.position, 10, 10 + c.elapsed, text);
         EXPECT_EQ(shown, c.text != nullptr) << c.elapsed;
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(text, c.text);
+        }
     }
 }
 

@@ -226,8 +226,9 @@ TEST(JSONEntryHelpers, JSONLDTypeValuesOfferTheCatalogsClasses) {
     editor.shownList.reset();
     for (char c : std::string("schema:")) {
         editor.Type(c);
-        if (c == ':')
+        if (c == ':') {
             EXPECT_TRUE(helpers.CompleteJSON(editor, c, editor.GetCurrentPosition(), jsonLD));
+        }
     }
     EXPECT_EQ(editor.shownList, "Event~Person~Thing");
 
