@@ -548,25 +548,6 @@ jobject LSaxonJavaVM::NewTransformer(JNIEnv* env, jobject templates) {
     return transformer;
 }
 
-jobject LSaxonJavaVM::CreateTransformer(JNIEnv* env, jobject stylesheetSource, LXSLMessageList& messages) {
-    jobject templates = Compile(env, stylesheetSource, messages, nullptr, nullptr);
-    if (!templates)
-        return nullptr;
-    jobject transformer = NewTransformer(env, templates);
-    Drop(env, templates);
-    return transformer;
-}
-
-jobject LSaxonJavaVM::CreateTextTransformer(JNIEnv* env, const std::u16string& text,
-                                            const std::u16string& basePath, LXSLMessageList& messages) {
-    jobject templates = CreateTextTemplates(env, text, basePath, messages);
-    if (!templates)
-        return nullptr;
-    jobject transformer = NewTransformer(env, templates);
-    Drop(env, templates);
-    return transformer;
-}
-
 jobject LSaxonJavaVM::CreateTextTemplates(JNIEnv* env, const std::u16string& text,
                                           const std::u16string& basePath, LXSLMessageList& messages) {
     // Kept beside the files under a key no path can have: the base and the text itself.
@@ -586,16 +567,6 @@ jobject LSaxonJavaVM::CreateTextTemplates(JNIEnv* env, const std::u16string& tex
     if (templates && modulesKnown)
         m_cache.Add(env, key, none, std::move(modules), templates);
     return templates;
-}
-
-jobject LSaxonJavaVM::CreateFileTransformer(JNIEnv* env, const std::u16string& path,
-                                            LXSLMessageList& messages, bool& sourceFailed) {
-    jobject templates = CreateFileTemplates(env, path, messages, sourceFailed);
-    if (!templates)
-        return nullptr;
-    jobject transformer = NewTransformer(env, templates);
-    Drop(env, templates);
-    return transformer;
 }
 
 jobject LSaxonJavaVM::CreateFileTemplates(JNIEnv* env, const std::u16string& path, LXSLMessageList& messages,

@@ -39,20 +39,13 @@ public:
     const std::u16string& GetSetupProblem() const { return m_setupProblem; }
 
     bool SetFactoryErrorListener(JNIEnv* env, jobject factory);
-    // Compiles a stylesheet source and makes a transformer of it with a new listener.
-    jobject CreateTransformer(JNIEnv* env, jobject stylesheetSource, LXSLMessageList& messages);
-    // The same for a stylesheet text at a base path: its compiled form is kept and used again
-    // for the same text and base while the modules it includes stay unchanged (a batch applies
-    // one validation stylesheet to every file).
-    jobject CreateTextTransformer(JNIEnv* env, const std::u16string& text, const std::u16string& basePath,
-                                  LXSLMessageList& messages);
-    // The same for a stylesheet file, whose compiled form is kept and used again while the file
-    // and the modules it includes stay unchanged. sourceFailed: the file could not be opened.
-    jobject CreateFileTransformer(JNIEnv* env, const std::u16string& path, LXSLMessageList& messages,
-                                  bool& sourceFailed);
-    // The compiled stylesheets (local references) that the two above make transformers of.
+    // A compiled stylesheet (a local reference) of a stylesheet text at a base path: it is kept and
+    // used again for the same text and base while the modules it includes stay unchanged (a
+    // batch applies one validation stylesheet to every file).
     jobject CreateTextTemplates(JNIEnv* env, const std::u16string& text, const std::u16string& basePath,
                                 LXSLMessageList& messages);
+    // The same for a stylesheet file, kept while the file and the modules it includes stay
+    // unchanged. sourceFailed: the file could not be opened.
     jobject CreateFileTemplates(JNIEnv* env, const std::u16string& path, LXSLMessageList& messages,
                                 bool& sourceFailed);
     // A transformer of a compiled stylesheet with a new listener; thread-safe as JNI is (each
