@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <set>
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -17,6 +18,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "engine/java/JarManifest.h"
 #include "engine/java/LJavaClassArchive.h"
 #include "engine/java/LJavaLimitsScope.h"
 #include "platform/Utf.h"
@@ -298,6 +300,41 @@ bool IsJavaVersionTooOld(std::u16string_view version) {
     return numbers.size() >= 2 && numbers[0] == 1 && numbers[1] <= 4;
 }
 
+namespace {
+
+// Each jar followed by the jars its manifest names, depth first and each once, as the VM's class
+// loader opens them: so the class-data archive, which takes classes only from the class path the
+// VM was given, also keeps theirs (Saxon's XML parser among them). Only jars that are there: the
+// archive refuses folders and the loader skips what is missing.
+std::vector<std::string> WithManifestJars(const std::vector<std::string>& entries) {
+    constexpr int kMaxDepth = 8;
+    constexpr std::size_t kMaxAdded = 256;
+    std::vector<std::string> out;
+    std::set<std::string> added;
+    auto visit = [&](auto& self, const std::string& jar, int depth) -> void {
+        for (std::string& named : JarManifestClassPath(jar)) {
+            if (added.size() >= kMaxAdded)
+                return;
+            if (!IsFile(named) || std::find(out.begin(), out.end(), named) != out.end())
+                continue;
+            added.insert(named);
+            out.push_back(named);
+            if (depth < kMaxDepth)
+                self(self, out.back(), depth + 1);
+        }
+    };
+    for (const std::string& entry : entries) {
+        // Named by a manifest before: the loader took it there and skips it here.
+        if (added.count(entry))
+            continue;
+        out.push_back(entry);
+        visit(visit, entry, 1);
+    }
+    return out;
+}
+
+} // namespace
+
 std::vector<std::string> ExpandJavaClassPath(std::u16string_view classPath) {
     std::vector<std::string> entries;
     std::string text = qv::PathToNative(classPath);
@@ -333,7 +370,7 @@ std::vector<std::string> ExpandJavaClassPath(std::u16string_view classPath) {
         }
         globfree(&found);
     }
-    return entries;
+    return WithManifestJars(entries);
 }
 
 std::u16string MakeJavaClassPath(std::u16string_view saxonClassPath, std::u16string_view otherClassPath,
@@ -429,8 +466,12 @@ bool LJavaRuntime::CreateVm(std::u16string_view classPath, bool shortRun) {
     }
     m_classPathOption = "-Djava.class.path=" + joined;
     std::vector<std::string> texts = {m_classPathOption, "-Xrs"};
-    if (shortRun)
+    if (shortRun) {
         texts.emplace_back("-XX:TieredStopAtLevel=1");
+        // The heap in huge pages where the system lends them: a short run touches most of its
+        // young heap once, and each small page's first touch costs a fault.
+        texts.emplace_back("-XX:+UseTransparentHugePages");
+    }
     // The JNI checker on demand (QV_JAVA_CHECK_JNI=1), for test runs.
     if (const char* check = std::getenv("QV_JAVA_CHECK_JNI"); check && *check && std::strcmp(check, "0") != 0)
         texts.emplace_back("-Xcheck:jni");

@@ -140,7 +140,9 @@ std::u16string FindJvmLibrary(std::u16string_view libraryOrHome);
 // Versions 1.0 to 1.4 are too old; a single number never is.
 bool IsJavaVersionTooOld(std::u16string_view version);
 // The entries of a class path: split at ':' and ';', '\' turned into '/', entries with
-// wildcards expanded (a folder's "*" means its jar files), sorted, empty entries dropped.
+// wildcards expanded (a folder's "*" means its jar files), sorted, empty entries dropped; each
+// jar followed by the jars its manifest's Class-Path names that are there, where the VM's class
+// loader takes them (JarManifest.h).
 std::vector<std::string> ExpandJavaClassPath(std::u16string_view classPath);
 // The class path the programs start the VM with: the Saxon class path first (the Debian jar
 // when empty), then the other entries, then the program folder's own jar.

@@ -136,6 +136,7 @@ void LSaxonJavaVM::LookUp(JNIEnv* env) {
         if (m_runtime)
             InstallJavaDocumentGuard(env, *m_runtime);
     }
+    StartWarmUp(env);
     m_regularFilesClass = Global(env, "QuorvinRegularFiles");
     if (m_regularFilesClass) {
         JNINativeMethod reason{const_cast<char*>("notRegularFileReason"),
@@ -151,6 +152,18 @@ void LSaxonJavaVM::LookUp(JNIEnv* env) {
     if (!m_listenerClass || !m_recorderClass || !m_regularFilesClass)
         m_setupProblem = u"The Java classes of the program were not found: quorvin-java.jar from the program "
                          u"folder must be on the Java class path.";
+}
+
+void LSaxonJavaVM::StartWarmUp(JNIEnv* env) {
+    LocalFrame frame(env, 4);
+    if (!frame.ok())
+        return;
+    jclass warmUp = env->FindClass("QuorvinWarmUp");
+    jmethodID start = (!Failed(env) && warmUp) ? env->GetStaticMethodID(warmUp, "start", "()V") : nullptr;
+    if (!Failed(env) && start) {
+        env->CallStaticVoidMethod(warmUp, start);
+        Failed(env);
+    }
 }
 
 bool LSaxonJavaVM::IsUsable() const {

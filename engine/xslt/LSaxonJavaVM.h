@@ -92,6 +92,8 @@ public:
 
 private:
     void LookUp(JNIEnv* env);
+    // Sets up, beside the first compilation, what Saxon would set up one step after another.
+    void StartWarmUp(JNIEnv* env);
     // Every class but the guard's was found.
     bool HasClasses() const;
     void CheckFactory(JNIEnv* env);

@@ -75,6 +75,8 @@ TEST(JavaClassArchiveRuns, FirstRunWritesTheArchiveAndLaterRunsMapIt) {
     const VmRun second = Transform(cache);
     ASSERT_TRUE(second.ok) << second.output;
     EXPECT_GT(second.mapped, 500) << "Saxon's classes come from the archive";
+    // So do those of the jars Saxon's manifest names (its XML parser): none is read from a jar.
+    EXPECT_EQ(second.output.find("source: file:"), std::string::npos) << second.output;
     EXPECT_EQ(Files(cache), written);
     EXPECT_EQ(fs::last_write_time(written[0]), stamp) << "a run that maps the archive writes nothing";
 }
