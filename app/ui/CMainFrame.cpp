@@ -6,12 +6,14 @@
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
 #include <wx/gauge.h>
+#include <wx/modalhook.h>
 #include <wx/panel.h>
 #include <wx/statusbr.h>
 #include <wx/textentry.h>
 
 #include "app/core/AppCommands.h"
 #include "app/ui/CommandUi.h"
+#include "app/ui/LFirstPaintWatch.h"
 #include "app/ui/SmallDialogs.h"
 #include "app/ui/WxText.h"
 #include "platform/Utf.h"
@@ -37,6 +39,25 @@ const LPaneInfo* PaneById(int id) {
 }
 
 } // namespace
+
+// A modal dialog would draw the window behind it: the waiting windows on screen come first.
+class CMainFrame::DialogHook : public wxModalDialogHook {
+public:
+    explicit DialogHook(CMainFrame& frame) : m_frame(frame) { Register(); }
+    ~DialogHook() override { Unregister(); }
+    DialogHook(const DialogHook&) = delete;
+    DialogHook& operator=(const DialogHook&) = delete;
+
+protected:
+    int Enter(wxDialog*) override {
+        m_frame.MakeShownWindows();
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    CMainFrame& m_frame;
+};
 
 CMainFrame::CMainFrame(LMainFrameOwner* owner)
     : wxFrame(nullptr, wxID_ANY, ToWx(kMainWindowTitle), wxDefaultPosition, wxSize(1024, 720)),
@@ -179,9 +200,13 @@ void CMainFrame::CreatePanes() {
                        .CloseButton(true));
     for (const PaneGroup& group : m_groups)
         if (group.notebook)
-            group.notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [this](wxAuiNotebookEvent& event) {
+            group.notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [this, &group](wxAuiNotebookEvent& event) {
                 for (int g = 0; g < 2; ++g)
                     UpdateGroupCaption(static_cast<LPaneGroup>(g));
+                // A pane waiting for its window gets it once the notebook has changed pages.
+                for (std::size_t i = 0; i < kPanes.size(); ++i)
+                    if (m_paneMakers[i] && m_paneWindows[i] == group.notebook->GetCurrentPage())
+                        CallAfter([this, i] { MakeWindow(m_paneMakers[i]); });
                 event.Skip();
             });
     UpdateGroupCaption(LPaneGroup::Bottom);
@@ -224,7 +249,59 @@ LMainTabPage CMainFrame::GetSelectedPage() const {
 }
 
 void CMainFrame::SelectPage(LMainTabPage page) {
+    MakeWindow(m_pageMakers[static_cast<size_t>(page)]);
     m_mainTabs->SetSelection(static_cast<size_t>(page));
+}
+
+void CMainFrame::SetWindowMaker(LMainTabPage page, std::function<void()> maker) {
+    m_pageMakers[static_cast<size_t>(page)] = std::move(maker);
+    WatchForFirstPaint();
+}
+
+void CMainFrame::SetWindowMaker(LPane pane, std::function<void()> maker) {
+    m_paneMakers[PaneIndex(pane)] = std::move(maker);
+    WatchForFirstPaint();
+}
+
+void CMainFrame::WatchForFirstPaint() {
+    if (m_makeAfterPaint && m_makeAfterPaint->HasFired()) {
+        MakeWaitingWindows();
+        return;
+    }
+    if (!m_makeAfterPaint)
+        m_makeAfterPaint = std::make_unique<LFirstPaintWatch>(this, [this] {
+            m_makeBeforeDialog.reset();
+            MakeWaitingWindows();
+        });
+    if (!m_makeBeforeDialog)
+        m_makeBeforeDialog = std::make_unique<DialogHook>(*this);
+}
+
+void CMainFrame::MakeWindow(std::function<void()>& maker) {
+    if (!maker)
+        return;
+    // Taken first: what the maker calls may ask for the window again.
+    const std::function<void()> make = std::move(maker);
+    maker = nullptr;
+    make();
+}
+
+void CMainFrame::MakeShownWindows() {
+    MakeWindow(m_pageMakers[static_cast<size_t>(GetSelectedPage())]);
+    for (std::size_t i = 0; i < kPanes.size(); ++i) {
+        if (!m_paneMakers[i] || !IsPaneShown(kPanes[i].pane))
+            continue;
+        const PaneGroup& group = m_groups[static_cast<int>(kPanes[i].group)];
+        if (!group.notebook || group.notebook->GetCurrentPage() == m_paneWindows[i])
+            MakeWindow(m_paneMakers[i]);
+    }
+}
+
+void CMainFrame::MakeWaitingWindows() {
+    for (std::function<void()>& maker : m_pageMakers)
+        MakeWindow(maker);
+    for (std::function<void()>& maker : m_paneMakers)
+        MakeWindow(maker);
 }
 
 void CMainFrame::SetPageWindow(LMainTabPage page, wxWindow* window) {
@@ -301,6 +378,8 @@ bool CMainFrame::IsPaneShown(LPane pane) const {
 
 void CMainFrame::ShowPane(LPane pane, bool show) {
     const std::size_t i = PaneIndex(pane);
+    if (show)
+        MakeWindow(m_paneMakers[i]);
     const PaneGroup& group = GroupOf(pane);
     if (!group.notebook) {
         m_dock.GetPane(m_paneWindows[i]).Show(show);
@@ -550,8 +629,14 @@ void CMainFrame::OnUpdateViewToggle(wxUpdateUIEvent& event) {
 void CMainFrame::OnPageChanged(wxAuiNotebookEvent& event) {
     SetStatusMessage(wxString());
     // The caret field speaks for the page now shown.
-    if (event.GetEventObject() == m_mainTabs)
+    if (event.GetEventObject() == m_mainTabs) {
         ShowPositionStatusLater();
+        // A page waiting for its window gets it once the notebook has changed pages.
+        const int selection = m_mainTabs->GetSelection();
+        if (selection >= 0 && static_cast<std::size_t>(selection) < m_pageMakers.size() &&
+            m_pageMakers[static_cast<std::size_t>(selection)])
+            CallAfter([this, selection] { MakeWindow(m_pageMakers[static_cast<std::size_t>(selection)]); });
+    }
     event.Skip();
 }
 

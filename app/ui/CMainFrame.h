@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "app/core/MainWindowLayout.h"
 #include "app/ui/CommandUi.h"
 
+class LFirstPaintWatch;
 class wxAuiNotebook;
 class wxAuiToolBar;
 class wxAuiNotebookEvent;
@@ -71,6 +73,18 @@ public:
     wxString GetPaneCaption(LPane pane) const;
     bool IsPaneShown(LPane pane) const;
     void ShowPane(LPane pane, bool show);
+
+    // A page's or pane's window made on first need, so that the start draws only what shows:
+    // the maker puts it in (SetPageWindow, SetPaneWindow) when its place first shows (the page
+    // or the pane's tab selected, the pane shown, a modal dialog opening while it is on
+    // screen), at MakeShownWindows, or with the rest once the window has been drawn. A maker
+    // is called once; one given after that drawing is called at once. Null: none waits.
+    void SetWindowMaker(LMainTabPage page, std::function<void()> maker);
+    void SetWindowMaker(LPane pane, std::function<void()> maker);
+    // The waiting windows whose place is on screen now (the start calls it before the first
+    // paint), and every waiting window.
+    void MakeShownWindows();
+    void MakeWaitingWindows();
     wxAuiManager& GetDockManager() { return m_dock; }
 
     wxAuiToolBar* GetMainToolbar() const { return m_mainToolbar; }
@@ -142,6 +156,10 @@ private:
     LEditFocusState CurrentEditState(int commandId) const;
     LEditCommandReceiver* ReceiverFor(LEditTarget target) const;
 
+    class DialogHook;
+    void MakeWindow(std::function<void()>& maker);
+    void WatchForFirstPaint();
+
     void OnClose(wxCloseEvent& event);
     void OnEditCommand(wxCommandEvent& event);
     void OnUpdateEditCommand(wxUpdateUIEvent& event);
@@ -166,6 +184,10 @@ private:
     std::array<PaneGroup, 3> m_groups;                    // by LPaneGroup
     std::array<wxWindow*, kPanes.size()> m_paneWindows{}; // by index in kPanes
     std::array<wxString, kPanes.size()> m_paneCaptions;   // empty: the table's
+    std::array<std::function<void()>, kMainTabPages.size()> m_pageMakers;
+    std::array<std::function<void()>, kPanes.size()> m_paneMakers;
+    std::unique_ptr<LFirstPaintWatch> m_makeAfterPaint;
+    std::unique_ptr<DialogHook> m_makeBeforeDialog;
     LCertificateButtons m_certificateButtons;
     bool m_certificateSeparator = false; // the buttons' separator is on the toolbar
     std::function<void()> m_certificateSettingsOpener;

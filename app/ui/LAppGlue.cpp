@@ -80,10 +80,9 @@ void LAppGlue::Attach(CMainFrame* frame) {
     if (!frame)
         return;
     m_reports.AttachPageCommands(&m_pages);
-    if (LQuorvinReportsParentWnd* reportsTab = m_reports.GetReportsTab())
-        reportsTab->SetOpenText([this](const std::u16string& text, const std::u16string& name) {
-            m_documents.CreateDocumentFromText(name, &text, LContentFormat::XML, LViewKind::None);
-        });
+    m_reports.SetReportsOpenText([this](const std::u16string& text, const std::u16string& name) {
+        m_documents.CreateDocumentFromText(name, &text, LContentFormat::XML, LViewKind::None);
+    });
     m_checks.Attach(frame);
     // The views' factories stand before any document opens.
     m_jsonSchemaView.Attach(frame);

@@ -23,7 +23,6 @@
 #include "app/ui/LAppFindReplace.h"
 #include "app/ui/LAppGlueContext.h"
 #include "app/ui/LAppReports.h"
-#include "app/ui/LFirstPaintWatch.h"
 #include "app/ui/LNotificationHub.h"
 #include "app/ui/WxText.h"
 #include "editor/core/LFindReplace.h"
@@ -132,10 +131,8 @@ LAppLargeFileViewer::~LAppLargeFileViewer() {
 
 void LAppLargeFileViewer::Attach(CMainFrame* frame) {
     if (!frame) {
-        m_windowAfterPaint.reset();
         if (m_frame) {
-            m_frame->GetMainTabs()->Unbind(wxEVT_AUINOTEBOOK_PAGE_CHANGED,
-                                           &LAppLargeFileViewer::OnMainPageChanged, this);
+            m_frame->SetWindowMaker(LMainTabPage::LargeFileViewer, nullptr);
             m_pages.Unregister(LMainTabPage::LargeFileViewer, this);
             m_viewFactories.SetViewFactory(LViewKind::LargeFile, nullptr);
             m_findReplace.SetPageSearch(LMainTabPage::LargeFileViewer, nullptr);
@@ -159,10 +156,6 @@ void LAppLargeFileViewer::Attach(CMainFrame* frame) {
         m_hub->Register(notify::kLargeFileIndexEnded,
                         [this](const LNotifyEvent& event) { m_indexJobs->HandleEnded(event.GetJobId()); });
     }
-    // The page's window is not drawn at the start: it comes after the main window's first paint,
-    // or sooner when the page shows.
-    m_windowAfterPaint = std::make_unique<LFirstPaintWatch>(frame, [this] { GetWindow(); });
-    frame->GetMainTabs()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &LAppLargeFileViewer::OnMainPageChanged, this);
     m_pages.Register(LMainTabPage::LargeFileViewer, this);
     m_viewFactories.SetViewFactory(LViewKind::LargeFile, this);
     frame->SetEditReceiver(LEditTarget::LargeFileViewer, m_editReceiver.get());
@@ -178,6 +171,9 @@ void LAppLargeFileViewer::Attach(CMainFrame* frame) {
     // called after this one).
     frame->Bind(wxEVT_MENU, &LAppLargeFileViewer::OnGoToLine, this, ToWxId(cmd::kGoToLine));
     frame->Bind(wxEVT_CLOSE_WINDOW, &LAppLargeFileViewer::OnClose, this);
+    // The page's window is not drawn at the start: it comes after the main window's first paint,
+    // or sooner when the page shows.
+    frame->SetWindowMaker(LMainTabPage::LargeFileViewer, [this] { GetWindow(); });
 }
 
 LQuorvinLineBasedParentWnd* LAppLargeFileViewer::GetWindow() {
@@ -187,13 +183,6 @@ LQuorvinLineBasedParentWnd* LAppLargeFileViewer::GetWindow() {
         m_frame->SetPageWindow(LMainTabPage::LargeFileViewer, m_window);
     }
     return m_window;
-}
-
-void LAppLargeFileViewer::OnMainPageChanged(wxAuiNotebookEvent& event) {
-    event.Skip();
-    // The page is put in after the notebook has finished changing pages.
-    if (!m_window && OnViewerPage())
-        m_frame->CallAfter([this] { GetWindow(); });
 }
 
 bool LAppLargeFileViewer::OnViewerPage() const {

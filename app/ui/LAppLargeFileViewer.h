@@ -17,9 +17,6 @@
 #include "editor/ui/LReportCtrlValidatorWnd.h"
 #include "explorer/ui/LQuorvinLineBasedParentWnd.h"
 
-class LFirstPaintWatch;
-class wxAuiNotebookEvent;
-
 class CMainFrame;
 class LAppChecks;
 class LCommandStateSource;
@@ -112,7 +109,6 @@ private:
     class EditReceiver;
     class InputFilter;
 
-    void OnMainPageChanged(wxAuiNotebookEvent& event);
     void OnOpenFromDialog(wxCommandEvent& event);
     void OnOpenFromExplorer(wxCommandEvent& event);
     void OnUpdateCommand(wxUpdateUIEvent& event);
@@ -135,7 +131,6 @@ private:
     LPageCommandsRegistry& m_pages;
     CMainFrame* m_frame = nullptr;
     LQuorvinLineBasedParentWnd* m_window = nullptr;
-    std::unique_ptr<LFirstPaintWatch> m_windowAfterPaint;
     std::unique_ptr<LLargeFileIndexJobs> m_indexJobs;
     std::unique_ptr<EditReceiver> m_editReceiver;
     std::unique_ptr<InputFilter> m_inputFilter;

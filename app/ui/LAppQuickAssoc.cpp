@@ -16,20 +16,32 @@ LAppQuickAssoc::~LAppQuickAssoc() = default;
 void LAppQuickAssoc::Attach(CMainFrame* frame) {
     if (m_pane)
         m_pane->GetFields().m_events = nullptr;
+    if (m_frame && !frame)
+        m_frame->SetWindowMaker(LPane::QuickAssoc, nullptr);
     m_frame = frame;
     m_pane = nullptr;
     if (!frame)
         return;
-    m_pane = new LQuorvinQuickAssocPane(frame->GetPaneParent(LPane::QuickAssoc), frame);
-    m_pane->SetEnabler([this](int id) { return IsEnabled(id); });
-    m_pane->GetFields().m_events = this;
-    frame->SetPaneWindow(LPane::QuickAssoc, m_pane);
     for (int id : {cmd::kBrowseStylesheet, cmd::kBrowseSchematron, cmd::kBrowseJSONSchema})
         frame->BindCommand(id, &LAppQuickAssoc::OnBrowse, this);
     for (int id :
          {cmd::kOpenAssociatedStylesheet, cmd::kOpenAssociatedSchematron, cmd::kOpenAssociatedJSONSchema})
         frame->BindCommand(id, &LAppQuickAssoc::OnOpen, this);
-    Refresh(LQuickAssocEvent::PanesRefreshed, false);
+    frame->SetWindowMaker(LPane::QuickAssoc, [this] { GetPane(); });
+}
+
+LQuorvinQuickAssocPane* LAppQuickAssoc::GetPane() {
+    if (m_pane || !m_frame)
+        return m_pane;
+    m_pane = new LQuorvinQuickAssocPane(m_frame->GetPaneParent(LPane::QuickAssoc), m_frame);
+    m_pane->SetEnabler([this](int id) { return IsEnabled(id); });
+    m_pane->GetFields().m_events = this;
+    m_frame->SetPaneWindow(LPane::QuickAssoc, m_pane);
+    // What the pane would show had it followed the documents from the start: the active
+    // document's record (other pages keep the fields they had), none without one.
+    const LQuorvinDocument* document = m_documents.GetActiveDocument();
+    m_pane->SetAssociations(document ? document->GetAssociations() : LFileAssociation{}, false);
+    return m_pane;
 }
 
 bool LAppQuickAssoc::IsEnabled(int id) const {
@@ -96,7 +108,7 @@ void LAppQuickAssoc::OnMainTabChanged(LMainTabPage) {
 void LAppQuickAssoc::OnBrowse(wxCommandEvent& event) {
     const std::optional<LAssociationKind> kind = BrowseButtonKind(FromWxId(event.GetId()));
     LQuorvinDocument* document = m_documents.GetActiveDocument();
-    if (!kind || !m_pane || !IsEnabled(FromWxId(event.GetId())) || !document)
+    if (!kind || !IsEnabled(FromWxId(event.GetId())) || !document || !GetPane())
         return;
     LFileAssociation fields = m_pane->GetAssociations();
     std::u16string path = BrowseProposedPath(AssociationPath(fields, *kind), document->GetPath());
@@ -113,7 +125,7 @@ void LAppQuickAssoc::OnBrowse(wxCommandEvent& event) {
 
 void LAppQuickAssoc::OnOpen(wxCommandEvent& event) {
     const std::optional<LAssociationKind> kind = OpenButtonKind(FromWxId(event.GetId()));
-    if (!kind || !m_pane || !IsEnabled(FromWxId(event.GetId())))
+    if (!kind || !IsEnabled(FromWxId(event.GetId())) || !GetPane())
         return;
     OpenAssociatedFile(m_pane->GetFields().GetPath(*kind));
 }

@@ -22,9 +22,12 @@ public:
     LAppQuickAssoc(const LAppQuickAssoc&) = delete;
     LAppQuickAssoc& operator=(const LAppQuickAssoc&) = delete;
 
-    // Places the pane and binds its buttons' commands. Null: the window is going.
+    // Binds the pane's buttons' commands; the pane's window comes when its tab first shows or
+    // the main window has been drawn (it shares its place with the find pane at the start).
+    // Null: the window is going.
     void Attach(CMainFrame* frame);
-    LQuorvinQuickAssocPane* GetPane() const { return m_pane; }
+    // The pane, made now if it was not yet (null without a main window).
+    LQuorvinQuickAssocPane* GetPane();
 
     bool IsEnabled(int id) const;
     // Opens a file named in the pane: a relative path from the active document's folder.

@@ -14,10 +14,25 @@ LAppReports::~LAppReports() {
 }
 
 void LAppReports::CreateWindows(CMainFrame& frame) {
+    m_frame = &frame;
     m_pane = new LQuorvinResultsPane(frame.GetPaneParent(LPane::Results));
     frame.SetPaneWindow(LPane::Results, m_pane);
-    m_reportsTab = new LQuorvinReportsParentWnd(frame.GetMainTabs());
-    frame.SetPageWindow(LMainTabPage::Reports, m_reportsTab);
+    frame.SetWindowMaker(LMainTabPage::Reports, [this] { GetReportsTab(); });
+}
+
+LQuorvinReportsParentWnd* LAppReports::GetReportsTab() {
+    if (!m_reportsTab && m_frame) {
+        m_reportsTab = new LQuorvinReportsParentWnd(m_frame->GetMainTabs());
+        m_reportsTab->SetOpenText(m_openText);
+        m_frame->SetPageWindow(LMainTabPage::Reports, m_reportsTab);
+    }
+    return m_reportsTab;
+}
+
+void LAppReports::SetReportsOpenText(LQuorvinReportsParentWnd::OpenText openText) {
+    m_openText = std::move(openText);
+    if (m_reportsTab)
+        m_reportsTab->SetOpenText(m_openText);
 }
 
 void LAppReports::AttachPageCommands(LPageCommandsRegistry* pages) {
@@ -38,6 +53,9 @@ void LAppReports::ShowResults(bool focusFiles, bool) {
 }
 
 void LAppReports::WindowsDestroyed() {
+    if (m_frame)
+        m_frame->SetWindowMaker(LMainTabPage::Reports, nullptr);
+    m_frame = nullptr;
     m_pane = nullptr;
     m_reportsTab = nullptr;
 }
@@ -52,8 +70,8 @@ void LAppReports::UpdateResultsPane(const LValidateResults* results, std::int32_
 }
 
 void LAppReports::AddToReportsTab(const LValidateResults& results) {
-    if (m_reportsTab)
-        m_reportsTab->AddReport(results.Clone(-1));
+    if (LQuorvinReportsParentWnd* tab = GetReportsTab())
+        tab->AddReport(results.Clone(-1));
 }
 
 bool LAppReports::CopyResultsAsXML() {

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "app/core/LPageCommands.h"
+#include "editor/ui/LQuorvinReportsParentWnd.h"
 #include "editor/ui/QuorvinGantryReportDlg.h"
 
 class CMainFrame;
 class LAppSettingsData;
 class LQuorvinResultsPane;
-class LQuorvinReportsParentWnd;
 class LValidateResults;
 class LReportCtrlValidatorWndParentInterface;
 class wxWindow;
@@ -33,15 +33,19 @@ public:
     LAppReports(const LAppReports&) = delete;
     LAppReports& operator=(const LAppReports&) = delete;
 
-    // Creates the Results pane and the Reports tab page in the window.
+    // Creates the Results pane; the Reports tab page's window comes when the page first shows,
+    // a report is added or the window has been drawn (the start draws no page it does not show).
     void CreateWindows(CMainFrame& frame);
+    // What the Reports tab's "Open" does with the report text (kept for a window made later).
+    void SetReportsOpenText(LQuorvinReportsParentWnd::OpenText openText);
     // Registers the Reports page's commands (null: takes them back).
     void AttachPageCommands(LPageCommandsRegistry* pages);
     // The window is going away (the pane and the page go with it).
     void WindowsDestroyed();
 
     LQuorvinResultsPane* GetResultsPane() const { return m_pane; }
-    LQuorvinReportsParentWnd* GetReportsTab() const { return m_reportsTab; }
+    // The Reports tab's window, made now if it was not yet (null without a main window).
+    LQuorvinReportsParentWnd* GetReportsTab();
 
     // Shows the results (null: empties the pane) with the display limit (below 1: all).
     void UpdateResultsPane(const LValidateResults* results, std::int32_t displayLimit, bool focusFiles,
@@ -74,6 +78,8 @@ private:
     const LAppSettingsData& m_settings;
     OpenFile m_openFile;
     LPageCommandsRegistry* m_pages = nullptr;
+    CMainFrame* m_frame = nullptr;
+    LQuorvinReportsParentWnd::OpenText m_openText;
     LQuorvinResultsPane* m_pane = nullptr;
     LQuorvinReportsParentWnd* m_reportsTab = nullptr;
 };

@@ -122,6 +122,10 @@ bool QuorvinAppApp::InitInstance() {
     for (int i = 1; i < argc; ++i)
         arguments.push_back(FromWx(argv[i]));
     m_outcome = RunStartup(arguments);
+    // The pages and panes on screen get their windows before the first paint; the rest come
+    // after it.
+    if (m_outcome == LStartupOutcome::MainWindow && m_mainFrame)
+        m_mainFrame->MakeShownWindows();
     if (m_outcome == LStartupOutcome::NoMainWindow)
         std::fprintf(stderr, "QuorvinApp: the main window could not be created.\n");
     if (m_outcome == LStartupOutcome::MainWindow) {

@@ -52,6 +52,8 @@ bool AppWindowTest::ShowMainWindow(const MainWindowSetup& setup) {
     m_frame->Show();
     if (setup.page)
         m_frame->SelectPage(*setup.page);
+    // As the application's start: what shows is made before the first paint.
+    m_frame->MakeShownWindows();
     return RunUntil([&] { return m_frame->IsShownOnScreen(); });
 }
 

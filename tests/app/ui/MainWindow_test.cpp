@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/app.h>
@@ -5,6 +9,7 @@
 #include <wx/dialog.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/panel.h>
 #include <wx/statusbr.h>
 #include <wx/uiaction.h>
 
@@ -62,6 +67,77 @@ TEST_F(MainWindow, ShowsItsTitleTheReadyStatusAndTheFourPages) {
     input.MouseMove(tab);
     input.MouseClick();
     EXPECT_TRUE(RunUntil([&] { return frame->GetSelectedPage() == LMainTabPage::Reports; }));
+}
+
+// A page's or pane's window made on first need: what shows at the start is made before the first
+// paint, the rest when its place first shows (the page selected, the pane shown or its tab
+// chosen, a modal dialog over a window that shows it) or once the window has been drawn.
+TEST_F(MainWindow, AWaitingWindowComesBeforeItsPlaceShowsOrAfterTheFirstPaint) {
+    auto* frame = new CMainFrame(nullptr);
+    std::vector<std::string> made;
+    const auto page = [&](LMainTabPage which, const char* name) {
+        frame->SetWindowMaker(which, [&made, frame, which, name] {
+            made.push_back(name);
+            auto* window = new wxPanel(frame->GetMainTabs(), wxID_ANY);
+            window->SetName(name);
+            frame->SetPageWindow(which, window);
+        });
+    };
+    const auto pane = [&](LPane which, const char* name) {
+        frame->SetWindowMaker(which, [&made, frame, which, name] {
+            made.push_back(name);
+            auto* window = new wxPanel(frame->GetPaneParent(which), wxID_ANY);
+            window->SetName(name);
+            frame->SetPaneWindow(which, window);
+        });
+    };
+    const auto has = [&](const char* name) {
+        return std::find(made.begin(), made.end(), name) != made.end();
+    };
+    page(LMainTabPage::Reports, "reports");
+    page(LMainTabPage::LargeFileViewer, "viewer");
+    pane(LPane::XPath, "xpath");            // the bottom group's shown tab
+    pane(LPane::Results, "results");        // behind it
+    pane(LPane::QuickAssoc, "quick-assoc"); // behind the find pane
+    EXPECT_EQ(made, std::vector<std::string>{});
+
+    // A modal dialog before the first paint would draw the window behind it: the page it
+    // shows comes first.
+    frame->GetMainTabs()->ChangeSelection(static_cast<size_t>(LMainTabPage::Reports));
+    {
+        ExpectDialog(wxID_CANCEL);
+        wxDialog dialog(nullptr, wxID_ANY, "Question");
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    }
+    EXPECT_EQ(made, (std::vector<std::string>{"reports", "xpath"}));
+    EXPECT_EQ(frame->GetPage(LMainTabPage::Reports)->GetName(), "reports");
+    frame->GetMainTabs()->ChangeSelection(static_cast<size_t>(LMainTabPage::FileExplorer));
+
+    frame->Show();
+    frame->MakeShownWindows();
+    EXPECT_EQ(made.size(), 2u);
+    // Shown on request: at once; the tab chosen in its group: once the group has changed pages.
+    frame->ShowPane(LPane::Results, true);
+    EXPECT_EQ(made.back(), "results");
+    EXPECT_EQ(frame->GetPaneWindow(LPane::Results)->GetName(), "results");
+    EXPECT_TRUE(frame->IsPaneShown(LPane::Results));
+    auto* group = wxDynamicCast(frame->GetPaneParent(LPane::QuickAssoc), wxAuiNotebook);
+    ASSERT_NE(group, nullptr);
+    group->SetSelection(static_cast<size_t>(group->GetPageIndex(frame->GetPaneWindow(LPane::QuickAssoc))));
+    EXPECT_TRUE(RunUntil([&] { return has("quick-assoc"); }));
+    EXPECT_EQ(group->GetCurrentPage(), frame->GetPaneWindow(LPane::QuickAssoc));
+    EXPECT_EQ(frame->GetPaneWindow(LPane::QuickAssoc)->GetName(), "quick-assoc");
+
+    // The rest once the window has been drawn; each maker once, and one given later at once.
+    ASSERT_TRUE(RunUntil([&] { return frame->IsShownOnScreen() && has("viewer"); }));
+    EXPECT_EQ(made.size(), 5u);
+    EXPECT_EQ(frame->GetPage(LMainTabPage::LargeFileViewer)->GetName(), "viewer");
+    frame->SelectPage(LMainTabPage::Reports);
+    Pump();
+    EXPECT_EQ(made.size(), 5u);
+    page(LMainTabPage::Editor, "editor");
+    EXPECT_EQ(made.back(), "editor");
+    frame->Destroy();
 }
 
 TEST_F(MainWindow, AsksItsOwnerBeforeItCloses) {
