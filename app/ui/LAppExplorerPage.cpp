@@ -71,7 +71,8 @@ void LAppExplorerPage::Attach(CMainFrame* frame) {
     if (!frame) {
         m_pages.Unregister(LMainTabPage::FileExplorer, this);
         m_explorer.SetRunGuard(nullptr);
-        if (LQuorvinFileExplorerParentWnd* wnd = m_explorer.GetParentWnd())
+        m_explorer.SetWindowMadeHandler({});
+        if (LQuorvinFileExplorerParentWnd* wnd = m_explorer.GetParentWndIfMade())
             wnd->SetPageHandler(nullptr);
         if (m_frame)
             if (LQuorvinResultsPane* pane = m_reports.GetResultsPane())
@@ -118,13 +119,15 @@ void LAppExplorerPage::Attach(CMainFrame* frame) {
         m_hub->Register(notify::kDirectoryStructureEnded,
                         [this](const LNotifyEvent& event) { OnDirectoryStructureEnded(event); });
     }
-    if (LQuorvinFileExplorerList* list = m_explorer.GetList())
-        list->Bind(wxEVT_CONTEXT_MENU, &LAppExplorerPage::OnListContextMenu, this);
-    if (LQuorvinFileExplorerParentWnd* wnd = m_explorer.GetParentWnd()) {
-        wnd->SetPageHandler(this);
-        if (m_tools)
-            wnd->CreateToolButtons(*m_tools);
-    }
+    // The page's window may come later (when the page first shows).
+    m_explorer.SetWindowMadeHandler([this] {
+        if (LQuorvinFileExplorerParentWnd* wnd = m_explorer.GetParentWndIfMade()) {
+            wnd->GetList()->Bind(wxEVT_CONTEXT_MENU, &LAppExplorerPage::OnListContextMenu, this);
+            wnd->SetPageHandler(this);
+            if (m_tools)
+                wnd->CreateToolButtons(*m_tools);
+        }
+    });
 }
 
 bool LAppExplorerPage::IsExplorerPageShown() const {

@@ -73,6 +73,7 @@ LAppFileExplorer::~LAppFileExplorer() {
 
 void LAppFileExplorer::Attach(CMainFrame* frame) {
     if (m_frame && !frame) {
+        m_frame->SetWindowMaker(LMainTabPage::FileExplorer, nullptr);
         // The column widths go with the settings saved at exit.
         if (m_parentWnd)
             m_parentWnd->SaveColumns();
@@ -91,6 +92,16 @@ void LAppFileExplorer::Attach(CMainFrame* frame) {
     m_frame = frame;
     if (!frame)
         return;
+    // The tab names the folder the window will list, as it does once the window is there.
+    frame->GetMainTabs()->SetPageText(static_cast<size_t>(LMainTabPage::FileExplorer),
+                                      ToWx(ExplorerTabLabel(GetInitialFolder())));
+    frame->SetWindowMaker(LMainTabPage::FileExplorer, [this] { MakeWindow(); });
+}
+
+void LAppFileExplorer::MakeWindow() {
+    if (m_parentWnd || !m_frame)
+        return;
+    CMainFrame* frame = m_frame;
     m_parentWnd = new LQuorvinFileExplorerParentWnd(frame->GetMainTabs(), kExplorerPageId, m_settings, *this);
     m_list = m_parentWnd->GetList();
     // The small font the explorer shares with the grid and the find pane.
@@ -117,11 +128,29 @@ void LAppFileExplorer::Attach(CMainFrame* frame) {
             m_list = nullptr;
     });
     m_list->SetDiskChangedHandler([this] { OnFolderChanged(); });
+    if (m_windowMade)
+        m_windowMade();
     if (!m_hub)
         return; // nothing to report through: the page stays empty
     RegisterHandlers(true);
     m_watcher = std::make_unique<LFolderWatcher>(m_hub->GetNotifyCallback());
     m_parentWnd->NavigateTo(GetInitialFolder(), true);
+}
+
+LQuorvinFileExplorerList* LAppFileExplorer::GetList() {
+    MakeWindow();
+    return m_list;
+}
+
+LQuorvinFileExplorerParentWnd* LAppFileExplorer::GetParentWnd() {
+    MakeWindow();
+    return m_parentWnd;
+}
+
+void LAppFileExplorer::SetWindowMadeHandler(std::function<void()> handler) {
+    m_windowMade = std::move(handler);
+    if (m_windowMade && m_parentWnd)
+        m_windowMade();
 }
 
 void LAppFileExplorer::ShowExplorerFolder(const std::u16string& folder, bool recurse) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,12 +45,20 @@ public:
     LAppFileExplorer(const LAppFileExplorer&) = delete;
     LAppFileExplorer& operator=(const LAppFileExplorer&) = delete;
 
-    // Puts the list into the File Explorer page and, with a notification hub to report
-    // through, lists the first folder. Null: the window is going; the jobs are stopped.
+    // Names the first folder in the File Explorer tab; the page's window comes when the page
+    // first shows or once the main window has been drawn (the start draws no page it does not
+    // show), and then, with a notification hub to report through, lists that folder. Null: the
+    // window is going; the jobs are stopped.
     void Attach(CMainFrame* frame);
-    LQuorvinFileExplorerList* GetList() const { return m_list; }
-    // The page's window: navigation, find and the list.
-    LQuorvinFileExplorerParentWnd* GetParentWnd() const { return m_parentWnd; }
+    // The list and the page's window (navigation, find and the list), made now if they were
+    // not yet (null without a main window).
+    LQuorvinFileExplorerList* GetList();
+    LQuorvinFileExplorerParentWnd* GetParentWnd();
+    // The page's window if it has been made, else null.
+    LQuorvinFileExplorerParentWnd* GetParentWndIfMade() const { return m_parentWnd; }
+    // Called once the page's window has been made (at once when it is there already): the
+    // page's own handlers go onto it.
+    void SetWindowMadeHandler(std::function<void()> handler);
 
     // The user's last folder when it still is one, else the home folder.
     std::u16string GetInitialFolder() const;
@@ -98,6 +107,7 @@ private:
         std::uint64_t m_id = 0;
     };
 
+    void MakeWindow();
     void RegisterHandlers(bool on);
     void OnListingProgress(const LNotifyEvent& event);
     void OnListingDone(const LNotifyEvent& event);
@@ -135,6 +145,7 @@ private:
     CMainFrame* m_frame = nullptr;
     LQuorvinFileExplorerParentWnd* m_parentWnd = nullptr;
     LQuorvinFileExplorerList* m_list = nullptr;
+    std::function<void()> m_windowMade;
     std::unique_ptr<LFolderWatcher> m_watcher;
     bool m_registered = false; // the hub calls this object's handlers
     LPumpedRunGuard* m_runGuard = nullptr;

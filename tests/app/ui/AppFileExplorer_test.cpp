@@ -5,15 +5,20 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include <wx/aui/auibook.h>
 #include <wx/button.h>
 #include <wx/statusbr.h>
 
 #include "app/ui/CMainFrame.h"
 #include "app/ui/LAppGlue.h"
+#include "editor/core/LFileAssociation.h"
 #include "editor/ui/LQuorvinDocument.h"
+#include "editor/ui/LQuorvinQuickAssocPane.h"
+#include "editor/ui/LQuorvinReportsParentWnd.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LColorTable.h"
@@ -68,6 +73,63 @@ protected:
     }
     bool Listed() { return !Explorer().IsListing() && Explorer().GetStorage(); }
 };
+
+// The start draws no window it does not show: with a document opened, the File Explorer page
+// (its tab naming the folder all the same), the Reports page and the Quick Associations pane
+// (behind the find pane) get their windows once the main window has been drawn, the explorer
+// lists its folder then, and the pane shows the document's associations.
+class StartWindows : public AppWindowTest {
+protected:
+    StartWindows() : AppWindowTest({.database = true, .backgroundJobs = true}) {}
+};
+
+TEST_F(StartWindows, TheHiddenPagesAndPaneComeAfterTheFirstPaint) {
+    const std::filesystem::path dir = m_dir / "start";
+    std::filesystem::create_directories(dir / "data");
+    ASSERT_TRUE(m_database.OpenDatabase(qv::test::U16Path(dir / "data") + u"/"));
+    m_settings.m_CheckXMLWellFormedOnOpen = false;
+    m_settings.m_ExplorerLastFolder = qv::test::U16Path(dir);
+    qv::test::WriteFileBytes(dir / "books.xml", "<books/>");
+    const auto made = [&] {
+        return std::vector<bool>{
+            dynamic_cast<LQuorvinFileExplorerParentWnd*>(m_frame->GetPage(LMainTabPage::FileExplorer)) !=
+                nullptr,
+            dynamic_cast<LQuorvinReportsParentWnd*>(m_frame->GetPage(LMainTabPage::Reports)) != nullptr,
+            dynamic_cast<LQuorvinQuickAssocPane*>(m_frame->GetPaneWindow(LPane::QuickAssoc)) != nullptr};
+    };
+    const auto explorerTab = [&] {
+        return m_frame->GetMainTabs()->GetPageText(static_cast<size_t>(LMainTabPage::FileExplorer));
+    };
+    std::vector<bool> atShow;
+    wxString tabAtShow;
+    LFileAssociation association;
+    association.m_stylesheetPath = qv::test::U16Path(dir / "books.xsl");
+    ASSERT_TRUE(ShowMainWindow({.size = {1100, 800}, .reportWindows = true, .beforeShow = [&] {
+                                    LQuorvinDocument* document = m_glue.GetDocuments().OpenDocument(
+                                        qv::test::U16Path(dir / "books.xml"));
+                                    ASSERT_NE(document, nullptr);
+                                    document->SetAssociations(association);
+                                    atShow = made();
+                                    tabAtShow = explorerTab();
+                                }}));
+    EXPECT_EQ(atShow, (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(m_frame->GetSelectedPage(), LMainTabPage::Editor);
+    ASSERT_TRUE(RunUntil([&] { return made() == std::vector<bool>{true, true, true}; }));
+    EXPECT_EQ(m_glue.GetQuickAssoc().GetPane(), m_frame->GetPaneWindow(LPane::QuickAssoc));
+    EXPECT_EQ(m_glue.GetQuickAssoc().GetPane()->GetAssociations(), association);
+    EXPECT_EQ(m_glue.GetReports().GetReportsTab(), m_frame->GetPage(LMainTabPage::Reports));
+    ASSERT_TRUE(WaitForExplorer());
+    EXPECT_EQ(m_glue.GetFileExplorer().GetFolder(), qv::test::U16Path(dir));
+    EXPECT_EQ(m_glue.GetFileExplorer().GetList()->GetItemCount(), 3); // "..", "books.xml", "data"
+    EXPECT_EQ(explorerTab(), tabAtShow);
+    EXPECT_TRUE(tabAtShow.Contains("start")) << tabAtShow;
+    m_frame->ShowPane(LPane::QuickAssoc, true);
+    Pump(50ms);
+    SaveScreenshot("made-after-the-paint");
+    m_frame->SelectPage(LMainTabPage::FileExplorer);
+    Pump(50ms);
+    SaveScreenshot("explorer-page");
+}
 
 TEST_F(AppFileExplorer, TheLastFolderIsListedAndEachXMLFileGetsItsFacts) {
     ASSERT_NE(List(), nullptr);

@@ -11,7 +11,6 @@
 #include <wx/uiaction.h>
 
 #include <filesystem>
-#include <utility>
 
 #include "app/core/DocumentCommands.h"
 #include "app/ui/CMainFrame.h"
@@ -21,7 +20,6 @@
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinQuickAssocPane.h"
-#include "editor/ui/LQuorvinReportsParentWnd.h"
 #include "editor/ui/LQuorvinView.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
@@ -108,45 +106,6 @@ protected:
     LQuorvinQuickAssocPane* m_pane = nullptr;
     CountingEvents m_counter;
 };
-
-// The start draws no window it does not show: this pane (behind the find pane) and the Reports
-// page's window come once the main window has been drawn, the pane with the fields of the
-// document opened meanwhile.
-class StartWindows : public AppWindowTest {
-protected:
-    StartWindows() : AppWindowTest({.database = true, .catalog = true}) {}
-};
-
-TEST_F(StartWindows, ThisPaneAndTheReportsPageComeAfterTheFirstPaint) {
-    const fs::path dir = m_dir / "start";
-    fs::create_directories(dir / "data");
-    ASSERT_TRUE(m_database.OpenDatabase(U16Path(dir / "data") + u"/"));
-    m_settings.m_CheckXMLWellFormedOnOpen = false;
-    qv::test::WriteFileBytes(dir / "books.xml", "<books/>");
-    const auto made = [&] {
-        return std::pair{
-            dynamic_cast<LQuorvinQuickAssocPane*>(m_frame->GetPaneWindow(LPane::QuickAssoc)) != nullptr,
-            dynamic_cast<LQuorvinReportsParentWnd*>(m_frame->GetPage(LMainTabPage::Reports)) != nullptr};
-    };
-    std::pair<bool, bool> atShow{true, true};
-    LFileAssociation association;
-    association.m_stylesheetPath = U16Path(dir / "books.xsl");
-    ASSERT_TRUE(ShowMainWindow({.size = {1100, 800}, .reportWindows = true, .beforeShow = [&] {
-                                    LQuorvinDocument* document =
-                                        m_glue.GetDocuments().OpenDocument(U16Path(dir / "books.xml"));
-                                    ASSERT_NE(document, nullptr);
-                                    document->SetAssociations(association);
-                                    atShow = made();
-                                }}));
-    EXPECT_EQ(atShow, (std::pair{false, false}));
-    ASSERT_TRUE(RunUntil([&] { return made() == std::pair{true, true}; }));
-    EXPECT_EQ(m_glue.GetQuickAssoc().GetPane(), m_frame->GetPaneWindow(LPane::QuickAssoc));
-    EXPECT_EQ(m_glue.GetQuickAssoc().GetPane()->GetAssociations(), association);
-    EXPECT_EQ(m_glue.GetReports().GetReportsTab(), m_frame->GetPage(LMainTabPage::Reports));
-    m_frame->ShowPane(LPane::QuickAssoc, true);
-    Pump(50ms);
-    SaveScreenshot("quick-associations-made-after-the-paint");
-}
 
 TEST_F(QuickAssocPane, FollowsTheActiveDocumentAndWritesTheUsersChangesIntoIt) {
     Write("schema.json", R"({"type": "object", "properties": {"a": {"type": "string"}}})");
