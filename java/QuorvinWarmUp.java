@@ -8,6 +8,7 @@
 // user's stylesheet meanwhile finds much of it ready.
 import java.io.StringReader;
 import java.io.StringWriter;
+import java.util.concurrent.atomic.AtomicBoolean;
 import javax.xml.transform.Templates;
 import javax.xml.transform.TransformerFactory;
 import javax.xml.transform.stream.StreamResult;
@@ -40,9 +41,14 @@ public final class QuorvinWarmUp implements Runnable {
     private static final String DOCUMENT =
         "<a id='a1' n='3'><b id='a1'>one</b><b id='b2'/><b><c/><c/><c/></b><!-- c --><?p x?></a>";
 
+    private static final AtomicBoolean STARTED = new AtomicBoolean();
+
     private QuorvinWarmUp() {}
 
+    // Once per VM: each engine the program makes sets Saxon up again, the VM's classes only once.
     public static void start() {
+        if (STARTED.getAndSet(true))
+            return;
         Thread thread = new Thread(new QuorvinWarmUp(), "warm-up");
         thread.setDaemon(true); // never keeps the VM from ending
         thread.start();

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -84,6 +84,12 @@ std::string FileDigestOf(const std::string& path) {
         return {};
     }
     const std::size_t size = static_cast<std::size_t>(st.st_size);
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (mapped == MAP_FAILED)
+        return {};
+    madvise(mapped, size, MADV_SEQUENTIAL);
+    const auto* bytes = static_cast<const unsigned char*>(mapped);
     constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
     constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
     auto rotate = [](std::uint64_t v, int r) { return (v << r) | (v >> (64 - r)); };
@@ -91,42 +97,23 @@ std::string FileDigestOf(const std::string& path) {
         return rotate(lane + word * kPrime2, 31) * kPrime1;
     };
     std::uint64_t lanes[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
-    // Read in pieces, not mapped: the faults of a mapping took longer than copying (the archive is
-    // in the page cache); a piece is a whole number of 32-byte rounds, so only the last has a tail.
-    constexpr std::size_t kPiece = std::size_t(1) << 20;
-    std::vector<unsigned char> piece(std::min(kPiece, size));
-    std::size_t done = 0, tail = 0;
-    while (done < size) {
-        const std::size_t want = std::min(kPiece, size - done);
-        for (std::size_t got = 0; got < want;) {
-            const ssize_t n = read(fd, piece.data() + got, want - got);
-            if (n <= 0) { // cut short while read
-                close(fd);
-                return {};
-            }
-            got += static_cast<std::size_t>(n);
+    std::size_t at = 0;
+    for (; at + 32 <= size; at += 32)
+        for (int i = 0; i < 4; ++i) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + at + 8 * i, 8);
+            lanes[i] = round(lanes[i], word);
         }
-        std::size_t at = 0;
-        for (; at + 32 <= want; at += 32)
-            for (int i = 0; i < 4; ++i) {
-                std::uint64_t word;
-                std::memcpy(&word, piece.data() + at + 8 * i, 8);
-                lanes[i] = round(lanes[i], word);
-            }
-        tail = want - at;
-        done += want;
-    }
-    close(fd);
     std::uint64_t digest = rotate(lanes[0], 1) + rotate(lanes[1], 7) + rotate(lanes[2], 12) +
                            rotate(lanes[3], 18) + static_cast<std::uint64_t>(size);
-    const std::size_t last = (size - 1) % kPiece + 1; // the length of the last piece
-    for (std::size_t at = last - tail; at < last; ++at)
-        digest = rotate(digest ^ (piece[at] * kPrime1), 11) * kPrime2;
+    for (; at < size; ++at)
+        digest = rotate(digest ^ (bytes[at] * kPrime1), 11) * kPrime2;
     for (std::uint64_t lane : lanes)
         digest = (digest ^ round(0, lane)) * kPrime1 + kPrime2;
     digest ^= digest >> 33;
     digest *= kPrime2;
     digest ^= digest >> 29;
+    munmap(mapped, size);
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(digest));
     return text;
