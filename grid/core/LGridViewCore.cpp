@@ -653,13 +653,18 @@ void LGridViewCore::EndEdit(bool redraw) {
 void LGridViewCore::CancelEdit() {
     if (!m_editing)
         return;
-    if (m_editedBox != nullptr && m_editPart == kGridPartValue)
-        m_editedBox->OnAccessorChanged(); // measured with the edit's text until now
+    LGridBox* box = m_editedBox;
+    const int part = m_editPart;
+    if (box != nullptr && part == kGridPartValue)
+        box->OnAccessorChanged(); // measured with the edit's text until now
     DropEdit();
-    SelectSingle(m_editedBox);
+    SelectSingle(box);
     Relayout();
     Redraw();
     TakeFocus();
+    // The edit has ended too, without a change.
+    if (m_manager != nullptr)
+        m_manager->OnEndEdit(box, part);
     m_editedBox = nullptr;
 }
 
@@ -797,9 +802,10 @@ void LGridViewCore::PasteBox(std::unique_ptr<LGridBox> temporary) {
             DeleteGridBox(box);
         return;
     }
-    // Replacing a document's one value: the two steps undo together, so that no state with two
-    // values is ever shown.
-    const bool group = replace && !AcceptsChildCount(parent, 2) && BeginUndoGroup();
+    // Replacing a document's one value or an XML root: the two steps undo together, so that no
+    // state with both (two values, two roots) is ever shown.
+    const bool group = replace && (!AcceptsChildCount(parent, 2) || !AcceptsXMLChildren(parent, boxes, {})) &&
+                       BeginUndoGroup();
     auto* step = new LGridViewUndoStepInsertDelete(this, true);
     const int first = run.front()->IndexInParent();
     if (replace) {

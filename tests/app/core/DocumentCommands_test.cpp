@@ -108,11 +108,24 @@ TEST(OnUpdateDocumentCommand, DecidesByPageDocumentAndSelection) {
         {"pretty-print json in text", Editor(LViewKind::Text), cmd::kPrettyPrintJSON, true},
         {"pretty-print json in grid", Editor(LViewKind::Grid), cmd::kPrettyPrintJSON, false},
         {"pretty-print json in schema view", Editor(LViewKind::JSONSchema), cmd::kPrettyPrintJSON, false},
-        {"remove whitespace, grid without a selected box", Editor(LViewKind::Grid),
-         cmd::kRemoveJSONWhitespace, false},
+        {"remove whitespace, grid without a selected box",
+         With(Editor(LViewKind::Grid), [](auto& s) { s.gridHoldsJSON = true; }), cmd::kRemoveJSONWhitespace,
+         false},
         {"remove whitespace, grid with a selected box",
-         With(Editor(LViewKind::Grid), [](auto& s) { s.gridHasSelection = true; }),
+         With(Editor(LViewKind::Grid),
+              [](auto& s) {
+                  s.gridHoldsJSON = true;
+                  s.gridHasSelection = true;
+              }),
          cmd::kRemoveJSONWhitespace, true},
+        // An XML grid whose extension has no record (.xsd, .svg): its values are character data.
+        {"remove whitespace, XML grid with a selected box",
+         With(Editor(LViewKind::Grid, LContentFormat::XML),
+              [](auto& s) {
+                  s.formatFromRecord = false;
+                  s.gridHasSelection = true;
+              }),
+         cmd::kRemoveJSONWhitespace, false},
         {"remove whitespace, schema view", Editor(LViewKind::JSONSchema), cmd::kRemoveJSONWhitespace, false},
         {"validate json, plain .json", Editor(LViewKind::Text), cmd::kValidateJSONSchema, false},
         {"validate json, .jsonld of type 4",
