@@ -158,6 +158,7 @@ bool LGridDocumentController::Load(std::u16string_view text, bool setSavePoint, 
         m_grid->SetRoot(std::move(load.root));
     }
     m_lastBoxCount = count;
+    m_refusedBox = nullptr; // of the tree gone
     // The text's own line breaks come back on writing: those the writer makes are in its form,
     // and a final one stays.
     const std::size_t lineFeed = text.find(u'\n');
@@ -212,6 +213,7 @@ void LGridDocumentController::CreateEmptyXMLTree() {
     m_mode = LGridMode::XML;
     m_crlf = false;
     m_finalLineBreak = false;
+    m_refusedBox = nullptr;
     std::unique_ptr<LGridBox> root(NewXMLBox(m_grid, kGridBoxDocument, kXMLTypeNone, {}, {}));
     if (root == nullptr)
         return;
