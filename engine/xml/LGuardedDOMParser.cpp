@@ -6,6 +6,10 @@
 
 using namespace xercesc;
 
+const Locator* LGuardedDOMParser::GetLocator() const {
+    return getScanner()->getLocator();
+}
+
 void LGuardedDOMParser::startDocument() {
     // Asked per parse: a subclass may have replaced the scanner.
     m_guard.Attach(this, getScanner()->getLocator());

@@ -15,6 +15,10 @@ public:
                                xercesc::XMLGrammarPool* pool = nullptr)
         : XercesDOMParser(validator, manager, pool), m_guard(this) {}
 
+    // The grammars of the parse, and where the parse is.
+    xercesc::GrammarResolver* GetGrammarResolver() const { return getGrammarResolver(); }
+    const xercesc::Locator* GetLocator() const;
+
     void startDocument() override;
     void startElement(const xercesc::XMLElementDecl& elemDecl, const unsigned int urlId,
                       const XMLCh* const elemPrefix, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList,

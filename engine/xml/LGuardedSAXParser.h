@@ -17,6 +17,8 @@ public:
 
     // The scanner, for handlers that need its namespace URIs or its place.
     const xercesc::XMLScanner& GetScanner() const { return getScanner(); }
+    // The grammars of the parse.
+    xercesc::GrammarResolver* GetGrammarResolver() const { return getGrammarResolver(); }
 
     // Reports the parser's messages with the engine's severity (ParserErrorSeverity.h).
     void error(const unsigned int code, const XMLCh* const domain,
