@@ -241,7 +241,8 @@ LXercesValidator::RunGuarded(const LXercesFailureTexts& texts, const LValidateIt
 }
 
 LXercesValidator::LXercesValidator(LStringInputSource* textSource)
-    : m_memory(std::make_unique<LBudgetMemoryManager>()), m_textSource(textSource) {}
+    : m_memory(std::make_unique<LBudgetMemoryManager>()), m_textSource(textSource),
+      m_scanner(m_memory.get()) {}
 
 LXercesValidator::~LXercesValidator() {
     ReleaseParsers();

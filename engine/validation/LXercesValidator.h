@@ -124,7 +124,8 @@ private:
     bool m_useCachedGrammars = false;
     LStringInputSource* m_textSource;
     LXercesXMLEntityResolver m_resolver;
-    // Reads the root start tag of each document (and of an external schema) before validating.
+    // Reads the root start tag of each document (and of an external schema) before validating,
+    // within the parsers' budget.
     LXMLInfoScanner m_scanner;
     // The root start tag of the external schema last read, while its file has this stamp.
     struct ExternalSchemaRoot {
