@@ -401,15 +401,17 @@ bool IsPatternLimitText(const std::u16string& text) {
     return text.rfind(LPatternMatchGuard::kMessagePrefix, 0) == 0;
 }
 
-// A schema refused by the content-model bound says nothing of the document: it was not checked,
-// which the results say in place of a verdict (the refusal stays their record). So does a value
-// whose match against a pattern facet was given up.
+// A schema refused by the content-model bound or for a number it holds past what the library
+// reads says nothing of the document: it was not checked, which the results say in place of a
+// verdict (the refusal stays their record). So does a value whose match against a pattern facet
+// was given up.
 void MarkRefusedSchemaNotChecked(LXercesValidateResults& results) {
     for (std::uint32_t i = 0; i < results.GetCount(); ++i) {
         LValidateResultRef record = results.GetResult(i);
-        if (!record || (record->m_description != kContentModelTooLargeText &&
-                        record->m_description != kContentModelFarTooLargeText &&
-                        !IsPatternLimitText(record->m_description)))
+        if (!record ||
+            (record->m_description != kContentModelTooLargeText &&
+             record->m_description != kContentModelFarTooLargeText &&
+             !IsNumberTooLargeText(record->m_description) && !IsPatternLimitText(record->m_description)))
             continue;
         const std::u16string& file = record->m_file.empty() ? results.m_path : record->m_file;
         results.m_done = false;
