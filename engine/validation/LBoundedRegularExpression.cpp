@@ -212,7 +212,9 @@ bool LBoundedRegularExpression::Bound(DatatypeValidator& validator) {
     const XMLCh* pattern = FacetAccess::Pattern(validator);
     if (!current || !pattern || dynamic_cast<LBoundedRegularExpression*>(current))
         return false;
-    MemoryManager* manager = validator.getMemoryManager();
+    // Not the grammar's budgeted manager: this runs where the parser frees a source, and a budget
+    // or deadline refusal swallowed there would be the check's only one.
+    MemoryManager* manager = XMLPlatformUtils::fgMemoryManager;
     LBoundedRegularExpression* bounded = nullptr;
     try {
         bounded = new (manager) LBoundedRegularExpression(pattern, manager);

@@ -112,8 +112,6 @@ private:
     LXercesXMLEntityResolver& m_resolver;
 };
 
-// Lets the resolver leave full checking out of a parse whose schema holds a large content model
-// (SchemaDocumentCheck.h); full checking is back on after the parse.
 // Bounds the pattern facets of every grammar the parse builds (PatternFacets.h), once the parser
 // has built it and before the document goes on: for the rest of the parse.
 template <typename Parser> class PatternFacetsScope {
@@ -137,6 +135,8 @@ LGuardedSAXParser& Guarded(SAXParser& parser) {
     return static_cast<LGuardedSAXParser&>(parser);
 }
 
+// Lets the resolver leave full checking out of a parse whose schema holds a large content model
+// (SchemaDocumentCheck.h); full checking is back on after the parse.
 template <typename Parser> class FullCheckingScope {
 public:
     FullCheckingScope(LXercesXMLEntityResolver& resolver, Parser& parser)
