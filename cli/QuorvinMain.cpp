@@ -327,6 +327,10 @@ int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std:
             PrintUsage(err, commandLine.m_programName);
             exitCode = kExitUsage;
             break;
+        case LToolCommandLine::Mode::Help:
+            // Asked for: the answer, on standard output.
+            PrintUsage(out, commandLine.m_programName);
+            break;
         case LToolCommandLine::Mode::Batch:
             if (!xmlReady) {
                 WriteLine(err, std::string_view("Internal error: Unable to access Xerces implementation.\n"));

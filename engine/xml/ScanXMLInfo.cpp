@@ -10,6 +10,7 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "engine/validation/LBudgetMemoryManager.h"
 #include "engine/xml/LSAXParser.h"
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LXMLInfo.h"
@@ -28,7 +29,9 @@ bool ScanXMLInfoFromSource(std::u16string_view path, const InputSource* source, 
     return LXMLInfoScanner().ScanSource(path, source, info, schematronPITarget, rootOnly);
 }
 
-LXMLInfoScanner::LXMLInfoScanner() = default;
+LXMLInfoScanner::LXMLInfoScanner(LBudgetMemoryManager* memory)
+    : m_ownMemory(memory ? nullptr : std::make_unique<LBudgetMemoryManager>()),
+      m_memory(memory ? memory : m_ownMemory.get()) {}
 
 LXMLInfoScanner::~LXMLInfoScanner() = default;
 
@@ -46,7 +49,7 @@ bool LXMLInfoScanner::ScanSource(std::u16string_view path, const InputSource* so
     std::unique_ptr<LXMLInfoSAXDocumentHandler> handler;
     try {
         if (!m_parser) {
-            m_parser = std::make_unique<LSAXParser>();
+            m_parser = std::make_unique<LSAXParser>(m_memory);
             m_parser->setFeature(XMLUni::fgSAX2CoreValidation, false);
             m_parser->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
             m_parser->setFeature(XMLUni::fgSAX2CoreNameSpacePrefixes, true);
@@ -61,6 +64,7 @@ bool LXMLInfoScanner::ScanSource(std::u16string_view path, const InputSource* so
         return false;
     }
     info.Reset();
+    m_memory->ResetFailure();
     LSAXParser& parser = *m_parser;
     parser.ForgetDocument();
     const std::u16string pathText(path);

@@ -12,6 +12,7 @@ XERCES_CPP_NAMESPACE_BEGIN
 class InputSource;
 XERCES_CPP_NAMESPACE_END
 
+class LBudgetMemoryManager;
 class LXMLInfo;
 class LSAXParser;
 class LStringInputSource;
@@ -31,9 +32,13 @@ bool ScanXMLRootQuickly(std::string_view bytes, LXMLInfo& info);
 
 // The same scan with a reader kept from one document to the next: building a reader costs more
 // than scanning the root of a small document. Every scan starts afresh. One thread at a time.
+// The reader's memory has the parsers' budget (LBudgetMemoryManager): a document over it (a root
+// attribute of hundreds of megabytes) is not scanned, and the check that parses it next says why.
 class LXMLInfoScanner {
 public:
-    LXMLInfoScanner();
+    // memory: the budget to read within (not owned; it outlives the scanner); null: one of the
+    // default budget, the scanner's own.
+    explicit LXMLInfoScanner(LBudgetMemoryManager* memory = nullptr);
     ~LXMLInfoScanner();
     LXMLInfoScanner(const LXMLInfoScanner&) = delete;
     LXMLInfoScanner& operator=(const LXMLInfoScanner&) = delete;
@@ -44,5 +49,8 @@ public:
                     const char16_t* schematronPITarget, bool rootOnly);
 
 private:
+    // Declared first: the reader allocates from it and goes before it.
+    std::unique_ptr<LBudgetMemoryManager> m_ownMemory;
+    LBudgetMemoryManager* m_memory;
     std::unique_ptr<LSAXParser> m_parser;
 };

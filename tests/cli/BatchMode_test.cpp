@@ -420,6 +420,41 @@ TEST(BatchMode, TimeOutEndsASchematronCheck) {
     }
 }
 
+// A value whose pattern backtracks without end: the unit ends, and the file's entry says why
+// (the matching given up at its bound, or the batch's time-out).
+TEST(BatchMode, PatternThatBacktracksEndsWithItsReason) {
+    BatchFolder folder;
+    WriteFileBytes(
+        folder.root() / "data/pattern/backtracks.xsd",
+        "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:element name='r'><xs:simpleType>"
+        "<xs:restriction base='xs:string'><xs:pattern value='(a+)+b'/></xs:restriction>"
+        "</xs:simpleType></xs:element></xs:schema>");
+    WriteFileBytes(folder.root() / "data/pattern/backtracks.xml",
+                   "<r xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+                   "xsi:noNamespaceSchemaLocation='backtracks.xsd'>" +
+                       std::string(40, 'a') + "c</r>");
+    const struct {
+        const char* timeout;
+        const char* reason;
+    } kCases[] = {
+        {"600000", "Not checked: Matching a value against the pattern \"(a+)+b\" took more than"},
+        // A millisecond is over long before the matcher reaches its bound.
+        {"1", "time-out"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string("timeout ") + c.timeout);
+        const fs::path settings = folder.WriteSettings(
+            R"(<log_document path="../logs/out.xml"/><options log_valid="true" timeout=")" +
+            std::string(c.timeout) + R"("/>)" +
+            Unit(R"(type="validation" validator="XercesC-SAX")", "pattern", "xml"));
+        const ProgramRun run = folder.Run(settings);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const std::string log = ReadFileBytes(folder.root() / "logs/out.xml");
+        EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+        EXPECT_EQ(log.find("<file/>"), std::string::npos) << log;
+    }
+}
+
 // A Schematron unit keeps its validation stylesheet between runs, as every other Schematron
 // check does: the next run finds the same records without making it again. The schema is the
 // source tree's, not the copy: a file written just now is not kept (its change might not show).
