@@ -33,9 +33,11 @@
 #include "engine/dsig/SignatureKeys.h"
 #include "engine/dsig/SignatureMethods.h"
 #include "engine/results/LValidateResult.h"
+#include "engine/results/LValidateResults.h"
 #include "engine/tasks/LTaskElementFactory.h"
 #include "engine/util/PathUtils.h"
 #include "engine/util/TextFiles.h"
+#include "engine/validation/DOMQuorvinErrorHandler.h"
 #include "engine/validation/LXercesValidator.h"
 #include "engine/xml/DocumentTypeText.h"
 #include "engine/xml/LDOMLSSerializerImpl.h"
@@ -625,8 +627,15 @@ bool LDSIGSignTask::WriteOutput(DOMDocument* document) {
     output->setEncoding(encoding.c_str());
     BytesTarget target;
     output->setByteStream(&target);
+    LValidateResults errors;
+    DOMQuorvinErrorHandler errorHandler(&errors);
+    serializer.getDomConfig()->setParameter(XMLUni::fgDOMErrorHandler,
+                                            static_cast<DOMErrorHandler*>(&errorHandler));
     if (!serializer.write(document, output.get()) || target.m_failed) {
+        // The serializer's own reason, such as a character the document's version cannot hold.
+        const LValidateResultRef first = errors.GetResult(0);
         m_message = target.m_failed ? u"Out of memory while collecting the signed document."
+                    : first         ? u"Unable to write the signed document: " + first->GetDescription()
                                     : u"Unable to write the signed document.";
         return false;
     }

@@ -620,6 +620,15 @@ TEST_F(SignTest, FailuresSayWhyAndWriteNothing) {
         EXPECT_TRUE(Contains(message, "(line 1, column ")) << message;
     }
     {
+        // The serializer writes no XML 1.1 control, which that version takes only as a reference:
+        // the signing stops with its reason.
+        WriteFileBytes(m_dir / "v11.xml", "<?xml version=\"1.1\"?><r>t&#1;u</r>");
+        LDSIGSignTask task;
+        task.m_password = u"secret";
+        task.m_input = U16Path(m_dir / "v11.xml");
+        EXPECT_EQ(run(task), "Unable to write the signed document: invalid or illegal XML character");
+    }
+    {
         // Debian builds the signature library without an XPath engine: its own message.
         LDSIGSignTask task;
         task.m_password = u"secret";
