@@ -572,10 +572,15 @@ std::u16string LDSIGSignTask::InputDocumentType(const DOMDocument* document) con
     std::u16string fileText;
     const std::u16string* text = m_givenText;
     if (!text) {
+        // The file read again, only where it decodes as the parser read it: without a declaration
+        // (UTF-8, or UTF-16 by its byte order) or in an encoding of the program's own.
+        const std::u16string_view declared = Str(document->getXmlEncoding());
+        if (m_givenDocument || m_input.empty() ||
+            (!declared.empty() && !IsUtf16Name(declared) && EncodingFromName(declared) == kEncodingDetect))
+            return {};
         std::string bytes;
         std::u16string reason;
-        if (m_givenDocument || m_input.empty() ||
-            !ReadSmallFile(qv::Utf16ToUtf8(m_input), bytes, reason, std::size_t(1) << 31) ||
+        if (!ReadSmallFile(qv::Utf16ToUtf8(m_input), bytes, reason, std::size_t(1) << 31) ||
             !DecodeXMLBytes(bytes, fileText))
             return {};
         text = &fileText;

@@ -267,6 +267,11 @@ TEST_F(SignTest, SignedFilesKeepTheirDocumentTypeAndEncoding) {
         {"UTF-16LE declared, no byte order mark",
          Utf16LE(u"<?xml version=\"1.0\" encoding=\"UTF-16LE\"?><r>caf\u00E9</r>"),
          Utf16LE(u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16LE\"?><r>caf\u00E9"), ""},
+        // The program reads no "latin1": the parser's own form of the declaration is written.
+        {"an encoding only the parser knows",
+         "<?xml version=\"1.0\" encoding=\"latin1\"?><!DOCTYPE r [<!ENTITY a \"caf\xE9\">]><r>&a;</r>",
+         "<?xml version=\"1.0\" encoding=\"latin1\"?><!DOCTYPE r [<!ENTITY a \"caf\xE9\">]><r>caf\xE9<ds:",
+         ""},
         {"ISO-8859-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>caf\xE9</r>",
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>caf\xE9", ""},
     };
