@@ -11,12 +11,14 @@
 #include <wx/settings.h>
 #include <wx/thread.h>
 
+#include "app/core/ExplorerCommandIds.h"
 #include "app/core/SessionEnvironment.h"
 #include "app/ui/AppIcon.h"
 #include "app/ui/Clipboard.h"
 #include "app/ui/LAppRecovery.h"
 #include "app/ui/LAppReports.h"
 #include "app/ui/SharedFonts.h"
+#include "app/ui/SmallDialogs.h"
 #include "app/ui/WxText.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinReportsParentWnd.h"
@@ -174,6 +176,20 @@ int QuorvinAppApp::ExitInstance() {
     FlushClipboard();
     qv::SetUiHooks(m_previousUiHooks);
     return wxApp::OnExit();
+}
+
+bool QuorvinAppApp::RunFeedbackDialog() {
+    if (!m_mainFrame)
+        return false;
+    LQuorvinFeedbackDlg dialog(m_mainFrame);
+    dialog.m_text1 = ToWx(kFeedbackDialogTitle);
+    dialog.m_text2 = ToWx(kFeedbackDialogText);
+    // Laid out for its texts before it shows, so that it stands centred over the window.
+    dialog.TransferDataToWindow();
+    dialog.CentreOnParent();
+    if (dialog.ShowModal() == wxID_OK)
+        m_glue->GetHelpLinks().OpenPage(cmd::kHelpFeedback);
+    return true;
 }
 
 bool QuorvinAppApp::SaveAllModified() {

@@ -123,8 +123,9 @@ protected:
         return (m_root / "config" / "Ostrelin" / "HKEY_CURRENT_USER.reg").string();
     }
 
-    // Unless a test waits for it, the "Example files" dialog of a first start is not shown: as
-    // if "Don't show this dialog again" had been ticked before.
+    // Unless a test waits for them, the "Example files" dialog of a first start and the feedback
+    // dialog of the first close are not shown: as if "Don't show this dialog again" had been
+    // ticked and the feedback dialog seen before.
     void SkipExamplesOffer() {
         if (m_offerExamples || fs::exists(HivePath()))
             return;
@@ -133,6 +134,8 @@ protected:
         off.type = qv::RegistryValueType::Dword;
         ASSERT_TRUE(hive.CreateKey(u"Software\\Ostrelin"));
         ASSERT_TRUE(hive.SetValue(u"Software\\Ostrelin", u"ShowOpenSampleFilesDlg", off));
+        ASSERT_TRUE(
+            hive.SetValue(u"Software\\Ostrelin", u"FeedbackDlgShown", qv::RegistryValue::FromDword(1)));
     }
     bool m_offerExamples = false;
 
@@ -162,6 +165,13 @@ TEST_F(AppLifecycle, AFirstStartShowsTheWindowAndTheCloseRequestEndsIt) {
     ASSERT_TRUE(RunUntil([&] { return m_x.FindMappedWindow("Example files") == 0; }));
     EXPECT_TRUE(app->WaitUntilIdle());
     ASSERT_TRUE(m_x.RequestClose(window));
+    // The first close thanks the user and offers the feedback page; closing it is "No, thanks".
+    const unsigned long feedback = m_x.WaitForMappedWindow("Feedback");
+    ASSERT_NE(feedback, 0u) << "no feedback dialog; the program wrote:\n" << app->Output();
+    EXPECT_EQ(m_x.TransientFor(feedback), window);
+    EXPECT_TRUE(WaitForSettledScreen());
+    SaveScreenshot("feedback");
+    ASSERT_TRUE(m_x.RequestClose(feedback));
     const auto code = app->WaitForExit();
     ASSERT_TRUE(code.has_value()) << "still running after the close request";
     EXPECT_EQ(*code, 0) << app->Output();
@@ -176,6 +186,9 @@ TEST_F(AppLifecycle, AFirstStartShowsTheWindowAndTheCloseRequestEndsIt) {
     std::uint32_t offerExamples = 0;
     EXPECT_TRUE(ReadRegistryDword(key, u"ShowOpenSampleFilesDlg", offerExamples));
     EXPECT_EQ(offerExamples, 1u) << "Cancel changed the setting";
+    std::uint32_t feedbackShown = 0;
+    EXPECT_TRUE(ReadRegistryDword(key, u"FeedbackDlgShown", feedbackShown));
+    EXPECT_EQ(feedbackShown, 1u) << "the feedback dialog comes once";
     std::vector<std::u16string> names;
     ASSERT_TRUE(key.Open(hive, u"Software\\Ostrelin\\Colors"));
     key.EnumerateSubKeys(names);
