@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <gtk/gtk.h>
 #include <wx/artprov.h>
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
@@ -19,6 +20,61 @@
 #include "platform/Utf.h"
 
 namespace {
+
+// Under a window manager wx shows a top-level window only once the manager has told the size of
+// its frame, and realizes it before that with a placeholder allocation one or two pixels wide.
+// GTK lays the window's content out in that placeholder when the show comes: the menu bar and
+// the panes' scroll bars get less than their minimum ("gtk_distribute_natural_allocation:
+// assertion 'extra_space >= 0' failed", "gtk_box_gadget_distribute: assertion 'size >= 0' failed
+// in GtkScrollbar"), and the windows inside are drawn at a size of nothing for a moment. Laid out
+// at the window's own size before it is first shown, nothing is squeezed.
+void LayOutBeforeFirstShow(wxTopLevelWindow& window) {
+    GtkWidget* widget = window.GetHandle();
+    if (widget == nullptr || gtk_widget_get_realized(widget))
+        return;
+    int width = 0;
+    int height = 0;
+    gtk_window_get_default_size(GTK_WINDOW(widget), &width, &height);
+    int minimum = 0;
+    int natural = 0;
+    gtk_widget_get_preferred_width(widget, &minimum, &natural);
+    width = std::max(width, minimum);
+    gtk_widget_get_preferred_height_for_width(widget, width, &minimum, &natural);
+    height = std::max(height, minimum);
+    GtkAllocation allocation{0, 0, width, height};
+    gtk_widget_size_allocate(widget, &allocation);
+}
+
+// Putting a made window in the place of its stand-in (a page, a pane's tab) selects it in its
+// notebook, and wxAuiNotebook gives a page it selects the keyboard focus: the windows made after
+// the first paint would take the keys from the document the user was typing in (or opened at the
+// start, which gets the keys once the window manager focuses the window). The window's focus
+// stays where it was, unless it was in the stand-in.
+class LKeepFocus {
+public:
+    LKeepFocus(wxTopLevelWindow& frame, wxWindow& standIn)
+        : m_window(GTK_WINDOW(frame.GetHandle())), m_focus(gtk_window_get_focus(m_window)) {
+        GtkWidget* replaced = standIn.GetHandle();
+        if (m_focus && replaced && (m_focus == replaced || gtk_widget_is_ancestor(m_focus, replaced)))
+            m_focus = nullptr;
+        if (m_focus)
+            g_object_ref(m_focus);
+    }
+    ~LKeepFocus() {
+        if (!m_focus)
+            return;
+        if (gtk_window_get_focus(m_window) != m_focus &&
+            gtk_widget_get_toplevel(m_focus) == GTK_WIDGET(m_window) && gtk_widget_get_visible(m_focus))
+            gtk_widget_grab_focus(m_focus);
+        g_object_unref(m_focus);
+    }
+    LKeepFocus(const LKeepFocus&) = delete;
+    LKeepFocus& operator=(const LKeepFocus&) = delete;
+
+private:
+    GtkWindow* m_window;
+    GtkWidget* m_focus;
+};
 
 constexpr int kMainToolbarId = 59648; // command numbers, as the View toggles
 constexpr int kCertificatesToolbarId = 59649;
@@ -308,8 +364,11 @@ void CMainFrame::SetPageWindow(LMainTabPage page, wxWindow* window) {
     const auto index = static_cast<size_t>(page);
     wxWindow* old = m_mainTabs->GetPage(index);
     const bool selected = m_mainTabs->GetSelection() == static_cast<int>(index);
-    m_mainTabs->InsertPage(index, window, m_mainTabs->GetPageText(index), selected);
-    m_mainTabs->RemovePage(index + 1);
+    {
+        LKeepFocus keep(*this, *old);
+        m_mainTabs->InsertPage(index, window, m_mainTabs->GetPageText(index), selected);
+        m_mainTabs->RemovePage(index + 1);
+    }
     old->Destroy();
 }
 
@@ -330,6 +389,7 @@ void CMainFrame::SetPaneWindow(LPane pane, wxWindow* window) {
         const int index = group.notebook->GetPageIndex(old);
         if (index != wxNOT_FOUND) {
             const bool selected = group.notebook->GetSelection() == index;
+            LKeepFocus keep(*this, *old);
             group.notebook->InsertPage(static_cast<size_t>(index), window, GetPaneCaption(pane), selected);
             group.notebook->RemovePage(static_cast<size_t>(index) + 1);
         } else {
@@ -726,6 +786,12 @@ void CMainFrame::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
     if (height != wxDefaultCoord && height < least.y)
         height = least.y;
     wxFrame::DoSetSize(x, y, width, height, sizeFlags);
+}
+
+bool CMainFrame::Show(bool show) {
+    if (show && !IsShown())
+        LayOutBeforeFirstShow(*this);
+    return wxFrame::Show(show);
 }
 
 void CMainFrame::ApplyWindowState(const LWindowState& state, const std::vector<LWindowRect>& displays) {

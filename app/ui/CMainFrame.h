@@ -57,6 +57,9 @@ public:
     explicit CMainFrame(LMainFrameOwner* owner);
     ~CMainFrame() override;
 
+    // The first show lays the window out at its own size first (see LayOutBeforeFirstShow).
+    bool Show(bool show = true) override;
+
     wxAuiNotebook* GetMainTabs() const { return m_mainTabs; }
     wxWindow* GetPage(LMainTabPage page) const;
     LMainTabPage GetSelectedPage() const;
