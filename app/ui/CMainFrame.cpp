@@ -21,30 +21,6 @@
 
 namespace {
 
-// Under a window manager wx shows a top-level window only once the manager has told the size of
-// its frame, and realizes it before that with a placeholder allocation one or two pixels wide.
-// GTK lays the window's content out in that placeholder when the show comes: the menu bar and
-// the panes' scroll bars get less than their minimum ("gtk_distribute_natural_allocation:
-// assertion 'extra_space >= 0' failed", "gtk_box_gadget_distribute: assertion 'size >= 0' failed
-// in GtkScrollbar"), and the windows inside are drawn at a size of nothing for a moment. Laid out
-// at the window's own size before it is first shown, nothing is squeezed.
-void LayOutBeforeFirstShow(wxTopLevelWindow& window) {
-    GtkWidget* widget = window.GetHandle();
-    if (widget == nullptr || gtk_widget_get_realized(widget))
-        return;
-    int width = 0;
-    int height = 0;
-    gtk_window_get_default_size(GTK_WINDOW(widget), &width, &height);
-    int minimum = 0;
-    int natural = 0;
-    gtk_widget_get_preferred_width(widget, &minimum, &natural);
-    width = std::max(width, minimum);
-    gtk_widget_get_preferred_height_for_width(widget, width, &minimum, &natural);
-    height = std::max(height, minimum);
-    GtkAllocation allocation{0, 0, width, height};
-    gtk_widget_size_allocate(widget, &allocation);
-}
-
 // Putting a made window in the place of its stand-in (a page, a pane's tab) selects it in its
 // notebook, and wxAuiNotebook gives a page it selects the keyboard focus: the windows made after
 // the first paint would take the keys from the document the user was typing in (or opened at the
@@ -786,12 +762,6 @@ void CMainFrame::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
     if (height != wxDefaultCoord && height < least.y)
         height = least.y;
     wxFrame::DoSetSize(x, y, width, height, sizeFlags);
-}
-
-bool CMainFrame::Show(bool show) {
-    if (show && !IsShown())
-        LayOutBeforeFirstShow(*this);
-    return wxFrame::Show(show);
 }
 
 void CMainFrame::ApplyWindowState(const LWindowState& state, const std::vector<LWindowRect>& displays) {

@@ -57,9 +57,6 @@ public:
     explicit CMainFrame(LMainFrameOwner* owner);
     ~CMainFrame() override;
 
-    // The first show lays the window out at its own size first (see LayOutBeforeFirstShow).
-    bool Show(bool show = true) override;
-
     wxAuiNotebook* GetMainTabs() const { return m_mainTabs; }
     wxWindow* GetPage(LMainTabPage page) const;
     LMainTabPage GetSelectedPage() const;

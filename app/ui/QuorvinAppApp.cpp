@@ -353,6 +353,7 @@ void QuorvinAppApp::ShowMainFrame() {
         if (m_startupDone)
             QueueStartQuestions();
     });
+    qv::ui::LayOutBeforeFirstShow(*m_mainFrame);
     m_mainFrame->Show();
     m_mainFrame->Update();
 }

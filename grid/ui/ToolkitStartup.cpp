@@ -1,8 +1,11 @@
 #include "grid/ui/ToolkitStartup.h"
 
+#include <algorithm>
 #include <cstdlib>
 
+#include <gtk/gtk.h>
 #include <wx/image.h>
+#include <wx/toplevel.h>
 
 namespace qv::ui {
 
@@ -31,6 +34,24 @@ bool StartToolkit(const std::function<bool()>& startWx) {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_XPM))
         wxImage::AddHandler(new wxXPMHandler);
     return true;
+}
+
+void LayOutBeforeFirstShow(wxTopLevelWindow& window) {
+    GtkWidget* widget = window.GetHandle();
+    if (widget == nullptr || gtk_widget_get_realized(widget))
+        return;
+    // Not on the screen yet: the size it asks the window manager for (a SetSize before included).
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+    int minimum = 0;
+    int natural = 0;
+    gtk_widget_get_preferred_width(widget, &minimum, &natural);
+    width = std::max(width, minimum);
+    gtk_widget_get_preferred_height_for_width(widget, width, &minimum, &natural);
+    height = std::max(height, minimum);
+    GtkAllocation allocation{0, 0, width, height};
+    gtk_widget_size_allocate(widget, &allocation);
 }
 
 wxString IconFileWildcard() {

@@ -15,6 +15,7 @@
 #include "editor/ui/LReportCtrl.h"
 #include "grid/core/TextWrap.h"
 #include "grid/ui/ShapedText.h"
+#include "grid/ui/ToolkitStartup.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/gui/GuiTest.h"
 
@@ -59,7 +60,9 @@ protected:
         m_list->AppendColumn("Severity", 300, 80);
         m_list->AppendColumn("Line", 80);
         m_list->AppendColumn("Char", 80);
+        qv::ui::LayOutBeforeFirstShow(*m_frame); // as the program shows its windows
         m_frame->Show();
+        WaitUntilActive(*m_frame);
         ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
     }
     void TearDown() override {

@@ -129,7 +129,9 @@ TEST_F(ExplorerControls, EveryIconFormatTheChooserOffersLoads) {
         const wxBitmap icon = LoadIconFromFile(file, 0, 16);
         ASSERT_TRUE(icon.IsOk());
         const wxImage shown = icon.ConvertToImage();
-        EXPECT_EQ(shown.GetBlue(8, 8), 200);
+        // As drawn (a format may round the colour a little).
+        EXPECT_NEAR(shown.GetRed(8, 8), 20, 8);
+        EXPECT_NEAR(shown.GetBlue(8, 8), 200, 8);
     }
 }
 
