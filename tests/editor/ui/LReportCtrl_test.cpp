@@ -430,7 +430,8 @@ TEST_F(LReportCtrlTest, AnEmptyListShowsItsNoItemsText) {
     m_list->SetNoItemsText("No validation result available.");
     auto* blank = new LReportCtrl(m_frame, wxID_ANY, wxPoint(0, 300), wxSize(640, 100));
     blank->AppendColumn("Severity", 300);
-    m_frame->SetSize(wxSize(640, 421)); // lays out m_list over the top
+    // lays out m_list over the top (the inside: a window manager's frame is outside it)
+    m_frame->SetClientSize(wxSize(640, 421));
     m_list->SetSize(640, 280);
     Pump(100ms);
     const wxImage screen(SaveScreenshot("no-items").string(), wxBITMAP_TYPE_PNG);
