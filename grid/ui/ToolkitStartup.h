@@ -18,8 +18,7 @@ namespace qv::ui {
 // and GTK's probing of the GL visuals when it opens the display costs start-up time. GTK reads
 // it only while it starts, so it is taken back afterwards for the programs started later. Then
 // the image formats: PNG (the program's own images), ICO (every icon of the file), XPM and BMP
-// (a tool's icon), and top-level windows laid out at their size before they first show under a
-// window manager (never squeezed into wx's placeholder).
+// (a tool's icon).
 bool StartToolkit(const std::function<bool()>& startWx);
 
 // Under a window manager wx shows a top-level window only once the manager has told the size of
