@@ -30,6 +30,7 @@
 using namespace xercesc;
 using qv::batch::AttributeText;
 using qv::batch::FirstElementBelow;
+using qv::batch::ParseWholeInt;
 using qv::batch::ReadIntAttribute;
 
 namespace {
@@ -148,7 +149,7 @@ bool LBatchSettings::LoadGuarded(const std::u16string& path, std::u16string& why
             return false;
         }
         const DOMDocument* document = parser.getDocument();
-        return document && LoadFromDocument(document);
+        return document && LoadFromDocument(document, &why);
     } catch (const OutOfMemoryException&) {
         why = qv::FillTemplate(u"The settings file needs more than %s MB of memory.",
                                {qv::Utf8ToUtf16(std::to_string(memory.GetBudget() / (1024 * 1024)))});
@@ -162,7 +163,7 @@ bool LBatchSettings::LoadGuarded(const std::u16string& path, std::u16string& why
     }
 }
 
-bool LBatchSettings::LoadFromDocument(const DOMDocument* document) {
+bool LBatchSettings::LoadFromDocument(const DOMDocument* document, std::u16string* reason) {
     const DOMElement* root = document ? document->getDocumentElement() : nullptr;
     if (!root)
         return false;
@@ -188,7 +189,16 @@ bool LBatchSettings::LoadFromDocument(const DOMDocument* document) {
         if (const DOMElement* options = FirstElementBelow(section, u"options")) {
             for (const BoolOption& option : LBatchSettingsOptions::kOptions)
                 ParseBoolAttribute(options, option.name, this->*option.field);
-            ReadIntAttribute(options, u"timeout", m_timeout);
+            // A time limit read wrong would end every check early, or never: refused instead.
+            if (const std::u16string timeout = AttributeText(options, u"timeout");
+                !timeout.empty() && !ParseWholeInt(timeout, m_timeout)) {
+                if (reason)
+                    *reason =
+                        qv::FillTemplate(u"The option timeout=\"%s\" is not a whole number of milliseconds "
+                                         u"(-1 for none, at most 2147483647).",
+                                         {timeout});
+                return false;
+            }
             ReadIntAttribute(options, u"error_limit", m_errorLimit);
         }
         DOMNodeList* units = section->getElementsByTagName(u"batch_unit");
