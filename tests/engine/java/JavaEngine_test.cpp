@@ -18,6 +18,7 @@
 #include "platform/AtomicFileGroup.h"
 #include "platform/ProcessRunner.h"
 #include "platform/Utf.h"
+#include "tests/support/FifoBound.h"
 #include "tests/support/JavaTestEnv.h"
 #include "tests/support/TestSupport.h"
 
@@ -239,20 +240,12 @@ TEST_F(JavaEngineTest, LoadsThatNameAFIFOAreRefusedNotWaitedOn) {
         const std::u16string base = U16Path(m_dir / "s.xsl");
         std::u16string result;
         LXSLMessageList messages;
-        auto run = std::async(std::launch::async, [&] {
+        const bool ok = qv::test::RunFreeingFifos({fifo, m_dir / "coll/b.xml"}, [&] {
             return m_engine->Transform({.stylesheet = {.text = stylesheet, .base = base},
                                         .input = {.path = U16Path(m_dir / "in.xml")},
                                         .result = &result},
                                        messages);
         });
-        // A run that blocks fails, and an empty write to each pipe frees it.
-        if (run.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
-            ADD_FAILURE() << "the run waited on a FIFO";
-            while (run.wait_for(std::chrono::milliseconds(500)) != std::future_status::ready)
-                for (const fs::path& pipe : {fifo, m_dir / "coll/b.xml"})
-                    ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));
-        }
-        const bool ok = run.get();
         if (!c.refused) {
             EXPECT_TRUE(ok) << (messages.empty() ? std::string() : U8(messages[0].m_text));
             EXPECT_EQ(U8(result), c.result);
@@ -342,8 +335,9 @@ TEST_F(JavaEngineTest, OutputsTheRunDependsOnAreRefused) {
         else
             request.result = &result;
         LXSLMessageList messages;
+        LXSLEngine& engine = c.worker ? *worker : static_cast<LXSLEngine&>(*m_engine);
         const bool ok =
-            (c.worker ? *worker : static_cast<LXSLEngine&>(*m_engine)).Transform(request, messages);
+            qv::test::RunFreeingFifos({m_dir / "fifo"}, [&] { return engine.Transform(request, messages); });
         const LXSLMessage* failure = FindFirstFailureMessage(messages);
         if (!c.refused) {
             EXPECT_TRUE(ok) << (failure ? U8(failure->m_text) : "");

@@ -19,6 +19,7 @@
 #include "engine/tasks/LXS3PSchemaDocTask.h"
 #include "engine/xslt/LTransformXSL_Saxon.h"
 #include "platform/Utf.h"
+#include "tests/support/FifoBound.h"
 #include "tests/support/JavaTestEnv.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
@@ -224,7 +225,7 @@ TEST_F(TasksSaxon, OutputsThatWouldHarmAFileAreRefused) {
         task.m_stylesheet = U16Path(m_dir / "style.xsl");
         task.m_output = U16Path(m_dir / c.output);
         task.GuardFile(U16Path(m_dir / "task.xml"), u"it is the task file");
-        EXPECT_FALSE(task.Run());
+        EXPECT_FALSE(qv::test::RunFreeingFifos({m_dir / "fifo"}, [&] { return task.Run(); }));
         EXPECT_EQ(U8(task.m_message),
                   "Unable to write output file to " + (m_dir / c.refused).string() + "\nReason: " + c.reason);
         EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "style.xsl"), stylesheet);
