@@ -23,6 +23,7 @@
 #include "engine/xml/LGuardedDOMParser.h"
 #include "engine/xml/LXercesFileMgr.h"
 #include "engine/xml/LXercesPlatform.h"
+#include "engine/xml/WinInetNetAccessor.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageTemplate.h"
 #include "platform/Utf.h"
@@ -143,18 +144,29 @@ bool LBatchSettings::LoadGuarded(const std::u16string& path, std::u16string& why
         // Nothing reads them: a huge comment costs no node.
         parser.setCreateCommentNodes(false);
         LXercesPlatform::ConfigureForOutsideInput(parser);
+        WinInetNetAccessor::TakeLastFailure();
         parser.parse(*source);
         if (!errors.Refusal().empty()) {
             why = errors.Refusal();
             return false;
         }
         const DOMDocument* document = parser.getDocument();
-        return document && LoadFromDocument(document, &why);
+        if (document && LoadFromDocument(document, &why))
+            return true;
+        // A DTD that could not be fetched (a server that stalls) ends the parse as an error of
+        // the document: its reason is the fetch's.
+        if (const std::u16string failure = WinInetNetAccessor::TakeLastFailure();
+            why.empty() && !failure.empty())
+            why = u"Unable to fetch " + failure;
+        return false;
     } catch (const OutOfMemoryException&) {
         why = qv::FillTemplate(u"The settings file needs more than %s MB of memory.",
                                {qv::Utf8ToUtf16(std::to_string(memory.GetBudget() / (1024 * 1024)))});
         return false;
     } catch (const XMLException&) {
+        if (const std::u16string failure = WinInetNetAccessor::TakeLastFailure();
+            why.empty() && !failure.empty())
+            why = u"Unable to fetch " + failure;
         return false;
     } catch (const DOMException&) {
         return false;
