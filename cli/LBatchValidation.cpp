@@ -603,8 +603,10 @@ std::u16string LBatchValidation::RefuseUnitOutput(const LBatchSettings& settings
                std::any_of(logFiles.begin(), logFiles.end(),
                            [&](const std::u16string& file) { return target.IsNamedBy(file); })) {
         reason = u"it is the batch log";
-    } else if (WouldRead(settings, qv::NativeToPath(target.folder + "/" + target.name), unitIndex + 1)) {
-        // Checked already, or about to be: a later unit may check what this one writes.
+    } else if (target.exists &&
+               WouldRead(settings, qv::NativeToPath(target.folder + "/" + target.name), unitIndex)) {
+        // Checked already: its entry would report on a file that is no longer there. A later unit
+        // may check what this one writes.
         reason = u"it is a file the batch checks";
     }
     return reason.empty() ? std::u16string() : OutputRefusalText(u"output file", output, reason);

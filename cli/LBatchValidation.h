@@ -64,8 +64,8 @@ public:
     // The log and, with XInclude, the side file of every unit.
     std::vector<std::u16string> LogFiles(const LBatchSettings& settings) const;
     // Why the unit at unitIndex must not write a file there whatever it is told (overwrite):
-    // not a regular file, the settings file, the log or a side file, or a file this unit or an
-    // earlier one reads. The whole refusal text, or empty.
+    // not a regular file, the settings file, the log or a side file, or a file an earlier unit
+    // checked. The whole refusal text, or empty.
     std::u16string RefuseUnitOutput(const LBatchSettings& settings, const std::u16string& output,
                                     std::size_t unitIndex) const;
 

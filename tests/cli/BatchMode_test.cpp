@@ -447,14 +447,15 @@ TEST(BatchMode, PostRunTaskOutputsThatWouldHarmAFileAreRefused) {
     }
 }
 
-// A json2xml unit never writes over the settings file or a file that it or an earlier unit reads,
-// whatever overwrite says, nor at a FIFO: the file's entry says why, and the run goes on. A later
-// unit may check what it writes.
+// A json2xml unit never writes over the settings file or a file an earlier unit checked, whatever
+// overwrite says, nor at a FIFO: the file's entry says why, and the run goes on. A new file where
+// an earlier unit looked is no such file, and a later unit may check what it writes.
 TEST(BatchMode, ConversionsNeverWriteOverWhatTheBatchDependsOn) {
     BatchFolder folder;
     const fs::path root = folder.root();
     WriteFileBytes(root / "settings/settings.json", R"({"a": 1})");
     WriteFileBytes(root / "data/conv/note.json", R"({"note": 1})");
+    WriteFileBytes(root / "data/conv/fresh.json", R"({"fresh": 1})");
     WriteFileBytes(root / "data/conv2/x.json", R"({"x": 1})");
     WriteFileBytes(root / "data/conv2/y.json", R"({"y": 1})");
     fs::create_directories(root / "data/out");
@@ -485,8 +486,9 @@ TEST(BatchMode, ConversionsNeverWriteOverWhatTheBatchDependsOn) {
                   std::string::npos)
             << file << "\n"
             << log;
+    EXPECT_NE(ReadFileBytes(root / "data/xml/fresh.xml").find("<fresh>1</fresh>"), std::string::npos);
     // Written, then checked by the last unit.
-    EXPECT_EQ(ReadFileBytes(root / "data/out/y.xml").find("<y>1</y>") != std::string::npos, true);
+    EXPECT_NE(ReadFileBytes(root / "data/out/y.xml").find("<y>1</y>"), std::string::npos);
     EXPECT_NE(log.find(R"(path="@ROOT@/data/out/y.xml" well_formed="true")"), std::string::npos) << log;
 }
 
