@@ -500,7 +500,8 @@ void LSaxonJavaVM::StartCompilations(JNIEnv* env, const std::vector<std::u16stri
     for (const std::u16string& path : paths) {
         const std::u16string key = qv::AbsolutePath(path);
         LFileStamp stamp;
-        if (key.empty() || !LFileStamp::Take(key, stamp) || m_cache.Find(env, key, stamp))
+        if (key.empty() || !qv::NotRegularFileReason(qv::PathToNative(key)).empty() ||
+            !LFileStamp::Take(key, stamp) || m_cache.Find(env, key, stamp))
             continue;
         const bool underWay =
             std::any_of(m_compilations.begin(), m_compilations.end(),
@@ -643,6 +644,15 @@ jobject LSaxonJavaVM::CreateFileTemplates(JNIEnv* env, const std::u16string& pat
     if (stamped && !m_compilations.empty())
         if (jobject templates = TakeCompilation(env, key, stamp, modulePaths))
             return templates;
+    // A FIFO would keep the compilation waiting for a writer for ever.
+    if (const std::u16string refused = qv::NotRegularFileReason(qv::PathToNative(path)); !refused.empty()) {
+        LXSLMessage message;
+        message.m_type = LXSLMessage::kError;
+        message.m_text = u"Unable to open " + path + u": " + refused;
+        message.m_inStylesheet = true;
+        messages.push_back(std::move(message));
+        return nullptr;
+    }
 
     jobject source = CreateFileSource(env, path);
     if (!source) {

@@ -257,6 +257,19 @@ TEST_F(JavaEngineTest, LoadsThatNameAFIFOAreRefusedNotWaitedOn) {
         EXPECT_EQ(U8(failure->m_text),
                   "Unable to open " + (m_dir / c.refused).string() + ": not a regular file: a FIFO");
     }
+    // The stylesheet file itself, compiled ahead on a hint or on demand.
+    m_engine->PrepareStylesheets({U16Path(fifo)});
+    std::u16string result;
+    LXSLMessageList messages;
+    EXPECT_FALSE(qv::test::RunFreeingFifos({fifo}, [&] {
+        return m_engine->Transform({.stylesheet = {.path = U16Path(fifo)},
+                                    .input = {.path = U16Path(m_dir / "in.xml")},
+                                    .result = &result},
+                                   messages);
+    }));
+    const LXSLMessage* failure = FindFirstFailureMessage(messages);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(U8(failure->m_text), "Unable to open " + fifo.string() + ": not a regular file: a FIFO");
 }
 
 // Every file a transformation writes is refused, with the file as it was, when the run depends
