@@ -100,7 +100,8 @@ protected:
             ASSERT_TRUE(hive.SetValue(u"Software\\Ostrelin", u"ShowOpenSampleFilesDlg",
                                       qv::RegistryValue::FromDword(0)));
         if (!m_offerFeedback)
-            ASSERT_TRUE(hive.SetValue(u"Software\\Ostrelin", u"FeedbackDlgShown", qv::RegistryValue::FromDword(1)));
+            ASSERT_TRUE(
+                hive.SetValue(u"Software\\Ostrelin", u"FeedbackDlgShown", qv::RegistryValue::FromDword(1)));
     }
     bool m_offerExamples = false;
     bool m_offerFeedback = false;
