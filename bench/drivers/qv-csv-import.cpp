@@ -107,8 +107,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!qv::driver::WriteBuffer(output, stdout)) {
-        std::fprintf(stderr, "cannot write the output\n");
+        qv::driver::TellLostOutput();
         return 1;
     }
+    for (const std::u16string& note : writer.GetNotes())
+        std::fprintf(stderr, "%s\n", qv::U8(note).c_str());
     return 0;
 }
