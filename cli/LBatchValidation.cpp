@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -246,8 +247,12 @@ protected:
         task.m_output = UnitOutputPath(*m_unit, path, m_walkedFolder);
         if (!m_unit->GetOutputFolder().empty())
             MakeParentFolder(task.m_output);
-        // Whatever overwrite says, never over a file the batch depends on.
-        if (const std::u16string refusal = m_runner.RefuseUnitOutput(*m_settings, task.m_output, m_unitIndex);
+        // Whatever overwrite says, never over a file the batch depends on. The earlier units are
+        // done: what they read is listed once.
+        if (!m_checked)
+            m_checked = m_runner.ReadFileIdentities(*m_settings, m_unitIndex);
+        if (const std::u16string refusal =
+                m_runner.RefuseUnitOutput(*m_settings, task.m_output, m_unitIndex, *m_checked);
             !refusal.empty()) {
             LXML2JSONConvertTaskResults refused;
             refused.m_path = path;
@@ -266,6 +271,7 @@ private:
     const std::u16string& m_walkedFolder;
     const LBatchValidation& m_runner;
     std::size_t m_unitIndex;
+    std::optional<LBatchValidation::FileIdentities> m_checked;
 };
 
 class LDSIGSignBatchRun : public LBatchRunBase {
@@ -513,9 +519,11 @@ bool LBatchValidation::RunUnit(LBatchUnit& unit, std::size_t unitIndex, LBatchSe
 }
 
 void LBatchValidation::VisitRunFiles(
-    const LBatchSettings& settings,
-    const std::function<bool(const std::u16string& path, bool output)>& visit) const {
-    for (const auto& unit : settings.GetUnits()) {
+    const LBatchSettings& settings, const std::function<bool(const std::u16string& path, bool output)>& visit,
+    std::size_t units) const {
+    const LBatchSettings::Units& all = settings.GetUnits();
+    for (std::size_t index = 0; index < all.size() && index < units; ++index) {
+        const auto& unit = all[index];
         const LBatchFolderSettings* folder = unit ? unit->GetFolderSettings() : nullptr;
         // Units without folder or of no known kind read nothing.
         if (!folder || unit->GetType() == kBatchUnitBase)
@@ -574,6 +582,21 @@ bool LBatchValidation::WouldRead(const LBatchSettings& settings, const std::u16s
     return false;
 }
 
+LBatchValidation::FileIdentities LBatchValidation::ReadFileIdentities(const LBatchSettings& settings,
+                                                                      std::size_t units) const {
+    FileIdentities identities;
+    VisitRunFiles(
+        settings,
+        [&](const std::u16string& path, bool output) {
+            struct stat st {};
+            if (!output && stat(qv::PathToNative(path).c_str(), &st) == 0)
+                identities.insert({st.st_dev, st.st_ino});
+            return true;
+        },
+        units);
+    return identities;
+}
+
 std::vector<std::u16string> LBatchValidation::LogFiles(const LBatchSettings& settings) const {
     std::vector<std::u16string> files;
     if (m_logPath.empty())
@@ -589,7 +612,8 @@ std::vector<std::u16string> LBatchValidation::LogFiles(const LBatchSettings& set
 }
 
 std::u16string LBatchValidation::RefuseUnitOutput(const LBatchSettings& settings,
-                                                  const std::u16string& output, std::size_t unitIndex) const {
+                                                  const std::u16string& output, std::size_t unitIndex,
+                                                  const FileIdentities& checked) const {
     LOutputTarget target;
     std::u16string reason;
     if (!InspectOutputTarget(output, target, reason)) {
@@ -604,7 +628,8 @@ std::u16string LBatchValidation::RefuseUnitOutput(const LBatchSettings& settings
                            [&](const std::u16string& file) { return target.IsNamedBy(file); })) {
         reason = u"it is the batch log";
     } else if (target.exists &&
-               WouldRead(settings, qv::NativeToPath(target.folder + "/" + target.name), unitIndex)) {
+               (checked.count(target.identity) != 0 ||
+                WouldRead(settings, qv::NativeToPath(target.folder + "/" + target.name), unitIndex))) {
         // Checked already: its entry would report on a file that is no longer there. A later unit
         // may check what this one writes.
         reason = u"it is a file the batch checks";

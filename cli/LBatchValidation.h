@@ -6,8 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/types.h>
 
 #include "engine/util/LFileWalkerCallBack.h"
 
@@ -53,9 +57,14 @@ public:
 
     // The files a run of the settings would read (output false) and write (output true) as the
     // units' folders hold them now, found by the same walks, without running anything. Stops
-    // when visit returns false.
+    // when visit returns false. Only the first `units` units count.
     void VisitRunFiles(const LBatchSettings& settings,
-                       const std::function<bool(const std::u16string& path, bool output)>& visit) const;
+                       const std::function<bool(const std::u16string& path, bool output)>& visit,
+                       std::size_t units = static_cast<std::size_t>(-1)) const;
+    // The device and inode of every file the first `units` units read: the same file under any
+    // name (a symbolic link, a second hard link).
+    using FileIdentities = std::set<std::pair<dev_t, ino_t>>;
+    FileIdentities ReadFileIdentities(const LBatchSettings& settings, std::size_t units) const;
     // Whether a unit's walk would hand a file at path to its work, were one there (the folder of
     // path must exist): the place lies in a walked folder (below it with subfolders) and the
     // name passes the unit's extensions. Only the first `units` units count.
@@ -65,9 +74,10 @@ public:
     std::vector<std::u16string> LogFiles(const LBatchSettings& settings) const;
     // Why the unit at unitIndex must not write a file there whatever it is told (overwrite):
     // not a regular file, the settings file, the log or a side file, or a file an earlier unit
-    // checked. The whole refusal text, or empty.
+    // checked, by its place or, when it exists, by identity (checked: ReadFileIdentities of the
+    // earlier units). The whole refusal text, or empty.
     std::u16string RefuseUnitOutput(const LBatchSettings& settings, const std::u16string& output,
-                                    std::size_t unitIndex) const;
+                                    std::size_t unitIndex, const FileIdentities& checked) const;
 
     std::u16string m_settingsPath; // absolute
     std::u16string m_xsvFolder;    // the XSV program's folder

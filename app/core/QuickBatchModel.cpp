@@ -138,7 +138,7 @@ std::u16string ResolveBesideFolder(std::u16string_view path, std::u16string_view
     return resolved.empty() ? std::u16string(path) : resolved;
 }
 
-LQuickBatchModel::LQuickBatchModel() = default;
+LQuickBatchModel::LQuickBatchModel() : m_settings(std::make_unique<LBatchSettings>()) {}
 
 void LQuickBatchModel::Init(const std::u16string& settingsFileToLoad) {
     if (m_controls.extensions.empty())
@@ -148,18 +148,30 @@ void LQuickBatchModel::Init(const std::u16string& settingsFileToLoad) {
     if (!settingsFileToLoad.empty()) {
         // The file's units say which extensions; one without units leaves none.
         m_controls.extensions.clear();
-        if (!LoadSettingsFile(settingsFileToLoad))
+        std::u16string reason;
+        if (!LoadSettingsFile(settingsFileToLoad, &reason)) {
             m_controls.extensions = u"xml";
+            m_loadFailure = BatchSettingsLoadFailureText(settingsFileToLoad, reason) +
+                            u"\nThe dialog shows its default settings instead.";
+        }
     }
 }
 
-bool LQuickBatchModel::LoadSettingsFile(const std::u16string& path) {
-    if (!m_settings.LoadFromFile(path))
+bool LQuickBatchModel::LoadSettingsFile(const std::u16string& path, std::u16string* reason) {
+    // Read apart: a file refused half-way (a bad time-out after its log task and options) leaves
+    // none of its values behind to run under the dialog's.
+    auto loaded = std::make_unique<LBatchSettings>();
+    std::u16string why;
+    if (!loaded->LoadFromFile(path, &why)) {
+        if (reason)
+            *reason = why;
         return false;
+    }
+    m_settings = std::move(loaded);
     LQuickBatchControls& c = m_controls;
     m_unit.reset();
     c.settingsPath = path;
-    m_keptUnits = m_settings.TakeUnits();
+    m_keptUnits = m_settings->TakeUnits();
     const auto shown =
         std::find_if(m_keptUnits.begin(), m_keptUnits.end(),
                      [](const std::unique_ptr<LBatchUnit>& unit) { return IsShownKind(*unit); });
@@ -189,26 +201,26 @@ bool LQuickBatchModel::LoadSettingsFile(const std::u16string& path) {
             c.type = LBatchUnitType::JSONSyntax;
         }
     }
-    m_settings.SetRunAsTest(false);
-    c.dateFormat = m_settings.GetUseXMLDateFormat() ? 1 : 0;
-    c.reportOnlyInvalid = !m_settings.GetLogValid();
-    c.omitTime = m_settings.GetOmitTime();
-    c.omitResults = m_settings.GetOmitResults();
-    c.cacheSchemas = m_settings.GetCacheGrammars();
-    c.showMessage = m_settings.GetNotifyFinish();
-    c.useXInclude = m_settings.GetLogUseXInclude();
-    const std::int32_t limit = m_settings.GetErrorLimit();
+    m_settings->SetRunAsTest(false);
+    c.dateFormat = m_settings->GetUseXMLDateFormat() ? 1 : 0;
+    c.reportOnlyInvalid = !m_settings->GetLogValid();
+    c.omitTime = m_settings->GetOmitTime();
+    c.omitResults = m_settings->GetOmitResults();
+    c.cacheSchemas = m_settings->GetCacheGrammars();
+    c.showMessage = m_settings->GetNotifyFinish();
+    c.useXInclude = m_settings->GetLogUseXInclude();
+    const std::int32_t limit = m_settings->GetErrorLimit();
     c.limitErrors = limit >= 1;
     c.errorLimit = limit >= 1 ? qv::U16(std::to_string(limit)) : u"0";
-    c.logPath = m_settings.GetLogPath();
+    c.logPath = m_settings->GetLogPath();
     if (const auto* task =
-            dynamic_cast<const LTaskElementXSLTransformation*>(m_settings.GetLogDocumentTask());
+            dynamic_cast<const LTaskElementXSLTransformation*>(m_settings->GetLogDocumentTask());
         task && task->GetType() == kTaskTransformXSL) {
         c.transformStylesheet = task->m_stylesheet;
         c.transformResult = task->m_output;
         c.transformOutput = true;
     }
-    m_settings.SetLogDocumentTask(nullptr);
+    m_settings->SetLogDocumentTask(nullptr);
     return true;
 }
 
@@ -240,16 +252,16 @@ bool LQuickBatchModel::BuildBatchSettings() {
     folder->m_subfolders = !c.skipSubfolders;
     unit->SetFolderSettings(std::move(folder));
 
-    m_settings.SetLogPath(c.logPath);
-    m_settings.SetLogValid(!c.reportOnlyInvalid);
+    m_settings->SetLogPath(c.logPath);
+    m_settings->SetLogValid(!c.reportOnlyInvalid);
     // A cleared or emptied limit removes it.
-    m_settings.SetErrorLimit(c.limitErrors ? limit : -1);
-    m_settings.SetOmitTime(c.omitTime);
-    m_settings.SetOmitResults(c.omitResults);
-    m_settings.SetLogUseXInclude(c.useXInclude);
-    m_settings.SetCacheGrammars(c.cacheSchemas);
-    m_settings.SetNotifyFinish(c.showMessage);
-    m_settings.SetUseXMLDateFormat(c.dateFormat == 1);
+    m_settings->SetErrorLimit(c.limitErrors ? limit : -1);
+    m_settings->SetOmitTime(c.omitTime);
+    m_settings->SetOmitResults(c.omitResults);
+    m_settings->SetLogUseXInclude(c.useXInclude);
+    m_settings->SetCacheGrammars(c.cacheSchemas);
+    m_settings->SetNotifyFinish(c.showMessage);
+    m_settings->SetUseXMLDateFormat(c.dateFormat == 1);
 
     unit->ClearExtensions();
     for (std::u16string& extension : ParseBatchExtensions(c.extensions))
@@ -260,12 +272,17 @@ bool LQuickBatchModel::BuildBatchSettings() {
         task->m_stylesheet = c.transformStylesheet;
         task->m_output = c.transformResult;
         task->m_input = c.logPath;
-        m_settings.SetLogDocumentTask(std::move(task));
+        m_settings->SetLogDocumentTask(std::move(task));
     } else {
-        m_settings.SetLogDocumentTask(nullptr);
+        m_settings->SetLogDocumentTask(nullptr);
     }
     m_unit = std::move(unit);
     return true;
+}
+
+std::u16string BatchSettingsLoadFailureText(const std::u16string& path, const std::u16string& reason) {
+    return u"Unable to load the batch settings file " + path + u"\nReason: " +
+           (reason.empty() ? u"it is not XML with batch settings (a batch_units element)" : reason);
 }
 
 std::u16string LQuickBatchModel::SettingsFileTarget() const {
@@ -280,9 +297,9 @@ bool LQuickBatchModel::SaveSettingsFile(const std::u16string& path, std::u16stri
     }
     PutUnitsIntoSettings();
     const bool saved =
-        host ? host->SaveBatchSettings(path, m_settings) : m_settings.SaveToFile(path, errorText);
+        host ? host->SaveBatchSettings(path, *m_settings) : m_settings->SaveToFile(path, errorText);
     // The unit and the kept units stay the dialog's.
-    m_keptUnits = m_settings.TakeUnits();
+    m_keptUnits = m_settings->TakeUnits();
     m_unit = std::move(m_keptUnits[m_unitPlace]);
     m_keptUnits.erase(m_keptUnits.begin() + static_cast<std::ptrdiff_t>(m_unitPlace));
     return saved;
@@ -296,12 +313,12 @@ void LQuickBatchModel::MoveUnitsIntoSettings() {
 
 void LQuickBatchModel::PutUnitsIntoSettings() {
     m_unitPlace = std::min(m_unitPlace, m_keptUnits.size());
-    m_settings.ClearUnits();
+    m_settings->ClearUnits();
     for (std::size_t i = 0; i <= m_keptUnits.size(); ++i) {
         if (i == m_unitPlace)
-            m_settings.AddUnit(std::move(m_unit));
+            m_settings->AddUnit(std::move(m_unit));
         if (i < m_keptUnits.size())
-            m_settings.AddUnit(std::move(m_keptUnits[i]));
+            m_settings->AddUnit(std::move(m_keptUnits[i]));
     }
     m_keptUnits.clear();
 }

@@ -102,25 +102,33 @@ std::u16string ResolveBesideFolder(std::u16string_view path, std::u16string_view
 // leading backslash (only '/' roots a path on this system).
 bool IsBatchRelativePath(std::u16string_view path);
 
+// What the dialog says of a settings file it could not load: the path and the reader's reason (a
+// generic one when it gave none).
+std::u16string BatchSettingsLoadFailureText(const std::u16string& path, const std::u16string& reason);
+
 class LQuickBatchModel {
 public:
     LQuickBatchModel();
 
     LQuickBatchControls& Controls() { return m_controls; }
     const LQuickBatchControls& Controls() const { return m_controls; }
-    LBatchSettings& GetSettings() { return m_settings; }
+    LBatchSettings& GetSettings() { return *m_settings; }
     // The unit the last BuildBatchSettings made; null before or once taken.
     LBatchUnit* GetUnit() const { return m_unit.get(); }
     std::unique_ptr<LBatchUnit> TakeUnit() { return std::move(m_unit); }
 
     // The dialog's opening: extensions "xml" when empty, then, with a settings file to load, the
-    // file's values (a file without units leaves the extensions empty).
+    // file's values (a file without units leaves the extensions empty). A file that cannot be
+    // loaded leaves the defaults and GetLoadFailure says so.
     void Init(const std::u16string& settingsFileToLoad);
+    // Why Init could not load its settings file and that the controls show defaults; empty when
+    // it loaded.
+    const std::u16string& GetLoadFailure() const { return m_loadFailure; }
     // Fills the controls from a batch settings file; false (nothing changed) when it cannot be
-    // read as one. The controls show its first unit of a kind they can edit; every other unit
-    // is kept unchanged (GetKeptUnitCount) and the dialog's unit takes the shown one's place.
-    // The log task leaves the model.
-    bool LoadSettingsFile(const std::u16string& path);
+    // read as one, with the reader's reason when it gave one. The controls show its first unit of a kind they
+    // can edit; every other unit is kept unchanged (GetKeptUnitCount) and the dialog's unit takes the shown
+    // one's place. The log task leaves the model.
+    bool LoadSettingsFile(const std::u16string& path, std::u16string* reason = nullptr);
     // The loaded file's units the dialog does not show, kept for "Save settings" and the run.
     std::size_t GetKeptUnitCount() const { return m_keptUnits.size(); }
     // What the dialog says of them; empty when there are none.
@@ -145,7 +153,8 @@ private:
     void PutUnitsIntoSettings();
 
     LQuickBatchControls m_controls;
-    LBatchSettings m_settings;
+    std::unique_ptr<LBatchSettings> m_settings; // replaced whole by a file that loads
+    std::u16string m_loadFailure;
     std::unique_ptr<LBatchUnit> m_unit;
     LBatchSettings::Units m_keptUnits;
     std::size_t m_unitPlace = 0; // where the unit stands among the kept units

@@ -231,6 +231,9 @@ void QuorvinQuickBatchDlg::Initialize() {
     m_model.Init(m_settingsFileToLoad);
     WriteControls();
     UpdateControls();
+    // Told before the dialog shows, so that its defaults are not taken for the file's values.
+    if (!m_model.GetLoadFailure().empty())
+        qv::GetUiHooks().ShowMessage(m_model.GetLoadFailure(), u"", qv::MessageKind::Error);
 }
 
 bool QuorvinQuickBatchDlg::TransferDataToWindow() {
@@ -328,8 +331,11 @@ void QuorvinQuickBatchDlg::CheckStartFolder() {
 }
 
 void QuorvinQuickBatchDlg::LoadSettingsFile(const std::u16string& path) {
-    if (!m_model.LoadSettingsFile(path))
+    std::u16string reason;
+    if (!m_model.LoadSettingsFile(path, &reason)) {
+        qv::GetUiHooks().ShowMessage(BatchSettingsLoadFailureText(path, reason), u"", qv::MessageKind::Error);
         return;
+    }
     WriteControls();
     UpdateControls();
     CheckStartFolder();

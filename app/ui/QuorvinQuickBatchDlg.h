@@ -67,7 +67,8 @@ public:
     void WriteControls();
     void UpdateControls();
     void CheckStartFolder();
-    // "Load settings" once a file was chosen.
+    // "Load settings" once a file was chosen; a file that cannot be loaded is told and changes
+    // nothing.
     void LoadSettingsFile(const std::u16string& path);
     // "Save settings": false when it failed (the user was told).
     bool SaveSettings();

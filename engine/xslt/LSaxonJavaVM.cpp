@@ -8,6 +8,7 @@
 
 #include "engine/java/LJavaRuntime.h"
 #include "engine/xslt/LJavaDocumentGuard.h"
+#include "engine/xslt/LXSLSecondaryOutputs.h"
 #include "platform/AbsolutePath.h"
 #include "platform/AtomicFile.h"
 #include "platform/AtomicFileGroup.h"
@@ -41,13 +42,33 @@ jstring JNICALL NotRegularFileReason(JNIEnv* env, jclass, jstring path) {
 
 // QuorvinOutputs.refusal: the judge of the transformation that writes the output.
 jstring JNICALL OutputRefusal(JNIEnv* env, jclass, jlong judge, jstring path) {
-    const auto* check = reinterpret_cast<const LXSLOutputCheck*>(static_cast<std::intptr_t>(judge));
-    if (!check)
+    const auto* outputs = reinterpret_cast<const LXSLSecondaryOutputs*>(static_cast<std::intptr_t>(judge));
+    if (!outputs)
         return nullptr;
     std::u16string text;
     JavaStringToCString(env, path, text);
-    const std::u16string refusal = check->Refusal(text);
+    const std::u16string refusal = outputs->Refusal(text);
     return refusal.empty() ? nullptr : NewJavaString(env, refusal);
+}
+
+// QuorvinOutputs.begin: the temporary file the output is written to, put in place when the
+// transformation succeeds; an IOException with the reason when it cannot be made.
+jstring JNICALL OutputBegin(JNIEnv* env, jclass, jlong judge, jstring path) {
+    auto* outputs = reinterpret_cast<LXSLSecondaryOutputs*>(static_cast<std::intptr_t>(judge));
+    if (!outputs)
+        return nullptr;
+    std::u16string text;
+    JavaStringToCString(env, path, text);
+    std::u16string temp;
+    std::u16string errorText;
+    if (outputs->Begin(text, temp, errorText))
+        return NewJavaString(env, temp);
+    jclass io = env->FindClass("java/io/IOException");
+    jmethodID ctor = io ? env->GetMethodID(io, "<init>", "(Ljava/lang/String;)V") : nullptr;
+    jstring message = ctor ? NewJavaString(env, errorText) : nullptr;
+    if (auto thrown = message ? static_cast<jthrowable>(env->NewObject(io, ctor, message)) : nullptr)
+        env->Throw(thrown);
+    return nullptr;
 }
 
 // A frame for a helper that returns one local reference: its temporaries go with the frame.
@@ -162,12 +183,14 @@ void LSaxonJavaVM::LookUp(JNIEnv* env) {
     }
     m_outputsClass = Global(env, "QuorvinOutputs");
     if (m_outputsClass) {
-        JNINativeMethod refusal{const_cast<char*>("refusal"),
-                                const_cast<char*>("(JLjava/lang/String;)Ljava/lang/String;"),
-                                reinterpret_cast<void*>(&OutputRefusal)};
+        JNINativeMethod natives[] = {
+            {const_cast<char*>("refusal"), const_cast<char*>("(JLjava/lang/String;)Ljava/lang/String;"),
+             reinterpret_cast<void*>(&OutputRefusal)},
+            {const_cast<char*>("begin"), const_cast<char*>("(JLjava/lang/String;)Ljava/lang/String;"),
+             reinterpret_cast<void*>(&OutputBegin)}};
         m_attachOutputs =
             env->GetStaticMethodID(m_outputsClass, "attach", "(Ljavax/xml/transform/Transformer;J)V");
-        if (Failed(env) || !m_attachOutputs || env->RegisterNatives(m_outputsClass, &refusal, 1) != 0 ||
+        if (Failed(env) || !m_attachOutputs || env->RegisterNatives(m_outputsClass, natives, 2) != 0 ||
             Failed(env)) {
             env->DeleteGlobalRef(m_outputsClass);
             m_outputsClass = nullptr;
@@ -680,10 +703,11 @@ void LSaxonJavaVM::AttachOutputs(JNIEnv* env, jobject transformer, jlong judge) 
 }
 
 bool LSaxonJavaVM::Transform(JNIEnv* env, jobject transformer, jobject inputSource, jobject result,
-                             LXSLMessageList& messages, const LXSLOutputCheck* outputs) {
+                             LXSLMessageList& messages, LXSLSecondaryOutputs* outputs) {
     if (!transformer || !inputSource || !result)
         return false;
-    // Every secondary output is judged before it is opened; the judge lives for this call only.
+    // Every secondary output is judged before it is opened and written beside its file; the
+    // judge is attached for this call only.
     const bool judged = outputs != nullptr;
     if (judged)
         AttachOutputs(env, transformer, static_cast<jlong>(reinterpret_cast<std::intptr_t>(outputs)));

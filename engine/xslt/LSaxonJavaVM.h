@@ -13,6 +13,7 @@
 #include "engine/xslt/LXSLMessage.h"
 
 class LJavaRuntime;
+class LXSLSecondaryOutputs;
 
 namespace qv {
 class AtomicFileGroup;
@@ -66,9 +67,10 @@ public:
     void StartCompilations(JNIEnv* env, const std::vector<std::u16string>& paths);
     // How many stylesheets were compiled (successfully or not) so far.
     int GetCompileCount() const { return m_compileCount; }
-    // outputs (null: none) judges each secondary output before it is opened.
+    // outputs (null: none) judges each secondary output before it is opened and holds what was
+    // written until the caller commits or discards it.
     bool Transform(JNIEnv* env, jobject transformer, jobject inputSource, jobject result,
-                   LXSLMessageList& messages, const LXSLOutputCheck* outputs = nullptr);
+                   LXSLMessageList& messages, LXSLSecondaryOutputs* outputs = nullptr);
     int GetTotalErrorCount(JNIEnv* env, jobject transformerOrFactory, jclass cls);
     // The messages of the error listener of a transformer or factory, appended to the list.
     void ReadMessages(JNIEnv* env, jobject transformerOrFactory, jclass cls, LXSLMessageList& messages);
@@ -128,7 +130,7 @@ private:
     // The module paths of a kept entry, into paths (when given).
     void CopyKeptModules(const std::u16string& key, std::vector<std::u16string>* paths) const;
     // Puts QuorvinOutputs in front of the transformer's secondary outputs (judge: an
-    // LXSLOutputCheck, or 0 for none).
+    // LXSLSecondaryOutputs, or 0 for none).
     void AttachOutputs(JNIEnv* env, jobject transformer, jlong judge);
     void DropCompilations(JNIEnv* env);
 

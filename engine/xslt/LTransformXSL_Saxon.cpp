@@ -9,6 +9,7 @@
 #include "engine/java/LJavaWorker.h"
 #include "engine/util/OutputTarget.h"
 #include "engine/xslt/LJavaDocumentGuard.h"
+#include "engine/xslt/LXSLSecondaryOutputs.h"
 #include "platform/AbsolutePath.h"
 #include "platform/Utf.h"
 
@@ -229,6 +230,8 @@ bool LTransformXSL_Saxon::Execute(JNIEnv* env, const LXSLRequest& request, LXSLM
     // Known once the stylesheet is compiled, before it runs: an output the run depends on is
     // refused with the file as it was.
     const OutputRules rules(request, modules, m_outputJudge);
+    // Removes what the transformation wrote beside its secondary outputs unless committed.
+    LXSLSecondaryOutputs secondary(rules);
     if (request.outputPath.IsSet())
         if (std::u16string refusal = rules.Refusal(request.outputPath.Get()); !refusal.empty()) {
             LXSLMessage message;
@@ -257,12 +260,23 @@ bool LTransformXSL_Saxon::Execute(JNIEnv* env, const LXSLRequest& request, LXSLM
         messages.clear();
         const bool logReads = m_readLog.m_on && !worker;
         jobject recorder = logReads ? m_vm.AttachDocumentRecorder(env, transformer) : nullptr;
-        ok = m_vm.Transform(env, transformer, input, result, messages, &rules);
+        ok = m_vm.Transform(env, transformer, input, result, messages, &secondary);
         if (logReads)
             NoteReads(env, request, recorder);
         if (ok && request.result)
             m_vm.ReadStringResult(env, result, *request.result);
         std::u16string writeError;
+        // The secondary outputs take their files' places only after a transformation that
+        // succeeded, before the main output.
+        if (ok && !secondary.Commit(writeError)) {
+            LXSLMessage message;
+            message.m_type = LXSLMessage::kError;
+            message.m_text = writeError;
+            message.m_inStylesheet = false;
+            messages.push_back(std::move(message));
+            ok = false;
+            writeError.clear();
+        }
         if (ok && request.outputPath.IsSet() &&
             !m_vm.WriteFileResult(env, result, request.outputPath.Get(), writeError,
                                   worker ? nullptr : m_outputGroup)) {

@@ -492,6 +492,48 @@ TEST(BatchMode, ConversionsNeverWriteOverWhatTheBatchDependsOn) {
     EXPECT_NE(log.find(R"(path="@ROOT@/data/out/y.xml" well_formed="true")"), std::string::npos) << log;
 }
 
+// A file an earlier unit checked is the same file under another name: a second hard link, or the
+// target of a link the walk followed. A json2xml unit refuses it as output; an unrelated file
+// there is still overwritten.
+TEST(BatchMode, ConversionsKnowCheckedFilesUnderAnotherName) {
+    BatchFolder folder;
+    const fs::path root = folder.root();
+    fs::create_directories(root / "data/out");
+    const std::string note = ReadFileBytes(root / "data/xml/note.xml");
+    fs::create_hard_link(root / "data/xml/note.xml", root / "data/out/note.xml");
+    WriteFileBytes(root / "data/out/linked.xml", "<linked/>");
+    fs::create_symlink("../out/linked.xml", root / "data/xml/link.xml");
+    WriteFileBytes(root / "data/out/free.xml", "<free/>");
+    for (const char* name : {"note", "linked", "free"})
+        WriteFileBytes(root / "data/conv" / (std::string(name) + ".json"), R"({"v": 1})");
+    const fs::path settings = folder.WriteSettings(
+        R"(<log_document path="../logs/out.xml"/><options omit_time="true"/>)" +
+        Unit(R"(type="well_formed_check")", "xml", "xml", "", false) +
+        Unit(R"(type="json2xml" output_folder="@DATA@/out" overwrite="true")", "conv", "json"));
+    const ProgramRun run = folder.Run(settings);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = folder.Masked(root / "logs/out.xml");
+    struct Case {
+        const char* output;
+        std::string kept; // empty: written
+    };
+    for (const Case& c :
+         std::vector<Case>{{"note.xml", note}, {"linked.xml", "<linked/>"}, {"free.xml", ""}}) {
+        SCOPED_TRACE(c.output);
+        const std::string refusal = "<description>Unable to write output file to @ROOT@/data/out/" +
+                                    std::string(c.output) +
+                                    "\nReason: it is a file the batch checks</description>";
+        const std::string bytes = ReadFileBytes(root / "data/out" / c.output);
+        if (c.kept.empty()) {
+            EXPECT_NE(bytes.find("<v>1</v>"), std::string::npos) << bytes;
+            EXPECT_EQ(log.find(refusal), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(bytes, c.kept);
+            EXPECT_NE(log.find(refusal), std::string::npos) << log;
+        }
+    }
+}
+
 // What a unit's walk passes over although its name passes (a FIFO, a socket, a folder it does not
 // enter) stands in the log, not done, with the reason, and so does a file of a Schematron unit
 // without a schema of its own whose instruction names none; checked side by side, the entries keep

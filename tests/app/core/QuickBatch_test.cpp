@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "app/core/BatchLaunch.h"
 #include "app/core/QuickBatchModel.h"
 #include "engine/batch/LBatchSettings.h"
@@ -160,6 +162,63 @@ TEST_F(QuickBatch, OpensWithDefaultsAndRelativePathsLandBesideTheStartFolder) {
                  {u"\\run.xml", u"/data/xml", u"/data/run.xml"}};
     for (const auto& p : cases)
         EXPECT_EQ(ResolveBesideFolder(p.path, p.folder), p.expected) << qv::U8(p.path);
+}
+
+// A settings file that cannot be loaded is told with the reader's reason, and none of its values
+// stays behind: a file refused at its time-out has already given its options and log task, which
+// must not run under the dialog's defaults. "Load settings" of such a file keeps what was loaded.
+TEST_F(QuickBatch, SettingsThatCannotBeLoadedAreToldAndLeaveNothingBehind) {
+    const std::string head = "<?xml version=\"1.0\"?>\n<batch_settings><batch_units>"
+                             "<log_document path=\"/logs/bad.xml\"><task type=\"transformxsl\"><parameters "
+                             "stylesheet=\"/s/t.xsl\" output=\"/o/t.html\"/></task></log_document>";
+    const std::string unit = "<batch_unit type=\"well_formed_check\"><folder_settings folder=\"/bad\" "
+                             "subfolders=\"true\"/><file_extensions><extension>xq</extension>"
+                             "</file_extensions></batch_unit></batch_units></batch_settings>\n";
+    WriteFileBytes(m_dir / "good.xml", "<?xml version=\"1.0\"?>\n<batch_settings><batch_units>"
+                                       "<log_document path=\"/logs/good.xml\"/>" +
+                                           unit);
+    WriteFileBytes(m_dir / "timeout.xml",
+                   head + "<options run_as_test=\"true\" omit_time=\"true\" timeout=\"1e3\"/>" + unit);
+    WriteFileBytes(m_dir / "plain.xml", "<a/>");
+    WriteFileBytes(m_dir / "json.xml", "{\"batch_units\": []}");
+    ASSERT_EQ(mkfifo((m_dir / "pipe.xml").c_str(), 0600), 0);
+    const struct {
+        const char* file;
+        const char16_t* reason;
+    } cases[] = {{"timeout.xml", u"The option timeout=\"1e3\" is not a whole number of milliseconds"},
+                 {"plain.xml", u"it is not XML with batch settings"},
+                 {"json.xml", u"it is not XML with batch settings"},
+                 {"pipe.xml", u"not a regular file: a FIFO"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::u16string path = U16Path(m_dir / c.file);
+        LQuickBatchModel model;
+        model.Init(path);
+        const std::u16string& failure = model.GetLoadFailure();
+        EXPECT_EQ(failure.rfind(u"Unable to load the batch settings file " + path + u"\nReason: ", 0), 0u)
+            << qv::U8(failure);
+        EXPECT_NE(failure.find(c.reason), std::u16string::npos) << qv::U8(failure);
+        EXPECT_NE(failure.find(u"default settings"), std::u16string::npos) << qv::U8(failure);
+        EXPECT_EQ(model.Controls().extensions, u"xml");
+        EXPECT_TRUE(model.Controls().settingsPath.empty());
+        EXPECT_FALSE(model.Controls().omitTime);
+        EXPECT_FALSE(model.GetSettings().GetRunAsTest());
+        EXPECT_FALSE(model.GetSettings().GetOmitTime());
+        EXPECT_EQ(model.GetSettings().GetLogDocumentTask(), nullptr);
+        EXPECT_TRUE(model.GetSettings().GetLogPath().empty());
+
+        LQuickBatchModel loaded;
+        loaded.Init(U16Path(m_dir / "good.xml"));
+        ASSERT_TRUE(loaded.GetLoadFailure().empty()) << qv::U8(loaded.GetLoadFailure());
+        std::u16string reason = u"unset";
+        EXPECT_FALSE(loaded.LoadSettingsFile(path, &reason));
+        if (std::u16string_view(c.reason).rfind(u"it is", 0) != 0)
+            EXPECT_NE(reason.find(c.reason), std::u16string::npos) << qv::U8(reason);
+        EXPECT_EQ(loaded.Controls().logPath, u"/logs/good.xml");
+        EXPECT_EQ(loaded.Controls().extensions, u"xq");
+        EXPECT_FALSE(loaded.GetSettings().GetRunAsTest());
+        EXPECT_EQ(loaded.GetSettings().GetLogDocumentTask(), nullptr);
+    }
 }
 
 TEST_F(QuickBatch, SettingsRoundTripThroughTheFileExchangeDriver) {

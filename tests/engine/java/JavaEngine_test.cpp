@@ -16,6 +16,8 @@
 #include "engine/util/OutputTarget.h"
 #include "engine/xslt/LTransformXSL_Saxon.h"
 #include "platform/AtomicFileGroup.h"
+#include "platform/FileUrl.h"
+#include "platform/LeftoverFiles.h"
 #include "platform/ProcessRunner.h"
 #include "platform/Utf.h"
 #include "tests/support/FifoBound.h"
@@ -809,6 +811,89 @@ TEST_F(JavaEngineTest, FailingTransformationLeavesTheOutputAsItWas) {
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_dir.path()))
         ++files;
     EXPECT_EQ(files, 2);
+}
+
+// A secondary output is written beside its file, entered in the leftovers ledger while it lives,
+// and takes the file's place (through a link, which stays; the file's mode kept) only when the
+// whole transformation succeeded: a transformation that fails after it leaves the file as it was
+// and nothing beside it.
+TEST_F(JavaEngineTest, SecondaryOutputsTakeTheirPlaceOnlyWhenTheTransformationSucceeds) {
+    const fs::path side = m_dir / "side.txt";
+    qv::test::WriteFileBytes(side, "previous side\n");
+    fs::permissions(side, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("side.txt", m_dir / "side-link.txt");
+    const std::string ledger = qv::LeftoverLedgerFolder();
+    // The records of the ledger that name a file in the test's folder.
+    auto recorded = [&] {
+        std::vector<std::string> paths;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(ledger, error)) {
+            const std::string bytes = qv::test::ReadFileBytes(entry.path());
+            if (const std::size_t at = bytes.find(m_dir.path().string() + "/"); at != std::string::npos)
+                paths.push_back(bytes.substr(at, bytes.size() - at - 1));
+        }
+        return paths;
+    };
+    auto others = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_dir.path()))
+            if (entry.path().filename() != "side.txt" && entry.path().filename() != "side-link.txt")
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    for (const bool fail : {true, false}) {
+        SCOPED_TRACE(fail ? "failing" : "succeeding");
+        const std::u16string folder = qv::FileUrlFromPath(U16Path(m_dir.path())) + u"/";
+        const std::u16string stylesheet =
+            u"<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+            u"<xsl:output method='text'/><xsl:template match='/'><xsl:result-document href='" +
+            folder +
+            u"side-link.txt' method='text'><xsl:for-each select='1 to 2000'>new </xsl:for-each>"
+            u"</xsl:result-document><xsl:result-document href='" +
+            folder + u"second.txt' method='text'>second</xsl:result-document>" +
+            std::u16string(fail ? u"<xsl:sequence select=\"error((), 'stopped after the outputs')\"/>"
+                                : u"main") +
+            u"</xsl:template></xsl:stylesheet>";
+        // Asked of the second output: the first one's file then lives beside side.txt, recorded.
+        std::vector<std::string> besideWhileRunning;
+        std::vector<std::string> recordedWhileRunning;
+        const LXSLOutputJudge judge = [&](const LOutputTarget& target) {
+            if (target.name == "second.txt") {
+                besideWhileRunning = others();
+                recordedWhileRunning = recorded();
+            }
+            return std::u16string();
+        };
+        std::u16string result;
+        LXSLMessageList messages;
+        const bool ok =
+            m_engine->Transform({.stylesheet = {.text = stylesheet, .base = U16Path(m_dir / "s.xsl")},
+                                 .input = {.text = std::u16string(u"<a/>"), .base = kNone},
+                                 .result = &result,
+                                 .outputJudge = &judge},
+                                messages);
+        EXPECT_EQ(ok, !fail) << Describe(messages);
+        EXPECT_EQ(besideWhileRunning.size(), 1u);
+        if (besideWhileRunning.size() == 1) {
+            EXPECT_TRUE(besideWhileRunning[0].starts_with(".")) << besideWhileRunning[0];
+            EXPECT_EQ(recordedWhileRunning,
+                      std::vector<std::string>{(m_dir / besideWhileRunning[0]).string()});
+        }
+        EXPECT_TRUE(recorded().empty());
+        EXPECT_TRUE(fs::is_symlink(m_dir / "side-link.txt"));
+        EXPECT_EQ(fs::status(side).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        if (fail) {
+            EXPECT_NE(Describe(messages).find("stopped after the outputs"), std::string::npos)
+                << Describe(messages);
+            EXPECT_EQ(qv::test::ReadFileBytes(side), "previous side\n");
+            EXPECT_TRUE(others().empty()) << others()[0];
+        } else {
+            EXPECT_EQ(qv::test::ReadFileBytes(side).substr(0, 8), "new new ");
+            EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "second.txt"), "second");
+            EXPECT_EQ(others(), std::vector<std::string>{"second.txt"});
+        }
+    }
 }
 
 // Outputs that join a group are the bytes one-by-one outputs are, in place once the group
