@@ -179,6 +179,35 @@ TEST_F(GridDocuments, TextGridTextKeepsTheSelectedMember) {
     EXPECT_FALSE(m_editor->GetModifiedFlag(document));
 }
 
+// Text -> grid -> text gives the text back with its own line breaks, a final one only where the
+// text had one.
+TEST_F(GridDocuments, TextGridTextKeepsTheLineBreaksAndTheirEnd) {
+    const struct {
+        const char* name;
+        const char* bytes;
+    } cases[] = {
+        {"crlf.xml", "<r>\r\n\t<a>x</a>\r\n</r>"},
+        {"crlf-end.xml", "<r>\r\n\t<a>x</a>\r\n</r>\r\n"},
+        {"lf.xml", "<r>\n\t<a/>\n</r>"},
+        {"crlf.json", "{\r\n\t\"a\": 1\r\n}"},
+        {"crlf-end.json", "{\r\n\t\"a\": 1\r\n}\r\n"},
+        {"declared-crlf.xml", "<?xml version=\"1.0\"?>\r\n<r>\r\n\t<a/>\r\n</r>"},
+        {"comment-after-crlf.xml", "<r>\r\n\t<a/>\r\n</r>\r\n<!-- c -->"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LQuorvinDocument* document = Open(c.name, c.bytes);
+        ASSERT_NE(document, nullptr);
+        ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
+        ASSERT_EQ(Text(document), c.bytes);
+        ASSERT_TRUE(SwitchToGrid(document));
+        ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
+        ASSERT_EQ(document->GetViewKind(), LViewKind::Text);
+        EXPECT_EQ(Text(document), c.bytes);
+        EXPECT_FALSE(m_editor->GetModifiedFlag(document)) << "a switch is no change";
+    }
+}
+
 TEST_F(GridDocuments, MalformedXMLRefusesTheGridAndShowsWhy) {
     const std::string bytes = "<?xml version=\"1.0\"?>\n<a>\n  <b>\n</a>\n";
     LQuorvinDocument* document = Open("bad.xml", bytes);
