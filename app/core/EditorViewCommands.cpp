@@ -61,7 +61,9 @@ LDocumentCommandUpdate OnUpdateViewCommand(const LViewCommandState& state, int c
     };
     switch (commandId) {
     case cmd::kToggleSplit:
-        update.enabled = true;
+        // Without a document a split would only show two empty panes; a split editor can always
+        // be joined again.
+        update.enabled = state.hasActiveDocument || state.split;
         update.checked = state.split;
         break;
     case cmd::kMoveToRightPane:

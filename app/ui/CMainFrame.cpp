@@ -7,6 +7,7 @@
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
 #include <wx/gauge.h>
+#include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/panel.h>
 #include <wx/statusbr.h>
@@ -14,6 +15,7 @@
 
 #include "app/core/AppCommands.h"
 #include "app/ui/CommandUi.h"
+#include "app/ui/LCommandToolBar.h"
 #include "app/ui/LFirstPaintWatch.h"
 #include "app/ui/SmallDialogs.h"
 #include "app/ui/WxText.h"
@@ -98,14 +100,15 @@ CMainFrame::CMainFrame(LMainFrameOwner* owner)
     SetMenuBar(BuildMenuBar());
 
     // A few buttons show their text beside the image ("Give Feedback", "Schema view").
-    m_mainToolbar = new wxAuiToolBar(this, ToWxId(kMainToolbarId), wxDefaultPosition, wxDefaultSize,
-                                     wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_PLAIN_BACKGROUND | wxAUI_TB_TEXT |
-                                         wxAUI_TB_HORZ_TEXT);
+    // Their buttons show the answers their menu items get (ShowCommandState).
+    constexpr long toolbarStyle =
+        wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_PLAIN_BACKGROUND | wxAUI_TB_TEXT | wxAUI_TB_HORZ_TEXT;
+    const auto showState = [this](int wxId) { ShowCommandState(wxId); };
+    m_mainToolbar = new LCommandToolBar(this, ToWxId(kMainToolbarId), toolbarStyle, showState);
     AddToolbarCommands(m_mainToolbar, LToolbar::Main);
     m_mainToolbar->Realize();
-    m_certificatesToolbar = new wxAuiToolBar(
-        this, ToWxId(kCertificatesToolbarId), wxDefaultPosition, wxDefaultSize,
-        wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_PLAIN_BACKGROUND | wxAUI_TB_TEXT | wxAUI_TB_HORZ_TEXT);
+    m_certificatesToolbar =
+        new LCommandToolBar(this, ToWxId(kCertificatesToolbarId), toolbarStyle, showState);
     AddToolbarCommands(m_certificatesToolbar, LToolbar::Certificates);
     m_certificatesToolbar->Realize();
     m_dock.AddPane(m_mainToolbar, wxAuiPaneInfo()
@@ -620,15 +623,72 @@ void CMainFrame::OnUpdateEditCommand(wxUpdateUIEvent& event) {
     const int id = FromWxId(event.GetId());
     const LEditDecision decision = RouteEditCommand(CurrentEditState(id), id);
     switch (decision.target) {
-    case LEditTarget::XPathPane:
-        // The pane's editor keeps the state it has.
-        return;
     case LEditTarget::LargeFileViewer:
     case LEditTarget::Document:
+    case LEditTarget::XPathPane:
         event.Enable(ReceiverFor(decision.target)->IsEditCommandEnabled(id));
         return;
     default:
         event.Enable(decision.enabled);
+    }
+}
+
+void CMainFrame::DoMenuUpdates(wxMenu* menu) {
+    if (menu) {
+        UpdateMenuItems(*menu);
+        return;
+    }
+    if (wxMenuBar* bar = GetMenuBar())
+        for (std::size_t i = 0; i < bar->GetMenuCount(); ++i)
+            UpdateMenuItems(*bar->GetMenu(i));
+}
+
+void CMainFrame::UpdateMenuItems(wxMenu& menu) {
+    for (wxMenuItem* item : menu.GetMenuItems()) {
+        if (item->IsSeparator())
+            continue;
+        ShowCommandState(item->GetId(), item);
+        if (wxMenu* submenu = item->GetSubMenu())
+            UpdateMenuItems(*submenu);
+    }
+}
+
+void CMainFrame::ShowCommandState(int wxId, wxMenuItem* shownIn) {
+    wxUpdateUIEvent event(wxId);
+    event.SetEventObject(this);
+    if (!GetEventHandler()->ProcessEvent(event))
+        return;
+    // The menu that opens, the menu bar's item and every toolbar button of the command.
+    std::vector<wxMenuItem*> items;
+    if (shownIn)
+        items.push_back(shownIn);
+    if (wxMenuBar* bar = GetMenuBar())
+        if (wxMenuItem* item = bar->FindItem(wxId); item && item != shownIn)
+            items.push_back(item);
+    for (wxMenuItem* item : items) {
+        if (event.GetSetText() && item->GetItemLabel() != event.GetText())
+            item->SetItemLabel(event.GetText());
+        if (event.GetSetChecked() && item->IsCheckable() && item->IsChecked() != event.GetChecked())
+            item->Check(event.GetChecked());
+        if (event.GetSetEnabled() && item->IsEnabled() != event.GetEnabled())
+            item->Enable(event.GetEnabled());
+    }
+    for (wxAuiToolBar* bar : {m_mainToolbar, m_certificatesToolbar}) {
+        const wxAuiToolBarItem* tool = bar ? bar->FindTool(wxId) : nullptr;
+        if (!tool)
+            continue;
+        bool changed = false;
+        if (event.GetSetEnabled() && bar->GetToolEnabled(wxId) != event.GetEnabled()) {
+            bar->EnableTool(wxId, event.GetEnabled());
+            changed = true;
+        }
+        if (event.GetSetChecked() && (tool->GetKind() == wxITEM_CHECK || tool->GetKind() == wxITEM_RADIO) &&
+            bar->GetToolToggled(wxId) != event.GetChecked()) {
+            bar->ToggleTool(wxId, event.GetChecked());
+            changed = true;
+        }
+        if (changed)
+            bar->Refresh(false);
     }
 }
 

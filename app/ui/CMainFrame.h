@@ -30,6 +30,8 @@ class wxAuiToolBar;
 class wxAuiNotebookEvent;
 class wxDropFilesEvent;
 class wxGauge;
+class wxMenu;
+class wxMenuItem;
 
 class LMainFrameOwner {
 public:
@@ -137,6 +139,13 @@ public:
     // Brings the window back from the task bar and to the front.
     void RestoreMainWindow();
 
+    // The command's state from its update handlers, shown at once on its menu bar item, its
+    // toolbar buttons and shownIn (an item of a menu that opens): one answer for every place
+    // that offers the command, whether a menu opens or the toolbars update at idle time.
+    void ShowCommandState(int wxId, wxMenuItem* shownIn = nullptr);
+    // A menu that opens (the menu bar's menus when null), through ShowCommandState.
+    void DoMenuUpdates(wxMenu* menu = nullptr) override;
+
 protected:
     // A size below the least (a stored one, or a call) is raised to it: the window manager keeps
     // only the user's resizing above it.
@@ -153,6 +162,7 @@ private:
     const PaneGroup& GroupOf(LPane pane) const;
     int PageIndexInGroup(LPane pane) const;
     void UpdateGroupCaption(LPaneGroup group);
+    void UpdateMenuItems(wxMenu& menu);
     LEditFocusState CurrentEditState(int commandId) const;
     LEditCommandReceiver* ReceiverFor(LEditTarget target) const;
 

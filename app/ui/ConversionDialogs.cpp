@@ -108,8 +108,8 @@ LReportCtrl* ReplaceColumns(LReportCtrl* old, wxWindow* parent, const LTextTable
 
 LQuorvinXML2JSONConvertDlg::LQuorvinXML2JSONConvertDlg(wxWindow* parent, const LXML2JSONOptions& options,
                                                        bool transformAvailable)
-    : wxDialog(parent, wxID_ANY, "Convert XML to JSON", wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+    : LCentredDialog(parent, wxID_ANY, "Convert XML to JSON", wxDefaultPosition, wxDefaultSize,
+                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_options(options), m_state(LXML2JSONDialogState::FromOptions(options)),
       m_transformAvailable(transformAvailable) {
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -210,8 +210,8 @@ void LQuorvinXML2JSONConvertDlg::Convert() {
 
 LQuorvinCSV2JSONDlg::LQuorvinCSV2JSONDlg(wxWindow* parent, LCSVImportModel& model, const std::u16string& path,
                                          const LColorTable& colors)
-    : wxDialog(parent, wxID_ANY, "Import CSV ...", wxDefaultPosition, wxSize(900, 640),
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+    : LCentredDialog(parent, wxID_ANY, "Import CSV ...", wxDefaultPosition, wxSize(900, 640),
+                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_model(model), m_colors(colors), m_lexer(std::make_unique<LJSONStcLexer>()) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* pathRow = new wxBoxSizer(wxHORIZONTAL);
@@ -423,8 +423,8 @@ void LQuorvinCSV2JSONDlg::FillOutput() {
 LQuorvinJSON2CSVDlg::LQuorvinJSON2CSVDlg(wxWindow* parent, LJSON2CSVOptions& options,
                                          const std::u16string* jsonText, const std::u16string& jsonPath,
                                          std::function<bool(std::u16string&)> pointerFromSelection)
-    : wxDialog(parent, wxID_ANY, "Convert JSON to CSV", wxDefaultPosition, wxSize(860, 600),
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+    : LCentredDialog(parent, wxID_ANY, "Convert JSON to CSV", wxDefaultPosition, wxSize(860, 600),
+                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_options(options), m_jsonText(jsonText), m_jsonPath(jsonPath),
       m_pointerFromSelection(std::move(pointerFromSelection)) {
     m_state.hasDocument = static_cast<bool>(m_pointerFromSelection);

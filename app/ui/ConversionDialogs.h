@@ -10,6 +10,7 @@
 #include <wx/dialog.h>
 
 #include "app/core/ConversionCommands.h"
+#include "editor/ui/LCentredDialog.h"
 
 class LColorTable;
 class LJSONStcLexer;
@@ -24,7 +25,7 @@ class wxStaticText;
 class wxStyledTextCtrl;
 class wxTextCtrl;
 
-class LQuorvinXML2JSONConvertDlg : public wxDialog {
+class LQuorvinXML2JSONConvertDlg : public LCentredDialog {
 public:
     // transformAvailable false: the transformation controls stay disabled (no XSL engine).
     LQuorvinXML2JSONConvertDlg(wxWindow* parent, const LXML2JSONOptions& options, bool transformAvailable);
@@ -58,7 +59,7 @@ private:
     bool m_transformAvailable;
 };
 
-class LQuorvinCSV2JSONDlg : public wxDialog {
+class LQuorvinCSV2JSONDlg : public LCentredDialog {
 public:
     LQuorvinCSV2JSONDlg(wxWindow* parent, LCSVImportModel& model, const std::u16string& path,
                         const LColorTable& colors);
@@ -97,7 +98,7 @@ private:
     bool m_filling = false;
 };
 
-class LQuorvinJSON2CSVDlg : public wxDialog {
+class LQuorvinJSON2CSVDlg : public LCentredDialog {
 public:
     // The JSON comes from the text (the editor's) or, with none, from the file at the path.
     // pointerFromSelection: the JSON Pointer of the document's selection; empty without one.

@@ -45,10 +45,11 @@ std::u16string BufferText(LMemChunkBuffer& buffer) {
     return text;
 }
 
-// The file chosen in an open-file dialog of that title; none when cancelled.
-std::vector<LConversionInput> ChosenFile(const std::u16string& title) {
+// The file chosen in an open-file dialog of that title, which opens in folder (the listed one);
+// none when cancelled.
+std::vector<LConversionInput> ChosenFile(const std::u16string& title, const std::u16string& folder) {
     std::vector<LConversionInput> inputs;
-    std::u16string path;
+    std::u16string path = CombinePath(folder, u"");
     if (ShowOpenFileDialog(path, title, {u"All files (*.*)"}, {u"*.*"}, true) && !path.empty())
         inputs.push_back({1, path, true});
     return inputs;
@@ -159,7 +160,7 @@ std::vector<LConversionInput> LAppConversions::CopySelection(bool& flat) const {
 std::vector<LConversionInput> LAppConversions::SelectionOrChosenFile(const std::u16string& title,
                                                                      bool& flat) const {
     std::vector<LConversionInput> inputs = CopySelection(flat);
-    return inputs.empty() ? ChosenFile(title) : inputs;
+    return inputs.empty() ? ChosenFile(title, m_settings.m_ExplorerLastFolder) : inputs;
 }
 
 int LAppConversions::RunDialog(wxDialog& dialog) {
@@ -361,7 +362,8 @@ void LAppConversions::ConvertCSV() {
     const std::u16string title = u"Select CSV file for conversion";
     bool flat = false;
     const std::vector<LConversionInput> files =
-        FilesOf(ExplorerPage() ? SelectionOrChosenFile(title, flat) : ChosenFile(title));
+        FilesOf(ExplorerPage() ? SelectionOrChosenFile(title, flat)
+                               : ChosenFile(title, m_settings.m_ExplorerLastFolder));
     if (files.empty())
         return;
     LCSVReader reader;

@@ -10,7 +10,7 @@
 #include "engine/util/PathUtils.h"
 
 LNewVersionDlg::LNewVersionDlg(const LVersionXMLInfo* info, wxWindow* parent, Opener opener)
-    : wxDialog(parent, wxID_ANY, "Product update"), m_info(info),
+    : LCentredDialog(parent, wxID_ANY, "Product update"), m_info(info),
       m_opener(opener ? std::move(opener)
                       : Opener([](const std::u16string& url) { return OpenWithDefaultVerb(url); })) {
     const LNewVersionTexts texts = info ? MakeNewVersionTexts(*info) : LNewVersionTexts{};
@@ -55,7 +55,6 @@ LNewVersionDlg::LNewVersionDlg(const LVersionXMLInfo* info, wxWindow* parent, Op
     }
     SetEscapeId(wxID_CANCEL);
     m_productPage->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { GoToProductPage(); });
-    CentreOnParent();
 }
 
 void LNewVersionDlg::GoToProductPage() {

@@ -8,11 +8,13 @@
 
 #include <wx/dialog.h>
 
+#include "editor/ui/LCentredDialog.h"
+
 class LVersionXMLInfo;
 class wxButton;
 class wxStaticText;
 
-class LNewVersionDlg : public wxDialog {
+class LNewVersionDlg : public LCentredDialog {
 public:
     // Opens an address in the browser; true when it was handed on.
     using Opener = std::function<bool(const std::u16string& url)>;

@@ -23,9 +23,11 @@ LQuorvinAppSettings::LQuorvinAppSettings(wxWindow* parent, LOptionsSheetModel& m
     m_pages[6] = new LQuorvinAppSettingsFileExtensions(book, model.fileExtensions, targets.fileExtensions);
     for (int i = 0; i < kOptionsPageCount; ++i)
         book->AddPage(m_pages[i], ToWx(OptionsPageTitle(static_cast<OptionsPageId>(i))));
-    LayoutDialog();
+    LayoutDialog(0);
     SetMinSize(wxSize(900, 660));
     SetSize(wxSize(900, 660));
+    // At its own size, over the main window: a window manager may put it anywhere else.
+    CentreOnParent();
     const int start = OptionsStartIndex(static_cast<int>(model.startPage));
     book->SetSelection(static_cast<std::size_t>(start));
     m_pages[start]->EnsureShown();

@@ -26,8 +26,8 @@ wxString ToolbarTitle(LToolbar which) {
 } // namespace
 
 LToolbarCustomizeDlg::LToolbarCustomizeDlg(wxWindow* parent, LToolbarCustomization& model)
-    : wxDialog(parent, wxID_ANY, "Customize toolbars", wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+    : LCentredDialog(parent, wxID_ANY, "Customize toolbars", wxDefaultPosition, wxDefaultSize,
+                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_model(model) {
     const int gap = FromDIP(8);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -70,7 +70,6 @@ LToolbarCustomizeDlg::LToolbarCustomizeDlg(wxWindow* parent, LToolbarCustomizati
     sizer->Add(lists, 1, wxEXPAND | wxLEFT | wxRIGHT, gap);
     sizer->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, gap);
     SetSizerAndFit(sizer);
-    CentreOnParent();
 
     m_toolbar->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { Fill(-1); });
     m_hidden->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { UpdateButtons(); });

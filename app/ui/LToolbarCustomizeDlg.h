@@ -7,12 +7,13 @@
 #include <wx/dialog.h>
 
 #include "app/core/ToolbarLayout.h"
+#include "editor/ui/LCentredDialog.h"
 
 class wxButton;
 class wxChoice;
 class wxListBox;
 
-class LToolbarCustomizeDlg : public wxDialog {
+class LToolbarCustomizeDlg : public LCentredDialog {
 public:
     LToolbarCustomizeDlg(wxWindow* parent, LToolbarCustomization& model);
 

@@ -47,7 +47,7 @@ void LColorEdit::SetTextColor(const wxColour& colour) {
 }
 
 QuorvinTransformOutputDlg::QuorvinTransformOutputDlg(wxWindow* parent)
-    : wxDialog(parent, 3532, "Configure output file transformation") {
+    : LCentredDialog(parent, 3532, "Configure output file transformation") {
     auto* top = new wxBoxSizer(wxVERTICAL);
     m_stylesheetEdit = new wxTextCtrl(this, 3530, wxString(), wxDefaultPosition, wxSize(360, -1));
     m_resultEdit = new wxTextCtrl(this, 3531, wxString(), wxDefaultPosition, wxSize(360, -1));
@@ -95,7 +95,8 @@ bool QuorvinTransformOutputDlg::TransferDataFromWindow() {
     return true;
 }
 
-QuorvinQuickBatchDlg::QuorvinQuickBatchDlg(wxWindow* parent) : wxDialog(parent, 3528, "Batch settings") {
+QuorvinQuickBatchDlg::QuorvinQuickBatchDlg(wxWindow* parent)
+    : LCentredDialog(parent, 3528, "Batch settings") {
     Build();
 }
 

@@ -11,6 +11,7 @@
 #include <wx/textctrl.h>
 
 #include "app/core/QuickBatchModel.h"
+#include "editor/ui/LCentredDialog.h"
 
 class wxButton;
 class wxCheckBox;
@@ -28,7 +29,7 @@ private:
     wxColour m_textColor;
 };
 
-class QuorvinTransformOutputDlg : public wxDialog {
+class QuorvinTransformOutputDlg : public LCentredDialog {
 public:
     explicit QuorvinTransformOutputDlg(wxWindow* parent);
 
@@ -44,7 +45,7 @@ private:
     wxTextCtrl* m_resultEdit = nullptr;
 };
 
-class QuorvinQuickBatchDlg : public wxDialog {
+class QuorvinQuickBatchDlg : public LCentredDialog {
 public:
     explicit QuorvinQuickBatchDlg(wxWindow* parent);
 

@@ -9,7 +9,7 @@
 #include "app/ui/WxText.h"
 
 QuorvinSchemaDocTargetDlg::QuorvinSchemaDocTargetDlg(wxWindow* parent)
-    : wxDialog(parent, 2502, "Generate Schema documentation") {
+    : LCentredDialog(parent, 2502, "Generate Schema documentation") {
     auto* top = new wxBoxSizer(wxVERTICAL);
     m_nextTo = new wxRadioButton(this, 1008, "Save generated documentation next to schema file",
                                  wxDefaultPosition, wxDefaultSize, wxRB_GROUP);

@@ -5,11 +5,13 @@
 
 #include <wx/dialog.h>
 
+#include "editor/ui/LCentredDialog.h"
+
 class wxButton;
 class wxRadioButton;
 class wxTextCtrl;
 
-class QuorvinSchemaDocTargetDlg : public wxDialog {
+class QuorvinSchemaDocTargetDlg : public LCentredDialog {
 public:
     explicit QuorvinSchemaDocTargetDlg(wxWindow* parent);
 

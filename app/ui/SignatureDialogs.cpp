@@ -99,8 +99,8 @@ bool ChooseCertificate(wxWindow* parent, LCertificateID& chosen) {
 
 LCertificateSelectDlg::LCertificateSelectDlg(wxWindow* parent, std::vector<std::u16string> storeNames,
                                              const std::u16string& initialDescription)
-    : wxDialog(parent, 3001, "Select certificate", wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+    : LCentredDialog(parent, 3001, "Select certificate", wxDefaultPosition, wxDefaultSize,
+                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_storeNames(std::move(storeNames)) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* storeRow = new wxBoxSizer(wxHORIZONTAL);
@@ -281,8 +281,8 @@ void LCertificateSelectDlg::UpdateControls() {
 // "Sign XML with Digital Signature"
 
 LDSIGSignDlg::LDSIGSignDlg(wxWindow* parent)
-    : wxDialog(parent, 3000, ToWx(kSignDialogTitle), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+    : LCentredDialog(parent, 3000, ToWx(kSignDialogTitle), wxDefaultPosition, wxDefaultSize,
+                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
     auto* columns = new wxBoxSizer(wxHORIZONTAL);
     auto* left = new wxBoxSizer(wxVERTICAL);
     auto* right = new wxBoxSizer(wxVERTICAL);
@@ -813,8 +813,8 @@ void LDSIGSignDlg::OnSign(wxCommandEvent&) {
 // "Please set key"
 
 LDSIGAskPwdDlg::LDSIGAskPwdDlg(wxWindow* parent)
-    : wxDialog(parent, 3002, ToWx(kKeyDialogTitle), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE) {
+    : LCentredDialog(parent, 3002, ToWx(kKeyDialogTitle), wxDefaultPosition, wxDefaultSize,
+                     wxDEFAULT_DIALOG_STYLE) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     m_labelText = new wxStaticText(this, wxID_ANY, "");
     top->Add(m_labelText, 0, wxALL, 8);

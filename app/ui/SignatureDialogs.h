@@ -13,6 +13,7 @@
 #include <wx/dialog.h>
 
 #include "app/core/SignCommands.h"
+#include "editor/ui/LCentredDialog.h"
 
 class wxButton;
 class wxCheckBox;
@@ -73,7 +74,7 @@ inline constexpr int kElementId = 1045;
 // False when there is no store or the user cancelled.
 bool ChooseCertificate(wxWindow* parent, LCertificateID& chosen);
 
-class LCertificateSelectDlg : public wxDialog {
+class LCertificateSelectDlg : public LCentredDialog {
 public:
     LCertificateSelectDlg(wxWindow* parent, std::vector<std::u16string> storeNames,
                           const std::u16string& initialDescription);
@@ -106,7 +107,7 @@ private:
     wxButton* m_ok = nullptr;
 };
 
-class LDSIGSignDlg : public wxDialog {
+class LDSIGSignDlg : public LCentredDialog {
 public:
     explicit LDSIGSignDlg(wxWindow* parent);
 
@@ -189,7 +190,7 @@ private:
     bool m_filling = false;
 };
 
-class LDSIGAskPwdDlg : public wxDialog {
+class LDSIGAskPwdDlg : public LCentredDialog {
 public:
     explicit LDSIGAskPwdDlg(wxWindow* parent);
 

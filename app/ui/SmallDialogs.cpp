@@ -28,7 +28,7 @@ wxStaticText* Heading(wxWindow* parent, const wxString& text) {
 } // namespace
 
 LCancelTaskDlg::LCancelTaskDlg(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, ToWx(kMainWindowTitle) + " - Running") {
+    : LCentredDialog(parent, wxID_ANY, ToWx(kMainWindowTitle) + " - Running") {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_text = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, FromDIP(wxSize(380, -1)),
                               wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_MIDDLE);
@@ -52,7 +52,7 @@ void LCancelTaskDlg::OnCancel(wxCommandEvent&) {
 }
 
 LLargeFileViewInfoDlg::LLargeFileViewInfoDlg(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, "Working with large files") {
+    : LCentredDialog(parent, wxID_ANY, "Working with large files") {
     constexpr int width = 480;
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     const int gap = FromDIP(12);
@@ -95,7 +95,7 @@ void LLargeFileViewInfoDlg::OnOK(wxCommandEvent&) {
     EndModal(wxID_OK);
 }
 
-LSampleFilesDlg::LSampleFilesDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Example files") {
+LSampleFilesDlg::LSampleFilesDlg(wxWindow* parent) : LCentredDialog(parent, wxID_ANY, "Example files") {
     constexpr int width = 480;
     const int gap = FromDIP(12);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -153,7 +153,7 @@ void LSampleFilesDlg::OnOK(wxCommandEvent&) {
     EndModal(wxID_OK);
 }
 
-LQuorvinFeedbackDlg::LQuorvinFeedbackDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Feedback") {
+LQuorvinFeedbackDlg::LQuorvinFeedbackDlg(wxWindow* parent) : LCentredDialog(parent, wxID_ANY, "Feedback") {
     const int gap = FromDIP(12);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_label1 = Heading(this, wxString());
@@ -181,7 +181,7 @@ bool LQuorvinFeedbackDlg::TransferDataToWindow() {
     return true;
 }
 
-CAboutDlg::CAboutDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "About " + ToWx(kMainWindowTitle)) {
+CAboutDlg::CAboutDlg(wxWindow* parent) : LCentredDialog(parent, wxID_ANY, "About " + ToWx(kMainWindowTitle)) {
     const int gap = FromDIP(16);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -196,5 +196,4 @@ CAboutDlg::CAboutDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "About " + T
     sizer->Add(row, 1, wxEXPAND | wxALL, gap);
     sizer->Add(CreateSeparatedButtonSizer(wxOK), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, gap);
     SetSizerAndFit(sizer);
-    CentreOnParent();
 }

@@ -5,12 +5,14 @@
 #include <wx/dialog.h>
 #include <wx/string.h>
 
+#include "editor/ui/LCentredDialog.h"
+
 class wxCheckBox;
 class wxStaticText;
 
 // Modeless; made once at start-up and shown by each long command. Cancel (the button, Esc or
 // the close box) only sets the flag: the command reads it and hides the dialog when it stops.
-class LCancelTaskDlg : public wxDialog {
+class LCancelTaskDlg : public LCentredDialog {
 public:
     explicit LCancelTaskDlg(wxWindow* parent);
 
@@ -26,7 +28,7 @@ private:
     bool m_cancel = false;
 };
 
-class LLargeFileViewInfoDlg : public wxDialog {
+class LLargeFileViewInfoDlg : public LCentredDialog {
 public:
     explicit LLargeFileViewInfoDlg(wxWindow* parent);
     // Read from the check box on OK only.
@@ -37,7 +39,7 @@ private:
     wxCheckBox* m_dontShow = nullptr;
 };
 
-class LSampleFilesDlg : public wxDialog {
+class LSampleFilesDlg : public LCentredDialog {
 public:
     explicit LSampleFilesDlg(wxWindow* parent);
     // Shown in the check boxes when the dialog runs; read back on OK.
@@ -57,7 +59,7 @@ private:
 };
 
 // OK opens the online form, Cancel ("No, thanks") does not; the caller sets both texts first.
-class LQuorvinFeedbackDlg : public wxDialog {
+class LQuorvinFeedbackDlg : public LCentredDialog {
 public:
     explicit LQuorvinFeedbackDlg(wxWindow* parent);
     wxString m_text1;
@@ -71,7 +73,7 @@ private:
     wxStaticText* m_label2 = nullptr;
 };
 
-class CAboutDlg : public wxDialog {
+class CAboutDlg : public LCentredDialog {
 public:
     explicit CAboutDlg(wxWindow* parent);
 };

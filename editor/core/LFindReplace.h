@@ -30,7 +30,7 @@ struct LFindSettings {
 };
 
 inline constexpr std::u16string_view kFindReachedEndQuestion =
-    u"Search reached end of document. No more occurances found.\n\nContinue from beginning?";
+    u"Search reached end of document. No more occurrences found.\n\nContinue from beginning?";
 
 // Find texts shorter than this are not kept in the pane's history.
 bool ShouldAddToFindHistory(std::u16string_view text);

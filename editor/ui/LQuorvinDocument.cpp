@@ -599,7 +599,9 @@ bool LQuorvinDocument::Save(bool saveAs) {
             if (extension.empty())
                 extension = u"xml";
         }
-        path = m_path.empty() ? name : m_path;
+        // A new document is offered the folder the File Explorer lists, not the process's own.
+        const std::u16string listed = m_services ? m_services->GetSettings().m_ExplorerLastFolder : u"";
+        path = m_path.empty() ? CombinePath(listed, name) : m_path;
         if (!ShowSaveFileDialog(
                 path, u"Save document as ...",
                 {u"XML Files (*.xml)", u"JSON Files (*.json)", u"Text Files (*.txt)", u"All Files (*.*)"},

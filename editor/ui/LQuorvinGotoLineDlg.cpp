@@ -11,7 +11,7 @@
 
 #include "editor/ui/LQuorvinView.h"
 
-LQuorvinGotoLineDlg::LQuorvinGotoLineDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Go to line") {
+LQuorvinGotoLineDlg::LQuorvinGotoLineDlg(wxWindow* parent) : LCentredDialog(parent, wxID_ANY, "Go to line") {
     wxIntegerValidator<int> validator(&m_line);
     validator.SetRange(1, kMaxLine);
     auto* edit =

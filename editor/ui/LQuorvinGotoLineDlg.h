@@ -3,9 +3,11 @@
 
 #include <wx/dialog.h>
 
+#include "editor/ui/LCentredDialog.h"
+
 class LViewTextPositions;
 
-class LQuorvinGotoLineDlg : public wxDialog {
+class LQuorvinGotoLineDlg : public LCentredDialog {
 public:
     static constexpr int kLineEditId = 1060;
     static constexpr int kMaxLine = 999999999;

@@ -32,8 +32,8 @@ bool StartsWithNoCase(const wxString& text, const wxString& prefix) {
 } // namespace
 
 LTransformWithXSLDlg::LTransformWithXSLDlg(wxWindow* parent)
-    : wxDialog(parent, 2501, "Transform with XSL", wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+    : LCentredDialog(parent, 2501, "Transform with XSL", wxDefaultPosition, wxDefaultSize,
+                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
     auto* top = new wxBoxSizer(wxVERTICAL);
 
     top->Add(new wxStaticText(this, wxID_ANY, "Stylesheet (XSL):"), 0, wxLEFT | wxRIGHT | wxTOP, 8);

@@ -10,6 +10,7 @@
 #include <wx/dialog.h>
 
 #include "editor/core/TransformWithXSLModel.h"
+#include "editor/ui/LCentredDialog.h"
 
 class wxButton;
 class wxCheckBox;
@@ -18,7 +19,7 @@ class wxRadioButton;
 class wxStaticText;
 class wxTextCtrl;
 
-class LTransformWithXSLDlg : public wxDialog {
+class LTransformWithXSLDlg : public LCentredDialog {
 public:
     explicit LTransformWithXSLDlg(wxWindow* parent);
 

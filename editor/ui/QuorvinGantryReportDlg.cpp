@@ -26,8 +26,8 @@ wxString Wx(std::u16string_view text) {
 QuorvinGantryReportDlg::QuorvinGantryReportDlg(const std::vector<const LValidateResults*>& results,
                                                wxWindow* parent, const std::u16string& caption,
                                                LQuorvinGantryReportDlgInterface* host)
-    : wxDialog(parent, wxID_ANY, Wx(caption), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+    : LCentredDialog(parent, wxID_ANY, Wx(caption), wxDefaultPosition, wxDefaultSize,
+                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_host(host) {
     for (const LValidateResults* r : results)
         if (r)
@@ -109,8 +109,8 @@ void QuorvinGantryReportDlg::OpenFiles() {
 
 LQuorvinSimpleTextOutput::LQuorvinSimpleTextOutput(wxWindow* parent, const std::u16string& label,
                                                    const std::u16string& output)
-    : wxDialog(parent, wxID_ANY, "Output", wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+    : LCentredDialog(parent, wxID_ANY, "Output", wxDefaultPosition, wxDefaultSize,
+                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(new wxStaticText(this, 1018, Wx(label)), 0, wxALL, FromDIP(6));
     auto* edit = new wxTextCtrl(this, 1000, Wx(output), wxDefaultPosition, FromDIP(wxSize(520, 240)),
@@ -121,7 +121,7 @@ LQuorvinSimpleTextOutput::LQuorvinSimpleTextOutput(wxWindow* parent, const std::
 }
 
 LFindInvalidDlg::LFindInvalidDlg(bool showFillReports, bool wellFormedMode, wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, wellFormedMode ? "Checking for XML well-formed" : "Find invalid XML") {
+    : LCentredDialog(parent, wxID_ANY, wellFormedMode ? "Checking for XML well-formed" : "Find invalid XML") {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(new wxStaticText(this, wxID_ANY, "File extensions:"), 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
     m_extensionsEdit = new wxTextCtrl(this, 6001, wxString(), wxDefaultPosition, FromDIP(wxSize(320, -1)));

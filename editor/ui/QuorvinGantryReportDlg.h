@@ -9,6 +9,7 @@
 
 #include <wx/dialog.h>
 
+#include "editor/ui/LCentredDialog.h"
 #include "editor/ui/LReportCtrlValidatorWnd.h"
 
 class wxButton;
@@ -24,7 +25,7 @@ public:
     virtual bool IsActionEnabled(LReportCtrlValidatorWnd* /*window*/, bool& /*enable*/) { return false; }
 };
 
-class QuorvinGantryReportDlg : public wxDialog, public LReportCtrlValidatorWndParentInterface {
+class QuorvinGantryReportDlg : public LCentredDialog, public LReportCtrlValidatorWndParentInterface {
 public:
     static constexpr int kCopyCommand = 16251;
     static constexpr int kOpenCommand = 16252;
@@ -62,13 +63,13 @@ private:
 };
 
 // "Output": the captured output of an external tool under a label.
-class LQuorvinSimpleTextOutput : public wxDialog {
+class LQuorvinSimpleTextOutput : public LCentredDialog {
 public:
     LQuorvinSimpleTextOutput(wxWindow* parent, const std::u16string& label, const std::u16string& output);
 };
 
 // The options of "Find invalid XML" (and of its well-formed form).
-class LFindInvalidDlg : public wxDialog {
+class LFindInvalidDlg : public LCentredDialog {
 public:
     LFindInvalidDlg(bool showFillReports, bool wellFormedMode, wxWindow* parent);
 

@@ -32,8 +32,8 @@ constexpr char kNoNamespace[] = "<no namespace>";
 LSchemaHistoryDialog::LSchemaHistoryDialog(wxWindow* parent, int dialogId, const wxString& caption,
                                            int pathId, int browseId, int listId, int removeId,
                                            const wxString& okText)
-    : wxDialog(parent, dialogId, caption, wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+    : LCentredDialog(parent, dialogId, caption, wxDefaultPosition, wxDefaultSize,
+                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
     m_top = new wxBoxSizer(wxVERTICAL);
     m_top->Add(new wxStaticText(this, wxID_ANY, "Schema:"), 0, wxLEFT | wxRIGHT | wxTOP, 8);
     auto* pathRow = new wxBoxSizer(wxHORIZONTAL);

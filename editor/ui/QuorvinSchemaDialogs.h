@@ -10,6 +10,8 @@
 
 #include <wx/dialog.h>
 
+#include "editor/ui/LCentredDialog.h"
+
 class wxButton;
 class wxChoice;
 class wxListBox;
@@ -17,7 +19,7 @@ class wxTextCtrl;
 class LDocumentLoader;
 class LSchemaRootElements;
 
-class LSchemaHistoryDialog : public wxDialog {
+class LSchemaHistoryDialog : public LCentredDialog {
 public:
     std::vector<std::u16string> m_history;
 

@@ -42,8 +42,8 @@ wxBitmap LoadIconFromFile(const wxString& file, int index, int size) {
 }
 
 CIconDialog::CIconDialog(const wxString& iconFile, int iconIndex, wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, "Change Icon", wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+    : LCentredDialog(parent, wxID_ANY, "Change Icon", wxDefaultPosition, wxDefaultSize,
+                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_iconFile(iconFile.empty() ? iconFile : wxExpandEnvVars(iconFile)), m_iconIndex(iconIndex) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(new wxStaticText(this, wxID_ANY, "Look for icons in this file:"), 0, wxALL, 6);

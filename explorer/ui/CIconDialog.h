@@ -5,6 +5,8 @@
 #include <wx/bitmap.h>
 #include <wx/dialog.h>
 
+#include "editor/ui/LCentredDialog.h"
+
 class wxListCtrl;
 class wxTextCtrl;
 class wxImageList;
@@ -14,7 +16,7 @@ wxBitmap LoadIconFromFile(const wxString& file, int index, int size = 16);
 // How many icons the file holds (0 when it holds none or cannot be read).
 int CountIconsInFile(const wxString& file);
 
-class CIconDialog : public wxDialog {
+class CIconDialog : public LCentredDialog {
 public:
     CIconDialog(const wxString& iconFile, int iconIndex, wxWindow* parent);
     ~CIconDialog() override;

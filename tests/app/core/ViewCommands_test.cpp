@@ -66,8 +66,10 @@ TEST(ViewCommands, EnablingFollowsThePageTheDocumentAndItsView) {
         With(text, [](LViewCommandState& s) { s.contentFormat = LContentFormat::YAML; });
 
     const Row rows[] = {
-        {"split anywhere", none, cmd::kToggleSplit, true, 0},
-        {"split checked", split, cmd::kToggleSplit, true, 1},
+        {"no split without a document", none, cmd::kToggleSplit, false, 0},
+        {"no split of an empty editor", editorEmpty, cmd::kToggleSplit, false, 0},
+        {"split with a document, from any page", explorerWithDocument, cmd::kToggleSplit, true, 0},
+        {"split checked, and joined again without a document", split, cmd::kToggleSplit, true, 1},
         {"no move without a document", editorEmpty, cmd::kMoveToRightPane, false, -1},
         {"move right", text, cmd::kMoveToRightPane, true, -1},
         {"no move outside the editor", explorerWithDocument, cmd::kMoveToRightPane, false, -1},

@@ -1,6 +1,7 @@
 // The File Explorer's file commands on a real main window (Copy, Delete with its question, the
-// list's Del key, New folder, Copy path to Clipboard, the list following each change), Help >
-// Contents, and the "Example files" dialog with what its choices open.
+// list's Del key, New folder, Copy path to Clipboard, the list following each change), the folder
+// file choosers open in, Help > Contents, and the "Example files" dialog with what its choices
+// open.
 #include <cstdlib>
 #include <filesystem>
 
@@ -13,6 +14,8 @@
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
+#include "app/core/ConversionCommands.h"
+#include "app/core/DocumentCommands.h"
 #include "app/core/ExplorerCommandIds.h"
 #include "app/core/ExplorerFileCommands.h"
 #include "app/core/HelpAndExamples.h"
@@ -190,6 +193,42 @@ TEST_F(AppFileCommands, DeleteAsksThenMovesToTheTrashButNeverTheParentEntry) {
     EXPECT_EQ(qv::test::ReadFileBytes(Trash() / "sub" / "inner.json"), "{\"inner\": true}\n");
     Pump(100ms);
     SaveScreenshot("after-delete");
+}
+
+// A chooser opens in the folder the command gives it, else in the folder the File Explorer
+// lists, never in the process's own: "Select JSON file for conversion" with no row selected,
+// "Save as" of a new document; a document's "Save as" in its own folder.
+TEST_F(AppFileCommands, FileChoosersOpenInTheListedFolderOrTheDocumentsOwn) {
+    // The folder the chooser shows; then it is cancelled.
+    const auto shownFolder = [](int command, wxWindow& window) {
+        std::string folder;
+        ExpectDialog(wxID_NONE);
+        wxTheApp->CallAfter([&folder] {
+            wxDialog* dialog = ShownDialog();
+            ASSERT_NE(dialog, nullptr);
+            GtkWidget* chooser = FindFileChooserWidget(dialog->GetHandle());
+            ASSERT_NE(chooser, nullptr);
+            EXPECT_TRUE(RunUntil([&] {
+                gchar* current = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+                folder = current ? current : "";
+                g_free(current);
+                return !folder.empty();
+            }));
+            dialog->EndModal(wxID_CANCEL);
+        });
+        SendMenuCommand(window, ToWxId(command));
+        return folder;
+    };
+    ASSERT_NE(fs::current_path(), Shown());
+    Select({});
+    EXPECT_EQ(shownFolder(cmd::kConvertJSONToXML, *m_frame), Shown().string()) << "Select JSON file";
+
+    SendMenuCommand(*m_frame, ToWxId(cmd::kFileNewXML));
+    ASSERT_EQ(m_frame->GetSelectedPage(), LMainTabPage::Editor);
+    EXPECT_EQ(shownFolder(cmd::kFileSaveAs, *m_frame), Shown().string()) << "a new document";
+
+    ASSERT_NE(m_glue.GetDocuments().OpenDocument(U16Path(Shown() / "sub" / "inner.json")), nullptr);
+    EXPECT_EQ(shownFolder(cmd::kFileSaveAs, *m_frame), (Shown() / "sub").string()) << "a document's own";
 }
 
 TEST_F(AppFileCommands, HelpContentsOpensOurPagesFromTheProgramFolder) {

@@ -85,7 +85,8 @@ TEST_F(FindReplacePane, ReplaceAllAsksOnceAndOneUndoTakesItBack) {
     Click(m_pane->GetButton(cmd::kPaneReplaceAll));
     EXPECT_EQ(Text(document), "<r>\n  <a>two-one</a>\n  <b>two-one \xc3\xa6 two-one</b>\n</r>\n");
     ASSERT_EQ(SeenDialogs().size(), 1u);
-    EXPECT_EQ(SeenDialogs()[0].message, kFindReachedEndQuestion);
+    EXPECT_EQ(SeenDialogs()[0].message,
+              u"Search reached end of document. No more occurrences found.\n\nContinue from beginning?");
     SaveScreenshot("replaced");
     Stc(document)->Undo();
     EXPECT_EQ(Text(document), original);

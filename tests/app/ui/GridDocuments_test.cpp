@@ -5,12 +5,15 @@
 // there, with the element and attribute icons in the medium font; "Remove Whitespace from JSON"
 // trims the selected boxes of a JSON grid only; the root element of an XML grid stays, and a
 // save of what the program's check rejects asks first; a new XML document opens in the grid
-// when its record asks; the context menus copy the path of the mode.
+// when its record asks; the context menus copy the path of the mode; a command's toolbar button
+// and menu item show one state (in the grid, the evaluator's expression, the File Explorer,
+// without a document).
 #include <functional>
 #include <utility>
 
 #include <gtest/gtest.h>
 
+#include <wx/aui/auibar.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/stc/stc.h>
@@ -22,19 +25,23 @@
 #include "app/core/EditorViewCommands.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
+#include "app/ui/LAppFileExplorer.h"
 #include "app/ui/LAppGlue.h"
+#include "app/ui/LAppXPath.h"
 #include "app/ui/SharedFonts.h"
 #include "editor/core/XMLCommands.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinGridView.h"
 #include "editor/ui/LQuorvinResultsPane.h"
+#include "editor/ui/LQuorvinXPathPane.h"
 #include "editor/ui/LReportCtrl.h"
 #include "editor/ui/LReportCtrlValidatorWnd.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LColorTable.h"
 #include "engine/settings/LEditorFont.h"
 #include "engine/settings/LFileExtensionList.h"
+#include "explorer/ui/LQuorvinFileExplorerList.h"
 #include "grid/ui/LGridEdit.h"
 #include "grid/ui/LGridView.h"
 #include "grid/ui/LSuggestionsBox.h"
@@ -172,6 +179,35 @@ TEST_F(GridDocuments, TextGridTextKeepsTheSelectedMember) {
     EXPECT_TRUE(RunUntil([&] { return CaretField().rfind("Ln ", 0) == 0; })) << CaretField();
     EXPECT_EQ(Text(document), bytes);
     EXPECT_FALSE(m_editor->GetModifiedFlag(document));
+}
+
+// Text -> grid -> text gives the text back with its own line breaks, a final one only where the
+// text had one.
+TEST_F(GridDocuments, TextGridTextKeepsTheLineBreaksAndTheirEnd) {
+    const struct {
+        const char* name;
+        const char* bytes;
+    } cases[] = {
+        {"crlf.xml", "<r>\r\n\t<a>x</a>\r\n</r>"},
+        {"crlf-end.xml", "<r>\r\n\t<a>x</a>\r\n</r>\r\n"},
+        {"lf.xml", "<r>\n\t<a/>\n</r>"},
+        {"crlf.json", "{\r\n\t\"a\": 1\r\n}"},
+        {"crlf-end.json", "{\r\n\t\"a\": 1\r\n}\r\n"},
+        {"declared-crlf.xml", "<?xml version=\"1.0\"?>\r\n<r>\r\n\t<a/>\r\n</r>"},
+        {"comment-after-crlf.xml", "<r>\r\n\t<a/>\r\n</r>\r\n<!-- c -->"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LQuorvinDocument* document = Open(c.name, c.bytes);
+        ASSERT_NE(document, nullptr);
+        ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
+        ASSERT_EQ(Text(document), c.bytes);
+        ASSERT_TRUE(SwitchToGrid(document));
+        ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
+        ASSERT_EQ(document->GetViewKind(), LViewKind::Text);
+        EXPECT_EQ(Text(document), c.bytes);
+        EXPECT_FALSE(m_editor->GetModifiedFlag(document)) << "a switch is no change";
+    }
 }
 
 TEST_F(GridDocuments, MalformedXMLRefusesTheGridAndShowsWhy) {
@@ -523,6 +559,91 @@ TEST_F(GridDocuments, TheContextMenusCopyThePathOfTheMode) {
     wxWindow* text = json->GetActiveView()->GetViewWindow();
     EXPECT_TRUE(LookAtPopup("editor-context-menu",
                             [&] { m_glue.GetDocuments().ShowEditorContextMenu(text, wxPoint(80, 40)); }));
+}
+
+// A command shown on a toolbar and in the menu bar has one state in both, however the state
+// changed since a menu last opened (the menu bar's items also carry the keys): after idle time,
+// when the toolbars update, and with every menu opened. On the Editor page without a document, in
+// the grid after an edit with a box selected, with the focus in the evaluator's empty expression,
+// and on the File Explorer page.
+TEST_F(GridDocuments, TheToolbarsAndTheMenuBarShowOneStateForEachCommand) {
+    wxMenuBar* menus = m_frame->GetMenuBar();
+    // "Copy: toolbar on, menu off" for each command whose two places disagree.
+    const auto disagreements = [&] {
+        std::vector<std::string> out;
+        for (wxAuiToolBar* bar : {m_frame->GetMainToolbar(), m_frame->GetCertificatesToolbar()})
+            for (size_t i = 0; i < bar->GetToolCount(); ++i) {
+                const int id = bar->FindToolByIndex(static_cast<int>(i))->GetId();
+                const wxMenuItem* item = menus->FindItem(id);
+                if (item == nullptr)
+                    continue;
+                const bool onBar = bar->GetToolEnabled(id);
+                if (onBar != item->IsEnabled())
+                    out.push_back(item->GetItemLabelText().utf8_string() + ": toolbar " +
+                                  (onBar ? "on" : "off") + ", menu " + (onBar ? "off" : "on"));
+                if (item->IsCheckable() && bar->GetToolToggled(id) != item->IsChecked())
+                    out.push_back(item->GetItemLabelText().utf8_string() + ": checked in one only");
+            }
+        return out;
+    };
+    const auto openEveryMenu = [&] {
+        for (size_t i = 0; i < menus->GetMenuCount(); ++i) {
+            wxMenuEvent open(wxEVT_MENU_OPEN, 0, menus->GetMenu(i));
+            m_frame->ProcessWindowEvent(open);
+        }
+    };
+    // The command's state, the same in both places.
+    const auto enabled = [&](int id) {
+        EXPECT_EQ(m_frame->GetMainToolbar()->GetToolEnabled(ToWxId(id)), menus->IsEnabled(ToWxId(id))) << id;
+        return menus->IsEnabled(ToWxId(id));
+    };
+    const auto expectOneState = [&](const char* state) {
+        SCOPED_TRACE(state);
+        Pump(30ms);
+        EXPECT_EQ(disagreements(), std::vector<std::string>{}) << "after idle time";
+        openEveryMenu();
+        EXPECT_EQ(disagreements(), std::vector<std::string>{}) << "with the menus opened";
+    };
+
+    m_frame->SelectPage(LMainTabPage::Editor);
+    expectOneState("no document");
+    for (int id : {cmd::kEditUndo, cmd::kEditCut, cmd::kEditCopy, cmd::kEditPaste})
+        EXPECT_FALSE(enabled(id)) << id;
+    EXPECT_FALSE(menus->IsEnabled(ToWxId(cmd::kToggleSplit))) << "nothing to split";
+
+    LQuorvinDocument* document = Open("p.json", "{\"a\": 1, \"b\": [1, 2]}\n");
+    ASSERT_NE(document, nullptr);
+    LQuorvinGridView* grid = Grid(document);
+    ASSERT_NE(grid, nullptr);
+    LGridView* window = grid->GetGrid();
+    FocusGrid(window);
+    ASSERT_TRUE(grid->SelectJSONPointer(u"/b"));
+    Command(cmd::kEditCut);
+    ASSERT_EQ(Text(document), "{\n\t\"a\": 1\n}\n");
+    ASSERT_TRUE(grid->SelectJSONPointer(u"/a"));
+    FocusGrid(window);
+    expectOneState("grid");
+    for (int id : {cmd::kEditUndo, cmd::kEditCut, cmd::kEditCopy, cmd::kEditPaste})
+        EXPECT_TRUE(enabled(id)) << id;
+    EXPECT_TRUE(menus->IsEnabled(ToWxId(cmd::kToggleSplit)));
+
+    wxStyledTextCtrl* expression = m_glue.GetXPath().GetPane()->GetEditor();
+    expression->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == expression; }));
+    expectOneState("empty expression");
+    EXPECT_FALSE(enabled(cmd::kEditCopy)) << "nothing selected to copy";
+    EXPECT_FALSE(enabled(cmd::kEditCut));
+
+    m_frame->SelectPage(LMainTabPage::FileExplorer);
+    wxWindow* list = m_glue.GetFileExplorer().GetList();
+    ASSERT_NE(list, nullptr);
+    list->SetFocus();
+    ASSERT_TRUE(RunUntil([&] {
+        return wxWindow::FindFocus() != nullptr && !dynamic_cast<wxTextEntry*>(wxWindow::FindFocus());
+    }));
+    expectOneState("file explorer");
+    for (int id : {cmd::kEditUndo, cmd::kEditCut, cmd::kEditCopy, cmd::kEditPaste})
+        EXPECT_FALSE(enabled(id)) << id << ": nothing in the list takes it";
 }
 
 } // namespace

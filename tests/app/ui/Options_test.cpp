@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -239,6 +240,32 @@ TEST_F(OptionsWindow, TheJavaPagesBrowseButtonStaysInsideItsFrame) {
         EXPECT_LE(drawnLeft(browse) + browse->GetSize().x + 4, boxRight) << "the button reaches the frame";
         EXPECT_GE(drawnLeft(path), drawnLeft(box) + 4) << "the path field reaches the frame";
         SaveScreenshot("java-page");
+    });
+}
+
+// The sheet stands centred over the main window, read from the X server.
+TEST_F(OptionsWindow, TheSheetOpensCentredOverTheMainWindow) {
+    const auto screenRect = [](wxWindow* window) {
+        GdkWindow* gdk = gtk_widget_get_window(window->GetHandle());
+        int x = 0, y = 0;
+        gdk_window_get_origin(gdk, &x, &y);
+        return wxRect(x, y, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
+    };
+    RunSheet(cmd::kOptions, [&](LQuorvinAppSettings& sheet) {
+        ASSERT_TRUE(RunUntil([&] {
+            GdkWindow* gdk = gtk_widget_get_window(sheet.GetHandle());
+            return gdk != nullptr && gdk_window_is_viewable(gdk);
+        }));
+        const wxRect placed = screenRect(&sheet);
+        const wxRect parent = screenRect(m_frame);
+        const wxPoint offset =
+            (placed.GetTopLeft() + placed.GetSize() / 2) - (parent.GetTopLeft() + parent.GetSize() / 2);
+        // Within a window manager's title bar.
+        EXPECT_LE(std::abs(offset.x), 40)
+            << "sheet at " << placed.x << "," << placed.y << ", window at " << parent.x << "," << parent.y;
+        EXPECT_LE(std::abs(offset.y), 40)
+            << "sheet at " << placed.x << "," << placed.y << ", window at " << parent.x << "," << parent.y;
+        SaveScreenshot("options-centred");
     });
 }
 

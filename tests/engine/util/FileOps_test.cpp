@@ -106,6 +106,14 @@ TEST(FileOps, OpenWithDefaultVerbHandsThePathToTheOpenerWithoutAShell) {
     }
     EXPECT_TRUE(OpenWithDefaultVerb(u"https://example.org/a.xsd"));
     EXPECT_EQ(qv::test::ReadFileBytes(record), "https://example.org/a.xsd\n");
+    // A page of ours with its part (the online help items): the address as it stands, in one
+    // argument.
+    for (const char* url : {"file:///usr/share/quorvin/help/howto-validate.html#schematron",
+                            "FILE://localhost/srv/my%20help/a.html#part-2"}) {
+        SCOPED_TRACE(url);
+        EXPECT_TRUE(OpenWithDefaultVerb(qv::U16(url)));
+        EXPECT_EQ(qv::test::ReadFileBytes(record), std::string(url) + "\n");
+    }
 
     ScopedEnv fails("OPENER_EXIT", "3");
     EXPECT_FALSE(OpenWithDefaultVerb(U16Path(odd)));

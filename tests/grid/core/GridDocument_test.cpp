@@ -196,8 +196,9 @@ TEST_F(GridDocument, XMLLoadAndWriteTable) {
         {u"<!DOCTYPE d [\n<!ENTITY pub \"Ostrich &#38;#38; Co\">\n<!-- it's -->\n]>\n<d>&pub;</d>\n",
          u"<!DOCTYPE d [\n<!ENTITY pub \"Ostrich &#38;#38; Co\">\n<!-- it's -->\n]>\n<d>&pub;</d>\n"},
         {u"<!DOCTYPE d SYSTEM 'd.dtd'><d/>", u"<!DOCTYPE d SYSTEM 'd.dtd'>\n<d/>"},
-        // The text's own line breaks, and its final one, come back.
+        // The text's own line breaks, and its final one, come back; none is added.
         {u"<r>\r\n  <a>x\r\ny</a>\r\n</r>\r\n", u"<r>\r\n\t<a>x\r\ny</a>\r\n</r>\r\n"},
+        {u"<r>\r\n  <a/>\r\n</r>", u"<r>\r\n\t<a/>\r\n</r>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(U8(c.in));

@@ -1,0 +1,142 @@
+// Where dialogs and report windows appear: centred over the main window, read from the X server
+// (a report window, "Import CSV ..." and "Example files" over a small main window), and a dialog
+// kept and shown again follows the window after it moved.
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+#include <wx/app.h>
+#include <wx/dialog.h>
+
+#include "app/core/SignCommands.h"
+#include "app/ui/ConversionDialogs.h"
+#include "app/ui/LAppReports.h"
+#include "app/ui/SmallDialogs.h"
+#include "engine/results/LValidateResults.h"
+#include "engine/util/TextFiles.h"
+#include "tests/app/ui/AppWindowFixture.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/gui/GuiTest.h"
+#include "json/csv/LCSVReader.h"
+
+namespace {
+
+using namespace qv::test::gui;
+
+// The window's rectangle on the screen as the X server has it (without a window manager's frame).
+wxRect ScreenRect(wxWindow* window) {
+    GdkWindow* gdk = gtk_widget_get_window(window->GetHandle());
+    if (gdk == nullptr)
+        return {};
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(gdk, &x, &y);
+    return {x, y, gdk_window_get_width(gdk), gdk_window_get_height(gdk)};
+}
+
+constexpr int kSlack = 40;
+
+class DialogPlacement : public AppWindowTest {
+protected:
+    void SetUp() override {
+        // Smaller than every dialog but the smallest, away from the screen's corner.
+        ASSERT_TRUE(ShowMainWindow({.position = {420, 300}, .size = {700, 520}}));
+        ASSERT_TRUE(Settled());
+        // A window manager may have placed it elsewhere: moved there as a user would.
+        MoveMainWindow({420, 300});
+    }
+    // Twice, so that a window the window manager placed elsewhere than it asked moves for real.
+    void MoveMainWindow(wxPoint to) {
+        for (const wxPoint at : {to + wxPoint(8, 8), to}) {
+            const wxPoint before = ScreenRect(m_frame).GetTopLeft();
+            m_frame->Move(at);
+            ASSERT_TRUE(RunUntil([&] { return ScreenRect(m_frame).GetTopLeft() != before; }));
+        }
+    }
+    bool Settled() {
+        return RunUntil([this] {
+            GdkWindow* gdk = gtk_widget_get_window(m_frame->GetHandle());
+            return m_frame->IsShownOnScreen() && gdk != nullptr && gdk_window_is_viewable(gdk);
+        });
+    }
+
+    // Runs show, which shows a dialog modally, and gives where the dialog appeared.
+    wxRect PlaceOf(const std::function<void()>& show, const char* screenshot = nullptr) {
+        wxRect placed;
+        ExpectDialog(wxID_NONE);
+        wxTheApp->CallAfter([&placed, screenshot] {
+            wxDialog* dialog = ShownDialog();
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_TRUE(RunUntil([dialog] {
+                GdkWindow* gdk = gtk_widget_get_window(dialog->GetHandle());
+                return dialog->IsShownOnScreen() && gdk != nullptr && gdk_window_is_viewable(gdk);
+            }));
+            Pump(30ms);
+            placed = ScreenRect(dialog);
+            if (screenshot)
+                SaveScreenshot(screenshot);
+            dialog->EndModal(wxID_CANCEL);
+        });
+        show();
+        return placed;
+    }
+
+    // The dialog's middle is the main window's, within a window manager's title bar (its frame and
+    // the main window's may shift the insides differently).
+    void ExpectCentred(const wxRect& placed) {
+        ASSERT_FALSE(placed.IsEmpty()) << "the dialog never showed";
+        const wxRect parent = ScreenRect(m_frame);
+        const wxPoint offset =
+            (placed.GetTopLeft() + placed.GetSize() / 2) - (parent.GetTopLeft() + parent.GetSize() / 2);
+        EXPECT_LE(std::abs(offset.x), kSlack)
+            << "dialog at " << placed.x << "," << placed.y << " " << placed.width << "x" << placed.height
+            << ", window at " << parent.x << "," << parent.y << " " << parent.width << "x" << parent.height;
+        EXPECT_LE(std::abs(offset.y), kSlack)
+            << "dialog at " << placed.x << "," << placed.y << " " << placed.width << "x" << placed.height
+            << ", window at " << parent.x << "," << parent.y << " " << parent.width << "x" << parent.height;
+    }
+};
+
+TEST_F(DialogPlacement, DialogsAndReportWindowsOpenCentredOverTheMainWindow) {
+    {
+        SCOPED_TRACE("report window");
+        LValidateResults results;
+        results.m_path = u"/tmp/signed.xml";
+        results.m_done = true;
+        const std::vector<const LValidateResults*> list{&results};
+        ExpectCentred(PlaceOf(
+            [&] {
+                LAppReports::ShowReportDialog(list, m_frame, std::u16string(kSignReportCaption), false,
+                                              nullptr);
+            },
+            "report-window"));
+    }
+    {
+        SCOPED_TRACE("Import CSV");
+        qv::test::WriteFileBytes(m_dir / "a.csv", "name,size\nx,1\n");
+        std::u16string path = qv::test::U16Path(m_dir / "a.csv");
+        LCSVReader reader;
+        ASSERT_TRUE(reader.Open(&path, nullptr));
+        reader.GetFile().SetCodePage(CodePageFromEncoding(kEncodingAscii));
+        LCSVImportModel model(reader);
+        LQuorvinCSV2JSONDlg dialog(m_frame, model, path, m_colors);
+        ExpectCentred(PlaceOf([&] { dialog.ShowModal(); }));
+    }
+    {
+        SCOPED_TRACE("Example files");
+        LSampleFilesDlg dialog(m_frame);
+        ExpectCentred(PlaceOf([&] { dialog.ShowModal(); }, "examples"));
+    }
+}
+
+TEST_F(DialogPlacement, AKeptDialogFollowsTheWindowItBelongsTo) {
+    LSampleFilesDlg dialog(m_frame);
+    ExpectCentred(PlaceOf([&] { dialog.ShowModal(); }));
+    MoveMainWindow({60, 80});
+    ExpectCentred(PlaceOf([&] { dialog.ShowModal(); }));
+}
+
+} // namespace
