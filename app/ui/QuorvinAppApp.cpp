@@ -7,6 +7,7 @@
 #include <glib.h>
 
 #include <wx/display.h>
+#include <wx/evtloop.h>
 #include <wx/iconbndl.h>
 #include <wx/settings.h>
 #include <wx/thread.h>
@@ -30,8 +31,16 @@ namespace {
 // The application a signal's idle source reaches; null once it is going.
 std::atomic<QuorvinAppApp*> g_signalTarget{nullptr};
 
+// How soon the end is tried again after a wait held it back.
+constexpr guint kEndRetryMilliseconds = 20;
+
 gboolean OnSignalSource(gpointer) {
-    if (QuorvinAppApp* app = g_signalTarget.load())
+    QuorvinAppApp* app = g_signalTarget.load();
+    if (app && QuorvinAppApp::IsInsideRestrictedWait()) {
+        g_timeout_add(kEndRetryMilliseconds, OnSignalSource, nullptr);
+        return G_SOURCE_REMOVE;
+    }
+    if (app)
         app->OnEndSignal();
     return G_SOURCE_REMOVE;
 }
@@ -222,8 +231,17 @@ void QuorvinAppApp::BeginSessionEnd() {
     m_dialogs.RefuseNewDialogs();
 }
 
+bool QuorvinAppApp::IsInsideRestrictedWait() {
+    const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    return loop && loop->IsYielding() && !loop->IsEventAllowedInsideYield(wxEVT_CATEGORY_USER_INPUT);
+}
+
 void QuorvinAppApp::EndSession() {
     BeginSessionEnd();
+    if (IsInsideRestrictedWait()) {
+        m_endStep->StartOnce(static_cast<int>(kEndRetryMilliseconds));
+        return;
+    }
     if (LModalDialogTracker::CancelOpenMenus()) {
         m_endStep->StartOnce(100);
         return;

@@ -45,6 +45,10 @@ public:
     // recovery copies and the settings are written at once, open menus close, and the session
     // ends in order (within the bound the signal's watcher started).
     void OnEndSignal();
+    // A wait on the GUI thread that takes only some kinds of events (the clipboard's answer, asked
+    // from inside an update handler) runs GLib's sources: the end must not take the windows away
+    // from under it, and goes on once it has returned.
+    static bool IsInsideRestrictedWait();
     // How long a session's end may take after the signal, whatever it waits on.
     static constexpr std::chrono::milliseconds kEndDeadline{4500};
 

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/gui/ChildProcess.h"
 #include "tests/support/gui/GuiTest.h"
+#include "tests/support/gui/XClipboardOwner.h"
 #include "tests/support/gui/XWindows.h"
 
 namespace {
@@ -202,6 +204,27 @@ TEST_F(AppLifecycle, TheVmStartsByItselfAfterTheWindowShowsAndNoOpenGLIsLoaded) 
     EXPECT_EQ(maps.find("/libGLX"), std::string::npos);
     EXPECT_EQ(maps.find("/libEGL"), std::string::npos);
     EXPECT_TRUE(app->WaitUntilIdle());
+}
+
+// The Java VM's handler of a crash writes its report into the program's state folder, never
+// into the working folder, which is the user's documents when the program starts from there.
+TEST_F(AppLifecycle, AJavaCrashReportGoesToTheStateFolder) {
+    fs::create_directories(m_root / "work");
+    qv::test::WriteFileBytes(m_root / "work" / "doc.xml", "<a/>\n");
+    auto app = StartIn(m_root / "work", "doc.xml", "output.txt");
+    ASSERT_NE(WaitForWindow(*app), 0u);
+    ASSERT_TRUE(RunUntil([&] { return MappedFiles(app->pid()).find("/libjvm.so") != std::string::npos; }))
+        << app->Output();
+    EXPECT_TRUE(app->WaitUntilIdle());
+    ASSERT_TRUE(app->Signal(SIGSEGV));
+    const auto code = app->WaitForExit();
+    ASSERT_TRUE(code.has_value());
+    EXPECT_NE(*code, 0);
+    for (const auto& entry : fs::directory_iterator(m_root / "work"))
+        EXPECT_EQ(entry.path().filename(), "doc.xml") << "left in the working folder";
+    const fs::path report =
+        m_root / "state" / "Ostrelin" / "java" / ("hs_err_pid" + std::to_string(app->pid()) + ".log");
+    EXPECT_TRUE(fs::is_regular_file(report)) << app->Output();
 }
 
 TEST_F(AppLifecycle, SigtermEndsIt) {
@@ -551,6 +574,54 @@ TEST_F(AppLifecycle, AStartRemovesWhatKilledRunsLeftBehind) {
     EXPECT_TRUE(fs::is_empty(ledger));
     ASSERT_TRUE(m_x.RequestClose(window));
     EXPECT_EQ(app->WaitForExit(5s), std::optional<int>(0)) << app->Output();
+}
+
+// The Edit menu asks another program (here the test, which holds the clipboard) whether there is
+// something to paste, and waits for the answer with a loop that runs some of GLib's sources. A
+// SIGTERM that comes meanwhile ends the program only once that question has returned: the
+// windows never go from under the handler that asked (which crashed, and the Java VM's handler
+// then wrote its crash log into the document's folder).
+TEST_F(AppLifecycle, SigtermWhileAMenuAsksForTheClipboardEndsOnceTheQuestionReturned) {
+    fs::create_directories(m_root / "work");
+    qv::test::WriteFileBytes(m_root / "work" / "doc.xml", "<a>\n  <b/>\n</a>\n");
+    auto app = StartIn(m_root / "work", "doc.xml", "output.txt");
+    const unsigned long window = WaitForWindow(*app);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(app->WaitUntilIdle(30s));
+    ASSERT_TRUE(m_x.ClickAt(window, 300, 140));
+    ASSERT_TRUE(m_x.PressKey("End", true));
+    ASSERT_TRUE(m_x.TypeText("typed"));
+    EXPECT_TRUE(app->WaitUntilIdle(30s));
+    XClipboardOwner clipboard;
+    ASSERT_TRUE(clipboard.ok());
+    // The Edit menu (its Paste asks); questions are answered until it shows, the next is held.
+    ASSERT_TRUE(m_x.ClickAt(window, 60, 12));
+    ASSERT_TRUE(RunUntil([&] {
+        if (clipboard.WaitForRequest(10ms))
+            clipboard.RefuseRequest();
+        return m_x.FindMappedPopup() != 0;
+    })) << "the Edit menu did not open";
+    ASSERT_TRUE(clipboard.WaitForRequest()) << "nothing asked for the clipboard";
+    SaveScreenshot("asking");
+    // The holder answers a second after the signal, as a slow program would (ten times the
+    // end's step after a menu closed). Until then the end waits: the settings are not saved yet.
+    const std::string settings = qv::test::ReadFileBytes(HivePath());
+    ASSERT_TRUE(app->Signal(SIGTERM));
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(qv::test::ReadFileBytes(HivePath()) == settings) << "the end ran inside the wait";
+    std::optional<int> code;
+    ASSERT_TRUE(RunUntil([&] {
+        clipboard.RefuseRequest();
+        clipboard.WaitForRequest(10ms);
+        return (code = app->WaitForExit(0ms)).has_value();
+    })) << "still running:\n"
+        << app->Output();
+    EXPECT_EQ(*code, 0) << app->Output();
+    for (const auto& entry : fs::directory_iterator(m_root / "work"))
+        EXPECT_EQ(entry.path().filename(), "doc.xml") << "left in the document's folder";
+    const std::vector<fs::path> copies = RecoveryCopies();
+    ASSERT_EQ(copies.size(), 1u) << app->Output();
+    EXPECT_NE(qv::test::ReadFileBytes(copies[0]).find("typed"), std::string::npos);
 }
 
 } // namespace
