@@ -120,8 +120,6 @@ private:
     qv::UiHooks* m_previousUiHooks = nullptr;
     LModalDialogTracker m_dialogs;
     LTabTipsHider m_tabTips;
-    LSignalPipe m_signals;
-    LExitDeadline m_endDeadline;
     // The next step of the session's end once a closed menu's loop has returned (made when wx
     // runs).
     std::unique_ptr<wxTimer> m_endStep;

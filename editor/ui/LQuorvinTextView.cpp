@@ -540,6 +540,10 @@ void LQuorvinTextView::GetText(std::u16string& text) {
     text = qv::Utf8ToUtf16(Text(m_component));
 }
 
+void LQuorvinTextView::GetTextUtf8(std::string& text) {
+    text.assign(Text(m_component));
+}
+
 std::int64_t LQuorvinTextView::ToUtf16Position(int bytePosition) const {
     const std::string_view text = Text(m_component);
     return textview::Utf16Length(text.substr(0, std::clamp<std::size_t>(bytePosition, 0, text.size())));

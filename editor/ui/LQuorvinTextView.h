@@ -72,6 +72,8 @@ public:
     bool SetText(const std::u16string& text, bool emptyUndo, bool setSavePoint,
                  bool reloadEntryHelpers) override;
     void GetText(std::u16string& text) override;
+    // The component's own bytes, without a conversion.
+    void GetTextUtf8(std::string& text);
     bool OnEditCommand(int commandId) override;
     bool OnUpdateEditCommand(LCommandUpdate& update) override;
     void SetSavePoint() override;

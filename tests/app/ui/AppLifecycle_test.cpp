@@ -1,7 +1,9 @@
 // QuorvinApp as a user meets it: started with a home folder of its own, its window closed with
 // the window manager's close request or the session ended with SIGTERM.
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -444,6 +446,69 @@ TEST_F(AppLifecycle, SigtermKeepsTheTypedTextForTheNextStart) {
     copies = RecoveryCopies();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(qv::test::ReadFileBytes(copies[0]), kept);
+}
+
+// SIGTERM while the GUI thread is busy (held here as a debugger holds it; a long paint or a long
+// computation does the same): the bound ends the program, and the typed text is kept all the
+// same, as the GUI thread took it at its last idle moment.
+TEST_F(AppLifecycle, SigtermWhileTheGuiThreadIsBusyKeepsTheTypedText) {
+    fs::create_directories(m_root / "work");
+    const std::string original = "<doc>\n</doc>\n";
+    qv::test::WriteFileBytes(m_root / "work" / "doc.xml", original);
+    auto app = StartIn(m_root / "work", "doc.xml", "output.txt");
+    const unsigned long window = WaitForWindow(*app);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(app->WaitUntilIdle());
+    ASSERT_TRUE(m_x.ClickAt(window, 300, 140));
+    ASSERT_TRUE(m_x.PressKey("End", true));
+    ASSERT_TRUE(m_x.TypeText("typed before"));
+    EXPECT_TRUE(app->WaitUntilIdle());
+    if (!app->HoldMainThread())
+        GTEST_SKIP() << "this system does not let a test trace its child: " << std::strerror(errno);
+    ASSERT_TRUE(app->Signal(SIGTERM));
+    const auto code = app->WaitForExit();
+    ASSERT_TRUE(code.has_value()) << "still running after SIGTERM";
+    EXPECT_EQ(*code, 1) << app->Output();
+    const std::string output = app->Output();
+    EXPECT_NE(output.find("did not finish in time"), std::string::npos) << output;
+    EXPECT_NE(output.find("1 modified document(s) kept in"), std::string::npos) << output;
+    EXPECT_EQ(qv::test::ReadFileBytes(m_root / "work" / "doc.xml"), original)
+        << "the user's file was written";
+    const std::vector<fs::path> copies = RecoveryCopies();
+    ASSERT_EQ(copies.size(), 1u) << output;
+    EXPECT_EQ(fs::status(copies[0]).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    const std::string kept = qv::test::ReadFileBytes(copies[0]);
+    EXPECT_NE(kept.find("</doc>\ntyped before"), std::string::npos) << kept;
+    EXPECT_NE(kept.find((m_root / "work" / "doc.xml").string()), std::string::npos) << kept;
+}
+
+// Signals that keep coming while the program ends (an impatient user's Ctrl+C, a session
+// manager's repeats) never cut the end short, also after the application object went: it ends
+// with status 0, the typed text kept.
+TEST_F(AppLifecycle, SignalsUntilTheLastMomentDoNotCutTheEndShort) {
+    fs::create_directories(m_root / "work");
+    qv::test::WriteFileBytes(m_root / "work" / "doc.xml", "<doc>\n</doc>\n");
+    auto app = StartIn(m_root / "work", "doc.xml", "output.txt");
+    const unsigned long window = WaitForWindow(*app);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(app->WaitUntilIdle());
+    ASSERT_TRUE(m_x.ClickAt(window, 300, 140));
+    ASSERT_TRUE(m_x.PressKey("End", true));
+    ASSERT_TRUE(m_x.TypeText("typed"));
+    EXPECT_TRUE(app->WaitUntilIdle());
+    // One every millisecond until the process has ended.
+    std::optional<int> code;
+    int sent = 0;
+    const auto end = std::chrono::steady_clock::now() + kHangBound;
+    while (!(code = app->WaitForExit(0ms)) && std::chrono::steady_clock::now() < end) {
+        app->Signal(sent++ % 2 ? SIGINT : SIGTERM);
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(code.has_value()) << "still running after " << sent << " signals";
+    EXPECT_EQ(*code, 0) << "after " << sent << " signals:\n" << app->Output();
+    const std::vector<fs::path> copies = RecoveryCopies();
+    ASSERT_EQ(copies.size(), 1u) << app->Output();
+    EXPECT_NE(qv::test::ReadFileBytes(copies[0]).find("typed"), std::string::npos);
 }
 
 // SIGTERM while a modal window is open ends it with Cancel, then the program, in order: a dialog
