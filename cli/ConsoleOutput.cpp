@@ -51,7 +51,7 @@ bool AppendRecord(std::string& buffer, const LValidateResults& results, std::uin
 
 } // namespace
 
-void PrintUsage(std::ostream& err, std::u16string_view programName) {
+void PrintUsage(std::ostream& stream, std::u16string_view programName) {
     std::string text = "Usage: ";
     text += qv::PathToNative(programName);
     text += " [-v | -wf [-verbose] [-s] <file 1> ... <file n>] | [<settings-xml>]\n\n"
@@ -62,7 +62,7 @@ void PrintUsage(std::ostream& err, std::u16string_view programName) {
             "schema.\n\n"
             "<settings-xml> : Settings in XML format to run batch validation and create log file.\n\n"
             "Return code is -1 if any file is not valid, not well-formed or has no schema assigned.\n\n";
-    WriteLine(err, std::string_view(text));
+    WriteLine(stream, std::string_view(text));
 }
 
 void PrintValidationResults(std::ostream& out, const LValidateResults& results) {

@@ -12,8 +12,8 @@ class LValidateResults;
 void WriteLine(std::ostream& stream, std::u16string_view text);
 void WriteLine(std::ostream& stream, std::string_view utf8);
 
-// The usage text on the given stream (standard error).
-void PrintUsage(std::ostream& err, std::u16string_view programName);
+// The usage text on the given stream (standard error; standard output when asked for).
+void PrintUsage(std::ostream& stream, std::u16string_view programName);
 
 // "Line: %d, Col: %d : " and the description of every record, then one empty line.
 void PrintValidationResults(std::ostream& out, const LValidateResults& results);

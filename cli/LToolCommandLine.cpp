@@ -14,6 +14,11 @@ LToolCommandLine::LToolCommandLine(const std::vector<std::u16string>& args) {
         m_optionWithoutMode = args[1];
         return;
     }
+    // The usual ways to ask for the usage; a settings file of such a name is given as ./--help.
+    if (args.size() == 2 && (args[1] == u"--help" || args[1] == u"-h")) {
+        m_mode = Mode::Help;
+        return;
+    }
     if (args.size() == 2 && args[1] != u"-v" && args[1] != u"-wf") {
         // One argument is a settings file, whatever else it looks like.
         m_mode = Mode::Batch;

@@ -9,6 +9,7 @@ class LToolCommandLine {
 public:
     enum class Mode {
         Usage,      // no arguments, an option alone, or two or more whose first is neither -v nor -wf
+        Help,       // --help or -h alone: the usage, asked for
         Batch,      // exactly one argument other than the tool's modes and options: a settings file
         Validate,   // -v
         WellFormed, // -wf

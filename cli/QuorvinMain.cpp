@@ -301,7 +301,7 @@ int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std:
     const LToolCommandLine commandLine(args);
     // A batch with signature units runs whole in the program that signs, before anything is
     // printed here. Otherwise the settings read for that question are the batch's own.
-    std::unique_ptr<LBatchSettings> batchSettings;
+    LBatchSettingsRead batchSettings;
     if (xmlReady && commandLine.m_mode == LToolCommandLine::Mode::Batch &&
         !environment.signingProgram.empty() &&
         BatchNeedsSigningProgram(AbsoluteFrom(environment.workingFolder, commandLine.m_settingsPath),
@@ -326,6 +326,10 @@ int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std:
                               commandLine.m_optionWithoutMode + u"\").");
             PrintUsage(err, commandLine.m_programName);
             exitCode = kExitUsage;
+            break;
+        case LToolCommandLine::Mode::Help:
+            // Asked for: the answer, on standard output.
+            PrintUsage(out, commandLine.m_programName);
             break;
         case LToolCommandLine::Mode::Batch:
             if (!xmlReady) {

@@ -2,7 +2,9 @@
 // load, the XPath Evaluator's text): the JDK's own parser, whatever another jar on the class path
 // offers first, held to the engine's limits and answering with the engine's words. Elements nest
 // at most maxDepth levels (refused at the start tag); internal entities referred to in content
-// may expand to at most maxFactor times the document's own text once past freeCharacters;
+// may expand to at most maxFactor times the document's own text once past freeCharacters, and so
+// may the values of the internal parameter entities the DTD declares (nested ones build values of
+// gigabytes where they are declared, before anything refers to them);
 // entity references are expanded at most maxExpansions times (the JDK's own count, which also
 // covers attribute values); the text of one document (entities, attribute values and comments
 // included) stays within maxCharacters. Each parser event also looks at the native side's stop.
@@ -46,6 +48,7 @@ public final class QuorvinGuardedReader implements XMLReader, ContentHandler, Le
     private int depth;
     private long ownCharacters;
     private long expandedCharacters;
+    private long parameterCharacters;
     private long characters;
     private final Set<String> internalEntities = new HashSet<>();
     private final BitSet entityIsInternal = new BitSet(); // the open entities, innermost last
@@ -175,19 +178,35 @@ public final class QuorvinGuardedReader implements XMLReader, ContentHandler, Le
     @Override
     public void parse(InputSource input) throws IOException, SAXException {
         reset();
+        // A source the parser opens itself (a module, a document() load) is a regular file or
+        // nothing: a FIFO would keep the parse waiting for a writer for ever.
+        if (input != null && input.getByteStream() == null && input.getCharacterStream() == null)
+            refuseIrregular(input.getPublicId(), input.getSystemId());
         parser.parse(input);
     }
 
     @Override
     public void parse(String systemId) throws IOException, SAXException {
         reset();
+        refuseIrregular(null, systemId);
         parser.parse(systemId);
+    }
+
+    private void refuseIrregular(String publicId, String systemId) throws SAXException {
+        String refusal = QuorvinRegularFiles.refusal(systemId);
+        if (refusal == null)
+            return;
+        SAXParseException e = new SAXParseException(refusal, publicId, systemId, -1, -1);
+        if (errors != null)
+            errors.fatalError(e);
+        throw e;
     }
 
     private void reset() {
         depth = 0;
         ownCharacters = 0;
         expandedCharacters = 0;
+        parameterCharacters = 0;
         characters = 0;
         internalEntities.clear();
         entityIsInternal.clear();
@@ -212,6 +231,16 @@ public final class QuorvinGuardedReader implements XMLReader, ContentHandler, Le
     private void refuse(String message) throws SAXException {
         refusal = refusal(message, locator == null ? null : locator.getPublicId(),
                           locator == null ? null : locator.getSystemId());
+        if (errors != null)
+            errors.fatalError(refusal);
+        throw refusal;
+    }
+
+    // A refusal at the parser's own place, in the DTD when it reads one.
+    private void refuseHere(String message) throws SAXException {
+        refusal = locator == null ? new SAXParseException(message, null, null, -1, -1)
+                                  : new SAXParseException(message, locator.getPublicId(), locator.getSystemId(),
+                                                          locator.getLineNumber(), locator.getColumnNumber());
         if (errors != null)
             errors.fatalError(refusal);
         throw refusal;
@@ -391,7 +420,7 @@ public final class QuorvinGuardedReader implements XMLReader, ContentHandler, Le
             lexical.comment(ch, start, length);
     }
 
-    // DeclHandler: which entities are internal.
+    // DeclHandler: which entities are internal, and the values of the parameter entities.
 
     @Override
     public void elementDecl(String name, String model) throws SAXException {
@@ -407,6 +436,11 @@ public final class QuorvinGuardedReader implements XMLReader, ContentHandler, Le
 
     @Override
     public void internalEntityDecl(String name, String value) throws SAXException {
+        if (name.startsWith("%")) {
+            parameterCharacters += value.length();
+            if (parameterCharacters > limits.freeCharacters && parameterCharacters / limits.maxFactor > ownCharacters)
+                refuseHere(limits.amplificationMessage);
+        }
         internalEntities.add(name);
         if (declarations != null)
             declarations.internalEntityDecl(name, value);

@@ -123,9 +123,10 @@ LDocumentCommandUpdate EditorPage(const LDocumentCommandState& s, int id) {
     case cmd::kPrettyPrintJSON:
         return Enabled(doc && s.viewKind != LViewKind::Grid && s.viewKind != LViewKind::JSONSchema);
     case cmd::kRemoveJSONWhitespace:
-        // In the grid it trims the selected boxes' values.
+        // In the grid it trims the selected boxes' values, JSON ones only: an XML grid's text
+        // and attribute values are character data (whatever its extension says).
         if (doc && s.viewKind == LViewKind::Grid)
-            return Enabled(s.gridHasSelection);
+            return Enabled(s.gridHoldsJSON && s.gridHasSelection);
         return Enabled(doc && s.viewKind != LViewKind::JSONSchema);
     case cmd::kDisplayJSONPointer: {
         LDocumentCommandUpdate update = Enabled(doc);

@@ -74,6 +74,7 @@ struct LDocumentCommandState {
     bool isJSONSchema = false;                          // the document is marked as a JSON schema
     bool extensionIsJSONLD = false;                     // its extension record has type 4
     bool gridHasSelection = false;                      // grid view: at least one box selected
+    bool gridHoldsJSON = false;                         // grid view: of a JSON document
     bool jsonPointerInStatus = false;                   // the application's toggle
     LContentFormat contentFormat = LContentFormat::XML; // of the active document
     // Its extension's record decided that format (else its name's extension, which calls any

@@ -75,8 +75,10 @@ void LAppEditorPage::FillCommandState(LDocumentCommandState& state) {
     LQuorvinView* view = document->GetActiveView();
     state.largeFileEditMode = state.viewKind == LViewKind::LargeFile && view && view->IsEditable();
     if (state.viewKind == LViewKind::Grid)
-        if (auto* grid = view ? view->Capability<LViewGridEditing>() : nullptr)
+        if (auto* grid = view ? view->Capability<LViewGridEditing>() : nullptr) {
             state.gridHasSelection = grid->HasSelectedBoxes();
+            state.gridHoldsJSON = grid->HoldsJSON();
+        }
     const LFileAssociation& association = document->GetAssociations();
     state.hasJSONSchemaPath = !association.m_jsonSchemaPath.empty();
     state.isJSONSchema = association.m_isJSONSchema;

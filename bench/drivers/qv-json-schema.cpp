@@ -123,10 +123,16 @@ int main(int argc, char** argv) {
         std::printf("%s: invalid\n", U8(item.m_path).c_str());
         break;
     case LValidateResults::Outcome::NoReference:
-    case LValidateResults::Outcome::NotDone:
-        std::printf("%s: not checked%s%s\n", U8(item.m_path).c_str(),
-                    results->m_generalMessage.empty() ? "" : ": ", U8(results->m_generalMessage).c_str());
+    case LValidateResults::Outcome::NotDone: {
+        // A message that says so itself stands alone.
+        const std::string general = U8(results->m_generalMessage);
+        if (general.rfind("Not checked: ", 0) == 0)
+            std::printf("%s: %s\n", U8(item.m_path).c_str(), general.c_str());
+        else
+            std::printf("%s: not checked%s%s\n", U8(item.m_path).c_str(), general.empty() ? "" : ": ",
+                        general.c_str());
         break;
+    }
     }
     for (const auto& r : results->GetRecords())
         std::printf("  %s [%s] [%s] %s\n", TypeName(r->m_type), U8(r->m_instancePointer).c_str(),

@@ -1,6 +1,7 @@
 #include "editor/ui/LQuorvinDocument.h"
 
 #include <ctime>
+#include <memory>
 #include <optional>
 
 #include <wx/gdicmn.h>
@@ -22,6 +23,7 @@
 #include "engine/xml/LXercesPlatform.h"
 #include "engine/xml/ScanXMLInfo.h"
 #include "platform/UiHooks.h"
+#include "platform/Utf.h"
 #include "json/convert/JSONToTree.h"
 #include "json/pointer/LJSON_ANTLR_JSONPointerImpl.h"
 
@@ -31,6 +33,23 @@ std::uint64_t LargeFileLimit(const LAppSettingsData& settings) {
     return settings.m_LargeFileViewSize > 0
                ? static_cast<std::uint64_t>(settings.m_LargeFileViewSize) * 1'000'000u
                : 0;
+}
+
+// The grid writes what its boxes hold. When the program's own check would reject that text, the
+// user hears why and chooses before anything is written; true to write.
+bool ConfirmGridText(LQuorvinView& view) {
+    auto* checks = view.Capability<LViewChecks>();
+    const std::unique_ptr<LValidateResults> results = checks ? checks->CheckWellFormed() : nullptr;
+    if (!results || results->m_wellFormed)
+        return true;
+    std::u16string reason = results->m_generalMessage;
+    if (results->GetCount() > 0)
+        if (const LValidateResultRef first = results->GetResult(0))
+            reason = u"Line " + qv::U16(std::to_string(first->m_line)) + u", column " +
+                     qv::U16(std::to_string(first->m_column)) + u": " + first->GetDescription();
+    return qv::GetUiHooks().AskYesNo(u"The document is not well-formed XML as the grid holds it:\n\n" +
+                                         reason + u"\n\nSave it all the same?",
+                                     u"Save", false);
 }
 
 } // namespace
@@ -573,6 +592,8 @@ bool LQuorvinDocument::Save(bool saveAs) {
         return false;
     std::u16string text;
     view->GetText(text);
+    if (m_viewKind == LViewKind::Grid && !ConfirmGridText(*view))
+        return false;
 
     std::u16string path = m_path;
     if (path.empty() || saveAs) {
@@ -595,14 +616,30 @@ bool LQuorvinDocument::Save(bool saveAs) {
 
     LDocumentTextFormat written;
     std::u16string error;
+    const bool json = m_contentFormat == LContentFormat::JSON;
     bool ok;
     {
         qv::WaitCursor wait;
-        ok = WriteDocumentFile(path, text, m_contentFormat == LContentFormat::JSON, m_format, written, error);
+        ok = WriteDocumentFile(path, text, json, m_format, written, error);
     }
     if (!ok) {
-        qv::GetUiHooks().ShowMessage(WriteErrorMessage(path, error), u"", qv::MessageKind::Error);
-        return false;
+        // A character the document's encoding cannot hold would leave it unsavable for good
+        // (nothing else changes its encoding): UTF-8 is offered instead.
+        const std::optional<LDocumentTextFormat> utf8 = Utf8SaveFormatInstead(text, json, m_format);
+        if (!utf8) {
+            qv::GetUiHooks().ShowMessage(WriteErrorMessage(path, error), u"", qv::MessageKind::Error);
+            return false;
+        }
+        if (!qv::GetUiHooks().AskYesNo(SaveInUtf8Question(WriteErrorMessage(path, error)), u"", false))
+            return false;
+        {
+            qv::WaitCursor wait;
+            ok = WriteDocumentFile(path, text, json, *utf8, written, error);
+        }
+        if (!ok) {
+            qv::GetUiHooks().ShowMessage(WriteErrorMessage(path, error), u"", qv::MessageKind::Error);
+            return false;
+        }
     }
     m_format = written;
     m_textNotOnDisk = false;

@@ -106,6 +106,7 @@ public:
     LGridView* GetGrid() const override { return m_grid; }
     bool SelectJSONPointer(const std::u16string& pointer) override;
     bool HasSelectedBoxes() const override;
+    bool HoldsJSON() const override { return m_controller.GetMode() == LGridMode::JSON; }
     void TrimSelectedValues() override;
     bool CreateEmptyXMLTree() override;
     void SetCompactMode(bool compact) override;

@@ -265,8 +265,10 @@ public:
     virtual bool SelectJSONPointer(const std::u16string& pointer) = 0;
     // At least one box is selected.
     virtual bool HasSelectedBoxes() const = 0;
+    // The boxes are a JSON document's (else an XML one's).
+    virtual bool HoldsJSON() const = 0;
     // Blanks, tabs and line breaks around the values of the selected boxes and all below them
-    // removed, as one undo step.
+    // removed, as one undo step; JSON only.
     virtual void TrimSelectedValues() = 0;
     // A new XML document: a document box holding only the XML declaration; false without a
     // grid window.

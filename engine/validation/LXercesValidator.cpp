@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include <unistd.h>
@@ -14,15 +15,19 @@
 #include <xercesc/framework/XMLGrammarPoolImpl.hpp>
 #include <xercesc/framework/XMLPScanToken.hpp>
 #include <xercesc/framework/XMLSchemaDescription.hpp>
+#include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
+#include <xercesc/validators/common/GrammarResolver.hpp>
 #include <xercesc/validators/schema/SchemaGrammar.hpp>
 
 #include "engine/catalog/LXMLCatalog.h"
 #include "engine/util/PathUtils.h"
+#include "engine/validation/LPatternMatchGuard.h"
 #include "engine/validation/LXercesValidateResult.h"
+#include "engine/validation/PatternFacets.h"
 #include "engine/validation/SchemaDocumentCheck.h"
 #include "engine/validation/URIGrammarDescription.h"
 #include "engine/xml/LFileInputSource.h"
@@ -75,13 +80,14 @@ std::u16string UnreadableFileReason(const std::u16string& path, LFileStamp* stam
     return reason;
 }
 
-// Arms the memory manager's deadline for one operation.
+// Arms the memory manager's deadline for one operation (none: null).
 class DeadlineScope {
 public:
-    DeadlineScope(LBudgetMemoryManager& memory, std::int32_t timeoutMs) : m_memory(memory) {
+    DeadlineScope(LBudgetMemoryManager& memory, const std::chrono::steady_clock::time_point* deadline)
+        : m_memory(memory) {
         m_memory.ResetFailure();
-        if (timeoutMs > 0)
-            m_memory.SetDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
+        if (deadline)
+            m_memory.SetDeadline(*deadline);
     }
     ~DeadlineScope() { m_memory.ClearDeadline(); }
     DeadlineScope(const DeadlineScope&) = delete;
@@ -105,6 +111,29 @@ public:
 private:
     LXercesXMLEntityResolver& m_resolver;
 };
+
+// Bounds the pattern facets of every grammar the parse builds (PatternFacets.h), once the parser
+// has built it and before the document goes on: for the rest of the parse.
+template <typename Parser> class PatternFacetsScope {
+public:
+    PatternFacetsScope(LXercesXMLEntityResolver& resolver, Parser& parser) : m_resolver(resolver) {
+        m_resolver.SetGrammarLoadedHandler([&parser] {
+            if (GrammarResolver* grammars = parser.GetGrammarResolver())
+                BoundPatternFacets(*grammars);
+        });
+    }
+    ~PatternFacetsScope() { m_resolver.SetGrammarLoadedHandler(nullptr); }
+    PatternFacetsScope(const PatternFacetsScope&) = delete;
+    PatternFacetsScope& operator=(const PatternFacetsScope&) = delete;
+
+private:
+    LXercesXMLEntityResolver& m_resolver;
+};
+
+// The engine's own parser behind a library parser (every parser of the validator is one).
+LGuardedSAXParser& Guarded(SAXParser& parser) {
+    return static_cast<LGuardedSAXParser&>(parser);
+}
 
 // Lets the resolver leave full checking out of a parse whose schema holds a large content model
 // (SchemaDocumentCheck.h); full checking is back on after the parse.
@@ -161,12 +190,20 @@ std::u16string StoppedMessage(const std::u16string& path) {
 template <typename Parse>
 LXercesValidator::ParseEnd
 LXercesValidator::RunGuarded(const LXercesFailureTexts& texts, const LValidateItem& item,
-                             LXercesValidateResults& results, bool ownParsers, Parse&& parse) {
+                             LXercesValidateResults& results, bool ownParsers, Parse&& parse,
+                             XMLErrorReporter* reporter, const Locator* locator) {
     // The deadline ends before a resource failure is reported: the report reads why it ended.
     bool outOfResources = false;
+    LPatternMatchGuard::Trip trip = LPatternMatchGuard::Trip::None;
     SAXQuorvinErrorHandler& handler = results.GetSAXErrorHandler();
     {
-        DeadlineScope deadline(*m_memory, item.m_timeout);
+        std::optional<std::chrono::steady_clock::time_point> end;
+        if (item.m_timeout > 0)
+            end = std::chrono::steady_clock::now() + std::chrono::milliseconds(item.m_timeout);
+        const std::chrono::steady_clock::time_point* deadlineAt = end ? &*end : nullptr;
+        DeadlineScope deadline(*m_memory, deadlineAt);
+        // A value matched against a pattern facet ends with the check: its stop, its time-out.
+        LPatternMatchGuard::Scope patterns(item.m_stop, deadlineAt, reporter, locator);
         ResolverHandlerScope resolverHandler(m_resolver, handler);
         try {
             parse();
@@ -174,6 +211,7 @@ LXercesValidator::RunGuarded(const LXercesFailureTexts& texts, const LValidateIt
             return ParseEnd::Returned;
         } catch (const OutOfMemoryException&) {
             outOfResources = true;
+            trip = LPatternMatchGuard::Tripped();
         } catch (const XMLException& e) {
             results.m_generalMessage = FailureMessage(texts.xmlException, item.m_path, e.getMessage());
         } catch (const SAXParseException& e) {
@@ -195,7 +233,7 @@ LXercesValidator::RunGuarded(const LXercesFailureTexts& texts, const LValidateIt
     handler.Finish();
     if (!outOfResources)
         return ParseEnd::Threw;
-    ReportResourceFailure(results, item.m_path);
+    ReportResourceFailure(results, item.m_path, trip);
     // The library leaves a parser that ran out of memory in an undefined state.
     if (ownParsers)
         m_needsRebuild = true;
@@ -203,7 +241,8 @@ LXercesValidator::RunGuarded(const LXercesFailureTexts& texts, const LValidateIt
 }
 
 LXercesValidator::LXercesValidator(LStringInputSource* textSource)
-    : m_memory(std::make_unique<LBudgetMemoryManager>()), m_textSource(textSource) {}
+    : m_memory(std::make_unique<LBudgetMemoryManager>()), m_textSource(textSource),
+      m_scanner(m_memory.get()) {}
 
 LXercesValidator::~LXercesValidator() {
     ReleaseParsers();
@@ -358,13 +397,21 @@ std::u16string LXercesValidator::CatalogSchemaLocations(const LXMLInfo& info) {
 
 namespace {
 
-// A schema refused by the content-model bound says nothing of the document: it was not checked,
-// which the results say in place of a verdict (the refusal stays their record).
+bool IsPatternLimitText(const std::u16string& text) {
+    return text.rfind(LPatternMatchGuard::kMessagePrefix, 0) == 0;
+}
+
+// A schema refused by the content-model bound or for a number it holds past what the library
+// reads says nothing of the document: it was not checked, which the results say in place of a
+// verdict (the refusal stays their record). So does a value whose match against a pattern facet
+// was given up.
 void MarkRefusedSchemaNotChecked(LXercesValidateResults& results) {
     for (std::uint32_t i = 0; i < results.GetCount(); ++i) {
         LValidateResultRef record = results.GetResult(i);
-        if (!record || (record->m_description != kContentModelTooLargeText &&
-                        record->m_description != kContentModelFarTooLargeText))
+        if (!record ||
+            (record->m_description != kContentModelTooLargeText &&
+             record->m_description != kContentModelFarTooLargeText &&
+             !IsNumberTooLargeText(record->m_description) && !IsPatternLimitText(record->m_description)))
             continue;
         const std::u16string& file = record->m_file.empty() ? results.m_path : record->m_file;
         results.m_done = false;
@@ -374,6 +421,14 @@ void MarkRefusedSchemaNotChecked(LXercesValidateResults& results) {
              DecimalText(static_cast<long long>(record->m_column))});
         return;
     }
+}
+
+bool HasPatternLimitRecord(const LXercesValidateResults& results) {
+    for (std::uint32_t i = 0; i < results.GetCount(); ++i)
+        if (LValidateResultRef record = results.GetResult(i);
+            record && IsPatternLimitText(record->m_description))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -503,9 +558,25 @@ std::unique_ptr<InputSource> LXercesValidator::DocumentSource(const LValidateIte
     return LFileInputSource::ForDocument(item.m_path);
 }
 
-void LXercesValidator::ReportResourceFailure(LXercesValidateResults& results, const std::u16string& path) {
-    const bool timedOut = m_memory->TimedOut();
+void LXercesValidator::ReportResourceFailure(LXercesValidateResults& results, const std::u16string& path,
+                                             LPatternMatchGuard::Trip trip) {
     results.m_done = false;
+    if (trip == LPatternMatchGuard::Trip::Stopped) {
+        results.m_generalMessage = StoppedMessage(path);
+        return;
+    }
+    if (trip == LPatternMatchGuard::Trip::Steps) {
+        // The match given up is the check's record (at the value, when the parse could say where):
+        // the results say "not checked" with it (MarkRefusedSchemaNotChecked).
+        if (!HasPatternLimitRecord(results)) {
+            auto record = std::make_unique<LXercesValidateResult>();
+            record->m_type = kResultError;
+            record->SetDescription(LPatternMatchGuard::StepLimitText(std::u16string()));
+            results.AddResult(std::move(record));
+        }
+        return;
+    }
+    const bool timedOut = m_memory->TimedOut() || trip == LPatternMatchGuard::Trip::TimedOut;
     results.m_generalMessage =
         timedOut ? FormatXercesMessage(u"Error during parsing: %s\nThe time-out was reached.\n", {path})
                  : FormatXercesMessage(u"Error during parsing: %s\nXerces Memory Exception message "
@@ -538,17 +609,22 @@ void LXercesValidator::ValidateDOM(LValidateItem& item, LXercesValidateResults& 
     m_domParser->useCachedGrammarInParse(useCached);
     m_domParser->setErrorHandler(&results.GetSAXErrorHandler());
     FullCheckingScope fullChecking(m_resolver, *m_domParser);
-    const ParseEnd end = RunGuarded(kDOMValidationTexts, item, results, true, [&] {
-        m_domParser->resetDocumentPool();
-        if (m_textSource) {
-            m_textSource->SetSystemIdText(item.m_path);
-            LXercesValidationInputSource source(*m_textSource, item.m_path);
-            m_domParser->parse(source);
-        } else {
-            m_domParser->parse(*DocumentSource(item));
-        }
-        results.m_done = true;
-    });
+    auto& guarded = static_cast<LGuardedDOMParser&>(*m_domParser);
+    PatternFacetsScope patternFacets(m_resolver, guarded);
+    const ParseEnd end = RunGuarded(
+        kDOMValidationTexts, item, results, true,
+        [&] {
+            m_domParser->resetDocumentPool();
+            if (m_textSource) {
+                m_textSource->SetSystemIdText(item.m_path);
+                LXercesValidationInputSource source(*m_textSource, item.m_path);
+                m_domParser->parse(source);
+            } else {
+                m_domParser->parse(*DocumentSource(item));
+            }
+            results.m_done = true;
+        },
+        &guarded, guarded.GetLocator());
     if (end == ParseEnd::OutOfResources)
         return;
     m_domParser->setErrorHandler(nullptr);
@@ -630,6 +706,8 @@ void LXercesValidator::ValidateSAX(LValidateItem& item, LXercesValidateResults& 
     }
     SAXParser& parser = *chosen;
     FullCheckingScope fullChecking(m_resolver, parser);
+    LGuardedSAXParser& guarded = Guarded(parser);
+    PatternFacetsScope patternFacets(m_resolver, guarded);
     if (shared) {
         // The shared grammars serve the document's schemas; a schema it names further down is
         // compiled for this parse alone.
@@ -646,38 +724,41 @@ void LXercesValidator::ValidateSAX(LValidateItem& item, LXercesValidateResults& 
     if (!externalNoNamespaceLocation.empty())
         parser.setExternalNoNamespaceSchemaLocation(externalNoNamespaceLocation.c_str());
 
-    const ParseEnd end = RunGuarded(kSAXValidationTexts, item, results, true, [&] {
-        std::unique_ptr<InputSource> source;
-        if (m_textSource)
-            source = std::make_unique<LXercesValidationInputSource>(*m_textSource, item.m_path);
-        else
-            source = DocumentSource(item);
-        if (item.m_timeout <= 0 && !item.m_stop) {
-            parser.parse(*source);
-            results.m_done = true;
-            return;
-        }
-        // Piece by piece, so that a long document stops at its time-out or when asked to.
-        XMLPScanToken token;
-        bool more = parser.parseFirst(*source, token);
-        std::uint32_t pieces = 0;
-        while (more) {
-            if (StopRequested(item)) {
-                parser.parseReset(token);
-                results.m_generalMessage = StoppedMessage(item.m_path);
-                break;
+    const ParseEnd end = RunGuarded(
+        kSAXValidationTexts, item, results, true,
+        [&] {
+            std::unique_ptr<InputSource> source;
+            if (m_textSource)
+                source = std::make_unique<LXercesValidationInputSource>(*m_textSource, item.m_path);
+            else
+                source = DocumentSource(item);
+            if (item.m_timeout <= 0 && !item.m_stop) {
+                parser.parse(*source);
+                results.m_done = true;
+                return;
             }
-            if (item.m_timeout > 0 && ++pieces % 1024 == 0 && m_memory->PastDeadline()) {
-                parser.parseReset(token);
-                results.m_generalMessage =
-                    FormatXercesMessage(u"Error during parsing: %s\nThe time-out of %s ms was reached.\n",
-                                        {item.m_path, DecimalText(item.m_timeout)});
-                break;
+            // Piece by piece, so that a long document stops at its time-out or when asked to.
+            XMLPScanToken token;
+            bool more = parser.parseFirst(*source, token);
+            std::uint32_t pieces = 0;
+            while (more) {
+                if (StopRequested(item)) {
+                    parser.parseReset(token);
+                    results.m_generalMessage = StoppedMessage(item.m_path);
+                    break;
+                }
+                if (item.m_timeout > 0 && ++pieces % 1024 == 0 && m_memory->PastDeadline()) {
+                    parser.parseReset(token);
+                    results.m_generalMessage =
+                        FormatXercesMessage(u"Error during parsing: %s\nThe time-out of %s ms was reached.\n",
+                                            {item.m_path, DecimalText(item.m_timeout)});
+                    break;
+                }
+                more = parser.parseNext(token);
             }
-            more = parser.parseNext(token);
-        }
-        results.m_done = results.m_generalMessage.empty();
-    });
+            results.m_done = results.m_generalMessage.empty();
+        },
+        &guarded, guarded.GetScanner().getLocator());
     if (end == ParseEnd::OutOfResources) {
         m_resolver.ClearPathAliases();
         return;
@@ -824,6 +905,7 @@ bool LXercesValidator::CompileForSharing(XMLGrammarPool& pool, MemoryManager& me
     records.m_path = path;
     try {
         LGuardedSAXParser parser(nullptr, &memory, &pool);
+        PatternFacetsScope patternFacets(m_resolver, parser);
         parser.setDoNamespaces(true);
         parser.setDoSchema(true);
         parser.setValidationScheme(SAXParser::Val_Always);
@@ -840,6 +922,8 @@ bool LXercesValidator::CompileForSharing(XMLGrammarPool& pool, MemoryManager& me
             parser.setExternalNoNamespaceSchemaLocation(externalNoNamespaceLocation.c_str());
         MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), path.c_str());
         parser.parse(source);
+        if (GrammarResolver* grammars = parser.GetGrammarResolver())
+            BoundPatternFacets(*grammars);
     } catch (...) {
         return false;
     }
@@ -874,6 +958,16 @@ bool LXercesValidator::CompileForSharing(XMLGrammarPool& pool, MemoryManager& me
 }
 
 std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormed(LValidateItem& item) {
+    return CheckWellFormedOf(item, nullptr);
+}
+
+std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormedBytes(LValidateItem& item,
+                                                                               const std::string& bytes) {
+    return CheckWellFormedOf(item, &bytes);
+}
+
+std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormedOf(LValidateItem& item,
+                                                                            const std::string* bytes) {
     if (!m_domImplementation)
         return nullptr;
     auto results = std::make_unique<LXercesValidateResults>();
@@ -903,7 +997,9 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormed(LValid
         reader.setErrorHandler(&results->GetSAXErrorHandler());
         reader.setSecurityManager(LXercesPlatform::GetSecurityManager());
         std::unique_ptr<InputSource> source;
-        if (m_textSource)
+        if (bytes)
+            source = LFileInputSource::ForBytes(item.m_path, *bytes);
+        else if (m_textSource)
             source = std::make_unique<LXercesValidationInputSource>(*m_textSource, item.m_path);
         else
             source = LFileInputSource::ForDocument(item.m_path);
@@ -978,6 +1074,8 @@ Grammar* LXercesValidator::LoadGrammar(LValidateItem& item, LXercesValidateResul
                 parser->setValidationSchemaFullChecking(false);
         }
         grammar = parser->loadGrammar(source, type, useOwnParser);
+        if (GrammarResolver* grammars = Guarded(*parser).GetGrammarResolver())
+            BoundPatternFacets(*grammars);
         results->m_done = true;
     });
     if (end == ParseEnd::OutOfResources)

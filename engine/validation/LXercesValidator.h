@@ -14,6 +14,7 @@
 
 #include "engine/util/LFileStamp.h"
 #include "engine/validation/LBudgetMemoryManager.h"
+#include "engine/validation/LPatternMatchGuard.h"
 #include "engine/validation/LValidatorBase.h"
 #include "engine/validation/LXercesGrammarCache.h"
 #include "engine/validation/LXercesGrammarPool.h"
@@ -43,6 +44,10 @@ public:
     std::unique_ptr<LValidateResults> Validate(LValidateItem& item) override;
     std::unique_ptr<LXercesValidateResults> ValidateXerces(LValidateItem& item);
     std::unique_ptr<LXercesValidateResults> CheckWellFormed(LValidateItem& item);
+    // The same check of bytes as a file would hold them (their encoding found as a file's is);
+    // item.m_path names them in the records.
+    std::unique_ptr<LXercesValidateResults> CheckWellFormedBytes(LValidateItem& item,
+                                                                 const std::string& bytes);
 
     // Shorthands for a file on disk.
     std::unique_ptr<LXercesValidateResults> ValidateFile(std::u16string_view path,
@@ -76,6 +81,8 @@ public:
 
 private:
     void CreatePool();
+    // The well-formedness check over the source bytes gives (null: the text source, else the file).
+    std::unique_ptr<LXercesValidateResults> CheckWellFormedOf(LValidateItem& item, const std::string* bytes);
     void ValidateDOM(LValidateItem& item, LXercesValidateResults& results);
     void ValidateSAX(LValidateItem& item, LXercesValidateResults& results, const LXMLInfo& info,
                      bool scanned);
@@ -96,16 +103,22 @@ private:
     // The source of the document being validated: its bytes when they were read ahead, else the
     // file (or the URL) itself.
     std::unique_ptr<xercesc::InputSource> DocumentSource(const LValidateItem& item) const;
-    // After the library ran out of (budgeted) memory or time: records it.
-    void ReportResourceFailure(LXercesValidateResults& results, const std::u16string& path);
+    // After the library ran out of (budgeted) memory or time, or a pattern match was ended
+    // (trip): records it.
+    void ReportResourceFailure(LXercesValidateResults& results, const std::u16string& path,
+                               LPatternMatchGuard::Trip trip);
 
     enum class ParseEnd { Returned, Threw, OutOfResources };
-    // Runs one parse under the item's time-out. A library exception becomes the results' general
-    // message from the texts (done stays false); running out of memory or time is recorded, and
-    // when the validator's own parsers ran (ownParsers) they are rebuilt before the next use.
+    // Runs one parse under the item's time-out and stop, which end a pattern match too. A library
+    // exception becomes the results' general message from the texts (done stays false); running
+    // out of memory or time, or a pattern match given up, is recorded, and when the validator's
+    // own parsers ran (ownParsers) they are rebuilt before the next use. reporter and locator: the
+    // parser, which reports a pattern match given up at its place (may be null).
     template <typename Parse>
     ParseEnd RunGuarded(const LXercesFailureTexts& texts, const LValidateItem& item,
-                        LXercesValidateResults& results, bool ownParsers, Parse&& parse);
+                        LXercesValidateResults& results, bool ownParsers, Parse&& parse,
+                        xercesc::XMLErrorReporter* reporter = nullptr,
+                        const xercesc::Locator* locator = nullptr);
 
     // Declared first: the parsers and the pool allocate from it and go before it.
     std::unique_ptr<LBudgetMemoryManager> m_memory;
@@ -117,7 +130,8 @@ private:
     bool m_useCachedGrammars = false;
     LStringInputSource* m_textSource;
     LXercesXMLEntityResolver m_resolver;
-    // Reads the root start tag of each document (and of an external schema) before validating.
+    // Reads the root start tag of each document (and of an external schema) before validating,
+    // within the parsers' budget.
     LXMLInfoScanner m_scanner;
     // The root start tag of the external schema last read, while its file has this stamp.
     struct ExternalSchemaRoot {

@@ -2,10 +2,14 @@
 
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/URLInputSource.hpp>
+#include <xercesc/framework/XMLBuffer.hpp>
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/XMLURL.hpp>
+#include <xercesc/util/XMLUri.hpp>
 
+#include <exception>
 #include <memory>
+#include <utility>
 
 #include "engine/catalog/LXMLCatalog.h"
 #include "engine/util/PathUtils.h"
@@ -67,11 +71,72 @@ bool IsLocal(const InputSource& source) {
     return !url || url->urlSrc().getProtocol() == XMLURL::File;
 }
 
+// The source the scanner makes itself for a schema a document names, when the resolver gives
+// none: the location against the referencing entity, a local file unless it is an absolute URL.
+InputSource* ScannerOwnSchemaSource(const XMLResourceIdentifier& resource) {
+    const XMLCh* base = resource.getBaseURI();
+    const XMLCh* location = resource.getSystemId();
+    XMLURL url;
+    if (!url.setURL(base, location, url) || url.isRelative()) {
+        XMLBuffer normalized;
+        XMLUri::normalizeURI(location, normalized);
+        return new LocalFileInputSource(base, normalized.getRawBuffer());
+    }
+    return new URLInputSource(url);
+}
+
+// The source of a schema a document names. The scanner frees it once it has built the grammar
+// and checked it, before the document goes on: the moment to tell the validator.
+class GrammarSource : public InputSource {
+public:
+    GrammarSource(InputSource* source, std::function<void()> loaded)
+        : InputSource(source->getSystemId(), source->getPublicId()), m_source(source),
+          m_loaded(std::move(loaded)) {
+        if (source->getEncoding())
+            setEncoding(source->getEncoding());
+        setIssueFatalErrorIfNotFound(source->getIssueFatalErrorIfNotFound());
+    }
+    ~GrammarSource() override {
+        // Not while the parse unwinds: the grammar is then half built.
+        if (std::uncaught_exceptions() > 0)
+            return;
+        try {
+            m_loaded();
+        } catch (...) {
+        }
+    }
+    GrammarSource(const GrammarSource&) = delete;
+    GrammarSource& operator=(const GrammarSource&) = delete;
+
+    BinInputStream* makeStream() const override { return m_source->makeStream(); }
+
+private:
+    std::unique_ptr<InputSource> m_source;
+    std::function<void()> m_loaded;
+};
+
 } // namespace
 
 InputSource* LXercesXMLEntityResolver::resolveEntity(XMLResourceIdentifier* resource) {
     if (!resource || !resource->getSystemId())
         return nullptr;
+    InputSource* source = ResolveAndCheck(*resource);
+    if (!source && m_grammarLoaded &&
+        resource->getResourceIdentifierType() == XMLResourceIdentifier::SchemaGrammar) {
+        try {
+            source = ScannerOwnSchemaSource(*resource);
+        } catch (...) {
+            return nullptr; // the parser reports the location
+        }
+    }
+    if (source && m_grammarLoaded &&
+        resource->getResourceIdentifierType() == XMLResourceIdentifier::SchemaGrammar)
+        return new GrammarSource(source, m_grammarLoaded);
+    return source;
+}
+
+InputSource* LXercesXMLEntityResolver::ResolveAndCheck(XMLResourceIdentifier& identifier) {
+    XMLResourceIdentifier* resource = &identifier;
     InputSource* source = Resolve(*resource);
     if (!m_handler || !IsSchemaDocument(resource->getResourceIdentifierType()))
         return source;

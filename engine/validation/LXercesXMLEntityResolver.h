@@ -26,6 +26,10 @@ public:
     void SetFullCheckingSwitch(std::function<void()> leaveOut) {
         m_leaveOutFullChecking = std::move(leaveOut);
     }
+    // Called once the parser has built (and checked) the grammar of a schema that a document
+    // names (its schema-location hints, an external schema), before the document goes on; null:
+    // nothing is told.
+    void SetGrammarLoadedHandler(std::function<void()> loaded) { m_grammarLoaded = std::move(loaded); }
 
     // A location token the validator handed to the parser in place of a real path (a path with
     // blanks cannot stand in a schema-location list); cleared after each validation.
@@ -37,10 +41,13 @@ public:
 
 private:
     xercesc::InputSource* Resolve(xercesc::XMLResourceIdentifier& resource);
+    // Resolve, and a local schema document looked at before the library reads it.
+    xercesc::InputSource* ResolveAndCheck(xercesc::XMLResourceIdentifier& resource);
 
     LDocumentLoader* m_loader = nullptr;
     SAXQuorvinErrorHandler* m_handler = nullptr;
     std::function<void()> m_leaveOutFullChecking;
+    std::function<void()> m_grammarLoaded;
     const LXMLCatalog* m_catalog = nullptr;
     std::map<std::u16string, std::u16string> m_aliases;
 };

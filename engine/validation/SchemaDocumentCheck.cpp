@@ -27,6 +27,31 @@ std::u16string_view Str(const XMLCh* text) {
     return text ? std::u16string_view(text) : std::u16string_view();
 }
 
+// Whether the text is a non-negative integer (XML Schema's lexical form: blanks around it, a
+// plus sign, leading zeros) larger than kMaxSchemaNumber. Anything else is the library's to judge.
+bool IsNumberPastLimit(std::u16string_view text) {
+    auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == u'+')
+        text.remove_prefix(1);
+    if (text.empty())
+        return false;
+    for (char16_t c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    while (text.size() > 1 && text.front() == u'0')
+        text.remove_prefix(1);
+    if (text.size() != 10)
+        return text.size() > 10;
+    long long value = 0;
+    for (char16_t c : text)
+        value = value * 10 + (c - u'0');
+    return value > kMaxSchemaNumber;
+}
+
 // Keeps the first refusal; every other message is the real parse's to report.
 class RefusalCatcher : public ErrorHandler {
 public:
@@ -35,7 +60,7 @@ public:
     void fatalError(const SAXParseException& exc) override {
         const std::u16string_view message = Str(exc.getMessage());
         if (!m_refusal && (message == LNestingDepthGuard::kMessage || message == kContentModelTooLargeText ||
-                           message == kContentModelFarTooLargeText))
+                           message == kContentModelFarTooLargeText || IsNumberTooLargeText(message)))
             m_refusal = std::make_unique<SAXParseException>(exc);
     }
     void resetErrors() override {}
@@ -61,6 +86,8 @@ public:
                     return Str(attributes.elementAt(i)->getValue());
             return {};
         };
+        if (schema)
+            RefuseNumbersPastLimit(name, attribute);
         const bool derivation = schema && (name == u"extension" || name == u"restriction");
         if (derivation) {
             const std::u16string_view base = attribute(u"base");
@@ -150,6 +177,27 @@ public:
     }
 
 private:
+    // The numbers of a schema element that the library would read wrapped around.
+    template <typename Attribute>
+    void RefuseNumbersPastLimit(std::u16string_view name, Attribute& attribute) {
+        static constexpr std::u16string_view kParticles[] = {u"element", u"any",      u"all",
+                                                             u"choice",  u"sequence", u"group"};
+        static constexpr std::u16string_view kFacets[] = {u"length", u"minLength", u"maxLength",
+                                                          u"totalDigits", u"fractionDigits"};
+        auto refuse = [&](std::u16string_view what, std::u16string_view value) {
+            const std::u16string text = NumberTooLargeText(what, value);
+            RefuseDocument(&m_parser, m_parser.GetScanner().getLocator(), text.c_str());
+        };
+        for (std::u16string_view particle : kParticles)
+            if (name == particle)
+                for (std::u16string_view count : {u"minOccurs", u"maxOccurs"})
+                    if (IsNumberPastLimit(attribute(count)))
+                        refuse(count, attribute(count));
+        for (std::u16string_view facet : kFacets)
+            if (name == facet && IsNumberPastLimit(attribute(u"value")))
+                refuse(facet, attribute(u"value"));
+    }
+
     struct Where {
         XMLFileLoc line = 0;
         XMLFileLoc column = 0;
@@ -182,6 +230,15 @@ private:
 };
 
 } // namespace
+
+std::u16string NumberTooLargeText(std::u16string_view attribute, std::u16string_view value) {
+    return std::u16string(attribute) + u"=\"" + std::u16string(value) + u"\"" + kNumberTooLargeEnding;
+}
+
+bool IsNumberTooLargeText(std::u16string_view message) {
+    const std::u16string_view ending = kNumberTooLargeEnding;
+    return message.size() > ending.size() && message.substr(message.size() - ending.size()) == ending;
+}
 
 LSchemaDocumentCheck CheckSchemaDocument(const InputSource& source) {
     LSchemaDocumentCheck check;

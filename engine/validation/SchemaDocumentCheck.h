@@ -18,6 +18,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include <xercesc/sax/InputSource.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
@@ -30,6 +32,16 @@ inline constexpr const char16_t* kContentModelTooLargeText =
 inline constexpr const char16_t* kContentModelFarTooLargeText =
     u"Content model with more than 20000 distinct elements: the schema is refused, as checking it "
     u"would take too long";
+
+// Occurrence counts (minOccurs, maxOccurs) and the numbers of the length and digits facets past
+// this are refused: the library holds them in 32 bits and would read them wrapped around
+// (minOccurs="4294967296" as 0, maxOccurs="2147483648" as a negative count).
+inline constexpr long long kMaxSchemaNumber = 2147483647;
+// How such a refusal ends: "minOccurs=\"4294967296\" is larger than ..." (NumberTooLargeText).
+inline constexpr const char16_t* kNumberTooLargeEnding =
+    u" is larger than 2147483647, the largest number the validator holds: the schema is refused";
+std::u16string NumberTooLargeText(std::u16string_view attribute, std::u16string_view value);
+bool IsNumberTooLargeText(std::u16string_view message);
 
 struct LSchemaDocumentCheck {
     // A limit passed, at the place of the element past it: the document is refused.

@@ -11,6 +11,7 @@ using namespace xercesc;
 
 void LEntityExpansionGuard::Reset() {
     m_expandedCharacters = 0;
+    m_parameterCharacters = 0;
     m_ownCharacters = 0;
     m_open.clear();
     m_internalDepth = 0;
@@ -25,6 +26,14 @@ void LEntityExpansionGuard::EnterEntity(const XMLEntityDecl& entity) {
     ++m_internalDepth;
     m_expandedCharacters += entity.getValueLen();
     if (m_expandedCharacters > kFreeCharacters && m_expandedCharacters / kMaxFactor > m_ownCharacters)
+        RefuseDocument(m_reporter, m_locator, kMessage);
+}
+
+void LEntityExpansionGuard::EntityDeclared(const XMLEntityDecl& entity, bool parameter) {
+    if (!parameter || entity.isExternal())
+        return;
+    m_parameterCharacters += entity.getValueLen();
+    if (m_parameterCharacters > kFreeCharacters && m_parameterCharacters / kMaxFactor > m_ownCharacters)
         RefuseDocument(m_reporter, m_locator, kMessage);
 }
 

@@ -7,7 +7,11 @@
 // The guard adds up the text the internal entities referred to in content expand to, and the
 // text the document gives itself (character data and start tags outside internal entities).
 // Once the expansion passes kFreeCharacters and kMaxFactor times the document's own text, it
-// reports a fatal error at the reference and ends the parse. Like LNestingDepthGuard, SAX parsers
+// reports a fatal error at the reference and ends the parse. Parameter entities are expanded
+// where the DTD refers to them, in the values of other entities too: a kilobyte of nested ones
+// builds values of gigabytes before anything refers to them in content. The values of the
+// internal parameter entities a DTD declares count as expanded text in the same limit, at each
+// declaration. Like LNestingDepthGuard, SAX parsers
 // carry it as an advanced document handler; DOM parsers call it from their own handlers.
 #pragma once
 
@@ -19,6 +23,7 @@
 XERCES_CPP_NAMESPACE_BEGIN
 class Locator;
 class XMLErrorReporter;
+class XMLEntityDecl;
 XERCES_CPP_NAMESPACE_END
 
 class LEntityExpansionGuard : public xercesc::XMLDocumentHandler {
@@ -39,6 +44,8 @@ public:
     // An entity reference in content begins (refused when it expands too far) or ends.
     void EnterEntity(const xercesc::XMLEntityDecl& entity);
     void LeaveEntity();
+    // An entity the DTD declares, with its value (parameter: a parameter entity).
+    void EntityDeclared(const xercesc::XMLEntityDecl& entity, bool parameter);
     // Text the parser delivers: the document's own outside internal entities.
     void Text(XMLSize_t length) {
         if (m_internalDepth == 0)
@@ -74,6 +81,7 @@ private:
     xercesc::XMLErrorReporter* m_reporter = nullptr;
     const xercesc::Locator* m_locator = nullptr;
     std::size_t m_expandedCharacters = 0;
+    std::size_t m_parameterCharacters = 0; // the values of the internal parameter entities declared
     std::size_t m_ownCharacters = 0;
     std::vector<bool> m_open; // the entities open, innermost last: internal ones true
     std::size_t m_internalDepth = 0;

@@ -1,10 +1,15 @@
 #include "engine/xml/LGuardedDOMParser.h"
 
 #include <xercesc/internal/XMLScanner.hpp>
+#include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
 #include "engine/xml/ParserErrorSeverity.h"
 
 using namespace xercesc;
+
+const Locator* LGuardedDOMParser::GetLocator() const {
+    return getScanner()->getLocator();
+}
 
 void LGuardedDOMParser::startDocument() {
     // Asked per parse: a subclass may have replaced the scanner.
@@ -46,6 +51,12 @@ void LGuardedDOMParser::ignorableWhitespace(const XMLCh* const chars, const XMLS
                                             const bool cdataSection) {
     m_expansionGuard.Text(length);
     XercesDOMParser::ignorableWhitespace(chars, length, cdataSection);
+}
+
+void LGuardedDOMParser::entityDecl(const DTDEntityDecl& entityDecl, const bool isPEDecl,
+                                   const bool isIgnored) {
+    XercesDOMParser::entityDecl(entityDecl, isPEDecl, isIgnored);
+    m_expansionGuard.EntityDeclared(entityDecl, isPEDecl);
 }
 
 void LGuardedDOMParser::startEntityReference(const XMLEntityDecl& entDecl) {

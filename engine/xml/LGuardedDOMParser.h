@@ -15,6 +15,10 @@ public:
                                xercesc::XMLGrammarPool* pool = nullptr)
         : XercesDOMParser(validator, manager, pool), m_guard(this) {}
 
+    // The grammars of the parse, and where the parse is.
+    xercesc::GrammarResolver* GetGrammarResolver() const { return getGrammarResolver(); }
+    const xercesc::Locator* GetLocator() const;
+
     void startDocument() override;
     void startElement(const xercesc::XMLElementDecl& elemDecl, const unsigned int urlId,
                       const XMLCh* const elemPrefix, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList,
@@ -30,6 +34,9 @@ public:
         m_guard.XMLDecl(version, encoding, standalone, actualEncoding);
     }
     void startEntityReference(const xercesc::XMLEntityDecl& entDecl) override;
+    // The values of the parameter entities the DTD declares, to the expansion guard.
+    void entityDecl(const xercesc::DTDEntityDecl& entityDecl, const bool isPEDecl,
+                    const bool isIgnored) override;
     void endEntityReference(const xercesc::XMLEntityDecl& entDecl) override;
     // Reports the parser's messages with the engine's severity (ParserErrorSeverity.h).
     void error(const unsigned int code, const XMLCh* const domain,

@@ -17,7 +17,14 @@ public:
 
     // The scanner, for handlers that need its namespace URIs or its place.
     const xercesc::XMLScanner& GetScanner() const { return getScanner(); }
+    // The grammars of the parse.
+    xercesc::GrammarResolver* GetGrammarResolver() const { return getGrammarResolver(); }
 
+    // The caller's DTD handler; the parser keeps hearing of the declarations itself.
+    void setDTDHandler(xercesc::DTDHandler* const handler) override;
+    // The values of the parameter entities the DTD declares, to the expansion guard.
+    void entityDecl(const xercesc::DTDEntityDecl& entityDecl, const bool isPEDecl,
+                    const bool isIgnored) override;
     // Reports the parser's messages with the engine's severity (ParserErrorSeverity.h).
     void error(const unsigned int code, const XMLCh* const domain,
                const xercesc::XMLErrorReporter::ErrTypes type, const XMLCh* const text,

@@ -1,6 +1,7 @@
 #include "engine/xml/LSAXParser.h"
 
 #include <xercesc/validators/DTD/DTDElementDecl.hpp>
+#include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
 #include "engine/xml/LXercesPlatform.h"
 #include "engine/xml/ParserErrorSeverity.h"
@@ -22,6 +23,11 @@ LSAXParser::LSAXParser(MemoryManager* manager) : SAX2XMLReaderImpl(manager, null
     installAdvDocHandler(&m_depthGuard);
     m_expansionGuard.Attach(m_depthGuard.GetReporter(), m_depthGuard.GetLocator());
     installAdvDocHandler(&m_expansionGuard);
+}
+
+void LSAXParser::entityDecl(const DTDEntityDecl& entityDecl, const bool isPEDecl, const bool isIgnored) {
+    SAX2XMLReaderImpl::entityDecl(entityDecl, isPEDecl, isIgnored);
+    m_expansionGuard.EntityDeclared(entityDecl, isPEDecl);
 }
 
 void LSAXParser::setDTDHandler(DTDHandler* const handler) {

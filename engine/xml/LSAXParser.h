@@ -23,6 +23,9 @@ public:
     void doctypeDecl(const XERCES_CPP_NAMESPACE::DTDElementDecl& elemDecl, const XMLCh* const publicId,
                      const XMLCh* const systemId, const bool hasIntSubset,
                      const bool hasExtSubset = false) override;
+    // The values of the parameter entities the DTD declares, to the expansion guard.
+    void entityDecl(const XERCES_CPP_NAMESPACE::DTDEntityDecl& entityDecl, const bool isPEDecl,
+                    const bool isIgnored) override;
     // Reports the parser's messages with the engine's severity (ParserErrorSeverity.h).
     void error(const unsigned int code, const XMLCh* const domain,
                const XERCES_CPP_NAMESPACE::XMLErrorReporter::ErrTypes type, const XMLCh* const text,

@@ -9,6 +9,12 @@
 using namespace xercesc;
 
 void RefuseDocument(XMLErrorReporter* reporter, const Locator* locator, const XMLCh* message) {
+    ReportRefusal(reporter, locator, message);
+    // The scanner ends the parse quietly on this, as on its own first fatal error.
+    throw XMLErrs::ExpectedEndOfTagX;
+}
+
+void ReportRefusal(XMLErrorReporter* reporter, const Locator* locator, const XMLCh* message) {
     if (reporter) {
         const XMLCh* systemId = nullptr;
         const XMLCh* publicId = nullptr;
@@ -32,6 +38,4 @@ void RefuseDocument(XMLErrorReporter* reporter, const Locator* locator, const XM
         reporter->error(XMLErrs::ExpectedEndOfTagX, XMLUni::fgXMLErrDomain, XMLErrorReporter::ErrType_Fatal,
                         message, systemId, publicId, line, column);
     }
-    // The scanner ends the parse quietly on this, as on its own first fatal error.
-    throw XMLErrs::ExpectedEndOfTagX;
 }

@@ -13,3 +13,6 @@ XERCES_CPP_NAMESPACE_END
 // locator: where the parser is (may be null).
 [[noreturn]] void RefuseDocument(xercesc::XMLErrorReporter* reporter, const xercesc::Locator* locator,
                                  const XMLCh* message);
+// The fatal error alone, for a guard that ends the parse its own way.
+void ReportRefusal(xercesc::XMLErrorReporter* reporter, const xercesc::Locator* locator,
+                   const XMLCh* message);

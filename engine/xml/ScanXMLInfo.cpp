@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLPScanToken.hpp>
 #include <xercesc/sax/SAXException.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
@@ -10,6 +11,7 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "engine/validation/LBudgetMemoryManager.h"
 #include "engine/xml/LSAXParser.h"
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LXMLInfo.h"
@@ -28,7 +30,22 @@ bool ScanXMLInfoFromSource(std::u16string_view path, const InputSource* source, 
     return LXMLInfoScanner().ScanSource(path, source, info, schematronPITarget, rootOnly);
 }
 
-LXMLInfoScanner::LXMLInfoScanner() = default;
+bool DecodeXMLBytes(std::string_view bytes, std::u16string& text, LTextEncoding* code) {
+    // The declared encoding decodes the bytes; the scan sees only the root.
+    LXMLInfo info;
+    MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), u"dummy");
+    LTextEncoding used = kEncodingDetect;
+    if (ScanXMLInfoFromSource(u"dummy", &source, info, nullptr, true) && !info.m_encoding.empty())
+        used = EncodingFromName(info.m_encoding);
+    const bool decoded = DecodeTextBytes(bytes.data(), bytes.size(), used, text);
+    if (code)
+        *code = used;
+    return decoded;
+}
+
+LXMLInfoScanner::LXMLInfoScanner(LBudgetMemoryManager* memory)
+    : m_ownMemory(memory ? nullptr : std::make_unique<LBudgetMemoryManager>()),
+      m_memory(memory ? memory : m_ownMemory.get()) {}
 
 LXMLInfoScanner::~LXMLInfoScanner() = default;
 
@@ -46,7 +63,7 @@ bool LXMLInfoScanner::ScanSource(std::u16string_view path, const InputSource* so
     std::unique_ptr<LXMLInfoSAXDocumentHandler> handler;
     try {
         if (!m_parser) {
-            m_parser = std::make_unique<LSAXParser>();
+            m_parser = std::make_unique<LSAXParser>(m_memory);
             m_parser->setFeature(XMLUni::fgSAX2CoreValidation, false);
             m_parser->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
             m_parser->setFeature(XMLUni::fgSAX2CoreNameSpacePrefixes, true);
@@ -61,6 +78,7 @@ bool LXMLInfoScanner::ScanSource(std::u16string_view path, const InputSource* so
         return false;
     }
     info.Reset();
+    m_memory->ResetFailure();
     LSAXParser& parser = *m_parser;
     parser.ForgetDocument();
     const std::u16string pathText(path);

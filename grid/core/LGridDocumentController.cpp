@@ -8,9 +8,9 @@
 #include "grid/core/LGridViewUndoStep.h"
 #include "grid/core/LJSONGridBoxes.h"
 #include "grid/core/XMLGridBoxes.h"
+#include "grid/core/XMLGridNames.h"
 #include "platform/Utf.h"
 #include "json/convert/JSONToTree.h"
-#include "json/convert/JSONToXML.h"
 #include "json/parser/JSONStrings.h"
 #include "json/schemamodel/JSONSchemaLookup.h"
 #include "json/tree/LJSONNode.h"
@@ -28,6 +28,12 @@ int ValueTypeOf(const LGridBox* box) {
 
 bool IsXMLAttribute(const LGridBox* box) {
     return box->GetData() != nullptr && box->GetData()->GetNodeKind() == kXMLTypeAttribute;
+}
+
+// An element box: the only boxes that are steps of a location path (with attributes).
+bool IsXMLElement(const LGridBox* box) {
+    return box->GetKind() == kGridBoxObject && box->GetData() != nullptr &&
+           box->GetData()->GetNodeKind() == kXMLTypeElement;
 }
 
 // The next box in document order (children first), or null after the last.
@@ -75,7 +81,7 @@ LGridBox* FindStepChild(const LGridBox* box, std::u16string_view step) {
         }
     }
     for (LGridBox* child : box->Children())
-        if (!IsXMLAttribute(child) && child->GetData() != nullptr && child->GetName() == name && --n == 0)
+        if (IsXMLElement(child) && child->GetName() == name && --n == 0)
             return child;
     return nullptr;
 }
@@ -102,6 +108,22 @@ bool HasOtherAttributeNamed(const LGridBox* box, std::u16string_view name) {
         if (sibling != box && IsXMLAttribute(sibling) && sibling->GetName() == name)
             return true;
     return false;
+}
+
+// Whether another member of the box's object has the name.
+bool HasOtherMemberNamed(const LGridBox* box, std::u16string_view name) {
+    const LGridBox* parent = box->GetParent();
+    if (parent == nullptr || parent->GetKind() != kGridBoxObject)
+        return false;
+    for (const LGridBox* sibling : parent->Children())
+        if (sibling != box && sibling->GetData() != nullptr && sibling->GetName() == name)
+            return true;
+    return false;
+}
+
+// How a refused name is told: quoted, or as no name at all.
+std::u16string QuotedName(std::u16string_view name) {
+    return name.empty() ? std::u16string(u"without a name") : u"\"" + std::u16string(name) + u"\"";
 }
 
 } // namespace
@@ -136,6 +158,7 @@ bool LGridDocumentController::Load(std::u16string_view text, bool setSavePoint, 
         m_grid->SetRoot(std::move(load.root));
     }
     m_lastBoxCount = count;
+    m_refusedBox = nullptr; // of the tree gone
     // The text's own line breaks come back on writing: those the writer makes are in its form,
     // and a final one stays.
     const std::size_t lineFeed = text.find(u'\n');
@@ -190,6 +213,7 @@ void LGridDocumentController::CreateEmptyXMLTree() {
     m_mode = LGridMode::XML;
     m_crlf = false;
     m_finalLineBreak = false;
+    m_refusedBox = nullptr;
     std::unique_ptr<LGridBox> root(NewXMLBox(m_grid, kGridBoxDocument, kXMLTypeNone, {}, {}));
     if (root == nullptr)
         return;
@@ -211,22 +235,27 @@ LGridBox* LGridDocumentController::GetFocusBox() const {
 bool LGridDocumentController::GetXPath(const LGridBox* box, std::u16string& path) {
     if (box == nullptr)
         return false;
+    // A node that is no element or attribute of an element (a text, comment, CDATA section or
+    // processing instruction) is stood for by its element; the document type, the XML
+    // declaration and whatever stands outside the root by the document node, "/".
+    const LGridBox* b = box;
+    while (b != nullptr && !IsXMLElement(b) &&
+           !(IsXMLAttribute(b) && b->GetParent() != nullptr && IsXMLElement(b->GetParent())))
+        b = b->GetParent();
     std::vector<std::u16string> steps;
-    for (const LGridBox* b = box; b != nullptr && b->GetKind() != kGridBoxDocument; b = b->GetParent()) {
+    for (; b != nullptr && b->GetKind() != kGridBoxDocument; b = b->GetParent()) {
         if (IsXMLAttribute(b)) {
             steps.push_back(u"@" + b->GetName());
             continue;
         }
-        std::u16string step = b->GetPathSegment();
-        // A text or comment has no step of its own: its element stands for it.
-        if (step.empty())
-            continue;
+        std::u16string step = b->GetName();
+        // Only the elements of one name count.
         int same = 0;
         if (b->GetParent() != nullptr)
             for (const LGridBox* sibling : b->GetParent()->Children()) {
                 if (sibling == b)
                     break;
-                if (!IsXMLAttribute(sibling) && sibling->GetData() != nullptr && sibling->GetName() == step)
+                if (IsXMLElement(sibling) && sibling->GetName() == step)
                     ++same;
             }
         if (same > 0) {
@@ -241,6 +270,8 @@ bool LGridDocumentController::GetXPath(const LGridBox* box, std::u16string& path
             path.push_back(u'/');
         path.append(*it);
     }
+    if (path.empty())
+        path = u"/";
     return true;
 }
 
@@ -403,9 +434,8 @@ void LGridDocumentController::CopyMinimized() {
 
 void LGridDocumentController::Cut() {
     const std::u16string text = GetCopyText(false);
-    if (text.empty())
+    if (text.empty() || !m_grid->DeleteSelection(true))
         return;
-    m_grid->DeleteSelection(true);
     m_grid->Relayout();
     m_grid->Redraw();
     if (m_clipboard != nullptr)
@@ -624,7 +654,8 @@ bool LGridDocumentController::ReplaceAndFindNext(std::u16string_view findText,
 }
 
 void LGridDocumentController::TrimSelectedValues() {
-    if (m_grid == nullptr || m_grid->GetSelectedSet().empty())
+    // JSON's white-space removal: XML text and attribute values keep every character.
+    if (m_grid == nullptr || m_mode != LGridMode::JSON || m_grid->GetSelectedSet().empty())
         return;
     // A name or value being typed goes in first: the trim sees it, and it cannot overwrite the
     // trimmed value afterwards.
@@ -758,10 +789,11 @@ void LGridDocumentController::OnSelectionChanged() {
             suggestions->SetEntries(entries);
         }
     }
-    // The reason of a refused edit stays until the next selection after the edit's own.
-    if (m_refusalShown)
-        m_refusalShown = false;
-    else if (!status.empty() && m_host != nullptr)
+    // The reason of a refused change stays while its box is the one selected or edited.
+    if (m_refusedBox != nullptr && focus == m_refusedBox)
+        return;
+    m_refusedBox = nullptr;
+    if (!status.empty() && m_host != nullptr)
         m_host->ShowStatusText(status);
 }
 
@@ -774,11 +806,30 @@ void LGridDocumentController::OnBeginEdit(LGridBox* box, int part, bool& allow) 
         allow = false;
 }
 
-void LGridDocumentController::OnEndEdit(LGridBox*, int) {}
+void LGridDocumentController::OnEndEdit(LGridBox* box, int part) {
+    // A member left without a name (a new one, the name edit ended untyped or cancelled) beside
+    // another nameless one: a reader would keep only one of the two, so this one takes a name of
+    // its own, and the status says which.
+    if (m_mode != LGridMode::JSON || part != kGridPartName || m_grid == nullptr || box == nullptr ||
+        box->GetData() == nullptr || !box->GetName().empty() || !HasOtherMemberNamed(box, u""))
+        return;
+    std::u16string name = u"unnamed";
+    for (int n = 2; HasOtherMemberNamed(box, name); ++n)
+        name = u"unnamed" + qv::U16(std::to_string(n));
+    m_grid->SetPartText(box, name, kGridPartName);
+    m_grid->Relayout();
+    m_grid->Redraw();
+    Refuse(box, u"The object already has a member without a name: this one was named \"" + name + u"\".");
+}
 
-bool LGridDocumentController::Refuse(std::u16string message) {
+void LGridDocumentController::OnDeletionRefused(const std::vector<LGridBox*>& run) {
+    Refuse(run.empty() ? nullptr : run.front(),
+           u"The root element cannot be deleted: an XML document needs one.");
+}
+
+bool LGridDocumentController::Refuse(const LGridBox* box, std::u16string message) {
     m_lastRefusal = std::move(message);
-    m_refusalShown = true;
+    m_refusedBox = box;
     ++m_refusals;
     if (m_host != nullptr)
         m_host->ShowEditRefusal(m_lastRefusal);
@@ -789,6 +840,10 @@ bool LGridDocumentController::AcceptEditText(LGridBox* box, int part, std::u16st
     if (box == nullptr || box->GetData() == nullptr)
         return false;
     if (m_mode == LGridMode::JSON) {
+        // Every reader keeps only one member of a name.
+        if (part == kGridPartName && HasOtherMemberNamed(box, text))
+            return Refuse(box, u"The object already has a member " + QuotedName(text) +
+                                   u": the name was left as it was.");
         // A number, boolean or null takes only its literal; other text makes it a string.
         if (part != kGridPartValue || valueType == kJSONValueString || box->IsContainer())
             return true;
@@ -799,16 +854,23 @@ bool LGridDocumentController::AcceptEditText(LGridBox* box, int part, std::u16st
             valueType = kJSONValueString;
         return true;
     }
+    if (part == kGridPartValue && valueType == kXMLTypeAttribute) {
+        const std::u16string problem = XMLAttributeValueProblem(box, text);
+        return problem.empty() || Refuse(box, problem + u": the value was left as it was.");
+    }
     if (part != kGridPartName)
         return true;
-    text = FilterXMLNameChars(text);
-    if (text.empty())
-        return Refuse(u"A name is needed here: the name was left as it was.");
+    if (TrimBlanks(text).empty())
+        return Refuse(box, u"A name is needed here: the name was left as it was.");
+    // A name is taken as typed or not at all.
+    if (const std::u16string problem = XMLNameProblem(box, valueType, text); !problem.empty())
+        return Refuse(box, problem + u": the name was left as it was.");
     if (valueType == kXMLTypeProcessingInstruction && IsReservedPITarget(text))
-        return Refuse(u"\"" + text + u"\" is reserved for the XML declaration: the name was left as it was.");
+        return Refuse(box,
+                      u"\"" + text + u"\" is reserved for the XML declaration: the name was left as it was.");
     if (valueType == kXMLTypeAttribute && HasOtherAttributeNamed(box, text))
-        return Refuse(u"The element already has an attribute \"" + text +
-                      u"\": the name was left as it was.");
+        return Refuse(box, u"The element already has an attribute \"" + text +
+                               u"\": the name was left as it was.");
     return true;
 }
 
@@ -825,12 +887,13 @@ bool LGridDocumentController::AcceptValueType(LGridBox* box, int valueType, std:
         case kJSONValueInteger:
         case kJSONValueDouble:
             if (!IsJSONLiteralOfType(trimmed, valueType))
-                return Refuse(u"\"" + value + u"\" is not a number: the type was left as it was.");
+                return Refuse(box, u"\"" + value + u"\" is not a number: the type was left as it was.");
             value = trimmed;
             return true;
         case kJSONValueBoolean:
             if (!IsJSONLiteralOfType(trimmed, valueType))
-                return Refuse(u"\"" + value + u"\" is neither true nor false: the type was left as it was.");
+                return Refuse(box,
+                              u"\"" + value + u"\" is neither true nor false: the type was left as it was.");
             value = trimmed;
             return true;
         default:
@@ -840,9 +903,9 @@ bool LGridDocumentController::AcceptValueType(LGridBox* box, int valueType, std:
     if (m_grid != nullptr && box->GetParent() != nullptr &&
         !m_grid->AcceptsXMLChildren(box->GetParent(), {}, {}, box, valueType)) {
         if (valueType == kXMLTypeAttribute && !name.empty() && HasOtherAttributeNamed(box, name))
-            return Refuse(u"The element already has an attribute \"" + name +
-                          u"\": the type was left as it was.");
-        return Refuse(u"A node of that type cannot stand there: the type was left as it was.");
+            return Refuse(box, u"The element already has an attribute \"" + name +
+                                   u"\": the type was left as it was.");
+        return Refuse(box, u"A node of that type cannot stand there: the type was left as it was.");
     }
     // A box that turns into a named kind gets a name the writer can stand by.
     switch (valueType) {

@@ -111,7 +111,9 @@ public:
 
     // Paths. The focus box: the box being edited, else the first selected one.
     LGridBox* GetFocusBox() const;
-    // root/item[2]/@id (no leading '/'); false without a box.
+    // root/item[2]/@id (no leading '/'): element and attribute steps, [n] counting the elements
+    // of the name; any other box has its element's path, "/" outside the root. False without a
+    // box.
     static bool GetXPath(const LGridBox* box, std::u16string& path);
     // RFC 6901 from the top value ("" for it, /items/0/a~1b below it); false without a box.
     static bool GetJSONPointer(const LGridBox* box, std::u16string& pointer);
@@ -124,7 +126,8 @@ public:
     bool SelectJSONPointer(std::u16string_view pointer);
     void GoToStart();
 
-    // Clipboard. The copy text of the selection (empty when nothing can be copied).
+    // Clipboard. The copy text of the selection (empty when nothing can be copied). Cut leaves
+    // the clipboard as it was when the selection cannot go.
     std::u16string GetCopyText(bool minimized) const;
     bool CanCopy() const;
     void Copy();
@@ -142,6 +145,8 @@ public:
     bool ReplaceAndFindNext(std::u16string_view findText, const std::u16string& replaceText, bool matchCase,
                             bool wholeWord);
 
+    // Blanks, tabs and line breaks around the values of the selected boxes and all below them
+    // removed, as one undo step; JSON only (an XML grid's character data stays as it is).
     void TrimSelectedValues();
     void ConvertValueToTextChild(LGridBox* box);
     // The path steps of a caret context from the focus box (nearest ancestor first), JSON form.
@@ -161,6 +166,7 @@ public:
     void OnSelectionChanged() override;
     void OnBeginEdit(LGridBox* box, int part, bool& allow) override;
     void OnEndEdit(LGridBox* box, int part) override;
+    void OnDeletionRefused(const std::vector<LGridBox*>& run) override;
     bool AcceptEditText(LGridBox* box, int part, std::u16string& text, int& valueType) override;
     bool AcceptValueType(LGridBox* box, int valueType, std::u16string& name, std::u16string& value) override;
     // The message of the last refused edit, and how many were refused.
@@ -177,7 +183,8 @@ private:
     void SelectOnly(LGridBox* box);
     bool InsertAtSelection(int boxKind, int where); // 0 before, 1 after
     bool AppendChild(int boxKind);
-    bool Refuse(std::u16string message);
+    // Tells why the change of the box was refused; false.
+    bool Refuse(const LGridBox* box, std::u16string message);
 
     LGridClipboard* m_clipboard;
     LGridDocumentHost* m_host;
@@ -185,7 +192,8 @@ private:
     LGridMode m_mode = LGridMode::JSON;
     std::int64_t m_lastBoxCount = 0;
     std::u16string m_lastRefusal;
-    bool m_refusalShown = false; // the status shows the reason of a refused edit
+    // The status shows the reason of a refused change of this box: kept while it stays selected.
+    const LGridBox* m_refusedBox = nullptr;
     std::size_t m_refusals = 0;
     bool m_crlf = false;           // the loaded text broke its lines with CR LF
     bool m_finalLineBreak = false; // and ended with a line break

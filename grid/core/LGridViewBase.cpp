@@ -345,14 +345,19 @@ bool LGridViewBase::AcceptsXMLChildren(const LGridBox* parent, const std::vector
         }
     }
     if (document) {
+        bool hadRoot = false;
         for (const LGridBox* child : parent->Children()) {
+            const bool isElement = child->GetKind() == kGridBoxObject && child->GetData() != nullptr &&
+                                   child->GetData()->GetValueType() == kXMLTypeElement;
+            hadRoot = hadRoot || isElement;
             if (!staying(child))
                 continue;
             const int type = typeOf(child);
             elements += child->GetKind() == kGridBoxObject && type == kXMLTypeElement ? 1 : 0;
             doctypes += type == kXMLTypeDocumentType ? 1 : 0;
         }
-        return elements <= 1 && doctypes <= 1;
+        // A document that has its root element keeps one: another may take its place.
+        return elements <= 1 && doctypes <= 1 && (elements == 1 || !hadRoot);
     }
     if (!attributeComing)
         return true;
@@ -424,18 +429,23 @@ void LGridViewBase::RemoveBoxes(LGridBox* parent, int index, int count, std::vec
     Redraw();
 }
 
-void LGridViewBase::DeleteSelection(bool selectNext) {
+bool LGridViewBase::DeleteSelection(bool selectNext) {
     std::vector<LGridBox*> run;
     SelectionRun(run);
     if (run.empty() || run.front()->GetParent() == nullptr)
-        return;
+        return false;
     EndEdit(false);
     SelectionRun(run);
     if (run.empty())
-        return;
+        return false;
+    LGridBox* parent = run.front()->GetParent();
+    if (!AcceptsXMLChildren(parent, {}, run)) {
+        if (m_manager != nullptr)
+            m_manager->OnDeletionRefused(run);
+        return false;
+    }
     LGridBox* next = nullptr;
     NextBoxAfterSubtree(run.back(), next);
-    LGridBox* parent = run.front()->GetParent();
     const int first = run.front()->IndexInParent();
     std::vector<LGridBox*> cut;
     CutRange(parent->Children(), static_cast<std::size_t>(first),
@@ -449,6 +459,7 @@ void LGridViewBase::DeleteSelection(bool selectNext) {
         SelectSingle(next);
     Relayout();
     Redraw();
+    return true;
 }
 
 void LGridViewBase::EnsureVisible(LGridBox* box, bool bottom, bool relayout) {

@@ -46,7 +46,9 @@ public:
     // False when the selection was empty already.
     virtual bool ClearSelection();
     // Removes the selection run (one undo step); with selectNext the box after it is selected.
-    virtual void DeleteSelection(bool selectNext);
+    // False when nothing went: no selection, or a run the document cannot do without (an XML
+    // root element; the manager is told).
+    virtual bool DeleteSelection(bool selectNext);
     // The selection run, in child order.
     virtual void GetSelection(std::vector<LGridBox*>& boxes) const;
     // Expands the box's ancestors and scrolls it into view: its top, or its bottom.
@@ -107,9 +109,10 @@ public:
     bool AcceptsChildCount(const LGridBox* parent, std::size_t count) const;
     // Whether an XML parent can still be written as XML when the boxes of adding come in and
     // those of leaving go out of it (and retyped, when given, takes newType): the document holds
-    // at most one element and one document type, beside comments and processing instructions
-    // only; an element holds no document type, notation or declaration, and no two attributes
-    // of one name; the XML declaration holds its pseudo-attributes only. True for JSON parents.
+    // at most one element (and keeps one when it has its root) and one document type, beside
+    // comments and processing instructions only; an element holds no document type, notation or declaration,
+    // and no two attributes of one name; the XML declaration holds its pseudo-attributes only. True for JSON
+    // parents.
     bool AcceptsXMLChildren(const LGridBox* parent, const std::vector<LGridBox*>& adding,
                             const std::vector<LGridBox*>& leaving, const LGridBox* retyped = nullptr,
                             int newType = 0) const;

@@ -150,8 +150,6 @@ void LGridViewCore::Paint(LGridCanvas& canvas) {
     canvas.FillRect({0, 0, width, height}, kWhite);
     if (m_root == nullptr || m_root->Children().empty())
         return;
-    if (m_nameColumnWidth > width - m_rowHeight)
-        m_nameColumnWidth = std::max(6, width - m_rowHeight);
     LGridDrawContext ctx;
     std::u16string editText;
     FillDrawContext(ctx, editText);
@@ -197,6 +195,13 @@ void LGridViewCore::DrawMarker(LGridCanvas& canvas, const LGridBox* first, const
         canvas.DrawLine(left - 1, bottom, left - 1, bottom - 3, colour, 2);
         canvas.DrawLine(right - 1, bottom, right - 1, bottom - 3, colour, 2);
     }
+}
+
+int LGridViewCore::GetColumnWidth() const {
+    int width = 0;
+    int height = 0;
+    GetViewClientSize(width, height);
+    return std::min(m_nameColumnWidth, std::max(6, width - m_rowHeight));
 }
 
 void LGridViewCore::OnSize() {
@@ -653,13 +658,18 @@ void LGridViewCore::EndEdit(bool redraw) {
 void LGridViewCore::CancelEdit() {
     if (!m_editing)
         return;
-    if (m_editedBox != nullptr && m_editPart == kGridPartValue)
-        m_editedBox->OnAccessorChanged(); // measured with the edit's text until now
+    LGridBox* box = m_editedBox;
+    const int part = m_editPart;
+    if (box != nullptr && part == kGridPartValue)
+        box->OnAccessorChanged(); // measured with the edit's text until now
     DropEdit();
-    SelectSingle(m_editedBox);
+    SelectSingle(box);
     Relayout();
     Redraw();
     TakeFocus();
+    // The edit has ended too, without a change.
+    if (m_manager != nullptr)
+        m_manager->OnEndEdit(box, part);
     m_editedBox = nullptr;
 }
 
@@ -797,9 +807,10 @@ void LGridViewCore::PasteBox(std::unique_ptr<LGridBox> temporary) {
             DeleteGridBox(box);
         return;
     }
-    // Replacing a document's one value: the two steps undo together, so that no state with two
-    // values is ever shown.
-    const bool group = replace && !AcceptsChildCount(parent, 2) && BeginUndoGroup();
+    // Replacing a document's one value or an XML root: the two steps undo together, so that no
+    // state with both (two values, two roots) is ever shown.
+    const bool group = replace && (!AcceptsChildCount(parent, 2) || !AcceptsXMLChildren(parent, boxes, {})) &&
+                       BeginUndoGroup();
     auto* step = new LGridViewUndoStepInsertDelete(this, true);
     const int first = run.front()->IndexInParent();
     if (replace) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class LGridBox;
 
@@ -29,7 +30,10 @@ public:
     virtual void OnSelectionChanged() {}
     // Before an in-place edit opens; allow false cancels it.
     virtual void OnBeginEdit(LGridBox* box, int part, bool& allow) {}
+    // After an in-place edit closed, committed or cancelled.
     virtual void OnEndEdit(LGridBox* box, int part) {}
+    // A deletion of the run was refused: the document cannot do without it (an XML root element).
+    virtual void OnDeletionRefused(const std::vector<LGridBox*>& run) {}
     // The end of an edit of a name (part 0) or value (part 2), before the text goes in: false
     // refuses it (the box keeps what it had). The text may be changed, and valueType (the box's
     // on entry) set to the type the box takes with it.

@@ -61,3 +61,13 @@ void LJSONSchemaValidator::CheckSchema(const LJSONValue& schema, std::u16string_
         m->docs.Syntax().Check(doc, schema, u"", report);
     });
 }
+
+const LJSONSchemaMessage* LJSONSchemaValidator::FindSchemaFault(const LJSONSchemaReport& report) {
+    const std::u16string invalid = SchemaMessageText(SchemaText::InvalidSchema);
+    const std::u16string unresolvable = SchemaMessageText(SchemaText::UnresolvableReference);
+    for (const LJSONSchemaMessage& message : report.Messages())
+        if (message.level == LJSONSchemaLevel::Fatal &&
+            (message.message == invalid || message.message.rfind(unresolvable, 0) == 0))
+            return &message;
+    return nullptr;
+}

@@ -36,6 +36,11 @@ public:
     // The syntax of the schema document and every schema inside it.
     void CheckSchema(const LJSONValue& schema, std::u16string_view schemaURI, LJSONSchemaReport& report);
 
+    // The message of a report that tells the schema could not be applied at all (it is not a
+    // valid schema, or a reference of it resolves to nothing), which says nothing of the
+    // instance; null when there is none.
+    static const LJSONSchemaMessage* FindSchemaFault(const LJSONSchemaReport& report);
+
     static constexpr std::uint32_t kDefaultMaxDepth = 1000;
 
 private:

@@ -172,9 +172,17 @@ std::unique_ptr<LValidateResults> LJSONValidatorJava::Validate(LValidateItem& it
                                         std::u16string& err) { return LoadValidatorText(path, text, err); }));
     LJSONSchemaReport report;
     validator.Validate(schema->Root(), SchemaURI(schemaPath), instance->Root(), report);
+    AddRecords(report, *results);
+    // A schema that cannot be applied says nothing of the instance: not checked, with why.
+    if (const LJSONSchemaMessage* fault = LJSONSchemaValidator::FindSchemaFault(report)) {
+        const LJSONSchemaArgument* ref = fault->FindArgument(u"ref");
+        results->m_generalMessage = u"Not checked: " + fault->message;
+        if (ref && ref->scalar)
+            results->m_generalMessage += u" (" + ref->scalarText + u")";
+        return results;
+    }
     results->m_done = true;
     results->m_valid = report.IsSuccess();
-    AddRecords(report, *results);
     return results;
 }
 

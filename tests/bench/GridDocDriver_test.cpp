@@ -16,6 +16,9 @@ TEST(GridDocDriver, WritesBackListsPathsAndRefuses) {
     qv::test::WriteFileBytes(dir / "x.xml", "<?xml version=\"1.0\"?>\n<r k=\"1\"><i>a &amp; b</i><i/></r>\n");
     qv::test::WriteFileBytes(dir / "bad.xml", "<r><i></r>");
     qv::test::WriteFileBytes(dir / "kept.xml", "<doc>\n\t<p>Hello <b>world</b>!</p>\n</doc>\n");
+    qv::test::WriteFileBytes(dir / "typed.xml",
+                             "<!DOCTYPE doc [<!ENTITY e \"x\">]>\n<doc><p>&e;</p><?p d?><p/></doc>\n");
+    qv::test::WriteFileBytes(dir / "q.json", R"({"num": 1, "quote": "q"})");
     const std::string driver = (qv::test::BuildDir() / "bin" / "qv-grid-doc").string();
     const std::string json = (dir / "a.json").string();
     const std::string xml = (dir / "x.xml").string();
@@ -29,12 +32,27 @@ TEST(GridDocDriver, WritesBackListsPathsAndRefuses) {
         {{json}, 0, "{\n\t\"a/b\": \n\t[\n\t\t1\n\t],\n\t\"~\": \n\t{\n\t\t\"0\": null\n\t}\n}", ""},
         {{"--pointers", json}, 0, "\n/a~1b\n/a~1b/0\n/~0\n/~0/0\n", ""},
         {{xml}, 0, "<?xml version=\"1.0\"?>\n<r k=\"1\">\n\t<i>a &amp; b</i>\n\t<i/>\n</r>\n", ""},
-        {{"--xpaths", xml}, 0, "xml\nxml/@version\nr\nr/@k\nr/i\nr/i[2]\n", ""},
+        {{"--xpaths", xml}, 0, "/\n/\nr\nr/@k\nr/i\nr/i[2]\n", ""},
+        // Only elements count: the document type is no "doc" before the root.
+        {{"--xpaths", (dir / "typed.xml").string()}, 0, "/\ndoc\ndoc/p\ndoc\ndoc/p[2]\n", ""},
         // Edits by location path, as the window's in-place edits end.
-        {{"--set", "r/i=x<y", "--rename", "r/i[2]=j k", "--add-attribute", "r=", xml},
+        {{"--set", "r/i=x<y", "--rename", "r/i[2]=j", "--add-attribute", "r=", xml},
          0,
-         "<?xml version=\"1.0\"?>\n<r k=\"1\" unnamed=\"\">\n\t<i>x&lt;y</i>\n\t<jk/>\n</r>\n",
+         "<?xml version=\"1.0\"?>\n<r k=\"1\" unnamed=\"\">\n\t<i>x&lt;y</i>\n\t<j/>\n</r>\n",
          ""},
+        // A name is taken as typed or refused with the reason.
+        {{"--rename", "r/i[2]=j k", xml},
+         1,
+         "<?xml version=\"1.0\"?>\n<r k=\"1\">\n\t<i>a &amp; b</i>\n\t<i/>\n</r>\n",
+         "\"r/i[2]\": \"j k\" is not an XML name"},
+        {{"--rename", "r/i=q:z", xml},
+         1,
+         "<?xml version=\"1.0\"?>\n<r k=\"1\">\n\t<i>a &amp; b</i>\n\t<i/>\n</r>\n",
+         "The prefix \"q\" of \"q:z\" is not declared here"},
+        {{"--rename", "/num=quote", (dir / "q.json").string()},
+         1,
+         "{\n\t\"num\": 1,\n\t\"quote\": \"q\"\n}",
+         "\"/num\": The object already has a member \"quote\": the name was left as it was."},
         {{"--add-attribute", "r=k", "--rename", "r/@k=", xml},
          1,
          "<?xml version=\"1.0\"?>\n<r k=\"1\" unnamed=\"\">\n\t<i>a &amp; b</i>\n\t<i/>\n</r>\n",

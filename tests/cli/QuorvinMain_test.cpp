@@ -78,6 +78,17 @@ const ToolCase kCases[] = {
      false,
      {{"-verbose", "<r/>"}}},
     {"SchemaFlagAlone", {"-s"}, 2, "", OptionWithoutMode("-s") + kUsage},
+    // Asked for, the usage is the answer: on standard output, exit 0. A settings file of such a
+    // name is reached as ./--help.
+    {"HelpAsked", {"--help"}, 0, kUsage, ""},
+    {"ShortHelpAsked", {"-h"}, 0, kUsage, ""},
+    {"SettingsFileNamedLikeHelp",
+     {"./--help"},
+     6,
+     "",
+     "Error: Unable to parse the settings xml file!\n\n",
+     false,
+     {{"--help", "not a settings file"}}},
     {"DoubleDashAlone", {"--"}, 2, "", OptionWithoutMode("--") + kUsage},
     {"SettingsFileThatIsAFolder",
      {"docs"},
@@ -290,6 +301,21 @@ const ToolCase kCases[] = {
      false,
      {{"bad\xFF.xml", "<!DOCTYPE note SYSTEM \"n\xC3\xB8te.dtd\">\n<note/>\n"},
       {"n\xC3\xB8te.dtd", "<!ELEMENT note EMPTY>"}}},
+    // A pattern that backtracks without end is given up at its bound: the file is not checked,
+    // with the pattern and the place of the value.
+    {"PatternThatBacktracksIsNotChecked",
+     {"-v", "backtracks.xml"},
+     255,
+     "backtracks.xml: Not checked: Matching a value against the pattern \"(a+)+b\" took more than "
+     "100000000 steps: the matching was given up ({cwd}/backtracks.xml, line 2, column 96)\n",
+     "",
+     false,
+     {{"backtracks.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:element name='r'>"
+                         "<xs:simpleType><xs:restriction base='xs:string'><xs:pattern value='(a+)+b'/>"
+                         "</xs:restriction></xs:simpleType></xs:element></xs:schema>"},
+      {"backtracks.xml",
+       "<r xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'\n"
+       "   xsi:noNamespaceSchemaLocation='backtracks.xsd'>aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaac</r>\n"}}},
     {"NonAsciiSpacedPathWellFormedness",
      {"-wf", "-verbose", "dossier été/brisé ñ.xml"},
      255,

@@ -3,8 +3,9 @@
 // commands insert (from the menu and by their keys), the edit commands undo and copy; the status
 // bar shows the box's path; a name being typed is offered what the document's schema allows
 // there, with the element and attribute icons in the medium font; "Remove Whitespace from JSON"
-// trims the selected boxes; a new XML document opens in the grid when its record asks; the
-// context menus copy the path of the mode.
+// trims the selected boxes of a JSON grid only; the root element of an XML grid stays, and a
+// save of what the program's check rejects asks first; a new XML document opens in the grid
+// when its record asks; the context menus copy the path of the mode.
 #include <functional>
 #include <utility>
 
@@ -352,6 +353,58 @@ TEST_F(GridDocuments, RemoveWhitespaceTrimsTheSelectedBoxesAsOneUndoStep) {
     Command(cmd::kEditUndo);
     EXPECT_EQ(Text(document), before) << "one undo takes the whole trim back";
     EXPECT_FALSE(m_editor->GetModifiedFlag(document));
+}
+
+// An XML grid whose extension has no record (.xsd): "Remove Whitespace from JSON" stays disabled
+// with a box selected and, sent all the same, trims nothing; Delete on the root element keeps it
+// and says why in the status bar; a save of a text the program's own check rejects (a prefix
+// whose declaration was renamed) asks first, and No writes nothing.
+TEST_F(GridDocuments, AnXMLGridKeepsItsRootItsCharacterDataAndAsksBeforeSavingWhatItsCheckRejects) {
+    const std::string bytes =
+        "<r a=\" x \" xmlns:p=\"urn:p\">\n\t<p:t> y </p:t>\n</r>\n"; // the grid's layout
+    LQuorvinDocument* document = Open("s.xsd", bytes);
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(SwitchToGrid(document));
+    LQuorvinGridView* grid = Grid(document);
+    ASSERT_NE(grid, nullptr);
+    LGridView* window = grid->GetGrid();
+    ASSERT_TRUE(grid->SelectXPath(false, u"r"));
+    FocusGrid(window);
+    EXPECT_FALSE(CommandEnabled(*m_frame, ToWxId(cmd::kRemoveJSONWhitespace))) << "an XML grid";
+    Command(cmd::kRemoveJSONWhitespace);
+    EXPECT_EQ(Text(document), bytes) << "nothing trimmed";
+    {
+        wxUIActionSimulator keys;
+        keys.Char(WXK_DELETE);
+    }
+    Pump(50ms);
+    EXPECT_EQ(Text(document), bytes) << "the root stays";
+    EXPECT_FALSE(m_editor->GetModifiedFlag(document));
+    EXPECT_EQ(StatusPath(), "The root element cannot be deleted: an XML document needs one.");
+    SaveScreenshot("xml-grid-root-kept");
+
+    // The declaration renamed: p:t's prefix is not declared now.
+    LGridBox* declaration = grid->GetController().LocateBoxByPath(u"r/@xmlns:p");
+    ASSERT_NE(declaration, nullptr);
+    ASSERT_TRUE(window->BeginEdit(declaration, kGridPartName));
+    window->GetEdit()->ChangeValue("xmlns:z");
+    window->GetEdit()->MarkDirty();
+    window->EndEdit(true);
+    Pump(30ms);
+    ASSERT_TRUE(m_editor->GetModifiedFlag(document));
+    ExpectDialog(wxID_NO);
+    EXPECT_FALSE(document->Save(false));
+    ASSERT_FALSE(SeenDialogs().empty());
+    const std::string question = qv::U8(SeenDialogs().back().message);
+    EXPECT_NE(question.find("The document is not well-formed XML as the grid holds it"), std::string::npos)
+        << question;
+    EXPECT_NE(question.find("Line 2, column"), std::string::npos)
+        << "the check's reason, at p:t: " << question;
+    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "s.xsd"), bytes) << "nothing written";
+    EXPECT_TRUE(m_editor->GetModifiedFlag(document));
+    ExpectDialog(wxID_YES);
+    EXPECT_TRUE(document->Save(false));
+    EXPECT_NE(qv::test::ReadFileBytes(m_dir / "s.xsd").find("xmlns:z"), std::string::npos) << "Yes writes it";
 }
 
 TEST_F(GridDocuments, TheGridKeysInsertWhereTheGridHasTheFocusAndTheTextViewKeepsItsOwn) {

@@ -130,6 +130,51 @@ TEST_F(JavaGuardTest, HostileDocumentsAreRefusedInTheEnginesWords) {
     }
 }
 
+// Parameter entities nested in an external DTD build values of gigabytes where they are declared:
+// the transformation reached 2.9 GB before the library's own limit. The values of the parameter
+// entities count in the amplification limit, on the Java side as in the engine's own check, with
+// the same words; a DTD within the limit is read as before.
+TEST_F(JavaGuardTest, ParameterEntitiesOfAnExternalDTDAreRefusedInTheEnginesWords) {
+    // e0 of ten characters, each next one ten references to the one before.
+    auto nested = [](int levels) {
+        std::string dtd = "<!ELEMENT r (#PCDATA)>\n<!ENTITY % e0 \"aaaaaaaaaa\">\n";
+        for (int i = 1; i <= levels; ++i) {
+            dtd += "<!ENTITY % e" + std::to_string(i) + " \"";
+            for (int k = 0; k < 10; ++k)
+                dtd += "%e" + std::to_string(i - 1) + ";";
+            dtd += "\">\n";
+        }
+        return dtd;
+    };
+    const fs::path xsl = Write("count.xsl", U8(Stylesheet("<xsl:template match='/'><n><xsl:value-of "
+                                                          "select='count(//node())'/></n></xsl:template>")));
+    const fs::path doc = Write("doc.xml", "<!DOCTYPE r SYSTEM 'nested.dtd'>\n<r>x</r>\n");
+    LXercesValidator engine(nullptr);
+    ASSERT_TRUE(engine.Init(nullptr, nullptr, false));
+    for (const int levels : {6, 4}) {
+        // Six levels hold ten million characters (the tenth of the limit is passed at the fifth);
+        // four, a hundred thousand.
+        const bool refused = levels == 6;
+        SCOPED_TRACE(std::to_string(levels) + " levels");
+        Write("nested.dtd", nested(levels));
+        LXSLMessageList messages;
+        std::u16string result;
+        const bool transformed = m_saxon->Transform(
+            {.stylesheet = {.path = U16Path(xsl)}, .input = {.path = U16Path(doc)}, .result = &result},
+            messages);
+        EXPECT_EQ(transformed, !refused) << FirstFailure(messages);
+        auto own = engine.ValidateFile(U16Path(doc));
+        ASSERT_TRUE(own);
+        EXPECT_EQ(own->m_valid, !refused);
+        if (!refused)
+            continue;
+        EXPECT_NE(FirstFailure(messages).find(U8(LEntityExpansionGuard::kMessage)), std::string::npos)
+            << FirstFailure(messages);
+        ASSERT_GT(own->GetCount(), 0u);
+        EXPECT_EQ(U8(own->GetResult(0)->GetDescription()), U8(LEntityExpansionGuard::kMessage));
+    }
+}
+
 // A stop raised while the evaluation runs ends it at its next round; the rows say so.
 TEST_F(JavaGuardTest, StopEndsARunningEvaluation) {
     LJavaStop stop;

@@ -80,21 +80,35 @@ TEST_F(MemoryBudget, ExplodingContentModelIsReportedOnEveryPath) {
     }
 }
 
-TEST_F(MemoryBudget, WellFormedCheckOverBudgetIsReported) {
-    // An attribute value the parser must hold whole: 4 M characters, 8 MB as UTF-16.
-    std::string big = "<r a='";
-    big.append(4u << 20, 'x');
-    big += "'/>";
-    WriteFileBytes(m_dir / "big-attribute.xml", big);
-    LXercesValidator validator;
-    validator.SetMemoryBudget(2u * 1024 * 1024);
-    ASSERT_TRUE(validator.Init(nullptr, nullptr, false));
-    auto results = validator.CheckWellFormedFile(Path("big-attribute.xml"));
-    ASSERT_NE(results, nullptr);
-    EXPECT_FALSE(results->m_done);
-    EXPECT_NE(results->m_generalMessage.find(u"OutOfMemory"), std::u16string::npos);
-    auto next = validator.CheckWellFormedFile(Path("plain.xml"));
-    EXPECT_TRUE(next->m_done && next->m_wellFormed);
+// An attribute value the parser must hold whole (4 M characters, 8 MB as UTF-16) is over the
+// budget for every check: the well-formedness check, and validation whether the root names a
+// schema or not (the look at the root that tells which is held to the budget too).
+TEST_F(MemoryBudget, DocumentOverBudgetIsReportedByEveryCheck) {
+    const std::string value(4u << 20, 'x');
+    WriteFileBytes(m_dir / "big-attribute.xml", "<r a='" + value + "'/>");
+    WriteFileBytes(m_dir / "big-attribute-schema.xml",
+                   "<doc xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+                   "xsi:noNamespaceSchemaLocation='plain.xsd' b='" +
+                       value + "'><a/></doc>");
+    const struct {
+        const char* name;
+        const char* file;
+        bool wellFormedness;
+    } kCases[] = {
+        {"well-formedness", "big-attribute.xml", true},
+        {"validation without a schema", "big-attribute.xml", false},
+        {"validation with a schema", "big-attribute-schema.xml", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        LXercesValidator validator;
+        validator.SetSAXMode(true);
+        validator.SetMemoryBudget(2u * 1024 * 1024);
+        ASSERT_TRUE(validator.Init(nullptr, nullptr, false));
+        auto results = c.wellFormedness ? validator.CheckWellFormedFile(Path(c.file))
+                                        : validator.ValidateFile(Path(c.file));
+        ExpectOutOfMemory(validator, results.get(), c.name);
+    }
 }
 
 // The manager itself: one refusal per operation, never while an exception unwinds, and a

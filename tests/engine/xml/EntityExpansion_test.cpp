@@ -97,4 +97,43 @@ TEST(EntityExpansion, NestedExpansionsAddUp) {
     EXPECT_TRUE(validator.CheckWellFormedFile(U16Path(dir / "plain.xml"))->m_wellFormed);
 }
 
+// Parameter entities build the values of others where the DTD declares them: a kilobyte of nested
+// ones in an external DTD built values of gigabytes before anything in the document referred to
+// them, until the memory budget ended the check with nothing but "OutOfMemory". The values of the
+// parameter entities declared count as expanded text in the same limit, at the declaration that
+// passes it; a DTD within it validates as before.
+TEST(EntityExpansion, ParameterEntitiesBuiltInTheDTDCountToo) {
+    // e0 of ten characters, each next one ten references to the one before: e6 holds ten million.
+    auto nested = [](int levels) {
+        std::string dtd = "<!ELEMENT r (#PCDATA)>\n<!ENTITY % e0 \"aaaaaaaaaa\">\n";
+        for (int i = 1; i <= levels; ++i) {
+            dtd += "<!ENTITY % e" + std::to_string(i) + " \"";
+            for (int k = 0; k < 10; ++k)
+                dtd += "%e" + std::to_string(i - 1) + ";";
+            dtd += "\">\n";
+        }
+        return dtd;
+    };
+    qv::test::TempDir dir;
+    qv::test::WriteFileBytes(dir / "doc.xml", "<!DOCTYPE r SYSTEM \"nested.dtd\">\n<r>x</r>\n");
+    for (const bool sax : {true, false}) {
+        SCOPED_TRACE(sax ? "SAX" : "DOM");
+        qv::test::WriteFileBytes(dir / "nested.dtd", nested(6));
+        std::unique_ptr<LValidateResults> keep;
+        ParseOutcome outcome = ValidateOnPath(dir / "doc.xml", sax, keep);
+        EXPECT_FALSE(outcome.accepted);
+        ASSERT_EQ(keep->GetCount(), 1u);
+        const auto record = keep->GetResult(0);
+        EXPECT_EQ(record->GetDescription(), LEntityExpansionGuard::kMessage);
+        // At e5, the declaration past a million characters.
+        EXPECT_EQ(record->m_line, 7u);
+        EXPECT_EQ(record->m_file, U16Path(dir / "nested.dtd"));
+        // Up to e4, a hundred thousand characters, the document is valid.
+        qv::test::WriteFileBytes(dir / "nested.dtd", nested(4));
+        outcome = ValidateOnPath(dir / "doc.xml", sax, keep);
+        EXPECT_TRUE(outcome.accepted)
+            << (keep->GetCount() ? qv::U8(keep->GetResult(0)->GetDescription()) : "");
+    }
+}
+
 } // namespace

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/dom/DOMDocuments.h"
+#include "engine/validation/LXercesValidateResults.h"
+#include "engine/validation/LXercesValidator.h"
+#include "engine/xml/LStringInputSource.h"
 #include "grid/core/LGridBoxXMLDataAccessor.h"
 #include "grid/core/LGridDocumentController.h"
 #include "grid/core/LHeadlessGridView.h"
@@ -40,6 +44,8 @@ public:
 class Host : public LGridDocumentHost {
 public:
     void ShowStatusText(const std::u16string& text) override { m_status = text; }
+    // In the status bar, as the window shows it.
+    void ShowEditRefusal(const std::u16string& message) override { m_status = message; }
     const LJSONNode* GetJSONSchemaTop() override { return m_schema; }
     std::u16string m_status;
     const LJSONNode* m_schema = nullptr;
@@ -93,6 +99,19 @@ std::string XmllintErrors(const std::u16string& text) {
     int code = 0;
     const std::string out = RunOutput({"xmllint", "--noout", (dir / "t.xml").string()}, &code);
     return code == 0 ? std::string() : out;
+}
+
+// The program's own well-formedness check (namespaces on): empty when it takes the text, else
+// its first message.
+std::string OwnCheckErrors(const std::u16string& text) {
+    std::unique_ptr<LXercesValidateResults> results;
+    const LDOMDocumentPtr dom = ParseTaggedDocument(text, results, nullptr, true, false, true);
+    if (results == nullptr)
+        return "no results";
+    if (results->GetCount() > 0)
+        if (const LValidateResultRef first = results->GetResult(0))
+            return U8(first->GetDescription());
+    return U8(results->m_generalMessage);
 }
 
 std::string Python() {
@@ -418,6 +437,232 @@ TEST_F(GridDocument, XMLNamesAreNeverEmptyOrTwice) {
     EXPECT_EQ(XmllintErrors(out), "");
 }
 
+// A name is taken as typed or refused with the reason: never changed into another, and what the
+// grid writes passes the program's own check, namespaces included.
+TEST_F(GridDocument, XMLNamesAreTakenAsTypedOrRefused) {
+    const std::u16string fixture = u"<r xmlns:p=\"urn:p\"><a x=\"1\" y=\"\"/><?t d?></r>";
+    struct Case {
+        const char16_t* path; // of the box; "r/?" is the processing instruction
+        int part;
+        const char16_t* typed;
+        const char* refusal; // empty: taken as typed
+    } cases[] = {
+        {u"r/a", kGridPartName, u"q:z",
+         "The prefix \"q\" of \"q:z\" is not declared here: the name was left as it was."},
+        {u"r/a", kGridPartName, u"1bad",
+         "\"1bad\" is not an XML name (\"1\" cannot start one): the name was left as it was."},
+        {u"r/a", kGridPartName, u"a b",
+         "\"a b\" is not an XML name (\" \" cannot stand in one): the name was left as it was."},
+        {u"r/a", kGridPartName, u"a:b:c",
+         "\"a:b:c\" is not a prefixed name (one \":\" between two names): the name was left as it was."},
+        {u"r/a", kGridPartName, u"xmlns:z",
+         "The prefix \"xmlns\" only declares namespaces: the name was left as it was."},
+        {u"r/a", kGridPartName, u"p:z", ""},
+        {u"r/a", kGridPartName, u"\u00e9l\u00e9ment", ""},
+        {u"r/a/@x", kGridPartName, u"a:b",
+         "The prefix \"a\" of \"a:b\" is not declared here: the name was left as it was."},
+        {u"r/a/@x", kGridPartName, u"p:x", ""},
+        {u"r/a/@x", kGridPartName, u"xml:lang", ""},
+        {u"r/a/@y", kGridPartName, u"xmlns:q",
+         "\"xmlns:q\" needs a namespace name (a value) in XML 1.0: the name was left as it was."},
+        {u"r/a/@x", kGridPartName, u"xmlns:q", ""},
+        {u"r/a/@x", kGridPartName, u"xmlns:xmlns",
+         "The prefix \"xmlns\" is never declared: the name was left as it was."},
+        {u"r/@xmlns:p", kGridPartValue, u"",
+         "\"xmlns:p\" needs a namespace name (a value) in XML 1.0: the value was left as it was."},
+        {u"r/?", kGridPartName, u"a:b",
+         "\"a:b\" holds a \":\", which only element and attribute names may: the name was left as it was."},
+        {u"r/?", kGridPartName, u"t2", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U8(c.path) + " " + U8(c.typed));
+        ASSERT_TRUE(Load(fixture));
+        const std::u16string path = c.path;
+        LGridBox* box =
+            path == u"r/?" ? m_doc.LocateBoxByPath(u"r")->Children().back() : m_doc.LocateBoxByPath(path);
+        ASSERT_NE(box, nullptr);
+        const std::u16string before = c.part == kGridPartName ? box->GetName() : box->GetValue();
+        const std::size_t refusals = m_doc.GetRefusalCount();
+        ASSERT_TRUE(m_grid.BeginEdit(box, c.part));
+        m_grid.Type(c.typed);
+        m_grid.EndEdit(false);
+        const std::u16string after = c.part == kGridPartName ? box->GetName() : box->GetValue();
+        if (*c.refusal == '\0') {
+            EXPECT_EQ(m_doc.GetRefusalCount(), refusals);
+            EXPECT_EQ(U8(after), U8(c.typed)) << "taken as typed";
+        } else {
+            EXPECT_EQ(m_doc.GetRefusalCount(), refusals + 1);
+            EXPECT_EQ(U8(m_doc.GetLastRefusal()), c.refusal);
+            EXPECT_EQ(U8(m_host.m_status), c.refusal) << "the reason in the status bar";
+            EXPECT_EQ(U8(after), U8(before)) << "left as it was";
+        }
+        EXPECT_EQ(OwnCheckErrors(Write()), "") << U8(Write());
+    }
+    // XML 1.1 may undeclare a prefix; its names take characters 1.0 names do not.
+    ASSERT_TRUE(Load(u"<?xml version=\"1.1\"?><r y=\"\"><a/></r>"));
+    ASSERT_TRUE(m_grid.BeginEdit(m_doc.LocateBoxByPath(u"r/@y"), kGridPartName));
+    m_grid.Type(u"xmlns:q");
+    m_grid.EndEdit(false);
+    ASSERT_TRUE(m_grid.BeginEdit(m_doc.LocateBoxByPath(u"r/a"), kGridPartName));
+    m_grid.Type(u"a\u0d80");
+    m_grid.EndEdit(false);
+    EXPECT_EQ(U8(Write()), U8(u"<?xml version=\"1.1\"?>\n<r xmlns:q=\"\">\n\t<a\u0d80/>\n</r>"));
+    EXPECT_EQ(OwnCheckErrors(Write()), "");
+}
+
+// A member name is given once in an object: a name the object holds already is refused at the
+// end of the edit, and a member left without a name beside a nameless one takes a name of its
+// own, so that a reader, which keeps one member of a name, loses no value.
+TEST_F(GridDocument, JSONMemberNamesAreNeverTwice) {
+    struct Case {
+        const char16_t* json;
+        const char16_t* pointer;
+        const char16_t* typed;
+        const char* refusal; // empty: taken as typed
+    } cases[] = {
+        {uR"({"num": 1, "quote": "q"})", u"/num", u"quote",
+         "The object already has a member \"quote\": the name was left as it was."},
+        {uR"({"l": [{"a": 1, "b": 2}]})", u"/l/0/a", u"b",
+         "The object already has a member \"b\": the name was left as it was."},
+        {uR"({"": 0, "num": 1})", u"/num", u"",
+         "The object already has a member without a name: the name was left as it was."},
+        {uR"({"num": 1, "quote": "q"})", u"/num", u"Quote", ""},
+        {uR"({"num": 1, "quote": "q"})", u"/num", u"num", ""},
+        {uR"({"num": 1, "quote": "q"})", u"/num", u"", ""},
+        {uR"({"o": {"num": 1}, "num": 2})", u"/o/num", u"num", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U8(c.json) + " " + U8(c.pointer) + "=" + U8(c.typed));
+        ASSERT_TRUE(Load(c.json));
+        LGridBox* box = m_doc.LocateBoxByJSONPointer(c.pointer);
+        ASSERT_NE(box, nullptr);
+        const std::u16string before = box->GetName();
+        const std::size_t refusals = m_doc.GetRefusalCount();
+        ASSERT_TRUE(m_grid.BeginEdit(box, kGridPartName));
+        m_grid.Type(c.typed);
+        m_grid.EndEdit(false);
+        if (*c.refusal == '\0') {
+            EXPECT_EQ(m_doc.GetRefusalCount(), refusals);
+            EXPECT_EQ(U8(box->GetName()), U8(c.typed));
+        } else {
+            EXPECT_EQ(m_doc.GetRefusalCount(), refusals + 1);
+            EXPECT_EQ(U8(m_doc.GetLastRefusal()), c.refusal);
+            EXPECT_EQ(U8(m_host.m_status), c.refusal);
+            EXPECT_EQ(U8(box->GetName()), U8(before));
+        }
+    }
+    // New members (Enter after a value) left without a name: the first keeps the empty name,
+    // the next ones, by Esc or by an Enter that typed nothing, are named apart and say so.
+    ASSERT_TRUE(Load(uR"({"a": 1})"));
+    LGridBox* a = m_doc.LocateBoxByJSONPointer(u"/a");
+    auto newMember = [&](const char16_t* value) {
+        ASSERT_TRUE(m_grid.BeginEdit(a, kGridPartValue));
+        m_grid.Type(value);
+        m_grid.OnEnter();
+        ASSERT_TRUE(m_grid.IsEditing());
+        ASSERT_EQ(m_grid.GetEditPart(), kGridPartName);
+    };
+    const std::size_t refusals = m_doc.GetRefusalCount();
+    newMember(u"2");
+    m_grid.CancelEdit();
+    EXPECT_EQ(m_doc.GetRefusalCount(), refusals) << "one nameless member is a member like any";
+    newMember(u"3");
+    m_grid.CancelEdit();
+    EXPECT_EQ(U8(m_doc.GetLastRefusal()),
+              "The object already has a member without a name: this one was named \"unnamed\".");
+    newMember(u"4");
+    m_grid.OnEnter(); // the name left untyped; on to the type
+    m_grid.CancelEdit();
+    EXPECT_EQ(U8(m_doc.GetLastRefusal()),
+              "The object already has a member without a name: this one was named \"unnamed2\".");
+    EXPECT_EQ(m_doc.GetRefusalCount(), refusals + 2);
+    qv::test::TempDir dir;
+    qv::test::WriteFileBytes(dir / "out.json", U8(Write()));
+    EXPECT_EQ(RunOutput({"jq", "-c", ".", (dir / "out.json").string()}),
+              "{\"a\":4,\"unnamed2\":\"\",\"unnamed\":\"\",\"\":\"\"}\n")
+        << "every member read back";
+    // Undo takes the name given back.
+    m_grid.Undo();
+    EXPECT_EQ(U8(m_doc.LocateBoxByJSONPointer(u"/a")->GetParent()->Children()[1]->GetName()), "");
+}
+
+// The root element stays: Delete and Cut refuse it with the reason (the clipboard as it was), a
+// paste or a drop may put another element in its place but nothing else.
+TEST_F(GridDocument, TheRootElementIsKeptFromDeletion) {
+    ASSERT_TRUE(Load(u"<!--c--><r><a/></r>"));
+    const std::u16string text = Write();
+    const char* reason = "The root element cannot be deleted: an XML document needs one.";
+    LGridBox* doc = m_grid.GetRoot();
+    LGridBox* comment = doc->Children()[0];
+    LGridBox* r = doc->Children()[1];
+    SelectOnly(r);
+    EXPECT_FALSE(m_grid.DeleteSelection(true));
+    EXPECT_EQ(U8(m_doc.GetLastRefusal()), reason);
+    EXPECT_EQ(U8(m_host.m_status), reason);
+    EXPECT_EQ(Write(), text);
+    EXPECT_FALSE(m_grid.IsModified());
+    // With the comment beside it, nothing goes.
+    SelectOnly(comment);
+    ASSERT_TRUE(m_grid.ExtendSelection(r));
+    EXPECT_FALSE(m_grid.DeleteSelection(true));
+    m_clipboard.SetText(u"kept");
+    m_doc.Cut();
+    EXPECT_EQ(m_clipboard.m_text, u"kept");
+    EXPECT_EQ(Write(), text);
+    // The reason stays while the root is selected; another box shows its path again.
+    SelectOnly(r->Children().front());
+    EXPECT_EQ(U8(m_host.m_status), "r/a");
+    // Pasted over it, a comment is refused, an element takes its place.
+    m_clipboard.SetText(u"<clipboard><!--x--></clipboard>");
+    SelectOnly(r);
+    m_doc.Paste();
+    EXPECT_EQ(Write(), text);
+    m_clipboard.SetText(u"<clipboard><n/></clipboard>");
+    SelectOnly(r);
+    m_doc.Paste();
+    EXPECT_EQ(U8(Write()), "<!--c-->\n<n/>");
+    // What stands beside the root may go.
+    SelectOnly(m_grid.GetRoot()->Children()[0]);
+    EXPECT_TRUE(m_grid.DeleteSelection(true));
+    EXPECT_EQ(U8(Write()), "<n/>");
+    m_grid.Undo();
+    m_grid.Undo();
+    EXPECT_EQ(Write(), text) << "the paste over the root undone at once: never two roots";
+}
+
+// Only elements count in a location path, so that the path selects its node in the program's
+// XPath evaluation: a document type, processing instruction or comment of the same name is no
+// step, and neither stands anywhere but where its element (or, outside the root, the document
+// node "/") stands.
+TEST_F(GridDocument, XPathsCountOnlyElements) {
+    struct Case {
+        const char16_t* xml;
+        const char* paths; // of every box in document order
+    } cases[] = {
+        {u"<!DOCTYPE doc [<!ENTITY e \"x\">]><doc><p>&e;</p><doc/></doc>", "/ doc doc/p doc/doc"},
+        {u"<?xml version=\"1.0\"?><?doc x?><!--c--><doc><?p d?><p/><?p e?><p k=\"1\"/>t</doc>",
+         "/ / / / doc doc doc/p doc doc/p[2] doc/p[2]/@k doc"},
+        {u"<!DOCTYPE r SYSTEM \"r.dtd\"><r><a/><b/><a><a/></a></r>", "/ r r/a r/b r/a[2] r/a[2]/a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U8(c.xml));
+        ASSERT_TRUE(Load(c.xml)) << U8(m_error);
+        std::string paths;
+        for (LGridBox* box : Boxes()) {
+            std::u16string path;
+            ASSERT_TRUE(LGridDocumentController::GetXPath(box, path));
+            paths += (paths.empty() ? "" : " ") + U8(path);
+            const int type = box->GetData()->GetValueType();
+            if (type == kXMLTypeElement || (type == kXMLTypeAttribute && path != u"/")) {
+                EXPECT_EQ(m_doc.LocateBoxByPath(path), box) << U8(path);
+                EXPECT_TRUE(m_doc.SelectXPath(path));
+                EXPECT_EQ(m_host.m_status, path) << "the status bar";
+            }
+        }
+        EXPECT_EQ(paths, c.paths);
+    }
+}
+
 TEST_F(GridDocument, EntityReferencesSurviveManyRoundTrips) {
     std::u16string text = u"<!DOCTYPE a [<!ENTITY c \"x\">]><a t=\"&c;&amp;amp;\">&c; &amp;amp;</a>";
     ASSERT_TRUE(Load(text));
@@ -427,6 +672,45 @@ TEST_F(GridDocument, EntityReferencesSurviveManyRoundTrips) {
         EXPECT_EQ(Write(), first);
     }
     EXPECT_NE(U8(first).find("t=\"&c;&amp;amp;\">&c; &amp;amp;</a>"), std::string::npos) << U8(first);
+}
+
+// The engine's own well-formedness check of a text: empty when well-formed, else its messages.
+std::string EngineCheckErrors(const std::u16string& text) {
+    LStringInputSource source(text);
+    source.setSystemId(u"grid.xml");
+    LXercesValidator validator(&source);
+    if (!validator.Init(nullptr, nullptr, false))
+        return "no validator";
+    LValidateItem item;
+    item.m_path = u"grid.xml";
+    const std::unique_ptr<LXercesValidateResults> results = validator.CheckWellFormed(item);
+    if (!results)
+        return "no results";
+    if (results->m_wellFormed)
+        return {};
+    std::string messages = U8(results->m_generalMessage);
+    for (std::uint32_t i = 0; i < results->GetCount(); ++i)
+        messages += U8(results->GetResult(i)->GetDescription()) + "\n";
+    return messages;
+}
+
+// XML 1.1 holds its C0 controls and U+007F to U+009F only as references: the grid writes them so,
+// read from references or typed into a box, and the engine's own check takes what it writes.
+TEST_F(GridDocument, XML11ControlsStayReferences) {
+    ASSERT_TRUE(Load(u"<?xml version=\"1.1\"?><a b=\"x&#1;y\">t&#1;u&#x7F;&#x85;&#x9F;</a>"));
+    std::u16string out = Write();
+    EXPECT_EQ(U8(out), "<?xml version=\"1.1\"?>\n<a b=\"x&#1;y\">t&#1;u&#127;&#133;&#159;</a>");
+    EXPECT_EQ(EngineCheckErrors(out), "");
+    LGridBox* a = m_grid.GetRoot()->Children()[1];
+    m_grid.SetPartText(a->Children()[0], u"p\x02q\x1F", kGridPartValue);
+    m_grid.SetPartText(a->Children()[1], u"\x0B\x80", kGridPartValue);
+    out = Write();
+    EXPECT_EQ(U8(out), "<?xml version=\"1.1\"?>\n<a b=\"p&#2;q&#31;\">&#11;&#128;</a>");
+    EXPECT_EQ(EngineCheckErrors(out), "");
+    ASSERT_TRUE(Load(out));
+    a = m_grid.GetRoot()->Children()[1];
+    EXPECT_EQ(a->Children()[0]->GetValue(), u"p\x02q\x1F");
+    EXPECT_EQ(a->Children()[1]->GetValue(), u"\x0B\x80");
 }
 
 TEST_F(GridDocument, XMLDocumentKeepsOneRootElement) {
@@ -653,10 +937,10 @@ TEST_F(GridDocument, XMLInsertEditUndo) {
     EXPECT_TRUE(m_doc.OnViewCommand(gridcmd::kAppendChildValue));
     ASSERT_TRUE(m_grid.IsEditing());
     EXPECT_EQ(m_grid.GetEditPart(), kGridPartName);
-    m_grid.Type(u"n 1");
+    m_grid.Type(u"n1");
     m_grid.EndEdit(false);
-    EXPECT_EQ(U8(Write()), "<a n1=\"\">t</a>") << "the name filtered to XML name characters";
-    m_grid.Undo(); // the typed name, filtered
+    EXPECT_EQ(U8(Write()), "<a n1=\"\">t</a>");
+    m_grid.Undo(); // the typed name
     m_grid.Undo(); // the whole append
     EXPECT_EQ(U8(Write()), "<a>t</a>");
     SelectOnly(m_doc.LocateBoxByPath(u"a"));
@@ -683,7 +967,7 @@ TEST_F(GridDocument, XMLInsertEditUndo) {
 
 // "Remove Whitespace from JSON" in the grid: the values of the selected boxes and all below
 // them, as one undo step; a selection with nothing to trim leaves no undo entry and the document
-// unmodified; a value being typed is trimmed with the rest.
+// unmodified; a value being typed is trimmed with the rest. An XML grid is left alone.
 TEST_F(GridDocument, TrimSelectedValuesIsOneUndoStep) {
     const std::u16string text =
         u"{\n\t\"o\": \n\t{\n\t\t\"a\": \" x \",\n\t\t\"l\": \n\t\t[\n\t\t\t\" 1  \"\n\t\t]\n\t},"
@@ -719,6 +1003,14 @@ TEST_F(GridDocument, TrimSelectedValuesIsOneUndoStep) {
     m_doc.TrimSelectedValues();
     EXPECT_FALSE(m_grid.IsEditing());
     EXPECT_EQ(b->GetValue(), u"typed");
+
+    // An XML grid's text and attribute values are character data: nothing is trimmed.
+    ASSERT_TRUE(Load(u"<r a=\" x \"><t xml:space=\"preserve\"> y </t><u> z </u></r>"));
+    const std::u16string xml = Write();
+    SelectOnly(m_doc.LocateBoxByPath(u"r"));
+    m_doc.TrimSelectedValues();
+    EXPECT_EQ(Write(), xml);
+    EXPECT_FALSE(m_grid.CanUndo());
 }
 
 TEST_F(GridDocument, EditRulesAndColours) {

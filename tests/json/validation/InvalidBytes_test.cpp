@@ -7,6 +7,7 @@
 
 #include "engine/results/LValidateResults.h"
 #include "engine/util/LMemChunkBuffer.h"
+#include "platform/FileUrl.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
 #include "json/convert/JSONToXML.h"
@@ -116,7 +117,10 @@ TEST(JSONInvalidBytes, SchemaValidationRefusesThemWithTheirPlace) {
         {"a written U+FFFD matches", "good.json", "schema.json", true, ""},
         {"a bad byte in the schema", "good.json", "bad-schema.json", false,
          "Error on loading JSON schema:\n" + at + "1, column 13"},
-        {"a bad byte in a referenced schema", "good.json", "refers.json", true, at + "1, column 13"},
+        // A schema that cannot be read is a reference to nothing: the instance is not checked.
+        {"a bad byte in a referenced schema", "good.json", "refers.json", false,
+         "Not checked: unresolvable JSON Reference: " + at + "1, column 13 (" +
+             qv::U8(qv::FileUrlFromPath(U16Path(dir / "bad-schema.json"))) + ")"},
     };
     for (const SchemaCase& c : cases) {
         SCOPED_TRACE(c.name);

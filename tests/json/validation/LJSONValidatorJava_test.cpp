@@ -126,6 +126,49 @@ TEST(LJSONValidatorJava, GeneralMessagesAndFileProblems) {
     EXPECT_EQ(U8(results->m_generalMessage).rfind("Error on loading JSON schema:\n", 0), 0u);
 }
 
+// A schema that cannot be applied (not a valid schema, a reference to nothing) says nothing of
+// the instance: it is not checked, and the general message says why; the engine's messages stay
+// the records. A schema that applies gives its verdict.
+TEST(LJSONValidatorJava, SchemasThatCannotBeAppliedLeaveTheInstanceNotChecked) {
+    const struct {
+        const char* name;
+        const char* schema;
+        const char* general; // empty: checked
+        bool valid = false;
+    } kCases[] = {
+        {"invalid schema", R"({"type": 5})", "Not checked: invalid JSON Schema, cannot continue"},
+        {"pointer to nothing", R"({"properties": {"a": {"$ref": "#/definitions/missing"}}})",
+         "Not checked: unresolvable JSON Reference"},
+        {"missing document", R"({"$ref": "absent.json#/x"})", "Not checked: unresolvable JSON Reference"},
+        {"applies, instance invalid", R"({"properties": {"a": {"type": "string"}}})", ""},
+        {"applies, instance valid", R"({"properties": {"a": {"type": "integer"}}})", "", true},
+    };
+    TempDir dir;
+    WriteFileBytes(dir / "doc.json", R"({"a": 1})");
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(dir / "schema.json", c.schema);
+        LJSONValidatorJava validator;
+        LValidateItem item;
+        item.m_path = U16Path(dir / "doc.json");
+        item.m_externalSchema = U16Path(dir / "schema.json");
+        auto results = validator.Validate(item);
+        ASSERT_TRUE(results);
+        const std::string general = U8(results->m_generalMessage);
+        if (*c.general == 0) {
+            EXPECT_TRUE(results->m_done);
+            EXPECT_EQ(results->m_valid, c.valid);
+            EXPECT_EQ(general, "");
+            continue;
+        }
+        EXPECT_FALSE(results->m_done);
+        EXPECT_FALSE(results->m_valid);
+        EXPECT_EQ(results->GetOutcome(), LValidateResults::Outcome::NotDone);
+        EXPECT_EQ(general.rfind(c.general, 0), 0u) << general;
+        EXPECT_GE(results->GetCount(), 1u) << "the engine's messages stay the records";
+    }
+}
+
 TEST(LJSONValidatorJava, ReadsOpenDocumentsThroughTheLoader) {
     FakeLoader loader;
     loader.open[u"/open/doc.json"] = u"{\"n\": \"text\"}";

@@ -36,8 +36,9 @@ public:
     bool HoldMainThread();
     void ReleaseMainThread();
     // Waits until the program has used no processor time for a moment and none of its threads,
-    // nor the X server's, runs, waits for a processor or waits on the disk (its start-up, the
-    // Java VM's included, is over); false when it did not settle in time or ended.
+    // nor the X server's or the window manager's, runs, waits for a processor or waits on the
+    // disk (its start-up, the Java VM's included, is over); false when it did not settle in time
+    // or ended.
     bool WaitUntilIdle(std::chrono::milliseconds timeout = kHangBound);
     // The exit code (128 + the signal when a signal ended it), or none when it still runs after
     // the timeout.

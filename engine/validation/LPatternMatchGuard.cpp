@@ -1,0 +1,66 @@
+#include "engine/validation/LPatternMatchGuard.h"
+
+#include <exception>
+
+#include <xercesc/util/OutOfMemoryException.hpp>
+
+#include "engine/xml/ParseRefusal.h"
+#include "engine/xml/XercesMessages.h"
+
+using namespace xercesc;
+
+LPatternMatchGuard::Scope::Scope(const std::atomic<bool>* stop,
+                                 const std::chrono::steady_clock::time_point* deadline,
+                                 XMLErrorReporter* reporter, const Locator* locator)
+    : m_outer(GetState().scope), m_stop(stop), m_hasDeadline(deadline != nullptr),
+      m_deadline(deadline ? *deadline : std::chrono::steady_clock::time_point()), m_reporter(reporter),
+      m_locator(locator) {
+    State& state = GetState();
+    state.scope = this;
+    state.trip = Trip::None;
+}
+
+LPatternMatchGuard::Scope::~Scope() {
+    GetState().scope = m_outer;
+}
+
+void LPatternMatchGuard::StartMatch(const XMLCh* pattern) {
+    State& state = GetState();
+    state.steps = 0;
+    state.pattern = pattern;
+}
+
+std::u16string LPatternMatchGuard::StepLimitText(const std::u16string& pattern) {
+    return FormatXercesMessage(std::u16string(kMessagePrefix) +
+                                   u"%s\" took more than %s steps: the matching was given up",
+                               {pattern, DecimalText(static_cast<long long>(kStepLimit))});
+}
+
+void LPatternMatchGuard::End(State& state, Trip why) {
+    state.trip = why;
+    if (why == Trip::Steps && state.scope && state.scope->m_reporter) {
+        // The error handler may end the parse itself (its records full): the match ends either way.
+        try {
+            const std::u16string text = StepLimitText(state.pattern ? state.pattern : u"");
+            ReportRefusal(state.scope->m_reporter, state.scope->m_locator, text.c_str());
+        } catch (...) {
+        }
+    }
+    state.steps = 0;
+    throw OutOfMemoryException();
+}
+
+void LPatternMatchGuard::CheckLimits(State& state) {
+    // A match that ends while the library unwinds an exception would end the process.
+    if (std::uncaught_exceptions() > 0)
+        return;
+    if (state.steps > kStepLimit)
+        End(state, Trip::Steps);
+    const Scope* scope = state.scope;
+    if (!scope)
+        return;
+    if (scope->m_stop && scope->m_stop->load(std::memory_order_relaxed))
+        End(state, Trip::Stopped);
+    if (scope->m_hasDeadline && std::chrono::steady_clock::now() >= scope->m_deadline)
+        End(state, Trip::TimedOut);
+}

@@ -1,0 +1,112 @@
+// Occurrence counts and length and digits facets past 32 bits: the library reads them wrapped
+// around (minOccurs="4294967296" as 0, maxLength="4294967297" as 1, maxOccurs="2147483648" as a
+// negative count) and gave wrong verdicts. Such a schema is refused with the place of the number,
+// and the document is not checked; xmllint, the oracle, never gets another verdict than ours.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "engine/validation/LXercesValidator.h"
+#include "platform/Utf.h"
+#include "tests/support/Programs.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
+
+namespace {
+
+const auto* g_env = testing::AddGlobalTestEnvironment(new XercesTestEnv);
+
+using qv::test::U16Path;
+using qv::test::WriteFileBytes;
+
+// What xmllint makes of a case: the document valid, invalid, or the schema refused.
+enum class Oracle { Valid, Invalid, RefusesSchema };
+
+struct NumberCase {
+    const char* name;
+    std::string declaration; // the declaration of <r>, on line 2 of the schema
+    std::string content;     // the content of <r>
+    Oracle oracle;
+    const char* refused = nullptr; // the number refused ("attribute=\"value\""), or null: a verdict
+};
+
+std::string Particle(const std::string& counts) {
+    return "<xs:element name='r'><xs:complexType><xs:sequence><xs:element name='a' " + counts +
+           "/></xs:sequence></xs:complexType></xs:element>";
+}
+std::string Facet(const std::string& base, const std::string& facet) {
+    return "<xs:element name='r'><xs:simpleType><xs:restriction base='xs:" + base + "'><xs:" + facet +
+           "/></xs:restriction></xs:simpleType></xs:element>";
+}
+
+// The wrapped numbers gave the verdict opposite to the oracle's, or none where it refuses.
+const NumberCase kCases[] = {
+    {"minOccurs past 32 bits", Particle("minOccurs='4294967296' maxOccurs='unbounded'"), "<a/>",
+     Oracle::Invalid, "minOccurs=\"4294967296\""},
+    {"maxOccurs past 31 bits", Particle("maxOccurs='2147483648'"), "<a/>", Oracle::RefusesSchema,
+     "maxOccurs=\"2147483648\""},
+    {"maxOccurs with sign and zeros", Particle("maxOccurs=' +004294967297 '"), "<a/>", Oracle::RefusesSchema,
+     "maxOccurs=\" +004294967297 \""},
+    {"maxLength past 32 bits", Facet("string", "maxLength value='4294967297'"), "ab", Oracle::Valid,
+     "maxLength=\"4294967297\""},
+    {"minLength past 32 bits", Facet("string", "minLength value='4294967296'"), "ab", Oracle::Invalid,
+     "minLength=\"4294967296\""},
+    {"length past 32 bits", Facet("string", "length value='4294967296'"), "ab", Oracle::Invalid,
+     "length=\"4294967296\""},
+    {"totalDigits past 32 bits", Facet("decimal", "totalDigits value='4294967297'"), "12", Oracle::Valid,
+     "totalDigits=\"4294967297\""},
+    // Within 31 bits the library's verdict stands, and is the oracle's.
+    {"maxOccurs kept, too many", Particle("maxOccurs='2'"), "<a/><a/><a/>", Oracle::Invalid},
+    {"minOccurs kept, enough", Particle("minOccurs='2' maxOccurs='unbounded'"), "<a/><a/>", Oracle::Valid},
+    {"maxLength kept, at the limit", Facet("string", "maxLength value='2147483647'"), "ab", Oracle::Valid},
+    {"maxLength kept, too long", Facet("string", "maxLength value='1'"), "ab", Oracle::Invalid},
+};
+
+TEST(SchemaNumbers, NumbersPastWhatTheLibraryHoldsAreRefusedNeverMisjudged) {
+    qv::test::TempDir dir;
+    for (const NumberCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(dir / "numbers.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n" +
+                                                c.declaration + "\n</xs:schema>\n");
+        WriteFileBytes(dir / "doc.xml", "<r xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+                                        "xsi:noNamespaceSchemaLocation='numbers.xsd'>" +
+                                            c.content + "</r>");
+        // As a hint, as an external schema, and the schema file checked itself.
+        LXercesValidator validator;
+        validator.SetSAXMode(true);
+        ASSERT_TRUE(validator.Init(nullptr, nullptr, false));
+        auto byHint = validator.ValidateFile(U16Path(dir / "doc.xml"));
+        auto external = validator.ValidateFile(U16Path(dir / "doc.xml"), 0, U16Path(dir / "numbers.xsd"));
+        auto schemaFile = validator.ValidateFile(U16Path(dir / "numbers.xsd"));
+        ASSERT_TRUE(byHint && external && schemaFile);
+
+        const std::optional<int> oracle =
+            qv::test::ProgramStatus({"xmllint", "--noout", "--nonet", "--schema",
+                                     (dir / "numbers.xsd").string(), (dir / "doc.xml").string()});
+        ASSERT_TRUE(oracle) << "xmllint did not run";
+        // xmllint ends with 5 when the schema does not compile, 3 for an invalid document.
+        EXPECT_EQ(*oracle, c.oracle == Oracle::RefusesSchema ? 5 : c.oracle == Oracle::Invalid ? 3 : 0);
+        if (!c.refused) {
+            EXPECT_TRUE(byHint->m_done);
+            EXPECT_EQ(byHint->m_valid, c.oracle == Oracle::Valid);
+            EXPECT_EQ(external->m_valid, byHint->m_valid);
+            EXPECT_TRUE(schemaFile->m_valid);
+            continue;
+        }
+        // Refused wherever the schema is read, at the number's place in the schema.
+        const std::string expected =
+            "Not checked: " + std::string(c.refused) +
+            " is larger than 2147483647, the largest number the validator holds: the "
+            "schema is refused (" +
+            (dir / "numbers.xsd").string() + ", line 2, column ";
+        for (const LXercesValidateResults* results : {byHint.get(), external.get(), schemaFile.get()}) {
+            EXPECT_FALSE(results->m_done);
+            EXPECT_FALSE(results->m_valid);
+            EXPECT_EQ(qv::U8(results->m_generalMessage).rfind(expected, 0), 0u)
+                << qv::U8(results->m_generalMessage);
+        }
+    }
+}
+
+} // namespace
