@@ -76,6 +76,10 @@ void LDocumentEvents::DocumentSaved(LDocumentInterface& document) {
     Deliver([&document](LDocumentEventsListener& l) { l.OnDocumentSaved(document); });
 }
 
+void LDocumentEvents::DocumentEdited(LDocumentInterface& document) {
+    Deliver([&document](LDocumentEventsListener& l) { l.OnDocumentEdited(document); });
+}
+
 void LDocumentEvents::DocumentClosed(LDocumentInterface& document) {
     Deliver([&document](LDocumentEventsListener& l) { l.OnDocumentClosed(document); });
 }

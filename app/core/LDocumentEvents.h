@@ -24,6 +24,8 @@ public:
     virtual void OnDocumentFileChanged(LDocumentInterface& document) { (void)document; }
     // The document was written to its file.
     virtual void OnDocumentSaved(LDocumentInterface& document) { (void)document; }
+    // Its content or its modified state changed: told on every keystroke, cheap work only.
+    virtual void OnDocumentEdited(LDocumentInterface& document) { (void)document; }
     // The document is closing: it is valid during the call and gone after it.
     virtual void OnDocumentClosed(LDocumentInterface& document) { (void)document; }
     // A check stored new results in the document, or its results were cleared.
@@ -71,6 +73,7 @@ public:
     void ActiveDocumentChanged(LDocumentInterface* document);
     void DocumentFileChanged(LDocumentInterface& document);
     void DocumentSaved(LDocumentInterface& document);
+    void DocumentEdited(LDocumentInterface& document);
     void DocumentClosed(LDocumentInterface& document);
     void ResultsChanged(LDocumentInterface& document);
     void MainTabChanged(LMainTabPage page);

@@ -44,6 +44,8 @@ std::unique_ptr<LXSLEngine> CreateXSLEngine(std::int32_t xslEngineSetting, LJava
 LQuorvinAppCore::LQuorvinAppCore() = default;
 
 LQuorvinAppCore::~LQuorvinAppCore() {
+    // The signal's watcher writes nothing through the store from now on.
+    m_snapshot->Seal();
     if (m_javaStart.joinable())
         m_javaStart.join();
     m_jobs.StopAll();
@@ -321,7 +323,7 @@ bool LQuorvinAppCore::ShowFeedbackDialog() {
 void LQuorvinAppCore::KeepRecoveryCopies(LOpenDocuments& documents) {
     std::vector<LRecoveryCopy> copies = CollectRecoveryCopies(documents);
     std::u16string error;
-    if (!m_recovery.Keep(copies, error))
+    if (!m_snapshot->KeepExact(copies, error))
         std::fprintf(stderr, "QuorvinApp: the modified documents could not be kept in %s: %s\n",
                      m_recovery.GetFolder().c_str(), qv::Utf16ToUtf8(error).c_str());
     else if (!copies.empty())
@@ -330,6 +332,8 @@ void LQuorvinAppCore::KeepRecoveryCopies(LOpenDocuments& documents) {
 }
 
 void LQuorvinAppCore::RemoveRecoveryCopies() {
+    // Every document was saved, discarded or closed: a late signal keeps nothing.
+    m_snapshot->Seal();
     m_recovery.RemoveOwn();
 }
 

@@ -16,6 +16,7 @@
 #include "app/core/LAppStartup.h"
 #include "app/core/LBackgroundJobs.h"
 #include "app/core/LQuorvinDB.h"
+#include "app/core/LRecoverySnapshot.h"
 #include "app/core/LRecoveryStore.h"
 #include "app/core/OptionsSheet.h"
 #include "engine/catalog/LXMLCatalog.h"
@@ -134,6 +135,9 @@ public:
 
     // The copies of modified documents kept when a session ended on a signal.
     LRecoveryStore& GetRecoveryStore() { return m_recovery; }
+    // The same copies as taken at the GUI thread's idle moments, for the signal's watcher; shared
+    // with it, since a signal may come while this object goes (then it writes nothing).
+    const std::shared_ptr<LRecoverySnapshot>& GetRecoverySnapshot() const { return m_snapshot; }
 
     // Exit services that need no window.
     bool ShowFeedbackDialog() override;
@@ -188,6 +192,7 @@ private:
     CToolsCollection m_tools;
     std::vector<std::u16string> m_openQueue;
     LRecoveryStore m_recovery;
+    std::shared_ptr<LRecoverySnapshot> m_snapshot = std::make_shared<LRecoverySnapshot>(m_recovery);
     LXMLCatalog m_catalog;
     std::thread m_javaStart;
     std::promise<bool> m_javaStarted; // set to "a VM runs" when the start has ended

@@ -140,14 +140,19 @@ bool ReadCopyFile(const std::string& path, std::string& bytes) {
 } // namespace
 
 std::string EncodeRecoveryCopy(const LRecoveryCopy& copy) {
+    return EncodeRecoveryCopy(copy, qv::Utf16ToUtf8(copy.m_text));
+}
+
+std::string EncodeRecoveryCopy(const LRecoveryCopy& copy, std::string_view utf8Text) {
     std::string out(copy.m_isLineRange ? kRangeMagic : kMagic);
+    out.reserve(utf8Text.size() + 512);
     PutField(out, "path", qv::Utf16ToUtf8(copy.m_path));
     PutField(out, "title", qv::Utf16ToUtf8(copy.m_title));
     PutNumbers(out, "format", {static_cast<long long>(copy.m_contentFormat)});
     PutNumbers(out, "encoding",
                {static_cast<long long>(copy.m_textFormat.m_encoding),
                 copy.m_textFormat.m_byteOrderMark ? 1 : 0, copy.m_textFormat.m_bigEndian ? 1 : 0});
-    PutField(out, "text", qv::Utf16ToUtf8(copy.m_text));
+    PutField(out, "text", utf8Text);
     if (copy.m_isLineRange) {
         const LLineRangeEdit& r = copy.m_range;
         const auto n = [](std::uint64_t value) { return static_cast<long long>(value); };
@@ -222,6 +227,7 @@ std::vector<LRecoveryCopy> CollectRecoveryCopies(LOpenDocuments& documents) {
             if (!document->GetLineRangeEdit(copy.m_range))
                 continue;
             copy.m_isLineRange = true;
+            copy.m_document = document;
             copy.m_path = document->GetPath();
             copy.m_title = document->GetDisplayName();
             copy.m_contentFormat = document->GetContentFormat();
@@ -230,6 +236,7 @@ std::vector<LRecoveryCopy> CollectRecoveryCopies(LOpenDocuments& documents) {
             copies.push_back(std::move(copy));
             continue;
         }
+        copy.m_document = document;
         copy.m_path = document->GetPath();
         copy.m_title = document->GetDisplayName();
         copy.m_contentFormat = document->GetContentFormat();
@@ -266,32 +273,54 @@ std::string LRecoveryStore::DefaultFolder() {
 }
 
 bool LRecoveryStore::Keep(std::vector<LRecoveryCopy>& copies, std::u16string& error) {
+    std::vector<LEncodedRecoveryCopy> encoded;
+    encoded.reserve(copies.size());
+    for (const LRecoveryCopy& copy : copies)
+        encoded.push_back(
+            {copy.m_document, copy.m_path, std::make_shared<const std::string>(EncodeRecoveryCopy(copy))});
+    std::lock_guard lock(m_mutex);
+    std::vector<std::string> names;
+    if (!KeepLocked(encoded, names, error))
+        return false;
+    for (std::size_t i = 0; i < copies.size(); ++i)
+        copies[i].m_fileName = names[i];
+    return true;
+}
+
+bool LRecoveryStore::Keep(const std::vector<LEncodedRecoveryCopy>& copies, std::u16string& error) {
+    std::lock_guard lock(m_mutex);
+    std::vector<std::string> names;
+    return KeepLocked(copies, names, error);
+}
+
+bool LRecoveryStore::KeepLocked(const std::vector<LEncodedRecoveryCopy>& copies,
+                                std::vector<std::string>& names, std::u16string& error) {
     if (copies.empty()) {
-        RemoveOwn();
+        RemoveOwnLocked();
         return true;
     }
     if (!qv::CreatePrivateFolders(m_folder)) {
         error = u"The folder " + qv::U16(m_folder) + u" cannot be made.";
         return false;
     }
-    std::vector<std::string> written;
-    for (LRecoveryCopy& copy : copies) {
+    std::vector<Own> written;
+    for (const LEncodedRecoveryCopy& copy : copies) {
         const std::string name = NewFileName();
         qv::AtomicFile file;
         // In place with the folder not synced still counts: the copy is there to be found.
-        const bool inPlace = file.Open(m_folder + "/" + name, 0600) && file.Write(EncodeRecoveryCopy(copy)) &&
-                             (file.Commit() || file.Replaced());
+        const bool inPlace = copy.bytes && file.Open(m_folder + "/" + name, 0600) &&
+                             file.Write(*copy.bytes) && (file.Commit() || file.Replaced());
         if (!inPlace) {
-            error = file.ErrorText();
+            error = copy.bytes ? file.ErrorText() : u"A copy has no text.";
             // A part of the new set is worth nothing without the rest: the older set stays.
-            for (const std::string& done : written)
-                unlink((m_folder + "/" + done).c_str());
+            for (const Own& done : written)
+                unlink((m_folder + "/" + done.name).c_str());
             return false;
         }
-        copy.m_fileName = name;
-        written.push_back(name);
+        written.push_back({name, copy.document, copy.path});
+        names.push_back(name);
     }
-    RemoveOwn();
+    RemoveOwnLocked();
     m_own = std::move(written);
     return true;
 }
@@ -299,12 +328,14 @@ bool LRecoveryStore::Keep(std::vector<LRecoveryCopy>& copies, std::u16string& er
 std::vector<LRecoveryCopy> LRecoveryStore::Find() const {
     std::vector<std::string> names;
     std::error_code code;
+    std::unique_lock lock(m_mutex);
     for (const auto& entry : std::filesystem::directory_iterator(m_folder, code)) {
         const std::string name = entry.path().filename().string();
         if (name.size() > kSuffix.size() && name.ends_with(kSuffix) &&
-            std::find(m_own.begin(), m_own.end(), name) == m_own.end())
+            std::none_of(m_own.begin(), m_own.end(), [&](const Own& own) { return own.name == name; }))
             names.push_back(name);
     }
+    lock.unlock();
     std::sort(names.begin(), names.end());
     std::vector<LRecoveryCopy> copies;
     for (const std::string& name : names) {
@@ -319,22 +350,44 @@ std::vector<LRecoveryCopy> LRecoveryStore::Find() const {
 }
 
 void LRecoveryStore::Adopt(const std::vector<LRecoveryCopy>& copies) {
+    std::lock_guard lock(m_mutex);
     for (const LRecoveryCopy& copy : copies)
-        if (!copy.m_fileName.empty() && std::find(m_own.begin(), m_own.end(), copy.m_fileName) == m_own.end())
-            m_own.push_back(copy.m_fileName);
+        if (!copy.m_fileName.empty() && std::none_of(m_own.begin(), m_own.end(), [&](const Own& own) {
+                return own.name == copy.m_fileName;
+            }))
+            m_own.push_back({copy.m_fileName, nullptr, copy.m_path});
 }
 
 void LRecoveryStore::Discard(const std::vector<LRecoveryCopy>& copies) {
+    std::lock_guard lock(m_mutex);
     for (const LRecoveryCopy& copy : copies) {
         if (copy.m_fileName.empty())
             continue;
         unlink((m_folder + "/" + copy.m_fileName).c_str());
-        m_own.erase(std::remove(m_own.begin(), m_own.end(), copy.m_fileName), m_own.end());
+        std::erase_if(m_own, [&](const Own& own) { return own.name == copy.m_fileName; });
     }
 }
 
+void LRecoveryStore::DiscardCopiesOf(const LDocumentInterface* document) {
+    if (!document)
+        return;
+    const std::u16string& path = document->GetPath();
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_own, [&](const Own& own) {
+        if (own.document != document || own.path != path)
+            return false;
+        unlink((m_folder + "/" + own.name).c_str());
+        return true;
+    });
+}
+
 void LRecoveryStore::RemoveOwn() {
-    for (const std::string& name : m_own)
-        unlink((m_folder + "/" + name).c_str());
+    std::lock_guard lock(m_mutex);
+    RemoveOwnLocked();
+}
+
+void LRecoveryStore::RemoveOwnLocked() {
+    for (const Own& own : m_own)
+        unlink((m_folder + "/" + own.name).c_str());
     m_own.clear();
 }

@@ -4,6 +4,8 @@
 // the user's files, and are offered at the next start. A normal end removes them.
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "editor/core/LDocumentFile.h"
 #include "editor/core/LLineRangeEdit.h"
 
+class LDocumentInterface;
 class LOpenDocuments;
 
 struct LRecoveryCopy {
@@ -25,11 +28,22 @@ struct LRecoveryCopy {
     // own text is unused; m_text holds it).
     bool m_isLineRange = false;
     LLineRangeEdit m_range;
+    // The open document it was taken from (not kept in the file): its save drops the copy.
+    const LDocumentInterface* m_document = nullptr;
 };
 
-// A copy as the bytes of its file, and back; false for bytes that are no whole copy.
+// A copy as the bytes of its file, and back; false for bytes that are no whole copy. The text
+// may be given as UTF-8 in place of the copy's own.
 std::string EncodeRecoveryCopy(const LRecoveryCopy& copy);
+std::string EncodeRecoveryCopy(const LRecoveryCopy& copy, std::string_view utf8Text);
 bool DecodeRecoveryCopy(std::string_view bytes, LRecoveryCopy& copy);
+
+// A copy as the bytes of its file, taken earlier, with the document it stands for.
+struct LEncodedRecoveryCopy {
+    const LDocumentInterface* document = nullptr;
+    std::u16string path; // the document's
+    std::shared_ptr<const std::string> bytes;
+};
 
 // The modified documents (a pending edit finished first) and the large-file views' typed edits,
 // in the editor's order.
@@ -38,6 +52,8 @@ std::vector<LRecoveryCopy> CollectRecoveryCopies(LOpenDocuments& documents);
 // The question at the start: Yes reopens them, No discards them, Cancel asks again next time.
 std::u16string RecoveryQuestion(const std::vector<LRecoveryCopy>& copies);
 
+// Any thread may call it: the copies of a session's end may be written by the signal's watcher
+// while the GUI thread is held up.
 class LRecoveryStore {
 public:
     // $XDG_STATE_HOME/Ostrelin/recovery (~/.local/state/... by default).
@@ -49,6 +65,7 @@ public:
     // place, the copies this store answered for before go (they are older). False with error
     // when one could not be written: nothing is removed then.
     bool Keep(std::vector<LRecoveryCopy>& copies, std::u16string& error);
+    bool Keep(const std::vector<LEncodedRecoveryCopy>& copies, std::u16string& error);
     // The copies in the folder that this store does not answer for, oldest first; files that
     // are no copy are left alone.
     std::vector<LRecoveryCopy> Find() const;
@@ -57,10 +74,24 @@ public:
     void Adopt(const std::vector<LRecoveryCopy>& copies);
     // Removes the copies.
     void Discard(const std::vector<LRecoveryCopy>& copies);
+    // The document was saved after its copy was kept (a save the end waited for, which lands
+    // while the document closes): the copy goes. The document must be open; its path must be
+    // the copy's.
+    void DiscardCopiesOf(const LDocumentInterface* document);
     // A normal end: every copy this store answers for goes.
     void RemoveOwn();
 
 private:
+    struct Own {
+        std::string name; // of the file
+        const LDocumentInterface* document = nullptr;
+        std::u16string path; // the document's when its copy was kept
+    };
+    bool KeepLocked(const std::vector<LEncodedRecoveryCopy>& copies, std::vector<std::string>& names,
+                    std::u16string& error);
+    void RemoveOwnLocked();
+
     std::string m_folder;
-    std::vector<std::string> m_own; // file names
+    mutable std::mutex m_mutex;
+    std::vector<Own> m_own;
 };

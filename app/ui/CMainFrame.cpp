@@ -592,7 +592,9 @@ void CMainFrame::OnEditCommand(wxCommandEvent& event) {
     if (decision.target == LEditTarget::None)
         return;
     if (decision.target != LEditTarget::TextEntry) {
-        ReceiverFor(decision.target)->DoEditCommand(id);
+        // Asking the parts for their state may have run events that took the receiver away.
+        if (LEditCommandReceiver* receiver = ReceiverFor(decision.target))
+            receiver->DoEditCommand(id);
         return;
     }
     if (!decision.enabled)
@@ -626,7 +628,12 @@ void CMainFrame::OnUpdateEditCommand(wxUpdateUIEvent& event) {
     case LEditTarget::LargeFileViewer:
     case LEditTarget::Document:
     case LEditTarget::XPathPane:
-        event.Enable(ReceiverFor(decision.target)->IsEditCommandEnabled(id));
+        // Asking the parts for their state may have run events (a wait for the clipboard's
+        // answer) that took the receiver away.
+        if (LEditCommandReceiver* receiver = ReceiverFor(decision.target))
+            event.Enable(receiver->IsEditCommandEnabled(id));
+        else
+            event.Enable(false);
         return;
     default:
         event.Enable(decision.enabled);
@@ -854,9 +861,18 @@ void CMainFrame::RestoreMainWindow() {
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
+    m_closing = true;
     if (m_owner && !m_owner->CanCloseMainFrame(event.CanVeto()) && event.CanVeto()) {
+        m_closing = false;
         event.Veto();
         return;
     }
     Destroy();
+}
+
+bool CMainFrame::TryBefore(wxEvent& event) {
+    // While the window closes its parts go one by one: no update handler asks them any more.
+    if (m_closing && event.GetEventType() == wxEVT_UPDATE_UI)
+        return true;
+    return wxFrame::TryBefore(event);
 }

@@ -171,6 +171,7 @@ private:
     void WatchForFirstPaint();
 
     void OnClose(wxCloseEvent& event);
+    bool TryBefore(wxEvent& event) override;
     void OnEditCommand(wxCommandEvent& event);
     void OnUpdateEditCommand(wxUpdateUIEvent& event);
     void OnCertificateButton(wxCommandEvent& event);
@@ -208,4 +209,5 @@ private:
     std::uint64_t m_statusSerial = 0;
     std::array<wxString, kMainTabPages.size()> m_positionTexts;
     bool m_positionShowPending = false;
+    bool m_closing = false; // the close is under way: its owner takes the parts away
 };

@@ -385,6 +385,11 @@ void LAppDocumentCommands::OnDocumentSaved(LQuorvinDocument* document) {
         m_events.DocumentSaved(*document);
 }
 
+void LAppDocumentCommands::OnDocumentEdited(LQuorvinDocument* document) {
+    if (document)
+        m_events.DocumentEdited(*document);
+}
+
 void LAppDocumentCommands::OnDocumentClosed(LQuorvinDocument* document) {
     if (document)
         m_events.DocumentClosed(*document);

@@ -113,6 +113,7 @@ public:
     void OnDocumentFileChanged(LQuorvinDocument* document) override;
     void OnActiveDocumentChanged() override;
     void OnDocumentSaved(LQuorvinDocument* document) override;
+    void OnDocumentEdited(LQuorvinDocument* document) override;
     void OnDocumentClosed(LQuorvinDocument* document) override;
     void OnResultsChanged(LQuorvinDocument* document) override;
     void OnAssociationsChanged(LQuorvinDocument* document) override;

@@ -38,7 +38,8 @@ LAppGlue::LAppGlue(const LAppGlueContext& context)
       m_entryHelpers(m_documents), m_updateCheck(context.settings, context.hub, context.jobs),
       m_explorerFileCommands(m_fileExplorer, m_explorerPage),
       m_helpAndExamples(context.settings, m_documents, m_documents),
-      m_preview(m_documents, m_documents, context.settings, m_events, context.hub, context.jobs) {
+      m_preview(m_documents, m_documents, context.settings, m_events, context.hub, context.jobs),
+      m_recoverySnapshot(m_documents, m_events, context.recoverySnapshot, context.recoveryStore) {
     m_helpAndExamples.SetPreviewRefresher([this] { m_preview.RefreshPreview(false); });
 }
 
@@ -46,6 +47,7 @@ LAppGlue::~LAppGlue() = default;
 
 void LAppGlue::Attach(CMainFrame* frame) {
     if (m_frame && !frame) {
+        m_recoverySnapshot.Attach(nullptr);
         m_preview.Attach(nullptr);
         m_updateCheck.Attach(nullptr);
         m_entryHelpers.Attach(nullptr);
@@ -111,6 +113,7 @@ void LAppGlue::Attach(CMainFrame* frame) {
     m_explorerFileCommands.Attach(frame);
     m_helpAndExamples.Attach(frame);
     m_preview.Attach(frame);
+    m_recoverySnapshot.Attach(frame);
     frame->GetMainTabs()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &LAppGlue::OnMainPageChanged, this);
 }
 

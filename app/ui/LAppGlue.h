@@ -27,6 +27,7 @@
 #include "app/ui/LAppOptions.h"
 #include "app/ui/LAppPreview.h"
 #include "app/ui/LAppQuickAssoc.h"
+#include "app/ui/LAppRecoverySnapshot.h"
 #include "app/ui/LAppReports.h"
 #include "app/ui/LAppSchemaTools.h"
 #include "app/ui/LAppSignatures.h"
@@ -80,6 +81,7 @@ public:
     LAppExplorerFileCommands& GetExplorerFileCommands() { return m_explorerFileCommands; }
     LAppHelpAndExamples& GetHelpAndExamples() { return m_helpAndExamples; }
     LAppPreview& GetPreview() { return m_preview; }
+    LAppRecoverySnapshot& GetRecoverySnapshot() { return m_recoverySnapshot; }
 
 private:
     void OnMainPageChanged(wxAuiNotebookEvent& event);
@@ -115,5 +117,6 @@ private:
     LAppExplorerFileCommands m_explorerFileCommands;
     LAppHelpAndExamples m_helpAndExamples;
     LAppPreview m_preview;
+    LAppRecoverySnapshot m_recoverySnapshot;
     CMainFrame* m_frame = nullptr;
 };

@@ -17,6 +17,8 @@ class LNotificationHub;
 class LOptionsApplication;
 class LQuorvinDB;
 class LRDFClassCatalog;
+class LRecoverySnapshot;
+class LRecoveryStore;
 class LXMLCatalog;
 class LXSLEngine;
 class LXercesValidator;
@@ -68,4 +70,8 @@ struct LAppGlueContext {
     // False while asking xslEngine would wait for the Java start (the start goes on after the
     // window's first paint); empty: it never waits.
     std::function<bool()> xslEngineReady = {};
+    // The copies a session's end keeps, and what the signal's watcher writes when the GUI thread
+    // is held up (null: none).
+    LRecoveryStore* recoveryStore = nullptr;
+    LRecoverySnapshot* recoverySnapshot = nullptr;
 };

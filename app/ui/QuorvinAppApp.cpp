@@ -4,8 +4,10 @@
 #include <cstdio>
 
 #include <glib.h>
+#include <unistd.h>
 
 #include <wx/display.h>
+#include <wx/evtloop.h>
 #include <wx/iconbndl.h>
 #include <wx/settings.h>
 #include <wx/thread.h>
@@ -32,8 +34,54 @@ namespace {
 // The application a signal's idle source reaches; null once it is going.
 std::atomic<QuorvinAppApp*> g_signalTarget{nullptr};
 
+// How soon the end is tried again after a wait held it back.
+constexpr guint kEndRetryMilliseconds = 20;
+
+// The signals' pipe and the end's bound live as long as the process, not as the application
+// object: a signal in the last part of the end (after the object went) still meets our handler,
+// and the bound holds until the process has ended. Never destroyed (their threads run to the
+// end).
+LSignalPipe& EndSignals() {
+    static auto* signals = new LSignalPipe;
+    return *signals;
+}
+
+LExitDeadline& EndDeadline() {
+    static auto* deadline = new LExitDeadline;
+    return *deadline;
+}
+
+// What the bound says when the watcher kept the copies and the GUI thread never got to its
+// own: set once by the watcher, read without a lock by the bound's thread.
+std::atomic<const std::string*> g_keptByWatcher{nullptr};
+
+void NoteWatcherWrite(const LRecoverySnapshotWrite& write, const std::string& folder) {
+    char text[1024];
+    if (write.written)
+        std::snprintf(
+            text, sizeof text, "QuorvinApp: %zu modified document(s) kept in %s for the next start%s.\n",
+            write.count, folder.c_str(),
+            write.stale ? ", as they stood at the program's last idle moment (later changes are not in them)"
+                        : "");
+    else
+        std::snprintf(text, sizeof text, "QuorvinApp: the modified documents could not be kept in %s: %s\n",
+                      folder.c_str(), qv::Utf16ToUtf8(write.error).c_str());
+    g_keptByWatcher = new std::string(text);
+}
+
+[[noreturn]] void EndAtTheBound() {
+    if (const std::string* kept = g_keptByWatcher.load()) [[maybe_unused]]
+        const ssize_t written = write(STDERR_FILENO, kept->data(), kept->size());
+    LExitDeadline::EndProcessNow();
+}
+
 gboolean OnSignalSource(gpointer) {
-    if (QuorvinAppApp* app = g_signalTarget.load())
+    QuorvinAppApp* app = g_signalTarget.load();
+    if (app && QuorvinAppApp::IsInsideRestrictedWait()) {
+        g_timeout_add(kEndRetryMilliseconds, OnSignalSource, nullptr);
+        return G_SOURCE_REMOVE;
+    }
+    if (app)
         app->OnEndSignal();
     return G_SOURCE_REMOVE;
 }
@@ -64,7 +112,9 @@ QuorvinAppApp::QuorvinAppApp()
                           .classCatalog = &GetClassCatalog(),
                           .options = this,
                           .mediumFont = &m_mediumFont,
-                          .xslEngineReady = [this] { return !GetStartup().IsJavaStartPending(); }})),
+                          .xslEngineReady = [this] { return !GetStartup().IsJavaStartPending(); },
+                          .recoveryStore = &GetRecoveryStore(),
+                          .recoverySnapshot = GetRecoverySnapshot().get()})),
       m_uiHooks([this]() -> wxWindow* { return m_mainFrame; }) {
     // Before GTK starts (wx starts it after making this object).
     ChooseSettingsBackend();
@@ -75,9 +125,8 @@ QuorvinAppApp::QuorvinAppApp()
 }
 
 QuorvinAppApp::~QuorvinAppApp() {
+    // The handlers stay until the process ends (a second signal does not cut the end short).
     g_signalTarget = nullptr;
-    m_signals.Uninstall();
-    m_endDeadline.Stop();
 }
 
 bool QuorvinAppApp::Initialize(int& argc, wxChar** argv) {
@@ -105,9 +154,19 @@ bool QuorvinAppApp::InitInstance() {
     m_endStep = std::make_unique<wxTimer>(this);
     Bind(
         wxEVT_TIMER, [this](wxTimerEvent&) { EndSession(); }, m_endStep->GetId());
-    m_signals.Install([this](int) {
-        m_endDeadline.Start(kEndDeadline);
-        g_main_context_invoke(nullptr, OnSignalSource, nullptr);
+    // The watcher also writes the copies the GUI thread took at its last idle moment, so that
+    // they are kept whatever the GUI thread is doing; the GUI thread's own (exact) copies
+    // replace them when it gets there.
+    EndSignals().Install([snapshot = GetRecoverySnapshot(), folder = GetRecoveryStore().GetFolder()](int) {
+        EndDeadline().Start(kEndDeadline, EndAtTheBound);
+        // The end goes on by itself once begun: later signals (however many) ask nothing more
+        // of the GUI thread.
+        static std::atomic<bool> asked{false};
+        if (!asked.exchange(true))
+            g_main_context_invoke(nullptr, OnSignalSource, nullptr);
+        const LRecoverySnapshotWrite write = snapshot->WriteLast();
+        if (write.count > 0 && !g_keptByWatcher.load())
+            NoteWatcherWrite(write, folder);
     });
 
     std::vector<std::u16string> arguments;
@@ -149,7 +208,7 @@ int QuorvinAppApp::OnExit() {
 }
 
 int QuorvinAppApp::ExitInstance() {
-    // The signal handlers stay until the object goes: a second signal while the settings are
+    // The signal handlers stay until the process ends: a second signal while the settings are
     // saved and Java ends must not cut that short (the bound still holds).
     g_signalTarget = nullptr;
     m_endStep.reset();
@@ -228,8 +287,17 @@ void QuorvinAppApp::BeginSessionEnd() {
     m_dialogs.RefuseNewDialogs();
 }
 
+bool QuorvinAppApp::IsInsideRestrictedWait() {
+    const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    return loop && loop->IsYielding() && !loop->IsEventAllowedInsideYield(wxEVT_CATEGORY_USER_INPUT);
+}
+
 void QuorvinAppApp::EndSession() {
     BeginSessionEnd();
+    if (IsInsideRestrictedWait()) {
+        m_endStep->StartOnce(static_cast<int>(kEndRetryMilliseconds));
+        return;
+    }
     if (LModalDialogTracker::CancelOpenMenus()) {
         m_endStep->StartOnce(100);
         return;

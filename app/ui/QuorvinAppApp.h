@@ -45,6 +45,10 @@ public:
     // recovery copies and the settings are written at once, open menus close, and the session
     // ends in order (within the bound the signal's watcher started).
     void OnEndSignal();
+    // A wait on the GUI thread that takes only some kinds of events (the clipboard's answer, asked
+    // from inside an update handler) runs GLib's sources: the end must not take the windows away
+    // from under it, and goes on once it has returned.
+    static bool IsInsideRestrictedWait();
     // How long a session's end may take after the signal, whatever it waits on.
     static constexpr std::chrono::milliseconds kEndDeadline{4500};
 
@@ -117,8 +121,6 @@ private:
     qv::UiHooks* m_previousUiHooks = nullptr;
     LModalDialogTracker m_dialogs;
     LTabTipsHider m_tabTips;
-    LSignalPipe m_signals;
-    LExitDeadline m_endDeadline;
     // The next step of the session's end once a closed menu's loop has returned (made when wx
     // runs).
     std::unique_ptr<wxTimer> m_endStep;

@@ -10,6 +10,7 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUniDefs.hpp>
 
+#include "engine/java/LJavaRuntime.h"
 #include "engine/util/PathUtils.h"
 #include "engine/xml/LSAXParser.h"
 #include "engine/xml/LXMLInfo.h"
@@ -17,6 +18,7 @@
 #include "engine/xml/ScanXMLInfo.h"
 #include "engine/xml/XercesMessages.h"
 #include "platform/FileUrl.h"
+#include "platform/Folders.h"
 #include "platform/ProcessRunner.h"
 #include "platform/Utf.h"
 
@@ -112,7 +114,14 @@ std::unique_ptr<LValidateResults> LSaxonValidator::Validate(LValidateItem& item)
         return results;
     std::u16string text;
     int exitCode = -1;
-    if (!RunValidatorProgram({u"java", u"com.saxonica.Validate", item.m_path}, item, text, exitCode)) {
+    // The VM writes a crash report into its working folder (the user's) unless told otherwise.
+    std::vector<std::u16string> argv{u"java"};
+    const std::string reports = JavaCrashReportFolder();
+    argv.push_back(qv::CreatePrivateFolders(reports)
+                       ? qv::Utf8ToUtf16("-XX:ErrorFile=" + reports + "/hs_err_pid%p.log")
+                       : u"-XX:+ErrorFileToStderr");
+    argv.insert(argv.end(), {u"com.saxonica.Validate", item.m_path});
+    if (!RunValidatorProgram(argv, item, text, exitCode)) {
         results->m_generalMessage = text;
         return results;
     }

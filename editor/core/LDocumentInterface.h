@@ -4,6 +4,7 @@
 // class, and hand it back to the editor, which finds its own document for it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "editor/core/DocumentKinds.h"
@@ -29,6 +30,13 @@ public:
     virtual const LFileStamp& GetFileStamp() const = 0;
     // The text as the active view holds it; empty without a view.
     virtual void GetText(std::u16string& text) = 0;
+    // The same as UTF-8 where the view holds it so (no conversion); false otherwise.
+    virtual bool GetTextUtf8(std::string& text) {
+        (void)text;
+        return false;
+    }
+    // Grows with every change of the content (in any view); 0 where it is not counted.
+    virtual std::uint64_t GetChangeCounter() const { return 0; }
     // The last check's results; null: none.
     virtual const LValidateResults* GetResults() const = 0;
     virtual const LFileAssociation& GetAssociations() const = 0;

@@ -173,4 +173,27 @@ std::u16string StatusText(std::int64_t line, std::int64_t column, std::int64_t c
                    std::to_string(character));
 }
 
+std::int64_t ColumnAfter(std::string_view utf8, std::int64_t from, int tabWidth) {
+    const std::int64_t tab = std::max(tabWidth, 1);
+    std::int64_t column = from;
+    for (const char c : utf8) {
+        if (c == '\t')
+            column = (column / tab + 1) * tab;
+        else if (!IsContinuation(static_cast<unsigned char>(c)))
+            ++column;
+    }
+    return column;
+}
+
+bool HasLineLongerThan(std::string_view text, std::size_t limit) {
+    std::size_t lineStart = 0;
+    while (text.size() - lineStart > limit) {
+        const std::size_t end = text.find_first_of("\r\n", lineStart);
+        if (end == std::string_view::npos || end - lineStart > limit)
+            return true;
+        lineStart = end + 1;
+    }
+    return false;
+}
+
 } // namespace textview

@@ -47,4 +47,14 @@ LContentFormat ChooseLexerFormat(bool isJSONSchema, std::u16string_view displayN
 // "Ln 3   Col 5   Ch 4" from 1-based values.
 std::u16string StatusText(std::int64_t line, std::int64_t column, std::int64_t character);
 
+// The column (0-based) reached after the UTF-8 bytes of a line from column `from`, as the editor
+// component counts it: one per character, a tab to the next multiple of tabWidth.
+std::int64_t ColumnAfter(std::string_view utf8, std::int64_t from, int tabWidth);
+
+// Lines longer than this many bytes are not wrapped: wrapping lays such a line out anew at every
+// change, which takes minutes for a minified document of some megabytes.
+inline constexpr std::size_t kWrapLineLimit = 100'000;
+// Whether a line of the text (CR, LF and CR LF end one) is longer than limit bytes.
+bool HasLineLongerThan(std::string_view text, std::size_t limit);
+
 } // namespace textview

@@ -49,6 +49,8 @@ public:
     virtual void OnActiveDocumentChanged() = 0;
     // The document was written to its file.
     virtual void OnDocumentSaved(LQuorvinDocument* document) { (void)document; }
+    // Its content or its modified state changed (every keystroke: cheap work only).
+    virtual void OnDocumentEdited(LQuorvinDocument* document) { (void)document; }
     // The document is closing (it is still whole during the call).
     virtual void OnDocumentClosed(LQuorvinDocument* document) { (void)document; }
     // A check stored new results in the document, or its results were cleared.

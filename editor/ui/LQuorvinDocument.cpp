@@ -349,6 +349,13 @@ void LQuorvinDocument::GetText(std::u16string& text) {
         view->GetText(text);
 }
 
+bool LQuorvinDocument::GetTextUtf8(std::string& text) {
+    if (m_viewKind != LViewKind::Text)
+        return false;
+    m_textView.GetTextUtf8(text);
+    return true;
+}
+
 bool LQuorvinDocument::GetLineRangeEdit(LLineRangeEdit& edit) {
     auto* largeFile = GetActiveCapability<LViewLargeFile>();
     return largeFile && largeFile->GetLineRangeEdit(edit);
@@ -690,6 +697,20 @@ void LQuorvinDocument::Reload() {
     if (LQuorvinEditorParentWnd* editor = Editor())
         editor->MarkDocumentUnmodified(this);
     m_services->OnDocumentFileChanged(this);
+}
+
+void LQuorvinDocument::SetModifiedFlag(bool modified) {
+    if (modified == m_modified)
+        return;
+    m_modified = modified;
+    if (m_services)
+        m_services->OnDocumentEdited(this);
+}
+
+void LQuorvinDocument::OnTextChanged() {
+    ++m_changeCounter;
+    if (m_services)
+        m_services->OnDocumentEdited(this);
 }
 
 void LQuorvinDocument::OnSavePointReached() {

@@ -112,6 +112,7 @@ public:
     // Content.
     bool SetText(const std::u16string& text, bool emptyUndo, bool setSavePoint);
     void GetText(std::u16string& text) override;
+    bool GetTextUtf8(std::string& text) override;
     bool GetLineRangeEdit(LLineRangeEdit& edit) override;
     bool SelectXPath(const std::u16string& xpath);
     bool Find(const std::u16string& text, bool matchCase, bool wholeWord, bool fromCaret,
@@ -123,7 +124,7 @@ public:
 
     // The modified flag; set by the editor area from the views' save points.
     bool IsModified(bool commitFirst);
-    void SetModifiedFlag(bool modified) { m_modified = modified; }
+    void SetModifiedFlag(bool modified);
     // The text is no text of its file (a copy recovered after the program ended unsaved): the
     // document stays modified, even back at its save point, until it is saved or reloaded.
     void SetTextNotOnDisk() { m_textNotOnDisk = true; }
@@ -185,7 +186,7 @@ public:
     // LTextViewOwner.
     void OnSavePointReached() override;
     void OnSavePointLeft() override;
-    void OnTextChanged() override { ++m_changeCounter; }
+    void OnTextChanged() override;
     void OnViewFocused() override;
     void OnCloseRequested() override;
     void ShowPositionStatus(const std::u16string& text) override;

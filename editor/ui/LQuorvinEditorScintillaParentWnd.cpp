@@ -137,8 +137,11 @@ void LQuorvinEditorScintillaParentWnd::MatchBraces(int c) {
 }
 
 void LQuorvinEditorScintillaParentWnd::OnModified(wxStyledTextEvent& event) {
-    if (event.GetModificationType() & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT))
-        m_view->GetOwner()->OnTextChanged();
+    const int type = event.GetModificationType();
+    if (!(type & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT)))
+        return;
+    m_view->OnTextModified(event.GetPosition(), event.GetLength(), (type & wxSTC_MOD_INSERTTEXT) != 0);
+    m_view->GetOwner()->OnTextChanged();
 }
 
 void LQuorvinEditorScintillaParentWnd::OnContextMenu(wxContextMenuEvent& event) {

@@ -321,6 +321,8 @@ void LQuorvinGridView::ShowContextMenu(int screenX, int screenY, LGridMode mode)
 }
 
 void LQuorvinGridView::OnModifiedStateChanged(bool atSavePoint, bool modified) {
+    // Told after every change of the grid's content.
+    m_document.OnTextChanged();
     LQuorvinViewsParent* parent = m_document.GetViewsParent();
     LQuorvinEditorParentWnd* editor = parent != nullptr ? parent->GetEditor() : nullptr;
     if (editor == nullptr)

@@ -27,6 +27,9 @@
 
 namespace {
 
+constexpr std::u16string_view kLongLinesNotWrapped =
+    u"Word wrap is off: a line is longer than 100,000 bytes.";
+
 // XML lexer styles read by the attribute and start-tag walks.
 constexpr int kXmlTag = 1;
 constexpr int kXmlAttribute = 3;
@@ -66,6 +69,15 @@ struct LQuorvinTextViewCaret {
     std::uint64_t statusSerial = 0;
     // A scan or a tip wants another idle cycle.
     bool more = false;
+    // The caret's last counted place, so that a move along a long line counts only the bytes
+    // between: valid for one state of the text (its change count) and line.
+    struct Counted {
+        std::uint64_t changeCount = 0;
+        int line = -1;
+        int position = -1;
+        std::int64_t units = 0;  // UTF-16 units from the line's start
+        std::int64_t column = 0; // the component's column
+    } counted;
 
     // Field 0 gets a new text, the same one again for a scan that completed anew, or ours back
     // once another writer had the field.
@@ -520,10 +532,15 @@ bool LQuorvinTextView::SetText(const std::u16string& text, bool emptyUndo, bool 
     c->Freeze();
     c->ClearAll();
     c->Thaw();
-    if (!text.empty()) {
-        const std::string utf8 = qv::Utf16ToUtf8(text);
-        c->AppendTextRaw(utf8.data(), static_cast<int>(utf8.size()));
+    const std::string utf8 = qv::Utf16ToUtf8(text);
+    // Before the text goes in: a line of megabytes is not wrapped even once.
+    const bool longLines = textview::HasLineLongerThan(utf8, textview::kWrapLineLimit);
+    if (longLines != m_longLines) {
+        m_longLines = longLines;
+        ApplyWrapMode(true);
     }
+    if (!utf8.empty())
+        c->AppendTextRaw(utf8.data(), static_cast<int>(utf8.size()));
     c->SetModEventMask(eventMask);
     m_owner->OnTextChanged();
     if (!text.empty() && reloadEntryHelpers)
@@ -538,6 +555,10 @@ bool LQuorvinTextView::SetText(const std::u16string& text, bool emptyUndo, bool 
 
 void LQuorvinTextView::GetText(std::u16string& text) {
     text = qv::Utf8ToUtf16(Text(m_component));
+}
+
+void LQuorvinTextView::GetTextUtf8(std::string& text) {
+    text.assign(Text(m_component));
 }
 
 std::int64_t LQuorvinTextView::ToUtf16Position(int bytePosition) const {
@@ -572,9 +593,30 @@ void LQuorvinTextView::GetStatusText(std::u16string& text) {
         return;
     const int lineIndex = m_component->LineFromPosition(end);
     const int lineStart = m_component->PositionFromLine(lineIndex);
-    const std::int64_t character =
-        textview::Utf16Length(Text(m_component).substr(lineStart, end - lineStart));
-    text = textview::StatusText(lineIndex + 1, m_component->GetColumn(end) + 1, character + 1);
+    const std::string_view all = Text(m_component);
+    const int tab = m_component->GetTabWidth();
+    // Counted from the last place on the same line when the text is as it was: the caret's
+    // every move along a line of megabytes would count the whole line again.
+    LQuorvinTextViewCaret::Counted& counted = m_caret->counted;
+    const bool sameLine = counted.line == lineIndex && counted.changeCount == m_owner->GetChangeCounter() &&
+                          counted.position >= 0;
+    if (sameLine && end >= counted.position) {
+        const std::string_view between = all.substr(counted.position, end - counted.position);
+        counted.units += textview::Utf16Length(between);
+        counted.column = textview::ColumnAfter(between, counted.column, tab);
+    } else if (sameLine && all.substr(end, counted.position - end).find('\t') == std::string_view::npos) {
+        const std::string_view between = all.substr(end, counted.position - end);
+        counted.units -= textview::Utf16Length(between);
+        counted.column -= textview::ColumnAfter(between, 0, tab);
+    } else {
+        const std::string_view before = all.substr(lineStart, end - lineStart);
+        counted.units = textview::Utf16Length(before);
+        counted.column = textview::ColumnAfter(before, 0, tab);
+    }
+    counted.changeCount = m_owner->GetChangeCounter();
+    counted.line = lineIndex;
+    counted.position = end;
+    text = textview::StatusText(lineIndex + 1, counted.column + 1, counted.units + 1);
 }
 
 void LQuorvinTextView::ExpandAllFolds() {
@@ -620,7 +662,33 @@ void LQuorvinTextView::ExpandAtSelection(bool withChildren) {
 
 void LQuorvinTextView::ToggleWordWrap() {
     m_wordWrap = !m_wordWrap;
-    m_component->SetWrapMode(m_wordWrap ? wxSTC_WRAP_WORD : wxSTC_WRAP_NONE);
+    m_longLines = textview::HasLineLongerThan(Text(m_component), textview::kWrapLineLimit);
+    ApplyWrapMode(true);
+}
+
+void LQuorvinTextView::ApplyWrapMode(bool tell) {
+    m_component->SetWrapMode(m_wordWrap && !m_longLines ? wxSTC_WRAP_WORD : wxSTC_WRAP_NONE);
+    if (tell && IsWrapHeldOff())
+        m_owner->ShowStatusMessage(std::u16string(kLongLinesNotWrapped));
+}
+
+void LQuorvinTextView::OnTextModified(int position, int length, bool inserted) {
+    if (!HasComponent())
+        return;
+    if (inserted && !m_longLines) {
+        // Only the lines the text went into can have grown past the limit.
+        const int last = m_component->LineFromPosition(position + length);
+        for (int line = m_component->LineFromPosition(position); line <= last; ++line)
+            if (m_component->LineLength(line) > static_cast<int>(textview::kWrapLineLimit)) {
+                m_longLines = true;
+                ApplyWrapMode(true);
+                return;
+            }
+    } else if (!inserted && m_longLines &&
+               !textview::HasLineLongerThan(Text(m_component), textview::kWrapLineLimit)) {
+        m_longLines = false;
+        ApplyWrapMode(false);
+    }
 }
 
 void LQuorvinTextView::ToggleLineNumbers() {

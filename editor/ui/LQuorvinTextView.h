@@ -72,6 +72,8 @@ public:
     bool SetText(const std::u16string& text, bool emptyUndo, bool setSavePoint,
                  bool reloadEntryHelpers) override;
     void GetText(std::u16string& text) override;
+    // The component's own bytes, without a conversion.
+    void GetTextUtf8(std::string& text);
     bool OnEditCommand(int commandId) override;
     bool OnUpdateEditCommand(LCommandUpdate& update) override;
     void SetSavePoint() override;
@@ -196,6 +198,10 @@ public:
     void OnJSONSchemaTreeChanged();
     // The last idle update left a scan or a call tip unfinished.
     bool WantsMoreIdle() const;
+    // Text was inserted or deleted (SCN_MODIFIED): a line past kWrapLineLimit is not wrapped.
+    void OnTextModified(int position, int length, bool inserted);
+    // Word wrap is on but held off by a line past kWrapLineLimit.
+    bool IsWrapHeldOff() const { return m_wordWrap && m_longLines; }
     // The scans' millisecond clock (a steady clock unless a test gives its own).
     void SetCaretClock(LMillisecondClock clock);
 
@@ -205,6 +211,9 @@ private:
     void SetupYAML();
     void SetupFoldMargin(bool on);
     bool ComponentHasFocus() const;
+    // The component wraps when word wrap is on and no line is past kWrapLineLimit; the status
+    // bar says when a long line holds it off.
+    void ApplyWrapMode(bool tell);
     std::unique_ptr<LValidateResults> CheckText(bool validate, LXMLCatalog* catalog,
                                                 const char16_t* externalSchemaPath);
 
@@ -218,6 +227,7 @@ private:
     wxWeakRef<LQuorvinEditorScintillaParentWnd> m_host;
     std::set<std::u16string> m_schematronNames;
     bool m_wordWrap = true;
+    bool m_longLines = false; // a line is longer than kWrapLineLimit
     bool m_lineNumbers = true;
     bool m_indentationGuides = false;
     bool m_whitespace = false;

@@ -21,6 +21,7 @@
 #include "engine/java/JarManifest.h"
 #include "engine/java/LJavaClassArchive.h"
 #include "engine/java/LJavaLimitsScope.h"
+#include "platform/Folders.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -390,6 +391,10 @@ std::u16string MakeJavaClassPath(std::u16string_view saxonClassPath, std::u16str
     return classPath;
 }
 
+std::string JavaCrashReportFolder() {
+    return qv::XdgStateHome() + "/" + qv::PathToNative(qv::kProductFolderName) + "/java";
+}
+
 std::string GetJavaVmOutput() {
     std::lock_guard lock(g_vmOutputMutex);
     return g_vmOutput;
@@ -475,6 +480,15 @@ bool LJavaRuntime::CreateVm(std::u16string_view classPath, bool shortRun) {
     // The JNI checker on demand (QV_JAVA_CHECK_JNI=1), for test runs.
     if (const char* check = std::getenv("QV_JAVA_CHECK_JNI"); check && *check && std::strcmp(check, "0") != 0)
         texts.emplace_back("-Xcheck:jni");
+    // A crash report goes to the working folder when its own place cannot be opened: without a
+    // folder of ours it goes to standard error.
+    const std::string reports = JavaCrashReportFolder();
+    if (qv::CreatePrivateFolders(reports)) {
+        texts.push_back("-XX:ErrorFile=" + reports + "/hs_err_pid%p.log");
+        texts.push_back("-XX:ReplayDataFile=" + reports + "/replay_pid%p.log");
+    } else {
+        texts.emplace_back("-XX:+ErrorFileToStderr");
+    }
     LJavaClassArchivePlan archive = PlanJavaClassArchive(JavaClassArchiveFolder(), m_libraryPath,
                                                          ReadRuntimeVersion(m_libraryPath), entries);
     texts.insert(texts.end(), archive.options.begin(), archive.options.end());

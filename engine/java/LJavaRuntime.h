@@ -150,6 +150,9 @@ std::u16string MakeJavaClassPath(std::u16string_view saxonClassPath, std::u16str
                                  std::u16string_view programFolder);
 // What the VM printed (warnings of -Xcheck:jni among them) since it was created.
 std::string GetJavaVmOutput();
+// Where the VM writes its crash report (hs_err_pid<N>.log) and its compiler's replay file, never
+// the process's working folder (a user's documents): $XDG_STATE_HOME/Ostrelin/java.
+std::string JavaCrashReportFolder();
 
 // Java strings, read and made as UTF-16, so characters above U+FFFF survive.
 jstring NewJavaString(JNIEnv* env, std::u16string_view text);

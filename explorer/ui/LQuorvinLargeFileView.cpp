@@ -60,6 +60,12 @@ LQuorvinLargeFileView::LQuorvinLargeFileView(LQuorvinDocument& document, wxWindo
     wxStyledTextCtrl* text = m_window->GetText();
     text->Bind(wxEVT_STC_SAVEPOINTLEFT, &LQuorvinLargeFileView::OnSavePointLeft, this);
     text->Bind(wxEVT_STC_SAVEPOINTREACHED, &LQuorvinLargeFileView::OnSavePointReached, this);
+    // Typed edits change what the document keeps for a session's end.
+    text->Bind(wxEVT_STC_MODIFIED, [this](wxStyledTextEvent& event) {
+        event.Skip();
+        if (event.GetModificationType() & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT))
+            m_document.OnTextChanged();
+    });
     text->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
         event.Skip();
         m_document.OnViewFocused();
@@ -421,8 +427,10 @@ void LQuorvinLargeFileView::OnFileSaved(LQuorvinLineBasedParentWnd&) {
     // Written by this view: not a change on disk to ask about.
     m_document.RefreshFileStamp();
     m_document.OnSavePointReached();
-    if (LEditorAppServices* services = m_document.GetServices())
+    if (LEditorAppServices* services = m_document.GetServices()) {
         services->OnDocumentFileChanged(&m_document);
+        services->OnDocumentSaved(&m_document);
+    }
 }
 
 void LQuorvinLargeFileView::OnSavePointLeft(wxStyledTextEvent& event) {

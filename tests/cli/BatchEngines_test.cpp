@@ -26,6 +26,7 @@
 #include "tests/engine/dsig/DSIGTestSupport.h"
 #include "tests/support/FakeXSLEngine.h"
 #include "tests/support/FifoGate.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
 
@@ -153,6 +154,29 @@ TEST(SaxonValidator, JavaWithoutTheValidatorClassLeavesTheFileNotDone) {
     EXPECT_FALSE(results->m_done);
     EXPECT_EQ(results->GetCount(), 0u);
     EXPECT_TRUE(results->m_generalMessage.empty());
+}
+
+// The VM's crash report goes to the program's state folder, never to the working folder (the
+// user's documents when the tool runs there): a java on PATH shows what it was given.
+TEST(SaxonValidator, TheVMsCrashReportGoesToTheStateFolder) {
+    TempDir dir;
+    fs::create_directories(dir / "bin");
+    const fs::path program = dir / "bin" / "java";
+    WriteFileBytes(program, "#!/bin/sh\nprintf '%s\\n' \"$@\" >\"$0.args\"\n");
+    fs::permissions(program, fs::perms::owner_all);
+    const ScopedEnv path("PATH", (dir / "bin").string() + ":" + std::getenv("PATH"));
+    const ScopedEnv state("XDG_STATE_HOME", (dir / "state").string());
+    LSaxonValidator validator;
+    LValidateItem item;
+    item.m_path = U16Path(DataPath("validator/xsd/order-valid.xml"));
+    item.m_timeout = 120000;
+    ASSERT_TRUE(validator.Validate(item));
+    const std::string args = ReadFileBytes(dir / "bin" / "java.args");
+    EXPECT_NE(
+        args.find("-XX:ErrorFile=" + (dir / "state" / "Ostrelin" / "java").string() + "/hs_err_pid%p.log\n"),
+        std::string::npos)
+        << args;
+    EXPECT_TRUE(fs::is_directory(dir / "state" / "Ostrelin" / "java"));
 }
 
 void WriteLog(const fs::path& path, const std::string& body) {

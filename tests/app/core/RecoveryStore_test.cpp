@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/LRecoverySnapshot.h"
 #include "app/core/LRecoveryStore.h"
 #include "editor/core/LDocumentInterface.h"
 #include "editor/core/LOpenDocuments.h"
@@ -24,6 +25,7 @@ public:
     FakeDocument(std::u16string path, std::u16string text, bool modified, LDocumentTextFormat format = {})
         : m_path(std::move(path)), m_text(std::move(text)), m_format(format), modified(modified) {}
     const std::u16string& GetPath() const override { return m_path; }
+    std::uint64_t GetChangeCounter() const override { return changes; }
     std::u16string GetDisplayName() const override { return m_path.empty() ? u"untitled2.json" : u"name"; }
     LContentFormat GetContentFormat() const override {
         return m_path.empty() ? LContentFormat::JSON : LContentFormat::XML;
@@ -31,7 +33,10 @@ public:
     LDocumentType GetDocumentType() const override { return LDocumentType::Plain; }
     LViewKind GetViewKind() const override { return LViewKind::Text; }
     const LFileStamp& GetFileStamp() const override { return m_stamp; }
-    void GetText(std::u16string& text) override { text = m_text; }
+    void GetText(std::u16string& text) override {
+        ++textReads;
+        text = m_text;
+    }
     const LValidateResults* GetResults() const override { return nullptr; }
     const LFileAssociation& GetAssociations() const override { return m_associations; }
     const LDocumentTextFormat& GetTextFormat() const override { return m_format; }
@@ -49,6 +54,8 @@ public:
     }
 
     bool modified;
+    std::uint64_t changes = 0; // 0: not counted
+    int textReads = 0;
     bool pendingEdit = false;                // becomes modified once the pending edit finishes
     std::optional<LLineRangeEdit> rangeEdit; // a large-file view's typed edits
 };
@@ -293,6 +300,136 @@ TEST(RecoveryStore, AFailedKeepKeepsTheOlderCopiesAndDiscardRemovesThem) {
     EXPECT_EQ(found[0].m_text, u"<new1/>");
     other.Discard(found);
     EXPECT_TRUE(FilesIn(folder).empty());
+}
+
+// A save that lands after the end kept its document's copy drops that copy only; a document
+// under another path by now (saved elsewhere) is not the one the copy stands for.
+TEST(RecoveryStore, ASavedDocumentsCopyGoesAndOnlyItsOwn) {
+    qv::test::TempDir root;
+    const fs::path folder = root / "recovery";
+    FakeDocument saved(u"/w/a.xml", u"<a/>", true);
+    FakeDocument closed(u"/w/b.xml", u"<b/>", true);
+    FakeDocuments documents;
+    documents.documents = {&saved, &closed};
+    LRecoveryStore store(folder.string());
+    std::vector<LRecoveryCopy> copies = CollectRecoveryCopies(documents);
+    std::u16string error;
+    ASSERT_TRUE(store.Keep(copies, error)) << qv::U8(error);
+    ASSERT_EQ(FilesIn(folder).size(), 2u);
+    store.DiscardCopiesOf(&saved);
+    closed.m_path = u"/w/elsewhere.xml";
+    store.DiscardCopiesOf(&closed);
+    const std::vector<std::string> left = FilesIn(folder);
+    ASSERT_EQ(left, (std::vector<std::string>{copies[1].m_fileName}));
+    // Still its own: a normal end removes it.
+    store.RemoveOwn();
+    EXPECT_TRUE(FilesIn(folder).empty());
+}
+
+// The copies the GUI thread takes at its idle moments, which the signal's watcher writes when the
+// GUI thread does not get to its own: what they hold, that an unchanged document is not read
+// again, when they count as stale, and that the end's own copies win.
+TEST(RecoverySnapshot, TakenAtIdleWrittenOnceByTheWatcherAndReplacedByTheEndsOwn) {
+    qv::test::TempDir root;
+    const fs::path folder = root / "recovery";
+    FakeDocument typed(u"/w/a.xml", u"<a>typed</a>", true);
+    typed.changes = 7;
+    FakeDocument saved(u"/w/s.xml", u"<s/>", false);
+    FakeDocument big(u"/w/big.xml", u"", false);
+    LLineRangeEdit edit;
+    edit.firstLine = 10;
+    edit.lineCount = 3;
+    edit.text = u"<l>edited</l>\n";
+    big.rangeEdit = edit;
+    FakeDocuments documents;
+    documents.documents = {&typed, &saved, &big};
+    LRecoveryStore store(folder.string());
+    LRecoverySnapshot snapshot(store);
+
+    EXPECT_TRUE(snapshot.HasChanges());
+    snapshot.Refresh(documents);
+    EXPECT_FALSE(snapshot.HasChanges());
+    EXPECT_EQ(snapshot.GetCount(), 2u);
+    EXPECT_EQ(typed.textReads, 1);
+    // Unchanged since: its bytes are kept, the text is not read again.
+    snapshot.NoteChange();
+    snapshot.Refresh(documents);
+    EXPECT_EQ(typed.textReads, 1);
+    typed.m_text = u"<a>typed more</a>";
+    ++typed.changes;
+    snapshot.NoteChange();
+    snapshot.Refresh(documents);
+    EXPECT_EQ(typed.textReads, 2);
+
+    // A change after the last refresh: the watcher writes what it has, and says it is stale.
+    typed.m_text = u"<a>typed more, not taken</a>";
+    snapshot.NoteChange();
+    const LRecoverySnapshotWrite write = snapshot.WriteLast();
+    EXPECT_TRUE(write.written) << qv::U8(write.error);
+    EXPECT_EQ(write.count, 2u);
+    EXPECT_TRUE(write.stale);
+    LRecoveryStore next(folder.string());
+    std::vector<LRecoveryCopy> found = next.Find();
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].m_text, u"<a>typed more</a>");
+    EXPECT_EQ(found[0].m_path, u"/w/a.xml");
+    EXPECT_TRUE(found[1].m_isLineRange);
+    EXPECT_EQ(found[1].m_text, edit.text);
+    EXPECT_EQ(found[1].m_range.firstLine, 10u);
+    // Once only.
+    snapshot.Refresh(documents);
+    EXPECT_FALSE(snapshot.WriteLast().written);
+
+    // The end's own copies replace the watcher's.
+    std::vector<LRecoveryCopy> exact = CollectRecoveryCopies(documents);
+    std::u16string error;
+    ASSERT_TRUE(snapshot.KeepExact(exact, error)) << qv::U8(error);
+    found = LRecoveryStore(folder.string()).Find();
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].m_text, u"<a>typed more, not taken</a>");
+}
+
+TEST(RecoverySnapshot, TheWatcherWritesNothingOverTheEndsOwnNorWithoutCopiesNorOnceSealed) {
+    qv::test::TempDir root;
+    const fs::path folder = root / "recovery";
+    FakeDocument typed(u"/w/a.xml", u"<a>typed</a>", true);
+    typed.changes = 3;
+    FakeDocuments documents;
+    documents.documents = {&typed};
+
+    // The end's own copies first: the watcher comes too late.
+    {
+        LRecoveryStore store(folder.string());
+        LRecoverySnapshot snapshot(store);
+        snapshot.Refresh(documents);
+        std::vector<LRecoveryCopy> exact = CollectRecoveryCopies(documents);
+        exact[0].m_text = u"<a>exact</a>";
+        std::u16string error;
+        ASSERT_TRUE(snapshot.KeepExact(exact, error));
+        EXPECT_FALSE(snapshot.WriteLast().written);
+        const std::vector<LRecoveryCopy> found = LRecoveryStore(folder.string()).Find();
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].m_text, u"<a>exact</a>");
+    }
+
+    // Copies recovered at the start and not taken yet (no idle moment since): they stay.
+    LRecoveryStore store(folder.string());
+    std::vector<LRecoveryCopy> recovered = store.Find();
+    store.Adopt(recovered);
+    {
+        LRecoverySnapshot snapshot(store);
+        EXPECT_FALSE(snapshot.WriteLast().written);
+        EXPECT_EQ(FilesIn(folder).size(), 1u);
+    }
+    // A document saved since its copy was taken, or an end without copies: nothing written.
+    LRecoverySnapshot snapshot(store);
+    snapshot.Refresh(documents);
+    snapshot.Forget(&typed);
+    EXPECT_FALSE(snapshot.WriteLast().written);
+    snapshot.Refresh(documents);
+    snapshot.Seal();
+    EXPECT_FALSE(snapshot.WriteLast().written);
+    EXPECT_EQ(FilesIn(folder).size(), 1u);
 }
 
 } // namespace

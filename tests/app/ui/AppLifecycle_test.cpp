@@ -1,9 +1,12 @@
 // QuorvinApp as a user meets it: started with a home folder of its own, its window closed with
 // the window manager's close request or the session ended with SIGTERM.
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +25,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/gui/ChildProcess.h"
 #include "tests/support/gui/GuiTest.h"
+#include "tests/support/gui/XClipboardOwner.h"
 #include "tests/support/gui/XWindows.h"
 
 namespace {
@@ -131,6 +135,27 @@ TEST_F(AppLifecycle, TheVmStartsByItselfAfterTheWindowShowsAndNoOpenGLIsLoaded) 
     EXPECT_EQ(maps.find("/libGLX"), std::string::npos);
     EXPECT_EQ(maps.find("/libEGL"), std::string::npos);
     EXPECT_TRUE(app->WaitUntilIdle());
+}
+
+// The Java VM's handler of a crash writes its report into the program's state folder, never
+// into the working folder, which is the user's documents when the program starts from there.
+TEST_F(AppLifecycle, AJavaCrashReportGoesToTheStateFolder) {
+    fs::create_directories(m_root / "work");
+    qv::test::WriteFileBytes(m_root / "work" / "doc.xml", "<a/>\n");
+    auto app = StartIn(m_root / "work", "doc.xml", "output.txt");
+    ASSERT_NE(WaitForWindow(*app), 0u);
+    ASSERT_TRUE(RunUntil([&] { return MappedFiles(app->pid()).find("/libjvm.so") != std::string::npos; }))
+        << app->Output();
+    EXPECT_TRUE(app->WaitUntilIdle());
+    ASSERT_TRUE(app->Signal(SIGSEGV));
+    const auto code = app->WaitForExit();
+    ASSERT_TRUE(code.has_value());
+    EXPECT_NE(*code, 0);
+    for (const auto& entry : fs::directory_iterator(m_root / "work"))
+        EXPECT_EQ(entry.path().filename(), "doc.xml") << "left in the working folder";
+    const fs::path report =
+        m_root / "state" / "Ostrelin" / "java" / ("hs_err_pid" + std::to_string(app->pid()) + ".log");
+    EXPECT_TRUE(fs::is_regular_file(report)) << app->Output();
 }
 
 TEST_F(AppLifecycle, SigtermEndsIt) {
@@ -352,6 +377,69 @@ TEST_F(AppLifecycle, SigtermKeepsTheTypedTextForTheNextStart) {
     EXPECT_EQ(qv::test::ReadFileBytes(copies[0]), kept);
 }
 
+// SIGTERM while the GUI thread is busy (held here as a debugger holds it; a long paint or a long
+// computation does the same): the bound ends the program, and the typed text is kept all the
+// same, as the GUI thread took it at its last idle moment.
+TEST_F(AppLifecycle, SigtermWhileTheGuiThreadIsBusyKeepsTheTypedText) {
+    fs::create_directories(m_root / "work");
+    const std::string original = "<doc>\n</doc>\n";
+    qv::test::WriteFileBytes(m_root / "work" / "doc.xml", original);
+    auto app = StartIn(m_root / "work", "doc.xml", "output.txt");
+    const unsigned long window = WaitForWindow(*app);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(app->WaitUntilIdle());
+    ASSERT_TRUE(m_x.ClickAt(window, 300, 140));
+    ASSERT_TRUE(m_x.PressKey("End", true));
+    ASSERT_TRUE(m_x.TypeText("typed before"));
+    EXPECT_TRUE(app->WaitUntilIdle());
+    if (!app->HoldMainThread())
+        GTEST_SKIP() << "this system does not let a test trace its child: " << std::strerror(errno);
+    ASSERT_TRUE(app->Signal(SIGTERM));
+    const auto code = app->WaitForExit();
+    ASSERT_TRUE(code.has_value()) << "still running after SIGTERM";
+    EXPECT_EQ(*code, 1) << app->Output();
+    const std::string output = app->Output();
+    EXPECT_NE(output.find("did not finish in time"), std::string::npos) << output;
+    EXPECT_NE(output.find("1 modified document(s) kept in"), std::string::npos) << output;
+    EXPECT_EQ(qv::test::ReadFileBytes(m_root / "work" / "doc.xml"), original)
+        << "the user's file was written";
+    const std::vector<fs::path> copies = RecoveryCopies();
+    ASSERT_EQ(copies.size(), 1u) << output;
+    EXPECT_EQ(fs::status(copies[0]).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    const std::string kept = qv::test::ReadFileBytes(copies[0]);
+    EXPECT_NE(kept.find("</doc>\ntyped before"), std::string::npos) << kept;
+    EXPECT_NE(kept.find((m_root / "work" / "doc.xml").string()), std::string::npos) << kept;
+}
+
+// Signals that keep coming while the program ends (an impatient user's Ctrl+C, a session
+// manager's repeats) never cut the end short, also after the application object went: it ends
+// with status 0, the typed text kept.
+TEST_F(AppLifecycle, SignalsUntilTheLastMomentDoNotCutTheEndShort) {
+    fs::create_directories(m_root / "work");
+    qv::test::WriteFileBytes(m_root / "work" / "doc.xml", "<doc>\n</doc>\n");
+    auto app = StartIn(m_root / "work", "doc.xml", "output.txt");
+    const unsigned long window = WaitForWindow(*app);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(app->WaitUntilIdle());
+    ASSERT_TRUE(m_x.ClickAt(window, 300, 140));
+    ASSERT_TRUE(m_x.PressKey("End", true));
+    ASSERT_TRUE(m_x.TypeText("typed"));
+    EXPECT_TRUE(app->WaitUntilIdle());
+    // One every millisecond until the process has ended.
+    std::optional<int> code;
+    int sent = 0;
+    const auto end = std::chrono::steady_clock::now() + kHangBound;
+    while (!(code = app->WaitForExit(0ms)) && std::chrono::steady_clock::now() < end) {
+        app->Signal(sent++ % 2 ? SIGINT : SIGTERM);
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(code.has_value()) << "still running after " << sent << " signals";
+    EXPECT_EQ(*code, 0) << "after " << sent << " signals:\n" << app->Output();
+    const std::vector<fs::path> copies = RecoveryCopies();
+    ASSERT_EQ(copies.size(), 1u) << app->Output();
+    EXPECT_NE(qv::test::ReadFileBytes(copies[0]).find("typed"), std::string::npos);
+}
+
 // SIGTERM while a modal window is open ends it with Cancel, then the program, in order: a dialog
 // shown during the start (before the main loop runs), a message box and the file chooser.
 struct ModalCase {
@@ -480,6 +568,54 @@ TEST_F(AppLifecycle, AStartRemovesWhatKilledRunsLeftBehind) {
     EXPECT_TRUE(fs::is_empty(ledger));
     ASSERT_TRUE(m_x.RequestClose(window));
     EXPECT_EQ(app->WaitForExit(5s), std::optional<int>(0)) << app->Output();
+}
+
+// The Edit menu asks another program (here the test, which holds the clipboard) whether there is
+// something to paste, and waits for the answer with a loop that runs some of GLib's sources. A
+// SIGTERM that comes meanwhile ends the program only once that question has returned: the
+// windows never go from under the handler that asked (which crashed, and the Java VM's handler
+// then wrote its crash log into the document's folder).
+TEST_F(AppLifecycle, SigtermWhileAMenuAsksForTheClipboardEndsOnceTheQuestionReturned) {
+    fs::create_directories(m_root / "work");
+    qv::test::WriteFileBytes(m_root / "work" / "doc.xml", "<a>\n  <b/>\n</a>\n");
+    auto app = StartIn(m_root / "work", "doc.xml", "output.txt");
+    const unsigned long window = WaitForWindow(*app);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(app->WaitUntilIdle(30s));
+    ASSERT_TRUE(m_x.ClickAt(window, 300, 140));
+    ASSERT_TRUE(m_x.PressKey("End", true));
+    ASSERT_TRUE(m_x.TypeText("typed"));
+    EXPECT_TRUE(app->WaitUntilIdle(30s));
+    XClipboardOwner clipboard;
+    ASSERT_TRUE(clipboard.ok());
+    // The Edit menu (its Paste asks); questions are answered until it shows, the next is held.
+    ASSERT_TRUE(m_x.ClickAt(window, 60, 12));
+    ASSERT_TRUE(RunUntil([&] {
+        if (clipboard.WaitForRequest(10ms))
+            clipboard.RefuseRequest();
+        return m_x.FindMappedPopup() != 0;
+    })) << "the Edit menu did not open";
+    ASSERT_TRUE(clipboard.WaitForRequest()) << "nothing asked for the clipboard";
+    SaveScreenshot("asking");
+    // The holder answers a second after the signal, as a slow program would (ten times the
+    // end's step after a menu closed). Until then the end waits: the settings are not saved yet.
+    const std::string settings = qv::test::ReadFileBytes(HivePath());
+    ASSERT_TRUE(app->Signal(SIGTERM));
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(qv::test::ReadFileBytes(HivePath()) == settings) << "the end ran inside the wait";
+    std::optional<int> code;
+    ASSERT_TRUE(RunUntil([&] {
+        clipboard.RefuseRequest();
+        clipboard.WaitForRequest(10ms);
+        return (code = app->WaitForExit(0ms)).has_value();
+    })) << "still running:\n"
+        << app->Output();
+    EXPECT_EQ(*code, 0) << app->Output();
+    for (const auto& entry : fs::directory_iterator(m_root / "work"))
+        EXPECT_EQ(entry.path().filename(), "doc.xml") << "left in the document's folder";
+    const std::vector<fs::path> copies = RecoveryCopies();
+    ASSERT_EQ(copies.size(), 1u) << app->Output();
+    EXPECT_NE(qv::test::ReadFileBytes(copies[0]).find("typed"), std::string::npos);
 }
 
 } // namespace

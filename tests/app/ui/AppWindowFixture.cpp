@@ -33,7 +33,9 @@ LAppGlueContext AppWindowTest::Context(const AppGlueSetup& setup) {
                            .xslEngine = setup.xslEngine,
                            .certificates = setup.certificates ? &m_certificates : nullptr,
                            .options = setup.options ? &m_optionsStandIn : nullptr,
-                           .xslEngineReady = setup.xslEngineReady};
+                           .xslEngineReady = setup.xslEngineReady,
+                           .recoveryStore = setup.recovery ? &m_recoveryStore : nullptr,
+                           .recoverySnapshot = setup.recovery ? &m_recoverySnapshot : nullptr};
 }
 
 bool AppWindowTest::ShowMainWindow(const MainWindowSetup& setup) {

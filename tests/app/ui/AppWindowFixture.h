@@ -14,6 +14,8 @@
 
 #include "app/core/LBackgroundJobs.h"
 #include "app/core/LQuorvinDB.h"
+#include "app/core/LRecoverySnapshot.h"
+#include "app/core/LRecoveryStore.h"
 #include "app/core/OptionsSheet.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/LAppGlue.h"
@@ -52,6 +54,8 @@ struct AppGlueSetup {
     // UseOptionsApplication in its constructor (it is made after this base).
     bool options = false;
     std::function<bool()> xslEngineReady = {};
+    // m_recoveryStore and m_recoverySnapshot: the copies a session's end keeps.
+    bool recovery = false;
     // The engine's messages, questions and file dialogs as the window's dialogs (WxUiHooks);
     // false: the test's own hooks or none.
     bool windowHooks = true;
@@ -107,6 +111,8 @@ protected:
     LBackgroundJobs m_jobs;
     CToolsCollection m_tools;
     LCertificatesCollection m_certificates;
+    LRecoveryStore m_recoveryStore{(m_dir / "state" / "Ostrelin" / "recovery").string()};
+    LRecoverySnapshot m_recoverySnapshot{m_recoveryStore};
 
 private:
     OptionsStandIn m_optionsStandIn;

@@ -200,6 +200,64 @@ TEST_F(MainFrame, CtrlACtrlCAndCtrlVWorkInAFocusedTextField) {
     EXPECT_TRUE(selectAllState.GetEnabled());
 }
 
+// The Editor page's document as the frame's edit commands reach it, recording what it is asked.
+// Asking it may run events (the clipboard's answer is waited for): here those take it away.
+struct VanishingReceiver : LEditCommandReceiver {
+    CMainFrame* frame = nullptr;
+    bool goesWhenAsked = false;
+    int asked = 0;
+    bool TakesEditCommand(int) override {
+        ++asked;
+        if (goesWhenAsked)
+            frame->SetEditReceiver(LEditTarget::Document, nullptr);
+        return true;
+    }
+    bool IsEditCommandEnabled(int) override {
+        ++asked;
+        return true;
+    }
+    void DoEditCommand(int) override {}
+};
+
+// The receiver taken away while its state is asked leaves the command disabled; once the
+// window's close is under way (its owner takes the parts away) no update handler asks them.
+TEST_F(MainFrame, EditCommandsAskNoPartThatIsGoingAway) {
+    CMainFrame* frame = ShowFrame();
+    frame->SelectPage(LMainTabPage::Editor);
+    VanishingReceiver document;
+    document.frame = frame;
+    frame->SetEditReceiver(LEditTarget::Document, &document);
+    EXPECT_TRUE(CommandEnabled(*frame, ToWxId(cmd::kEditPaste)));
+    EXPECT_EQ(document.asked, 2);
+    document.goesWhenAsked = true;
+    EXPECT_FALSE(CommandEnabled(*frame, ToWxId(cmd::kEditPaste)));
+    SendMenuCommand(*frame, ToWxId(cmd::kEditPaste)); // nothing to run it on
+
+    struct ClosingOwner : LMainFrameOwner {
+        CMainFrame* frame = nullptr;
+        VanishingReceiver* document = nullptr;
+        int askedWhileClosing = -1;
+        bool CanCloseMainFrame(bool) override {
+            const int before = document->asked;
+            CommandEnabled(*frame, ToWxId(cmd::kEditCopy));
+            askedWhileClosing = document->asked - before;
+            frame->SetEditReceiver(LEditTarget::Document, nullptr);
+            return true;
+        }
+    } owner;
+    auto* closing = new CMainFrame(&owner);
+    closing->Show();
+    ASSERT_TRUE(RunUntil([&] { return closing->IsShownOnScreen(); }));
+    closing->SelectPage(LMainTabPage::Editor);
+    VanishingReceiver other;
+    closing->SetEditReceiver(LEditTarget::Document, &other);
+    owner.frame = closing;
+    owner.document = &other;
+    closing->Close(true);
+    EXPECT_EQ(owner.askedWhileClosing, 0);
+    Pump();
+}
+
 TEST_F(MainFrame, ACertificateButtonIsPressedAndReleasedByClicks) {
     CMainFrame* frame = ShowFrame();
     LCertificatesCollection list;

@@ -277,4 +277,56 @@ TEST_F(Recovery, ALargeFileViewsTypedEditsComeBackInEditMode) {
     next.RemoveOwn();
 }
 
+// The application's objects for a session's end: the large-file view's work on workers, and the
+// copies the end keeps followed by the glue.
+class RecoveryOnWorkers : public AppWindowTest {
+protected:
+    RecoveryOnWorkers() : AppWindowTest({.backgroundJobs = true, .recovery = true}) {}
+    void SetUp() override {
+        m_settings.m_LargeFileViewSize = 1; // a million bytes
+        m_settings.m_ShowLargeFileInfoDlg = false;
+        ASSERT_TRUE(ShowMainWindow());
+    }
+    const fs::path m_folder = m_dir / "state" / "Ostrelin" / "recovery";
+};
+
+// "Save changes" in the large-file view, then the session's end at once: the end keeps the
+// edits (the save has not landed yet), waits for the save as the view closes, and once the save
+// has landed its copy goes: the next start has no lost edits to offer.
+TEST_F(RecoveryOnWorkers, ASaveThatLandsDuringTheEndTakesItsCopyAway) {
+    const fs::path file = m_dir / "big" / "big.xml";
+    fs::create_directories(file.parent_path());
+    qv::test::WriteFileBytes(file, NumberedLines(30000)); // 1.3 MB
+    LQuorvinDocument* document = m_glue.GetDocuments().OpenDocument(qv::test::U16Path(file));
+    auto* view = document ? dynamic_cast<LQuorvinLargeFileView*>(document->GetActiveView()) : nullptr;
+    ASSERT_NE(view, nullptr) << "not in the large-file view";
+    LQuorvinLineBasedParentWnd* large = view->GetWindow();
+    ASSERT_TRUE(RunUntil([&] { return large->HasFile(); }, 60s));
+    {
+        qv::test::FakeUiHooks quiet; // the edit-mode notice
+        ASSERT_TRUE(large->BeginEditMode());
+        ASSERT_TRUE(RunUntil([&] { return !large->IsBusy(); }, 60s));
+    }
+    wxStyledTextCtrl* stc = large->GetText();
+    stc->SetTargetStart(0);
+    stc->SetTargetEnd(stc->GetLineEndPosition(0));
+    stc->ReplaceTarget("<saved/>");
+    ASSERT_TRUE(large->SaveChanges());
+    ASSERT_TRUE(large->IsBusy()) << "the save runs on its worker";
+    {
+        // As the application's end: the copies first (no events in between), then the documents
+        // close without a question.
+        qv::test::FakeUiHooks ending;
+        std::vector<LRecoveryCopy> copies = CollectRecoveryCopies(*m_editor);
+        ASSERT_EQ(copies.size(), 1u) << "the edits are kept while their save runs";
+        std::u16string error;
+        ASSERT_TRUE(m_recoverySnapshot.KeepExact(copies, error)) << qv::U8(error);
+        ASSERT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1);
+        ASSERT_TRUE(CloseAllDocuments(*m_editor, true));
+        Pump();
+    }
+    EXPECT_EQ(qv::test::ReadFileBytes(file).substr(0, 9), "<saved/>\n") << "the save did not land";
+    EXPECT_TRUE(LRecoveryStore(m_folder.string()).Find().empty()) << "a landed save is offered as lost edits";
+}
+
 } // namespace

@@ -123,4 +123,38 @@ TEST(TextViewRules, StatusTextSpacing) {
     EXPECT_EQ(StatusText(3, 5, 4), u"Ln 3   Col 5   Ch 4");
 }
 
+// Which texts hold a line past the wrapping limit (line ends of every kind end a line), and the
+// column the component counts: characters, tabs to the next stop.
+TEST(TextViewRules, LongLinesAndColumns) {
+    const struct {
+        std::string text;
+        bool longer;
+    } texts[] = {
+        {"", false},
+        {std::string(10, 'x'), false},
+        {std::string(11, 'x'), true},
+        {std::string(10, 'x') + "\n" + std::string(10, 'y'), false},
+        {std::string(10, 'x') + "\r\n" + std::string(10, 'y') + "\r", false},
+        {"a\r" + std::string(11, 'y') + "\nb", true},
+        {std::string(10, 'x') + "\n\n" + std::string(11, 'z'), true},
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ(HasLineLongerThan(t.text, 10), t.longer) << t.text;
+
+    const struct {
+        std::string utf8;
+        std::int64_t from;
+        std::int64_t column;
+    } columns[] = {
+        {"abc", 0, 3},
+        {"\tx", 0, 5}, // tab width 4
+        {"ab\t", 0, 4},
+        {"\t", 2, 4}, // from column 2 to the stop at 4
+        {"\t", 4, 8},
+        {"\xC3\xA4\xE4\xB8\xAD\xF0\x9F\x98\x80", 1, 4}, // three characters of 2, 3 and 4 bytes
+    };
+    for (const auto& c : columns)
+        EXPECT_EQ(ColumnAfter(c.utf8, c.from, 4), c.column) << c.utf8;
+}
+
 } // namespace

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <wx/fontenum.h>
 #include <wx/frame.h>
@@ -5,6 +7,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include "editor/core/LTextViewRules.h"
 #include "editor/ui/LQuorvinEditorScintillaParentWnd.h"
 #include "editor/ui/LQuorvinGotoLineDlg.h"
 #include "editor/ui/LQuorvinTextView.h"
@@ -48,6 +51,11 @@ struct TestOwner : LTextViewOwner {
     void OnViewFocused() override { ++focused; }
     void OnCloseRequested() override { ++closeRequests; }
     void ShowPositionStatus(const std::u16string& text) override { status = text; }
+    bool ShowStatusMessage(const std::u16string& text) override {
+        messages.push_back(text);
+        return true;
+    }
+    std::vector<std::u16string> messages;
     void ShowContextMenu(wxWindow*, const wxPoint&) override { ++menus; }
     LDocumentType GetDocumentType() const override { return LDocumentType::Plain; }
     std::u16string GetCheckPath() const override { return displayName; }
@@ -392,6 +400,75 @@ TEST_F(TextView, TogglesAndChecks) {
     EXPECT_EQ(results->GetOutcome(), LValidateResults::Outcome::Failed);
     ASSERT_GE(results->GetCount(), 1u);
     EXPECT_EQ(results->GetResult(0)->m_line, 1u);
+}
+
+// A line past the limit (a minified document) is not wrapped, whatever the toggle says, and the
+// status bar says why: wrapping lays such a line out anew at every change. Wrapping comes back
+// with the line gone.
+TEST_F(TextView, ALineOfMoreThanTheLimitIsNotWrapped) {
+    // Field 0 also gets the caret's parent path: the message is counted among what it got.
+    const auto told = [&] {
+        return std::count(m_owner.messages.begin(), m_owner.messages.end(),
+                          u"Word wrap is off: a line is longer than 100,000 bytes.");
+    };
+    const std::u16string longLine(textview::kWrapLineLimit + 1, u'x');
+    Load(u"<a>" + longLine + u"</a>\n", LContentFormat::XML);
+    EXPECT_TRUE(m_view.IsWordWrapOn());
+    EXPECT_EQ(Stc()->GetWrapMode(), wxSTC_WRAP_NONE);
+    EXPECT_EQ(told(), 1);
+    m_view.ToggleWordWrap(); // off: nothing to say
+    m_view.ToggleWordWrap();
+    EXPECT_EQ(Stc()->GetWrapMode(), wxSTC_WRAP_NONE);
+    EXPECT_EQ(told(), 2);
+
+    // Short lines wrap; a long one pasted in stops it, and its deletion lets it wrap again.
+    Load(u"<a>\n  <b/>\n</a>\n", LContentFormat::XML);
+    EXPECT_EQ(Stc()->GetWrapMode(), wxSTC_WRAP_WORD);
+    Stc()->GotoPos(At("<b/>"));
+    Stc()->AddText(wxString(static_cast<std::size_t>(textview::kWrapLineLimit + 1), 'x'));
+    EXPECT_EQ(Stc()->GetWrapMode(), wxSTC_WRAP_NONE);
+    Stc()->Undo();
+    EXPECT_EQ(Stc()->GetWrapMode(), wxSTC_WRAP_WORD);
+    // A text of exactly the limit wraps.
+    Load(std::u16string(textview::kWrapLineLimit, u'y'), LContentFormat::Other);
+    EXPECT_EQ(Stc()->GetWrapMode(), wxSTC_WRAP_WORD);
+}
+
+// The status text counts from the caret's last place on the same line (a line of megabytes is
+// not counted anew at every move): forwards, backwards, over tabs and characters of several
+// bytes and UTF-16 units, and after an edit, it reads what counting from the line's start reads.
+TEST_F(TextView, TheStatusTextFollowsTheCaretAlongALine) {
+    Load(u"<r>\n<a>\tx\u00e4\U0001F600y\t\u4e2dz</a>\n</r>\n", LContentFormat::XML);
+    const int lineStart = Stc()->PositionFromLine(1);
+    const int lineEnd = Stc()->GetLineEndPosition(1);
+    const auto expected = [&](int position) {
+        const std::string_view line(Stc()->GetCharacterPointer() + lineStart, position - lineStart);
+        return textview::StatusText(2, Stc()->GetColumn(position) + 1, textview::Utf16Length(line) + 1);
+    };
+    std::vector<int> places;
+    for (int p = lineStart; p <= lineEnd; p = Stc()->PositionAfter(p)) {
+        places.push_back(p);
+        if (p == lineEnd)
+            break;
+    }
+    std::vector<int> order = places;
+    order.insert(order.end(), places.rbegin(), places.rend());
+    order.insert(order.end(), {places[3], places[9], places[1], places[7]});
+    for (int position : order) {
+        Stc()->GotoPos(position);
+        std::u16string status;
+        m_view.GetStatusText(status);
+        EXPECT_EQ(status, expected(position)) << position;
+    }
+    // An edit before the caret: counted anew.
+    Stc()->GotoPos(places[8]);
+    std::u16string status;
+    m_view.GetStatusText(status);
+    Stc()->InsertText(lineStart, "\t\xC3\xA4");
+    m_owner.OnTextChanged();
+    Stc()->GotoPos(places[8] + 3);
+    m_view.GetStatusText(status);
+    EXPECT_EQ(status, expected(places[8] + 3));
 }
 
 // The editor font on every style; a stored face that is not installed shows as "Monospace",

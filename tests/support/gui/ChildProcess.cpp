@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,7 +56,9 @@ ChildProcess::~ChildProcess() {
     if (m_pid > 0 && !m_exit) {
         kill(m_pid, SIGKILL);
         int status = 0;
-        waitpid(m_pid, &status, 0);
+        // A held thread reports its stops before the end.
+        while (waitpid(m_pid, &status, __WALL) == m_pid && WIFSTOPPED(status)) {
+        }
     }
     for (const std::string& line : ToolkitComplaints())
         ADD_FAILURE() << "the program wrote: " << line;
@@ -91,6 +94,32 @@ std::vector<std::string> ChildProcess::ToolkitComplaints() const {
 
 bool ChildProcess::Signal(int signal) {
     return m_pid > 0 && !m_exit && kill(m_pid, signal) == 0;
+}
+
+bool ChildProcess::HoldMainThread() {
+    if (m_pid <= 0 || m_exit || m_held)
+        return false;
+    // The main thread's id is the process's.
+    if (ptrace(PTRACE_SEIZE, m_pid, nullptr, nullptr) != 0)
+        return false;
+    if (ptrace(PTRACE_INTERRUPT, m_pid, nullptr, nullptr) != 0) {
+        ptrace(PTRACE_DETACH, m_pid, nullptr, nullptr);
+        return false;
+    }
+    int status = 0;
+    if (waitpid(m_pid, &status, __WALL) != m_pid || !WIFSTOPPED(status)) {
+        if (WIFEXITED(status) || WIFSIGNALED(status))
+            m_exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return false;
+    }
+    m_held = true;
+    return true;
+}
+
+void ChildProcess::ReleaseMainThread() {
+    if (m_held && !m_exit)
+        ptrace(PTRACE_DETACH, m_pid, nullptr, nullptr);
+    m_held = false;
 }
 
 namespace {
@@ -167,8 +196,9 @@ std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout) 
     const auto end = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         int status = 0;
-        const pid_t done = waitpid(m_pid, &status, WNOHANG);
-        if (done == m_pid) {
+        const pid_t done = waitpid(m_pid, &status, WNOHANG | __WALL);
+        // A held thread's stops are no end.
+        if (done == m_pid && !WIFSTOPPED(status)) {
             m_exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             return m_exit;
         }

@@ -29,6 +29,12 @@ public:
     bool started() const { return m_pid > 0; }
     pid_t pid() const { return m_pid; }
     bool Signal(int signal);
+    // Stops the program's main (GUI) thread as a debugger would, while its other threads run on:
+    // a GUI thread that stays busy for as long as the test wants. False (errno says why) when
+    // the system does not let the test trace its child. The hold ends with ReleaseMainThread or
+    // with the program.
+    bool HoldMainThread();
+    void ReleaseMainThread();
     // Waits until the program has used no processor time for a moment and none of its threads,
     // nor the X server's or the window manager's, runs, waits for a processor or waits on the
     // disk (its start-up, the Java VM's included, is over); false when it did not settle in time
@@ -45,6 +51,7 @@ public:
 
 private:
     pid_t m_pid = -1;
+    bool m_held = false;
     std::optional<int> m_exit;
     std::filesystem::path m_outputFile;
 };

@@ -1,0 +1,85 @@
+// What the end of a session needs when the GUI thread cannot do it: the recovery copies of the
+// modified documents as they stood at the GUI thread's last idle moment, taken there and kept
+// as the bytes of their files, so that the signal's watcher writes them whatever the GUI thread
+// is doing. A document whose text did not change since keeps its bytes (a large document is not
+// copied again on every idle moment), and the watcher knows when changes came after them.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/core/LRecoveryStore.h"
+#include "editor/core/DocumentKinds.h"
+
+class LDocumentInterface;
+class LOpenDocuments;
+
+// What the watcher's write did.
+struct LRecoverySnapshotWrite {
+    bool written = false;  // the copies are in the folder
+    std::size_t count = 0; // documents
+    bool stale = false;    // changes came after the copies were taken
+    std::u16string error;  // why they could not be written
+};
+
+class LRecoverySnapshot {
+public:
+    explicit LRecoverySnapshot(LRecoveryStore& store) : m_store(&store) {}
+    LRecoverySnapshot(const LRecoverySnapshot&) = delete;
+    LRecoverySnapshot& operator=(const LRecoverySnapshot&) = delete;
+
+    // GUI thread. A document changed (its text, its modified state, or it opened, closed or was
+    // saved): the copies are out of date until the next Refresh.
+    void NoteChange() { m_changed = true; }
+    bool HasChanges() const { return m_changed; }
+    // The copies as the documents stand now: the modified ones and the large-file views' typed
+    // edits (CollectRecoveryCopies without finishing a pending in-place edit).
+    void Refresh(LOpenDocuments& documents);
+    // Taking the copies costs at most a twentieth of the GUI thread's time: how long to wait
+    // before the next Refresh (zero: now).
+    std::chrono::milliseconds RefreshDelay() const;
+    // The document was saved or closed: its copy goes.
+    void Forget(const LDocumentInterface* document);
+    // How many documents the copies stand for.
+    std::size_t GetCount() const;
+
+    // Any thread (the signal's watcher), once: writes the copies through the store unless the
+    // GUI thread wrote its own already (or the session ends without copies). Nothing is written
+    // (nor removed) while there are no copies.
+    LRecoverySnapshotWrite WriteLast();
+    // What WriteLast did; written false when it did nothing.
+    LRecoverySnapshotWrite GetLastWrite() const;
+    // The GUI thread writes the copies of the end itself (exact, a pending edit finished): they
+    // replace what the watcher wrote, which writes nothing from now on.
+    bool KeepExact(std::vector<LRecoveryCopy>& copies, std::u16string& error);
+    // Nothing is written through the store from now on (a normal end, or the store goes).
+    void Seal();
+
+private:
+    struct Entry {
+        const LDocumentInterface* document = nullptr;
+        std::u16string path;
+        std::uint64_t changeCounter = 0;
+        LViewKind viewKind = LViewKind::None;
+        bool lineRange = false;
+        std::string fields; // the copy's file without its text: path, title, formats, lines
+        std::shared_ptr<const std::string> bytes;
+    };
+    const Entry* FindEntry(const LDocumentInterface* document) const;
+
+    mutable std::mutex m_mutex;
+    LRecoveryStore* m_store; // null once sealed
+    std::vector<Entry> m_entries;
+    LRecoverySnapshotWrite m_lastWrite;
+    bool m_writeTried = false;
+    bool m_exactKept = false; // the GUI thread wrote the copies of the end
+    std::atomic<bool> m_changed{true};
+    // GUI thread: when the last Refresh ended and how long it took.
+    std::chrono::steady_clock::time_point m_lastRefreshEnd;
+    std::chrono::steady_clock::duration m_lastRefreshCost{};
+};

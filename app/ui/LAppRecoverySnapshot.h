@@ -1,0 +1,49 @@
+// Keeps the copies a session's end needs ready for the signal's watcher (LRecoverySnapshot): the
+// document events mark them out of date, and the GUI thread takes them anew at its next idle
+// moment (at most a twentieth of its time; a timer brings a refresh that had to wait). A save
+// that lands drops the document's copy, also one the end kept already. Without a snapshot
+// (window tests) it does nothing.
+#pragma once
+
+#include <memory>
+
+#include <wx/timer.h>
+
+#include "app/core/LDocumentEvents.h"
+
+class CMainFrame;
+class LEditorDocuments;
+class LRecoverySnapshot;
+class LRecoveryStore;
+class wxIdleEvent;
+
+class LAppRecoverySnapshot : public LDocumentEventsListener {
+public:
+    LAppRecoverySnapshot(LEditorDocuments& documents, LDocumentEvents& events, LRecoverySnapshot* snapshot,
+                         LRecoveryStore* store);
+    ~LAppRecoverySnapshot() override;
+    LAppRecoverySnapshot(const LAppRecoverySnapshot&) = delete;
+    LAppRecoverySnapshot& operator=(const LAppRecoverySnapshot&) = delete;
+
+    // Refreshes at the window's idle moments. Null: the window is gone.
+    void Attach(CMainFrame* frame);
+    // Takes the copies now when they are out of date (the idle handler's work).
+    void RefreshNow();
+
+    // LDocumentEventsListener
+    void OnDocumentFileChanged(LDocumentInterface& document) override;
+    void OnDocumentSaved(LDocumentInterface& document) override;
+    void OnDocumentEdited(LDocumentInterface& document) override;
+    void OnDocumentClosed(LDocumentInterface& document) override;
+
+private:
+    void OnIdle(wxIdleEvent& event);
+
+    LEditorDocuments& m_documents;
+    LRecoverySnapshot* m_snapshot;
+    LRecoveryStore* m_store;
+    LDocumentEvents::Subscription m_subscription;
+    CMainFrame* m_frame = nullptr;
+    // Brings the idle handler back once a refresh that had to wait is due.
+    wxTimer m_due;
+};
