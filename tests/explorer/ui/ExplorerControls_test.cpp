@@ -36,6 +36,8 @@ protected:
         m_panel = new wxPanel(m_frame);
         m_frame->Show();
         ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+        // Focus moved inside the window before the window manager focuses it comes to nothing.
+        WaitUntilActive(*m_frame);
     }
     wxFrame* m_frame = nullptr;
     wxPanel* m_panel = nullptr;
