@@ -36,7 +36,7 @@ protected:
         m_panel = new wxPanel(m_frame);
         m_frame->Show();
         ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
-        // Focus moved inside the window before the window manager focuses it comes to nothing.
+        // focus moves inside the frame only once the window manager has activated it
         WaitUntilActive(*m_frame);
     }
     wxFrame* m_frame = nullptr;
