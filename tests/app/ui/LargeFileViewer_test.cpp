@@ -377,14 +377,19 @@ TEST_F(LargeFileViewerPage, PageOpensScrollsSearchesAndChecksAFile) {
     EXPECT_EQ(m_viewer->GetStatusText().substr(0, 9), u"Ln 11002 ");
     SaveScreenshot("page-checked");
 
-    // And the window of lines moving under it, while it lies in the lines loaded then.
+    // And the window of lines moving under it, while it lies in the lines loaded then: the thumb
+    // to the buffer's last screen, where the buffer moves on ahead of the view. How many lines a
+    // screen holds is the window's (a window manager's frame takes its part of the size).
     ASSERT_TRUE(m_viewer->GoToLine(4900, 3, 5, ignored));
     const std::string kept = Selected(m_viewer);
     ASSERT_EQ(kept.size(), 5u);
     const std::uint64_t firstBefore = core.GetFirstLoadedLine();
-    gutter->GetCore().ReportScroll(LLineSelectorCore::ScrollCode::ThumbTrack, 7349);
+    const int screen = m_viewer->GetText()->LinesOnScreen();
+    ASSERT_GT(screen, 0);
+    const std::uint64_t lastScreen = firstBefore + LLargeFileViewerCore::kWindowSize - screen;
+    gutter->GetCore().ReportScroll(LLineSelectorCore::ScrollCode::ThumbTrack, static_cast<int>(lastScreen));
     Pump(20ms);
-    EXPECT_EQ(core.GetFirstLoadedLine() + core.GetTop(), 7349u);
+    EXPECT_EQ(core.GetFirstLoadedLine() + core.GetTop(), lastScreen);
     ASSERT_NE(core.GetFirstLoadedLine(), firstBefore) << "the buffer moved";
     ASSERT_LE(core.GetFirstLoadedLine(), 4900u);
     EXPECT_EQ(Selected(m_viewer), kept);
