@@ -713,6 +713,41 @@ TEST_F(GridDocument, XML11ControlsStayReferences) {
     EXPECT_EQ(a->Children()[1]->GetValue(), u"\x0B\x80");
 }
 
+// U+2028 and U+0085, line ends to an XML 1.1 reader, stay references in an XML 1.1 document's
+// text and attribute values, loaded or typed, and read back (through Xerces-C) as they were; an
+// XML 1.0 document is written as before, U+2028 raw.
+TEST_F(GridDocument, XML11LineEndsStayReferences) {
+    struct Case {
+        const char* name;
+        const char16_t* text;
+        const char16_t* written;
+    } cases[] = {
+        {"XML 1.1", u"<?xml version=\"1.1\"?><a b=\"x&#8232;y&#x85;\">t&#x2028;u&#133;</a>",
+         u"<?xml version=\"1.1\"?>\n<a b=\"x&#8232;y&#133;\">t&#8232;u&#133;</a>"},
+        {"XML 1.0", u"<?xml version=\"1.0\"?><a b=\"x&#8232;y&#x85;\">t&#x2028;u&#133;</a>",
+         u"<?xml version=\"1.0\"?>\n<a b=\"x\u2028y&#133;\">t\u2028u&#133;</a>"},
+        {"no declaration", u"<a b=\"x&#8232;y&#x85;\">t&#x2028;u&#133;</a>",
+         u"<a b=\"x\u2028y&#133;\">t\u2028u&#133;</a>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Load(c.text));
+        std::u16string out = Write();
+        EXPECT_EQ(U8(out), U8(c.written));
+        EXPECT_EQ(EngineCheckErrors(out), "");
+        // Typed in, then read back from what was written.
+        LGridBox* a = m_grid.GetRoot()->Children().back();
+        m_grid.SetPartText(a->Children()[0], u"p\u2028q\x85", kGridPartValue);
+        m_grid.SetPartText(a->Children()[1], u"\u2028r\u2028", kGridPartValue);
+        out = Write();
+        EXPECT_EQ(EngineCheckErrors(out), "");
+        ASSERT_TRUE(Load(out)) << U8(out);
+        a = m_grid.GetRoot()->Children().back();
+        EXPECT_EQ(U8(a->Children()[0]->GetValue()), U8(u"p\u2028q\x85"));
+        EXPECT_EQ(U8(a->Children()[1]->GetValue()), U8(u"\u2028r\u2028"));
+    }
+}
+
 TEST_F(GridDocument, XMLDocumentKeepsOneRootElement) {
     ASSERT_TRUE(Load(u"<!--c--><a><b/></a>"));
     LGridBox* doc = m_grid.GetRoot();
