@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 
 #include <glib.h>
 
@@ -23,6 +22,7 @@
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinReportsParentWnd.h"
 #include "engine/results/LValidateResults.h"
+#include "grid/ui/ToolkitStartup.h"
 #include "platform/LeftoverFiles.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
@@ -81,17 +81,7 @@ QuorvinAppApp::~QuorvinAppApp() {
 }
 
 bool QuorvinAppApp::Initialize(int& argc, wxChar** argv) {
-    // Nothing here draws with OpenGL, and GTK's probing of the GL visuals when it opens the
-    // display costs start-up time (more so on a busy machine). The user's own GDK_GL holds;
-    // GTK reads it only while it starts, so programs started later inherit the environment
-    // as it was.
-    const bool glUnset = std::getenv("GDK_GL") == nullptr;
-    if (glUnset)
-        setenv("GDK_GL", "disable", 1);
-    const bool initialized = wxApp::Initialize(argc, argv);
-    if (glUnset)
-        unsetenv("GDK_GL");
-    return initialized;
+    return qv::ui::StartToolkit([&] { return wxApp::Initialize(argc, argv); });
 }
 
 bool QuorvinAppApp::OnInit() {
@@ -379,6 +369,7 @@ void QuorvinAppApp::ShowMainFrame() {
         if (m_startupDone)
             QueueStartQuestions();
     });
+    qv::ui::LayOutBeforeFirstShow(*m_mainFrame);
     m_mainFrame->Show();
     m_mainFrame->Update();
 }
