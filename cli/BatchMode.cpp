@@ -13,6 +13,7 @@
 #include "cli/LTaskEngine.h"
 #include "cli/LogTargets.h"
 #include "cli/QuorvinMain.h"
+#include "engine/batch/BatchPaths.h"
 #include "engine/batch/LBatchSettings.h"
 #include "engine/batch/LXercesValidatorOutput.h"
 #include "engine/java/LJavaRuntime.h"
@@ -33,18 +34,6 @@ std::u16string AbsoluteSettingsPath(const std::u16string& path, const QuorvinEnv
     if (!IsRelativePath(path) || environment.workingFolder.empty())
         return path;
     return qv::AbsolutePath(path, environment.workingFolder);
-}
-
-// The log path of the settings, a relative one taken from the settings file's folder.
-std::u16string ResolveLogPath(std::u16string logPath, const std::u16string& settingsFolder) {
-    if (!IsRelativePath(logPath))
-        return logPath;
-    while (!logPath.empty() && logPath.front() == u'\\')
-        logPath.erase(0, 1);
-    while (!logPath.empty() && logPath.front() == u'/')
-        logPath.erase(0, 1);
-    std::u16string resolved = ResolveRelativePath(settingsFolder, logPath);
-    return resolved.empty() ? logPath : resolved;
 }
 
 void WriteLogError(std::ostream& err, const std::u16string& path, const std::u16string& reason) {
@@ -132,7 +121,7 @@ int RunBatchMode(const std::u16string& argument, const QuorvinEnvironment& envir
     log.SetUseXInclude(settings.GetLogUseXInclude());
     // Nothing here reads the document: the entries of thousands of files stay text.
     log.SetEntriesAsTextOnly(true);
-    const std::u16string logPath = ResolveLogPath(settings.GetLogPath(), settingsFolder);
+    const std::u16string logPath = ResolveBatchLogPath(settings.GetLogPath(), settingsFolder);
     log.SetLogPath(logPath);
 
     const LSignatureBatchWork* signing = GetSignatureBatchWork();

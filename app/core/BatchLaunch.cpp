@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/core/QuickBatchModel.h"
+#include "engine/batch/BatchPaths.h"
 #include "engine/batch/LBatchSettings.h"
 #include "engine/util/PathUtils.h"
 #include "platform/AbsolutePath.h"
@@ -34,13 +35,12 @@ std::u16string MakeBatchPathAbsolute(const LBatchSettings& settings, std::u16str
 }
 
 std::u16string BatchToolLogPath(std::u16string_view logPath, std::u16string_view settingsPath) {
-    if (!IsRelativePath(logPath))
+    if (!IsBatchRelativePath(logPath))
         return std::u16string(logPath);
     // As the tool resolves it: from the settings file's folder.
     std::u16string folder;
     SplitPath(settingsPath, folder);
-    const std::u16string resolved = ResolveRelativePath(folder, logPath);
-    return qv::AbsolutePath(resolved.empty() ? logPath : std::u16string_view(resolved));
+    return qv::AbsolutePath(ResolveBatchLogPath(logPath, folder));
 }
 
 LBatchLaunchPlan PlanBatchLaunch(LBatchSettings& settings, const LBatchLaunchRequest& request,

@@ -50,7 +50,8 @@ void RemoveBatchLaunchFiles(const LBatchLaunchPlan& plan);
 // separators go (it stays relative); unchanged when the settings hold no unit.
 std::u16string MakeBatchPathAbsolute(const LBatchSettings& settings, std::u16string_view path);
 // Where the console tool writes a log of that path when it reads the settings file at
-// settingsPath: a relative log is taken from the settings file's folder.
+// settingsPath (ResolveBatchLogPath): a relative log, or one with a leading backslash, is taken
+// from the settings file's folder.
 std::u16string BatchToolLogPath(std::u16string_view logPath, std::u16string_view settingsPath);
 
 // Prepares the settings for the launch: the log path made absolute, notify_finish taken over by

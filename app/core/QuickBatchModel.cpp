@@ -124,11 +124,6 @@ LErrorLimitParse ParseErrorLimit(std::u16string_view text, std::int32_t& value) 
     return LErrorLimitParse::Value;
 }
 
-bool IsBatchRelativePath(std::u16string_view path) {
-    // Only '/' roots a path here: "\\log.xml", written for another system, is relative too.
-    return !path.empty() && (path[0] == u'\\' || IsRelativePath(path));
-}
-
 std::u16string ResolveBesideFolder(std::u16string_view path, std::u16string_view folder) {
     if (!IsBatchRelativePath(path) || folder.empty())
         return std::u16string(path);

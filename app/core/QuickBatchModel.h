@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/batch/BatchPaths.h"
 #include "engine/batch/LBatchSettings.h"
 
 class LQuickBatchHostInterface;
@@ -97,10 +98,8 @@ inline constexpr std::u16string_view kErrorLimitRangeMessage = u"Please enter an
 // A relative path of the dialog (settings file, log) taken beside the start folder: leading
 // separators go and the path is resolved as "../" + path against the folder. An absolute path
 // stays; no folder leaves the path as it is.
+// The paths it places are those IsBatchRelativePath (engine/batch/BatchPaths.h) takes.
 std::u16string ResolveBesideFolder(std::u16string_view path, std::u16string_view folder);
-// A path of the dialog that ResolveBesideFolder places: a relative one, or one written with a
-// leading backslash (only '/' roots a path on this system).
-bool IsBatchRelativePath(std::u16string_view path);
 
 // What the dialog says of a settings file it could not load: the path and the reader's reason (a
 // generic one when it gave none).

@@ -225,8 +225,12 @@ void LAppConversions::ConvertXMLToJSON() {
     const bool explorer = ExplorerPage();
     bool flat = false;
     std::vector<LConversionInput> inputs;
-    if (explorer)
+    if (explorer) {
         inputs = SelectionOrChosenFile(u"Select XML file for conversion", flat);
+        // Nothing selected and the file chooser cancelled: nothing to convert.
+        if (inputs.empty())
+            return;
+    }
     // Without an engine the stylesheet choice stays disabled.
     LXSLEngine* engine = Engine();
     LQuorvinXML2JSONConvertDlg dialog(m_frame, m_xml2jsonOptions, engine != nullptr);
@@ -282,6 +286,8 @@ void LAppConversions::ConvertJSONToXML() {
         bool flat = false;
         const std::vector<LConversionInput> inputs =
             SelectionOrChosenFile(u"Select JSON file for conversion", flat);
+        if (inputs.empty())
+            return;
         auto results = RunFiles(LFileConversion::JSONToXML, inputs, u"Convert JSON to XML", {});
         ShowReport(u"JSON to XML conversion results", results, flat);
         return;

@@ -182,7 +182,15 @@ void LAppXPath::OnAnswer(LXPathAnswer answer) {
             m_documentChecks.CheckXMLWellFormed(document);
         return;
     }
-    m_pane->SetResults(std::move(answer.m_rows));
+    // An answer that comes after the user went to another document waits for its own.
+    const bool shown = BelongsToActiveDocument(answer.m_rows.m_documentSerial);
+    m_pane->SetResults(std::move(answer.m_rows), shown);
+}
+
+bool LAppXPath::BelongsToActiveDocument(std::uint64_t serial) const {
+    LQuorvinDocument* document = m_documents.GetActiveDocument();
+    const auto found = document ? m_serials.find(document) : m_serials.end();
+    return found != m_serials.end() ? found->second == serial : serial == 0;
 }
 
 void LAppXPath::StopEvaluation() {
@@ -243,6 +251,10 @@ void LAppXPath::UpdateEvaluateTip() {
 
 void LAppXPath::OnActiveDocumentChanged(LDocumentInterface*) {
     UpdateCaption();
+    // The rows are those of the document they were computed on: listed while it is the active
+    // one, kept for it (until the next evaluation) while another is.
+    if (m_pane)
+        m_pane->ShowResults(BelongsToActiveDocument(m_pane->GetResults().m_documentSerial));
 }
 
 void LAppXPath::OnMainTabChanged(LMainTabPage) {
@@ -250,7 +262,13 @@ void LAppXPath::OnMainTabChanged(LMainTabPage) {
 }
 
 void LAppXPath::OnDocumentClosed(LDocumentInterface& document) {
-    m_serials.erase(&document);
+    const auto found = m_serials.find(&document);
+    if (found == m_serials.end())
+        return;
+    // Rows of a closed document lead nowhere.
+    if (m_pane && m_pane->GetResults().m_documentSerial == found->second)
+        m_pane->ClearResults();
+    m_serials.erase(found);
 }
 
 bool LAppXPath::TakesEditCommand(int id) {

@@ -48,7 +48,8 @@ public:
     // Ends the evaluation in hand; its answer says it was stopped.
     void StopEvaluation() override;
 
-    // LDocumentEventsListener: the caption follows the document and the page.
+    // LDocumentEventsListener: the caption follows the document and the page, the rows the
+    // document.
     void OnActiveDocumentChanged(LDocumentInterface* document) override;
     void OnMainTabChanged(LMainTabPage page) override;
     void OnDocumentClosed(LDocumentInterface& document) override;
@@ -63,6 +64,9 @@ private:
     void UpdateEvaluateTip();
     std::uint64_t SerialOf(LQuorvinDocument* document);
     LQuorvinDocument* DocumentOfSerial(std::uint64_t serial) const;
+    // Whether rows of that document serial (0: computed on no document) are the active
+    // document's.
+    bool BelongsToActiveDocument(std::uint64_t serial) const;
     void OnAnswer(LXPathAnswer answer);
     void OnEvaluateCommand(wxCommandEvent& event);
     bool IsEvaluateEnabled() const;

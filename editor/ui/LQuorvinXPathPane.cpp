@@ -71,9 +71,20 @@ void LQuorvinXPathPane::SetEvaluateOnTyping(bool on) {
     m_evaluateOnTyping->SetValue(on);
 }
 
-void LQuorvinXPathPane::SetResults(LXPathResults rows) {
+void LQuorvinXPathPane::SetResults(LXPathResults rows, bool shown) {
     m_rows = std::move(rows);
-    m_results->SetResults(m_rows.m_rows);
+    m_shown = shown;
+    m_listed = shown;
+    m_results->SetResults(shown ? m_rows.m_rows : std::vector<LXPathResult>());
+}
+
+void LQuorvinXPathPane::ShowResults(bool shown) {
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    // Rows listed before were told about (too many to list) then.
+    m_results->SetResults(shown ? m_rows.m_rows : std::vector<LXPathResult>(), shown && !m_listed);
+    m_listed = m_listed || shown;
 }
 
 void LQuorvinXPathPane::ClearResults() {

@@ -56,10 +56,14 @@ public:
     bool IsEvaluateOnTyping() const;
     void SetEvaluateOnTyping(bool on);
 
-    // The rows of the last evaluation and the document they belong to (its serial number).
-    void SetResults(LXPathResults rows);
+    // The rows of the last evaluation and the document they belong to (its serial number),
+    // listed unless shown is false (their document is not the active one).
+    void SetResults(LXPathResults rows, bool shown = true);
     const LXPathResults& GetResults() const { return m_rows; }
     void ClearResults();
+    // The rows kept are listed, or the list is empty ("No results") while they are not shown.
+    void ShowResults(bool shown);
+    bool AreResultsShown() const { return m_shown; }
 
     // The clipboard and undo commands while the expression editor has the focus; true when taken.
     bool HasEditorFocus() const;
@@ -90,6 +94,8 @@ private:
     wxCheckBox* m_evaluateOnTyping = nullptr;
     LQuorvinXQillaResultsWnd* m_results = nullptr;
     LXPathResults m_rows;
+    bool m_shown = true;
+    bool m_listed = true; // the rows have been listed once
     LQuorvinXPathPaneEvents* m_events = nullptr;
     std::function<bool()> m_enabler;
     std::function<bool()> m_running;

@@ -51,7 +51,7 @@ LQuorvinXQillaResultsWnd::LQuorvinXQillaResultsWnd(wxWindow* parent, wxWindowID 
     Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent&) { m_list->SetFocus(); });
 }
 
-void LQuorvinXQillaResultsWnd::SetResults(const std::vector<LXPathResult>& rows) {
+void LQuorvinXQillaResultsWnd::SetResults(const std::vector<LXPathResult>& rows, bool tellTooMany) {
     m_list->DeleteAllItems();
     bool tooMany = false;
     const std::size_t shown = XPathRowsShown(rows.size(), tooMany);
@@ -66,7 +66,7 @@ void LQuorvinXQillaResultsWnd::SetResults(const std::vector<LXPathResult>& rows)
         value.Replace("\r", " ");
         m_list->SetItemText(item, 2, value);
     }
-    if (tooMany)
+    if (tooMany && tellTooMany)
         qv::GetUiHooks().ShowMessage(std::u16string(kXPathTooManyRowsMessage), u"",
                                      qv::MessageKind::Information);
 }

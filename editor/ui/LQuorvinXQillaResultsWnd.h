@@ -21,8 +21,8 @@ public:
 
     LQuorvinXQillaResultsWnd(wxWindow* parent, wxWindowID id, LQuorvinXQillaResultsEvents* events);
 
-    // Replaces the rows; more than the list shows: the first ones and a message.
-    void SetResults(const std::vector<LXPathResult>& rows);
+    // Replaces the rows; more than the list shows: the first ones and, when told, a message.
+    void SetResults(const std::vector<LXPathResult>& rows, bool tellTooMany = true);
     LReportCtrl* GetList() const { return m_list; }
 
 private:

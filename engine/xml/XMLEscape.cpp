@@ -59,7 +59,10 @@ const char16_t* EscapeOf(char16_t c, LXMLEscape rules) {
     }
 }
 
-void AppendCharData(std::u16string& out, std::u16string_view text) {
+// XML 1.1 reads a raw U+2028 as a line end.
+constexpr char16_t kLineSeparator = 0x2028;
+
+void AppendCharData(std::u16string& out, std::u16string_view text, LXMLVersion version) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
         if (c == u'&') {
@@ -68,7 +71,7 @@ void AppendCharData(std::u16string& out, std::u16string_view text) {
             out += u"&lt;";
         } else if (c == u'>' && i >= 2 && text[i - 1] == u']' && text[i - 2] == u']') {
             out += u"&gt;";
-        } else if (c >= 0x7F && c <= 0x9F) {
+        } else if ((c >= 0x7F && c <= 0x9F) || (c == kLineSeparator && version == LXMLVersion::V11)) {
             AppendCharReference(out, c, false);
         } else if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
             out += c;
@@ -84,16 +87,17 @@ void AppendCharData(std::u16string& out, std::u16string_view text) {
 
 } // namespace
 
-void AppendEscapedXML(std::u16string& out, std::u16string_view text, LXMLEscape rules) {
+void AppendEscapedXML(std::u16string& out, std::u16string_view text, LXMLEscape rules, LXMLVersion version) {
     if (rules == LXMLEscape::CharData) {
-        AppendCharData(out, text);
+        AppendCharData(out, text, version);
         return;
     }
     const bool hex = rules == LXMLEscape::ResultsText || rules == LXMLEscape::ResultsAttribute;
+    const bool xml11 = version == LXMLVersion::V11;
     std::size_t plain = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t* escape = EscapeOf(text[i], rules);
-        if (escape || IsReferencedControl(text[i])) {
+        if (escape || IsReferencedControl(text[i]) || (xml11 && text[i] == kLineSeparator)) {
             out.append(text.substr(plain, i - plain));
             if (escape)
                 out += escape;

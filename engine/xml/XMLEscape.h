@@ -2,7 +2,9 @@
 // Under every rule but CharData, the controls XML 1.1 takes only as references (C0 but tab, line
 // feed and carriage return; U+007F to U+009F) are written as character references, so that a
 // document of either version reads back what was written (a C0 control has no form at all in
-// XML 1.0, raw or referenced).
+// XML 1.0, raw or referenced). Output for an XML 1.1 document also writes U+2028 as a reference
+// under every rule: an XML 1.1 reader turns it into a line feed (as it does U+0085, a control
+// referenced already); XML 1.0 output keeps it as it is.
 #pragma once
 
 #include <string>
@@ -30,4 +32,8 @@ enum class LXMLEscape {
     CharData,
 };
 
-void AppendEscapedXML(std::u16string& out, std::u16string_view text, LXMLEscape rules);
+// The version of the document the output goes into.
+enum class LXMLVersion { V10, V11 };
+
+void AppendEscapedXML(std::u16string& out, std::u16string_view text, LXMLEscape rules,
+                      LXMLVersion version = LXMLVersion::V10);

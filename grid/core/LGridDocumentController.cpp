@@ -126,6 +126,17 @@ std::u16string QuotedName(std::u16string_view name) {
     return name.empty() ? std::u16string(u"without a name") : u"\"" + std::u16string(name) + u"\"";
 }
 
+// A name for the member that no other member of its object holds: "unnamed", "unnamed2", ...
+// for a nameless one, "name2", "name3", ... for a named one.
+std::u16string FreeMemberName(const LGridBox* box, std::u16string_view name) {
+    const std::u16string base = name.empty() ? std::u16string(u"unnamed") : std::u16string(name);
+    int n = name.empty() ? 1 : 2;
+    std::u16string free = n == 1 ? base : base + u"2";
+    while (HasOtherMemberNamed(box, free))
+        free = base + qv::U16(std::to_string(++n));
+    return free;
+}
+
 } // namespace
 
 LGridDocumentController::LGridDocumentController(LGridClipboard* clipboard, LGridDocumentHost* host)
@@ -813,13 +824,41 @@ void LGridDocumentController::OnEndEdit(LGridBox* box, int part) {
     if (m_mode != LGridMode::JSON || part != kGridPartName || m_grid == nullptr || box == nullptr ||
         box->GetData() == nullptr || !box->GetName().empty() || !HasOtherMemberNamed(box, u""))
         return;
-    std::u16string name = u"unnamed";
-    for (int n = 2; HasOtherMemberNamed(box, name); ++n)
-        name = u"unnamed" + qv::U16(std::to_string(n));
+    const std::u16string name = FreeMemberName(box, u"");
     m_grid->SetPartText(box, name, kGridPartName);
     m_grid->Relayout();
     m_grid->Redraw();
     Refuse(box, u"The object already has a member without a name: this one was named \"" + name + u"\".");
+}
+
+void LGridDocumentController::OnBoxesArrived(LGridBox* parent, const std::vector<LGridBox*>& boxes,
+                                             bool moved) {
+    // A pasted or dropped member whose name the object holds already would hide one of the two
+    // values from every reader: it takes a free name, as a second nameless member does, and
+    // the status says so. Refusing it instead would leave no way to copy a member beside itself.
+    if (m_mode != LGridMode::JSON || m_grid == nullptr || parent == nullptr || boxes.empty() ||
+        parent->GetKind() != kGridBoxObject)
+        return;
+    std::u16string told;
+    for (LGridBox* box : boxes) {
+        if (box->GetData() == nullptr || box->GetParent() != parent)
+            continue;
+        const std::u16string name = box->GetName();
+        if (!HasOtherMemberNamed(box, name))
+            continue;
+        const std::u16string free = FreeMemberName(box, name);
+        if (moved)
+            m_grid->SetPartText(box, free, kGridPartName);
+        else
+            box->GetData()->SetName(free.c_str()); // new: the paste's own undo step takes it away
+        told = u"The object already has a member " + QuotedName(name) + u": this one was named \"" + free +
+               u"\".";
+    }
+    if (told.empty())
+        return;
+    m_grid->Relayout();
+    m_grid->Redraw();
+    Refuse(boxes.front(), told);
 }
 
 void LGridDocumentController::OnDeletionRefused(const std::vector<LGridBox*>& run) {

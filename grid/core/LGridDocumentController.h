@@ -161,6 +161,7 @@ public:
     void OnModifiedStateChanged(bool atSavePoint, bool modified) override;
     void TrackColumnSplitter(int flags, int x, int y) override;
     void OnBeforeDrop(LGridBox* newParent) override;
+    void OnBoxesArrived(LGridBox* parent, const std::vector<LGridBox*>& boxes, bool moved) override;
     bool IsColumnResizing() override;
     void OnViewActivated() override;
     void OnSelectionChanged() override;

@@ -370,6 +370,8 @@ void LGridViewCore::Drop() {
             step->Replaced().Set(newParent, targetIndex, std::move(replaced));
         }
         AddUndoStep(step);
+        if (oldParent != newParent && m_manager != nullptr)
+            m_manager->OnBoxesArrived(newParent, cut, true);
     }
     EndUndoGroup();
     m_dropTarget = nullptr;
@@ -832,6 +834,8 @@ void LGridViewCore::PasteBox(std::unique_ptr<LGridBox> temporary) {
     ClearSelection();
     for (LGridBox* box : boxes)
         ToggleSelect(box);
+    if (m_manager != nullptr)
+        m_manager->OnBoxesArrived(parent, boxes, false);
     Relayout();
     Redraw();
 }

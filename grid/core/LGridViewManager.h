@@ -24,6 +24,10 @@ public:
     virtual void TrackColumnSplitter(int flags, int x, int y) {}
     // A drop, inside its undo group, before the boxes move.
     virtual void OnBeforeDrop(LGridBox* newParent) {}
+    // Boxes came into parent from elsewhere, the selection set: pasted ones (new boxes, moved
+    // false), or dropped ones from another parent (moved true, still inside the drop's undo
+    // group). The manager may rename them: a new box in place, a moved one with an undo step.
+    virtual void OnBoxesArrived(LGridBox* parent, const std::vector<LGridBox*>& boxes, bool moved) {}
     // The left button went up: true when that ends a drag of the column splitter.
     virtual bool IsColumnResizing() { return false; }
     virtual void OnViewActivated() {}

@@ -123,9 +123,9 @@ std::u16string PseudoAttribute(std::u16string_view declaration, std::u16string_v
 // Appends the text with markup characters escaped; references (offsets into text) are kept as
 // written. Text keeps its carriage returns (a reader turns a literal one into a line feed); an
 // attribute value (in double quotes) also keeps its line breaks and tabs (a reader normalises
-// them to blanks).
+// them to blanks); in an XML 1.1 document both keep the line ends of that version too.
 void AppendEscaped(std::u16string& out, std::u16string_view text,
-                   const std::vector<std::uint32_t>& references, bool attribute) {
+                   const std::vector<std::uint32_t>& references, bool attribute, LXMLVersion version) {
     const LXMLEscape rules = attribute ? LXMLEscape::Attribute : LXMLEscape::TextKeepingCR;
     std::size_t plain = 0;
     for (const std::uint32_t at : references) {
@@ -134,11 +134,11 @@ void AppendEscaped(std::u16string& out, std::u16string_view text,
         const std::size_t length = XMLReferenceLengthAt(text, at);
         if (length == 0)
             continue;
-        AppendEscapedXML(out, text.substr(plain, at - plain), rules);
+        AppendEscapedXML(out, text.substr(plain, at - plain), rules, version);
         out.append(text.substr(at, length));
         plain = at + length;
     }
-    AppendEscapedXML(out, text.substr(plain), rules);
+    AppendEscapedXML(out, text.substr(plain), rules, version);
 }
 
 // Appends text with every occurrence of a sequence that would end the construct split by a
@@ -188,6 +188,23 @@ bool IsAttributeBox(const LGridBox* box) {
     return box->GetData() != nullptr && box->GetData()->GetNodeKind() == kXMLTypeAttribute;
 }
 
+// The version of the document the box stands in, as its XML declaration box says.
+LXMLVersion DocumentVersion(const LGridBox* box) {
+    while (box != nullptr && box->GetParent() != nullptr)
+        box = box->GetParent();
+    if (box == nullptr || box->GetKind() != kGridBoxDocument)
+        return LXMLVersion::V10;
+    for (const LGridBox* child : box->Children()) {
+        if (child->GetKind() != kGridBoxObject || child->GetData() == nullptr ||
+            child->GetData()->GetValueType() != kXMLTypeDeclaration)
+            continue;
+        for (const LGridBox* attribute : child->Children())
+            if (IsAttributeBox(attribute) && attribute->GetName() == u"version")
+                return attribute->GetValue() == u"1.1" ? LXMLVersion::V11 : LXMLVersion::V10;
+    }
+    return LXMLVersion::V10;
+}
+
 class XMLWriter {
 public:
     XMLWriter(LMemChunkBuffer& buffer, bool compact, std::u16string_view newLine)
@@ -225,6 +242,7 @@ private:
     LMemChunkBuffer& m_buffer;
     bool m_compact;
     std::u16string_view m_newLine;
+    LXMLVersion m_version = LXMLVersion::V10;
     std::u16string m_out;
     std::vector<Frame> m_stack;
     // The element's attributes and their names as written, kept between elements.
@@ -281,9 +299,9 @@ void XMLWriter::Attributes(const LGridBox* box) {
         m_out.append(m_names[i]);
         m_out.append(u"=\"");
         if (data != nullptr)
-            AppendEscaped(m_out, data->Value(), data->References(), true);
+            AppendEscaped(m_out, data->Value(), data->References(), true, m_version);
         else
-            AppendEscaped(m_out, child->GetValue(), {}, true);
+            AppendEscaped(m_out, child->GetValue(), {}, true, m_version);
         m_out.push_back(u'"');
     }
 }
@@ -327,7 +345,7 @@ void XMLWriter::Open(const LGridBox* box, int depth, int parentKind, bool format
         if (!value.empty()) {
             // An element's own text; kept even when content boxes were added beside it.
             m_out.push_back(u'>');
-            AppendEscaped(m_out, value, references, false);
+            AppendEscaped(m_out, value, references, false, m_version);
             frame.hasContent = true;
             frame.contentSeen = true;
         }
@@ -338,7 +356,7 @@ void XMLWriter::Open(const LGridBox* box, int depth, int parentKind, bool format
         return;
     switch (type) {
     case kXMLTypeText:
-        AppendEscaped(m_out, value, references, false);
+        AppendEscaped(m_out, value, references, false, m_version);
         break;
     case kXMLTypeProcessingInstruction:
         if (indent)
@@ -399,6 +417,7 @@ void XMLWriter::Open(const LGridBox* box, int depth, int parentKind, bool format
 void XMLWriter::Write(const LGridBox* root, int depth, int parentKind) {
     if (root == nullptr)
         return;
+    m_version = DocumentVersion(root);
     Open(root, depth, parentKind, true);
     while (!m_stack.empty()) {
         Frame& frame = m_stack.back();

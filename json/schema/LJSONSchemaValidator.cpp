@@ -65,9 +65,12 @@ void LJSONSchemaValidator::CheckSchema(const LJSONValue& schema, std::u16string_
 const LJSONSchemaMessage* LJSONSchemaValidator::FindSchemaFault(const LJSONSchemaReport& report) {
     const std::u16string invalid = SchemaMessageText(SchemaText::InvalidSchema);
     const std::u16string unresolvable = SchemaMessageText(SchemaText::UnresolvableReference);
+    const std::u16string loop = SchemaMessageText(SchemaText::ReferenceLoop);
+    const std::u16string regexLimit = SchemaMessageText(SchemaText::RegexLimit);
     for (const LJSONSchemaMessage& message : report.Messages())
         if (message.level == LJSONSchemaLevel::Fatal &&
-            (message.message == invalid || message.message.rfind(unresolvable, 0) == 0))
+            (message.message == invalid || message.message.rfind(unresolvable, 0) == 0 ||
+             message.message == loop || message.message == regexLimit))
             return &message;
     return nullptr;
 }

@@ -36,9 +36,9 @@ public:
     // The syntax of the schema document and every schema inside it.
     void CheckSchema(const LJSONValue& schema, std::u16string_view schemaURI, LJSONSchemaReport& report);
 
-    // The message of a report that tells the schema could not be applied at all (it is not a
-    // valid schema, or a reference of it resolves to nothing), which says nothing of the
-    // instance; null when there is none.
+    // The message of a report that tells the schema could not be applied (it is not a valid
+    // schema, a reference of it resolves to nothing or loops, or a pattern's matching was given
+    // up at its limit), which says nothing of the instance; null when there is none.
     static const LJSONSchemaMessage* FindSchemaFault(const LJSONSchemaReport& report);
 
     static constexpr std::uint32_t kDefaultMaxDepth = 1000;

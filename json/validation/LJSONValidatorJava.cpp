@@ -176,6 +176,8 @@ std::unique_ptr<LValidateResults> LJSONValidatorJava::Validate(LValidateItem& it
     // A schema that cannot be applied says nothing of the instance: not checked, with why.
     if (const LJSONSchemaMessage* fault = LJSONSchemaValidator::FindSchemaFault(report)) {
         const LJSONSchemaArgument* ref = fault->FindArgument(u"ref");
+        if (!ref)
+            ref = fault->FindArgument(u"regex");
         results->m_generalMessage = u"Not checked: " + fault->message;
         if (ref && ref->scalar)
             results->m_generalMessage += u" (" + ref->scalarText + u")";

@@ -273,6 +273,37 @@ TEST(BatchMode, ExitCodes) {
     }
 }
 
+// The log path as the settings name it, taken from the settings file's folder whatever the
+// working folder: a leading backslash (settings written on another system) roots nothing here,
+// as the desktop program, which looks for the log there, takes it too.
+TEST(BatchMode, LogPathsAreTakenFromTheSettingsFolder) {
+    const struct {
+        const char* log;    // @ROOT@: the batch folder
+        const char* landed; // below the batch folder
+    } cases[] = {
+        {"out.xml", "settings/out.xml"},      {"\\out.xml", "settings/out.xml"},
+        {"\\\\/out.xml", "settings/out.xml"}, {"\\..\\logs\\out.xml", "logs/out.xml"},
+        {"../logs/out.xml", "logs/out.xml"},  {"@ROOT@/logs/out.xml", "logs/out.xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log);
+        BatchFolder folder;
+        std::string log = c.log;
+        ReplaceAll(log, "@ROOT@", folder.root().string());
+        const fs::path settings = folder.WriteSettings("<log_document path=\"" + log + "\"/>" +
+                                                       Unit(R"(type="well_formed_check")", "xml", "xml"));
+        ProgramOptions options;
+        options.cwd = folder.root(); // not the settings folder
+        const ProgramRun run = RunProgram({Tool().string(), settings.string()}, options);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        std::vector<std::string> logs;
+        for (const auto& entry : fs::recursive_directory_iterator(folder.root()))
+            if (entry.path().filename().string().find("out.xml") != std::string::npos)
+                logs.push_back(fs::relative(entry.path(), folder.root()).string());
+        EXPECT_EQ(logs, std::vector<std::string>{c.landed});
+    }
+}
+
 // The regular files below a folder with their bytes (links and FIFOs not followed).
 std::map<std::string, std::string> FileTree(const fs::path& folder) {
     std::map<std::string, std::string> files;

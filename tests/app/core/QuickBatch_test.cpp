@@ -502,6 +502,10 @@ TEST_F(QuickBatch, LaunchPlanPaths) {
          u"log.xml", u"/k/run.xml", u"/k/log.xml"},
         {"unit without a folder, temporary settings", u"", u"\\\\logs\\l.xml", false, u"", false,
          u"logs\\l.xml", nullptr, u"/tmp/q-1/logs/l.xml"},
+        // No unit: the settings keep the path as written; the tool takes it from its folder all
+        // the same.
+        {"no unit, leading backslash", nullptr, u"\\log.xml", true, u"/k/run.xml", false, u"\\log.xml",
+         u"/k/run.xml", u"/k/log.xml"},
     };
     for (const auto& c : cases) {
         LBatchSettings settings;

@@ -290,6 +290,41 @@ TEST_F(Conversions, JSONToCSVEncodingDefaultsToUTF8AndAFailedSaveOffersIt) {
     EXPECT_FALSE(shown) << "a dialog without a file to convert";
 }
 
+// The explorer's forms with nothing selected ask for a file first; Cancel there ends the command:
+// no options dialog, no run, no report.
+TEST_F(Conversions, CancelInTheExplorersFileChooserEndsTheCommand) {
+    m_frame->SelectPage(LMainTabPage::FileExplorer);
+    ASSERT_TRUE(WaitForExplorer());
+    SelectExactly(*List(), {});
+    m_hooks.chosenPath.reset();
+    bool shown = false;
+    m_glue.GetConversions().SetDialogHook([&](wxDialog&) {
+        shown = true;
+        return int(wxID_CANCEL);
+    });
+    const struct {
+        int command;
+        const char16_t* chooser;
+    } cases[] = {
+        {cmd::kConvertXMLToJSON, u"Select XML file for conversion"},
+        {cmd::kConvertJSONToXML, u"Select JSON file for conversion"},
+        {cmd::kConvertCSV, u"Select CSV file for conversion"},
+        {cmd::kConvertJSONToCSV, u"Select JSON file for conversion"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qv::U8(c.chooser) + " (" + std::to_string(c.command) + ")");
+        shown = false;
+        m_reportCaption.clear();
+        const std::size_t choosers = m_hooks.dialogs.size();
+        Command(c.command);
+        ASSERT_EQ(m_hooks.dialogs.size(), choosers + 1);
+        EXPECT_EQ(m_hooks.dialogs.back().request.title, c.chooser);
+        EXPECT_FALSE(shown) << "an options dialog without a file to convert";
+        EXPECT_EQ(qv::U8(m_reportCaption), "");
+        EXPECT_EQ(m_frame->GetSelectedPage(), LMainTabPage::FileExplorer);
+    }
+}
+
 TEST_F(Conversions, CSVImportPreviewsFollowTheSeparator) {
     qv::test::WriteFileBytes(m_dir / "people.csv", "first name;age\nAnn;31\nBob;42\n");
     m_hooks.chosenPath = qv::test::U16Path(m_dir / "people.csv");

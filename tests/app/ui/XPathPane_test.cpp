@@ -241,6 +241,61 @@ TEST_F(XPathPane, TextViewSelectsXPathsAndNamesTheNodeAtTheCaret) {
     EXPECT_FALSE(document->GetResults()->m_wellFormed);
 }
 
+// The rows belong to the document they were computed on: with another document active the list
+// is empty ("No results"), and back on theirs they are there again until the next evaluation
+// replaces them. An answer that comes while another document is active waits for its own; a
+// closed document's rows go.
+TEST_F(XPathPane, RowsFollowTheDocumentTheyWereComputedOn) {
+    LQuorvinDocument* books = Open("books.xml", kBooks);
+    ASSERT_NE(books, nullptr);
+    const auto activate = [&](LQuorvinDocument* document) {
+        m_glue.GetDocuments().GetEditor()->ActivateDocument(document, true);
+        ASSERT_TRUE(RunUntil([&] { return m_glue.GetDocuments().GetActiveDocument() == document; }));
+        Pump(30ms);
+    };
+    const auto evaluate = [&](const char16_t* expression) {
+        m_pane->SetExpression(expression);
+        SendMenuCommand(*m_frame, ToWxId(cmd::kEvaluateXPath));
+    };
+    m_pane->SetLastChoice(cmd::kEvaluateXPath);
+    evaluate(u"count(//*:b)");
+    ASSERT_TRUE(WaitForRows());
+    const std::vector<std::string> booksRows{"Info: Context: Document", "Value: 3"};
+    EXPECT_EQ(Rows(), booksRows);
+    LQuorvinDocument* other = Open("other.xml", "<r><b/></r>");
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(m_glue.GetDocuments().GetActiveDocument(), other);
+    EXPECT_EQ(Rows(), std::vector<std::string>{}) << "the rows of another document";
+    SaveScreenshot("rows-of-another-document");
+    activate(books);
+    EXPECT_EQ(Rows(), booksRows);
+
+    activate(other);
+    evaluate(u"count(//*:b)");
+    ASSERT_TRUE(WaitForRows());
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Info: Context: Document", "Value: 1"}));
+    activate(books);
+    EXPECT_EQ(Rows(), std::vector<std::string>{}) << "replaced by the other document's evaluation";
+
+    // Stopped while the other document is active: the answer shows on its own document.
+    evaluate(u"sum(for $i in 1 to 1000000000, $j in 1 to 1000000000 return $j)");
+    ASSERT_TRUE(RunUntil([&] { return m_glue.GetXPath().IsEvaluating(); }));
+    activate(other);
+    m_glue.GetXPath().StopEvaluation();
+    ASSERT_TRUE(RunUntil([&] { return !m_glue.GetXPath().IsEvaluating(); }));
+    Pump(30ms);
+    EXPECT_EQ(Rows(), std::vector<std::string>{});
+    activate(books);
+    EXPECT_EQ(Rows(),
+              (std::vector<std::string>{"Info: Context: Document", "Error: The evaluation was stopped."}));
+
+    ASSERT_TRUE(m_glue.GetDocuments().GetEditor()->CloseDocument(books));
+    ASSERT_TRUE(RunUntil([&] { return m_glue.GetDocuments().GetActiveDocument() == other; }));
+    Pump(30ms);
+    EXPECT_EQ(Rows(), std::vector<std::string>{});
+    EXPECT_TRUE(m_pane->GetResults().m_rows.empty()) << "rows that lead nowhere";
+}
+
 TEST_F(XPathPane, JSONDocumentsGetTheJSONPointerEvaluator) {
     LQuorvinDocument* xml = Open("books.xml", kBooks);
     EXPECT_EQ(m_frame->GetPaneCaption(LPane::XPath), "XPath Evaluator");

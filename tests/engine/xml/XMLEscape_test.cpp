@@ -49,6 +49,34 @@ TEST(XMLEscape, EachRuleOnTheCharactersWhereTheyDiffer) {
     }
 }
 
+// U+2028, a line end to an XML 1.1 reader, is a reference in XML 1.1 output under every rule;
+// XML 1.0 output keeps it raw, byte for byte as before.
+TEST(XMLEscape, LineSeparatorIsAReferenceOnlyInXML11Output) {
+    const std::u16string input = u"a\u2028b";
+    const struct {
+        LXMLEscape rules;
+        const char* name;
+        std::u16string xml11;
+    } cases[] = {
+        {LXMLEscape::Text, "Text", u"a&#8232;b"},
+        {LXMLEscape::TextKeepingCR, "TextKeepingCR", u"a&#8232;b"},
+        {LXMLEscape::Attribute, "Attribute", u"a&#8232;b"},
+        {LXMLEscape::TokenAttribute, "TokenAttribute", u"a&#8232;b"},
+        {LXMLEscape::ResultsText, "ResultsText", u"a&#x2028;b"},
+        {LXMLEscape::ResultsAttribute, "ResultsAttribute", u"a&#x2028;b"},
+        {LXMLEscape::CharData, "CharData", u"a&#8232;b"},
+    };
+    for (const auto& c : cases) {
+        std::u16string xml10, xml11, byDefault;
+        AppendEscapedXML(xml10, input, c.rules, LXMLVersion::V10);
+        AppendEscapedXML(byDefault, input, c.rules);
+        AppendEscapedXML(xml11, input, c.rules, LXMLVersion::V11);
+        EXPECT_TRUE(xml10 == input) << c.name << ": " << qv::U8(xml10);
+        EXPECT_TRUE(byDefault == input) << c.name << ": " << qv::U8(byDefault);
+        EXPECT_TRUE(xml11 == c.xml11) << c.name << ": " << qv::U8(xml11);
+    }
+}
+
 TEST(XMLEscape, CharDataEscapesOnlyTheGreaterThanThatEndsASection) {
     std::u16string out;
     AppendEscapedXML(out, u"a>b]>c]]>d]]]>", LXMLEscape::CharData);
@@ -93,10 +121,12 @@ std::u16string ReadBack(const std::u16string& document, bool attribute, std::str
 // (line ends; blanks in a token list) and what the rule itself gives up (CharData: C0 controls).
 // XML 1.0 has no form at all for a C0 control, not even a reference, so its text holds none; it
 // does hold the C1 controls, which XML 1.1 takes only as references (and U+0085 raw would end a
-// line there).
+// line there, as U+2028 would, which each version's output writes in the form it reads back).
 TEST(XMLEscape, XercesReadsEveryRulesOutputBack) {
     const std::u16string markup = u"a&b<c>d\"e'f]]>g\th\ni\rj\r\nk\U0001F600";
     const std::u16string c1 = u"\x7F\x80\x85\x9F";
+    // What XML 1.1 reads as line ends besides CR and LF.
+    const std::u16string lineEnds = u"\u2028\x85\u2028";
     const std::u16string c0 = u"\x01\x02\x0B\x0C\x1F";
     struct Rule {
         LXMLEscape rules;
@@ -117,8 +147,8 @@ TEST(XMLEscape, XercesReadsEveryRulesOutputBack) {
     for (const Rule& rule : rules) {
         for (const bool xml11 : {true, false}) {
             SCOPED_TRACE(std::string(rule.name) + (xml11 ? " as XML 1.1" : " as XML 1.0"));
-            std::u16string text = markup + c1;
-            std::u16string expected = rule.markupRead + c1;
+            std::u16string text = markup + c1 + lineEnds;
+            std::u16string expected = rule.markupRead + c1 + lineEnds;
             if (xml11 || rule.rules == LXMLEscape::CharData) {
                 text += c0;
                 expected += rule.c0Read;
@@ -126,7 +156,7 @@ TEST(XMLEscape, XercesReadsEveryRulesOutputBack) {
             std::u16string document = u"<?xml version=\"";
             document += xml11 ? u"1.1" : u"1.0";
             document += rule.attribute ? u"\"?><r a=\"" : u"\"?><r>";
-            AppendEscapedXML(document, text, rule.rules);
+            AppendEscapedXML(document, text, rule.rules, xml11 ? LXMLVersion::V11 : LXMLVersion::V10);
             document += rule.attribute ? u"\"/>" : u"</r>";
             std::string errors;
             const std::u16string read = ReadBack(document, rule.attribute, errors);

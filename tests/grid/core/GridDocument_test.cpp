@@ -15,6 +15,7 @@
 #include "grid/core/LGridDocumentController.h"
 #include "grid/core/LHeadlessGridView.h"
 #include "platform/Utf.h"
+#include "tests/grid/core/GridTestSupport.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
@@ -83,6 +84,21 @@ protected:
     LGridDocumentController m_doc{&m_clipboard, &m_host};
     LHeadlessGridView m_grid{&m_doc, &m_doc};
     std::u16string m_error;
+};
+
+// A headless grid laid out in a window's client area, for drags.
+class MeasuredGridView : public LHeadlessGridView {
+public:
+    using LHeadlessGridView::LHeadlessGridView;
+    void GetViewClientSize(int& width, int& height) const override {
+        width = 800;
+        height = 600;
+    }
+
+protected:
+    std::unique_ptr<LTextMetrics> CreateMetrics() override {
+        return std::make_unique<qv::test::grid::FixedMetrics>();
+    }
 };
 
 std::string RunOutput(const std::vector<std::string>& argv, int* exitCode = nullptr) {
@@ -587,6 +603,100 @@ TEST_F(GridDocument, JSONMemberNamesAreNeverTwice) {
     EXPECT_EQ(U8(m_doc.LocateBoxByJSONPointer(u"/a")->GetParent()->Children()[1]->GetName()), "");
 }
 
+// A pasted or dropped member whose name its new object holds already takes a free name, as a
+// second nameless member does, and the status says so: every value stays readable, and a member
+// can still be copied beside itself. One undo takes the paste (or the drop) back whole.
+TEST_F(GridDocument, PastedAndDroppedMembersTakeFreeNames) {
+    struct Case {
+        const char* name;
+        const char16_t* json;
+        const char16_t* selected;
+        int position;
+        const char16_t* clipboard; // null: the selected member copied
+        const char* written;       // jq -c of the result
+        const char* told;          // empty: no name given
+    } cases[] = {
+        {"a name held", uR"({"num": 1, "quote": "q"})", u"/num", kGridMarkAfter, uR"({"quote": "p"})",
+         R"({"num":1,"quote2":"p","quote":"q"})",
+         "The object already has a member \"quote\": this one was named \"quote2\"."},
+        {"a member copied beside itself", uR"({"num": 1})", u"/num", kGridMarkAfter, nullptr,
+         R"({"num":1,"num2":1})", "The object already has a member \"num\": this one was named \"num2\"."},
+        {"the free name passes over the pasted ones", uR"({"a": 1, "a2": 2})", u"/a2", kGridMarkAfter,
+         uR"({"a": 3, "a3": 4})", R"({"a":1,"a2":2,"a4":3,"a3":4})",
+         "The object already has a member \"a\": this one was named \"a4\"."},
+        {"without a name", uR"({"": 1})", u"/", kGridMarkBefore, uR"({"": 2})", R"({"unnamed":2,"":1})",
+         "The object already has a member without a name: this one was named \"unnamed\"."},
+        {"the member pasted over goes", uR"({"num": 1, "quote": "q"})", u"/quote", kGridMarkOn,
+         uR"({"quote": "p"})", R"({"num":1,"quote":"p"})", ""},
+        {"another object's name", uR"({"o": {"quote": 1}, "num": 2})", u"/num", kGridMarkAfter,
+         uR"({"quote": "p"})", R"({"o":{"quote":1},"num":2,"quote":"p"})", ""},
+        {"an array holds no names", uR"({"l": [1]})", u"/l/0", kGridMarkAfter, uR"([2])", R"({"l":[1,2]})",
+         ""},
+    };
+    qv::test::TempDir dir;
+    const auto readBack = [&](const std::u16string& text) {
+        qv::test::WriteFileBytes(dir / "out.json", U8(text));
+        return RunOutput({"jq", "-c", ".", (dir / "out.json").string()});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Load(c.json));
+        const std::u16string before = Write();
+        LGridBox* selected = m_doc.LocateBoxByJSONPointer(c.selected);
+        ASSERT_NE(selected, nullptr);
+        SelectOnly(selected);
+        if (c.clipboard != nullptr)
+            m_clipboard.SetText(c.clipboard);
+        else
+            m_doc.Copy();
+        m_grid.SetSelectionPosition(c.position);
+        const std::size_t refusals = m_doc.GetRefusalCount();
+        m_host.m_status.clear();
+        m_doc.Paste();
+        EXPECT_EQ(readBack(Write()), std::string(c.written) + "\n");
+        if (*c.told == '\0') {
+            EXPECT_EQ(m_doc.GetRefusalCount(), refusals);
+        } else {
+            EXPECT_EQ(m_doc.GetRefusalCount(), refusals + 1);
+            EXPECT_EQ(U8(m_doc.GetLastRefusal()), c.told);
+            EXPECT_EQ(U8(m_host.m_status), c.told) << "said in the status bar";
+        }
+        if (*c.told == '\0')
+            continue;
+        m_grid.Undo();
+        EXPECT_EQ(U8(Write()), U8(before)) << "one undo";
+        m_grid.Redo();
+        EXPECT_EQ(readBack(Write()), std::string(c.written) + "\n") << "redone with the name given";
+    }
+
+    // Dragged into another object that has the name: renamed with the drop, one undo for both.
+    // The drag needs boxes laid out in a client area to aim at.
+    LGridDocumentController doc{&m_clipboard, &m_host};
+    MeasuredGridView grid{&doc, &doc};
+    doc.SetGrid(&grid);
+    ASSERT_TRUE(doc.Load(uR"({"o": {"k": 1, "x": 0}, "k": 2})", true, &m_error));
+    const auto written = [&] {
+        std::u16string text;
+        doc.Write(text);
+        return readBack(text);
+    };
+    grid.Relayout();
+    LGridBox* k = doc.LocateBoxByJSONPointer(u"/k");
+    LGridBox* x = doc.LocateBoxByJSONPointer(u"/o/x");
+    grid.SelectSingle(k);
+    grid.OnLeftButtonDown(500, k->GetY() + 9);
+    grid.OnMouseMove(500, x->GetY() + 1, true, 0);
+    ASSERT_EQ(grid.GetDropTargetBox(), x);
+    ASSERT_EQ(grid.GetDropPosition(), kGridMarkBefore);
+    grid.OnLeftButtonUp(500, x->GetY() + 1, false, false);
+    EXPECT_EQ(written(), "{\"o\":{\"k\":1,\"k2\":2,\"x\":0}}\n");
+    EXPECT_EQ(U8(m_host.m_status), "The object already has a member \"k\": this one was named \"k2\".");
+    grid.Undo();
+    EXPECT_EQ(written(), "{\"o\":{\"k\":1,\"x\":0},\"k\":2}\n");
+    grid.Redo();
+    EXPECT_EQ(written(), "{\"o\":{\"k\":1,\"k2\":2,\"x\":0}}\n");
+}
+
 // The root element stays: Delete and Cut refuse it with the reason (the clipboard as it was), a
 // paste or a drop may put another element in its place but nothing else.
 TEST_F(GridDocument, TheRootElementIsKeptFromDeletion) {
@@ -712,6 +822,41 @@ TEST_F(GridDocument, XML11ControlsStayReferences) {
     a = m_grid.GetRoot()->Children()[1];
     EXPECT_EQ(a->Children()[0]->GetValue(), u"p\x02q\x1F");
     EXPECT_EQ(a->Children()[1]->GetValue(), u"\x0B\x80");
+}
+
+// U+2028 and U+0085, line ends to an XML 1.1 reader, stay references in an XML 1.1 document's
+// text and attribute values, loaded or typed, and read back (through Xerces-C) as they were; an
+// XML 1.0 document is written as before, U+2028 raw.
+TEST_F(GridDocument, XML11LineEndsStayReferences) {
+    struct Case {
+        const char* name;
+        const char16_t* text;
+        const char16_t* written;
+    } cases[] = {
+        {"XML 1.1", u"<?xml version=\"1.1\"?><a b=\"x&#8232;y&#x85;\">t&#x2028;u&#133;</a>",
+         u"<?xml version=\"1.1\"?>\n<a b=\"x&#8232;y&#133;\">t&#8232;u&#133;</a>"},
+        {"XML 1.0", u"<?xml version=\"1.0\"?><a b=\"x&#8232;y&#x85;\">t&#x2028;u&#133;</a>",
+         u"<?xml version=\"1.0\"?>\n<a b=\"x\u2028y&#133;\">t\u2028u&#133;</a>"},
+        {"no declaration", u"<a b=\"x&#8232;y&#x85;\">t&#x2028;u&#133;</a>",
+         u"<a b=\"x\u2028y&#133;\">t\u2028u&#133;</a>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Load(c.text));
+        std::u16string out = Write();
+        EXPECT_EQ(U8(out), U8(c.written));
+        EXPECT_EQ(EngineCheckErrors(out), "");
+        // Typed in, then read back from what was written.
+        LGridBox* a = m_grid.GetRoot()->Children().back();
+        m_grid.SetPartText(a->Children()[0], u"p\u2028q\x85", kGridPartValue);
+        m_grid.SetPartText(a->Children()[1], u"\u2028r\u2028", kGridPartValue);
+        out = Write();
+        EXPECT_EQ(EngineCheckErrors(out), "");
+        ASSERT_TRUE(Load(out)) << U8(out);
+        a = m_grid.GetRoot()->Children().back();
+        EXPECT_EQ(U8(a->Children()[0]->GetValue()), U8(u"p\u2028q\x85"));
+        EXPECT_EQ(U8(a->Children()[1]->GetValue()), U8(u"\u2028r\u2028"));
+    }
 }
 
 TEST_F(GridDocument, XMLDocumentKeepsOneRootElement) {

@@ -126,27 +126,42 @@ TEST(LJSONValidatorJava, GeneralMessagesAndFileProblems) {
     EXPECT_EQ(U8(results->m_generalMessage).rfind("Error on loading JSON schema:\n", 0), 0u);
 }
 
-// A schema that cannot be applied (not a valid schema, a reference to nothing) says nothing of
-// the instance: it is not checked, and the general message says why; the engine's messages stay
-// the records. A schema that applies gives its verdict.
+// A schema that cannot be applied (not a valid schema, a reference to nothing or in a loop, a
+// pattern whose matching is given up at its limit) says nothing of the instance: it is not
+// checked, and the general message says why; the engine's messages stay the records. A schema
+// that applies gives its verdict.
 TEST(LJSONValidatorJava, SchemasThatCannotBeAppliedLeaveTheInstanceNotChecked) {
+    const std::string backtracking = R"({"a": ")" + std::string(60, 'a') + R"(!"})";
     const struct {
         const char* name;
         const char* schema;
         const char* general; // empty: checked
         bool valid = false;
+        std::string instance = R"({"a": 1})";
     } kCases[] = {
         {"invalid schema", R"({"type": 5})", "Not checked: invalid JSON Schema, cannot continue"},
         {"pointer to nothing", R"({"properties": {"a": {"$ref": "#/definitions/missing"}}})",
          "Not checked: unresolvable JSON Reference"},
         {"missing document", R"({"$ref": "absent.json#/x"})", "Not checked: unresolvable JSON Reference"},
+        {"reference cycle",
+         R"({"$ref": "#/definitions/a", "definitions": {"a": {"$ref": "#/definitions/b"},
+             "b": {"$ref": "#/definitions/a"}}})",
+         "Not checked: JSON Reference loop detected"},
+        {"recursion without progress", R"({"anyOf": [{"$ref": "#"}]})",
+         "Not checked: JSON Reference loop detected"},
+        {"pattern past its limit", R"({"properties": {"a": {"pattern": "^(a+)+$"}}})",
+         "Not checked: regular expression matching exceeded its limits (pathological pattern?) (^(a+)+$)",
+         false, backtracking},
+        {"pattern within its limit", R"({"properties": {"a": {"pattern": "^a+!$"}}})", "", true,
+         backtracking},
         {"applies, instance invalid", R"({"properties": {"a": {"type": "string"}}})", ""},
         {"applies, instance valid", R"({"properties": {"a": {"type": "integer"}}})", "", true},
+        {"recursion that reaches deeper values", R"({"properties": {"a": {"$ref": "#"}}})", "", true},
     };
     TempDir dir;
-    WriteFileBytes(dir / "doc.json", R"({"a": 1})");
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
+        WriteFileBytes(dir / "doc.json", c.instance);
         WriteFileBytes(dir / "schema.json", c.schema);
         LJSONValidatorJava validator;
         LValidateItem item;
