@@ -206,18 +206,9 @@ LDOMDocumentPtr ParseToDOM(std::u16string_view text, std::unique_ptr<LXercesVali
     return document;
 }
 
-bool DecodeXMLBytes(std::string_view bytes, std::u16string& text) {
-    // The declared encoding decodes the bytes; the scan sees only the root.
-    LXMLInfo info;
-    MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), u"dummy");
-    LTextEncoding code = kEncodingDetect;
-    if (ScanXMLInfoFromSource(u"dummy", &source, info, nullptr, true) && !info.m_encoding.empty())
-        code = EncodingFromName(info.m_encoding);
-    return DecodeTextBytes(bytes.data(), bytes.size(), code, text);
-}
-
 LSignTextOutcome SignDocumentInMemory(DOMDocument* document, const LDSIGSignChoices& choices,
-                                      LCertificate* certificate, void* parentWindow) {
+                                      LCertificate* certificate, void* parentWindow,
+                                      const std::u16string* text, std::u16string_view undeclaredEncoding) {
     LSignTextOutcome outcome;
     LDSIGSignTask task;
     ApplySignDialog(choices, task, parentWindow);
@@ -225,6 +216,8 @@ LSignTextOutcome SignDocumentInMemory(DOMDocument* document, const LDSIGSignChoi
     target.GetBuffer().SetChunkSize(4096);
     task.m_givenDocument = document;
     task.m_givenTarget = &target;
+    task.m_givenText = text;
+    task.m_undeclaredEncoding = undeclaredEncoding;
     task.m_certificate = certificate;
     task.m_outputPostfix = choices.postfix;
     if (!task.Run() || target.HasError()) {

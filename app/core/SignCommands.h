@@ -142,12 +142,14 @@ struct LSignTextOutcome {
     std::string bytes;      // as serialised, in the document's encoding
 };
 
-// XML bytes decoded by the encoding their declaration names (detected without one).
-bool DecodeXMLBytes(std::string_view bytes, std::u16string& text);
-
-// Signs a parsed document in memory: the signed bytes decoded by their declared encoding.
+// Signs a parsed document in memory: the signed bytes decoded by their declared encoding, never
+// bytes that do not read back as well-formed XML. text: the text the document was parsed from,
+// whose document type declaration is kept as written (null: the parser's). undeclaredEncoding:
+// the encoding the text was read in, the signed document's when it declares none (empty: UTF-8).
 LSignTextOutcome SignDocumentInMemory(xercesc::DOMDocument* document, const LDSIGSignChoices& choices,
-                                      LCertificate* certificate, void* parentWindow);
+                                      LCertificate* certificate, void* parentWindow,
+                                      const std::u16string* text = nullptr,
+                                      std::u16string_view undeclaredEncoding = {});
 
 // Verifies a parsed document: a copy of the task's results with the time, and the undefined
 // error when the run failed without a record. The task's key is set by the caller.

@@ -16,6 +16,7 @@
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinView.h"
 #include "engine/dsig/LCertificatesCollection.h"
+#include "engine/util/TextFiles.h"
 #include "explorer/core/WSFileStorage.h"
 #include "explorer/ui/LQuorvinFileExplorerList.h"
 #include "platform/MessageTemplate.h"
@@ -180,7 +181,9 @@ void LAppSignatures::SignActiveDocument() {
     LSignTextOutcome outcome;
     {
         qv::WaitCursor wait;
-        outcome = SignDocumentInMemory(dom.get(), m_signDialog->m_choices, certificate.get(), m_frame);
+        // A text without a declaration stays in the encoding its file was read in.
+        outcome = SignDocumentInMemory(dom.get(), m_signDialog->m_choices, certificate.get(), m_frame, &text,
+                                       document->GetEncoding() == kEncodingUtf16 ? u"UTF-16" : u"");
     }
     if (outcome.ok) {
         // The active document may have changed meanwhile: the name was taken before.

@@ -12,6 +12,7 @@
 #include "app/core/SignCommands.h"
 #include "engine/dsig/LDSIGPlatform.h"
 #include "engine/dsig/Pkcs12.h"
+#include "engine/xml/ScanXMLInfo.h"
 #include "platform/AtomicFile.h"
 #include "platform/Locale.h"
 #include "platform/Utf.h"
@@ -130,13 +131,15 @@ int main(int argc, char** argv) {
     if (!ReadSmallFile(in, bytes, reason, std::size_t(1) << 30))
         return Fail(reason);
     std::u16string text;
-    if (!DecodeXMLBytes(bytes, text))
+    LTextEncoding encoding = kEncodingDetect;
+    if (!DecodeXMLBytes(bytes, text, &encoding))
         return Fail(u"The input cannot be decoded.");
     std::unique_ptr<LXercesValidateResults> parse;
     LDOMDocumentPtr document = ParseToDOM(text, parse);
     if (!document)
         return Fail(u"The input is not well-formed XML.");
-    LSignTextOutcome outcome = SignDocumentInMemory(document.get(), choices, certificate.get(), nullptr);
+    LSignTextOutcome outcome = SignDocumentInMemory(document.get(), choices, certificate.get(), nullptr,
+                                                    &text, encoding == kEncodingUtf16 ? u"UTF-16" : u"");
     if (!outcome.ok)
         return Fail(outcome.message);
     qv::AtomicFile file;

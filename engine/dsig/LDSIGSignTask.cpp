@@ -1,8 +1,10 @@
 #include "engine/dsig/LDSIGSignTask.h"
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 #include <memory>
+#include <string>
 
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/dom/DOMImplementation.hpp>
@@ -27,13 +29,19 @@
 #include "engine/dsig/LCertificate.h"
 #include "engine/dsig/LDSIGPlatform.h"
 #include "engine/dsig/LDSIGVerifyTask.h"
+#include "engine/dsig/Pkcs12.h"
 #include "engine/dsig/SignatureKeys.h"
 #include "engine/dsig/SignatureMethods.h"
+#include "engine/results/LValidateResult.h"
+#include "engine/results/LValidateResults.h"
 #include "engine/tasks/LTaskElementFactory.h"
 #include "engine/util/PathUtils.h"
 #include "engine/util/TextFiles.h"
+#include "engine/validation/DOMQuorvinErrorHandler.h"
+#include "engine/validation/LXercesValidator.h"
+#include "engine/xml/DocumentTypeText.h"
 #include "engine/xml/LDOMLSSerializerImpl.h"
-#include "engine/xml/LStringXMLFormatTarget.h"
+#include "engine/xml/ScanXMLInfo.h"
 #include "platform/AsciiText.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageTemplate.h"
@@ -503,26 +511,150 @@ bool LDSIGSignTask::Sign(DOMDocument* document) {
     return true;
 }
 
+namespace {
+
+// Serializer output collected in one string; a piece that cannot be stored is kept as the error.
+class BytesTarget : public XMLFormatTarget {
+public:
+    void writeChars(const XMLByte* const toWrite, const XMLSize_t count, XMLFormatter* const) override {
+        if (!m_failed && toWrite && count > 0) {
+            try {
+                m_bytes.append(reinterpret_cast<const char*>(toWrite), count);
+            } catch (const std::exception&) {
+                m_failed = true;
+            }
+        }
+    }
+    void flush() override {}
+    std::string m_bytes;
+    bool m_failed = false;
+};
+
+bool IsUtf16Name(std::u16string_view name) {
+    std::u16string compact;
+    for (const char16_t c : name)
+        if (c != u'-' && c != u'_')
+            compact += c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+    return compact.starts_with(u"UTF16");
+}
+
+// Whether the signed bytes read back as well-formed XML, as a reader of the file takes them
+// (their encoding found from the bytes); false with the reason.
+bool ReadsBackWellFormed(const std::string& bytes, const std::u16string& name, std::u16string& message) {
+    LXercesValidator validator;
+    LValidateItem item;
+    item.m_path = name;
+    std::unique_ptr<LXercesValidateResults> results;
+    if (validator.Init(nullptr, nullptr, false))
+        results = validator.CheckWellFormedBytes(item, bytes);
+    if (results && results->m_wellFormed)
+        return true;
+    std::u16string reason = results ? results->m_generalMessage : u"it could not be checked.";
+    for (std::uint32_t i = 0; results && reason.empty() && i < results->GetCount(); ++i) {
+        const LValidateResultRef record = results->GetResult(i);
+        if (!record || record->m_type != kResultError)
+            continue;
+        reason = record->GetDescription();
+        if (record->m_line > 0)
+            reason += qv::FillTemplate(u" (line %s, column %s)",
+                                       {qv::Utf8ToUtf16(std::to_string(record->m_line)),
+                                        qv::Utf8ToUtf16(std::to_string(record->m_column))});
+    }
+    message = u"The signed document does not read back as well-formed XML: " + reason;
+    return false;
+}
+
+} // namespace
+
+std::u16string LDSIGSignTask::InputDocumentType(const DOMDocument* document) const {
+    if (!document->getDoctype())
+        return {};
+    std::u16string fileText;
+    const std::u16string* text = m_givenText;
+    if (!text) {
+        // The file read again, only where it decodes as the parser read it: without a declaration
+        // (UTF-8, or UTF-16 by its byte order) or in an encoding of the program's own.
+        const std::u16string_view declared = Str(document->getXmlEncoding());
+        if (m_givenDocument || m_input.empty() ||
+            (!declared.empty() && !IsUtf16Name(declared) && EncodingFromName(declared) == kEncodingDetect))
+            return {};
+        std::string bytes;
+        std::u16string reason;
+        if (!ReadSmallFile(qv::Utf16ToUtf8(m_input), bytes, reason, std::size_t(1) << 31) ||
+            !DecodeXMLBytes(bytes, fileText))
+            return {};
+        text = &fileText;
+    }
+    LDocumentTypeText found;
+    if (!FindDocumentTypeText(*text, found))
+        return {};
+    // Line breaks as the serializer writes them.
+    const std::u16string_view declaration =
+        std::u16string_view(*text).substr(found.start, found.end - found.start);
+    std::u16string written;
+    written.reserve(declaration.size());
+    for (std::size_t i = 0; i < declaration.size(); ++i) {
+        if (declaration[i] != u'\r')
+            written.push_back(declaration[i]);
+        else if (i + 1 >= declaration.size() || declaration[i + 1] != u'\n')
+            written.push_back(u'\n');
+    }
+    return written;
+}
+
 bool LDSIGSignTask::WriteOutput(DOMDocument* document) {
     // A standalone declaration is written only when the document had one.
     LDOMLSSerializerImpl serializer(!document->getXmlStandalone());
     serializer.SetParameterIfAccepted(XMLUni::fgDOMWRTFormatPrettyPrint, false);
     serializer.SetParameterIfAccepted(XMLUni::fgDOMWRTXercesPrettyPrint, false);
-    serializer.SetParameterIfAccepted(XMLUni::fgDOMEntities, true);
+    // Entity references are written as their replacement, which is what the signature covers:
+    // verifiers on libxml2 (xmlsec1) cannot canonicalise a reference node. The declarations stay.
+    serializer.SetParameterIfAccepted(XMLUni::fgDOMEntities, false);
     serializer.setNewLine(u"\n");
-    std::unique_ptr<DOMLSOutput> output(DOMImplementation::getImplementation()->createLSOutput());
-    if (const XMLCh* encoding = document->getXmlEncoding(); encoding && *encoding)
-        output->setEncoding(encoding);
-    if (m_givenTarget) {
-        output->setByteStream(m_givenTarget);
-        return serializer.write(document, output.get());
+    serializer.SetDocumentTypeText(InputDocumentType(document));
+    // The declared encoding; without one, the encoding the input was read in. A document parsed
+    // from memory was read as UTF-16 whatever its source was.
+    std::u16string encoding(Str(document->getXmlEncoding()));
+    if (encoding.empty() && m_givenDocument) {
+        encoding = m_undeclaredEncoding;
+    } else if (encoding.empty()) {
+        // The parser names an encoding it found by the byte order "UTF-16 (LE)": no declaration
+        // takes that.
+        encoding = Str(document->getInputEncoding());
+        encoding = encoding.substr(0, encoding.find(u" ("));
     }
-    LStringXMLFormatTarget target;
-    target.GetBuffer().SetChunkSize(4096);
+    if (encoding.empty())
+        encoding = u"UTF-8";
+    // UTF-16 without its byte order mark is a guess for most readers.
+    if (IsUtf16Name(encoding))
+        serializer.SetParameterIfAccepted(XMLUni::fgDOMWRTBOM, true);
+    std::unique_ptr<DOMLSOutput> output(DOMImplementation::getImplementation()->createLSOutput());
+    output->setEncoding(encoding.c_str());
+    BytesTarget target;
     output->setByteStream(&target);
-    if (!serializer.write(document, output.get()) || target.HasError()) {
-        m_message = target.HasError() ? target.GetErrorText() : u"Unable to write the signed document.";
+    LValidateResults errors;
+    DOMQuorvinErrorHandler errorHandler(&errors);
+    serializer.getDomConfig()->setParameter(XMLUni::fgDOMErrorHandler,
+                                            static_cast<DOMErrorHandler*>(&errorHandler));
+    if (!serializer.write(document, output.get()) || target.m_failed) {
+        // The serializer's own reason, such as a character the document's version cannot hold.
+        const LValidateResultRef first = errors.GetResult(0);
+        m_message = target.m_failed ? u"Out of memory while collecting the signed document."
+                    : first         ? u"Unable to write the signed document: " + first->GetDescription()
+                                    : u"Unable to write the signed document.";
         return false;
+    }
+    const std::string& bytes = target.m_bytes;
+    // Never a signed document that no reader takes.
+    if (!ReadsBackWellFormed(bytes, m_input.empty() ? std::u16string(u"signed document") : m_input,
+                             m_message))
+        return false;
+    if (m_givenTarget) {
+        constexpr std::size_t kPiece = 1u << 20;
+        for (std::size_t at = 0; at < bytes.size(); at += kPiece)
+            m_givenTarget->writeChars(reinterpret_cast<const XMLByte*>(bytes.data()) + at,
+                                      std::min(kPiece, bytes.size() - at), nullptr);
+        return true;
     }
 
     std::u16string path = m_output.empty() ? SignedOutputPath(m_input, m_outputPostfix) : m_output;
@@ -552,11 +684,10 @@ bool LDSIGSignTask::WriteOutput(DOMDocument* document) {
         m_message = qv::FillTemplate(u"Unable to write the signed XML to the output %s.", {path});
         return false;
     }
-    for (const auto& chunk : target.GetBuffer().Chunks())
-        if (!file.Write(chunk->Data(), chunk->Used())) {
-            m_message = file.ErrorText();
-            return false;
-        }
+    if (!file.Write(bytes)) {
+        m_message = file.ErrorText();
+        return false;
+    }
     if (!file.Commit()) {
         m_message = file.ErrorText();
         return false;

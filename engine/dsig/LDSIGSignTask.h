@@ -81,10 +81,19 @@ public:
     void* m_parentWindow = nullptr;
     xercesc::DOMDocument* m_givenDocument = nullptr;   // not owned
     xercesc::XMLFormatTarget* m_givenTarget = nullptr; // not owned
+    // The text the given document was parsed from (not owned; null: none), whose document type
+    // declaration is written as it stands there.
+    const std::u16string* m_givenText = nullptr;
+    // The encoding of a signed document that declares none: for a given document, the one its
+    // text was read in (empty: UTF-8); an input file keeps the one it was read in.
+    std::u16string m_undeclaredEncoding;
 
 private:
     bool Sign(xercesc::DOMDocument* document);
     bool WriteOutput(xercesc::DOMDocument* document);
+    // The document type declaration as the input has it; empty when it has none (or cannot be
+    // read again).
+    std::u16string InputDocumentType(const xercesc::DOMDocument* document) const;
 };
 
 // Appends one transform per `transformation` element below the first node of the list (an

@@ -958,6 +958,16 @@ bool LXercesValidator::CompileForSharing(XMLGrammarPool& pool, MemoryManager& me
 }
 
 std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormed(LValidateItem& item) {
+    return CheckWellFormedOf(item, nullptr);
+}
+
+std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormedBytes(LValidateItem& item,
+                                                                               const std::string& bytes) {
+    return CheckWellFormedOf(item, &bytes);
+}
+
+std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormedOf(LValidateItem& item,
+                                                                            const std::string* bytes) {
     if (!m_domImplementation)
         return nullptr;
     auto results = std::make_unique<LXercesValidateResults>();
@@ -987,7 +997,9 @@ std::unique_ptr<LXercesValidateResults> LXercesValidator::CheckWellFormed(LValid
         reader.setErrorHandler(&results->GetSAXErrorHandler());
         reader.setSecurityManager(LXercesPlatform::GetSecurityManager());
         std::unique_ptr<InputSource> source;
-        if (m_textSource)
+        if (bytes)
+            source = LFileInputSource::ForBytes(item.m_path, *bytes);
+        else if (m_textSource)
             source = std::make_unique<LXercesValidationInputSource>(*m_textSource, item.m_path);
         else
             source = LFileInputSource::ForDocument(item.m_path);

@@ -44,6 +44,10 @@ public:
     std::unique_ptr<LValidateResults> Validate(LValidateItem& item) override;
     std::unique_ptr<LXercesValidateResults> ValidateXerces(LValidateItem& item);
     std::unique_ptr<LXercesValidateResults> CheckWellFormed(LValidateItem& item);
+    // The same check of bytes as a file would hold them (their encoding found as a file's is);
+    // item.m_path names them in the records.
+    std::unique_ptr<LXercesValidateResults> CheckWellFormedBytes(LValidateItem& item,
+                                                                 const std::string& bytes);
 
     // Shorthands for a file on disk.
     std::unique_ptr<LXercesValidateResults> ValidateFile(std::u16string_view path,
@@ -77,6 +81,8 @@ public:
 
 private:
     void CreatePool();
+    // The well-formedness check over the source bytes gives (null: the text source, else the file).
+    std::unique_ptr<LXercesValidateResults> CheckWellFormedOf(LValidateItem& item, const std::string* bytes);
     void ValidateDOM(LValidateItem& item, LXercesValidateResults& results);
     void ValidateSAX(LValidateItem& item, LXercesValidateResults& results, const LXMLInfo& info,
                      bool scanned);

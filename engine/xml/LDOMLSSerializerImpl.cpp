@@ -127,7 +127,15 @@ void LDOMLSSerializerImpl::WriteNode(const DOMNode* node, int level) {
                         << (document->getXmlStandalone() ? XMLUni::fgYesString : XMLUni::fgNoString);
         *fFormatter << close;
     }
-    for (const DOMNode* child = node->getFirstChild(); child; child = child->getNextSibling())
+    for (const DOMNode* child = node->getFirstChild(); child; child = child->getNextSibling()) {
+        if (child->getNodeType() == DOMNode::DOCUMENT_TYPE_NODE && !m_documentTypeText.empty()) {
+            printNewLine();
+            printIndent(level);
+            fFormatter->setEscapeFlags(XMLFormatter::NoEscapes);
+            *fFormatter << m_documentTypeText.c_str();
+            continue;
+        }
         WriteNode(child, level);
+    }
     printNewLine();
 }

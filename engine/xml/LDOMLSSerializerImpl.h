@@ -3,6 +3,8 @@
 // standalone only when asked for).
 #pragma once
 
+#include <string>
+
 #include <xercesc/dom/impl/DOMLSSerializerImpl.hpp>
 
 class LDOMLSSerializerImpl : public xercesc::DOMLSSerializerImpl {
@@ -29,6 +31,13 @@ public:
     // Sets a parameter only when the serializer accepts it.
     void SetParameterIfAccepted(const XMLCh* name, bool value);
 
+    // The document type declaration written in place of the document's, from "<!DOCTYPE" to its
+    // '>' as the source text has it: the parser rebuilds the internal subset with the character
+    // references of entity values expanded, which may not even be well-formed written back.
+    // Empty: the document's own.
+    void SetDocumentTypeText(std::u16string text) { m_documentTypeText = std::move(text); }
+
 private:
     bool m_omitStandalone;
+    std::u16string m_documentTypeText;
 };

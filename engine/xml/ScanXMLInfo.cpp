@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLPScanToken.hpp>
 #include <xercesc/sax/SAXException.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
@@ -27,6 +28,19 @@ bool ScanXMLInfo(const LStringInputSource* textSource, std::u16string_view path,
 bool ScanXMLInfoFromSource(std::u16string_view path, const InputSource* source, LXMLInfo& info,
                            const char16_t* schematronPITarget, bool rootOnly) {
     return LXMLInfoScanner().ScanSource(path, source, info, schematronPITarget, rootOnly);
+}
+
+bool DecodeXMLBytes(std::string_view bytes, std::u16string& text, LTextEncoding* code) {
+    // The declared encoding decodes the bytes; the scan sees only the root.
+    LXMLInfo info;
+    MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), u"dummy");
+    LTextEncoding used = kEncodingDetect;
+    if (ScanXMLInfoFromSource(u"dummy", &source, info, nullptr, true) && !info.m_encoding.empty())
+        used = EncodingFromName(info.m_encoding);
+    const bool decoded = DecodeTextBytes(bytes.data(), bytes.size(), used, text);
+    if (code)
+        *code = used;
+    return decoded;
 }
 
 LXMLInfoScanner::LXMLInfoScanner(LBudgetMemoryManager* memory)

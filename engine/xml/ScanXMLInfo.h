@@ -8,6 +8,8 @@
 
 #include <xercesc/util/XercesDefs.hpp>
 
+#include "engine/util/TextFiles.h"
+
 XERCES_CPP_NAMESPACE_BEGIN
 class InputSource;
 XERCES_CPP_NAMESPACE_END
@@ -24,6 +26,10 @@ bool ScanXMLInfo(const LStringInputSource* textSource, std::u16string_view path,
                  const char16_t* schematronPITarget, bool rootOnly);
 bool ScanXMLInfoFromSource(std::u16string_view path, const XERCES_CPP_NAMESPACE::InputSource* source,
                            LXMLInfo& info, const char16_t* schematronPITarget, bool rootOnly);
+
+// XML bytes decoded by the encoding their declaration names (without one: a byte order mark, or
+// UTF-16 without one, else UTF-8); code, when given, gets the encoding they were decoded in.
+bool DecodeXMLBytes(std::string_view bytes, std::u16string& text, LTextEncoding* code = nullptr);
 
 // The root-only scan of a document's bytes for plain documents (ASCII up to the end of the root
 // start tag, no DOCTYPE, processing instruction or reference), without a parser. False when the

@@ -9,6 +9,25 @@ bool IsLowSurrogate(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
+// A control that an XML 1.1 document holds only as a reference (U+0085 read raw would even turn
+// into a line feed there).
+bool IsReferencedControl(char16_t c) {
+    return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || (c >= 0x7F && c <= 0x9F);
+}
+
+void AppendCharReference(std::u16string& out, char16_t c, bool hex) {
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    const unsigned base = hex ? 16 : 10;
+    char16_t digits[8];
+    int n = 0;
+    for (unsigned value = c; n == 0 || value != 0; value /= base)
+        digits[n++] = kDigits[value % base];
+    out += hex ? u"&#x" : u"&#";
+    while (n > 0)
+        out += digits[--n];
+    out += u';';
+}
+
 // The escape of c under the rules; null: c stays as it is.
 const char16_t* EscapeOf(char16_t c, LXMLEscape rules) {
     const bool attribute = rules == LXMLEscape::Attribute || rules == LXMLEscape::TokenAttribute ||
@@ -49,6 +68,8 @@ void AppendCharData(std::u16string& out, std::u16string_view text) {
             out += u"&lt;";
         } else if (c == u'>' && i >= 2 && text[i - 1] == u']' && text[i - 2] == u']') {
             out += u"&gt;";
+        } else if (c >= 0x7F && c <= 0x9F) {
+            AppendCharReference(out, c, false);
         } else if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
             out += c;
             out += text[++i];
@@ -68,11 +89,16 @@ void AppendEscapedXML(std::u16string& out, std::u16string_view text, LXMLEscape 
         AppendCharData(out, text);
         return;
     }
+    const bool hex = rules == LXMLEscape::ResultsText || rules == LXMLEscape::ResultsAttribute;
     std::size_t plain = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (const char16_t* escape = EscapeOf(text[i], rules)) {
+        const char16_t* escape = EscapeOf(text[i], rules);
+        if (escape || IsReferencedControl(text[i])) {
             out.append(text.substr(plain, i - plain));
-            out += escape;
+            if (escape)
+                out += escape;
+            else
+                AppendCharReference(out, text[i], hex);
             plain = i + 1;
         }
     }

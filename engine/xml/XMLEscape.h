@@ -1,4 +1,8 @@
 // Text written into markup by hand: one escaper, each caller naming the rules its output keeps.
+// Under every rule but CharData, the controls XML 1.1 takes only as references (C0 but tab, line
+// feed and carriage return; U+007F to U+009F) are written as character references, so that a
+// document of either version reads back what was written (a C0 control has no form at all in
+// XML 1.0, raw or referenced).
 #pragma once
 
 #include <string>
@@ -20,8 +24,9 @@ enum class LXMLEscape {
     // values as Attribute with hexadecimal references (&#x9; &#xA; &#xD;).
     ResultsText,
     ResultsAttribute,
-    // Character data that every XML parser accepts: & and <, the > of "]]>", and characters XML
-    // cannot hold (controls, lone surrogates, U+FFFE, U+FFFF) as U+FFFD.
+    // Character data that every XML parser accepts: & and <, the > of "]]>", U+007F to U+009F as
+    // references, and characters XML 1.0 cannot hold (C0 controls, lone surrogates, U+FFFE,
+    // U+FFFF) as U+FFFD.
     CharData,
 };
 

@@ -37,6 +37,7 @@ public:
     // failed there. Null: each output is in place when its call returns.
     void SetOutputGroup(qv::AtomicFileGroup* group) override { m_outputGroup = group; }
     void SetTimeout(std::int32_t milliseconds) override;
+    void SetOutputJudge(LXSLOutputJudge judge) override { m_outputJudge = std::move(judge); }
     // A stop for the calls that follow (not owned; null: none): a call it ends fails with the one
     // message "The transformation was stopped.".
     void SetStop(LJavaStop* stop) { m_limits.stop = stop; }
@@ -53,8 +54,10 @@ private:
                     std::int32_t timeoutMs, LJavaWorker* worker);
     // A worker's call logs no reads and groups no outputs.
     bool Execute(JNIEnv* env, const LXSLRequest& request, LXSLMessageList& messages, bool worker);
-    // The request's stylesheet, kept or compiled (under the compile mutex), as a new transformer.
-    jobject NewRequestTransformer(JNIEnv* env, const LXSLRequest& request, LXSLMessageList& messages);
+    // The request's stylesheet, kept or compiled (under the compile mutex), as a new transformer;
+    // modules gets the local files it included or imported.
+    jobject NewRequestTransformer(JNIEnv* env, const LXSLRequest& request, LXSLMessageList& messages,
+                                  std::vector<std::u16string>& modules);
 
     // Notes what a call read, while the read log is on (on the Java thread).
     void NoteReads(JNIEnv* env, const LXSLRequest& request, jobject documentRecorder);
@@ -63,6 +66,7 @@ private:
     // Held while a worker finds or compiles a stylesheet in m_vm.
     std::mutex m_compileMutex;
     qv::AtomicFileGroup* m_outputGroup = nullptr;
+    LXSLOutputJudge m_outputJudge;
     LJavaLimits m_limits;
     std::int32_t m_timeoutMs = 0;
     struct ReadLog {

@@ -87,4 +87,64 @@ TEST(SignChoicesDriver, MapsChoicesSignsAndRefuses) {
     }
 }
 
+// UTF-16LE bytes of a text (a byte order mark only where the text starts with U+FEFF).
+std::string Utf16LE(std::u16string_view text) {
+    std::string bytes;
+    for (const char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+// Signed as the desktop signs a document's text: the document type declaration as written, the
+// encoding the input declares or was read in (UTF-8 without a declaration), UTF-16 with its byte
+// order mark. The engine's own check, xmllint and xmlsec1 take every output.
+TEST(SignChoicesDriver, KeepsTheDocumentTypeAndTheEncoding) {
+    TempDir dir;
+    const std::string hmacFile = WritePasswordFile(dir / "hmac.txt", "shared secret").string();
+    const std::string hmacKey = (dir / "hmac.key").string();
+    WriteFileBytes(hmacKey, "shared secret");
+    const std::string driver = (BuildDir() / "bin" / "qv-sign-choices").string();
+    const std::string check = (BuildDir() / "bin" / "qv-validate").string();
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string starts; // the signed file's first bytes
+    } cases[] = {
+        {"a character reference in an entity value",
+         "<!DOCTYPE r [<!ENTITY a \"x &#38;#38; y\">]>\n<r>&a;</r>\n",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE r [<!ENTITY a \"x &#38;#38; y\">]><r>x &amp; "
+         "y<ds:"},
+        {"no declaration", "<r>caf\xC3\xA9</r>",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>caf\xC3\xA9<ds:"},
+        {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>caf\xC3\xA9</r>",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>caf\xC3\xA9<ds:"},
+        {"UTF-16 with its byte order mark, no declaration", Utf16LE(u"\uFEFF<r>caf\u00E9</r>"),
+         Utf16LE(u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>caf\u00E9<ds:")},
+        {"UTF-16 declared", Utf16LE(u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>caf\u00E9</r>"),
+         Utf16LE(u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>caf\u00E9<ds:")},
+        {"ISO-8859-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>caf\xE9</r>",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>caf\xE9<ds:"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path in = dir / ("in" + std::to_string(++n) + ".xml");
+        const fs::path out = dir / ("out" + std::to_string(n) + ".xml");
+        WriteFileBytes(in, c.input);
+        const ProgramRun run =
+            RunProgram({driver, "--key", "hmac", "--hmac-file", hmacFile, in.string(), out.string()});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string output = ReadFileBytes(out);
+        EXPECT_TRUE(output.starts_with(c.starts)) << output;
+        const ProgramRun own = RunProgram({check, "-wf", out.string()});
+        EXPECT_EQ(own.exitCode, 0) << own.out << own.err;
+        const ProgramRun xmllint = RunProgram({"xmllint", "--noout", out.string()});
+        EXPECT_EQ(xmllint.exitCode, 0) << xmllint.err;
+        std::string said;
+        EXPECT_TRUE(Xmlsec1Verifies({"--hmackey", hmacKey}, out, &said)) << said;
+    }
+}
+
 } // namespace

@@ -224,6 +224,43 @@ TEST_F(SignatureWindow, SignsTheActiveDocumentIntoANewOneAndVerifiesIt) {
     SaveScreenshot("verified-document");
 }
 
+// The new document keeps the document type declaration as the text has it (the parser's own
+// expands the reference in the entity value, and the result would not be well-formed) and, with
+// no declaration in the text, says UTF-8; xmllint reads it and xmlsec1 verifies it.
+TEST_F(SignatureWindow, TheSignedDocumentKeepsItsDocumentTypeAsWritten) {
+    Open("e.xml", "<!DOCTYPE r [<!ENTITY a \"x &#38;#38; y\">]>\n<r>&a;</r>\n");
+    m_glue.GetSignatures().SetDialogHook([&](wxDialog& dialog) {
+        dialog.CallAfter([&] {
+            Choose(dialog, sigdlg::kUseFile);
+            Select(dialog, sigdlg::kKeyType, 2);
+            Type(dialog, sigdlg::kPassword, "shared secret");
+            Click(dialog, wxID_OK);
+        });
+    });
+    ExpectDialog(wxID_NONE);
+    SendMenuCommand(*m_frame, ToWxId(cmd::kSignXML));
+    ASSERT_TRUE(RunUntil([&] { return Active() && Active()->GetDisplayName() == u"e_signed.xml"; }));
+    EXPECT_EQ(SeenDialogs().size(), 1u) << "the signing dialog only";
+    std::u16string text;
+    Active()->GetText(text);
+    const std::string signedText = qv::Utf16ToUtf8(text);
+    EXPECT_TRUE(
+        signedText.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE r [<!ENTITY a \"x "
+                               "&#38;#38; y\">]><r>x &amp; y<ds:Signature"))
+        << signedText;
+    qv::test::WriteFileBytes(m_dir / "signed.xml", signedText);
+    qv::test::WriteFileBytes(m_dir / "hmac.key", "shared secret");
+    const qv::test::ProgramRun xmllint =
+        qv::test::RunProgram({"xmllint", "--noout", (m_dir / "signed.xml").string()});
+    EXPECT_EQ(xmllint.exitCode, 0) << xmllint.err;
+    std::string said;
+    EXPECT_TRUE(
+        qv::test::Xmlsec1Verifies({"--hmackey", (m_dir / "hmac.key").string()}, m_dir / "signed.xml", &said))
+        << said;
+    Pump(50ms);
+    SaveScreenshot("signed-doctype");
+}
+
 TEST_F(SignatureWindow, AWrongPasswordStopsBeforeAnythingIsMade) {
     LQuorvinDocument* original = Open("order.xml", kOrder);
     m_glue.GetSignatures().SetDialogHook([&](wxDialog& dialog) {

@@ -208,6 +208,93 @@ TEST_F(SignTest, PeersVerifyOurSignatures) {
     }
 }
 
+// UTF-16LE bytes of a text (a byte order mark only where the text starts with U+FEFF).
+std::string Utf16LE(std::u16string_view text) {
+    std::string bytes;
+    for (const char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+std::string Utf16BE(std::u16string_view text) {
+    std::string bytes;
+    for (const char16_t c : text) {
+        bytes += static_cast<char>(c >> 8);
+        bytes += static_cast<char>(c & 0xFF);
+    }
+    return bytes;
+}
+
+// A signed file is the document as its input had it: the document type declaration as written
+// (the parser's own has the references of entity values expanded, which no reader takes back),
+// and the input's encoding, UTF-16 with its byte order mark. Entity references are written as
+// what they stand for, which is what the signature covers. xmllint reads it and xmlsec1 verifies
+// it.
+TEST_F(SignTest, SignedFilesKeepTheirDocumentTypeAndEncoding) {
+    WriteFileBytes(m_dir / "r.dtd", "<!ELEMENT r ANY>");
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string starts;   // the signed file's first bytes
+        std::string contains; // and bytes it holds
+    } cases[] = {
+        {"a character reference in an entity value",
+         "<!DOCTYPE r [<!ENTITY a \"x &#38;#38; y\">]>\n<r>&a;</r>\n",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE r [<!ENTITY a \"x &#38;#38; y\">]><r>x &amp; "
+         "y<ds:",
+         ""},
+        {"an external identifier in single quotes, line breaks and a comment in the subset",
+         "<!DOCTYPE r SYSTEM 'r.dtd' [\r\n<!ENTITY a '&#60;b q=\"1\"/>'>\r\n<!-- \"it's\" "
+         "-->\r\n]>\r\n<r>&a;</r>",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE r SYSTEM 'r.dtd' [\n<!ENTITY a '&#60;b "
+         "q=\"1\"/>'>\n"
+         "<!-- \"it's\" -->\n]><r><b q=\"1\"/><ds:",
+         ""},
+        {"no declaration, UTF-8", "<r>caf\xC3\xA9</r>",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>caf\xC3\xA9", ""},
+        {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>caf\xC3\xA9</r>",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>caf\xC3\xA9", ""},
+        {"UTF-16 declared, with its byte order mark",
+         Utf16LE(u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<r>caf\u00E9</r>"),
+         Utf16LE(u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>caf\u00E9"), ""},
+        {"UTF-16 with its byte order mark, no declaration", Utf16LE(u"\uFEFF<r>caf\u00E9</r>"),
+         Utf16LE(u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16"), Utf16LE(u"<r>caf\u00E9")},
+        {"UTF-16BE declared, with its byte order mark",
+         Utf16BE(u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16BE\"?><r>caf\u00E9</r>"),
+         Utf16BE(u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16BE\"?><r>caf\u00E9"), ""},
+        {"UTF-16LE declared, no byte order mark",
+         Utf16LE(u"<?xml version=\"1.0\" encoding=\"UTF-16LE\"?><r>caf\u00E9</r>"),
+         Utf16LE(u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16LE\"?><r>caf\u00E9"), ""},
+        // The program reads no "latin1": the parser's own form of the declaration is written.
+        {"an encoding only the parser knows",
+         "<?xml version=\"1.0\" encoding=\"latin1\"?><!DOCTYPE r [<!ENTITY a \"caf\xE9\">]><r>&a;</r>",
+         "<?xml version=\"1.0\" encoding=\"latin1\"?><!DOCTYPE r [<!ENTITY a \"caf\xE9\">]><r>caf\xE9<ds:",
+         ""},
+        {"ISO-8859-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>caf\xE9</r>",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>caf\xE9", ""},
+    };
+    const fs::path key = m_dir / "hmac.key";
+    WriteFileBytes(key, "secret");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(m_input, c.input);
+        LDSIGSignTask task;
+        task.m_password = u"secret";
+        task.m_input = U16Path(m_input);
+        task.m_output = U16Path(m_dir / "out.xml");
+        ASSERT_TRUE(task.Run()) << U8(task.m_message);
+        const std::string output = Signed(task);
+        EXPECT_TRUE(output.starts_with(c.starts)) << output;
+        EXPECT_TRUE(Contains(output, c.contains)) << output;
+        const ProgramRun xmllint = RunProgram({"xmllint", "--noout", U8(task.m_writtenOutput)});
+        EXPECT_EQ(xmllint.exitCode, 0) << xmllint.err;
+        std::string said;
+        EXPECT_TRUE(Xmlsec1Verifies({"--hmackey", key.string()}, U8(task.m_writtenOutput), &said)) << said;
+    }
+}
+
 TEST_F(SignTest, SignatureValuesHaveTheirFullWidth) {
     // r and s are padded to the width of q (DSA) or of the curve's order: one value in 256 has
     // a leading zero byte, so several hundred signatures find any that is not padded.
@@ -515,6 +602,36 @@ TEST_F(SignTest, FailuresSayWhyAndWriteNothing) {
         task.m_references[0].m_id = u"x1";
         task.m_input = U16Path(m_dir / "dup.xml");
         EXPECT_EQ(run(task), "The reference #x1 matches more than one element.");
+    }
+    {
+        // A signed document that does not read back is no signed document: here the document type
+        // declaration given as the source's is the one the parser rebuilds from
+        // <!ENTITY a "x &#38;#38; y">, whose value now holds a bare '&' that the attribute
+        // default brings in.
+        const std::u16string source =
+            u"<!DOCTYPE r [<!ENTITY a \"x &#38;#38; y\"><!ATTLIST r t CDATA \"&a;\">]><r/>";
+        const std::u16string rebuilt =
+            u"<!DOCTYPE r [<!ENTITY a \"x &#38; y\"><!ATTLIST r t CDATA \"&a;\">]><r/>";
+        std::unique_ptr<LXercesValidateResults> parse;
+        LDOMDocumentPtr document = ParseTaggedDocument(source, parse, nullptr, true, false, false);
+        ASSERT_TRUE(document);
+        LDSIGSignTask task;
+        task.m_password = u"secret";
+        task.m_givenDocument = document.get();
+        task.m_givenText = &rebuilt;
+        const std::string message = run(task);
+        EXPECT_TRUE(message.starts_with("The signed document does not read back as well-formed XML: "))
+            << message;
+        EXPECT_TRUE(Contains(message, "(line 1, column ")) << message;
+    }
+    {
+        // The serializer writes no XML 1.1 control, which that version takes only as a reference:
+        // the signing stops with its reason.
+        WriteFileBytes(m_dir / "v11.xml", "<?xml version=\"1.1\"?><r>t&#1;u</r>");
+        LDSIGSignTask task;
+        task.m_password = u"secret";
+        task.m_input = U16Path(m_dir / "v11.xml");
+        EXPECT_EQ(run(task), "Unable to write the signed document: invalid or illegal XML character");
     }
     {
         // Debian builds the signature library without an XPath engine: its own message.

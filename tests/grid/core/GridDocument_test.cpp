@@ -9,6 +9,8 @@
 
 #include "engine/dom/DOMDocuments.h"
 #include "engine/validation/LXercesValidateResults.h"
+#include "engine/validation/LXercesValidator.h"
+#include "engine/xml/LStringInputSource.h"
 #include "grid/core/LGridBoxXMLDataAccessor.h"
 #include "grid/core/LGridDocumentController.h"
 #include "grid/core/LHeadlessGridView.h"
@@ -670,6 +672,45 @@ TEST_F(GridDocument, EntityReferencesSurviveManyRoundTrips) {
         EXPECT_EQ(Write(), first);
     }
     EXPECT_NE(U8(first).find("t=\"&c;&amp;amp;\">&c; &amp;amp;</a>"), std::string::npos) << U8(first);
+}
+
+// The engine's own well-formedness check of a text: empty when well-formed, else its messages.
+std::string EngineCheckErrors(const std::u16string& text) {
+    LStringInputSource source(text);
+    source.setSystemId(u"grid.xml");
+    LXercesValidator validator(&source);
+    if (!validator.Init(nullptr, nullptr, false))
+        return "no validator";
+    LValidateItem item;
+    item.m_path = u"grid.xml";
+    const std::unique_ptr<LXercesValidateResults> results = validator.CheckWellFormed(item);
+    if (!results)
+        return "no results";
+    if (results->m_wellFormed)
+        return {};
+    std::string messages = U8(results->m_generalMessage);
+    for (std::uint32_t i = 0; i < results->GetCount(); ++i)
+        messages += U8(results->GetResult(i)->GetDescription()) + "\n";
+    return messages;
+}
+
+// XML 1.1 holds its C0 controls and U+007F to U+009F only as references: the grid writes them so,
+// read from references or typed into a box, and the engine's own check takes what it writes.
+TEST_F(GridDocument, XML11ControlsStayReferences) {
+    ASSERT_TRUE(Load(u"<?xml version=\"1.1\"?><a b=\"x&#1;y\">t&#1;u&#x7F;&#x85;&#x9F;</a>"));
+    std::u16string out = Write();
+    EXPECT_EQ(U8(out), "<?xml version=\"1.1\"?>\n<a b=\"x&#1;y\">t&#1;u&#127;&#133;&#159;</a>");
+    EXPECT_EQ(EngineCheckErrors(out), "");
+    LGridBox* a = m_grid.GetRoot()->Children()[1];
+    m_grid.SetPartText(a->Children()[0], u"p\x02q\x1F", kGridPartValue);
+    m_grid.SetPartText(a->Children()[1], u"\x0B\x80", kGridPartValue);
+    out = Write();
+    EXPECT_EQ(U8(out), "<?xml version=\"1.1\"?>\n<a b=\"p&#2;q&#31;\">&#11;&#128;</a>");
+    EXPECT_EQ(EngineCheckErrors(out), "");
+    ASSERT_TRUE(Load(out));
+    a = m_grid.GetRoot()->Children()[1];
+    EXPECT_EQ(a->Children()[0]->GetValue(), u"p\x02q\x1F");
+    EXPECT_EQ(a->Children()[1]->GetValue(), u"\x0B\x80");
 }
 
 TEST_F(GridDocument, XMLDocumentKeepsOneRootElement) {
