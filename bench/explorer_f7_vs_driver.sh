@@ -47,7 +47,8 @@ f7_out=$(HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/
 f7_line=$(grep '^f7 ' <<<"$f7_out") || { echo "bench: no timing from qv-explorer-f7" >&2; exit 1; }
 rows=$(awk '{print $2}' <<<"$f7_line")
 fs=$(awk '{print $4}' <<<"$f7_line")
-[ "$rows" = "$COUNT" ] || { echo "bench: the explorer listed $rows of $COUNT files" >&2; exit 1; }
+# The rows hold the parent folder's besides the files.
+[ "$rows" = $((COUNT + 1)) ] || { echo "bench: the explorer listed $rows rows for $COUNT files" >&2; exit 1; }
 [ "$run_bad" = $((COUNT / 50)) ] || { echo "bench: qv-explorer-run found $run_bad broken files" >&2; exit 1; }
 
 printf '%-44s %9s %9s %7s %8s\n' "input (load: $(cut -d' ' -f1-3 /proc/loadavg))" "F7 s" "driver s" "ratio" "target"

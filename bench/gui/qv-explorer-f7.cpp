@@ -18,6 +18,7 @@
 #include "explorer/ui/LQuorvinFileExplorerList.h"
 #include "tests/app/ui/AppWindowFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
 #include "tests/support/gui/GuiTest.h"
 
 namespace {
