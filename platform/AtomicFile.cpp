@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <climits>
+
 #include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -60,6 +62,22 @@ void CloseQuietly(int& fd) {
 
 } // namespace
 
+void AtomicFile::EnterTempName(const std::string& name) {
+    std::string path = m_folder;
+    if (path.empty() || path.front() != '/') {
+        char current[PATH_MAX];
+        if (!getcwd(current, sizeof current)) {
+            m_tempRecord.Remove();
+            return;
+        }
+        path = path == "." ? std::string(current) : std::string(current) + "/" + path;
+    }
+    if (path.back() != '/')
+        path += '/';
+    // Without a ledger the save goes on as before: only a kill would leave the file.
+    m_tempRecord.Enter(path + name);
+}
+
 std::string ReplacedFile(const std::string& path) {
     struct stat st;
     std::string resolved;
@@ -111,6 +129,7 @@ bool AtomicFile::Open(const std::string& path, unsigned createMode) {
     int error = errno;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = RandomTempName();
+        EnterTempName(name);
         m_fd = FileOperationFails()
                    ? -1
                    : openat(m_folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -123,6 +142,7 @@ bool AtomicFile::Open(const std::string& path, unsigned createMode) {
         if (error != EEXIST)
             break;
     }
+    m_tempRecord.Remove();
     CloseQuietly(m_folderFd);
     return Fail("cannot create a file beside", m_target, error);
 }
@@ -159,6 +179,7 @@ bool AtomicFile::LinkUnnamed(std::string& name) {
     const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = RandomTempName();
+        EnterTempName(name);
         if (FileOperationFails())
             return false;
         if (linkat(AT_FDCWD, self.c_str(), m_folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
@@ -228,6 +249,7 @@ bool AtomicFile::FinishCommit(bool syncFolder) {
         (FileOperationFails() || renameat(m_folderFd, m_tempName.c_str(), m_folderFd, name.c_str()) != 0))
         return FailCommit("cannot replace", errno);
     m_tempName.clear();
+    m_tempRecord.Remove();
     m_replaced = true;
     // The rename reaches the disk with the folder. A file system that cannot sync folders
     // says so with EINVAL; any other failure means the new name may not last.
@@ -246,6 +268,7 @@ void AtomicFile::Discard() {
         errno = saved;
         m_tempName.clear();
     }
+    m_tempRecord.Remove();
     CloseQuietly(m_folderFd);
     m_unnamed = false;
 }

@@ -1,9 +1,9 @@
 // Replaces a file whole: readers, a crash or a killed writer see the old file or the new one,
 // never a part of either. The new content goes to a temporary file in the target's folder
 // (unnamed where the file system allows, so that a killed writer leaves nothing behind, else a
-// short random name), is synced, takes the old file's mode and owner, and is renamed over the
-// target; then the folder is synced. A link is followed: the file it names is replaced and the
-// link stays. Every failure leaves the old file as it was and says why.
+// short random name, entered in the leftovers ledger while it exists), is synced, takes the old file's mode
+// and owner, and is renamed over the target; then the folder is synced. A link is followed: the file it names
+// is replaced and the link stays. Every failure leaves the old file as it was and says why.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,8 @@
 #include <string_view>
 
 #include <sys/stat.h>
+
+#include "platform/LeftoverFiles.h"
 
 namespace qv {
 
@@ -58,6 +60,9 @@ private:
     // Discards the content, then fails.
     bool FailCommit(std::string_view step, int error);
     bool LinkUnnamed(std::string& name);
+    // Enters name (in the folder) in the leftovers ledger: a writer killed while the content has
+    // that name leaves a file a later start removes.
+    void EnterTempName(const std::string& name);
     // Commit in two steps: the content takes the replaced file's mode and owner (and is synced),
     // then it takes the target's name (and the folder is synced).
     bool PrepareCommit(bool sync, struct stat* written);
@@ -71,7 +76,8 @@ private:
     bool m_replacesFile = false; // a regular file is at the target
     std::string m_target;
     std::string m_folder;
-    std::string m_tempName; // within the folder; empty while the content has no name
+    std::string m_tempName;      // within the folder; empty while the content has no name
+    LeftoverRecord m_tempRecord; // of m_tempName
     int m_errorNumber = 0;
     std::u16string m_errorText;
 };

@@ -41,6 +41,7 @@ void AtomicFileGroup::Add(AtomicFile& file) {
     taken->m_target = file.m_target;
     taken->m_folder = file.m_folder;
     std::swap(taken->m_tempName, file.m_tempName);
+    taken->m_tempRecord.Swap(file.m_tempRecord);
     file.Discard();
     m_pending.push_back(std::move(taken));
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 
 namespace qv {
 
@@ -11,6 +12,7 @@ std::atomic<bool> g_armed{false};
 std::atomic<long> g_remaining{0};
 std::atomic<long> g_seen{0};
 std::atomic<int> g_error{EIO};
+std::atomic<bool> g_kill{false};
 
 } // namespace
 
@@ -20,15 +22,23 @@ bool FileOperationFails() {
     g_seen.fetch_add(1, std::memory_order_relaxed);
     if (g_remaining.fetch_sub(1, std::memory_order_relaxed) != 1)
         return false;
+    if (g_kill.load(std::memory_order_relaxed))
+        std::raise(SIGKILL);
     errno = g_error.load(std::memory_order_relaxed);
     return true;
 }
 
 void ArmFileOperationFailure(long count, int error) {
     g_error = error;
+    g_kill = false;
     g_seen = 0;
     g_remaining = count;
     g_armed = count > 0;
+}
+
+void ArmFileOperationKill(long count) {
+    ArmFileOperationFailure(count);
+    g_kill = count > 0;
 }
 
 long FileOperationsSeen() {

@@ -11,6 +11,9 @@ bool FileOperationFails();
 
 // The count-th guarded operation from now fails with error (1: the next one); 0 disarms.
 void ArmFileOperationFailure(long count, int error = 5 /* EIO */);
+// The count-th guarded operation from now ends the process by SIGKILL, as a kill right before
+// that system call would.
+void ArmFileOperationKill(long count);
 // Guarded operations seen since the last arming; a run that saw fewer than the armed count
 // never met its failure.
 long FileOperationsSeen();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -96,6 +97,11 @@ void LeftoverRecord::Remove() {
     close(m_fd);
     m_fd = -1;
     m_recordPath.clear();
+}
+
+void LeftoverRecord::Swap(LeftoverRecord& other) noexcept {
+    std::swap(m_fd, other.m_fd);
+    m_recordPath.swap(other.m_recordPath);
 }
 
 int RemoveLeftoverFiles(const std::string& ledger) {

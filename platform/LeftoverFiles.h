@@ -28,6 +28,8 @@ public:
     // The file went or was put in place: its record goes.
     void Remove();
     bool IsEntered() const { return m_fd >= 0; }
+    // Exchanges the records of two objects (a file handed to another owner takes its record).
+    void Swap(LeftoverRecord& other) noexcept;
 
 private:
     int m_fd = -1;

@@ -335,7 +335,7 @@ bool RunProcess(const std::vector<std::u16string>& argv, std::unique_ptr<char[]>
             }
             return false;
         }
-        static constexpr std::string_view kTimeout = "A timeout occured.";
+        static constexpr std::string_view kTimeout = "A timeout occurred.";
         output = MakeBlock(kTimeout);
         if (outputSize)
             *outputSize = kTimeout.size();

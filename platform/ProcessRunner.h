@@ -51,7 +51,7 @@ void AppendCommandLineArgument(std::u16string& commandLine, std::u16string_view 
 // Starts the program (argv[0], searched on PATH when it has no '/'). With wait set, returns true
 // when the program ended within the time-out; output then holds everything it wrote (NUL-terminated,
 // outputSize bytes before the NUL) or stays null when it wrote nothing. On time-out the output is
-// "A timeout occured." and the result false. A program that cannot be started shows
+// "A timeout occurred." and the result false. A program that cannot be started shows
 // "Unable to execute: %s" through the UI hooks and gives false. Children are always reaped.
 bool RunProcess(const std::vector<std::u16string>& argv, std::unique_ptr<char[]>& output,
                 const RunProcessOptions& options, std::size_t* outputSize = nullptr,

@@ -323,12 +323,17 @@ bool LQuorvinAppCore::ShowFeedbackDialog() {
 void LQuorvinAppCore::KeepRecoveryCopies(LOpenDocuments& documents) {
     std::vector<LRecoveryCopy> copies = CollectRecoveryCopies(documents);
     std::u16string error;
+    std::string notice;
     if (!m_snapshot->KeepExact(copies, error))
-        std::fprintf(stderr, "QuorvinApp: the modified documents could not be kept in %s: %s\n",
-                     m_recovery.GetFolder().c_str(), qv::Utf16ToUtf8(error).c_str());
+        notice = "QuorvinApp: the modified documents could not be kept in " + m_recovery.GetFolder() + ": " +
+                 qv::Utf16ToUtf8(error) + "\n";
     else if (!copies.empty())
-        std::fprintf(stderr, "QuorvinApp: %zu modified document(s) kept in %s for the next start.\n",
-                     copies.size(), m_recovery.GetFolder().c_str());
+        notice = "QuorvinApp: " + std::to_string(copies.size()) + " modified document(s) kept in " +
+                 m_recovery.GetFolder() + " for the next start.\n";
+    if (notice.empty() || notice == m_keptNotice)
+        return;
+    m_keptNotice = notice;
+    std::fputs(notice.c_str(), stderr);
 }
 
 void LQuorvinAppCore::RemoveRecoveryCopies() {

@@ -193,6 +193,9 @@ private:
     std::vector<std::u16string> m_openQueue;
     LRecoveryStore m_recovery;
     std::shared_ptr<LRecoverySnapshot> m_snapshot = std::make_shared<LRecoverySnapshot>(m_recovery);
+    // What the last keeping of the copies said: a signal's end keeps them at once and again
+    // as the windows close, and says so once.
+    std::string m_keptNotice;
     LXMLCatalog m_catalog;
     std::thread m_javaStart;
     std::promise<bool> m_javaStarted; // set to "a VM runs" when the start has ended

@@ -43,7 +43,7 @@ inline constexpr std::u16string_view kSignFileFailed = u"XML Ostrelin was unable
 inline constexpr std::u16string_view kSignFileCancelled =
     u"The file %s was not signed: saving the signed file was cancelled, nothing was written.";
 inline constexpr std::u16string_view kVerifyUndefinedError =
-    u"An undefined error occured during signature verification.";
+    u"An undefined error occurred during signature verification.";
 inline constexpr std::u16string_view kSignReportCaption = u"XML Digital Signature signing results";
 inline constexpr std::u16string_view kVerifyReportCaption = u"XML Digital Signature verification results";
 inline constexpr std::u16string_view kFileNotFound = u"The file %s was not found.";

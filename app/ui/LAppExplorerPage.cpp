@@ -1,6 +1,8 @@
 #include "app/ui/LAppExplorerPage.h"
 
 #include <atomic>
+#include <chrono>
+#include <utility>
 
 #include <wx/app.h>
 #include <wx/menu.h>
@@ -288,19 +290,29 @@ void LAppExplorerPage::FindInvalid(const std::u16string& folder, bool wellFormed
     RunFindInvalid(folder, options, wellFormed, RunSettings(), *this, *this, *this);
 }
 
-void LAppExplorerPage::FillCommandState(LDocumentCommandState& state) {
-    state.directoryListingRunning = m_directoryJobs.IsRunning();
+LAppExplorerPage::SelectionState LAppExplorerPage::ReadSelectionState() const {
+    SelectionState selection;
     LQuorvinFileExplorerList* list = m_explorer.GetList();
     if (!list)
-        return;
+        return selection;
     for (const LExplorerItem& row : list->GetSelectedItems()) {
-        ++state.selectedCount;
+        ++selection.count;
         if (const WSFileRecord* record = row.m_record) {
-            state.selectionHasFile = state.selectionHasFile || record->IsFile();
-            state.selectionHasFolder = state.selectionHasFolder || record->IsFolder();
-            state.selectionHasDrive = state.selectionHasDrive || record->IsDrive();
+            selection.hasFile = selection.hasFile || record->IsFile();
+            selection.hasFolder = selection.hasFolder || record->IsFolder();
+            selection.hasDrive = selection.hasDrive || record->IsDrive();
         }
     }
+    return selection;
+}
+
+void LAppExplorerPage::FillCommandState(LDocumentCommandState& state) {
+    state.directoryListingRunning = m_directoryJobs.IsRunning();
+    const SelectionState selection = m_runSelection ? *m_runSelection : ReadSelectionState();
+    state.selectedCount = selection.count;
+    state.selectionHasFile = selection.hasFile;
+    state.selectionHasFolder = selection.hasFolder;
+    state.selectionHasDrive = selection.hasDrive;
 }
 
 void LAppExplorerPage::ShowResults(bool focusFiles, bool) {
@@ -541,6 +553,8 @@ void LAppExplorerPage::Begin(const std::u16string& text) {
     LCancelTaskDlg* running = GetRunningDialog();
     if (!running)
         return;
+    m_runSelection = ReadSelectionState();
+    m_nextPump = {};
     running->SetTaskText(ToWx(text));
     running->ClearCancel();
     running->Show();
@@ -548,24 +562,50 @@ void LAppExplorerPage::Begin(const std::u16string& text) {
 }
 
 bool LAppExplorerPage::PumpAndCheckCancel() {
-    if (wxTheApp)
+    // A run over many small files asks after each one, and each time the window is served it
+    // updates every command of its toolbars: it is served about sixty times a second, the
+    // first time at once (a Cancel pressed as "Running" came up).
+    const auto now = std::chrono::steady_clock::now();
+    if (wxTheApp && now >= m_nextPump) {
+        ShowRunProgress();
         wxTheApp->Yield(true);
+        m_nextPump = std::chrono::steady_clock::now() + std::chrono::milliseconds(15);
+    }
     return m_running && m_running->IsCancelled();
 }
 
 void LAppExplorerPage::End() {
+    ShowRunProgress();
+    m_runSelection.reset();
     m_disabler.reset();
     if (m_running)
         m_running->Hide();
 }
 
 void LAppExplorerPage::SetStatusText(const std::u16string& text) {
+    // The status bar paints as its text changes: during a run the text waits for the pump.
+    if (m_runSelection) {
+        m_runStatus = text;
+        return;
+    }
     if (m_frame)
         m_frame->SetStatusMessage(ToWx(text));
 }
 
+void LAppExplorerPage::ShowRunProgress() {
+    if (m_runStatus && m_frame)
+        m_frame->SetStatusMessage(ToWx(*m_runStatus));
+    m_runStatus.reset();
+    if (!m_runReports.empty())
+        m_reports.AddToReportsTab(std::exchange(m_runReports, {}));
+}
+
 void LAppExplorerPage::StoreResults(const LExplorerRunItem& item, std::unique_ptr<LValidateResults> results) {
-    m_reports.AddToReportsTab(*results);
+    // During a run the Reports tab takes its copies when the window is served.
+    if (m_runSelection)
+        m_runReports.push_back(results->Clone(-1));
+    else
+        m_reports.AddToReportsTab(*results);
     // The record may have gone while the run pumped events: then only the report keeps them.
     const WSFileStorage* storage = m_explorer.GetStorage();
     WSFileRecord* record = storage ? storage->FindRecordById(item.recordId) : nullptr;

@@ -8,8 +8,10 @@
 // selection, and a double click on a message there opens the file at it.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,16 @@ private:
     void OnListContextMenu(wxContextMenuEvent& event);
     bool IsExplorerPageShown() const;
     const WSFileRecord* SingleSelectedRecord() const;
+    // The selection's part of the command state: a pass over the rows.
+    struct SelectionState {
+        int count = 0;
+        bool hasFile = false;
+        bool hasFolder = false;
+        bool hasDrive = false;
+    };
+    SelectionState ReadSelectionState() const;
+    // What a run gathered since the window was last served: the status text, the reports.
+    void ShowRunProgress();
 
     // LExplorerPageHandler
     void RunToolOfButton(const CTool& tool) override;
@@ -145,6 +157,12 @@ private:
     wxMenu* m_toolsMenu = nullptr;
     LCancelTaskDlg* m_running = nullptr;
     std::unique_ptr<wxWindowDisabler> m_disabler;
+    // While "Running" is up the window takes no input and the rows stay as they are: the
+    // selection read as the run began answers the updates that follow each file.
+    std::optional<SelectionState> m_runSelection;
+    std::chrono::steady_clock::time_point m_nextPump;            // when a run's pump next serves the window
+    std::optional<std::u16string> m_runStatus;                   // a run's status text not shown yet
+    std::vector<std::unique_ptr<LValidateResults>> m_runReports; // for the Reports tab
     LPumpedRunGuard m_guard;
     LNotificationHub* m_hub;
     LBackgroundJobs* m_jobs;

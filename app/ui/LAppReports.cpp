@@ -75,6 +75,11 @@ void LAppReports::AddToReportsTab(const LValidateResults& results) {
         tab->AddReport(results.Clone(-1));
 }
 
+void LAppReports::AddToReportsTab(std::vector<std::unique_ptr<LValidateResults>> results) {
+    if (LQuorvinReportsParentWnd* tab = GetReportsTab())
+        tab->AddReports(std::move(results));
+}
+
 bool LAppReports::CopyResultsAsXML() {
     return m_pane && m_pane->CopyResultsToClipboard();
 }

@@ -52,6 +52,8 @@ public:
                            LReportCtrlValidatorWndParentInterface* parentInterface);
     // A copy of the results goes to the Reports tab.
     void AddToReportsTab(const LValidateResults& results);
+    // Results taken over by the Reports tab, in their order, laid out once.
+    void AddToReportsTab(std::vector<std::unique_ptr<LValidateResults>> results);
     // The Results pane's results as report XML on the clipboard.
     bool CopyResultsAsXML();
     // The start-up messages in the Results pane, the file list focused.

@@ -351,7 +351,7 @@ bool QuorvinQuickBatchDlg::SaveSettings() {
     // The host told its own failure.
     if (!error.empty())
         qv::GetUiHooks().ShowMessage(error, u"", qv::MessageKind::Error);
-    qv::GetUiHooks().ShowMessage(u"An error occured on writing the settings XML file:\n" + path, u"",
+    qv::GetUiHooks().ShowMessage(u"An error occurred on writing the settings XML file:\n" + path, u"",
                                  qv::MessageKind::Error);
     return false;
 }

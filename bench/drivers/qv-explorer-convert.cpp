@@ -1,8 +1,8 @@
 // qv-explorer-convert xml2json|json2xml FILE...
 // Converts the files as the File Explorer's conversion commands do for a selection: each into a
 // file beside it (the extension replaced), never over an existing file. Prints one line per
-// file with an error ("error PATH: TEXT") and a last line "files N errors M". Exit 0 when every
-// file converted, 1 otherwise, 2 bad usage.
+// file with an error or passed over ("error PATH: TEXT") and a last line "files N errors M". Exit 0 when
+// every file converted, 1 otherwise, 2 bad usage.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -32,6 +32,14 @@ int main(int argc, char** argv) {
                      LXML2JSONOptions{}, LJSON2CSVOptions{});
     int errors = 0;
     for (const auto& fileResults : results) {
+        // A file passed over (a FIFO, a device) has no error record, only its reason.
+        if (fileResults->GetOutcome() == LValidateResults::Outcome::NotDone &&
+            fileResults->GetErrorCount() == 0) {
+            ++errors;
+            std::printf("error %s: %s\n", qv::U8(fileResults->m_path).c_str(),
+                        qv::U8(fileResults->m_generalMessage).c_str());
+            continue;
+        }
         if (fileResults->GetErrorCount() == 0)
             continue;
         ++errors;

@@ -210,7 +210,7 @@ bool LReportOutput::AddResult(const LValidateResults* results) {
         case Outcome::NoReference:
         case Outcome::NotDone:
             text =
-                results->m_generalMessage.empty() ? u"An unspecified error occured!" : u"An error occured:";
+                results->m_generalMessage.empty() ? u"An unspecified error occurred!" : u"An error occurred:";
             image = kReportImageError;
             break;
         }

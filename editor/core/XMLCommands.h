@@ -18,7 +18,7 @@ inline constexpr int kCreateXMLFromSchema = 33044;
 inline constexpr std::u16string_view kPrettyPrintErrorsMessage =
     u"Pretty-print can't be started because of errors in the XML.";
 inline constexpr std::u16string_view kCopyXPathFailedMessage =
-    u"Unable to generate XPath for the current selection.\n\nA parsing error occured on creating the XML "
+    u"Unable to generate XPath for the current selection.\n\nA parsing error occurred on creating the XML "
     u"tree. Please check for well-formed issues.";
 
 struct LXMLCommandState {

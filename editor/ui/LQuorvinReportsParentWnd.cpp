@@ -42,14 +42,38 @@ void LQuorvinReportsParentWnd::DeleteResults() {
 }
 
 void LQuorvinReportsParentWnd::AddReport(std::unique_ptr<LValidateResults> results) {
-    if (!results)
-        return;
-    m_results.push_back(results.release());
-    if (m_results.size() == 1)
+    std::vector<std::unique_ptr<LValidateResults>> reports;
+    reports.push_back(std::move(results));
+    AddReports(std::move(reports));
+}
+
+void LQuorvinReportsParentWnd::AddReports(std::vector<std::unique_ptr<LValidateResults>> reports) {
+    auto next = reports.begin();
+    auto take = [&] {
+        for (; next != reports.end(); ++next)
+            if (*next) {
+                m_results.push_back(next++->release());
+                return true;
+            }
+        return false;
+    };
+    if (m_results.empty()) {
+        // The first report shows its messages too.
+        if (!take())
+            return;
         m_report->Refresh(true, false);
-    else
-        m_report->AddFilesRow(m_results.back(), true);
-    OnFilesSelectionChanged();
+        OnFilesSelectionChanged();
+    }
+    const std::size_t before = m_results.size();
+    while (take()) {
+    }
+    if (m_results.size() == before)
+        return;
+    m_report->AddFilesRows(std::vector<const LValidateResults*>(m_results.begin() + before, m_results.end()),
+                           true);
+    // New rows come unselected, so "Open report" stays as it is; asking the model would look at
+    // every row, once for each of a run's many files.
+    m_clear->Enable(m_report->GetModel().HasFileRows());
 }
 
 void LQuorvinReportsParentWnd::ClearAllReports() {

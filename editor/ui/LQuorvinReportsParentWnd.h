@@ -28,6 +28,8 @@ public:
 
     // Takes the results over; null is ignored.
     void AddReport(std::unique_ptr<LValidateResults> results);
+    // Several at once, in their order: the list is laid out once for them all.
+    void AddReports(std::vector<std::unique_ptr<LValidateResults>> reports);
     void ClearAllReports();
     // The report XML of the selected files, opened as "reports.xml"; false when nothing was
     // selected or it could not be built.

@@ -165,14 +165,21 @@ void LReportCtrlValidatorWnd::Refresh(bool alwaysShowFiles, bool focusFiles) {
 }
 
 void LReportCtrlValidatorWnd::AddFilesRow(const LValidateResults* results, bool alwaysShowFiles) {
+    AddFilesRows({results}, alwaysShowFiles);
+}
+
+void LReportCtrlValidatorWnd::AddFilesRows(const std::vector<const LValidateResults*>& results,
+                                           bool alwaysShowFiles) {
     const std::size_t before = m_model.GetFileRows().size();
-    m_model.AddFilesRow(results, alwaysShowFiles);
+    for (const LValidateResults* added : results)
+        m_model.AddFilesRow(added, alwaysShowFiles);
     if (m_files->GetItemCount() == 0) {
         FillFiles();
     } else {
         m_files->SetItemBold(0, m_model.IsRootBold());
-        if (m_model.GetFileRows().size() > before)
-            AddFileItem(m_model.GetFileRows().back());
+        const std::vector<LReportFileRow>& rows = m_model.GetFileRows();
+        for (std::size_t row = before; row < rows.size(); ++row)
+            AddFileItem(rows[row]);
         m_files->Expand(0);
     }
     AdjustColumnWidths();

@@ -55,6 +55,8 @@ public:
     void Refresh(bool alwaysShowFiles, bool focusFiles);
     // Adds one file row (null only marks the root row bold).
     void AddFilesRow(const LValidateResults* results, bool alwaysShowFiles);
+    // Rows for several results at once: the list is laid out once for them all.
+    void AddFilesRows(const std::vector<const LValidateResults*>& results, bool alwaysShowFiles);
     // Deletes the rows of both lists (never the results).
     void Clear();
     // The results shown by the messages list before the next Refresh lead nowhere from this

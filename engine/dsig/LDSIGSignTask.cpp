@@ -339,17 +339,17 @@ bool LDSIGSignTask::Run() {
             return false;
         return WriteOutput(document);
     } catch (const XSECException& e) {
-        m_message = u"An error occured during a signature load\nMessage: " + std::u16string(Str(e.getMsg()));
+        m_message = u"An error occurred during a signature load\nMessage: " + std::u16string(Str(e.getMsg()));
     } catch (const XSECCryptoException& e) {
-        m_message = u"An error occured during a signature load\nMessage: " + CryptoText(e);
+        m_message = u"An error occurred during a signature load\nMessage: " + CryptoText(e);
     } catch (const DOMException& e) {
         m_message =
-            u"An error occured during a signature load\nMessage: " + std::u16string(Str(e.getMessage()));
+            u"An error occurred during a signature load\nMessage: " + std::u16string(Str(e.getMessage()));
     } catch (const XMLException& e) {
         m_message =
-            u"An error occured during a signature load\nMessage: " + std::u16string(Str(e.getMessage()));
+            u"An error occurred during a signature load\nMessage: " + std::u16string(Str(e.getMessage()));
     } catch (const std::bad_alloc&) {
-        m_message = u"An error occured during a signature load\nMessage: out of memory";
+        m_message = u"An error occurred during a signature load\nMessage: out of memory";
     }
     return false;
 }

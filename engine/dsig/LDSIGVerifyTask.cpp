@@ -405,7 +405,7 @@ SignatureOutcome VerifySignature(XSECProvider& provider, DOMDocument* document, 
     } catch (const XMLException& e) {
         outcome.reason = Str(e.getMessage());
     } catch (...) {
-        outcome.reason = u"An unexpected exception occured.";
+        outcome.reason = u"An unexpected exception occurred.";
     }
     if (signature) {
         const std::u16string libraryText = referenceFailures + std::u16string(Str(signature->getErrMsgs()));

@@ -24,7 +24,7 @@ constexpr char16_t kSaveFailed[] = u"Error on saving changes.";
 constexpr char16_t kChangedOnDisk[] = u"The file was changed on disk since editing started. Overwrite?";
 constexpr char16_t kRestoreChanged[] =
     u"The file changed since its lines were edited: the kept edits cannot be put back in their place.";
-constexpr char16_t kOpenFailed[] = u"An error occured on opening the file!\n%s";
+constexpr char16_t kOpenFailed[] = u"An error occurred on opening the file!\n%s";
 
 std::u16string Number(std::uint64_t value) {
     return qv::U16(std::to_string(value));

@@ -55,9 +55,15 @@ void AppendTextElement(DOMDocument* document, DOMElement* parent, const char16_t
 
 WSFileStorage::~WSFileStorage() = default;
 
+void WSFileStorage::Clear() {
+    m_byId.clear();
+    m_records.clear();
+}
+
 WSFileRecord* WSFileStorage::AddRecord(std::unique_ptr<WSFileRecord> record) {
     if (!record)
         return nullptr;
+    m_byId[record->GetId()] = record.get();
     m_records.push_back(std::move(record));
     return m_records.back().get();
 }
@@ -77,6 +83,7 @@ std::unique_ptr<WSFileRecord> WSFileStorage::TakeRecord(std::size_t index) {
         return nullptr;
     std::unique_ptr<WSFileRecord> record = std::move(m_records[index]);
     m_records.erase(m_records.begin() + static_cast<std::ptrdiff_t>(index));
+    m_byId.erase(record->GetId());
     return record;
 }
 
@@ -87,6 +94,8 @@ WSFileStorage::Records WSFileStorage::TakeRecordsWhere(const std::function<bool(
     for (auto& record : m_records)
         (take(*record) ? taken : kept).push_back(std::move(record));
     m_records = std::move(kept);
+    for (const auto& record : taken)
+        m_byId.erase(record->GetId());
     return taken;
 }
 
@@ -104,10 +113,8 @@ WSFileRecord* WSFileStorage::FindRecord(std::u16string_view path, std::size_t* i
 }
 
 WSFileRecord* WSFileStorage::FindRecordById(std::uint64_t id) const {
-    for (const auto& record : m_records)
-        if (record->GetId() == id)
-            return record.get();
-    return nullptr;
+    const auto found = m_byId.find(id);
+    return found == m_byId.end() ? nullptr : found->second;
 }
 
 void WSFileStorage::SetSeenMarks(bool seen) {

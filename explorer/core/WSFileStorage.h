@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/dom/DOMDocuments.h"
@@ -34,7 +35,7 @@ public:
     Records::const_iterator begin() const { return m_records.begin(); }
     Records::const_iterator end() const { return m_records.end(); }
 
-    void Clear() { m_records.clear(); }
+    void Clear();
     // Appends and takes ownership; null is ignored. Returns the record.
     WSFileRecord* AddRecord(std::unique_ptr<WSFileRecord> record);
     // Creates a record for path, reads it from disk when fill is set, and appends it; null (and
@@ -48,6 +49,7 @@ public:
     // The first record whose path equals path exactly (paths are case-sensitive here); null and
     // npos when there is none.
     WSFileRecord* FindRecord(std::u16string_view path, std::size_t* index = nullptr) const;
+    // Through an index of the ids: a run over many files looks each of its results' records up.
     WSFileRecord* FindRecordById(std::uint64_t id) const;
 
     const std::u16string& GetFolderPath() const { return m_folderPath; }
@@ -69,6 +71,8 @@ public:
 
 private:
     Records m_records;
+    // Every record's id (which never changes) to the record, kept with m_records.
+    std::unordered_map<std::uint64_t, WSFileRecord*> m_byId;
     std::u16string m_folderPath;
 };
 

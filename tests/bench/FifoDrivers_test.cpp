@@ -55,6 +55,8 @@ TEST(FifoDrivers, RefusedAtOnceWhereFilesAreReadByOffsetOrPassedOver) {
         {{bin + "qv-explorer-run", "--validate", fifo}, "not a regular file: a FIFO"},
         {{bin + "qv-explorer-transform", "-o", (dir / "out").string(), (dir / "s.xsl").string(), fifo},
          "not a regular file: a FIFO"},
+        {{bin + "qv-explorer-convert", "xml2json", fifo}, "files 1 errors 1"},
+        {{bin + "qv-explorer-convert", "json2xml", fifo}, "not a regular file: a FIFO"},
     };
     qv::test::ProgramOptions options;
     options.timeLimit = 120s; // a driver blocked on the FIFO is killed then and fails the test

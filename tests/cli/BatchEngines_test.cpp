@@ -306,7 +306,7 @@ TEST_F(XSVProgramTest, TimeOutKillsTheProgramWithItsChildren) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, qv::test::kHangBound);
     ASSERT_TRUE(results);
     EXPECT_FALSE(results->m_done);
-    EXPECT_EQ(results->m_generalMessage, u"A timeout occured.");
+    EXPECT_EQ(results->m_generalMessage, u"A timeout occurred.");
     // Killed with its group: nothing started from the program's folder still lives.
     EXPECT_TRUE(qv::test::PollUntil([&] {
         return qv::test::CountLivingProcessesWith((m_dir / "x s v").string()) == 0;

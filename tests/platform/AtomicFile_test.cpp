@@ -13,7 +13,10 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/AtomicFileGroup.h"
+#include "platform/FaultPoint.h"
+#include "platform/LeftoverFiles.h"
 #include "platform/Utf.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -226,6 +229,77 @@ TEST(AtomicFileKilled, AWriterKilledMidwayLeavesNoTempFile) {
         EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"doc.xml"});
         EXPECT_EQ(ReadFileBytes(file), "<old/>");
     }
+}
+
+// A writer killed while its content has a temporary name leaves that file beside the user's (as
+// large as the document); a later start removes it through the ledger, and nothing else.
+TEST(AtomicFileKilled, ANamedTempFileOfADeadWriterGoesAtTheNextStart) {
+    TempDir dir;
+    const qv::test::ScopedEnv state("XDG_STATE_HOME", (dir / "state").string());
+    const std::string ledger = qv::LeftoverLedgerFolder();
+    fs::create_directory(dir / "work");
+    const fs::path file = dir / "work" / "doc.xml";
+    WriteFileBytes(file, "<old/>");
+    // Never entered in the ledger: a user's own file, however like ours its name.
+    const fs::path users = dir / "work" / ".qv-abcdefghij.tmp";
+    WriteFileBytes(users, "the user's");
+    const auto leftovers = [&] {
+        std::vector<std::string> names;
+        for (const std::string& name : FolderEntries(dir / "work"))
+            if (name != "doc.xml" && name != users.filename().string())
+                names.push_back(name);
+        return names;
+    };
+
+    struct Case {
+        const char* form;
+        bool unnamed; // linked to a name just before the rename
+    };
+    for (const Case& c : {Case{"unnamed", true}, Case{"named", false}}) {
+        SCOPED_TRACE(c.form);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            qv::AllowUnnamedTempFiles(c.unnamed);
+            // Counts a whole save's guarded steps (the same bytes again), then dies at the
+            // rename, the second to last.
+            qv::ArmFileOperationFailure(1 << 30);
+            std::u16string error;
+            if (!qv::WriteFileAtomically(file.string(), "<old/>", error))
+                _exit(3);
+            const long steps = qv::FileOperationsSeen();
+            qv::ArmFileOperationKill(steps - 1);
+            AtomicFile writer;
+            if (!writer.Open(file.string()) || !writer.Write(std::string(1 << 20, 'x')))
+                _exit(1);
+            writer.Commit();
+            _exit(2);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        ASSERT_EQ(leftovers().size(), 1u) << "the kill came between the name and the rename";
+        EXPECT_EQ(ReadFileBytes(file), "<old/>");
+
+        EXPECT_EQ(qv::RemoveLeftoverFiles(ledger), 1);
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+        EXPECT_EQ(ReadFileBytes(users), "the user's");
+    }
+
+    // A live writer's temporary file stays, and its save still lands.
+    qv::AllowUnnamedTempFiles(false);
+    AtomicFile live;
+    ASSERT_TRUE(live.Open(file.string()));
+    ASSERT_TRUE(live.Write("<new/>"));
+    ASSERT_EQ(leftovers().size(), 1u);
+    EXPECT_EQ(qv::RemoveLeftoverFiles(ledger), 0);
+    EXPECT_EQ(leftovers().size(), 1u);
+    EXPECT_TRUE(live.Commit()) << qv::U8(live.ErrorText());
+    qv::AllowUnnamedTempFiles(true);
+    EXPECT_EQ(ReadFileBytes(file), "<new/>");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    EXPECT_EQ(FolderEntries(ledger), std::vector<std::string>{}) << "every record went with its file";
+    EXPECT_EQ(ReadFileBytes(users), "the user's");
 }
 
 } // namespace

@@ -154,7 +154,7 @@ TEST(RunProcess, TimeOutLeavesTheProgramRunningAndStillReapsIt) {
     AppendCommandLineArgument(line, u"cat '" + test::U16Path(gate.path()) +
                                         u"' >/dev/null; echo late; touch '" + test::U16Path(marker) + u"'");
     EXPECT_FALSE(RunProcess(line, output, true, 100));
-    EXPECT_EQ(Output(output), "A timeout occured.");
+    EXPECT_EQ(Output(output), "A timeout occurred.");
     EXPECT_FALSE(fs::exists(marker));
     gate.Release("go");
     EXPECT_TRUE(test::PollUntil([&] { return fs::exists(marker); })) << "the program was not left running";
@@ -172,7 +172,7 @@ TEST(RunProcess, TimeOutCanKillTheProcessGroup) {
     // The grandchild belongs to the group and goes with it.
     const std::u16string gatePath = test::U16Path(gate.path());
     EXPECT_FALSE(RunProcess({u"sh", u"-c", u"(cat '" + gatePath + u"' >/dev/null) & wait"}, output, options));
-    EXPECT_EQ(Output(output), "A timeout occured.");
+    EXPECT_EQ(Output(output), "A timeout occurred.");
     EXPECT_EQ(CountZombieChildren(), 0);
     EXPECT_TRUE(test::PollUntil([&] { return test::CountLivingProcessesWith(Utf16ToUtf8(gatePath)) == 0; }))
         << "a program of the group still waits at the gate";

@@ -349,6 +349,12 @@ TEST_F(AppLifecycle, SigtermKeepsTheTypedTextForTheNextStart) {
     EXPECT_EQ(*code, 0) << app->Output();
     EXPECT_EQ(qv::test::ReadFileBytes(m_root / "work" / "doc.xml"), original)
         << "the user's file was written";
+    // Said once, however often the end keeps the copies.
+    const std::string output = app->Output();
+    const std::string notice = "1 modified document(s) kept in ";
+    const std::size_t first = output.find(notice);
+    EXPECT_NE(first, std::string::npos) << output;
+    EXPECT_EQ(output.find(notice, first + 1), std::string::npos) << output;
     std::vector<fs::path> copies = RecoveryCopies();
     ASSERT_EQ(copies.size(), 1u) << app->Output();
     EXPECT_EQ(fs::status(copies[0]).permissions(), fs::perms::owner_read | fs::perms::owner_write);

@@ -190,6 +190,45 @@ TEST(WSFileStorage, FindRecordComparesPathsExactly) {
     EXPECT_EQ(storage.FindRecordById(lower->GetId()), lower);
 }
 
+// A run looks each result's record up by id while rows come and go: the lookup must follow
+// every way the storage changes, and never hand out a record the storage gave away.
+TEST(WSFileStorage, FindRecordByIdFollowsAddsRemovalsAndRenames) {
+    WSFileStorage storage;
+    std::vector<WSFileRecord*> added;
+    for (int i = 0; i < 6; ++i)
+        added.push_back(storage.AddRecord(Record(u"/d/" + std::u16string(1, u'a' + i) + u".xml")));
+    std::vector<std::uint64_t> ids;
+    for (const WSFileRecord* record : added)
+        ids.push_back(record->GetId());
+
+    const std::unique_ptr<WSFileRecord> taken = storage.TakeRecord(1);
+    ASSERT_EQ(taken.get(), added[1]);
+    added[2]->SetPath(u"/d/renamed.xml");
+    const WSFileStorage::Records where =
+        storage.TakeRecordsWhere([&](const WSFileRecord& record) { return &record == added[4]; });
+    ASSERT_EQ(where.size(), 1u);
+    WSFileRecord* late = storage.AddRecord(Record(u"/d/late.xml"));
+
+    struct Case {
+        std::uint64_t id;
+        const WSFileRecord* expected;
+    };
+    const Case cases[] = {
+        {ids[0], added[0]}, {ids[1], nullptr},                   // taken by index
+        {ids[2], added[2]},                                      // renamed: the id stays
+        {ids[3], added[3]}, {ids[4], nullptr},                   // taken by a condition
+        {ids[5], added[5]}, {late->GetId(), late}, {0, nullptr}, // no record has id 0
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(storage.FindRecordById(c.id), c.expected) << "id " << c.id;
+
+    storage.Clear();
+    for (const Case& c : cases)
+        EXPECT_EQ(storage.FindRecordById(c.id), nullptr) << "cleared, id " << c.id;
+    WSFileRecord* again = storage.AddRecord(Record(u"/d/a.xml"));
+    EXPECT_EQ(storage.FindRecordById(again->GetId()), again);
+}
+
 TEST(WSFileStorage, AddPathFiltersByNameAndKeepsUnreadableFiles) {
     WSFileStorage storage;
     EXPECT_EQ(storage.AddPath(u"/nowhere/a.txt", true, u"*.xml"), nullptr);

@@ -416,7 +416,7 @@ TEST_F(LargeFileViewer, AStoppedScanOpensNothing) {
     EXPECT_FALSE(m_core.OpenFile(U16Path(path), &stop));
     EXPECT_FALSE(m_core.IsOpen());
     EXPECT_TRUE(m_core.GetFile().WasStopped());
-    EXPECT_EQ(m_core.GetErrorText().rfind(u"An error occured on opening the file!\n", 0), 0u);
+    EXPECT_EQ(m_core.GetErrorText().rfind(u"An error occurred on opening the file!\n", 0), 0u);
 }
 
 } // namespace
