@@ -164,7 +164,10 @@ run_batch1 > /dev/null
 run_engine1 > "$work/engine1.log" || true
 # One worker and all of them: the same records and the same log, byte for byte.
 cmp "$work/engine1.log" "$work/engine.log" || { echo "the records of one worker and of all differ" >&2; exit 1; }
-cmp "$work/batch-log.xml" "$work/batch-all.xml" || { echo "the batch logs of one worker and of all differ" >&2; exit 1; }
+# The unit's start time aside.
+untimed() { sed 's/ time="[^"]*"//g' "$1" > "$1.untimed"; }
+untimed "$work/batch-log.xml"; untimed "$work/batch-all.xml"
+cmp "$work/batch-log.xml.untimed" "$work/batch-all.xml.untimed" || { echo "the batch logs of one worker and of all differ" >&2; exit 1; }
 # Reports alone do not fail a document for lxml; they do for the engine (a report is a message).
 qv_failed=$(grep -c '^FAIL: ' "$work/engine.log" || true)
 lxml_failed=$(grep -c '^FAIL: ' "$work/lxml.log" || true)
