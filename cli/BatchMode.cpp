@@ -7,6 +7,7 @@
 
 #include "cli/ConsoleOutput.h"
 #include "cli/ExitCodes.h"
+#include "cli/LBatchOutputJudge.h"
 #include "cli/LBatchValidation.h"
 #include "cli/LDeferredSaxonEngine.h"
 #include "cli/LTaskEngine.h"
@@ -52,23 +53,28 @@ void WriteLogError(std::ostream& err, const std::u16string& path, const std::u16
 
 } // namespace
 
-bool BatchNeedsSigningProgram(const std::u16string& settingsPath, std::unique_ptr<LBatchSettings>* loaded) {
-    if (GetSignatureBatchWork())
+bool BatchNeedsSigningProgram(const std::u16string& settingsPath, LBatchSettingsRead* read) {
+    // A file that is not there (an address, too) is refused by the batch at once: nothing to
+    // fetch or wait for.
+    if (GetSignatureBatchWork() || !PathExists(settingsPath))
         return false;
-    auto settings = std::make_unique<LBatchSettings>();
-    if (!settings->LoadFromFile(settingsPath))
+    LBatchSettingsRead own;
+    LBatchSettingsRead& done = read ? *read : own;
+    done.tried = true;
+    done.settings = std::make_unique<LBatchSettings>();
+    if (!done.settings->LoadFromFile(settingsPath, &done.refusal)) {
+        done.settings.reset();
         return false;
+    }
     bool needed = false;
-    for (const auto& unit : settings->GetUnits())
+    for (const auto& unit : done.settings->GetUnits())
         if (unit && (unit->GetType() & (kBatchUnitDSIGSign | kBatchUnitDSIGVerify)))
             needed = true;
-    if (loaded)
-        *loaded = std::move(settings);
     return needed;
 }
 
 int RunBatchMode(const std::u16string& argument, const QuorvinEnvironment& environment, LXMLCatalog& catalog,
-                 std::ostream& err, std::unique_ptr<LBatchSettings> loaded) {
+                 std::ostream& err, LBatchSettingsRead read) {
     const std::u16string settingsPath = AbsoluteSettingsPath(argument, environment);
     if (!PathExists(settingsPath)) {
         WriteLine(err, u"Error: Unable to find the settings xml file " + settingsPath + u"\n");
@@ -86,16 +92,18 @@ int RunBatchMode(const std::u16string& argument, const QuorvinEnvironment& envir
                                                      record.m_JSONSchemaValidatorClassPath,
                                                      qv::ProgramFolder()));
 
-    if (!loaded) {
-        loaded = std::make_unique<LBatchSettings>();
-        std::u16string refusal;
-        if (!loaded->LoadFromFile(settingsPath, &refusal)) {
-            WriteLine(err, u"Error: Unable to parse the settings xml file!\n" +
-                               (refusal.empty() ? std::u16string() : u"Reason: " + refusal + u"\n"));
-            return kExitSettingsUnreadable;
-        }
+    if (!read.tried) {
+        read.tried = true;
+        read.settings = std::make_unique<LBatchSettings>();
+        if (!read.settings->LoadFromFile(settingsPath, &read.refusal))
+            read.settings.reset();
     }
-    LBatchSettings& settings = *loaded;
+    if (!read.settings) {
+        WriteLine(err, u"Error: Unable to parse the settings xml file!\n" +
+                           (read.refusal.empty() ? std::u16string() : u"Reason: " + read.refusal + u"\n"));
+        return kExitSettingsUnreadable;
+    }
+    LBatchSettings& settings = *read.settings;
     std::u16string settingsFolder;
     SplitPath(settingsPath, settingsFolder);
     if (LTaskElement* task = settings.GetLogDocumentTask())
@@ -138,22 +146,20 @@ int RunBatchMode(const std::u16string& argument, const QuorvinEnvironment& envir
         WriteLogError(err, problem.path, problem.reason);
         return kExitLogNotWritten;
     }
-    // The post-run task's output obeys the log's rule: never the settings, the log or a file the
-    // batch checks or writes.
-    if (LTaskElement* task = settings.GetLogDocumentTask(); task && task->GetType() == kTaskTransformXSL) {
-        auto* transform = static_cast<LTaskElementXSLTransformation*>(task);
-        transform->GuardFile(settingsPath, u"it is the batch settings file");
-        transform->GuardFile(logPath, u"it is a file the batch writes");
-        transform->m_outputJudge = [&settings, &runner](const LOutputTarget& target) {
-            std::u16string reason;
-            FindBatchFile(settings, runner, {target}, reason);
-            return reason;
-        };
-    }
+    runner.m_settingsPath = settingsPath;
+    runner.m_logPath = logPath;
+    // What the run's stylesheets write (the post-run task's output, every secondary output)
+    // obeys the log's rule: never the settings, the log or a file the batch checks or writes.
+    const LBatchOutputJudge batchFiles(settings, runner);
+    const LXSLOutputJudge judge = [&batchFiles](const LOutputTarget& target) {
+        return batchFiles.Reason(target);
+    };
+    xslEngine.SetOutputJudge(judge);
+    if (LTaskElement* task = settings.GetLogDocumentTask(); task && task->GetType() == kTaskTransformXSL)
+        static_cast<LTaskElementXSLTransformation*>(task)->m_outputJudge = judge;
     LXercesValidatorOutput::RemoveStaleSpareFiles(logPath);
     runner.m_xsvFolder = record.m_XSVFolder;
     runner.m_workFolder = environment.dataFolder;
-    runner.m_logPath = logPath;
     runner.m_signingUnavailableText =
         u"Signing and verifying need the program " +
         (environment.signingProgram.empty() ? std::u16string(kSigningProgramName)

@@ -11,9 +11,11 @@
 #include "cli/validators/ExtraValidators.h"
 #include "engine/batch/LBatchSettings.h"
 #include "engine/batch/LBatchUnit.h"
+#include "engine/batch/LXercesValidatorOutput.h"
 #include "engine/schematron/LSchematronSettings.h"
 #include "engine/schematron/LSchematron_XSLEngine.h"
 #include "engine/util/LFileWalkerFolder.h"
+#include "engine/util/OutputTarget.h"
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LRelaxNGValidator.h"
 #include "engine/validation/LValidatorOutputBase.h"
@@ -25,6 +27,7 @@
 #include "platform/AbsolutePath.h"
 #include "platform/CaseFold.h"
 #include "platform/Utf.h"
+#include "json/convert/LConvertTaskResults.h"
 #include "json/convert/LJSON2XMLConvertTask.h"
 #include "json/validation/LJSONValidator.h"
 #include "json/validation/LJSONValidatorJava.h"
@@ -96,6 +99,26 @@ std::u16string UnitOutputPath(const LBatchUnit& unit, const std::u16string& file
     return {};
 }
 
+// A file the walk passed over (a FIFO, a socket, a folder named like a file): not done, with why.
+std::unique_ptr<LValidateResults> PassedOverResults(const std::u16string& path,
+                                                    const std::u16string& reason) {
+    auto results = std::make_unique<LValidateResults>();
+    results->m_path = path;
+    results->m_generalMessage = reason;
+    return results;
+}
+
+// A Schematron unit without a schema of its own checks each file against the schema that the
+// file's instruction names: a file without one is told, as the File Explorer tells it.
+std::unique_ptr<LValidateResults> NoSchematronSchemaResults(const std::u16string& path) {
+    auto results = std::make_unique<LValidateResults>();
+    results->m_rulesEngine = true;
+    results->m_path = path;
+    results->m_generalMessage = u"Unable to resolve path to Schematron schema file.\n"
+                                u"No Processing Instruction available in the XML instance file.";
+    return results;
+}
+
 // The XML and the JSON syntax checks run alike: only the validator differs.
 template <typename Validator> class LSyntaxBatchRun : public LBatchRunBase {
 public:
@@ -136,7 +159,10 @@ protected:
         item.m_timeout = m_settings->GetTimeout();
         item.m_useCachedGrammars = m_settings->GetCacheGrammars();
         item.m_externalSchema = m_unit->GetExternalSchema();
-        return m_validator->Validate(item);
+        std::unique_ptr<LValidateResults> results = m_validator->Validate(item);
+        if (!results && dynamic_cast<LSchematron_XSLEngine*>(m_validator))
+            results = NoSchematronSchemaResults(path);
+        return results;
     }
     bool ShouldLog(const LValidateResults& results) const override {
         return m_settings->GetLogValid() || !results.m_done || !results.m_valid;
@@ -167,26 +193,49 @@ public:
         m_items.push_back(std::move(item));
         return true;
     }
+    // Waits for its place in the walk's order.
+    void OnPassedOver(const std::u16string& path, const std::u16string& reason) override {
+        if (!CanWork() || m_settings->GetRunAsTest())
+            return LValidateBatchRun::OnPassedOver(path, reason);
+        m_passedOver.push_back({m_items.size(), PassedOverResults(path, reason)});
+    }
     // Checks the files the walk handed over.
     void Finish() {
+        std::size_t nextPassed = 0;
+        // The entries the walk met before item `before`.
+        auto takePassed = [&](std::size_t before) {
+            for (; nextPassed < m_passedOver.size() && m_passedOver[nextPassed].before <= before;
+                 ++nextPassed)
+                Take(std::move(m_passedOver[nextPassed].results));
+        };
         m_engine->ValidateEach(
-            m_items, m_workers,
-            [&](std::size_t, std::unique_ptr<LValidateResults> results) { Take(std::move(results)); });
+            m_items, m_workers, [&](std::size_t index, std::unique_ptr<LValidateResults> results) {
+                takePassed(index);
+                Take(results ? std::move(results) : NoSchematronSchemaResults(m_items[index].m_path));
+            });
+        takePassed(m_items.size());
         m_items.clear();
+        m_passedOver.clear();
     }
 
 private:
+    struct PassedOver {
+        std::size_t before; // the number of items walked before it
+        std::unique_ptr<LValidateResults> results;
+    };
     LSchematron_XSLEngine* m_engine;
     unsigned m_workers;
     std::vector<LValidateItem> m_items;
+    std::vector<PassedOver> m_passedOver;
 };
 
 class LJSON2XMLBatchRun : public LBatchRunBase {
 public:
     LJSON2XMLBatchRun(LValidatorOutputBase* output, const LBatchSettings* settings,
                       const LJSON2XMLBatchUnit* unit, const std::u16string& walkedFolder,
-                      const std::u16string& logPath)
-        : LBatchRunBase(output, settings, logPath), m_unit(unit), m_walkedFolder(walkedFolder) {}
+                      const std::u16string& logPath, const LBatchValidation& runner, std::size_t unitIndex)
+        : LBatchRunBase(output, settings, logPath), m_unit(unit), m_walkedFolder(walkedFolder),
+          m_runner(runner), m_unitIndex(unitIndex) {}
 
 protected:
     bool CanWork() const override { return m_settings && m_unit; }
@@ -197,6 +246,14 @@ protected:
         task.m_output = UnitOutputPath(*m_unit, path, m_walkedFolder);
         if (!m_unit->GetOutputFolder().empty())
             MakeParentFolder(task.m_output);
+        // Whatever overwrite says, never over a file the batch depends on.
+        if (const std::u16string refusal = m_runner.RefuseUnitOutput(*m_settings, task.m_output, m_unitIndex);
+            !refusal.empty()) {
+            LXML2JSONConvertTaskResults refused;
+            refused.m_path = path;
+            AddTaskMessage(refused, false, refusal, 0, 0);
+            return refused.Clone(-1);
+        }
         task.Run();
         auto results = task.GetResults().Clone(-1);
         if (results->m_path.empty())
@@ -207,6 +264,8 @@ protected:
 private:
     const LJSON2XMLBatchUnit* m_unit;
     const std::u16string& m_walkedFolder;
+    const LBatchValidation& m_runner;
+    std::size_t m_unitIndex;
 };
 
 class LDSIGSignBatchRun : public LBatchRunBase {
@@ -328,6 +387,11 @@ void LBatchRunBase::OnUnreadableFolder(const std::u16string& folder, const std::
         m_output->ReportError(u"Unable to read the folder " + folder + u": " + reason);
 }
 
+void LBatchRunBase::OnPassedOver(const std::u16string& path, const std::u16string& reason) {
+    if (CanWork())
+        Take(PassedOverResults(path, reason));
+}
+
 std::unique_ptr<LValidatorBase> LBatchValidation::CreateValidator(const LBatchUnit& unit,
                                                                   LSchematronSettings& schematron) {
     const auto& validation = static_cast<const LValidationBatchUnit&>(unit);
@@ -374,9 +438,9 @@ std::unique_ptr<LValidatorBase> LBatchValidation::CreateValidator(const LBatchUn
     }
 }
 
-bool LBatchValidation::RunUnit(LBatchUnit& unit, LBatchSettings& settings, LValidatorOutputBase& output,
-                               LSchematronSettings& schematron, LXMLCatalog& catalog,
-                               LFileWalkerFolder& walker) {
+bool LBatchValidation::RunUnit(LBatchUnit& unit, std::size_t unitIndex, LBatchSettings& settings,
+                               LValidatorOutputBase& output, LSchematronSettings& schematron,
+                               LXMLCatalog& catalog, LFileWalkerFolder& walker) {
     const std::int32_t type = unit.GetType();
     const std::u16string& walked = walker.GetFolder();
     // Nothing to walk: the unit cannot start.
@@ -401,7 +465,7 @@ bool LBatchValidation::RunUnit(LBatchUnit& unit, LBatchSettings& settings, LVali
     }
     if (type & kBatchUnitJSON2XML) {
         LJSON2XMLBatchRun run(&output, &settings, static_cast<const LJSON2XMLBatchUnit*>(&unit), walked,
-                              m_logPath);
+                              m_logPath, *this, unitIndex);
         return walk(run);
     }
     if (type & (kBatchUnitDSIGSign | kBatchUnitDSIGVerify)) {
@@ -468,7 +532,8 @@ void LBatchValidation::VisitRunFiles(
     }
 }
 
-bool LBatchValidation::WouldRead(const LBatchSettings& settings, const std::u16string& path) const {
+bool LBatchValidation::WouldRead(const LBatchSettings& settings, const std::u16string& path,
+                                 std::size_t units) const {
     const std::string native = qv::PathToNative(path);
     const std::size_t slash = native.rfind('/');
     if (slash == std::string::npos)
@@ -477,7 +542,9 @@ bool LBatchValidation::WouldRead(const LBatchSettings& settings, const std::u16s
     std::string folder;
     if (!CanonicalFolder(slash == 0 ? "/" : native.substr(0, slash), folder))
         return false;
-    for (const auto& unit : settings.GetUnits()) {
+    const LBatchSettings::Units& all = settings.GetUnits();
+    for (std::size_t index = 0; index < all.size() && index < units; ++index) {
+        const auto& unit = all[index];
         const LBatchFolderSettings* selection = unit ? unit->GetFolderSettings() : nullptr;
         if (!selection || unit->GetType() == kBatchUnitBase)
             continue;
@@ -507,12 +574,53 @@ bool LBatchValidation::WouldRead(const LBatchSettings& settings, const std::u16s
     return false;
 }
 
+std::vector<std::u16string> LBatchValidation::LogFiles(const LBatchSettings& settings) const {
+    std::vector<std::u16string> files;
+    if (m_logPath.empty())
+        return files;
+    files.push_back(m_logPath);
+    if (settings.GetLogUseXInclude()) {
+        std::int32_t counter = 0;
+        for (const auto& unit : settings.GetUnits())
+            if (unit)
+                files.push_back(LXercesValidatorOutput::SideFilePath(m_logPath, ++counter));
+    }
+    return files;
+}
+
+std::u16string LBatchValidation::RefuseUnitOutput(const LBatchSettings& settings,
+                                                  const std::u16string& output, std::size_t unitIndex) const {
+    LOutputTarget target;
+    std::u16string reason;
+    if (!InspectOutputTarget(output, target, reason)) {
+        // A FIFO or a device is refused; a folder still to be made is for the writer to tell.
+        struct stat st {};
+        if (stat(target.file.c_str(), &st) != 0)
+            return {};
+    } else if (!m_settingsPath.empty() && target.IsNamedBy(m_settingsPath)) {
+        reason = u"it is the batch settings file";
+    } else if (const std::vector<std::u16string> logFiles = LogFiles(settings);
+               std::any_of(logFiles.begin(), logFiles.end(),
+                           [&](const std::u16string& file) { return target.IsNamedBy(file); })) {
+        reason = u"it is the batch log";
+    } else if (target.exists &&
+               WouldRead(settings, qv::NativeToPath(target.folder + "/" + target.name), unitIndex)) {
+        // Checked already: its entry would report on a file that is no longer there. A later unit
+        // may check what this one writes.
+        reason = u"it is a file the batch checks";
+    }
+    return reason.empty() ? std::u16string() : OutputRefusalText(u"output file", output, reason);
+}
+
 bool LBatchValidation::Run(LBatchSettings& settings, LValidatorOutputBase& output,
                            LSchematronSettings& schematron, LXMLCatalog& catalog) {
     m_errorText.clear();
+    std::size_t unitIndex = 0;
     for (const auto& unit : settings.GetUnits()) {
-        if (!unit)
+        if (!unit) {
+            ++unitIndex;
             continue;
+        }
         output.BeginUnit(*unit);
         LFileWalkerFolder walker;
         if (const LBatchFolderSettings* folder = unit->GetFolderSettings()) {
@@ -520,7 +628,8 @@ bool LBatchValidation::Run(LBatchSettings& settings, LValidatorOutputBase& outpu
             walker.SetRecursive(folder->m_subfolders);
             walker.SetExtensions(WalkerExtensions(unit->GetExtensions()));
         }
-        if (RunUnit(*unit, settings, output, schematron, catalog, walker))
+        const std::size_t index = unitIndex++;
+        if (RunUnit(*unit, index, settings, output, schematron, catalog, walker))
             continue;
         const bool signatureUnit = (unit->GetType() & (kBatchUnitDSIGSign | kBatchUnitDSIGVerify)) != 0;
         if (signatureUnit && !m_signingUnavailableText.empty() && !g_signatureWork)

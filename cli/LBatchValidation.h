@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/util/LFileWalkerCallBack.h"
 
@@ -57,11 +58,20 @@ public:
                        const std::function<bool(const std::u16string& path, bool output)>& visit) const;
     // Whether a unit's walk would hand a file at path to its work, were one there (the folder of
     // path must exist): the place lies in a walked folder (below it with subfolders) and the
-    // name passes the unit's extensions.
-    bool WouldRead(const LBatchSettings& settings, const std::u16string& path) const;
+    // name passes the unit's extensions. Only the first `units` units count.
+    bool WouldRead(const LBatchSettings& settings, const std::u16string& path,
+                   std::size_t units = static_cast<std::size_t>(-1)) const;
+    // The log and, with XInclude, the side file of every unit.
+    std::vector<std::u16string> LogFiles(const LBatchSettings& settings) const;
+    // Why the unit at unitIndex must not write a file there whatever it is told (overwrite):
+    // not a regular file, the settings file, the log or a side file, or a file an earlier unit
+    // checked. The whole refusal text, or empty.
+    std::u16string RefuseUnitOutput(const LBatchSettings& settings, const std::u16string& output,
+                                    std::size_t unitIndex) const;
 
-    std::u16string m_xsvFolder;  // the XSV program's folder
-    std::u16string m_workFolder; // where XSV writes its logs
+    std::u16string m_settingsPath; // absolute
+    std::u16string m_xsvFolder;    // the XSV program's folder
+    std::u16string m_workFolder;   // where XSV writes its logs
     std::u16string m_errorText;
     // The threads that check a Schematron unit's files side by side (1: one after the other).
     unsigned m_workers = 1;
@@ -77,8 +87,9 @@ public:
 
 private:
     // False when the unit could not start.
-    bool RunUnit(LBatchUnit& unit, LBatchSettings& settings, LValidatorOutputBase& output,
-                 LSchematronSettings& schematron, LXMLCatalog& catalog, class LFileWalkerFolder& walker);
+    bool RunUnit(LBatchUnit& unit, std::size_t unitIndex, LBatchSettings& settings,
+                 LValidatorOutputBase& output, LSchematronSettings& schematron, LXMLCatalog& catalog,
+                 class LFileWalkerFolder& walker);
     std::unique_ptr<LValidatorBase> CreateValidator(const LBatchUnit& unit, LSchematronSettings& schematron);
 
     LTaskEngine* m_taskEngine;
@@ -94,6 +105,8 @@ public:
     bool OnFile(const std::u16string& path) override;
     // Its files would be left out without a word: the log says so.
     void OnUnreadableFolder(const std::u16string& folder, const std::u16string& reason) override;
+    // A FIFO, a socket, a folder named like a file: logged as not done, with the reason.
+    void OnPassedOver(const std::u16string& path, const std::u16string& reason) override;
 
 protected:
     // The results of one file; null when there are none.

@@ -12,6 +12,7 @@ LTransformXSL_Saxon& LDeferredSaxonEngine::Engine() const {
             runtime.CreateVm(m_classPath, true); // the tool's runs end
         m_engine = std::make_unique<LTransformXSL_Saxon>(&runtime);
         m_engine->SetTimeout(m_timeoutMs);
+        m_engine->SetOutputJudge(m_outputJudge);
     }
     return *m_engine;
 }

@@ -37,6 +37,12 @@ public:
             m_engine->SetTimeout(milliseconds);
     }
 
+    void SetOutputJudge(LXSLOutputJudge judge) override {
+        m_outputJudge = judge;
+        if (m_engine)
+            m_engine->SetOutputJudge(std::move(judge));
+    }
+
     bool IsStarted() const { return m_engine != nullptr; }
 
 private:
@@ -47,4 +53,5 @@ private:
     std::u16string m_classPath;
     mutable std::unique_ptr<LTransformXSL_Saxon> m_engine;
     std::int32_t m_timeoutMs = 0;
+    LXSLOutputJudge m_outputJudge;
 };

@@ -301,7 +301,7 @@ int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std:
     const LToolCommandLine commandLine(args);
     // A batch with signature units runs whole in the program that signs, before anything is
     // printed here. Otherwise the settings read for that question are the batch's own.
-    std::unique_ptr<LBatchSettings> batchSettings;
+    LBatchSettingsRead batchSettings;
     if (xmlReady && commandLine.m_mode == LToolCommandLine::Mode::Batch &&
         !environment.signingProgram.empty() &&
         BatchNeedsSigningProgram(AbsoluteFrom(environment.workingFolder, commandLine.m_settingsPath),

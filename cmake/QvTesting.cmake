@@ -11,14 +11,15 @@ target_compile_options(qv_test_optimize INTERFACE $<$<CONFIG:Release,RelWithDebI
     $<$<CONFIG:RelWithDebInfo>:-g1>)
 
 # qv_add_test(NAME n SOURCES ... LIBS ... LABELS unit|golden|conformance|cli|java|gui|slow
-#             [GUI] [ENVIRONMENT VAR=value...] [TIMEOUT seconds])
+#             [GUI [BARE_SERVER reason]] [ENVIRONMENT VAR=value...] [TIMEOUT seconds])
 # One test executable; every TEST becomes a CTest test with the given labels. Tests run with
 # the source tree's fixture folder in QV_TEST_DATA, a private HOME/XDG environment and no
 # class-data archive for Java VMs.
-# GUI: the wx test entry (tests/support/gui) and a private X server per run (xvfb-run), label
-# gui; listing the tests needs no display.
+# GUI: the wx test entry (tests/support/gui) and a private X server per run with a window manager
+# (tests/support/gui/run-gui-test.sh), label gui; listing the tests needs no display. BARE_SERVER
+# runs them on the server alone, saying why (a test of what only shows without a window manager).
 function(qv_add_test)
-    cmake_parse_arguments(A "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(A "GUI" "NAME;TIMEOUT;BARE_SERVER" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     if(NOT A_TIMEOUT)
         set(A_TIMEOUT 300)
         if(A_GUI)
@@ -36,6 +37,9 @@ function(qv_add_test)
         list(REMOVE_DUPLICATES A_LABELS)
         list(APPEND A_ENVIRONMENT GDK_BACKEND=x11 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
             QV_GUI_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts/gui)
+        if(A_BARE_SERVER)
+            list(APPEND A_ENVIRONMENT "QV_GUI_BARE_SERVER=${A_BARE_SERVER}")
+        endif()
         if(QV_SANITIZE)
             # the desktop libraries' own leaks (fontconfig's caches and the like) are suppressed
             list(APPEND A_ENVIRONMENT

@@ -178,13 +178,28 @@ public final class QuorvinGuardedReader implements XMLReader, ContentHandler, Le
     @Override
     public void parse(InputSource input) throws IOException, SAXException {
         reset();
+        // A source the parser opens itself (a module, a document() load) is a regular file or
+        // nothing: a FIFO would keep the parse waiting for a writer for ever.
+        if (input != null && input.getByteStream() == null && input.getCharacterStream() == null)
+            refuseIrregular(input.getPublicId(), input.getSystemId());
         parser.parse(input);
     }
 
     @Override
     public void parse(String systemId) throws IOException, SAXException {
         reset();
+        refuseIrregular(null, systemId);
         parser.parse(systemId);
+    }
+
+    private void refuseIrregular(String publicId, String systemId) throws SAXException {
+        String refusal = QuorvinRegularFiles.refusal(systemId);
+        if (refusal == null)
+            return;
+        SAXParseException e = new SAXParseException(refusal, publicId, systemId, -1, -1);
+        if (errors != null)
+            errors.fatalError(e);
+        throw e;
     }
 
     private void reset() {

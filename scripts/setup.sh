@@ -24,7 +24,7 @@ PACKAGES=(
     # file explorer core: the desktop trash (GIO)
     libglib2.0-dev
     # tests and their peers
-    googletest libgtest-dev libgmock-dev xvfb xauth libxml2-utils jing xmlsec1 json-schema-test-suite
+    googletest libgtest-dev libgmock-dev xvfb xauth openbox x11-utils libxml2-utils jing xmlsec1 json-schema-test-suite
     python3-jsonschema jq openssl sqlite3 xmltooling-schemas chromium
     # benchmarks (peak memory; xmlsec1's library from python for the signature bench)
     time python3-xmlsec

@@ -176,6 +176,30 @@ std::span<const LCommandInfo> GetCommandTable() {
     return table;
 }
 
+std::u16string_view MenuTitle(LMenu menu) {
+    switch (menu) {
+    case LMenu::File:
+        return u"&File";
+    case LMenu::Edit:
+        return u"&Edit";
+    case LMenu::View:
+        return u"&View";
+    case LMenu::XML:
+        return u"&XML";
+    case LMenu::JSON:
+        return u"&JSON";
+    case LMenu::FileExplorer:
+        return u"File Ex&plorer";
+    case LMenu::Tools:
+        return u"&Tools";
+    case LMenu::Help:
+        return u"&Help";
+    case LMenu::None:
+        break;
+    }
+    return {};
+}
+
 const LCommandInfo* FindCommand(int id) {
     for (const LCommandInfo& info : GetCommandTable())
         if (info.id == id)

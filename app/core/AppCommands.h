@@ -77,6 +77,11 @@ int CommandIdFromWindowId(int windowId);
 std::span<const LCommandInfo> GetCommandTable();
 const LCommandInfo* FindCommand(int id);
 
+// The menus of the menu bar in their order, and each one's title ('&' marks the mnemonic).
+inline constexpr LMenu kMenuBarMenus[] = {LMenu::File, LMenu::Edit,         LMenu::View,  LMenu::XML,
+                                          LMenu::JSON, LMenu::FileExplorer, LMenu::Tools, LMenu::Help};
+std::u16string_view MenuTitle(LMenu menu);
+
 // The File Explorer list's context menu; its "Run with Tool..." submenu of the tools is added
 // where it is shown.
 inline constexpr int kExplorerContextMenu = 143;

@@ -10,6 +10,7 @@
 #include "app/core/QuickBatchModel.h"
 #include "engine/batch/LBatchSettings.h"
 #include "engine/util/PathUtils.h"
+#include "platform/AbsolutePath.h"
 #include "platform/ProcessRunner.h"
 #include "platform/Utf.h"
 
@@ -23,9 +24,23 @@ std::u16string MakeBatchPathAbsolute(const LBatchSettings& settings, std::u16str
     if (!IsBatchRelativePath(path) || settings.GetUnits().empty())
         return std::u16string(path);
     const LBatchFolderSettings* folder = settings.GetUnits().front()->GetFolderSettings();
-    if (!folder || folder->m_folder.empty())
-        return std::u16string(path);
-    return ResolveBesideFolder(path, folder->m_folder);
+    if (folder && !folder->m_folder.empty())
+        return ResolveBesideFolder(path, folder->m_folder);
+    // Nothing to place it beside: the leading separators still go, so that "\log.xml" (written
+    // for another system) is the relative "log.xml", not a file named with a backslash.
+    std::u16string relative(path);
+    relative.erase(0, std::min(relative.find_first_not_of(u"\\/"), relative.size()));
+    return relative.empty() ? std::u16string(path) : relative;
+}
+
+std::u16string BatchToolLogPath(std::u16string_view logPath, std::u16string_view settingsPath) {
+    if (!IsRelativePath(logPath))
+        return std::u16string(logPath);
+    // As the tool resolves it: from the settings file's folder.
+    std::u16string folder;
+    SplitPath(settingsPath, folder);
+    const std::u16string resolved = ResolveRelativePath(folder, logPath);
+    return qv::AbsolutePath(resolved.empty() ? logPath : std::u16string_view(resolved));
 }
 
 LBatchLaunchPlan PlanBatchLaunch(LBatchSettings& settings, const LBatchLaunchRequest& request,
@@ -35,7 +50,6 @@ LBatchLaunchPlan PlanBatchLaunch(LBatchSettings& settings, const LBatchLaunchReq
         if (const auto* validation = dynamic_cast<const LValidationBatchUnit*>(unit.get()))
             plan.needsAltova = plan.needsAltova || validation->GetValidatorKind() == kValidatorAltovaXML;
     settings.SetLogPath(MakeBatchPathAbsolute(settings, settings.GetLogPath()));
-    plan.logPath = settings.GetLogPath();
     if (settings.GetNotifyFinish()) {
         settings.SetNotifyFinish(false);
         plan.wait = true;
@@ -46,6 +60,7 @@ LBatchLaunchPlan PlanBatchLaunch(LBatchSettings& settings, const LBatchLaunchReq
         plan.settingsPath = CombinePath(tempFolder, kBatchSettingsTempName);
         plan.temporarySettings = true;
     }
+    plan.logPath = BatchToolLogPath(settings.GetLogPath(), plan.settingsPath);
     plan.openLog = request.openLog;
     return plan;
 }

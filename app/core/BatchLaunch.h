@@ -29,7 +29,7 @@ struct LBatchLaunchRequest {
 
 struct LBatchLaunchPlan {
     std::u16string settingsPath;    // where the settings are saved and what the tool reads
-    std::u16string logPath;         // the settings' log path after it was made absolute
+    std::u16string logPath;         // where the tool writes the log (absolute)
     bool wait = false;              // the run is waited for and its end told ("Show message box")
     bool openLog = false;           // the log opens once it is there
     bool needsAltova = false;       // a validation unit names AltovaXML, which is not on this platform
@@ -46,8 +46,12 @@ std::u16string BatchSettingsFolder(const LBatchLaunchRequest& request, std::u16s
 void RemoveBatchLaunchFiles(const LBatchLaunchPlan& plan);
 
 // A relative path of the settings (log, kept settings file) made absolute as the batch sees it:
-// beside the first unit's folder when it has a folder selection; unchanged otherwise.
+// beside the first unit's folder when it has a folder selection; without one only its leading
+// separators go (it stays relative); unchanged when the settings hold no unit.
 std::u16string MakeBatchPathAbsolute(const LBatchSettings& settings, std::u16string_view path);
+// Where the console tool writes a log of that path when it reads the settings file at
+// settingsPath: a relative log is taken from the settings file's folder.
+std::u16string BatchToolLogPath(std::u16string_view logPath, std::u16string_view settingsPath);
 
 // Prepares the settings for the launch: the log path made absolute, notify_finish taken over by
 // the desktop program (the tool has no window to tell it in). The settings file is the kept one

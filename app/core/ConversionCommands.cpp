@@ -453,3 +453,14 @@ LJSON2CSVPreview MakeJSON2CSVPreview(const std::u16string& json, LJSON2CSVOption
     }
     return preview;
 }
+
+std::optional<std::u16string> JSONPointerStatusText(bool found, const std::u16string& pointer,
+                                                    const LValidateResults* answer) {
+    if (found)
+        return pointer;
+    if (!answer)
+        return std::u16string(kNoJSONPointerStatus);
+    if (answer->GetCount() == 0)
+        return std::nullopt;
+    return answer->GetResult(0)->m_description;
+}

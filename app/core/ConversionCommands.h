@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -154,7 +155,7 @@ struct LTextTable {
 };
 
 constexpr int kPreviewRows = 20;
-// The encodings the dialogs offer (0 to 22) and ASCII, their default.
+// The encodings the dialogs offer (0 to 22).
 constexpr int kDialogEncodingCount = 23;
 
 // The CSV import dialog's state over a reader (not owned): separator, header, output format
@@ -236,7 +237,8 @@ struct LJSON2CSVDialogState {
     bool includeChildren = false;
     std::int32_t separator = 0;
     bool headerRow = true;
-    LTextEncoding encoding = kEncodingAscii;
+    // The output's encoding: UTF-8 holds every value (the command gives the user's last choice).
+    LTextEncoding encoding = kEncodingUtf8;
     std::vector<std::u16string> columns; // the column list, in order
     bool hasDocument = false;            // JSON from the editor: "Set from selection" may work
 
@@ -265,3 +267,15 @@ struct LJSON2CSVPreview {
 // qv-json-convert --csv has them) before the preview is made.
 LJSON2CSVPreview MakeJSON2CSVPreview(const std::u16string& json, LJSON2CSVOptions& options,
                                      bool refillColumns);
+
+// ---- the JSON Pointer in status field 0 --------------------------------------------------------
+
+inline constexpr std::u16string_view kNoJSONPointerStatus =
+    u"Unable to get JSON pointer for current selection.";
+// What status field 0 shows for a JSON document while "Display JSON pointer in status line" is
+// on, once its view was asked for the pointer of its selection: the pointer when it gave one;
+// else the first message of its answer; with an answer that holds no message, nullopt (the field
+// stays as it is); with no answer at all (a view that gives no pointers: the large-file view, the
+// JSON Schema view) kNoJSONPointerStatus.
+std::optional<std::u16string> JSONPointerStatusText(bool found, const std::u16string& pointer,
+                                                    const LValidateResults* answer);

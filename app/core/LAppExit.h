@@ -11,6 +11,13 @@ class LOpenDocuments;
 
 inline constexpr std::u16string_view kSaveChangesQuestion = u"The document is modified.\nSave changes?";
 
+// The one-time feedback dialog's title and text.
+inline constexpr std::u16string_view kFeedbackDialogTitle = u"Thank you very much for using XML Ostrelin!";
+inline constexpr std::u16string_view kFeedbackDialogText =
+    u"The best way to improve a piece of software is to get feedback from real users. Take the "
+    u"opportunity to tell us about your first experiences you made so far using this tool.\n\nPlease use "
+    u"the button below and take your chance to influence the next release of XML Ostrelin.";
+
 class LDocumentInterface;
 
 // The save question's title: it names the document, since closing several asks in turn.
@@ -29,7 +36,8 @@ class LAppExitServices {
 public:
     virtual ~LAppExitServices() = default;
 
-    // The one-time feedback dialog, when it is due; true when it was shown.
+    // The one-time feedback dialog, when it is due (FeedbackDlgShown unset); true when it was
+    // shown, whatever its answer.
     virtual bool ShowFeedbackDialog() = 0;
     // It is not shown again (saved at exit).
     virtual void MarkFeedbackDialogShown() = 0;

@@ -11,6 +11,13 @@
 #include "engine/settings/LAppSettingsData.h"
 #include "platform/MessageTemplate.h"
 
+namespace {
+
+// How much of a document's text says whether it begins with markup.
+constexpr std::size_t kOpenCheckTextStart = 1000;
+
+} // namespace
+
 LDocumentInterface* OpenDocument(LDocumentOpenServices& services, LAppSettingsData& settings,
                                  const std::u16string& path, const LValidateResults* results,
                                  int resultIndex) {
@@ -39,7 +46,10 @@ LDocumentInterface* OpenDocument(LDocumentOpenServices& services, LAppSettingsDa
     if (resultIndex >= 0 && services.HasResults(document)) {
         services.GoToResult(document, resultIndex);
     } else if (!results && services.GetDocumentSize(document) < kLargeFileInfoSize) {
-        const LContentFormat format = services.GetContentFormat(document);
+        // Only XML and JSON are checked: a ".txt" of plain text is no XML document.
+        const std::optional<LContentFormat> format =
+            OpenCheckFormat(services.GetExtensionFormat(document), services.GetContentFormat(document), path,
+                            services.GetTextStart(document, kOpenCheckTextStart));
         if (format == LContentFormat::JSON && settings.m_CheckJSONWellFormedOnOpen)
             services.CheckJSONWellFormed();
         else if (format == LContentFormat::XML && settings.m_CheckXMLWellFormedOnOpen)

@@ -47,6 +47,8 @@ public:
     // none without a record or when the content decides.
     virtual std::optional<LContentFormat> GetExtensionFormat(LDocumentInterface* document) = 0;
     virtual LContentFormat GetContentFormat(LDocumentInterface* document) = 0;
+    // The first characters of the document's text (up to length).
+    virtual std::u16string GetTextStart(LDocumentInterface* document, std::size_t length) = 0;
     // The size of the document's file when it was read.
     virtual std::uint64_t GetDocumentSize(LDocumentInterface* document) = 0;
     virtual bool HasResults(LDocumentInterface* document) = 0;

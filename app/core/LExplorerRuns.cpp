@@ -142,6 +142,15 @@ std::unique_ptr<LValidateResults> ValidateJSONFile(const LExplorerRunItem& item,
     return item.isJSONSchema ? validator.ValidateSchema(validateItem) : validator.Validate(validateItem);
 }
 
+// A JSON file's well-formedness check: its syntax, as F10 checks it.
+std::unique_ptr<LValidateResults> CheckJSONFileSyntax(const LExplorerRunItem& item,
+                                                      const LExplorerRunSettings& settings) {
+    LValidateItem validateItem;
+    validateItem.m_path = item.path;
+    LJSONValidator json;
+    return json.Init(nullptr, settings.loader, false) ? json.CheckWellFormed(validateItem) : nullptr;
+}
+
 } // namespace
 std::unique_ptr<LValidateResults> IrregularFileResults(const std::u16string& path) {
     std::u16string reason = qv::NotRegularFileReason(qv::PathToNative(path));
@@ -340,9 +349,8 @@ LExplorerRunOutcome RunExplorerCheck(LExplorerCheck check, const std::vector<LEx
                 return [&, validator = validators[nextValidator++].get()](std::size_t index) {
                     CheckedEntry entry;
                     const LExplorerRunItem& item = items[index];
-                    // A JSON file is validated as JSON when its results are taken.
-                    if (!item.isFile || index > last.load(std::memory_order_relaxed) ||
-                        (validate && item.isJSON))
+                    // A JSON file is checked as JSON when its results are taken.
+                    if (!item.isFile || index > last.load(std::memory_order_relaxed) || item.isJSON)
                         return entry;
                     try {
                         // A FIFO would block the run: such a row gets its reason instead of a check.
@@ -405,11 +413,12 @@ LExplorerRunOutcome RunExplorerCheck(LExplorerCheck check, const std::vector<LEx
             if (index > last.load(std::memory_order_relaxed))
                 continue;
             const LExplorerRunItem& item = items[index];
-            if (validate && item.isFile && item.isJSON) {
+            if (item.isFile && item.isJSON) {
                 entry.results = IrregularFileResults(item.path);
                 if (!entry.results)
-                    entry.results = ValidateJSONFile(item, settings);
-                if (entry.results)
+                    entry.results =
+                        validate ? ValidateJSONFile(item, settings) : CheckJSONFileSyntax(item, settings);
+                if (entry.results && validate)
                     ReadLineSnippets(*entry.results);
             }
             if (entry.results) {

@@ -52,8 +52,9 @@ struct LExplorerRunItem {
     std::u16string path;
     bool isFile = false;
     bool isFolder = false;
-    // A JSON file: Validate checks it as JSON (MarkJSONFiles), against its JSON schema (or, marked
-    // as a schema, its meta-schema) when it has one, else its syntax.
+    // A JSON file (MarkJSONFiles): Validate checks it as JSON, against its JSON schema (or, marked
+    // as a schema, its meta-schema) when it has one, else its syntax; the well-formedness check
+    // checks its syntax.
     bool isJSON = false;
     std::u16string jsonSchema{};
     bool isJSONSchema = false;
@@ -161,8 +162,9 @@ std::u16string ReportCaption(LExplorerCheck check);
 // file's results in the items' order. The XML checks run side by side on a worker per core
 // (each file as it is on disk) while the calling thread takes the results and pumps after each
 // one and whenever a file takes long; Cancel ends the run with the file whose results were taken
-// last. The JSON check runs without the "Running" dialog. Validate checks a JSON file as JSON (on
-// the calling thread, as its document would be). Two or more items with results end in the report.
+// last. The JSON check runs without the "Running" dialog. Validate and the well-formedness check
+// check a JSON file as JSON (on the calling thread, as its document would be). Two or more items
+// with results end in the report.
 LExplorerRunOutcome RunExplorerCheck(LExplorerCheck check, const std::vector<LExplorerRunItem>& items,
                                      const LExplorerRunSettings& settings, LExplorerRunPump& pump,
                                      LExplorerRunStatus& status, LExplorerRunReport& report);

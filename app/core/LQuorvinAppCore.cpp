@@ -315,8 +315,7 @@ bool LQuorvinAppCore::LoadCertificates() {
 }
 
 bool LQuorvinAppCore::ShowFeedbackDialog() {
-    // There is no feedback page to send users to yet: nothing is shown.
-    return false;
+    return !m_settings.m_FeedbackDlgShown && RunFeedbackDialog();
 }
 
 void LQuorvinAppCore::KeepRecoveryCopies(LOpenDocuments& documents) {

@@ -163,6 +163,9 @@ protected:
     virtual void OnJavaStartEnded() {}
     // The status bar's text while something loads; empty: the idle text.
     virtual void ShowStatusText(const std::u16string& text) {}
+    // Shows the feedback dialog (kFeedbackDialogTitle, kFeedbackDialogText) over the main window;
+    // its OK opens the feedback page. False when it could not be shown (no window).
+    virtual bool RunFeedbackDialog() { return false; }
 
 private:
     // First member: the XML parser stays up until every other member is gone.

@@ -24,6 +24,36 @@ std::vector<int> ToolbarCommands(LToolbar which) {
     return ids;
 }
 
+std::vector<int> ToolbarChoices(LToolbar which) {
+    std::vector<int> ids = ToolbarCommands(which);
+    if (which == LToolbar::None)
+        return ids;
+    for (const LMenu menu : kMenuBarMenus)
+        for (const LCommandInfo& info : GetCommandTable())
+            if (info.menu == menu && !Contains(ids, info.id))
+                ids.push_back(info.id);
+    return ids;
+}
+
+std::u16string ToolbarChoiceLabel(LToolbar which, int commandId) {
+    const LCommandInfo* info = FindCommand(commandId);
+    if (!info)
+        return {};
+    std::u16string label;
+    if (info->toolbar == which || info->menu == LMenu::None) {
+        label = !info->text.empty()          ? info->text
+                : !info->toolbarText.empty() ? info->toolbarText
+                                             : info->toolTip;
+    } else {
+        label = std::u16string(MenuTitle(info->menu)) + u" > ";
+        if (!info->submenu.empty())
+            label += std::u16string(info->submenu) + u" > ";
+        label += info->text;
+    }
+    std::erase(label, u'&');
+    return label;
+}
+
 LToolbarLayout DefaultToolbarLayout(LToolbar which) {
     LToolbarLayout layout;
     for (const LCommandInfo& info : GetCommandTable()) {
@@ -37,7 +67,7 @@ LToolbarLayout DefaultToolbarLayout(LToolbar which) {
 }
 
 LToolbarLayout CleanToolbarLayout(LToolbar which, const LToolbarLayout& layout) {
-    const std::vector<int> allowed = ToolbarCommands(which);
+    const std::vector<int> allowed = ToolbarChoices(which);
     LToolbarLayout clean;
     for (int id : layout) {
         if (id == kToolbarSeparator) {
@@ -81,7 +111,7 @@ LToolbarLayout& LToolbarCustomization::Edited(LToolbar which) {
 
 std::vector<int> LToolbarCustomization::Hidden(LToolbar which) const {
     std::vector<int> hidden;
-    for (int id : ToolbarCommands(which))
+    for (int id : ToolbarChoices(which))
         if (!Contains(Layout(which), id))
             hidden.push_back(id);
     return hidden;

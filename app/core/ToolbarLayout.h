@@ -1,12 +1,14 @@
 // "Customize toolbars...": which buttons each toolbar shows and in what order. A layout is a list
-// of command numbers, kToolbarSeparator standing for a separator; the command table's rows of a
-// toolbar are the buttons it can show, and their order (with the separators the rows ask for)
-// is its layout until the user changes it. The layouts are kept in the settings.
+// of command numbers, kToolbarSeparator standing for a separator; a toolbar can show its own
+// buttons (the command table's rows of that toolbar) and every menu command, and its own rows'
+// order (with the separators the rows ask for) is its layout until the user changes it. The
+// layouts are kept in the settings.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/core/AppCommands.h"
@@ -21,8 +23,15 @@ inline constexpr int kToolbarSeparator = 0;
 // The toolbars a user can customise, in the dialog's order.
 inline constexpr std::array<LToolbar, 2> kCustomizableToolbars = {LToolbar::Main, LToolbar::Certificates};
 
-// Every button the toolbar can show, in table order.
+// The toolbar's own buttons, in table order.
 std::vector<int> ToolbarCommands(LToolbar which);
+// Every command the toolbar can show: its own buttons, then the menu commands it does not own,
+// menu by menu in the menu bar's order.
+std::vector<int> ToolbarChoices(LToolbar which);
+// What the customisation lists call a command on that toolbar: an own button by its menu text
+// (else its toolbar text or tip), a menu command by its place in the menus ("XML > Validate").
+// No '&' marks.
+std::u16string ToolbarChoiceLabel(LToolbar which, int commandId);
 // The table's layout of the toolbar.
 LToolbarLayout DefaultToolbarLayout(LToolbar which);
 // A layout made sound: commands the toolbar cannot show and repeats go, and a separator stands
@@ -42,7 +51,7 @@ public:
     LToolbarCustomization(const LToolbarLayout& main, const LToolbarLayout& certificates);
 
     const LToolbarLayout& Layout(LToolbar which) const;
-    // The buttons the toolbar can show that it does not, in table order.
+    // The commands the toolbar can show that it does not, in ToolbarChoices order.
     std::vector<int> Hidden(LToolbar which) const;
 
     // Shows a hidden button before the entry at index (at the end for an index past it).

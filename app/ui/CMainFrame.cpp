@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <gtk/gtk.h>
 #include <wx/artprov.h>
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
@@ -19,6 +20,37 @@
 #include "platform/Utf.h"
 
 namespace {
+
+// Putting a made window in the place of its stand-in (a page, a pane's tab) selects it in its
+// notebook, and wxAuiNotebook gives a page it selects the keyboard focus: the windows made after
+// the first paint would take the keys from the document the user was typing in (or opened at the
+// start, which gets the keys once the window manager focuses the window). The window's focus
+// stays where it was, unless it was in the stand-in.
+class LKeepFocus {
+public:
+    LKeepFocus(wxTopLevelWindow& frame, wxWindow& standIn)
+        : m_window(GTK_WINDOW(frame.GetHandle())), m_focus(gtk_window_get_focus(m_window)) {
+        GtkWidget* replaced = standIn.GetHandle();
+        if (m_focus && replaced && (m_focus == replaced || gtk_widget_is_ancestor(m_focus, replaced)))
+            m_focus = nullptr;
+        if (m_focus)
+            g_object_ref(m_focus);
+    }
+    ~LKeepFocus() {
+        if (!m_focus)
+            return;
+        if (gtk_window_get_focus(m_window) != m_focus &&
+            gtk_widget_get_toplevel(m_focus) == GTK_WIDGET(m_window) && gtk_widget_get_visible(m_focus))
+            gtk_widget_grab_focus(m_focus);
+        g_object_unref(m_focus);
+    }
+    LKeepFocus(const LKeepFocus&) = delete;
+    LKeepFocus& operator=(const LKeepFocus&) = delete;
+
+private:
+    GtkWindow* m_window;
+    GtkWidget* m_focus;
+};
 
 constexpr int kMainToolbarId = 59648; // command numbers, as the View toggles
 constexpr int kCertificatesToolbarId = 59649;
@@ -308,8 +340,11 @@ void CMainFrame::SetPageWindow(LMainTabPage page, wxWindow* window) {
     const auto index = static_cast<size_t>(page);
     wxWindow* old = m_mainTabs->GetPage(index);
     const bool selected = m_mainTabs->GetSelection() == static_cast<int>(index);
-    m_mainTabs->InsertPage(index, window, m_mainTabs->GetPageText(index), selected);
-    m_mainTabs->RemovePage(index + 1);
+    {
+        LKeepFocus keep(*this, *old);
+        m_mainTabs->InsertPage(index, window, m_mainTabs->GetPageText(index), selected);
+        m_mainTabs->RemovePage(index + 1);
+    }
     old->Destroy();
 }
 
@@ -330,6 +365,7 @@ void CMainFrame::SetPaneWindow(LPane pane, wxWindow* window) {
         const int index = group.notebook->GetPageIndex(old);
         if (index != wxNOT_FOUND) {
             const bool selected = group.notebook->GetSelection() == index;
+            LKeepFocus keep(*this, *old);
             group.notebook->InsertPage(static_cast<size_t>(index), window, GetPaneCaption(pane), selected);
             group.notebook->RemovePage(static_cast<size_t>(index) + 1);
         } else {

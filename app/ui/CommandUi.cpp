@@ -1,5 +1,6 @@
 #include "app/ui/CommandUi.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,16 +17,6 @@ constexpr std::pair<int, int> kStandardIds[] = {
     {cmd::kEditClear, wxID_DELETE}, {cmd::kEditCopy, wxID_COPY},           {cmd::kEditCut, wxID_CUT},
     {cmd::kEditPaste, wxID_PASTE},  {cmd::kEditSelectAll, wxID_SELECTALL}, {cmd::kEditUndo, wxID_UNDO},
     {cmd::kEditRedo, wxID_REDO},    {cmd::kAppAbout, wxID_ABOUT},          {cmd::kAppExit, wxID_EXIT},
-};
-
-struct MenuTitle {
-    LMenu menu;
-    const char* title;
-};
-constexpr MenuTitle kMenuTitles[] = {
-    {LMenu::File, "&File"},   {LMenu::Edit, "&Edit"}, {LMenu::View, "&View"},
-    {LMenu::XML, "&XML"},     {LMenu::JSON, "&JSON"}, {LMenu::FileExplorer, "File Ex&plorer"},
-    {LMenu::Tools, "&Tools"}, {LMenu::Help, "&Help"},
 };
 
 } // namespace
@@ -53,13 +44,13 @@ wxString MenuLabel(const LCommandInfo& info) {
 
 wxMenuBar* BuildMenuBar() {
     auto* bar = new wxMenuBar;
-    for (const MenuTitle& title : kMenuTitles) {
+    for (const LMenu which : kMenuBarMenus) {
         auto* menu = new wxMenu;
         wxMenu* submenu = nullptr;
         // A later feature's rows join the submenu of the same name.
         std::vector<std::pair<std::u16string_view, wxMenu*>> submenus;
         for (const LCommandInfo& info : GetCommandTable()) {
-            if (info.menu != title.menu)
+            if (info.menu != which)
                 continue;
             submenu = nullptr;
             for (const auto& [name, existing] : submenus)
@@ -77,7 +68,7 @@ wxMenuBar* BuildMenuBar() {
                          info.kind == LCommandKind::Check ? wxITEM_CHECK : wxITEM_NORMAL);
         }
         if (menu->GetMenuItemCount() > 0)
-            bar->Append(menu, title.title);
+            bar->Append(menu, ToWx(MenuTitle(which)));
         else
             delete menu;
     }
@@ -118,7 +109,14 @@ void AddToolbarLayout(wxAuiToolBar* toolbar, const std::vector<int>& layout) {
         const wxBitmapBundle image = info->image.empty()
                                          ? wxBitmapBundle()
                                          : wxArtProvider::GetBitmapBundle(ToWx(info->image), wxART_TOOLBAR);
-        toolbar->AddTool(ToWxId(info->id), ToWx(info->toolbarText), image, ToWx(info->toolTip),
+        // A menu command the user put there has no image: its menu text is the button.
+        std::u16string label(info->toolbarText);
+        if (label.empty() && info->image.empty()) {
+            label = info->text;
+            std::erase(label, u'&');
+        }
+        toolbar->AddTool(ToWxId(info->id), ToWx(label), image,
+                         ToWx(info->toolTip.empty() ? std::u16string_view(label) : info->toolTip),
                          info->kind == LCommandKind::Check ? wxITEM_CHECK : wxITEM_NORMAL);
         toolbar->SetToolLongHelp(ToWxId(info->id), ToWx(info->status));
     }

@@ -485,7 +485,10 @@ LQuorvinJSON2CSVDlg::LQuorvinJSON2CSVDlg(wxWindow* parent, LJSON2CSVOptions& opt
     outputRow->Add(new wxStaticText(this, wxID_ANY, "Use encoding:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
                    6);
     m_encoding = MakeEncodingChoice(this);
-    m_encoding->SetSelection(kEncodingAscii);
+    // The options' encoding (the user's last choice), UTF-8 when it is none of the list's.
+    if (options.m_encoding >= 0 && options.m_encoding < kDialogEncodingCount)
+        m_state.encoding = options.m_encoding;
+    m_encoding->SetSelection(m_state.encoding);
     outputRow->Add(m_encoding, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
     m_headerRow = new wxCheckBox(this, wxID_ANY, "Create header row");
     outputRow->Add(m_headerRow, 0, wxALIGN_CENTER_VERTICAL);
@@ -539,7 +542,8 @@ void LQuorvinJSON2CSVDlg::ReadControls() {
     m_state.separator = m_separators[2]->GetValue() ? 2 : m_separators[1]->GetValue() ? 1 : 0;
     m_state.headerRow = m_headerRow->GetValue();
     const int encoding = m_encoding->GetSelection();
-    m_state.encoding = encoding < 0 ? kEncodingAscii : static_cast<LTextEncoding>(encoding);
+    if (encoding >= 0)
+        m_state.encoding = static_cast<LTextEncoding>(encoding);
     m_state.columns.clear();
     for (int row = 0; row < m_columns->GetItemCount(); ++row)
         m_state.columns.push_back(FromWx(m_columns->GetTextValue(row, 0)));

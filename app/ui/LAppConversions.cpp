@@ -419,14 +419,19 @@ void LAppConversions::ConvertJSONToCSV() {
         bool flat = false;
         const std::vector<LConversionInput> inputs =
             SelectionOrChosenFile(u"Select JSON file for conversion", flat);
+        // Nothing selected and the file chooser cancelled: nothing to convert.
+        if (inputs.empty())
+            return;
         const std::vector<LConversionInput> files = FilesOf(inputs);
         const std::u16string firstPath = files.empty() ? std::u16string() : files[0].path;
         LJSON2CSVOptions options;
+        options.m_encoding = m_csvEncoding;
         {
             LQuorvinJSON2CSVDlg dialog(m_frame, options, nullptr, firstPath, {});
             if (RunDialog(dialog) != wxID_OK)
                 return;
         }
+        m_csvEncoding = options.m_encoding;
         auto results = RunFiles(LFileConversion::JSONToCSV, inputs, u"Convert JSON to CSV", options);
         ShowReport(u"JSON to CSV conversion results", results, flat);
         return;
@@ -449,6 +454,7 @@ void LAppConversions::ConvertJSONToCSV() {
         return;
     }
     LJSON2CSVOptions options;
+    options.m_encoding = m_csvEncoding;
     {
         LQuorvinJSON2CSVDlg dialog(m_frame, options, &text, document->GetPath(),
                                    [this, document](std::u16string& pointer) {
@@ -459,6 +465,7 @@ void LAppConversions::ConvertJSONToCSV() {
         if (RunDialog(dialog) != wxID_OK)
             return;
     }
+    m_csvEncoding = options.m_encoding;
     qv::WaitCursor wait;
     LMemChunkBuffer output;
     LValidateResults results;
@@ -622,16 +629,21 @@ void LAppConversions::OnActiveDocumentChanged(LDocumentInterface*) {
 void LAppConversions::ShowPointerStatus() {
     std::u16string status;
     LQuorvinDocument* document = m_documents.GetActiveDocument();
-    if (m_pointerToggle.IsJSONPointerInStatus() && document &&
-        document->GetContentFormat() == LContentFormat::JSON && document->GetViewKind() == LViewKind::Text)
-        if (auto* structure = document->GetActiveCapability<LViewStructure>()) {
-            std::unique_ptr<LValidateResults> errors;
-            if (!structure->GetJSONPointer(status, errors))
-                status.clear();
-        }
     // The grid shows its own path there.
     if (document && document->GetViewKind() == LViewKind::Grid)
         return;
+    if (m_pointerToggle.IsJSONPointerInStatus() && document &&
+        document->GetContentFormat() == LContentFormat::JSON) {
+        // A view without pointers (the large-file view) gives no answer: the field says so.
+        std::u16string pointer;
+        std::unique_ptr<LValidateResults> answer;
+        auto* structure = document->GetActiveCapability<LViewStructure>();
+        const bool found = structure && structure->GetJSONPointer(pointer, answer);
+        const std::optional<std::u16string> text = JSONPointerStatusText(found, pointer, answer.get());
+        if (!text)
+            return;
+        status = *text;
+    }
     if (status == m_pointerStatus)
         return;
     m_pointerStatus = status;

@@ -64,6 +64,8 @@ public:
 
     // The application's XML to JSON options, kept for the session.
     LXML2JSONOptions& GetXML2JSONOptions() { return m_xml2jsonOptions; }
+    // The encoding "Convert JSON to CSV" offers first: the one chosen last in the session.
+    LTextEncoding GetCSVEncoding() const { return m_csvEncoding; }
 
     // Window tests: a dialog hook answers in place of the user (its result stands for
     // ShowModal's); a report hook receives a report in place of the modal report dialog.
@@ -115,6 +117,7 @@ private:
     LDocumentEvents::Subscription m_subscription;
     CMainFrame* m_frame = nullptr;
     LXML2JSONOptions m_xml2jsonOptions;
+    LTextEncoding m_csvEncoding = kEncodingUtf8;
     std::u16string m_pointerStatus;
     DialogHook m_dialogHook;
     ReportHook m_reportHook;

@@ -271,6 +271,13 @@ LContentFormat LAppDocumentCommands::GetContentFormat(LDocumentInterface* docume
     return document->GetContentFormat();
 }
 
+std::u16string LAppDocumentCommands::GetTextStart(LDocumentInterface* document, std::size_t length) {
+    std::u16string text;
+    document->GetText(text);
+    text.resize(std::min(text.size(), length));
+    return text;
+}
+
 std::uint64_t LAppDocumentCommands::GetDocumentSize(LDocumentInterface* document) {
     return static_cast<std::uint64_t>(std::max<std::int64_t>(document->GetFileStamp().m_size, 0));
 }

@@ -163,6 +163,7 @@ public:
     void MoveCaretToLine(LDocumentInterface* document, int line) override;
     std::optional<LContentFormat> GetExtensionFormat(LDocumentInterface* document) override;
     LContentFormat GetContentFormat(LDocumentInterface* document) override;
+    std::u16string GetTextStart(LDocumentInterface* document, std::size_t length) override;
     std::uint64_t GetDocumentSize(LDocumentInterface* document) override;
     bool HasResults(LDocumentInterface* document) override;
     void GoToResult(LDocumentInterface* document, int index) override;

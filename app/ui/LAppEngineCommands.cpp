@@ -223,8 +223,11 @@ void LAppEngineCommands::ValidateWithSchema() {
             item.m_externalSchema = schema.url;
             LRelaxNGValidator relaxNG;
             std::unique_ptr<LValidateResults> results = relaxNG.Validate(item);
-            if (results)
+            // As every check's: the Reports page keeps a copy.
+            if (results) {
                 results->m_time = Now();
+                m_reports.AddToReportsTab(*results);
+            }
             document->SetResults(results.get());
         } else {
             document->RunCheck(LCheckKind::Validate, m_catalog, schema.url);

@@ -241,8 +241,8 @@ void LAppExplorerPage::RunCheck(LCheckKind kind) {
     }
     const bool json = kind == LCheckKind::JSONSyntax;
     std::vector<LExplorerRunItem> items = CopySelection(!json);
-    if (kind == LCheckKind::Validate) {
-        // JSON files are validated as JSON, as their documents are in the editor.
+    if (kind == LCheckKind::Validate || kind == LCheckKind::WellFormed) {
+        // JSON files are checked as JSON, as their documents are in the editor.
         LExplorerJSONLookup lookup;
         lookup.extensions = &m_fileExtensions;
         lookup.loadAssociation = [this](const std::u16string& path, LFileAssociation& association) {

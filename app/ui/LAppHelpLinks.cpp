@@ -34,8 +34,12 @@ void LAppHelpLinks::Attach(CMainFrame* frame) {
 }
 
 void LAppHelpLinks::OnHelpLink(wxCommandEvent& event) {
+    OpenPage(FromWxId(event.GetId()));
+}
+
+void LAppHelpLinks::OpenPage(int commandId) {
     const std::u16string address = HelpLinkAddress(
-        m_settings, FromWxId(event.GetId()), m_programFolder.empty() ? qv::ProgramFolder() : m_programFolder);
+        m_settings, commandId, m_programFolder.empty() ? qv::ProgramFolder() : m_programFolder);
     if (address.empty())
         return;
     // A page of ours that is not there (an incomplete install) is said to be missing.

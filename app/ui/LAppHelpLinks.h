@@ -22,6 +22,9 @@ public:
     void SetProgramFolder(std::u16string folder) { m_programFolder = std::move(folder); }
     void SetOpener(LDesktopOpener opener) { m_opener = std::move(opener); }
 
+    // Opens the page of the help item (its setting's address, else the page shipped).
+    void OpenPage(int commandId);
+
 private:
     void OnHelpLink(wxCommandEvent& event);
 

@@ -8,6 +8,7 @@
 #include "editor/ui/LReportCtrl.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
+#include "grid/ui/ToolkitStartup.h"
 
 LAppReports::~LAppReports() {
     AttachPageCommands(nullptr);
@@ -90,6 +91,7 @@ void LAppReports::ShowReportDialog(const std::vector<const LValidateResults*>& r
                                    LQuorvinGantryReportDlgInterface* host) {
     QuorvinGantryReportDlg dialog(results, parent, caption, host);
     dialog.SetShowFilesList(showFilesList);
+    qv::ui::LayOutBeforeFirstShow(dialog);
     dialog.ShowModal();
 }
 

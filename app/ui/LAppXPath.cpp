@@ -49,6 +49,7 @@ void LAppXPath::Attach(CMainFrame* frame) {
     m_pane->GetEvaluateButton()->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
         event.Skip();
         UpdateCaption();
+        UpdateEvaluateTip();
     });
     frame->SetPaneWindow(LPane::XPath, m_pane);
     frame->SetEditReceiver(LEditTarget::XPathPane, this);
@@ -58,8 +59,10 @@ void LAppXPath::Attach(CMainFrame* frame) {
 }
 
 bool LAppXPath::IsEvaluateEnabled() const {
+    const LQuorvinDocument* document = m_documents.GetActiveDocument();
     return m_frame && m_pane && m_frame->GetSelectedPage() == LMainTabPage::Editor &&
-           !m_pane->GetExpression().empty();
+           !m_pane->GetExpression().empty() &&
+           (!document || XPathNotEvaluatedReason(document->GetViewKind()).empty());
 }
 
 void LAppXPath::OnEvaluateCommand(wxCommandEvent&) {
@@ -97,6 +100,15 @@ void LAppXPath::EvaluateExpression(bool fromSelection) {
     LQuorvinDocument* document = m_documents.GetActiveDocument();
     if (!document)
         return;
+    // Its view's text would be empty: one row says why nothing is evaluated.
+    if (const std::u16string_view reason = XPathNotEvaluatedReason(document->GetViewKind());
+        !reason.empty()) {
+        LXPathResults rows;
+        rows.Add(LXPathResultKind::Info, std::u16string(reason));
+        rows.m_documentSerial = SerialOf(document);
+        m_pane->SetResults(std::move(rows));
+        return;
+    }
     LQuorvinView* view = document->GetActiveView();
     const std::u16string expression = m_pane->GetExpression();
     std::u16string text;
@@ -213,6 +225,20 @@ void LAppXPath::UpdateCaption() {
     m_frame->SetPaneCaption(LPane::XPath,
                             ToWx(XPathPaneCaption(m_frame->GetSelectedPage() == LMainTabPage::Editor,
                                                   document ? &format : nullptr)));
+}
+
+void LAppXPath::UpdateEvaluateTip() {
+    // A disabled Evaluate says why it is.
+    const LQuorvinDocument* document = m_documents.GetActiveDocument();
+    const std::u16string_view reason = document ? XPathNotEvaluatedReason(document->GetViewKind()) : u"";
+    wxButton* button = m_pane->GetEvaluateButton();
+    const wxString tip = ToWx(std::u16string(reason));
+    if (button->GetToolTipText() == tip)
+        return;
+    if (tip.empty())
+        button->UnsetToolTip();
+    else
+        button->SetToolTip(tip);
 }
 
 void LAppXPath::OnActiveDocumentChanged(LDocumentInterface*) {

@@ -60,6 +60,7 @@ public:
 
 private:
     void UpdateCaption();
+    void UpdateEvaluateTip();
     std::uint64_t SerialOf(LQuorvinDocument* document);
     LQuorvinDocument* DocumentOfSerial(std::uint64_t serial) const;
     void OnAnswer(LXPathAnswer answer);

@@ -12,19 +12,11 @@ namespace {
 
 constexpr const char* kSeparatorText = "\u2014\u2014 separator \u2014\u2014";
 
-// What the lists call a button: its menu text without the mnemonic, else the text it shows or
-// its tip.
-wxString ButtonLabel(int id) {
+wxString ButtonLabel(LToolbar which, int id) {
     if (id == kToolbarSeparator)
         return wxString::FromUTF8(kSeparatorText);
-    const LCommandInfo* info = FindCommand(id);
-    if (!info)
-        return wxString::Format("%d", id);
-    std::u16string text(!info->text.empty()          ? info->text
-                        : !info->toolbarText.empty() ? info->toolbarText
-                                                     : info->toolTip);
-    std::erase(text, u'&');
-    return ToWx(text);
+    const std::u16string label = ToolbarChoiceLabel(which, id);
+    return label.empty() ? wxString::Format("%d", id) : ToWx(label);
 }
 
 wxString ToolbarTitle(LToolbar which) {
@@ -50,8 +42,8 @@ LToolbarCustomizeDlg::LToolbarCustomizeDlg(wxWindow* parent, LToolbarCustomizati
 
     auto* lists = new wxBoxSizer(wxHORIZONTAL);
     auto* left = new wxBoxSizer(wxVERTICAL);
-    left->Add(new wxStaticText(this, wxID_ANY, "Available buttons:"), 0, wxBOTTOM, gap / 2);
-    m_hidden = new wxListBox(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(220, 260)));
+    left->Add(new wxStaticText(this, wxID_ANY, "Available buttons and menu commands:"), 0, wxBOTTOM, gap / 2);
+    m_hidden = new wxListBox(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(280, 260)));
     left->Add(m_hidden, 1, wxEXPAND);
     lists->Add(left, 1, wxEXPAND);
 
@@ -72,7 +64,7 @@ LToolbarCustomizeDlg::LToolbarCustomizeDlg(wxWindow* parent, LToolbarCustomizati
 
     auto* right = new wxBoxSizer(wxVERTICAL);
     right->Add(new wxStaticText(this, wxID_ANY, "Buttons shown, in order:"), 0, wxBOTTOM, gap / 2);
-    m_shown = new wxListBox(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(220, 260)));
+    m_shown = new wxListBox(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(280, 260)));
     right->Add(m_shown, 1, wxEXPAND);
     lists->Add(right, 1, wxEXPAND);
     sizer->Add(lists, 1, wxEXPAND | wxLEFT | wxRIGHT, gap);
@@ -145,10 +137,10 @@ void LToolbarCustomizeDlg::Fill(int shownSelection) {
     const LToolbar which = GetToolbar();
     m_hidden->Clear();
     for (int id : m_model.Hidden(which))
-        m_hidden->Append(ButtonLabel(id));
+        m_hidden->Append(ButtonLabel(which, id));
     m_shown->Clear();
     for (int id : m_model.Layout(which))
-        m_shown->Append(ButtonLabel(id));
+        m_shown->Append(ButtonLabel(which, id));
     if (!m_hidden->IsEmpty())
         m_hidden->SetSelection(0);
     if (shownSelection >= 0 && shownSelection < static_cast<int>(m_shown->GetCount()))

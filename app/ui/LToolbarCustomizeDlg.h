@@ -1,7 +1,7 @@
-// "Customize toolbars": for the toolbar chosen at the top, the buttons it can show but does not
-// (left) and those it shows in their order (right), with the buttons that move them between the
-// two lists, add a separator, move one up or down and go back to the program's layout. The
-// dialog edits the LToolbarCustomization it is given; the caller applies it after OK.
+// "Customize toolbars": for the toolbar chosen at the top, the buttons and menu commands it can
+// show but does not (left) and those it shows in their order (right), with the buttons that move them between
+// the two lists, add a separator, move one up or down and go back to the program's layout. The dialog edits
+// the LToolbarCustomization it is given; the caller applies it after OK.
 #pragma once
 
 #include <wx/dialog.h>

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 
 #include <glib.h>
 
@@ -11,16 +10,19 @@
 #include <wx/settings.h>
 #include <wx/thread.h>
 
+#include "app/core/ExplorerCommandIds.h"
 #include "app/core/SessionEnvironment.h"
 #include "app/ui/AppIcon.h"
 #include "app/ui/Clipboard.h"
 #include "app/ui/LAppRecovery.h"
 #include "app/ui/LAppReports.h"
 #include "app/ui/SharedFonts.h"
+#include "app/ui/SmallDialogs.h"
 #include "app/ui/WxText.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinReportsParentWnd.h"
 #include "engine/results/LValidateResults.h"
+#include "grid/ui/ToolkitStartup.h"
 #include "platform/LeftoverFiles.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
@@ -79,17 +81,7 @@ QuorvinAppApp::~QuorvinAppApp() {
 }
 
 bool QuorvinAppApp::Initialize(int& argc, wxChar** argv) {
-    // Nothing here draws with OpenGL, and GTK's probing of the GL visuals when it opens the
-    // display costs start-up time (more so on a busy machine). The user's own GDK_GL holds;
-    // GTK reads it only while it starts, so programs started later inherit the environment
-    // as it was.
-    const bool glUnset = std::getenv("GDK_GL") == nullptr;
-    if (glUnset)
-        setenv("GDK_GL", "disable", 1);
-    const bool initialized = wxApp::Initialize(argc, argv);
-    if (glUnset)
-        unsetenv("GDK_GL");
-    return initialized;
+    return qv::ui::StartToolkit([&] { return wxApp::Initialize(argc, argv); });
 }
 
 bool QuorvinAppApp::OnInit() {
@@ -174,6 +166,20 @@ int QuorvinAppApp::ExitInstance() {
     FlushClipboard();
     qv::SetUiHooks(m_previousUiHooks);
     return wxApp::OnExit();
+}
+
+bool QuorvinAppApp::RunFeedbackDialog() {
+    if (!m_mainFrame)
+        return false;
+    LQuorvinFeedbackDlg dialog(m_mainFrame);
+    dialog.m_text1 = ToWx(kFeedbackDialogTitle);
+    dialog.m_text2 = ToWx(kFeedbackDialogText);
+    // Laid out for its texts before it shows, so that it stands centred over the window.
+    dialog.TransferDataToWindow();
+    dialog.CentreOnParent();
+    if (dialog.ShowModal() == wxID_OK)
+        m_glue->GetHelpLinks().OpenPage(cmd::kHelpFeedback);
+    return true;
 }
 
 bool QuorvinAppApp::SaveAllModified() {
@@ -363,6 +369,7 @@ void QuorvinAppApp::ShowMainFrame() {
         if (m_startupDone)
             QueueStartQuestions();
     });
+    qv::ui::LayOutBeforeFirstShow(*m_mainFrame);
     m_mainFrame->Show();
     m_mainFrame->Update();
 }

@@ -90,6 +90,7 @@ protected:
     void OpenDocument(const std::u16string& path) override;
     void OnJavaStartEnded() override;
     void ShowStatusText(const std::u16string& text) override;
+    bool RunFeedbackDialog() override;
     LDocumentLoader* GetDocumentLoader() override { return m_glue->GetDocuments().GetDocumentLoader(); }
     LOpenDocuments* GetOpenDocuments() override;
 

@@ -158,7 +158,7 @@ LQuorvinFeedbackDlg::LQuorvinFeedbackDlg(wxWindow* parent) : wxDialog(parent, wx
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_label1 = Heading(this, wxString());
     m_label2 = new wxStaticText(this, wxID_ANY, wxString());
-    m_label2->SetMinSize(FromDIP(wxSize(420, -1)));
+    m_label2->SetMinSize(FromDIP(wxSize(kTextWidth, -1)));
     sizer->Add(m_label1, 0, wxLEFT | wxRIGHT | wxTOP, gap);
     sizer->Add(m_label2, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, gap);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -174,7 +174,9 @@ LQuorvinFeedbackDlg::LQuorvinFeedbackDlg(wxWindow* parent) : wxDialog(parent, wx
 bool LQuorvinFeedbackDlg::TransferDataToWindow() {
     m_label1->SetLabel(m_text1);
     m_label2->SetLabel(m_text2);
-    m_label2->Wrap(FromDIP(480));
+    // Wrapped at the label's own width: a wider wrap is wrapped again by the toolkit, and the
+    // lines it adds do not fit the height the sizer gave.
+    m_label2->Wrap(FromDIP(kTextWidth));
     GetSizer()->SetSizeHints(this);
     return true;
 }

@@ -66,6 +66,7 @@ public:
     bool TransferDataToWindow() override;
 
 private:
+    static constexpr int kTextWidth = 420;
     wxStaticText* m_label1 = nullptr;
     wxStaticText* m_label2 = nullptr;
 };

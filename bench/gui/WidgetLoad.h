@@ -16,6 +16,8 @@
 #include <wx/frame.h>
 #include <wx/stc/stc.h>
 
+#include "grid/ui/ToolkitStartup.h"
+
 namespace qv::bench {
 
 using Clock = std::chrono::steady_clock;
@@ -55,6 +57,10 @@ using LoadFunction = std::function<double(wxFrame* frame, const std::string& pat
 class LoadBenchApp : public wxApp {
 public:
     LoadBenchApp(const char* name, LoadFunction ours) : m_name(name), m_ours(std::move(ours)) {}
+    // As the program starts its toolkit.
+    bool Initialize(int& argc, wxChar** argv) override {
+        return qv::ui::StartToolkit([&] { return wxApp::Initialize(argc, argv); });
+    }
     bool OnInit() override {
         if (argc != 2) {
             std::fprintf(stderr, "usage: %s FILE\n", m_name);

@@ -17,6 +17,7 @@
 #include "grid/core/LGridViewManager.h"
 #include "grid/core/LJSONGridBoxes.h"
 #include "grid/ui/LGridView.h"
+#include "grid/ui/ToolkitStartup.h"
 #include "platform/Utf.h"
 #include "json/convert/JSONInputText.h"
 #include "json/convert/JSONToTree.h"
@@ -47,6 +48,10 @@ public:
 
 class ViewApp : public wxApp {
 public:
+    // As the program starts its toolkit.
+    bool Initialize(int& argc, wxChar** argv) override {
+        return qv::ui::StartToolkit([&] { return wxApp::Initialize(argc, argv); });
+    }
     bool OnInit() override {
         if (argc != 2) {
             std::fprintf(stderr, "usage: qv-grid-view FILE\n");

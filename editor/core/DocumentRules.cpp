@@ -160,6 +160,22 @@ std::optional<LContentFormat> ContentFormatFromRecord(const LFileExtensionRecord
     }
 }
 
+std::optional<LContentFormat> OpenCheckFormat(std::optional<LContentFormat> recordFormat,
+                                              LContentFormat contentFormat, std::u16string_view fileName,
+                                              std::u16string_view textStart) {
+    const LContentFormat format = recordFormat.value_or(contentFormat);
+    if (format == LContentFormat::JSON)
+        return format;
+    if (format != LContentFormat::XML)
+        return std::nullopt;
+    if (recordFormat || HasFileExtension(fileName, u"xml"))
+        return format;
+    const std::size_t first = textStart.find_first_not_of(u" \t\r\n\uFEFF");
+    if (first != std::u16string_view::npos && textStart[first] == u'<')
+        return format;
+    return std::nullopt;
+}
+
 LDocumentType DocumentTypeFromRecord(const LFileExtensionRecord* record, LDocumentType type) {
     if (!record)
         return type;

@@ -98,6 +98,13 @@ bool TurnWordWrapOffFor(std::uint64_t textLength);
 // The content format a file-extension record gives: none when the content decides (no record, or
 // format 5); 1 JSON, 2 YAML, 3 other text, any other value XML.
 std::optional<LContentFormat> ContentFormatFromRecord(const LFileExtensionRecord* record);
+// The well-formedness check a file gets when it opens: its extension's record decides (XML or
+// JSON; none for YAML and other text). Without a record that does, a JSON document is checked as
+// JSON, an XML one only when its name ends in ".xml" or its text begins with markup (the first
+// character that is no blank is '<'): plain text (a ".txt") is not checked as XML.
+std::optional<LContentFormat> OpenCheckFormat(std::optional<LContentFormat> recordFormat,
+                                              LContentFormat contentFormat, std::u16string_view fileName,
+                                              std::u16string_view textStart);
 // The document type a record gives (type 3 Schematron, 4 JSON-LD); others keep the type.
 LDocumentType DocumentTypeFromRecord(const LFileExtensionRecord* record, LDocumentType type);
 // The record marks its files as JSON-LD documents.

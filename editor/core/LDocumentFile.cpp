@@ -335,6 +335,29 @@ bool WriteDocumentFile(std::u16string_view path, std::u16string_view text, bool 
     return true;
 }
 
+std::optional<LDocumentTextFormat> Utf8SaveFormatInstead(std::u16string_view text, bool jsonContent,
+                                                         const LDocumentTextFormat& readFormat) {
+    if (!DeclaredEncoding(text).empty())
+        return std::nullopt;
+    LDocumentTextFormat format;
+    std::u16string error;
+    if (!ChooseSaveFormat(text, jsonContent, readFormat, format, error) ||
+        format.m_encoding == kEncodingUtf8 || format.m_encoding == kEncodingUtf16)
+        return std::nullopt;
+    std::string bytes;
+    if (EncodeDocumentText(text, format, bytes, error))
+        return std::nullopt;
+    LDocumentTextFormat utf8;
+    utf8.m_encoding = kEncodingUtf8;
+    if (!EncodeDocumentText(text, utf8, bytes, error))
+        return std::nullopt;
+    return utf8;
+}
+
+std::u16string SaveInUtf8Question(std::u16string_view writeErrorMessage) {
+    return std::u16string(writeErrorMessage) + u"\n\nSave the document in UTF-8 instead?";
+}
+
 std::u16string LoadErrorMessage(std::u16string_view path, std::u16string_view readerError) {
     return u"Unable to load document\n" + std::u16string(path) + u"\n\n" + std::u16string(readerError);
 }

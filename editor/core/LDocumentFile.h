@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -77,6 +78,15 @@ bool EncodeDocumentText(std::u16string_view text, const LDocumentTextFormat& for
 bool WriteDocumentFile(std::u16string_view path, std::u16string_view text, bool jsonContent,
                        const LDocumentTextFormat& readFormat, LDocumentTextFormat& written,
                        std::u16string& errorText);
+
+// After a save failed: the format that writes the text instead, UTF-8, when the save was refused
+// because a character does not fit the document's encoding and the text names no encoding of its
+// own (a declaration would then name the wrong one); nullopt otherwise (the text fits, it declares
+// its encoding, or UTF-8 cannot hold it either). Needs the XML parser.
+std::optional<LDocumentTextFormat> Utf8SaveFormatInstead(std::u16string_view text, bool jsonContent,
+                                                         const LDocumentTextFormat& readFormat);
+// The question that offers it, after the failed save's message.
+std::u16string SaveInUtf8Question(std::u16string_view writeErrorMessage);
 
 // Texts of the message boxes that report a failed load, save or reload.
 std::u16string LoadErrorMessage(std::u16string_view path, std::u16string_view readerError);

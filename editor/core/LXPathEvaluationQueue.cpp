@@ -83,6 +83,12 @@ void LXPathEvaluationQueue::Run() {
     }
 }
 
+std::u16string_view XPathNotEvaluatedReason(LViewKind viewKind) {
+    if (viewKind == LViewKind::LargeFile)
+        return u"Not evaluated in the large-file view: it holds only a window of the file's lines.";
+    return {};
+}
+
 std::u16string XPathPaneCaption(bool editorPage, const LContentFormat* activeDocumentFormat) {
     if (editorPage && activeDocumentFormat && *activeDocumentFormat == LContentFormat::JSON)
         return u"JSON Pointer Evaluator";

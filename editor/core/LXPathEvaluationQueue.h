@@ -78,6 +78,11 @@ private:
 // Evaluator".
 std::u16string XPathPaneCaption(bool editorPage, const LContentFormat* activeDocumentFormat);
 
+// Why the pane does not evaluate on a document shown in the view; empty where it does. The
+// large-file view holds a window of the file's lines, not the document, and a file that size
+// would not fit the evaluator's memory budget.
+std::u16string_view XPathNotEvaluatedReason(LViewKind viewKind);
+
 // The number of the "From current selection" item of the Evaluate button (282 is "From document
 // start" and the button's own command).
 namespace cmd {

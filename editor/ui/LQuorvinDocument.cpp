@@ -609,14 +609,30 @@ bool LQuorvinDocument::Save(bool saveAs) {
 
     LDocumentTextFormat written;
     std::u16string error;
+    const bool json = m_contentFormat == LContentFormat::JSON;
     bool ok;
     {
         qv::WaitCursor wait;
-        ok = WriteDocumentFile(path, text, m_contentFormat == LContentFormat::JSON, m_format, written, error);
+        ok = WriteDocumentFile(path, text, json, m_format, written, error);
     }
     if (!ok) {
-        qv::GetUiHooks().ShowMessage(WriteErrorMessage(path, error), u"", qv::MessageKind::Error);
-        return false;
+        // A character the document's encoding cannot hold would leave it unsavable for good
+        // (nothing else changes its encoding): UTF-8 is offered instead.
+        const std::optional<LDocumentTextFormat> utf8 = Utf8SaveFormatInstead(text, json, m_format);
+        if (!utf8) {
+            qv::GetUiHooks().ShowMessage(WriteErrorMessage(path, error), u"", qv::MessageKind::Error);
+            return false;
+        }
+        if (!qv::GetUiHooks().AskYesNo(SaveInUtf8Question(WriteErrorMessage(path, error)), u"", false))
+            return false;
+        {
+            qv::WaitCursor wait;
+            ok = WriteDocumentFile(path, text, json, *utf8, written, error);
+        }
+        if (!ok) {
+            qv::GetUiHooks().ShowMessage(WriteErrorMessage(path, error), u"", qv::MessageKind::Error);
+            return false;
+        }
     }
     m_format = written;
     m_textNotOnDisk = false;

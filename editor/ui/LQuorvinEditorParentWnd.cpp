@@ -50,9 +50,8 @@ LQuorvinEditorParentWnd::LQuorvinEditorParentWnd(wxWindow* parent, int id, LEdit
     m_left->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &LQuorvinEditorParentWnd::OnPageChanged, this);
     m_right->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &LQuorvinEditorParentWnd::OnPageChanged, this);
     LayOut();
-    // The node images from the program folder; a missing one leaves its place blank.
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
+    // The node images from the program folder (PNG, read by the handler the start-up
+    // registered); a missing one leaves its place blank.
     wxLogNull quiet;
     const std::string folder = qv::Utf16ToUtf8(qv::ProgramFolder()) + "editor/node-";
     for (const char* name : {"element", "attribute", "error"}) {

@@ -21,8 +21,6 @@ wxString Wx(std::u16string_view text) {
 
 // Node, value (and function), error: the rows' images in XPathResultImage's order.
 std::vector<wxBitmapBundle> RowImages() {
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
     wxLogNull quiet;
     std::vector<wxBitmapBundle> images;
     const std::string folder = qv::Utf16ToUtf8(qv::ProgramFolder()) + "editor/node-";

@@ -27,8 +27,6 @@ wxString Wx(std::u16string_view text) {
 
 // The six row images of the messages list, in LReportImage order.
 std::vector<wxBitmapBundle> ReportImages() {
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
     // A missing image leaves its place blank rather than stopping the window.
     wxLogNull quiet;
     std::vector<wxBitmapBundle> images;

@@ -65,6 +65,34 @@ std::int32_t ParseLeadingInt(std::u16string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
+bool ParseWholeInt(std::u16string_view text, std::int32_t& value) {
+    auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+    std::size_t i = 0, end = text.size();
+    while (i < end && blank(text[i]))
+        ++i;
+    while (end > i && blank(text[end - 1]))
+        --end;
+    bool negative = false;
+    if (i < end && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    if (i == end)
+        return false;
+    std::int64_t number = 0;
+    for (; i < end; ++i) {
+        if (text[i] < u'0' || text[i] > u'9')
+            return false;
+        number = number * 10 + (text[i] - u'0');
+        if (number > INT32_MAX + std::int64_t{1})
+            return false;
+    }
+    if (negative)
+        number = -number;
+    if (number > INT32_MAX || number < INT32_MIN)
+        return false;
+    value = static_cast<std::int32_t>(number);
+    return true;
+}
+
 void ReadIntAttribute(const DOMElement* element, const char16_t* name, std::int32_t& value) {
     const XMLCh* text = element ? element->getAttribute(name) : nullptr;
     if (text && *text)

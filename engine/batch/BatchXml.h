@@ -28,6 +28,9 @@ std::u16string AttributeText(const xercesc::DOMElement* element, const char16_t*
 void ReadIntAttribute(const xercesc::DOMElement* element, const char16_t* name, std::int32_t& value);
 // Parses a number in that form.
 std::int32_t ParseLeadingInt(std::u16string_view text);
+// A whole number and nothing else: blanks around it, a sign, decimal digits, within 32 bits.
+// False (value unchanged) for anything else ("1e3", "0x10", "5000abc", "").
+bool ParseWholeInt(std::u16string_view text, std::int32_t& value);
 
 // The one form of batch files (settings, log, side files): the system's serializer with
 // pretty-printing, UTF-8, "\n" line ends and the declaration with its standalone part.

@@ -23,6 +23,7 @@
 #include "engine/xml/LGuardedDOMParser.h"
 #include "engine/xml/LXercesFileMgr.h"
 #include "engine/xml/LXercesPlatform.h"
+#include "engine/xml/WinInetNetAccessor.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageTemplate.h"
 #include "platform/Utf.h"
@@ -30,6 +31,7 @@
 using namespace xercesc;
 using qv::batch::AttributeText;
 using qv::batch::FirstElementBelow;
+using qv::batch::ParseWholeInt;
 using qv::batch::ReadIntAttribute;
 
 namespace {
@@ -142,18 +144,29 @@ bool LBatchSettings::LoadGuarded(const std::u16string& path, std::u16string& why
         // Nothing reads them: a huge comment costs no node.
         parser.setCreateCommentNodes(false);
         LXercesPlatform::ConfigureForOutsideInput(parser);
+        WinInetNetAccessor::TakeLastFailure();
         parser.parse(*source);
         if (!errors.Refusal().empty()) {
             why = errors.Refusal();
             return false;
         }
         const DOMDocument* document = parser.getDocument();
-        return document && LoadFromDocument(document);
+        if (document && LoadFromDocument(document, &why))
+            return true;
+        // A DTD that could not be fetched (a server that stalls) ends the parse as an error of
+        // the document: its reason is the fetch's.
+        if (const std::u16string failure = WinInetNetAccessor::TakeLastFailure();
+            why.empty() && !failure.empty())
+            why = u"Unable to fetch " + failure;
+        return false;
     } catch (const OutOfMemoryException&) {
         why = qv::FillTemplate(u"The settings file needs more than %s MB of memory.",
                                {qv::Utf8ToUtf16(std::to_string(memory.GetBudget() / (1024 * 1024)))});
         return false;
     } catch (const XMLException&) {
+        if (const std::u16string failure = WinInetNetAccessor::TakeLastFailure();
+            why.empty() && !failure.empty())
+            why = u"Unable to fetch " + failure;
         return false;
     } catch (const DOMException&) {
         return false;
@@ -162,7 +175,7 @@ bool LBatchSettings::LoadGuarded(const std::u16string& path, std::u16string& why
     }
 }
 
-bool LBatchSettings::LoadFromDocument(const DOMDocument* document) {
+bool LBatchSettings::LoadFromDocument(const DOMDocument* document, std::u16string* reason) {
     const DOMElement* root = document ? document->getDocumentElement() : nullptr;
     if (!root)
         return false;
@@ -188,7 +201,16 @@ bool LBatchSettings::LoadFromDocument(const DOMDocument* document) {
         if (const DOMElement* options = FirstElementBelow(section, u"options")) {
             for (const BoolOption& option : LBatchSettingsOptions::kOptions)
                 ParseBoolAttribute(options, option.name, this->*option.field);
-            ReadIntAttribute(options, u"timeout", m_timeout);
+            // A time limit read wrong would end every check early, or never: refused instead.
+            if (const std::u16string timeout = AttributeText(options, u"timeout");
+                !timeout.empty() && !ParseWholeInt(timeout, m_timeout)) {
+                if (reason)
+                    *reason =
+                        qv::FillTemplate(u"The option timeout=\"%s\" is not a whole number of milliseconds "
+                                         u"(-1 for none, at most 2147483647).",
+                                         {timeout});
+                return false;
+            }
             ReadIntAttribute(options, u"error_limit", m_errorLimit);
         }
         DOMNodeList* units = section->getElementsByTagName(u"batch_unit");

@@ -72,7 +72,9 @@ public:
     // nested at most 10000 deep, the parser's memory within its budget. reason, when given,
     // says why a file was refused for one of these (empty for an ordinary parse failure).
     bool LoadFromFile(const std::u16string& path, std::u16string* reason = nullptr);
-    bool LoadFromDocument(const xercesc::DOMDocument* document);
+    // False also for a time-out that is no whole number of milliseconds ("1e3" is not 1, "0x10"
+    // not 0), with the reason (when given).
+    bool LoadFromDocument(const xercesc::DOMDocument* document, std::u16string* reason = nullptr);
     // A new document of the settings (the caller releases it); null when it cannot be made.
     xercesc::DOMDocument* CreateDocument() const;
     // The file's bytes as SaveToFile writes them; false when the document cannot be made or

@@ -101,13 +101,17 @@ std::u16string LTaskElementXSLTransformation::RefuseOutput(const std::u16string&
     if (InspectOutputTarget(output, target, reason)) {
         if (target.IsNamedBy(stylesheet))
             reason = u"it is the transformation's stylesheet";
-        for (const GuardedFile& file : m_guardedFiles)
-            if (reason.empty() && target.IsNamedBy(file.path))
-                reason = file.reason;
-        if (reason.empty() && m_outputJudge)
-            reason = m_outputJudge(target);
+        else
+            reason = GuardReason(target);
     }
     return reason.empty() ? std::u16string() : OutputRefusalText(u"output file", output, reason);
+}
+
+std::u16string LTaskElementXSLTransformation::GuardReason(const LOutputTarget& target) const {
+    for (const GuardedFile& file : m_guardedFiles)
+        if (target.IsNamedBy(file.path))
+            return file.reason;
+    return m_outputJudge ? m_outputJudge(target) : std::u16string();
 }
 
 bool LTaskElementXSLTransformation::Run() {
@@ -159,8 +163,14 @@ bool LTaskElementXSLTransformation::Run() {
             createdFolder = folder;
     }
     LXSLMessageList messages;
-    if (m_engine->Transform(
-            {.stylesheet = {.path = stylesheet}, .input = {.path = input}, .outputPath = output}, messages))
+    // The secondary outputs obey the guards of the output (the engine adds the stylesheet, its
+    // modules and the input).
+    const LXSLOutputJudge guards = [this](const LOutputTarget& target) { return GuardReason(target); };
+    if (m_engine->Transform({.stylesheet = {.path = stylesheet},
+                             .input = {.path = input},
+                             .outputPath = output,
+                             .outputJudge = &guards},
+                            messages))
         return true;
     if (!createdFolder.empty()) {
         std::error_code ignored;

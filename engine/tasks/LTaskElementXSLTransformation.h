@@ -3,7 +3,8 @@
 // after the input with another extension or with a numbered output name. Before the stylesheet
 // runs, the output is refused as a batch log is (LOutputTarget): when it is no regular file, the
 // input, the stylesheet, a guarded file (the task file, a batch's settings) or a file the
-// caller's judge names (a batch's inputs), also through a link.
+// caller's judge names (a batch's inputs), also through a link; the engine refuses a module of
+// the stylesheet once it is compiled, and every secondary output by the same rules.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,8 @@ public:
 private:
     // Why the resolved output must not be written, or empty.
     std::u16string RefuseOutput(const std::u16string& stylesheet, const std::u16string& output) const;
+    // Why an output is one of the guarded files or the judge's, or empty.
+    std::u16string GuardReason(const LOutputTarget& target) const;
 
     struct GuardedFile {
         std::u16string path;

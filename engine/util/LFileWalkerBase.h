@@ -26,6 +26,8 @@ public:
 protected:
     // Hands the file to the callback when its extension passes.
     void ProcessFile(const std::u16string& path);
+    // Tells the callback of an entry that is not handed over, when its extension passes.
+    void PassOver(const std::u16string& path, const std::u16string& reason);
 
     std::vector<std::u16string> m_extensions;
     std::vector<std::u16string> m_excludes; // kept for the settings that fill it; not consulted

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "platform/CaseFold.h"
+#include "platform/FileKind.h"
 #include "platform/SystemError.h"
 #include "platform/Utf.h"
 
@@ -36,6 +37,11 @@ bool LFileWalkerBase::PassesExtensions(const std::u16string& path,
 void LFileWalkerBase::ProcessFile(const std::u16string& path) {
     if (m_callBack && PassesExtensions(path, m_extensions))
         m_callBack->OnFile(path);
+}
+
+void LFileWalkerBase::PassOver(const std::u16string& path, const std::u16string& reason) {
+    if (m_callBack && PassesExtensions(path, m_extensions))
+        m_callBack->OnPassedOver(path, reason);
 }
 
 bool LFileWalkerFolder::Walk() {
@@ -97,15 +103,24 @@ bool LFileWalkerFolder::WalkFolder(const std::string& folder) {
         else if (lstat(path.c_str(), &st) == 0)
             mode = st.st_mode;
         if (S_ISDIR(mode)) {
-            if (m_recursive && !WalkFolder(path) && m_callBack)
+            if (!m_recursive)
+                PassOver(qv::NativeToPath(path), u"not a regular file: " + qv::FileKindText(mode));
+            else if (!WalkFolder(path) && m_callBack)
                 m_callBack->OnUnreadableFolder(qv::NativeToPath(path), qv::SystemErrorText(errno));
         } else if (S_ISREG(mode)) {
             ProcessFile(qv::NativeToPath(path));
         } else if (S_ISLNK(mode)) {
             // A link to a file is a file; a link to a folder is not entered.
             struct stat target;
-            if (stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode))
+            if (stat(path.c_str(), &target) != 0)
+                PassOver(qv::NativeToPath(path), qv::SystemErrorText(errno));
+            else if (S_ISREG(target.st_mode))
                 ProcessFile(qv::NativeToPath(path));
+            else
+                PassOver(qv::NativeToPath(path), u"not a regular file: " + qv::FileKindText(target.st_mode));
+        } else if (mode != 0) {
+            // A FIFO, a socket, a device: reading it could wait for ever.
+            PassOver(qv::NativeToPath(path), u"not a regular file: " + qv::FileKindText(mode));
         }
         if (m_stop)
             break;

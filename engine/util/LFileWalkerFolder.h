@@ -1,6 +1,8 @@
 // Walks the regular files of a folder (and, when recursive, of its subfolders, depth first).
 // Entries are visited sorted by name so that logs are reproducible; dot files are included;
-// symbolic links to folders are not followed, so a link loop cannot trap the walk.
+// symbolic links to folders are not followed, so a link loop cannot trap the walk. What it does
+// not hand over although its name passes (a FIFO, a socket, a device, a folder it does not enter,
+// a link that leads nowhere) goes to the callback's OnPassedOver with the reason.
 #pragma once
 
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <xercesc/util/XMLURL.hpp>
 
@@ -14,6 +15,8 @@ XERCES_CPP_NAMESPACE_USE
 namespace {
 
 const XMLCh kAccessorId[] = u"WinInetNetAccessor";
+
+thread_local std::u16string t_lastFailure;
 
 std::string SizeText(std::uint64_t bytes) {
     constexpr std::uint64_t kMB = 1024 * 1024;
@@ -29,6 +32,10 @@ std::string DurationText(long ms) {
 }
 
 } // namespace
+
+std::u16string WinInetNetAccessor::TakeLastFailure() {
+    return std::exchange(t_lastFailure, {});
+}
 
 const XMLCh* WinInetNetAccessor::getId() const {
     return kAccessorId;
@@ -135,6 +142,7 @@ void WinInetBinInputStream::Fail(const std::string& reason, int code) {
     Cleanup();
     // The library's messages take only the URL, so the reason goes with it.
     const std::u16string text = m_url + u" (" + qv::U16(reason) + u")";
+    t_lastFailure = text;
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:

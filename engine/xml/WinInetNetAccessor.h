@@ -49,6 +49,11 @@ public:
 
     const Options& GetOptions() const { return m_options; }
 
+    // Why the last fetch of the calling thread failed ("URL (reason)"), and forgets it; empty
+    // when none failed since the last call. For callers whose parser reports a failed fetch only
+    // as a parse error.
+    static std::u16string TakeLastFailure();
+
 private:
     Options m_options;
 };

@@ -1,6 +1,7 @@
 #include "engine/xslt/LSaxonJavaVM.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -36,6 +37,17 @@ jstring JNICALL NotRegularFileReason(JNIEnv* env, jclass, jstring path) {
     JavaStringToCString(env, path, text);
     const std::u16string reason = qv::NotRegularFileReason(qv::PathToNative(text));
     return reason.empty() ? nullptr : NewJavaString(env, reason);
+}
+
+// QuorvinOutputs.refusal: the judge of the transformation that writes the output.
+jstring JNICALL OutputRefusal(JNIEnv* env, jclass, jlong judge, jstring path) {
+    const auto* check = reinterpret_cast<const LXSLOutputCheck*>(static_cast<std::intptr_t>(judge));
+    if (!check)
+        return nullptr;
+    std::u16string text;
+    JavaStringToCString(env, path, text);
+    const std::u16string refusal = check->Refusal(text);
+    return refusal.empty() ? nullptr : NewJavaString(env, refusal);
 }
 
 // A frame for a helper that returns one local reference: its temporaries go with the frame.
@@ -88,11 +100,12 @@ LSaxonJavaVM::~LSaxonJavaVM() {
         if (m_factory)
             env->DeleteGlobalRef(m_factory);
         m_factory = nullptr;
-        for (jclass* cls : {&m_transformerClass, &m_factoryClass, &m_streamSourceClass, &m_inputStreamClass,
-                            &m_fileInputStreamClass, &m_bufferedStreamClass, &m_listenerClass,
-                            &m_streamResultClass, &m_stringReaderClass, &m_stringWriterClass,
-                            &m_byteStreamClass, &m_objectClass, &m_classClass, &m_templatesClass,
-                            &m_recorderClass, &m_compilationClass, &m_guardClass, &m_regularFilesClass}) {
+        for (jclass* cls :
+             {&m_transformerClass, &m_factoryClass, &m_streamSourceClass, &m_inputStreamClass,
+              &m_fileInputStreamClass, &m_bufferedStreamClass, &m_listenerClass, &m_streamResultClass,
+              &m_stringReaderClass, &m_stringWriterClass, &m_byteStreamClass, &m_objectClass, &m_classClass,
+              &m_templatesClass, &m_recorderClass, &m_compilationClass, &m_guardClass, &m_regularFilesClass,
+              &m_outputsClass}) {
             if (*cls)
                 env->DeleteGlobalRef(*cls);
             *cls = nullptr;
@@ -147,9 +160,23 @@ void LSaxonJavaVM::LookUp(JNIEnv* env) {
             m_regularFilesClass = nullptr;
         }
     }
+    m_outputsClass = Global(env, "QuorvinOutputs");
+    if (m_outputsClass) {
+        JNINativeMethod refusal{const_cast<char*>("refusal"),
+                                const_cast<char*>("(JLjava/lang/String;)Ljava/lang/String;"),
+                                reinterpret_cast<void*>(&OutputRefusal)};
+        m_attachOutputs =
+            env->GetStaticMethodID(m_outputsClass, "attach", "(Ljavax/xml/transform/Transformer;J)V");
+        if (Failed(env) || !m_attachOutputs || env->RegisterNatives(m_outputsClass, &refusal, 1) != 0 ||
+            Failed(env)) {
+            env->DeleteGlobalRef(m_outputsClass);
+            m_outputsClass = nullptr;
+            m_attachOutputs = nullptr;
+        }
+    }
     // Without Saxon on the class path the guard (built on it) is missing too: CheckFactory names
     // that cause.
-    if (!m_listenerClass || !m_recorderClass || !m_regularFilesClass)
+    if (!m_listenerClass || !m_recorderClass || !m_regularFilesClass || !m_outputsClass)
         m_setupProblem = u"The Java classes of the program were not found: quorvin-java.jar from the program "
                          u"folder must be on the Java class path.";
 }
@@ -473,7 +500,8 @@ void LSaxonJavaVM::StartCompilations(JNIEnv* env, const std::vector<std::u16stri
     for (const std::u16string& path : paths) {
         const std::u16string key = qv::AbsolutePath(path);
         LFileStamp stamp;
-        if (key.empty() || !LFileStamp::Take(key, stamp) || m_cache.Find(env, key, stamp))
+        if (key.empty() || !qv::NotRegularFileReason(qv::PathToNative(key)).empty() ||
+            !LFileStamp::Take(key, stamp) || m_cache.Find(env, key, stamp))
             continue;
         const bool underWay =
             std::any_of(m_compilations.begin(), m_compilations.end(),
@@ -500,7 +528,8 @@ void LSaxonJavaVM::StartCompilations(JNIEnv* env, const std::vector<std::u16stri
     }
 }
 
-jobject LSaxonJavaVM::TakeCompilation(JNIEnv* env, const std::u16string& key, const LFileStamp& stamp) {
+jobject LSaxonJavaVM::TakeCompilation(JNIEnv* env, const std::u16string& key, const LFileStamp& stamp,
+                                      std::vector<std::u16string>* modulePaths) {
     auto it = std::find_if(m_compilations.begin(), m_compilations.end(),
                            [&](const Compilation& c) { return c.m_key == key; });
     if (it == m_compilations.end())
@@ -522,7 +551,11 @@ jobject LSaxonJavaVM::TakeCompilation(JNIEnv* env, const std::u16string& key, co
             if (Failed(env))
                 recorder = nullptr;
             std::vector<LSaxonTemplatesCache::Module> modules;
-            if (recorder && ReadModules(env, recorder, &modules))
+            const bool known = recorder && ReadModules(env, recorder, &modules);
+            if (modulePaths)
+                for (const LSaxonTemplatesCache::Module& module : modules)
+                    modulePaths->push_back(module.m_path);
+            if (known)
                 m_cache.Add(env, key, stamp, std::move(modules), templates);
             Drop(env, recorder);
         }
@@ -561,15 +594,26 @@ jobject LSaxonJavaVM::NewTransformer(JNIEnv* env, jobject templates) {
     return transformer;
 }
 
+void LSaxonJavaVM::CopyKeptModules(const std::u16string& key, std::vector<std::u16string>* paths) const {
+    if (!paths)
+        return;
+    if (const std::vector<LSaxonTemplatesCache::Module>* modules = m_cache.Modules(key))
+        for (const LSaxonTemplatesCache::Module& module : *modules)
+            paths->push_back(module.m_path);
+}
+
 jobject LSaxonJavaVM::CreateTextTemplates(JNIEnv* env, const std::u16string& text,
-                                          const std::u16string& basePath, LXSLMessageList& messages) {
+                                          const std::u16string& basePath, LXSLMessageList& messages,
+                                          std::vector<std::u16string>* modulePaths) {
     // Kept beside the files under a key no path can have: the base and the text itself.
     std::u16string key;
     key.reserve(basePath.size() + text.size() + 8);
     key.append(u"\0text\0", 6).append(basePath).append(1, u'\0').append(text);
     const LFileStamp none;
-    if (jobject templates = m_cache.Find(env, key, none))
+    if (jobject templates = m_cache.Find(env, key, none)) {
+        CopyKeptModules(key, modulePaths);
         return env->NewLocalRef(templates);
+    }
     jobject source = CreateStringSource(env, text, basePath);
     if (!source)
         return nullptr;
@@ -577,24 +621,38 @@ jobject LSaxonJavaVM::CreateTextTemplates(JNIEnv* env, const std::u16string& tex
     bool modulesKnown = false;
     jobject templates = Compile(env, source, messages, &modules, &modulesKnown);
     Drop(env, source);
+    if (modulePaths)
+        for (const LSaxonTemplatesCache::Module& module : modules)
+            modulePaths->push_back(module.m_path);
     if (templates && modulesKnown)
         m_cache.Add(env, key, none, std::move(modules), templates);
     return templates;
 }
 
 jobject LSaxonJavaVM::CreateFileTemplates(JNIEnv* env, const std::u16string& path, LXSLMessageList& messages,
-                                          bool& sourceFailed) {
+                                          bool& sourceFailed, std::vector<std::u16string>* modulePaths) {
     sourceFailed = false;
     // Taken before the file is read: a change while it compiles shows at the next call.
     const std::u16string key = qv::AbsolutePath(path);
     LFileStamp stamp;
     const bool stamped = !key.empty() && LFileStamp::Take(key, stamp);
     if (stamped)
-        if (jobject templates = m_cache.Find(env, key, stamp))
+        if (jobject templates = m_cache.Find(env, key, stamp)) {
+            CopyKeptModules(key, modulePaths);
             return env->NewLocalRef(templates);
+        }
     if (stamped && !m_compilations.empty())
-        if (jobject templates = TakeCompilation(env, key, stamp))
+        if (jobject templates = TakeCompilation(env, key, stamp, modulePaths))
             return templates;
+    // A FIFO would keep the compilation waiting for a writer for ever.
+    if (const std::u16string refused = qv::NotRegularFileReason(qv::PathToNative(path)); !refused.empty()) {
+        LXSLMessage message;
+        message.m_type = LXSLMessage::kError;
+        message.m_text = u"Unable to open " + path + u": " + refused;
+        message.m_inStylesheet = true;
+        messages.push_back(std::move(message));
+        return nullptr;
+    }
 
     jobject source = CreateFileSource(env, path);
     if (!source) {
@@ -606,15 +664,29 @@ jobject LSaxonJavaVM::CreateFileTemplates(JNIEnv* env, const std::u16string& pat
     jobject templates = Compile(env, source, messages, &modules, &modulesKnown);
     CloseSource(env, source);
     Drop(env, source);
+    if (modulePaths)
+        for (const LSaxonTemplatesCache::Module& module : modules)
+            modulePaths->push_back(module.m_path);
     if (templates && stamped && modulesKnown)
         m_cache.Add(env, key, stamp, std::move(modules), templates);
     return templates;
 }
 
+void LSaxonJavaVM::AttachOutputs(JNIEnv* env, jobject transformer, jlong judge) {
+    if (!m_outputsClass || !m_attachOutputs)
+        return;
+    env->CallStaticVoidMethod(m_outputsClass, m_attachOutputs, transformer, judge);
+    Failed(env);
+}
+
 bool LSaxonJavaVM::Transform(JNIEnv* env, jobject transformer, jobject inputSource, jobject result,
-                             LXSLMessageList& messages) {
+                             LXSLMessageList& messages, const LXSLOutputCheck* outputs) {
     if (!transformer || !inputSource || !result)
         return false;
+    // Every secondary output is judged before it is opened; the judge lives for this call only.
+    const bool judged = outputs != nullptr;
+    if (judged)
+        AttachOutputs(env, transformer, static_cast<jlong>(reinterpret_cast<std::intptr_t>(outputs)));
     // Through the guard: a stop, an exhausted stack or heap and an overflowed array come back in
     // words, never as a bare number.
     const bool transform = m_guardedTransform != nullptr;
@@ -622,6 +694,8 @@ bool LSaxonJavaVM::Transform(JNIEnv* env, jobject transformer, jobject inputSour
         env->CallStaticVoidMethod(m_guardClass, m_guardedTransform, transformer, inputSource, result);
     // Taken at once: JNI allows nothing else while an exception is pending.
     jthrowable thrown = TakeJavaException(env);
+    if (judged)
+        AttachOutputs(env, transformer, 0);
     const int errors = GetTotalErrorCount(env, transformer, m_transformerClass);
     const std::size_t before = messages.size();
     ReadMessages(env, transformer, m_transformerClass, messages);

@@ -18,6 +18,14 @@ namespace qv {
 class AtomicFileGroup;
 }
 
+// What the file outputs of one transformation are held to: the whole refusal text ("Unable to
+// write output file to PATH" and the reason) for a file it must not write, empty otherwise.
+class LXSLOutputCheck {
+public:
+    virtual ~LXSLOutputCheck() = default;
+    virtual std::u16string Refusal(const std::u16string& path) const = 0;
+};
+
 class LSaxonJavaVM {
 public:
     // Touches nothing in the VM: the classes are looked up by SetUp, on the thread of the first
@@ -41,13 +49,14 @@ public:
     bool SetFactoryErrorListener(JNIEnv* env, jobject factory);
     // A compiled stylesheet (a local reference) of a stylesheet text at a base path: it is kept and
     // used again for the same text and base while the modules it includes stay unchanged (a
-    // batch applies one validation stylesheet to every file).
+    // batch applies one validation stylesheet to every file). modules, when given, gets the
+    // local files the stylesheet included or imported (as far as they are known).
     jobject CreateTextTemplates(JNIEnv* env, const std::u16string& text, const std::u16string& basePath,
-                                LXSLMessageList& messages);
+                                LXSLMessageList& messages, std::vector<std::u16string>* modules = nullptr);
     // The same for a stylesheet file, kept while the file and the modules it includes stay
     // unchanged. sourceFailed: the file could not be opened.
     jobject CreateFileTemplates(JNIEnv* env, const std::u16string& path, LXSLMessageList& messages,
-                                bool& sourceFailed);
+                                bool& sourceFailed, std::vector<std::u16string>* modules = nullptr);
     // A transformer of a compiled stylesheet with a new listener; thread-safe as JNI is (each
     // thread its own environment).
     jobject NewTransformer(JNIEnv* env, jobject templates);
@@ -57,8 +66,9 @@ public:
     void StartCompilations(JNIEnv* env, const std::vector<std::u16string>& paths);
     // How many stylesheets were compiled (successfully or not) so far.
     int GetCompileCount() const { return m_compileCount; }
+    // outputs (null: none) judges each secondary output before it is opened.
     bool Transform(JNIEnv* env, jobject transformer, jobject inputSource, jobject result,
-                   LXSLMessageList& messages);
+                   LXSLMessageList& messages, const LXSLOutputCheck* outputs = nullptr);
     int GetTotalErrorCount(JNIEnv* env, jobject transformerOrFactory, jclass cls);
     // The messages of the error listener of a transformer or factory, appended to the list.
     void ReadMessages(JNIEnv* env, jobject transformerOrFactory, jclass cls, LXSLMessageList& messages);
@@ -113,7 +123,13 @@ private:
     bool ReadModules(JNIEnv* env, jobject recorder, std::vector<LSaxonTemplatesCache::Module>* modules);
     // The compiled stylesheet of a background compilation of that file and stamp (a local
     // reference), kept as a compilation would be; none when there is none or it failed.
-    jobject TakeCompilation(JNIEnv* env, const std::u16string& key, const LFileStamp& stamp);
+    jobject TakeCompilation(JNIEnv* env, const std::u16string& key, const LFileStamp& stamp,
+                            std::vector<std::u16string>* modulePaths);
+    // The module paths of a kept entry, into paths (when given).
+    void CopyKeptModules(const std::u16string& key, std::vector<std::u16string>* paths) const;
+    // Puts QuorvinOutputs in front of the transformer's secondary outputs (judge: an
+    // LXSLOutputCheck, or 0 for none).
+    void AttachOutputs(JNIEnv* env, jobject transformer, jlong judge);
     void DropCompilations(JNIEnv* env);
 
     LJavaRuntime* m_runtime;
@@ -136,6 +152,8 @@ private:
     jclass m_guardClass = nullptr; // QuorvinGuard
     jmethodID m_guardedTransform = nullptr;
     jclass m_regularFilesClass = nullptr;
+    jclass m_outputsClass = nullptr; // QuorvinOutputs
+    jmethodID m_attachOutputs = nullptr;
     jobject m_factory = nullptr; // global reference, made on first use
     LSaxonTemplatesCache m_cache;
     struct Compilation {

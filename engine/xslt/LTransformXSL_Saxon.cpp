@@ -7,6 +7,7 @@
 
 #include "engine/java/LJavaRuntime.h"
 #include "engine/java/LJavaWorker.h"
+#include "engine/util/OutputTarget.h"
 #include "engine/xslt/LJavaDocumentGuard.h"
 #include "platform/AbsolutePath.h"
 #include "platform/Utf.h"
@@ -20,6 +21,54 @@ LXSLMessage StylesheetError(std::u16string text) {
     message.m_inStylesheet = true;
     return message;
 }
+
+// The files one transformation must never write over: what it reads to run (its stylesheet with
+// every module, its input) and what the caller and the engine guard. Compared by identity, so a
+// link or another spelling of the same file is the same file.
+class OutputRules : public LXSLOutputCheck {
+public:
+    OutputRules(const LXSLRequest& request, const std::vector<std::u16string>& modules,
+                const LXSLOutputJudge& engineJudge)
+        : m_request(request), m_modules(modules), m_engineJudge(engineJudge) {}
+
+    std::u16string Refusal(const std::u16string& path) const override {
+        const std::u16string reason = Reason(path);
+        return reason.empty() ? std::u16string() : OutputRefusalText(u"output file", path, reason);
+    }
+
+private:
+    std::u16string Reason(const std::u16string& path) const {
+        LOutputTarget target;
+        std::u16string reason;
+        if (!InspectOutputTarget(path, target, reason)) {
+            // A FIFO, a device or a folder is refused; a folder still to be made holds no file
+            // of the run's (the writer makes it, or says why it cannot).
+            struct stat st {};
+            return stat(target.file.c_str(), &st) == 0 ? reason : std::u16string();
+        }
+        // An in-memory text stands for the file its base names (an editor's document).
+        auto file = [](const LXSLSource& source) -> const std::u16string& {
+            return source.IsText() ? source.Base() : source.Value();
+        };
+        if (!file(m_request.stylesheet).empty() && target.IsNamedBy(file(m_request.stylesheet)))
+            return u"it is the transformation's stylesheet";
+        for (const std::u16string& module : m_modules)
+            if (target.IsNamedBy(module))
+                return u"it is a module of the transformation's stylesheet";
+        if (!file(m_request.input).empty() && target.IsNamedBy(file(m_request.input)))
+            return u"it is the transformation's input";
+        if (m_request.outputJudge && *m_request.outputJudge)
+            if (reason = (*m_request.outputJudge)(target); !reason.empty())
+                return reason;
+        if (m_engineJudge)
+            return m_engineJudge(target);
+        return {};
+    }
+
+    const LXSLRequest& m_request;
+    const std::vector<std::u16string>& m_modules;
+    const LXSLOutputJudge& m_engineJudge;
+};
 
 } // namespace
 
@@ -148,16 +197,18 @@ void LTransformXSL_Saxon::SetTimeout(std::int32_t milliseconds) {
 }
 
 jobject LTransformXSL_Saxon::NewRequestTransformer(JNIEnv* env, const LXSLRequest& request,
-                                                   LXSLMessageList& messages) {
+                                                   LXSLMessageList& messages,
+                                                   std::vector<std::u16string>& modules) {
     jobject templates = nullptr;
     {
         std::lock_guard lock(m_compileMutex);
         if (request.stylesheet.IsText()) {
             templates = m_vm.CreateTextTemplates(env, request.stylesheet.Value(), request.stylesheet.Base(),
-                                                 messages);
+                                                 messages, &modules);
         } else {
             bool sourceFailed = false;
-            templates = m_vm.CreateFileTemplates(env, request.stylesheet.Value(), messages, sourceFailed);
+            templates =
+                m_vm.CreateFileTemplates(env, request.stylesheet.Value(), messages, sourceFailed, &modules);
             if (sourceFailed)
                 messages.push_back(
                     StylesheetError(u"Unable to create source from " + request.stylesheet.Value()));
@@ -172,9 +223,22 @@ jobject LTransformXSL_Saxon::NewRequestTransformer(JNIEnv* env, const LXSLReques
 
 bool LTransformXSL_Saxon::Execute(JNIEnv* env, const LXSLRequest& request, LXSLMessageList& messages,
                                   bool worker) {
-    jobject transformer = NewRequestTransformer(env, request, messages);
+    std::vector<std::u16string> modules;
+    jobject transformer = NewRequestTransformer(env, request, messages, modules);
     if (!transformer)
         return false;
+    // Known once the stylesheet is compiled, before it runs: an output the run depends on is
+    // refused with the file as it was.
+    const OutputRules rules(request, modules, m_outputJudge);
+    if (request.outputPath.IsSet())
+        if (std::u16string refusal = rules.Refusal(request.outputPath.Get()); !refusal.empty()) {
+            LXSLMessage message;
+            message.m_type = LXSLMessage::kError;
+            message.m_text = std::move(refusal);
+            message.m_inStylesheet = false;
+            messages.push_back(std::move(message));
+            return false;
+        }
     jobject input = nullptr;
     if (request.input.IsText()) {
         input = m_vm.CreateStringSource(env, request.input.Value(), request.input.Base());
@@ -194,7 +258,7 @@ bool LTransformXSL_Saxon::Execute(JNIEnv* env, const LXSLRequest& request, LXSLM
         messages.clear();
         const bool logReads = m_readLog.m_on && !worker;
         jobject recorder = logReads ? m_vm.AttachDocumentRecorder(env, transformer) : nullptr;
-        ok = m_vm.Transform(env, transformer, input, result, messages);
+        ok = m_vm.Transform(env, transformer, input, result, messages, &rules);
         if (logReads)
             NoteReads(env, request, recorder);
         if (ok && request.result)

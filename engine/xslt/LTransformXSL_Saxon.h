@@ -37,6 +37,7 @@ public:
     // failed there. Null: each output is in place when its call returns.
     void SetOutputGroup(qv::AtomicFileGroup* group) override { m_outputGroup = group; }
     void SetTimeout(std::int32_t milliseconds) override;
+    void SetOutputJudge(LXSLOutputJudge judge) override { m_outputJudge = std::move(judge); }
     void SetStop(LJavaStop* stop) override { m_limits.stop = stop; }
     // A worker on a thread of its own attached to the VM (LJavaWorker), guarded by its own stop
     // block; it compiles through this engine (one at a time) and keeps its last transformer.
@@ -51,8 +52,10 @@ private:
                     std::int32_t timeoutMs, LJavaWorker* worker);
     // A worker's call logs no reads and groups no outputs.
     bool Execute(JNIEnv* env, const LXSLRequest& request, LXSLMessageList& messages, bool worker);
-    // The request's stylesheet, kept or compiled (under the compile mutex), as a new transformer.
-    jobject NewRequestTransformer(JNIEnv* env, const LXSLRequest& request, LXSLMessageList& messages);
+    // The request's stylesheet, kept or compiled (under the compile mutex), as a new transformer;
+    // modules gets the local files it included or imported.
+    jobject NewRequestTransformer(JNIEnv* env, const LXSLRequest& request, LXSLMessageList& messages,
+                                  std::vector<std::u16string>& modules);
 
     // Notes what a call read, while the read log is on (on the Java thread).
     void NoteReads(JNIEnv* env, const LXSLRequest& request, jobject documentRecorder);
@@ -61,6 +64,7 @@ private:
     // Held while a worker finds or compiles a stylesheet in m_vm.
     std::mutex m_compileMutex;
     qv::AtomicFileGroup* m_outputGroup = nullptr;
+    LXSLOutputJudge m_outputJudge;
     LJavaLimits m_limits;
     std::int32_t m_timeoutMs = 0;
     struct ReadLog {

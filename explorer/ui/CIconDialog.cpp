@@ -13,6 +13,8 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "grid/ui/ToolkitStartup.h"
+
 namespace {
 constexpr int kPreviewSize = 32;
 } // namespace
@@ -91,9 +93,7 @@ void CIconDialog::SetChoice(const wxString& file, int index) {
 }
 
 void CIconDialog::OnBrowse(wxCommandEvent&) {
-    wxFileDialog dialog(this, "Select icon file", wxString(), wxString(),
-                        "Icon and image files (*.ico;*.png;*.svg;*.xpm;*.bmp)|*.ico;*.png;*.svg;*.xpm;*.bmp|"
-                        "All files (*.*)|*",
+    wxFileDialog dialog(this, "Select icon file", wxString(), wxString(), qv::ui::IconFileWildcard(),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() == wxID_OK)
         SetChoice(dialog.GetPath(), 0);

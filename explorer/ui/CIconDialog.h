@@ -1,5 +1,5 @@
-// Picks the icon of an external tool: a file holding icons (an image, or an .ico with several)
-// and the index of one of them. Environment variables in the path are expanded.
+// Picks the icon of an external tool: a file holding icons (a PNG, XPM or BMP image, or an .ico
+// with several) and the index of one of them. Environment variables in the path are expanded.
 #pragma once
 
 #include <wx/bitmap.h>

@@ -20,8 +20,6 @@ wxString Wx(std::u16string_view text) {
 
 // The list's first ten images, in explorer_image order.
 wxVector<wxBitmapBundle> StatusImages() {
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
     // A missing image leaves its place blank rather than stopping the window.
     wxLogNull quiet;
     wxVector<wxBitmapBundle> images;

@@ -150,8 +150,6 @@ void LGridViewCore::Paint(LGridCanvas& canvas) {
     canvas.FillRect({0, 0, width, height}, kWhite);
     if (m_root == nullptr || m_root->Children().empty())
         return;
-    if (m_nameColumnWidth > width - m_rowHeight)
-        m_nameColumnWidth = std::max(6, width - m_rowHeight);
     LGridDrawContext ctx;
     std::u16string editText;
     FillDrawContext(ctx, editText);
@@ -197,6 +195,13 @@ void LGridViewCore::DrawMarker(LGridCanvas& canvas, const LGridBox* first, const
         canvas.DrawLine(left - 1, bottom, left - 1, bottom - 3, colour, 2);
         canvas.DrawLine(right - 1, bottom, right - 1, bottom - 3, colour, 2);
     }
+}
+
+int LGridViewCore::GetColumnWidth() const {
+    int width = 0;
+    int height = 0;
+    GetViewClientSize(width, height);
+    return std::min(m_nameColumnWidth, std::max(6, width - m_rowHeight));
 }
 
 void LGridViewCore::OnSize() {

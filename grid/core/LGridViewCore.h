@@ -51,7 +51,10 @@ public:
     bool GetEditCaretY(const LGridBox* box, int& y) const override;
 
     // Columns and compact mode.
-    virtual int GetColumnWidth() const { return m_nameColumnWidth; }
+    // The name column as drawn: its width (the default, or where it was dragged) narrowed to the
+    // window, which keeps that width for when it is wider again (a window drawn small for a
+    // moment while the main window is laid out).
+    virtual int GetColumnWidth() const;
     // Compact mode indents nested boxes by half a row.
     virtual void SetCompactMode(bool compact, bool refresh);
     bool IsCompactMode() const { return m_compactMode; }

@@ -4,31 +4,41 @@
 // The save rhythm of a unit is checked in process on a recording log writer.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "cli/LBatchValidation.h"
 #include "cli/LDeferredSaxonEngine.h"
 #include "cli/LTaskEngine.h"
+#include "cli/QuorvinMain.h"
 #include "engine/batch/LBatchSettings.h"
 #include "engine/batch/LBatchUnit.h"
 #include "engine/catalog/LXMLCatalog.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/schematron/LSchematronSettings.h"
 #include "engine/validation/LValidatorOutputBase.h"
+#include "engine/xml/LXercesPlatform.h"
+#include "engine/xml/WinInetNetAccessor.h"
 #include "platform/Utf.h"
 #include "tests/engine/dsig/DSIGTestSupport.h"
 #include "tests/support/JavaTestEnv.h"
@@ -102,10 +112,11 @@ void ExpectGolden(const std::string& actual, const std::string& golden) {
 }
 
 std::string Unit(const std::string& attributes, const std::string& folder, const std::string& extensions,
-                 const std::string& inner = "") {
+                 const std::string& inner = "", bool subfolders = true) {
     std::string text = "<batch_unit " + attributes + ">";
     if (!folder.empty())
-        text += "<folder_settings folder=\"@DATA@/" + folder + "\" subfolders=\"true\"/>";
+        text += "<folder_settings folder=\"@DATA@/" + folder + "\" subfolders=\"" +
+                (subfolders ? "true" : "false") + "\"/>";
     text += "<file_extensions>";
     for (const std::string& extension : {extensions})
         text += "<extension>" + extension + "</extension>";
@@ -219,6 +230,12 @@ TEST(BatchMode, ExitCodes) {
          R"(<log_document path="../logs/out.xml"><task type="transformxsl"><parameters input="../logs/out.xml" output="../logs/r.txt" stylesheet="@DATA@/post/missing.xsl"/></task></log_document>)" +
              unit,
          8, "Error: The batch run returned a general error:\n", true},
+        {"a time-out that is no whole number",
+         "<log_document path=\"../logs/out.xml\"/><options timeout=\"1e3\"/>" + unit, 6,
+         "Error: Unable to parse the settings xml file!\nReason: The option timeout=\"1e3\" is not a whole "
+         "number "
+         "of milliseconds (-1 for none, at most 2147483647).\n\n",
+         false},
         // Said before the run, not after it.
         {"log not writable", "<log_document path=\"../logs/no/such/folder/out.xml\"/>" + unit, 9,
          "Error: Unable to write log file to @ROOT@/logs/no/such/folder/out.xml\nReason: No such file or "
@@ -333,45 +350,85 @@ TEST(BatchMode, LogPathsThatWouldHarmAFileAreRefusedBeforeTheRun) {
     }
 }
 
-// The post-run task's output obeys the log's rule: never the settings file, its own stylesheet,
-// the log or a file the batch checks (also through a link). Refused before the stylesheet runs:
-// exit 8 with the path and the reason, the file as it was.
+// A stylesheet that writes one secondary output, to href.
+std::string SideOutputStylesheet(const std::string& href) {
+    return "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+           "<xsl:output method='text'/><xsl:template match='/'>main<xsl:result-document href='" +
+           href + "' method='text'>side</xsl:result-document></xsl:template></xsl:stylesheet>";
+}
+
+// The post-run task's outputs obey the log's rule: never the settings file, its own stylesheet
+// or a module of it, the log or its side files, or a file the batch checks (also through a link).
+// The output is refused before the stylesheet runs, a secondary output (xsl:result-document) when
+// it is opened: exit 8 with the path and the reason, the file as it was.
 TEST(BatchMode, PostRunTaskOutputsThatWouldHarmAFileAreRefused) {
     struct Case {
         std::string name;
         std::string output; // as the task names it, from the settings folder
+        std::string stylesheet;
+        std::string options;
         std::function<void(const fs::path& root)> prepare;
         std::string refused; // resolved from the settings folder; @ROOT@ is the copy's folder
         std::string reason;
     };
     const auto nothing = [](const fs::path&) {};
+    const std::string count = "@DATA@/post/count.xsl";
+    // A stylesheet in the logs folder whose secondary output is the file named there.
+    auto side = [](const std::string& file) {
+        return [file](const fs::path& root) {
+            WriteFileBytes(root / "logs/side.xsl", SideOutputStylesheet((root / file).string()));
+        };
+    };
     const std::vector<Case> cases = {
-        {"the settings file", "settings.xml", nothing, "@ROOT@/settings/settings.xml",
+        {"the settings file", "settings.xml", count, "", nothing, "@ROOT@/settings/settings.xml",
          "it is the batch settings file"},
-        {"its stylesheet", "../data/post/count.xsl", nothing, "@ROOT@/data/post/count.xsl",
+        {"its stylesheet", "../data/post/count.xsl", count, "", nothing, "@ROOT@/data/post/count.xsl",
          "it is the transformation's stylesheet"},
-        {"its stylesheet through a link", "../logs/link.xsl",
+        {"its stylesheet through a link", "../logs/link.xsl", count, "",
          [](const fs::path& root) {
              fs::create_symlink(root / "data/post/count.xsl", root / "logs/link.xsl");
          },
          "@ROOT@/logs/link.xsl", "it is the transformation's stylesheet"},
-        {"an input of the batch", "../data/xml/note.xml", nothing, "@ROOT@/data/xml/note.xml",
+        {"a module of its stylesheet", "../logs/part.xsl", "../logs/main.xsl", "",
+         [](const fs::path& root) {
+             WriteFileBytes(
+                 root / "logs/part.xsl",
+                 "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'/>");
+             WriteFileBytes(root / "logs/main.xsl",
+                            "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                            "<xsl:include href='part.xsl'/><xsl:template match='/'>x</xsl:template>"
+                            "</xsl:stylesheet>");
+         },
+         "@ROOT@/logs/part.xsl", "it is a module of the transformation's stylesheet"},
+        {"a side file of the log", "../logs/out_files1.xml", count, R"(<options log_use_xinclude="true"/>)",
+         nothing, "@ROOT@/logs/out_files1.xml", "it is the batch log"},
+        {"an input of the batch", "../data/xml/note.xml", count, "", nothing, "@ROOT@/data/xml/note.xml",
          "it is a file the batch checks"},
-        {"an input under another name", "../logs/other.xml",
+        {"an input under another name", "../logs/other.xml", count, "",
          [](const fs::path& root) {
              fs::create_symlink(root / "data/xml/note.xml", root / "logs/other.xml");
          },
          "@ROOT@/logs/other.xml", "it is a file the batch checks"},
-        {"a FIFO", "../logs/fifo.txt",
+        {"a FIFO", "../logs/fifo.txt", count, "",
          [](const fs::path& root) { mkfifo((root / "logs/fifo.txt").c_str(), 0600); }, "@ROOT@/logs/fifo.txt",
          "not a regular file: a FIFO"},
+        {"a secondary output over the settings file", "../logs/summary.txt", "../logs/side.xsl", "",
+         side("settings/settings.xml"), "@ROOT@/settings/settings.xml", "it is the batch settings file"},
+        {"a secondary output over an input of the batch", "../logs/summary.txt", "../logs/side.xsl", "",
+         side("data/xml/note.xml"), "@ROOT@/data/xml/note.xml", "it is a file the batch checks"},
+        {"a secondary output at a FIFO", "../logs/summary.txt", "../logs/side.xsl", "",
+         [&](const fs::path& root) {
+             side("logs/fifo.txt")(root);
+             mkfifo((root / "logs/fifo.txt").c_str(), 0600);
+         },
+         "@ROOT@/logs/fifo.txt", "not a regular file: a FIFO"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BatchFolder folder;
         const fs::path settings = folder.WriteSettings(
             R"(<log_document path="../logs/out.xml"><task type="transformxsl"><parameters input="../logs/out.xml" output=")" +
-            c.output + R"(" stylesheet="@DATA@/post/count.xsl"/></task></log_document>)" +
+            c.output + R"(" stylesheet=")" + c.stylesheet + R"("/></task></log_document>)" + c.options +
             Unit(R"(type="well_formed_check")", "xml", "xml"));
         c.prepare(folder.root());
         const auto data = FileTree(folder.root() / "data");
@@ -385,10 +442,207 @@ TEST(BatchMode, PostRunTaskOutputsThatWouldHarmAFileAreRefused) {
             << err;
         EXPECT_EQ(FileTree(folder.root() / "data"), data);
         EXPECT_EQ(ReadFileBytes(settings), settingsBytes);
-        if (c.name == "a FIFO") {
+        EXPECT_FALSE(fs::exists(folder.root() / "logs/summary.txt"));
+        if (c.name == "a module of its stylesheet") {
+            EXPECT_EQ(ReadFileBytes(folder.root() / "logs/part.xsl"),
+                      "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'/>");
+        }
+        if (c.refused == "@ROOT@/logs/fifo.txt") {
             EXPECT_TRUE(fs::is_fifo(folder.root() / "logs/fifo.txt"));
         }
     }
+}
+
+// A json2xml unit never writes over the settings file or a file an earlier unit checked, whatever
+// overwrite says, nor at a FIFO: the file's entry says why, and the run goes on. A new file where
+// an earlier unit looked is no such file, and a later unit may check what it writes.
+TEST(BatchMode, ConversionsNeverWriteOverWhatTheBatchDependsOn) {
+    BatchFolder folder;
+    const fs::path root = folder.root();
+    WriteFileBytes(root / "settings/settings.json", R"({"a": 1})");
+    WriteFileBytes(root / "data/conv/note.json", R"({"note": 1})");
+    WriteFileBytes(root / "data/conv/fresh.json", R"({"fresh": 1})");
+    WriteFileBytes(root / "data/conv2/x.json", R"({"x": 1})");
+    WriteFileBytes(root / "data/conv2/y.json", R"({"y": 1})");
+    fs::create_directories(root / "data/out");
+    ASSERT_EQ(mkfifo((root / "data/out/x.xml").c_str(), 0600), 0);
+    const fs::path settings = folder.WriteSettings(
+        R"(<log_document path="../logs/out.xml"/><options omit_time="true"/>)" +
+        Unit(R"(type="well_formed_check")", "xml", "xml") +
+        R"(<batch_unit type="json2xml" output_folder="" overwrite="true"><folder_settings folder=")" +
+        (root / "settings").string() +
+        R"(" subfolders="false"/><file_extensions><extension>json</extension></file_extensions></batch_unit>)" +
+        Unit(R"(type="json2xml" output_folder="@DATA@/xml" overwrite="true")", "conv", "json") +
+        Unit(R"(type="json2xml" output_folder="@DATA@/out" overwrite="true")", "conv2", "json") +
+        Unit(R"(type="well_formed_check")", "out", "xml"));
+    const std::string settingsBytes = ReadFileBytes(settings);
+    const std::string note = ReadFileBytes(root / "data/xml/note.xml");
+    const ProgramRun run = folder.Run(settings);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFileBytes(settings), settingsBytes);
+    EXPECT_EQ(ReadFileBytes(root / "data/xml/note.xml"), note);
+    EXPECT_TRUE(fs::is_fifo(root / "data/out/x.xml"));
+    const std::string log = folder.Masked(root / "logs/out.xml");
+    for (const auto& [file, reason] : std::vector<std::pair<std::string, std::string>>{
+             {"@ROOT@/settings/settings.xml", "it is the batch settings file"},
+             {"@ROOT@/data/xml/note.xml", "it is a file the batch checks"},
+             {"@ROOT@/data/out/x.xml", "not a regular file: a FIFO"}})
+        EXPECT_NE(log.find("<description>Unable to write output file to " + file + "\nReason: " + reason +
+                           "</description>"),
+                  std::string::npos)
+            << file << "\n"
+            << log;
+    EXPECT_NE(ReadFileBytes(root / "data/xml/fresh.xml").find("<fresh>1</fresh>"), std::string::npos);
+    // Written, then checked by the last unit.
+    EXPECT_NE(ReadFileBytes(root / "data/out/y.xml").find("<y>1</y>"), std::string::npos);
+    EXPECT_NE(log.find(R"(path="@ROOT@/data/out/y.xml" well_formed="true")"), std::string::npos) << log;
+}
+
+// What a unit's walk passes over although its name passes (a FIFO, a socket, a folder it does not
+// enter) stands in the log, not done, with the reason, and so does a file of a Schematron unit
+// without a schema of its own whose instruction names none; checked side by side, the entries keep
+// the walk's order.
+TEST(BatchMode, FilesTheWalkPassesOverAreLoggedWithTheReason) {
+    BatchFolder folder;
+    const fs::path root = folder.root();
+    ASSERT_EQ(mkfifo((root / "data/xml/pipe.xml").c_str(), 0600), 0);
+    fs::create_directory(root / "data/xml/dir.xml");
+    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (root / "data/xml/sock.xml").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(mkfifo((root / "data/sch/a-pipe.xml").c_str(), 0600), 0);
+    WriteFileBytes(root / "data/sch/b-named.xml",
+                   "<?quorvin_schematron \"order.sch\"?>\n"
+                   "<order id=\"o1\"><line sku=\"a\" qty=\"2\" price=\"3\"/></order>\n");
+    const fs::path settings =
+        folder.WriteSettings(R"(<log_document path="../logs/out.xml"/><options omit_time="true"/>)" +
+                             Unit(R"(type="well_formed_check")", "xml", "xml", "", false) +
+                             Unit(R"(type="validation" validator="Schematron")", "sch", "xml", "", false) +
+                             Unit(R"(type="validation" validator="Schematron")", "sch", "xml",
+                                  R"(<schematron_settings schema="@DATA@/sch/order.sch"/>)", false));
+    for (const char* workers : {"1", "3"}) {
+        SCOPED_TRACE(std::string("QUORVIN_WORKERS=") + workers);
+        const ProgramRun run = folder.Run(settings, Tool(), {std::string("QUORVIN_WORKERS=") + workers});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        ExpectGolden(folder.Masked(root / "logs/out.xml"), "passed_over.xml");
+    }
+    close(listening);
+}
+
+// A Schematron schema that includes a FIFO and a post-run task whose stylesheet loads one would
+// wait for a writer for ever, past the batch's time-out: both are refused at once, the unit's
+// files with the reason in the log, the task with exit 8.
+TEST(BatchMode, LoadsNamingAFIFOAreRefusedNotWaitedOn) {
+    BatchFolder folder;
+    const fs::path root = folder.root();
+    ASSERT_EQ(mkfifo((root / "data/sch/part.sch").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((root / "logs/pipe.xml").c_str(), 0600), 0);
+    WriteFileBytes(
+        root / "data/sch/including.sch",
+        R"(<schema xmlns="http://purl.oclc.org/dsdl/schematron" queryBinding="xslt2">)"
+        R"s(<include href="part.sch"/><pattern><rule context="/*"><assert test="true()">x</assert>)s"
+        R"(</rule></pattern></schema>)");
+    WriteFileBytes(root / "logs/loads.xsl",
+                   "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                   "<xsl:output method='text'/><xsl:template match='/'>"
+                   "<xsl:value-of select=\"count(document('pipe.xml'))\"/></xsl:template></xsl:stylesheet>");
+    const fs::path settings = folder.WriteSettings(
+        R"(<log_document path="../logs/out.xml"><task type="transformxsl"><parameters input="../logs/out.xml" output="../logs/summary.txt" stylesheet="../logs/loads.xsl"/></task></log_document>)"
+        R"(<options timeout="600000"/>)" +
+        Unit(R"(type="validation" validator="Schematron")", "sch", "xml",
+             R"(<schematron_settings schema="@DATA@/sch/including.sch"/>)"));
+    const ProgramRun run = folder.Run(settings);
+    EXPECT_EQ(run.exitCode, 8);
+    std::string err = run.err;
+    ReplaceAll(err, root.string(), "@ROOT@");
+    EXPECT_EQ(err,
+              "Error: The batch run returned a general error:\nUnable to open @ROOT@/logs/pipe.xml: not a "
+              "regular file: a FIFO\n\n");
+    const std::string log = folder.Masked(root / "logs/out.xml");
+    const std::string refused =
+        "<general>Error on transforming the Schematron schema with the includes pre-process "
+        "XSL!\nUnable to open @ROOT@/data/sch/part.sch: not a regular file: a FIFO</general>";
+    std::size_t files = 0;
+    for (std::size_t at = 0; (at = log.find(refused, at)) != std::string::npos; ++at)
+        ++files;
+    EXPECT_EQ(files, 2u) << log;
+}
+
+// A settings file whose DTD stalls is read once, and refused with the fetch's reason (the
+// program that signs asks for it first: the file is not fetched a second time). An address is
+// no settings file: refused at once, nothing fetched.
+TEST(BatchMode, ASettingsFileWhoseDTDStallsEndsWithTheReason) {
+    // A server that answers with headers and then nothing, counting its connections.
+    const int listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listening, 8), 0);
+    ASSERT_EQ(getsockname(listening, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/stall.dtd";
+    std::atomic<int> connections{0};
+    std::vector<int> open;
+    std::thread server([&] {
+        for (;;) {
+            const int connection = accept(listening, nullptr, nullptr);
+            if (connection < 0)
+                return;
+            ++connections;
+            open.push_back(connection);
+            char request[4096];
+            [[maybe_unused]] const ssize_t read = recv(connection, request, sizeof request, 0);
+            const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n";
+            [[maybe_unused]] const ssize_t sent = send(connection, head.data(), head.size(), MSG_NOSIGNAL);
+        }
+    });
+    // A stall ends after a second here (the program's own wait is a minute).
+    WinInetNetAccessor::Options options;
+    options.lowSpeedSeconds = 1;
+    LXercesPlatform::InstallNetAccessor(std::make_unique<WinInetNetAccessor>(options));
+
+    BatchFolder folder;
+    const fs::path settings = folder.root() / "settings/settings.xml";
+    WriteFileBytes(settings, "<?xml version=\"1.0\"?>\n<!DOCTYPE batch_settings SYSTEM \"" + url +
+                                 "\">\n<batch_settings><batch_units><log_document path=\"../logs/out.xml\"/>"
+                                 "</batch_units></batch_settings>\n");
+    QuorvinEnvironment environment;
+    environment.workingFolder = qv::test::U16Path(folder.root() / "settings");
+    environment.dataFolder = qv::test::U16Path(folder.root() / "data-folder");
+    environment.signingProgram = u"/nonexistent/quorvin-batch";
+    auto run = [&](const std::string& argument) {
+        std::ostringstream out, err;
+        const int exitCode =
+            QuorvinMain(std::vector<std::string>{"quorvin", argument}, out, err, environment);
+        return std::make_pair(exitCode, err.str());
+    };
+    const auto [exitCode, err] = run("settings.xml");
+    EXPECT_EQ(exitCode, 6);
+    EXPECT_EQ(
+        err.rfind("Error: Unable to parse the settings xml file!\nReason: Unable to fetch " + url + " (", 0),
+        0u)
+        << err;
+    EXPECT_NE(err.find("the last 1 seconds)\n"), std::string::npos) << err;
+    EXPECT_EQ(connections.load(), 1);
+
+    const auto [urlExit, urlErr] = run(url);
+    EXPECT_EQ(urlExit, 7);
+    EXPECT_EQ(urlErr, "Error: Unable to find the settings xml file " + url + "\n\n");
+    EXPECT_EQ(connections.load(), 1);
+
+    LXercesPlatform::InstallNetAccessor(nullptr);
+    shutdown(listening, SHUT_RDWR);
+    close(listening);
+    server.join();
+    for (int connection : open)
+        close(connection);
 }
 
 // The batch's time-out ends a Schematron check whose rule never ends, and the next file runs;

@@ -1,6 +1,6 @@
 // A named pipe that holds whoever opens it for reading until the test lets one reader through:
-// a run made as slow as the test wants (a stylesheet's unparsed-text() of the pipe, a tool
-// reading it) without work that a busy machine would slow further.
+// a run made as slow as the test wants (a tool reading it) without work that a busy machine would
+// slow further. Stylesheets read no FIFO: HttpGate is theirs.
 #pragma once
 
 #include <filesystem>

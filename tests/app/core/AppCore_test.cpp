@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <tuple>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -50,6 +51,14 @@ public:
         javaRuntimeAsked = runtimePath;
     }
     LJavaStartResult FinishJava() override { return java; }
+    // The feedback dialog: whether a window could show it, and how often it was shown.
+    bool canShowFeedback = false;
+    int feedbackShown = 0;
+    bool RunFeedbackDialog() override {
+        if (canShowFeedback)
+            ++feedbackShown;
+        return canShowFeedback;
+    }
 
     // Start, then the close of the window and the end of the message loop.
     void StartAndEnd(const std::vector<std::u16string>& arguments = {}) {
@@ -120,6 +129,20 @@ TEST_F(AppCore, AFirstStartLeavesTheSeededSettingsAndTheDatabase) {
     RegistryKey list;
     EXPECT_FALSE(list.Open(RegistryStore::CurrentUser(), kCertificatesRegistryKey));
     EXPECT_FALSE(list.Open(RegistryStore::CurrentUser(), u"Software\\Tolvane\\Tools"));
+}
+
+// The feedback dialog comes at the first close that can show it, and never again.
+TEST_F(AppCore, TheFeedbackDialogComesOnceAndIsRemembered) {
+    for (const auto& [canShow, shown, remembered] :
+         {std::tuple{false, 0, 0u}, std::tuple{true, 1, 1u}, std::tuple{true, 0, 1u}}) {
+        {
+            TestApp app;
+            app.canShowFeedback = canShow;
+            app.StartAndEnd();
+            EXPECT_EQ(app.feedbackShown, shown) << canShow;
+        }
+        EXPECT_EQ(Dword(u"Software\\Ostrelin", u"FeedbackDlgShown"), remembered) << canShow;
+    }
 }
 
 TEST_F(AppCore, ValidatingFromTheCommandLineReportsAndWritesNothing) {

@@ -349,4 +349,36 @@ TEST(JSON2CSVDialog, PreviewRefillsColumnsAndKeepsAnAddedOne) {
     EXPECT_TRUE(row.size() < 3 || row[2].empty());
 }
 
+// Status field 0 with the JSON Pointer toggle on: the pointer, else why there is none.
+TEST(JSONPointerStatus, ThePointerOrWhyThereIsNone) {
+    LValidateResults twoMessages;
+    for (const char16_t* text : {u"Syntax error at line 3", u"second"}) {
+        auto record = std::make_unique<LValidateResult>();
+        record->m_type = kResultError;
+        record->SetDescription(text);
+        twoMessages.Add(std::move(record));
+    }
+    const LValidateResults noMessage;
+    const struct {
+        const char* what;
+        bool found;
+        const char16_t* pointer;
+        const LValidateResults* answer;
+        const char16_t* expected; // null: the field stays as it is
+    } cases[] = {
+        {"a pointer", true, u"/a/b/1", nullptr, u"/a/b/1"},
+        {"the empty pointer before any name", true, u"", nullptr, u""},
+        {"none, with messages: the first", false, u"", &twoMessages, u"Syntax error at line 3"},
+        {"none, an answer without messages", false, u"", &noMessage, nullptr},
+        {"none and no answer (a view without pointers)", false, u"", nullptr,
+         u"Unable to get JSON pointer for current selection."},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::u16string> text = JSONPointerStatusText(c.found, c.pointer, c.answer);
+        ASSERT_EQ(text.has_value(), c.expected != nullptr) << c.what;
+        if (c.expected)
+            EXPECT_EQ(*text, c.expected) << c.what;
+    }
+}
+
 } // namespace

@@ -308,6 +308,7 @@ struct FakeFile {
     bool opens = true;
     std::optional<LContentFormat> extensionFormat = LContentFormat::XML; // none: no record
     LContentFormat contentFormat = LContentFormat::XML;
+    std::u16string text = u"<a/>";
 };
 
 class FakeOpenServices : public LDocumentOpenServices {
@@ -357,6 +358,9 @@ public:
         return File(d).extensionFormat;
     }
     LContentFormat GetContentFormat(LDocumentInterface* d) override { return File(d).contentFormat; }
+    std::u16string GetTextStart(LDocumentInterface* d, std::size_t length) override {
+        return File(d).text.substr(0, length);
+    }
     std::uint64_t GetDocumentSize(LDocumentInterface* d) override { return File(d).size; }
     bool HasResults(LDocumentInterface* d) override { return hasResults[d]; }
     void GoToResult(LDocumentInterface*, int index) override {
@@ -376,6 +380,7 @@ struct OpenCase {
     FakeFile file;
     bool showDialogSetting;
     Calls calls;
+    const char16_t* path = u"/d/a.xml";
 };
 
 TEST(OpenDocument, LargeFileQuestionCaretAndCheckOnOpen) {
@@ -404,14 +409,24 @@ TEST(OpenDocument, LargeFileQuestionCaretAndCheckOnOpen) {
          {10, true, true, F::YAML, F::YAML},
          true,
          {"open", "entry helpers", "show", "panes", "caret 1"}},
+        {"no record, plain text: no check",
+         {10, true, true, std::nullopt, F::XML, u"foo bar bar"},
+         true,
+         {"open", "entry helpers", "show", "panes", "caret 1"},
+         u"/d/notes.txt"},
+        {"no record, markup: xml check",
+         {10, true, true, std::nullopt, F::XML, u"\n  <a>foo</a>"},
+         true,
+         {"open", "entry helpers", "show", "panes", "caret 1", "check xml"},
+         u"/d/notes.txt"},
         {"cannot open", {10, true, false, F::XML, F::XML}, true, {"open"}},
     };
     for (const OpenCase& c : cases) {
         FakeOpenServices services;
-        services.files[u"/d/a.xml"] = c.file;
+        services.files[c.path] = c.file;
         LAppSettingsData settings;
         settings.m_ShowLargeFileInfoDlg = c.showDialogSetting;
-        LDocumentInterface* document = OpenDocument(services, settings, u"/d/a.xml", nullptr, -1);
+        LDocumentInterface* document = OpenDocument(services, settings, c.path, nullptr, -1);
         EXPECT_EQ(document != nullptr, c.file.opens) << c.what;
         EXPECT_EQ(services.calls, c.calls) << c.what;
         EXPECT_EQ(services.recent.size(), c.file.opens ? 1u : 0u) << c.what;

@@ -239,6 +239,28 @@ TEST_F(ExplorerRuns, ValidateChecksJSONFilesAsJSON) {
     EXPECT_EQ(validated->GetResult(0)->m_line, syntax.GetResult(0)->m_line);
 }
 
+// The well-formedness check (F7) checks a JSON file's syntax, as F10 does, never as XML.
+TEST_F(ExplorerRuns, WellFormedChecksJSONFilesForTheirSyntax) {
+    WriteFileBytes(m_dir / "ok.json", "{\"a\": [1, 2]}\n");
+    std::vector<LExplorerRunItem> items{File("ok.json"), File("d.json"), File("a.xml"), File("c.xml")};
+    MarkJSONFiles(items, {});
+    Run(LExplorerCheck::WellFormed, items);
+    ASSERT_EQ(m_host.storedOrder.size(), 4u);
+    const LValidateResults& ok = *m_host.stored[Path("ok.json")];
+    EXPECT_TRUE(ok.m_wellFormed);
+    EXPECT_EQ(ok.GetCount(), 0u) << qv::U8(ok.GetCount() ? ok.GetResult(0)->m_description : u"");
+    EXPECT_TRUE(m_host.stored[Path("a.xml")]->m_wellFormed);
+    EXPECT_FALSE(m_host.stored[Path("c.xml")]->m_wellFormed);
+    const std::unique_ptr<LValidateResults> broken = std::move(m_host.stored[Path("d.json")]);
+    m_host = FakeRunHost();
+    Run(LExplorerCheck::JSONSyntax, {File("d.json")});
+    const LValidateResults& syntax = *m_host.stored[Path("d.json")];
+    EXPECT_FALSE(broken->m_wellFormed);
+    ASSERT_GT(syntax.GetCount(), 0u);
+    ASSERT_EQ(broken->GetCount(), syntax.GetCount());
+    EXPECT_EQ(broken->GetResult(0)->m_description, syntax.GetResult(0)->m_description);
+}
+
 TEST_F(ExplorerRuns, CompiledSchemasServeOnlyTheFilesThatNameTheSameOnes) {
     // The same hint "s.xsd" in another folder names another schema; a file without any hint
     // is not validated against the schema of the file before it.

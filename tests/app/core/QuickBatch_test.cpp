@@ -14,6 +14,7 @@
 #include "engine/batch/LBatchSettings.h"
 #include "engine/tasks/LTaskElementFactory.h"
 #include "engine/tasks/LTaskElementXSLTransformation.h"
+#include "platform/AbsolutePath.h"
 #include "platform/Utf.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
@@ -422,7 +423,8 @@ TEST_F(QuickBatch, LaunchPlanPaths) {
         const char16_t* keptPath;
         bool notify;
         const char16_t* expectedLog;
-        const char16_t* expectedSettings; // null: the temporary one
+        const char16_t* expectedSettings;  // null: the temporary one
+        const char16_t* toolLog = nullptr; // where the tool writes it, from its folder; null: expectedLog
     } cases[] = {
         {"relative log beside the folder", u"/data/xml", u"log.xml", false, u"", false, u"/data/log.xml",
          nullptr},
@@ -435,6 +437,12 @@ TEST_F(QuickBatch, LaunchPlanPaths) {
          u"/data/log.xml", u"/data/run.xml"},
         {"log in a folder, backslashes", u"/data/xml", u"\\\\logs\\l.xml", false, u"", false,
          u"/data/logs/l.xml", nullptr},
+        // A first unit without a folder: the leading backslash still goes, and the tool takes the
+        // log from the settings file's folder.
+        {"unit without a folder, leading backslash", u"", u"\\log.xml", true, u"/k/run.xml", false,
+         u"log.xml", u"/k/run.xml", u"/k/log.xml"},
+        {"unit without a folder, temporary settings", u"", u"\\\\logs\\l.xml", false, u"", false,
+         u"logs\\l.xml", nullptr, u"/tmp/q-1/logs/l.xml"},
     };
     for (const auto& c : cases) {
         LBatchSettings settings;
@@ -451,7 +459,7 @@ TEST_F(QuickBatch, LaunchPlanPaths) {
         request.keepSettings = c.keep;
         request.settingsPath = c.keptPath;
         const LBatchLaunchPlan plan = PlanBatchLaunch(settings, request, u"/tmp/q-1/");
-        EXPECT_EQ(plan.logPath, c.expectedLog) << c.name;
+        EXPECT_EQ(plan.logPath, qv::AbsolutePath(c.toolLog ? c.toolLog : c.expectedLog)) << c.name;
         EXPECT_EQ(settings.GetLogPath(), c.expectedLog) << c.name;
         EXPECT_EQ(plan.settingsPath,
                   c.expectedSettings ? c.expectedSettings : u"/tmp/q-1/quorvin_tmp_settings.xml")

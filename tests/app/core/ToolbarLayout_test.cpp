@@ -2,6 +2,7 @@
 // table, layouts read back from the settings made sound, and the dialog's edits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -48,6 +49,9 @@ TEST(ToolbarLayout, StoredLayoutsAreMadeSound) {
          {1, 4242, cmd::kFileOpen, cmd::kCertificateSettings},
          {cmd::kFileOpen}},
         {"repeats go", {1, cmd::kFileOpen, cmd::kFileOpen, cmd::kFileNew}, {cmd::kFileOpen, cmd::kFileNew}},
+        {"menu commands stay",
+         {1, cmd::kFileOpen, cmd::kValidate, S, cmd::kAppAbout},
+         {cmd::kFileOpen, cmd::kValidate, S, cmd::kAppAbout}},
         {"separators neither at the ends nor doubled",
          {1, S, cmd::kFileOpen, S, S, cmd::kFileNew, S},
          {cmd::kFileOpen, S, cmd::kFileNew}},
@@ -67,7 +71,7 @@ TEST(ToolbarLayout, TheDialogsEdits) {
     LToolbarCustomization model({cmd::kFileNew, cmd::kFileOpen, S, cmd::kFileSave}, {});
     EXPECT_TRUE(model.Layout(LToolbar::Certificates).empty());
     const std::vector<int> hidden = model.Hidden(kMain);
-    EXPECT_EQ(hidden.size(), ToolbarCommands(kMain).size() - 3);
+    EXPECT_EQ(hidden.size(), ToolbarChoices(kMain).size() - 3);
     EXPECT_FALSE(model.Show(kMain, cmd::kFileOpen, 0)) << "already shown";
     EXPECT_FALSE(model.Show(kMain, cmd::kCertificateSettings, 0)) << "another toolbar's";
 
@@ -98,7 +102,58 @@ TEST(ToolbarLayout, TheDialogsEdits) {
     EXPECT_FALSE(model.IsDefault(kMain));
     model.Reset(kMain);
     EXPECT_TRUE(model.IsDefault(kMain));
-    EXPECT_TRUE(model.Hidden(kMain).empty());
+    // Every own button is back; what stays offered is the menu commands.
+    const std::vector<int> choices = ToolbarChoices(kMain);
+    EXPECT_EQ(model.Hidden(kMain),
+              std::vector<int>(choices.begin() + static_cast<std::ptrdiff_t>(ToolbarCommands(kMain).size()),
+                               choices.end()));
+
+    // A menu command goes on either toolbar and off again.
+    EXPECT_TRUE(model.Show(kMain, cmd::kValidate, 0));
+    EXPECT_EQ(model.Layout(kMain).front(), cmd::kValidate);
+    EXPECT_TRUE(model.Show(LToolbar::Certificates, cmd::kFileOpen, 0));
+    EXPECT_EQ(model.Layout(LToolbar::Certificates).front(), cmd::kFileOpen);
+    EXPECT_TRUE(model.Remove(kMain, 0));
+    EXPECT_TRUE(model.IsDefault(kMain));
+}
+
+// Besides its own buttons a toolbar offers every menu command once, menu by menu in the menu
+// bar's order; the lists name a menu command by its place in the menus.
+TEST(ToolbarLayout, MenuCommandsAreOfferedToo) {
+    for (const LToolbar which : kCustomizableToolbars) {
+        const std::vector<int> own = ToolbarCommands(which);
+        const std::vector<int> choices = ToolbarChoices(which);
+        ASSERT_GE(choices.size(), own.size());
+        EXPECT_TRUE(std::equal(own.begin(), own.end(), choices.begin())) << "own buttons first";
+        std::vector<int> sorted = choices;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "each once";
+        for (const LCommandInfo& info : GetCommandTable()) {
+            const bool offered = std::find(choices.begin(), choices.end(), info.id) != choices.end();
+            EXPECT_EQ(offered, info.menu != LMenu::None || info.toolbar == which) << info.id;
+        }
+        const auto place = [&](int id) {
+            return std::find(choices.begin(), choices.end(), id) - choices.begin();
+        };
+        EXPECT_LT(place(cmd::kFileClose), place(cmd::kValidate)) << "File before XML";
+        EXPECT_LT(place(cmd::kValidate), place(cmd::kAppAbout)) << "XML before Help";
+    }
+    const std::vector<int> certificates = ToolbarChoices(LToolbar::Certificates);
+    EXPECT_EQ(std::count(certificates.begin(), certificates.end(), cmd::kFileNew), 0)
+        << "another toolbar's own button that is no menu command";
+    const struct {
+        LToolbar toolbar;
+        int id;
+        const char16_t* label;
+    } labels[] = {
+        {kMain, cmd::kFileOpen, u"Open..."},
+        {LToolbar::Certificates, cmd::kFileOpen, u"File > Open..."},
+        {kMain, cmd::kValidate, u"XML > Validate"},
+        {kMain, cmd::kFileNewXML, u"File > New > XML Document"},
+        {LToolbar::Certificates, cmd::kCertificateSettings, u"Certificates setup..."},
+    };
+    for (const auto& l : labels)
+        EXPECT_EQ(ToolbarChoiceLabel(l.toolbar, l.id), l.label) << l.id;
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppGlue.h"
 #include "editor/ui/LQuorvinDocument.h"
+#include "editor/ui/LQuorvinReportsParentWnd.h"
 #include "editor/ui/LTransformWithXSLDlg.h"
 #include "editor/ui/QuorvinSchemaDialogs.h"
 #include "engine/java/LJavaRuntime.h"
@@ -198,6 +199,7 @@ TEST_F(EngineWindow, AChosenSchemaChecksTheDocumentAndF9TheSelectedFiles) {
         });
     });
     ExpectDialog(wxID_NONE);
+    const std::size_t reportsBefore = m_glue.GetReports().GetReportsTab()->GetReportCount();
     SendMenuCommand(*m_frame, ToWxId(cmd::kValidateWithSchema));
     ASSERT_TRUE(RunUntil([&] { return document->GetResults() != nullptr; }));
     EXPECT_FALSE(document->GetResults()->Passed()) << "item is not an entry";
@@ -207,6 +209,28 @@ TEST_F(EngineWindow, AChosenSchemaChecksTheDocumentAndF9TheSelectedFiles) {
     ASSERT_NE(bottom, nullptr);
     EXPECT_EQ(bottom->GetCurrentPage(), m_frame->GetPaneWindow(LPane::Results)) << "the findings in front";
     SaveScreenshot("validated-against-a-chosen-schema");
+    EXPECT_EQ(m_glue.GetReports().GetReportsTab()->GetReportCount(), reportsBefore + 1) << "W3C: a copy";
+
+    // A RELAX NG schema: its answer reaches the Results pane and the Reports page alike.
+    qv::test::WriteFileBytes(m_dir / "n.rng",
+                             "<element name='list' xmlns='http://relaxng.org/ns/structure/1.0'>"
+                             "<zeroOrMore><element name='entry'><text/></element></zeroOrMore>"
+                             "</element>");
+    m_glue.GetEngineCommands().SetSchemaDialogHook([&](QuorvinValidateSelectSchemaDlg& dialog) {
+        dialog.CallAfter([&] {
+            dialog.SetSchemaPath(U16Path(m_dir / "n.rng"));
+            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+            dialog.GetEventHandler()->ProcessEvent(ok);
+        });
+    });
+    document->ClearResults();
+    ExpectDialog(wxID_NONE);
+    SendMenuCommand(*m_frame, ToWxId(cmd::kValidateWithSchema));
+    ASSERT_TRUE(RunUntil([&] { return document->GetResults() != nullptr; }));
+    EXPECT_FALSE(document->GetResults()->Passed()) << "no RELAX NG engine passes nothing";
+    ASSERT_EQ(m_glue.GetReports().GetReportsTab()->GetReportCount(), reportsBefore + 2) << "RELAX NG: a copy";
+    Pump(100ms);
+    SaveScreenshot("relax-ng-schema-answer");
 
     qv::test::WriteFileBytes(
         m_dir / "shown" / "rules.sch",

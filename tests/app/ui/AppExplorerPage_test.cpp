@@ -32,6 +32,7 @@
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinResultsPane.h"
 #include "editor/ui/LReportCtrl.h"
+#include "engine/results/LValidateResult.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LColorTable.h"
@@ -126,6 +127,30 @@ TEST_F(AppExplorerPage, WellFormedCheckOfSeveralFilesEndsInTheReport) {
     m_glue.GetExplorerPage().ShowResults(false, false);
     Pump(100ms);
     SaveScreenshot("results");
+}
+
+// F7 on a JSON row checks its syntax, as F10 does: a valid file passes, a broken one says why.
+TEST_F(AppExplorerPage, WellFormedCheckOfJSONRowsChecksThemAsJSON) {
+    qv::test::WriteFileBytes(m_dir / "shown" / "data.json", "{\"a\": [1, 2]}\n");
+    qv::test::WriteFileBytes(m_dir / "shown" / "broken.json", "{\"a\": [1, 2}\n");
+    m_glue.GetExplorerPage().Reload();
+    ASSERT_TRUE(WaitForExplorer());
+    ASSERT_GE(RowOf("broken.json"), 0);
+    Select({"a.xml", "data.json", "broken.json"});
+    ExpectDialog(wxID_OK);
+    SendMenuCommand(*m_frame, ToWxId(cmd::kCheckXMLWellFormed));
+    ASSERT_TRUE(ResultsOf("data.json") && ResultsOf("broken.json") && ResultsOf("a.xml"));
+    EXPECT_TRUE(ResultsOf("a.xml")->m_wellFormed);
+    EXPECT_TRUE(ResultsOf("data.json")->m_wellFormed);
+    EXPECT_EQ(ResultsOf("data.json")->GetCount(), 0u);
+    EXPECT_FALSE(ResultsOf("broken.json")->m_wellFormed);
+    ASSERT_GT(ResultsOf("broken.json")->GetCount(), 0u);
+    EXPECT_EQ(ResultsOf("broken.json")->GetResult(0)->m_description.find(u"XML"), std::u16string::npos)
+        << qv::U8(ResultsOf("broken.json")->GetResult(0)->m_description);
+    Select({"data.json"});
+    m_glue.GetExplorerPage().ShowResults(false, false);
+    Pump(100ms);
+    SaveScreenshot("json-row-well-formed");
 }
 
 TEST_F(AppExplorerPage, OneCheckedFileShowsItsResultsInFront) {

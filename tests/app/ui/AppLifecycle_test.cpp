@@ -17,6 +17,7 @@
 #include "platform/RegistryKey.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
+#include "tests/app/ui/AppProcessFixture.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/gui/ChildProcess.h"
@@ -51,97 +52,15 @@ void SetPaneState(std::u16string& layout, std::u16string_view pane, std::uint32_
 }
 namespace fs = std::filesystem;
 
-constexpr const char* kTitle = "XML Ostrelin";
-
-class AppLifecycle : public GuiTest {
+class AppLifecycle : public AppProcessTest {
 protected:
-    void SetUp() override {
-        for (const char* sub : {"home", "config", "data", "cache", "runtime", "state"})
-            fs::create_directories(m_root / sub);
-        fs::permissions(m_root / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-        ASSERT_TRUE(m_x.ok());
-    }
-
-    std::vector<std::string> Environment() const {
-        const std::string root = m_root.path().string();
-        std::vector<std::string> environment = {
-            "HOME=" + root + "/home", "XDG_CONFIG_HOME=" + root + "/config",
-            "XDG_DATA_HOME=" + root + "/data", "XDG_CACHE_HOME=" + root + "/cache",
-            "XDG_RUNTIME_DIR=" + root + "/runtime", "XDG_STATE_HOME=" + root + "/state",
-            // No session bus and no settings backend chosen (the test runner chooses one): the
-            // program must keep GTK's settings quiet by itself.
-            "DBUS_SESSION_BUS_ADDRESS=", "GSETTINGS_BACKEND="};
-#if defined(__SANITIZE_ADDRESS__)
-        // The program starts the Java VM, whose threads the leak checker cannot walk.
-        environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-#endif
-        return environment;
-    }
-
-    std::unique_ptr<ChildProcess> Start() {
-        SkipExamplesOffer();
-        return std::make_unique<ChildProcess>(std::vector<std::string>{QV_APP_PATH}, Environment(),
-                                              m_root / "output.txt");
-    }
-
-    // QuorvinApp started in folder with a file name as given on its command line.
-    std::unique_ptr<ChildProcess> StartIn(const fs::path& folder, const std::string& fileName,
-                                          const std::string& output) {
-        SkipExamplesOffer();
-        return std::make_unique<ChildProcess>(
-            std::vector<std::string>{"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" \"$2\"", folder.string(),
-                                     QV_APP_PATH, fileName},
-            Environment(), m_root / output);
-    }
-
     // Where the program keeps its lock and hand-over socket.
-    std::u16string HandOverFolder() const {
-        return qv::test::U16Path(m_root / "runtime" / "Ostrelin");
-    }
-
-    // Waits for the main window; on failure the test says what the program wrote.
-    unsigned long WaitForWindow(ChildProcess& app) {
-        const unsigned long window = m_x.WaitForMappedWindow(kTitle);
-        EXPECT_NE(window, 0u) << "no window \"" << kTitle << "\" appeared; the program wrote:\n"
-                              << app.Output();
-        return window;
-    }
-
-    // Where the copies of modified documents go when the session ends.
-    fs::path RecoveryFolder() const {
-        return m_root / "state" / "Ostrelin" / "recovery";
-    }
-    std::vector<fs::path> RecoveryCopies() const {
-        std::vector<fs::path> copies;
-        std::error_code code;
-        for (const auto& entry : fs::directory_iterator(RecoveryFolder(), code))
-            copies.push_back(entry.path());
-        return copies;
-    }
-
-    std::string HivePath() const {
-        return (m_root / "config" / "Ostrelin" / "HKEY_CURRENT_USER.reg").string();
-    }
-
-    // Unless a test waits for it, the "Example files" dialog of a first start is not shown: as
-    // if "Don't show this dialog again" had been ticked before.
-    void SkipExamplesOffer() {
-        if (m_offerExamples || fs::exists(HivePath()))
-            return;
-        qv::RegistryStore hive(HivePath());
-        qv::RegistryValue off;
-        off.type = qv::RegistryValueType::Dword;
-        ASSERT_TRUE(hive.CreateKey(u"Software\\Ostrelin"));
-        ASSERT_TRUE(hive.SetValue(u"Software\\Ostrelin", u"ShowOpenSampleFilesDlg", off));
-    }
-    bool m_offerExamples = false;
-
-    qv::test::TempDir m_root;
-    XConnection m_x;
+    std::u16string HandOverFolder() const { return qv::test::U16Path(m_root / "runtime" / "Ostrelin"); }
 };
 
 TEST_F(AppLifecycle, AFirstStartShowsTheWindowAndTheCloseRequestEndsIt) {
     m_offerExamples = true;
+    m_offerFeedback = true;
     auto app = Start();
     const unsigned long window = WaitForWindow(*app);
     ASSERT_NE(window, 0u);
@@ -162,6 +81,13 @@ TEST_F(AppLifecycle, AFirstStartShowsTheWindowAndTheCloseRequestEndsIt) {
     ASSERT_TRUE(RunUntil([&] { return m_x.FindMappedWindow("Example files") == 0; }));
     EXPECT_TRUE(app->WaitUntilIdle());
     ASSERT_TRUE(m_x.RequestClose(window));
+    // The first close thanks the user and offers the feedback page; closing it is "No, thanks".
+    const unsigned long feedback = m_x.WaitForMappedWindow("Feedback");
+    ASSERT_NE(feedback, 0u) << "no feedback dialog; the program wrote:\n" << app->Output();
+    EXPECT_EQ(m_x.TransientFor(feedback), window);
+    EXPECT_TRUE(WaitForSettledScreen());
+    SaveScreenshot("feedback");
+    ASSERT_TRUE(m_x.RequestClose(feedback));
     const auto code = app->WaitForExit();
     ASSERT_TRUE(code.has_value()) << "still running after the close request";
     EXPECT_EQ(*code, 0) << app->Output();
@@ -176,6 +102,9 @@ TEST_F(AppLifecycle, AFirstStartShowsTheWindowAndTheCloseRequestEndsIt) {
     std::uint32_t offerExamples = 0;
     EXPECT_TRUE(ReadRegistryDword(key, u"ShowOpenSampleFilesDlg", offerExamples));
     EXPECT_EQ(offerExamples, 1u) << "Cancel changed the setting";
+    std::uint32_t feedbackShown = 0;
+    EXPECT_TRUE(ReadRegistryDword(key, u"FeedbackDlgShown", feedbackShown));
+    EXPECT_EQ(feedbackShown, 1u) << "the feedback dialog comes once";
     std::vector<std::u16string> names;
     ASSERT_TRUE(key.Open(hive, u"Software\\Ostrelin\\Colors"));
     key.EnumerateSubKeys(names);

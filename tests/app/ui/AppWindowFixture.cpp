@@ -2,6 +2,7 @@
 
 #include "app/ui/LAppFileExplorer.h"
 #include "app/ui/LAppReports.h"
+#include "grid/ui/ToolkitStartup.h"
 
 namespace qv::test::gui {
 
@@ -49,11 +50,13 @@ bool AppWindowTest::ShowMainWindow(const MainWindowSetup& setup) {
     m_editor = m_glue.GetDocuments().GetEditor();
     if (setup.beforeShow)
         setup.beforeShow();
+    qv::ui::LayOutBeforeFirstShow(*m_frame); // as the program shows its main window
     m_frame->Show();
     if (setup.page)
         m_frame->SelectPage(*setup.page);
     // As the application's start: what shows is made before the first paint.
     m_frame->MakeShownWindows();
+    qv::test::gui::WaitUntilActive(*m_frame);
     return RunUntil([&] { return m_frame->IsShownOnScreen(); });
 }
 

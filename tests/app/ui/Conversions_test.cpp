@@ -220,6 +220,75 @@ TEST_F(Conversions, JSONToXMLAndToCSVOfTheActiveDocument) {
     EXPECT_EQ(run.exitCode, 0) << run.err << text;
 }
 
+// JSON to CSV writes UTF-8 unless the user chooses otherwise, and the next dialog offers the
+// last choice; a document the chosen encoding cannot hold is offered UTF-8 at the save instead of
+// staying unsavable. Cancel in the file chooser of the explorer's form ends the command.
+TEST_F(Conversions, JSONToCSVEncodingDefaultsToUTF8AndAFailedSaveOffersIt) {
+    LQuorvinDocument* doc = Open("cities.json", "[{\"city\": \"C\xC3\xA9ret\", \"n\": 1}]");
+    ASSERT_NE(doc, nullptr);
+    const auto convertAndSave = [&](std::optional<LTextEncoding> choose, const std::string& target,
+                                    int* offered, const std::string& shot = "") {
+        AnswerDialogs(shot, true, [&](wxDialog& dialog) {
+            auto& j = dynamic_cast<LQuorvinJSON2CSVDlg&>(dialog);
+            if (offered)
+                *offered = j.m_encoding->GetSelection();
+            if (choose)
+                j.m_encoding->SetSelection(*choose);
+        });
+        m_editor->ActivateDocument(doc, true);
+        Command(cmd::kConvertJSONToCSV);
+        LQuorvinDocument* csv = m_editor->GetActiveDocument();
+        EXPECT_NE(csv, doc);
+        if (csv == doc)
+            return false;
+        m_hooks.chosenPath = qv::test::U16Path(m_dir / target);
+        return csv->Save(false);
+    };
+    int offered = -1;
+    const std::size_t told = m_hooks.messages.size();
+    ASSERT_TRUE(convertAndSave(std::nullopt, "utf8.csv", &offered, "json2csv-encoding-utf8"));
+    EXPECT_EQ(offered, kEncodingUtf8);
+    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "utf8.csv"), "city;n\nC\xC3\xA9ret;1\n");
+    EXPECT_TRUE(m_hooks.questions.empty());
+
+    // ASCII US chosen: the save says why it cannot write the document and offers UTF-8; Yes
+    // writes it.
+    m_hooks.answers = {true};
+    ASSERT_TRUE(convertAndSave(kEncodingAscii, "ascii.csv", &offered));
+    EXPECT_EQ(offered, kEncodingUtf8);
+    ASSERT_EQ(m_hooks.questions.size(), 1u);
+    const std::string question = qv::U8(m_hooks.questions[0].text);
+    EXPECT_NE(question.find("U+00E9"), std::string::npos) << question;
+    EXPECT_NE(question.find("UTF-8 instead?"), std::string::npos) << question;
+    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "ascii.csv"), "city;n\nC\xC3\xA9ret;1\n");
+    EXPECT_FALSE(m_editor->GetActiveDocument()->IsModified(true));
+    EXPECT_EQ(m_hooks.messages.size(), told);
+
+    // The next dialog offers ASCII US, the last choice; No leaves the document unsaved, said once.
+    m_hooks.answers = {false};
+    EXPECT_FALSE(convertAndSave(std::nullopt, "refused.csv", &offered));
+    EXPECT_EQ(offered, kEncodingAscii);
+    EXPECT_FALSE(fs::exists(m_dir / "refused.csv"));
+    EXPECT_EQ(m_hooks.questions.size(), 2u);
+    EXPECT_TRUE(m_editor->GetActiveDocument()->IsModified(true));
+
+    // The explorer's form with nothing selected: the chooser cancelled, no dialog follows.
+    m_frame->SelectPage(LMainTabPage::FileExplorer);
+    ASSERT_TRUE(WaitForExplorer());
+    SelectExactly(*List(), {});
+    m_hooks.chosenPath.reset();
+    bool shown = false;
+    m_glue.GetConversions().SetDialogHook([&](wxDialog&) {
+        shown = true;
+        return int(wxID_CANCEL);
+    });
+    const std::size_t choosers = m_hooks.dialogs.size();
+    Command(cmd::kConvertJSONToCSV);
+    ASSERT_EQ(m_hooks.dialogs.size(), choosers + 1);
+    EXPECT_EQ(m_hooks.dialogs.back().request.title, u"Select JSON file for conversion");
+    EXPECT_FALSE(shown) << "a dialog without a file to convert";
+}
+
 TEST_F(Conversions, CSVImportPreviewsFollowTheSeparator) {
     qv::test::WriteFileBytes(m_dir / "people.csv", "first name;age\nAnn;31\nBob;42\n");
     m_hooks.chosenPath = qv::test::U16Path(m_dir / "people.csv");

@@ -582,6 +582,9 @@ TEST_F(EditorChecks, TheCheckOnOpenBringsItsMessagesToTheFront) {
         {"broken.xml", "<a>\n<b>\n</a>\n", true},
         {"clean.json", "{\"a\": 1}\n", false},
         {"broken.json", "{\"a\": 1,}\n", true},
+        // No record for ".txt": plain text is no XML to check, markup is.
+        {"notes.txt", "foo bar bar\n", false},
+        {"markup.txt", "<a>\n<b>\n</a>\n", true},
     };
     for (const auto& c : cases) {
         m_frame->ShowPane(LPane::XPath, true);

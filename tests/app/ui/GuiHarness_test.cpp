@@ -64,24 +64,40 @@ TEST_F(GuiHarness, ToolkitWarningsOfAStartedProgramFail) {
 
 // What the window tests themselves write to standard error goes through run-gui-test.sh, which
 // fails the run on a toolkit complaint that no log handler of the test saw (pixman prints its
-// own) and passes everything on.
+// own) and passes everything on. The run has a window manager of its own (the script fails
+// before the test when it cannot start one), whose output is its own: it never fails a run, and
+// it is shown when the run failed.
 TEST_F(GuiHarness, AToolkitComplaintOnTheTestsStandardErrorFailsTheRun) {
     const std::string wrapper = (qv::test::DataDir().parent_path() / "support/gui/run-gui-test.sh").string();
+    // Each script runs under the wrapper; exit code 7 says it found no window manager.
+    const std::string managed =
+        "kill -0 \"$QV_WINDOW_MANAGER_PID\" && [ -f \"$QV_WINDOW_MANAGER_LOG\" ] || exit 7; ";
     const struct {
-        const char* line;
+        std::string script;
         int exitCode;
+        const char* shown; // on the wrapper's standard error
+        bool complaints;   // "toolkit complaints" said
     } cases[] = {
-        {"*** BUG ***\nIn pixman_region32_init_rect: Invalid rectangle passed", 1},
-        {"(app:1): Gtk-WARNING **: Drawing a gadget with negative dimensions", 1},
-        {"an ordinary line on standard error", 0},
+        {"echo '*** BUG ***' >&2; echo 'In pixman_region32_init_rect: Invalid rectangle passed' >&2", 1,
+         "In pixman_region32_init_rect: Invalid rectangle passed", true},
+        {"echo '(app:1): Gtk-WARNING **: Drawing a gadget with negative dimensions' >&2", 1,
+         "(app:1): Gtk-WARNING **: Drawing a gadget with negative dimensions", true},
+        {"echo 'an ordinary line on standard error' >&2", 0, "an ordinary line on standard error", false},
+        // The window manager's complaints are not the program's.
+        {"echo '(openbox:1): Gtk-CRITICAL **: the manager' >>\"$QV_WINDOW_MANAGER_LOG\"", 0, nullptr, false},
+        // A failed run shows the window manager's log.
+        {"echo 'Openbox-Message: placed a window' >>\"$QV_WINDOW_MANAGER_LOG\"; exit 3", 3,
+         "Openbox-Message: placed a window", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        const qv::test::ProgramRun run =
-            qv::test::RunProgram({wrapper, "/bin/sh", "-c", "echo \"$0\" >&2", c.line});
+        SCOPED_TRACE(c.script);
+        const qv::test::ProgramRun run = qv::test::RunProgram({wrapper, "/bin/sh", "-c", managed + c.script});
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-        EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find("toolkit complaints") != std::string::npos, c.exitCode != 0) << run.err;
+        if (c.shown)
+            EXPECT_NE(run.err.find(c.shown), std::string::npos) << run.err;
+        else
+            EXPECT_EQ(run.err.find("the manager"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("toolkit complaints") != std::string::npos, c.complaints) << run.err;
     }
 }
 

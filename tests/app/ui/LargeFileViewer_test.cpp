@@ -46,6 +46,7 @@
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinFindReplacePane.h"
 #include "editor/ui/LQuorvinResultsPane.h"
+#include "editor/ui/LQuorvinXPathPane.h"
 #include "editor/ui/LReportCtrl.h"
 #include "editor/ui/LReportCtrlValidatorWnd.h"
 #include "engine/results/LValidateResult.h"
@@ -514,6 +515,55 @@ TEST_F(LargeFileDocument, ClosingWithTypedEditsAsksFirst) {
             << "the other outcome";
         EXPECT_EQ(FilesIn(folder), 1u) << "no working copy left";
     }
+}
+
+// A document in the large-file view holds a window of its file's lines, not its text: the XPath
+// Evaluator does not evaluate it (Evaluate disabled, its tip and a row say why, no check of the
+// whole file follows), and with the JSON Pointer toggle on status field 0 says that there is no
+// pointer.
+TEST_F(LargeFileDocument, XPathAndJSONPointerSayWhyThereIsNoAnswer) {
+    LQuorvinXPathPane* pane = m_glue.GetXPath().GetPane();
+    ASSERT_NE(pane, nullptr);
+    m_frame->ShowPane(LPane::XPath, true);
+    const fs::path xml = m_dir / "big.xml";
+    WriteGeneratedFile(xml, 20000);
+    LQuorvinDocument* document = OpenLarge(xml);
+    ASSERT_NE(document, nullptr);
+    pane->SetExpression(u"count(//*)");
+    pane->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_FALSE(pane->GetEvaluateButton()->IsEnabled());
+    EXPECT_NE(pane->GetEvaluateButton()->GetToolTipText().Find("large-file view"), wxNOT_FOUND);
+    // "Evaluate on typing" asks all the same: one row answers.
+    m_glue.GetXPath().Evaluate(pane->GetExpression(), false);
+    Pump(50ms);
+    ASSERT_EQ(pane->GetResults().m_rows.size(), 1u);
+    EXPECT_EQ(pane->GetResults().m_rows[0].m_value.find(u"Not evaluated in the large-file view"), 0u)
+        << qv::U8(pane->GetResults().m_rows[0].m_value);
+    EXPECT_EQ(document->GetResults(), nullptr) << "no check of the whole file";
+    EXPECT_FALSE(m_glue.GetXPath().IsEvaluating());
+    Pump(100ms);
+    SaveScreenshot("xpath-in-large-file-view");
+
+    const fs::path json = m_dir / "big.json";
+    {
+        std::ofstream out(json, std::ios::binary);
+        out << "[\n";
+        for (int i = 0; i < 40000; ++i)
+            out << "  {\"n\": " << i << ", \"text\": \"one object of the array\"},\n";
+        out << "  {\"n\": 1}\n]\n";
+    }
+    LQuorvinDocument* jsonDocument = OpenLarge(json);
+    ASSERT_NE(jsonDocument, nullptr);
+    // The toggle was set on another document: the command itself is disabled in this view.
+    m_glue.GetConversions().ToggleJSONPointerInStatus();
+    std::u16string ignored;
+    ASSERT_TRUE(Window(jsonDocument)->GoToLine(3, 4, 6, ignored));
+    EXPECT_TRUE(RunUntil([&] {
+        return m_frame->GetStatusBar()->GetStatusText(0) ==
+               "Unable to get JSON pointer for current selection.";
+    })) << m_frame->GetStatusBar()->GetStatusText(0);
+    SaveScreenshot("json-pointer-in-large-file-view");
+    m_glue.GetConversions().ToggleJSONPointerInStatus();
 }
 
 // Replace and Replace All of a document's large-file view work on the edit buffer (the lines

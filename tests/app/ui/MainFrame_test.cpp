@@ -20,6 +20,7 @@
 #include "app/ui/CommandUi.h"
 #include "app/ui/SmallDialogs.h"
 #include "app/ui/WxText.h"
+#include "grid/ui/ToolkitStartup.h"
 #include "tests/support/gui/GuiTest.h"
 
 namespace {
@@ -39,6 +40,7 @@ protected:
     CMainFrame* ShowFrame() {
         auto* frame = new CMainFrame(&m_owner);
         frame->SetSize(40, 30, 1100, 760);
+        qv::ui::LayOutBeforeFirstShow(*frame); // as the program shows its main window
         frame->Show();
         EXPECT_TRUE(RunUntil([&] { return frame->IsShownOnScreen(); }));
         Pump(50ms);
@@ -51,6 +53,7 @@ protected:
 
     // A screenshot of the dialog shown modelessly (a modal loop here would not draw it).
     static void Screenshot(wxDialog& dialog, const char* label) {
+        qv::ui::LayOutBeforeFirstShow(dialog);
         dialog.Show();
         EXPECT_TRUE(RunUntil([&] { return dialog.IsShownOnScreen(); }));
         Pump(200ms);
@@ -324,6 +327,7 @@ TEST_F(MainFrame, SizePlaceAndLayoutComeBackInANewWindow) {
 
     auto* again = new CMainFrame(&m_owner);
     again->ApplyWindowState(saved, {{0, 0, 1280, 1024}});
+    qv::ui::LayOutBeforeFirstShow(*again);
     again->Show();
     ASSERT_TRUE(RunUntil([&] { return again->IsShownOnScreen(); }));
     EXPECT_EQ(again->GetRect(), wxRect(60, 50, 900, 640));
@@ -344,6 +348,7 @@ TEST_F(MainFrame, TheSmallDialogsSayWhatTheUserChose) {
     // "Running": Cancel twice only sets the flag; the dialog stays.
     auto* running = new LCancelTaskDlg(parent);
     running->SetTaskText("XML validation in progress...");
+    qv::ui::LayOutBeforeFirstShow(*running);
     running->Show();
     ASSERT_TRUE(RunUntil([&] { return running->IsShownOnScreen(); }));
     Pump(300ms);

@@ -18,6 +18,7 @@
 #include "app/ui/LModalDialogTracker.h"
 #include "app/ui/WxText.h"
 #include "app/ui/WxUiHooks.h"
+#include "grid/ui/ToolkitStartup.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/gui/GuiTest.h"
 
@@ -29,6 +30,7 @@ class MainWindow : public GuiTest {};
 
 TEST_F(MainWindow, ShowsItsTitleTheReadyStatusAndTheFourPages) {
     auto* frame = new CMainFrame(nullptr);
+    qv::ui::LayOutBeforeFirstShow(*frame); // as the program shows its main window
     frame->Show();
     ASSERT_TRUE(RunUntil([&] { return frame->IsShownOnScreen(); }));
     EXPECT_EQ(frame->GetTitle(), "XML Ostrelin");
@@ -113,6 +115,8 @@ TEST_F(MainWindow, AWaitingWindowComesBeforeItsPlaceShowsOrAfterTheFirstPaint) {
     EXPECT_EQ(frame->GetPage(LMainTabPage::Reports)->GetName(), "reports");
     frame->GetMainTabs()->ChangeSelection(static_cast<size_t>(LMainTabPage::FileExplorer));
 
+    qv::ui::LayOutBeforeFirstShow(*frame); // as the program shows its main window
+
     frame->Show();
     frame->MakeShownWindows();
     EXPECT_EQ(made.size(), 2u);
@@ -150,6 +154,7 @@ TEST_F(MainWindow, AsksItsOwnerBeforeItCloses) {
         }
     } owner;
     wxWeakRef<CMainFrame> frame = new CMainFrame(&owner);
+    qv::ui::LayOutBeforeFirstShow(*frame); // as the program shows its main window
     frame->Show();
     EXPECT_FALSE(frame->Close(false));
     Pump();
@@ -206,6 +211,7 @@ TEST_F(EngineDialogs, MessagesAndQuestionsBecomeMessageBoxesUnlessTheSessionEnds
 // box, so the box is made as wide as its title needs (see the screenshot).
 TEST_F(EngineDialogs, TheSaveQuestionIsAsWideAsItsTitleNeeds) {
     m_parent->SetSize(60, 60, 1000, 700);
+    qv::ui::LayOutBeforeFirstShow(*m_parent);
     m_parent->Show();
     ASSERT_TRUE(RunUntil([&] { return m_parent->IsShownOnScreen(); }));
     const std::u16string caption = SaveChangesCaption(u"books-inventory-of-the-northern-branch-2026.xml");
@@ -285,6 +291,7 @@ TEST_F(EngineDialogs, TheEndOfTheSessionClosesShownDialogsInnermostFirst) {
 // would, and the loop returns.
 TEST_F(EngineDialogs, TheEndOfTheSessionClosesAnOpenContextMenu) {
     m_parent->SetSize(60, 60, 600, 400);
+    qv::ui::LayOutBeforeFirstShow(*m_parent);
     m_parent->Show();
     ASSERT_TRUE(RunUntil([&] { return m_parent->IsShownOnScreen(); }));
     EXPECT_FALSE(LModalDialogTracker::CancelOpenMenus()) << "none open";

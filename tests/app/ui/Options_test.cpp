@@ -25,6 +25,7 @@
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
 
+#include "app/core/DocumentCommands.h"
 #include "app/core/ToolbarLayout.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
@@ -479,29 +480,43 @@ TEST_F(OptionsWindow, CustomizeToolbarsKeepsTheChosenButtonsAndTheirOrderForTheN
         SendMenuCommand(*m_frame, ToWxId(cmd::kCustomizeToolbars));
         EXPECT_TRUE(ran);
     };
+    // Besides a toolbar's own buttons, every menu command is offered.
+    const auto menuOnly = [](LToolbar which) {
+        return static_cast<unsigned>(ToolbarChoices(which).size() - ToolbarCommands(which).size());
+    };
+    ASSERT_GT(menuOnly(LToolbar::Main), 20u);
     run([&](LToolbarCustomizeDlg& dialog) {
         EXPECT_EQ(dialog.GetToolbar(), LToolbar::Main);
-        EXPECT_EQ(dialog.GetHiddenList()->GetCount(), 0u);
+        EXPECT_EQ(dialog.GetHiddenList()->GetCount(), menuOnly(LToolbar::Main));
         EXPECT_FALSE(dialog.GetResetButton()->IsEnabled());
         // Save off; New one place down, after Open.
         const int save = static_cast<int>(std::find(tableMain.begin(), tableMain.end(), cmd::kFileSave) -
                                           tableMain.begin());
         SelectRow(dialog.GetShownList(), save);
         Press(dialog.GetRemoveButton());
-        EXPECT_EQ(dialog.GetHiddenList()->GetCount(), 1u);
+        EXPECT_EQ(dialog.GetHiddenList()->GetCount(), menuOnly(LToolbar::Main) + 1);
+        EXPECT_EQ(dialog.GetHiddenList()->GetString(0), "Save") << "own buttons first";
         SelectRow(dialog.GetShownList(), 0);
         EXPECT_FALSE(dialog.GetUpButton()->IsEnabled());
         Press(dialog.GetDownButton());
         EXPECT_EQ(dialog.GetShownList()->GetSelection(), 1);
         EXPECT_TRUE(dialog.GetResetButton()->IsEnabled());
+        // A menu command at the end (no shown row selected).
+        const int validate = dialog.GetHiddenList()->FindString("XML > Validate");
+        ASSERT_NE(validate, wxNOT_FOUND);
+        dialog.GetShownList()->SetSelection(wxNOT_FOUND);
+        SelectRow(dialog.GetHiddenList(), validate);
+        Press(dialog.GetShowButton());
+        EXPECT_EQ(dialog.GetShownList()->GetString(dialog.GetShownList()->GetCount() - 1), "XML > Validate");
         // The Certificates toolbar without its settings button.
         dialog.SelectToolbar(LToolbar::Certificates);
         ASSERT_EQ(dialog.GetShownList()->GetCount(), 1u);
         SelectRow(dialog.GetShownList(), 0);
         Press(dialog.GetRemoveButton());
         EXPECT_EQ(dialog.GetShownList()->GetCount(), 0u);
-        EXPECT_EQ(dialog.GetHiddenList()->GetCount(), 1u);
+        EXPECT_EQ(dialog.GetHiddenList()->GetCount(), menuOnly(LToolbar::Certificates) + 1);
         dialog.SelectToolbar(LToolbar::Main);
+        SelectRow(dialog.GetHiddenList(), dialog.GetHiddenList()->FindString("Help > About XML Ostrelin..."));
         Pump(100ms);
         SaveScreenshot("customize-toolbars");
         Click(dialog, wxID_OK);
@@ -509,8 +524,16 @@ TEST_F(OptionsWindow, CustomizeToolbarsKeepsTheChosenButtonsAndTheirOrderForTheN
     LToolbarLayout expected = tableMain;
     expected.erase(std::find(expected.begin(), expected.end(), cmd::kFileSave));
     std::swap(expected[0], expected[1]);
+    expected.push_back(cmd::kValidate);
     expected = CleanToolbarLayout(LToolbar::Main, expected);
     EXPECT_EQ(ToolIds(m_frame->GetMainToolbar()), expected);
+    // The menu command's button says what it does, and is enabled as its menu item is.
+    const wxAuiToolBarItem* validateTool = m_frame->GetMainToolbar()->FindTool(ToWxId(cmd::kValidate));
+    ASSERT_NE(validateTool, nullptr);
+    EXPECT_EQ(validateTool->GetLabel(), "Validate");
+    m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_EQ(m_frame->GetMainToolbar()->GetToolEnabled(ToWxId(cmd::kValidate)),
+              CommandEnabled(*m_frame, ToWxId(cmd::kValidate)));
     // The certificate buttons stay; the settings button is gone.
     EXPECT_EQ(ToolIds(m_frame->GetCertificatesToolbar()), (std::vector<int>{32930, 32931}));
     Pump(100ms);
@@ -539,7 +562,7 @@ TEST_F(OptionsWindow, CustomizeToolbarsKeepsTheChosenButtonsAndTheirOrderForTheN
     run([&](LToolbarCustomizeDlg& dialog) {
         Press(dialog.GetResetButton());
         EXPECT_FALSE(dialog.GetResetButton()->IsEnabled());
-        EXPECT_EQ(dialog.GetHiddenList()->GetCount(), 0u);
+        EXPECT_EQ(dialog.GetHiddenList()->GetCount(), menuOnly(LToolbar::Main));
         Click(dialog, wxID_OK);
     });
     EXPECT_EQ(ToolIds(m_frame->GetMainToolbar()), tableMain);

@@ -33,11 +33,10 @@
 #include "engine/settings/LFileExtensionList.h"
 #include "engine/xslt/LTransformXSL_Saxon.h"
 #include "explorer/core/ExternalTools.h"
-#include "platform/FileUrl.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
 #include "tests/app/ui/AppWindowFixture.h"
-#include "tests/support/FifoGate.h"
+#include "tests/support/HttpGate.h"
 #include "tests/support/JavaTestEnv.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
@@ -150,10 +149,9 @@ protected:
     bool WaitForLiveRuns() {
         return RunUntil([&] { return m_glue.GetPreview().GetRuns().GetLiveCount() == 0; });
     }
-    // A list whose gate attribute names the pipe a gated stylesheet reads.
-    static std::string GatedList(const qv::test::FifoGate& gate) {
-        return "<list gate='" + qv::U8(qv::FileUrlFromPath(U16Path(gate.path()))) +
-               "'><item>fast</item></list>\n";
+    // A list whose gate attribute names the address a gated stylesheet reads.
+    static std::string GatedList(const qv::test::HttpGate& gate) {
+        return "<list gate='" + gate.url() + "'><item>fast</item></list>\n";
     }
     bool WebShown() { return m_pane->GetWebView() && m_pane->GetWebView()->IsShown(); }
     bool TextShown() { return m_pane->GetTextView()->IsShown(); }
@@ -351,8 +349,8 @@ TEST_F(PreviewPane, BeforeTheJavaStartEndedAPreviewWaitsForTheEngineWithoutAskin
 }
 
 TEST_F(PreviewPane, ASlowStylesheetRunsWhileTheWindowGoesOnAndTheNewestRefreshWins) {
-    // The stylesheet reads a pipe the test lets go of: it runs until the test says so.
-    qv::test::FifoGate gate(m_dir / "gate");
+    // The stylesheet reads an address the test lets go of: it runs until the test says so.
+    qv::test::HttpGate gate;
     const std::string slow =
         "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>\n"
         "<xsl:output method='html' encoding='UTF-8'/>\n"
@@ -461,7 +459,7 @@ TEST_F(PreviewPane, ASlowStylesheetRunsWhileTheWindowGoesOnAndTheNewestRefreshWi
 
 TEST_F(PreviewPane, OptionsOkDuringASlowRunMakesANewEngineWhileTheRunEndsOnItsOwn) {
     // The stylesheet waits at the test's gate.
-    qv::test::FifoGate gate(m_dir / "gate");
+    qv::test::HttpGate gate;
     Write("slower.xsl", "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>\n"
                         "<xsl:output method='html' encoding='UTF-8'/>\n"
                         "<xsl:template match='/'><html><body><h1>Slower <xsl:value-of "

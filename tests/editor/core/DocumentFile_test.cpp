@@ -163,12 +163,14 @@ TEST(DocumentFile, SaveFormatAndFailures) {
         const char* text; // UTF-8
         bool json;
         LDocumentTextFormat read;
-        std::string bytes; // expected file content; empty with an error
-        const char* error; // part of the error text, or null
+        std::string bytes;        // expected file content; empty with an error
+        const char* error;        // part of the error text, or null
+        bool utf8Instead = false; // after the failure UTF-8 is offered
     };
     const LDocumentTextFormat utf8{kEncodingUtf8, false, false};
     const LDocumentTextFormat cp1252{6, false, false};
     const LDocumentTextFormat unknown{};
+    const LDocumentTextFormat ascii{kEncodingAscii, false, false};
     const Case cases[] = {
         {"JSON is always UTF-8", "{\"a\":\"\xC3\xA9\"}", true, cp1252, "{\"a\":\"\xC3\xA9\"}", nullptr},
         {"declared ISO-8859-1 wins over the read encoding",
@@ -184,7 +186,11 @@ TEST(DocumentFile, SaveFormatAndFailures) {
          false, utf8, "", "\"EUC-JP\""},
         {"unwritable character", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xE2\x82\xAC</r>", false,
          utf8, "", "U+20AC"},
-        {"unwritable in the read code page", "\xE2\x82\xAC\xE2\x80\x94\xC4\x80", false, cp1252, "", "U+0100"},
+        {"unwritable in the read code page", "\xE2\x82\xAC\xE2\x80\x94\xC4\x80", false, cp1252, "", "U+0100",
+         true},
+        {"unwritable in ASCII, nothing declared", "a;C\xC3\xA9\n", false, ascii, "", "U+00E9", true},
+        {"declared ASCII", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><r>\xC3\xA9</r>", false, ascii, "",
+         "U+00E9"},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -195,10 +201,18 @@ TEST(DocumentFile, SaveFormatAndFailures) {
         LDocumentTextFormat written;
         std::u16string error;
         const bool ok = WriteDocumentFile(U16Path(out), text, c.json, c.read, written, error);
+        const std::optional<LDocumentTextFormat> instead = Utf8SaveFormatInstead(text, c.json, c.read);
+        EXPECT_EQ(instead.has_value(), c.utf8Instead);
         if (c.error) {
             EXPECT_FALSE(ok);
             EXPECT_NE(qv::U8(error).find(c.error), std::string::npos) << qv::U8(error);
             EXPECT_EQ(ReadFileBytes(out), "old");
+            // What is offered writes the text as UTF-8.
+            if (instead) {
+                EXPECT_TRUE(WriteDocumentFile(U16Path(out), text, c.json, *instead, written, error));
+                EXPECT_EQ(ReadFileBytes(out), c.text);
+                EXPECT_EQ(written.m_encoding, kEncodingUtf8);
+            }
         } else {
             EXPECT_TRUE(ok) << qv::U8(error);
             if (c.bytes.size() > 2 && c.bytes[0] == '\xFF')
@@ -214,6 +228,7 @@ TEST(DocumentFile, SaveFormatAndFailures) {
     std::u16string error;
     EXPECT_FALSE(WriteDocumentFile(U16Path(dir / "lone.txt"), lone, false, utf8, written, error));
     EXPECT_FALSE(std::filesystem::exists(dir / "lone.txt"));
+    EXPECT_FALSE(Utf8SaveFormatInstead(lone, false, ascii).has_value());
     EXPECT_EQ(qv::U8(WriteErrorMessage(u"/p/a.xml", u"why")), "Error on writing file: \n/p/a.xml\n\nwhy");
 }
 

@@ -123,6 +123,34 @@ TEST(DocumentRules, ContentFormatAndDocumentType) {
     EXPECT_EQ(DocumentTypeForName(u"sch", D::JSONLD), D::JSONLD);
 }
 
+// What a file gets checked as when it opens: XML and JSON only; plain text is no XML.
+TEST(DocumentRules, OpenCheckFormat) {
+    using F = LContentFormat;
+    const std::optional<F> none;
+    const struct {
+        const char* what;
+        std::optional<F> record;
+        F content;
+        const char16_t* name;
+        const char16_t* text;
+        std::optional<F> expected;
+    } cases[] = {
+        {"XML by its record, whatever the text", F::XML, F::XML, u"a.xsd", u"foo", F::XML},
+        {"JSON by its record", F::JSON, F::JSON, u"a.geo", u"foo", F::JSON},
+        {"YAML by its record", F::YAML, F::YAML, u"a.yml", u"<a/>", none},
+        {"other text by its record", F::Other, F::Other, u"a.log", u"<a/>", none},
+        {"no record, .json", none, F::JSON, u"a.json", u"foo", F::JSON},
+        {"no record, .xml", none, F::XML, u"a.XML", u"foo", F::XML},
+        {"no record, .txt of plain text", none, F::XML, u"notes.txt", u"foo bar bar", none},
+        {"no record, .txt empty", none, F::XML, u"notes.txt", u"", none},
+        {"no record, .txt of markup", none, F::XML, u"notes.txt", u"\uFEFF \r\n<a/>", F::XML},
+        {"no record, .xsd", none, F::XML, u"s.xsd", u"<?xml version=\"1.0\"?><xs:schema/>", F::XML},
+        {"no record, other text", none, F::Other, u"a.yml", u"<a/>", none},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OpenCheckFormat(c.record, c.content, c.name, c.text), c.expected) << c.what;
+}
+
 TEST(DocumentRules, TheThirtySevenSchemaWords) {
     const auto& words = JSONSchemaWords();
     EXPECT_EQ(words.size(), 37u);

@@ -13,6 +13,7 @@
 #include "editor/ui/LTextViewOwner.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LColorTable.h"
+#include "grid/ui/ToolkitStartup.h"
 #include "platform/Utf.h"
 #include "tests/support/gui/GuiTest.h"
 #include "json/convert/JSONToTree.h"
@@ -67,7 +68,9 @@ protected:
     void SetUp() override {
         m_frame = new wxFrame(nullptr, wxID_ANY, "Caret context", wxDefaultPosition, wxSize(700, 400));
         ASSERT_TRUE(m_view.Create(m_frame, wxRect(0, 0, 700, 400), m_settings));
+        qv::ui::LayOutBeforeFirstShow(*m_frame); // as the program shows its windows
         m_frame->Show();
+        WaitUntilActive(*m_frame);
         ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
         m_view.GetViewWindow()->SetSize(m_frame->GetClientSize());
     }

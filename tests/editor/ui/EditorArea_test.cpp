@@ -16,6 +16,7 @@
 #include "engine/settings/LColorTable.h"
 #include "engine/settings/LEditorFont.h"
 #include "engine/settings/LFileExtensionList.h"
+#include "grid/ui/ToolkitStartup.h"
 #include "platform/UiHooks.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
@@ -144,7 +145,9 @@ protected:
         m_frame = new wxFrame(nullptr, wxID_ANY, "Editor", wxPoint(20, 20), wxSize(1000, 640));
         m_editor = new LQuorvinEditorParentWnd(m_frame, 256, &m_services);
         m_services.editor = m_editor;
+        qv::ui::LayOutBeforeFirstShow(*m_frame); // as the program shows its windows
         m_frame->Show();
+        WaitUntilActive(*m_frame);
         ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
         m_editor->SetSize(m_frame->GetClientSize());
     }

@@ -10,6 +10,7 @@
 
 #include "editor/ui/LJSONStcLexer.h"
 #include "engine/settings/LColorTable.h"
+#include "grid/ui/ToolkitStartup.h"
 #include "tests/support/gui/GuiTest.h"
 
 namespace {
@@ -32,7 +33,9 @@ protected:
                                                {wxSTC_MARKNUM_FOLDERMIDTAIL, wxSTC_MARK_TCORNER}};
         for (const auto& [number, symbol] : markers)
             m_stc->MarkerDefine(number, symbol);
+        qv::ui::LayOutBeforeFirstShow(*m_frame); // as the program shows its windows
         m_frame->Show();
+        WaitUntilActive(*m_frame);
     }
     void TearDown() override {
         m_lexer.Detach();

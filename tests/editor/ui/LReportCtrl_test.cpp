@@ -15,6 +15,7 @@
 #include "editor/ui/LReportCtrl.h"
 #include "grid/core/TextWrap.h"
 #include "grid/ui/ShapedText.h"
+#include "grid/ui/ToolkitStartup.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/gui/GuiTest.h"
 
@@ -59,7 +60,9 @@ protected:
         m_list->AppendColumn("Severity", 300, 80);
         m_list->AppendColumn("Line", 80);
         m_list->AppendColumn("Char", 80);
+        qv::ui::LayOutBeforeFirstShow(*m_frame); // as the program shows its windows
         m_frame->Show();
+        WaitUntilActive(*m_frame);
         ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
     }
     void TearDown() override {
@@ -427,7 +430,8 @@ TEST_F(LReportCtrlTest, AnEmptyListShowsItsNoItemsText) {
     m_list->SetNoItemsText("No validation result available.");
     auto* blank = new LReportCtrl(m_frame, wxID_ANY, wxPoint(0, 300), wxSize(640, 100));
     blank->AppendColumn("Severity", 300);
-    m_frame->SetSize(wxSize(640, 421)); // lays out m_list over the top
+    // lays out m_list over the top (the inside: a window manager's frame is outside it)
+    m_frame->SetClientSize(wxSize(640, 421));
     m_list->SetSize(640, 280);
     Pump(100ms);
     const wxImage screen(SaveScreenshot("no-items").string(), wxBITMAP_TYPE_PNG);

@@ -26,6 +26,7 @@
 #include "engine/results/LValidateItem.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/validation/LXercesValidator.h"
+#include "grid/ui/ToolkitStartup.h"
 #include "platform/Utf.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
@@ -116,7 +117,9 @@ class ReportWindows : public GuiTest {
 protected:
     void SetUp() override {
         m_frame = new wxFrame(nullptr, wxID_ANY, "report windows", wxPoint(10, 10), wxSize(760, 520));
+        qv::ui::LayOutBeforeFirstShow(*m_frame); // as the program shows its windows
         m_frame->Show();
+        WaitUntilActive(*m_frame);
         ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
     }
     void TearDown() override {

@@ -8,6 +8,7 @@
 #include "editor/ui/LTextViewOwner.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/settings/LColorTable.h"
+#include "grid/ui/ToolkitStartup.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
 #include "tests/support/gui/GuiTest.h"
@@ -54,7 +55,9 @@ protected:
             qv::test::U16Path(qv::test::DataPath("entryhelpers/orders.xsd")), nullptr));
         m_frame = new wxFrame(nullptr, wxID_ANY, "XML entry helpers", wxDefaultPosition, wxSize(700, 400));
         ASSERT_TRUE(m_view.Create(m_frame, wxRect(0, 0, 700, 400), m_settings));
+        qv::ui::LayOutBeforeFirstShow(*m_frame); // as the program shows its windows
         m_frame->Show();
+        WaitUntilActive(*m_frame);
         ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
         m_view.GetViewWindow()->SetSize(m_frame->GetClientSize());
         m_view.SetText(kOrder, true, true, false);

@@ -2,6 +2,7 @@
 // and signing units passing through a program that does not sign.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -285,16 +286,16 @@ TEST_F(BatchSettings, ReaderAcceptsWhatTheWriterNeverWrites) {
              for (std::size_t i = 0; i < 4; ++i)
                  EXPECT_EQ(unit(s, i).GetFolderSettings()->m_subfolders, expected[i]) << i;
          }},
-        {"numbers stop at the first other character",
-         "<b><batch_units><options timeout='5000abc' error_limit=' -3'/>"
+        {"an error limit stops at the first other character",
+         "<b><batch_units><options timeout=' 5000 ' error_limit=' -3abc'/>"
          "</batch_units></b>",
          true,
          [](const LBatchSettings& s) {
              EXPECT_EQ(s.GetTimeout(), 5000);
              EXPECT_EQ(s.GetErrorLimit(), -3);
          }},
-        {"a number without digits is 0",
-         "<b><batch_units><options timeout='abc' error_limit='99999999999'/>"
+        {"an error limit without digits is 0, past 32 bits the limit",
+         "<b><batch_units><options timeout='+0' error_limit='99999999999'/>"
          "</batch_units></b>",
          true,
          [](const LBatchSettings& s) {
@@ -392,6 +393,38 @@ TEST_F(BatchSettings, ReaderAcceptsWhatTheWriterNeverWrites) {
         ASSERT_EQ(Load(settings, c.xml), c.loads);
         if (c.check)
             c.check(settings);
+    }
+}
+
+// A time-out read wrong would end every check at once ("1e3" as 1 ms) or never: anything but a
+// whole number of milliseconds refuses the file with the value.
+TEST_F(BatchSettings, ATimeOutThatIsNoWholeNumberIsRefused) {
+    const struct {
+        const char* value;
+        bool loads;
+        std::int32_t timeout;
+    } cases[] = {
+        {"1e3", false, 0},    {"0x10", false, 0},        {"5000abc", false, 0},
+        {"abc", false, 0},    {"2.5", false, 0},         {"-", false, 0},
+        {" ", false, 0},      {"99999999999", false, 0}, {"-2147483649", false, 0},
+        {"3000", true, 3000}, {" -1 ", true, -1},        {"2147483647", true, INT32_MAX},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const auto path = m_dir / "timeout.xml";
+        WriteFileBytes(path, std::string("<b><batch_units><log_document path='l.xml'/><options timeout='") +
+                                 c.value + "'/></batch_units></b>");
+        LBatchSettings settings;
+        std::u16string reason;
+        ASSERT_EQ(settings.LoadFromFile(U16Path(path), &reason), c.loads);
+        if (c.loads) {
+            EXPECT_EQ(settings.GetTimeout(), c.timeout);
+            EXPECT_EQ(reason, u"");
+        } else {
+            EXPECT_EQ(U8(reason), std::string("The option timeout=\"") + c.value +
+                                      "\" is not a whole number of milliseconds (-1 for none, at most "
+                                      "2147483647).");
+        }
     }
 }
 

@@ -13,10 +13,12 @@
 #include <unistd.h>
 
 #include "engine/java/LJavaRuntime.h"
+#include "engine/util/OutputTarget.h"
 #include "engine/xslt/LTransformXSL_Saxon.h"
 #include "platform/AtomicFileGroup.h"
 #include "platform/ProcessRunner.h"
 #include "platform/Utf.h"
+#include "tests/support/FifoBound.h"
 #include "tests/support/JavaTestEnv.h"
 #include "tests/support/TestSupport.h"
 
@@ -196,6 +198,179 @@ TEST_F(JavaEngineTest, ADoctypeNamingAFIFOIsRefusedNotWaitedOn) {
         });
         EXPECT_TRUE(said) << (messages.empty() ? std::string("transformed") : U8(messages[0].m_text));
     }
+}
+
+// Every load of a stylesheet names its file, and a FIFO there would keep the transformation
+// waiting for a writer for ever: modules, documents and texts are read from regular files only,
+// refused at once with the engine's words; the *-available functions answer false.
+TEST_F(JavaEngineTest, LoadsThatNameAFIFOAreRefusedNotWaitedOn) {
+    const fs::path fifo = m_dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(m_dir / "coll");
+    qv::test::WriteFileBytes(m_dir / "coll/a.xml", "<a/>");
+    ASSERT_EQ(mkfifo((m_dir / "coll/b.xml").c_str(), 0600), 0);
+    qv::test::WriteFileBytes(m_dir / "in.xml", "<in/>");
+    const struct {
+        const char* name;
+        const char* top;     // top-level declarations
+        const char* body;    // the template's content
+        const char* refused; // the FIFO named, or none: the result is `result`
+        const char* result;
+    } cases[] = {
+        {"xsl:include", "<xsl:include href='fifo'/>", "x", "fifo", nullptr},
+        {"xsl:import", "<xsl:import href='fifo'/>", "x", "fifo", nullptr},
+        {"document()", "", "<xsl:value-of select=\"count(document('fifo'))\"/>", "fifo", nullptr},
+        {"doc()", "", "<xsl:value-of select=\"count(doc('fifo'))\"/>", "fifo", nullptr},
+        {"unparsed-text()", "", "<xsl:value-of select=\"unparsed-text('fifo')\"/>", "fifo", nullptr},
+        {"unparsed-text-lines()", "", "<xsl:value-of select=\"count(unparsed-text-lines('fifo'))\"/>", "fifo",
+         nullptr},
+        {"collection()", "", "<xsl:value-of select=\"count(collection('coll?select=*.xml'))\"/>",
+         "coll/b.xml", nullptr},
+        {"the available functions", "",
+         "<xsl:value-of select=\"doc-available('fifo'), unparsed-text-available('fifo'), "
+         "doc-available('in.xml')\"/>",
+         nullptr, "false false true"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::u16string stylesheet =
+            U16(std::string("<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                            "<xsl:output method='text'/>") +
+                c.top + "<xsl:template match='/'>" + c.body + "</xsl:template></xsl:stylesheet>");
+        const std::u16string base = U16Path(m_dir / "s.xsl");
+        std::u16string result;
+        LXSLMessageList messages;
+        const bool ok = qv::test::RunFreeingFifos({fifo, m_dir / "coll/b.xml"}, [&] {
+            return m_engine->Transform({.stylesheet = {.text = stylesheet, .base = base},
+                                        .input = {.path = U16Path(m_dir / "in.xml")},
+                                        .result = &result},
+                                       messages);
+        });
+        if (!c.refused) {
+            EXPECT_TRUE(ok) << (messages.empty() ? std::string() : U8(messages[0].m_text));
+            EXPECT_EQ(U8(result), c.result);
+            continue;
+        }
+        EXPECT_FALSE(ok) << U8(result);
+        const LXSLMessage* failure = FindFirstFailureMessage(messages);
+        ASSERT_NE(failure, nullptr);
+        EXPECT_EQ(U8(failure->m_text),
+                  "Unable to open " + (m_dir / c.refused).string() + ": not a regular file: a FIFO");
+    }
+    // The stylesheet file itself, compiled ahead on a hint or on demand.
+    m_engine->PrepareStylesheets({U16Path(fifo)});
+    std::u16string result;
+    LXSLMessageList messages;
+    EXPECT_FALSE(qv::test::RunFreeingFifos({fifo}, [&] {
+        return m_engine->Transform({.stylesheet = {.path = U16Path(fifo)},
+                                    .input = {.path = U16Path(m_dir / "in.xml")},
+                                    .result = &result},
+                                   messages);
+    }));
+    const LXSLMessage* failure = FindFirstFailureMessage(messages);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(U8(failure->m_text), "Unable to open " + fifo.string() + ": not a regular file: a FIFO");
+}
+
+// Every file a transformation writes is refused, with the file as it was, when the run depends
+// on it: the stylesheet (also a text's file), a module it includes, the input, what the request's
+// or the engine's judge names, or anything but a regular file. The main output is refused before
+// the stylesheet runs, a secondary one (xsl:result-document) when it is opened; the judges hold
+// on a worker as on the engine.
+TEST_F(JavaEngineTest, OutputsTheRunDependsOnAreRefused) {
+    const std::string stylesheet =
+        "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+        "<xsl:include href='part.xsl'/><xsl:output method='text'/>"
+        "<xsl:template match='/'>main<xsl:if test='/a/@side'><xsl:result-document href='{/a/@side}' "
+        "method='text'>side</xsl:result-document></xsl:if></xsl:template></xsl:stylesheet>";
+    const std::string part =
+        "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'/>";
+    qv::test::WriteFileBytes(m_dir / "style.xsl", stylesheet);
+    qv::test::WriteFileBytes(m_dir / "part.xsl", part);
+    qv::test::WriteFileBytes(m_dir / "settings.xml", "<settings/>");
+    qv::test::WriteFileBytes(m_dir / "guarded.txt", "guarded");
+    fs::create_symlink(m_dir / "part.xsl", m_dir / "part-link.xsl");
+    ASSERT_EQ(mkfifo((m_dir / "fifo").c_str(), 0600), 0);
+    auto named = [&](const char* name) {
+        return [path = U16Path(m_dir / name)](const LOutputTarget& target) {
+            return target.IsNamedBy(path) ? std::u16string(u"it is guarded") : std::u16string();
+        };
+    };
+    const LXSLOutputJudge requestJudge = named("guarded.txt");
+    m_engine->SetOutputJudge(named("settings.xml"));
+    const struct {
+        const char* output; // main output; none: a text result
+        const char* side;   // a secondary output; none: no secondary output
+        bool text;          // the stylesheet given as a text whose file is style.xsl
+        bool worker;
+        const char* refused; // the file named, or none: written
+        const char* reason;
+    } cases[] = {
+        {"style.xsl", nullptr, false, false, "style.xsl", "it is the transformation's stylesheet"},
+        {"style.xsl", nullptr, true, false, "style.xsl", "it is the transformation's stylesheet"},
+        {"part.xsl", nullptr, false, false, "part.xsl", "it is a module of the transformation's stylesheet"},
+        {"part-link.xsl", nullptr, false, false, "part-link.xsl",
+         "it is a module of the transformation's stylesheet"},
+        {"in.xml", nullptr, false, false, "in.xml", "it is the transformation's input"},
+        {"guarded.txt", nullptr, false, false, "guarded.txt", "it is guarded"},
+        {"settings.xml", nullptr, false, false, "settings.xml", "it is guarded"},
+        {"fifo", nullptr, false, false, "fifo", "not a regular file: a FIFO"},
+        {"/dev/null", nullptr, false, false, "/dev/null", "not a regular file: a character device"},
+        {nullptr, "part.xsl", false, false, "part.xsl", "it is a module of the transformation's stylesheet"},
+        {nullptr, "style.xsl", true, false, "style.xsl", "it is the transformation's stylesheet"},
+        {"out.txt", "in.xml", false, false, "in.xml", "it is the transformation's input"},
+        {"out.txt", "guarded.txt", false, false, "guarded.txt", "it is guarded"},
+        {"out.txt", "settings.xml", false, true, "settings.xml", "it is guarded"},
+        {"out.txt", "fifo", false, true, "fifo", "not a regular file: a FIFO"},
+        {"out.txt", "side.txt", false, true, nullptr, nullptr},
+    };
+    std::unique_ptr<LXSLEngine> worker = m_engine->NewWorker();
+    ASSERT_NE(worker, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.output ? c.output : "text") + " " + (c.side ? c.side : "") +
+                     (c.worker ? " on a worker" : ""));
+        // Named whole: a text result has no place of its own to resolve a relative one from.
+        const std::string input = c.side ? "<a side='" + (m_dir / c.side).string() + "'/>" : "<a/>";
+        qv::test::WriteFileBytes(m_dir / "in.xml", input);
+        fs::remove(m_dir / "out.txt");
+        const std::u16string stylesheetPath = U16Path(m_dir / "style.xsl");
+        const std::u16string stylesheetText = U16(stylesheet);
+        const std::u16string inputPath = U16Path(m_dir / "in.xml");
+        const std::u16string output =
+            c.output ? (c.output[0] == '/' ? U16(c.output) : U16Path(m_dir / c.output)) : std::u16string();
+        LXSLRequest request{.stylesheet = c.text ? LXSLSource{.text = stylesheetText, .base = stylesheetPath}
+                                                 : LXSLSource{.path = stylesheetPath},
+                            .input = {.path = inputPath},
+                            .outputJudge = &requestJudge};
+        std::u16string result;
+        if (c.output)
+            request.outputPath = output;
+        else
+            request.result = &result;
+        LXSLMessageList messages;
+        LXSLEngine& engine = c.worker ? *worker : static_cast<LXSLEngine&>(*m_engine);
+        const bool ok =
+            qv::test::RunFreeingFifos({m_dir / "fifo"}, [&] { return engine.Transform(request, messages); });
+        const LXSLMessage* failure = FindFirstFailureMessage(messages);
+        if (!c.refused) {
+            EXPECT_TRUE(ok) << (failure ? U8(failure->m_text) : "");
+            EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "out.txt"), "main");
+            EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "side.txt"), "side");
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        ASSERT_NE(failure, nullptr);
+        const std::string refused = c.refused[0] == '/' ? c.refused : (m_dir / c.refused).string();
+        EXPECT_EQ(U8(failure->m_text), "Unable to write output file to " + refused + "\nReason: " + c.reason);
+        EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "style.xsl"), stylesheet);
+        EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "part.xsl"), part);
+        EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "in.xml"), input);
+        EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "settings.xml"), "<settings/>");
+        EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "guarded.txt"), "guarded");
+        EXPECT_TRUE(fs::is_fifo(m_dir / "fifo"));
+        EXPECT_FALSE(fs::exists(m_dir / "out.txt"));
+    }
+    m_engine->SetOutputJudge({});
 }
 
 TEST_F(JavaEngineTest, StylesheetSyntaxErrorsCarryTheirPositions) {

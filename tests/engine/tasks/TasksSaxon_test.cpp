@@ -19,6 +19,7 @@
 #include "engine/tasks/LXS3PSchemaDocTask.h"
 #include "engine/xslt/LTransformXSL_Saxon.h"
 #include "platform/Utf.h"
+#include "tests/support/FifoBound.h"
 #include "tests/support/JavaTestEnv.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
@@ -178,41 +179,64 @@ TEST_F(TasksSaxon, SchemaDocumentationOfSomethingElse) {
 }
 
 // An output the run depends on is refused before the stylesheet runs, as a batch log is: its own
-// stylesheet (also through a link), the task file, a FIFO; the file stays as it was.
+// stylesheet (also through a link) or a module it includes, the task file, a FIFO; a secondary
+// output (xsl:result-document) obeys the same guards when the stylesheet opens it. Every file
+// stays as it was, and a refused run writes no main output.
 TEST_F(TasksSaxon, OutputsThatWouldHarmAFileAreRefused) {
     const std::string stylesheet =
         "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-        "<xsl:template match='/'><copied/></xsl:template></xsl:stylesheet>";
-    qv::test::WriteFileBytes(m_dir / "in.xml", "<a/>");
+        "<xsl:include href='part.xsl'/>"
+        "<xsl:template match='/'><copied/><xsl:if test='/a/@side'><xsl:result-document href='{/a/@side}' "
+        "method='text'>side</xsl:result-document></xsl:if></xsl:template></xsl:stylesheet>";
+    const std::string part =
+        "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'/>";
     qv::test::WriteFileBytes(m_dir / "style.xsl", stylesheet);
+    qv::test::WriteFileBytes(m_dir / "part.xsl", part);
     qv::test::WriteFileBytes(m_dir / "task.xml", "<task type='transformxsl'/>");
     fs::create_symlink(m_dir / "style.xsl", m_dir / "link.xsl");
+    fs::create_symlink(m_dir / "part.xsl", m_dir / "part-link.xsl");
     ASSERT_EQ(mkfifo((m_dir / "fifo").c_str(), 0600), 0);
     const struct {
-        const char* output;
+        const char* output; // the task's output
+        const char* side;   // a secondary output, or none
+        const char* refused;
         const char* reason;
     } cases[] = {
-        {"style.xsl", "it is the transformation's stylesheet"},
-        {"link.xsl", "it is the transformation's stylesheet"},
-        {"task.xml", "it is the task file"},
-        {"fifo", "not a regular file: a FIFO"},
+        {"style.xsl", nullptr, "style.xsl", "it is the transformation's stylesheet"},
+        {"link.xsl", nullptr, "link.xsl", "it is the transformation's stylesheet"},
+        {"part.xsl", nullptr, "part.xsl", "it is a module of the transformation's stylesheet"},
+        {"part-link.xsl", nullptr, "part-link.xsl", "it is a module of the transformation's stylesheet"},
+        {"task.xml", nullptr, "task.xml", "it is the task file"},
+        {"fifo", nullptr, "fifo", "not a regular file: a FIFO"},
+        {"out.xml", "style.xsl", "style.xsl", "it is the transformation's stylesheet"},
+        {"out.xml", "part.xsl", "part.xsl", "it is a module of the transformation's stylesheet"},
+        {"out.xml", "in.xml", "in.xml", "it is the transformation's input"},
+        {"out.xml", "task.xml", "task.xml", "it is the task file"},
+        {"out.xml", "fifo", "fifo", "not a regular file: a FIFO"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.output);
+        SCOPED_TRACE(std::string(c.output) + " " + (c.side ? c.side : ""));
+        const std::string input = c.side ? std::string("<a side='") + c.side + "'/>" : "<a/>";
+        qv::test::WriteFileBytes(m_dir / "in.xml", input);
+        fs::remove(m_dir / "out.xml");
         LTaskElementXSLTransformation task;
         task.m_engine = m_saxon.get();
         task.m_input = U16Path(m_dir / "in.xml");
         task.m_stylesheet = U16Path(m_dir / "style.xsl");
         task.m_output = U16Path(m_dir / c.output);
         task.GuardFile(U16Path(m_dir / "task.xml"), u"it is the task file");
-        EXPECT_FALSE(task.Run());
+        EXPECT_FALSE(qv::test::RunFreeingFifos({m_dir / "fifo"}, [&] { return task.Run(); }));
         EXPECT_EQ(U8(task.m_message),
-                  "Unable to write output file to " + (m_dir / c.output).string() + "\nReason: " + c.reason);
+                  "Unable to write output file to " + (m_dir / c.refused).string() + "\nReason: " + c.reason);
         EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "style.xsl"), stylesheet);
+        EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "part.xsl"), part);
+        EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "in.xml"), input);
         EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "task.xml"), "<task type='transformxsl'/>");
         EXPECT_TRUE(fs::is_fifo(m_dir / "fifo"));
+        EXPECT_FALSE(fs::exists(m_dir / "out.xml"));
     }
-    // Any other output is written.
+    // Any other output is written, and so is a secondary output beside it.
+    qv::test::WriteFileBytes(m_dir / "in.xml", "<a side='side.txt'/>");
     LTaskElementXSLTransformation task;
     task.m_engine = m_saxon.get();
     task.m_input = U16Path(m_dir / "in.xml");
@@ -220,4 +244,5 @@ TEST_F(TasksSaxon, OutputsThatWouldHarmAFileAreRefused) {
     task.m_output = U16Path(m_dir / "out.xml");
     EXPECT_TRUE(task.Run()) << U8(task.m_message);
     EXPECT_NE(qv::test::ReadFileBytes(m_dir / "out.xml").find("<copied/>"), std::string::npos);
+    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "side.txt"), "side");
 }

@@ -5,7 +5,10 @@
 #include <vector>
 
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "engine/util/LFileWalkerFolder.h"
 #include "platform/Utf.h"
@@ -26,7 +29,13 @@ public:
             m_walker.SetStop();
         return false; // the result does not steer the walk
     }
+    void OnPassedOver(const std::u16string& path, const std::u16string& reason) override {
+        const std::string text = qv::U8(path);
+        passed.push_back((text.rfind(m_root, 0) == 0 ? text.substr(m_root.size()) : text) + ": " +
+                         qv::U8(reason));
+    }
     std::vector<std::string> files;
+    std::vector<std::string> passed; // "path: reason"
     std::string stopAt;
 
 private:
@@ -77,7 +86,8 @@ protected:
     }
 
     std::vector<std::string> Walk(std::string folder, std::vector<std::u16string> extensions, bool recursive,
-                                  bool* walked = nullptr, std::string stopAt = {}) {
+                                  bool* walked = nullptr, std::string stopAt = {},
+                                  std::vector<std::string>* passed = nullptr) {
         LFileWalkerFolder walker;
         Recorder recorder(walker, m_root.string() + "/");
         recorder.stopAt = std::move(stopAt);
@@ -88,6 +98,8 @@ protected:
         bool ok = walker.Walk();
         if (walked)
             *walked = ok;
+        if (passed)
+            *passed = recorder.passed;
         return recorder.files;
     }
 
@@ -142,6 +154,41 @@ TEST_F(FileWalkerTest, StopEndsTheWholeWalkAfterTheFileInHand) {
     EXPECT_TRUE(walked);
     // A new walk starts with the flag cleared.
     EXPECT_EQ(Walk(m_root.string(), {u"xsd"}, false), (Files{"b.xsd"}));
+}
+
+// What a walk does not hand over (no regular file, or a link that leads nowhere) is told with
+// why, when its name passes the extensions: a caller that logs files must not leave it out
+// without a word. A folder the walk enters is no such entry.
+TEST_F(FileWalkerTest, EntriesThatAreNoRegularFilesArePassedOverWithTheReason) {
+    ASSERT_EQ(mkfifo((m_root / "pipe.xml").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((m_root / "pipe.txt").c_str(), 0600), 0);
+    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (m_root / "sock.xml").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    fs::create_directory(m_root / "dir.xml");
+    qv::test::WriteFileBytes(m_root / "dir.xml/inner.xml", "<x/>");
+    fs::create_directory_symlink(m_root / "sub", m_root / "dirlink.xml");
+
+    std::vector<std::string> passed;
+    EXPECT_EQ(Walk(m_root.string(), {u"xml"}, false, nullptr, {}, &passed),
+              (Files{".hidden.xml", "a.XML", "filelink.xml"}));
+    EXPECT_EQ(passed,
+              (Files{"dangling.xml: No such file or directory", "dir.xml: not a regular file: a folder",
+                     "dirlink.xml: not a regular file: a folder", "pipe.xml: not a regular file: a FIFO",
+                     "sock.xml: not a regular file: a socket"}));
+    // Recursive: the folder is entered; a link to one still is not.
+    EXPECT_EQ(Walk(m_root.string(), {u"xml"}, true, nullptr, {}, &passed),
+              (Files{".hidden.xml", "a.XML", "dir.xml/inner.xml", "filelink.xml", "sub/x.xml", "sub.d/z.xml",
+                     "zz/last.xml"}));
+    EXPECT_EQ(passed,
+              (Files{"dangling.xml: No such file or directory", "dirlink.xml: not a regular file: a folder",
+                     "pipe.xml: not a regular file: a FIFO", "sock.xml: not a regular file: a socket"}));
+    close(listening);
 }
 
 // Names that are not UTF-8, in the folder given and in the listing, come back as paths that

@@ -9,6 +9,7 @@
 #include "explorer/ui/CButtonWithTT.h"
 #include "explorer/ui/CIconDialog.h"
 #include "explorer/ui/CXInfoTip.h"
+#include "grid/ui/ToolkitStartup.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/gui/GuiTest.h"
 
@@ -102,6 +103,36 @@ TEST_F(ExplorerControls, IconDialogKeepsEverythingOnCancelAndExpandsThePath) {
         EXPECT_TRUE(dialog.GetIcon().IsOk());
     }
     wxUnsetEnv("QV_ICON_DIR");
+}
+
+// A tool's icon comes from any file the chooser offers, and the chooser offers only what the
+// program reads (as its start-up registered the image formats; no SVG, which it cannot read).
+TEST_F(ExplorerControls, EveryIconFormatTheChooserOffersLoads) {
+    const wxString wildcard = qv::ui::IconFileWildcard();
+    EXPECT_EQ(wildcard.Find("svg"), wxNOT_FOUND) << wildcard;
+    qv::test::TempDir dir;
+    wxImage image(16, 16);
+    image.SetRGB(wxRect(0, 0, 16, 16), 20, 120, 200);
+    const struct {
+        const char* extension;
+        wxBitmapType type;
+    } formats[] = {{"ico", wxBITMAP_TYPE_ICO},
+                   {"png", wxBITMAP_TYPE_PNG},
+                   {"xpm", wxBITMAP_TYPE_XPM},
+                   {"bmp", wxBITMAP_TYPE_BMP}};
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.extension);
+        EXPECT_NE(wildcard.Find(wxString("*.") + format.extension), wxNOT_FOUND) << wildcard;
+        const wxString file = wxString::FromUTF8((dir / (std::string("tool.") + format.extension)).string());
+        ASSERT_TRUE(image.SaveFile(file, format.type));
+        EXPECT_EQ(CountIconsInFile(file), 1);
+        const wxBitmap icon = LoadIconFromFile(file, 0, 16);
+        ASSERT_TRUE(icon.IsOk());
+        const wxImage shown = icon.ConvertToImage();
+        // As drawn (a format may round the colour a little).
+        EXPECT_NEAR(shown.GetRed(8, 8), 20, 8);
+        EXPECT_NEAR(shown.GetBlue(8, 8), 200, 8);
+    }
 }
 
 } // namespace

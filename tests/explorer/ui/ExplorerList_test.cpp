@@ -14,6 +14,7 @@
 
 #include "explorer/core/LFolderListingJob.h"
 #include "explorer/ui/LQuorvinFileExplorerList.h"
+#include "grid/ui/ToolkitStartup.h"
 #include "platform/Utf.h"
 #include "tests/support/FakeUiHooks.h"
 #include "tests/support/TestSupport.h"
@@ -42,7 +43,9 @@ protected:
         m_frame = new wxFrame(nullptr, wxID_ANY, "Explorer list");
         m_list = new CountingList(m_frame);
         m_frame->SetSize(20, 20, 1100, 600);
+        qv::ui::LayOutBeforeFirstShow(*m_frame); // as the program shows its windows
         m_frame->Show();
+        WaitUntilActive(*m_frame);
         ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
     }
     void TearDown() override {

@@ -199,6 +199,25 @@ TEST_F(GridPaint, NameColumnIsClampedToTheWindow) {
         view.Paint(canvas);
         EXPECT_EQ(view.GetColumnWidth(), c.column) << c.width;
     }
+    // Drawn narrow for a moment, the column gets its width back, where it was dragged too, and
+    // the names show there.
+    FakeGridView view;
+    ASSERT_TRUE(view.Load(uR"({"name": 1})"));
+    for (const int dragged : {400, 250}) {
+        if (dragged != 400)
+            view.SetColumnWidthAt(dragged);
+        view.m_width = 5;
+        RecordingCanvas narrow;
+        view.Paint(narrow);
+        EXPECT_EQ(view.GetColumnWidth(), 6);
+        view.m_width = 1000;
+        RecordingCanvas wide;
+        view.Paint(wide);
+        EXPECT_EQ(view.GetColumnWidth(), dragged);
+        const std::vector<PaintOp> names = wide.Find(PaintOp::Text, u"name");
+        ASSERT_EQ(names.size(), 1u) << dragged;
+        EXPECT_LE(names[0].rect.right, dragged) << dragged;
+    }
 }
 
 TEST_F(GridPaint, ScrolledPaintSkipsRowsButKeepsTheirColours) {

@@ -20,6 +20,7 @@
 #include "grid/ui/LGridView.h"
 #include "grid/ui/LSuggestionsBox.h"
 #include "grid/ui/ShapedText.h"
+#include "grid/ui/ToolkitStartup.h"
 #include "platform/Utf.h"
 #include "tests/support/gui/GuiTest.h"
 #include "json/convert/JSONToTree.h"
@@ -51,7 +52,9 @@ protected:
         wxFont medium = font.Scaled(4.0f / 3.0f);
         medium.SetNumericWeight(500);
         m_view->SetSuggestionsFont(medium);
+        qv::ui::LayOutBeforeFirstShow(*m_frame); // as the program shows its windows
         m_frame->Show();
+        WaitUntilActive(*m_frame);
         ASSERT_TRUE(RunUntil([&] { return m_view->IsShownOnScreen(); }));
     }
     void TearDown() override {

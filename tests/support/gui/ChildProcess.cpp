@@ -131,10 +131,10 @@ bool AnyThreadBusy(pid_t pid) {
     return false;
 }
 
-// The private X server of run-gui-test.sh: a program waiting for its answers looks idle while
-// the server still draws for it.
-pid_t XServerPid() {
-    const char* text = std::getenv("QV_X_SERVER_PID");
+// The private X server of run-gui-test.sh and its window manager: a program waiting for their
+// answers looks idle while the server still draws for it or the manager still places its window.
+pid_t PidFromEnvironment(const char* name) {
+    const char* text = std::getenv(name);
     return text ? static_cast<pid_t>(std::strtol(text, nullptr, 10)) : 0;
 }
 
@@ -142,14 +142,16 @@ pid_t XServerPid() {
 
 bool ChildProcess::WaitUntilIdle(std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
-    const pid_t server = XServerPid();
+    const pid_t server = PidFromEnvironment("QV_X_SERVER_PID");
+    const pid_t windowManager = PidFromEnvironment("QV_WINDOW_MANAGER_PID");
     long long last = -1;
     int quiet = 0;
     while (std::chrono::steady_clock::now() < end) {
         if (m_exit || WaitForExit(std::chrono::milliseconds(0)))
             return false;
         const long long ticks = CpuTicks(m_pid);
-        const bool busy = AnyThreadBusy(m_pid) || (server > 0 && AnyThreadBusy(server));
+        const bool busy = AnyThreadBusy(m_pid) || (server > 0 && AnyThreadBusy(server)) ||
+                          (windowManager > 0 && AnyThreadBusy(windowManager));
         quiet = ticks >= 0 && ticks == last && !busy ? quiet + 1 : 0;
         if (quiet >= 3)
             return true;

@@ -30,8 +30,9 @@ public:
     pid_t pid() const { return m_pid; }
     bool Signal(int signal);
     // Waits until the program has used no processor time for a moment and none of its threads,
-    // nor the X server's, runs, waits for a processor or waits on the disk (its start-up, the
-    // Java VM's included, is over); false when it did not settle in time or ended.
+    // nor the X server's or the window manager's, runs, waits for a processor or waits on the
+    // disk (its start-up, the Java VM's included, is over); false when it did not settle in time
+    // or ended.
     bool WaitUntilIdle(std::chrono::milliseconds timeout = kHangBound);
     // The exit code (128 + the signal when a signal ended it), or none when it still runs after
     // the timeout.

@@ -154,6 +154,17 @@ bool WaitForSettledScreen(std::chrono::milliseconds timeout) {
     }
 }
 
+void WaitUntilActive(wxWindow& window) {
+    const char* manager = std::getenv("QV_WINDOW_MANAGER_PID");
+    if (!manager || !*manager)
+        return;
+    wxWindow* topLevel = wxGetTopLevelParent(&window);
+    EXPECT_TRUE(RunUntil([&] {
+        auto* frame = dynamic_cast<wxTopLevelWindow*>(topLevel);
+        return frame && frame->IsActive();
+    })) << "the window manager did not focus the window";
+}
+
 void SendMenuCommand(wxWindow& window, int wxId) {
     wxCommandEvent event(wxEVT_MENU, wxId);
     event.SetEventObject(&window);

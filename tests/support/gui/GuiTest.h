@@ -60,6 +60,11 @@ const std::vector<SeenDialog>& SeenDialogs();
 // The innermost dialog let show (ExpectDialog(wxID_NONE)) that is still open, or null.
 wxDialog* ShownDialog();
 
+// After a window's Show: under a window manager (as on a desktop) waits until the manager has
+// given it the focus, so that the keys a test types next reach it; on the bare server nobody
+// gives the focus and it returns at once.
+void WaitUntilActive(wxWindow& window);
+
 // The menu command with this wx id, sent to the window as its menu sends it.
 void SendMenuCommand(wxWindow& window, int wxId);
 // What the window's update handlers say of the command: enabled (true when none says) and

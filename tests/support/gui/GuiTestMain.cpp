@@ -1,5 +1,6 @@
 // Entry of the window tests. wx starts only when tests run (listing them needs no display), on
-// the main thread, with an active event loop that the helpers drive.
+// the main thread, with an active event loop that the helpers drive. The toolkit starts as the
+// program starts it (qv::ui::StartToolkit), with nothing more.
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -16,11 +17,11 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
-#include <wx/image.h>
 #include <wx/log.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
+#include "grid/ui/ToolkitStartup.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/gui/GuiTest.h"
@@ -39,6 +40,9 @@ std::u16string ToU16(const wxString& text) {
 
 class GuiTestApp : public wxApp {
 public:
+    bool Initialize(int& argc, wxChar** argv) override {
+        return qv::ui::StartToolkit([&] { return wxApp::Initialize(argc, argv); });
+    }
     bool OnInit() override { return true; }
 };
 
@@ -218,7 +222,6 @@ public:
             std::exit(2);
         }
         FailOnToolkitMessages();
-        wxInitAllImageHandlers();
         delete wxLog::SetActiveTarget(new FailingLog);
         wxSetAssertHandler(FailOnAssert);
         m_loop = new wxGUIEventLoop;

@@ -86,24 +86,99 @@ std::string XConnection::WindowTitle(unsigned long window) {
     return title;
 }
 
-unsigned long XConnection::FindMappedWindow(std::string_view title) {
-    if (!m_display)
-        return 0;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
-        return 0;
-    unsigned long found = 0;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable &&
-            WindowTitle(children[i]) == title)
-            found = children[i];
-    }
-    if (children)
-        XFree(children);
+namespace {
+
+bool HasProperty(Display* display, Window window, Atom property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(display, window, property, 0, 0, False, AnyPropertyType, &type,
+                                          &format, &count, &after, &data) == Success &&
+                       type != None;
+    if (data)
+        XFree(data);
     return found;
+}
+
+// The program's window in a top-level window: under a window manager the root's children are its
+// frames, each holding the window it manages (the one it gave WM_STATE) somewhere inside; on the
+// bare server they are the programs' windows themselves.
+Window ClientWindow(Display* display, Window topLevel) {
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    std::vector<Window> level{topLevel};
+    while (!level.empty()) {
+        std::vector<Window> next;
+        for (Window window : level) {
+            if (HasProperty(display, window, wmState))
+                return window;
+            Window root = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree(display, window, &root, &parent, &children, &count)) {
+                next.insert(next.end(), children, children + count);
+                if (children)
+                    XFree(children);
+            }
+        }
+        level.swap(next);
+    }
+    return topLevel;
+}
+
+bool Shows(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+// The top-level window (a program's, not a frame) that holds the window; 0 for the root.
+Window TopLevelClientOf(Display* display, Window window) {
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    const Window rootWindow = DefaultRootWindow(display);
+    Window topLevel = 0;
+    while (window && window != rootWindow) {
+        if (HasProperty(display, window, wmState))
+            return window;
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count))
+            return 0;
+        if (children)
+            XFree(children);
+        if (parent == rootWindow)
+            topLevel = window;
+        window = parent;
+    }
+    return topLevel;
+}
+
+} // namespace
+
+bool XConnection::HasWindowManager() {
+    if (!m_display)
+        return false;
+    const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window window = 0;
+    if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), check, 0, 1, False, XA_WINDOW, &type,
+                           &format, &count, &after, &data) == Success &&
+        data) {
+        if (type == XA_WINDOW && count == 1)
+            window = *reinterpret_cast<Window*>(data);
+        XFree(data);
+    }
+    return window != 0;
+}
+
+unsigned long XConnection::FindMappedWindow(std::string_view title) {
+    for (unsigned long window : StackedWindows())
+        if (WindowTitle(window) == title)
+            return window;
+    return 0;
 }
 
 std::vector<unsigned long> XConnection::FindMappedWindows(std::string_view title) {
@@ -125,9 +200,12 @@ std::vector<unsigned long> XConnection::StackedWindows(bool overrideRedirect) {
         return windows;
     for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes attributes{};
-        if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable &&
-            (attributes.override_redirect != 0) == overrideRedirect)
-            windows.push_back(children[i]);
+        if (!XGetWindowAttributes(m_display, children[i], &attributes) ||
+            attributes.map_state != IsViewable || (attributes.override_redirect != 0) != overrideRedirect)
+            continue;
+        const Window client = overrideRedirect ? children[i] : ClientWindow(m_display, children[i]);
+        if (Shows(m_display, client))
+            windows.push_back(client);
     }
     if (children)
         XFree(children);
@@ -153,6 +231,18 @@ unsigned long XConnection::WaitForMappedWindow(std::string_view title, std::chro
             return 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+XConnection::Area XConnection::WindowArea(unsigned long window) {
+    Area area;
+    XWindowAttributes attributes{};
+    if (!m_display || !XGetWindowAttributes(m_display, window, &attributes))
+        return area;
+    Window child = 0;
+    XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &area.x, &area.y, &child);
+    area.width = attributes.width;
+    area.height = attributes.height;
+    return area;
 }
 
 bool XConnection::RequestClose(unsigned long window) {
@@ -219,14 +309,36 @@ bool XConnection::ClickAt(unsigned long window, int x, int y, int button) {
     int rootX = 0, rootY = 0;
     Window child = 0;
     XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), x, y, &rootX, &rootY, &child);
-    // Without a window manager nobody gives the focus: the test does, as a window manager would.
-    XRaiseWindow(m_display, window);
-    XSetInputFocus(m_display, window, RevertToPointerRoot, CurrentTime);
+    const bool managed = !attributes.override_redirect && HasWindowManager();
+    if (!managed && !attributes.override_redirect) {
+        // Without a window manager nobody gives the focus: the test does, as a window manager would.
+        XRaiseWindow(m_display, window);
+        XSetInputFocus(m_display, window, RevertToPointerRoot, CurrentTime);
+    }
     XTestFakeMotionEvent(m_display, -1, rootX, rootY, CurrentTime);
     XTestFakeButtonEvent(m_display, static_cast<unsigned>(button), True, CurrentTime);
     XTestFakeButtonEvent(m_display, static_cast<unsigned>(button), False, CurrentTime);
     XSync(m_display, False);
+    if (managed) {
+        // The window manager focuses the window the click went to (or the dialog that holds it)
+        // in its own time: keys typed next must find it there. Bounded only to catch a hang.
+        const auto end = std::chrono::steady_clock::now() + kHangBound;
+        while (!HasFocusWithin(window) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     return true;
+}
+
+bool XConnection::HasFocusWithin(unsigned long window) {
+    if (!m_display)
+        return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    if (focus == None || focus == PointerRoot)
+        return false;
+    const Window topLevel = TopLevelClientOf(m_display, focus);
+    return topLevel != 0 && (topLevel == window || TransientFor(topLevel) == window);
 }
 
 bool XConnection::TypeText(std::string_view text) {

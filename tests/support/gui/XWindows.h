@@ -1,5 +1,6 @@
 // Windows of other processes on the test's X server: found by title, asked to close the way a
-// window manager's close box does (WM_DELETE_WINDOW).
+// window manager's close box does (WM_DELETE_WINDOW). Under a window manager the windows are the
+// programs' own (those it manages), not its frames around them.
 #pragma once
 
 #include <chrono>
@@ -29,6 +30,10 @@ public:
     bool ok() const { return m_display != nullptr; }
     Display* display() const { return m_display; }
 
+    // Whether a window manager manages the screen (_NET_SUPPORTING_WM_CHECK on the root).
+    bool HasWindowManager();
+    // Whether the keyboard focus is in the window or in a dialog that belongs to it.
+    bool HasFocusWithin(unsigned long window);
     // A mapped (viewable) top-level window with exactly this title; 0 when there is none.
     unsigned long FindMappedWindow(std::string_view title);
     // Every such window, bottom to top.
@@ -42,15 +47,21 @@ public:
     unsigned long TransientFor(unsigned long window);
     // Polls for it; 0 when it did not appear before the hang bound.
     unsigned long WaitForMappedWindow(std::string_view title, std::chrono::milliseconds timeout = kHangBound);
+    // Where the window is on the screen (the root's coordinates) and its size.
+    struct Area {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    Area WindowArea(unsigned long window);
     // The title of a window (_NET_WM_NAME, else WM_NAME).
     std::string WindowTitle(unsigned long window);
     // Sends WM_DELETE_WINDOW; false when the window does not take part in that protocol.
     bool RequestClose(unsigned long window);
     // Input as the X server's test extension makes it, as if from the mouse and keyboard:
-    // gives the window the keyboard focus and clicks at a point of it (its own coordinates,
-    // negative ones from its right or bottom edge), types ASCII text, presses a key by its X
-    // name ("Return", "o") with Ctrl when asked. False when the extension is missing. Button 3
-    // is the right one (a context menu).
+    // clicks at a point of the window (its own coordinates, negative ones from its right or
+    // bottom edge) and returns once the window manager has given it (or its dialog) the keyboard
+    // focus (on the bare server the test gives it), types ASCII text, presses a key by its X name
+    // ("Return", "o") with Ctrl when asked. False when the extension is missing. Button 3 is the
+    // right one (a context menu).
     bool ClickAt(unsigned long window, int x, int y, int button = 1);
     bool TypeText(std::string_view text);
     bool PressKey(const char* keyName, bool control = false);

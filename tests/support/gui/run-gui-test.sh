@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Runs a window test program under a private X server (1280x1024, 24-bit), with GTK on its X11
-# backend, without the accessibility bus and with GTK's settings in memory (no session bus
-# here). Listing the tests needs no display.
+# Runs a window test program under a private X server (1280x1024, 24-bit) managed by a window
+# manager, as on a desktop, with GTK on its X11 backend, without the accessibility bus and with
+# GTK's settings in memory (no session bus here). Listing the tests needs no display.
 # The server picks a free display itself (-displayfd): parallel runs never race for a number the
 # way "xvfb-run -a" does (two servers on one number, or a client holding the other's cookie).
+# The window manager is openbox with the configuration beside this script and a home and XDG
+# folders of its own (nothing of the user's is read); the run waits until it manages the screen
+# and stops it before the server. Its own output goes to a log of its own, shown when the run
+# fails. A test that needs the bare server sets QV_GUI_BARE_SERVER to the reason (qv_add_test's
+# BARE_SERVER).
 # The program's standard error passes through; a GTK, GDK, GLib or dconf critical or warning, or
 # pixman's complaint about a window drawn at a negative size, fails the run (the same marks as
 # ChildProcess::ToolkitComplaints): some never reach the test's log handlers.
@@ -13,9 +18,12 @@ case " $* " in
 esac
 export GDK_BACKEND=x11 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
 
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/qv-x-XXXXXX") || exit 1
 server=""
+wm=""
 cleanup() {
+    [ -n "$wm" ] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
     [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
     rm -rf "$work"
 }
@@ -46,6 +54,44 @@ xauth -q -f "$XAUTHORITY" add ":$display" . "$cookie" || exit 1
 export DISPLAY=":$display"
 export QV_X_SERVER_PID="$server"
 
+# The window manager of the root window: the window _NET_SUPPORTING_WM_CHECK names, which names
+# itself (a stale property of a manager gone would not).
+wm_check() {
+    local window
+    window=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
+    [ -n "$window" ] &&
+        xprop -id "$window" -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id # $window\$"
+}
+if [ -z "${QV_GUI_BARE_SERVER:-}" ]; then
+    mkdir -p "$work/wm/home" "$work/wm/config" "$work/wm/data" "$work/wm/cache" "$work/wm/runtime" "$work/wm/tmp"
+    chmod 700 "$work/wm/runtime"
+    # No menus: an empty one, so that it does not look for the system's.
+    mkdir -p "$work/wm/config/openbox"
+    echo '<openbox_menu xmlns="http://openbox.org/3.4/menu"/>' >"$work/wm/config/openbox/menu.xml"
+    HOME="$work/wm/home" XDG_CONFIG_HOME="$work/wm/config" XDG_CONFIG_DIRS="$work/wm/config" \
+        XDG_DATA_HOME="$work/wm/data" XDG_CACHE_HOME="$work/wm/cache" XDG_RUNTIME_DIR="$work/wm/runtime" \
+        TMPDIR="$work/wm/tmp" openbox --sm-disable --config-file "$here/openbox-rc.xml" \
+        </dev/null >"$work/wm.log" 2>&1 &
+    wm=$!
+    # Bounded only to catch a manager that never comes; it takes a moment.
+    for _ in $(seq 3000); do
+        wm_check && break
+        if ! kill -0 "$wm" 2>/dev/null; then
+            wm=""
+            break
+        fi
+        sleep 0.02
+    done
+    if [ -z "$wm" ] || ! wm_check; then
+        echo "run-gui-test: the window manager did not start:" >&2
+        cat "$work/wm.log" >&2
+        exit 1
+    fi
+    export QV_WINDOW_MANAGER_PID="$wm" QV_WINDOW_MANAGER_LOG="$work/wm.log"
+else
+    unset QV_WINDOW_MANAGER_PID QV_WINDOW_MANAGER_LOG
+fi
+
 mkfifo "$work/stderr.pipe"
 tee "$work/stderr" <"$work/stderr.pipe" >&2 &
 tee=$!
@@ -64,5 +110,9 @@ if grep -Eq "$marks" "$work/stderr"; then
     echo "run-gui-test: the program wrote toolkit complaints:" >&2
     grep -E "$marks" "$work/stderr" | sort | uniq -c | sort -rn | head -20 >&2
     [ "$status" -eq 0 ] && status=1
+fi
+if [ "$status" -ne 0 ] && [ -n "$wm" ] && [ -s "$work/wm.log" ]; then
+    echo "run-gui-test: the window manager's log:" >&2
+    cat "$work/wm.log" >&2
 fi
 exit "$status"
