@@ -376,8 +376,9 @@ TEST(JSONPointerStatus, ThePointerOrWhyThereIsNone) {
     for (const auto& c : cases) {
         const std::optional<std::u16string> text = JSONPointerStatusText(c.found, c.pointer, c.answer);
         ASSERT_EQ(text.has_value(), c.expected != nullptr) << c.what;
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(*text, c.expected) << c.what;
+        }
     }
 }
 

@@ -96,12 +96,14 @@ protected:
             return;
         qv::RegistryStore hive(HivePath());
         ASSERT_TRUE(hive.CreateKey(u"Software\\Ostrelin"));
-        if (!m_offerExamples)
+        if (!m_offerExamples) {
             ASSERT_TRUE(hive.SetValue(u"Software\\Ostrelin", u"ShowOpenSampleFilesDlg",
                                       qv::RegistryValue::FromDword(0)));
-        if (!m_offerFeedback)
+        }
+        if (!m_offerFeedback) {
             ASSERT_TRUE(
                 hive.SetValue(u"Software\\Ostrelin", u"FeedbackDlgShown", qv::RegistryValue::FromDword(1)));
+        }
     }
     bool m_offerExamples = false;
     bool m_offerFeedback = false;
