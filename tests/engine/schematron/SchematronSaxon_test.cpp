@@ -501,10 +501,11 @@ TEST_F(SchematronSaxon, AStopEndsTheChecksInHandOnEveryWorker) {
         ASSERT_EQ(got.size(), items.size());
         for (std::size_t i = 0; i < got.size(); ++i) {
             SCOPED_TRACE(i);
-            if (i < workers)
+            if (i < workers) {
                 EXPECT_NE(got[i].find("The transformation was stopped."), std::string::npos) << got[i];
-            else
+            } else {
                 EXPECT_EQ(got[i], "(none)");
+            }
         }
     }
 }
