@@ -15,6 +15,7 @@ enum ExitCode : int {
     kExitSettingsNotFound = 7,    // the settings file does not exist
     kExitBatchFailed = 8,         // the batch run reported failure (the log's task failed)
     kExitLogNotWritten = 9,       // the batch log or one of its side files could not be written
+    kExitOutputNotWritten = 10,   // what the tool printed on standard output did not all reach it
 };
 
 } // namespace qv::cli

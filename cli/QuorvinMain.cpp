@@ -382,6 +382,13 @@ int QuorvinMain(const std::vector<std::u16string>& args, std::ostream& out, std:
     WriteLine(out, kFinished);
     if (xmlReady)
         LXercesPlatform::Terminate();
+    // Results cut short (a full disk, a file-size limit, a closed pipe) must not pass for the
+    // whole: the stream keeps the failure of any write since the start.
+    out.flush();
+    if (!out) {
+        WriteLine(err, std::string_view("Error: The results could not all be written to the output."));
+        exitCode = kExitOutputNotWritten;
+    }
     return exitCode;
 }
 

@@ -1,6 +1,7 @@
 // The console tool's entry: a UTF-8 locale, the arguments as UTF-8, then the tool itself. Built
 // twice: as the console tool, and as the program that also signs and verifies, to which the
 // console tool hands batches with signature units.
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
 #ifdef QV_SIGNING_PROGRAM
     RegisterSignatureBatchWork();
 #endif
+    // Past a file-size limit a write fails, and the tool says so, instead of ending without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> args(argv, argv + argc);
     return QuorvinMain(args, std::cout, std::cerr, QuorvinEnvironment::FromProcess());
 }

@@ -20,6 +20,7 @@
 #include "json/convert/XMLToJSON.h"
 #include "json/csv/LCSV2JSONOutput.h"
 #include "json/csv/LCSV2XMLOutput.h"
+#include "json/csv/LCSVColumnNames.h"
 #include "json/csv/LCSVReader.h"
 
 namespace {
@@ -321,6 +322,22 @@ LTextTable LCSVImportModel::InputPreview() {
     return table;
 }
 
+std::unique_ptr<LValidateResults> CSVImportNotes(const LCSV2OutputBase& writer, const std::u16string& path) {
+    if (writer.GetNotes().empty())
+        return nullptr;
+    auto results = std::make_unique<LValidateResults>();
+    results->m_kind = kResultsConversion;
+    results->m_path = path;
+    results->m_done = true;
+    for (const std::u16string& note : writer.GetNotes()) {
+        auto record = std::make_unique<LValidateResult>();
+        record->m_type = kResultWarning;
+        record->SetDescription(note);
+        results->AddResult(std::move(record));
+    }
+    return results;
+}
+
 std::u16string CSVReadErrorText(const std::u16string& readerError) {
     if (readerError.empty())
         return {};
@@ -330,8 +347,10 @@ std::u16string CSVReadErrorText(const std::u16string& readerError) {
 
 std::vector<LCSVImportModel::Column> LCSVImportModel::Columns() const {
     std::vector<Column> list;
-    for (const LCSVColumn& column : m_reader.GetColumns())
-        list.push_back({column.name, !column.excluded});
+    const std::vector<LCSVColumn>& columns = m_reader.GetColumns();
+    LCSVColumnNames names(columns, m_format == kCSVOutputXML);
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        list.push_back({names.Name(k), !columns[k].excluded});
     return list;
 }
 
@@ -341,9 +360,6 @@ void LCSVImportModel::RefreshColumns() {
         m_reader.ReadColumnNames();
     else
         m_reader.MakeDefaultColumnNames();
-    if (m_format == kCSVOutputXML)
-        for (LCSVColumn& column : m_reader.GetColumns())
-            column.name = MakeValidXMLName(column.name);
 }
 
 void LCSVImportModel::RefreshOutput() {

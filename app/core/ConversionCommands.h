@@ -226,6 +226,9 @@ private:
 inline constexpr std::u16string_view kCSVConvertFailedMessage = u"Error on converting the CSV file:";
 // What the dialog says under the input preview of a file the reader cannot read.
 std::u16string CSVReadErrorText(const std::u16string& readerError);
+// The results the document converted from the file shows: the writer's notes of its last Write
+// (columns written under another name than the header's) as warnings; null when it has none.
+std::unique_ptr<LValidateResults> CSVImportNotes(const LCSV2OutputBase& writer, const std::u16string& path);
 
 // ---- "Convert JSON to CSV" ---------------------------------------------------------------------
 

@@ -30,6 +30,9 @@ public:
     virtual void CheckXMLWellFormed(LDocumentInterface* document) = 0;
     // The Results pane shows the active document's results again.
     virtual void UpdateResultsPane() = 0;
+    // The same, and the pane in front of the panes that share its place: for results the user
+    // must not miss.
+    virtual void ShowResultsPane() = 0;
     // The Results pane and every pane that follows the active document.
     virtual void RefreshPanes() = 0;
 };

@@ -378,16 +378,17 @@ void LQuorvinCSV2JSONDlg::OnColumnChanged(wxDataViewEvent& event) {
         m_model.SetColumnSelected(static_cast<std::size_t>(row), m_columns->GetToggleValue(row, 0));
     } else {
         m_model.RenameColumn(static_cast<std::size_t>(row), FromWx(m_columns->GetTextValue(row, 1)));
-        // The list shows the name as the output uses it.
-        const std::u16string label = m_model.Columns()[static_cast<std::size_t>(row)].label;
-        if (FromWx(m_columns->GetTextValue(row, 1)) != label)
-            CallAfter([this, row, label] {
-                if (row < m_columns->GetItemCount()) {
-                    m_filling = true;
-                    m_columns->SetTextValue(ToWx(label), row, 1);
-                    m_filling = false;
-                }
-            });
+        // The list shows the names as the output uses them: a new name may take another
+        // column's or give one back.
+        CallAfter([this] {
+            const std::vector<LCSVImportModel::Column> columns = m_model.Columns();
+            m_filling = true;
+            for (int i = 0; i < m_columns->GetItemCount() && static_cast<std::size_t>(i) < columns.size();
+                 ++i)
+                if (FromWx(m_columns->GetTextValue(i, 1)) != columns[static_cast<std::size_t>(i)].label)
+                    m_columns->SetTextValue(ToWx(columns[static_cast<std::size_t>(i)].label), i, 1);
+            m_filling = false;
+        });
     }
     FillOutput();
 }

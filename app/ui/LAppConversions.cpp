@@ -405,8 +405,14 @@ void LAppConversions::ConvertCSV() {
             continue;
         std::u16string folder;
         const std::u16string name = SplitPath(file.path, folder);
-        OpenOutput(ReplaceFileExtension(name, xml ? u".xml" : u".json"), text,
-                   xml ? LContentFormat::XML : LContentFormat::JSON);
+        LQuorvinDocument* document = OpenOutput(ReplaceFileExtension(name, xml ? u".xml" : u".json"), text,
+                                                xml ? LContentFormat::XML : LContentFormat::JSON);
+        // Columns written under another name than the header's are told in its results.
+        if (const std::unique_ptr<LValidateResults> notes = CSVImportNotes(*writer, file.path);
+            document && notes) {
+            document->SetResults(notes.get());
+            m_documentChecks.ShowResultsPane();
+        }
         if (m_frame)
             m_frame->SelectPage(LMainTabPage::Editor);
     }

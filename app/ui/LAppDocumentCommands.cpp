@@ -463,6 +463,11 @@ void LAppDocumentCommands::UpdateResultsPane() {
     m_checks.ShowResults(false, false);
 }
 
+void LAppDocumentCommands::ShowResultsPane() {
+    m_checks.ShowResults(false, false);
+    m_checks.BringResultsPaneForward();
+}
+
 void LAppDocumentCommands::AddToReportsTab(const LValidateResults& results) {
     if (m_frame)
         m_reports.AddToReportsTab(results);

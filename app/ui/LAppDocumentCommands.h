@@ -124,6 +124,7 @@ public:
     void ShowPositionStatus(const std::u16string& text) override;
     void ShowEditorContextMenu(wxWindow* window, const wxPoint& point) override;
     void UpdateResultsPane() override;
+    void ShowResultsPane() override;
     void AddToReportsTab(const LValidateResults& results) override;
     LXercesValidator* GetEntryHelperValidator() override {
         return m_context.loadEntryHelperValidator ? m_context.loadEntryHelperValidator()

@@ -2,7 +2,9 @@
 // stream as UTF-8.
 #pragma once
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -83,6 +85,16 @@ inline bool WriteBuffer(const LMemChunkBuffer& buffer, std::FILE* out) {
         }
     }
     return std::fflush(out) == 0;
+}
+
+// Tells on standard error, with the reason, that the output could not be written (call it right
+// after the write that failed). The check every driver makes at its end has nothing more to tell
+// then; the driver's exit code says the run failed.
+inline void TellLostOutput() {
+    const int error = errno;
+    std::fprintf(stderr, "%s: cannot write the output: %s\n", program_invocation_short_name,
+                 std::strerror(error));
+    std::clearerr(stdout);
 }
 
 } // namespace qv::driver

@@ -2,8 +2,9 @@
 //               [--codepage N] FILE
 // Imports a CSV file as JSON (layout 0 an object per row, 1 an array per row, 2 an array per
 // column) or, with --xml, as XML, and writes it to standard output as UTF-8. Without --header the
-// columns are "Column 1", "Column 2", ... and the first line is data. Exit 0 done, 1 failed (the
-// reason on standard error), 2 bad usage.
+// columns are "Column 1", "Column 2", ... and the first line is data. A column written under
+// another name than the header gives it (an empty or repeated name, no XML element name) is told
+// on standard error. Exit 0 done, 1 failed (the reason on standard error), 2 bad usage.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -106,8 +107,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!qv::driver::WriteBuffer(output, stdout)) {
-        std::fprintf(stderr, "cannot write the output\n");
+        qv::driver::TellLostOutput();
         return 1;
     }
+    for (const std::u16string& note : writer.GetNotes())
+        std::fprintf(stderr, "%s\n", qv::U8(note).c_str());
     return 0;
 }

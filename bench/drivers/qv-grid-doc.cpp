@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!qv::driver::WriteBuffer(buffer, stdout) || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "qv-grid-doc: cannot write the output\n");
+        qv::driver::TellLostOutput();
         return 1;
     }
     // The process ends here: the tree is not taken apart box by box.

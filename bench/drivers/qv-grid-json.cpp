@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
         grid.GetRoot()->WriteJSON(buffer, 0, kGridBoxNone, compact);
     buffer.AppendString(u"\n");
     if (!qv::driver::WriteBuffer(buffer, stdout) || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "qv-grid-json: cannot write the output\n");
+        qv::driver::TellLostOutput();
         return 1;
     }
     return code;

@@ -89,7 +89,7 @@ int Csv(int argc, char** argv) {
     LValidateResults results;
     const bool ok = ConvertJSONToCSV(text, path, &options, &output, &results);
     if (!qv::driver::WriteBuffer(output, stdout)) {
-        std::fprintf(stderr, "%s: cannot write the output\n", file);
+        qv::driver::TellLostOutput();
         return 1;
     }
     for (const auto& record : results.GetRecords())
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
         ok = ConvertJSONToXML(u"", path, output, &reason);
     }
     if (!qv::driver::WriteBuffer(output, stdout)) {
-        std::fprintf(stderr, "%s: cannot write the output\n", argv[2]);
+        qv::driver::TellLostOutput();
         return 1;
     }
     if (!ok) {

@@ -119,12 +119,12 @@ int main(int argc, char** argv) {
             WriteJSONSchemaPage(*model->GetChild(0), output, drain);
         }
         if (!written) {
-            std::fprintf(stderr, "cannot write the output\n");
+            qv::driver::TellLostOutput();
             return 1;
         }
     }
     if (!qv::driver::WriteBuffer(output, stdout)) {
-        std::fprintf(stderr, "cannot write the output\n");
+        qv::driver::TellLostOutput();
         return 1;
     }
     return 0;

@@ -119,8 +119,14 @@ int main(int argc, char** argv) {
         std::string out;
         for (const LLineContent& line : lines)
             qv::AppendUtf16ToUtf8(line.text, out);
-        if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size())
-            return Failed(u"cannot write the output");
+        if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) {
+            qv::driver::TellLostOutput();
+            return 1;
+        }
     }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    if (std::fflush(stdout) != 0) {
+        qv::driver::TellLostOutput();
+        return 1;
+    }
+    return 0;
 }

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     LMemChunkBuffer buffer;
     buffer.AppendString(formatted);
     if (!qv::driver::WriteBuffer(buffer, stdout) || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "qv-pretty-xml: cannot write the output\n");
+        qv::driver::TellLostOutput();
         return 1;
     }
     return 0;

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     }
     if (!qv::driver::WriteBuffer(output, stdout) || std::fputc('\n', stdout) == EOF ||
         std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "cannot write the output\n");
+        qv::driver::TellLostOutput();
         return 1;
     }
     return 0;

@@ -24,10 +24,12 @@ std::u16string_view Trimmed(std::u16string_view text) {
     return text.substr(begin, end - begin);
 }
 
-void AppendQuotedName(const LXML2JSONText& name, LXML2JSONText& out) {
-    out += u'"';
-    AppendJSONEscapes(name, out);
-    out += u'"';
+void AppendQuotedName(const LXML2JSONText& name, LXML2JSONPieces& out) {
+    LXML2JSONText quoted(name.get_allocator());
+    quoted += u'"';
+    AppendJSONEscapes(name, quoted);
+    quoted += u'"';
+    out.Append(quoted);
 }
 
 } // namespace
@@ -186,7 +188,6 @@ void LXML2JSON_SAXDocumentHandler::startElement(const XMLCh* const, const XMLCh*
             attribute->m_name += attributeLocal ? attributeLocal : u"";
             AddValue(*attribute, value ? value : u"", true, attributesAsStrings,
                      m_options->m_preserveWhitespace);
-            WriteNode(*attribute, attribute->m_text);
             element->m_children.push_back(std::move(attribute));
             continue;
         }
@@ -223,12 +224,10 @@ void LXML2JSON_SAXDocumentHandler::startElement(const XMLCh* const, const XMLCh*
             // Joins the array of the sibling before it.
             if (!last->m_arrayItem) {
                 last->m_arrayItem = true;
-                last->m_text.clear();
-                WriteNode(*last, last->m_text);
+                WriteNode(*last, m_depth, last->m_itemsText);
             }
             element->m_arrayItem = true;
             last->m_nextItem = element.get();
-            ++last->m_followerCount;
             element->m_previousItem = last;
             parent.m_isObject = true;
             open.owned = std::move(element);
@@ -247,23 +246,24 @@ void LXML2JSON_SAXDocumentHandler::endElement(const XMLCh* const, const XMLCh* c
         return;
     FlushText();
     LXML2JSONNode& node = *m_stack.back().node;
+    if (node.m_isObject) {
+        WriteChildren(node, m_depth);
+        node.m_children.clear();
+    }
     if (m_stack.size() == 1) {
-        // The root is written once: its children's text goes to the output as it stands.
+        LXML2JSONPieces text(m_memory);
+        text.Append(u"{\n");
+        WriteNode(node, m_depth, text);
+        text.Append(u"\n}");
         m_output->Clear();
-        m_output->AppendString(u"{\n");
-        LXML2JSONText rest = NewText();
-        WriteNode(node, rest, m_output);
-        rest += u"\n}";
-        m_output->AppendString(rest);
+        text.MoveTo(*m_output);
     } else {
-        WriteNode(node, node.m_text);
-        if (node.m_isObject)
-            node.m_children.clear();
+        // An array's follower is written when it ends, after the items before it; the other
+        // elements when their parent ends, once it is known whether a sibling follows them.
         LXML2JSONNode* head = node.m_previousItem;
         if (head && head->m_nextItem == &node) {
-            if (head->m_followerCount != 0)
-                head->m_text += u", ";
-            head->m_text += node.m_text;
+            head->m_itemsText.Append(u", ");
+            WriteNode(node, m_depth, head->m_itemsText);
             head->m_nextItem = nullptr;
         }
     }
@@ -271,58 +271,43 @@ void LXML2JSON_SAXDocumentHandler::endElement(const XMLCh* const, const XMLCh* c
     --m_depth;
 }
 
-void LXML2JSON_SAXDocumentHandler::WriteNode(LXML2JSONNode& node, LXML2JSONText& out,
-                                             LMemChunkBuffer* direct) {
+void LXML2JSON_SAXDocumentHandler::WriteNode(LXML2JSONNode& node, std::int32_t depth, LXML2JSONPieces& out) {
     if (node.m_isObject) {
-        const std::u16string indent(static_cast<std::size_t>(m_depth > 0 ? m_depth : 0), u'\t');
-        out += indent;
+        const std::u16string indent(static_cast<std::size_t>(depth > 0 ? depth : 0), u'\t');
+        out.Append(indent);
         if (!node.m_arrayItem) {
             AppendQuotedName(node.m_name, out);
-            out += u":\n";
-            out += indent;
+            out.Append(u":\n");
+            out.Append(indent);
         }
-        out += node.m_hasValue ? u"[\n" : u"{\n";
-        if (node.m_childText.empty()) {
-            WriteChildren(node, m_depth);
-            node.m_children.clear();
-        }
-        if (direct) {
-            // The output is a copy, outside the manager, of what it counts.
-            if (m_memory)
-                m_memory->CheckRoom((out.size() + node.m_childText.size()) * sizeof(char16_t));
-            direct->AppendString(out);
-            out.clear();
-            direct->AppendString(node.m_childText);
-            node.m_childText.clear();
-            node.m_childText.shrink_to_fit();
-        } else {
-            out += node.m_childText;
-        }
-        out += u'\n';
-        out += indent;
-        out += node.m_hasValue ? u']' : u'}';
+        out.Append(node.m_hasValue ? u"[\n" : u"{\n");
+        out.Append(std::move(node.m_childText));
+        out.Append(u'\n');
+        out.Append(indent);
+        out.Append(node.m_hasValue ? u']' : u'}');
         return;
     }
     if (!node.m_arrayItem) {
         AppendQuotedName(node.m_name, out);
-        out += u": ";
+        out.Append(u": ");
     }
     if (node.m_children.empty()) {
-        out += u"\"\"";
+        out.Append(u"\"\"");
         return;
     }
     const LXML2JSONNode& first = *node.m_children.front();
     if (first.m_kind == kXML2JSONString) {
-        out += u'"';
-        out += first.m_text;
-        out += u'"';
+        out.Append(u'"');
+        out.Append(first.m_text);
+        out.Append(u'"');
     } else {
-        out += first.m_text;
+        out.Append(first.m_text);
     }
+    node.m_children.clear();
 }
 
 void LXML2JSON_SAXDocumentHandler::WriteChildren(LXML2JSONNode& parent, std::int32_t depth) {
-    LXML2JSONText& out = parent.m_childText;
+    LXML2JSONPieces& out = parent.m_childText;
     const std::u16string indent(static_cast<std::size_t>(depth + 1 > 0 ? depth + 1 : 0), u'\t');
     const bool mixed = parent.m_isObject && parent.m_hasValue;
     bool inArray = false;
@@ -330,7 +315,7 @@ void LXML2JSON_SAXDocumentHandler::WriteChildren(LXML2JSONNode& parent, std::int
     for (auto& childPointer : parent.m_children) {
         LXML2JSONNode& child = *childPointer;
         if (inArray && child.m_nameDiffersFromPrevious) {
-            out += u" ]";
+            out.Append(u" ]");
             inArray = false;
         }
         if (child.m_kind == kXML2JSONAttributeRun) {
@@ -339,15 +324,15 @@ void LXML2JSON_SAXDocumentHandler::WriteChildren(LXML2JSONNode& parent, std::int
             for (const std::size_t end : child.m_runEnds) {
                 const std::u16string_view text = std::u16string_view(child.m_text).substr(begin, end - begin);
                 if (!first)
-                    out += u",\n";
+                    out.Append(u",\n");
                 first = false;
-                out += indent;
+                out.Append(indent);
                 if (mixed) {
-                    out += u"{ ";
-                    out += text;
-                    out += u" }";
+                    out.Append(u"{ ");
+                    out.Append(text);
+                    out.Append(u" }");
                 } else {
-                    out += text;
+                    out.Append(text);
                 }
                 begin = end;
             }
@@ -355,35 +340,39 @@ void LXML2JSON_SAXDocumentHandler::WriteChildren(LXML2JSONNode& parent, std::int
             continue;
         }
         if (!first)
-            out += child.m_arrayItem && !child.m_isObject ? u", " : u",\n";
+            out.Append(child.m_arrayItem && !child.m_isObject ? u", " : u",\n");
         first = false;
         if (!child.m_arrayItem) {
             if (!child.m_isObject)
-                out += indent;
+                out.Append(indent);
         } else if (!inArray) {
             inArray = true;
-            out += u'\n';
-            out += indent;
+            out.Append(u'\n');
+            out.Append(indent);
             if (mixed) {
-                out += u"[ ";
+                out.Append(u"[ ");
             } else {
                 AppendQuotedName(child.m_name, out);
-                out += u": [ ";
+                out.Append(u": [ ");
             }
         }
         if (child.m_kind == kXML2JSONString) {
-            out += u'"';
-            out += child.m_text;
-            out += u'"';
-        } else if (!inArray && mixed && child.m_kind == kXML2JSONElement) {
-            out += u"{ ";
-            out += child.m_text;
-            out += u" }";
+            out.Append(u'"');
+            out.Append(child.m_text);
+            out.Append(u'"');
+        } else if (child.m_kind != kXML2JSONElement) {
+            out.Append(child.m_text);
+        } else if (child.m_arrayItem) {
+            out.Append(std::move(child.m_itemsText));
+        } else if (mixed) {
+            out.Append(u"{ ");
+            WriteNode(child, depth + 1, out);
+            out.Append(u" }");
         } else {
-            out += child.m_text;
+            WriteNode(child, depth + 1, out);
         }
         child.m_text.clear();
     }
     if (inArray)
-        out += u" ]";
+        out.Append(u" ]");
 }

@@ -1,9 +1,11 @@
 // The content handler of the XML to JSON conversion. Each open element is a node that collects
-// the JSON text of its attributes, its character data and its children; a finished element's
-// text is handed up to its parent. Siblings of the same name in a row become one array,
-// character data is typed (boolean, null, number or string), and the output is indented with
-// tabs. The whole JSON text is written to the output when the root element ends. Given a
-// memory manager, the nodes and their texts count against its budget with the parser's memory.
+// its attributes, its character data and its children; a finished element's children's JSON
+// text is kept in pieces that its parent's text takes over without copying (a deep document
+// costs its output, not its output once per level). Siblings of the same name in a row become
+// one array, character data is typed (boolean, null, number or string), and the output is
+// indented with tabs. The whole JSON text is written to the output when the root element ends.
+// Given a memory manager, the nodes and their texts count against its budget with the parser's
+// memory.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +17,12 @@
 
 #include "engine/validation/LBudgetAllocator.h"
 #include "json/convert/LXML2JSONOptions.h"
+#include "json/convert/LXML2JSONPieces.h"
 
 class LMemChunkBuffer;
 class LXML2JSONNode;
 
-using LXML2JSONText = std::basic_string<char16_t, std::char_traits<char16_t>, LBudgetAllocator<char16_t>>;
+using LXML2JSONText = LXML2JSONPieces::Text;
 struct LXML2JSONNodeDelete {
     void operator()(LXML2JSONNode* node) const noexcept;
 };
@@ -40,24 +43,24 @@ class LXML2JSONNode {
 public:
     explicit LXML2JSONNode(LBudgetMemoryManager* memory)
         : m_name(LBudgetAllocator<char16_t>(memory)), m_text(LBudgetAllocator<char16_t>(memory)),
-          m_childText(LBudgetAllocator<char16_t>(memory)), m_runEnds(LBudgetAllocator<std::size_t>(memory)),
+          m_childText(memory), m_itemsText(memory), m_runEnds(LBudgetAllocator<std::size_t>(memory)),
           m_children(LBudgetAllocator<LXML2JSONNodePtr>(memory)), m_memory(memory) {}
 
     std::int32_t m_kind = 5;  // replaced by every creator
     LXML2JSONText m_name;     // empty for values
     bool m_arrayItem = false; // a member of an array: its text carries no name
     bool m_nameDiffersFromPrevious = true;
-    bool m_isObject = false;   // has attributes or child elements
-    bool m_hasValue = false;   // character data (or an attribute's value) was added
-    LXML2JSONText m_text;      // the node's own JSON text (for values the escaped or typed value)
-    LXML2JSONText m_childText; // the rendered text of the children, kept for rendering again
+    bool m_isObject = false;     // has attributes or child elements
+    bool m_hasValue = false;     // character data (or an attribute's value) was added
+    LXML2JSONText m_text;        // of a value the escaped or typed value; of an attribute run its members
+    LXML2JSONPieces m_childText; // of an ended object: its children's text, taken when it is written
+    LXML2JSONPieces m_itemsText; // of an array's first item: its text and its followers'
     std::vector<std::size_t, LBudgetAllocator<std::size_t>> m_runEnds; // of an attribute run: where
                                                                        // each attribute's text ends
     std::vector<LXML2JSONNodePtr, LBudgetAllocator<LXML2JSONNodePtr>> m_children;
     LXML2JSONNode* m_previousItem = nullptr; // the head of the array this node joins
     LXML2JSONNode* m_nextItem = nullptr;     // the array follower open now
-    std::int32_t m_followerCount = 0;
-    LBudgetMemoryManager* m_memory; // where the node itself was allocated
+    LBudgetMemoryManager* m_memory;          // where the node itself was allocated
 };
 
 class LXML2JSON_SAXDocumentHandler : public XERCES_CPP_NAMESPACE::DefaultHandler {
@@ -78,9 +81,10 @@ public:
 
     void AddValue(LXML2JSONNode& target, std::u16string_view text, bool attribute, bool asString,
                   bool preserve);
-    // An object's children's text goes to direct as it stands when given (the text before it
-    // too; out then holds what follows).
-    void WriteNode(LXML2JSONNode& node, LXML2JSONText& out, LMemChunkBuffer* direct = nullptr);
+    // Appends the node's text as a member (or, once it is an array's, an item) at its depth. Each
+    // node is written once: an object's children's text moves into out.
+    void WriteNode(LXML2JSONNode& node, std::int32_t depth, LXML2JSONPieces& out);
+    // Writes an ended object's children (at depth + 1) into its m_childText.
     void WriteChildren(LXML2JSONNode& parent, std::int32_t depth);
 
 private:

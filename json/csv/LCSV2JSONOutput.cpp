@@ -1,9 +1,9 @@
 #include "json/csv/LCSV2JSONOutput.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "engine/util/LMemChunkBuffer.h"
+#include "json/csv/LCSVColumnNames.h"
 #include "json/csv/LCSVReader.h"
 #include "json/schema/LJSONValue.h"
 
@@ -56,32 +56,22 @@ bool LCSV2JSONOutput::Write(std::int32_t rowLimit, LMemChunkBuffer* output) {
     if (!output)
         return false;
     output->Clear();
+    m_notes.clear();
     if (m_layout < kCSVLayoutObjectPerRow || m_layout > kCSVLayoutArrayPerColumn || !m_reader)
         return false;
     const std::vector<LCSVColumn>& columns = m_reader->GetColumns();
     std::u16string out = u"[\n";
     bool ok = true;
     if (m_layout == kCSVLayoutObjectPerRow) {
-        // Names without their quotes, escaped once. A field beyond the named columns is kept under
-        // a name of its own that no other column has: a repeated key would lose a value.
-        std::vector<std::u16string> names(columns.size());
-        std::unordered_set<std::u16string> taken;
-        for (std::size_t k = 0; k < columns.size(); ++k) {
-            std::u16string bare;
-            for (char16_t c : columns[k].name)
-                if (c != u'"')
-                    bare += c;
-            AppendQuoted(bare, names[k]);
-            taken.insert(std::move(bare));
-        }
+        // Every column, and every field beyond them, under a name of its own: a repeated key
+        // would lose a value. Each name is escaped once.
+        LCSVColumnNames naming(columns, false);
+        m_notes = naming.GetNotes();
+        std::vector<std::u16string> names;
         auto nameOf = [&](std::size_t k) -> const std::u16string& {
             while (names.size() <= k) {
-                std::u16string extra = LCSVReader::ExtraColumnName(
-                    names.size(), [&](const std::u16string& name) { return taken.count(name) != 0; });
-                std::u16string quoted;
-                AppendQuoted(extra, quoted);
-                names.push_back(std::move(quoted));
-                taken.insert(std::move(extra));
+                names.emplace_back();
+                AppendQuoted(naming.Name(names.size() - 1), names.back());
             }
             return names[k];
         };

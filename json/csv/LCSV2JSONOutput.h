@@ -1,6 +1,7 @@
 // CSV records as JSON: an object per row (layout 0, named by the columns), an array per row
 // (layout 1) or an array per column (layout 2). Every value is a JSON string. No field is left
-// out: one beyond the named columns is named by its position ("Column 3"), and in an array per
+// out: every column has a member name of its own (LCSVColumnNames: a column without a name, or a
+// field beyond the named columns, is named by its position, "Column 3"), and in an array per
 // column a record without that column's field gives an empty string.
 #pragma once
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class LCSVReader;
 class LMemChunkBuffer;
@@ -23,8 +25,12 @@ public:
 
     LCSVReader* GetReader() const { return m_reader; }
     std::int32_t GetOutputKind() const { return m_outputKind; }
+    // What the last Write has to tell besides its output: the columns written under another
+    // name than the header gives them, and why.
+    const std::vector<std::u16string>& GetNotes() const { return m_notes; }
 
 protected:
     LCSVReader* m_reader;
     std::int32_t m_outputKind;
+    std::vector<std::u16string> m_notes;
 };

@@ -1,9 +1,7 @@
 #include "json/csv/LCSV2XMLOutput.h"
 
-#include <unordered_set>
-
 #include "engine/util/LMemChunkBuffer.h"
-#include "json/convert/JSONToXML.h"
+#include "json/csv/LCSVColumnNames.h"
 #include "json/csv/LCSVReader.h"
 
 namespace {
@@ -64,22 +62,20 @@ bool LCSV2XMLOutput::Write(std::int32_t rowLimit, LMemChunkBuffer* output) {
     if (!output)
         return false;
     output->Clear();
+    m_notes.clear();
     if (m_layout != kCSVLayoutObjectPerRow || !m_reader)
         return false;
-    // Element names are made valid here each time; the reader's names stay as they are.
+    // Element names are made here each time, one of its own for every column (a field beyond
+    // them too); the reader's names stay as they are.
     const std::vector<LCSVColumn>& columns = m_reader->GetColumns();
+    LCSVColumnNames naming(columns, true);
+    m_notes = naming.GetNotes();
     std::vector<std::u16string> startTags(columns.size()), endTags(columns.size());
     std::vector<bool> written(columns.size(), false);
-    std::unordered_set<std::u16string> taken; // element names of the columns
     for (std::size_t k = 0; k < columns.size(); ++k) {
-        bool blank = true;
-        for (char16_t c : columns[k].name)
-            blank = blank && (c == u'"' || c == u' ');
-        written[k] = !columns[k].excluded && !blank;
-        const std::u16string name = MakeValidXMLName(columns[k].name);
-        startTags[k] = u"<" + name + u">";
-        endTags[k] = u"</" + name + u">";
-        taken.insert(name);
+        written[k] = !columns[k].excluded;
+        startTags[k] = u"<" + naming.Name(k) + u">";
+        endTags[k] = u"</" + naming.Name(k) + u">";
     }
     std::u16string out = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rows>\n";
     bool firstRecord = true;
@@ -88,13 +84,8 @@ bool LCSV2XMLOutput::Write(std::int32_t rowLimit, LMemChunkBuffer* output) {
         firstRecord = false;
         bool firstValue = true;
         for (std::size_t k = 0; k < fields.size(); ++k) {
-            if (k >= written.size()) {
-                // A field beyond the named columns is kept under a name no column has.
-                const std::u16string name =
-                    MakeValidXMLName(LCSVReader::ExtraColumnName(k, [&](const std::u16string& candidate) {
-                        return taken.count(MakeValidXMLName(candidate)) != 0;
-                    }));
-                taken.insert(name);
+            while (k >= written.size()) {
+                const std::u16string& name = naming.Name(written.size());
                 startTags.push_back(u"<" + name + u">");
                 endTags.push_back(u"</" + name + u">");
                 written.push_back(true);

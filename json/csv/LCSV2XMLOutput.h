@@ -1,6 +1,7 @@
 // CSV records as XML: a `rows` element with a `row` element per record, whose children are
-// named by the columns (made valid XML names) and hold the fields; a field beyond the named
-// columns is named by its position (Column3).
+// named by the columns and hold the fields; every column has an element name of its own
+// (LCSVColumnNames: a column without a name, or a field beyond the named columns, is named by its
+// position, Column3).
 #pragma once
 
 #include <string>

@@ -223,15 +223,3 @@ void LCSVReader::MakeDefaultColumnNames() {
 std::u16string LCSVReader::DefaultColumnName(std::size_t position) {
     return qv::FillTemplate(u"Column %d", {qv::U16(std::to_string(position + 1))});
 }
-
-std::u16string LCSVReader::ExtraColumnName(std::size_t position,
-                                           const std::function<bool(const std::u16string&)>& taken) {
-    const std::u16string name = DefaultColumnName(position);
-    if (!taken(name))
-        return name;
-    for (std::size_t n = 1;; ++n) {
-        std::u16string other = name + u"." + qv::U16(std::to_string(n));
-        if (!taken(other))
-            return other;
-    }
-}

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,13 +50,9 @@ public:
     // Column names from record 0: whitespace trimmed, quotes removed. False when not open.
     bool ReadColumnNames();
     void MakeDefaultColumnNames();
-    // "Column 1" for position 0: the name of a column without a header name.
+    // "Column 1" for position 0: the name of a column without a header name (LCSVColumnNames
+    // makes it one no other column has).
     static std::u16string DefaultColumnName(std::size_t position);
-    // The name of a field beyond the named columns: DefaultColumnName, or when taken says that
-    // name is in use (a header named "Column 3"), the first of "Column 3.1", "Column 3.2", ...
-    // that is not.
-    static std::u16string ExtraColumnName(std::size_t position,
-                                          const std::function<bool(const std::u16string&)>& taken);
 
     std::uint64_t GetRecordsRead() const { return m_recordsRead; }
     // A line that could not be read (longer than the model's limit, a read failure, or bytes that

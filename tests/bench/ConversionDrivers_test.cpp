@@ -22,6 +22,7 @@ TEST(ConversionDrivers, ExitCodesOutputAndReasons) {
     WriteFileBytes(dir / "bad.json", "[{\"a\": \"x\xC3(y\"}]");
     WriteFileBytes(dir / "bad.csv", "a,b\n1,\xE9\n");
     WriteFileBytes(dir / "short.csv", "a,b\n1\n1,2,3\n");
+    WriteFileBytes(dir / "gap.csv", "a,,c\n1,2,3\n");
     const std::string bin = (qv::test::BuildDir() / "bin").string() + "/";
     auto path = [&dir](const char* name) { return (dir / name).string(); };
     struct Case {
@@ -100,6 +101,13 @@ TEST(ConversionDrivers, ExitCodesOutputAndReasons) {
          "[\n\t[\n\t\t\"1\",\n\t\t\"1\"\n\t],\n\t[\n\t\t\"\",\n\t\t\"2\"\n\t],\n\t[\n\t\t\"\","
          "\n\t\t\"3\"\n\t]\n]\n",
          ""},
+        // A column without a header name keeps its fields, under its position's name, and says so.
+        {{"qv-csv-import", "--sep", "comma", "--header", "--xml", path("gap.csv")},
+         0,
+         "<?xml version=\"1.0\" "
+         "encoding=\"UTF-8\"?>\n<rows>\n\t<row>\n\t\t<a>1</a>\n\t\t<Column2>2</Column2>\n"
+         "\t\t<c>3</c>\n\t</row>\n</rows>\n",
+         "Column 2 is written as \"Column2\": its header is empty.\n"},
         {{"qv-lines", path("lines.txt")}, 0, "lines 3 ending CRLF codepage 65001\n", ""},
         {{"qv-lines", "--split", path("lines.txt")}, 0, "lines 3 ending CRLF codepage 65001\n", ""},
         {{"qv-lines", path("lines.txt"), "2", "9"}, 0, "two\r\nthree", ""},
@@ -123,5 +131,5 @@ TEST(ConversionDrivers, ExitCodesOutputAndReasons) {
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     }
     EXPECT_EQ(ReadFileBytes(dir / "lines.txt"), "one\r\nTWO\r\nthree");
-    EXPECT_EQ(qv::test::FolderEntries(dir.path()).size(), 12u) << "no working copy left behind";
+    EXPECT_EQ(qv::test::FolderEntries(dir.path()).size(), 13u) << "no working copy left behind";
 }

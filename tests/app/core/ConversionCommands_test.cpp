@@ -205,6 +205,47 @@ TEST_F(CSVImportModel, BytesTheEncodingCannotReadAreNamedWithTheirPlace) {
     EXPECT_EQ(CSVReadErrorText(model.GetReadError()), u"");
 }
 
+// The column list shows each column under the name the output writes (an empty header named by
+// its position, a repeated one numbered); the converted document's results tell each such column.
+TEST_F(CSVImportModel, TheListShowsTheNamesWrittenAndTheResultsTellThem) {
+    LCSVImportModel model(Open(";a;a\n1;2;3\n"));
+    model.SetHeader(true);
+    auto labels = [&model] {
+        std::vector<std::u16string> list;
+        for (const LCSVImportModel::Column& column : model.Columns())
+            list.push_back(column.label);
+        return list;
+    };
+    EXPECT_EQ(labels(), (std::vector<std::u16string>{u"Column 1", u"a", u"a.1"}));
+    EXPECT_NE(model.OutputPreview().find(u"\"Column 1\": \"1\",\n\t\t\"a\": \"2\",\n\t\t\"a.1\": \"3\""),
+              std::u16string::npos)
+        << qv::U8(model.OutputPreview());
+    model.SetFormat(kCSVOutputXML);
+    EXPECT_EQ(labels(), (std::vector<std::u16string>{u"Column1", u"a", u"a.1"}));
+    EXPECT_NE(model.OutputPreview().find(u"<Column1>1</Column1>\n\t\t<a>2</a>\n\t\t<a.1>3</a.1>"),
+              std::u16string::npos)
+        << qv::U8(model.OutputPreview());
+
+    std::unique_ptr<LCSV2OutputBase> writer = model.TakeWriter();
+    LMemChunkBuffer output;
+    ASSERT_TRUE(writer->Write(-1, &output));
+    const std::unique_ptr<LValidateResults> notes = CSVImportNotes(*writer, u"in.csv");
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(notes->m_path, u"in.csv");
+    ASSERT_EQ(notes->GetCount(), 2u);
+    EXPECT_EQ(notes->GetResult(0)->m_type, kResultWarning);
+    EXPECT_EQ(notes->GetResult(0)->GetDescription(),
+              u"Column 1 is written as \"Column1\": its header is empty.");
+    EXPECT_EQ(notes->GetResult(1)->GetDescription(),
+              u"Column 3 is written as \"a.1\": another column is named \"a\".");
+
+    // Named by their positions, without a header row, the columns have nothing to tell.
+    model.SetHeader(false);
+    writer = model.TakeWriter();
+    ASSERT_TRUE(writer->Write(-1, &output));
+    EXPECT_FALSE(CSVImportNotes(*writer, u"in.csv"));
+}
+
 TEST_F(CSVImportModel, InputPreviewStopsAtTwentyRecords) {
     std::string bytes;
     for (int i = 0; i < 30; ++i)

@@ -5,6 +5,7 @@
 // outputs are checked by jq, xmllint and python3's csv module.
 #include <gtest/gtest.h>
 
+#include <wx/aui/auibook.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -312,6 +313,41 @@ TEST_F(Conversions, CSVImportPreviewsFollowTheSeparator) {
     EXPECT_EQ(qv::U8(xml->GetDisplayName()), "people.xml");
     EXPECT_TRUE(xml->IsModified(true));
     Peer({"xmllint", "--noout"}, "people-out.xml", Text(xml));
+}
+
+// A header with an empty and a repeated name: the dialog's list and the output name every column
+// on its own, and the converted document's results tell which columns were named otherwise.
+TEST_F(Conversions, CSVImportNamesEveryColumnAndTellsWhichInTheResults) {
+    qv::test::WriteFileBytes(m_dir / "names.csv", ";a;a\n1;2;3\n");
+    m_hooks.chosenPath = qv::test::U16Path(m_dir / "names.csv");
+    m_frame->SelectPage(LMainTabPage::Editor);
+    AnswerDialogs("csv-import-names", true, [](wxDialog& dialog) {
+        auto& c = dynamic_cast<LQuorvinCSV2JSONDlg&>(dialog);
+        c.ChooseHeader(true);
+        c.ChooseFormat(kCSVOutputXML);
+        ASSERT_EQ(c.m_columns->GetItemCount(), 3);
+        EXPECT_EQ(c.m_columns->GetTextValue(0, 1), "Column1");
+        EXPECT_EQ(c.m_columns->GetTextValue(2, 1), "a.1");
+    });
+    Command(cmd::kConvertCSV);
+    LQuorvinDocument* xml = m_editor->GetActiveDocument();
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(qv::U8(xml->GetDisplayName()), "names.xml");
+    EXPECT_NE(Text(xml).find("<Column1>1</Column1>\n\t\t<a>2</a>\n\t\t<a.1>3</a.1>"), std::string::npos)
+        << Text(xml);
+    Peer({"xmllint", "--noout"}, "names-out.xml", Text(xml));
+    const LValidateResults* results = xml->GetResults();
+    ASSERT_NE(results, nullptr);
+    ASSERT_EQ(results->GetCount(), 2u);
+    EXPECT_EQ(qv::U8(results->GetResult(0)->GetDescription()),
+              "Column 1 is written as \"Column1\": its header is empty.");
+    // In front of the panes that share its place, showing the new document's results.
+    EXPECT_TRUE(m_frame->IsPaneShown(LPane::Results));
+    const auto* group = wxDynamicCast(m_frame->GetPaneParent(LPane::Results), wxAuiNotebook);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetCurrentPage(), m_frame->GetPaneWindow(LPane::Results));
+    Pump(100ms);
+    SaveScreenshot("csv-import-names-results");
 }
 
 // CSV import of a UTF-8 file with the default encoding (ASCII US): the dialog names the byte it

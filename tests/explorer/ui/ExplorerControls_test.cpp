@@ -36,6 +36,8 @@ protected:
         m_panel = new wxPanel(m_frame);
         m_frame->Show();
         ASSERT_TRUE(RunUntil([&] { return m_frame->IsShownOnScreen(); }));
+        // focus moves inside the frame only once the window manager has activated it
+        WaitUntilActive(*m_frame);
     }
     wxFrame* m_frame = nullptr;
     wxPanel* m_panel = nullptr;

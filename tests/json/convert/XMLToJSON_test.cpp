@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +31,8 @@ struct Case {
 // Output lines: "{", the root's text, "}"; TAB-indented members, arrays of repeated names on one
 // line.
 const std::vector<Case>& Cases() {
+    // Texts long enough to be joined to their parents' as pieces of their own rather than copied.
+    static const std::u16string L(5000, u'x'), M(3000, u'm');
     static const std::vector<Case> cases = {
         {"empty root", u"<r/>", u"{\n\"r\": \"\"\n}"},
         {"leaf root", u"<r>hello</r>", u"{\n\"r\": \"hello\"\n}"},
@@ -97,6 +103,13 @@ const std::vector<Case>& Cases() {
         {"quote as colon replacement", u"<p:r xmlns:p=\"u\"/>",
          u"{\n\t\"p\\\"r\":\n\t{\n\t\t\"p\": \"u\"\n\t}\n}",
          [](LXML2JSONOptions& o) { o.m_colonReplacement = u"\""; }},
+        {"long objects in an array", u"<r><i><x>" + L + u"</x></i><i><x>" + M + u"</x></i></r>",
+         u"{\n\t\"r\":\n\t{\n\n\t\t\"i\": [ \t\t{\n\t\t\t\"x\": \"" + L +
+             u"\"\n\t\t}, \t\t{\n\t\t\t\"x\": \"" + M + u"\"\n\t\t} ]\n\t}\n}"},
+        {"long mixed content",
+         u"<r>" + L + u"<a><b>" + M + u"</b></a>" + M + u"<c>1</c><c>" + L + u"</c></r>",
+         u"{\n\t\"r\":\n\t[\n\t\t\"" + L + u"\",\n{ \t\t\"a\":\n\t\t{\n\t\t\t\"b\": \"" + M +
+             u"\"\n\t\t} },\n\t\t\"" + M + u"\", \n\t\t[ 1, \"" + L + u"\" ]\n\t]\n}"},
         {"non-BMP text", u"<r>\U0001F600 \u00e9</r>", u"{\n\"r\": \"\U0001F600 \u00e9\"\n}"},
     };
     return cases;
@@ -228,4 +241,47 @@ TEST(XMLToJSON, MemoryBudgetStopsTheConversion) {
         EXPECT_EQ(qv::U8(results->GetResult(0)->GetDescription()),
                   "Conversion stopped: the document needs more than 4 MB of memory.");
     }
+}
+
+// A deep document costs work in proportion to its output, not to the output times the depth:
+// 3,000 nested elements (14 MB of JSON text, most of it indentation) take well under a second
+// of CPU time where copying each element's text into its parent's took over ten minutes. The
+// conversion runs in a child process under a CPU-time limit of 60 s, far above the one and far
+// below the other.
+TEST(XMLToJSON, DeepDocumentWorkFollowsTheOutput) {
+    constexpr int kDepth = 3000;
+    std::u16string xml, expected = u"{\n";
+    for (int i = 0; i < kDepth; ++i)
+        xml += u"<a>";
+    xml += u"x";
+    for (int i = 0; i < kDepth; ++i)
+        xml += u"</a>";
+    for (int k = 1; k < kDepth; ++k) {
+        const std::u16string indent(static_cast<std::size_t>(k), u'\t');
+        expected += indent + u"\"a\":\n" + indent + u"{\n";
+    }
+    expected += std::u16string(kDepth, u'\t') + u"\"a\": \"x\"";
+    for (int k = kDepth - 1; k >= 1; --k)
+        expected += u"\n" + std::u16string(static_cast<std::size_t>(k), u'\t') + u"}";
+    expected += u"\n}";
+
+    constexpr rlim_t kCPUSeconds = 60;
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        const rlimit cpu{kCPUSeconds, kCPUSeconds + 10};
+        const rlimit core{0, 0};
+        setrlimit(RLIMIT_CPU, &cpu);
+        setrlimit(RLIMIT_CORE, &core);
+        std::u16string json;
+        std::unique_ptr<LValidateResults> results;
+        const bool ok = Convert(xml, LXML2JSONOptions(), json, results);
+        _exit(ok && json == expected ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const bool outOfTime = WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU;
+    ASSERT_FALSE(outOfTime) << "the conversion took more than " << kCPUSeconds << " s of CPU time";
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the conversion failed or its output differs";
 }

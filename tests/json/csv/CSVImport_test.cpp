@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/util/LMemChunkBuffer.h"
+#include "engine/validation/LXercesValidator.h"
 #include "platform/Utf.h"
 #include "tests/json/JSONTestSupport.h"
 #include "tests/support/Programs.h"
@@ -181,8 +183,8 @@ TEST_F(CSVImport, EscapingForJSONAndXML) {
     LCSV2JSONOutput json(&reader);
     const std::u16string jsonText = Write(json);
     EXPECT_EQ(qv::U8(jsonText),
-              "[\n\t{\n\t\t\"1st col\": \"a\\\"b\",\n\t\t\"\": \"c\\\\d\",\n\t\t\"x\": "
-              "\"x\\\"y\\\"z\\u0001\\u001f\"\n\t},\n\t{\n\t\t\"1st col\": \"e\\r\\nf\",\n\t\t\"\": "
+              "[\n\t{\n\t\t\"1st col\": \"a\\\"b\",\n\t\t\"Column 2\": \"c\\\\d\",\n\t\t\"x\": "
+              "\"x\\\"y\\\"z\\u0001\\u001f\"\n\t},\n\t{\n\t\t\"1st col\": \"e\\r\\nf\",\n\t\t\"Column 2\": "
               "\"<&'>\",\n\t\t\"x\": \"\xEF\xBF\xBE\"\n\t}\n]\n");
     EXPECT_EQ(qv::test::JSONSyntaxError(jsonText), "");
     EXPECT_EQ(qv::test::JqErrors({jsonText}), "");
@@ -193,8 +195,9 @@ TEST_F(CSVImport, EscapingForJSONAndXML) {
     const std::u16string xmlText = BufferText(output);
     EXPECT_EQ(qv::U8(xmlText),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rows>\n\t<row>\n\t\t<stcol>a&quot;b</stcol>"
-              "\n\t\t<x>x&quot;y&quot;z\xEF\xBF\xBD\xEF\xBF\xBD</x>\n\t</row>\n\t<row>\n\t\t<stcol>e&#xD;\n"
-              "f</stcol>\n\t\t<x>\xEF\xBF\xBD</x>\n\t</row>\n</rows>\n");
+              "\n\t\t<Column2>c\\d</Column2>\n\t\t<x>x&quot;y&quot;z\xEF\xBF\xBD\xEF\xBF\xBD</x>\n\t</row>\n"
+              "\t<row>\n\t\t<stcol>e&#xD;\nf</stcol>\n\t\t<Column2>&lt;&amp;&apos;&gt;</Column2>\n"
+              "\t\t<x>\xEF\xBF\xBD</x>\n\t</row>\n</rows>\n");
     EXPECT_EQ(qv::test::XercesWellFormedError(xmlText), "");
     EXPECT_EQ(reader.GetColumns()[0].name, u"1st col") << "the reader's names stay as read";
 }
@@ -255,6 +258,112 @@ TEST_F(CSVImport, ExtraColumnNamesNeverRepeatAHeaderName) {
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rows>\n\t<row>\n"
               "\t\t<Column3>1</Column3>\n\t\t<Column3.1>2</Column3.1>\n"
               "\t\t<Column3.2>3</Column3.2>\n\t\t<Column4>4</Column4>\n\t</row>\n</rows>\n");
+}
+
+// Every column is written under a name of its own that the output takes: an empty header is
+// named by its position, a repeated one numbered, a prefix or a character no element name may
+// hold does not reach XML; each such column is told in a note. The XML passes the engine's own
+// check, and no field of the record is lost.
+TEST_F(CSVImport, EveryColumnHasANameOfItsOwn) {
+    using Names = std::vector<std::u16string>;
+    using Notes = std::vector<std::string>;
+    struct Case {
+        const char* header;
+        Names json;
+        Notes jsonNotes;
+        Names xml;
+        Notes xmlNotes;
+    };
+    const Case cases[] = {
+        {"a,,c",
+         {u"a", u"Column 2", u"c"},
+         {"Column 2 is written as \"Column 2\": its header is empty."},
+         {u"a", u"Column2", u"c"},
+         {"Column 2 is written as \"Column2\": its header is empty."}},
+        {",,",
+         {u"Column 1", u"Column 2", u"Column 3"},
+         {"Column 1 is written as \"Column 1\": its header is empty.",
+          "Column 2 is written as \"Column 2\": its header is empty.",
+          "Column 3 is written as \"Column 3\": its header is empty."},
+         {u"Column1", u"Column2", u"Column3"},
+         {"Column 1 is written as \"Column1\": its header is empty.",
+          "Column 2 is written as \"Column2\": its header is empty.",
+          "Column 3 is written as \"Column3\": its header is empty."}},
+        {"a,a,a",
+         {u"a", u"a.1", u"a.2"},
+         {"Column 2 is written as \"a.1\": another column is named \"a\".",
+          "Column 3 is written as \"a.2\": another column is named \"a\"."},
+         {u"a", u"a.1", u"a.2"},
+         {"Column 2 is written as \"a.1\": another column is named \"a\".",
+          "Column 3 is written as \"a.2\": another column is named \"a\"."}},
+        // A name the header gives keeps it; the repeated one takes the next free number.
+        {"a,a,a.1",
+         {u"a", u"a.2", u"a.1"},
+         {"Column 2 is written as \"a.2\": another column is named \"a\"."},
+         {u"a", u"a.2", u"a.1"},
+         {"Column 2 is written as \"a.2\": another column is named \"a\"."}},
+        {"x:y,xmlns:p,1st col",
+         {u"x:y", u"xmlns:p", u"1st col"},
+         {},
+         {u"x_y", u"xmlns_p", u"stcol"},
+         {"Column 1 is written as \"x_y\": \"x:y\" is no XML element name.",
+          "Column 2 is written as \"xmlns_p\": \"xmlns:p\" is no XML element name.",
+          "Column 3 is written as \"stcol\": \"1st col\" is no XML element name."}},
+        // A position's name the header gives to another column; a field beyond the header.
+        {"Column 2,\" \"",
+         {u"Column 2", u"Column 2.1", u"Column 3"},
+         {"Column 2 is written as \"Column 2.1\": its header is empty."},
+         {u"Column2", u"Column2.1", u"Column3"},
+         {"Column 1 is written as \"Column2\": \"Column 2\" is no XML element name.",
+          "Column 2 is written as \"Column2.1\": its header is empty."}},
+        {"x:y,x_y",
+         {u"x:y", u"x_y", u"Column 3"},
+         {},
+         {u"x_y", u"x_y.1", u"Column3"},
+         {"Column 1 is written as \"x_y\": \"x:y\" is no XML element name.",
+          "Column 2 is written as \"x_y.1\": another column is named \"x_y\"."}},
+    };
+    const char16_t* fields[] = {u"1", u"2", u"3"};
+    LXercesValidator validator;
+    ASSERT_TRUE(validator.Init(nullptr, nullptr, false));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        ASSERT_EQ(std::set<std::u16string>(c.json.begin(), c.json.end()).size(), 3u);
+        ASSERT_EQ(std::set<std::u16string>(c.xml.begin(), c.xml.end()).size(), 3u);
+        LCSVReader& reader = Open(std::string(c.header) + "\n1,2,3\n", kCSVComma, true);
+
+        LCSV2JSONOutput json(&reader);
+        std::u16string expected = u"[\n\t{\n";
+        for (std::size_t k = 0; k < 3; ++k)
+            expected += (k ? u",\n\t\t\"" : u"\t\t\"") + c.json[k] + u"\": \"" + fields[k] + u"\"";
+        EXPECT_EQ(qv::U8(Write(json)), qv::U8(expected + u"\n\t}\n]\n"));
+        Notes notes;
+        for (const std::u16string& note : json.GetNotes())
+            notes.push_back(qv::U8(note));
+        EXPECT_EQ(notes, c.jsonNotes);
+
+        LCSV2XMLOutput xml(&reader);
+        expected = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rows>\n\t<row>";
+        for (std::size_t k = 0; k < 3; ++k)
+            expected += u"\n\t\t<" + c.xml[k] + u">" + fields[k] + u"</" + c.xml[k] + u">";
+        const std::u16string xmlText = Write(xml);
+        EXPECT_EQ(qv::U8(xmlText), qv::U8(expected + u"\n\t</row>\n</rows>\n"));
+        notes.clear();
+        for (const std::u16string& note : xml.GetNotes())
+            notes.push_back(qv::U8(note));
+        EXPECT_EQ(notes, c.xmlNotes);
+        const fs::path written = m_dir / "out.xml";
+        WriteFileBytes(written, qv::U8(xmlText));
+        const auto check = validator.CheckWellFormedFile(U16Path(written));
+        EXPECT_TRUE(check->m_wellFormed)
+            << (check->GetCount() ? qv::U8(check->GetResult(0)->GetDescription()) : std::string());
+    }
+    // Without a header row the columns are named by their positions, as always, and nothing is told.
+    LCSVReader& plain = Open("1,2\n", kCSVComma, false);
+    LCSV2XMLOutput xml(&plain);
+    EXPECT_EQ(qv::U8(Write(xml)), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rows>\n\t<row>\n"
+                                  "\t\t<Column1>1</Column1>\n\t\t<Column2>2</Column2>\n\t</row>\n</rows>\n");
+    EXPECT_TRUE(xml.GetNotes().empty());
 }
 
 // Bytes that form no character in the code page end the import with their place, rather than
