@@ -1,15 +1,25 @@
 #include "app/core/LEngineRuns.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "app/core/EngineCommands.h"
+#include "app/core/SessionEnvironment.h"
+#include "engine/java/LJavaStop.h"
 #include "engine/results/LValidateItem.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/schematron/LSchematronSettings.h"
 #include "engine/schematron/LSchematron_XSLEngine.h"
 #include "engine/tasks/LTaskElementXSLTransformation.h"
+#include "engine/util/OrderedWorkers.h"
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LRelaxNGValidator.h"
 #include "engine/validation/LXercesValidator.h"
@@ -248,40 +258,121 @@ LExplorerRunOutcome RunExplorerSchematron(const std::vector<LExplorerRunItem>& i
     }
     qv::WaitCursor wait;
     pump.Begin(u"Schematron validation in progress...");
-    std::vector<std::unique_ptr<LValidateResults>> copies;
-    for (const LExplorerRunItem& item : files) {
-        if (IsPresentFile(item)) {
-            status.SetStatusText(u"Validating: " + item.path);
-            // Without a chosen schema each file names its own: a validator per file, so that
-            // one file's schema never serves the next.
-            LSchematron_XSLEngine own(&engine, &schematronSettings);
-            own.m_writeTemporaryStylesheet = schematronSettings.m_transformFromDisk;
-            LSchematron_XSLEngine& validator = chosenSchema ? chosen : own;
-            // A FIFO would block the run: passed over with its reason.
-            std::unique_ptr<LValidateResults> results = IrregularFileResults(item.path);
-            if (!results && !chosenSchema && !own.SetSchemaFromInstance(item.path)) {
-                results = MakeRulesResults(item.path,
-                                           u"Unable to resolve path to Schematron schema file.\n"
-                                           u"No Processing Instruction available in the XML instance file.");
-            } else if (!results) {
-                LValidateItem validateItem;
-                validateItem.m_path = item.path;
-                results = validator.Validate(validateItem);
-            }
-            if (results) {
-                results->m_time = Now(settings);
-                copies.push_back(results->Clone(-1));
-                report.StoreResults(item, std::move(results));
-                ++outcome.checked;
-            }
+
+    // The files are checked on a thread of the run's own, whose runs of files with one schema
+    // (all of them with a chosen schema, else the next files that name the same one) go to the
+    // Java workers side by side, one per core, the validation stylesheet made once per run. The
+    // GUI thread takes the results in the files' order and pumps meanwhile; Cancel (and the
+    // session's end) raises the stop, which ends the checks in hand at their next step on every
+    // worker, and nothing that comes after is taken.
+    const unsigned workers = settings.workers ? settings.workers : UsableCores();
+    LJavaStop stop;
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<std::pair<std::size_t, std::unique_ptr<LValidateResults>>> ready;
+    bool finished = false;
+    std::exception_ptr failure;
+    auto hand = [&](std::size_t index, std::unique_ptr<LValidateResults> results) {
+        if (!results)
+            return;
+        {
+            std::lock_guard lock(mutex);
+            ready.emplace_back(index, std::move(results));
         }
-        if (pump.PumpAndCheckCancel()) {
-            outcome.cancelled = true;
+        arrived.notify_one();
+    };
+    std::thread checker([&] {
+        try {
+            std::vector<std::size_t> run; // places in files
+            std::unique_ptr<LSchematron_XSLEngine> runValidator;
+            auto check = [&] {
+                if (run.empty())
+                    return;
+                std::vector<LValidateItem> checks(run.size());
+                for (std::size_t k = 0; k < run.size(); ++k)
+                    checks[k].m_path = files[run[k]].path;
+                LSchematron_XSLEngine& validator = runValidator ? *runValidator : chosen;
+                validator.ValidateEach(
+                    checks, workers,
+                    [&](std::size_t k, std::unique_ptr<LValidateResults> results) {
+                        hand(run[k], std::move(results));
+                    },
+                    &stop);
+                run.clear();
+                runValidator.reset();
+            };
+            for (std::size_t i = 0; i < files.size() && !stop.IsRequested(); ++i) {
+                const LExplorerRunItem& item = files[i];
+                if (!IsPresentFile(item))
+                    continue;
+                // A FIFO would block the run: passed over with its reason.
+                std::unique_ptr<LValidateResults> results = IrregularFileResults(item.path);
+                // Without a chosen schema each file names its own: one file's schema never
+                // serves a file that names another.
+                std::unique_ptr<LSchematron_XSLEngine> own;
+                if (!results && !chosenSchema) {
+                    own = std::make_unique<LSchematron_XSLEngine>(&engine, &schematronSettings);
+                    own->m_writeTemporaryStylesheet = schematronSettings.m_transformFromDisk;
+                    if (!own->SetSchemaFromInstance(item.path))
+                        results = MakeRulesResults(
+                            item.path, u"Unable to resolve path to Schematron schema file.\n"
+                                       u"No Processing Instruction available in the XML instance file.");
+                }
+                if (results) {
+                    check();
+                    hand(i, std::move(results));
+                    continue;
+                }
+                if (own && runValidator && own->GetSchemaPath() != runValidator->GetSchemaPath())
+                    check();
+                if (own && !runValidator)
+                    runValidator = std::move(own);
+                run.push_back(i);
+            }
+            check();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            std::lock_guard lock(mutex);
+            finished = true;
+        }
+        arrived.notify_one();
+    });
+
+    std::vector<std::unique_ptr<LValidateResults>> copies;
+    for (;;) {
+        std::deque<std::pair<std::size_t, std::unique_ptr<LValidateResults>>> taken;
+        bool ended = false;
+        {
+            std::unique_lock lock(mutex);
+            // The window paints and answers while a file takes long; after Cancel it does so
+            // until the checks in hand have ended.
+            arrived.wait_for(lock, std::chrono::milliseconds(20), [&] { return !ready.empty() || finished; });
+            taken.swap(ready);
+            ended = finished;
+        }
+        for (auto& [index, results] : taken) {
+            if (outcome.cancelled)
+                break;
+            status.SetStatusText(u"Validating: " + files[index].path);
+            results->m_time = Now(settings);
+            copies.push_back(results->Clone(-1));
+            report.StoreResults(files[index], std::move(results));
+            ++outcome.checked;
+        }
+        if (ended)
             break;
+        if (!outcome.cancelled && (pump.PumpAndCheckCancel() || IsSessionEnding())) {
+            outcome.cancelled = true;
+            stop.Request();
         }
     }
+    checker.join();
     pump.End();
     status.SetStatusText({});
+    if (failure)
+        std::rethrow_exception(failure);
     if (!copies.empty())
         ShowCopies(u"Schematron results", copies, report, outcome);
     return outcome;

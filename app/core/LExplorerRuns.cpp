@@ -316,7 +316,8 @@ LExplorerRunOutcome RunExplorerCheck(LExplorerCheck check, const std::vector<LEx
     // file compiles its own, as a single check does (declared before the validators, which
     // point to it). Each worker has a validator of its own, made here.
     LXercesGrammarCache grammars;
-    const unsigned workers = static_cast<unsigned>(std::clamp<std::size_t>(files, 1, UsableCores()));
+    const unsigned workers = static_cast<unsigned>(
+        std::clamp<std::size_t>(files, 1, settings.workers ? settings.workers : UsableCores()));
     std::vector<std::unique_ptr<LXercesValidator>> validators;
     for (unsigned i = 0; i < workers; ++i) {
         auto validator = std::make_unique<LXercesValidator>();

@@ -109,6 +109,7 @@ struct LExplorerRunSettings {
     LDocumentLoader* loader = nullptr;   // the JSON check reads open documents through it (GUI thread)
     std::int32_t resultLimit = 0;        // MaxCountParserResults
     std::function<std::int64_t()> clock; // seconds since 1970; empty: the system clock
+    unsigned workers = 0;                // threads checking files side by side; 0: one per core
 };
 
 struct LExplorerRunOutcome {

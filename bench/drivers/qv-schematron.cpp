@@ -6,9 +6,10 @@
 // stylesheets are kept between runs in the user's cache folder ($QV_SCHEMATRON_CACHE=0: none).
 // Per file "PASS: " or "FAIL: " and the summary ("<path>: no result" when there is none), then
 // per record its kind, XPath and text, in the files' order (they are checked side by side, one
-// worker per core the process may run on). Exit 0 when every file passed, 1 when any did not, 2 on
-// bad usage.
+// worker per core the process may run on, or QUORVIN_WORKERS of them, 1 to 256, as for the console
+// tool). Exit 0 when every file passed, 1 when any did not, 2 on bad usage.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,16 @@ std::u16string Absolute(const std::string& path) {
         return qv::U16(path);
     std::vector<char> cwd(4096);
     return getcwd(cwd.data(), cwd.size()) ? qv::U16(std::string(cwd.data()) + "/" + path) : qv::U16(path);
+}
+
+// QUORVIN_WORKERS as the console tool reads it; one per usable core when unset or not 1 to 256.
+unsigned Workers() {
+    const char* setting = std::getenv("QUORVIN_WORKERS");
+    char* end = nullptr;
+    const long value = setting && *setting ? std::strtol(setting, &end, 10) : 0;
+    if (end && *end == '\0' && value >= 1 && value <= 256)
+        return static_cast<unsigned>(value);
+    return UsableCores();
 }
 
 } // namespace
@@ -140,24 +151,23 @@ int main(int argc, char** argv) {
     std::vector<LValidateItem> items(files.size());
     for (std::size_t i = 0; i < files.size(); ++i)
         items[i].m_path = Absolute(files[i]);
-    engine.ValidateEach(
-        items, UsableCores(), [&](std::size_t index, std::unique_ptr<LValidateResults> results) {
-            const std::string& file = files[index];
-            if (!results) {
-                std::printf("FAIL: %s: no result\n", file.c_str());
-                status = 1;
-                return;
-            }
-            std::u16string summary;
-            results->GetSummaryText(summary);
-            const bool passed = results->Passed();
-            if (!passed)
-                status = 1;
-            std::printf("%s: %s\n", passed ? "PASS" : "FAIL", OneLine(summary).c_str());
-            for (const auto& record : results->GetRecords())
-                std::printf("  %s\t%s\t%s\n", KindName(record->m_type), OneLine(record->m_xpath).c_str(),
-                            OneLine(record->m_description).c_str());
-        });
+    engine.ValidateEach(items, Workers(), [&](std::size_t index, std::unique_ptr<LValidateResults> results) {
+        const std::string& file = files[index];
+        if (!results) {
+            std::printf("FAIL: %s: no result\n", file.c_str());
+            status = 1;
+            return;
+        }
+        std::u16string summary;
+        results->GetSummaryText(summary);
+        const bool passed = results->Passed();
+        if (!passed)
+            status = 1;
+        std::printf("%s: %s\n", passed ? "PASS" : "FAIL", OneLine(summary).c_str());
+        for (const auto& record : results->GetRecords())
+            std::printf("  %s\t%s\t%s\n", KindName(record->m_type), OneLine(record->m_xpath).c_str(),
+                        OneLine(record->m_description).c_str());
+    });
     if (!compiled.empty())
         unlink(qv::U8(compiled).c_str());
     return status;

@@ -615,6 +615,13 @@ bool LJavaRuntime::IsRunningWith(const LJavaStop& stop) const {
                        [&](const StopSlot* slot) { return slot->current == &stop; });
 }
 
+std::size_t LJavaRuntime::CountWorkersUnderAStop() const {
+    std::lock_guard lock(m_stopMutex);
+    return static_cast<std::size_t>(
+        std::count_if(m_workerSlots.begin(), m_workerSlots.end(),
+                      [](const StopSlot* slot) { return slot->current != nullptr; }));
+}
+
 void LJavaRuntime::RaiseStop(LJavaStop* stop) {
     std::lock_guard lock(m_stopMutex);
     if (m_stopSlot.current == stop)

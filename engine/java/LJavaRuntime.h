@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,6 +62,8 @@ public:
     bool Run(const std::function<void(JNIEnv*)>& work, const LJavaLimits& limits);
     // Whether the Java thread or a worker (LJavaWorker) runs work under this stop now.
     bool IsRunningWith(const LJavaStop& stop) const;
+    // How many workers (LJavaWorker) run work under a stop now, whichever stop it is.
+    std::size_t CountWorkersUnderAStop() const;
 
     // The native memory the Java side reads the stop word (int at 0) and the deadline (int64 at
     // 8, CLOCK_MONOTONIC nanoseconds, 0 for none) from, as a direct buffer (a local reference).

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "engine/java/LJavaStop.h"
 #include "engine/schematron/LSchematronSettings.h"
 #include "engine/schematron/SchematronReports.h"
 #include "engine/util/OrderedWorkers.h"
@@ -365,14 +366,17 @@ std::unique_ptr<LValidateResults> LSchematron_XSLEngine::Validate(LValidateItem&
 }
 
 void LSchematron_XSLEngine::ValidateEach(std::vector<LValidateItem>& items, unsigned workers,
-                                         const Deliver& deliver) {
+                                         const Deliver& deliver, LJavaStop* stop) {
+    auto stopped = [stop] { return stop && stop->IsRequested(); };
     auto oneByOne = [&](std::size_t from) {
         for (std::size_t i = from; i < items.size(); ++i)
-            deliver(i, Validate(items[i]));
+            deliver(i, stopped() ? nullptr : Validate(items[i]));
     };
     workers = static_cast<unsigned>(std::min<std::size_t>(workers, items.size()));
+    // A stop reaches only the workers' Java work: with one, even a single item runs on a worker.
+    const unsigned fewest = stop ? 1 : 2;
     // A schema each document names, or a run too small to share: one after the other.
-    if (!m_engine || workers < 2 || GetSchema().empty())
+    if (!m_engine || workers < fewest || GetSchema().empty())
         return oneByOne(0);
     m_svrlMode = m_schemaIsISO && m_settings && m_settings->m_useSVRL;
     std::u16string stylesheet;
@@ -392,13 +396,15 @@ void LSchematron_XSLEngine::ValidateEach(std::vector<LValidateItem>& items, unsi
             return oneByOne(0);
     }
     std::vector<std::unique_ptr<LXSLEngine>> engines;
-    for (unsigned i = 0; i < workers; ++i) {
+    for (unsigned i = 0; i < workers && !stopped(); ++i) {
         std::unique_ptr<LXSLEngine> worker = m_engine->NewWorker();
         if (!worker)
             break;
+        if (stop)
+            worker->SetStop(stop);
         engines.push_back(std::move(worker));
     }
-    if (engines.size() < 2)
+    if (engines.size() < fewest)
         return oneByOne(0);
     std::atomic<std::size_t> nextEngine{0};
     using Result = std::unique_ptr<LValidateResults>;
@@ -407,7 +413,9 @@ void LSchematron_XSLEngine::ValidateEach(std::vector<LValidateItem>& items, unsi
         OrderedLimits{std::min(items.size(), engines.size() * kItemsAheadPerWorker)},
         [&] {
             LXSLEngine* engine = engines[nextEngine++].get();
-            return [&, engine](std::size_t index) {
+            return [&, engine](std::size_t index) -> Result {
+                if (stopped())
+                    return nullptr;
                 const LValidateItem& item = items[index];
                 auto results = std::make_unique<LValidateResults>();
                 results->m_rulesEngine = true;

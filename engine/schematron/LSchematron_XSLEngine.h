@@ -14,6 +14,7 @@
 #include "engine/util/LFileStamp.h"
 #include "engine/validation/LValidatorBase.h"
 
+class LJavaStop;
 class LXSLEngine;
 class LSchematronSettings;
 class LXMLInfo;
@@ -29,9 +30,12 @@ public:
     // stylesheet is made once, first, and each worker applies it with an engine of its own
     // under the item's time-out. deliver(index, results) runs on the calling thread, in the
     // items' order, each as soon as it and every item before it are done; results as Validate's
-    // (null when Validate gives none).
+    // (null when Validate gives none). With a stop (not owned), the items run on workers even
+    // when there is one worker or one item: a request ends the checks in hand at their next step
+    // and starts no further item (its results are null).
     using Deliver = std::function<void(std::size_t, std::unique_ptr<LValidateResults>)>;
-    void ValidateEach(std::vector<LValidateItem>& items, unsigned workers, const Deliver& deliver);
+    void ValidateEach(std::vector<LValidateItem>& items, unsigned workers, const Deliver& deliver,
+                      LJavaStop* stop = nullptr);
 
     // With isPath the text becomes the schema path, otherwise the schema text.
     void SetSchema(const std::u16string& text, bool isPath);

@@ -166,6 +166,7 @@ public:
     bool Transform(const LXSLRequest& request, LXSLMessageList& messages) override {
         return m_owner.RunRequest(request, messages, m_limits, m_timeoutMs, &m_java);
     }
+    void SetStop(LJavaStop* stop) override { m_limits.stop = stop; }
     void SetTimeout(std::int32_t milliseconds) override {
         m_limits = LJavaLimits::WithTimeout(milliseconds, m_limits.stop);
         m_timeoutMs = milliseconds > 0 ? milliseconds : 0;

@@ -38,9 +38,7 @@ public:
     void SetOutputGroup(qv::AtomicFileGroup* group) override { m_outputGroup = group; }
     void SetTimeout(std::int32_t milliseconds) override;
     void SetOutputJudge(LXSLOutputJudge judge) override { m_outputJudge = std::move(judge); }
-    // A stop for the calls that follow (not owned; null: none): a call it ends fails with the one
-    // message "The transformation was stopped.".
-    void SetStop(LJavaStop* stop) { m_limits.stop = stop; }
+    void SetStop(LJavaStop* stop) override { m_limits.stop = stop; }
     // A worker on a thread of its own attached to the VM (LJavaWorker), guarded by its own stop
     // block; it compiles through this engine (one at a time) and keeps its last transformer.
     // Null when the engine cannot run or the worker could not be attached and guarded.

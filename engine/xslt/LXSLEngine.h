@@ -14,6 +14,7 @@
 namespace qv {
 class AtomicFileGroup;
 }
+class LJavaStop;
 struct LOutputTarget;
 
 // Why a file a transformation would write (its output, a secondary output) must not be written,
@@ -88,6 +89,10 @@ public:
     // none): a call still running when it passes ends with the one message "The time-out of N ms
     // was reached.". An engine that cannot end its work early ignores it.
     virtual void SetTimeout(std::int32_t milliseconds) { (void)milliseconds; }
+    // A stop for the calls that follow (not owned; null: none): a call it ends fails with the one
+    // message "The transformation was stopped.". An engine that cannot end its work early
+    // ignores it.
+    virtual void SetStop(LJavaStop* stop) { (void)stop; }
 
     // While a group is set (not owned), an engine may let file outputs join it instead of taking
     // their place at once (one wait for the disk for many files); the caller commits it and

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -16,10 +17,14 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "cli/LBatchValidation.h"
@@ -37,6 +42,7 @@
 #include "platform/Utf.h"
 #include "tests/engine/dsig/DSIGTestSupport.h"
 #include "tests/support/JavaTestEnv.h"
+#include "tests/support/OneBusyCore.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
@@ -747,6 +753,106 @@ TEST(BatchMode, TimeOutEndsASchematronCheck) {
             order = files;
         EXPECT_EQ(files, order) << "in the walk's order, as one after the other";
     }
+}
+
+// A Schematron unit's two workers squeezed onto one busy core (the tool under taskset), each in a
+// rule that never ends: the time-out ends both checks and the run goes on to its end; SIGTERM
+// ends the tool as it is (its Java VM takes no signals), and the log keeps what was saved.
+TEST(BatchMode, SchematronWorkersOnOneBusyCoreEnd) {
+    BatchFolder folder;
+    const fs::path data = folder.root() / "data/slow";
+    fs::create_directories(data);
+    WriteFileBytes(
+        data / "endless.sch",
+        R"(<schema xmlns="http://purl.oclc.org/dsdl/schematron" queryBinding="xslt2"><pattern>)"
+        R"(<rule context="/slow"><assert test="sum(for $i in 1 to 1000000000, $j in 1 to 1000000000 )"
+        R"(return string-length(name(current()))) gt 0">ends</assert></rule></pattern></schema>)");
+    WriteFileBytes(data / "a-quick.xml", "<quick/>");
+    WriteFileBytes(data / "b-slow.xml", "<slow/>");
+    WriteFileBytes(data / "c-slow.xml", "<slow/>");
+    auto settingsWith = [&](const std::string& options) {
+        return folder.WriteSettings(R"(<log_document path="../logs/out.xml"/><options log_valid="true")" +
+                                    options + "/>" +
+                                    Unit(R"(type="validation" validator="Schematron")", "slow", "xml",
+                                         R"(<schematron_settings schema="@DATA@/slow/endless.sch"/>)"));
+    };
+    const fs::path log = folder.root() / "logs/out.xml";
+    OneBusyCore core;
+    ASSERT_TRUE(core.pinned());
+    const std::string cpu = std::to_string(core.core());
+
+    {
+        SCOPED_TRACE("the time-out");
+        const fs::path settings = settingsWith(R"( timeout="2000")");
+        ProgramOptions options;
+        options.cwd = folder.root() / "settings";
+        options.env = {"QUORVIN_WORKERS=2"};
+        options.timeLimit = std::chrono::minutes(5);
+        const ProgramRun run =
+            RunProgram({"taskset", "-c", cpu, Tool().string(), settings.filename().string()}, options);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        // Each file's entry, in the walk's order; the quick one may have met the time-out in the
+        // schema's compilation on so busy a core, the others meet it in the rule.
+        const std::string text = ReadFileBytes(log);
+        std::vector<std::string> entries;
+        for (std::size_t at = 0; (at = text.find("<file ", at)) != std::string::npos; ++at)
+            entries.push_back(text.substr(at, text.find("<file ", at + 1) - at));
+        ASSERT_EQ(entries.size(), 3u) << text;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            EXPECT_NE(entries[i].find(std::vector<std::string>{"a-quick.xml", "b-slow.xml", "c-slow.xml"}[i]),
+                      std::string::npos)
+                << entries[i];
+        for (const std::string& entry : {entries[1], entries[2]})
+            EXPECT_NE(entry.find("The time-out of 2000 ms was reached."), std::string::npos) << entry;
+        fs::remove(log);
+    }
+
+    SCOPED_TRACE("SIGTERM");
+    const fs::path settings = settingsWith("");
+    const std::string tool = Tool().string();
+    const std::string settingsName = settings.filename().string();
+    std::vector<std::string> env = {"QUORVIN_WORKERS=2"};
+    for (char** variable = environ; *variable; ++variable)
+        if (std::string(*variable).rfind("QUORVIN_WORKERS=", 0) != 0)
+            env.emplace_back(*variable);
+    std::vector<char*> envp;
+    for (std::string& variable : env)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = {"taskset", "-c", cpu, tool, settingsName};
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, (folder.root() / "settings").c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, "taskset", &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+    // The first file's entry is saved once it is checked; the workers are in the rule then.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    int status = 0;
+    bool ended = false;
+    while (!(fs::exists(log) && ReadFileBytes(log).find("a-quick.xml") != std::string::npos) &&
+           std::chrono::steady_clock::now() < bound && !(ended = ::waitpid(pid, &status, WNOHANG) == pid))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(ended) << "the tool ended before the signal, status " << status;
+    ASSERT_TRUE(ended || ::kill(pid, SIGTERM) == 0);
+    while (!ended && std::chrono::steady_clock::now() < bound + std::chrono::minutes(1) &&
+           !(ended = ::waitpid(pid, &status, WNOHANG) == pid))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        FAIL() << "the tool outlived SIGTERM";
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    const std::string text = ReadFileBytes(log);
+    EXPECT_NE(text.find("a-quick.xml"), std::string::npos) << text;
 }
 
 // A value whose pattern backtracks without end: the unit ends, and the file's entry says why

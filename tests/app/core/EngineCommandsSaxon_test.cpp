@@ -3,17 +3,24 @@
 // transform's output names, validation against a chosen schema (verdicts as xmllint's),
 // Schematron from the editor and the explorer (findings as lxml's isoschematron) and the compiled
 // and pre-processed schema files (the compiled one run by Saxon's own command line).
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/core/EngineCommands.h"
 #include "app/core/LEngineRuns.h"
+#include "app/core/SessionEnvironment.h"
+#include "engine/java/LJavaRuntime.h"
 #include "engine/results/LValidateResult.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/schematron/LSchematronSettings.h"
@@ -21,6 +28,7 @@
 #include "platform/Utf.h"
 #include "tests/support/FakeUiHooks.h"
 #include "tests/support/JavaTestEnv.h"
+#include "tests/support/OneBusyCore.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
@@ -56,7 +64,7 @@ class Host : public LExplorerRunPump,
              public LTransformRunHost {
 public:
     void Begin(const std::u16string& text) override { events.push_back(u"begin " + text); }
-    bool PumpAndCheckCancel() override { return ++pumps == cancelAtPump; }
+    bool PumpAndCheckCancel() override { return ++pumps == cancelAtPump || (cancelWhen && cancelWhen()); }
     void End() override { events.push_back(u"end"); }
     void SetStatusText(const std::u16string&) override {}
     void StoreResults(const LExplorerRunItem& item, std::unique_ptr<LValidateResults> results) override {
@@ -75,6 +83,7 @@ public:
 
     int pumps = 0;
     int cancelAtPump = -1;
+    std::function<bool()> cancelWhen;
     std::vector<std::u16string> events, opened;
     std::map<std::u16string, std::unique_ptr<LValidateResults>> stored;
 };
@@ -359,19 +368,96 @@ TEST_F(EngineCommandsSaxon, ExplorerSchematronFindingsAsLxml) {
     EXPECT_FALSE(host.stored[U16Path(s / "order-invalid.xml")]->Passed());
     EXPECT_EQ(host.events.back(), u"report Schematron results");
 
-    // No schema selected: each file's own instruction, or the message that it has none.
-    Host own;
-    RunExplorerSchematron({File(s / "order-valid.xml"), File(s / "pi-instance.xml")}, *m_saxon, m_schematron,
-                          settings, own, own, own);
-    const auto& none = own.stored[U16Path(s / "order-valid.xml")];
-    ASSERT_TRUE(none);
-    EXPECT_FALSE(none->m_done);
-    EXPECT_EQ(U8(none->m_generalMessage), "Unable to resolve path to Schematron schema file.\nNo Processing "
-                                          "Instruction available in the XML instance file.");
-    const auto& byPI = own.stored[U16Path(s / "pi-instance.xml")];
-    ASSERT_TRUE(byPI);
-    EXPECT_EQ(Findings(*byPI), LxmlFindings(s / "order.sch", s / "pi-instance.xml"));
-    EXPECT_FALSE(Findings(*byPI).empty());
+    // No schema selected: each file's own instruction, or the message that it has none; files
+    // that name the same schema are checked together, never against the schema of another.
+    std::string invoice = ReadFileBytes(s / "invoice.xml");
+    invoice.insert(invoice.find("?>") + 2, "\n<?quorvin_schematron \"invoice.sch\"?>");
+    WriteFileBytes(s / "invoice-pi.xml", invoice);
+    fs::copy_file(s / "invoice-pi.xml", s / "invoice-pi2.xml");
+    fs::copy_file(s / "pi-instance.xml", s / "pi-instance2.xml");
+    for (const unsigned workers : {1u, 2u}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        Host own;
+        settings.workers = workers;
+        RunExplorerSchematron({File(s / "order-valid.xml"), File(s / "pi-instance.xml"),
+                               File(s / "invoice-pi.xml"), File(s / "invoice-pi2.xml"),
+                               File(s / "pi-instance2.xml")},
+                              *m_saxon, m_schematron, settings, own, own, own);
+        const auto& none = own.stored[U16Path(s / "order-valid.xml")];
+        ASSERT_TRUE(none);
+        EXPECT_FALSE(none->m_done);
+        EXPECT_EQ(U8(none->m_generalMessage),
+                  "Unable to resolve path to Schematron schema file.\nNo Processing "
+                  "Instruction available in the XML instance file.");
+        for (const auto& [name, schema] : {std::pair{"pi-instance.xml", "order.sch"},
+                                           {"invoice-pi.xml", "invoice.sch"},
+                                           {"invoice-pi2.xml", "invoice.sch"},
+                                           {"pi-instance2.xml", "order.sch"}}) {
+            SCOPED_TRACE(name);
+            const auto& byPI = own.stored[U16Path(s / name)];
+            ASSERT_TRUE(byPI);
+            EXPECT_EQ(Findings(*byPI), LxmlFindings(s / schema, s / name));
+            EXPECT_FALSE(Findings(*byPI).empty());
+        }
+    }
+}
+
+// The window's Stop, and the session's end (a signal), end the files in hand on every worker at
+// their next step, with the workers squeezed onto one busy core: the run returns cancelled, and
+// of the files only the one checked before is stored and reported.
+TEST_F(EngineCommandsSaxon, ExplorerSchematronStopEndsEveryWorker) {
+    const fs::path s = m_dir / "s";
+    fs::create_directories(s);
+    WriteFileBytes(
+        s / "endless.sch",
+        R"(<schema xmlns="http://purl.oclc.org/dsdl/schematron" queryBinding="xslt2"><pattern>)"
+        R"(<rule context="/slow"><assert test="sum(for $i in 1 to 1000000000, $j in 1 to 1000000000 )"
+        R"(return string-length(name(current()))) gt 0">ends</assert></rule></pattern></schema>)");
+    WriteFileBytes(s / "quick.xml", "<quick/>");
+    for (const char* name : {"slow1.xml", "slow2.xml", "slow3.xml"})
+        WriteFileBytes(s / name, "<slow/>");
+    qv::test::OneBusyCore core;
+    ASSERT_TRUE(core.pinned());
+    for (const bool signal : {false, true}) {
+        SCOPED_TRACE(signal ? "the session's end" : "Stop");
+        Host host;
+        LExplorerRunSettings settings;
+        settings.workers = 2;
+        // Stop once the quick file is stored and both workers are in the rule.
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        bool bothInRule = false;
+        host.cancelWhen = [&] {
+            bothInRule = host.stored.size() == 1 && GetJavaRuntime().CountWorkersUnderAStop() == 2;
+            if (!bothInRule && std::chrono::steady_clock::now() < bound)
+                return false;
+            if (!signal)
+                return true;
+            SetSessionEnding(true);
+            return false;
+        };
+        std::promise<LExplorerRunOutcome> ran;
+        std::thread run([&] {
+            ran.set_value(
+                RunExplorerSchematron({File(s / "endless.sch"), File(s / "quick.xml"), File(s / "slow1.xml"),
+                                       File(s / "slow2.xml"), File(s / "slow3.xml")},
+                                      *m_saxon, m_schematron, settings, host, host, host));
+        });
+        std::future<LExplorerRunOutcome> ended = ran.get_future();
+        if (ended.wait_for(std::chrono::minutes(4)) != std::future_status::ready) {
+            ADD_FAILURE() << "the run did not end";
+            std::_Exit(1); // its thread still holds this test's objects
+        }
+        run.join();
+        SetSessionEnding(false);
+        const LExplorerRunOutcome outcome = ended.get();
+        EXPECT_TRUE(bothInRule);
+        EXPECT_TRUE(outcome.cancelled);
+        EXPECT_EQ(outcome.checked, 1u);
+        ASSERT_EQ(host.stored.size(), 1u);
+        ASSERT_TRUE(host.stored[U16Path(s / "quick.xml")]);
+        EXPECT_TRUE(host.stored[U16Path(s / "quick.xml")]->Passed());
+        EXPECT_EQ(host.events.back(), u"report Schematron results");
+    }
 }
 
 TEST_F(EngineCommandsSaxon, EditorSchematron) {

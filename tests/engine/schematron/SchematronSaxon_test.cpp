@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/java/LJavaRuntime.h"
+#include "engine/java/LJavaStop.h"
 #include "engine/schematron/LSchematronSettings.h"
 #include "engine/schematron/LSchematron_XSLEngine.h"
 #include "engine/settings/LAppSettingsData.h"
@@ -17,6 +20,7 @@
 #include "engine/xslt/LTransformXSL_Saxon.h"
 #include "platform/Utf.h"
 #include "tests/support/JavaTestEnv.h"
+#include "tests/support/OneBusyCore.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
 
@@ -454,6 +458,54 @@ TEST_F(SchematronSaxon, SideBySideAsOneAfterTheOther) {
             EXPECT_EQ(got, expected);
             EXPECT_EQ(m_saxon->GetCompileCount(), compiles)
                 << "compiled by the one-after-the-other run, kept";
+        }
+    }
+}
+
+// A stop ends the checks in hand on every worker at their next step, also with the workers
+// squeezed onto one busy core, and no item after them starts: the stopped ones say so, the rest
+// give no results. With a stop, even one worker runs the checks (the Java thread has no stop).
+TEST_F(SchematronSaxon, AStopEndsTheChecksInHandOnEveryWorker) {
+    qv::test::WriteFileBytes(
+        m_dir / "endless.sch",
+        R"(<schema xmlns="http://purl.oclc.org/dsdl/schematron" queryBinding="xslt2"><pattern>)"
+        R"(<rule context="/*"><assert test="sum(for $i in 1 to 1000000000, $j in 1 to 1000000000 )"
+        R"(return string-length(name(current()))) gt 0">ends</assert></rule></pattern></schema>)");
+    qv::test::OneBusyCore core;
+    ASSERT_TRUE(core.pinned());
+    for (const unsigned workers : {1u, 2u}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        auto engine = Engine("endless.sch");
+        std::vector<LValidateItem> items(workers + 2);
+        for (LValidateItem& item : items)
+            item.m_path = Path("order-valid.xml");
+        LJavaStop stop;
+        bool allInHand = false;
+        std::thread stopper([&] {
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+            while (!(allInHand = GetJavaRuntime().CountWorkersUnderAStop() == workers) &&
+                   std::chrono::steady_clock::now() < bound)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            stop.Request();
+        });
+        std::vector<std::string> got;
+        engine->ValidateEach(
+            items, workers,
+            [&](std::size_t index, std::unique_ptr<LValidateResults> results) {
+                EXPECT_EQ(index, got.size());
+                got.push_back(results ? U8(results->m_generalMessage) : "(none)");
+            },
+            &stop);
+        stopper.join();
+        EXPECT_TRUE(allInHand) << "every worker was in the rule when the stop came";
+        ASSERT_EQ(got.size(), items.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(i);
+            if (i < workers) {
+                EXPECT_NE(got[i].find("The transformation was stopped."), std::string::npos) << got[i];
+            } else {
+                EXPECT_EQ(got[i], "(none)");
+            }
         }
     }
 }
