@@ -212,8 +212,9 @@ TEST_F(QuickBatch, SettingsThatCannotBeLoadedAreToldAndLeaveNothingBehind) {
         ASSERT_TRUE(loaded.GetLoadFailure().empty()) << qv::U8(loaded.GetLoadFailure());
         std::u16string reason = u"unset";
         EXPECT_FALSE(loaded.LoadSettingsFile(path, &reason));
-        if (std::u16string_view(c.reason).rfind(u"it is", 0) != 0)
+        if (std::u16string_view(c.reason).rfind(u"it is", 0) != 0) {
             EXPECT_NE(reason.find(c.reason), std::u16string::npos) << qv::U8(reason);
+        }
         EXPECT_EQ(loaded.Controls().logPath, u"/logs/good.xml");
         EXPECT_EQ(loaded.Controls().extensions, u"xq");
         EXPECT_FALSE(loaded.GetSettings().GetRunAsTest());
