@@ -16,6 +16,7 @@
 #include "platform/AbsolutePath.h"
 #include "platform/FaultPoint.h"
 #include "platform/FileCopy.h"
+#include "platform/Folders.h"
 #include "platform/SystemError.h"
 #include "platform/Utf.h"
 
@@ -144,7 +145,87 @@ bool AtomicFile::Open(const std::string& path, unsigned createMode) {
     }
     m_tempRecord.Remove();
     CloseQuietly(m_folderFd);
+    // A folder that may not be changed still lets a writable file in it be written.
+    if ((error == EACCES || error == EPERM) && OpenInPlace())
+        return true;
     return Fail("cannot create a file beside", m_target, error);
+}
+
+bool AtomicFile::OpenInPlace() {
+    struct stat st;
+    if (stat(m_target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const std::string folder = PathToNative(TempFolder());
+    if (folder.empty())
+        return false;
+    const int target = FileOperationFails() ? -1 : open(m_target.c_str(), O_RDWR | O_CLOEXEC);
+    if (target < 0)
+        return false;
+    int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::string name = folder + "qv-XXXXXX";
+        fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0)
+            unlink(name.c_str());
+    }
+    if (fd < 0) {
+        close(target);
+        return false;
+    }
+    m_targetFd = target;
+    m_fd = fd;
+    m_unnamed = true;
+    return true;
+}
+
+bool AtomicFile::WriteInPlace(struct stat* written) {
+    struct stat content, old;
+    if (fstat(m_fd, &content) != 0 || fstat(m_targetFd, &old) != 0)
+        return FailCommit("cannot write", errno);
+    // The old content is kept, synced, until the new one is whole in the file.
+    std::string keptPath = PathToNative(TempFolder()) + "qv-kept-XXXXXX";
+    const int kept = FileOperationFails() ? -1 : mkostemp(keptPath.data(), O_CLOEXEC);
+    if (kept < 0)
+        return FailCommit("cannot keep a copy of", errno);
+    int error = 0;
+    if (!CopyFileBytes(m_targetFd, 0, kept, static_cast<std::uint64_t>(old.st_size), error) ||
+        FileOperationFails() || fsync(kept) != 0) {
+        error = error != 0 ? error : errno;
+        close(kept);
+        unlink(keptPath.c_str());
+        return FailCommit("cannot keep a copy of", error);
+    }
+    const auto put = [this](int from, off_t size, int& failure) {
+        if (lseek(m_targetFd, 0, SEEK_SET) != 0) {
+            failure = errno;
+            return false;
+        }
+        if (!CopyFileBytes(from, 0, m_targetFd, static_cast<std::uint64_t>(size), failure))
+            return false;
+        if (FileOperationFails() || ftruncate(m_targetFd, size) != 0 || fsync(m_targetFd) != 0) {
+            failure = errno;
+            return false;
+        }
+        return true;
+    };
+    if (!put(m_fd, content.st_size, error)) {
+        int restoreError = 0;
+        const bool restored = put(kept, old.st_size, restoreError);
+        close(kept);
+        if (restored) {
+            unlink(keptPath.c_str());
+            return FailCommit("cannot write", error);
+        }
+        // Neither content is whole in the file: the copy stays where the user is told.
+        FailCommit("cannot write", error);
+        m_errorText += NativeToPath("; its old content is kept in " + keptPath);
+        return false;
+    }
+    close(kept);
+    unlink(keptPath.c_str());
+    if (written && fstat(m_targetFd, written) != 0)
+        return FailCommit("cannot write", errno);
+    return true;
 }
 
 bool AtomicFile::Write(const void* data, std::size_t length) {
@@ -206,6 +287,8 @@ bool AtomicFile::PrepareCommit(bool sync, struct stat* written) {
     m_replaced = false;
     if (m_fd < 0)
         return Fail("cannot write", m_target, EBADF);
+    if (InPlace())
+        return WriteInPlace(written);
     // The replaced file's mode and owner.
     struct stat st;
     m_replacesFile = stat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -225,6 +308,12 @@ bool AtomicFile::PrepareCommit(bool sync, struct stat* written) {
 }
 
 bool AtomicFile::FinishCommit(bool syncFolder) {
+    if (InPlace()) {
+        // Written and synced by the preparation.
+        Discard();
+        m_replaced = true;
+        return true;
+    }
     if (m_unnamed && !LinkUnnamed(m_tempName)) {
         const int error = errno;
         m_tempName.clear();
@@ -262,6 +351,7 @@ bool AtomicFile::FinishCommit(bool syncFolder) {
 
 void AtomicFile::Discard() {
     CloseQuietly(m_fd);
+    CloseQuietly(m_targetFd);
     if (!m_tempName.empty()) {
         const int saved = errno;
         unlinkat(m_folderFd, m_tempName.c_str(), 0);

@@ -4,6 +4,9 @@
 // short random name, entered in the leftovers ledger while it exists), is synced, takes the old file's mode
 // and owner, and is renamed over the target; then the folder is synced. A link is followed: the file it names
 // is replaced and the link stays. Every failure leaves the old file as it was and says why.
+// A writable file in a folder that may not be changed cannot be renamed over: it is written in
+// place instead, with a copy of its old content kept (in the temp folder) until the write ends
+// and put back if the write fails.
 #pragma once
 
 #include <cstddef>
@@ -46,6 +49,8 @@ public:
     // Whether the last Commit put the new content in place, even when it then failed to sync
     // the folder (the new content is there, but may not survive a crash).
     bool Replaced() const { return m_replaced; }
+    // Whether the target is written in place (its folder may not be changed).
+    bool InPlace() const { return m_targetFd >= 0; }
     // The file that is replaced (a link resolved).
     const std::string& Target() const { return m_target; }
 
@@ -67,9 +72,14 @@ private:
     // then it takes the target's name (and the folder is synced).
     bool PrepareCommit(bool sync, struct stat* written);
     bool FinishCommit(bool syncFolder);
+    // Opens the target for a write in place, the content going to a file in the temp folder.
+    bool OpenInPlace();
+    // Copies the content over the target, its old content kept and put back on a failure.
+    bool WriteInPlace(struct stat* written);
 
     int m_fd = -1;
     int m_folderFd = -1;
+    int m_targetFd = -1; // the target itself, when it is written in place
     bool m_unnamed = false;
     bool m_sync = true;
     bool m_replaced = false;

@@ -36,6 +36,7 @@ void AtomicFileGroup::Add(AtomicFile& file) {
     auto taken = std::make_unique<AtomicFile>();
     std::swap(taken->m_fd, file.m_fd);
     std::swap(taken->m_folderFd, file.m_folderFd);
+    std::swap(taken->m_targetFd, file.m_targetFd);
     std::swap(taken->m_unnamed, file.m_unnamed);
     std::swap(taken->m_sync, file.m_sync);
     taken->m_target = file.m_target;

@@ -134,9 +134,9 @@ TEST_P(AtomicFileTest, EveryFailureKeepsTheOldFileAndSaysWhy) {
     EXPECT_EQ(qv::U8(big.ErrorText()), "cannot write " + file.string() + ": File too large");
     big.Discard();
 
-    // A folder the writer may not change.
+    // A folder the writer may not change, holding a file it may not write either.
     ASSERT_EQ(chmod(m_dir.path().c_str(), 0555), 0);
-    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
     const int status = qv::test::RunUnprivileged([&] {
         std::u16string denied;
         return !qv::WriteFileAtomically(file.string(), "<new/>", denied) &&
@@ -147,6 +147,64 @@ TEST_P(AtomicFileTest, EveryFailureKeepsTheOldFileAndSaysWhy) {
 
     EXPECT_EQ(ReadFileBytes(file), "<old/>");
     EXPECT_EQ(FolderEntries(m_dir.path()), std::vector<std::string>{"precious.xml"});
+}
+
+// A writable file in a folder the writer may not change cannot be renamed over: it is written in
+// place, the same file taking the new content; a write that fails part way puts the old content
+// back, and no copy is left beside the file or in the temp folder.
+TEST_P(AtomicFileTest, WritableFileInLockedFolderIsWrittenInPlace) {
+    const fs::path file = m_dir / "shared.xml";
+    WriteFileBytes(file, "<old/>");
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    const TempDir temp;
+    ASSERT_EQ(chmod(temp.path().c_str(), 0777), 0);
+    qv::test::ScopedEnv tmpdir("TMPDIR", temp.path().c_str());
+    ASSERT_EQ(chmod(m_dir.path().c_str(), 0555), 0);
+
+    const std::string big(100000, 'x');
+    struct Case {
+        const char* name;
+        std::string content;
+        bool limitSize; // the write stops part way, as on a full disk
+        bool saved;
+    } cases[] = {
+        {"shorter", "<n/>", false, true},
+        {"longer", "<new>" + std::string(300, 'n') + "</new>", false, true},
+        {"fails part way", big, true, false},
+    };
+    for (const Case& c : cases) {
+        WriteFileBytes(file, "<old>" + std::string(20, 'o') + "</old>");
+        const int status = qv::test::RunUnprivileged([&] {
+            AtomicFile out;
+            if (!out.Open(file.string()) || !out.InPlace() || !out.Write(c.content))
+                return false;
+            if (c.limitSize) {
+                signal(SIGXFSZ, SIG_IGN);
+                struct rlimit small {
+                    4096, 4096
+                };
+                if (setrlimit(RLIMIT_FSIZE, &small) != 0)
+                    return false;
+            }
+            const bool committed = out.Commit();
+            return committed == c.saved &&
+                   (committed ||
+                    qv::U8(out.ErrorText()) == "cannot write " + file.string() + ": File too large");
+        });
+        EXPECT_EQ(status, 0) << c.name;
+        EXPECT_EQ(ReadFileBytes(file), c.saved ? c.content : "<old>" + std::string(20, 'o') + "</old>")
+            << c.name;
+        struct stat after {};
+        ASSERT_EQ(stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+        EXPECT_EQ(after.st_mode & 07777, 0666u) << c.name;
+        for (const auto& entry : fs::recursive_directory_iterator(temp.path()))
+            EXPECT_TRUE(entry.is_directory()) << c.name << ": " << entry.path();
+    }
+    chmod(m_dir.path().c_str(), 0755);
+    EXPECT_EQ(FolderEntries(m_dir.path()), std::vector<std::string>{"shared.xml"});
 }
 
 // A group puts its files in place when it commits, as one file at a time would: new files with
