@@ -358,6 +358,18 @@ std::u16string SaveInUtf8Question(std::u16string_view writeErrorMessage) {
     return std::u16string(writeErrorMessage) + u"\n\nSave the document in UTF-8 instead?";
 }
 
+bool IsReadOnlyFile(std::u16string_view path) {
+    const std::string native = qv::PathToNative(path);
+    struct stat st;
+    if (native.empty() || stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return (st.st_mode & 0222) == 0 || (access(native.c_str(), W_OK) != 0 && errno == EACCES);
+}
+
+std::u16string ReadOnlySaveQuestion(std::u16string_view path) {
+    return u"The file\n" + std::u16string(path) + u"\nis read-only.\n\nDo you want to save it anyway?";
+}
+
 std::u16string LoadErrorMessage(std::u16string_view path, std::u16string_view readerError) {
     return u"Unable to load document\n" + std::u16string(path) + u"\n\n" + std::u16string(readerError);
 }

@@ -88,6 +88,12 @@ std::optional<LDocumentTextFormat> Utf8SaveFormatInstead(std::u16string_view tex
 // The question that offers it, after the failed save's message.
 std::u16string SaveInUtf8Question(std::u16string_view writeErrorMessage);
 
+// Whether saving over path needs the user's word first: a regular file (a link followed) that
+// this user may not write, or that nobody may (the superuser may, but the bits say "keep").
+bool IsReadOnlyFile(std::u16string_view path);
+// The question asked before such a file is saved over.
+std::u16string ReadOnlySaveQuestion(std::u16string_view path);
+
 // Texts of the message boxes that report a failed load, save or reload.
 std::u16string LoadErrorMessage(std::u16string_view path, std::u16string_view readerError);
 std::u16string WriteErrorMessage(std::u16string_view path, std::u16string_view writerError);

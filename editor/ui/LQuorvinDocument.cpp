@@ -616,6 +616,10 @@ bool LQuorvinDocument::Save(bool saveAs) {
             return false;
     }
 
+    // The writer would replace a read-only file like any other: the user says whether it may.
+    if (IsReadOnlyFile(path) && !qv::GetUiHooks().AskYesNo(ReadOnlySaveQuestion(path), u"", false))
+        return false;
+
     LDocumentTextFormat written;
     std::u16string error;
     const bool json = m_contentFormat == LContentFormat::JSON;

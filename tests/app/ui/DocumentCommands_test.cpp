@@ -7,6 +7,8 @@
 // the Large File Viewer will).
 #include <gtest/gtest.h>
 
+#include <gtk/gtk.h>
+#include <sys/stat.h>
 #include <wx/app.h>
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
@@ -189,6 +191,58 @@ TEST_F(DocumentCommands, OpenModifySaveReloadAndClose) {
     Command(cmd::kFileClose);
     EXPECT_EQ(m_editor->FindDocumentByPath(path), nullptr);
     EXPECT_EQ(m_editor->GetDocuments().size(), 1u);
+}
+
+// Save asks before it writes over a read-only file: No leaves the file and the modified document
+// as they were, Yes writes it and the file stays read-only; a writable file is saved unasked.
+TEST_F(DocumentCommands, SaveAsksBeforeWritingOverAReadOnlyFile) {
+    const std::u16string path = Write("locked.xml", "<a/>\n");
+    ASSERT_EQ(chmod((m_dir / "locked.xml").c_str(), 0444), 0);
+    LQuorvinDocument* document = m_commands.OpenDocument(path);
+    ASSERT_NE(document, nullptr);
+    const std::u16string question =
+        u"The file\n" + path + u"\nis read-only.\n\nDo you want to save it anyway?";
+    const auto mode = [&] {
+        struct stat st {};
+        EXPECT_EQ(stat((m_dir / "locked.xml").c_str(), &st), 0);
+        return st.st_mode & 07777;
+    };
+
+    Stc(document)->DocumentEnd();
+    Stc(document)->AddText("<!-- x -->\n");
+    Pump();
+    // The question shows (see the screenshot); No keeps everything.
+    ExpectDialog(wxID_NONE);
+    m_frame->CallAfter([] {
+        // A native message dialog: mapped by GTK, not by wx.
+        ASSERT_TRUE(
+            RunUntil([] { return ShownDialog() && gtk_widget_get_mapped(ShownDialog()->GetHandle()); }));
+        Pump(std::chrono::milliseconds(300));
+        SaveScreenshot("read-only-save-question");
+        gtk_dialog_response(GTK_DIALOG(ShownDialog()->GetHandle()), GTK_RESPONSE_NO);
+    });
+    Command(cmd::kFileSave);
+    ASSERT_EQ(SeenDialogs().size(), 1u);
+    EXPECT_EQ(SeenDialogs().back().message, question);
+    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "locked.xml"), "<a/>\n");
+    EXPECT_EQ(TabLabel(document), "locked.xml*");
+    EXPECT_TRUE(document->IsModified(false));
+
+    ExpectDialog(wxID_YES);
+    Command(cmd::kFileSave);
+    ASSERT_EQ(SeenDialogs().size(), 2u);
+    EXPECT_EQ(SeenDialogs().back().message, question);
+    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "locked.xml"), "<a/>\n<!-- x -->\n");
+    EXPECT_EQ(TabLabel(document), "locked.xml");
+    EXPECT_EQ(mode(), 0444u);
+
+    // Writable again: saved without a word.
+    ASSERT_EQ(chmod((m_dir / "locked.xml").c_str(), 0644), 0);
+    Stc(document)->AddText("<!-- y -->\n");
+    Pump();
+    Command(cmd::kFileSave);
+    EXPECT_EQ(SeenDialogs().size(), 2u);
+    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "locked.xml"), "<a/>\n<!-- x -->\n<!-- y -->\n");
 }
 
 TEST_F(DocumentCommands, CloseAllAsksAboutTheModifiedDocument) {
