@@ -392,23 +392,31 @@ TEST(TextFiles, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"precious.xml"});
 }
 
-TEST(TextFiles, ReadOnlyFolderKeepsTheOldFile) {
+// A folder the writer may not change: a file it may not write either keeps its old content and
+// the save says why; a file it may write is written in place, nothing added beside it.
+TEST(TextFiles, ReadOnlyFolderKeepsTheOldFileOrWritesInPlace) {
     TempDir dir;
     const fs::path folder = dir / "locked";
     const fs::path file = folder / "doc.xml";
-    WriteFileBytes(file, "<old/>");
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
-    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
-    const int status = RunUnprivileged([&] {
-        std::u16string error;
-        return !WriteTextFile(u"<new/>", nullptr, 0, U16Path(file), error, true) &&
-               error == u"Error on writing " + U16Path(file) + u": Permission denied";
-    });
+    for (const mode_t mode : {0644, 0666}) {
+        const bool writable = mode == 0666;
+        chmod(folder.c_str(), 0755);
+        WriteFileBytes(file, "<old/>");
+        ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+        ASSERT_EQ(chmod(file.c_str(), mode), 0);
+        const int status = RunUnprivileged([&] {
+            std::u16string error;
+            const bool written = WriteTextFile(u"<new/>", nullptr, 0, U16Path(file), error, true);
+            return writable
+                       ? written
+                       : !written && error == u"Error on writing " + U16Path(file) + u": Permission denied";
+        });
+        EXPECT_EQ(status, 0) << mode;
+        EXPECT_EQ(ReadFileBytes(file), writable ? "<new/>" : "<old/>") << mode;
+        EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"doc.xml"}) << mode;
+    }
     chmod(folder.c_str(), 0755);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(ReadFileBytes(file), "<old/>");
-    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"doc.xml"});
 }
 
 TEST(TextFiles, ReadErrorsAndLimits) {
