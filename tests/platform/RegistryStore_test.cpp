@@ -342,8 +342,9 @@ TEST_F(RegistryStoreTest, AFailedSaveKeepsTheFileAndSaysWhy) {
         ASSERT_TRUE(store.SetValue(u"Software\\Ostrelin", u"kept", RegistryValue::FromDword(1)));
     }
     const std::string before = qv::test::ReadFileBytes(m_file);
-    // The lock file may be written, the folder not: no temp file can be made beside the hive.
-    ASSERT_EQ(chmod(m_file.c_str(), 0666), 0);
+    // The lock file may be written, the folder and the hive not: no temp file can be made beside
+    // the hive, nor can it be written in place.
+    ASSERT_EQ(chmod(m_file.c_str(), 0644), 0);
     ASSERT_EQ(chmod((m_file + ".lock").c_str(), 0666), 0);
     ASSERT_EQ(chmod(m_dir.path().c_str(), 0555), 0);
     const int status = qv::test::RunUnprivileged([&] {
