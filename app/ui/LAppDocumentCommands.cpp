@@ -1,7 +1,12 @@
 #include "app/ui/LAppDocumentCommands.h"
 
+#include <chrono>
+
+#include <gtk/gtk.h>
 #include <wx/event.h>
+#include <wx/evtloop.h>
 #include <wx/menu.h>
+#include <wx/utils.h>
 
 #include "app/core/AppCommands.h"
 #include "app/core/LAppExit.h"
@@ -9,6 +14,7 @@
 #include "app/core/LDocumentEvents.h"
 #include "app/core/LPageCommands.h"
 #include "app/core/LQuorvinDB.h"
+#include "app/core/SessionEnvironment.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppChecks.h"
@@ -226,7 +232,34 @@ bool LAppDocumentCommands::QueryFileSize(const std::u16string& path, std::uint64
     return ::QueryFileSize(path, size);
 }
 
+namespace {
+
+// Until the server has mapped the window (bounded): a dialog mapped before its owner is put
+// under it by a window manager, and the window looks hung. Only drawing is handled meanwhile;
+// input and the session's end wait.
+void WaitUntilMapped(wxWindow* window) {
+    GtkWidget* widget = window ? static_cast<GtkWidget*>(window->GetHandle()) : nullptr;
+    if (!widget || !window->IsShown())
+        return;
+    // While the program starts no loop runs yet.
+    wxEventLoopGuarantor loop;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        GdkWindow* gdk = gtk_widget_get_window(widget);
+        if (!gdk || !(gdk_window_get_state(gdk) & GDK_WINDOW_STATE_WITHDRAWN) || IsSessionEnding() ||
+            std::chrono::steady_clock::now() >= end)
+            return;
+        wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_UI);
+        wxMilliSleep(10);
+    }
+}
+
+} // namespace
+
 bool LAppDocumentCommands::ShowLargeFileInfoDialog() {
+    WaitUntilMapped(m_frame);
+    if (IsSessionEnding())
+        return false;
     LLargeFileViewInfoDlg dialog(m_frame);
     dialog.ShowModal();
     return dialog.m_dontShowAgain != 0;
