@@ -60,7 +60,10 @@ TEST_F(MainWindow, ShowsItsTitleTheReadyStatusAndTheFourPages) {
     frame->SelectPage(LMainTabPage::FileExplorer);
     SaveScreenshot("main-window");
 
-    // A click on a tab selects its page.
+    // A click on a tab selects its page. The window manager places the frame in its own time:
+    // the tab's place on the screen is known once it has and the screen is still.
+    WaitUntilActive(*frame);
+    EXPECT_TRUE(WaitForSettledScreen());
     wxAuiTabCtrl* tabCtrl = nullptr;
     int index = -1;
     ASSERT_TRUE(tabs->FindTab(frame->GetPage(LMainTabPage::Reports), &tabCtrl, &index));
@@ -221,7 +224,10 @@ TEST_F(EngineDialogs, TheSaveQuestionIsAsWideAsItsTitleNeeds) {
         ASSERT_NE(ShownDialog(), nullptr);
         GtkWidget* box = static_cast<GtkWidget*>(ShownDialog()->GetHandle());
         EXPECT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(box) != 0; }));
-        Pump(100ms);
+        // The box gets the width it asks for when the window manager answers, in its own time;
+        // a box that never asks for it stays narrow, and the check below fails.
+        RunUntil([&] { return gtk_widget_get_allocated_width(box) >= MessageBoxWidthForTitle(box); });
+        EXPECT_TRUE(WaitForSettledScreen());
         width = gtk_widget_get_allocated_width(box);
         needed = MessageBoxWidthForTitle(box);
         // The title in the box's own font, as a title bar shows it at the least.
