@@ -1195,10 +1195,10 @@ TEST_F(OneGigabyte, DocumentTabEditsOneLineAndSaves) {
     ClickButton(window->GetEditButton());
     ASSERT_TRUE(window->IsBusy());
     m_glue.GetDocuments().CloseDocument(document);
-    Pump(20ms);
+    // The stopped copy ends at its next block, in the machine's own time.
+    EXPECT_TRUE(RunUntil([&] { return m_jobs.GetCount() == 0u; }));
     EXPECT_EQ(filesBeside(), 1u);
     EXPECT_TRUE(m_hooks.questions.empty());
-    EXPECT_EQ(m_jobs.GetCount(), 0u);
 }
 
 // The large-file view offers what a window of a file's lines can; its line numbers show as
