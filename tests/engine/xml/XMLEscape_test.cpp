@@ -175,13 +175,17 @@ TEST(XMLEscape, XercesReadsEveryRulesOutputBack) {
                 attribute ? u"a&b<c>d\"e'f]]>g h i j k\U0001F600" : u"a&b<c>d\"e'f]]>g\th\ni\nj\nk\U0001F600";
         for (const bool xml11 : {true, false}) {
             SCOPED_TRACE(name + (xml11 ? " as XML 1.1" : " as XML 1.0"));
-            std::u16string text = markup + u"\u2028";
-            std::u16string expected = markupRead + u"\u2028";
+            std::u16string text = markup;
+            std::u16string expected = markupRead;
             if (rules.m_c1Controls != LXMLControls::Kept || !xml11) {
-                text += c1;
-                expected +=
-                    rules.m_c1Controls == LXMLControls::Replaced ? std::u16string(c1.size(), u'\uFFFD') : c1;
+                // The C1 controls, U+0085 among them again between the line separators.
+                const bool replaced = rules.m_c1Controls == LXMLControls::Replaced;
+                text += c1 + u"\u2028\x85";
+                expected += (replaced ? std::u16string(c1.size(), u'\uFFFD') : c1) + u"\u2028" +
+                            (replaced ? u"\uFFFD" : u"\x85");
             }
+            text += u"\u2028";
+            expected += u"\u2028";
             if (rules.m_c0Controls == LXMLControls::Replaced) {
                 text += c0 + nonCharacters;
                 expected += std::u16string(c0.size(), u'\uFFFD') + u"\uFFFDx\uFFFD\uFFFD\uFFFD";
