@@ -288,7 +288,7 @@ TEST_F(PatternDocuments, TheTimeOutEndsAMatch) {
     WriteFileBytes(m_dir / "after.xml", Document("", ""));
     // Through the DOM, where nothing but the matcher looks at the clock once the schema is read.
     // The schema loads well within the time-out; the match (exponential on forty characters)
-    // would otherwise run on to its step bound, seconds after it.
+    // would otherwise run on to its step bound, many times the time-out later.
     auto results =
         Validate(Document("", "<blowup>" + std::string(40, 'a') + "c</blowup>"), false, false, 200);
     ASSERT_TRUE(results);
