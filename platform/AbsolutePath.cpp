@@ -17,6 +17,16 @@ bool IsSeparator(char16_t c) {
     return c == u'/' || c == u'\\';
 }
 
+// "scheme://" at the start.
+bool IsUrl(std::u16string_view path) {
+    std::size_t i = 0;
+    while (i < path.size() && ((path[i] >= u'a' && path[i] <= u'z') || (path[i] >= u'A' && path[i] <= u'Z') ||
+                               (i > 0 && ((path[i] >= u'0' && path[i] <= u'9') || path[i] == u'+' ||
+                                          path[i] == u'-' || path[i] == u'.'))))
+        ++i;
+    return i > 0 && path.substr(i, 3) == u"://";
+}
+
 // "." and ".." steps and doubled separators of a path that starts with '/' resolved as text;
 // a path that ended in a separator or a step keeps a trailing '/'.
 std::u16string Normalized(std::u16string_view path) {
@@ -53,15 +63,6 @@ std::u16string Normalized(std::u16string_view path) {
 }
 
 } // namespace
-
-bool IsUrl(std::u16string_view path) {
-    std::size_t i = 0;
-    while (i < path.size() && ((path[i] >= u'a' && path[i] <= u'z') || (path[i] >= u'A' && path[i] <= u'Z') ||
-                               (i > 0 && ((path[i] >= u'0' && path[i] <= u'9') || path[i] == u'+' ||
-                                          path[i] == u'-' || path[i] == u'.'))))
-        ++i;
-    return i > 0 && path.substr(i, 3) == u"://";
-}
 
 bool IsRelativePath(std::u16string_view path) {
     if (path.empty())

@@ -11,9 +11,6 @@ namespace qv {
 // False for an empty path.
 bool IsRelativePath(std::u16string_view path);
 
-// "scheme://" at the start.
-bool IsUrl(std::u16string_view path);
-
 // The process's current folder (no trailing '/'); empty when it cannot be read.
 std::u16string CurrentFolder();
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/AbsolutePath.h"
+#include "platform/AsciiText.h"
 #include "platform/CaseFold.h"
 #include "platform/Folders.h"
 #include "platform/ProcessRunner.h"
@@ -220,7 +221,7 @@ bool OpenWithDefaultVerb(std::u16string_view path) {
     // A relative path becomes absolute, so that no name is taken for an option of the opener;
     // web addresses and file URLs (a help page with its "#part") pass as they are.
     const std::u16string target = qv::AbsolutePath(path);
-    if (qv::IsRelativePath(target) && !qv::IsUrl(target))
+    if (qv::IsRelativePath(target) && !qv::StartsWithAsciiNoCase(target, u"file://"))
         return false;
     // Its own session, so that the opened program outlives a console tool run. xdg-open reports
     // a missing handler at once; an opener that stays in the foreground is taken as success
