@@ -78,7 +78,7 @@ void LAppConversions::Attach(CMainFrame* frame) {
     for (int id : kIds)
         frame->BindCommand(id, &LAppConversions::OnCommand, this);
     // The others are enabled by the shared document update handler.
-    frame->Bind(wxEVT_UPDATE_UI, &LAppConversions::OnUpdateCopyPointer, this, ToWxId(cmd::kCopyJSONPointer));
+    frame->SetEnabler(LEnablingGlue::CopyJSONPointer, &LAppConversions::OnUpdateCopyPointer, this);
 }
 
 void LAppConversions::OnUpdateCopyPointer(wxUpdateUIEvent& event) {

@@ -104,8 +104,7 @@ void LAppExplorerPage::Attach(CMainFrame* frame) {
     frame->BindCommand(cmd::kRunToolPlaceholder, [](wxCommandEvent&) {});
     frame->Bind(wxEVT_MENU, &LAppExplorerPage::OnToolCommand, this, ToWxId(cmd::kFirstToolMenuCommand),
                 ToWxId(cmd::kLastToolMenuCommand));
-    frame->Bind(wxEVT_UPDATE_UI, &LAppExplorerPage::OnUpdateToolCommand, this,
-                ToWxId(cmd::kRunToolPlaceholder));
+    frame->SetEnabler(LEnablingGlue::ExplorerTools, &LAppExplorerPage::OnUpdateToolCommand, this);
     frame->Bind(wxEVT_UPDATE_UI, &LAppExplorerPage::OnUpdateToolCommand, this,
                 ToWxId(cmd::kFirstToolMenuCommand), ToWxId(cmd::kLastToolMenuCommand));
     frame->Bind(wxEVT_MENU_OPEN, &LAppExplorerPage::OnMenuOpen, this);
