@@ -73,12 +73,12 @@ void LAppExplorerFileCommands::OnCopy(wxCommandEvent&) {
     });
     {
         // "Running" with Cancel only for a copy that takes a while; the window waits meanwhile.
-        LPumpedRunGuard::Scope scope(m_page.GetRunGuard());
+        LExplorerRunScope run(m_page);
         const auto shown = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
         while (!outcome->done && std::chrono::steady_clock::now() < shown)
             wxMilliSleep(5);
         if (!outcome->done) {
-            LExplorerRunPump& pump = m_page.GetRunPump();
+            LExplorerRunPump& pump = run.Pump();
             pump.Begin(u"Copying...");
             while (!outcome->done) {
                 if (pump.PumpAndCheckCancel())
