@@ -1,14 +1,10 @@
 #include "app/ui/LAppSchemaTools.h"
 
-#include <wx/utils.h>
-
 #include "app/core/AppCommands.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/DesktopOpen.h"
 #include "app/ui/LAppGlueContext.h"
 #include "app/ui/QuorvinSchemaDocTargetDlg.h"
-#include "app/ui/SmallDialogs.h"
-#include "app/ui/WxText.h"
 #include "engine/catalog/LXMLCatalog.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/tasks/LXS3PSchemaDocTask.h"
