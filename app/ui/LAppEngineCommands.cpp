@@ -222,13 +222,8 @@ void LAppEngineCommands::ValidateWithSchema() {
             item.m_text = &text;
             item.m_externalSchema = schema.url;
             LRelaxNGValidator relaxNG;
-            std::unique_ptr<LValidateResults> results = relaxNG.Validate(item);
             // As every check's: the Reports page keeps a copy.
-            if (results) {
-                results->m_time = Now();
-                m_reports.AddToReportsTab(*results);
-            }
-            document->SetResults(results.get());
+            document->EndCheck(relaxNG.Validate(item));
         } else {
             document->RunCheck(LCheckKind::Validate, m_catalog, schema.url);
         }

@@ -112,6 +112,7 @@ public:
     // Content.
     bool SetText(const std::u16string& text, bool emptyUndo, bool setSavePoint);
     void GetText(std::u16string& text) override;
+    void GetTextStart(std::u16string& text, std::size_t length) override;
     bool GetTextUtf8(std::string& text) override;
     bool GetLineRangeEdit(LLineRangeEdit& edit) override;
     bool SelectXPath(const std::u16string& xpath);
@@ -134,6 +135,8 @@ public:
     // clears the stored results. Nothing happens without an active view. catalog (may be null)
     // and externalSchema (empty: none) serve validation.
     void RunCheck(LCheckKind kind, LXMLCatalog* catalog, const std::u16string& externalSchema = {});
+    // The common end of the checks: stamps, reports and stores the results (null: clears).
+    void EndCheck(std::unique_ptr<LValidateResults> results);
     // A full copy of the results goes to the Reports tab.
     void AddToReportsTab(const LValidateResults& results);
 
@@ -232,8 +235,6 @@ private:
     // shows that text if textViewOnRefusal, else false.
     bool ShowFactoryView(LViewKind kind, const std::u16string* text, LContentFormat templateFormat,
                          bool setFocus, bool textViewOnRefusal);
-    // The common end of the checks: stamps, reports and stores the results (null: clears).
-    void EndCheck(std::unique_ptr<LValidateResults> results);
     bool Place(LGoToStep step, const LGoToResultPlan& plan, const class LValidateResult& record);
     // Forgets the entry helpers' schema and drops the compile under way.
     void ClearEntryHelpers();
