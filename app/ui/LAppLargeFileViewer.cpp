@@ -331,8 +331,8 @@ void LAppLargeFileViewer::RunFileCheck(LLargeFileCheck check, const CheckWork& w
                                 : check == LLargeFileCheck::WellFormed
                                     ? RunningText(LExplorerCheck::WellFormed)
                                     : std::u16string(u"JSON well-formed check in progress...");
-    LPumpedRunGuard::Scope scope(m_explorerPage.GetRunGuard());
-    RunPumpedWork(m_explorerPage.GetRunPump(), text, work);
+    LExplorerRunScope run(m_explorerPage);
+    RunPumpedWork(run.Pump(), text, work);
 }
 
 void LAppLargeFileViewer::FillCommandState(LDocumentCommandState& state) {

@@ -13,6 +13,7 @@
 
 #include <wx/weakref.h>
 
+#include "app/core/LExplorerRunScope.h"
 #include "app/core/SignCommands.h"
 #include "app/ui/SignatureDialogs.h"
 
@@ -20,9 +21,7 @@ class CMainFrame;
 class LDocumentCheckServices;
 class LDocumentOpening;
 class LEditorDocuments;
-class LAppExplorerPage;
 class LAppFileExplorer;
-class LAppReports;
 class LCertificatesCollection;
 class wxCommandEvent;
 struct LAppGlueContext;
@@ -31,7 +30,7 @@ class LAppSignatures {
 public:
     LAppSignatures(const LAppGlueContext& context, LEditorDocuments& documents, LDocumentOpening& opening,
                    LDocumentCheckServices& documentChecks, LAppFileExplorer& explorer,
-                   LAppExplorerPage& explorerPage, LAppReports& reports);
+                   LExplorerRunHost& runHost);
     ~LAppSignatures();
     LAppSignatures(const LAppSignatures&) = delete;
     LAppSignatures& operator=(const LAppSignatures&) = delete;
@@ -62,9 +61,9 @@ private:
     void SignSelectedFiles();
     void VerifyActiveDocument();
     void VerifySelectedFiles();
-    void StoreOnRecord(const LExplorerRunItem& item, const LValidateResults& results);
-    void ShowReport(const std::u16string& caption,
-                    const std::vector<std::unique_ptr<LValidateResults>>& results);
+    void StoreOnRecord(LExplorerRunScope& run, const LExplorerRunItem& item, const LValidateResults& results);
+    void ShowReport(LExplorerRunScope& run, const std::u16string& caption,
+                    const std::vector<std::unique_ptr<LValidateResults>>& results, bool flat);
     int RunDialog(wxDialog& dialog);
     void ForgetPasswords();
 
@@ -73,8 +72,7 @@ private:
     LDocumentOpening& m_opening;
     LDocumentCheckServices& m_documentChecks;
     LAppFileExplorer& m_explorer;
-    LAppExplorerPage& m_explorerPage;
-    LAppReports& m_reports;
+    LExplorerRunHost& m_runHost;
     CMainFrame* m_frame = nullptr;
     wxWeakRef<LDSIGSignDlg> m_signDialog;
     wxWeakRef<LDSIGAskPwdDlg> m_keyDialog;
