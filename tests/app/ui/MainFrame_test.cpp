@@ -375,7 +375,9 @@ TEST_F(MainFrame, SizePlaceAndLayoutComeBackInANewWindow) {
     CMainFrame* frame = ShowFrame();
     frame->SetSize(60, 50, 900, 640);
     Command(frame, cmd::kViewPreviewPane);
-    Pump(100ms);
+    // A window manager answers the new size and place when it gets to it.
+    RunUntil([&] { return frame->GetRect() == wxRect(60, 50, 900, 640); });
+    Pump();
     const LWindowState saved = frame->GetWindowState();
     ASSERT_TRUE(saved.rect.has_value());
     EXPECT_EQ(*saved.rect, (LWindowRect{60, 50, 900, 640}));
@@ -388,6 +390,7 @@ TEST_F(MainFrame, SizePlaceAndLayoutComeBackInANewWindow) {
     qv::ui::LayOutBeforeFirstShow(*again);
     again->Show();
     ASSERT_TRUE(RunUntil([&] { return again->IsShownOnScreen(); }));
+    RunUntil([&] { return again->GetRect() == wxRect(60, 50, 900, 640); });
     EXPECT_EQ(again->GetRect(), wxRect(60, 50, 900, 640));
     EXPECT_FALSE(again->IsPaneShown(LPane::Preview));
     EXPECT_TRUE(again->IsPaneShown(LPane::Results));
