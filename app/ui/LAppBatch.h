@@ -2,6 +2,9 @@
 // console tool on the saved settings. The tool runs and is waited for on a thread of its own; its
 // end (and a failure with its exit code and last lines) is told on the GUI thread, and the log
 // opens in the editor once it is there.
+// The dialog (QuorvinQuickBatchDlg) is over LQuickBatchModel (app/core), which keeps a loaded file's
+// units the dialog does not show; this class is its LQuickBatchHostInterface; the run is
+// RunBatchTool (app/core/BatchLaunch.h).
 #pragma once
 
 #include <functional>

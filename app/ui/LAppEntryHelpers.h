@@ -2,6 +2,11 @@
 // again the schema the active document names, for its completion lists and call tips; a call
 // tip (a window over every other) closes when a menu opens, another page shows or the main
 // window loses the focus to a dialog or another program.
+// The schema lookups behind completion and call tips are editor/core's (LEntryHelperSchema,
+// SchemaEntryLookup, LXMLCompletion); a schema is compiled on a worker with its own validator and
+// pool (LEditorAppServices::RunInBackground, a copy of the modified open documents) and adopted on
+// the GUI thread unless the document went or reloaded meanwhile. The XML grid's name suggestions
+// come through LookupGridSchemaNames.
 #pragma once
 
 class CMainFrame;

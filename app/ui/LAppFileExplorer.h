@@ -5,6 +5,9 @@
 // them; their results wait in the job until a notification drains them here on the GUI thread,
 // and a stale job's results are dropped by its id. The page's window (path box, history,
 // find) lists through this object; the folder database suggests the folders.
+// The folder watcher (LFolderWatcher, inotify through the GUI loop) triggers a new listing merged by
+// MergeFolderUpdate; changed files are checked again by RecheckFiles (app/core LExplorerRuns) on a
+// thread job with a catalog of its own.
 #pragma once
 
 #include <cstdint>

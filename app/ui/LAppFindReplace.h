@@ -1,6 +1,9 @@
 // Find and replace in the main window: puts the Find and Replace pane in its place, runs Ctrl+F,
 // F3, Ctrl+H and the pane's buttons on the Editor page's active view (RunFindReplace), and
 // enables them by the selected page and the find text.
+// Over the text a view offers (LViewTextPositions::GetFindTextBuffer) the search is editor/core's
+// LTextFindTarget (PCRE2); the grid searches by itself; a page with a search of its own joins
+// through SetPageSearch.
 #pragma once
 
 #include <array>

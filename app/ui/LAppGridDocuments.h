@@ -2,6 +2,8 @@
 // command rows (menus JSON and XML, and the grid's context menu of its mode) acting on the
 // active document's view, the status bar's path pane, and the switch to the grid that, refused,
 // tells why.
+// The grid's document logic is grid/core's LGridDocumentController; the rows live in
+// app/core/commands/GridCommandRows.cpp.
 #pragma once
 
 #include <memory>

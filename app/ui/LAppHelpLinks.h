@@ -1,6 +1,8 @@
 // The Help menu's online pages and the Main toolbar's "Give Feedback": each opens the address its
 // setting names in the browser, or, while none is set, the page that comes with the program
 // (the program folder's help/).
+// The address is HelpLinkAddress (app/core/ExplorerCommandIds.h); the one-time feedback dialog's OK
+// opens the feedback page through OpenPage.
 #pragma once
 
 #include <string>

@@ -6,6 +6,9 @@
 // notification hub to the status bar's gauge; a long search pumps events with only the find
 // pane's Stop taking input, and the main window does not close meanwhile. The checks of a file
 // run on a worker while the window shows "Running" with Cancel, as the File Explorer's runs do.
+// Scans, edit mode's copies and saves are LLargeFileIndexJobs (app/core); the window is
+// LQuorvinLineBasedParentWnd (explorer/ui), which reaches the program only through its
+// LLargeFileViewerHost: this class for the page, the large-file view for a document.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,8 @@
 // the sheet on "Certificates setup") shows the sheet over the application's objects; OK
 // applies the pages (ApplyOptions, app/core) and brings the windows in line: the explorer's
 // tool buttons, the certificate buttons, the documents' font, the grid colours.
+// The page models are app/core's OptionsSheet; this class is ApplyOptions' LOptionsServices, and
+// the application lends its objects through LOptionsApplication.
 #pragma once
 
 #include <functional>

@@ -6,6 +6,14 @@
 // the window goes on, and the answer is shown when it comes. A document whose stylesheet needs
 // the XSL engine while the Java start is still under way (a document opened at the start) waits
 // for it without holding up the window: its run starts once the engine is there.
+// The decisions are PlanPreview (editor/core, GUI thread: the stylesheet read, or the answer
+// itself) and RunPreviewPlan (the transformation); LPreviewFiles (editor/core) names the generated
+// files in the data folder's Preview folder. A newer run of a document supersedes an older one, a
+// closed document's run is dropped, each run writes beside the preview file and its output takes
+// the file's place only when its answer is taken; a run keeps the engine it started with, so an
+// Options replace goes after it. The pane (LQuorvinPreviewPane) shows HTML in a WebKit view made by
+// the module qv_preview_web, loaded with the first HTML preview so WebKit stays out of the start;
+// an HTML document is shown from its text, never written.
 #pragma once
 
 #include <map>

@@ -2,6 +2,8 @@
 // document's associations as the documents change (without telling them back), writes every
 // change the user makes into that document, and handles the pane's "..." buttons (an open-file
 // dialog) and open buttons (the file, a relative path taken from the document's folder).
+// The pane is made on first need, showing the active document's record then; what a refresh shows
+// is PlanQuickAssocRefresh (editor/core).
 #pragma once
 
 #include <string>

@@ -2,6 +2,9 @@
 // (LRecoveryStore): offered once the main window runs, reopened in the editor as modified
 // documents under their paths (a large-file view's edits in edit mode over their lines),
 // discarded, or kept for the next start.
+// A large-file view's typed edits (LLineRangeEdit, through LDocumentInterface::GetLineRangeEdit) go
+// back into edit mode over their lines (LQuorvinLineBasedParentWnd::RestoreEdits) while the file is
+// as it was, else into a new document.
 #pragma once
 
 #include "app/core/LRecoveryStore.h"

@@ -1,5 +1,7 @@
 // "Customize toolbars...": the dialog over the toolbars' layouts, applied to the main window and
 // kept in the settings on OK; the kept layouts are applied when the window comes.
+// The dialog is LToolbarCustomizeDlg over app/core's LToolbarCustomization (ToolbarLayout.h: a
+// toolbar may show its own rows and every menu command), applied by CMainFrame::ApplyToolbarLayout.
 #pragma once
 
 #include <functional>

@@ -1,6 +1,8 @@
 // The update check in the desktop program: started once near the end of start-up (only with an
 // address in UpdateCheckURL and CheckForUpdates on), the version file fetched on a background
 // job, and a newer version announced once in "Product update" over the main window.
+// The fetch is LUpdateCheck (app/core, over LVersionXMLInfo and LCurlLibrary); its end comes through
+// the hub (notify::kUpdateCheckDone) and LNewVersionDlg shows it.
 #pragma once
 
 #include <functional>
