@@ -33,12 +33,10 @@ std::int64_t Now() {
 } // namespace
 
 LAppSignatures::LAppSignatures(const LAppGlueContext& context, LEditorDocuments& documents,
-                               LDocumentOpening& opening, LDocumentCheckServices& documentChecks,
-                               LAppFileExplorer& explorer, LAppExplorerPage& explorerPage,
-                               LAppReports& reports)
-    : m_certificates(context.certificates), m_documents(documents), m_opening(opening),
-      m_documentChecks(documentChecks), m_explorer(explorer), m_explorerPage(explorerPage),
-      m_reports(reports) {}
+                               LDocumentOpening& opening, LAppFileExplorer& explorer,
+                               LAppExplorerPage& explorerPage, LAppReports& reports)
+    : m_certificates(context.certificates), m_documents(documents), m_opening(opening), m_explorer(explorer),
+      m_explorerPage(explorerPage), m_reports(reports) {}
 
 LAppSignatures::~LAppSignatures() {
     if (m_signDialog)
@@ -154,7 +152,6 @@ void LAppSignatures::SignActiveDocument() {
     const LViewKind kind = document->GetViewKind();
     if (kind != LViewKind::Text && kind != LViewKind::Grid) {
         document->ClearResults();
-        m_documentChecks.RefreshPanes();
         return;
     }
     std::u16string text;
@@ -166,9 +163,7 @@ void LAppSignatures::SignActiveDocument() {
         dom = ParseToDOM(text, parse);
     }
     if (!dom) {
-        parse->m_time = Now();
-        document->SetResults(parse.get());
-        m_documentChecks.RefreshPanes();
+        document->PublishResults(parse.get());
         return;
     }
     const std::u16string displayName = document->GetDisplayName();
@@ -280,7 +275,6 @@ void LAppSignatures::VerifyActiveDocument() {
     const LViewKind kind = document->GetViewKind();
     if (kind != LViewKind::Text && kind != LViewKind::Grid) {
         document->ClearResults();
-        m_documentChecks.RefreshPanes();
         return;
     }
     std::u16string text;
@@ -288,14 +282,10 @@ void LAppSignatures::VerifyActiveDocument() {
     qv::WaitCursor wait;
     std::unique_ptr<LXercesValidateResults> parse;
     LDOMDocumentPtr dom = ParseToDOM(text, parse);
-    if (!dom) {
-        parse->m_time = Now();
-        document->SetResults(parse.get());
-    } else {
-        std::unique_ptr<LValidateResults> results = VerifyDocument(dom.get(), text, task, Now());
-        document->SetResults(results.get());
-    }
-    m_documentChecks.RefreshPanes();
+    if (!dom)
+        document->PublishResults(parse.get());
+    else
+        document->PublishResults(VerifyDocument(dom.get(), text, task, Now()).get());
 }
 
 void LAppSignatures::VerifySelectedFiles() {

@@ -17,7 +17,6 @@
 #include "app/ui/SignatureDialogs.h"
 
 class CMainFrame;
-class LDocumentCheckServices;
 class LDocumentOpening;
 class LEditorDocuments;
 class LAppExplorerPage;
@@ -30,8 +29,7 @@ struct LAppGlueContext;
 class LAppSignatures {
 public:
     LAppSignatures(const LAppGlueContext& context, LEditorDocuments& documents, LDocumentOpening& opening,
-                   LDocumentCheckServices& documentChecks, LAppFileExplorer& explorer,
-                   LAppExplorerPage& explorerPage, LAppReports& reports);
+                   LAppFileExplorer& explorer, LAppExplorerPage& explorerPage, LAppReports& reports);
     ~LAppSignatures();
     LAppSignatures(const LAppSignatures&) = delete;
     LAppSignatures& operator=(const LAppSignatures&) = delete;
@@ -71,7 +69,6 @@ private:
     const LCertificatesCollection* m_certificates;
     LEditorDocuments& m_documents;
     LDocumentOpening& m_opening;
-    LDocumentCheckServices& m_documentChecks;
     LAppFileExplorer& m_explorer;
     LAppExplorerPage& m_explorerPage;
     LAppReports& m_reports;
