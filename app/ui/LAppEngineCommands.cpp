@@ -202,7 +202,8 @@ void LAppEngineCommands::ValidateWithSchema() {
                                       m_explorerPage.GetRunPump(), m_explorerPage.GetRunStatus(),
                                       m_explorerPage.GetRunReport());
         }
-        m_checks.PageResultsChanged();
+        // As the explorer's own checks: the selected file's results in front.
+        m_checks.PageResultsChanged(LResultsForward::WhenAny);
         return;
     }
     case LMainTabPage::Editor: {
@@ -264,7 +265,7 @@ void LAppEngineCommands::Schematron() {
                               m_explorerPage.GetRunPump(), m_explorerPage.GetRunStatus(),
                               m_explorerPage.GetRunReport());
     }
-    m_checks.PageResultsChanged();
+    m_checks.PageResultsChanged(LResultsForward::WhenAny);
 }
 
 void LAppEngineCommands::SchematronOutput(bool preprocessed) {
