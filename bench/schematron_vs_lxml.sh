@@ -25,6 +25,7 @@ python=/usr/bin/python3
 [ -x "$driver" ] || { echo "missing $driver: build the project first" >&2; exit 2; }
 [ -f "$saxon" ] || { echo "missing $saxon: install libsaxonhe-java" >&2; exit 2; }
 "$python" -c 'import lxml.isoschematron' 2>/dev/null || { echo "missing python3-lxml" >&2; exit 2; }
+[ -x /usr/bin/time ] || { echo "missing /usr/bin/time" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qv-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM

@@ -234,7 +234,7 @@ class LJSON2XMLBatchRun : public LBatchRunBase {
 public:
     LJSON2XMLBatchRun(LValidatorOutputBase* output, const LBatchSettings* settings,
                       const LJSON2XMLBatchUnit* unit, const std::u16string& walkedFolder,
-                      const std::u16string& logPath, const LBatchValidation& runner, std::size_t unitIndex)
+                      const std::u16string& logPath, LBatchValidation& runner, std::size_t unitIndex)
         : LBatchRunBase(output, settings, logPath), m_unit(unit), m_walkedFolder(walkedFolder),
           m_runner(runner), m_unitIndex(unitIndex) {}
 
@@ -250,7 +250,7 @@ protected:
         // Whatever overwrite says, never over a file the batch depends on. The earlier units are
         // done: what they read is listed once.
         if (!m_checked)
-            m_checked = m_runner.ReadFileIdentities(*m_settings, m_unitIndex);
+            m_checked = &m_runner.ReadFileIdentities(*m_settings, m_unitIndex);
         if (const std::u16string refusal =
                 m_runner.RefuseUnitOutput(*m_settings, task.m_output, m_unitIndex, *m_checked);
             !refusal.empty()) {
@@ -269,9 +269,9 @@ protected:
 private:
     const LJSON2XMLBatchUnit* m_unit;
     const std::u16string& m_walkedFolder;
-    const LBatchValidation& m_runner;
+    LBatchValidation& m_runner;
     std::size_t m_unitIndex;
-    std::optional<LBatchValidation::FileIdentities> m_checked;
+    const LBatchValidation::FileIdentities* m_checked = nullptr;
 };
 
 class LDSIGSignBatchRun : public LBatchRunBase {
@@ -520,9 +520,9 @@ bool LBatchValidation::RunUnit(LBatchUnit& unit, std::size_t unitIndex, LBatchSe
 
 void LBatchValidation::VisitRunFiles(
     const LBatchSettings& settings, const std::function<bool(const std::u16string& path, bool output)>& visit,
-    std::size_t units) const {
+    std::size_t units, std::size_t first) const {
     const LBatchSettings::Units& all = settings.GetUnits();
-    for (std::size_t index = 0; index < all.size() && index < units; ++index) {
+    for (std::size_t index = first; index < all.size() && index < units; ++index) {
         const auto& unit = all[index];
         const LBatchFolderSettings* folder = unit ? unit->GetFolderSettings() : nullptr;
         // Units without folder or of no known kind read nothing.
@@ -582,19 +582,21 @@ bool LBatchValidation::WouldRead(const LBatchSettings& settings, const std::u16s
     return false;
 }
 
-LBatchValidation::FileIdentities LBatchValidation::ReadFileIdentities(const LBatchSettings& settings,
-                                                                      std::size_t units) const {
-    FileIdentities identities;
+const LBatchValidation::FileIdentities& LBatchValidation::ReadFileIdentities(const LBatchSettings& settings,
+                                                                             std::size_t units) {
+    if (units <= m_identifiedUnits)
+        return m_readIdentities;
     VisitRunFiles(
         settings,
         [&](const std::u16string& path, bool output) {
             struct stat st {};
             if (!output && stat(qv::PathToNative(path).c_str(), &st) == 0)
-                identities.insert({st.st_dev, st.st_ino});
+                m_readIdentities.insert({st.st_dev, st.st_ino});
             return true;
         },
-        units);
-    return identities;
+        units, m_identifiedUnits);
+    m_identifiedUnits = units;
+    return m_readIdentities;
 }
 
 std::vector<std::u16string> LBatchValidation::LogFiles(const LBatchSettings& settings) const {
@@ -631,7 +633,8 @@ std::u16string LBatchValidation::RefuseUnitOutput(const LBatchSettings& settings
                (checked.count(target.identity) != 0 ||
                 WouldRead(settings, qv::NativeToPath(target.folder + "/" + target.name), unitIndex))) {
         // Checked already: its entry would report on a file that is no longer there. A later unit
-        // may check what this one writes.
+        // may check what this one writes. By place too: the identities were taken when a unit
+        // first asked, and a file put under a checked name since (a new inode) is not among them.
         reason = u"it is a file the batch checks";
     }
     return reason.empty() ? std::u16string() : OutputRefusalText(u"output file", output, reason);
@@ -640,6 +643,8 @@ std::u16string LBatchValidation::RefuseUnitOutput(const LBatchSettings& settings
 bool LBatchValidation::Run(LBatchSettings& settings, LValidatorOutputBase& output,
                            LSchematronSettings& schematron, LXMLCatalog& catalog) {
     m_errorText.clear();
+    m_readIdentities.clear();
+    m_identifiedUnits = 0;
     std::size_t unitIndex = 0;
     for (const auto& unit : settings.GetUnits()) {
         if (!unit) {

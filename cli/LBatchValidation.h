@@ -57,14 +57,16 @@ public:
 
     // The files a run of the settings would read (output false) and write (output true) as the
     // units' folders hold them now, found by the same walks, without running anything. Stops
-    // when visit returns false. Only the first `units` units count.
+    // when visit returns false. Only units from `first` to before `units` count.
     void VisitRunFiles(const LBatchSettings& settings,
                        const std::function<bool(const std::u16string& path, bool output)>& visit,
-                       std::size_t units = static_cast<std::size_t>(-1)) const;
+                       std::size_t units = static_cast<std::size_t>(-1), std::size_t first = 0) const;
     // The device and inode of every file the first `units` units read: the same file under any
-    // name (a symbolic link, a second hard link).
+    // name (a symbolic link, a second hard link). Each unit is walked once per run, the first
+    // time a later unit asks (units never fewer than at the call before): a file put into its
+    // folders after that is for WouldRead to find.
     using FileIdentities = std::set<std::pair<dev_t, ino_t>>;
-    FileIdentities ReadFileIdentities(const LBatchSettings& settings, std::size_t units) const;
+    const FileIdentities& ReadFileIdentities(const LBatchSettings& settings, std::size_t units);
     // Whether a unit's walk would hand a file at path to its work, were one there (the folder of
     // path must exist): the place lies in a walked folder (below it with subfolders) and the
     // name passes the unit's extensions. Only the first `units` units count.
@@ -103,6 +105,10 @@ private:
     std::unique_ptr<LValidatorBase> CreateValidator(const LBatchUnit& unit, LSchematronSettings& schematron);
 
     LTaskEngine* m_taskEngine;
+    // What ReadFileIdentities found so far in this run: the files of the first m_identifiedUnits
+    // units.
+    FileIdentities m_readIdentities;
+    std::size_t m_identifiedUnits = 0;
 };
 
 // What every batch run shares: the walk's callback, which does the kind's work per file, logs

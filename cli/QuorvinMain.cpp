@@ -42,7 +42,6 @@ namespace {
 constexpr std::string_view kBanner = "XML Ostrelin command-line Tool\n\n";
 constexpr std::string_view kFinished = "\nFinished processing\n";
 constexpr const char* kWorkersVariable = "QUORVIN_WORKERS";
-constexpr unsigned kMaxWorkers = 256;
 // How far the workers may run ahead of the printing, per worker: enough that a slow file (or a
 // worker the system set aside for a while) does not leave the others idle. The texts waiting to
 // be printed are bounded apart from that (records of many files at their cap).
@@ -275,9 +274,7 @@ unsigned ResolveWorkers(const QuorvinEnvironment& environment, std::ostream& err
     const std::string& setting = environment.workersSetting;
     if (setting.empty())
         return cores;
-    unsigned value = 0;
-    const auto [end, error] = std::from_chars(setting.data(), setting.data() + setting.size(), value);
-    if (error == std::errc() && end == setting.data() + setting.size() && value >= 1 && value <= kMaxWorkers)
+    if (const unsigned value = ParseWorkerCount(setting))
         return value;
     WriteLine(err, "Warning: " + std::string(kWorkersVariable) + "=\"" + setting +
                        "\" is not a number from 1 to " + std::to_string(kMaxWorkers) + "; " +

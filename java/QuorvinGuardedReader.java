@@ -218,29 +218,17 @@ public final class QuorvinGuardedReader implements XMLReader, ContentHandler, Le
 
     // The limits
 
-    private SAXParseException refusal(String message, String publicId, String systemId) {
+    // atParser: at the parser's own place (in the DTD when it reads one); else, inside an entity,
+    // at the reference that opened it.
+    private void refuse(String message, boolean atParser) throws SAXException {
         int line = locator == null ? -1 : locator.getLineNumber();
         int column = locator == null ? -1 : locator.getColumnNumber();
-        if (openEntities > 0) {
+        if (openEntities > 0 && !atParser) {
             line = referenceLine;
             column = referenceColumn;
         }
-        return new SAXParseException(message, publicId, systemId, line, column);
-    }
-
-    private void refuse(String message) throws SAXException {
-        refusal = refusal(message, locator == null ? null : locator.getPublicId(),
-                          locator == null ? null : locator.getSystemId());
-        if (errors != null)
-            errors.fatalError(refusal);
-        throw refusal;
-    }
-
-    // A refusal at the parser's own place, in the DTD when it reads one.
-    private void refuseHere(String message) throws SAXException {
-        refusal = locator == null ? new SAXParseException(message, null, null, -1, -1)
-                                  : new SAXParseException(message, locator.getPublicId(), locator.getSystemId(),
-                                                          locator.getLineNumber(), locator.getColumnNumber());
+        refusal = new SAXParseException(message, locator == null ? null : locator.getPublicId(),
+                                        locator == null ? null : locator.getSystemId(), line, column);
         if (errors != null)
             errors.fatalError(refusal);
         throw refusal;
@@ -256,14 +244,14 @@ public final class QuorvinGuardedReader implements XMLReader, ContentHandler, Le
     private void text(long length) throws SAXException {
         characters += length;
         if (characters > limits.maxCharacters)
-            refuse(limits.sizeMessage);
+            refuse(limits.sizeMessage, false);
         if (internalDepth == 0) {
             ownCharacters += length;
             return;
         }
         expandedCharacters += length;
         if (expandedCharacters > limits.freeCharacters && expandedCharacters / limits.maxFactor > ownCharacters)
-            refuse(limits.amplificationMessage);
+            refuse(limits.amplificationMessage, false);
     }
 
     // ContentHandler
@@ -306,7 +294,7 @@ public final class QuorvinGuardedReader implements XMLReader, ContentHandler, Le
         QuorvinGuard.check();
         notePlace();
         if (depth >= limits.maxDepth)
-            refuse(limits.depthMessage);
+            refuse(limits.depthMessage, false);
         ++depth;
         long values = 0;
         long names = 2L * qName.length();
@@ -316,7 +304,7 @@ public final class QuorvinGuardedReader implements XMLReader, ContentHandler, Le
         }
         characters += values;
         if (characters > limits.maxCharacters)
-            refuse(limits.sizeMessage);
+            refuse(limits.sizeMessage, false);
         // The document's own text, as the engine counts it: names and values of start tags
         // written outside internal entities.
         if (internalDepth == 0)
@@ -439,7 +427,7 @@ public final class QuorvinGuardedReader implements XMLReader, ContentHandler, Le
         if (name.startsWith("%")) {
             parameterCharacters += value.length();
             if (parameterCharacters > limits.freeCharacters && parameterCharacters / limits.maxFactor > ownCharacters)
-                refuseHere(limits.amplificationMessage);
+                refuse(limits.amplificationMessage, true);
         }
         internalEntities.add(name);
         if (declarations != null)

@@ -26,7 +26,8 @@ namespace {
 
 std::atomic<bool> g_unnamedAllowed{true};
 
-// A short name, whatever the length of the target's: a legal 255-byte name can be replaced.
+} // namespace
+
 std::string RandomTempName() {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char bytes[10];
@@ -42,8 +43,6 @@ std::string RandomTempName() {
     name += ".tmp";
     return name;
 }
-
-} // namespace
 
 bool FolderSyncUnsupported(int error) {
     return error == EINVAL || error == EROFS;
@@ -63,16 +62,27 @@ void CloseQuietly(int& fd) {
 
 } // namespace
 
+namespace {
+
+// folder made absolute against the current folder, as the kernel resolved it on opening (no
+// ".." is resolved as text: it may follow a link); empty when the current folder cannot be read.
+std::string AbsoluteFolder(const std::string& folder) {
+    if (!folder.empty() && folder.front() == '/')
+        return folder;
+    char current[PATH_MAX];
+    if (!getcwd(current, sizeof current))
+        return {};
+    return folder == "." ? std::string(current) : std::string(current) + "/" + folder;
+}
+
+} // namespace
+
 void AtomicFile::EnterTempName(const std::string& name) {
-    std::string path = m_folder;
-    if (path.empty() || path.front() != '/') {
-        char current[PATH_MAX];
-        if (!getcwd(current, sizeof current)) {
-            m_tempRecord.Remove();
-            return;
-        }
-        path = path == "." ? std::string(current) : std::string(current) + "/" + path;
+    if (m_absoluteFolder.empty()) {
+        m_tempRecord.Remove();
+        return;
     }
+    std::string path = m_absoluteFolder;
     if (path.back() != '/')
         path += '/';
     // Without a ledger the save goes on as before: only a kill would leave the file.
@@ -117,6 +127,8 @@ bool AtomicFile::Open(const std::string& path, unsigned createMode) {
     m_folderFd = FileOperationFails() ? -1 : open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_folderFd < 0)
         return Fail("cannot write", m_target, errno);
+    // Read now, while it names the folder opened: the current folder may change before Commit.
+    m_absoluteFolder = AbsoluteFolder(m_folder);
     const mode_t mode = static_cast<mode_t>(createMode & 07777);
     // Unnamed: a writer killed before the rename leaves nothing in the folder.
     m_fd = g_unnamedAllowed && !FileOperationFails()

@@ -86,8 +86,9 @@ private:
     bool m_replacesFile = false; // a regular file is at the target
     std::string m_target;
     std::string m_folder;
-    std::string m_tempName;      // within the folder; empty while the content has no name
-    LeftoverRecord m_tempRecord; // of m_tempName
+    std::string m_absoluteFolder; // of the folder opened, for the ledger; empty when unknown
+    std::string m_tempName;       // within the folder; empty while the content has no name
+    LeftoverRecord m_tempRecord;  // of m_tempName
     int m_errorNumber = 0;
     std::u16string m_errorText;
 };
@@ -98,6 +99,10 @@ bool FolderSyncUnsupported(int error);
 // The file that replacing path replaces: a symbolic link's target (the link stays a link), else
 // path itself.
 std::string ReplacedFile(const std::string& path);
+
+// A short random name for a temporary file beside a target (".qv-....tmp"), whatever the length
+// of the target's: a legal 255-byte name can be replaced.
+std::string RandomTempName();
 
 // Tests: false gives every temporary file a name, as on file systems without unnamed files.
 void AllowUnnamedTempFiles(bool allow);

@@ -16,8 +16,8 @@ namespace qv {
 
 namespace {
 
-// Each pending file holds two descriptors (its content and its folder): a quarter of what the
-// process may open, within bounds.
+// Each pending file holds two descriptors (its content, and its folder or, written in place, the
+// file itself): a quarter of what the process may open, within bounds.
 std::size_t CapacityFromLimit() {
     struct rlimit limit {};
     rlim_t open = 1024;
@@ -41,6 +41,7 @@ void AtomicFileGroup::Add(AtomicFile& file) {
     std::swap(taken->m_sync, file.m_sync);
     taken->m_target = file.m_target;
     taken->m_folder = file.m_folder;
+    taken->m_absoluteFolder = file.m_absoluteFolder;
     std::swap(taken->m_tempName, file.m_tempName);
     taken->m_tempRecord.Swap(file.m_tempRecord);
     file.Discard();
@@ -63,11 +64,12 @@ std::vector<AtomicFileGroup::Failure> AtomicFileGroup::Commit() {
 
     // One sync of each file system holding contents. It reports a write error of any file there
     // since the descriptor was opened; then each content is synced on its own, which tells whose
-    // it was. Each content is then checked for a write error of its own.
+    // it was. Each content is then checked for a write error of its own. A file written in place
+    // already is, synced: its temporary content is left out.
     std::map<dev_t, std::vector<std::size_t>> byDevice;
     for (std::size_t i = 0; i < files.size(); ++i) {
         struct stat st;
-        if (failed[i])
+        if (failed[i] || files[i]->InPlace())
             continue;
         if (fstat(files[i]->m_fd, &st) != 0) {
             files[i]->Fail("cannot write", files[i]->m_target, errno);

@@ -29,8 +29,7 @@ std::u16string MakeBatchPathAbsolute(const LBatchSettings& settings, std::u16str
         return ResolveBesideFolder(path, folder->m_folder);
     // Nothing to place it beside: the leading separators still go, so that "\log.xml" (written
     // for another system) is the relative "log.xml", not a file named with a backslash.
-    std::u16string relative(path);
-    relative.erase(0, std::min(relative.find_first_not_of(u"\\/"), relative.size()));
+    const std::u16string relative = WithoutLeadingSeparators(path);
     return relative.empty() ? std::u16string(path) : relative;
 }
 

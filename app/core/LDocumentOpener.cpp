@@ -45,11 +45,17 @@ LDocumentInterface* OpenDocument(LDocumentOpenServices& services, LAppSettingsDa
     services.MoveCaretToLine(document, services.GetExtensionFormat(document) == LContentFormat::JSON ? 2 : 1);
     if (resultIndex >= 0 && services.HasResults(document)) {
         services.GoToResult(document, resultIndex);
-    } else if (!results && services.GetDocumentSize(document) < kLargeFileInfoSize) {
-        // Only XML and JSON are checked: a ".txt" of plain text is no XML document.
-        const std::optional<LContentFormat> format =
-            OpenCheckFormat(services.GetExtensionFormat(document), services.GetContentFormat(document), path,
-                            services.GetTextStart(document, kOpenCheckTextStart));
+    } else if (!results && (settings.m_CheckJSONWellFormedOnOpen || settings.m_CheckXMLWellFormedOnOpen) &&
+               services.GetDocumentSize(document) < kLargeFileInfoSize) {
+        // Only XML and JSON are checked: a ".txt" of plain text is no XML document. The text's
+        // start is read only where it decides an XML check.
+        const std::optional<LContentFormat> record = services.GetExtensionFormat(document);
+        const LContentFormat content = services.GetContentFormat(document);
+        const std::u16string start =
+            settings.m_CheckXMLWellFormedOnOpen && OpenCheckReadsTextStart(record, content, path)
+                ? services.GetTextStart(document, kOpenCheckTextStart)
+                : std::u16string();
+        const std::optional<LContentFormat> format = OpenCheckFormat(record, content, path, start);
         if (format == LContentFormat::JSON && settings.m_CheckJSONWellFormedOnOpen)
             services.CheckJSONWellFormed();
         else if (format == LContentFormat::XML && settings.m_CheckXMLWellFormedOnOpen)

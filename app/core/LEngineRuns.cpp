@@ -286,8 +286,12 @@ LExplorerRunOutcome RunExplorerSchematron(const std::vector<LExplorerRunItem>& i
             std::vector<std::size_t> run; // places in files
             std::unique_ptr<LSchematron_XSLEngine> runValidator;
             auto check = [&] {
-                if (run.empty())
+                // After a stop nothing more is checked: the stylesheet is not even made.
+                if (run.empty() || stop.IsRequested()) {
+                    run.clear();
+                    runValidator.reset();
                     return;
+                }
                 std::vector<LValidateItem> checks(run.size());
                 for (std::size_t k = 0; k < run.size(); ++k)
                     checks[k].m_path = files[run[k]].path;
@@ -355,6 +359,8 @@ LExplorerRunOutcome RunExplorerSchematron(const std::vector<LExplorerRunItem>& i
         for (auto& [index, results] : taken) {
             if (outcome.cancelled)
                 break;
+            // Several files are checked at once on the workers: the status names each as its
+            // results come in, the run's visible step.
             status.SetStatusText(u"Validating: " + files[index].path);
             results->m_time = Now(settings);
             copies.push_back(results->Clone(-1));
@@ -363,7 +369,9 @@ LExplorerRunOutcome RunExplorerSchematron(const std::vector<LExplorerRunItem>& i
         }
         if (ended)
             break;
-        if (!outcome.cancelled && (pump.PumpAndCheckCancel() || IsSessionEnding())) {
+        // Pumped on every pass: after Cancel the window still paints until the checks end.
+        const bool cancel = pump.PumpAndCheckCancel() || IsSessionEnding();
+        if (cancel && !outcome.cancelled) {
             outcome.cancelled = true;
             stop.Request();
         }

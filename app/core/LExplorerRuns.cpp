@@ -127,21 +127,6 @@ void MarkJSONFiles(std::vector<LExplorerRunItem>& items, const LExplorerJSONLook
 
 namespace {
 
-// A JSON file's Validate: as F8 checks a JSON document in the editor.
-std::unique_ptr<LValidateResults> ValidateJSONFile(const LExplorerRunItem& item,
-                                                   const LExplorerRunSettings& settings) {
-    LValidateItem validateItem;
-    validateItem.m_path = item.path;
-    if (!item.isJSONSchema && item.jsonSchema.empty()) {
-        LJSONValidator json;
-        return json.Init(nullptr, settings.loader, false) ? json.CheckWellFormed(validateItem) : nullptr;
-    }
-    validateItem.m_externalSchema = item.jsonSchema;
-    LJSONValidatorJava validator;
-    validator.Init(nullptr, settings.loader, false);
-    return item.isJSONSchema ? validator.ValidateSchema(validateItem) : validator.Validate(validateItem);
-}
-
 // A JSON file's well-formedness check: its syntax, as F10 checks it.
 std::unique_ptr<LValidateResults> CheckJSONFileSyntax(const LExplorerRunItem& item,
                                                       const LExplorerRunSettings& settings) {
@@ -149,6 +134,19 @@ std::unique_ptr<LValidateResults> CheckJSONFileSyntax(const LExplorerRunItem& it
     validateItem.m_path = item.path;
     LJSONValidator json;
     return json.Init(nullptr, settings.loader, false) ? json.CheckWellFormed(validateItem) : nullptr;
+}
+
+// A JSON file's Validate: as F8 checks a JSON document in the editor.
+std::unique_ptr<LValidateResults> ValidateJSONFile(const LExplorerRunItem& item,
+                                                   const LExplorerRunSettings& settings) {
+    if (!item.isJSONSchema && item.jsonSchema.empty())
+        return CheckJSONFileSyntax(item, settings);
+    LValidateItem validateItem;
+    validateItem.m_path = item.path;
+    validateItem.m_externalSchema = item.jsonSchema;
+    LJSONValidatorJava validator;
+    validator.Init(nullptr, settings.loader, false);
+    return item.isJSONSchema ? validator.ValidateSchema(validateItem) : validator.Validate(validateItem);
 }
 
 } // namespace
@@ -275,13 +273,8 @@ LExplorerRunOutcome RunJSONCheck(const std::vector<LExplorerRunItem>& items,
         if (!item.isFile)
             continue;
         std::unique_ptr<LValidateResults> results = IrregularFileResults(item.path);
-        if (!results) {
-            LValidateItem validateItem;
-            validateItem.m_path = item.path;
-            LJSONValidator json;
-            if (json.Init(nullptr, settings.loader, false))
-                results = json.CheckWellFormed(validateItem);
-        }
+        if (!results)
+            results = CheckJSONFileSyntax(item, settings);
         if (results) {
             results->m_time = Now(settings);
             copies.push_back(results->Clone(-1));

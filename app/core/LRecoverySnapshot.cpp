@@ -11,13 +11,6 @@ namespace {
 // Refreshing takes at most this share of the GUI thread's time.
 constexpr int kRefreshCostShare = 20;
 
-void TakeFields(LDocumentInterface* document, LRecoveryCopy& copy) {
-    copy.m_document = document;
-    copy.m_path = document->GetPath();
-    copy.m_title = document->GetDisplayName();
-    copy.m_contentFormat = document->GetContentFormat();
-}
-
 } // namespace
 
 const LRecoverySnapshot::Entry* LRecoverySnapshot::FindEntry(const LDocumentInterface* document) const {
@@ -42,7 +35,7 @@ void LRecoverySnapshot::Refresh(LOpenDocuments& documents) {
         const bool unchanged = old && entry.changeCounter != 0 && old->changeCounter == entry.changeCounter &&
                                old->viewKind == entry.viewKind;
         LRecoveryCopy copy;
-        TakeFields(document, copy);
+        TakeRecoveryFields(document, copy);
         if (documents.GetModifiedFlag(document)) {
             copy.m_textFormat = document->GetTextFormat();
             entry.fields = EncodeRecoveryCopy(copy, {});
@@ -64,7 +57,6 @@ void LRecoverySnapshot::Refresh(LOpenDocuments& documents) {
             const std::string utf8 = qv::Utf16ToUtf8(copy.m_range.text);
             copy.m_range.text.clear();
             entry.lineRange = true;
-            entry.fields = EncodeRecoveryCopy(copy, {});
             entry.bytes = std::make_shared<const std::string>(EncodeRecoveryCopy(copy, utf8));
         } else {
             continue;

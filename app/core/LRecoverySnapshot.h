@@ -67,7 +67,7 @@ private:
         std::uint64_t changeCounter = 0;
         LViewKind viewKind = LViewKind::None;
         bool lineRange = false;
-        std::string fields; // the copy's file without its text: path, title, formats, lines
+        std::string fields; // a modified document's copy without its text: path, title, formats
         std::shared_ptr<const std::string> bytes;
     };
     const Entry* FindEntry(const LDocumentInterface* document) const;

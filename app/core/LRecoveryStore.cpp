@@ -218,6 +218,13 @@ bool DecodeRecoveryCopy(std::string_view bytes, LRecoveryCopy& copy) {
     return true;
 }
 
+void TakeRecoveryFields(LDocumentInterface* document, LRecoveryCopy& copy) {
+    copy.m_document = document;
+    copy.m_path = document->GetPath();
+    copy.m_title = document->GetDisplayName();
+    copy.m_contentFormat = document->GetContentFormat();
+}
+
 std::vector<LRecoveryCopy> CollectRecoveryCopies(LOpenDocuments& documents) {
     std::vector<LRecoveryCopy> copies;
     for (LDocumentInterface* document : documents.GetDocuments()) {
@@ -227,19 +234,13 @@ std::vector<LRecoveryCopy> CollectRecoveryCopies(LOpenDocuments& documents) {
             if (!document->GetLineRangeEdit(copy.m_range))
                 continue;
             copy.m_isLineRange = true;
-            copy.m_document = document;
-            copy.m_path = document->GetPath();
-            copy.m_title = document->GetDisplayName();
-            copy.m_contentFormat = document->GetContentFormat();
+            TakeRecoveryFields(document, copy);
             copy.m_text = std::move(copy.m_range.text);
             copy.m_range.text.clear();
             copies.push_back(std::move(copy));
             continue;
         }
-        copy.m_document = document;
-        copy.m_path = document->GetPath();
-        copy.m_title = document->GetDisplayName();
-        copy.m_contentFormat = document->GetContentFormat();
+        TakeRecoveryFields(document, copy);
         copy.m_textFormat = document->GetTextFormat();
         document->GetText(copy.m_text);
         copies.push_back(std::move(copy));

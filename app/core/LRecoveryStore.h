@@ -45,6 +45,9 @@ struct LEncodedRecoveryCopy {
     std::shared_ptr<const std::string> bytes;
 };
 
+// Fills the copy's document, path, title and content format from the document.
+void TakeRecoveryFields(LDocumentInterface* document, LRecoveryCopy& copy);
+
 // The modified documents (a pending edit finished first) and the large-file views' typed edits,
 // in the editor's order.
 std::vector<LRecoveryCopy> CollectRecoveryCopies(LOpenDocuments& documents);

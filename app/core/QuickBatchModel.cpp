@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/batch/BatchPaths.h"
 #include "engine/tasks/LTaskElementXSLTransformation.h"
 #include "engine/util/PathUtils.h"
 #include "platform/Utf.h"
@@ -127,8 +128,7 @@ LErrorLimitParse ParseErrorLimit(std::u16string_view text, std::int32_t& value) 
 std::u16string ResolveBesideFolder(std::u16string_view path, std::u16string_view folder) {
     if (!IsBatchRelativePath(path) || folder.empty())
         return std::u16string(path);
-    std::u16string relative(path);
-    relative.erase(0, std::min(relative.find_first_not_of(u"\\/"), relative.size()));
+    const std::u16string relative = WithoutLeadingSeparators(path);
     const std::u16string resolved = ResolveRelativePath(folder, u"../" + relative);
     return resolved.empty() ? std::u16string(path) : resolved;
 }

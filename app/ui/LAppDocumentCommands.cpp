@@ -240,7 +240,7 @@ namespace {
 
 // Until the server has mapped the window (bounded): a dialog mapped before its owner is put
 // under it by a window manager, and the window looks hung. Only drawing is handled meanwhile;
-// input and the session's end wait.
+// input waits, and a session's end stops the wait.
 void WaitUntilMapped(wxWindow* window) {
     GtkWidget* widget = window ? static_cast<GtkWidget*>(window->GetHandle()) : nullptr;
     if (!widget || !window->IsShown())
@@ -309,8 +309,7 @@ LContentFormat LAppDocumentCommands::GetContentFormat(LDocumentInterface* docume
 
 std::u16string LAppDocumentCommands::GetTextStart(LDocumentInterface* document, std::size_t length) {
     std::u16string text;
-    document->GetText(text);
-    text.resize(std::min(text.size(), length));
+    document->GetTextStart(text, length);
     return text;
 }
 

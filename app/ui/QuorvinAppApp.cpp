@@ -78,6 +78,9 @@ void NoteWatcherWrite(const LRecoverySnapshotWrite& write, const std::string& fo
 gboolean OnSignalSource(gpointer) {
     QuorvinAppApp* app = g_signalTarget.load();
     if (app && QuorvinAppApp::IsInsideRestrictedWait()) {
+        // The end itself waits for the wait to return, but a wait that asks (a dialog's
+        // waiting for its window to map) gives up now, not at its own bound past the deadline.
+        SetSessionEnding(true);
         g_timeout_add(kEndRetryMilliseconds, OnSignalSource, nullptr);
         return G_SOURCE_REMOVE;
     }
@@ -233,9 +236,8 @@ bool QuorvinAppApp::RunFeedbackDialog() {
     LQuorvinFeedbackDlg dialog(m_mainFrame);
     dialog.m_text1 = ToWx(kFeedbackDialogTitle);
     dialog.m_text2 = ToWx(kFeedbackDialogText);
-    // Laid out for its texts before it shows, so that it stands centred over the window.
+    // Laid out for its texts before it shows: showing centres it over the window by its size.
     dialog.TransferDataToWindow();
-    dialog.CentreOnParent();
     if (dialog.ShowModal() == wxID_OK)
         m_glue->GetHelpLinks().OpenPage(cmd::kHelpFeedback);
     return true;

@@ -19,6 +19,7 @@
 #include "json/schema/LJSONSchemaValidator.h"
 #include "json/schema/LJSONValueBuilder.h"
 #include "json/validation/LJSONValidatorJava.h"
+#include "json/validation/LJSONValidatorResults.h"
 
 using qv::U16;
 using qv::U8;
@@ -124,9 +125,10 @@ int main(int argc, char** argv) {
         break;
     case LValidateResults::Outcome::NoReference:
     case LValidateResults::Outcome::NotDone: {
-        // A message that says so itself stands alone.
+        // A schema fault's message is the verdict itself.
         const std::string general = U8(results->m_generalMessage);
-        if (general.rfind("Not checked: ", 0) == 0)
+        if (const auto* json = dynamic_cast<const LJSONValidatorResults*>(results.get());
+            json && json->m_schemaFault)
             std::printf("%s: %s\n", U8(item.m_path).c_str(), general.c_str());
         else
             std::printf("%s: not checked%s%s\n", U8(item.m_path).c_str(), general.empty() ? "" : ": ",

@@ -65,11 +65,8 @@ std::u16string Absolute(const std::string& path) {
 // QUORVIN_WORKERS as the console tool reads it; one per usable core when unset or not 1 to 256.
 unsigned Workers() {
     const char* setting = std::getenv("QUORVIN_WORKERS");
-    char* end = nullptr;
-    const long value = setting && *setting ? std::strtol(setting, &end, 10) : 0;
-    if (end && *end == '\0' && value >= 1 && value <= 256)
-        return static_cast<unsigned>(value);
-    return UsableCores();
+    const unsigned value = setting ? ParseWorkerCount(setting) : 0;
+    return value > 0 ? value : UsableCores();
 }
 
 } // namespace

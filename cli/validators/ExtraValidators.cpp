@@ -116,10 +116,8 @@ std::unique_ptr<LValidateResults> LSaxonValidator::Validate(LValidateItem& item)
     int exitCode = -1;
     // The VM writes a crash report into its working folder (the user's) unless told otherwise.
     std::vector<std::u16string> argv{u"java"};
-    const std::string reports = JavaCrashReportFolder();
-    argv.push_back(qv::CreatePrivateFolders(reports)
-                       ? qv::Utf8ToUtf16("-XX:ErrorFile=" + reports + "/hs_err_pid%p.log")
-                       : u"-XX:+ErrorFileToStderr");
+    for (const std::string& option : JavaCrashReportOptions())
+        argv.push_back(qv::Utf8ToUtf16(option));
     argv.insert(argv.end(), {u"com.saxonica.Validate", item.m_path});
     if (!RunValidatorProgram(argv, item, text, exitCode)) {
         results->m_generalMessage = text;

@@ -160,6 +160,11 @@ std::optional<LContentFormat> ContentFormatFromRecord(const LFileExtensionRecord
     }
 }
 
+bool OpenCheckReadsTextStart(std::optional<LContentFormat> recordFormat, LContentFormat contentFormat,
+                             std::u16string_view fileName) {
+    return !recordFormat && contentFormat == LContentFormat::XML && !HasFileExtension(fileName, u"xml");
+}
+
 std::optional<LContentFormat> OpenCheckFormat(std::optional<LContentFormat> recordFormat,
                                               LContentFormat contentFormat, std::u16string_view fileName,
                                               std::u16string_view textStart) {
@@ -168,7 +173,7 @@ std::optional<LContentFormat> OpenCheckFormat(std::optional<LContentFormat> reco
         return format;
     if (format != LContentFormat::XML)
         return std::nullopt;
-    if (recordFormat || HasFileExtension(fileName, u"xml"))
+    if (!OpenCheckReadsTextStart(recordFormat, contentFormat, fileName))
         return format;
     const std::size_t first = textStart.find_first_not_of(u" \t\r\n\uFEFF");
     if (first != std::u16string_view::npos && textStart[first] == u'<')

@@ -105,6 +105,10 @@ std::optional<LContentFormat> ContentFormatFromRecord(const LFileExtensionRecord
 std::optional<LContentFormat> OpenCheckFormat(std::optional<LContentFormat> recordFormat,
                                               LContentFormat contentFormat, std::u16string_view fileName,
                                               std::u16string_view textStart);
+// Whether OpenCheckFormat's answer depends on the text's start (an XML document without a record
+// and without the ".xml" name): elsewhere the text need not be read.
+bool OpenCheckReadsTextStart(std::optional<LContentFormat> recordFormat, LContentFormat contentFormat,
+                             std::u16string_view fileName);
 // The document type a record gives (type 3 Schematron, 4 JSON-LD); others keep the type.
 LDocumentType DocumentTypeFromRecord(const LFileExtensionRecord* record, LDocumentType type);
 // The record marks its files as JSON-LD documents.

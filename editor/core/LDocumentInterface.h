@@ -30,6 +30,13 @@ public:
     virtual const LFileStamp& GetFileStamp() const = 0;
     // The text as the active view holds it; empty without a view.
     virtual void GetText(std::u16string& text) = 0;
+    // Its first length UTF-16 units (all of a shorter text), where a view can give them without
+    // the whole text.
+    virtual void GetTextStart(std::u16string& text, std::size_t length) {
+        GetText(text);
+        if (text.size() > length)
+            text.resize(length);
+    }
     // The same as UTF-8 where the view holds it so (no conversion); false otherwise.
     virtual bool GetTextUtf8(std::string& text) {
         (void)text;

@@ -13,6 +13,7 @@
 #include "editor/core/XMLCompletion.h"
 #include "editor/ui/LEditorAppServices.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "editor/ui/LQuorvinGridView.h"
 #include "editor/ui/LQuorvinViewFactory.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
@@ -37,10 +38,10 @@ std::uint64_t LargeFileLimit(const LAppSettingsData& settings) {
 
 // The grid writes what its boxes hold. When the program's own check would reject that text, the
 // user hears why and chooses before anything is written; true to write.
-bool ConfirmGridText(LQuorvinView& view) {
-    auto* checks = view.Capability<LViewChecks>();
-    const std::unique_ptr<LValidateResults> results = checks ? checks->CheckWellFormed() : nullptr;
-    if (!results || results->m_wellFormed)
+bool ConfirmGridText(LQuorvinView& view, const std::u16string& text) {
+    auto* grid = view.Capability<LQuorvinGridView>();
+    const std::unique_ptr<LValidateResults> results = grid ? grid->CheckWrittenText(text) : nullptr;
+    if (!results || (results->GetCount() == 0 && results->m_generalMessage.empty()))
         return true;
     std::u16string reason = results->m_generalMessage;
     if (results->GetCount() > 0)
@@ -349,6 +350,12 @@ void LQuorvinDocument::GetText(std::u16string& text) {
         view->GetText(text);
 }
 
+void LQuorvinDocument::GetTextStart(std::u16string& text, std::size_t length) {
+    text.clear();
+    if (LQuorvinView* view = GetActiveView())
+        view->GetTextStart(text, length);
+}
+
 bool LQuorvinDocument::GetTextUtf8(std::string& text) {
     if (m_viewKind != LViewKind::Text)
         return false;
@@ -602,7 +609,7 @@ bool LQuorvinDocument::Save(bool saveAs) {
         return false;
     std::u16string text;
     view->GetText(text);
-    if (m_viewKind == LViewKind::Grid && !ConfirmGridText(*view))
+    if (m_viewKind == LViewKind::Grid && !ConfirmGridText(*view, text))
         return false;
 
     std::u16string path = m_path;

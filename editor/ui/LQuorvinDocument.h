@@ -113,6 +113,7 @@ public:
     // Content.
     bool SetText(const std::u16string& text, bool emptyUndo, bool setSavePoint);
     void GetText(std::u16string& text) override;
+    void GetTextStart(std::u16string& text, std::size_t length) override;
     bool GetTextUtf8(std::string& text) override;
     bool GetLineRangeEdit(LLineRangeEdit& edit) override;
     bool SelectXPath(const std::u16string& xpath);

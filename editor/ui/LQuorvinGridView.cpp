@@ -306,6 +306,14 @@ std::unique_ptr<LValidateResults> LQuorvinGridView::CheckWellFormed() {
     return results;
 }
 
+std::unique_ptr<LValidateResults> LQuorvinGridView::CheckWrittenText(std::u16string_view text) const {
+    if (m_controller.GetMode() != LGridMode::XML)
+        return nullptr;
+    std::unique_ptr<LXercesValidateResults> parsed;
+    ParseTaggedDocument(text, parsed, nullptr, true, false, true);
+    return parsed;
+}
+
 std::unique_ptr<LViewLocation> LQuorvinGridView::GetSelectionLocation() {
     return SelectionLocationOf(m_controller.GetMode() == LGridMode::JSON);
 }

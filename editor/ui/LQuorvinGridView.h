@@ -97,6 +97,9 @@ public:
 
     // LViewChecks
     std::unique_ptr<LValidateResults> CheckWellFormed() override;
+    // The well-formedness errors of text this grid wrote (null unless it holds XML): the plain
+    // parse, without the positions and paths a check shows.
+    std::unique_ptr<LValidateResults> CheckWrittenText(std::u16string_view text) const;
 
     // LViewCommands
     bool OnViewCommand(int commandId) override;

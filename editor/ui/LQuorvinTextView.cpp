@@ -557,6 +557,20 @@ void LQuorvinTextView::GetText(std::u16string& text) {
     text = qv::Utf8ToUtf16(Text(m_component));
 }
 
+void LQuorvinTextView::GetTextStart(std::u16string& text, std::size_t length) {
+    // A UTF-16 unit takes at most 3 bytes: that many, up to a character's end, hold them all.
+    std::string_view bytes = Text(m_component);
+    if (length < bytes.size() / 3) {
+        std::size_t end = 3 * length;
+        while (end < bytes.size() && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+            ++end;
+        bytes = bytes.substr(0, end);
+    }
+    text = qv::Utf8ToUtf16(bytes);
+    if (text.size() > length)
+        text.resize(length);
+}
+
 void LQuorvinTextView::GetTextUtf8(std::string& text) {
     text.assign(Text(m_component));
 }
@@ -684,11 +698,23 @@ void LQuorvinTextView::OnTextModified(int position, int length, bool inserted) {
                 ApplyWrapMode(true);
                 return;
             }
-    } else if (!inserted && m_longLines &&
-               !textview::HasLineLongerThan(Text(m_component), textview::kWrapLineLimit)) {
+    } else if (!inserted && m_longLines) {
+        // A deletion only shortens the line it touched: while that one is still long, so is the text.
+        // Otherwise measure line by line, so as not to gather the whole text on every key.
+        const int limit = static_cast<int>(textview::kWrapLineLimit);
+        if (LineTextLength(m_component->LineFromPosition(position)) > limit)
+            return;
+        const int lines = m_component->GetLineCount();
+        for (int line = 0; line < lines; ++line)
+            if (LineTextLength(line) > limit)
+                return;
         m_longLines = false;
         ApplyWrapMode(false);
     }
+}
+
+int LQuorvinTextView::LineTextLength(int line) const {
+    return m_component->GetLineEndPosition(line) - m_component->PositionFromLine(line);
 }
 
 void LQuorvinTextView::ToggleLineNumbers() {

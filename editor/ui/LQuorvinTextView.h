@@ -72,6 +72,7 @@ public:
     bool SetText(const std::u16string& text, bool emptyUndo, bool setSavePoint,
                  bool reloadEntryHelpers) override;
     void GetText(std::u16string& text) override;
+    void GetTextStart(std::u16string& text, std::size_t length) override;
     // The component's own bytes, without a conversion.
     void GetTextUtf8(std::string& text);
     bool OnEditCommand(int commandId) override;
@@ -214,6 +215,8 @@ private:
     // The component wraps when word wrap is on and no line is past kWrapLineLimit; the status
     // bar says when a long line holds it off.
     void ApplyWrapMode(bool tell);
+    // A line's length without its end of line.
+    int LineTextLength(int line) const;
     std::unique_ptr<LValidateResults> CheckText(bool validate, LXMLCatalog* catalog,
                                                 const char16_t* externalSchemaPath);
 

@@ -73,6 +73,12 @@ public:
     // The whole content (grid: serialised from the boxes). yes / empty (the view holds a window
     // of the file's lines, not its text) / yes / yes
     virtual void GetText(std::u16string& text) = 0;
+    // GetText's first length UTF-16 units.
+    virtual void GetTextStart(std::u16string& text, std::size_t length) {
+        GetText(text);
+        if (text.size() > length)
+            text.resize(length);
+    }
     // The clipboard and undo commands (57634 copy, 57635 cut, 57637 paste, 57642 select all,
     // 57643 undo, 57644 redo) while the view has the focus; true when handled (the JSON Schema
     // view takes them and does nothing: its diagram is read-only).

@@ -10,6 +10,9 @@
 // on this system.
 bool IsBatchRelativePath(std::u16string_view path);
 
+// path without the separators ('/' or '\') it starts with: "\log.xml" becomes "log.xml".
+std::u16string WithoutLeadingSeparators(std::u16string_view path);
+
 // Where the batch writes the log the settings name: a relative path (IsBatchRelativePath) loses
 // its leading separators and is taken from the settings file's folder; an absolute one stays.
 std::u16string ResolveBatchLogPath(std::u16string_view logPath, std::u16string_view settingsFolder);

@@ -41,7 +41,7 @@
 #include "engine/validation/LXercesValidator.h"
 #include "engine/xml/DocumentTypeText.h"
 #include "engine/xml/LDOMLSSerializerImpl.h"
-#include "engine/xml/ScanXMLInfo.h"
+#include "engine/xml/XercesMessages.h"
 #include "platform/AsciiText.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageTemplate.h"
@@ -557,8 +557,7 @@ bool ReadsBackWellFormed(const std::string& bytes, const std::u16string& name, s
         reason = record->GetDescription();
         if (record->m_line > 0)
             reason += qv::FillTemplate(u" (line %s, column %s)",
-                                       {qv::Utf8ToUtf16(std::to_string(record->m_line)),
-                                        qv::Utf8ToUtf16(std::to_string(record->m_column))});
+                                       {DecimalText(record->m_line), DecimalText(record->m_column)});
     }
     message = u"The signed document does not read back as well-formed XML: " + reason;
     return false;
@@ -580,8 +579,9 @@ std::u16string LDSIGSignTask::InputDocumentType(const DOMDocument* document) con
             return {};
         std::string bytes;
         std::u16string reason;
+        LTextEncoding code = declared.empty() ? kEncodingDetect : EncodingFromName(declared);
         if (!ReadSmallFile(qv::Utf16ToUtf8(m_input), bytes, reason, std::size_t(1) << 31) ||
-            !DecodeXMLBytes(bytes, fileText))
+            !DecodeTextBytes(bytes.data(), bytes.size(), code, fileText))
             return {};
         text = &fileText;
     }

@@ -395,6 +395,23 @@ std::string JavaCrashReportFolder() {
     return qv::XdgStateHome() + "/" + qv::PathToNative(qv::kProductFolderName) + "/java";
 }
 
+std::vector<std::string> JavaCrashReportOptions() {
+    // The folder is made once per place, not for every VM a batch starts.
+    static std::mutex mutex;
+    static std::string made;
+    const std::string reports = JavaCrashReportFolder();
+    std::lock_guard lock(mutex);
+    if (made != reports) {
+        // A crash report goes to the working folder when its own place cannot be opened: without a
+        // folder of ours it goes to standard error.
+        if (!qv::CreatePrivateFolders(reports))
+            return {"-XX:+ErrorFileToStderr"};
+        made = reports;
+    }
+    return {"-XX:ErrorFile=" + reports + "/hs_err_pid%p.log",
+            "-XX:ReplayDataFile=" + reports + "/replay_pid%p.log"};
+}
+
 std::string GetJavaVmOutput() {
     std::lock_guard lock(g_vmOutputMutex);
     return g_vmOutput;
@@ -480,15 +497,8 @@ bool LJavaRuntime::CreateVm(std::u16string_view classPath, bool shortRun) {
     // The JNI checker on demand (QV_JAVA_CHECK_JNI=1), for test runs.
     if (const char* check = std::getenv("QV_JAVA_CHECK_JNI"); check && *check && std::strcmp(check, "0") != 0)
         texts.emplace_back("-Xcheck:jni");
-    // A crash report goes to the working folder when its own place cannot be opened: without a
-    // folder of ours it goes to standard error.
-    const std::string reports = JavaCrashReportFolder();
-    if (qv::CreatePrivateFolders(reports)) {
-        texts.push_back("-XX:ErrorFile=" + reports + "/hs_err_pid%p.log");
-        texts.push_back("-XX:ReplayDataFile=" + reports + "/replay_pid%p.log");
-    } else {
-        texts.emplace_back("-XX:+ErrorFileToStderr");
-    }
+    for (std::string& option : JavaCrashReportOptions())
+        texts.push_back(std::move(option));
     LJavaClassArchivePlan archive = PlanJavaClassArchive(JavaClassArchiveFolder(), m_libraryPath,
                                                          ReadRuntimeVersion(m_libraryPath), entries);
     texts.insert(texts.end(), archive.options.begin(), archive.options.end());

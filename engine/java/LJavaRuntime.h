@@ -156,6 +156,9 @@ std::string GetJavaVmOutput();
 // Where the VM writes its crash report (hs_err_pid<N>.log) and its compiler's replay file, never
 // the process's working folder (a user's documents): $XDG_STATE_HOME/Ostrelin/java.
 std::string JavaCrashReportFolder();
+// The VM options that send the crash report and the replay file there (the folder made once), or
+// the report to standard error when the folder cannot be made.
+std::vector<std::string> JavaCrashReportOptions();
 
 // Java strings, read and made as UTF-16, so characters above U+FFFF survive.
 jstring NewJavaString(JNIEnv* env, std::u16string_view text);

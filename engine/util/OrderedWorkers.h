@@ -7,12 +7,14 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <charconv>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -23,6 +25,19 @@ inline unsigned UsableCores() {
     if (::sched_getaffinity(0, sizeof(set), &set) == 0)
         return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
     return 1;
+}
+
+// The most workers a run may ask for.
+constexpr unsigned kMaxWorkers = 256;
+
+// The worker count a setting asks for: digits only (no sign, no spaces) from 1 to kMaxWorkers;
+// 0 when the setting is anything else.
+inline unsigned ParseWorkerCount(std::string_view setting) {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(setting.data(), setting.data() + setting.size(), value);
+    if (error != std::errc() || end != setting.data() + setting.size() || value < 1 || value > kMaxWorkers)
+        return 0;
+    return value;
 }
 
 // What a run may hold back: at most `window` items ahead of the delivery, and no new item is

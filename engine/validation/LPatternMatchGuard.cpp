@@ -18,6 +18,7 @@ LPatternMatchGuard::Scope::Scope(const std::atomic<bool>* stop,
     State& state = GetState();
     state.scope = this;
     state.trip = Trip::None;
+    state.trippedPattern.clear();
 }
 
 LPatternMatchGuard::Scope::~Scope() {
@@ -38,11 +39,14 @@ std::u16string LPatternMatchGuard::StepLimitText(const std::u16string& pattern) 
 
 void LPatternMatchGuard::End(State& state, Trip why) {
     state.trip = why;
-    if (why == Trip::Steps && state.scope && state.scope->m_reporter) {
+    if (why == Trip::Steps) {
         // The error handler may end the parse itself (its records full): the match ends either way.
         try {
-            const std::u16string text = StepLimitText(state.pattern ? state.pattern : u"");
-            ReportRefusal(state.scope->m_reporter, state.scope->m_locator, text.c_str());
+            state.trippedPattern = state.pattern ? state.pattern : u"";
+            if (state.scope && state.scope->m_reporter) {
+                const std::u16string text = StepLimitText(state.trippedPattern);
+                ReportRefusal(state.scope->m_reporter, state.scope->m_locator, text.c_str());
+            }
         } catch (...) {
         }
     }

@@ -5,6 +5,9 @@
 // its deadline, ends with the library's OutOfMemoryException, which every layer of the library
 // passes on untouched; Tripped() then says why, and a match given up for its steps has been
 // reported as an error at the value's place.
+// Not bounded: the values the library matches while it builds a grammar (an enumeration value
+// against its base type's pattern, default and fixed values), before the grammar's facets can be
+// bounded (PatternFacets.h).
 #pragma once
 
 #include <atomic>
@@ -61,6 +64,9 @@ public:
 
     // Why the last match on this thread was ended, since the innermost scope began.
     static Trip Tripped() { return GetState().trip; }
+    // The pattern of the last match given up for its steps on this thread, since the innermost
+    // scope began (kept as text: its expression may be gone with the parse that failed).
+    static const std::u16string& TrippedPattern() { return GetState().trippedPattern; }
     // The record's text of a match given up for its steps.
     static std::u16string StepLimitText(const std::u16string& pattern);
 
@@ -71,6 +77,7 @@ private:
         std::uint64_t steps = 0;
         const XMLCh* pattern = nullptr;
         Trip trip = Trip::None;
+        std::u16string trippedPattern;
         const Scope* scope = nullptr;
     };
     static State& GetState() {

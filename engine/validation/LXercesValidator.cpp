@@ -130,11 +130,6 @@ private:
     LXercesXMLEntityResolver& m_resolver;
 };
 
-// The engine's own parser behind a library parser (every parser of the validator is one).
-LGuardedSAXParser& Guarded(SAXParser& parser) {
-    return static_cast<LGuardedSAXParser&>(parser);
-}
-
 // Lets the resolver leave full checking out of a parse whose schema holds a large content model
 // (SchemaDocumentCheck.h); full checking is back on after the parse.
 template <typename Parser> class FullCheckingScope {
@@ -195,6 +190,7 @@ LXercesValidator::RunGuarded(const LXercesFailureTexts& texts, const LValidateIt
     // The deadline ends before a resource failure is reported: the report reads why it ended.
     bool outOfResources = false;
     LPatternMatchGuard::Trip trip = LPatternMatchGuard::Trip::None;
+    std::u16string trippedPattern;
     SAXQuorvinErrorHandler& handler = results.GetSAXErrorHandler();
     {
         std::optional<std::chrono::steady_clock::time_point> end;
@@ -212,6 +208,7 @@ LXercesValidator::RunGuarded(const LXercesFailureTexts& texts, const LValidateIt
         } catch (const OutOfMemoryException&) {
             outOfResources = true;
             trip = LPatternMatchGuard::Tripped();
+            trippedPattern = LPatternMatchGuard::TrippedPattern();
         } catch (const XMLException& e) {
             results.m_generalMessage = FailureMessage(texts.xmlException, item.m_path, e.getMessage());
         } catch (const SAXParseException& e) {
@@ -233,7 +230,7 @@ LXercesValidator::RunGuarded(const LXercesFailureTexts& texts, const LValidateIt
     handler.Finish();
     if (!outOfResources)
         return ParseEnd::Threw;
-    ReportResourceFailure(results, item.m_path, trip);
+    ReportResourceFailure(results, item.m_path, trip, trippedPattern);
     // The library leaves a parser that ran out of memory in an undefined state.
     if (ownParsers)
         m_needsRebuild = true;
@@ -559,7 +556,7 @@ std::unique_ptr<InputSource> LXercesValidator::DocumentSource(const LValidateIte
 }
 
 void LXercesValidator::ReportResourceFailure(LXercesValidateResults& results, const std::u16string& path,
-                                             LPatternMatchGuard::Trip trip) {
+                                             LPatternMatchGuard::Trip trip, const std::u16string& pattern) {
     results.m_done = false;
     if (trip == LPatternMatchGuard::Trip::Stopped) {
         results.m_generalMessage = StoppedMessage(path);
@@ -571,7 +568,7 @@ void LXercesValidator::ReportResourceFailure(LXercesValidateResults& results, co
         if (!HasPatternLimitRecord(results)) {
             auto record = std::make_unique<LXercesValidateResult>();
             record->m_type = kResultError;
-            record->SetDescription(LPatternMatchGuard::StepLimitText(std::u16string()));
+            record->SetDescription(LPatternMatchGuard::StepLimitText(pattern));
             results.AddResult(std::move(record));
         }
         return;
@@ -609,8 +606,7 @@ void LXercesValidator::ValidateDOM(LValidateItem& item, LXercesValidateResults& 
     m_domParser->useCachedGrammarInParse(useCached);
     m_domParser->setErrorHandler(&results.GetSAXErrorHandler());
     FullCheckingScope fullChecking(m_resolver, *m_domParser);
-    auto& guarded = static_cast<LGuardedDOMParser&>(*m_domParser);
-    PatternFacetsScope patternFacets(m_resolver, guarded);
+    PatternFacetsScope patternFacets(m_resolver, *m_domParser);
     const ParseEnd end = RunGuarded(
         kDOMValidationTexts, item, results, true,
         [&] {
@@ -624,7 +620,7 @@ void LXercesValidator::ValidateDOM(LValidateItem& item, LXercesValidateResults& 
             }
             results.m_done = true;
         },
-        &guarded, guarded.GetLocator());
+        m_domParser.get(), m_domParser->GetLocator());
     if (end == ParseEnd::OutOfResources)
         return;
     m_domParser->setErrorHandler(nullptr);
@@ -694,20 +690,19 @@ void LXercesValidator::ValidateSAX(LValidateItem& item, LXercesValidateResults& 
         externalLocations = CatalogSchemaLocations(info);
     }
 
-    SAXParser* chosen = m_saxParser.get();
+    LGuardedSAXParser* chosen = m_saxParser.get();
     bool shared = false;
     if (m_grammarCache && !useCached && !m_textSource && !m_loader && scanned && !info.m_hasDOCTYPE &&
         item.m_timeout <= 0) {
-        if (SAXParser* sharing = SharedGrammarParser(item, info, results.m_hasSchemaReference,
-                                                     externalLocations, externalNoNamespaceLocation)) {
+        if (LGuardedSAXParser* sharing = SharedGrammarParser(
+                item, info, results.m_hasSchemaReference, externalLocations, externalNoNamespaceLocation)) {
             chosen = sharing;
             shared = true;
         }
     }
-    SAXParser& parser = *chosen;
+    LGuardedSAXParser& parser = *chosen;
     FullCheckingScope fullChecking(m_resolver, parser);
-    LGuardedSAXParser& guarded = Guarded(parser);
-    PatternFacetsScope patternFacets(m_resolver, guarded);
+    PatternFacetsScope patternFacets(m_resolver, parser);
     if (shared) {
         // The shared grammars serve the document's schemas; a schema it names further down is
         // compiled for this parse alone.
@@ -758,7 +753,7 @@ void LXercesValidator::ValidateSAX(LValidateItem& item, LXercesValidateResults& 
             }
             results.m_done = results.m_generalMessage.empty();
         },
-        &guarded, guarded.GetScanner().getLocator());
+        &parser, parser.GetScanner().getLocator());
     if (end == ParseEnd::OutOfResources) {
         m_resolver.ClearPathAliases();
         return;
@@ -807,9 +802,10 @@ bool PairNamespaces(std::u16string_view list, std::vector<std::u16string>& names
 
 } // namespace
 
-SAXParser* LXercesValidator::SharedGrammarParser(const LValidateItem& item, const LXMLInfo& info,
-                                                 bool rootReferences, const std::u16string& externalLocations,
-                                                 const std::u16string& externalNoNamespaceLocation) {
+LGuardedSAXParser* LXercesValidator::SharedGrammarParser(const LValidateItem& item, const LXMLInfo& info,
+                                                         bool rootReferences,
+                                                         const std::u16string& externalLocations,
+                                                         const std::u16string& externalNoNamespaceLocation) {
     // The root element's own hints, as the parser will read them. Both kinds at once would make
     // their order matter (an import of the no-namespace schema from a namespace's schema).
     std::u16string rootLocations, rootNoNamespaceLocation;
@@ -905,7 +901,6 @@ bool LXercesValidator::CompileForSharing(XMLGrammarPool& pool, MemoryManager& me
     records.m_path = path;
     try {
         LGuardedSAXParser parser(nullptr, &memory, &pool);
-        PatternFacetsScope patternFacets(m_resolver, parser);
         parser.setDoNamespaces(true);
         parser.setDoSchema(true);
         parser.setValidationScheme(SAXParser::Val_Always);
@@ -1034,7 +1029,7 @@ Grammar* LXercesValidator::LoadGrammar(LValidateItem& item, LXercesValidateResul
     if (!results)
         return nullptr;
     std::unique_ptr<LGuardedSAXParser> fresh;
-    SAXParser* parser = m_saxParser.get();
+    LGuardedSAXParser* parser = m_saxParser.get();
     if (!useOwnParser || !parser) {
         if (useOwnParser)
             return nullptr;
@@ -1074,7 +1069,8 @@ Grammar* LXercesValidator::LoadGrammar(LValidateItem& item, LXercesValidateResul
                 parser->setValidationSchemaFullChecking(false);
         }
         grammar = parser->loadGrammar(source, type, useOwnParser);
-        if (GrammarResolver* grammars = Guarded(*parser).GetGrammarResolver())
+        // A fresh parser's grammar goes with it, unused.
+        if (GrammarResolver* grammars = parser->GetGrammarResolver(); grammars && !fresh)
             BoundPatternFacets(*grammars);
         results->m_done = true;
     });

@@ -23,6 +23,8 @@
 #include "engine/xml/LXMLInfo.h"
 #include "engine/xml/ScanXMLInfo.h"
 
+class LGuardedDOMParser;
+class LGuardedSAXParser;
 class LStringInputSource;
 struct LXercesFailureTexts;
 
@@ -90,9 +92,9 @@ private:
     std::u16string CatalogSchemaLocations(const LXMLInfo& info);
     // A parser over the shared grammars of the document's schema hints, or null when they cannot
     // be shared.
-    xercesc::SAXParser* SharedGrammarParser(const LValidateItem& item, const LXMLInfo& info,
-                                            bool rootReferences, const std::u16string& externalLocations,
-                                            const std::u16string& externalNoNamespaceLocation);
+    LGuardedSAXParser* SharedGrammarParser(const LValidateItem& item, const LXMLInfo& info,
+                                           bool rootReferences, const std::u16string& externalLocations,
+                                           const std::u16string& externalNoNamespaceLocation);
     bool CompileForSharing(xercesc::XMLGrammarPool& pool, xercesc::MemoryManager& memory,
                            const std::u16string& path, const std::u16string& externalLocations,
                            const std::u16string& externalNoNamespaceLocation,
@@ -104,9 +106,9 @@ private:
     // file (or the URL) itself.
     std::unique_ptr<xercesc::InputSource> DocumentSource(const LValidateItem& item) const;
     // After the library ran out of (budgeted) memory or time, or a pattern match was ended
-    // (trip): records it.
+    // (trip; pattern: the one given up for its steps): records it.
     void ReportResourceFailure(LXercesValidateResults& results, const std::u16string& path,
-                               LPatternMatchGuard::Trip trip);
+                               LPatternMatchGuard::Trip trip, const std::u16string& pattern);
 
     enum class ParseEnd { Returned, Threw, OutOfResources };
     // Runs one parse under the item's time-out and stop, which end a pattern match too. A library
@@ -123,8 +125,8 @@ private:
     // Declared first: the parsers and the pool allocate from it and go before it.
     std::unique_ptr<LBudgetMemoryManager> m_memory;
     xercesc::DOMImplementation* m_domImplementation = nullptr;
-    std::unique_ptr<xercesc::XercesDOMParser> m_domParser;
-    std::unique_ptr<xercesc::SAXParser> m_saxParser;
+    std::unique_ptr<LGuardedDOMParser> m_domParser;
+    std::unique_ptr<LGuardedSAXParser> m_saxParser;
     bool m_saxMode = false;
     std::unique_ptr<LXercesGrammarPool> m_pool;
     bool m_useCachedGrammars = false;
@@ -150,6 +152,6 @@ private:
     LXercesGrammarCache* m_grammarCache = nullptr;
     // The entry goes after the parser that reads its pool.
     std::shared_ptr<const LXercesGrammarCache::Entry> m_sharedEntry;
-    std::unique_ptr<xercesc::SAXParser> m_sharedParser;
-    std::unique_ptr<xercesc::SAXParser> m_wellFormedParser;
+    std::unique_ptr<LGuardedSAXParser> m_sharedParser;
+    std::unique_ptr<LGuardedSAXParser> m_wellFormedParser;
 };

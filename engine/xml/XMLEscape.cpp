@@ -8,12 +8,16 @@ bool IsHighSurrogate(char16_t c) {
 bool IsLowSurrogate(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
 }
-
-// A control that an XML 1.1 document holds only as a reference (U+0085 read raw would even turn
-// into a line feed there).
-bool IsReferencedControl(char16_t c) {
-    return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || (c >= 0x7F && c <= 0x9F);
+bool IsC0Control(char16_t c) {
+    return c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r';
 }
+bool IsC1Control(char16_t c) {
+    return c >= 0x7F && c <= 0x9F;
+}
+
+// XML 1.1 reads a raw U+2028 as a line end.
+constexpr char16_t kLineSeparator = 0x2028;
+constexpr char16_t kReplacement = 0xFFFD;
 
 void AppendCharReference(std::u16string& out, char16_t c, bool hex) {
     static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
@@ -28,83 +32,98 @@ void AppendCharReference(std::u16string& out, char16_t c, bool hex) {
     out += u';';
 }
 
-// The escape of c under the rules; null: c stays as it is.
-const char16_t* EscapeOf(char16_t c, LXMLEscape rules) {
-    const bool attribute = rules == LXMLEscape::Attribute || rules == LXMLEscape::TokenAttribute ||
-                           rules == LXMLEscape::ResultsAttribute;
-    const bool hex = rules == LXMLEscape::ResultsText || rules == LXMLEscape::ResultsAttribute;
-    switch (c) {
-    case u'&':
-        return u"&amp;";
-    case u'<':
-        return u"&lt;";
-    case u'>':
-        return attribute ? nullptr : u"&gt;";
-    case u'"':
-        return attribute ? u"&quot;" : nullptr;
-    case u'\t':
-        if (rules == LXMLEscape::Attribute || rules == LXMLEscape::ResultsAttribute)
-            return hex ? u"&#x9;" : u"&#9;";
-        return nullptr;
-    case u'\n':
-        if (rules == LXMLEscape::Attribute || rules == LXMLEscape::ResultsAttribute)
-            return hex ? u"&#xA;" : u"&#10;";
-        return nullptr;
-    case u'\r':
-        if (rules == LXMLEscape::Text || rules == LXMLEscape::TokenAttribute)
-            return nullptr;
-        return hex ? u"&#xD;" : u"&#13;";
-    default:
-        return nullptr;
+enum class Form { Raw, Entity, Reference, Replacement };
+
+Form ControlForm(LXMLControls controls) {
+    switch (controls) {
+    case LXMLControls::References:
+        return Form::Reference;
+    case LXMLControls::Replaced:
+        return Form::Replacement;
+    case LXMLControls::Kept:
+        break;
     }
+    return Form::Raw;
 }
 
-// XML 1.1 reads a raw U+2028 as a line end.
-constexpr char16_t kLineSeparator = 0x2028;
-
-void AppendCharData(std::u16string& out, std::u16string_view text, LXMLVersion version) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c == u'&') {
-            out += u"&amp;";
-        } else if (c == u'<') {
-            out += u"&lt;";
-        } else if (c == u'>' && i >= 2 && text[i - 1] == u']' && text[i - 2] == u']') {
-            out += u"&gt;";
-        } else if ((c >= 0x7F && c <= 0x9F) || (c == kLineSeparator && version == LXMLVersion::V11)) {
-            AppendCharReference(out, c, false);
-        } else if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            out += c;
-            out += text[++i];
-        } else if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || IsHighSurrogate(c) ||
-                   IsLowSurrogate(c) || c == 0xFFFE || c == 0xFFFF) {
-            out += u'\uFFFD';
-        } else {
-            out += c;
+// How text[i] is written; entity: its escape when the form is Entity.
+Form FormOf(std::u16string_view text, std::size_t i, const LXMLEscape& rules, LXMLVersion version,
+            const char16_t*& entity) {
+    const char16_t c = text[i];
+    const bool attribute = rules.m_context == LXMLContext::Attribute;
+    const bool newlineReferences = rules.m_newlines == LXMLNewlines::References;
+    switch (c) {
+    case u'&':
+        entity = u"&amp;";
+        return Form::Entity;
+    case u'<':
+        entity = u"&lt;";
+        return Form::Entity;
+    case u'>': {
+        const bool endsSection = i >= 2 && text[i - 1] == u']' && text[i - 2] == u']';
+        if (rules.m_context == LXMLContext::Text ||
+            (rules.m_context == LXMLContext::CharData && endsSection)) {
+            entity = u"&gt;";
+            return Form::Entity;
         }
+        return Form::Raw;
     }
+    case u'"':
+        if (attribute || rules.m_bothQuotes) {
+            entity = u"&quot;";
+            return Form::Entity;
+        }
+        return Form::Raw;
+    case u'\'':
+        if (rules.m_bothQuotes) {
+            entity = u"&apos;";
+            return Form::Entity;
+        }
+        return Form::Raw;
+    case u'\t':
+    case u'\n':
+        return attribute && newlineReferences ? Form::Reference : Form::Raw;
+    case u'\r':
+        return newlineReferences ? Form::Reference : Form::Raw;
+    default:
+        break;
+    }
+    if (IsC0Control(c))
+        return ControlForm(rules.m_c0Controls);
+    if (IsC1Control(c))
+        return ControlForm(rules.m_c1Controls);
+    if (c == kLineSeparator && version == LXMLVersion::V11)
+        return Form::Reference;
+    if (rules.m_c0Controls == LXMLControls::Replaced) {
+        // What else XML 1.0 cannot hold: half a surrogate pair, U+FFFE and U+FFFF.
+        if (IsHighSurrogate(c))
+            return i + 1 < text.size() && IsLowSurrogate(text[i + 1]) ? Form::Raw : Form::Replacement;
+        if (IsLowSurrogate(c))
+            return i > 0 && IsHighSurrogate(text[i - 1]) ? Form::Raw : Form::Replacement;
+        if (c == 0xFFFE || c == 0xFFFF)
+            return Form::Replacement;
+    }
+    return Form::Raw;
 }
 
 } // namespace
 
-void AppendEscapedXML(std::u16string& out, std::u16string_view text, LXMLEscape rules, LXMLVersion version) {
-    if (rules == LXMLEscape::CharData) {
-        AppendCharData(out, text, version);
-        return;
-    }
-    const bool hex = rules == LXMLEscape::ResultsText || rules == LXMLEscape::ResultsAttribute;
-    const bool xml11 = version == LXMLVersion::V11;
+void AppendEscapedXML(std::u16string& out, std::u16string_view text, const LXMLEscape& rules,
+                      LXMLVersion version) {
     std::size_t plain = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t* escape = EscapeOf(text[i], rules);
-        if (escape || IsReferencedControl(text[i]) || (xml11 && text[i] == kLineSeparator)) {
-            out.append(text.substr(plain, i - plain));
-            if (escape)
-                out += escape;
-            else
-                AppendCharReference(out, text[i], hex);
-            plain = i + 1;
-        }
+        const char16_t* entity = nullptr;
+        const Form form = FormOf(text, i, rules, version, entity);
+        if (form == Form::Raw)
+            continue;
+        out.append(text.substr(plain, i - plain));
+        if (form == Form::Entity)
+            out += entity;
+        else if (form == Form::Reference)
+            AppendCharReference(out, text[i], rules.m_hex);
+        else
+            out += kReplacement;
+        plain = i + 1;
     }
     out.append(text.substr(plain));
 }

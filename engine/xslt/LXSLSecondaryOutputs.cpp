@@ -1,9 +1,10 @@
 #include "engine/xslt/LXSLSecondaryOutputs.h"
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,19 +15,6 @@
 #include "platform/Utf.h"
 
 namespace {
-
-// Hidden and unlikely to collide; short, so a 255-byte target name still has a neighbour.
-std::string TempName() {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char bytes[10] = {};
-    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes))
-        for (std::size_t i = 0; i < sizeof bytes; ++i)
-            bytes[i] = static_cast<unsigned char>((reinterpret_cast<std::uintptr_t>(&bytes) >> i) + i * 7);
-    std::string name = ".qv-out-";
-    for (unsigned char b : bytes)
-        name += kLetters[b % (sizeof kLetters - 1)];
-    return name + ".tmp";
-}
 
 std::u16string FailureText(const std::string& step, const std::string& path, int error) {
     return qv::Utf8ToUtf16("Unable to write output file to " + path + ": " + step) + u": " +
@@ -46,7 +34,11 @@ bool PutInPlace(const std::string& temp, const std::string& target, std::u16stri
         // Not our file to give away: the mode without set-id bits still holds.
         if (fchown(fd, st.st_uid, st.st_gid) != 0)
             st.st_mode &= ~(S_ISUID | S_ISGID);
-        fchmod(fd, st.st_mode & 07777);
+        if (fchmod(fd, st.st_mode & 07777) != 0) {
+            errorText = FailureText("cannot set the mode of it", target, errno);
+            close(fd);
+            return false;
+        }
     }
     if (fsync(fd) != 0) {
         errorText = FailureText("cannot write", target, errno);
@@ -81,9 +73,16 @@ bool LXSLSecondaryOutputs::Begin(const std::u16string& path, std::u16string& tem
     auto pending = std::make_unique<Pending>();
     pending->target = qv::ReplacedFile(qv::PathToNative(path));
     const std::string folder = SplitFolder(pending->target).first;
+    // A result document may name folders that do not exist yet: they are made first.
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    if (made) {
+        errorText = FailureText("cannot create its folder", pending->target, made.value());
+        return false;
+    }
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-        pending->temp = (folder == "/" ? std::string() : folder) + "/" + TempName();
+        pending->temp = (folder == "/" ? std::string() : folder) + "/" + qv::RandomTempName();
         // Entered before it exists: a kill in between leaves a record of nothing.
         pending->record.Enter(pending->temp);
         const int fd = open(pending->temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

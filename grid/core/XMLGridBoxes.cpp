@@ -188,23 +188,6 @@ bool IsAttributeBox(const LGridBox* box) {
     return box->GetData() != nullptr && box->GetData()->GetNodeKind() == kXMLTypeAttribute;
 }
 
-// The version of the document the box stands in, as its XML declaration box says.
-LXMLVersion DocumentVersion(const LGridBox* box) {
-    while (box != nullptr && box->GetParent() != nullptr)
-        box = box->GetParent();
-    if (box == nullptr || box->GetKind() != kGridBoxDocument)
-        return LXMLVersion::V10;
-    for (const LGridBox* child : box->Children()) {
-        if (child->GetKind() != kGridBoxObject || child->GetData() == nullptr ||
-            child->GetData()->GetValueType() != kXMLTypeDeclaration)
-            continue;
-        for (const LGridBox* attribute : child->Children())
-            if (IsAttributeBox(attribute) && attribute->GetName() == u"version")
-                return attribute->GetValue() == u"1.1" ? LXMLVersion::V11 : LXMLVersion::V10;
-    }
-    return LXMLVersion::V10;
-}
-
 class XMLWriter {
 public:
     XMLWriter(LMemChunkBuffer& buffer, bool compact, std::u16string_view newLine)
@@ -732,6 +715,22 @@ private:
 };
 
 } // namespace
+
+LXMLVersion DocumentVersion(const LGridBox* box) {
+    while (box != nullptr && box->GetParent() != nullptr)
+        box = box->GetParent();
+    if (box == nullptr || box->GetKind() != kGridBoxDocument)
+        return LXMLVersion::V10;
+    for (const LGridBox* child : box->Children()) {
+        if (child->GetKind() != kGridBoxObject || child->GetData() == nullptr ||
+            child->GetData()->GetValueType() != kXMLTypeDeclaration)
+            continue;
+        for (const LGridBox* attribute : child->Children())
+            if (IsAttributeBox(attribute) && attribute->GetName() == u"version")
+                return attribute->GetValue() == u"1.1" ? LXMLVersion::V11 : LXMLVersion::V10;
+    }
+    return LXMLVersion::V10;
+}
 
 void DecodeXMLText(std::u16string_view raw, std::u16string& text, std::vector<std::uint32_t>* references) {
     text.clear();

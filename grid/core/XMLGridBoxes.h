@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/xml/XMLEscape.h"
+
 class LGridBox;
 class LGridBoxXMLDataAccessor;
 class LGridViewBase;
@@ -46,3 +48,7 @@ std::u16string WriteXMLText(const LGridBox* box, int parentKind = 4, bool compac
 // decoded, references to other entities kept as written and their offsets appended to
 // references.
 void DecodeXMLText(std::u16string_view raw, std::u16string& text, std::vector<std::uint32_t>* references);
+
+// The version of the document the box stands in, as its XML declaration box says (1.0 without
+// one).
+LXMLVersion DocumentVersion(const LGridBox* box);

@@ -4,6 +4,7 @@
 
 #include "grid/core/LGridBox.h"
 #include "grid/core/LGridBoxXMLDataAccessor.h"
+#include "grid/core/XMLGridBoxes.h"
 
 using namespace xercesc;
 
@@ -27,19 +28,8 @@ std::u16string Quoted(std::u16string_view text) {
     return u"\"" + std::u16string(text) + u"\"";
 }
 
-// The document's XML declaration says version 1.1.
 bool IsXML11(const LGridBox* box) {
-    const LGridBox* top = box;
-    while (top->GetParent() != nullptr)
-        top = top->GetParent();
-    for (const LGridBox* child : top->Children()) {
-        if (TypeOf(child) != kXMLTypeDeclaration)
-            continue;
-        for (const LGridBox* pseudo : child->Children())
-            if (pseudo->GetName() == u"version")
-                return pseudo->GetValue() == u"1.1";
-    }
-    return false;
+    return DocumentVersion(box) == LXMLVersion::V11;
 }
 
 // Why the text is not an XML name (the first character that cannot stand where it is); empty

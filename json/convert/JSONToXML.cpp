@@ -66,6 +66,8 @@ bool IsXMLName(std::u16string_view text) {
 
 } // namespace
 
+// Not the shared XML escaper: it reads JSON escapes as it goes, keeps the digits of a \u escape as
+// written, and writes a raw tab, line feed or carriage return as a four-digit decimal reference.
 void WriteXMLEscapedJSONString(std::u16string_view body, LJSONTextWriter& out) {
     const std::size_t n = body.size();
     std::size_t i = 0;

@@ -24,12 +24,21 @@ std::u16string_view Trimmed(std::u16string_view text) {
     return text.substr(begin, end - begin);
 }
 
+// Lets the escaping write straight into the pieces: no budget-counted copy of each name.
+struct PiecesWriter {
+    LXML2JSONPieces& out;
+    void append(const char16_t* text, std::size_t size) { out.Append(std::u16string_view(text, size)); }
+    PiecesWriter& operator+=(std::u16string_view text) {
+        out.Append(text);
+        return *this;
+    }
+};
+
 void AppendQuotedName(const LXML2JSONText& name, LXML2JSONPieces& out) {
-    LXML2JSONText quoted(name.get_allocator());
-    quoted += u'"';
-    AppendJSONEscapes(name, quoted);
-    quoted += u'"';
-    out.Append(quoted);
+    PiecesWriter writer{out};
+    out.Append(u'"');
+    AppendJSONEscapes(name, writer);
+    out.Append(u'"');
 }
 
 } // namespace

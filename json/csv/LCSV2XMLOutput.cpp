@@ -1,61 +1,31 @@
 #include "json/csv/LCSV2XMLOutput.h"
 
 #include "engine/util/LMemChunkBuffer.h"
+#include "engine/xml/XMLEscape.h"
 #include "json/csv/LCSVColumnNames.h"
 #include "json/csv/LCSVReader.h"
 
 namespace {
 
-constexpr char16_t kReplacement = 0xFFFD;
-
-bool IsHighSurrogate(char16_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
+// Content with both quote characters as entities, the carriage return as &#xD; (a reader would
+// turn it into a line feed), and what XML 1.0 cannot hold as U+FFFD; C1 controls stay raw.
+constexpr LXMLEscape kFieldRules{.m_newlines = LXMLNewlines::References,
+                                 .m_c0Controls = LXMLControls::Replaced,
+                                 .m_c1Controls = LXMLControls::Kept,
+                                 .m_bothQuotes = true,
+                                 .m_hex = true};
 
 } // namespace
 
 void EscapeCSVFieldForXML(std::u16string_view field, std::u16string& out) {
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        const char16_t c = field[i];
-        switch (c) {
-        case u'&':
-            out += u"&amp;";
-            break;
-        case u'"':
-            if (i + 1 < field.size() && field[i + 1] == u'"')
-                ++i;
-            out += u"&quot;";
-            break;
-        case u'\'':
-            out += u"&apos;";
-            break;
-        case u'<':
-            out += u"&lt;";
-            break;
-        case u'>':
-            out += u"&gt;";
-            break;
-        case u'\r':
-            out += u"&#xD;";
-            break;
-        case u'\t':
-        case u'\n':
-            out += c;
-            break;
-        default:
-            if (IsHighSurrogate(c) && i + 1 < field.size() && IsLowSurrogate(field[i + 1])) {
-                out += c;
-                out += field[++i];
-            } else if (c < 0x20 || IsHighSurrogate(c) || IsLowSurrogate(c) || c == 0xFFFE || c == 0xFFFF) {
-                out += kReplacement;
-            } else {
-                out += c;
-            }
-        }
+    // A doubled quote inside the field is one quote.
+    std::size_t start = 0;
+    for (std::size_t quote = field.find(u"\"\""); quote != std::u16string_view::npos;
+         quote = field.find(u"\"\"", start)) {
+        AppendEscapedXML(out, field.substr(start, quote + 1 - start), kFieldRules);
+        start = quote + 2;
     }
+    AppendEscapedXML(out, field.substr(start), kFieldRules);
 }
 
 bool LCSV2XMLOutput::Write(std::int32_t rowLimit, LMemChunkBuffer* output) {

@@ -178,6 +178,7 @@ std::unique_ptr<LValidateResults> LJSONValidatorJava::Validate(LValidateItem& it
         const LJSONSchemaArgument* ref = fault->FindArgument(u"ref");
         if (!ref)
             ref = fault->FindArgument(u"regex");
+        results->m_schemaFault = true;
         results->m_generalMessage = u"Not checked: " + fault->message;
         if (ref && ref->scalar)
             results->m_generalMessage += u" (" + ref->scalarText + u")";

@@ -32,6 +32,10 @@ public:
     // A plain message record (type 3); null for an empty or null text or when full.
     LValidateResult* AddMessage(const char16_t* text, std::uint32_t line, std::uint32_t column);
 
+    // The schema could not be applied: m_generalMessage is the whole verdict, not a reason to
+    // add to one.
+    bool m_schemaFault = false;
+
 private:
     bool m_full = false;
 };

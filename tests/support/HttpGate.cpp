@@ -1,5 +1,6 @@
 #include "tests/support/HttpGate.h"
 
+#include <cerrno>
 #include <stdexcept>
 #include <system_error>
 

@@ -4,7 +4,6 @@
 // stylesheets' form of FifoGate.
 #pragma once
 
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>

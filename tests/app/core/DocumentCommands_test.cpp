@@ -320,6 +320,7 @@ public:
     bool tickDontShowAgain = false;
     std::vector<std::string> calls;
     std::vector<std::u16string> recent;
+    int textStartReads = 0;
 
     bool HasEditor() override { return editor; }
     LDocumentInterface* FindDocumentByPath(const std::u16string& path) override {
@@ -359,6 +360,7 @@ public:
     }
     LContentFormat GetContentFormat(LDocumentInterface* d) override { return File(d).contentFormat; }
     std::u16string GetTextStart(LDocumentInterface* d, std::size_t length) override {
+        ++textStartReads;
         return File(d).text.substr(0, length);
     }
     std::uint64_t GetDocumentSize(LDocumentInterface* d) override { return File(d).size; }
@@ -462,6 +464,34 @@ TEST(OpenDocument, ChecksOnOpenFollowTheSettings) {
     OpenDocument(services, settings, u"/d/b.xml", nullptr, -1);
     for (const std::string& call : services.calls)
         EXPECT_EQ(call.rfind("check", 0), std::string::npos) << call;
+}
+
+// The text's start (a copy out of the view) is read only where it decides a check that is on.
+TEST(OpenDocument, TheTextStartIsReadOnlyWhereItDecidesACheck) {
+    const struct {
+        const char* what;
+        bool xmlCheck, jsonCheck;
+        std::optional<LContentFormat> record;
+        const char16_t* path;
+        bool reads, checks;
+    } cases[] = {
+        {"no record, markup in a .txt", true, true, std::nullopt, u"/d/a.txt", true, true},
+        {"the XML check off", false, true, std::nullopt, u"/d/a.txt", false, false},
+        {"both checks off", false, false, std::nullopt, u"/d/a.txt", false, false},
+        {"an XML record decides", true, true, F::XML, u"/d/a.txt", false, true},
+        {"a JSON record decides", true, true, F::JSON, u"/d/a.txt", false, true},
+        {"the .xml name decides", true, true, std::nullopt, u"/d/a.xml", false, true},
+    };
+    for (const auto& c : cases) {
+        FakeOpenServices services;
+        services.files[c.path] = {10, true, true, c.record, F::XML, u"<a/>"};
+        LAppSettingsData settings;
+        settings.m_CheckXMLWellFormedOnOpen = c.xmlCheck;
+        settings.m_CheckJSONWellFormedOnOpen = c.jsonCheck;
+        ASSERT_NE(OpenDocument(services, settings, c.path, nullptr, -1), nullptr) << c.what;
+        EXPECT_EQ(services.textStartReads, c.reads ? 1 : 0) << c.what;
+        EXPECT_EQ(services.calls.back().rfind("check", 0) == 0, c.checks) << c.what;
+    }
 }
 
 TEST(OpenDocument, DontShowAgainSticksForTheNextLargeFile) {

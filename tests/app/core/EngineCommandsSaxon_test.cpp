@@ -426,8 +426,10 @@ TEST_F(EngineCommandsSaxon, ExplorerSchematronStopEndsEveryWorker) {
         // Stop once the quick file is stored and both workers are in the rule.
         const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         bool bothInRule = false;
+        // Latched: the window is still pumped after the stop, while the workers leave the rule.
         host.cancelWhen = [&] {
-            bothInRule = host.stored.size() == 1 && GetJavaRuntime().CountWorkersUnderAStop() == 2;
+            bothInRule =
+                bothInRule || (host.stored.size() == 1 && GetJavaRuntime().CountWorkersUnderAStop() == 2);
             if (!bothInRule && std::chrono::steady_clock::now() < bound)
                 return false;
             if (!signal)

@@ -147,8 +147,13 @@ TEST(DocumentRules, OpenCheckFormat) {
         {"no record, .xsd", none, F::XML, u"s.xsd", u"<?xml version=\"1.0\"?><xs:schema/>", F::XML},
         {"no record, other text", none, F::Other, u"a.yml", u"<a/>", none},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(OpenCheckFormat(c.record, c.content, c.name, c.text), c.expected) << c.what;
+        // The text's start is to be read exactly where it can change the answer.
+        const bool decides = OpenCheckFormat(c.record, c.content, c.name, u"<a/>") !=
+                             OpenCheckFormat(c.record, c.content, c.name, u"foo");
+        EXPECT_EQ(OpenCheckReadsTextStart(c.record, c.content, c.name), decides) << c.what;
+    }
 }
 
 TEST(DocumentRules, TheThirtySevenSchemaWords) {

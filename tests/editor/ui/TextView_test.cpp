@@ -434,6 +434,50 @@ TEST_F(TextView, ALineOfMoreThanTheLimitIsNotWrapped) {
     EXPECT_EQ(Stc()->GetWrapMode(), wxSTC_WRAP_WORD);
 }
 
+// The text's start reads only the first bytes of the buffer: it is still GetText's start, for
+// characters of one to four bytes (a surrogate pair cut in two as GetText's would be).
+TEST_F(TextView, TheTextStartIsTheTextsFirstUnits) {
+    const std::u16string texts[] = {u"", u"<a/>", std::u16string(40, u'\u4e2d'),
+                                    u"\U0001F600\U0001F600\U0001F600x", u"a\u00e4\u4e2d\U0001F600b\u00e4"};
+    for (const std::u16string& text : texts) {
+        Load(text, LContentFormat::Other);
+        std::u16string whole;
+        m_view.GetText(whole);
+        for (std::size_t length : {0u, 1u, 2u, 3u, 5u, 39u, 1000u}) {
+            std::u16string start;
+            m_view.GetTextStart(start, length);
+            EXPECT_EQ(start, whole.substr(0, std::min(length, whole.size())))
+                << whole.size() << " " << length;
+        }
+    }
+}
+
+// Wrapping comes back only when a deletion leaves no line past the limit, before or after the
+// edited one; a line of exactly the limit (its end of line not counted) is not one.
+TEST_F(TextView, WrappingComesBackWhenNoLongLineIsLeft) {
+    const int limit = static_cast<int>(textview::kWrapLineLimit);
+    const auto line = [](int length, char16_t c) {
+        return std::u16string(static_cast<std::size_t>(length), c);
+    };
+    Load(line(limit + 2, u'a') + u"\r\n" + line(limit + 1, u'b') + u"\r\n" + line(limit + 1, u'c'),
+         LContentFormat::Other);
+    struct Step {
+        int from;
+        int wrap;
+    };
+    const Step steps[] = {
+        {0, wxSTC_WRAP_NONE},             // the edited line is still long
+        {0, wxSTC_WRAP_NONE},             // it is not, but one after it is
+        {3 * limit + 5, wxSTC_WRAP_NONE}, // the last line is not, but one before it is
+        {limit + 2, wxSTC_WRAP_WORD},     // every line is exactly the limit
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.from);
+        Stc()->DeleteRange(step.from, 1);
+        EXPECT_EQ(Stc()->GetWrapMode(), step.wrap);
+    }
+}
+
 // The status text counts from the caret's last place on the same line (a line of megabytes is
 // not counted anew at every move): forwards, backwards, over tabs and characters of several
 // bytes and UTF-16 units, and after an edit, it reads what counting from the line's start reads.

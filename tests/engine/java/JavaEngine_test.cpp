@@ -896,6 +896,38 @@ TEST_F(JavaEngineTest, SecondaryOutputsTakeTheirPlaceOnlyWhenTheTransformationSu
     }
 }
 
+// A secondary output into folders that do not exist yet gets them made, as the output file does;
+// where one cannot be made (a file holds its name) the transformation fails and says why.
+TEST_F(JavaEngineTest, SecondaryOutputMakesItsMissingFolders) {
+    qv::test::WriteFileBytes(m_dir / "plain", "a file");
+    const std::u16string folder = qv::FileUrlFromPath(U16Path(m_dir.path())) + u"/";
+    const struct {
+        const char16_t* href;
+        bool ok;
+    } cases[] = {{u"new/deeper/side.txt", true}, {u"plain/deeper/side.txt", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qv::Utf16ToUtf8(c.href));
+        const std::u16string stylesheet =
+            u"<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+            u"<xsl:output method='text'/><xsl:template match='/'><xsl:result-document href='" +
+            folder + c.href +
+            u"' method='text'>side</xsl:result-document>main</xsl:template></xsl:stylesheet>";
+        std::u16string result;
+        LXSLMessageList messages;
+        const bool ok =
+            m_engine->Transform({.stylesheet = {.text = stylesheet, .base = U16Path(m_dir / "s.xsl")},
+                                 .input = {.text = std::u16string(u"<a/>"), .base = kNone},
+                                 .result = &result},
+                                messages);
+        EXPECT_EQ(ok, c.ok) << Describe(messages);
+        if (c.ok)
+            EXPECT_EQ(qv::test::ReadFileBytes(m_dir.path() / qv::Utf16ToUtf8(c.href)), "side");
+        else
+            EXPECT_NE(Describe(messages).find("cannot create its folder: Not a directory"), std::string::npos)
+                << Describe(messages);
+    }
+}
+
 // Outputs that join a group are the bytes one-by-one outputs are, in place once the group
 // commits; a failing transformation adds nothing to it.
 TEST_F(JavaEngineTest, GroupedOutputsAreTheOneByOneOutputs) {

@@ -98,4 +98,17 @@ TEST(OrderedWorkers, NoItems) {
     EXPECT_EQ(calls, 0);
 }
 
+// Every tool reads a worker count the same way: plain digits in range, nothing else.
+TEST(ParseWorkerCount, DigitsInRangeOnly) {
+    const struct {
+        std::string_view setting;
+        unsigned want;
+    } cases[] = {
+        {"4", 4},  {"1", 1},  {"256", 256}, {"0", 0},  {"257", 0}, {"", 0},
+        {" 4", 0}, {"+4", 0}, {"4 ", 0},    {"-4", 0}, {"4x", 0},  {"99999999999", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseWorkerCount(c.setting), c.want) << '"' << c.setting << '"';
+}
+
 } // namespace

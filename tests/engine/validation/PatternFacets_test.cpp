@@ -195,7 +195,8 @@ protected:
     void SetUp() override { WriteFileBytes(m_dir / "patterns.xsd", kSchema); }
 
     std::unique_ptr<LXercesValidateResults> Validate(const std::string& text, bool sax, bool fromText,
-                                                     std::int32_t timeout = -1) {
+                                                     std::int32_t timeout = -1,
+                                                     std::int32_t resultLimit = 0) {
         WriteFileBytes(m_dir / "doc.xml", text);
         std::unique_ptr<LStringInputSource> source;
         if (fromText) {
@@ -208,6 +209,7 @@ protected:
         LValidateItem item;
         item.m_path = U16Path(m_dir / "doc.xml");
         item.m_timeout = timeout;
+        item.m_resultLimit = resultLimit;
         auto results = validator.ValidateXerces(item);
         // The validator goes on normally after a match it gave up.
         validator.SetTextSource(nullptr);
@@ -265,10 +267,30 @@ TEST_F(PatternDocuments, BacktrackingValuesLeaveTheDocumentNotChecked) {
         }
 }
 
+TEST_F(PatternDocuments, AMatchGivenUpWithTheRecordsFullStillNamesItsPattern) {
+    WriteFileBytes(m_dir / "after.xml", Document("", ""));
+    // The root attribute's error fills the records before the match is given up.
+    const std::string text = Document("aab", "<blowup>" + std::string(40, 'a') + "c</blowup>");
+    for (const auto& [sax, fromText, entry] : kEntries) {
+        SCOPED_TRACE(entry);
+        auto results = Validate(text, sax, fromText, -1, 1);
+        ASSERT_TRUE(results);
+        EXPECT_FALSE(results->m_valid);
+        bool named = false;
+        for (std::uint32_t i = 0; i < results->GetCount(); ++i)
+            named = named || qv::U8(results->GetResult(i)->GetDescription()).find("pattern \"(a+)+b\"") !=
+                                 std::string::npos;
+        EXPECT_TRUE(named) << qv::U8(results->m_generalMessage);
+    }
+}
+
 TEST_F(PatternDocuments, TheTimeOutEndsAMatch) {
     WriteFileBytes(m_dir / "after.xml", Document("", ""));
-    // A millisecond is over long before the matcher reaches its bound.
-    auto results = Validate(Document("", "<blowup>" + std::string(40, 'a') + "c</blowup>"), true, false, 1);
+    // Through the DOM, where nothing but the matcher looks at the clock once the schema is read.
+    // The schema loads well within the time-out; the match (exponential on forty characters)
+    // would otherwise run on to its step bound, many times the time-out later.
+    auto results =
+        Validate(Document("", "<blowup>" + std::string(40, 'a') + "c</blowup>"), false, false, 200);
     ASSERT_TRUE(results);
     EXPECT_FALSE(results->m_done);
     EXPECT_NE(results->m_generalMessage.find(u"time-out"), std::u16string::npos)

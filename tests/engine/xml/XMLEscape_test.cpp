@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
@@ -41,6 +43,15 @@ TEST(XMLEscape, EachRuleOnTheCharactersWhereTheyDiffer) {
         {LXMLEscape::ResultsAttribute, "ResultsAttribute",
          u"&amp;&lt;>&quot;'&#x9;&#xA;&#xD;]]>&#x1;&#x85;\U0001F600\xD800x"},
         {LXMLEscape::CharData, "CharData", u"&amp;&lt;>\"'\t\n\r]]&gt;\uFFFD&#133;\U0001F600\uFFFDx"},
+        // Controls as references unless a rule says otherwise.
+        {LXMLEscape{}, "default", u"&amp;&lt;&gt;\"'\t\n\r]]&gt;&#1;&#133;\U0001F600\xD800x"},
+        // Choices no named rule makes.
+        {{.m_c0Controls = LXMLControls::Kept, .m_c1Controls = LXMLControls::Kept, .m_bothQuotes = true},
+         "controls kept, both quotes",
+         u"&amp;&lt;&gt;&quot;&apos;\t\n\r]]&gt;\x01\x85\U0001F600\xD800x"},
+        {{.m_context = LXMLContext::Attribute, .m_c1Controls = LXMLControls::Replaced, .m_bothQuotes = true},
+         "attribute, C1 replaced",
+         u"&amp;&lt;>&quot;&apos;\t\n\r]]>&#1;\uFFFD\U0001F600\xD800x"},
     };
     for (const Case& c : cases) {
         std::u16string out = u"kept:";
@@ -116,50 +127,79 @@ std::u16string ReadBack(const std::u16string& document, bool attribute, std::str
     return value ? std::u16string(value) : std::u16string();
 }
 
-// Every rule's output, as element content or as a double-quoted attribute value, is read back by
+// Every combination of the rule's choices, each with a name to trace.
+std::vector<std::pair<LXMLEscape, std::string>> EveryRule() {
+    const std::pair<LXMLContext, const char*> contexts[] = {{LXMLContext::Text, "text"},
+                                                            {LXMLContext::Attribute, "attribute"},
+                                                            {LXMLContext::CharData, "character data"}};
+    const std::pair<LXMLNewlines, const char*> newlines[] = {
+        {LXMLNewlines::Kept, "newlines kept"}, {LXMLNewlines::References, "newlines as references"}};
+    const std::pair<LXMLControls, const char*> controls[] = {{LXMLControls::References, "references"},
+                                                             {LXMLControls::Replaced, "replaced"},
+                                                             {LXMLControls::Kept, "kept"}};
+    std::vector<std::pair<LXMLEscape, std::string>> rules;
+    for (const auto& [context, contextName] : contexts)
+        for (const auto& [newline, newlineName] : newlines)
+            for (const auto& [c0, c0Name] : controls)
+                for (const auto& [c1, c1Name] : controls)
+                    for (const bool bothQuotes : {false, true})
+                        for (const bool hex : {false, true})
+                            rules.push_back({LXMLEscape{context, newline, c0, c1, bothQuotes, hex},
+                                             std::string(contextName) + ", " + newlineName + ", C0 " +
+                                                 c0Name + ", C1 " + c1Name +
+                                                 (bothQuotes ? ", both quotes" : "") + (hex ? ", hex" : "")});
+    return rules;
+}
+
+// Every rule's output (every combination of its choices, the named rules among them), as element
+// content or, in the attribute context, as a double-quoted attribute value, is read back by
 // Xerces-C as the text it was, under XML 1.1 and 1.0, but for what a reader changes by its rules
-// (line ends; blanks in a token list) and what the rule itself gives up (CharData: C0 controls).
-// XML 1.0 has no form at all for a C0 control, not even a reference, so its text holds none; it
-// does hold the C1 controls, which XML 1.1 takes only as references (and U+0085 raw would end a
-// line there, as U+2028 would, which each version's output writes in the form it reads back).
+// (line ends; blanks in an attribute value) and what the rule itself gives up (replaced
+// characters). A character the rule leaves in a form the version has none for stays out of that
+// text: a C0 control in XML 1.0 (which has no form for it at all, not even a reference) or raw
+// anywhere, a raw C1 control in XML 1.1 (which takes them only as references; U+0085 raw would
+// end a line there, as U+2028 would, which each version's output writes in the form it reads
+// back).
 TEST(XMLEscape, XercesReadsEveryRulesOutputBack) {
     const std::u16string markup = u"a&b<c>d\"e'f]]>g\th\ni\rj\r\nk\U0001F600";
     const std::u16string c1 = u"\x7F\x80\x85\x9F";
-    // What XML 1.1 reads as line ends besides CR and LF.
-    const std::u16string lineEnds = u"\u2028\x85\u2028";
     const std::u16string c0 = u"\x01\x02\x0B\x0C\x1F";
-    struct Rule {
-        LXMLEscape rules;
-        const char* name;
-        bool attribute;
-        // What the reader gives for markup + c1 (+ c0 under 1.1).
-        std::u16string markupRead, c0Read;
-    } rules[] = {
-        {LXMLEscape::Text, "Text", false, u"a&b<c>d\"e'f]]>g\th\ni\nj\nk\U0001F600", c0},
-        {LXMLEscape::TextKeepingCR, "TextKeepingCR", false, markup, c0},
-        {LXMLEscape::Attribute, "Attribute", true, markup, c0},
-        {LXMLEscape::TokenAttribute, "TokenAttribute", true, u"a&b<c>d\"e'f]]>g h i j k\U0001F600", c0},
-        {LXMLEscape::ResultsText, "ResultsText", false, markup, c0},
-        {LXMLEscape::ResultsAttribute, "ResultsAttribute", true, markup, c0},
-        {LXMLEscape::CharData, "CharData", false, u"a&b<c>d\"e'f]]>g\th\ni\nj\nk\U0001F600",
-         u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
-    };
-    for (const Rule& rule : rules) {
+    // Half a surrogate pair, U+FFFE and U+FFFF: XML 1.0 cannot hold them, and only replacing
+    // them writes them.
+    const std::u16string nonCharacters = u"\xD800x\xDFFF\uFFFE\uFFFF";
+    for (const auto& [rules, name] : EveryRule()) {
+        const bool attribute = rules.m_context == LXMLContext::Attribute;
+        std::u16string markupRead = markup;
+        if (rules.m_newlines == LXMLNewlines::Kept)
+            markupRead =
+                attribute ? u"a&b<c>d\"e'f]]>g h i j k\U0001F600" : u"a&b<c>d\"e'f]]>g\th\ni\nj\nk\U0001F600";
         for (const bool xml11 : {true, false}) {
-            SCOPED_TRACE(std::string(rule.name) + (xml11 ? " as XML 1.1" : " as XML 1.0"));
-            std::u16string text = markup + c1 + lineEnds;
-            std::u16string expected = rule.markupRead + c1 + lineEnds;
-            if (xml11 || rule.rules == LXMLEscape::CharData) {
+            SCOPED_TRACE(name + (xml11 ? " as XML 1.1" : " as XML 1.0"));
+            std::u16string text = markup;
+            std::u16string expected = markupRead;
+            if (rules.m_c1Controls != LXMLControls::Kept || !xml11) {
+                // The C1 controls, U+0085 among them again between the line separators.
+                const bool replaced = rules.m_c1Controls == LXMLControls::Replaced;
+                text += c1 + u"\u2028\x85";
+                expected += (replaced ? std::u16string(c1.size(), u'\uFFFD') : c1) + u"\u2028" +
+                            (replaced ? u"\uFFFD" : u"\x85");
+            }
+            text += u"\u2028";
+            expected += u"\u2028";
+            if (rules.m_c0Controls == LXMLControls::Replaced) {
+                text += c0 + nonCharacters;
+                expected += std::u16string(c0.size(), u'\uFFFD') + u"\uFFFDx\uFFFD\uFFFD\uFFFD";
+            } else if (rules.m_c0Controls == LXMLControls::References && xml11) {
                 text += c0;
-                expected += rule.c0Read;
+                expected += c0;
             }
             std::u16string document = u"<?xml version=\"";
             document += xml11 ? u"1.1" : u"1.0";
-            document += rule.attribute ? u"\"?><r a=\"" : u"\"?><r>";
-            AppendEscapedXML(document, text, rule.rules, xml11 ? LXMLVersion::V11 : LXMLVersion::V10);
-            document += rule.attribute ? u"\"/>" : u"</r>";
+            document += attribute ? u"\"?><r a=\"" : u"\"?><r>";
+            AppendEscapedXML(document, text, rules, xml11 ? LXMLVersion::V11 : LXMLVersion::V10);
+            document += attribute ? u"\"/>" : u"</r>";
             std::string errors;
-            const std::u16string read = ReadBack(document, rule.attribute, errors);
+            const std::u16string read = ReadBack(document, attribute, errors);
             EXPECT_EQ(errors, "") << qv::U8(document);
             EXPECT_TRUE(read == expected) << qv::U8(read);
         }

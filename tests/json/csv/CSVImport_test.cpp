@@ -202,6 +202,34 @@ TEST_F(CSVImport, EscapingForJSONAndXML) {
     EXPECT_EQ(reader.GetColumns()[0].name, u"1st col") << "the reader's names stay as read";
 }
 
+// A field's XML form on the characters a field can hold that the import above cannot show (a lone
+// surrogate, C1 controls, quotes next to each other): byte for byte as the converter writes it.
+TEST(CSVFieldAsXML, TrickyFields) {
+    const struct {
+        std::u16string field, xml;
+    } cases[] = {
+        {u"", u""},
+        {u"plain", u"plain"},
+        {u"\"\"", u"&quot;"},
+        {u"\"\"\"", u"&quot;&quot;"},
+        {u"\"\"\"\"", u"&quot;&quot;"},
+        {u"a\"\"b\"c\"", u"a&quot;b&quot;c&quot;"},
+        {u"'<&>]]>", u"&apos;&lt;&amp;&gt;]]&gt;"},
+        {u"\t\n\r\r\n", u"\t\n&#xD;&#xD;\n"},
+        {u"\x01\x08\x0B\x0C\x1F\x7F\x80\x85\x9F\xA0", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\x7F\x80\x85\x9F\xA0"},
+        {u"\U0001F600|\xD800|\xDC00|\xDBFF\xDFFF|\xFFFE\xFFFF\xFFFD",
+         u"\U0001F600|\uFFFD|\uFFFD|\xDBFF\xDFFF|\uFFFD\uFFFD\uFFFD"},
+        {u"\xD800", u"\uFFFD"},
+        {u"x\xDC00\xD800", u"x\uFFFD\uFFFD"},
+        {std::u16string(u"\u2028\0z", 3), u"\u2028\uFFFDz"},
+    };
+    for (const auto& c : cases) {
+        std::u16string out = u"kept:";
+        EscapeCSVFieldForXML(c.field, out);
+        EXPECT_TRUE(out == u"kept:" + c.xml) << qv::U8(c.field) << " -> " << qv::U8(out);
+    }
+}
+
 TEST_F(CSVImport, ALineTooLongEndsTheImportWithAnError) {
     LCSVReader& reader = Open("a;b\n" + std::string(9000, 'x') + "\nc;d\n");
     LCSV2JSONOutput json(&reader);

@@ -323,8 +323,11 @@ bool XConnection::ClickAt(unsigned long window, int x, int y, int button) {
         // The window manager focuses the window the click went to (or the dialog that holds it)
         // in its own time: keys typed next must find it there. Bounded only to catch a hang.
         const auto end = std::chrono::steady_clock::now() + kHangBound;
-        while (!HasFocusWithin(window) && std::chrono::steady_clock::now() < end)
+        while (!HasFocusWithin(window)) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     return true;
 }

@@ -60,8 +60,8 @@ public:
     // clicks at a point of the window (its own coordinates, negative ones from its right or
     // bottom edge) and returns once the window manager has given it (or its dialog) the keyboard
     // focus (on the bare server the test gives it), types ASCII text, presses a key by its X name
-    // ("Return", "o") with Ctrl when asked. False when the extension is missing. Button 3 is the
-    // right one (a context menu).
+    // ("Return", "o") with Ctrl when asked. False when the extension is missing, or when a
+    // click's focus never came. Button 3 is the right one (a context menu).
     bool ClickAt(unsigned long window, int x, int y, int button = 1);
     bool TypeText(std::string_view text);
     bool PressKey(const char* keyName, bool control = false);

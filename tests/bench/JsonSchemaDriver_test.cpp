@@ -1,0 +1,38 @@
+// qv-json-schema's line for a file it could not check: a schema that cannot be applied gives
+// the validator's verdict as it stands, any other reason follows "not checked: ".
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/Programs.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+TEST(JsonSchemaDriver, NotCheckedLineTakesTheVerdictOrTheReason) {
+    qv::test::TempDir dir;
+    qv::test::WriteFileBytes(dir / "fault.json",
+                             R"({"properties": {"a": {"$ref": "#/definitions/missing"}}})");
+    qv::test::WriteFileBytes(dir / "s.json", R"({"type": "object"})");
+    qv::test::WriteFileBytes(dir / "i.json", R"({"a": 1})");
+    qv::test::WriteFileBytes(dir / "broken.json", R"({"a": )");
+    const std::string driver = (qv::test::BuildDir() / "bin" / "qv-json-schema").string();
+    const struct {
+        std::string schema;
+        std::string instance;
+        std::string line; // how the output starts
+    } cases[] = {
+        {"fault.json", "i.json", "/i.json: Not checked: unresolvable JSON Reference"},
+        {"s.json", "broken.json", "/broken.json: not checked: Error on loading JSON instance:\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.schema + " " + c.instance);
+        const qv::test::ProgramRun run =
+            qv::test::RunProgram({driver, (dir / c.schema).string(), (dir / c.instance).string()});
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        const std::string want = dir.path().string() + c.line;
+        EXPECT_EQ(run.out.substr(0, want.size()), want) << run.out;
+    }
+}
+
+} // namespace
