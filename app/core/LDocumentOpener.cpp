@@ -133,10 +133,16 @@ void LChangedDocuments::PromptReload(LChangedDocumentsServices& services) {
         queue.swap(m_queue);
         for (const std::u16string& path : queue) {
             LDocumentInterface* document = services.FindDocumentByPath(path);
-            if (document && services.AskReload(qv::FillTemplate(kReloadChangedQuestion, {path})))
-                // Looked up again: the document may have closed while the question was open.
-                if (LDocumentInterface* still = services.FindDocumentByPath(path); still == document)
-                    services.Reload(document);
+            if (!document)
+                continue;
+            const bool reload = services.AskReload(qv::FillTemplate(kReloadChangedQuestion, {path}));
+            // Looked up again: the document may have closed while the question was open.
+            if (LDocumentInterface* still = services.FindDocumentByPath(path); still != document)
+                continue;
+            if (reload)
+                services.Reload(document);
+            else
+                services.KeepAsShown(document);
         }
     }
     m_prompting = false;

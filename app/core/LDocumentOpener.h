@@ -132,6 +132,8 @@ public:
     // Yes or No to the question about the path.
     virtual bool AskReload(const std::u16string& question) = 0;
     virtual void Reload(LDocumentInterface* document) = 0;
+    // No to the question: the document stays as it shows its file.
+    virtual void KeepAsShown(LDocumentInterface*) {}
 };
 
 // Paths of open documents whose files changed on disk, asked about when the prompt runs.

@@ -8,6 +8,7 @@
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "engine/util/LFileStamp.h"
+#include "explorer/ui/LQuorvinLargeFileView.h"
 #include "platform/UiHooks.h"
 
 LAppChangedOnDisk::LAppChangedOnDisk(LEditorDocuments& documents, LDocumentEvents& events)
@@ -49,6 +50,14 @@ void LAppChangedOnDisk::Reload(LDocumentInterface* document) {
     LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
     if (LQuorvinDocument* open = editor ? editor->FindDocument(document) : nullptr)
         open->Reload();
+}
+
+void LAppChangedOnDisk::KeepAsShown(LDocumentInterface* document) {
+    // A large-file view shows lines of the file itself: one cut short must not be shown whole.
+    LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
+    LQuorvinDocument* open = editor ? editor->FindDocument(document) : nullptr;
+    if (auto* view = open ? dynamic_cast<LQuorvinLargeFileView*>(open->GetActiveView()) : nullptr)
+        view->GetWindow()->FollowShorterFile();
 }
 
 void LAppChangedOnDisk::OnActiveDocumentChanged(LDocumentInterface* document) {

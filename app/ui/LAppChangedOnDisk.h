@@ -29,6 +29,7 @@ public:
     LDocumentInterface* FindDocumentByPath(const std::u16string& path) override;
     bool AskReload(const std::u16string& question) override;
     void Reload(LDocumentInterface* document) override;
+    void KeepAsShown(LDocumentInterface* document) override;
 
     // LDocumentEventsListener
     void OnActiveDocumentChanged(LDocumentInterface* document) override;

@@ -612,6 +612,34 @@ bool LLineBasedFile::FileChangedOnDisk() const {
            !SameState(now, m_fileState);
 }
 
+bool LLineBasedFile::FollowShorterData(bool& cut) {
+    cut = false;
+    if (!m_index || m_index->empty() || m_fd < 0)
+        return true;
+    std::uint64_t size = 0;
+    if (!Source().Size(size))
+        return Fail(m_workingPath + u": " + Reason(errno));
+    if (size >= m_dataSize)
+        return true;
+    // The coarse entries before the new end stand; the scan goes on from the last of them.
+    LLineIndex& coarse = *m_index;
+    const auto after = std::upper_bound(
+        coarse.begin(), coarse.end(), size,
+        [](std::uint64_t value, const LLineIndexEntry& entry) { return value < entry.offset; });
+    const LLineIndexEntry start = after == coarse.begin() ? LLineIndexEntry{} : *std::prev(after);
+    LLineDetector detector(nullptr, m_encodingFlags);
+    LLineIndex tail;
+    if (!detector.BuildIndex(Source(), tail, m_splitLongLines, kIndexStep, start))
+        return Fail(m_workingPath + u": " + detector.GetErrorText());
+    coarse.erase(after == coarse.begin() ? coarse.begin() : std::prev(after), coarse.end());
+    coarse.insert(coarse.end(), tail.begin(), tail.end());
+    m_lineCount = detector.GetLineCount();
+    m_dataSize = coarse.empty() ? 0 : coarse.back().offset;
+    ForgetCaches();
+    cut = true;
+    return true;
+}
+
 std::uint64_t LLineBasedFile::IndexedLineAtOrBefore(std::uint64_t offset) const {
     if (!m_index || m_index->empty())
         return 0;

@@ -4,7 +4,7 @@
 // once), and lines are decoded with the file's code page. Edits go to a working copy beside the
 // file, each one replacing the copy whole; the copy is put in place of the file by one rename,
 // and only while the file is as it was when the copy was made. A file that changes under an
-// open object is not followed: reopen it.
+// open object is not followed (reopen it), but one cut short can drop its lines past the end.
 #pragma once
 
 #include <atomic>
@@ -101,6 +101,11 @@ public:
     // Whether the file is no longer the one the working copy was made of (changed, replaced or
     // gone); false without a working copy.
     bool FileChangedOnDisk() const;
+    // Follows data cut short where it lies (the file truncated or written over in place since
+    // it was indexed): the lines from the new end on are dropped and the last one left ends
+    // there. Only the stretch of kIndexStep lines before the new end is read again. cut: whether
+    // the data was shorter. False when its size or that stretch cannot be read.
+    bool FollowShorterData(bool& cut);
     bool IsWorkingCopyActive() const { return m_workingCopyActive; }
     const std::u16string& GetWorkingPath() const { return m_workingPath; }
 

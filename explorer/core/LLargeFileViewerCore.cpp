@@ -25,6 +25,8 @@ constexpr char16_t kChangedOnDisk[] = u"The file was changed on disk since editi
 constexpr char16_t kRestoreChanged[] =
     u"The file changed since its lines were edited: the kept edits cannot be put back in their place.";
 constexpr char16_t kOpenFailed[] = u"An error occurred on opening the file!\n%s";
+constexpr char16_t kCutShort[] =
+    u"The file is shorter now than when it was opened: Reload shows it as it is.";
 
 std::u16string Number(std::uint64_t value) {
     return qv::U16(std::to_string(value));
@@ -47,6 +49,7 @@ bool LLargeFileViewerCore::IndexFile(const std::u16string& path, LLineDetectionC
     if (m_editMode || m_file.IsWorkingCopyActive())
         m_file.DiscardWorkingCopy();
     m_editMode = false;
+    m_cutShort = false;
     m_file.Close();
     m_path.clear();
     m_first = m_top = m_bufferLines = m_topAtLastLoad = 0;
@@ -76,9 +79,34 @@ void LLargeFileViewerCore::CloseFile() {
     if (m_editMode || m_file.IsWorkingCopyActive())
         m_file.DiscardWorkingCopy();
     m_editMode = false;
+    m_cutShort = false;
     m_file.Close();
     m_path.clear();
     m_first = m_top = m_bufferLines = m_topAtLastLoad = 0;
+}
+
+bool LLargeFileViewerCore::FollowShorterFile() {
+    // In edit mode the lines come from the working copy, which is as it was.
+    bool cut = false;
+    if (m_editMode || !m_file.IsOpen() || !m_file.FollowShorterData(cut) || !cut)
+        return false;
+    m_cutShort = true;
+    const std::uint64_t count = m_file.GetLineCount();
+    const std::uint64_t top = m_first + m_top;
+    if (m_first < count && LoadWindow(m_first)) {
+        m_top = m_bufferLines == 0 ? 0 : std::min(top - m_first, m_bufferLines - 1);
+        m_topAtLastLoad = m_top;
+    } else if (!LoadAroundLine(std::min(top, count == 0 ? 0 : count - 1))) {
+        // Not even the lines left can be read: the window shows none rather than old ones.
+        m_buffer.SetBufferText(std::u16string(), false);
+        m_first = m_top = m_bufferLines = m_topAtLastLoad = 0;
+    }
+    return true;
+}
+
+const std::u16string& LLargeFileViewerCore::GetCutShortText() {
+    static const std::u16string text = kCutShort;
+    return text;
 }
 
 std::uint64_t LLargeFileViewerCore::GetGutterLineCount() const {
@@ -141,6 +169,7 @@ bool LLargeFileViewerCore::ReloadWindow() {
 LLargeFileScrollDecision LLargeFileViewerCore::Scroll(int kind, bool forward, std::uint64_t target,
                                                       std::u16string& message) {
     message.clear();
+    FollowShorterFile();
     LLargeFileScrollState state;
     state.first = m_first;
     state.top = m_top;
@@ -176,6 +205,9 @@ LLargeFileScrollDecision LLargeFileViewerCore::Scroll(int kind, bool forward, st
 
 bool LLargeFileViewerCore::GoToLine(std::uint64_t line, std::uint64_t& bufferLine, std::u16string& message) {
     message.clear();
+    FollowShorterFile();
+    // A line past the end (a count the file no longer has) is its last line.
+    line = std::min(line, m_file.GetLineCount() == 0 ? 0 : m_file.GetLineCount() - 1);
     if (m_editMode && (line < m_first || line >= m_first + m_bufferLines)) {
         message = kNotInEditRange;
         return false;
@@ -257,6 +289,7 @@ LLargeFileFindResult LLargeFileViewerCore::Find(const std::u16string& text, cons
     LLargeFileFindResult result;
     if (text.empty() || !m_file.IsOpen())
         return result;
+    FollowShorterFile();
     const std::uint64_t rememberedLine = m_first + m_top;
     const std::uint64_t count = m_file.GetLineCount();
     bool loaded = false;
@@ -462,6 +495,7 @@ LLargeFileSaveResult LLargeFileViewerCore::FinishSave(bool written) {
         return result;
     }
     m_editMode = false;
+    m_cutShort = false; // the file is what the save wrote
     result.outcome = LLargeFileSaveOutcome::Saved;
     if (!ReloadWindow())
         result.message = m_errorText;

@@ -139,6 +139,16 @@ public:
                               std::uint64_t caretLine, std::uint64_t caretColumn,
                               LLargeFileSearchProgress* progress);
 
+    // A file cut short where it lies since it was indexed (kept open, not reloaded): outside
+    // edit mode the lines past its new end are dropped and the window holds the lines left,
+    // the top kept where it can be. True when that was found just now. Scrolls, jumps and
+    // searches look first themselves.
+    bool FollowShorterFile();
+    // Whether the file was found cut short since it was opened or saved, and the status bar's
+    // word for it.
+    bool IsCutShort() const { return m_cutShort; }
+    static const std::u16string& GetCutShortText();
+
     // Another code page for the same bytes: the window is decoded anew. Refused in edit mode.
     bool SetCodePage(std::uint32_t codePage);
 
@@ -208,6 +218,7 @@ private:
     std::uint64_t m_bufferLines = 0;
     std::uint64_t m_topAtLastLoad = 0;
     bool m_editMode = false;
+    bool m_cutShort = false;
     // Edit mode: where the buffer's bytes stand in the working copy (after a save that wrote
     // them but failed to commit, the bytes it wrote).
     std::uint64_t m_editOffset = 0;

@@ -9,6 +9,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "editor/core/LDocumentFile.h"
 #include "engine/util/TextFiles.h"
 #include "explorer/ui/LLineSelector.h"
 #include "platform/UiHooks.h"
@@ -395,6 +396,7 @@ void LQuorvinLineBasedParentWnd::RestoreSelection(const FileSelection& selection
 void LQuorvinLineBasedParentWnd::OnScroll(int kind, bool forward, std::uint64_t line) {
     if (m_scrolling || !HasFile())
         return;
+    FollowShorterFile();
     const FileSelection selection = TakeSelection();
     m_scrolling = true;
     std::u16string message;
@@ -459,6 +461,7 @@ bool LQuorvinLineBasedParentWnd::GoToLine(std::uint64_t line, std::uint64_t colu
     message.clear();
     if (!HasFile())
         return false;
+    FollowShorterFile();
     std::uint64_t bufferLine = 0;
     m_scrolling = true;
     const bool shown = m_core->GoToLine(
@@ -491,6 +494,7 @@ LLargeFileFindOutcome LQuorvinLineBasedParentWnd::FindText(const std::u16string&
                                                            const LLargeFileFindFlags& flags, bool fromCaret) {
     if (text.empty() || !HasFile() || m_searching)
         return LLargeFileFindOutcome::Nothing;
+    FollowShorterFile();
     if (flags.regularExpression) {
         // A pattern that does not compile is said at once, not after reading the whole file.
         LFindSettings settings;
@@ -536,6 +540,21 @@ bool LQuorvinLineBasedParentWnd::SetCodePage(std::uint32_t codePage) {
     return true;
 }
 
+bool LQuorvinLineBasedParentWnd::FollowShorterFile() {
+    // A search pumps events while it moves the window of lines itself.
+    if (!HasFile() || m_searching)
+        return false;
+    m_scrolling = true;
+    const bool cut = m_core->FollowShorterFile();
+    m_scrolling = false;
+    if (!cut)
+        return false;
+    ShowFileState();
+    if (m_host)
+        m_host->SetStatusMessage(LLargeFileViewerCore::GetCutShortText());
+    return true;
+}
+
 void LQuorvinLineBasedParentWnd::OnEncoding(wxCommandEvent&) {
     const int selection = m_encoding->GetSelection();
     if (selection == wxNOT_FOUND || !SetCodePage(CodePageFromEncoding(selection)))
@@ -567,6 +586,12 @@ bool LQuorvinLineBasedParentWnd::BeginEditMode() {
 bool LQuorvinLineBasedParentWnd::SaveChanges(bool wait) {
     if (!m_core->IsEditMode() || IsBusy())
         return false;
+    // The rename would replace a read-only file like any other: the user says whether it may.
+    const std::u16string& path = m_core->GetPath();
+    if (IsReadOnlyFile(path) && !qv::GetUiHooks().AskYesNo(ReadOnlySaveQuestion(path), u"", false)) {
+        m_text->SetFocus();
+        return false;
+    }
     const std::u16string text = m_text->GetBufferText();
     LLargeFileSaveResult result;
     bool ready = m_core->PrepareSave(text, false, result);
@@ -822,6 +847,8 @@ void LQuorvinLineBasedParentWnd::OnContextMenu(wxContextMenuEvent& event) {
 
 void LQuorvinLineBasedParentWnd::OnTextFocus(wxFocusEvent& event) {
     event.Skip();
+    // Back from elsewhere (a "Reload?" answered No, another program): the file may be shorter.
+    FollowShorterFile();
     if (m_host && HasFile())
         m_host->ShowPositionStatus(*this, GetStatusText());
 }

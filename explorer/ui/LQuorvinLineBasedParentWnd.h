@@ -155,6 +155,10 @@ public:
     std::u16string GetStatusText() const;
     // Another code page for the same bytes (refused in edit mode).
     bool SetCodePage(std::uint32_t codePage);
+    // A file cut short on disk since it was shown (kept, not reloaded): the line count, the
+    // gutter and the window of lines follow what it holds now and the status bar says so. True
+    // when that was found just now. Scrolls, jumps, searches and the text's focus look first.
+    bool FollowShorterFile();
 
     // Edit mode (documents): the edit button's two clicks, each starting work on a worker
     // (the button then cancels it while that is safe). Typing waits until the work is done.
@@ -163,7 +167,8 @@ public:
     bool HasUnsavedEdits() const;
     // Starts copying the file for edit mode. False: refused (the message shown).
     bool BeginEditMode();
-    // Starts saving the buffer over its lines; asks about a file changed on disk first. wait:
+    // Starts saving the buffer over its lines; asks about a read-only file and a file changed
+    // on disk first (No: nothing written, the edits stay). wait:
     // until the save is over, true when it saved; else true when it started. A failed or
     // cancelled save leaves edit mode, the working copy and the edits as they were.
     bool SaveChanges(bool wait = false);

@@ -779,6 +779,12 @@ public:
             if (d == document)
                 reloads.push_back(std::string(path.begin(), path.end()));
     }
+    void KeepAsShown(LDocumentInterface* document) override {
+        for (const auto& [path, d] : open)
+            if (d == document)
+                kept.push_back(std::string(path.begin(), path.end()));
+    }
+    Calls kept;
 };
 
 LDocumentInterface* Fake(int n) {
@@ -799,6 +805,7 @@ TEST(ChangedDocuments, AskedOnceEachInOrderOnlyWhileOpen) {
     EXPECT_EQ(services.questions[0],
               u"/d/a.xml\n\nThe document has been modified outside of the editor.\nReload active document?");
     EXPECT_EQ(services.reloads, (Calls{"/d/a.xml"}));
+    EXPECT_EQ(services.kept, (Calls{"/d/b.json"})) << "No keeps the document as it shows its file";
     EXPECT_TRUE(changed.IsEmpty());
     services.questions.clear();
     changed.PromptReload(services); // empty queue: nothing

@@ -41,6 +41,7 @@
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppGlue.h"
 #include "app/ui/SmallDialogs.h"
+#include "editor/core/LDocumentFile.h"
 #include "editor/core/LFindReplace.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
@@ -519,6 +520,109 @@ TEST_F(LargeFileDocument, ClosingWithTypedEditsAsksFirst) {
         EXPECT_FALSE(MatchesGenerated(file, 20000, c.saved ? UINT64_MAX : 7, "changed\n"))
             << "the other outcome";
         EXPECT_EQ(FilesIn(folder), 1u) << "no working copy left";
+    }
+}
+
+// "Save changes" over a read-only file asks first, as the document's Save does: No writes
+// nothing and keeps edit mode with the typed edits and the working copy; Yes saves, and the file
+// stays read-only.
+TEST_F(LargeFileDocument, SavingOverAReadOnlyFileAsksFirst) {
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        const fs::path folder = m_dir / (yes ? "yes" : "no");
+        fs::create_directories(folder);
+        const fs::path file = folder / "doc.xml";
+        WriteGeneratedFile(file, 20000);
+        fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        LQuorvinDocument* document = OpenLarge(file);
+        ASSERT_NE(document, nullptr);
+        LQuorvinLineBasedParentWnd* window = Window(document);
+        ClickButton(window->GetEditButton());
+        ASSERT_TRUE(RunUntil([&] { return !window->IsBusy(); }));
+        ASSERT_TRUE(window->IsEditMode());
+        TypeOverLine(window, 7, "changed");
+        m_hooks.answer = yes ? qv::Answer::Yes : qv::Answer::No;
+        m_hooks.questions.clear();
+        m_hooks.messages.clear();
+        ClickButton(window->GetEditButton());
+        ASSERT_TRUE(RunUntil([&] { return !window->IsBusy(); }));
+        ASSERT_EQ(m_hooks.questions.size(), 1u);
+        EXPECT_EQ(m_hooks.questions[0], qv::U8(ReadOnlySaveQuestion(qv::test::U16Path(file))));
+        EXPECT_TRUE(m_hooks.messages.empty());
+        EXPECT_EQ(window->IsEditMode(), !yes);
+        EXPECT_EQ(window->HasUnsavedEdits(), !yes);
+        EXPECT_EQ(window->GetText()->GetLine(7).utf8_string(), "changed\n");
+        EXPECT_EQ(FilesIn(folder), yes ? 1u : 2u) << "the working copy stays with the edits";
+        EXPECT_TRUE(MatchesGenerated(file, 20000, yes ? 7 : UINT64_MAX, "changed\n"));
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        if (!yes)
+            SaveScreenshot("read-only-save-refused");
+        m_hooks.answer = qv::Answer::No;
+        m_glue.GetDocuments().CloseDocument(document);
+        Pump(20ms);
+        EXPECT_EQ(FilesIn(folder), 1u);
+    }
+}
+
+// A document's file cut short where it lies while its large-file view shows it: "Reload?"
+// answered No, or (the question not come yet) the gutter's bar pulled to the end of the range
+// it had, shows the file's last lines under the file's count, and status field 0 says why;
+// typed edits there save into the file as it now is.
+TEST_F(LargeFileDocument, AFileCutShortUnderTheViewIsFollowedAndSaid) {
+    for (const bool asked : {true, false}) {
+        SCOPED_TRACE(asked ? "No to Reload?" : "gutter to the end");
+        const fs::path file = m_dir / (asked ? "asked.xml" : "scrolled.xml");
+        WriteGeneratedFile(file, 20000);
+        LQuorvinDocument* document = OpenLarge(file);
+        ASSERT_NE(document, nullptr);
+        LQuorvinLineBasedParentWnd* window = Window(document);
+        std::u16string ignored;
+        ASSERT_TRUE(window->GoToLine(15000, 0, 0, ignored));
+        Pump(20ms);
+        m_hooks.answer = qv::Answer::No; // to "Reload?"
+        m_hooks.questions.clear();
+        m_hooks.messages.clear();
+        fs::resize_file(file, 12000 * 80); // lines 0 .. 11999
+        fs::last_write_time(file, fs::last_write_time(file) + std::chrono::hours(1));
+        LLineSelector* gutter = window->GetGutter();
+        if (asked) {
+            m_glue.GetChangedOnDisk().CheckDocumentChangedOnDisk(*document);
+            m_glue.GetChangedOnDisk().PromptReloadChangedDocuments();
+            EXPECT_EQ(m_hooks.questions.size(), 1u);
+        } else {
+            gutter->GetCore().ReportScroll(LLineSelectorCore::ScrollCode::Bottom,
+                                           LGutterScrollScale::Range(gutter->GetCore().GetLineCount()) - 1);
+        }
+        Pump(50ms);
+        EXPECT_EQ(Label(window->GetLineCountLabel()), "Lines: 12.001");
+        EXPECT_EQ(gutter->GetCore().GetLineCount(), 12001u);
+        wxStyledTextCtrl* text = window->GetText();
+        const std::uint64_t first = window->GetCore().GetFirstLoadedLine();
+        const int last = text->GetLineCount() - 2; // before the empty line after the final break
+        ASSERT_GT(last, 0);
+        EXPECT_EQ(first + static_cast<std::uint64_t>(last), 11999u) << "no lines past the file's end";
+        EXPECT_EQ(text->GetLine(last).utf8_string(), GeneratedLine(11999));
+        EXPECT_EQ(text->GetLine(text->GetFirstVisibleLine()).utf8_string(),
+                  GeneratedLine(first + static_cast<std::uint64_t>(text->GetFirstVisibleLine())));
+        EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(0).utf8_string(),
+                  qv::U8(LLargeFileViewerCore::GetCutShortText()));
+        EXPECT_TRUE(m_hooks.messages.empty());
+        SaveScreenshot(asked ? "file-cut-short-asked" : "file-cut-short-scrolled");
+
+        // Edited and saved there: the file as it now is, with the edit.
+        ClickButton(window->GetEditButton());
+        ASSERT_TRUE(RunUntil([&] { return !window->IsBusy(); }));
+        ASSERT_TRUE(window->IsEditMode());
+        TypeOverLine(window, last, "changed");
+        m_hooks.messages.clear(); // the notice about the backup copy
+        ClickButton(window->GetEditButton());
+        ASSERT_TRUE(RunUntil([&] { return !window->IsBusy(); }));
+        EXPECT_FALSE(window->IsEditMode());
+        EXPECT_TRUE(MatchesGenerated(file, 12000, 11999, "changed\n"));
+        EXPECT_TRUE(m_hooks.messages.empty());
+        m_glue.GetDocuments().CloseDocument(document);
+        Pump(20ms);
     }
 }
 

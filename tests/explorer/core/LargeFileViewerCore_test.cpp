@@ -321,6 +321,75 @@ TEST_F(LargeFileViewer, EncodingsThatDoNotRoundTripAreRefused) {
     EXPECT_EQ(ReadFileBytes(second), latin);
 }
 
+// A file cut short where it lies while it is shown (kept, not reloaded): the next scroll, jump
+// or search finds that out first, and the view then holds what a fresh open of the file shows,
+// never blank lines past its new end under the old count. Edit mode keeps its buffer.
+TEST_F(LargeFileViewer, AFileCutShortShowsOnlyTheLinesLeft) {
+    struct Case {
+        const char* name;
+        std::uint64_t shownLine; // 0-based, shown before the cut
+        std::uint64_t keptBytes;
+        int first; // 0 scroll, 1 jump, 2 search
+    };
+    const std::uint64_t lines12000 = NumberedLines(12000).size();
+    for (const Case& c : {Case{"window past the new end", 15000, lines12000, 0},
+                          Case{"window over the new end", 10000, lines12000, 1},
+                          Case{"window before the new end", 100, lines12000, 2},
+                          Case{"cut inside a line", 15000, NumberedLines(3000).size() + 6, 0},
+                          Case{"cut to nothing", 15000, 0, 1}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = Write("cut.txt", NumberedLines(20000));
+        ASSERT_TRUE(Open(path));
+        std::uint64_t bufferLine = 0;
+        std::u16string message;
+        ASSERT_TRUE(m_core.GoToLine(c.shownLine, bufferLine, message));
+        EXPECT_FALSE(m_core.FollowShorterFile()) << "as long as the file is whole";
+        fs::resize_file(path, c.keptBytes);
+        LLargeFilePlainBuffer freshBuffer;
+        LLargeFileViewerCore fresh(freshBuffer);
+        ASSERT_TRUE(fresh.OpenFile(U16Path(path), nullptr));
+        const auto sameAsFresh = [&] {
+            EXPECT_EQ(m_core.GetLineCount(), fresh.GetLineCount());
+            EXPECT_EQ(m_core.GetLineCountLabel(), fresh.GetLineCountLabel());
+            ASSERT_TRUE(fresh.LoadWindow(m_core.GetFirstLoadedLine()));
+            EXPECT_EQ(m_buffer.GetText(), freshBuffer.GetText());
+            EXPECT_LE(m_core.GetTop(), m_buffer.GetLineCount());
+        };
+        if (c.first == 0)
+            m_core.Scroll(kScrollLine, true, 0, message);
+        else if (c.first == 1)
+            m_core.GoToLine(c.shownLine + 1, bufferLine, message);
+        else
+            m_core.Find(u"no such text", {}, true, m_core.GetTop(), 0, nullptr);
+        EXPECT_TRUE(m_core.IsCutShort());
+        sameAsFresh();
+        if (c.shownLine < fresh.GetLineCount() && c.first == 2)
+            EXPECT_EQ(m_core.GetGutterTopLine(), c.shownLine - 4 + 1)
+                << "the top stays where the file goes on";
+        // The old end, as the gutter's bottom would ask it: the file's last lines.
+        m_core.Scroll(kScrollTopOrBottom, true, 20001, message);
+        sameAsFresh();
+        EXPECT_GE(m_core.GetFirstLoadedLine() + m_buffer.GetLineCount() + 1, fresh.GetLineCount());
+        ASSERT_TRUE(m_core.GoToLine(19999, bufferLine, message) || fresh.GetLineCount() <= 1);
+        sameAsFresh();
+        EXPECT_FALSE(m_core.FollowShorterFile()) << "found once";
+        m_core.CloseFile();
+        EXPECT_FALSE(m_core.IsCutShort());
+    }
+    // In edit mode the buffer stands for lines of the working copy, which is as it was.
+    const fs::path path = Write("edited.txt", NumberedLines(100));
+    ASSERT_TRUE(Open(path));
+    std::u16string message;
+    ASSERT_TRUE(m_core.BeginEditMode(message));
+    const std::u16string typed = m_buffer.GetText();
+    fs::resize_file(path, 10);
+    EXPECT_FALSE(m_core.FollowShorterFile());
+    m_core.Scroll(kScrollLine, true, 0, message);
+    EXPECT_EQ(m_buffer.GetText(), typed);
+    EXPECT_FALSE(m_core.IsCutShort());
+    m_core.CloseFile();
+}
+
 TEST_F(LargeFileViewer, AFileChangedOnDiskIsOverwrittenOnlyOnYes) {
     for (const bool yes : {true, false}) {
         SCOPED_TRACE(yes ? "Yes" : "No");
