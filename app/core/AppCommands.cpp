@@ -207,6 +207,20 @@ const LCommandInfo* FindCommand(int id) {
     return nullptr;
 }
 
+LEnabling EnablingOf(int id) {
+    const LCommandInfo* info = FindCommand(id);
+    return info ? info->enabling : LEnabling::Unstated;
+}
+
+LEnablingGlue EnablingGlueOf(int id) {
+    const LCommandInfo* info = FindCommand(id);
+    return info && info->enabling == LEnabling::OwnGlue ? info->glue : LEnablingGlue::None;
+}
+
+int ContextMenuCommand(const LMenuItem& item) {
+    return item.id == cmd::kEditSelectAllText ? cmd::kEditSelectAll : item.id;
+}
+
 std::span<const LMenuItem> GetContextMenu(int menuId) {
     switch (menuId) {
     case kExplorerContextMenu:

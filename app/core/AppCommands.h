@@ -14,6 +14,34 @@ enum class LMenu { None, File, Edit, View, XML, JSON, FileExplorer, Tools, Help 
 // The toolbars a command can sit on.
 enum class LToolbar { None, Main, Certificates };
 enum class LCommandKind { Normal, Check };
+// How a command's menu items and toolbar buttons are enabled: one rule a row, evaluated by the
+// main window's one update dispatcher. A row left Unstated fails the table's test.
+enum class LEnabling {
+    Unstated,
+    Always,
+    EditorDocument, // the Editor page shows an active document
+    XMLDocument,    // ... of XML content, not a large-file view editing in place
+    JSONGrid,       // ... in the grid view, holding JSON
+    ExplorerFiles,  // the File Explorer page shows a selection holding a file
+    OwnGlue,        // the glue named by the row's .glue decides
+};
+// The glue classes that decide their rows' state (LEnabling::OwnGlue).
+enum class LEnablingGlue {
+    None,
+    DocumentCommands,    // the shared document rules (app/core DocumentCommands), LAppDocumentCommands
+    FileCommands,        // Save, Save as and Reload (IsFileCommandEnabled), LAppDocumentCommands
+    EditRouting,         // the edit commands' routing (app/core EditCommandRouting), CMainFrame
+    WindowToggles,       // the toolbars', status bar's and panes' check marks, CMainFrame
+    CertificateSettings, // CMainFrame: disabled while no Options page opens it
+    ViewCommands,        // LAppViewCommands
+    GridView,            // the active grid view's controller, LAppGridDocuments
+    JSONSchemaView,      // LAppJSONSchemaView
+    XMLCommands,         // LAppXMLCommands
+    FindReplace,         // LAppFindReplace
+    CopyJSONPointer,     // LAppConversions
+    Options,             // LAppOptions
+    ExplorerTools,       // the tools of "Run with Tool...", LAppExplorerPage
+};
 
 // One command; rows name their fields ({.id = ..., .menu = ..., .text = ...}), the rest keep
 // these defaults.
@@ -32,6 +60,9 @@ struct LCommandInfo {
     // Rows with the same submenu name sit in that one submenu of their menu (a later feature's
     // rows join it).
     std::u16string_view submenu = {};
+    // Its menu items, toolbar buttons and context-menu items all follow this one rule.
+    LEnabling enabling = LEnabling::Unstated;
+    LEnablingGlue glue = LEnablingGlue::None; // who decides, for LEnabling::OwnGlue
 };
 
 namespace cmd {
@@ -76,6 +107,10 @@ int CommandIdFromWindowId(int windowId);
 // Every feature's rows, joined once.
 std::span<const LCommandInfo> GetCommandTable();
 const LCommandInfo* FindCommand(int id);
+// The rule of a command's row; Unstated for a number without a row.
+LEnabling EnablingOf(int id);
+// The glue that decides a command's state; None unless its row's rule is OwnGlue.
+LEnablingGlue EnablingGlueOf(int id);
 
 // The menus of the menu bar in their order, and each one's title ('&' marks the mnemonic).
 inline constexpr LMenu kMenuBarMenus[] = {LMenu::File, LMenu::Edit,         LMenu::View,  LMenu::XML,
@@ -99,3 +134,5 @@ struct LMenuItem {
 };
 // The rows of a context menu in order; empty for an unknown menu.
 std::span<const LMenuItem> GetContextMenu(int menuId);
+// The table's command an item of a context menu sends (its own "Select all" is the edit one).
+int ContextMenuCommand(const LMenuItem& item);

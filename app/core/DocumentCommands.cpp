@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/core/AppCommands.h"
 #include "app/core/BatchLaunch.h"
 #include "app/core/ConversionCommands.h"
 #include "app/core/DirectoryStructure.h"
@@ -34,11 +35,8 @@ constexpr LNewDocumentTemplate kTemplates[] = {
     {cmd::kFileNewJSONLD, u"untitled.jsonld", kJSONTemplate, LContentFormat::JSON, false, true},
 };
 
-// Commands the shared update handler decides.
-constexpr int kAlwaysEnabled[] = {
-    cmd::kOpenInLargeFileViewerDialog, cmd::kFileOpen,     cmd::kFileNew,      cmd::kFileNewXML,
-    cmd::kFileNewSchematron,           cmd::kFileNewJSON,  cmd::kGiveFeedback, cmd::kCreateXMLFromSchema,
-    cmd::kFileNewJSONSchema,           cmd::kFileNewJSONLD};
+// Enabled with an active document on the Editor page (in the large-file view only those of
+// kLargeFileCheckCommands and kLargeFileDocumentCommands).
 constexpr int kEditorWithDocument[] = {
     cmd::kTransformXSL,       cmd::kOpenCurrentPath,     cmd::kConvertXMLToJSON,
     cmd::kConvertJSONToXML,   cmd::kConvertJSONToCSV,    cmd::kSignXML,
@@ -49,34 +47,6 @@ constexpr int kLargeFileCheckCommands[] = {cmd::kValidate, cmd::kValidateWithSch
                                            cmd::kCheckJSONWellFormed};
 constexpr int kLargeFileDocumentCommands[] = {cmd::kOpenCurrentPath, cmd::kOpenAssignedSchema,
                                               cmd::kReloadEntryHelpers};
-constexpr int kExplorerConversions[] = {cmd::kConvertXMLToJSON, cmd::kConvertJSONToXML, cmd::kConvertCSV,
-                                        cmd::kConvertJSONToCSV};
-constexpr int kOtherHandled[] = {cmd::kConvertCSV,
-                                 cmd::kVerifySignature,
-                                 cmd::kValidateJSONSchema,
-                                 cmd::kPrettyPrintJSON,
-                                 cmd::kRemoveJSONWhitespace,
-                                 cmd::kDisplayJSONPointer,
-                                 cmd::kOpenInLargeFileViewer,
-                                 cmd::kDirectoryStructureList,
-                                 cmd::kExplorerSelectAll,
-                                 cmd::kExplorerNewFolder,
-                                 cmd::kConfigureBatch,
-                                 cmd::kCopyPathToClipboard,
-                                 cmd::kFileOpenSelected,
-                                 cmd::kValidateW3CSchema,
-                                 cmd::kAddToSchemaCatalog,
-                                 cmd::kDirectoryStructureFolder,
-                                 cmd::kFindInvalid,
-                                 cmd::kDirectoryStructureSelection,
-                                 cmd::kExplorerInvertSelection,
-                                 cmd::kExplorerDelete,
-                                 cmd::kExplorerProperties,
-                                 cmd::kGenerateSchemaDoc,
-                                 cmd::kExplorerCopy,
-                                 cmd::kGetSchematronStylesheet,
-                                 cmd::kGetSchematronPreprocessed,
-                                 cmd::kCopyResultsAsXML};
 // The JSON menu's commands of the handler: a document its extension's record makes XML gives them
 // nothing to act on.
 constexpr int kJSONMenuCommands[] = {
@@ -151,14 +121,17 @@ LDocumentCommandUpdate ExplorerPage(const LDocumentCommandState& s, int id) {
         update.checked = s.jsonPointerInStatus;
         return update;
     }
-    if (In(kExplorerConversions, id))
-        return Enabled(true);
     const int n = s.selectedCount;
     const bool any = n > 0;
     const bool noFolders = !s.selectionHasFolder && !s.selectionHasDrive;
     const bool oneFile = n == 1 && s.selectionHasFile;
     const bool oneFolder = n == 1 && s.selectionHasFolder;
     switch (id) {
+    case cmd::kConvertXMLToJSON:
+    case cmd::kConvertJSONToXML:
+    case cmd::kConvertCSV:
+    case cmd::kConvertJSONToCSV:
+        return Enabled(true);
     case cmd::kSignXML:
     case cmd::kVerifySignature:
         return Enabled(any && noFolders);
@@ -175,13 +148,10 @@ LDocumentCommandUpdate ExplorerPage(const LDocumentCommandState& s, int id) {
     case cmd::kConfigureBatch:
     case cmd::kCopyPathToClipboard:
         return Enabled(n == 1);
-    case cmd::kFileOpenSelected:
     case cmd::kTransformXSL:
     case cmd::kValidateWithSchema:
-    case cmd::kValidateW3CSchema:
     case cmd::kSchematron:
     case cmd::kCheckJSONWellFormed:
-    case cmd::kAddToSchemaCatalog:
         return Enabled(any && s.selectionHasFile);
     case cmd::kValidate:
     case cmd::kCheckXMLWellFormed:
@@ -217,9 +187,36 @@ const LNewDocumentTemplate* FindNewDocumentTemplate(int commandId) {
     return nullptr;
 }
 
+std::optional<LDocumentCommandUpdate> UpdateByRule(LEnabling rule, const LDocumentCommandState& s) {
+    const bool editorDocument = s.page == LMainTabPage::Editor && s.hasActiveDocument;
+    switch (rule) {
+    case LEnabling::Always:
+        return Enabled(true);
+    case LEnabling::EditorDocument:
+        return Enabled(editorDocument);
+    case LEnabling::XMLDocument:
+        return Enabled(editorDocument && s.contentFormat == LContentFormat::XML && !s.largeFileEditMode);
+    case LEnabling::JSONGrid:
+        return Enabled(editorDocument && s.viewKind == LViewKind::Grid && s.gridHoldsJSON);
+    case LEnabling::ExplorerFiles:
+        if (s.page == LMainTabPage::FileExplorer && s.explorerLockBusy) {
+            LDocumentCommandUpdate update;
+            update.change = false;
+            return update;
+        }
+        return Enabled(s.page == LMainTabPage::FileExplorer && s.selectedCount > 0 && s.selectionHasFile);
+    case LEnabling::OwnGlue:
+    case LEnabling::Unstated:
+        break;
+    }
+    return std::nullopt;
+}
+
 bool IsDocumentUpdateCommand(int id) {
-    return In(kAlwaysEnabled, id) || In(kEditorWithDocument, id) || In(kExplorerConversions, id) ||
-           In(kOtherHandled, id);
+    const LEnabling rule = EnablingOf(id);
+    if (rule == LEnabling::OwnGlue)
+        return EnablingGlueOf(id) == LEnablingGlue::DocumentCommands;
+    return rule != LEnabling::Unstated;
 }
 
 bool IsPageCommand(int id) {
@@ -227,8 +224,8 @@ bool IsPageCommand(int id) {
 }
 
 LDocumentCommandUpdate OnUpdateDocumentCommand(const LDocumentCommandState& s, int id) {
-    if (In(kAlwaysEnabled, id))
-        return Enabled(true);
+    if (std::optional<LDocumentCommandUpdate> update = UpdateByRule(EnablingOf(id), s))
+        return *update;
     if (!s.pageHasOwnCommands && IsPageCommand(id))
         return Enabled(false);
     if (id == cmd::kCopyResultsAsXML)
@@ -259,7 +256,7 @@ bool IsFileCommandEnabled(const LDocumentCommandState& s, int id) {
         return editorDocument && s.viewKind != LViewKind::LargeFile;
     case cmd::kFileClose:
     case cmd::kFileCloseAll:
-        return editorDocument;
+        return UpdateByRule(EnablingOf(id), s)->enabled;
     case cmd::kFileReload:
         // The Editor page reloads its active document: without one there is nothing to read.
         return s.page != LMainTabPage::Reports && (s.page != LMainTabPage::Editor || s.hasActiveDocument);

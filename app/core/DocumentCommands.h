@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "app/core/AppCommands.h"
 #include "app/core/MainWindowLayout.h"
 #include "editor/core/DocumentKinds.h"
 
@@ -106,7 +107,12 @@ struct LDocumentCommandUpdate {
 // "Open current path".
 bool IsPageCommand(int commandId);
 
-// The commands whose state OnUpdateDocumentCommand decides.
+// What a row's rule says in this state; none for a rule of its own glue (or none stated). The
+// main window's update dispatcher asks this first.
+std::optional<LDocumentCommandUpdate> UpdateByRule(LEnabling rule, const LDocumentCommandState& state);
+
+// The commands whose state OnUpdateDocumentCommand decides: the rows of the shared document
+// rules and those of a rule stated on the row.
 bool IsDocumentUpdateCommand(int commandId);
 // The update handler shared by the document, explorer, check and conversion commands.
 LDocumentCommandUpdate OnUpdateDocumentCommand(const LDocumentCommandState& state, int commandId);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,6 +59,12 @@ struct LExplorerRunItem {
     bool isJSON = false;
     std::u16string jsonSchema{};
     bool isJSONSchema = false;
+    // Where the row stood, whether it is the parent entry (a folder that stands for the listed
+    // folder's parent), and the target namespace its XML information gave (xmlInfoRead: read).
+    std::size_t row = 0;
+    bool isParentEntry = false;
+    bool xmlInfoRead = false;
+    std::u16string targetNamespace{};
 };
 
 // What says whether a file is JSON and which schema it has, as an open document of it would.

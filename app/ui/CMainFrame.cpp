@@ -14,6 +14,8 @@
 #include <wx/textentry.h>
 
 #include "app/core/AppCommands.h"
+#include "app/core/DocumentCommands.h"
+#include "app/core/DocumentServices.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/LCommandToolBar.h"
 #include "app/ui/LFirstPaintWatch.h"
@@ -159,13 +161,16 @@ CMainFrame::CMainFrame(LMainFrameOwner* owner)
     m_dock.Update();
 
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
-    for (int id = cmd::kFirstEditCommand; id <= cmd::kLastEditCommand; ++id) {
+    for (const LCommandInfo& info : GetCommandTable())
+        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, ToWxId(info.id));
+    SetEnabler(LEnablingGlue::EditRouting, &CMainFrame::OnUpdateEditCommand, this);
+    SetEnabler(LEnablingGlue::CertificateSettings, &CMainFrame::OnUpdateCertificateButton, this);
+    SetEnabler(LEnablingGlue::WindowToggles, &CMainFrame::OnUpdateViewToggle, this);
+    for (int id = cmd::kFirstEditCommand; id <= cmd::kLastEditCommand; ++id)
         BindCommand(id, &CMainFrame::OnEditCommand, this);
-        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateEditCommand, this, ToWxId(id));
-    }
     Bind(wxEVT_MENU, &CMainFrame::OnCertificateButton, this, ToWxId(cmd::kFirstCertificateButton),
          ToWxId(cmd::kLastCertificateButton));
-    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCertificateButton, this, ToWxId(cmd::kCertificateSettings),
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCertificateButton, this, ToWxId(cmd::kFirstCertificateButton),
          ToWxId(cmd::kLastCertificateButton));
     BindCommand(cmd::kCertificateSettings, &CMainFrame::OnCertificateSettings, this);
     for (int id : {cmd::kViewMainToolbar, cmd::kViewCertificatesToolbar, cmd::kViewStatusBar})
@@ -174,10 +179,6 @@ CMainFrame::CMainFrame(LMainFrameOwner* owner)
         BindCommand(info.windowId, &CMainFrame::OnViewToggle, this);
     BindCommand(cmd::kAppExit, &CMainFrame::OnExit, this);
     BindCommand(cmd::kAppAbout, &CMainFrame::OnAbout, this);
-    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateViewToggle, this, ToWxId(cmd::kViewMainToolbar),
-         ToWxId(cmd::kViewCertificatesToolbar));
-    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateViewToggle, this, ToWxId(cmd::kViewResultsPane),
-         ToWxId(cmd::kViewPreviewPane));
     m_mainTabs->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &CMainFrame::OnPageChanged, this);
     DragAcceptFiles(true);
     Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
@@ -638,6 +639,34 @@ void CMainFrame::OnUpdateEditCommand(wxUpdateUIEvent& event) {
     default:
         event.Enable(decision.enabled);
     }
+}
+
+void CMainFrame::SetEnabler(LEnablingGlue glue, std::function<void(wxUpdateUIEvent&)> enabler) {
+    if (enabler)
+        m_enablers[glue] = std::move(enabler);
+    else
+        m_enablers.erase(glue);
+}
+
+void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
+    const int id = FromWxId(event.GetId());
+    const LEnabling rule = EnablingOf(id);
+    if (rule == LEnabling::OwnGlue) {
+        // A copy: the handler may run events that set another one.
+        const auto found = m_enablers.find(EnablingGlueOf(id));
+        if (found == m_enablers.end())
+            return;
+        const std::function<void(wxUpdateUIEvent&)> enabler = found->second;
+        enabler(event);
+        return;
+    }
+    std::optional<LDocumentCommandUpdate> update;
+    if (rule == LEnabling::Always)
+        update = UpdateByRule(rule, LDocumentCommandState());
+    else if (m_commandState)
+        update = UpdateByRule(rule, m_commandState->GetCommandState());
+    if (update && update->change)
+        event.Enable(update->enabled);
 }
 
 void CMainFrame::DoMenuUpdates(wxMenu* menu) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,12 +19,14 @@
 #include <wx/aui/framemanager.h>
 #include <wx/frame.h>
 
+#include "app/core/AppCommands.h"
 #include "app/core/EditCommandRouting.h"
 #include "app/core/LCertificateButtons.h"
 #include "app/core/LWindowState.h"
 #include "app/core/MainWindowLayout.h"
 #include "app/ui/CommandUi.h"
 
+class LCommandStateSource;
 class LFirstPaintWatch;
 class wxAuiNotebook;
 class wxAuiToolBar;
@@ -103,6 +106,17 @@ public:
 
     void SetEditReceiver(LEditTarget target, LEditCommandReceiver* receiver);
 
+    // The one update handler of the table's rows follows each row's rule: a rule of its own is
+    // evaluated over the source's state, a row of its own glue asks the handler that glue set
+    // (a glue without one leaves its rows as they are).
+    void SetCommandStateSource(const LCommandStateSource* source) { m_commandState = source; }
+    void SetEnabler(LEnablingGlue glue, std::function<void(wxUpdateUIEvent&)> enabler);
+    template <typename Handler>
+    void SetEnabler(LEnablingGlue glue, void (Handler::*method)(wxUpdateUIEvent&), Handler* handler) {
+        SetEnabler(glue, [handler, method](wxUpdateUIEvent& event) { (handler->*method)(event); });
+    }
+    bool HasEnabler(LEnablingGlue glue) const { return m_enablers.count(glue) > 0; }
+
     // Binds a command of the table (its menu item, button and accelerator) to a handler and
     // records it as bound.
     template <typename Handler, typename Method>
@@ -174,6 +188,7 @@ private:
     bool TryBefore(wxEvent& event) override;
     void OnEditCommand(wxCommandEvent& event);
     void OnUpdateEditCommand(wxUpdateUIEvent& event);
+    void OnUpdateCommand(wxUpdateUIEvent& event);
     void OnCertificateButton(wxCommandEvent& event);
     void OnUpdateCertificateButton(wxUpdateUIEvent& event);
     void OnCertificateSettings(wxCommandEvent& event);
@@ -204,6 +219,8 @@ private:
     std::function<void()> m_certificateSettingsOpener;
     std::array<LEditCommandReceiver*, 5> m_editReceivers{}; // by LEditTarget
     std::set<int> m_boundCommands;
+    const LCommandStateSource* m_commandState = nullptr;
+    std::map<LEnablingGlue, std::function<void(wxUpdateUIEvent&)>> m_enablers;
     wxRect m_normalRect;           // the size and place when neither maximised nor minimised
     wxGauge* m_progress = nullptr; // in status field 1, hidden while no work reports
     std::uint64_t m_statusSerial = 0;

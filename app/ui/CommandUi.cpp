@@ -82,7 +82,7 @@ wxMenu* BuildContextMenu(int menuId) {
             menu->AppendSeparator();
             continue;
         }
-        const int id = item.id == cmd::kEditSelectAllText ? cmd::kEditSelectAll : item.id;
+        const int id = ContextMenuCommand(item);
         wxString label = ToWx(item.text);
         // A row shows its command's key, as the menu bar does.
         const LCommandInfo* info = FindCommand(id);

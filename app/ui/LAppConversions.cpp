@@ -8,9 +8,7 @@
 #include "app/ui/CommandUi.h"
 #include "app/ui/ConversionDialogs.h"
 #include "app/ui/EditorDocumentServices.h"
-#include "app/ui/LAppExplorerPage.h"
-#include "app/ui/LAppFileExplorer.h"
-#include "app/ui/LAppReports.h"
+#include "app/ui/LAppGlueContext.h"
 #include "app/ui/WxText.h"
 #include "editor/core/LDocumentFile.h"
 #include "editor/ui/LQuorvinDocument.h"
@@ -22,7 +20,6 @@
 #include "engine/util/LMemChunkBuffer.h"
 #include "engine/util/PathUtils.h"
 #include "engine/util/TextFiles.h"
-#include "explorer/ui/LQuorvinFileExplorerList.h"
 #include "platform/UiHooks.h"
 #include "json/convert/JSONToXML.h"
 #include "json/convert/LCSVOutputFromJSON.h"
@@ -57,17 +54,15 @@ std::vector<LConversionInput> ChosenFile(const std::u16string& title, const std:
 
 } // namespace
 
-LAppConversions::LAppConversions(LEditorDocuments& documents, LDocumentOpening& opening,
-                                 LStylesheetDocuments& stylesheets, LCommandStateSource& commandState,
-                                 LDocumentCheckServices& documentChecks, LJSONPointerToggle& pointerToggle,
-                                 LAppSettingsData& settings, LColorTable& colorTable,
-                                 LAppFileExplorer& explorer, LAppExplorerPage& explorerPage,
-                                 LAppReports& reports, LDocumentEvents& events,
-                                 std::function<std::shared_ptr<LXSLEngine>()> xslEngine)
+LAppConversions::LAppConversions(const LAppGlueContext& context, LEditorDocuments& documents,
+                                 LDocumentOpening& opening, LStylesheetDocuments& stylesheets,
+                                 LCommandStateSource& commandState, LDocumentCheckServices& documentChecks,
+                                 LJSONPointerToggle& pointerToggle, LExplorerRunHost& runHost,
+                                 LDocumentEvents& events)
     : m_documents(documents), m_opening(opening), m_stylesheets(stylesheets), m_commandState(commandState),
-      m_documentChecks(documentChecks), m_pointerToggle(pointerToggle), m_settings(settings),
-      m_colorTable(colorTable), m_explorer(explorer), m_explorerPage(explorerPage), m_reports(reports),
-      m_subscription(events.Subscribe(*this)), m_xslEngine(std::move(xslEngine)) {}
+      m_documentChecks(documentChecks), m_pointerToggle(pointerToggle), m_settings(context.settings),
+      m_colorTable(context.colorTable), m_runHost(runHost), m_subscription(events.Subscribe(*this)),
+      m_xslEngine(context.xslEngine) {}
 
 LAppConversions::~LAppConversions() = default;
 
@@ -78,7 +73,7 @@ void LAppConversions::Attach(CMainFrame* frame) {
     for (int id : kIds)
         frame->BindCommand(id, &LAppConversions::OnCommand, this);
     // The others are enabled by the shared document update handler.
-    frame->Bind(wxEVT_UPDATE_UI, &LAppConversions::OnUpdateCopyPointer, this, ToWxId(cmd::kCopyJSONPointer));
+    frame->SetEnabler(LEnablingGlue::CopyJSONPointer, &LAppConversions::OnUpdateCopyPointer, this);
 }
 
 void LAppConversions::OnUpdateCopyPointer(wxUpdateUIEvent& event) {
@@ -129,8 +124,8 @@ void LAppConversions::OnCommand(wxCommandEvent& event) {
 
 // ---- shared steps -----------------------------------------------------------------------------
 
-bool LAppConversions::ExplorerPage() const {
-    return m_frame && m_frame->GetSelectedPage() == LMainTabPage::FileExplorer;
+bool LAppConversions::ActsOnExplorer() const {
+    return m_runHost.GetCommandTarget() == LCommandTarget::ExplorerSelection;
 }
 
 LXSLEngine* LAppConversions::Engine() const {
@@ -144,16 +139,11 @@ LOpenTextLookup LAppConversions::OpenTextLookup() const {
 }
 
 std::vector<LConversionInput> LAppConversions::CopySelection(bool& flat) const {
+    const LExplorerSelection selection = m_runHost.CopySelection(LSelectionRows::Selected);
+    flat = selection.flat;
     std::vector<LConversionInput> inputs;
-    flat = false;
-    LQuorvinFileExplorerList* list = m_explorer.GetList();
-    if (!list)
-        return inputs;
-    // Copied at once: nothing of the list is kept across the dialogs that follow.
-    flat = list->GetModel().IsFlat();
-    for (const LExplorerItem& row : list->GetSelectedItems())
-        if (const WSFileRecord* record = row.m_record)
-            inputs.push_back({static_cast<std::int64_t>(row.m_row), record->GetPath(), record->IsFile()});
+    for (const LExplorerRunItem& item : selection.items)
+        inputs.push_back({static_cast<std::int64_t>(item.row), item.path, item.isFile});
     return inputs;
 }
 
@@ -180,7 +170,7 @@ void LAppConversions::ShowReport(const std::u16string& caption,
         m_reportHook(caption, list);
         return;
     }
-    LAppReports::ShowReportDialog(list, m_frame, caption, flat, &m_reports);
+    m_runHost.GetRunReport().ShowReport(caption, list, flat);
 }
 
 std::vector<std::unique_ptr<LValidateResults>>
@@ -189,8 +179,11 @@ LAppConversions::RunFiles(LFileConversion kind, const std::vector<LConversionInp
     const std::size_t count = FilesOf(inputs).size();
     if (count == 0)
         return {};
-    // The folder is not refreshed under the run; the window stays responsive with Cancel.
-    LPumpedRunGuard::Scope scope(m_explorerPage.GetRunGuard());
+    // The folder is not refreshed under the run; the window stays responsive with Cancel (a
+    // gauge over the files).
+    LExplorerRunScope run(m_runHost);
+    if (!run)
+        return {};
     std::unique_ptr<wxProgressDialog> progress;
     if (count > 1 && m_frame)
         progress = std::make_unique<wxProgressDialog>(
@@ -222,7 +215,7 @@ LQuorvinDocument* LAppConversions::OpenOutput(const std::u16string& name, const 
 // ---- XML and JSON -----------------------------------------------------------------------------
 
 void LAppConversions::ConvertXMLToJSON() {
-    const bool explorer = ExplorerPage();
+    const bool explorer = ActsOnExplorer();
     bool flat = false;
     std::vector<LConversionInput> inputs;
     if (explorer) {
@@ -280,7 +273,7 @@ void LAppConversions::ConvertXMLToJSON() {
 }
 
 void LAppConversions::ConvertJSONToXML() {
-    if (ExplorerPage()) {
+    if (ActsOnExplorer()) {
         bool flat = false;
         const std::vector<LConversionInput> inputs =
             SelectionOrChosenFile(u"Select JSON file for conversion", flat);
@@ -364,8 +357,8 @@ void LAppConversions::ConvertCSV() {
     const std::u16string title = u"Select CSV file for conversion";
     bool flat = false;
     const std::vector<LConversionInput> files =
-        FilesOf(ExplorerPage() ? SelectionOrChosenFile(title, flat)
-                               : ChosenFile(title, m_settings.m_ExplorerLastFolder));
+        FilesOf(ActsOnExplorer() ? SelectionOrChosenFile(title, flat)
+                                 : ChosenFile(title, m_settings.m_ExplorerLastFolder));
     if (files.empty())
         return;
     LCSVReader reader;
@@ -423,7 +416,7 @@ void LAppConversions::ConvertCSV() {
 }
 
 void LAppConversions::ConvertJSONToCSV() {
-    if (ExplorerPage()) {
+    if (ActsOnExplorer()) {
         bool flat = false;
         const std::vector<LConversionInput> inputs =
             SelectionOrChosenFile(u"Select JSON file for conversion", flat);
@@ -527,7 +520,7 @@ void LAppConversions::PrettyPrintJSON() {
 }
 
 void LAppConversions::RemoveJSONWhitespace() {
-    if (ExplorerPage()) {
+    if (ActsOnExplorer()) {
         bool flat = false;
         const std::vector<LConversionInput> files = FilesOf(CopySelection(flat));
         if (files.size() == 1)

@@ -1,10 +1,10 @@
 // The conversion and JSON formatting commands in the main window: XML to JSON (with its options
 // dialog, optionally through a stylesheet first) and JSON to XML, a JSON document through its
 // stylesheet, CSV import, JSON to CSV, pretty-print and whitespace removal of JSON,
-// Copy JSON Pointer and the JSON Pointer in the status line's field 0. In the Editor page they
-// act on the active document and open their output as a new modified document; in the File
-// Explorer page on a copy of the selection, writing outputs beside the inputs (never over an
-// existing file) and showing a report.
+// Copy JSON Pointer and the JSON Pointer in the status line's field 0. They ask the explorer's
+// run host what they act on: the active document (their output opens as a new modified
+// document), or a copy of the File Explorer's selection (outputs written beside the inputs,
+// never over an existing file, in an explorer run, then a report).
 #pragma once
 
 #include <functional>
@@ -14,6 +14,7 @@
 
 #include "app/core/ConversionCommands.h"
 #include "app/core/LDocumentEvents.h"
+#include "app/core/LExplorerRunScope.h"
 #include "editor/core/DocumentKinds.h"
 
 class CMainFrame;
@@ -25,24 +26,21 @@ class LDocumentOpening;
 class LEditorDocuments;
 class LJSONPointerToggle;
 class LStylesheetDocuments;
-class LAppExplorerPage;
-class LAppFileExplorer;
-class LAppReports;
 class LQuorvinDocument;
 class LValidateResults;
 class LXSLEngine;
 class wxCommandEvent;
 class wxDialog;
 class wxUpdateUIEvent;
+struct LAppGlueContext;
 
 class LAppConversions : private LDocumentEventsListener {
 public:
-    // xslEngine: the application's XSL engine (empty or null: none).
-    LAppConversions(LEditorDocuments& documents, LDocumentOpening& opening, LStylesheetDocuments& stylesheets,
-                    LCommandStateSource& commandState, LDocumentCheckServices& documentChecks,
-                    LJSONPointerToggle& pointerToggle, LAppSettingsData& settings, LColorTable& colorTable,
-                    LAppFileExplorer& explorer, LAppExplorerPage& explorerPage, LAppReports& reports,
-                    LDocumentEvents& events, std::function<std::shared_ptr<LXSLEngine>()> xslEngine = {});
+    // From the context: the settings, the colour table and the XSL engine (empty or null: none).
+    LAppConversions(const LAppGlueContext& context, LEditorDocuments& documents, LDocumentOpening& opening,
+                    LStylesheetDocuments& stylesheets, LCommandStateSource& commandState,
+                    LDocumentCheckServices& documentChecks, LJSONPointerToggle& pointerToggle,
+                    LExplorerRunHost& runHost, LDocumentEvents& events);
     ~LAppConversions() override;
     LAppConversions(const LAppConversions&) = delete;
     LAppConversions& operator=(const LAppConversions&) = delete;
@@ -82,11 +80,11 @@ private:
     void OnActiveDocumentChanged(LDocumentInterface* document) override;
     void ShowPointerStatus();
 
-    bool ExplorerPage() const;
+    bool ActsOnExplorer() const;
     LXSLEngine* Engine() const;
     // The text of a file open in the editor (its unsaved edits).
     LOpenTextLookup OpenTextLookup() const;
-    // The explorer's selection copied under its lock (rows, paths, is-file) and the flat flag.
+    // The explorer's selection as conversion inputs, and its flat flag.
     std::vector<LConversionInput> CopySelection(bool& flat) const;
     // The selection, or without one the file chosen in an open-file dialog of that title.
     std::vector<LConversionInput> SelectionOrChosenFile(const std::u16string& title, bool& flat) const;
@@ -111,9 +109,7 @@ private:
     LJSONPointerToggle& m_pointerToggle;
     LAppSettingsData& m_settings;
     LColorTable& m_colorTable;
-    LAppFileExplorer& m_explorer;
-    LAppExplorerPage& m_explorerPage;
-    LAppReports& m_reports;
+    LExplorerRunHost& m_runHost;
     LDocumentEvents::Subscription m_subscription;
     CMainFrame* m_frame = nullptr;
     LXML2JSONOptions m_xml2jsonOptions;

@@ -33,12 +33,7 @@
 #include "engine/util/TextFiles.h"
 #include "platform/UiHooks.h"
 
-namespace {
-
-constexpr int kCommandsOfFileRules[] = {cmd::kFileSave, cmd::kFileSaveAs, cmd::kFileClose, cmd::kFileCloseAll,
-                                        cmd::kFileReload};
-
-} // namespace
+namespace {} // namespace
 
 LAppDocumentCommands::LAppDocumentCommands(const LAppGlueContext& context, LDocumentEvents& events,
                                            LPageCommandsRegistry& pages, LAppReports& reports,
@@ -136,13 +131,9 @@ void LAppDocumentCommands::Attach(CMainFrame* frame) {
     frame->BindCommand(cmd::kFileReload, &LAppDocumentCommands::OnReload, this);
     frame->BindCommand(cmd::kOpenCurrentPath, &LAppDocumentCommands::OnOpenCurrentPath, this);
     frame->BindCommand(cmd::kOpenAssignedSchema, &LAppDocumentCommands::OnOpenAssignedSchema, this);
-    for (int id : kCommandsOfFileRules)
-        frame->Bind(wxEVT_UPDATE_UI, &LAppDocumentCommands::OnUpdateFileCommand, this, ToWxId(id));
-    // Only the handler's commands that the window has: others bind their own.
-    for (const LCommandInfo& info : GetCommandTable())
-        if (IsDocumentUpdateCommand(info.id))
-            frame->Bind(wxEVT_UPDATE_UI, &LAppDocumentCommands::OnUpdateDocumentCommand, this,
-                        ToWxId(info.id));
+    frame->SetCommandStateSource(this);
+    frame->SetEnabler(LEnablingGlue::FileCommands, &LAppDocumentCommands::OnUpdateFileCommand, this);
+    frame->SetEnabler(LEnablingGlue::DocumentCommands, &LAppDocumentCommands::OnUpdateDocumentCommand, this);
 }
 
 void LAppDocumentCommands::SaveRecentFiles() {

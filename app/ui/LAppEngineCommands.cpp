@@ -73,10 +73,6 @@ LOpenTextLookup LAppEngineCommands::OpenTextLookup() const {
     };
 }
 
-bool LAppEngineCommands::EditorPageShown() const {
-    return m_frame && m_frame->GetSelectedPage() == LMainTabPage::Editor;
-}
-
 void LAppEngineCommands::OnCommand(wxCommandEvent& event) {
     // The shared update handler decides the enabling; a command that comes anyway (an
     // accelerator) is checked against it once more.
@@ -109,10 +105,16 @@ void LAppEngineCommands::OnCommand(wxCommandEvent& event) {
 }
 
 void LAppEngineCommands::TransformXSL() {
-    if (EditorPageShown())
+    switch (m_explorerPage.GetCommandTarget()) {
+    case LCommandTarget::ActiveDocument:
         TransformActiveDocument();
-    else
+        break;
+    case LCommandTarget::ExplorerSelection:
         TransformSelection();
+        break;
+    case LCommandTarget::None:
+        break;
+    }
 }
 
 void LAppEngineCommands::TransformActiveDocument() {
@@ -168,16 +170,17 @@ void LAppEngineCommands::TransformSelection() {
     options.openInStandardApplication = fields.openInStandardApplication;
     options.openInEditor = fields.openInEditor;
     // The selection as it is now: nothing stays locked while the run pumps events.
-    const std::vector<LExplorerRunItem> items = m_explorerPage.CopySelection(false);
-    LPumpedRunGuard::Scope scope(m_explorerPage.GetRunGuard());
+    const LExplorerSelection selection = m_explorerPage.CopySelection(LSelectionRows::Selected);
+    LExplorerRunScope run(m_explorerPage);
+    if (!run)
+        return;
     qv::WaitCursor wait;
-    RunExplorerTransform(items, options, Engine(), m_explorerPage.GetRunPump(), m_explorerPage.GetRunStatus(),
-                         *this);
+    RunExplorerTransform(selection.items, options, Engine(), run.Pump(), run.Status(), *this);
 }
 
 void LAppEngineCommands::RunXSLTool(const CTool& tool, const std::vector<std::u16string>& selectedPaths) {
-    LPumpedRunGuard::Scope scope(m_explorerPage.GetRunGuard());
-    ::RunXSLTool(tool, selectedPaths, Engine(), m_explorerPage.GetRunPump(), *this);
+    if (LExplorerRunScope run(m_explorerPage); run)
+        ::RunXSLTool(tool, selectedPaths, Engine(), run.Pump(), *this);
 }
 
 void LAppEngineCommands::ValidateWithSchema() {
@@ -193,20 +196,16 @@ void LAppEngineCommands::ValidateWithSchema() {
     const LSpecificSchema schema =
         PrepareSpecificSchema(dialog.GetSchemaPath(), m_settings.m_ValidateWithSchemaHistory);
     m_settings.Save();
-    switch (m_frame->GetSelectedPage()) {
-    case LMainTabPage::FileExplorer: {
-        const std::vector<LExplorerRunItem> items = m_explorerPage.CopySelection(false);
-        {
-            LPumpedRunGuard::Scope scope(m_explorerPage.GetRunGuard());
-            RunExplorerSpecificSchema(items, schema.url, schema.relaxNG, m_explorerPage.RunSettings(),
-                                      m_explorerPage.GetRunPump(), m_explorerPage.GetRunStatus(),
-                                      m_explorerPage.GetRunReport());
-        }
-        // As the explorer's own checks: the selected file's results in front.
+    switch (m_explorerPage.GetCommandTarget()) {
+    case LCommandTarget::ExplorerSelection: {
+        const LExplorerSelection selection = m_explorerPage.CopySelection(LSelectionRows::Selected);
+        if (LExplorerRunScope run(m_explorerPage); run)
+            RunExplorerSpecificSchema(selection.items, schema.url, schema.relaxNG, run.Settings(), run.Pump(),
+                                      run.Status(), run.Report());
         m_checks.PageResultsChanged(LResultsForward::WhenAny);
         return;
     }
-    case LMainTabPage::Editor: {
+    case LCommandTarget::ActiveDocument: {
         LQuorvinDocument* document = m_documents.GetActiveDocument();
         if (!document)
             return;
@@ -228,7 +227,7 @@ void LAppEngineCommands::ValidateWithSchema() {
         }
         return;
     }
-    default:
+    case LCommandTarget::None:
         return;
     }
 }
@@ -241,7 +240,8 @@ void LAppEngineCommands::Schematron() {
             OpenInStandardApplication(SchematronSetupHelpPath(qv::ProgramFolder()));
         return;
     }
-    if (EditorPageShown()) {
+    const LCommandTarget target = m_explorerPage.GetCommandTarget();
+    if (target == LCommandTarget::ActiveDocument) {
         LQuorvinDocument* document = m_documents.GetActiveDocument();
         LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
         if (!document || !editor)
@@ -258,18 +258,17 @@ void LAppEngineCommands::Schematron() {
                                  {.forward = LResultsForward::Always, .goToFirst = true});
         return;
     }
-    const std::vector<LExplorerRunItem> items = m_explorerPage.CopySelection(false);
-    {
-        LPumpedRunGuard::Scope scope(m_explorerPage.GetRunGuard());
-        RunExplorerSchematron(items, *engine, m_settings.m_SchematronSettings, m_explorerPage.RunSettings(),
-                              m_explorerPage.GetRunPump(), m_explorerPage.GetRunStatus(),
-                              m_explorerPage.GetRunReport());
-    }
+    if (target != LCommandTarget::ExplorerSelection)
+        return;
+    const LExplorerSelection selection = m_explorerPage.CopySelection(LSelectionRows::Selected);
+    if (LExplorerRunScope run(m_explorerPage); run)
+        RunExplorerSchematron(selection.items, *engine, m_settings.m_SchematronSettings, run.Settings(),
+                              run.Pump(), run.Status(), run.Report());
     m_checks.PageResultsChanged(LResultsForward::WhenAny);
 }
 
 void LAppEngineCommands::SchematronOutput(bool preprocessed) {
-    const std::vector<LExplorerRunItem> items = m_explorerPage.CopySelection(false);
+    const std::vector<LExplorerRunItem> items = m_explorerPage.CopySelection(LSelectionRows::Selected).items;
     if (items.size() != 1 || !items[0].isFile)
         return;
     qv::WaitCursor wait;

@@ -69,7 +69,6 @@ public:
 
 private:
     void OnCommand(wxCommandEvent& event);
-    bool EditorPageShown() const;
     void TransformActiveDocument();
     void TransformSelection();
     LXSLEngine* Engine() const;

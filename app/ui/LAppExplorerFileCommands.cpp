@@ -7,10 +7,9 @@
 #include <wx/utils.h>
 
 #include "app/core/ExplorerFileCommands.h"
-#include "app/core/LExplorerRuns.h"
+#include "app/core/LExplorerRunScope.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/Clipboard.h"
-#include "app/ui/LAppExplorerPage.h"
 #include "app/ui/LAppFileExplorer.h"
 #include "engine/util/LBackgroundJob.h"
 #include "explorer/core/ExplorerNavigation.h"
@@ -38,7 +37,7 @@ std::vector<LSelectedEntry> LAppExplorerFileCommands::CopySelection() const {
 }
 
 bool LAppExplorerFileCommands::CanChangeFiles() const {
-    return m_frame && m_explorer.GetList() && !m_page.GetRunGuard().IsRunning();
+    return m_frame && m_explorer.GetList() && !m_runHost.GetRunGuard().IsRunning();
 }
 
 void LAppExplorerFileCommands::OnDelete(wxCommandEvent&) {
@@ -73,12 +72,12 @@ void LAppExplorerFileCommands::OnCopy(wxCommandEvent&) {
     });
     {
         // "Running" with Cancel only for a copy that takes a while; the window waits meanwhile.
-        LPumpedRunGuard::Scope scope(m_page.GetRunGuard());
+        LExplorerRunScope run(m_runHost);
         const auto shown = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
         while (!outcome->done && std::chrono::steady_clock::now() < shown)
             wxMilliSleep(5);
         if (!outcome->done) {
-            LExplorerRunPump& pump = m_page.GetRunPump();
+            LExplorerRunPump& pump = run.Pump();
             pump.Begin(u"Copying...");
             while (!outcome->done) {
                 if (pump.PumpAndCheckCancel())

@@ -11,14 +11,14 @@
 #include "explorer/core/FileOperations.h"
 
 class CMainFrame;
-class LAppExplorerPage;
 class LAppFileExplorer;
+class LExplorerRunHost;
 class wxCommandEvent;
 
 class LAppExplorerFileCommands {
 public:
-    LAppExplorerFileCommands(LAppFileExplorer& explorer, LAppExplorerPage& page)
-        : m_explorer(explorer), m_page(page) {}
+    LAppExplorerFileCommands(LAppFileExplorer& explorer, LExplorerRunHost& runHost)
+        : m_explorer(explorer), m_runHost(runHost) {}
     // Binds the commands. Null: the window is going.
     void Attach(CMainFrame* frame);
 
@@ -34,7 +34,7 @@ private:
     void OnCopyPath(wxCommandEvent& event);
 
     LAppFileExplorer& m_explorer;
-    LAppExplorerPage& m_page;
+    LExplorerRunHost& m_runHost;
     CMainFrame* m_frame = nullptr;
     std::vector<std::u16string> m_lastCopies;
 };

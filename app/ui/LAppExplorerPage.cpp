@@ -104,8 +104,7 @@ void LAppExplorerPage::Attach(CMainFrame* frame) {
     frame->BindCommand(cmd::kRunToolPlaceholder, [](wxCommandEvent&) {});
     frame->Bind(wxEVT_MENU, &LAppExplorerPage::OnToolCommand, this, ToWxId(cmd::kFirstToolMenuCommand),
                 ToWxId(cmd::kLastToolMenuCommand));
-    frame->Bind(wxEVT_UPDATE_UI, &LAppExplorerPage::OnUpdateToolCommand, this,
-                ToWxId(cmd::kRunToolPlaceholder));
+    frame->SetEnabler(LEnablingGlue::ExplorerTools, &LAppExplorerPage::OnUpdateToolCommand, this);
     frame->Bind(wxEVT_UPDATE_UI, &LAppExplorerPage::OnUpdateToolCommand, this,
                 ToWxId(cmd::kFirstToolMenuCommand), ToWxId(cmd::kLastToolMenuCommand));
     frame->Bind(wxEVT_MENU_OPEN, &LAppExplorerPage::OnMenuOpen, this);
@@ -214,22 +213,18 @@ void LAppExplorerPage::OnListContextMenu(wxContextMenuEvent& event) {
     list->PopupMenu(menu.get(), at);
 }
 
-std::vector<LExplorerRunItem> LAppExplorerPage::CopySelection(bool allWhenNone) const {
-    std::vector<LExplorerRunItem> items;
-    LQuorvinFileExplorerList* list = m_explorer.GetList();
-    if (!list)
-        return items;
-    std::vector<LExplorerItem> rows = list->GetSelectedItems();
-    if (rows.empty() && allWhenNone)
-        rows = list->GetAllItems();
-    for (const LExplorerItem& row : rows)
-        if (const WSFileRecord* record = row.m_record)
-            items.push_back({record->GetId(), record->GetPath(), record->IsFile(),
-                             record->IsFolder() || record->IsDrive()});
-    return items;
+LCommandTarget LAppExplorerPage::GetCommandTarget() const {
+    return m_frame ? CommandTargetOf(m_frame->GetSelectedPage()) : LCommandTarget::None;
 }
 
-LExplorerRunSettings LAppExplorerPage::RunSettings() const {
+LExplorerSelection LAppExplorerPage::CopySelection(LSelectionRows rows) const {
+    LQuorvinFileExplorerList* list = m_explorer.GetList();
+    if (!list)
+        return {};
+    return CopyExplorerSelection(list->GetModel(), list->GetSelectedItems(), rows);
+}
+
+LExplorerRunSettings LAppExplorerPage::GetRunSettings() const {
     LExplorerRunSettings settings;
     settings.catalog = m_catalog;
     settings.resultLimit = m_settings.m_MaxCountParserResults;
@@ -255,12 +250,11 @@ void LAppExplorerPage::RunCheck(LCheckKind kind) {
     }
     if (!json && items.size() == 1 && items[0].isFolder) {
         FindInvalid(items[0].path, kind == LCheckKind::WellFormed);
-    } else {
-        LPumpedRunGuard::Scope scope(m_guard);
+    } else if (LExplorerRunScope run(*this); run) {
         RunExplorerCheck(kind == LCheckKind::Validate     ? LExplorerCheck::Validate
                          : kind == LCheckKind::WellFormed ? LExplorerCheck::WellFormed
                                                           : LExplorerCheck::JSONSyntax,
-                         items, RunSettings(), *this, *this, *this);
+                         items, run.Settings(), run.Pump(), run.Status(), run.Report());
     }
     // A checked file's results must not stay behind another pane of the group.
     m_checks.PageResultsChanged(LResultsForward::WhenAny);
@@ -284,8 +278,8 @@ void LAppExplorerPage::FindInvalid(const std::u16string& folder, bool wellFormed
     options.subfolders = dialog.m_searchSubfolders;
     options.reportNoSchema = dialog.m_reportFilesWithoutSchema;
     options.fillReports = dialog.m_fillReports;
-    LPumpedRunGuard::Scope scope(m_guard);
-    RunFindInvalid(folder, options, wellFormed, RunSettings(), *this, *this, *this);
+    if (LExplorerRunScope run(*this); run)
+        RunFindInvalid(folder, options, wellFormed, run.Settings(), run.Pump(), run.Status(), run.Report());
 }
 
 LAppExplorerPage::SelectionState LAppExplorerPage::ReadSelectionState() const {
@@ -336,18 +330,11 @@ void LAppExplorerPage::OpenCurrentPath() {
 }
 
 void LAppExplorerPage::OnOpen(wxCommandEvent&) {
-    LQuorvinFileExplorerList* list = m_explorer.GetList();
-    if (!list)
-        return;
-    std::vector<std::pair<std::u16string, std::uint64_t>> files;
-    for (const LExplorerItem& row : list->GetSelectedItems())
-        if (row.m_record && row.m_record->IsFile())
-            files.emplace_back(row.m_record->GetPath(), row.m_record->GetId());
-    for (const auto& [path, id] : files) {
+    for (const LExplorerRunItem& file : CopySelection(LSelectionRows::Selected).Files()) {
         // Looked up again: opening a file may change the list.
         const WSFileStorage* storage = m_explorer.GetStorage();
-        const WSFileRecord* record = storage ? storage->FindRecordById(id) : nullptr;
-        m_opening.OpenDocument(path, record ? record->GetValidateResults() : nullptr);
+        const WSFileRecord* record = storage ? storage->FindRecordById(file.recordId) : nullptr;
+        m_opening.OpenDocument(file.path, record ? record->GetValidateResults() : nullptr);
     }
 }
 
@@ -382,17 +369,14 @@ void LAppExplorerPage::OnDirectoryStructure(wxCommandEvent& event) {
 }
 
 void LAppExplorerPage::OnDirectoryStructureFolder(wxCommandEvent&) {
-    LQuorvinFileExplorerList* list = m_explorer.GetList();
-    if (!list || !m_hub || !m_frame)
+    if (!m_hub || !m_frame)
         return;
-    const std::vector<LExplorerItem> rows = list->GetSelectedItems();
-    const WSFileRecord* record = rows.size() == 1 ? rows[0].m_record : nullptr;
-    if (!record || !(record->IsFolder() || record->IsDrive()))
+    const std::vector<LExplorerRunItem> items = CopySelection(false);
+    if (items.size() != 1 || !items[0].isFolder)
         return;
     // The parent entry stands for the listed folder's parent.
-    const std::u16string folder = record->IsParentEntry()
-                                      ? ExplorerParentFolder(ExplorerParentFolder(record->GetPath()))
-                                      : record->GetPath();
+    const std::u16string folder =
+        items[0].isParentEntry ? ExplorerParentFolder(ExplorerParentFolder(items[0].path)) : items[0].path;
     if (const std::u16string notice = m_directoryJobs.TakeFirstUseNotice(); !notice.empty())
         ShowMessage(notice);
     // A listing still on its way is replaced: its result is dropped.
@@ -517,14 +501,14 @@ void LAppExplorerPage::RunTool(const CTool& tool) {
         *done = true;
     });
     {
-        LPumpedRunGuard::Scope scope(m_guard);
-        Begin(u"Running " + (tool.m_Title.empty() ? tool.m_Command : tool.m_Title) + u"...");
+        LExplorerRunScope run(*this);
+        run.Pump().Begin(u"Running " + (tool.m_Title.empty() ? tool.m_Command : tool.m_Title) + u"...");
         while (!*done) {
-            if (PumpAndCheckCancel())
+            if (run.Pump().PumpAndCheckCancel())
                 job.RequestStop();
             wxMilliSleep(20);
         }
-        End();
+        run.Pump().End();
     }
     job.WaitForEnd(std::chrono::seconds(5));
     if (!output->empty()) {

@@ -6,6 +6,8 @@
 // pump events; they work on a copy of the selection, and the window does not close meanwhile.
 // The tool buttons under the list run their tools; the Results pane follows the list's
 // selection, and a double click on a message there opens the file at it.
+// It is every two-form command's LExplorerRunHost: what a command acts on (by the page shown),
+// the one copy of the selection, and the run's guard, pump, status bar, report and settings.
 #pragma once
 
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "app/core/DirectoryStructure.h"
+#include "app/core/LExplorerRunScope.h"
 #include "app/core/LExplorerRuns.h"
 #include "app/core/LPageCommands.h"
 #include "editor/ui/LReportCtrlValidatorWnd.h"
@@ -49,6 +52,7 @@ class wxWindowDisabler;
 struct LAppGlueContext;
 
 class LAppExplorerPage : public LPageCommands,
+                         public LExplorerRunHost,
                          private LExplorerPageHandler,
                          private LReportCtrlValidatorWndParentInterface,
                          private LExplorerRunPump,
@@ -64,7 +68,6 @@ public:
 
     // Binds the commands and registers the page's commands. Null: the window is going.
     void Attach(CMainFrame* frame);
-    LPumpedRunGuard& GetRunGuard() { return m_guard; }
     // The "Running" dialog a run shows (tests press its Cancel); made when first asked for, so
     // that the start makes no hidden dialog.
     LCancelTaskDlg* GetRunningDialog();
@@ -77,14 +80,18 @@ public:
         m_xslToolRunner = std::move(runner);
     }
 
-    // For the other runs over the selection (the engine commands): a copy of the selected rows
-    // (all rows when none is selected and allWhenNone), the run settings, and the window's
-    // pump, status bar and report.
-    std::vector<LExplorerRunItem> CopySelection(bool allWhenNone) const;
-    LExplorerRunSettings RunSettings() const;
-    LExplorerRunPump& GetRunPump() { return *this; }
-    LExplorerRunStatus& GetRunStatus() { return *this; }
-    LExplorerRunReport& GetRunReport() { return *this; }
+    // LExplorerRunHost
+    LCommandTarget GetCommandTarget() const override;
+    LExplorerSelection CopySelection(LSelectionRows rows) const override;
+    LPumpedRunGuard& GetRunGuard() override { return m_guard; }
+    LExplorerRunPump& GetRunPump() override { return *this; }
+    LExplorerRunStatus& GetRunStatus() override { return *this; }
+    LExplorerRunReport& GetRunReport() override { return *this; }
+    LExplorerRunSettings GetRunSettings() const override;
+    // The copied rows alone (all rows when none is selected and allWhenNone).
+    std::vector<LExplorerRunItem> CopySelection(bool allWhenNone) const {
+        return CopySelection(allWhenNone ? LSelectionRows::AllWhenNone : LSelectionRows::Selected).items;
+    }
 
     // LPageCommands
     void RunCheck(LCheckKind kind) override;

@@ -54,8 +54,6 @@ private:
     LViewEditing* m_view;
 };
 
-constexpr int kUpdatedIds[] = {cmd::kFind, cmd::kFindNext, cmd::kReplace};
-
 } // namespace
 
 LAppFindReplace::LAppFindReplace(LEditorDocuments& documents, LCommandStateSource& commandState)
@@ -78,8 +76,7 @@ void LAppFindReplace::Attach(CMainFrame* frame) {
     frame->BindCommand(cmd::kPaneReplace, &LAppFindReplace::OnReplace, this);
     frame->BindCommand(cmd::kPaneReplaceAll, &LAppFindReplace::OnReplaceAll, this);
     frame->BindCommand(cmd::kPaneFind, &LAppFindReplace::OnPaneFind, this);
-    for (int id : kUpdatedIds)
-        frame->Bind(wxEVT_UPDATE_UI, &LAppFindReplace::OnUpdate, this, ToWxId(id));
+    frame->SetEnabler(LEnablingGlue::FindReplace, &LAppFindReplace::OnUpdate, this);
 }
 
 bool LAppFindReplace::IsEnabled(int id) const {

@@ -42,8 +42,8 @@ void LAppGridDocuments::Attach(CMainFrame* frame) {
         if (!IsGridCommand(info.id))
             continue;
         frame->BindCommand(info.id, &LAppGridDocuments::OnGridCommand, this);
-        frame->Bind(wxEVT_UPDATE_UI, &LAppGridDocuments::OnUpdateGridCommand, this, ToWxId(info.id));
     }
+    frame->SetEnabler(LEnablingGlue::GridView, &LAppGridDocuments::OnUpdateGridCommand, this);
 }
 
 std::unique_ptr<LQuorvinView> LAppGridDocuments::CreateView(LViewKind kind, LQuorvinDocument& document,

@@ -26,10 +26,9 @@ void LAppJSONSchemaView::Attach(CMainFrame* frame) {
     m_viewFactories.SetViewFactory(LViewKind::JSONSchema, frame ? this : nullptr);
     if (!frame)
         return;
-    for (const LCommandInfo& info : JSONSchemaViewCommandRows()) {
+    for (const LCommandInfo& info : JSONSchemaViewCommandRows())
         frame->BindCommand(info.id, &LAppJSONSchemaView::OnCommand, this);
-        frame->Bind(wxEVT_UPDATE_UI, &LAppJSONSchemaView::OnUpdateCommand, this, ToWxId(info.id));
-    }
+    frame->SetEnabler(LEnablingGlue::JSONSchemaView, &LAppJSONSchemaView::OnUpdateCommand, this);
 }
 
 LViewCommands* LAppJSONSchemaView::ActiveView() const {

@@ -12,7 +12,6 @@
 #include "app/core/EditorViewCommands.h"
 #include "app/core/LExplorerRuns.h"
 #include "app/core/LLargeFileIndexJobs.h"
-#include "app/core/LargeFileViewerCommands.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/DesktopOpen.h"
@@ -113,14 +112,12 @@ private:
 };
 
 LAppLargeFileViewer::LAppLargeFileViewer(const LAppGlueContext& context, LViewFactoryRegistry& viewFactories,
-                                         LCommandStateSource& commandState, LAppChecks& checks,
-                                         LAppReports& reports, LAppFileExplorer& explorer,
+                                         LAppChecks& checks, LAppReports& reports, LAppFileExplorer& explorer,
                                          LAppExplorerPage& explorerPage, LAppFindReplace& findReplace,
                                          LPageCommandsRegistry& pages)
     : m_catalog(context.catalog), m_hub(context.hub), m_jobs(context.jobs), m_viewFactories(viewFactories),
-      m_commandState(commandState), m_checks(checks), m_reports(reports), m_explorer(explorer),
-      m_explorerPage(explorerPage), m_findReplace(findReplace), m_pages(pages),
-      m_editReceiver(std::make_unique<EditReceiver>(*this)) {
+      m_checks(checks), m_reports(reports), m_explorer(explorer), m_explorerPage(explorerPage),
+      m_findReplace(findReplace), m_pages(pages), m_editReceiver(std::make_unique<EditReceiver>(*this)) {
     if (m_hub)
         m_indexJobs = std::make_unique<LLargeFileIndexJobs>(m_jobs, m_hub->GetNotifyCallback());
 }
@@ -165,8 +162,6 @@ void LAppLargeFileViewer::Attach(CMainFrame* frame) {
                                 });
     frame->BindCommand(cmd::kOpenInLargeFileViewerDialog, &LAppLargeFileViewer::OnOpenFromDialog, this);
     frame->BindCommand(cmd::kOpenInLargeFileViewer, &LAppLargeFileViewer::OnOpenFromExplorer, this);
-    for (int id : {cmd::kOpenInLargeFileViewerDialog, cmd::kOpenInLargeFileViewer})
-        frame->Bind(wxEVT_UPDATE_UI, &LAppLargeFileViewer::OnUpdateCommand, this, ToWxId(id));
     // Go to line of the page; the Editor page's stays with the view commands (bound before, so
     // called after this one).
     frame->Bind(wxEVT_MENU, &LAppLargeFileViewer::OnGoToLine, this, ToWxId(cmd::kGoToLine));
@@ -241,11 +236,6 @@ void LAppLargeFileViewer::OnOpenFromExplorer(wxCommandEvent&) {
     // A copy: the list may change while the file is indexed.
     const std::u16string path = rows[0].m_record->GetPath();
     OpenInLargeFileViewer(path, rows[0].m_record->GetValidateResults());
-}
-
-void LAppLargeFileViewer::OnUpdateCommand(wxUpdateUIEvent& event) {
-    event.Enable(m_searchRuns == 0 &&
-                 IsLargeFileViewerCommandEnabled(m_commandState.GetCommandState(), FromWxId(event.GetId())));
 }
 
 void LAppLargeFileViewer::OnGoToLine(wxCommandEvent& event) {
@@ -340,8 +330,8 @@ void LAppLargeFileViewer::RunFileCheck(LLargeFileCheck check, const CheckWork& w
                                 : check == LLargeFileCheck::WellFormed
                                     ? RunningText(LExplorerCheck::WellFormed)
                                     : std::u16string(u"JSON well-formed check in progress...");
-    LPumpedRunGuard::Scope scope(m_explorerPage.GetRunGuard());
-    RunPumpedWork(m_explorerPage.GetRunPump(), text, work);
+    LExplorerRunScope run(m_explorerPage);
+    RunPumpedWork(run.Pump(), text, work);
 }
 
 void LAppLargeFileViewer::FillCommandState(LDocumentCommandState& state) {

@@ -19,7 +19,6 @@
 
 class CMainFrame;
 class LAppChecks;
-class LCommandStateSource;
 class LViewFactoryRegistry;
 class LAppExplorerPage;
 class LAppFileExplorer;
@@ -32,7 +31,6 @@ class LValidateResults;
 class LXMLCatalog;
 class wxCloseEvent;
 class wxCommandEvent;
-class wxUpdateUIEvent;
 struct LAppGlueContext;
 struct LFindSettings;
 struct LFindRequest;
@@ -43,9 +41,9 @@ class LAppLargeFileViewer : public LPageCommands,
                             public LReportCtrlValidatorWndParentInterface {
 public:
     LAppLargeFileViewer(const LAppGlueContext& context, LViewFactoryRegistry& viewFactories,
-                        LCommandStateSource& commandState, LAppChecks& checks, LAppReports& reports,
-                        LAppFileExplorer& explorer, LAppExplorerPage& explorerPage,
-                        LAppFindReplace& findReplace, LPageCommandsRegistry& pages);
+                        LAppChecks& checks, LAppReports& reports, LAppFileExplorer& explorer,
+                        LAppExplorerPage& explorerPage, LAppFindReplace& findReplace,
+                        LPageCommandsRegistry& pages);
     ~LAppLargeFileViewer() override;
     LAppLargeFileViewer(const LAppLargeFileViewer&) = delete;
     LAppLargeFileViewer& operator=(const LAppLargeFileViewer&) = delete;
@@ -111,7 +109,6 @@ private:
 
     void OnOpenFromDialog(wxCommandEvent& event);
     void OnOpenFromExplorer(wxCommandEvent& event);
-    void OnUpdateCommand(wxUpdateUIEvent& event);
     void OnGoToLine(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     bool OnViewerPage() const;
@@ -122,7 +119,6 @@ private:
     LNotificationHub* m_hub;
     LBackgroundJobs* m_jobs;
     LViewFactoryRegistry& m_viewFactories;
-    LCommandStateSource& m_commandState;
     LAppChecks& m_checks;
     LAppReports& m_reports;
     LAppFileExplorer& m_explorer;

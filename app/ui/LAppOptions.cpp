@@ -27,7 +27,7 @@ void LAppOptions::Attach(CMainFrame* frame) {
     if (!frame)
         return;
     frame->BindCommand(cmd::kOptions, &LAppOptions::OnOptions, this);
-    frame->Bind(wxEVT_UPDATE_UI, &LAppOptions::OnUpdateOptions, this, ToWxId(cmd::kOptions));
+    frame->SetEnabler(LEnablingGlue::Options, &LAppOptions::OnUpdateOptions, this);
     if (m_application)
         frame->SetCertificateSettingsOpener([this] { ShowOptions(OptionsPageId::Certificates); });
 }

@@ -1,73 +1,40 @@
 #include "app/ui/LAppSchemaTools.h"
 
-#include <wx/app.h>
-#include <wx/utils.h>
-
 #include "app/core/AppCommands.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/DesktopOpen.h"
-#include "app/ui/LAppExplorerPage.h"
-#include "app/ui/LAppFileExplorer.h"
 #include "app/ui/LAppGlueContext.h"
 #include "app/ui/QuorvinSchemaDocTargetDlg.h"
-#include "app/ui/SmallDialogs.h"
-#include "app/ui/WxText.h"
 #include "engine/catalog/LXMLCatalog.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/tasks/LXS3PSchemaDocTask.h"
 #include "engine/util/LFileWalkerFolder.h"
 #include "engine/util/PathUtils.h"
-#include "explorer/ui/LQuorvinFileExplorerList.h"
 #include "platform/UiHooks.h"
 
-LAppSchemaTools::LAppSchemaTools(const LAppGlueContext& context, LAppFileExplorer& explorer,
-                                 LAppExplorerPage& page)
+LAppSchemaTools::LAppSchemaTools(const LAppGlueContext& context, LExplorerRunHost& runHost)
     : m_settings(context.settings), m_catalog(context.catalog), m_xslEngine(context.xslEngine),
-      m_explorer(explorer), m_page(page),
-      m_opener([](const std::u16string& path) { return OpenWithDefaultVerb(path); }) {}
+      m_runHost(runHost), m_opener([](const std::u16string& path) { return OpenWithDefaultVerb(path); }) {}
 
 LAppSchemaTools::~LAppSchemaTools() = default;
 
 void LAppSchemaTools::Attach(CMainFrame* frame) {
-    if (!frame) {
-        m_running = nullptr; // goes with the window
-        m_frame = nullptr;
-        return;
-    }
     m_frame = frame;
+    if (!frame)
+        return;
     frame->BindCommand(cmd::kGenerateSchemaDoc, [this](wxCommandEvent&) { GenerateSchemaDoc(); });
     frame->BindCommand(cmd::kAddToSchemaCatalog, [this](wxCommandEvent&) { AddToSchemaCatalog(); });
 }
 
-std::vector<LAppSchemaTools::Selected> LAppSchemaTools::CopySelection() const {
-    std::vector<Selected> selection;
-    if (LQuorvinFileExplorerList* list = m_explorer.GetList())
-        for (const LExplorerItem& row : list->GetSelectedItems())
-            if (const WSFileRecord* record = row.m_record; record && !record->IsParentEntry())
-                selection.push_back({record->GetPath(), record->IsFolder() || record->IsDrive()});
-    return selection;
-}
-
-LCancelTaskDlg* LAppSchemaTools::GetRunningDialog() {
-    if (!m_running && m_frame)
-        m_running = new LCancelTaskDlg(m_frame);
-    return m_running;
-}
-
-bool LAppSchemaTools::PumpAndCheckCancel() {
-    if (wxTheApp)
-        wxTheApp->Yield(true);
-    return m_running && m_running->IsCancelled();
-}
-
 void LAppSchemaTools::GenerateSchemaDoc() {
-    if (m_page.GetRunGuard().IsRunning())
+    if (m_runHost.GetRunGuard().IsRunning())
         return;
     if (m_settings.m_XS3PStylesheetPath.empty()) {
         qv::GetUiHooks().ShowMessage(std::u16string(kXS3PPathNotSetMessage), u"", qv::MessageKind::Error);
         return;
     }
-    const std::vector<Selected> selection = CopySelection();
+    const std::vector<LExplorerRunItem> selection =
+        m_runHost.CopySelection(LSelectionRows::Selected).WithoutParentEntry();
     if (selection.empty())
         return;
     LXS3PSchemaDocTask task;
@@ -97,18 +64,13 @@ void LAppSchemaTools::DocumentFolder(LXS3PSchemaDocTask& task, const std::u16str
     walker.SetCallBack(&callBack);
     bool cancelled = false;
     {
-        LPumpedRunGuard::Scope scope(m_page.GetRunGuard());
-        std::unique_ptr<wxWindowDisabler> disabler;
-        if (LCancelTaskDlg* running = GetRunningDialog()) {
-            running->ClearCancel();
-            running->SetTaskText(ToWx(u"Generating Schema documentation..."));
-            running->Show();
-            disabler = std::make_unique<wxWindowDisabler>(running);
-        }
+        LExplorerRunScope run(m_runHost);
+        if (!run)
+            return;
+        run.Pump().Begin(u"Generating Schema documentation...");
         callBack.SetBeforeEach([&](const std::u16string& path) {
-            if (m_running)
-                m_running->SetTaskText(ToWx(path));
-            if (PumpAndCheckCancel()) {
+            run.Status().SetStatusText(path);
+            if (run.Pump().PumpAndCheckCancel()) {
                 cancelled = true;
                 walker.SetStop();
                 return false;
@@ -116,17 +78,17 @@ void LAppSchemaTools::DocumentFolder(LXS3PSchemaDocTask& task, const std::u16str
             return true;
         });
         walker.Walk();
-        disabler.reset();
-        if (m_running)
-            m_running->Hide();
+        run.Status().SetStatusText({});
+        run.Pump().End();
     }
     qv::GetUiHooks().ShowMessage(
         SchemaDocCompleteMessage(callBack.GetDoneCount(), callBack.GetFailures(), cancelled), u"",
         callBack.GetFailures().empty() ? qv::MessageKind::Information : qv::MessageKind::Warning);
 }
 
-void LAppSchemaTools::DocumentFiles(LXS3PSchemaDocTask& task, const std::vector<Selected>& selection) {
-    for (const Selected& entry : selection) {
+void LAppSchemaTools::DocumentFiles(LXS3PSchemaDocTask& task,
+                                    const std::vector<LExplorerRunItem>& selection) {
+    for (const LExplorerRunItem& entry : selection) {
         if (!HasFileExtension(entry.path, u"xsd")) {
             qv::GetUiHooks().ShowMessage(u"The file is not recognized as W3C schema:\n" + entry.path, u"",
                                          qv::MessageKind::Error);
@@ -167,19 +129,13 @@ void LAppSchemaTools::AddToSchemaCatalog() {
     if (!m_catalog)
         return;
     std::vector<LCatalogCandidate> candidates;
-    if (LQuorvinFileExplorerList* list = m_explorer.GetList())
-        for (const LExplorerItem& row : list->GetSelectedItems()) {
-            const WSFileRecord* record = row.m_record;
-            if (!record || !record->IsFile())
-                continue;
-            LCatalogCandidate candidate;
-            candidate.path = record->GetPath();
-            if (const LXMLInfo* info = list->GetModel().FindXMLInfo(record->GetId())) {
-                candidate.infoRead = true;
-                candidate.targetNamespace = info->m_targetNamespace;
-            }
-            candidates.push_back(std::move(candidate));
-        }
+    for (const LExplorerRunItem& file : m_runHost.CopySelection(LSelectionRows::Selected).Files()) {
+        LCatalogCandidate candidate;
+        candidate.path = file.path;
+        candidate.infoRead = file.xmlInfoRead;
+        candidate.targetNamespace = file.targetNamespace;
+        candidates.push_back(std::move(candidate));
+    }
     if (candidates.empty())
         return;
     const LCatalogAddOutcome outcome = AddRecordsToCatalog(*m_catalog, candidates);

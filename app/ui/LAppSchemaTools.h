@@ -1,7 +1,8 @@
 // The schema tools on the File Explorer's selection: "Generate Schema documentation" (the
 // selected schemas, or every schema below one selected folder, through the xs3p stylesheet) and
 // "Add to Schema catalog for validation". Both copy the selection before any dialog; the
-// documentation of many schemas is a pumped run with Cancel.
+// documentation of a folder is an explorer run ("Running" with Cancel, each schema in the status
+// bar).
 #pragma once
 
 #include <functional>
@@ -9,23 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "app/core/LExplorerRunScope.h"
 #include "app/core/SchemaTools.h"
 
 class CMainFrame;
-class LAppExplorerPage;
-class LAppFileExplorer;
 class LAppSettingsData;
-class LCancelTaskDlg;
 class LXMLCatalog;
 class LXSLEngine;
 class QuorvinSchemaDocTargetDlg;
 class wxCommandEvent;
-class wxWindowDisabler;
 struct LAppGlueContext;
 
 class LAppSchemaTools {
 public:
-    LAppSchemaTools(const LAppGlueContext& context, LAppFileExplorer& explorer, LAppExplorerPage& page);
+    LAppSchemaTools(const LAppGlueContext& context, LExplorerRunHost& runHost);
     ~LAppSchemaTools();
     LAppSchemaTools(const LAppSchemaTools&) = delete;
     LAppSchemaTools& operator=(const LAppSchemaTools&) = delete;
@@ -42,26 +40,16 @@ public:
         m_dialogHook = std::move(hook);
     }
     void SetOpener(std::function<bool(const std::u16string&)> opener) { m_opener = std::move(opener); }
-    // The "Running" dialog while a folder is documented; made when first asked for.
-    LCancelTaskDlg* GetRunningDialog();
 
 private:
-    struct Selected {
-        std::u16string path;
-        bool isFolder = false;
-    };
-    std::vector<Selected> CopySelection() const;
     void DocumentFolder(LXS3PSchemaDocTask& task, const std::u16string& folder);
-    void DocumentFiles(LXS3PSchemaDocTask& task, const std::vector<Selected>& selection);
-    bool PumpAndCheckCancel();
+    void DocumentFiles(LXS3PSchemaDocTask& task, const std::vector<LExplorerRunItem>& selection);
 
     const LAppSettingsData& m_settings;
     LXMLCatalog* m_catalog;
     std::function<std::shared_ptr<LXSLEngine>()> m_xslEngine;
-    LAppFileExplorer& m_explorer;
-    LAppExplorerPage& m_page;
+    LExplorerRunHost& m_runHost;
     CMainFrame* m_frame = nullptr;
-    LCancelTaskDlg* m_running = nullptr;
     std::function<void(QuorvinSchemaDocTargetDlg&)> m_dialogHook;
     std::function<bool(const std::u16string&)> m_opener;
 };

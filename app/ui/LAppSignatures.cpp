@@ -8,10 +8,8 @@
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/EditorDocumentServices.h"
-#include "app/ui/LAppExplorerPage.h"
 #include "app/ui/LAppFileExplorer.h"
 #include "app/ui/LAppGlueContext.h"
-#include "app/ui/LAppReports.h"
 #include "app/ui/WxText.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinView.h"
@@ -34,9 +32,9 @@ std::int64_t Now() {
 
 LAppSignatures::LAppSignatures(const LAppGlueContext& context, LEditorDocuments& documents,
                                LDocumentOpening& opening, LAppFileExplorer& explorer,
-                               LAppExplorerPage& explorerPage, LAppReports& reports)
+                               LExplorerRunHost& runHost)
     : m_certificates(context.certificates), m_documents(documents), m_opening(opening), m_explorer(explorer),
-      m_explorerPage(explorerPage), m_reports(reports) {}
+      m_runHost(runHost) {}
 
 LAppSignatures::~LAppSignatures() {
     if (m_signDialog)
@@ -133,13 +131,13 @@ void LAppSignatures::OnSignXML() {
         m_signDialog->m_choices.certificate = *pressed;
         m_signDialog->m_choices.keySource = 0;
     }
-    const LMainTabPage page = m_frame->GetSelectedPage();
+    const LCommandTarget target = m_runHost.GetCommandTarget();
     // Signed files are named by the postfix only in the explorer.
     m_signDialog->m_choices.automaticOutputOnly = false;
-    m_signDialog->m_editorMode = page == LMainTabPage::Editor;
-    if (page == LMainTabPage::Editor)
+    m_signDialog->m_editorMode = target == LCommandTarget::ActiveDocument;
+    if (target == LCommandTarget::ActiveDocument)
         SignActiveDocument();
-    else if (page == LMainTabPage::FileExplorer)
+    else if (target == LCommandTarget::ExplorerSelection)
         SignSelectedFiles();
     ForgetPasswords();
 }
@@ -194,8 +192,9 @@ void LAppSignatures::SignActiveDocument() {
     }
 }
 
-void LAppSignatures::StoreOnRecord(const LExplorerRunItem& item, const LValidateResults& results) {
-    m_reports.AddToReportsTab(results);
+void LAppSignatures::StoreOnRecord(LExplorerRunScope& run, const LExplorerRunItem& item,
+                                   const LValidateResults& results) {
+    run.Report().AddToReportsPage(results);
     // A cancelled file was not touched: its record keeps what it showed.
     if (IsCancelledSigning(results))
         return;
@@ -214,25 +213,27 @@ void LAppSignatures::StoreOnRecord(const LExplorerRunItem& item, const LValidate
     }
 }
 
-void LAppSignatures::ShowReport(const std::u16string& caption,
-                                const std::vector<std::unique_ptr<LValidateResults>>& results) {
+void LAppSignatures::ShowReport(LExplorerRunScope& run, const std::u16string& caption,
+                                const std::vector<std::unique_ptr<LValidateResults>>& results, bool flat) {
     if (results.empty() || !m_frame)
         return;
     std::vector<const LValidateResults*> list;
     for (const auto& entry : results)
         list.push_back(entry.get());
-    LQuorvinFileExplorerList* explorerList = m_explorer.GetList();
-    const bool flat = explorerList && explorerList->GetModel().IsFlat();
-    LAppReports::ShowReportDialog(list, m_frame, caption, flat, &m_reports);
+    run.Report().ShowReport(caption, list, flat);
 }
 
 void LAppSignatures::SignSelectedFiles() {
     // Copied first: the list may change while the dialog is up.
-    const std::vector<LExplorerRunItem> items = m_explorerPage.CopySelection(false);
+    const LExplorerSelection selection = m_runHost.CopySelection(LSelectionRows::Selected);
+    const std::vector<LExplorerRunItem>& items = selection.items;
     if (items.empty())
         return;
     LCertificateHandle certificate;
     if (AskSignSettings(certificate) != 1)
+        return;
+    LExplorerRunScope run(m_runHost);
+    if (!run)
         return;
     std::vector<std::unique_ptr<LValidateResults>> results;
     {
@@ -242,18 +243,18 @@ void LAppSignatures::SignSelectedFiles() {
     std::size_t at = 0;
     for (const LExplorerRunItem& item : items)
         if (item.isFile && at < results.size())
-            StoreOnRecord(item, *results[at++]);
-    ShowReport(std::u16string(kSignReportCaption), results);
+            StoreOnRecord(run, item, *results[at++]);
+    ShowReport(run, std::u16string(kSignReportCaption), results, selection.flat);
 }
 
 void LAppSignatures::OnVerifySignature() {
     MakeDialogs();
     if (!m_frame)
         return;
-    const LMainTabPage page = m_frame->GetSelectedPage();
-    if (page == LMainTabPage::Editor)
+    const LCommandTarget target = m_runHost.GetCommandTarget();
+    if (target == LCommandTarget::ActiveDocument)
         VerifyActiveDocument();
-    else if (page == LMainTabPage::FileExplorer)
+    else if (target == LCommandTarget::ExplorerSelection)
         VerifySelectedFiles();
     ForgetPasswords();
 }
@@ -289,24 +290,26 @@ void LAppSignatures::VerifyActiveDocument() {
 }
 
 void LAppSignatures::VerifySelectedFiles() {
-    const std::vector<LExplorerRunItem> items = m_explorerPage.CopySelection(false);
+    const LExplorerSelection selection = m_runHost.CopySelection(LSelectionRows::Selected);
+    const std::vector<LExplorerRunItem>& items = selection.items;
     if (items.empty())
         return;
     LDSIGVerifyTask task;
     LCertificateHandle certificate;
     if (AskVerifyKey(std::u16string(kVerifyActiveDocumentLabel), task, certificate) != 1)
         return;
+    LExplorerRunScope run(m_runHost);
+    if (!run)
+        return;
     std::vector<std::unique_ptr<LValidateResults>> results;
     {
         qv::WaitCursor wait;
-        results = VerifyFiles(items, task, Now(), [this](const std::u16string& status) {
-            if (m_frame)
-                m_frame->SetStatusMessage(ToWx(status));
-        });
+        results = VerifyFiles(items, task, Now(),
+                              [&run](const std::u16string& status) { run.Status().SetStatusText(status); });
     }
     std::size_t at = 0;
     for (const LExplorerRunItem& item : items)
         if (item.isFile && at < results.size())
-            StoreOnRecord(item, *results[at++]);
-    ShowReport(std::u16string(kVerifyReportCaption), results);
+            StoreOnRecord(run, item, *results[at++]);
+    ShowReport(run, std::u16string(kVerifyReportCaption), results, selection.flat);
 }

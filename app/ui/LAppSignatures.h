@@ -13,15 +13,14 @@
 
 #include <wx/weakref.h>
 
+#include "app/core/LExplorerRunScope.h"
 #include "app/core/SignCommands.h"
 #include "app/ui/SignatureDialogs.h"
 
 class CMainFrame;
 class LDocumentOpening;
 class LEditorDocuments;
-class LAppExplorerPage;
 class LAppFileExplorer;
-class LAppReports;
 class LCertificatesCollection;
 class wxCommandEvent;
 struct LAppGlueContext;
@@ -29,7 +28,7 @@ struct LAppGlueContext;
 class LAppSignatures {
 public:
     LAppSignatures(const LAppGlueContext& context, LEditorDocuments& documents, LDocumentOpening& opening,
-                   LAppFileExplorer& explorer, LAppExplorerPage& explorerPage, LAppReports& reports);
+                   LAppFileExplorer& explorer, LExplorerRunHost& runHost);
     ~LAppSignatures();
     LAppSignatures(const LAppSignatures&) = delete;
     LAppSignatures& operator=(const LAppSignatures&) = delete;
@@ -60,9 +59,9 @@ private:
     void SignSelectedFiles();
     void VerifyActiveDocument();
     void VerifySelectedFiles();
-    void StoreOnRecord(const LExplorerRunItem& item, const LValidateResults& results);
-    void ShowReport(const std::u16string& caption,
-                    const std::vector<std::unique_ptr<LValidateResults>>& results);
+    void StoreOnRecord(LExplorerRunScope& run, const LExplorerRunItem& item, const LValidateResults& results);
+    void ShowReport(LExplorerRunScope& run, const std::u16string& caption,
+                    const std::vector<std::unique_ptr<LValidateResults>>& results, bool flat);
     int RunDialog(wxDialog& dialog);
     void ForgetPasswords();
 
@@ -70,8 +69,7 @@ private:
     LEditorDocuments& m_documents;
     LDocumentOpening& m_opening;
     LAppFileExplorer& m_explorer;
-    LAppExplorerPage& m_explorerPage;
-    LAppReports& m_reports;
+    LExplorerRunHost& m_runHost;
     CMainFrame* m_frame = nullptr;
     wxWeakRef<LDSIGSignDlg> m_signDialog;
     wxWeakRef<LDSIGAskPwdDlg> m_keyDialog;

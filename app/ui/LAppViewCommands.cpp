@@ -32,9 +32,7 @@ void LAppViewCommands::Attach(CMainFrame* frame) {
     frame->BindCommand(cmd::kExpandLineAndChildren, &LAppViewCommands::OnExpandLineAndChildren, this);
     frame->BindCommand(cmd::kExpandAll, &LAppViewCommands::OnExpandAll, this);
     frame->BindCommand(cmd::kGoToLine, &LAppViewCommands::OnGoToLine, this);
-    for (const LCommandInfo& info : GetCommandTable())
-        if (IsViewCommand(info.id))
-            frame->Bind(wxEVT_UPDATE_UI, &LAppViewCommands::OnUpdate, this, ToWxId(info.id));
+    frame->SetEnabler(LEnablingGlue::ViewCommands, &LAppViewCommands::OnUpdate, this);
 }
 
 bool LAppViewCommands::OnEditorPage() const {

@@ -33,10 +33,9 @@ void LAppXMLCommands::Attach(CMainFrame* frame) {
     m_frame = frame;
     if (!frame)
         return;
-    for (int id : kIds) {
+    for (int id : kIds)
         frame->BindCommand(id, &LAppXMLCommands::OnCommand, this);
-        frame->Bind(wxEVT_UPDATE_UI, &LAppXMLCommands::OnUpdate, this, ToWxId(id));
-    }
+    frame->SetEnabler(LEnablingGlue::XMLCommands, &LAppXMLCommands::OnUpdate, this);
 }
 
 bool LAppXMLCommands::IsEnabled(int id) const {

@@ -12,7 +12,9 @@ constexpr LCommandInfo kRows[] = {
      .status = u"Set up the certificates for signing",
      .toolTip = u"Certificates setup",
      .toolbar = T::Certificates,
-     .image = u"emblem-system-symbolic"},
+     .image = u"emblem-system-symbolic",
+     .enabling = LEnabling::OwnGlue,
+     .glue = LEnablingGlue::CertificateSettings},
 };
 
 } // namespace

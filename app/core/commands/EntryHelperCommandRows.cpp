@@ -8,7 +8,9 @@ constexpr LCommandInfo kRows[] = {
     {.id = cmd::kReloadEntryHelpers,
      .text = u"Reload entry-helpers from schema",
      .status = u"Read the schema of the active document again for completion and call tips",
-     .toolTip = u"Reload entry-helpers"},
+     .toolTip = u"Reload entry-helpers",
+     .enabling = LEnabling::OwnGlue,
+     .glue = LEnablingGlue::DocumentCommands},
 };
 
 } // namespace

@@ -10,7 +10,8 @@ constexpr LCommandInfo kRows[] = {
      .menu = LMenu::Help,
      .text = u"&Contents",
      .status = u"Open local help pages.",
-     .toolTip = u"Help contents"},
+     .toolTip = u"Help contents",
+     .enabling = LEnabling::Always},
 };
 
 } // namespace

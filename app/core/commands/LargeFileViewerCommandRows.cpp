@@ -11,12 +11,15 @@ constexpr LCommandInfo kRows[] = {
     {.id = cmd::kOpenInLargeFileViewerDialog,
      .menu = M::File,
      .text = u"Open in &Large File Viewer...",
-     .status = u"Open a file of any size in the Large File Viewer"},
+     .status = u"Open a file of any size in the Large File Viewer",
+     .enabling = LEnabling::Always},
     {.id = cmd::kOpenInLargeFileViewer,
      .menu = M::FileExplorer,
      .separatorBefore = true,
      .text = u"Open in Large File Viewer",
-     .status = u"Open the selected file in the Large File Viewer"},
+     .status = u"Open the selected file in the Large File Viewer",
+     .enabling = LEnabling::OwnGlue,
+     .glue = LEnablingGlue::DocumentCommands},
 };
 
 } // namespace

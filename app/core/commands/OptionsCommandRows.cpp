@@ -9,7 +9,9 @@ constexpr LCommandInfo kRows[] = {
      .menu = LMenu::Tools,
      .text = u"&Options...",
      .status = u"Change the program's options",
-     .toolTip = u"Options"},
+     .toolTip = u"Options",
+     .enabling = LEnabling::OwnGlue,
+     .glue = LEnablingGlue::Options},
 };
 
 } // namespace

@@ -14,12 +14,16 @@ constexpr LCommandInfo kRows[] = {
      .separatorBefore = true,
      .text = u"Sign XML with &Digital Signature...",
      .status = u"Sign the active document or the selected files with an XML Signature",
-     .toolTip = u"Sign XML with Digital Signature"},
+     .toolTip = u"Sign XML with Digital Signature",
+     .enabling = LEnabling::OwnGlue,
+     .glue = LEnablingGlue::DocumentCommands},
     {.id = cmd::kVerifySignature,
      .menu = M::XML,
      .text = u"&Verify XML Digital Signature...",
      .status = u"Verify the XML Signatures of the active document or the selected files",
-     .toolTip = u"Verify XML Digital Signature"},
+     .toolTip = u"Verify XML Digital Signature",
+     .enabling = LEnabling::OwnGlue,
+     .glue = LEnablingGlue::DocumentCommands},
 };
 
 } // namespace

@@ -8,7 +8,8 @@ constexpr LCommandInfo kRows[] = {
     {.id = cmd::kCustomizeToolbars,
      .menu = LMenu::Tools,
      .text = u"&Customize toolbars...",
-     .status = u"Choose the buttons each toolbar shows and their order"},
+     .status = u"Choose the buttons each toolbar shows and their order",
+     .enabling = LEnabling::Always},
 };
 
 } // namespace

@@ -254,6 +254,62 @@ TEST(OnUpdateDocumentCommand, JSONPointerToggleAndBusyExplorerList) {
     EXPECT_FALSE(IsDocumentUpdateCommand(cmd::kFileSave));
 }
 
+// The rules a row states for itself, as the window's update dispatcher evaluates them; a row of
+// its own glue gets no answer here.
+TEST(UpdateByRule, TheRowsOwnRulesReadThePageAndWhatItShows) {
+    using R = LEnabling;
+    LDocumentCommandState reports;
+    reports.page = Page::Reports;
+    LDocumentCommandState jsonGrid = Editor(LViewKind::Grid);
+    jsonGrid.gridHoldsJSON = true;
+    LDocumentCommandState editing = Editor(LViewKind::LargeFile, LContentFormat::XML);
+    editing.largeFileEditMode = true;
+    LDocumentCommandState busy = Explorer(1, true, false);
+    busy.explorerLockBusy = true;
+    const struct {
+        const char* what;
+        LEnabling rule;
+        LDocumentCommandState state;
+        bool enabled;
+    } cases[] = {
+        {"always, on the Reports page", R::Always, reports, true},
+        {"document, text view", R::EditorDocument, Editor(LViewKind::Text), true},
+        {"document, large-file view", R::EditorDocument, Editor(LViewKind::LargeFile), true},
+        {"no document", R::EditorDocument, EditorEmpty(), false},
+        {"document, explorer page", R::EditorDocument, Explorer(1, true, false), false},
+        {"XML document", R::XMLDocument, Editor(LViewKind::Text, LContentFormat::XML), true},
+        {"XML in the grid", R::XMLDocument, Editor(LViewKind::Grid, LContentFormat::XML), true},
+        {"JSON document", R::XMLDocument, Editor(LViewKind::Text), false},
+        {"XML edited in the large-file view", R::XMLDocument, editing, false},
+        {"XML, no document", R::XMLDocument, EditorEmpty(), false},
+        {"JSON grid", R::JSONGrid, jsonGrid, true},
+        {"XML grid", R::JSONGrid, Editor(LViewKind::Grid), false},
+        {"JSON text", R::JSONGrid, With(Editor(LViewKind::Text), [](auto& s) { s.gridHoldsJSON = true; }),
+         false},
+        {"one file", R::ExplorerFiles, Explorer(1, true, false), true},
+        {"files and a folder", R::ExplorerFiles, Explorer(3, true, true), true},
+        {"a folder", R::ExplorerFiles, Explorer(1, false, true), false},
+        {"nothing selected", R::ExplorerFiles, Explorer(0, false, false), false},
+        {"files, editor page", R::ExplorerFiles,
+         With(Editor(LViewKind::Text),
+              [](auto& s) {
+                  s.selectedCount = 1;
+                  s.selectionHasFile = true;
+              }),
+         false},
+    };
+    for (const auto& c : cases) {
+        const std::optional<LDocumentCommandUpdate> update = UpdateByRule(c.rule, c.state);
+        ASSERT_TRUE(update.has_value()) << c.what;
+        EXPECT_TRUE(update->change) << c.what;
+        EXPECT_EQ(update->enabled, c.enabled) << c.what;
+    }
+    // The explorer's list held elsewhere: its rows stay as they are.
+    EXPECT_FALSE(UpdateByRule(R::ExplorerFiles, busy)->change);
+    EXPECT_FALSE(UpdateByRule(R::OwnGlue, Editor(LViewKind::Text)).has_value());
+    EXPECT_FALSE(UpdateByRule(R::Unstated, Editor(LViewKind::Text)).has_value());
+}
+
 TEST(IsFileCommandEnabled, SaveCloseAndReload) {
     LDocumentCommandState reports;
     reports.page = Page::Reports;

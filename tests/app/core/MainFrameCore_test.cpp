@@ -19,6 +19,7 @@
 #include "app/core/HandOverMessage.h"
 #include "app/core/LCertificateButtons.h"
 #include "app/core/LWindowState.h"
+#include "app/core/ToolbarLayout.h"
 #include "engine/util/RegistryHelpers.h"
 #include "platform/RegistryKey.h"
 #include "platform/RegistryStore.h"
@@ -87,6 +88,36 @@ TEST(CommandTable, IdsAreUniqueAndClearOfTheToolkitsOwnAndAcceleratorsAreUnique)
               70);
     EXPECT_EQ(CommandWindowId(255), 255);
     EXPECT_EQ(CommandIdFromWindowId(255), 255);
+}
+
+// Every menu item, toolbar button (a toolbar may show any menu command) and context-menu item
+// follows its command's one row, so each row states its rule, and a rule of its own glue names
+// that glue. A row without a rule would stay on whatever the window shows.
+TEST(CommandTable, EveryShownCommandStatesHowItIsEnabled) {
+    std::set<int> shown;
+    for (const LCommandInfo& info : GetCommandTable()) {
+        if (info.menu != LMenu::None || info.toolbar != LToolbar::None)
+            shown.insert(info.id);
+        EXPECT_EQ(info.enabling == LEnabling::OwnGlue, info.glue != LEnablingGlue::None)
+            << qv::U8(info.text) << " (" << info.id << "): a glue exactly for a rule of its own glue";
+    }
+    for (LToolbar bar : kCustomizableToolbars)
+        for (int id : ToolbarChoices(bar))
+            shown.insert(id);
+    for (int menu : {kExplorerContextMenu, kEditorContextMenu, kGridViewContextMenu, kGridViewXMLContextMenu,
+                     kJSONSchemaViewContextMenu})
+        for (const LMenuItem& item : GetContextMenu(menu))
+            if (item.id != 0) {
+                EXPECT_NE(FindCommand(ContextMenuCommand(item)), nullptr)
+                    << qv::U8(item.text) << " (" << item.id << ") of menu " << menu << " has no row";
+                shown.insert(ContextMenuCommand(item));
+            }
+    for (int id : shown)
+        EXPECT_NE(EnablingOf(id), LEnabling::Unstated) << id << " states no rule";
+    EXPECT_GT(shown.size(), 100u);
+    EXPECT_EQ(ContextMenuCommand({cmd::kEditSelectAllText, u"Select all"}), cmd::kEditSelectAll);
+    EXPECT_EQ(EnablingOf(1), LEnabling::Unstated); // no row
+    EXPECT_EQ(EnablingGlueOf(cmd::kAppAbout), LEnablingGlue::None);
 }
 
 TEST(EditRouting, PageAndFocusDecideTheReceiverAndTheState) {

@@ -25,10 +25,12 @@
 
 #include "app/core/AppCommands.h"
 #include "app/core/DocumentCommands.h"
+#include "app/core/ToolbarLayout.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/Clipboard.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/LAppGlue.h"
+#include "app/ui/LCommandToolBar.h"
 #include "app/ui/LModalDialogTracker.h"
 #include "app/ui/LTabTipsHider.h"
 #include "app/ui/WxText.h"
@@ -375,6 +377,45 @@ TEST_F(DocumentCommands, EveryMenuAndToolbarRowHasAHandler) {
     EXPECT_GT(rows, 30);
     EXPECT_TRUE(m_frame->IsCommandBound(cmd::kFileOpenSelected));
     EXPECT_FALSE(m_frame->IsCommandBound(1)); // no command has that number
+}
+
+// Each row follows its rule: a row of its own glue finds that glue's handler, and a toolbar
+// showing every command it can agrees with the menu bar, button for item, whatever the page.
+TEST_F(DocumentCommands, EveryRowFollowsItsRuleOnTheMenuAndTheToolbarAlike) {
+    for (const LCommandInfo& info : GetCommandTable()) {
+        if (info.enabling == LEnabling::OwnGlue) {
+            EXPECT_TRUE(m_frame->HasEnabler(info.glue))
+                << qv::U8(info.text) << " (" << info.id << ") has no glue";
+        }
+    }
+
+    const std::vector<int> choices = ToolbarChoices(LToolbar::Main);
+    m_frame->ApplyToolbarLayout(LToolbar::Main, choices);
+    auto* bar = dynamic_cast<LCommandToolBar*>(m_frame->GetMainToolbar());
+    ASSERT_NE(bar, nullptr);
+    const auto agree = [&](const char* where) {
+        bar->UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
+        int enabled = 0;
+        for (int id : choices) {
+            const wxMenuItem* item = m_frame->GetMenuBar()->FindItem(ToWxId(id));
+            if (!item || !bar->FindTool(ToWxId(id)))
+                continue;
+            EXPECT_EQ(bar->GetToolEnabled(ToWxId(id)), item->IsEnabled()) << where << ": " << id;
+            EXPECT_EQ(item->IsEnabled(), Enabled(id)) << where << ": " << id;
+            enabled += item->IsEnabled() ? 1 : 0;
+        }
+        return enabled;
+    };
+    const int onExplorer = agree("explorer");
+    m_frame->SelectPage(LMainTabPage::Editor);
+    Pump();
+    const int withoutDocument = agree("no document");
+    ASSERT_NE(m_commands.OpenDocument(Write("a.xml", "<a>\n<b/>\n</a>\n")), nullptr);
+    Pump();
+    const int withDocument = agree("XML document");
+    // The pages differ, so the comparisons saw both states.
+    EXPECT_LT(withoutDocument, withDocument);
+    EXPECT_NE(onExplorer, withDocument);
 }
 
 TEST_F(DocumentCommands, DocumentEventsFollowOpeningCheckingSavingAndClosing) {
