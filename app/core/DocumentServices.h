@@ -21,20 +21,14 @@ public:
     virtual LDocumentCommandState GetCommandState() const = 0;
 };
 
-// The checks a command runs on a document it changed, and the panes that show their results.
+// The checks a command runs on a document it changed (their results reach the panes through the
+// document's PublishResults).
 class LDocumentCheckServices {
 public:
     virtual ~LDocumentCheckServices() = default;
     // The Editor page's active document, else the selected page's check.
     virtual void CheckJSONWellFormed() = 0;
     virtual void CheckXMLWellFormed(LDocumentInterface* document) = 0;
-    // The Results pane shows the active document's results again.
-    virtual void UpdateResultsPane() = 0;
-    // The same, and the pane in front of the panes that share its place: for results the user
-    // must not miss.
-    virtual void ShowResultsPane() = 0;
-    // The Results pane and every pane that follows the active document.
-    virtual void RefreshPanes() = 0;
 };
 
 // The application's "Display JSON pointer in status line" toggle (not saved).

@@ -84,8 +84,8 @@ void LDocumentEvents::DocumentClosed(LDocumentInterface& document) {
     Deliver([&document](LDocumentEventsListener& l) { l.OnDocumentClosed(document); });
 }
 
-void LDocumentEvents::ResultsChanged(LDocumentInterface& document) {
-    Deliver([&document](LDocumentEventsListener& l) { l.OnResultsChanged(document); });
+void LDocumentEvents::ResultsChanged(LDocumentInterface& document, const LResultsPublish& how) {
+    Deliver([&document, &how](LDocumentEventsListener& l) { l.OnResultsChanged(document, how); });
 }
 
 void LDocumentEvents::MainTabChanged(LMainTabPage page) {

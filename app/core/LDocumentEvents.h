@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/core/MainWindowLayout.h"
+#include "editor/core/LResultsPublish.h"
 
 class LDocumentInterface;
 
@@ -28,8 +29,12 @@ public:
     virtual void OnDocumentEdited(LDocumentInterface& document) { (void)document; }
     // The document is closing: it is valid during the call and gone after it.
     virtual void OnDocumentClosed(LDocumentInterface& document) { (void)document; }
-    // A check stored new results in the document, or its results were cleared.
-    virtual void OnResultsChanged(LDocumentInterface& document) { (void)document; }
+    // A check stored new results in the document, or its results were cleared; how says how the
+    // Results pane takes them (LDocumentInterface::PublishResults' caller decides).
+    virtual void OnResultsChanged(LDocumentInterface& document, const LResultsPublish& how) {
+        (void)document;
+        (void)how;
+    }
     // Another page of the main window's tabs was selected.
     virtual void OnMainTabChanged(LMainTabPage page) { (void)page; }
     // The document's associations (stylesheet, Schematron schema, JSON schema) were set.
@@ -75,7 +80,7 @@ public:
     void DocumentSaved(LDocumentInterface& document);
     void DocumentEdited(LDocumentInterface& document);
     void DocumentClosed(LDocumentInterface& document);
-    void ResultsChanged(LDocumentInterface& document);
+    void ResultsChanged(LDocumentInterface& document, const LResultsPublish& how);
     void MainTabChanged(LMainTabPage page);
     void DocumentAssociationsChanged(LDocumentInterface& document);
     void RefreshPanes(LDocumentInterface* document);

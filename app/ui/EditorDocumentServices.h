@@ -6,6 +6,7 @@
 #include <string>
 
 #include "editor/core/DocumentKinds.h"
+#include "editor/core/LResultsPublish.h"
 
 class LDocumentInterface;
 class LQuorvinDocument;
@@ -47,10 +48,11 @@ public:
     virtual ~LStylesheetDocuments() = default;
     // The text of the document open on that path, its unsaved edits included; false when none is.
     virtual bool GetOpenText(const std::u16string& path, std::u16string& text) const = 0;
-    // A failed stylesheet's results (null: none): on the stylesheet, brought forward or opened,
-    // when they are its, else on the document.
+    // A failed stylesheet's results (null: none), published (with how) on the stylesheet, brought
+    // forward or opened, when they are its, else on the document.
     virtual void PlaceTransformResults(LQuorvinDocument& document, const LValidateResults* results,
-                                       bool inStylesheet, const std::u16string& stylesheetPath) = 0;
+                                       bool inStylesheet, const std::u16string& stylesheetPath,
+                                       const LResultsPublish& how) = 0;
 };
 
 // The kinds of document view that features above the editor give (the large-file view).

@@ -4,8 +4,11 @@
 #include <wx/event.h>
 
 #include "app/core/DocumentCommands.h"
+#include "app/core/LDocumentOpener.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/LAppReports.h"
+#include "editor/core/LDocumentInterface.h"
+#include "editor/ui/LQuorvinResultsPane.h"
 #include "engine/settings/LAppSettingsData.h"
 
 namespace {
@@ -62,7 +65,28 @@ void LAppChecks::ShowResultsOf(const LValidateResults* results, bool focusFiles,
                                     parentInterface);
 }
 
-void LAppChecks::BringResultsPaneForward() {
+void LAppChecks::PageResultsChanged(LResultsForward forward) {
+    ShowResults(false, false);
+    if (const LQuorvinResultsPane* pane = m_reports.GetResultsPane())
+        BringResultsPaneForward(forward, pane->GetResults());
+}
+
+void LAppChecks::BringResultsPaneForward(LResultsForward forward, const LValidateResults* results) {
+    switch (forward) {
+    case LResultsForward::Stay:
+        return;
+    case LResultsForward::Always:
+        break;
+    case LResultsForward::WhenAny:
+        if (!results)
+            return;
+        break;
+    case LResultsForward::WhenTheySaySomething:
+        // Messages behind another pane's tab would leave the user with a moved caret and no word.
+        if (!CheckOnOpenShowsResults(results))
+            return;
+        break;
+    }
     // The pane shares its place with others: the outcome of a check the user asked for must not
     // stay behind one of them.
     if (!m_frame || !m_reports.GetResultsPane())
@@ -78,7 +102,25 @@ bool LAppChecks::CopyResultsAsXML() {
     return m_frame && m_reports.CopyResultsAsXML();
 }
 
-void LAppChecks::OnActiveDocumentChanged(LDocumentInterface*) {
+void LAppChecks::OnActiveDocumentChanged(LDocumentInterface* document) {
+    m_activeDocument = document;
+    ShowResults(false, false);
+}
+
+void LAppChecks::OnDocumentClosed(LDocumentInterface& document) {
+    if (m_activeDocument == &document)
+        m_activeDocument = nullptr;
+}
+
+void LAppChecks::OnResultsChanged(LDocumentInterface& document, const LResultsPublish& how) {
+    // Another document's results show when it becomes the active one.
+    if (&document != m_activeDocument)
+        return;
+    ShowResults(false, how.goToFirst);
+    BringResultsPaneForward(how.forward, document.GetResults());
+}
+
+void LAppChecks::OnRefreshPanes(LDocumentInterface*) {
     ShowResults(false, false);
 }
 

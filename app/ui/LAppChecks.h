@@ -1,8 +1,11 @@
 // The checks of the selected page and the Results pane: F7, F8, F10 and F11 go to the selected
 // page's commands (LPageCommands::RunCheck), "Copy results as XML" copies what the pane shows,
 // and the pane follows the active document and the selected page (it subscribes to the
-// document events). A page that has no page commands of its own gets this class's answer: the
-// pane empty, nothing else.
+// document events). A document's results reach the pane only through its ResultsChanged event
+// (LQuorvinDocument::PublishResults), which says whether the pane comes forward and the document
+// moves to its first result; a page's own results (the File Explorer's, the Large File
+// Viewer's) through PageResultsChanged. A page that has no page commands of its own gets this
+// class's answer: the pane empty, nothing else.
 #pragma once
 
 #include <cstdint>
@@ -31,19 +34,22 @@ public:
 
     // The check of the selected page.
     void RunCheck(LCheckKind kind);
-    // What the Results pane shows for the selected page.
-    void ShowResults(bool focusFiles, bool goToFirst);
-    // The pane shows the results (null: nothing) within the display limit; parentInterface
-    // handles clicks on its rows (null: none).
+    // The selected page's own results changed (a run over the explorer's files, a large-file
+    // check): the pane shows the selected page's results and comes forward as asked.
+    void PageResultsChanged(LResultsForward forward = LResultsForward::Stay);
+    // A page's answer to LPageCommands::ShowResults: the pane shows the results (null: nothing)
+    // within the display limit; parentInterface handles clicks on its rows (null: none).
     void ShowResultsOf(const LValidateResults* results, bool focusFiles,
                        LReportCtrlValidatorWndParentInterface* parentInterface);
-    // The pane comes to the front of the panes it shares its place with.
-    void BringResultsPaneForward();
     // The pane's results as XML on the clipboard.
     bool CopyResultsAsXML();
 
-    // LDocumentEventsListener: the pane follows the active document and the selected page.
+    // LDocumentEventsListener: the pane follows the active document, its results and the
+    // selected page.
     void OnActiveDocumentChanged(LDocumentInterface* document) override;
+    void OnDocumentClosed(LDocumentInterface& document) override;
+    void OnResultsChanged(LDocumentInterface& document, const LResultsPublish& how) override;
+    void OnRefreshPanes(LDocumentInterface* document) override;
     void OnMainTabChanged(LMainTabPage page) override;
 
 private:
@@ -64,6 +70,11 @@ private:
     };
 
     LPageCommands* SelectedPage() const;
+    // What the Results pane shows for the selected page.
+    void ShowResults(bool focusFiles, bool goToFirst);
+    // The pane comes to the front of the panes it shares its place with when forward asks it for
+    // these results.
+    void BringResultsPaneForward(LResultsForward forward, const LValidateResults* results);
     void OnCheckCommand(wxCommandEvent& event);
     void OnCopyResultsAsXML(wxCommandEvent& event);
 
@@ -73,4 +84,6 @@ private:
     NoPageCommands m_noPage{*this};
     LDocumentEvents::Subscription m_subscription;
     CMainFrame* m_frame = nullptr;
+    // The Editor page's active document: only its results are shown.
+    const LDocumentInterface* m_activeDocument = nullptr;
 };

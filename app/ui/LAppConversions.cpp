@@ -254,8 +254,7 @@ void LAppConversions::ConvertXMLToJSON() {
     if (outcome.step == Step::TransformFailed) {
         m_stylesheets.PlaceTransformResults(*document, outcome.transform.results.get(),
                                             outcome.transform.resultsInStylesheet,
-                                            outcome.transform.stylesheetPath);
-        m_documentChecks.UpdateResultsPane();
+                                            outcome.transform.stylesheetPath, {});
         Tell(kTransformBeforeConversionFailedMessage, qv::MessageKind::Information);
         return;
     }
@@ -266,8 +265,7 @@ void LAppConversions::ConvertXMLToJSON() {
         if (outcome.transformed)
             target = OpenOutput(outcome.transformedName, outcome.transform.output, LContentFormat::Other);
         if (target)
-            target->SetResults(outcome.parserResults.get());
-        m_documentChecks.UpdateResultsPane();
+            target->PublishResults(outcome.parserResults.get());
     }
     if (!outcome.json.empty())
         OpenOutput(ReplaceFileExtension(document->GetDisplayName(), u".json"), outcome.json,
@@ -334,7 +332,6 @@ void LAppConversions::ApplyStylesheetToJSON() {
         if (LQuorvinDocument* stylesheet =
                 editor ? editor->FindDocumentByPath(outcome.transform.stylesheetPath) : nullptr) {
             stylesheet->ClearResults();
-            m_documentChecks.UpdateResultsPane();
         }
         if (LQuorvinDocument* output =
                 OpenOutput(outcome.outputName, outcome.transform.output, LContentFormat::Other))
@@ -348,8 +345,7 @@ void LAppConversions::ApplyStylesheetToJSON() {
         }
         m_stylesheets.PlaceTransformResults(*document, outcome.transform.results.get(),
                                             outcome.transform.resultsInStylesheet,
-                                            outcome.transform.stylesheetPath);
-        m_documentChecks.UpdateResultsPane();
+                                            outcome.transform.stylesheetPath, {});
         Tell(kJSONTransformFailedMessage, qv::MessageKind::Information);
         break;
     }
@@ -410,10 +406,8 @@ void LAppConversions::ConvertCSV() {
                                                 xml ? LContentFormat::XML : LContentFormat::JSON);
         // Columns written under another name than the header's are told in its results.
         if (const std::unique_ptr<LValidateResults> notes = CSVImportNotes(*writer, file.path);
-            document && notes) {
-            document->SetResults(notes.get());
-            m_documentChecks.ShowResultsPane();
-        }
+            document && notes)
+            document->PublishResults(notes.get(), {.forward = LResultsForward::Always});
         if (m_frame)
             m_frame->SelectPage(LMainTabPage::Editor);
     }
@@ -479,8 +473,7 @@ void LAppConversions::ConvertJSONToCSV() {
     ::ConvertJSONToCSV(text, u"", &options, &output, &results);
     bool activate = true;
     if (results.GetCount() > 0) {
-        document->SetResults(&results);
-        m_documentChecks.UpdateResultsPane();
+        document->PublishResults(&results);
         if (results.GetErrorCount() > 0) {
             Tell(
                 u"Error on converting JSON to CSV. More error information is available on the Results window "

@@ -200,19 +200,23 @@ bool LAppDocumentCommands::GetOpenText(const std::u16string& path, std::u16strin
 }
 
 void LAppDocumentCommands::PlaceTransformResults(LQuorvinDocument& document, const LValidateResults* results,
-                                                 bool inStylesheet, const std::u16string& stylesheetPath) {
+                                                 bool inStylesheet, const std::u16string& stylesheetPath,
+                                                 const LResultsPublish& how) {
     if (!results)
         return;
     if (!inStylesheet) {
-        document.SetResults(results);
+        document.PublishResults(results, how);
         return;
     }
-    if (LQuorvinDocument* stylesheet = m_editor ? m_editor->FindDocumentByPath(stylesheetPath) : nullptr) {
-        stylesheet->SetResults(results);
+    // The stylesheet comes forward first: the pane shows the active document's results.
+    LQuorvinDocument* stylesheet = m_editor ? m_editor->FindDocumentByPath(stylesheetPath) : nullptr;
+    if (stylesheet)
         m_editor->ActivateDocument(stylesheet, true);
-    } else {
-        OpenDocument(stylesheetPath, results, -1);
-    }
+    else
+        // Opened with the results, so that no check on opening stands in for them.
+        stylesheet = OpenDocument(stylesheetPath, results, -1);
+    if (stylesheet)
+        stylesheet->PublishResults(results, how);
 }
 
 LDocumentInterface* LAppDocumentCommands::FindDocumentByPath(const std::u16string& path) {
@@ -276,7 +280,6 @@ void LAppDocumentCommands::ShowDocument(LDocumentInterface* document) {
 }
 
 void LAppDocumentCommands::RefreshPanes() {
-    m_checks.ShowResults(false, false);
     m_events.RefreshPanes(GetActiveDocument());
 }
 
@@ -330,11 +333,8 @@ void LAppDocumentCommands::CheckXMLWellFormed(LDocumentInterface* document) {
 }
 
 void LAppDocumentCommands::CheckOnOpen(LQuorvinDocument* document, LCheckKind kind) {
-    document->RunCheck(kind, nullptr);
-    m_checks.ShowResults(false, true);
-    // Messages behind another pane's tab would leave the user with a moved caret and no word.
-    if (CheckOnOpenShowsResults(document->GetResults()))
-        m_checks.BringResultsPaneForward();
+    document->RunCheck(kind, nullptr, {},
+                       {.forward = LResultsForward::WhenTheySaySomething, .goToFirst = true});
 }
 
 // ---- closing ------------------------------------------------------------------------------
@@ -418,9 +418,9 @@ void LAppDocumentCommands::OnDocumentClosed(LQuorvinDocument* document) {
         m_events.DocumentClosed(*document);
 }
 
-void LAppDocumentCommands::OnResultsChanged(LQuorvinDocument* document) {
+void LAppDocumentCommands::OnResultsChanged(LQuorvinDocument* document, const LResultsPublish& how) {
     if (document)
-        m_events.ResultsChanged(*document);
+        m_events.ResultsChanged(*document, how);
 }
 
 void LAppDocumentCommands::OnAssociationsChanged(LQuorvinDocument* document) {
@@ -488,12 +488,7 @@ void LAppDocumentCommands::ShowEditorContextMenu(wxWindow* window, const wxPoint
 }
 
 void LAppDocumentCommands::UpdateResultsPane() {
-    m_checks.ShowResults(false, false);
-}
-
-void LAppDocumentCommands::ShowResultsPane() {
-    m_checks.ShowResults(false, false);
-    m_checks.BringResultsPaneForward();
+    m_checks.PageResultsChanged();
 }
 
 void LAppDocumentCommands::AddToReportsTab(const LValidateResults& results) {

@@ -78,7 +78,7 @@ public:
     // LStylesheetDocuments
     bool GetOpenText(const std::u16string& path, std::u16string& text) const override;
     void PlaceTransformResults(LQuorvinDocument& document, const LValidateResults* results, bool inStylesheet,
-                               const std::u16string& stylesheetPath) override;
+                               const std::u16string& stylesheetPath, const LResultsPublish& how) override;
     LRecentFilesMenu& GetRecentFiles() { return m_recent; }
     // At exit, while the window still stands.
     void SaveRecentFiles();
@@ -115,7 +115,7 @@ public:
     void OnDocumentSaved(LQuorvinDocument* document) override;
     void OnDocumentEdited(LQuorvinDocument* document) override;
     void OnDocumentClosed(LQuorvinDocument* document) override;
-    void OnResultsChanged(LQuorvinDocument* document) override;
+    void OnResultsChanged(LQuorvinDocument* document, const LResultsPublish& how) override;
     void OnAssociationsChanged(LQuorvinDocument* document) override;
     void ActivateDocumentFromTab(LQuorvinDocument* document) override;
     LQuorvinDocument* OpenDocumentWithResults(const std::u16string& path, const LValidateResults& results,
@@ -125,7 +125,6 @@ public:
     void ShowPositionStatus(const std::u16string& text) override;
     void ShowEditorContextMenu(wxWindow* window, const wxPoint& point) override;
     void UpdateResultsPane() override;
-    void ShowResultsPane() override;
     void AddToReportsTab(const LValidateResults& results) override;
     LXercesValidator* GetEntryHelperValidator() override {
         return m_context.loadEntryHelperValidator ? m_context.loadEntryHelperValidator()

@@ -35,33 +35,18 @@ void LAppEditorPage::Attach(CMainFrame* frame) {
 
 void LAppEditorPage::RunCheck(LCheckKind kind) {
     LQuorvinDocument* document = m_documents.GetActiveDocument();
-    switch (kind) {
-    case LCheckKind::Validate:
-        if (document) {
-            qv::WaitCursor wait;
-            // The old results go before the check starts, so they do not stand for the new one.
-            m_reports.UpdateResultsPane(nullptr, 0, false, nullptr);
-            document->RunCheck(kind, m_catalog);
-            m_checks.ShowResults(false, true);
-            m_checks.BringResultsPaneForward();
-        }
+    if (!document)
         return;
-    case LCheckKind::WellFormed:
-        if (!document)
-            return;
-        document->RunCheck(kind, nullptr);
-        m_checks.ShowResults(false, true);
-        m_checks.BringResultsPaneForward();
-        return;
-    case LCheckKind::JSONSyntax:
-    case LCheckKind::JSONSchema:
-        if (document)
-            document->RunCheck(kind, nullptr);
-        m_checks.ShowResults(false, true);
-        if (m_documents.GetActiveDocument())
-            m_checks.BringResultsPaneForward();
+    // A check the user asked for: its results in front, the document at the first of them.
+    const LResultsPublish how{.forward = LResultsForward::Always, .goToFirst = true};
+    if (kind == LCheckKind::Validate) {
+        qv::WaitCursor wait;
+        // The old results go before the check starts, so they do not stand for the new one.
+        m_reports.UpdateResultsPane(nullptr, 0, false, nullptr);
+        document->RunCheck(kind, m_catalog, {}, how);
         return;
     }
+    document->RunCheck(kind, nullptr, {}, how);
 }
 
 void LAppEditorPage::FillCommandState(LDocumentCommandState& state) {

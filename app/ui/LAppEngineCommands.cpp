@@ -136,11 +136,8 @@ void LAppEngineCommands::TransformActiveDocument() {
                                          xml ? LContentFormat::XML : LContentFormat::Other, LViewKind::None);
     } else if (outcome.step == Step::Failed && outcome.results) {
         m_stylesheets.PlaceTransformResults(*document, outcome.results.get(), outcome.resultsInStylesheet,
-                                            outcome.stylesheetPath);
-    } else {
-        return;
+                                            outcome.stylesheetPath, {.goToFirst = true});
     }
-    m_checks.ShowResults(false, true);
 }
 
 void LAppEngineCommands::TransformSelection() {
@@ -205,7 +202,7 @@ void LAppEngineCommands::ValidateWithSchema() {
         if (LExplorerRunScope run(m_explorerPage); run)
             RunExplorerSpecificSchema(selection.items, schema.url, schema.relaxNG, run.Settings(), run.Pump(),
                                       run.Status(), run.Report());
-        m_checks.ShowResults(false, false);
+        m_checks.PageResultsChanged(LResultsForward::WhenAny);
         return;
     }
     case LCommandTarget::ActiveDocument: {
@@ -213,7 +210,9 @@ void LAppEngineCommands::ValidateWithSchema() {
         if (!document)
             return;
         qv::WaitCursor wait;
+        // The old results go before the check starts, so they do not stand for the new one.
         m_reports.UpdateResultsPane(nullptr, 0, false, nullptr);
+        const LResultsPublish how{.forward = LResultsForward::Always, .goToFirst = true};
         if (schema.relaxNG) {
             std::u16string text;
             document->GetText(text);
@@ -222,13 +221,10 @@ void LAppEngineCommands::ValidateWithSchema() {
             item.m_text = &text;
             item.m_externalSchema = schema.url;
             LRelaxNGValidator relaxNG;
-            // As every check's: the Reports page keeps a copy.
-            document->EndCheck(relaxNG.Validate(item));
+            document->PublishResults(relaxNG.Validate(item).get(), how);
         } else {
-            document->RunCheck(LCheckKind::Validate, m_catalog, schema.url);
+            document->RunCheck(LCheckKind::Validate, m_catalog, schema.url, how);
         }
-        m_checks.ShowResults(false, true);
-        m_checks.BringResultsPaneForward();
         return;
     }
     case LCommandTarget::None:
@@ -258,11 +254,8 @@ void LAppEngineCommands::Schematron() {
             RunEditorSchematron(*engine, m_settings.m_SchematronSettings, input, OpenTextLookup(), Now());
         if (outcome.ended)
             return;
-        document->SetResults(outcome.results.get());
-        if (outcome.results)
-            m_reports.AddToReportsTab(*outcome.results);
-        m_checks.ShowResults(false, true);
-        m_checks.BringResultsPaneForward();
+        document->PublishResults(outcome.results.get(),
+                                 {.forward = LResultsForward::Always, .goToFirst = true});
         return;
     }
     if (target != LCommandTarget::ExplorerSelection)
@@ -271,7 +264,7 @@ void LAppEngineCommands::Schematron() {
     if (LExplorerRunScope run(m_explorerPage); run)
         RunExplorerSchematron(selection.items, *engine, m_settings.m_SchematronSettings, run.Settings(),
                               run.Pump(), run.Status(), run.Report());
-    m_checks.ShowResults(false, false);
+    m_checks.PageResultsChanged(LResultsForward::WhenAny);
 }
 
 void LAppEngineCommands::SchematronOutput(bool preprocessed) {
@@ -284,7 +277,7 @@ void LAppEngineCommands::SchematronOutput(bool preprocessed) {
     if (outcome.failureResults) {
         outcome.failureResults->m_time = Now();
         m_explorerPage.GetRunReport().StoreResults(items[0], std::move(outcome.failureResults));
-        m_checks.ShowResults(false, false);
+        m_checks.PageResultsChanged();
     }
 }
 

@@ -256,10 +256,8 @@ void LAppExplorerPage::RunCheck(LCheckKind kind) {
                                                           : LExplorerCheck::JSONSyntax,
                          items, run.Settings(), run.Pump(), run.Status(), run.Report());
     }
-    ShowResults(false, false);
     // A checked file's results must not stay behind another pane of the group.
-    if (const LQuorvinResultsPane* pane = m_reports.GetResultsPane(); pane && pane->HasResults())
-        m_checks.BringResultsPaneForward();
+    m_checks.PageResultsChanged(LResultsForward::WhenAny);
 }
 
 void LAppExplorerPage::FindInvalid(const std::u16string& folder, bool wellFormed) {

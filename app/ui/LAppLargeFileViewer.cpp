@@ -315,8 +315,7 @@ void LAppLargeFileViewer::RunCheck(LCheckKind kind) {
     if (results && check == LLargeFileCheck::Validate)
         m_reports.AddToReportsTab(*results);
     m_results = std::move(results);
-    ShowResults(false, false);
-    m_checks.BringResultsPaneForward();
+    m_checks.PageResultsChanged(LResultsForward::Always);
 }
 
 void LAppLargeFileViewer::RunFileCheck(LLargeFileCheck check, const CheckWork& work) {

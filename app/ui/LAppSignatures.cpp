@@ -31,10 +31,10 @@ std::int64_t Now() {
 } // namespace
 
 LAppSignatures::LAppSignatures(const LAppGlueContext& context, LEditorDocuments& documents,
-                               LDocumentOpening& opening, LDocumentCheckServices& documentChecks,
-                               LAppFileExplorer& explorer, LExplorerRunHost& runHost)
-    : m_certificates(context.certificates), m_documents(documents), m_opening(opening),
-      m_documentChecks(documentChecks), m_explorer(explorer), m_runHost(runHost) {}
+                               LDocumentOpening& opening, LAppFileExplorer& explorer,
+                               LExplorerRunHost& runHost)
+    : m_certificates(context.certificates), m_documents(documents), m_opening(opening), m_explorer(explorer),
+      m_runHost(runHost) {}
 
 LAppSignatures::~LAppSignatures() {
     if (m_signDialog)
@@ -150,7 +150,6 @@ void LAppSignatures::SignActiveDocument() {
     const LViewKind kind = document->GetViewKind();
     if (kind != LViewKind::Text && kind != LViewKind::Grid) {
         document->ClearResults();
-        m_documentChecks.RefreshPanes();
         return;
     }
     std::u16string text;
@@ -162,9 +161,7 @@ void LAppSignatures::SignActiveDocument() {
         dom = ParseToDOM(text, parse);
     }
     if (!dom) {
-        parse->m_time = Now();
-        document->SetResults(parse.get());
-        m_documentChecks.RefreshPanes();
+        document->PublishResults(parse.get());
         return;
     }
     const std::u16string displayName = document->GetDisplayName();
@@ -279,7 +276,6 @@ void LAppSignatures::VerifyActiveDocument() {
     const LViewKind kind = document->GetViewKind();
     if (kind != LViewKind::Text && kind != LViewKind::Grid) {
         document->ClearResults();
-        m_documentChecks.RefreshPanes();
         return;
     }
     std::u16string text;
@@ -287,14 +283,10 @@ void LAppSignatures::VerifyActiveDocument() {
     qv::WaitCursor wait;
     std::unique_ptr<LXercesValidateResults> parse;
     LDOMDocumentPtr dom = ParseToDOM(text, parse);
-    if (!dom) {
-        parse->m_time = Now();
-        document->SetResults(parse.get());
-    } else {
-        std::unique_ptr<LValidateResults> results = VerifyDocument(dom.get(), text, task, Now());
-        document->SetResults(results.get());
-    }
-    m_documentChecks.RefreshPanes();
+    if (!dom)
+        document->PublishResults(parse.get());
+    else
+        document->PublishResults(VerifyDocument(dom.get(), text, task, Now()).get());
 }
 
 void LAppSignatures::VerifySelectedFiles() {

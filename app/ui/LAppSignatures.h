@@ -18,7 +18,6 @@
 #include "app/ui/SignatureDialogs.h"
 
 class CMainFrame;
-class LDocumentCheckServices;
 class LDocumentOpening;
 class LEditorDocuments;
 class LAppFileExplorer;
@@ -29,8 +28,7 @@ struct LAppGlueContext;
 class LAppSignatures {
 public:
     LAppSignatures(const LAppGlueContext& context, LEditorDocuments& documents, LDocumentOpening& opening,
-                   LDocumentCheckServices& documentChecks, LAppFileExplorer& explorer,
-                   LExplorerRunHost& runHost);
+                   LAppFileExplorer& explorer, LExplorerRunHost& runHost);
     ~LAppSignatures();
     LAppSignatures(const LAppSignatures&) = delete;
     LAppSignatures& operator=(const LAppSignatures&) = delete;
@@ -70,7 +68,6 @@ private:
     const LCertificatesCollection* m_certificates;
     LEditorDocuments& m_documents;
     LDocumentOpening& m_opening;
-    LDocumentCheckServices& m_documentChecks;
     LAppFileExplorer& m_explorer;
     LExplorerRunHost& m_runHost;
     CMainFrame* m_frame = nullptr;

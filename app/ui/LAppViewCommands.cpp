@@ -6,15 +6,13 @@
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/EditorDocumentServices.h"
-#include "app/ui/LAppChecks.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinGotoLineDlg.h"
 #include "platform/UiHooks.h"
 
-LAppViewCommands::LAppViewCommands(LEditorDocuments& documents, LCommandStateSource& commandState,
-                                   LAppChecks& checks)
-    : m_documents(documents), m_commandState(commandState), m_checks(checks) {}
+LAppViewCommands::LAppViewCommands(LEditorDocuments& documents, LCommandStateSource& commandState)
+    : m_documents(documents), m_commandState(commandState) {}
 
 void LAppViewCommands::Attach(CMainFrame* frame) {
     m_frame = frame;
@@ -117,8 +115,7 @@ void LAppViewCommands::OnSwitchView(wxCommandEvent& event) {
     if (LQuorvinDocument* document = editor->GetActiveDocument())
         document->RunCheck(document->GetContentFormat() == LContentFormat::XML ? LCheckKind::WellFormed
                                                                                : LCheckKind::JSONSyntax,
-                           nullptr);
-    m_checks.ShowResults(false, true);
+                           nullptr, {}, {.goToFirst = true});
 }
 
 void LAppViewCommands::OnToggleDisplay(wxCommandEvent& event) {

@@ -8,7 +8,6 @@
 #include "app/core/EditorViewCommands.h"
 
 class CMainFrame;
-class LAppChecks;
 class LCommandStateSource;
 class LEditorDocuments;
 class wxCommandEvent;
@@ -16,7 +15,7 @@ class wxUpdateUIEvent;
 
 class LAppViewCommands {
 public:
-    LAppViewCommands(LEditorDocuments& documents, LCommandStateSource& commandState, LAppChecks& checks);
+    LAppViewCommands(LEditorDocuments& documents, LCommandStateSource& commandState);
     LAppViewCommands(const LAppViewCommands&) = delete;
     LAppViewCommands& operator=(const LAppViewCommands&) = delete;
 
@@ -42,6 +41,5 @@ private:
 
     LEditorDocuments& m_documents;
     LCommandStateSource& m_commandState;
-    LAppChecks& m_checks;
     CMainFrame* m_frame = nullptr;
 };

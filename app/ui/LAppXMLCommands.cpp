@@ -1,7 +1,5 @@
 #include "app/ui/LAppXMLCommands.h"
 
-#include <ctime>
-
 #include "app/core/DocumentServices.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/Clipboard.h"
@@ -97,20 +95,18 @@ void LAppXMLCommands::PrettyPrintXML() {
                                          qv::MessageKind::Error);
         return;
     }
-    document->ClearResults();
     if (results->GetErrorCount() > 0) {
         // The text stays as it is; the parser's errors say why.
-        results->m_time = static_cast<std::int64_t>(std::time(nullptr));
         auto message = std::make_unique<LValidateResult>();
         message->m_type = kResultMessage;
         message->SetDescription(kPrettyPrintErrorsMessage);
         results->Add(std::move(message));
-        document->SetResults(results.get());
+        document->PublishResults(results.get());
     } else {
+        document->ClearResults();
         // One step the user can undo.
         document->SetText(formatted, false, false);
     }
-    m_documentChecks.RefreshPanes();
 }
 
 bool LAppXMLCommands::CopyXPathToClipboard(bool simplified) {

@@ -27,6 +27,7 @@ class LXSLEngine;
 class wxPoint;
 class wxWindow;
 struct LEditorFont;
+struct LResultsPublish;
 
 class LEditorAppServices {
 public:
@@ -53,8 +54,12 @@ public:
     virtual void OnDocumentEdited(LQuorvinDocument* document) { (void)document; }
     // The document is closing (it is still whole during the call).
     virtual void OnDocumentClosed(LQuorvinDocument* document) { (void)document; }
-    // A check stored new results in the document, or its results were cleared.
-    virtual void OnResultsChanged(LQuorvinDocument* document) { (void)document; }
+    // A check stored new results in the document, or its results were cleared; how says how the
+    // Results pane takes them.
+    virtual void OnResultsChanged(LQuorvinDocument* document, const LResultsPublish& how) {
+        (void)document;
+        (void)how;
+    }
     // The document's associations were set (by the Quick Associations pane, a command, or its
     // stored row when it was given a path).
     virtual void OnAssociationsChanged(LQuorvinDocument* document) { (void)document; }

@@ -414,7 +414,7 @@ void LQuorvinDocument::SetResults(const LValidateResults* results) {
     const bool had = m_results != nullptr;
     m_results = results ? results->Clone(-1) : nullptr;
     if ((had || m_results) && m_services)
-        m_services->OnResultsChanged(this);
+        m_services->OnResultsChanged(this, {});
 }
 
 void LQuorvinDocument::ClearResults() {
@@ -422,32 +422,40 @@ void LQuorvinDocument::ClearResults() {
         return;
     m_results.reset();
     if (m_services)
-        m_services->OnResultsChanged(this);
+        m_services->OnResultsChanged(this, {});
 }
 
-void LQuorvinDocument::EndCheck(std::unique_ptr<LValidateResults> results) {
-    if (!results) {
-        ClearResults();
-        return;
+void LQuorvinDocument::PublishResults(const LValidateResults* results, const LResultsPublish& how) {
+    const bool had = m_results != nullptr;
+    m_results = results ? results->Clone(-1) : nullptr;
+    if (m_results) {
+        m_results->m_time = static_cast<std::int64_t>(std::time(nullptr));
+        if (m_services)
+            m_services->AddToReportsTab(*m_results);
     }
-    results->m_time = static_cast<std::int64_t>(std::time(nullptr));
-    AddToReportsTab(*results);
-    SetResults(results.get());
+    if ((had || m_results) && m_services)
+        m_services->OnResultsChanged(this, how);
+    else
+        TellResultsAgain(how);
 }
 
-void LQuorvinDocument::AddToReportsTab(const LValidateResults& results) {
-    if (m_services)
-        m_services->AddToReportsTab(results);
+void LQuorvinDocument::TellResultsAgain(const LResultsPublish& how) {
+    // A check the user asked for is told also when it changed nothing: the pane comes forward.
+    if (m_services && (how.forward != LResultsForward::Stay || how.goToFirst))
+        m_services->OnResultsChanged(this, how);
 }
 
-void LQuorvinDocument::RunCheck(LCheckKind kind, LXMLCatalog* catalog, const std::u16string& externalSchema) {
+void LQuorvinDocument::RunCheck(LCheckKind kind, LXMLCatalog* catalog, const std::u16string& externalSchema,
+                                const LResultsPublish& how) {
     // The large-file view checks on a worker with "Running" and Cancel: no wait cursor over it.
     std::optional<qv::WaitCursor> wait;
     if (m_viewKind != LViewKind::LargeFile)
         wait.emplace();
     LQuorvinView* view = GetActiveView();
-    if (!view || (kind == LCheckKind::Validate && !m_services))
+    if (!view || (kind == LCheckKind::Validate && !m_services)) {
+        TellResultsAgain(how);
         return;
+    }
     LDocumentCheckInput input;
     input.kind = kind;
     input.viewKind = m_viewKind;
@@ -462,24 +470,26 @@ void LQuorvinDocument::RunCheck(LCheckKind kind, LXMLCatalog* catalog, const std
     }
     input.externalSchema = externalSchema;
     const LDocumentCheckPlan plan = PlanDocumentCheck(input);
-    if (plan.runner == LCheckRunner::None)
+    if (plan.runner == LCheckRunner::None) {
+        TellResultsAgain(how);
         return;
+    }
     if (plan.byView) {
         // A view without the check produces no results.
         std::unique_ptr<LValidateResults> results;
         if (plan.runner == LCheckRunner::XMLWellFormed) {
             if (auto* checks = view->Capability<LViewChecks>())
                 results = checks->CheckWellFormed();
-            EndCheck(std::move(results));
+            PublishResults(results.get(), how);
         } else if (plan.runner == LCheckRunner::JSONSyntax) {
             if (auto* largeFile = view->Capability<LViewLargeFile>())
                 results = largeFile->CheckJSONFile();
-            EndCheck(NoteJSONCheckOfFile(std::move(results)));
+            PublishResults(NoteJSONCheckOfFile(std::move(results)).get(), how);
         } else {
             if (auto* validation = view->Capability<LViewValidation>())
                 results =
                     validation->Validate(catalog, externalSchema.empty() ? nullptr : externalSchema.c_str());
-            EndCheck(std::move(results));
+            PublishResults(results.get(), how);
         }
         return;
     }
@@ -488,7 +498,7 @@ void LQuorvinDocument::RunCheck(LCheckKind kind, LXMLCatalog* catalog, const std
     LTextCheckTools tools;
     tools.loader = GetDocumentLoader();
     tools.entryHelperValidator = m_services ? m_services->GetEntryHelperValidator() : nullptr;
-    EndCheck(RunTextCheck(plan, text, tools));
+    PublishResults(RunTextCheck(plan, text, tools).get(), how);
 }
 
 bool LQuorvinDocument::Place(LGoToStep step, const LGoToResultPlan& plan, const LValidateResult& record) {

@@ -21,6 +21,7 @@
 #include "editor/core/LDocumentInterface.h"
 #include "editor/core/LEntryHelperSchema.h"
 #include "editor/core/LFileAssociation.h"
+#include "editor/core/LResultsPublish.h"
 #include "editor/ui/LQuorvinTextView.h"
 #include "editor/ui/LQuorvinView.h"
 #include "editor/ui/LTextViewOwner.h"
@@ -130,17 +131,19 @@ public:
     // document stays modified, even back at its save point, until it is saved or reloaded.
     void SetTextNotOnDisk() { m_textNotOnDisk = true; }
 
-    // A check of what the user sees (not of the file), as PlanDocumentCheck decides it: stores a
-    // copy of its results here and gives one to the Reports tab; a check that produced nothing
-    // clears the stored results. Nothing happens without an active view. catalog (may be null)
-    // and externalSchema (empty: none) serve validation.
-    void RunCheck(LCheckKind kind, LXMLCatalog* catalog, const std::u16string& externalSchema = {});
-    // The common end of the checks: stamps, reports and stores the results (null: clears).
-    void EndCheck(std::unique_ptr<LValidateResults> results);
-    // A full copy of the results goes to the Reports tab.
-    void AddToReportsTab(const LValidateResults& results);
+    // A check of what the user sees (not of the file), as PlanDocumentCheck decides it: its
+    // results are published (PublishResults, with how); a check that produced nothing clears the
+    // stored results. Nothing happens without an active view. catalog (may be null) and
+    // externalSchema (empty: none) serve validation.
+    void RunCheck(LCheckKind kind, LXMLCatalog* catalog, const std::u16string& externalSchema = {},
+                  const LResultsPublish& how = {});
+    // The one way a check or a command publishes its results (null: clears them): a copy stamped
+    // with the time goes to the Reports tab and is stored here, and the application hears it with
+    // how the Results pane takes it.
+    void PublishResults(const LValidateResults* results, const LResultsPublish& how = {});
 
-    // Results: a copy of the last check's.
+    // Results: a copy of the last check's. SetResults stores results as they are (no stamp, no
+    // Reports copy): a document opened with the results a report holds.
     void SetResults(const LValidateResults* results);
     const LValidateResults* GetResults() const override { return m_results.get(); }
     void ClearResults();
@@ -235,6 +238,9 @@ private:
     // shows that text if textViewOnRefusal, else false.
     bool ShowFactoryView(LViewKind kind, const std::u16string* text, LContentFormat templateFormat,
                          bool setFocus, bool textViewOnRefusal);
+    // A check that ran into nothing to publish: the application hears the results it has again
+    // when how asks for the pane.
+    void TellResultsAgain(const LResultsPublish& how);
     bool Place(LGoToStep step, const LGoToResultPlan& plan, const class LValidateResult& record);
     // Forgets the entry helpers' schema and drops the compile under way.
     void ClearEntryHelpers();

@@ -49,7 +49,9 @@ struct Recorder : LDocumentEventsListener {
     void OnDocumentFileChanged(LDocumentInterface& document) override { Note("file", &document); }
     void OnDocumentSaved(LDocumentInterface& document) override { Note("saved", &document); }
     void OnDocumentClosed(LDocumentInterface& document) override { Note("closed", &document); }
-    void OnResultsChanged(LDocumentInterface& document) override { Note("results", &document); }
+    void OnResultsChanged(LDocumentInterface& document, const LResultsPublish&) override {
+        Note("results", &document);
+    }
     void OnMainTabChanged(LMainTabPage page) override {
         log.push_back(name + ": tab " + std::to_string(static_cast<int>(page)));
     }
@@ -69,7 +71,7 @@ TEST(DocumentEvents, ListenersHearEachEventInTheOrderTheySubscribed) {
     events.ActiveDocumentChanged(&doc);
     events.DocumentFileChanged(doc);
     events.DocumentSaved(doc);
-    events.ResultsChanged(doc);
+    events.ResultsChanged(doc, {});
     events.DocumentClosed(doc);
     events.ActiveDocumentChanged(nullptr);
     events.MainTabChanged(LMainTabPage::Reports);

@@ -69,7 +69,9 @@ struct EventLog : LDocumentEventsListener {
     void OnDocumentFileChanged(LDocumentInterface& document) override { Note("file", &document); }
     void OnDocumentSaved(LDocumentInterface& document) override { Note("saved", &document); }
     void OnDocumentClosed(LDocumentInterface& document) override { Note("closed", &document); }
-    void OnResultsChanged(LDocumentInterface& document) override { Note("results", &document); }
+    void OnResultsChanged(LDocumentInterface& document, const LResultsPublish&) override {
+        Note("results", &document);
+    }
     void OnMainTabChanged(LMainTabPage page) override {
         events.push_back("tab " + std::to_string(static_cast<int>(page)));
     }
