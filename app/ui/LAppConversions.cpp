@@ -644,7 +644,10 @@ void LAppConversions::ShowPointerStatus() {
             return;
         status = *text;
     }
-    if (status == m_pointerStatus)
+    // Another message may have taken the field since the pointer's was shown: show it again.
+    const bool shown =
+        m_frame && m_frame->GetStatusBar() && FromWx(m_frame->GetStatusBar()->GetStatusText(0)) == status;
+    if (status == m_pointerStatus && (status.empty() || shown))
         return;
     m_pointerStatus = status;
     if (!m_frame)
