@@ -605,8 +605,11 @@ TEST_F(LargeFileDocument, AFileCutShortUnderTheViewIsFollowedAndSaid) {
         EXPECT_EQ(text->GetLine(last).utf8_string(), GeneratedLine(11999));
         EXPECT_EQ(text->GetLine(text->GetFirstVisibleLine()).utf8_string(),
                   GeneratedLine(first + static_cast<std::uint64_t>(text->GetFirstVisibleLine())));
-        EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(0).utf8_string(),
-                  qv::U8(LLargeFileViewerCore::GetCutShortText()));
+        // The status bar takes the sentence when the window's notice reaches it.
+        EXPECT_TRUE(RunUntil([&] {
+            return m_frame->GetStatusBar()->GetStatusText(0).utf8_string() ==
+                   qv::U8(LLargeFileViewerCore::GetCutShortText());
+        })) << m_frame->GetStatusBar()->GetStatusText(0).utf8_string();
         EXPECT_TRUE(m_hooks.messages.empty());
         SaveScreenshot(asked ? "file-cut-short-asked" : "file-cut-short-scrolled");
 
