@@ -218,7 +218,16 @@ LJavaClassArchivePlan PlanJavaClassArchive(const std::string& folder, const std:
                                            const std::vector<std::string>& classPath) {
     LJavaClassArchivePlan plan;
     // Archives of the classes a run loaded, written when the VM ends, came with Java 13.
-    if (folder.empty() || library.empty() || MajorVersion(version) < 13 || !qv::CreatePrivateFolders(folder))
+    if (folder.empty() || library.empty() || MajorVersion(version) < 13)
+        return plan;
+    // Archives hold classes from jars only: with a folder of classes on the class path the VM's
+    // dump at its end fails and ends the process with status 1, after work that succeeded.
+    for (const std::string& entry : classPath) {
+        struct stat st {};
+        if (stat(entry.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            return plan;
+    }
+    if (!qv::CreatePrivateFolders(folder))
         return plan;
     const std::string key = JavaClassArchiveKey(library, classPath);
     plan.archivePath = FindArchive(folder, key);

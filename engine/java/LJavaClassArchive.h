@@ -36,7 +36,7 @@ struct LJavaClassArchivePlan {
 
 // What this VM does: map the archive when there is one, else write it at its end (when the
 // runtime can, the folder is writable and has room). Nothing for runtimes before 13, an unknown
-// version or a folder that cannot be made.
+// version, a class path with a folder on it, or a folder that cannot be made.
 LJavaClassArchivePlan PlanJavaClassArchive(const std::string& folder, const std::string& library,
                                            const std::string& version,
                                            const std::vector<std::string>& classPath);

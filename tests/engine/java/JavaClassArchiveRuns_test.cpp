@@ -28,13 +28,15 @@ struct VmRun {
 
 // One transformation by qv-xslt in a VM of its own; the VM's class loading comes back through
 // its log.
-VmRun Transform(const fs::path& cache, const std::string& java = {}) {
+VmRun Transform(const fs::path& cache, const std::string& java = {}, const std::string& saxon = {}) {
     ScopedEnv folder("QV_JAVA_CLASS_CACHE", cache.string());
     ScopedEnv log("JAVA_TOOL_OPTIONS", "-Xlog:class+load");
     std::vector<std::u16string> argv = {qv::U16((qv::test::BuildDir() / "bin/qv-xslt").string()),
                                         u"--vm-log"};
     if (!java.empty())
         argv.insert(argv.end(), {u"--java", qv::U16(java)});
+    if (!saxon.empty())
+        argv.insert(argv.end(), {u"--saxon", qv::U16(saxon)});
     argv.push_back(qv::U16(qv::test::DataPath("xslt/books.xsl").string()));
     argv.push_back(qv::U16(qv::test::DataPath("xslt/books.xml").string()));
     std::unique_ptr<char[]> output;
@@ -155,4 +157,21 @@ TEST(JavaClassArchiveRuns, ArchiveOfAnotherRuntimeIsRefused) {
     EXPECT_TRUE(run.ok) << run.output;
     EXPECT_EQ(run.mapped, 0);
     EXPECT_EQ(Files(cache), std::vector<fs::path>{foreign}) << "a refused archive is left for what it is";
+}
+
+TEST(JavaClassArchiveRuns, AFolderOnTheClassPathRunsWithoutAnArchive) {
+    // The VM archives classes from jars only: with a folder of classes on the class path its
+    // dump at the end fails and ends the process with status 1, after work that succeeded.
+    TempDir dir;
+    const fs::path cache = dir / "cache";
+    const fs::path classes = dir / "classes";
+    WriteFileBytes(classes / "extensions/readme.txt", "classes of the user's own\n");
+    const std::string classPath = classes.string() + ":/usr/share/java/Saxon-HE.jar";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const VmRun ran = Transform(cache, {}, classPath);
+        EXPECT_TRUE(ran.ok) << ran.output;
+        EXPECT_EQ(ran.mapped, 0);
+        EXPECT_TRUE(Files(cache).empty()) << "no archive and no part file";
+    }
 }
