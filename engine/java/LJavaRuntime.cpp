@@ -490,6 +490,10 @@ bool LJavaRuntime::CreateVm(std::u16string_view classPath, bool shortRun) {
     std::vector<std::string> texts = {m_classPathOption, "-Xrs"};
     if (shortRun) {
         texts.emplace_back("-XX:TieredStopAtLevel=1");
+        // Compiled after half the calls: a short run spends much of its time in the interpreter
+        // before the usual counts are reached (a lower factor costs runs on every core more in
+        // compilations than it saves).
+        texts.emplace_back("-XX:CompileThresholdScaling=0.5");
         // The heap in huge pages where the system lends them: a short run touches most of its
         // young heap once, and each small page's first touch costs a fault.
         texts.emplace_back("-XX:+UseTransparentHugePages");

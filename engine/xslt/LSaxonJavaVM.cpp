@@ -227,13 +227,32 @@ bool LSaxonJavaVM::HasClasses() const {
            m_objectClass && m_classClass && m_templatesClass && m_recorderClass;
 }
 
+jobject LSaxonJavaVM::NewFactory(JNIEnv* env) {
+    // The program's own jar finds Saxon's factory without the JAXP look-up where that gives the
+    // same answer; without the jar, the look-up itself.
+    jclass own = env->FindClass("QuorvinFactory");
+    jmethodID make = (!Failed(env) && own) ? env->GetStaticMethodID(own, "newTransformerFactory",
+                                                                    "()Ljavax/xml/transform/TransformerFactory;")
+                                           : nullptr;
+    if (Failed(env))
+        make = nullptr;
+    jobject factory = nullptr;
+    if (make) {
+        factory = env->CallStaticObjectMethod(own, make);
+    } else {
+        jmethodID newInstance =
+            env->GetStaticMethodID(m_factoryClass, "newInstance", "()Ljavax/xml/transform/TransformerFactory;");
+        factory = newInstance ? env->CallStaticObjectMethod(m_factoryClass, newInstance) : nullptr;
+    }
+    Drop(env, own);
+    return factory;
+}
+
 void LSaxonJavaVM::CheckFactory(JNIEnv* env) {
     LocalFrame frame(env, 8);
     if (!frame.ok())
         return;
-    jmethodID newInstance =
-        env->GetStaticMethodID(m_factoryClass, "newInstance", "()Ljavax/xml/transform/TransformerFactory;");
-    jobject factory = newInstance ? env->CallStaticObjectMethod(m_factoryClass, newInstance) : nullptr;
+    jobject factory = NewFactory(env);
     std::u16string name;
     if (!Failed(env) && factory) {
         jmethodID getClass = env->GetMethodID(m_objectClass, "getClass", "()Ljava/lang/Class;");
@@ -359,9 +378,7 @@ int LSaxonJavaVM::GetTotalErrorCount(JNIEnv* env, jobject object, jclass cls) {
 jobject LSaxonJavaVM::GetFactory(JNIEnv* env) {
     if (m_factory)
         return m_factory;
-    jmethodID newInstance =
-        env->GetStaticMethodID(m_factoryClass, "newInstance", "()Ljavax/xml/transform/TransformerFactory;");
-    jobject factory = newInstance ? env->CallStaticObjectMethod(m_factoryClass, newInstance) : nullptr;
+    jobject factory = NewFactory(env);
     if (Failed(env) || !factory) {
         Drop(env, factory);
         return nullptr;

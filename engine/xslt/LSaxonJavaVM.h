@@ -108,6 +108,8 @@ private:
     void StartWarmUp(JNIEnv* env);
     // Every class but the guard's was found.
     bool HasClasses() const;
+    // A new transformer factory, as TransformerFactory.newInstance() finds it (a local reference).
+    jobject NewFactory(JNIEnv* env);
     void CheckFactory(JNIEnv* env);
     jobject GetErrorListener(JNIEnv* env, jobject object, jclass cls);
     jclass Global(JNIEnv* env, const char* name);

@@ -69,18 +69,34 @@ TEST_F(JavaEngineTest, RuntimeIsSetUp) {
 }
 
 TEST_F(JavaEngineTest, AnotherTransformerFactoryIsNamedClearly) {
-    // A VM of its own (one per process): the driver started without Saxon on its class path.
-    std::unique_ptr<char[]> output;
-    const std::u16string driver = U16Path(qv::test::BuildDir() / "bin/qv-xslt");
-    ASSERT_TRUE(qv::RunProcess(
-        {driver, u"--saxon", u"/nonexistent/saxon.jar", Fixture("books.xsl"), Fixture("books.xml")}, output,
-        qv::RunProcessOptions{}));
-    ASSERT_TRUE(output);
-    const std::string text = output.get();
-    EXPECT_NE(text.find("failed"), std::string::npos) << text;
-    EXPECT_NE(text.find("not Saxon: put Saxon-HE.jar (/usr/share/java/Saxon-HE.jar) first on the class path"),
-              std::string::npos)
-        << text;
+    // A folder that declares another factory, put ahead of Saxon: the first declaration wins,
+    // as with the JDK's own look-up, even though Saxon is on the class path too.
+    const fs::path declaring = m_dir.path() / "declaring";
+    fs::create_directories(declaring / "META-INF/services");
+    qv::test::WriteFileBytes(declaring / "META-INF/services/javax.xml.transform.TransformerFactory",
+                             "# ahead of Saxon\norg.example.OtherTransformerFactory\n");
+    const struct {
+        const char* name;
+        std::string classPath;
+    } cases[] = {
+        {"without Saxon", "/nonexistent/saxon.jar"},
+        {"another factory first", declaring.string() + ":/usr/share/java/Saxon-HE.jar"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A VM of its own (one per process): the driver started with that class path.
+        std::unique_ptr<char[]> output;
+        const std::u16string driver = U16Path(qv::test::BuildDir() / "bin/qv-xslt");
+        ASSERT_TRUE(qv::RunProcess({driver, u"--saxon", U16(c.classPath), Fixture("books.xsl"), Fixture("books.xml")},
+                                   output, qv::RunProcessOptions{}));
+        ASSERT_TRUE(output);
+        const std::string text = output.get();
+        EXPECT_NE(text.find("failed"), std::string::npos) << text;
+        EXPECT_NE(
+            text.find("not Saxon: put Saxon-HE.jar (/usr/share/java/Saxon-HE.jar) first on the class path"),
+            std::string::npos)
+            << text;
+    }
 }
 
 TEST_F(JavaEngineTest, JavaStringsKeepSupplementaryCharacters) {
