@@ -87,8 +87,9 @@ TEST_F(JavaEngineTest, AnotherTransformerFactoryIsNamedClearly) {
         // A VM of its own (one per process): the driver started with that class path.
         std::unique_ptr<char[]> output;
         const std::u16string driver = U16Path(qv::test::BuildDir() / "bin/qv-xslt");
-        ASSERT_TRUE(qv::RunProcess({driver, u"--saxon", U16(c.classPath), Fixture("books.xsl"), Fixture("books.xml")},
-                                   output, qv::RunProcessOptions{}));
+        ASSERT_TRUE(
+            qv::RunProcess({driver, u"--saxon", U16(c.classPath), Fixture("books.xsl"), Fixture("books.xml")},
+                           output, qv::RunProcessOptions{}));
         ASSERT_TRUE(output);
         const std::string text = output.get();
         EXPECT_NE(text.find("failed"), std::string::npos) << text;
