@@ -231,17 +231,18 @@ jobject LSaxonJavaVM::NewFactory(JNIEnv* env) {
     // The program's own jar finds Saxon's factory without the JAXP look-up where that gives the
     // same answer; without the jar, the look-up itself.
     jclass own = env->FindClass("QuorvinFactory");
-    jmethodID make = (!Failed(env) && own) ? env->GetStaticMethodID(own, "newTransformerFactory",
-                                                                    "()Ljavax/xml/transform/TransformerFactory;")
-                                           : nullptr;
+    jmethodID make = (!Failed(env) && own)
+                         ? env->GetStaticMethodID(own, "newTransformerFactory",
+                                                  "()Ljavax/xml/transform/TransformerFactory;")
+                         : nullptr;
     if (Failed(env))
         make = nullptr;
     jobject factory = nullptr;
     if (make) {
         factory = env->CallStaticObjectMethod(own, make);
     } else {
-        jmethodID newInstance =
-            env->GetStaticMethodID(m_factoryClass, "newInstance", "()Ljavax/xml/transform/TransformerFactory;");
+        jmethodID newInstance = env->GetStaticMethodID(m_factoryClass, "newInstance",
+                                                       "()Ljavax/xml/transform/TransformerFactory;");
         factory = newInstance ? env->CallStaticObjectMethod(m_factoryClass, newInstance) : nullptr;
     }
     Drop(env, own);
