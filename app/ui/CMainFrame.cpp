@@ -818,8 +818,16 @@ void CMainFrame::OnMoveOrSize(wxEvent& event) {
 }
 
 void CMainFrame::SetStatusMessage(const wxString& text) {
+    SetOwnStatusMessage(nullptr, text);
+}
+
+void CMainFrame::SetOwnStatusMessage(const void* owner, const wxString& text) {
     ++m_statusSerial;
-    SetStatusText(text.empty() ? ToWx(kIdleStatusText) : text, 0);
+    std::erase_if(m_standingStatus, [owner](const auto& standing) { return standing.first == owner; });
+    if (!owner || !text.empty())
+        m_standingStatus.emplace_back(owner, text);
+    const wxString& shown = m_standingStatus.empty() ? wxString() : m_standingStatus.back().second;
+    SetStatusText(shown.empty() ? ToWx(kIdleStatusText) : shown, 0);
 }
 
 void CMainFrame::PlaceProgressGauge() {

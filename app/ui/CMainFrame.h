@@ -133,6 +133,11 @@ public:
 
     // Field 0 of the status bar; the idle text when empty.
     void SetStatusMessage(const wxString& text);
+    // The message of a part of the program that runs steps in the background (empty: the part
+    // takes its message back). Field 0 shows the most recent message still standing: a part's
+    // stands until the part takes it back, SetStatusMessage's until the next one. So a step
+    // that ends brings back what it covered, never the idle text over a newer message.
+    void SetOwnStatusMessage(const void* owner, const wxString& text);
     // Counts the texts given to field 0, so a writer can tell that another one spoke since.
     std::uint64_t GetStatusMessageSerial() const { return m_statusSerial; }
     // Field 2 of the status bar, the caret's place ("Ln Col Ch"), as each page has it: the
@@ -224,6 +229,8 @@ private:
     wxRect m_normalRect;           // the size and place when neither maximised nor minimised
     wxGauge* m_progress = nullptr; // in status field 1, hidden while no work reports
     std::uint64_t m_statusSerial = 0;
+    // The messages standing in field 0, the most recent last; SetStatusMessage's owner is null.
+    std::vector<std::pair<const void*, wxString>> m_standingStatus;
     std::array<wxString, kMainTabPages.size()> m_positionTexts;
     bool m_positionShowPending = false;
     bool m_closing = false; // the close is under way: its owner takes the parts away

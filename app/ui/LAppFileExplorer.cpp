@@ -666,5 +666,5 @@ void LAppFileExplorer::RemoveJob(const std::shared_ptr<LBackgroundJob>& entry) {
 
 void LAppFileExplorer::Status(const std::u16string& text) {
     if (m_frame)
-        m_frame->SetStatusMessage(ToWx(text));
+        m_frame->SetOwnStatusMessage(this, ToWx(text));
 }

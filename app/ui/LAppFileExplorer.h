@@ -134,6 +134,7 @@ private:
     void StopAllJobs();
     void AddJob(const std::shared_ptr<LBackgroundJob>& entry);
     void RemoveJob(const std::shared_ptr<LBackgroundJob>& entry);
+    // The explorer's message in field 0; empty: taken back.
     void Status(const std::u16string& text);
 
     LAppSettingsData& m_settings;

@@ -429,7 +429,7 @@ void LAppLargeFileViewer::ShowProgress(int percent) {
 
 void LAppLargeFileViewer::SetStatusMessage(const std::u16string& text) {
     if (m_frame)
-        m_frame->SetStatusMessage(ToWx(text));
+        m_frame->SetOwnStatusMessage(this, ToWx(text));
 }
 
 void LAppLargeFileViewer::BeginSearchRun() {

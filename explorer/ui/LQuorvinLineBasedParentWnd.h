@@ -49,7 +49,8 @@ public:
     // worker that has not ended within the bound is left with what its work holds, its end not
     // told: false.
     virtual bool FinishFileWork(std::uint64_t id, bool bounded) = 0;
-    // The status bar's gauge (below 0: hidden) and message (empty: the idle one).
+    // The status bar's gauge (below 0: hidden) and the viewer's message (empty: taken back, and
+    // what it covered shows again).
     virtual void ShowProgress(int percent) = 0;
     virtual void SetStatusMessage(const std::u16string& text) = 0;
     // A long search: begins (the find pane offers Stop, nothing else takes input), pumps the

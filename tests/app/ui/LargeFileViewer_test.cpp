@@ -610,6 +610,13 @@ TEST_F(LargeFileDocument, AFileCutShortUnderTheViewIsFollowedAndSaid) {
             return m_frame->GetStatusBar()->GetStatusText(0).utf8_string() ==
                    qv::U8(LLargeFileViewerCore::GetCutShortText());
         })) << m_frame->GetStatusBar()->GetStatusText(0).utf8_string();
+        // The file's change also reaches the File Explorer: the end of its folder update takes
+        // back its own message only.
+        m_glue.GetFileExplorer().OnFolderChanged();
+        EXPECT_TRUE(m_glue.GetFileExplorer().IsUpdating());
+        ASSERT_TRUE(RunUntil([&] { return !m_glue.GetFileExplorer().IsUpdating(); }));
+        EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(0).utf8_string(),
+                  qv::U8(LLargeFileViewerCore::GetCutShortText()));
         EXPECT_TRUE(m_hooks.messages.empty());
         SaveScreenshot(asked ? "file-cut-short-asked" : "file-cut-short-scrolled");
 
