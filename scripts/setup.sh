@@ -14,7 +14,7 @@ PACKAGES=(
     g++ cmake ninja-build pkg-config clang-format
     # engine
     libxerces-c-dev libxml-security-c-dev libssl-dev libcurl4-openssl-dev libfmt-dev libsqlite3-dev
-    libantlr3c-dev antlr3 libpcre2-dev libgmp-dev libsimdjson-dev zlib1g-dev
+    libantlr3c-dev antlr3 libpcre2-dev libre2-dev libgmp-dev libsimdjson-dev zlib1g-dev
     # Java VM and XSLT
     openjdk-17-jdk-headless libsaxonhe-java
     # Schematron skeletons

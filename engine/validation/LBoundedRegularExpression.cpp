@@ -9,6 +9,7 @@
 #include <xercesc/validators/schema/SchemaSymbols.hpp>
 
 #include "engine/validation/LPatternMatchGuard.h"
+#include "engine/validation/XSDPatternMatcher.h"
 
 using namespace xercesc;
 
@@ -126,6 +127,7 @@ Op* CopyOperation(const Op& op, MemoryManager* manager) {
 
 LBoundedRegularExpression::LBoundedRegularExpression(const XMLCh* pattern, MemoryManager* manager)
     : RegularExpression(pattern, SchemaSymbols::fgRegEx_XOption, manager) {
+    LinkXSDPatternHooks();
     if (!fOperations)
         return;
     struct Freed {
@@ -214,6 +216,9 @@ bool LBoundedRegularExpression::Bound(DatatypeValidator& validator) {
         return false;
     // Not the grammar's budgeted manager: this runs where the parser frees a source, and a budget
     // or deadline refusal swallowed there would be the check's only one.
+    std::u16string why;
+    if (!xsdpattern::MayCompile(pattern, why))
+        return false;
     MemoryManager* manager = XMLPlatformUtils::fgMemoryManager;
     LBoundedRegularExpression* bounded = nullptr;
     try {

@@ -19,6 +19,8 @@ LPatternMatchGuard::Scope::Scope(const std::atomic<bool>* stop,
     state.scope = this;
     state.trip = Trip::None;
     state.trippedPattern.clear();
+    state.trippedText.clear();
+    state.steps = 0;
 }
 
 LPatternMatchGuard::Scope::~Scope() {
@@ -27,8 +29,20 @@ LPatternMatchGuard::Scope::~Scope() {
 
 void LPatternMatchGuard::StartMatch(const XMLCh* pattern) {
     State& state = GetState();
-    state.steps = 0;
+    // Within a check the count runs on: many values of a document share one bound.
+    if (!state.scope)
+        state.steps = 0;
     state.pattern = pattern;
+}
+
+void LPatternMatchGuard::GiveUp(const XMLCh* pattern, const std::u16string& reason) {
+    State& state = GetState();
+    state.pattern = pattern;
+    End(state, Trip::Steps, &reason);
+}
+
+std::u16string LPatternMatchGuard::GiveUpText(const std::u16string& pattern, const std::u16string& reason) {
+    return FormatXercesMessage(std::u16string(kMessagePrefix) + u"%s\" was given up: %s", {pattern, reason});
 }
 
 std::u16string LPatternMatchGuard::StepLimitText(const std::u16string& pattern) {
@@ -37,16 +51,16 @@ std::u16string LPatternMatchGuard::StepLimitText(const std::u16string& pattern) 
                                {pattern, DecimalText(static_cast<long long>(kStepLimit))});
 }
 
-void LPatternMatchGuard::End(State& state, Trip why) {
+void LPatternMatchGuard::End(State& state, Trip why, const std::u16string* reason) {
     state.trip = why;
     if (why == Trip::Steps) {
         // The error handler may end the parse itself (its records full): the match ends either way.
         try {
             state.trippedPattern = state.pattern ? state.pattern : u"";
-            if (state.scope && state.scope->m_reporter) {
-                const std::u16string text = StepLimitText(state.trippedPattern);
-                ReportRefusal(state.scope->m_reporter, state.scope->m_locator, text.c_str());
-            }
+            state.trippedText =
+                reason ? GiveUpText(state.trippedPattern, *reason) : StepLimitText(state.trippedPattern);
+            if (state.scope && state.scope->m_reporter)
+                ReportRefusal(state.scope->m_reporter, state.scope->m_locator, state.trippedText.c_str());
         } catch (...) {
         }
     }

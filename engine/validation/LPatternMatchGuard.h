@@ -1,13 +1,14 @@
-// The bound on matching a value against the pattern facets of XML Schema types: the library's
-// matcher backtracks without a limit, and a pattern such as "(a+)+b" took hours on 40 characters.
-// LBoundedRegularExpression counts the matcher's steps here, per thread. A match past
+// The bound on matching values against the pattern facets of XML Schema types with the library's
+// own matcher, which backtracks without a limit ("(a+)+b" took hours on 40 characters); most
+// patterns never reach it (XSDPatternMatcher.h). LBoundedRegularExpression counts the matcher's
+// steps here, per thread: within a check's scope the count runs over all the matches of the
+// document and of its schemas' reading, outside one per match. A count past
 // kStepLimit steps, or one that runs while the check on this thread is asked to stop or is past
 // its deadline, ends with the library's OutOfMemoryException, which every layer of the library
 // passes on untouched; Tripped() then says why, and a match given up for its steps has been
 // reported as an error at the value's place.
-// Not bounded: the values the library matches while it builds a grammar (an enumeration value
-// against its base type's pattern, default and fixed values), before the grammar's facets can be
-// bounded (PatternFacets.h).
+// A pattern that the library's matcher cannot take at all (GiveUp) ends the same way, with its
+// reason in the record.
 #pragma once
 
 #include <atomic>
@@ -55,6 +56,8 @@ public:
 
     // A match of pattern begins on this thread.
     static void StartMatch(const XMLCh* pattern);
+    // Ends the match of pattern now, as one past the bound, with reason in the record.
+    [[noreturn]] static void GiveUp(const XMLCh* pattern, const std::u16string& reason);
     // One step of the matcher.
     static void Step() {
         State& state = GetState();
@@ -69,6 +72,10 @@ public:
     static const std::u16string& TrippedPattern() { return GetState().trippedPattern; }
     // The record's text of a match given up for its steps.
     static std::u16string StepLimitText(const std::u16string& pattern);
+    // The record's text of a match given up for reason.
+    static std::u16string GiveUpText(const std::u16string& pattern, const std::u16string& reason);
+    // The record's text of the last match given up on this thread, since the innermost scope.
+    static const std::u16string& TrippedText() { return GetState().trippedText; }
 
 private:
     static constexpr std::uint64_t kCheckEvery = 4095; // the stop and the clock, every 4096 steps
@@ -78,12 +85,13 @@ private:
         const XMLCh* pattern = nullptr;
         Trip trip = Trip::None;
         std::u16string trippedPattern;
+        std::u16string trippedText;
         const Scope* scope = nullptr;
     };
     static State& GetState() {
         thread_local State state;
         return state;
     }
-    [[noreturn]] static void End(State& state, Trip why);
+    [[noreturn]] static void End(State& state, Trip why, const std::u16string* reason = nullptr);
     static void CheckLimits(State& state);
 };

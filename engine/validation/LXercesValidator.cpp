@@ -26,6 +26,7 @@
 #include "engine/catalog/LXMLCatalog.h"
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LPatternMatchGuard.h"
+#include "engine/validation/XSDPatternMatcher.h"
 #include "engine/validation/LXercesValidateResult.h"
 #include "engine/validation/PatternFacets.h"
 #include "engine/validation/SchemaDocumentCheck.h"
@@ -190,7 +191,7 @@ LXercesValidator::RunGuarded(const LXercesFailureTexts& texts, const LValidateIt
     // The deadline ends before a resource failure is reported: the report reads why it ended.
     bool outOfResources = false;
     LPatternMatchGuard::Trip trip = LPatternMatchGuard::Trip::None;
-    std::u16string trippedPattern;
+    std::u16string trippedText;
     SAXQuorvinErrorHandler& handler = results.GetSAXErrorHandler();
     {
         std::optional<std::chrono::steady_clock::time_point> end;
@@ -208,7 +209,7 @@ LXercesValidator::RunGuarded(const LXercesFailureTexts& texts, const LValidateIt
         } catch (const OutOfMemoryException&) {
             outOfResources = true;
             trip = LPatternMatchGuard::Tripped();
-            trippedPattern = LPatternMatchGuard::TrippedPattern();
+            trippedText = LPatternMatchGuard::TrippedText();
         } catch (const XMLException& e) {
             results.m_generalMessage = FailureMessage(texts.xmlException, item.m_path, e.getMessage());
         } catch (const SAXParseException& e) {
@@ -230,7 +231,7 @@ LXercesValidator::RunGuarded(const LXercesFailureTexts& texts, const LValidateIt
     handler.Finish();
     if (!outOfResources)
         return ParseEnd::Threw;
-    ReportResourceFailure(results, item.m_path, trip, trippedPattern);
+    ReportResourceFailure(results, item.m_path, trip, trippedText);
     // The library leaves a parser that ran out of memory in an undefined state.
     if (ownParsers)
         m_needsRebuild = true;
@@ -239,7 +240,9 @@ LXercesValidator::RunGuarded(const LXercesFailureTexts& texts, const LValidateIt
 
 LXercesValidator::LXercesValidator(LStringInputSource* textSource)
     : m_memory(std::make_unique<LBudgetMemoryManager>()), m_textSource(textSource),
-      m_scanner(m_memory.get()) {}
+      m_scanner(m_memory.get()) {
+    LinkXSDPatternHooks();
+}
 
 LXercesValidator::~LXercesValidator() {
     ReleaseParsers();
@@ -556,7 +559,7 @@ std::unique_ptr<InputSource> LXercesValidator::DocumentSource(const LValidateIte
 }
 
 void LXercesValidator::ReportResourceFailure(LXercesValidateResults& results, const std::u16string& path,
-                                             LPatternMatchGuard::Trip trip, const std::u16string& pattern) {
+                                             LPatternMatchGuard::Trip trip, const std::u16string& trippedText) {
     results.m_done = false;
     if (trip == LPatternMatchGuard::Trip::Stopped) {
         results.m_generalMessage = StoppedMessage(path);
@@ -568,7 +571,7 @@ void LXercesValidator::ReportResourceFailure(LXercesValidateResults& results, co
         if (!HasPatternLimitRecord(results)) {
             auto record = std::make_unique<LXercesValidateResult>();
             record->m_type = kResultError;
-            record->SetDescription(LPatternMatchGuard::StepLimitText(pattern));
+            record->SetDescription(trippedText);
             results.AddResult(std::move(record));
         }
         return;

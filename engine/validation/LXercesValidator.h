@@ -106,9 +106,9 @@ private:
     // file (or the URL) itself.
     std::unique_ptr<xercesc::InputSource> DocumentSource(const LValidateItem& item) const;
     // After the library ran out of (budgeted) memory or time, or a pattern match was ended
-    // (trip; pattern: the one given up for its steps): records it.
+    // (trip; trippedText: the record of the match given up): records it.
     void ReportResourceFailure(LXercesValidateResults& results, const std::u16string& path,
-                               LPatternMatchGuard::Trip trip, const std::u16string& pattern);
+                               LPatternMatchGuard::Trip trip, const std::u16string& trippedText);
 
     enum class ParseEnd { Returned, Threw, OutOfResources };
     // Runs one parse under the item's time-out and stop, which end a pattern match too. A library

@@ -52,6 +52,33 @@ bool IsNumberPastLimit(std::u16string_view text) {
     return value > kMaxSchemaNumber;
 }
 
+// The first count of a pattern's quantifiers ({n}, {n,}, {n,m}) past kMaxSchemaNumber, or empty.
+std::u16string_view PatternCountPastLimit(std::u16string_view pattern) {
+    int classDepth = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char16_t c = pattern[i];
+        if (c == u'\\') {
+            ++i;
+        } else if (c == u'[') {
+            ++classDepth;
+        } else if (c == u']' && classDepth > 0) {
+            --classDepth;
+        } else if (c == u'{' && classDepth == 0) {
+            std::size_t end = i + 1;
+            while (end < pattern.size() && pattern[end] != u'}')
+                ++end;
+            std::u16string_view counts = pattern.substr(i + 1, end - i - 1);
+            const std::size_t comma = counts.find(u',');
+            for (std::u16string_view count :
+                 {counts.substr(0, comma), comma == counts.npos ? std::u16string_view() : counts.substr(comma + 1)})
+                if (IsNumberPastLimit(count))
+                    return count;
+            i = end;
+        }
+    }
+    return {};
+}
+
 // Keeps the first refusal; every other message is the real parse's to report.
 class RefusalCatcher : public ErrorHandler {
 public:
@@ -196,6 +223,13 @@ private:
         for (std::u16string_view facet : kFacets)
             if (name == facet && IsNumberPastLimit(attribute(u"value")))
                 refuse(facet, attribute(u"value"));
+        if (name == u"pattern")
+            if (const std::u16string_view count = PatternCountPastLimit(attribute(u"value")); !count.empty())
+            {
+                const std::u16string text = u"The count " + std::u16string(count) + u" in pattern \"" +
+                                            std::u16string(attribute(u"value")) + u"\"" + kNumberTooLargeEnding;
+                RefuseDocument(&m_parser, m_parser.GetScanner().getLocator(), text.c_str());
+            }
     }
 
     struct Where {

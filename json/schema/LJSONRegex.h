@@ -1,6 +1,9 @@
-// ECMA-262 regular expressions (as JSON Schema's "pattern" and "patternProperties" use them) on
-// PCRE2's 16-bit library: UTF-16 code units as in ECMAScript without the "u" flag, ECMAScript's
-// "\s", "." and "$", and match limits so that a pathological pattern ends with an error.
+// ECMA-262 regular expressions (as JSON Schema's "pattern" and "patternProperties" use them).
+// Searched with RE2, whose automaton takes time linear in the subject, whenever RE2 can express
+// the pattern and the subject holds no surrogate (so that its characters are ECMAScript's code
+// units); otherwise (back-references, look-around, counts above 1000, surrogates) on PCRE2's
+// 16-bit library: UTF-16 code units as in ECMAScript without the "u" flag, ECMAScript's "\s",
+// "." and "$", and match limits so that a pathological pattern ends with an error.
 #pragma once
 
 #include <memory>
@@ -24,8 +27,13 @@ public:
 
     // The pattern rewritten for PCRE2; false for syntax ECMAScript does not have.
     static bool TranslatePattern(std::u16string_view pattern, std::u16string& out);
+    // The pattern rewritten for RE2 (UTF-8); false where RE2 has no form with ECMAScript's meaning.
+    static bool TranslateForRE2(std::u16string_view pattern, std::string& out);
+    // Whether a search runs on RE2 (for tests).
+    bool UsesRE2() const { return m_re2 != nullptr; }
 
 private:
+    void* m_re2 = nullptr;
     void* m_code = nullptr;
     void* m_matchContext = nullptr;
     void* m_matchData = nullptr;

@@ -1,6 +1,7 @@
-// Pattern facets are matched by the library's own matcher with a bound on its steps: ordinary
-// patterns give the library's verdicts, and patterns that backtrack without end are given up at
-// the bound (or at the check's stop or time-out), which leaves the document not checked.
+// Pattern facets that the linear matcher cannot take (a count above 1000 here) are matched by the
+// library's own matcher with a bound on its steps: ordinary patterns give the library's verdicts,
+// and patterns that backtrack without end are given up at the bound (or at the check's stop or
+// time-out), which leaves the document not checked.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include "engine/validation/LBoundedRegularExpression.h"
 #include "engine/validation/LPatternMatchGuard.h"
 #include "engine/validation/LXercesValidator.h"
+#include "engine/validation/XSDPatternMatcher.h"
 #include "engine/xml/LStringInputSource.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
@@ -83,10 +85,10 @@ std::u16string Text(const char* utf8) {
     return qv::Utf8ToUtf16(utf8);
 }
 
-// The library's verdict, from its own expression as a facet builds it.
+// The library's own matcher's verdict, from its own expression as a facet builds it.
 bool LibraryMatches(const std::u16string& pattern, const std::u16string& value) {
     xercesc::RegularExpression expression(pattern.c_str(), u"X");
-    return expression.matches(value.c_str());
+    return xsdpattern::LibraryMatches(expression, value.c_str());
 }
 
 TEST(PatternFacets, OrdinaryPatternsKeepTheLibraryVerdicts) {
@@ -119,8 +121,8 @@ struct Hostile {
 };
 
 const Hostile kHostile[] = {
-    {"(a+)+b", std::u16string(40, u'a') + u"c"},
-    {"(a|aa)*c", std::u16string(60, u'a')},
+    {"(a+)+b|x{1001}", std::u16string(40, u'a') + u"c"},
+    {"(a|aa)*c|x{1001}", std::u16string(60, u'a')},
 };
 
 // Why a match of a hostile value ended, under the given stop and deadline.
@@ -153,7 +155,7 @@ constexpr const char* kSchema = R"(<xs:schema xmlns:xs="http://www.w3.org/2001/X
   </xs:restriction></xs:simpleType>
   <xs:element name="doc"><xs:complexType><xs:sequence>
     <xs:element name="blowup" minOccurs="0"><xs:simpleType><xs:restriction base="xs:string">
-      <xs:pattern value="(a+)+b"/></xs:restriction></xs:simpleType></xs:element>
+      <xs:pattern value="(a+)+b|x{1001}"/></xs:restriction></xs:simpleType></xs:element>
     <xs:element name="short" type="shortCode" minOccurs="0"/>
     <xs:element name="codes" minOccurs="0"><xs:simpleType><xs:list itemType="code"/></xs:simpleType>
     </xs:element>
@@ -162,7 +164,7 @@ constexpr const char* kSchema = R"(<xs:schema xmlns:xs="http://www.w3.org/2001/X
       </xs:simpleType></xs:union></xs:simpleType></xs:element>
   </xs:sequence>
   <xs:attribute name="tag"><xs:simpleType><xs:restriction base="xs:string">
-    <xs:pattern value="(a|aa)*c"/></xs:restriction></xs:simpleType></xs:attribute>
+    <xs:pattern value="(a|aa)*c|x{1001}"/></xs:restriction></xs:simpleType></xs:attribute>
   </xs:complexType></xs:element>
 </xs:schema>
 )";
@@ -247,8 +249,9 @@ TEST_F(PatternDocuments, BacktrackingValuesLeaveTheDocumentNotChecked) {
         const char* place;
     } kCases[] = {
         // The root's own attribute is checked right after the schema is read.
-        {"root attribute", Document(std::string(60, 'a'), ""), "(a|aa)*c", "line 1, column"},
-        {"element content", Document("", "\n<blowup>" + as + "c</blowup>"), "(a+)+b", "line 2, column"},
+        {"root attribute", Document(std::string(60, 'a'), ""), "(a|aa)*c|x{1001}", "line 1, column"},
+        {"element content", Document("", "\n<blowup>" + as + "c</blowup>"), "(a+)+b|x{1001}",
+         "line 2, column"},
     };
     for (const auto& [sax, fromText, entry] : kEntries)
         for (const auto& c : kCases) {
@@ -278,7 +281,7 @@ TEST_F(PatternDocuments, AMatchGivenUpWithTheRecordsFullStillNamesItsPattern) {
         EXPECT_FALSE(results->m_valid);
         bool named = false;
         for (std::uint32_t i = 0; i < results->GetCount(); ++i)
-            named = named || qv::U8(results->GetResult(i)->GetDescription()).find("pattern \"(a+)+b\"") !=
+            named = named || qv::U8(results->GetResult(i)->GetDescription()).find("pattern \"(a+)+b|x{1001}\"") !=
                                  std::string::npos;
         EXPECT_TRUE(named) << qv::U8(results->m_generalMessage);
     }

@@ -1,4 +1,4 @@
-// Occurrence counts and length and digits facets past 32 bits: the library reads them wrapped
+// Occurrence counts, length and digits facets and pattern counts past 32 bits: the library reads them wrapped
 // around (minOccurs="4294967296" as 0, maxLength="4294967297" as 1, maxOccurs="2147483648" as a
 // negative count) and gave wrong verdicts. Such a schema is refused with the place of the number,
 // and the document is not checked; xmllint, the oracle, never gets another verdict than ours.
@@ -56,7 +56,15 @@ const NumberCase kCases[] = {
      "length=\"4294967296\""},
     {"totalDigits past 32 bits", Facet("decimal", "totalDigits value='4294967297'"), "12", Oracle::Valid,
      "totalDigits=\"4294967297\""},
+    {"pattern count past 31 bits", Facet("string", "pattern value='a{2147483648}'"), "aaa",
+     Oracle::RefusesSchema, "The count 2147483648 in pattern \"a{2147483648}\""},
+    {"pattern count past 32 bits", Facet("string", "pattern value='(ab){4294967297}'"), "ab",
+     Oracle::RefusesSchema, "The count 4294967297 in pattern \"(ab){4294967297}\""},
+    {"pattern upper count past 31 bits", Facet("string", "pattern value='[{]{1,2147483648}'"), "{",
+     Oracle::RefusesSchema, "The count 2147483648 in pattern \"[{]{1,2147483648}\""},
     // Within 31 bits the library's verdict stands, and is the oracle's.
+    {"pattern count kept, escaped brace", Facet("string", "pattern value='a\\{2147483648\\}'"),
+     "a{2147483648}", Oracle::Valid},
     {"maxOccurs kept, too many", Particle("maxOccurs='2'"), "<a/><a/><a/>", Oracle::Invalid},
     {"minOccurs kept, enough", Particle("minOccurs='2' maxOccurs='unbounded'"), "<a/><a/>", Oracle::Valid},
     {"maxLength kept, at the limit", Facet("string", "maxLength value='2147483647'"), "ab", Oracle::Valid},

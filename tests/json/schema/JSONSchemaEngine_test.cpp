@@ -106,6 +106,11 @@ TEST(JSONRegex, FollowsECMAScriptSemantics) {
         {u"^\\Z$", u"Z", true},                               // an identity escape in ECMAScript
         {u"^\\v$", u"\v", true},      {u"p", u"apple", true}, // patterns are not anchored
         {u"^😀$", u"😀", true},
+        {u"^.$", u"😀", false},       {u"^..$", u"😀", true}, // code units, as without the "u" flag
+        {u"^[\\s]$", u"\v", true},     {u"^\\w$", u"é", false}, {u"\\bfoo\\b", u"a foo b", true},
+        {u"^[\\]]$", u"]", true},     {u"^[[]$", u"[", true},  {u"^\\x41\\/$", u"A/", true},
+        {u"^a{,2}$", u"a{,2}", true}, {u"^]$", u"]", true},    {u"^(a)\\1$", u"aa", true},
+        {u"^(?!b)\\w$", u"b", false}, {u"^[^\\S]$", u" ", true}, {u"^a{2}$", u"aa", true},
     };
     for (const auto& c : cases) {
         LJSONRegex re;
@@ -121,10 +126,34 @@ TEST(JSONRegex, FollowsECMAScriptSemantics) {
 }
 
 TEST(JSONRegex, PathologicalPatternStopsAtItsLimit) {
+    // Look-around keeps the backtracking engine, and its limit.
     LJSONRegex re;
     std::u16string error;
-    ASSERT_TRUE(re.Compile(u"^(a+)+$", error));
+    ASSERT_TRUE(re.Compile(u"^(?=(a+)+$)", error));
     EXPECT_EQ(re.Search(std::u16string(60, u'a') + u"!"), LJSONRegex::MatchResult::LimitExceeded);
+}
+
+TEST(JSONRegex, PatternsWithoutBackReferencesOrLookAroundAnswerLongSubjects) {
+    std::u16string alternating;
+    for (int i = 0; i < 700; ++i)
+        alternating += u"ab";
+    const struct {
+        const char16_t* pattern;
+        std::u16string subject;
+        LJSONRegex::MatchResult result;
+    } kCases[] = {
+        {u"^(a|b)*c$", alternating + u"c", LJSONRegex::MatchResult::Match},
+        {u"^(\\w|-)*$", std::u16string(10000, u'a'), LJSONRegex::MatchResult::Match},
+        {u"^(\\w|-)*$", std::u16string(10000, u'a') + u"!", LJSONRegex::MatchResult::NoMatch},
+        {u"^(a+)+$", std::u16string(60, u'a') + u"!", LJSONRegex::MatchResult::NoMatch},
+        {u"(a|aa)*b", std::u16string(100000, u'a'), LJSONRegex::MatchResult::NoMatch},
+    };
+    for (const auto& c : kCases) {
+        LJSONRegex re;
+        std::u16string error;
+        ASSERT_TRUE(re.Compile(c.pattern, error)) << U8(c.pattern);
+        EXPECT_EQ(re.Search(c.subject), c.result) << U8(c.pattern);
+    }
 }
 
 TEST(JSONSchemaURI, ResolvesReferences) {
@@ -380,7 +409,7 @@ TEST(JSONSchemaReport, CyclesDeepInstancesAndPathologicalPatternsEndWithAnError)
         {"10,000-deep instance", R"({"items":{"$ref":"#"}})",
          std::string(10000, '[') + std::string(10000, ']'),
          "instance nesting exceeds the limit of 1000 levels; validation stopped"},
-        {"pathological pattern", R"({"properties":{"p":{"pattern":"^(a+)+$"}}})",
+        {"pathological pattern", R"x({"properties":{"p":{"pattern":"^(?=(a+)+$)"}}})x",
          "{\"p\":\"" + std::string(60, 'a') + "!\"}",
          "regular expression matching exceeded its limits (pathological pattern?)"},
     };

@@ -1,0 +1,152 @@
+// Puts XSDPatternMatcher in the library's place. The library's datatypes make their pattern
+// expressions and match values through two functions of its expression class, neither virtual:
+// the constructor from a pattern and options, and matches(value, manager). A program that links
+// the library statically redirects both at link time (--wrap, engine/CMakeLists.txt: every call
+// the library's datatypes make goes through __wrap_*); a program that links the shared library
+// defines the same symbols itself, which the dynamic linker binds the library's own calls to
+// (weak here, so that a static library's definitions take their place), and reaches the
+// library's definitions with dlsym(RTLD_NEXT).
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <xercesc/util/regx/RegularExpression.hpp>
+
+#include "engine/validation/LBoundedRegularExpression.h"
+#include "engine/validation/LPatternMatchGuard.h"
+#include "engine/validation/XSDPatternMatcher.h"
+
+using namespace xercesc;
+
+#define QV_REGEX_CONSTRUCTOR_C1 "_ZN11xercesc_3_217RegularExpressionC1EPKDsS2_PNS_13MemoryManagerE"
+#define QV_REGEX_CONSTRUCTOR_C2 "_ZN11xercesc_3_217RegularExpressionC2EPKDsS2_PNS_13MemoryManagerE"
+#define QV_REGEX_MATCHES "_ZNK11xercesc_3_217RegularExpression7matchesEPKDsPNS_13MemoryManagerE"
+
+namespace {
+
+using Constructor = void (*)(void*, const XMLCh*, const XMLCh*, MemoryManager*);
+using Matches = bool (*)(const void*, const XMLCh*, MemoryManager*);
+
+// The library keeps the pattern and its options to itself and its subclasses.
+struct ExpressionAccess : RegularExpression {
+    static bool SchemaMode(const RegularExpression& e) {
+        return ((e.*(&ExpressionAccess::fOptions)) & XMLSCHEMA_MODE) != 0;
+    }
+    static const XMLCh* Pattern(const RegularExpression& e) { return e.*(&ExpressionAccess::fPattern); }
+};
+
+bool SchemaOptions(const XMLCh* options) {
+    for (; options && *options; ++options)
+        if (*options == u'X')
+            return true;
+    return false;
+}
+
+void Construct(void* self, const XMLCh* pattern, const XMLCh* options, MemoryManager* manager,
+               Constructor real) {
+    if (pattern && SchemaOptions(options)) {
+        std::u16string why;
+        if (!xsdpattern::MayCompile(pattern, why))
+            LPatternMatchGuard::GiveUp(pattern, why);
+    }
+    real(self, pattern, options, manager);
+}
+
+// Set while a test asks for the library's own verdict.
+thread_local bool t_libraryOnly = false;
+
+bool MatchValue(const void* self, const XMLCh* value, MemoryManager* manager, Matches real) {
+    const auto& expression = *static_cast<const RegularExpression*>(self);
+    const XMLCh* pattern = ExpressionAccess::Pattern(expression);
+    if (!value || !pattern || !ExpressionAccess::SchemaMode(expression) || t_libraryOnly)
+        return real(self, value, manager);
+    const std::shared_ptr<const xsdpattern::Compiled> compiled = xsdpattern::Get(pattern);
+    if (compiled && compiled->re2)
+        return xsdpattern::FullMatch(*compiled->re2, value);
+    // The library's matcher recurses once per character: only short values, and bounded.
+    if (std::char_traits<XMLCh>::length(value) > xsdpattern::kFallbackValueLimit)
+        LPatternMatchGuard::GiveUp(pattern, u"the value is longer than 4096 characters, the most the "
+                                            u"library's matcher takes for this pattern");
+    if (dynamic_cast<const LBoundedRegularExpression*>(&expression))
+        return real(self, value, manager);
+    // An expression the library made for itself (while it reads a schema): a counting copy.
+    try {
+        LBoundedRegularExpression bounded(pattern, XMLPlatformUtils::fgMemoryManager);
+        return real(&bounded, value, manager);
+    } catch (const std::bad_cast&) {
+        return real(self, value, manager);
+    }
+}
+
+template <typename Function>
+Function Next(const char* name) {
+    void* symbol = dlsym(RTLD_NEXT, name);
+    if (!symbol)
+        std::abort(); // the library's own definition must follow ours
+    return reinterpret_cast<Function>(symbol);
+}
+
+} // namespace
+
+// The shared library's calls.
+extern "C" {
+void QvRegexConstructC1(void*, const XMLCh*, const XMLCh*, MemoryManager*) __asm__(QV_REGEX_CONSTRUCTOR_C1);
+void QvRegexConstructC2(void*, const XMLCh*, const XMLCh*, MemoryManager*) __asm__(QV_REGEX_CONSTRUCTOR_C2);
+bool QvRegexMatches(const void*, const XMLCh*, MemoryManager*) __asm__(QV_REGEX_MATCHES);
+
+__attribute__((weak)) void QvRegexConstructC1(void* self, const XMLCh* pattern, const XMLCh* options,
+                                              MemoryManager* manager) {
+    static const Constructor real = Next<Constructor>(QV_REGEX_CONSTRUCTOR_C1);
+    Construct(self, pattern, options, manager, real);
+}
+__attribute__((weak)) void QvRegexConstructC2(void* self, const XMLCh* pattern, const XMLCh* options,
+                                              MemoryManager* manager) {
+    static const Constructor real = Next<Constructor>(QV_REGEX_CONSTRUCTOR_C2);
+    Construct(self, pattern, options, manager, real);
+}
+__attribute__((weak)) bool QvRegexMatches(const void* self, const XMLCh* value, MemoryManager* manager) {
+    static const Matches real = Next<Matches>(QV_REGEX_MATCHES);
+    return MatchValue(self, value, manager, real);
+}
+
+// The static library's calls, redirected by --wrap; __real_* are the library's definitions.
+void __real__ZN11xercesc_3_217RegularExpressionC1EPKDsS2_PNS_13MemoryManagerE(void*, const XMLCh*, const XMLCh*,
+                                                                              MemoryManager*)
+    __attribute__((weak));
+void __real__ZN11xercesc_3_217RegularExpressionC2EPKDsS2_PNS_13MemoryManagerE(void*, const XMLCh*, const XMLCh*,
+                                                                              MemoryManager*)
+    __attribute__((weak));
+bool __real__ZNK11xercesc_3_217RegularExpression7matchesEPKDsPNS_13MemoryManagerE(const void*, const XMLCh*,
+                                                                                  MemoryManager*)
+    __attribute__((weak));
+
+void __wrap__ZN11xercesc_3_217RegularExpressionC1EPKDsS2_PNS_13MemoryManagerE(void* self, const XMLCh* pattern,
+                                                                              const XMLCh* options,
+                                                                              MemoryManager* manager) {
+    Construct(self, pattern, options, manager,
+              &__real__ZN11xercesc_3_217RegularExpressionC1EPKDsS2_PNS_13MemoryManagerE);
+}
+void __wrap__ZN11xercesc_3_217RegularExpressionC2EPKDsS2_PNS_13MemoryManagerE(void* self, const XMLCh* pattern,
+                                                                              const XMLCh* options,
+                                                                              MemoryManager* manager) {
+    Construct(self, pattern, options, manager,
+              &__real__ZN11xercesc_3_217RegularExpressionC2EPKDsS2_PNS_13MemoryManagerE);
+}
+bool __wrap__ZNK11xercesc_3_217RegularExpression7matchesEPKDsPNS_13MemoryManagerE(const void* self,
+                                                                                  const XMLCh* value,
+                                                                                  MemoryManager* manager) {
+    return MatchValue(self, value, manager, &__real__ZNK11xercesc_3_217RegularExpression7matchesEPKDsPNS_13MemoryManagerE);
+}
+}
+
+// Referenced by the validator so that every program that validates links this file.
+void LinkXSDPatternHooks() {}
+
+bool xsdpattern::LibraryMatches(const RegularExpression& expression, const XMLCh* value) {
+    struct Flag {
+        Flag() { t_libraryOnly = true; }
+        ~Flag() { t_libraryOnly = false; }
+    } flag;
+    return expression.matches(value);
+}

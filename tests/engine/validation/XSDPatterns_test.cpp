@@ -1,0 +1,229 @@
+// Pattern facets on the linear matcher: patterns that crashed the library's matcher (it recursed
+// once per character) or ran without end give their verdicts; patterns the linear matcher cannot
+// take keep the library's matcher under a bound counted over the whole check, schema reading
+// included; patterns the library would compile into gigabytes are not checked, with the reason.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <xercesc/util/regx/RegularExpression.hpp>
+
+#include "engine/validation/LXercesValidator.h"
+#include "engine/validation/XSDPatternMatcher.h"
+#include "platform/Utf.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
+
+namespace {
+
+const auto* g_env = testing::AddGlobalTestEnvironment(new XercesTestEnv);
+
+using qv::test::U16Path;
+using qv::test::WriteFileBytes;
+
+std::string Repeat(const std::string& unit, std::size_t times) {
+    std::string out;
+    out.reserve(unit.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        out += unit;
+    return out;
+}
+
+class XSDPatterns : public testing::Test {
+protected:
+    // The document <r>value</r> under a type of string with the pattern, and more facets.
+    std::unique_ptr<LXercesValidateResults> Check(const std::string& pattern, const std::string& value,
+                                                  const std::string& more = "",
+                                                  const std::string& elementAttributes = "") {
+        WriteFileBytes(m_dir / "p.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n<xs:element "
+                                        "name='r'" + elementAttributes +
+                                            "><xs:simpleType><xs:restriction base='xs:string'><xs:pattern "
+                                            "value='" + pattern + "'/>" + more +
+                                            "</xs:restriction></xs:simpleType></xs:element></xs:schema>\n");
+        WriteFileBytes(m_dir / "i.xml", "<r xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+                                        "xsi:noNamespaceSchemaLocation='p.xsd'>" + value + "</r>");
+        LXercesValidator validator;
+        validator.SetSAXMode(true);
+        EXPECT_TRUE(validator.Init(nullptr, nullptr, false));
+        auto results = validator.ValidateFile(U16Path(m_dir / "i.xml"));
+        EXPECT_TRUE(results);
+        return results;
+    }
+
+    qv::test::TempDir m_dir;
+};
+
+TEST_F(XSDPatterns, PatternsThatCrashedOrRanOnGiveTheirVerdicts) {
+    const struct {
+        std::string pattern;
+        std::string value;
+        bool valid;
+    } kCases[] = {
+        {"(a*)*b", "ac", false},
+        {"(a*)+b", "ac", false},
+        {"(a{0,2})*b", "ac", false},
+        {"(a*){2,}b", "ac", false},
+        {"([^x]*)*y", "c", false},
+        {"(a*)*b", "aab", true},
+        {"(a|b)*c", Repeat("ab", 10000) + "c", true},
+        {"(a|b)*c", Repeat("ab", 10000) + "d", false},
+        {"(ab|cd|[a-z])*", std::string(1'000'000, 'a'), true},
+        {"(ab|cd|[a-z])*", std::string(1'000'000, 'a') + "1", false},
+        {"(a+)+b", std::string(40, 'a') + "c", false},
+        {"\\d{3}(-\\d{2}){0,1000}", "123" + Repeat("-45", 1000), true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.pattern + " on " + std::to_string(c.value.size()) + " characters");
+        auto results = Check(c.pattern, c.value);
+        ASSERT_TRUE(results);
+        EXPECT_TRUE(results->m_done) << qv::U8(results->m_generalMessage);
+        EXPECT_EQ(results->m_valid, c.valid);
+    }
+}
+
+TEST_F(XSDPatterns, ValuesMatchedWhileTheSchemaIsReadUseTheSameMatcher) {
+    const std::string longValue = Repeat("ab", 10000) + "c";
+    // An enumeration value checked against its own type's pattern, a default and a fixed value.
+    auto enumeration = Check("(a|b)*c", longValue, "<xs:enumeration value='" + longValue + "'/>");
+    ASSERT_TRUE(enumeration);
+    EXPECT_TRUE(enumeration->m_done) << qv::U8(enumeration->m_generalMessage);
+    EXPECT_TRUE(enumeration->m_valid);
+    auto fixed = Check("(a*)*b", "", "", " fixed='ac'");
+    ASSERT_TRUE(fixed);
+    EXPECT_FALSE(fixed->m_valid);
+}
+
+TEST_F(XSDPatterns, ThePatternsOfTheLibraryMatcherShareOneBoundPerCheck) {
+    // A count above 1000 keeps the library's matcher. Each value alone stays within the bound, the
+    // document's values together do not.
+    const std::string pattern = "(a+)+b|x{1001}";
+    std::string values;
+    for (int i = 0; i < 40; ++i)
+        values += "<v>" + std::string(22, 'a') + "c</v>";
+    WriteFileBytes(m_dir / "p.xsd",
+                   "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:element name='r'><xs:complexType>"
+                   "<xs:sequence><xs:element name='v' maxOccurs='unbounded'><xs:simpleType><xs:restriction "
+                   "base='xs:string'><xs:pattern value='" +
+                       pattern + "'/></xs:restriction></xs:simpleType></xs:element></xs:sequence>"
+                                 "</xs:complexType></xs:element></xs:schema>");
+    WriteFileBytes(m_dir / "i.xml", "<r xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+                                    "xsi:noNamespaceSchemaLocation='p.xsd'>" + values + "</r>");
+    LXercesValidator validator;
+    validator.SetSAXMode(true);
+    ASSERT_TRUE(validator.Init(nullptr, nullptr, false));
+    auto results = validator.ValidateFile(U16Path(m_dir / "i.xml"));
+    ASSERT_TRUE(results);
+    EXPECT_FALSE(results->m_done);
+    EXPECT_EQ(qv::U8(results->m_generalMessage).rfind("Not checked: Matching a value against the pattern \"" +
+                                                          pattern + "\" took more than 100000000 steps",
+                                                      0),
+              0u)
+        << qv::U8(results->m_generalMessage);
+
+    // A default value matched while the schema is read is bounded too.
+    auto byDefault = Check("(a+)+b|x{1001}", "", "", " default='" + std::string(40, 'a') + "c'");
+    ASSERT_TRUE(byDefault);
+    EXPECT_FALSE(byDefault->m_done);
+    EXPECT_NE(qv::U8(byDefault->m_generalMessage).find("took more than 100000000 steps"), std::string::npos)
+        << qv::U8(byDefault->m_generalMessage);
+}
+
+TEST_F(XSDPatterns, PatternsTooLargeToCompileOrValuesTooLongForTheLibraryAreNotChecked) {
+    const struct {
+        std::string pattern;
+        std::string value;
+        const char* reason;
+    } kCases[] = {
+        {"((a|b){1,1000}){1,1000}", "ab", "it is too large to compile"},
+        {"(a|b){1,1000000}", "ab", "it is too large to compile"},
+        {"a{2147483647}", "a", "it is too large to compile"},
+        {Repeat("(", 300) + "a" + Repeat(")", 300), "a", "nest more than 200 deep"},
+        {"(a|b)*c{1001}", Repeat("ab", 3000), "longer than 4096 characters"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.pattern.substr(0, 40));
+        auto results = Check(c.pattern, c.value);
+        ASSERT_TRUE(results);
+        EXPECT_FALSE(results->m_done);
+        EXPECT_FALSE(results->m_valid);
+        const std::string message = qv::U8(results->m_generalMessage);
+        EXPECT_EQ(message.rfind("Not checked: Matching a value against the pattern \"" + c.pattern +
+                                    "\" was given up: ",
+                                0),
+                  0u)
+            << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+    }
+}
+
+// The linear matcher reads the dialect as the library's matcher does.
+TEST(XSDPatternTranslation, VerdictsAgreeWithTheLibraryMatcher) {
+    const struct {
+        const char* pattern; // UTF-8
+        const char* value;
+    } kCases[] = {
+        {"[a-z-[aeiou]]+", "bcd"},
+        {"[a-z-[aeiou]]+", "bad"},
+        {"[\\p{L}-[\\p{Lu}]]+", "abc\xC3\xA9"},
+        {"[\\p{L}-[\\p{Lu}]]+", "aBc"},
+        {"\\i\\c*", "_a1.-"},
+        {"\\i\\c*", "1a"},
+        {"\\I\\C", "1 "},
+        {"\\w+", "a\xC3\xA9"},
+        {"\\w+", "a,b"},
+        {"\\W", "!"},
+        {"\\d+", "\xD9\xA3\xD9\xA4"}, // Arabic-Indic digits
+        {"\\D", "5"},
+        {"\\s\\S", " a"},
+        {"\\s", "\xC2\xA0"},
+        {"\\p{IsBasicLatin}+", "abc"},
+        {"\\p{IsBasicLatin}+", "\xC3\xA9"},
+        {"\\p{IsGreek}", "\xCE\xB1"},
+        {"\\P{Nd}+", "a1"},
+        {"\\p{So}+", "\xF0\x9F\x98\x80"},
+        {".", "\xF0\x9F\x98\x80"},
+        {".", "\n"},
+        {"a.c", "a\rc"},
+        {"[^\\n]", "\n"},
+        {"\\.\\*\\?\\{\\}\\[\\]\\(\\)\\|\\\\\\+\\^\\$", ".*?{}[]()|\\+^$"},
+        {"a{2,3}", "aaaa"},
+        {"a{2,}", "aaaaa"},
+        {"a{0}", ""},
+        {"(ab)?c?", "abc"},
+        {"x|xy|xyz", "xyz"},
+        {"", ""},
+        {"", "a"},
+        {"[a-]+", "a-a"},
+        {"[\\-a]+", "-a"},
+        {"\\x{41}", "A"},
+        {"^a$", "^a$"},
+    };
+    int matched = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.pattern) + " on \"" + c.value + "\"");
+        const std::u16string pattern = qv::Utf8ToUtf16(c.pattern);
+        const std::u16string value = qv::Utf8ToUtf16(c.value);
+        bool library = false;
+        bool linear = false;
+        bool libraryThrew = false;
+        try {
+            xercesc::RegularExpression expression(pattern.c_str(), u"X");
+            library = xsdpattern::LibraryMatches(expression, value.c_str());
+            linear = expression.matches(value.c_str());
+        } catch (const xercesc::XMLException&) {
+            libraryThrew = true;
+        }
+        const auto compiled = xsdpattern::Get(pattern);
+        if (libraryThrew) {
+            EXPECT_FALSE(compiled);
+            continue;
+        }
+        ASSERT_TRUE(compiled);
+        EXPECT_TRUE(compiled->re2) << compiled->why;
+        EXPECT_EQ(linear, library);
+        matched += linear ? 1 : 0;
+    }
+    EXPECT_GT(matched, 5);
+}
+
+} // namespace
