@@ -41,6 +41,19 @@ void LPatternMatchGuard::GiveUp(const XMLCh* pattern, const std::u16string& reas
     End(state, Trip::Steps, &reason);
 }
 
+void LPatternMatchGuard::Refuse(const std::u16string& text) {
+    State& state = GetState();
+    state.trip = Trip::Steps;
+    try {
+        state.trippedPattern.clear();
+        state.trippedText = text;
+        if (state.scope && state.scope->m_reporter)
+            ReportRefusal(state.scope->m_reporter, state.scope->m_locator, state.trippedText.c_str());
+    } catch (...) {
+    }
+    throw OutOfMemoryException();
+}
+
 std::u16string LPatternMatchGuard::GiveUpText(const std::u16string& pattern, const std::u16string& reason) {
     return FormatXercesMessage(std::u16string(kMessagePrefix) + u"%s\" was given up: %s", {pattern, reason});
 }

@@ -58,6 +58,11 @@ public:
     static void StartMatch(const XMLCh* pattern);
     // Ends the match of pattern now, as one past the bound, with reason in the record.
     [[noreturn]] static void GiveUp(const XMLCh* pattern, const std::u16string& reason);
+    // Ends the check now as GiveUp does, with text (ending with kNotComparedWholeEnding) the record:
+    // a value holds a number the library would read wrapped around.
+    [[noreturn]] static void Refuse(const std::u16string& text);
+    static constexpr const char16_t* kNotComparedWholeEnding =
+        u", more than the validator compares whole: the document is not checked";
     // One step of the matcher.
     static void Step() {
         State& state = GetState();

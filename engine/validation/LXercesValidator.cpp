@@ -26,11 +26,11 @@
 #include "engine/catalog/LXMLCatalog.h"
 #include "engine/util/PathUtils.h"
 #include "engine/validation/LPatternMatchGuard.h"
-#include "engine/validation/XSDPatternMatcher.h"
 #include "engine/validation/LXercesValidateResult.h"
 #include "engine/validation/PatternFacets.h"
 #include "engine/validation/SchemaDocumentCheck.h"
 #include "engine/validation/URIGrammarDescription.h"
+#include "engine/validation/XSDPatternMatcher.h"
 #include "engine/xml/LFileInputSource.h"
 #include "engine/xml/LGuardedDOMParser.h"
 #include "engine/xml/LGuardedSAXParser.h"
@@ -242,6 +242,7 @@ LXercesValidator::LXercesValidator(LStringInputSource* textSource)
     : m_memory(std::make_unique<LBudgetMemoryManager>()), m_textSource(textSource),
       m_scanner(m_memory.get()) {
     LinkXSDPatternHooks();
+    LinkXercesDateTimeHooks();
 }
 
 LXercesValidator::~LXercesValidator() {
@@ -398,7 +399,10 @@ std::u16string LXercesValidator::CatalogSchemaLocations(const LXMLInfo& info) {
 namespace {
 
 bool IsPatternLimitText(const std::u16string& text) {
-    return text.rfind(LPatternMatchGuard::kMessagePrefix, 0) == 0;
+    const std::u16string_view whole = LPatternMatchGuard::kNotComparedWholeEnding;
+    return text.rfind(LPatternMatchGuard::kMessagePrefix, 0) == 0 ||
+           (text.size() > whole.size() &&
+            std::u16string_view(text).substr(text.size() - whole.size()) == whole);
 }
 
 // A schema refused by the content-model bound or for a number it holds past what the library
@@ -559,7 +563,8 @@ std::unique_ptr<InputSource> LXercesValidator::DocumentSource(const LValidateIte
 }
 
 void LXercesValidator::ReportResourceFailure(LXercesValidateResults& results, const std::u16string& path,
-                                             LPatternMatchGuard::Trip trip, const std::u16string& trippedText) {
+                                             LPatternMatchGuard::Trip trip,
+                                             const std::u16string& trippedText) {
     results.m_done = false;
     if (trip == LPatternMatchGuard::Trip::Stopped) {
         results.m_generalMessage = StoppedMessage(path);

@@ -70,7 +70,8 @@ std::u16string_view PatternCountPastLimit(std::u16string_view pattern) {
             std::u16string_view counts = pattern.substr(i + 1, end - i - 1);
             const std::size_t comma = counts.find(u',');
             for (std::u16string_view count :
-                 {counts.substr(0, comma), comma == counts.npos ? std::u16string_view() : counts.substr(comma + 1)})
+                 {counts.substr(0, comma),
+                  comma == counts.npos ? std::u16string_view() : counts.substr(comma + 1)})
                 if (IsNumberPastLimit(count))
                     return count;
             i = end;
@@ -224,10 +225,11 @@ private:
             if (name == facet && IsNumberPastLimit(attribute(u"value")))
                 refuse(facet, attribute(u"value"));
         if (name == u"pattern")
-            if (const std::u16string_view count = PatternCountPastLimit(attribute(u"value")); !count.empty())
-            {
+            if (const std::u16string_view count = PatternCountPastLimit(attribute(u"value"));
+                !count.empty()) {
                 const std::u16string text = u"The count " + std::u16string(count) + u" in pattern \"" +
-                                            std::u16string(attribute(u"value")) + u"\"" + kNumberTooLargeEnding;
+                                            std::u16string(attribute(u"value")) + u"\"" +
+                                            kNumberTooLargeEnding;
                 RefuseDocument(&m_parser, m_parser.GetScanner().getLocator(), text.c_str());
             }
     }

@@ -18,8 +18,7 @@ using namespace xercesc;
 namespace {
 
 // A class token's ranges are private to the library; an explicit instantiation may name them.
-template <typename Tag, typename Tag::type Member>
-struct PrivateAccess {
+template <typename Tag, typename Tag::type Member> struct PrivateAccess {
     friend typename Tag::type Get(Tag) { return Member; }
 };
 struct RangesTag {

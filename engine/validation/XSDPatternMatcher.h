@@ -63,5 +63,6 @@ bool LibraryMatches(const xercesc::RegularExpression& expression, const XMLCh* v
 
 } // namespace xsdpattern
 
-// Does nothing: a call links XercesPatternHooks.cpp into the program.
+// Do nothing: a call links XercesPatternHooks.cpp, XercesDateTimeHooks.cpp into the program.
 void LinkXSDPatternHooks();
+void LinkXercesDateTimeHooks();

@@ -79,8 +79,7 @@ bool MatchValue(const void* self, const XMLCh* value, MemoryManager* manager, Ma
     }
 }
 
-template <typename Function>
-Function Next(const char* name) {
+template <typename Function> Function Next(const char* name) {
     void* symbol = dlsym(RTLD_NEXT, name);
     if (!symbol)
         std::abort(); // the library's own definition must follow ours
@@ -111,23 +110,25 @@ __attribute__((weak)) bool QvRegexMatches(const void* self, const XMLCh* value, 
 }
 
 // The static library's calls, redirected by --wrap; __real_* are the library's definitions.
-void __real__ZN11xercesc_3_217RegularExpressionC1EPKDsS2_PNS_13MemoryManagerE(void*, const XMLCh*, const XMLCh*,
-                                                                              MemoryManager*)
+void __real__ZN11xercesc_3_217RegularExpressionC1EPKDsS2_PNS_13MemoryManagerE(void*, const XMLCh*,
+                                                                              const XMLCh*, MemoryManager*)
     __attribute__((weak));
-void __real__ZN11xercesc_3_217RegularExpressionC2EPKDsS2_PNS_13MemoryManagerE(void*, const XMLCh*, const XMLCh*,
-                                                                              MemoryManager*)
+void __real__ZN11xercesc_3_217RegularExpressionC2EPKDsS2_PNS_13MemoryManagerE(void*, const XMLCh*,
+                                                                              const XMLCh*, MemoryManager*)
     __attribute__((weak));
 bool __real__ZNK11xercesc_3_217RegularExpression7matchesEPKDsPNS_13MemoryManagerE(const void*, const XMLCh*,
                                                                                   MemoryManager*)
     __attribute__((weak));
 
-void __wrap__ZN11xercesc_3_217RegularExpressionC1EPKDsS2_PNS_13MemoryManagerE(void* self, const XMLCh* pattern,
+void __wrap__ZN11xercesc_3_217RegularExpressionC1EPKDsS2_PNS_13MemoryManagerE(void* self,
+                                                                              const XMLCh* pattern,
                                                                               const XMLCh* options,
                                                                               MemoryManager* manager) {
     Construct(self, pattern, options, manager,
               &__real__ZN11xercesc_3_217RegularExpressionC1EPKDsS2_PNS_13MemoryManagerE);
 }
-void __wrap__ZN11xercesc_3_217RegularExpressionC2EPKDsS2_PNS_13MemoryManagerE(void* self, const XMLCh* pattern,
+void __wrap__ZN11xercesc_3_217RegularExpressionC2EPKDsS2_PNS_13MemoryManagerE(void* self,
+                                                                              const XMLCh* pattern,
                                                                               const XMLCh* options,
                                                                               MemoryManager* manager) {
     Construct(self, pattern, options, manager,
@@ -136,7 +137,8 @@ void __wrap__ZN11xercesc_3_217RegularExpressionC2EPKDsS2_PNS_13MemoryManagerE(vo
 bool __wrap__ZNK11xercesc_3_217RegularExpression7matchesEPKDsPNS_13MemoryManagerE(const void* self,
                                                                                   const XMLCh* value,
                                                                                   MemoryManager* manager) {
-    return MatchValue(self, value, manager, &__real__ZNK11xercesc_3_217RegularExpression7matchesEPKDsPNS_13MemoryManagerE);
+    return MatchValue(self, value, manager,
+                      &__real__ZNK11xercesc_3_217RegularExpression7matchesEPKDsPNS_13MemoryManagerE);
 }
 }
 

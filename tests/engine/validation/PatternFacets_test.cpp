@@ -281,8 +281,9 @@ TEST_F(PatternDocuments, AMatchGivenUpWithTheRecordsFullStillNamesItsPattern) {
         EXPECT_FALSE(results->m_valid);
         bool named = false;
         for (std::uint32_t i = 0; i < results->GetCount(); ++i)
-            named = named || qv::U8(results->GetResult(i)->GetDescription()).find("pattern \"(a+)+b|x{1001}\"") !=
-                                 std::string::npos;
+            named =
+                named || qv::U8(results->GetResult(i)->GetDescription()).find("pattern \"(a+)+b|x{1001}\"") !=
+                             std::string::npos;
         EXPECT_TRUE(named) << qv::U8(results->m_generalMessage);
     }
 }

@@ -118,3 +118,71 @@ TEST(SchemaNumbers, NumbersPastWhatTheLibraryHoldsAreRefusedNeverMisjudged) {
 }
 
 } // namespace
+
+namespace {
+
+// Years, duration fields and fractional seconds: the library holds them in an int and a double and
+// read "2147485648-01-01" as a year before 2000, "P4294967306Y" as ten years. A value (a facet's or
+// the document's) with a number it cannot compare whole leaves the document not checked, naming the
+// value; within that the verdicts are xmllint's.
+TEST(SchemaNumbers, DateAndDurationNumbersAreComparedWholeOrNotChecked) {
+    const struct {
+        const char* type;
+        const char* facet;
+        const char* content;
+        const char* refused; // the value named, or null: xmllint's verdict
+        bool valid = false;
+    } kCases[] = {
+        {"date", "maxInclusive value='2000-01-01'", "2147485648-01-01", "2147485648-01-01"},
+        {"gYear", "minInclusive value='2147483648'", "1999", "2147483648"},
+        {"duration", "maxInclusive value='P10Y'", "P4294967306Y", "P4294967306Y"},
+        {"date", "maxInclusive value='4294969296-01-01'", "2001-01-01", "4294969296-01-01"},
+        {"dateTime", "maxExclusive value='2000-01-01T00:00:00'", "2147485648-01-01T00:00:00",
+         "2147485648-01-01T00:00:00"},
+        {"gYearMonth", "minExclusive value='2147483648-01'", "1999-01", "2147483648-01"},
+        {"duration", "minInclusive value='PT1S'", "PT4294967296S", "PT4294967296S"},
+        // Past the 15 digits a double keeps apart (xmllint reads it as 0.1 too).
+        {"dateTime", "maxInclusive value='2000-01-01T00:00:00.1'", "2000-01-01T00:00:00.10000000000000000001",
+         "2000-01-01T00:00:00.10000000000000000001"},
+        // Within what the validator compares whole.
+        {"date", "maxInclusive value='2000-01-01'", "999999999-01-01", nullptr, false},
+        {"date", "maxInclusive value='2000-01-01'", "-999999999-01-01", nullptr, true},
+        {"duration", "maxInclusive value='P10Y'", "P000000000011Y", nullptr, false},
+        {"duration", "maxInclusive value='P10Y'", "P9Y11M", nullptr, true},
+        {"dateTime", "maxExclusive value='2000-01-01T00:00:00.1'", "2000-01-01T00:00:00.0999999", nullptr,
+         true},
+    };
+    qv::test::TempDir dir;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.facet + ": " + c.content);
+        WriteFileBytes(dir / "numbers.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n" +
+                                                Facet(c.type, c.facet) + "\n</xs:schema>\n");
+        WriteFileBytes(dir / "doc.xml",
+                       std::string("<r xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+                                   "xsi:noNamespaceSchemaLocation='numbers.xsd'>") +
+                           c.content + "</r>");
+        LXercesValidator validator;
+        validator.SetSAXMode(true);
+        ASSERT_TRUE(validator.Init(nullptr, nullptr, false));
+        auto results = validator.ValidateFile(U16Path(dir / "doc.xml"));
+        ASSERT_TRUE(results);
+        const std::string message = qv::U8(results->m_generalMessage);
+        if (!c.refused) {
+            EXPECT_TRUE(results->m_done) << message;
+            EXPECT_EQ(results->m_valid, c.valid);
+            const std::optional<int> oracle =
+                qv::test::ProgramStatus({"xmllint", "--noout", "--nonet", "--schema",
+                                         (dir / "numbers.xsd").string(), (dir / "doc.xml").string()});
+            ASSERT_TRUE(oracle) << "xmllint did not run";
+            EXPECT_EQ(*oracle, c.valid ? 0 : 3);
+            continue;
+        }
+        EXPECT_FALSE(results->m_done);
+        EXPECT_FALSE(results->m_valid);
+        EXPECT_EQ(message.rfind("Not checked: The value \"" + std::string(c.refused) + "\" holds ", 0), 0u)
+            << message;
+        EXPECT_NE(message.find("more than the validator compares whole"), std::string::npos) << message;
+    }
+}
+
+} // namespace

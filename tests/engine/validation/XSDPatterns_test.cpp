@@ -35,13 +35,17 @@ protected:
     std::unique_ptr<LXercesValidateResults> Check(const std::string& pattern, const std::string& value,
                                                   const std::string& more = "",
                                                   const std::string& elementAttributes = "") {
-        WriteFileBytes(m_dir / "p.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n<xs:element "
-                                        "name='r'" + elementAttributes +
-                                            "><xs:simpleType><xs:restriction base='xs:string'><xs:pattern "
-                                            "value='" + pattern + "'/>" + more +
-                                            "</xs:restriction></xs:simpleType></xs:element></xs:schema>\n");
+        WriteFileBytes(m_dir / "p.xsd",
+                       "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n<xs:element "
+                       "name='r'" +
+                           elementAttributes +
+                           "><xs:simpleType><xs:restriction base='xs:string'><xs:pattern "
+                           "value='" +
+                           pattern + "'/>" + more +
+                           "</xs:restriction></xs:simpleType></xs:element></xs:schema>\n");
         WriteFileBytes(m_dir / "i.xml", "<r xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
-                                        "xsi:noNamespaceSchemaLocation='p.xsd'>" + value + "</r>");
+                                        "xsi:noNamespaceSchemaLocation='p.xsd'>" +
+                                            value + "</r>");
         LXercesValidator validator;
         validator.SetSAXMode(true);
         EXPECT_TRUE(validator.Init(nullptr, nullptr, false));
@@ -100,23 +104,27 @@ TEST_F(XSDPatterns, ThePatternsOfTheLibraryMatcherShareOneBoundPerCheck) {
     std::string values;
     for (int i = 0; i < 40; ++i)
         values += "<v>" + std::string(22, 'a') + "c</v>";
-    WriteFileBytes(m_dir / "p.xsd",
-                   "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:element name='r'><xs:complexType>"
-                   "<xs:sequence><xs:element name='v' maxOccurs='unbounded'><xs:simpleType><xs:restriction "
-                   "base='xs:string'><xs:pattern value='" +
-                       pattern + "'/></xs:restriction></xs:simpleType></xs:element></xs:sequence>"
-                                 "</xs:complexType></xs:element></xs:schema>");
+    WriteFileBytes(
+        m_dir / "p.xsd",
+        "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:element name='r'><xs:complexType>"
+        "<xs:sequence><xs:element name='v' maxOccurs='unbounded'><xs:simpleType><xs:restriction "
+        "base='xs:string'><xs:pattern value='" +
+            pattern +
+            "'/></xs:restriction></xs:simpleType></xs:element></xs:sequence>"
+            "</xs:complexType></xs:element></xs:schema>");
     WriteFileBytes(m_dir / "i.xml", "<r xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
-                                    "xsi:noNamespaceSchemaLocation='p.xsd'>" + values + "</r>");
+                                    "xsi:noNamespaceSchemaLocation='p.xsd'>" +
+                                        values + "</r>");
     LXercesValidator validator;
     validator.SetSAXMode(true);
     ASSERT_TRUE(validator.Init(nullptr, nullptr, false));
     auto results = validator.ValidateFile(U16Path(m_dir / "i.xml"));
     ASSERT_TRUE(results);
     EXPECT_FALSE(results->m_done);
-    EXPECT_EQ(qv::U8(results->m_generalMessage).rfind("Not checked: Matching a value against the pattern \"" +
-                                                          pattern + "\" took more than 100000000 steps",
-                                                      0),
+    EXPECT_EQ(qv::U8(results->m_generalMessage)
+                  .rfind("Not checked: Matching a value against the pattern \"" + pattern +
+                             "\" took more than 100000000 steps",
+                         0),
               0u)
         << qv::U8(results->m_generalMessage);
 
