@@ -908,6 +908,9 @@ bool LXercesValidator::CompileForSharing(XMLGrammarPool& pool, MemoryManager& me
     LXercesValidateResults records;
     records.m_path = path;
     try {
+        // The schema documents get the same look before the library reads them as a document's
+        // own do: a refusal there leaves the grammars unshared, and the document reports it.
+        ResolverHandlerScope resolverHandler(m_resolver, records.GetSAXErrorHandler());
         LGuardedSAXParser parser(nullptr, &memory, &pool);
         parser.setDoNamespaces(true);
         parser.setDoSchema(true);

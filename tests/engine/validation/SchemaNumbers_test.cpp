@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/validation/LXercesGrammarCache.h"
 #include "engine/validation/LXercesValidator.h"
 #include "platform/Utf.h"
 #include "tests/support/Programs.h"
@@ -88,6 +89,14 @@ TEST(SchemaNumbers, NumbersPastWhatTheLibraryHoldsAreRefusedNeverMisjudged) {
         auto external = validator.ValidateFile(U16Path(dir / "doc.xml"), 0, U16Path(dir / "numbers.xsd"));
         auto schemaFile = validator.ValidateFile(U16Path(dir / "numbers.xsd"));
         ASSERT_TRUE(byHint && external && schemaFile);
+        // As the console tool checks several files: the grammars compiled once and shared.
+        LXercesGrammarCache cache;
+        LXercesValidator sharing;
+        sharing.SetSAXMode(true);
+        ASSERT_TRUE(sharing.Init(nullptr, nullptr, false));
+        sharing.SetGrammarCache(&cache);
+        auto shared = sharing.ValidateFile(U16Path(dir / "doc.xml"));
+        ASSERT_TRUE(shared);
 
         const std::optional<int> oracle =
             qv::test::ProgramStatus({"xmllint", "--noout", "--nonet", "--schema",
@@ -99,6 +108,7 @@ TEST(SchemaNumbers, NumbersPastWhatTheLibraryHoldsAreRefusedNeverMisjudged) {
             EXPECT_TRUE(byHint->m_done);
             EXPECT_EQ(byHint->m_valid, c.oracle == Oracle::Valid);
             EXPECT_EQ(external->m_valid, byHint->m_valid);
+            EXPECT_EQ(shared->m_valid, byHint->m_valid);
             EXPECT_TRUE(schemaFile->m_valid);
             continue;
         }
@@ -108,7 +118,8 @@ TEST(SchemaNumbers, NumbersPastWhatTheLibraryHoldsAreRefusedNeverMisjudged) {
             " is larger than 2147483647, the largest number the validator holds: the "
             "schema is refused (" +
             (dir / "numbers.xsd").string() + ", line 2, column ";
-        for (const LXercesValidateResults* results : {byHint.get(), external.get(), schemaFile.get()}) {
+        for (const LXercesValidateResults* results :
+             {byHint.get(), external.get(), schemaFile.get(), shared.get()}) {
             EXPECT_FALSE(results->m_done);
             EXPECT_FALSE(results->m_valid);
             EXPECT_EQ(qv::U8(results->m_generalMessage).rfind(expected, 0), 0u)
