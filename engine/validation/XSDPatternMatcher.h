@@ -58,7 +58,8 @@ bool MayCompile(std::u16string_view pattern, std::u16string& why);
 // RE2's verdict on the whole value (UTF-16; an unpaired surrogate matches nothing).
 bool FullMatch(const re2::RE2& re, std::u16string_view value);
 
-// The library's own matcher's verdict, unbounded (for tests that compare the two).
+// The library's own matcher's verdict, under LPatternMatchGuard's bound (for tests that compare
+// the two).
 bool LibraryMatches(const xercesc::RegularExpression& expression, const XMLCh* value);
 
 } // namespace xsdpattern

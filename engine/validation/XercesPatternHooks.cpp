@@ -150,5 +150,8 @@ bool xsdpattern::LibraryMatches(const RegularExpression& expression, const XMLCh
         Flag() { t_libraryOnly = true; }
         ~Flag() { t_libraryOnly = false; }
     } flag;
-    return expression.matches(value);
+    // A counting copy: the bound (LPatternMatchGuard) ends a match that backtracks without end.
+    LBoundedRegularExpression bounded(ExpressionAccess::Pattern(expression),
+                                      XMLPlatformUtils::fgMemoryManager);
+    return bounded.matches(value);
 }

@@ -98,19 +98,32 @@ TEST(JSONRegex, FollowsECMAScriptSemantics) {
         const char16_t *pattern, *subject;
         bool match;
     } cases[] = {
-        {u"^\\s$", u"\u00a0", true},                           // ECMAScript white space beyond ASCII
-        {u"^\\S$", u"\ufeff", false}, {u"^.$", u"\r", false},  // '.' stops at line terminators
-        {u"^.$", u"\u2028", false},   {u"^a$", u"a\n", false}, // '$' only at the very end
-        {u"^\\d$", u"\u0660", false},                          // \d is ASCII
-        {u"[^]", u"x", true},         {u"\\u0041", u"A", true},
-        {u"^\\Z$", u"Z", true},                               // an identity escape in ECMAScript
-        {u"^\\v$", u"\v", true},      {u"p", u"apple", true}, // patterns are not anchored
+        {u"^\\s$", u"\u00a0", true}, // ECMAScript white space beyond ASCII
+        {u"^\\S$", u"\ufeff", false},
+        {u"^.$", u"\r", false}, // '.' stops at line terminators
+        {u"^.$", u"\u2028", false},
+        {u"^a$", u"a\n", false},      // '$' only at the very end
+        {u"^\\d$", u"\u0660", false}, // \d is ASCII
+        {u"[^]", u"x", true},
+        {u"\\u0041", u"A", true},
+        {u"^\\Z$", u"Z", true}, // an identity escape in ECMAScript
+        {u"^\\v$", u"\v", true},
+        {u"p", u"apple", true}, // patterns are not anchored
         {u"^😀$", u"😀", true},
-        {u"^.$", u"😀", false},       {u"^..$", u"😀", true}, // code units, as without the "u" flag
-        {u"^[\\s]$", u"\v", true},     {u"^\\w$", u"é", false}, {u"\\bfoo\\b", u"a foo b", true},
-        {u"^[\\]]$", u"]", true},     {u"^[[]$", u"[", true},  {u"^\\x41\\/$", u"A/", true},
-        {u"^a{,2}$", u"a{,2}", true}, {u"^]$", u"]", true},    {u"^(a)\\1$", u"aa", true},
-        {u"^(?!b)\\w$", u"b", false}, {u"^[^\\S]$", u" ", true}, {u"^a{2}$", u"aa", true},
+        {u"^.$", u"😀", false},
+        {u"^..$", u"😀", true}, // code units, as without the "u" flag
+        {u"^[\\s]$", u"\v", true},
+        {u"^\\w$", u"é", false},
+        {u"\\bfoo\\b", u"a foo b", true},
+        {u"^[\\]]$", u"]", true},
+        {u"^[[]$", u"[", true},
+        {u"^\\x41\\/$", u"A/", true},
+        {u"^a{,2}$", u"a{,2}", true},
+        {u"^]$", u"]", true},
+        {u"^(a)\\1$", u"aa", true},
+        {u"^(?!b)\\w$", u"b", false},
+        {u"^[^\\S]$", u" ", true},
+        {u"^a{2}$", u"aa", true},
     };
     for (const auto& c : cases) {
         LJSONRegex re;
