@@ -23,7 +23,8 @@ pcre2_code* Code(void* p) {
 
 // ECMAScript's white space and line terminators, as RE2 class items.
 constexpr const char* kRe2Space =
-    "\\t\\n\\x0b\\f\\r \\x{a0}\\x{1680}\\x{2000}-\\x{200a}\\x{2028}\\x{2029}\\x{202f}\\x{205f}\\x{3000}\\x{feff}";
+    "\\t\\n\\x0b\\f\\r "
+    "\\x{a0}\\x{1680}\\x{2000}-\\x{200a}\\x{2028}\\x{2029}\\x{202f}\\x{205f}\\x{3000}\\x{feff}";
 constexpr int64_t kRe2Memory = 8 << 20;
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -233,8 +234,8 @@ bool LJSONRegex::TranslateForRE2(std::u16string_view p, std::string& out) {
             case u'x':
                 if (i + 2 >= p.size() || !IsHex(p[i + 1]) || !IsHex(p[i + 2]))
                     return false;
-                AppendCodePoint(out, static_cast<char32_t>(
-                                         std::stoul(std::string(p.begin() + i + 1, p.begin() + i + 3), nullptr, 16)));
+                AppendCodePoint(out, static_cast<char32_t>(std::stoul(
+                                         std::string(p.begin() + i + 1, p.begin() + i + 3), nullptr, 16)));
                 i += 2;
                 break;
             default:
@@ -335,7 +336,7 @@ LJSONRegex::MatchResult LJSONRegex::Search(std::u16string_view subject) const {
         for (char16_t c : subject)
             AppendUtf8(utf8, c);
         return RE2::PartialMatch(utf8, *static_cast<const RE2*>(m_re2)) ? MatchResult::Match
-                                                                          : MatchResult::NoMatch;
+                                                                        : MatchResult::NoMatch;
     }
     int rc = pcre2_match(Code(m_code), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
                          static_cast<pcre2_match_data*>(m_matchData),
