@@ -93,6 +93,8 @@ int RunBatchMode(const std::u16string& argument, const QuorvinEnvironment& envir
         return kExitSettingsUnreadable;
     }
     LBatchSettings& settings = *read.settings;
+    for (const std::u16string& warning : settings.GetReadWarnings())
+        WriteLine(err, u"Warning: " + warning + u"\n");
     std::u16string settingsFolder;
     SplitPath(settingsPath, settingsFolder);
     if (LTaskElement* task = settings.GetLogDocumentTask())

@@ -168,7 +168,9 @@ LXML2JSONDocumentOutcome ConvertDocumentXMLToJSON(LXSLEngine* engine, const LXML
     }
     LStringInputSource source(*text);
     LMemChunkBuffer output;
-    outcome.parserErrors = !ConvertXMLToJSON(&source, u"", &output, outcome.parserResults, &options);
+    // The document's path: its DTD is found relative to it.
+    outcome.parserErrors =
+        !ConvertXMLToJSON(&source, document.path, &output, outcome.parserResults, &options);
     output.GetText(outcome.json, true);
     return outcome;
 }

@@ -150,6 +150,12 @@ std::unique_ptr<LValidateResults> ValidateJSONFile(const LExplorerRunItem& item,
 }
 
 } // namespace
+
+std::unique_ptr<LValidateResults> CheckJSONRunItem(const LExplorerRunItem& item, bool validate,
+                                                   const LExplorerRunSettings& settings) {
+    return validate ? ValidateJSONFile(item, settings) : CheckJSONFileSyntax(item, settings);
+}
+
 std::unique_ptr<LValidateResults> IrregularFileResults(const std::u16string& path) {
     std::u16string reason = qv::NotRegularFileReason(qv::PathToNative(path));
     if (reason.empty())

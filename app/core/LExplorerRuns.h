@@ -125,6 +125,12 @@ struct LExplorerRunOutcome {
     bool reportShown = false;
 };
 
+// A JSON file (MarkJSONFiles) checked as a run checks it: validate, as F8 checks a JSON document
+// (against its JSON schema, or as a schema against its meta-schema, else its syntax); otherwise
+// its syntax, as F10.
+std::unique_ptr<LValidateResults> CheckJSONRunItem(const LExplorerRunItem& item, bool validate,
+                                                   const LExplorerRunSettings& settings);
+
 // The results of a file of the selection that a run passes over because it is no regular file
 // (a FIFO would block the run, a device never end): not done, with the message "not a regular
 // file: a FIFO".

@@ -7,6 +7,7 @@
 #include <xsec/framework/XSECException.hpp>
 #include <xsec/utils/XSECPlatformUtils.hpp>
 
+#include "app/core/LExplorerRuns.h"
 #include "app/core/SignatureMethodTable.h"
 #include "engine/java/LJavaRuntime.h"
 #include "engine/results/LValidateItem.h"
@@ -107,15 +108,39 @@ void LQuorvinAppCore::ValidateCommandLineFiles(const std::vector<std::u16string>
     std::vector<std::unique_ptr<LValidateResults>> results;
     if (m_xerces.ok()) {
         m_catalog.Load();
-        for (const std::u16string& file : files) {
+        // A JSON file is checked as JSON, by the File Explorer's rule (its extension's record,
+        // else the extension "json").
+        std::vector<LExplorerRunItem> items;
+        for (const std::u16string& file : files)
+            // The report names the file as the user's folder sees it.
+            items.push_back({.path = qv::AbsolutePath(file), .isFile = true});
+        LFileExtensionList extensions;
+        LoadAndSeedFileExtensionList(extensions, kSettingsRegistryKey);
+        LExplorerJSONLookup lookup;
+        lookup.extensions = &extensions;
+        lookup.jsonLDSchema = m_settings.m_JSONSchemaForJSONLD;
+        MarkJSONFiles(items, lookup);
+        LExplorerRunSettings runSettings;
+        runSettings.catalog = &m_catalog;
+        for (const LExplorerRunItem& run : items) {
+            std::unique_ptr<LValidateResults> result;
+            if (run.isJSON) {
+                result = CheckJSONRunItem(run, true, runSettings);
+                if (result && result->m_path.empty())
+                    result->m_path = run.path;
+                if (result) {
+                    result->m_time = static_cast<std::int64_t>(std::time(nullptr));
+                    results.push_back(std::move(result));
+                }
+                continue;
+            }
             LXercesValidator validator;
             if (!validator.Init(&m_catalog, nullptr, false))
                 continue;
             validator.SetSAXMode(true);
             LValidateItem item;
-            // The report names the file as the user's folder sees it.
-            item.m_path = qv::AbsolutePath(file);
-            std::unique_ptr<LValidateResults> result = validator.Validate(item);
+            item.m_path = run.path;
+            result = validator.Validate(item);
             if (!result)
                 continue;
             result->m_time = static_cast<std::int64_t>(std::time(nullptr));

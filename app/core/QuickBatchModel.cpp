@@ -144,25 +144,31 @@ void LQuickBatchModel::Init(const std::u16string& settingsFileToLoad) {
         // The file's units say which extensions; one without units leaves none.
         m_controls.extensions.clear();
         std::u16string reason;
-        if (!LoadSettingsFile(settingsFileToLoad, &reason)) {
+        bool settingsFile = false;
+        if (!LoadSettingsFile(settingsFileToLoad, &reason, &settingsFile)) {
             m_controls.extensions = u"xml";
-            m_loadFailure = BatchSettingsLoadFailureText(settingsFileToLoad, reason) +
-                            u"\nThe dialog shows its default settings instead.";
+            if (settingsFile)
+                m_loadFailure = BatchSettingsLoadFailureText(settingsFileToLoad, reason) +
+                                u"\nThe dialog shows its default settings instead.";
         }
     }
 }
 
-bool LQuickBatchModel::LoadSettingsFile(const std::u16string& path, std::u16string* reason) {
-    // Read apart: a file refused half-way (a bad time-out after its log task and options) leaves
+bool LQuickBatchModel::LoadSettingsFile(const std::u16string& path, std::u16string* reason,
+                                        bool* holdsBatchUnits) {
+    // Read apart: a file refused half-way (cut short after its log task and options) leaves
     // none of its values behind to run under the dialog's.
     auto loaded = std::make_unique<LBatchSettings>();
     std::u16string why;
-    if (!loaded->LoadFromFile(path, &why)) {
+    if (!loaded->LoadFromFile(path, &why, holdsBatchUnits)) {
         if (reason)
             *reason = why;
         return false;
     }
     m_settings = std::move(loaded);
+    m_loadWarnings.clear();
+    for (const std::u16string& warning : m_settings->GetReadWarnings())
+        m_loadWarnings += (m_loadWarnings.empty() ? u"" : u"\n") + warning;
     LQuickBatchControls& c = m_controls;
     m_unit.reset();
     c.settingsPath = path;

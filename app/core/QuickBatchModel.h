@@ -118,16 +118,23 @@ public:
 
     // The dialog's opening: extensions "xml" when empty, then, with a settings file to load, the
     // file's values (a file without units leaves the extensions empty). A file that cannot be
-    // loaded leaves the defaults and GetLoadFailure says so.
+    // loaded leaves the defaults; GetLoadFailure says so only for a settings file (one holding
+    // `batch_units`) that was refused: any other file (an ordinary XML file selected) opens the
+    // dialog silently with its defaults.
     void Init(const std::u16string& settingsFileToLoad);
     // Why Init could not load its settings file and that the controls show defaults; empty when
-    // it loaded.
+    // it loaded or was no settings file.
     const std::u16string& GetLoadFailure() const { return m_loadFailure; }
+    // What the last file loaded was read as other than written (LBatchSettings::GetReadWarnings),
+    // one line each; empty when nothing.
+    const std::u16string& GetLoadWarnings() const { return m_loadWarnings; }
     // Fills the controls from a batch settings file; false (nothing changed) when it cannot be
-    // read as one, with the reader's reason when it gave one. The controls show its first unit of a kind they
-    // can edit; every other unit is kept unchanged (GetKeptUnitCount) and the dialog's unit takes the shown
-    // one's place. The log task leaves the model.
-    bool LoadSettingsFile(const std::u16string& path, std::u16string* reason = nullptr);
+    // read as one, with the reader's reason when it gave one and whether the file holds
+    // `batch_units`. The controls show its first unit of a kind they can edit; every other unit
+    // is kept unchanged (GetKeptUnitCount) and the dialog's unit takes the shown one's place.
+    // The log task leaves the model.
+    bool LoadSettingsFile(const std::u16string& path, std::u16string* reason = nullptr,
+                          bool* holdsBatchUnits = nullptr);
     // The loaded file's units the dialog does not show, kept for "Save settings" and the run.
     std::size_t GetKeptUnitCount() const { return m_keptUnits.size(); }
     // What the dialog says of them; empty when there are none.
@@ -154,6 +161,7 @@ private:
     LQuickBatchControls m_controls;
     std::unique_ptr<LBatchSettings> m_settings; // replaced whole by a file that loads
     std::u16string m_loadFailure;
+    std::u16string m_loadWarnings;
     std::unique_ptr<LBatchUnit> m_unit;
     LBatchSettings::Units m_keptUnits;
     std::size_t m_unitPlace = 0; // where the unit stands among the kept units

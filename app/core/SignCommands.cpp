@@ -197,8 +197,11 @@ std::u16string SignedDocumentName(std::u16string_view displayName, std::u16strin
            std::u16string(displayName.substr(dot));
 }
 
-LDOMDocumentPtr ParseToDOM(std::u16string_view text, std::unique_ptr<LXercesValidateResults>& results) {
-    LDOMDocumentPtr document = ParseTaggedDocument(text, results, nullptr, true, false, false);
+LDOMDocumentPtr ParseToDOM(std::u16string_view text, std::unique_ptr<LXercesValidateResults>& results,
+                           std::u16string_view documentPath) {
+    LExternalDTDResolver entities{std::u16string(documentPath)};
+    LDOMDocumentPtr document =
+        ParseTaggedDocument(text, results, nullptr, true, false, false, false, nullptr, &entities);
     if (!results)
         results = std::make_unique<LXercesValidateResults>();
     if (!document || results->GetCount() > 0 || !document->getDocumentElement())

@@ -130,9 +130,11 @@ std::u16string LookUpReferenceId(xercesc::DOMDocument* document, std::u16string_
 // The name of a signed document: "order.xml" with "_signed" gives "order_signed.xml".
 std::u16string SignedDocumentName(std::u16string_view displayName, std::u16string_view postfix);
 
-// A document's text as a DOM for signing and verifying; null with the parse results when the text
-// is not well-formed (or empty).
-LDOMDocumentPtr ParseToDOM(std::u16string_view text, std::unique_ptr<LXercesValidateResults>& results);
+// A document's text as a DOM for signing and verifying, with the entities of its external DTD
+// (read relative to documentPath, which may be empty) expanded; null with the parse results when
+// the text is not well-formed (or empty) or refers to an entity no read declaration names.
+LDOMDocumentPtr ParseToDOM(std::u16string_view text, std::unique_ptr<LXercesValidateResults>& results,
+                           std::u16string_view documentPath = {});
 
 struct LSignTextOutcome {
     bool ok = false;

@@ -291,9 +291,10 @@ void LAppConversions::ConvertJSONToXML() {
     std::u16string text;
     view->GetText(text);
     LMemChunkBuffer output;
-    if (!::ConvertJSONToXML(text, u"", output)) {
+    std::u16string reason;
+    if (!::ConvertJSONToXML(text, u"", output, &reason)) {
         m_documentChecks.CheckJSONWellFormed();
-        Tell(u"Parser error(s) on converting JSON to XML.", qv::MessageKind::Error);
+        Tell(reason.empty() ? u"Parser error(s) on converting JSON to XML." : reason, qv::MessageKind::Error);
         return;
     }
     OpenOutput(ReplaceFileExtension(document->GetDisplayName(), u".xml"), BufferText(output),

@@ -158,7 +158,7 @@ void LAppSignatures::SignActiveDocument() {
     LDOMDocumentPtr dom;
     {
         qv::WaitCursor wait;
-        dom = ParseToDOM(text, parse);
+        dom = ParseToDOM(text, parse, document->GetPath());
     }
     if (!dom) {
         document->PublishResults(parse.get());
@@ -282,7 +282,7 @@ void LAppSignatures::VerifyActiveDocument() {
     view->GetText(text);
     qv::WaitCursor wait;
     std::unique_ptr<LXercesValidateResults> parse;
-    LDOMDocumentPtr dom = ParseToDOM(text, parse);
+    LDOMDocumentPtr dom = ParseToDOM(text, parse, document->GetPath());
     if (!dom)
         document->PublishResults(parse.get());
     else

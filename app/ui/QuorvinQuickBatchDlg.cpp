@@ -235,6 +235,8 @@ void QuorvinQuickBatchDlg::Initialize() {
     // Told before the dialog shows, so that its defaults are not taken for the file's values.
     if (!m_model.GetLoadFailure().empty())
         qv::GetUiHooks().ShowMessage(m_model.GetLoadFailure(), u"", qv::MessageKind::Error);
+    else if (!m_model.GetLoadWarnings().empty())
+        qv::GetUiHooks().ShowMessage(m_model.GetLoadWarnings(), u"", qv::MessageKind::Warning);
 }
 
 bool QuorvinQuickBatchDlg::TransferDataToWindow() {
@@ -340,6 +342,8 @@ void QuorvinQuickBatchDlg::LoadSettingsFile(const std::u16string& path) {
     WriteControls();
     UpdateControls();
     CheckStartFolder();
+    if (!m_model.GetLoadWarnings().empty())
+        qv::GetUiHooks().ShowMessage(m_model.GetLoadWarnings(), u"", qv::MessageKind::Warning);
 }
 
 bool QuorvinQuickBatchDlg::SaveSettings() {

@@ -3,7 +3,8 @@
 // files does (folders are skipped); --find-invalid walks each folder named (with its subfolders
 // with --recurse) for the listed extensions ("xml, xsd") and prints what it finds. One line per
 // file: the verdict and the path, then one line per record with line and column (or, for a file
-// not checked, the reason: a FIFO is passed over as "not a regular file: a FIFO"). Exit 0 when
+// not checked, the reason: a FIFO is passed over as "not a regular file: a FIFO"). JSON files are
+// checked as JSON by the File Explorer's rule (their extension's record, else ".json"). Exit 0 when
 // every file passed (nothing found), 1 when any did not, 2 on bad usage.
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,8 @@
 #include "app/core/LExplorerRuns.h"
 #include "engine/results/LValidateResult.h"
 #include "engine/results/LValidateResults.h"
+#include "engine/settings/LAppSettingsData.h"
+#include "engine/settings/LFileExtensionList.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "platform/Locale.h"
 #include "platform/Utf.h"
@@ -123,6 +126,15 @@ int main(int argc, char** argv) {
         const bool folder = std::filesystem::is_directory(argv[i], error);
         items.push_back({0, qv::NativeToPath(argv[i]), !folder, folder});
     }
+    // JSON files are checked as JSON, by the File Explorer's rule.
+    LAppSettingsData record;
+    LoadToolSettings(record);
+    LFileExtensionList extensions;
+    LoadAndSeedFileExtensionList(extensions, kSettingsRegistryKey);
+    LExplorerJSONLookup lookup;
+    lookup.extensions = &extensions;
+    lookup.jsonLDSchema = record.m_JSONSchemaForJSONLD;
+    MarkJSONFiles(items, lookup);
     RunExplorerCheck(mode == "--wf" ? LExplorerCheck::WellFormed : LExplorerCheck::Validate, items, settings,
                      host, host, host);
     return host.allPassed ? 0 : 1;

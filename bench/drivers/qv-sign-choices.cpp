@@ -12,6 +12,7 @@
 #include "app/core/SignCommands.h"
 #include "engine/dsig/LDSIGPlatform.h"
 #include "engine/dsig/Pkcs12.h"
+#include "engine/results/LValidateResult.h"
 #include "engine/xml/ScanXMLInfo.h"
 #include "platform/AtomicFile.h"
 #include "platform/Locale.h"
@@ -135,9 +136,13 @@ int main(int argc, char** argv) {
     if (!DecodeXMLBytes(bytes, text, &encoding))
         return Fail(u"The input cannot be decoded.");
     std::unique_ptr<LXercesValidateResults> parse;
-    LDOMDocumentPtr document = ParseToDOM(text, parse);
-    if (!document)
-        return Fail(u"The input is not well-formed XML.");
+    LDOMDocumentPtr document = ParseToDOM(text, parse, qv::Utf8ToUtf16(in));
+    if (!document) {
+        std::u16string why = u"The input is not well-formed XML.";
+        for (std::uint32_t k = 0; parse && k < parse->GetCount(); ++k)
+            why += u"\n" + parse->GetResult(k)->GetText();
+        return Fail(why);
+    }
     LSignTextOutcome outcome = SignDocumentInMemory(document.get(), choices, certificate.get(), nullptr,
                                                     &text, encoding == kEncodingUtf16 ? u"UTF-16" : u"");
     if (!outcome.ok)

@@ -31,23 +31,25 @@
 using namespace xercesc;
 using qv::batch::AttributeText;
 using qv::batch::FirstElementBelow;
+using qv::batch::ParseLeadingInt;
 using qv::batch::ParseWholeInt;
 using qv::batch::ReadIntAttribute;
 
 namespace {
 
-// Settings files are read leniently: what was read before a parse error still counts. Only the
-// nesting limit's refusal is kept: a file cut off there is refused whole.
+// A settings file with a fatal parse error (cut short, not well-formed, past the nesting limit)
+// is refused whole with the parser's first such message: units read before it would run
+// without the ones after.
 class SAXBatchSettingsErrorHandler : public ErrorHandler {
 public:
     void warning(const SAXParseException&) override {}
     void error(const SAXParseException&) override {}
     void fatalError(const SAXParseException& e) override {
-        if (m_refusal.empty() && XMLString::equals(e.getMessage(), LNestingDepthGuard::kMessage))
+        if (m_refusal.empty())
             m_refusal = qv::FillTemplate(u"line %s, column %s: %s",
                                          {qv::Utf8ToUtf16(std::to_string(e.getLineNumber())),
                                           qv::Utf8ToUtf16(std::to_string(e.getColumnNumber())),
-                                          std::u16string(LNestingDepthGuard::kMessage)});
+                                          std::u16string(e.getMessage() ? e.getMessage() : u"")});
     }
     void resetErrors() override {}
 
@@ -119,15 +121,18 @@ void LBatchSettings::SetLogDocumentTask(std::unique_ptr<LTaskElement> task) {
     m_logDocumentTask = std::move(task);
 }
 
-bool LBatchSettings::LoadFromFile(const std::u16string& path, std::u16string* reason) {
+bool LBatchSettings::LoadFromFile(const std::u16string& path, std::u16string* reason, bool* holdsBatchUnits) {
     std::u16string why;
-    const bool loaded = LoadGuarded(path, why);
+    bool holds = false;
+    const bool loaded = LoadGuarded(path, why, holds);
     if (reason)
         *reason = why;
+    if (holdsBatchUnits)
+        *holdsBatchUnits = holds;
     return loaded;
 }
 
-bool LBatchSettings::LoadGuarded(const std::u16string& path, std::u16string& why) {
+bool LBatchSettings::LoadGuarded(const std::u16string& path, std::u16string& why, bool& holdsBatchUnits) {
     if (!LSImplementation())
         return false;
     // Outlives the parser, whose document it holds.
@@ -146,11 +151,18 @@ bool LBatchSettings::LoadGuarded(const std::u16string& path, std::u16string& why
         LXercesPlatform::ConfigureForOutsideInput(parser);
         WinInetNetAccessor::TakeLastFailure();
         parser.parse(*source);
+        const DOMDocument* document = parser.getDocument();
+        // What was read, even of a file refused below, says whether it is a settings file.
+        if (const DOMElement* root = document ? document->getDocumentElement() : nullptr)
+            holdsBatchUnits = root->getElementsByTagName(u"batch_units")->getLength() > 0;
         if (!errors.Refusal().empty()) {
             why = errors.Refusal();
+            // A DTD that could not be fetched (a server that stalls) ends the parse as an
+            // error of the document: its reason is the fetch's.
+            if (const std::u16string failure = WinInetNetAccessor::TakeLastFailure(); !failure.empty())
+                why = u"Unable to fetch " + failure;
             return false;
         }
-        const DOMDocument* document = parser.getDocument();
         if (document && LoadFromDocument(document, &why))
             return true;
         // A DTD that could not be fetched (a server that stalls) ends the parse as an error of
@@ -181,6 +193,7 @@ bool LBatchSettings::LoadFromDocument(const DOMDocument* document, std::u16strin
         return false;
     DOMNodeList* sections = root->getElementsByTagName(u"batch_units");
     m_units.clear();
+    m_readWarnings.clear();
     // A deep list counts by walking to its end, and then walks from its start again to the next
     // item: lengths are taken once, or a settings file of many units takes quadratic time.
     const XMLSize_t sectionCount = sections ? sections->getLength() : 0;
@@ -201,15 +214,15 @@ bool LBatchSettings::LoadFromDocument(const DOMDocument* document, std::u16strin
         if (const DOMElement* options = FirstElementBelow(section, u"options")) {
             for (const BoolOption& option : LBatchSettingsOptions::kOptions)
                 ParseBoolAttribute(options, option.name, this->*option.field);
-            // A time limit read wrong would end every check early, or never: refused instead.
+            // Its leading digits count ("5000abc" is 5000, "abc" 0), as files written for the
+            // tool have always been read; a value that is not all digits is said, with what it
+            // was read as, since a limit read wrong ends every check early or never.
             if (const std::u16string timeout = AttributeText(options, u"timeout");
                 !timeout.empty() && !ParseWholeInt(timeout, m_timeout)) {
-                if (reason)
-                    *reason =
-                        qv::FillTemplate(u"The option timeout=\"%s\" is not a whole number of milliseconds "
-                                         u"(-1 for none, at most 2147483647).",
-                                         {timeout});
-                return false;
+                m_timeout = ParseLeadingInt(timeout);
+                m_readWarnings.push_back(qv::FillTemplate(
+                    u"The option timeout=\"%s\" is not a whole number of milliseconds: it is read as %s ms.",
+                    {timeout, DecimalText(m_timeout)}));
             }
             ReadIntAttribute(options, u"error_limit", m_errorLimit);
         }

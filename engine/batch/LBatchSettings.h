@@ -67,14 +67,20 @@ public:
     LTaskElement* GetLogDocumentTask() const { return m_logDocumentTask.get(); }
     void SetLogDocumentTask(std::unique_ptr<LTaskElement> task);
 
-    // False when the file is not XML at all or has no `batch_units` below its document element.
-    // Read with the guards of documents: a regular file only (a FIFO would block), elements
-    // nested at most 10000 deep, the parser's memory within its budget. reason, when given,
-    // says why a file was refused for one of these (empty for an ordinary parse failure).
-    bool LoadFromFile(const std::u16string& path, std::u16string* reason = nullptr);
-    // False also for a time-out that is no whole number of milliseconds ("1e3" is not 1, "0x10"
-    // not 0), with the reason (when given).
+    // False when the file is not XML at all, is cut short or otherwise not well-formed, or has
+    // no `batch_units` below its document element. Read with the guards of documents: a
+    // regular file only (a FIFO would block), elements nested at most 10000 deep, the parser's
+    // memory within its budget. reason, when given, says why a file was refused (the parser's
+    // first fatal error with its place, or a guard's refusal; empty for a file without
+    // `batch_units`). holdsBatchUnits, when given: whether what was read of the file holds a
+    // `batch_units` element (a settings file, even when refused).
+    bool LoadFromFile(const std::u16string& path, std::u16string* reason = nullptr,
+                      bool* holdsBatchUnits = nullptr);
+    // A time-out that is no whole number of milliseconds is read by its leading digits ("1e3"
+    // is 1, "abc" 0) and noted in GetReadWarnings.
     bool LoadFromDocument(const xercesc::DOMDocument* document, std::u16string* reason = nullptr);
+    // What the last load read other than as written, one sentence each.
+    const std::vector<std::u16string>& GetReadWarnings() const { return m_readWarnings; }
     // A new document of the settings (the caller releases it); null when it cannot be made.
     xercesc::DOMDocument* CreateDocument() const;
     // The file's bytes as SaveToFile writes them; false when the document cannot be made or
@@ -87,7 +93,7 @@ public:
 private:
     friend struct LBatchSettingsOptions;
 
-    bool LoadGuarded(const std::u16string& path, std::u16string& why);
+    bool LoadGuarded(const std::u16string& path, std::u16string& why, bool& holdsBatchUnits);
 
     std::u16string m_logPath;
     bool m_saveLogDoc = true;
@@ -105,4 +111,5 @@ private:
     std::unique_ptr<LTaskElement> m_logDocumentTask;
     bool m_cacheGrammars = false;
     bool m_notifyFinish = false;
+    std::vector<std::u16string> m_readWarnings;
 };

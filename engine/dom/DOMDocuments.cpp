@@ -19,9 +19,18 @@
 
 using namespace xercesc;
 
+namespace {
+
+class StopAtError : public HandlerBase {
+public:
+    void error(const SAXParseException& e) override { throw e; }
+};
+
+} // namespace
+
 bool RunTaggedParse(LTaggingDOMParser& parser, std::u16string_view text, LXercesValidateResults& results,
                     bool doNamespaces, bool keepEntityReferences, bool exitOnFirstFatalError,
-                    bool expandEntityReferences) {
+                    bool expandEntityReferences, LExternalDTDResolver* entities) {
     if (keepEntityReferences)
         InstallQuorvinXMLScanner(parser);
     parser.setDoNamespaces(doNamespaces);
@@ -37,6 +46,8 @@ bool RunTaggedParse(LTaggingDOMParser& parser, std::u16string_view text, LXerces
     parser.setErrorHandler(&results.GetSAXErrorHandler());
     parser.setExitOnFirstFatalError(exitOnFirstFatalError);
     LXercesPlatform::ConfigureForOutsideInput(parser);
+    if (entities)
+        parser.ReadEntitiesOfExternalDTD(*entities);
     try {
         // Served as UTF-16, whatever the text's declaration says.
         LTextViewInputSource source(text);
@@ -63,13 +74,16 @@ bool RunTaggedParse(LTaggingDOMParser& parser, std::u16string_view text, LXerces
         results.m_generalMessage = u"Unexpected exception during parsing.\n";
     }
     results.GetSAXErrorHandler().Finish();
+    if (entities)
+        entities->AddReasons(results);
     return results.m_done;
 }
 
 LDOMDocumentPtr ParseTaggedDocument(std::u16string_view text,
                                     std::unique_ptr<LXercesValidateResults>& results, LNodePositionMap* map,
                                     bool doNamespaces, bool keepEntityReferences, bool exitOnFirstFatalError,
-                                    bool expandEntityReferences, const std::atomic<bool>* stop) {
+                                    bool expandEntityReferences, const std::atomic<bool>* stop,
+                                    LExternalDTDResolver* entities) {
     if (text.empty())
         return nullptr;
     results = std::make_unique<LXercesValidateResults>();
@@ -78,7 +92,7 @@ LDOMDocumentPtr ParseTaggedDocument(std::u16string_view text,
         LTaggingDOMParser parser(map);
         parser.SetStop(stop);
         if (RunTaggedParse(parser, text, *results, doNamespaces, keepEntityReferences, exitOnFirstFatalError,
-                           expandEntityReferences))
+                           expandEntityReferences, entities))
             document.reset(parser.adoptDocument());
     } catch (...) {
         results->m_generalMessage = u"Unexpected exception during parsing.\n";
@@ -93,20 +107,28 @@ LDOMDocumentPtr LoadDOMDocument(std::u16string_view path, std::u16string& errorT
     LDOMDocumentPtr document;
     try {
         LGuardedDOMParser parser;
-        // The library's base handler throws at the first fatal error, so a broken file fails
-        // instead of giving a partial document.
-        HandlerBase stopAtFatalError;
-        parser.setErrorHandler(&stopAtFatalError);
+        // Throws at the first error, so a broken file (or one whose entity is not declared)
+        // fails instead of giving a partial document.
+        StopAtError stopAtError;
+        parser.setErrorHandler(&stopAtError);
         parser.setDoNamespaces(true);
         parser.setDoSchema(false);
         parser.setValidationSchemaFullChecking(false);
         parser.setLoadSchema(false);
-        parser.setLoadExternalDTD(false);
         parser.setValidationScheme(XercesDOMParser::Val_Never);
         LXercesPlatform::ConfigureForOutsideInput(parser);
+        LExternalDTDResolver entities(pathText);
+        parser.ReadEntitiesOfExternalDTD(entities);
         try {
             parser.parse(*LFileInputSource::ForDocument(pathText));
             document.reset(parser.adoptDocument());
+        } catch (const SAXParseException& e) {
+            errorText = FormatXercesMessage(u"Error during parsing: %s\n%s:%s: %s\n",
+                                            {pathText, DecimalText(static_cast<long long>(e.getLineNumber())),
+                                             DecimalText(static_cast<long long>(e.getColumnNumber())),
+                                             XStr(e.getMessage())});
+            if (!entities.UnreadDTDReason().empty())
+                errorText += entities.UnreadDTDReason() + u"\n";
         } catch (const XMLException& e) {
             errorText = FormatXercesMessage(u"Error during parsing: %s\nXML Exception message is:\n %s\n",
                                             {pathText, XStr(e.getMessage())});

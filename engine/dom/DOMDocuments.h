@@ -10,6 +10,7 @@
 
 #include "engine/dom/LNodePosition.h"
 #include "engine/validation/LXercesValidateResults.h"
+#include "engine/xml/LExternalDTDResolver.h"
 
 struct LDOMDocumentRelease {
     void operator()(xercesc::DOMDocument* document) const {
@@ -25,11 +26,14 @@ using LDOMDocumentPtr = std::unique_ptr<xercesc::DOMDocument, LDOMDocumentReleas
 // map before the document is released. expandEntityReferences: an entity's replacement takes the
 // place of its reference (no entity-reference nodes), as an XPath data model sees the document.
 // stop: when it turns true the parse ends unfinished (no document, a general message).
+// entities: for a writer of the entities' replacement text, the external DTD is read through it
+// and an undeclared reference is an error (LExternalDTDResolver.h).
 LDOMDocumentPtr ParseTaggedDocument(std::u16string_view text,
                                     std::unique_ptr<LXercesValidateResults>& results, LNodePositionMap* map,
                                     bool doNamespaces, bool keepEntityReferences, bool exitOnFirstFatalError,
                                     bool expandEntityReferences = false,
-                                    const std::atomic<bool>* stop = nullptr);
+                                    const std::atomic<bool>* stop = nullptr,
+                                    LExternalDTDResolver* entities = nullptr);
 
 class LTaggingDOMParser;
 // The parse behind ParseTaggedDocument, through a parser of the caller's (a subclass may build
@@ -37,7 +41,9 @@ class LTaggingDOMParser;
 // in place, the outcome in results. true when results->m_done.
 bool RunTaggedParse(LTaggingDOMParser& parser, std::u16string_view text, LXercesValidateResults& results,
                     bool doNamespaces, bool keepEntityReferences, bool exitOnFirstFatalError,
-                    bool expandEntityReferences = false);
+                    bool expandEntityReferences = false, LExternalDTDResolver* entities = nullptr);
 
-// Reads a file into a DOM document without validation; null with errorText on failure.
+// Reads a file into a DOM document without validation, its external DTD read for the
+// entities' replacement text (LExternalDTDResolver.h); null with errorText on failure, an
+// undeclared entity among them.
 LDOMDocumentPtr LoadDOMDocument(std::u16string_view path, std::u16string& errorText);

@@ -4,14 +4,14 @@
 
 LQuorvinXMLScanner::LQuorvinXMLScanner(xercesc::XMLValidator* validator,
                                        xercesc::GrammarResolver* grammarResolver,
-                                       xercesc::MemoryManager* manager)
-    : xercesc::IGXMLScanner(validator, grammarResolver, manager) {}
+                                       xercesc::MemoryManager* manager, XMLCh ampersand)
+    : xercesc::IGXMLScanner(validator, grammarResolver, manager), m_ampersand(ampersand) {}
 
 // The '&' has been consumed by the caller; handing it back as escaped character data makes the
 // scanner read the name and ';' that follow as plain text.
 xercesc::XMLScanner::EntityExpRes LQuorvinXMLScanner::scanEntityRef(const bool, XMLCh& firstCh,
                                                                     XMLCh& secondCh, bool& escaped) {
-    firstCh = xercesc::chAmpersand;
+    firstCh = m_ampersand;
     secondCh = 0;
     escaped = true;
     return EntityExp_Returned;

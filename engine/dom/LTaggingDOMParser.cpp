@@ -55,8 +55,9 @@ void LTaggingDOMParser::endElement(const XMLElementDecl& elemDecl, const unsigne
     record->m_endOffset = offset;
 }
 
-void LTaggingDOMParser::InstallKeepingScanner() {
-    auto* scanner = new LQuorvinXMLScanner(nullptr, fGrammarResolver, XMLPlatformUtils::fgMemoryManager);
+void LTaggingDOMParser::InstallKeepingScanner(XMLCh ampersand) {
+    auto* scanner =
+        new LQuorvinXMLScanner(nullptr, fGrammarResolver, XMLPlatformUtils::fgMemoryManager, ampersand);
     scanner->setParseSettings(fScanner);
     scanner->setURIStringPool(fURIStringPool);
     scanner->setDocHandler(this);

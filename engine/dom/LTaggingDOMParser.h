@@ -18,8 +18,9 @@ public:
     void endElement(const xercesc::XMLElementDecl& elemDecl, const unsigned int urlId, const bool isRoot,
                     const XMLCh* const elemPrefix) override;
 
-    // Replaces the scanner by one that keeps entity references (see InstallQuorvinXMLScanner).
-    void InstallKeepingScanner();
+    // Replaces the scanner by one that keeps entity references (see InstallQuorvinXMLScanner),
+    // their '&' written as ampersand.
+    void InstallKeepingScanner(XMLCh ampersand = u'&');
     // A parse whose flag turns true ends at the next start tag by throwing Stopped.
     struct Stopped {};
     void SetStop(const std::atomic<bool>* stop) { m_stop = stop; }

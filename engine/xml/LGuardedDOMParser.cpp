@@ -18,12 +18,14 @@ void LGuardedDOMParser::startDocument() {
     m_guard.startDocument();
     m_expansionGuard.Attach(this, getScanner()->getLocator());
     m_expansionGuard.Reset();
+    m_contentStarted = false;
     XercesDOMParser::startDocument();
 }
 
 void LGuardedDOMParser::startElement(const XMLElementDecl& elemDecl, const unsigned int urlId,
                                      const XMLCh* const elemPrefix, const RefVectorOf<XMLAttr>& attrList,
                                      const XMLSize_t attrCount, const bool isEmpty, const bool isRoot) {
+    m_contentStarted = true;
     // Before the element joins the tree: a refused element is not built.
     m_guard.Enter(isEmpty, attrList, attrCount);
     m_expansionGuard.StartTag(elemDecl, attrList, attrCount);
@@ -70,10 +72,20 @@ void LGuardedDOMParser::endEntityReference(const XMLEntityDecl& entDecl) {
     m_expansionGuard.LeaveEntity();
 }
 
+void LGuardedDOMParser::ReadEntitiesOfExternalDTD(LExternalDTDResolver& resolver) {
+    setLoadExternalDTD(true);
+    setValidationScheme(Val_Auto);
+    setXMLEntityResolver(&resolver);
+    resolver.Attach(&m_contentStarted);
+    m_entityValidityOnly = true;
+}
+
 void LGuardedDOMParser::error(const unsigned int code, const XMLCh* const domain,
                               const XMLErrorReporter::ErrTypes type, const XMLCh* const text,
                               const XMLCh* const systemId, const XMLCh* const publicId, const XMLFileLoc line,
                               const XMLFileLoc column) {
+    if (m_entityValidityOnly && IsOtherValidityMessage(code, domain))
+        return;
     ReportWithEngineSeverity(
         code, domain, type, text, [&](XMLErrorReporter::ErrTypes severity, const XMLCh* message) {
             XercesDOMParser::error(code, domain, severity, message, systemId, publicId, line, column);

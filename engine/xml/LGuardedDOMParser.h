@@ -6,6 +6,7 @@
 #include <xercesc/parsers/XercesDOMParser.hpp>
 
 #include "engine/xml/LEntityExpansionGuard.h"
+#include "engine/xml/LExternalDTDResolver.h"
 #include "engine/xml/LNestingDepthGuard.h"
 
 class LGuardedDOMParser : public xercesc::XercesDOMParser {
@@ -14,6 +15,11 @@ public:
                                xercesc::MemoryManager* manager = xercesc::XMLPlatformUtils::fgMemoryManager,
                                xercesc::XMLGrammarPool* pool = nullptr)
         : XercesDOMParser(validator, manager, pool), m_guard(this) {}
+
+    // Reads the document's external DTD through resolver, so its entities are expanded and an
+    // undeclared reference is an error (LExternalDTDResolver.h); other validity messages are
+    // dropped.
+    void ReadEntitiesOfExternalDTD(LExternalDTDResolver& resolver);
 
     // The grammars of the parse, and where the parse is.
     xercesc::GrammarResolver* GetGrammarResolver() const { return getGrammarResolver(); }
@@ -61,4 +67,6 @@ private:
     LNestingDepthGuard m_guard;
     LEntityExpansionGuard m_expansionGuard;
     bool m_endingEmpty = false;
+    bool m_entityValidityOnly = false;
+    bool m_contentStarted = false;
 };

@@ -1,5 +1,6 @@
 #include "engine/xml/LSAXParser.h"
 
+#include <xercesc/util/XMLUni.hpp>
 #include <xercesc/validators/DTD/DTDElementDecl.hpp>
 #include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
@@ -69,10 +70,33 @@ void LSAXParser::doctypeDecl(const DTDElementDecl& elemDecl, const XMLCh* const 
     m_doctypeName = name ? Text(name->getLocalPart()) : Text(elemDecl.getFullName());
 }
 
+void LSAXParser::ReadEntitiesOfExternalDTD(LExternalDTDResolver& resolver) {
+    setFeature(XMLUni::fgXercesLoadExternalDTD, true);
+    setFeature(XMLUni::fgSAX2CoreValidation, true);
+    setFeature(XMLUni::fgXercesDynamic, true);
+    setXMLEntityResolver(&resolver);
+    resolver.Attach(&m_contentStarted);
+    m_entityValidityOnly = true;
+}
+
+void LSAXParser::startDocument() {
+    m_contentStarted = false;
+    SAX2XMLReaderImpl::startDocument();
+}
+
+void LSAXParser::startElement(const XMLElementDecl& elemDecl, const unsigned int urlId,
+                              const XMLCh* const elemPrefix, const RefVectorOf<XMLAttr>& attrList,
+                              const XMLSize_t attrCount, const bool isEmpty, const bool isRoot) {
+    m_contentStarted = true;
+    SAX2XMLReaderImpl::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
+}
+
 void LSAXParser::error(const unsigned int code, const XMLCh* const domain,
                        const XMLErrorReporter::ErrTypes type, const XMLCh* const text,
                        const XMLCh* const systemId, const XMLCh* const publicId, const XMLFileLoc line,
                        const XMLFileLoc column) {
+    if (m_entityValidityOnly && IsOtherValidityMessage(code, domain))
+        return;
     ReportWithEngineSeverity(
         code, domain, type, text, [&](XMLErrorReporter::ErrTypes severity, const XMLCh* message) {
             SAX2XMLReaderImpl::error(code, domain, severity, message, systemId, publicId, line, column);

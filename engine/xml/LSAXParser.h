@@ -9,6 +9,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "engine/xml/LEntityExpansionGuard.h"
+#include "engine/xml/LExternalDTDResolver.h"
 #include "engine/xml/LNestingDepthGuard.h"
 
 class LSAXParser : public XERCES_CPP_NAMESPACE::SAX2XMLReaderImpl {
@@ -36,6 +37,16 @@ public:
     // caller's (or none) gets the notations and unparsed entities.
     void setDTDHandler(XERCES_CPP_NAMESPACE::DTDHandler* const handler) override;
     XERCES_CPP_NAMESPACE::DTDHandler* getDTDHandler() const override { return m_callerDTDHandler; }
+
+    // Reads the document's external DTD through resolver, so its entities are expanded and an
+    // undeclared reference is an error (LExternalDTDResolver.h); other validity messages are
+    // dropped.
+    void ReadEntitiesOfExternalDTD(LExternalDTDResolver& resolver);
+    void startDocument() override;
+    void startElement(const XERCES_CPP_NAMESPACE::XMLElementDecl& elemDecl, const unsigned int urlId,
+                      const XMLCh* const elemPrefix,
+                      const XERCES_CPP_NAMESPACE::RefVectorOf<XERCES_CPP_NAMESPACE::XMLAttr>& attrList,
+                      const XMLSize_t attrCount, const bool isEmpty, const bool isRoot) override;
 
     // Clears what the last document's declaration and DOCTYPE said, before the next parse.
     void ForgetDocument();
@@ -74,4 +85,6 @@ private:
     LNestingDepthGuard m_depthGuard;
     LEntityExpansionGuard m_expansionGuard;
     XERCES_CPP_NAMESPACE::DTDHandler* m_callerDTDHandler = nullptr;
+    bool m_entityValidityOnly = false;
+    bool m_contentStarted = false;
 };

@@ -1,5 +1,6 @@
 #include "engine/xml/PrettyPrintXML.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <xercesc/dom/DOMDocument.hpp>
@@ -11,6 +12,7 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "engine/dom/LTaggingDOMParser.h"
 #include "engine/xml/DocumentTypeText.h"
 #include "engine/xml/LDOMLSSerializerImpl.h"
 #include "engine/xml/LGuardedDOMParser.h"
@@ -111,6 +113,30 @@ void IndentElementOnlyContent(DOMDocument* document, DOMElement* root) {
     }
 }
 
+void Configure(XercesDOMParser& parser, LXercesValidateResults& results) {
+    parser.setDoNamespaces(true);
+    parser.setDoSchema(false);
+    parser.setValidationSchemaFullChecking(false);
+    parser.setLoadSchema(false);
+    parser.setLoadExternalDTD(false);
+    parser.setValidationScheme(XercesDOMParser::Val_Never);
+    parser.setExitOnFirstFatalError(false);
+    parser.setErrorHandler(&results.GetSAXErrorHandler());
+    LXercesPlatform::ConfigureForOutsideInput(parser);
+}
+
+// A character of the private use area the text does not hold; 0 when it holds them all.
+char16_t UnusedStandIn(std::u16string_view text) {
+    std::vector<bool> used(0xF8FF - 0xE000 + 1);
+    for (const char16_t c : text)
+        if (c >= 0xE000 && c <= 0xF8FF)
+            used[c - 0xE000] = true;
+    for (std::size_t i = 0; i < used.size(); ++i)
+        if (!used[i])
+            return static_cast<char16_t>(0xE000 + i);
+    return 0;
+}
+
 } // namespace
 
 std::unique_ptr<LXercesValidateResults> PrettyPrintXML(std::u16string_view text, std::u16string& result,
@@ -122,16 +148,13 @@ std::unique_ptr<LXercesValidateResults> PrettyPrintXML(std::u16string_view text,
         return nullptr;
     }
     auto results = std::make_unique<LXercesValidateResults>();
+    // The text's references are written as they stand, whether or not a read declaration names
+    // them (an external DTD is not read): the text is parsed again with a scanner that keeps
+    // them, their '&' a stand-in the serializer does not escape.
+    std::unique_ptr<LTaggingDOMParser> keeping;
+    const char16_t standIn = text.find(u'&') == std::u16string_view::npos ? 0 : UnusedStandIn(text);
     try {
-        parser->setDoNamespaces(true);
-        parser->setDoSchema(false);
-        parser->setValidationSchemaFullChecking(false);
-        parser->setLoadSchema(false);
-        parser->setLoadExternalDTD(false);
-        parser->setValidationScheme(XercesDOMParser::Val_Never);
-        parser->setExitOnFirstFatalError(false);
-        parser->setErrorHandler(&results->GetSAXErrorHandler());
-        LXercesPlatform::ConfigureForOutsideInput(*parser);
+        Configure(*parser, *results);
 
         LStringInputSource source{std::u16string(text)};
         LXMLInfo info;
@@ -158,6 +181,20 @@ std::unique_ptr<LXercesValidateResults> PrettyPrintXML(std::u16string_view text,
 
         results->GetSAXErrorHandler().Finish();
         DOMDocument* document = parser->getDocument();
+        if (document && errorText.empty() && results->GetErrorCount() == 0 && standIn != 0) {
+            LXercesValidateResults again;
+            keeping = std::make_unique<LTaggingDOMParser>(nullptr);
+            keeping->InstallKeepingScanner(standIn);
+            Configure(*keeping, again);
+            LStringInputSource keptSource{std::u16string(text)};
+            keeping->parse(keptSource);
+            again.GetSAXErrorHandler().Finish();
+            document = again.GetCount() == 0 ? keeping->getDocument() : nullptr;
+            if (!document)
+                errorText = u"Unable to write the pretty-printed document.\n";
+        } else if (document && text.find(u'&') != std::u16string_view::npos && standIn == 0) {
+            errorText = u"Unable to write the pretty-printed document.\n";
+        }
         if (document && errorText.empty() && results->GetErrorCount() == 0) {
             document->normalize();
             if (DOMElement* root = document->getDocumentElement())
@@ -196,8 +233,13 @@ std::unique_ptr<LXercesValidateResults> PrettyPrintXML(std::u16string_view text,
                 }
                 XMLCh* node = serializer.writeToString(child);
                 written = node != nullptr;
-                if (node != nullptr)
+                if (node != nullptr) {
+                    const std::size_t from = body.size();
                     body.append(node);
+                    if (standIn != 0)
+                        std::replace(body.begin() + static_cast<std::ptrdiff_t>(from), body.end(), standIn,
+                                     u'&');
+                }
                 XMLString::release(&node);
             }
             if (written) {

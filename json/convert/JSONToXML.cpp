@@ -1,5 +1,8 @@
 #include "json/convert/JSONToXML.h"
+#include "engine/xml/LNestingDepthGuard.h"
 #include "platform/AsciiText.h"
+#include "platform/MessageTemplate.h"
+#include "platform/Utf.h"
 
 #include <cstdint>
 
@@ -238,5 +241,10 @@ bool ConvertJSONToXML(std::u16string_view text, std::u16string_view path, LMemCh
     LJSON_ANTLR_InterfaceImpl listener(&output);
     bool ran = RunJSONParser(text, listener, false, true);
     listener.Flush();
+    if (listener.TooDeep() && errorText)
+        *errorText = qv::FillTemplate(u"Not converted: the XML would nest elements more than %s levels deep, "
+                                      u"past the limit of the XML parser (the root element and each "
+                                      u"value's element add a level to the JSON's own nesting).",
+                                      {qv::U16(std::to_string(LNestingDepthGuard::kMaxDepth))});
     return ran && !listener.HasError() && !listener.WriteFailed();
 }

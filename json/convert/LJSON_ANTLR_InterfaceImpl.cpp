@@ -1,5 +1,6 @@
 #include "json/convert/LJSON_ANTLR_InterfaceImpl.h"
 
+#include "engine/xml/LNestingDepthGuard.h"
 #include "json/convert/JSONToXML.h"
 #include "json/parser/JSONStrings.h"
 
@@ -214,12 +215,16 @@ const std::u16string& LJSON_ANTLR_InterfaceImpl::ValidName(const std::u16string&
 }
 
 void LJSON_ANTLR_InterfaceImpl::WriteStartTag(const std::u16string& name) {
+    if (++m_openElements > LNestingDepthGuard::kMaxDepth)
+        m_tooDeep = true;
     m_writer.Put(u'<');
     m_writer.Put(ValidName(name));
     m_writer.Put(u'>');
 }
 
 void LJSON_ANTLR_InterfaceImpl::WriteEndTag(const std::u16string& name) {
+    if (m_openElements > 0)
+        --m_openElements;
     m_writer.Put(u"</");
     m_writer.Put(ValidName(name));
     m_writer.Put(u'>');

@@ -22,7 +22,11 @@ public:
     // The built document; the listener keeps nothing of it.
     std::unique_ptr<LJSONNodeDoc> TakeRoot();
 
-    bool HasError() const { return m_parserError || m_lexerError; }
+    bool HasError() const { return m_parserError || m_lexerError || m_tooDeep; }
+    // Text mode: the XML would nest elements deeper than the engine's XML parser reads
+    // (LNestingDepthGuard): a JSON text within its own nesting limit can, as the root element
+    // and each value's element add a level.
+    bool TooDeep() const { return m_tooDeep; }
     bool HasParserError() const { return m_parserError; }
     bool HasLexerError() const { return m_lexerError; }
     // Hands what is written to the output buffer.
@@ -62,6 +66,9 @@ private:
     bool m_lexerError = false;
     // Open objects (arrays do not count): the indentation of the written lines.
     int m_depth = 0;
+    // Open elements, and whether one went past the XML nesting limit.
+    std::size_t m_openElements = 0;
+    bool m_tooDeep = false;
     // A top-level array is written inside a "JSON" element, so that the output has one root.
     bool m_wrappedTopArray = false;
     // Element names repeat: each distinct name is made valid once.

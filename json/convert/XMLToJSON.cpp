@@ -9,6 +9,7 @@
 #include "engine/validation/LBudgetMemoryManager.h"
 #include "engine/validation/LXercesValidateResult.h"
 #include "engine/validation/LXercesValidateResults.h"
+#include "engine/xml/LExternalDTDResolver.h"
 #include "engine/xml/LFileInputSource.h"
 #include "engine/xml/LSAXParser.h"
 #include "engine/xml/LStringInputSource.h"
@@ -40,20 +41,20 @@ bool ConvertXMLToJSON(const LStringInputSource* textSource, std::u16string_view 
     records.m_wellFormedCheck = true;
     results = std::move(own);
     const std::u16string pathText(path);
+    LExternalDTDResolver entities(pathText);
     bool ran = false;
     try {
         parser->setContentHandler(handler.get());
         parser->setDTDHandler(handler.get());
-        // External entities are answered with empty ones: a document cannot pull another file
-        // into the output.
-        parser->setEntityResolver(handler.get());
         parser->setErrorHandler(&records.GetSAXErrorHandler());
-        parser->setFeature(XMLUni::fgSAX2CoreValidation, false);
         parser->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
         parser->setFeature(XMLUni::fgSAX2CoreNameSpacePrefixes, true);
         parser->setFeature(XMLUni::fgXercesLoadSchema, false);
-        parser->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
         parser->setFeature(XMLUni::fgXercesContinueAfterFatalError, true);
+        // The entities of the external DTD are written as their replacement text; an external
+        // entity in the content is refused: a document cannot pull another file into the output.
+        parser->ReadEntitiesOfExternalDTD(entities);
+        entities.RefuseContentEntities();
         if (textSource) {
             LXercesValidationInputSource source(*textSource, pathText);
             parser->parse(source);
@@ -82,6 +83,9 @@ bool ConvertXMLToJSON(const LStringInputSource* textSource, std::u16string_view 
     } catch (...) {
         records.m_generalMessage = u"The XML parser stopped";
     }
+    entities.AddReasons(records);
+    if (records.GetErrorCount() > 0)
+        output->Clear();
     records.m_done = ran;
     records.m_wellFormed = ran && records.GetErrorCount() == 0;
     return ran && records.GetErrorCount() == 0;

@@ -33,8 +33,9 @@ std::u16string LCSVColumnNames::OutputForm(std::u16string_view name, bool xml) {
 }
 
 LCSVColumnNames::LCSVColumnNames(const std::vector<LCSVColumn>& columns, bool xml) : m_xml(xml) {
-    // The header's names first, each for the first column that has it; a column named by its
-    // position (no header row) has no name of its own.
+    // The names first, each for the first column that has it, in column order: the header's,
+    // and a position's name for a column named by its position (no header row, or a header
+    // giving the column that very name, which is then its own).
     const std::size_t count = columns.size();
     std::vector<std::u16string> forms(count);
     std::vector<bool> byPosition(count, false), own(count, false);
@@ -42,13 +43,15 @@ LCSVColumnNames::LCSVColumnNames(const std::vector<LCSVColumn>& columns, bool xm
         byPosition[k] = columns[k].name == LCSVReader::DefaultColumnName(k);
         if (!byPosition[k])
             forms[k] = OutputForm(columns[k].name, xml);
-        own[k] = !forms[k].empty() && m_taken.insert(forms[k]).second;
+        const std::u16string claim =
+            byPosition[k] ? OutputForm(LCSVReader::DefaultColumnName(k), xml) : forms[k];
+        own[k] = !claim.empty() && m_taken.insert(claim).second;
     }
     m_names.resize(count);
     for (std::size_t k = 0; k < count; ++k) {
         const std::u16string stand = OutputForm(LCSVReader::DefaultColumnName(k), xml);
         const bool unnamed = forms[k].empty();
-        m_names[k] = own[k] ? forms[k] : TakeFree(unnamed ? stand : forms[k]);
+        m_names[k] = own[k] ? (unnamed ? stand : forms[k]) : TakeFree(unnamed ? stand : forms[k]);
         // What the column would be written as had its name been free (a JSON name loses its
         // quotes, as it always has).
         const std::u16string expected = byPosition[k] ? stand : xml ? columns[k].name : forms[k];

@@ -230,12 +230,12 @@ TEST(BatchMode, ExitCodes) {
          R"(<log_document path="../logs/out.xml"><task type="transformxsl"><parameters input="../logs/out.xml" output="../logs/r.txt" stylesheet="@DATA@/post/missing.xsl"/></task></log_document>)" +
              unit,
          8, "Error: The batch run returned a general error:\n", true},
-        {"a time-out that is no whole number",
-         "<log_document path=\"../logs/out.xml\"/><options timeout=\"1e3\"/>" + unit, 6,
-         "Error: Unable to parse the settings xml file!\nReason: The option timeout=\"1e3\" is not a whole "
-         "number "
-         "of milliseconds (-1 for none, at most 2147483647).\n\n",
-         false},
+        {"a time-out that is no whole number: read by its digits, and said",
+         "<log_document path=\"../logs/out.xml\"/><options timeout=\"5000abc\"/>" + unit, 0,
+         "Warning: The option timeout=\"5000abc\" is not a whole number of milliseconds: it is read as "
+         "5000 ms.\n\n",
+         true},
+
         // Said before the run, not after it.
         {"log not writable", "<log_document path=\"../logs/no/such/folder/out.xml\"/>" + unit, 9,
          "Error: Unable to write log file to @ROOT@/logs/no/such/folder/out.xml\nReason: No such file or "
@@ -259,6 +259,21 @@ TEST(BatchMode, ExitCodes) {
             EXPECT_EQ(err, c.err);
         EXPECT_EQ(fs::exists(folder.root() / "logs/out.xml"), c.logWritten);
     }
+    // A settings file cut short in its unit is refused with the parse error, not run with a unit
+    // that has lost its folder.
+    {
+        BatchFolder folder;
+        const fs::path settings = folder.WriteSettings("<log_document path=\"../logs/out.xml\"/>" + unit);
+        const std::string whole = qv::test::ReadFileBytes(settings);
+        WriteFileBytes(settings, whole.substr(0, whole.find("<folder_settings") + 30));
+        const ProgramRun run = folder.Run(settings);
+        EXPECT_EQ(run.exitCode, 6);
+        EXPECT_EQ(run.err.rfind("Error: Unable to parse the settings xml file!\nReason: line 3, column ", 0),
+                  0u)
+            << run.err;
+        EXPECT_NE(run.err.find(": unexpected end of input\n"), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(folder.root() / "logs/out.xml"));
+    }
     // A FIFO is no settings file: refused at once, not waited on.
     {
         BatchFolder folder;
@@ -269,13 +284,21 @@ TEST(BatchMode, ExitCodes) {
         EXPECT_EQ(run.err,
                   "Error: Unable to parse the settings xml file!\nReason: not a regular file: a FIFO\n\n");
     }
-    // Not XML, and XML without units.
-    for (const std::string& text : {std::string("not xml"), std::string("<batch_settings/>")}) {
+    // Not XML (with the parser's message), and XML without units.
+    const struct {
+        const char* text;
+        const char* err;
+    } refused[] = {
+        {"not xml", "Error: Unable to parse the settings xml file!\nReason: line 1, column 1: invalid "
+                    "document structure\n\n"},
+        {"<batch_settings/>", "Error: Unable to parse the settings xml file!\n\n"},
+    };
+    for (const auto& c : refused) {
         BatchFolder folder;
-        WriteFileBytes(folder.root() / "settings/settings.xml", text);
+        WriteFileBytes(folder.root() / "settings/settings.xml", c.text);
         const ProgramRun run = folder.Run(folder.root() / "settings/settings.xml");
         EXPECT_EQ(run.exitCode, 6);
-        EXPECT_EQ(run.err, "Error: Unable to parse the settings xml file!\n\n");
+        EXPECT_EQ(run.err, c.err);
     }
 }
 

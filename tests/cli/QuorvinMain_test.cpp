@@ -86,7 +86,8 @@ const ToolCase kCases[] = {
      {"./--help"},
      6,
      "",
-     "Error: Unable to parse the settings xml file!\n\n",
+     "Error: Unable to parse the settings xml file!\nReason: line 1, column 1: invalid document "
+     "structure\n\n",
      false,
      {{"--help", "not a settings file"}}},
     {"DoubleDashAlone", {"--"}, 2, "", OptionWithoutMode("--") + kUsage},

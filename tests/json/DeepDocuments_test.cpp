@@ -7,7 +7,10 @@
 #include <functional>
 #include <string>
 
+#include "engine/dom/DOMDocuments.h"
+#include "engine/results/LValidateResult.h"
 #include "engine/util/LMemChunkBuffer.h"
+#include "engine/xml/LXercesPlatform.h"
 #include "platform/Utf.h"
 #include "json/convert/JSONToTree.h"
 #include "json/convert/JSONToXML.h"
@@ -76,6 +79,55 @@ std::u16string Output(LMemChunkBuffer& buffer) {
     std::u16string text;
     buffer.GetText(text, false);
     return text;
+}
+
+// JSON within its nesting limit converts to XML the engine's own parser reads back, or is refused
+// with the reason: the root element and each value's element add levels, so arrays or objects
+// nested to the JSON limit would make XML past the XML limit.
+TEST(DeepJSONDocuments, XMLFromDeepJSONIsReadBackOrRefusedWithTheReason) {
+    LXercesPlatform::Scope xerces;
+    ASSERT_TRUE(xerces.ok());
+    auto shape = [](std::size_t levels, const std::u16string& open, const std::u16string& close) {
+        std::u16string text;
+        for (std::size_t i = 0; i < levels; ++i)
+            text += open;
+        text += u"7";
+        for (std::size_t i = 0; i < levels; ++i)
+            text += close;
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::u16string text;
+        bool converts;
+    } cases[] = {
+        {"arrays at the JSON limit", shape(kJSONMaxNesting, u"[", u"]"), false},
+        {"objects at the JSON limit", shape(kJSONMaxNesting, u"{\"k\":", u"}"), false},
+        {"arrays two levels within", shape(kJSONMaxNesting - 2, u"[", u"]"), true},
+        {"objects and arrays in turn at the JSON limit", Nested(kJSONMaxNesting), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOnSmallStack([&] {
+            LMemChunkBuffer xml;
+            std::u16string reason;
+            EXPECT_EQ(ConvertJSONToXML(c.text, u"", xml, &reason), c.converts) << qv::U8(reason);
+            if (!c.converts) {
+                EXPECT_EQ(reason.rfind(
+                              u"Not converted: the XML would nest elements more than 10000 levels deep", 0),
+                          0u)
+                    << qv::U8(reason);
+                return;
+            }
+            EXPECT_EQ(reason, u"");
+            std::unique_ptr<LXercesValidateResults> results;
+            LDOMDocumentPtr document = ParseTaggedDocument(Output(xml), results, nullptr, true, false, true);
+            ASSERT_TRUE(results);
+            EXPECT_TRUE(document);
+            EXPECT_EQ(results->GetCount(), 0u)
+                << qv::U8(results->GetCount() ? results->GetResult(0)->GetText() : u"");
+        });
+    }
 }
 
 TEST(DeepJSONDocuments, EveryOperationAtAndBeyondTheLimit) {

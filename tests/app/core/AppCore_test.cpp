@@ -21,6 +21,7 @@
 #include "engine/xpath/LXPathEvaluator.h"
 #include "platform/RegistryKey.h"
 #include "platform/RegistryStore.h"
+#include "platform/Utf.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 
@@ -157,6 +158,27 @@ TEST_F(AppCore, ValidatingFromTheCommandLineReportsAndWritesNothing) {
     EXPECT_EQ(app.reports[1]->m_path, qv::test::U16Path(invalid));
     EXPECT_FALSE(fs::exists(Hive()));
     EXPECT_FALSE(fs::exists(m_root / "data" / "Ostrelin" / "quorvin.db"));
+}
+
+// A JSON file named after -v is checked as JSON, by the File Explorer's rule, not as XML.
+TEST_F(AppCore, ValidatingJSONFromTheCommandLineChecksItAsJSON) {
+    TestApp app;
+    qv::test::WriteFileBytes(m_root / "good.json", "{\"a\": [1, 2]}\n");
+    qv::test::WriteFileBytes(m_root / "bad.json", "{\"a\": [1, 2}\n");
+    const fs::path xml = qv::test::DataPath("cli/valid.xml");
+    app.StartAndEnd({u"-v", qv::test::U16Path(m_root / "good.json"), qv::test::U16Path(m_root / "bad.json"),
+                     qv::test::U16Path(xml)});
+    ASSERT_EQ(app.reports.size(), 3u);
+    EXPECT_TRUE(app.reports[0]->Passed());
+    EXPECT_EQ(app.reports[0]->m_path, qv::test::U16Path(m_root / "good.json"));
+    EXPECT_FALSE(app.reports[1]->Passed());
+    ASSERT_GT(app.reports[1]->GetCount(), 0u);
+    EXPECT_EQ(qv::U8(app.reports[1]->GetResult(0)->GetText()).find("invalid document structure"),
+              std::string::npos)
+        << qv::U8(app.reports[1]->GetResult(0)->GetText());
+    EXPECT_GT(app.reports[1]->m_time, 0);
+    EXPECT_TRUE(app.reports[2]->m_valid);
+    EXPECT_FALSE(fs::exists(Hive()));
 }
 
 TEST_F(AppCore, StoredToolsCertificatesAndFontSurviveAStartAndExit) {

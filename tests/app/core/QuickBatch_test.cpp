@@ -165,8 +165,8 @@ TEST_F(QuickBatch, OpensWithDefaultsAndRelativePathsLandBesideTheStartFolder) {
 }
 
 // A settings file that cannot be loaded is told with the reader's reason, and none of its values
-// stays behind: a file refused at its time-out has already given its options and log task, which
-// must not run under the dialog's defaults. "Load settings" of such a file keeps what was loaded.
+// stays behind: a file cut short has already given its options and log task, which must not run
+// under the dialog's defaults. "Load settings" of such a file keeps what was loaded.
 TEST_F(QuickBatch, SettingsThatCannotBeLoadedAreToldAndLeaveNothingBehind) {
     const std::string head = "<?xml version=\"1.0\"?>\n<batch_settings><batch_units>"
                              "<log_document path=\"/logs/bad.xml\"><task type=\"transformxsl\"><parameters "
@@ -177,28 +177,36 @@ TEST_F(QuickBatch, SettingsThatCannotBeLoadedAreToldAndLeaveNothingBehind) {
     WriteFileBytes(m_dir / "good.xml", "<?xml version=\"1.0\"?>\n<batch_settings><batch_units>"
                                        "<log_document path=\"/logs/good.xml\"/>" +
                                            unit);
-    WriteFileBytes(m_dir / "timeout.xml",
-                   head + "<options run_as_test=\"true\" omit_time=\"true\" timeout=\"1e3\"/>" + unit);
+    const std::string options = "<options run_as_test=\"true\" omit_time=\"true\"/>";
+    WriteFileBytes(m_dir / "cut.xml", head + options + unit.substr(0, unit.find("subfolders")));
     WriteFileBytes(m_dir / "plain.xml", "<a/>");
     WriteFileBytes(m_dir / "json.xml", "{\"batch_units\": []}");
     ASSERT_EQ(mkfifo((m_dir / "pipe.xml").c_str(), 0600), 0);
+    // Only a settings file (one holding batch_units) that is refused is told of at the dialog's
+    // opening; any other file selected opens it silently with its defaults. "Load settings"
+    // tells every failure.
     const struct {
         const char* file;
         const char16_t* reason;
-    } cases[] = {{"timeout.xml", u"The option timeout=\"1e3\" is not a whole number of milliseconds"},
-                 {"plain.xml", u"it is not XML with batch settings"},
-                 {"json.xml", u"it is not XML with batch settings"},
-                 {"pipe.xml", u"not a regular file: a FIFO"}};
+        bool toldAtOpening;
+    } cases[] = {{"cut.xml", u"line 2, column ", true},
+                 {"plain.xml", u"it is not XML with batch settings", false},
+                 {"json.xml", u"it is not XML with batch settings", false},
+                 {"pipe.xml", u"not a regular file: a FIFO", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const std::u16string path = U16Path(m_dir / c.file);
         LQuickBatchModel model;
         model.Init(path);
         const std::u16string& failure = model.GetLoadFailure();
-        EXPECT_EQ(failure.rfind(u"Unable to load the batch settings file " + path + u"\nReason: ", 0), 0u)
-            << qv::U8(failure);
-        EXPECT_NE(failure.find(c.reason), std::u16string::npos) << qv::U8(failure);
-        EXPECT_NE(failure.find(u"default settings"), std::u16string::npos) << qv::U8(failure);
+        if (c.toldAtOpening) {
+            EXPECT_EQ(failure.rfind(u"Unable to load the batch settings file " + path + u"\nReason: ", 0), 0u)
+                << qv::U8(failure);
+            EXPECT_NE(failure.find(c.reason), std::u16string::npos) << qv::U8(failure);
+            EXPECT_NE(failure.find(u"default settings"), std::u16string::npos) << qv::U8(failure);
+        } else {
+            EXPECT_EQ(failure, u"") << qv::U8(failure);
+        }
         EXPECT_EQ(model.Controls().extensions, u"xml");
         EXPECT_TRUE(model.Controls().settingsPath.empty());
         EXPECT_FALSE(model.Controls().omitTime);
@@ -220,6 +228,28 @@ TEST_F(QuickBatch, SettingsThatCannotBeLoadedAreToldAndLeaveNothingBehind) {
         EXPECT_FALSE(loaded.GetSettings().GetRunAsTest());
         EXPECT_EQ(loaded.GetSettings().GetLogDocumentTask(), nullptr);
     }
+}
+
+// A time-out that is no whole number loads by its leading digits, and the dialog says what it
+// read, at the opening and on "Load settings".
+TEST_F(QuickBatch, ATimeOutReadByItsDigitsIsSaid) {
+    WriteFileBytes(
+        m_dir / "timeout.xml",
+        "<batch_settings><batch_units><log_document path=\"/logs/t.xml\"/><options timeout=\"1e3\"/>"
+        "</batch_units></batch_settings>");
+    const std::u16string said =
+        u"The option timeout=\"1e3\" is not a whole number of milliseconds: it is read as 1 ms.";
+    LQuickBatchModel model;
+    model.Init(U16Path(m_dir / "timeout.xml"));
+    EXPECT_EQ(model.GetLoadFailure(), u"");
+    EXPECT_EQ(model.GetLoadWarnings(), said);
+    EXPECT_EQ(model.GetSettings().GetTimeout(), 1);
+    EXPECT_EQ(model.Controls().logPath, u"/logs/t.xml");
+    LQuickBatchModel loading;
+    loading.Init(u"");
+    EXPECT_EQ(loading.GetLoadWarnings(), u"");
+    ASSERT_TRUE(loading.LoadSettingsFile(U16Path(m_dir / "timeout.xml")));
+    EXPECT_EQ(loading.GetLoadWarnings(), said);
 }
 
 TEST_F(QuickBatch, SettingsRoundTripThroughTheFileExchangeDriver) {

@@ -394,6 +394,64 @@ TEST_F(SignCommandsTest, SignedInMemoryPassesXmlsec1) {
     }
 }
 
+// An entity the document's external DTD declares is signed as its replacement text (found
+// relative to the document's path); a reference no read declaration names refuses the signing
+// with the reason, instead of a signature sealing the text without it.
+TEST_F(SignCommandsTest, EntitiesOfTheExternalDTDAreSignedOrRefused) {
+    WriteFileBytes(m_dir / "article.dtd",
+                   "<!ELEMENT article (title)><!ELEMENT title (#PCDATA)><!ENTITY product \"Widget Pro\">");
+    const std::string hmacKey = (m_dir / "hmac.key").string();
+    WriteFileBytes(hmacKey, "a shared secret");
+    LDSIGSignChoices hmac;
+    hmac.keySource = 1;
+    hmac.keyType = 2;
+    hmac.hash = 1;
+    hmac.password = LSecretText("a shared secret");
+    const std::u16string path = U16Path(m_dir / "article.xml");
+    std::unique_ptr<LXercesValidateResults> parse;
+    LDOMDocumentPtr document = ParseToDOM(u"<!DOCTYPE article SYSTEM \"article.dtd\"><article><title>Getting "
+                                          u"started with &product;</title></article>",
+                                          parse, path);
+    ASSERT_TRUE(document);
+    LCertificateHandle certificate;
+    const LSignTextOutcome signedText =
+        SignDocumentInMemory(document.get(), hmac, certificate.get(), nullptr);
+    ASSERT_TRUE(signedText.ok) << U8(signedText.message);
+    const std::string text = U8(signedText.text);
+    EXPECT_NE(text.find("<title>Getting started with Widget Pro</title>"), std::string::npos) << text;
+    WriteFileBytes(m_dir / "signed.xml", text);
+    std::string said;
+    EXPECT_TRUE(Xmlsec1Verifies({"--hmackey", hmacKey}, m_dir / "signed.xml", &said)) << said << text;
+
+    const struct {
+        const char* name;
+        std::u16string text;
+        std::vector<std::string> said;
+    } refused[] = {
+        {"not declared in the DTD",
+         u"<!DOCTYPE article SYSTEM \"article.dtd\"><article><title>&other;</title></article>",
+         {"'other'"}},
+        {"the DTD missing",
+         u"<!DOCTYPE r SYSTEM \"missing.dtd\"><r>Hello &p; and &amp;</r>",
+         {"'p'", "The DTD \"" + (m_dir / "missing.dtd").string() + "\" could not be read"}},
+        {"the DTD missing, an attribute",
+         u"<!DOCTYPE r SYSTEM \"missing.dtd\"><r t=\"x &p; y\"/>",
+         {"'p'", "could not be read"}},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<LXercesValidateResults> results;
+        EXPECT_FALSE(ParseToDOM(c.text, results, path));
+        ASSERT_TRUE(results);
+        std::string all;
+        for (std::uint32_t i = 0; i < results->GetCount(); ++i)
+            all += U8(results->GetResult(i)->GetText()) + "\n";
+        EXPECT_GT(results->GetErrorCount(), 0) << all;
+        for (const std::string& part : c.said)
+            EXPECT_NE(all.find(part), std::string::npos) << all;
+    }
+}
+
 // A hash the user chose must fit the key in the PFX file: a DSA file chosen as RSA is refused.
 TEST_F(SignCommandsTest, KeyTypeMustFitThePfxFile) {
     LDSIGSignChoices choices = PfxChoices(0, "dsa");

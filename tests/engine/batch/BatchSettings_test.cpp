@@ -1,4 +1,4 @@
-// Batch settings files: the exact bytes written from a model, the lenient reader, round trips,
+// Batch settings files: the exact bytes written from a model, the reader, round trips,
 // and signing units passing through a program that does not sign.
 #include <gtest/gtest.h>
 
@@ -379,13 +379,9 @@ TEST_F(BatchSettings, ReaderAcceptsWhatTheWriterNeverWrites) {
              EXPECT_TRUE(validation(s, 0)->HasSchematronSettings());
              EXPECT_EQ(U8(validation(s, 0)->GetSchematronSettings().m_schemaPath), "s.sch");
          }},
-        {"what was read before a parse error counts",
+        {"a parse error refuses what was read before it",
          "<b><batch_units><log_document path='l.xml'/><batch_unit type='json_syntax_check'/><batch_unit",
-         true,
-         [&](const LBatchSettings& s) {
-             EXPECT_EQ(U8(s.GetLogPath()), "l.xml");
-             ASSERT_EQ(s.GetUnits().size(), 1u);
-         }},
+         false, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -396,18 +392,27 @@ TEST_F(BatchSettings, ReaderAcceptsWhatTheWriterNeverWrites) {
     }
 }
 
-// A time-out read wrong would end every check at once ("1e3" as 1 ms) or never: anything but a
-// whole number of milliseconds refuses the file with the value.
-TEST_F(BatchSettings, ATimeOutThatIsNoWholeNumberIsRefused) {
+// A time-out is read by its leading digits, as files written for the tool always were ("5000abc"
+// is 5000, one without digits 0); a value that is not a whole number is said with what it was
+// read as, since "1e3" read as 1 ms ends every check at once.
+TEST_F(BatchSettings, ATimeOutIsReadByItsLeadingDigitsAndSaid) {
     const struct {
         const char* value;
-        bool loads;
         std::int32_t timeout;
+        bool said;
     } cases[] = {
-        {"1e3", false, 0},    {"0x10", false, 0},        {"5000abc", false, 0},
-        {"abc", false, 0},    {"2.5", false, 0},         {"-", false, 0},
-        {" ", false, 0},      {"99999999999", false, 0}, {"-2147483649", false, 0},
-        {"3000", true, 3000}, {" -1 ", true, -1},        {"2147483647", true, INT32_MAX},
+        {"1e3", 1, true},
+        {"0x10", 0, true},
+        {"5000abc", 5000, true},
+        {"abc", 0, true},
+        {"2.5", 2, true},
+        {"-", 0, true},
+        {" ", 0, true},
+        {"99999999999", INT32_MAX, true},
+        {"-2147483649", INT32_MIN, true},
+        {"3000", 3000, false},
+        {" -1 ", -1, false},
+        {"2147483647", INT32_MAX, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -416,16 +421,58 @@ TEST_F(BatchSettings, ATimeOutThatIsNoWholeNumberIsRefused) {
                                  c.value + "'/></batch_units></b>");
         LBatchSettings settings;
         std::u16string reason;
-        ASSERT_EQ(settings.LoadFromFile(U16Path(path), &reason), c.loads);
-        if (c.loads) {
-            EXPECT_EQ(settings.GetTimeout(), c.timeout);
-            EXPECT_EQ(reason, u"");
+        ASSERT_TRUE(settings.LoadFromFile(U16Path(path), &reason)) << U8(reason);
+        EXPECT_EQ(settings.GetTimeout(), c.timeout);
+        EXPECT_EQ(reason, u"");
+        if (c.said) {
+            ASSERT_EQ(settings.GetReadWarnings().size(), 1u);
+            EXPECT_EQ(U8(settings.GetReadWarnings()[0]),
+                      std::string("The option timeout=\"") + c.value +
+                          "\" is not a whole number of milliseconds: it is read as " +
+                          std::to_string(c.timeout) + " ms.");
         } else {
-            EXPECT_EQ(U8(reason), std::string("The option timeout=\"") + c.value +
-                                      "\" is not a whole number of milliseconds (-1 for none, at most "
-                                      "2147483647).");
+            EXPECT_TRUE(settings.GetReadWarnings().empty());
         }
     }
+}
+
+// A settings file cut short, or otherwise not well-formed, is refused whole with the parser's
+// first fatal error: the units read before it would run without those after.
+TEST_F(BatchSettings, AFileCutShortIsRefusedWithTheParseError) {
+    const std::string whole =
+        "<b><batch_units><log_document path='l.xml'/><batch_unit type='well_formed_check'>"
+        "<folder_settings folder='/data' subfolders='true'/></batch_unit></batch_units></b>";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* reason; // in part
+    } cases[] = {
+        {"cut in a unit", whole.substr(0, whole.find("<folder_settings")), "line 1, column "},
+        {"cut in an attribute", whole.substr(0, whole.find("/data") + 3), "line 1, column "},
+        {"cut after the units", whole.substr(0, whole.size() - 4), "line 1, column "},
+        {"a stray end tag", "<b><batch_units><log_document path='l.xml'/></x></batch_units></b>",
+         "line 1, column "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = m_dir / "cut.xml";
+        WriteFileBytes(path, c.text);
+        LBatchSettings settings;
+        std::u16string reason;
+        bool holds = false;
+        EXPECT_FALSE(settings.LoadFromFile(U16Path(path), &reason, &holds));
+        EXPECT_TRUE(holds);
+        EXPECT_EQ(U8(reason).rfind(c.reason, 0), 0u) << U8(reason);
+        EXPECT_GT(reason.size(), std::string_view(c.reason).size() + 6) << U8(reason);
+    }
+    WriteFileBytes(m_dir / "whole.xml", whole);
+    LBatchSettings settings;
+    bool holds = false;
+    EXPECT_TRUE(settings.LoadFromFile(U16Path(m_dir / "whole.xml"), nullptr, &holds));
+    EXPECT_TRUE(holds);
+    WriteFileBytes(m_dir / "plain.xml", "<a><b/></a>");
+    EXPECT_FALSE(settings.LoadFromFile(U16Path(m_dir / "plain.xml"), nullptr, &holds));
+    EXPECT_FALSE(holds);
 }
 
 TEST_F(BatchSettings, ConversionTasksComeFromTheFactoryAsPostRunTasks) {

@@ -170,6 +170,38 @@ TEST(LoadDOMDocument, ReadsFilesAndReportsFailures) {
     EXPECT_TRUE(error.empty());
     const std::u16string bad = qv::test::U16Path(dir / "bad.xml");
     EXPECT_FALSE(LoadDOMDocument(bad, error));
-    EXPECT_EQ(error, u"Unexpected exception during parsing: " + bad + u"\n");
+    // The parser's own words, where it stopped.
+    EXPECT_EQ(error, u"Error during parsing: " + bad + u"\n1:9: expected end of tag 'x'\n");
     EXPECT_FALSE(LoadDOMDocument(u"", error));
+}
+
+// The signing and verifying tasks read a file with its external DTD: a declared entity is its
+// replacement text, a reference no read declaration names fails the file with the reason.
+TEST(LoadDOMDocument, ReadsTheEntitiesOfTheExternalDTD) {
+    qv::test::TempDir dir;
+    qv::test::WriteFileBytes(dir / "article.dtd",
+                             "<!ELEMENT article (#PCDATA)><!ENTITY product \"Widget Pro\">");
+    qv::test::WriteFileBytes(dir / "ok.xml",
+                             "<!DOCTYPE article SYSTEM \"article.dtd\"><article>With &product;</article>");
+    std::u16string error;
+    auto doc = LoadDOMDocument(qv::test::U16Path(dir / "ok.xml"), error);
+    ASSERT_TRUE(doc) << qv::U8(error);
+    EXPECT_EQ(std::u16string(doc->getDocumentElement()->getTextContent()), u"With Widget Pro");
+
+    const struct {
+        const char* text;
+        std::vector<std::string> said;
+    } refused[] = {
+        {"<!DOCTYPE article SYSTEM \"article.dtd\"><article>&other;</article>", {"'other'"}},
+        {"<!DOCTYPE r SYSTEM \"missing.dtd\"><r>Hello &p; and &amp;</r>",
+         {"'p'", "The DTD \"" + (dir / "missing.dtd").string() + "\" could not be read"}},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.text);
+        qv::test::WriteFileBytes(dir / "bad.xml", c.text);
+        error.clear();
+        EXPECT_FALSE(LoadDOMDocument(qv::test::U16Path(dir / "bad.xml"), error));
+        for (const std::string& part : c.said)
+            EXPECT_NE(qv::U8(error).find(part), std::string::npos) << qv::U8(error);
+    }
 }

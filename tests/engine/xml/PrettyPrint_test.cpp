@@ -96,9 +96,9 @@ TEST(PrettyPrintXML, KeepsTheTextOnErrorsButNotOnWarnings) {
         {"<a><b></a>", false, kResultError},
         // A DOCTYPE naming another root is only a warning here: the text is still reformatted.
         {"<!DOCTYPE x><a><b/></a>", true, 0},
-        // XML 1.1 restricted characters cannot be written by the library's serializer: the
-        // write fails and the text stays as it was.
-        {"<?xml version=\"1.1\"?><r>&#1;</r>", false, kResultError, true},
+        // An XML 1.1 restricted character is written as its reference stands (the library's
+        // serializer could not write the character itself).
+        {"<?xml version=\"1.1\"?><r>&#1;</r>", true, 0},
     };
     for (const auto& tc : cases) {
         std::u16string result = u"untouched", error;
@@ -113,6 +113,37 @@ TEST(PrettyPrintXML, KeepsTheTextOnErrorsButNotOnWarnings) {
             EXPECT_EQ(results->GetResult(0)->m_type, tc.firstRecordType ? tc.firstRecordType : kResultWarning)
                 << tc.input;
         }
+    }
+}
+
+// Every reference stays as written, whether or not a declaration the parse read names it: the
+// external DTD is not read, and a missing one loses nothing either.
+TEST(PrettyPrintXML, KeepsEveryEntityReferenceAsWritten) {
+    qv::test::TempDir dir;
+    qv::test::WriteFileBytes(dir / "article.dtd", "<!ELEMENT article (title)><!ELEMENT title (#PCDATA)>"
+                                                  "<!ENTITY product \"Widget Pro\">");
+    const std::string doctype = "<!DOCTYPE article SYSTEM \"" + (dir / "article.dtd").string() + "\">";
+    struct Case {
+        std::string input;
+        std::string expected;
+    } cases[] = {
+        {doctype + "<article><title>Getting started with &product;</title></article>",
+         doctype + "\n<article>\n  <title>Getting started with &product;</title>\n</article>\n"},
+        {"<!DOCTYPE r SYSTEM \"missing.dtd\"><r t=\"x &p; y\"><a>Hello &p; and &amp;</a><b/></r>",
+         "<!DOCTYPE r SYSTEM \"missing.dtd\">\n<r t=\"x &p; y\">\n  <a>Hello &p; and &amp;</a>\n  "
+         "<b/>\n</r>\n"},
+        // Character references and the predefined entities too, in text and attribute values;
+        // a text that is only a reference is content, not layout.
+        {"<!DOCTYPE r SYSTEM \"missing.dtd\"><r><a q='&quot;&#x26;\"'>&#10;</a>\n<b>&lt;&#233;</b></r>",
+         "<!DOCTYPE r SYSTEM \"missing.dtd\">\n<r>\n  <a q=\"&quot;&#x26;&quot;\">&#10;</a>\n  "
+         "<b>&lt;&#233;</b>\n</r>\n"},
+        // A private use character of the text's own is not taken for a kept reference's '&'.
+        {"<!DOCTYPE r SYSTEM \"m.dtd\"><r><a>\xEE\x80\x80&p;</a></r>",
+         "<!DOCTYPE r SYSTEM \"m.dtd\">\n<r>\n  <a>\xEE\x80\x80&p;</a>\n</r>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(Pretty(c.input), c.expected);
     }
 }
 

@@ -164,14 +164,19 @@ TEST(XMLToJSON, WideElement) {
 
 TEST(XMLToJSON, FilesAndFailures) {
     qv::test::TempDir dir;
-    // An external entity is never read into the output.
+    // An external entity is never read into the output, nor dropped from it unsaid: the
+    // conversion is refused with the reason.
     qv::test::WriteFileBytes(dir / "secret.txt", "top secret");
     qv::test::WriteFileBytes(dir / "doc.xml", "<!DOCTYPE r [<!ENTITY e SYSTEM \"secret.txt\">]><r>&e;</r>");
     LXML2JSONOptions options;
     LMemChunkBuffer output;
     std::unique_ptr<LValidateResults> results;
-    ASSERT_TRUE(ConvertXMLToJSON(nullptr, qv::test::U16Path(dir / "doc.xml"), &output, results, &options));
-    EXPECT_EQ(BufferText(output), u"{\n\"r\": \"\"\n}");
+    ASSERT_FALSE(ConvertXMLToJSON(nullptr, qv::test::U16Path(dir / "doc.xml"), &output, results, &options));
+    EXPECT_EQ(BufferText(output), u"");
+    ASSERT_TRUE(results);
+    ASSERT_EQ(results->GetErrorCount(), 1);
+    EXPECT_EQ(results->GetResult(0)->GetDescription(),
+              u"The external entity \"secret.txt\" is not read into the output.");
 
     struct Bad {
         const char* label;
@@ -205,6 +210,71 @@ TEST(XMLToJSON, FilesAndFailures) {
     ASSERT_TRUE(missing);
     EXPECT_GT(missing->GetErrorCount(), 0);
     EXPECT_FALSE(none.HasData());
+}
+
+// The entities an external DTD declares are written as their replacement text; a reference no
+// read declaration names is refused, with the reason the DTD could not be read when it could not.
+TEST(XMLToJSON, EntitiesOfTheExternalDTD) {
+    qv::test::TempDir dir;
+    qv::test::WriteFileBytes(
+        dir / "article.dtd",
+        "<!ELEMENT article (title)><!ELEMENT title (#PCDATA)><!ATTLIST title t CDATA #IMPLIED>"
+        "<!ENTITY product \"Widget Pro\">");
+    const std::u16string missing = qv::test::U16Path(dir / "missing.dtd");
+    struct Case {
+        const char* label;
+        std::string xml;
+        std::u16string json;                 // when converted
+        std::vector<std::u16string> records; // the refusal's records, in part
+    } cases[] = {
+        {"declared in the DTD, in text and attribute",
+         "<!DOCTYPE article SYSTEM \"article.dtd\"><article><title t=\"x &product; y\">Getting started with "
+         "&product;</title></article>",
+         u"{\n\t\"article\":\n\t{\n\t\t\"title\":\n\t\t[\n\t\t\t{ \"t\": \"x Widget Pro y\" },\n\t\t\t"
+         u"\"Getting started with Widget Pro\"\n\t\t]\n\t}\n}",
+         {}},
+        {"not declared in the DTD",
+         "<!DOCTYPE article SYSTEM \"article.dtd\"><article><title>&other;</title></article>",
+         u"",
+         {u"other"}},
+        {"the DTD missing",
+         "<!DOCTYPE r SYSTEM \"missing.dtd\"><r>Hello &p; and &amp;</r>",
+         u"",
+         {u"'p'", u"The DTD \"" + missing + u"\" could not be read: No such file or directory."}},
+        {"the DTD missing, in an attribute",
+         "<!DOCTYPE r SYSTEM \"missing.dtd\"><r t=\"x &p; y\"/>",
+         u"",
+         {u"'p'", u"could not be read"}},
+        {"the DTD missing, nothing it would declare used",
+         "<!DOCTYPE r SYSTEM \"missing.dtd\"><r>a &amp; b</r>",
+         u"{\n\"r\": \"a & b\"\n}",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        qv::test::WriteFileBytes(dir / "doc.xml", c.xml);
+        const LXML2JSONOptions options;
+        LMemChunkBuffer output;
+        std::unique_ptr<LValidateResults> results;
+        // From the file, and from an editor's text with the document's path.
+        const bool fromFile =
+            ConvertXMLToJSON(nullptr, qv::test::U16Path(dir / "doc.xml"), &output, results, &options);
+        LStringInputSource text(qv::U16(c.xml));
+        LMemChunkBuffer textOutput;
+        std::unique_ptr<LValidateResults> textResults;
+        const bool fromText =
+            ConvertXMLToJSON(&text, qv::test::U16Path(dir / "doc.xml"), &textOutput, textResults, &options);
+        EXPECT_EQ(fromFile, c.records.empty());
+        EXPECT_EQ(fromText, c.records.empty());
+        EXPECT_EQ(BufferText(output), c.json);
+        EXPECT_EQ(BufferText(textOutput), c.json);
+        ASSERT_TRUE(results);
+        std::u16string all;
+        for (std::uint32_t i = 0; i < results->GetCount(); ++i)
+            all += results->GetResult(i)->GetDescription() + u"\n";
+        for (const std::u16string& part : c.records)
+            EXPECT_NE(all.find(part), std::u16string::npos) << qv::U8(all);
+    }
 }
 
 // The parser's memory and the text the conversion builds share the budget: a wide element stops

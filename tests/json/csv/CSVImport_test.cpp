@@ -344,6 +344,16 @@ TEST_F(CSVImport, EveryColumnHasANameOfItsOwn) {
          {u"Column2", u"Column2.1", u"Column3"},
          {"Column 1 is written as \"Column2\": \"Column 2\" is no XML element name.",
           "Column 2 is written as \"Column2.1\": its header is empty."}},
+        // A header repeating its first column's position name keeps it for that column.
+        {"Column 1,Column 1,Column 1",
+         {u"Column 1", u"Column 1.1", u"Column 1.2"},
+         {"Column 2 is written as \"Column 1.1\": another column is named \"Column 1\".",
+          "Column 3 is written as \"Column 1.2\": another column is named \"Column 1\"."},
+         {u"Column1", u"Column1.1", u"Column1.2"},
+         {"Column 2 is written as \"Column1.1\": \"Column 1\" is no XML element name, and another column is "
+          "named \"Column1\".",
+          "Column 3 is written as \"Column1.2\": \"Column 1\" is no XML element name, and another column is "
+          "named \"Column1\"."}},
         {"x:y,x_y",
          {u"x:y", u"x_y", u"Column 3"},
          {},
