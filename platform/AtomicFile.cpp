@@ -199,9 +199,17 @@ bool AtomicFile::WriteInPlace(struct stat* written) {
     const int kept = FileOperationFails() ? -1 : mkostemp(keptPath.data(), O_CLOEXEC);
     if (kept < 0)
         return FailCommit("cannot keep a copy of", errno);
+    // In the ledger before the file's first byte changes: a later start puts the copy back over
+    // a write a kill cut short, and removes a copy left at any other step. Without a ledger the
+    // save goes on as before.
+    LeftoverRecord record;
+    std::string absoluteTarget;
+    if (RealPath(m_target, absoluteTarget))
+        record.EnterInPlaceWrite(absoluteTarget, keptPath, static_cast<unsigned long long>(old.st_dev),
+                                 static_cast<unsigned long long>(old.st_ino));
     int error = 0;
     if (!CopyFileBytes(m_targetFd, 0, kept, static_cast<std::uint64_t>(old.st_size), error) ||
-        FileOperationFails() || fsync(kept) != 0) {
+        FileOperationFails() || fsync(kept) != 0 || (record.IsEntered() && !record.MarkStep("writing"))) {
         error = error != 0 ? error : errno;
         close(kept);
         unlink(keptPath.c_str());
@@ -233,8 +241,10 @@ bool AtomicFile::WriteInPlace(struct stat* written) {
         m_errorText += NativeToPath("; its old content is kept in " + keptPath);
         return false;
     }
+    record.MarkStep("written");
     close(kept);
     unlink(keptPath.c_str());
+    record.Remove();
     if (written && fstat(m_targetFd, written) != 0)
         return FailCommit("cannot write", errno);
     return true;

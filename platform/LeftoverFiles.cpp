@@ -1,8 +1,10 @@
 #include "platform/LeftoverFiles.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -13,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/FileCopy.h"
 #include "platform/Folders.h"
 #include "platform/Utf.h"
 
@@ -21,6 +24,7 @@ namespace qv {
 namespace {
 
 constexpr std::string_view kMagic = "Quorvin leftover 1\n";
+constexpr std::string_view kInPlaceMagic = "Quorvin in-place write 1\n";
 constexpr std::string_view kRecordPrefix = "record-";
 constexpr std::string_view kRecordSuffix = ".txt";
 constexpr std::size_t kMaxRecord = 8192;
@@ -60,6 +64,99 @@ std::string NamedPath(int fd, const struct stat& st) {
     return path;
 }
 
+bool SafeLine(const std::string& line) {
+    return !line.empty() && line.front() == '/' && line.find('\n') == std::string::npos &&
+           line.find('\0') == std::string::npos;
+}
+
+std::string ReadRecord(int fd, const struct stat& st) {
+    if (st.st_size <= 0 || static_cast<std::size_t>(st.st_size) > kMaxRecord)
+        return {};
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    if (pread(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()) ||
+        bytes.back() != '\n')
+        return {};
+    return bytes;
+}
+
+// What an in-place record says: the file, its copy, the file's identity and the last step.
+struct InPlaceWrite {
+    std::string target;
+    std::string kept;
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    std::string step = "copying";
+};
+
+std::optional<InPlaceWrite> ParseInPlaceRecord(const std::string& bytes) {
+    if (!std::string_view(bytes).starts_with(kInPlaceMagic))
+        return std::nullopt;
+    std::vector<std::string> lines;
+    std::size_t at = kInPlaceMagic.size();
+    while (at < bytes.size()) {
+        const std::size_t end = bytes.find('\n', at);
+        lines.push_back(bytes.substr(at, end - at));
+        at = end + 1;
+    }
+    if (lines.size() < 3 || !SafeLine(lines[0]) || !SafeLine(lines[1]))
+        return std::nullopt;
+    InPlaceWrite write;
+    write.target = lines[0];
+    write.kept = lines[1];
+    if (std::sscanf(lines[2].c_str(), "%llu %llu", &write.device, &write.inode) != 2)
+        return std::nullopt;
+    if (lines.size() > 3)
+        write.step = lines.back();
+    return write;
+}
+
+bool IsOwnRegularFile(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
+}
+
+// Copies kept over target whole; false (target as the failure left it) when it cannot.
+bool PutBack(const InPlaceWrite& write) {
+    const int from = open(write.kept.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (from < 0)
+        return false;
+    const int to = open(write.target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    struct stat keptStat {
+    }, targetStat{};
+    bool ok = to >= 0 && fstat(from, &keptStat) == 0 && fstat(to, &targetStat) == 0 &&
+              S_ISREG(targetStat.st_mode) &&
+              static_cast<unsigned long long>(targetStat.st_dev) == write.device &&
+              static_cast<unsigned long long>(targetStat.st_ino) == write.inode;
+    int error = 0;
+    ok = ok && CopyFileBytes(from, 0, to, static_cast<std::uint64_t>(keptStat.st_size), error) &&
+         ftruncate(to, keptStat.st_size) == 0 && fsync(to) == 0;
+    if (to >= 0)
+        close(to);
+    close(from);
+    return ok;
+}
+
+// A dead maker's in-place write: the copy goes back over a file cut in its write; the copy goes.
+void SettleInPlaceWrite(const InPlaceWrite& write, std::vector<std::u16string>* notes) {
+    if (!IsOwnRegularFile(write.kept))
+        return;
+    if (write.step == "writing") {
+        if (!PutBack(write)) {
+            if (notes)
+                notes->push_back(NativeToPath("The save of " + write.target +
+                                              " was cut short when the program was ended; the file may "
+                                              "not be whole. Its earlier content is kept in " +
+                                              write.kept + "."));
+            return;
+        }
+        if (notes)
+            notes->push_back(NativeToPath("The save of " + write.target +
+                                          " was cut short when the program was ended; the file's earlier "
+                                          "content was put back."));
+    }
+    unlink(write.kept.c_str());
+}
+
 } // namespace
 
 std::string LeftoverLedgerFolder() {
@@ -89,6 +186,34 @@ bool LeftoverRecord::Enter(const std::string& path, const std::string& ledger) {
     return true;
 }
 
+bool LeftoverRecord::EnterInPlaceWrite(const std::string& target, const std::string& kept,
+                                       unsigned long long device, unsigned long long inode,
+                                       const std::string& ledger) {
+    Remove();
+    if (!SafeLine(target) || !SafeLine(kept) || !CreatePrivateFolders(ledger))
+        return false;
+    std::string name = ledger + "/" + std::string(kRecordPrefix) + "XXXXXX" + std::string(kRecordSuffix);
+    const int fd = mkostemps(name.data(), static_cast<int>(kRecordSuffix.size()), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::string content(kInPlaceMagic);
+    content += target + "\n" + kept + "\n" + std::to_string(device) + " " + std::to_string(inode) + "\n";
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !WriteAll(fd, content) || fsync(fd) != 0) {
+        unlink(name.c_str());
+        close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_recordPath = std::move(name);
+    return true;
+}
+
+bool LeftoverRecord::MarkStep(const char* step) {
+    if (m_fd < 0)
+        return false;
+    return WriteAll(m_fd, std::string(step) + "\n") && fsync(m_fd) == 0;
+}
+
 void LeftoverRecord::Remove() {
     if (m_fd < 0)
         return;
@@ -104,7 +229,7 @@ void LeftoverRecord::Swap(LeftoverRecord& other) noexcept {
     m_recordPath.swap(other.m_recordPath);
 }
 
-int RemoveLeftoverFiles(const std::string& ledger) {
+int RemoveLeftoverFiles(const std::string& ledger, std::vector<std::u16string>* notes) {
     DIR* dir = opendir(ledger.c_str());
     if (!dir)
         return 0;
@@ -125,6 +250,12 @@ int RemoveLeftoverFiles(const std::string& ledger) {
         const bool dead = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
                           flock(fd, LOCK_EX | LOCK_NB) == 0;
         if (!dead || (st.st_size == 0 && now - st.st_mtime < kEmptyRecordSeconds)) {
+            close(fd);
+            continue;
+        }
+        if (const auto write = ParseInPlaceRecord(ReadRecord(fd, st))) {
+            SettleInPlaceWrite(*write, notes);
+            unlinkat(folderFd, record.c_str(), 0);
             close(fd);
             continue;
         }

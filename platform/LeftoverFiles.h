@@ -5,9 +5,14 @@
 // its; a lock held tells a live maker. A later start removes the files of records nobody holds
 // (RemoveLeftoverFiles), and only those: files named by a record, still regular files of this
 // user.
+// An in-place write (a file overwritten itself, its old content kept in a copy until the new one
+// is whole) is entered the same way, naming the file, the copy and the step reached: a later
+// start puts the copy back over a file whose write a kill cut short, and removes the copy of one
+// that was cut before or after the write.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -25,6 +30,13 @@ public:
     // Enters path (absolute, native) in the ledger, locked; an earlier record of this object
     // goes first. False when the ledger cannot be written: the file then has no record.
     bool Enter(const std::string& path, const std::string& ledger = LeftoverLedgerFolder());
+    // Enters the in-place write of target (absolute, native; the file with that device and inode)
+    // whose old content is copied to kept, at the step "copying"; false as Enter.
+    bool EnterInPlaceWrite(const std::string& target, const std::string& kept, unsigned long long device,
+                           unsigned long long inode, const std::string& ledger = LeftoverLedgerFolder());
+    // The in-place write reached "writing" (the copy is whole and synced; the file is written
+    // from now) or "written" (the new content is whole and synced); synced before it returns.
+    bool MarkStep(const char* step);
     // The file went or was put in place: its record goes.
     void Remove();
     bool IsEntered() const { return m_fd >= 0; }
@@ -38,7 +50,10 @@ private:
 
 // Removes the files named by records in the ledger that no live process holds, and those
 // records. A file goes only when it is a regular file (not a link) owned by this user; a record
-// being written goes only once it is a minute old. Returns how many files went.
-int RemoveLeftoverFiles(const std::string& ledger = LeftoverLedgerFolder());
+// being written goes only once it is a minute old. An in-place write cut while the file was
+// written gets its kept copy put back (when the file is still the one written); notes, when
+// given, receive a sentence for each such file. Returns how many files went.
+int RemoveLeftoverFiles(const std::string& ledger = LeftoverLedgerFolder(),
+                        std::vector<std::u16string>* notes = nullptr);
 
 } // namespace qv

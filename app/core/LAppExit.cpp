@@ -38,35 +38,40 @@ bool AskToSaveChanges(LOpenDocuments& documents, LDocumentInterface* document) {
 }
 
 bool CloseAllDocuments(LOpenDocuments& documents, bool endOfSession) {
-    std::vector<LDocumentInterface*> list = documents.GetDocuments();
-    std::size_t index = 0;
-    while (index < list.size()) {
-        LDocumentInterface* document = list[index];
-        bool modified = false;
-        if (documents.GetModifiedFlag(document)) {
-            if (!endOfSession)
-                documents.ShowDocument(document);
-            modified = documents.FinishEditAndCheckModified(document);
-            if (modified && !endOfSession && !AskAboutShownDocument(documents, document))
-                return false;
-        } else {
-            documents.FinishEditAndCheckModified(document);
-        }
+    // Every question is answered before anything closes: a Cancel at the last one leaves every
+    // document open as it was.
+    const std::vector<LDocumentInterface*> list = documents.GetDocuments();
+    std::vector<LDocumentInterface*> modified;
+    for (LDocumentInterface* document : list) {
+        const bool flagged = documents.GetModifiedFlag(document);
+        if (flagged && !endOfSession)
+            documents.ShowDocument(document);
+        if (!documents.FinishEditAndCheckModified(document))
+            continue;
+        modified.push_back(document);
+        if (endOfSession)
+            continue;
+        if (!flagged)
+            documents.ShowDocument(document);
+        if (!AskAboutShownDocument(documents, document))
+            return false;
+    }
+    bool allClosed = true;
+    for (LDocumentInterface* document : list) {
+        std::vector<LDocumentInterface*> open = documents.GetDocuments();
+        // Closing one may have closed others.
+        if (std::find(open.begin(), open.end(), document) == open.end())
+            continue;
         documents.ForgetPreview(document);
         const bool closed = documents.Close(document);
-        std::vector<LDocumentInterface*> after = documents.GetDocuments();
-        // A close that leaves the document in the list counts as refused.
-        const bool gone = std::find(after.begin(), after.end(), document) == after.end();
-        if (!closed || !gone) {
-            if (modified)
-                return false;
-            ++index;
-            continue;
-        }
-        list = std::move(after);
-        index = 0;
+        open = documents.GetDocuments();
+        // A close that leaves the document in the list counts as refused; an unmodified one
+        // that stays holds nothing back.
+        if ((!closed || std::find(open.begin(), open.end(), document) != open.end()) &&
+            std::find(modified.begin(), modified.end(), document) != modified.end())
+            allClosed = false;
     }
-    return true;
+    return allClosed;
 }
 
 bool LAppExit::SaveAllModified(bool endOfSession) {

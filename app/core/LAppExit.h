@@ -27,9 +27,10 @@ std::u16string SaveChangesCaption(std::u16string_view displayName);
 // saves it. False when it must stay open: Cancel, or the save failed or was cancelled.
 bool AskToSaveChanges(LOpenDocuments& documents, LDocumentInterface* document);
 
-// Closes every document, asking about modified ones (Yes saves, No discards, Cancel keeps the
-// program running). At the end of the session nothing is asked and nothing is saved. False
-// when a document stays open.
+// Closes every document, asking about modified ones first (Yes saves, No discards, Cancel keeps
+// the program running with every document open); only once every question is answered does any
+// close. At the end of the session nothing is asked and nothing is saved. False when a modified
+// document stays open.
 bool CloseAllDocuments(LOpenDocuments& documents, bool endOfSession);
 
 class LAppExitServices {

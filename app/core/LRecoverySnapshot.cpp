@@ -114,7 +114,10 @@ bool LRecoverySnapshot::KeepExact(std::vector<LRecoveryCopy>& copies, std::u16st
     std::lock_guard lock(m_mutex);
     m_exactKept = true;
     m_lastWrite = {};
-    return m_store && m_store->Keep(copies, error);
+    const bool kept = m_store && m_store->Keep(copies, error);
+    if (kept)
+        m_exactKeptFlag = true;
+    return kept;
 }
 
 void LRecoverySnapshot::Seal() {

@@ -59,6 +59,9 @@ public:
     bool KeepExact(std::vector<LRecoveryCopy>& copies, std::u16string& error);
     // Nothing is written through the store from now on (a normal end, or the store goes).
     void Seal();
+    // Any thread, without waiting: whether the GUI thread's exact copies replaced the watcher's
+    // (what the watcher said of its own copies is then no longer true).
+    bool WereExactCopiesKept() const { return m_exactKeptFlag.load(); }
 
 private:
     struct Entry {
@@ -77,7 +80,8 @@ private:
     std::vector<Entry> m_entries;
     LRecoverySnapshotWrite m_lastWrite;
     bool m_writeTried = false;
-    bool m_exactKept = false; // the GUI thread wrote the copies of the end
+    bool m_exactKept = false;                 // the GUI thread wrote the copies of the end
+    std::atomic<bool> m_exactKeptFlag{false}; // the same, once they are written
     std::atomic<bool> m_changed{true};
     // GUI thread: when the last Refresh ended and how long it took.
     std::chrono::steady_clock::time_point m_lastRefreshEnd;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,8 +13,12 @@ namespace {
 // The write end is all the handler touches.
 volatile int g_signalWriteFd = -1;
 int g_signalReadFd = -1;
-struct sigaction g_previousTerm {};
-struct sigaction g_previousInt {};
+// The signals that end the program in order: a closed terminal or an ssh logout sends SIGHUP.
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction g_previous[std::size(kEndSignals)]{};
+// Per signal: whether our handler is in place (a SIGHUP ignored at the start, as nohup leaves
+// it, stays ignored).
+bool g_handled[std::size(kEndSignals)] = {};
 
 extern "C" void OnSignal(int signal) {
     const int saved = errno;
@@ -69,8 +74,16 @@ bool LSignalPipe::Install(Handler handler) {
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, &g_previousTerm);
-    sigaction(SIGINT, &action, &g_previousInt);
+    for (std::size_t i = 0; i < std::size(kEndSignals); ++i) {
+        g_handled[i] = false;
+        if (kEndSignals[i] == SIGHUP) {
+            sigaction(SIGHUP, nullptr, &g_previous[i]);
+            if (g_previous[i].sa_handler == SIG_IGN)
+                continue;
+        }
+        sigaction(kEndSignals[i], &action, &g_previous[i]);
+        g_handled[i] = true;
+    }
     m_installed = true;
     return true;
 }
@@ -78,8 +91,9 @@ bool LSignalPipe::Install(Handler handler) {
 void LSignalPipe::Uninstall() {
     if (!m_installed)
         return;
-    sigaction(SIGTERM, &g_previousTerm, nullptr);
-    sigaction(SIGINT, &g_previousInt, nullptr);
+    for (std::size_t i = 0; i < std::size(kEndSignals); ++i)
+        if (g_handled[i])
+            sigaction(kEndSignals[i], &g_previous[i], nullptr);
     const unsigned char stop = 0;
     [[maybe_unused]] ssize_t written = write(m_stopPipe[1], &stop, 1);
     m_watcher.join();

@@ -1,4 +1,5 @@
-// SIGTERM (logout, shut-down) and SIGINT end the desktop program in order. Their handler only
+// SIGTERM (logout, shut-down), SIGINT and SIGHUP (the terminal it was started from closed) end
+// the desktop program in order; a SIGHUP ignored at the start (nohup) stays ignored. Their handler only
 // writes the signal's number to a pipe; a watcher thread reads it and calls the handler given
 // here, which hands the request over to the GUI thread.
 #pragma once
@@ -15,7 +16,7 @@ public:
     LSignalPipe(const LSignalPipe&) = delete;
     LSignalPipe& operator=(const LSignalPipe&) = delete;
 
-    // Installs the handlers of SIGTERM and SIGINT and starts the watcher; one instance per
+    // Installs the handlers of SIGTERM, SIGINT and SIGHUP and starts the watcher; one instance per
     // process. False when the pipe or the thread cannot be made.
     bool Install(Handler handler);
     // Restores the previous handlers and ends the watcher.

@@ -38,6 +38,12 @@ public:
     virtual LQuorvinDocument* CreateDocumentFromText(const std::u16string& displayName,
                                                      const std::u16string* text, LContentFormat contentFormat,
                                                      LViewKind view) = 0;
+    // A new document of a text the program made (a transformation's, conversion's or signature's
+    // output), shown in front: it is on no disk, so it stays modified until the user saves it
+    // and is never closed without a question.
+    virtual LQuorvinDocument* OpenOutputDocument(const std::u16string& displayName,
+                                                 const std::u16string& text, LContentFormat contentFormat,
+                                                 LViewKind view) = 0;
     // Brings an open document to the front.
     virtual void ShowDocument(LDocumentInterface* document) = 0;
 };

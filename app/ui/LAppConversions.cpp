@@ -200,13 +200,9 @@ LAppConversions::RunFiles(LFileConversion kind, const std::vector<LConversionInp
 LQuorvinDocument* LAppConversions::OpenOutput(const std::u16string& name, const std::u16string& text,
                                               LContentFormat format, bool activate) {
     LQuorvinDocument* previous = m_documents.GetActiveDocument();
-    LQuorvinDocument* document = m_opening.CreateDocumentFromText(name, &text, format, LViewKind::None);
+    LQuorvinDocument* document = m_opening.OpenOutputDocument(name, text, format, LViewKind::None);
     if (!document)
         return nullptr;
-    // Not on disk: it stays modified until the user saves it.
-    document->SetTextNotOnDisk();
-    if (LQuorvinEditorParentWnd* editor = m_documents.GetEditor())
-        editor->MarkDocumentModified(document);
     if (!activate && previous)
         m_opening.ShowDocument(previous);
     return document;

@@ -168,6 +168,17 @@ LQuorvinDocument* LAppDocumentCommands::CreateDocumentFromText(const std::u16str
     return document;
 }
 
+LQuorvinDocument* LAppDocumentCommands::OpenOutputDocument(const std::u16string& displayName,
+                                                           const std::u16string& text,
+                                                           LContentFormat contentFormat, LViewKind view) {
+    LQuorvinDocument* document = CreateDocumentFromText(displayName, &text, contentFormat, view);
+    if (!document)
+        return nullptr;
+    document->SetTextNotOnDisk();
+    m_editor->MarkDocumentModified(document);
+    return document;
+}
+
 void LAppDocumentCommands::NewDocument(int commandId) {
     const LNewDocumentTemplate* entry = FindNewDocumentTemplate(commandId);
     if (!entry)

@@ -88,6 +88,8 @@ public:
                                    int resultIndex = -1) override;
     LQuorvinDocument* CreateDocumentFromText(const std::u16string& displayName, const std::u16string* text,
                                              LContentFormat contentFormat, LViewKind view) override;
+    LQuorvinDocument* OpenOutputDocument(const std::u16string& displayName, const std::u16string& text,
+                                         LContentFormat contentFormat, LViewKind view) override;
     // Closes the document, asking first (unless noPrompt) when it is modified.
     bool CloseDocument(LQuorvinDocument* document, bool noPrompt);
     bool CloseAllDocuments();

@@ -132,8 +132,8 @@ void LAppEngineCommands::TransformActiveDocument() {
         document->ClearResults();
         std::size_t first = outcome.outputText.find_first_not_of(u" \t\r\n\xFEFF");
         const bool xml = first != std::u16string::npos && outcome.outputText[first] == u'<';
-        m_opening.CreateDocumentFromText(outcome.outputName, &outcome.outputText,
-                                         xml ? LContentFormat::XML : LContentFormat::Other, LViewKind::None);
+        m_opening.OpenOutputDocument(outcome.outputName, outcome.outputText,
+                                     xml ? LContentFormat::XML : LContentFormat::Other, LViewKind::None);
     } else if (outcome.step == Step::Failed && outcome.results) {
         m_stylesheets.PlaceTransformResults(*document, outcome.results.get(), outcome.resultsInStylesheet,
                                             outcome.stylesheetPath, {.goToFirst = true});

@@ -81,7 +81,7 @@ void LAppGlue::Attach(CMainFrame* frame) {
         return;
     m_reports.AttachPageCommands(&m_pages);
     m_reports.SetReportsOpenText([this](const std::u16string& text, const std::u16string& name) {
-        m_documents.CreateDocumentFromText(name, &text, LContentFormat::XML, LViewKind::None);
+        m_documents.OpenOutputDocument(name, text, LContentFormat::XML, LViewKind::None);
     });
     m_checks.Attach(frame);
     // The views' factories stand before any document opens.

@@ -181,8 +181,8 @@ void LAppSignatures::SignActiveDocument() {
     if (outcome.ok) {
         // The active document may have changed meanwhile: the name was taken before.
         LQuorvinDocument* signedDocument =
-            m_opening.CreateDocumentFromText(SignedDocumentName(displayName, m_signDialog->m_choices.postfix),
-                                             &outcome.text, LContentFormat::XML, LViewKind::Text);
+            m_opening.OpenOutputDocument(SignedDocumentName(displayName, m_signDialog->m_choices.postfix),
+                                         outcome.text, LContentFormat::XML, LViewKind::Text);
         if (signedDocument)
             if (LQuorvinView* signedView = signedDocument->GetActiveView())
                 signedView->SetFocus();

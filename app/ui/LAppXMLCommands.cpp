@@ -144,5 +144,5 @@ void LAppXMLCommands::CreateXMLFromSchema() {
                               dialog.GetSchemaPath(), {});
     if (text.empty())
         return;
-    m_opening.CreateDocumentFromText(u"untitled.xml", &text, LContentFormat::XML, LViewKind::None);
+    m_opening.OpenOutputDocument(u"untitled.xml", text, LContentFormat::XML, LViewKind::None);
 }

@@ -50,16 +50,19 @@ private:
 
 class HandOverServer : public wxServer {
 public:
-    explicit HandOverServer(LInstanceHandOver::Receiver receiver) : m_receiver(std::move(receiver)) {}
+    HandOverServer(LInstanceHandOver::Receiver receiver, LInstanceHandOver::Refusal refusal)
+        : m_receiver(std::move(receiver)), m_refusal(std::move(refusal)) {}
 
     wxConnectionBase* OnAcceptConnection(const wxString& topic) override {
-        if (topic != kHandOverTopic)
+        // Refused before the sender is answered: it then starts a window of its own.
+        if (topic != kHandOverTopic || m_refusal->load())
             return nullptr;
         return new HandOverConnection(&m_receiver);
     }
 
 private:
     LInstanceHandOver::Receiver m_receiver;
+    LInstanceHandOver::Refusal m_refusal;
 };
 
 } // namespace
@@ -125,7 +128,7 @@ bool LInstanceHandOver::StartServer(Receiver receiver) {
     // that another start still listens on.
     if (!EnsureChecker() || m_checker->IsAnotherRunning())
         return false;
-    auto server = std::make_unique<HandOverServer>(std::move(receiver));
+    auto server = std::make_unique<HandOverServer>(std::move(receiver), m_refusal);
     if (!server->Create(ToNative(m_folder) + wxString::FromUTF8(SocketName(m_key))))
         return false;
     m_server = std::move(server);

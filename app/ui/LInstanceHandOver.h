@@ -4,6 +4,7 @@
 // the lock but does not answer within a few seconds (stopped, hung) is given up.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +42,10 @@ public:
     // cannot be made. receiver runs on the GUI thread with each accepted path.
     bool StartServer(Receiver receiver);
     bool IsServing() const { return m_server != nullptr; }
+    // From the moment the program begins its end, a later start is refused (it opens a window of
+    // its own): a file taken now would never open. The flag may be set from any thread.
+    using Refusal = std::shared_ptr<std::atomic<bool>>;
+    const Refusal& GetRefusal() const { return m_refusal; }
 
 private:
     bool EnsureChecker();
@@ -49,4 +54,5 @@ private:
     std::string m_key;
     std::unique_ptr<wxSingleInstanceChecker> m_checker;
     std::unique_ptr<wxServerBase> m_server;
+    Refusal m_refusal = std::make_shared<std::atomic<bool>>(false);
 };

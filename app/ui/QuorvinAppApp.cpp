@@ -27,6 +27,7 @@
 #include "grid/ui/ToolkitStartup.h"
 #include "platform/LeftoverFiles.h"
 #include "platform/RegistryStore.h"
+#include "platform/UiHooks.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -69,8 +70,11 @@ void NoteWatcherWrite(const LRecoverySnapshotWrite& write, const std::string& fo
     g_keptByWatcher = new std::string(text);
 }
 
-[[noreturn]] void EndAtTheBound() {
-    if (const std::string* kept = g_keptByWatcher.load()) [[maybe_unused]]
+// One true line: once the GUI thread's exact copies replaced the watcher's, the GUI thread has
+// said so, and what the watcher would say of its own is no longer so.
+[[noreturn]] void EndAtTheBound(const LRecoverySnapshot& snapshot) {
+    if (const std::string* kept = g_keptByWatcher.load(); kept && !snapshot.WereExactCopiesKept())
+        [[maybe_unused]]
         const ssize_t written = write(STDERR_FILENO, kept->data(), kept->size());
     LExitDeadline::EndProcessNow();
 }
@@ -160,8 +164,12 @@ bool QuorvinAppApp::InitInstance() {
     // The watcher also writes the copies the GUI thread took at its last idle moment, so that
     // they are kept whatever the GUI thread is doing; the GUI thread's own (exact) copies
     // replace them when it gets there.
-    EndSignals().Install([snapshot = GetRecoverySnapshot(), folder = GetRecoveryStore().GetFolder()](int) {
-        EndDeadline().Start(kEndDeadline, EndAtTheBound);
+    EndSignals().Install([snapshot = GetRecoverySnapshot(), folder = GetRecoveryStore().GetFolder(),
+                          refusal = m_handOver.GetRefusal()](int) {
+        EndDeadline().Start(kEndDeadline, [snapshot] { EndAtTheBound(*snapshot); });
+        // Here, not on the GUI thread: a hand-over it serves before it gets to the signal would
+        // be taken and never opened.
+        refusal->store(true);
         // The end goes on by itself once begun: later signals (however many) ask nothing more
         // of the GUI thread.
         static std::atomic<bool> asked{false};
@@ -184,7 +192,9 @@ bool QuorvinAppApp::InitInstance() {
         std::fprintf(stderr, "QuorvinApp: the main window could not be created.\n");
     if (m_outcome == LStartupOutcome::MainWindow) {
         // What killed runs left behind (working copies of large files, Java's part files).
-        qv::RemoveLeftoverFiles();
+        qv::RemoveLeftoverFiles(qv::LeftoverLedgerFolder(), &m_mendedSaves);
+        for (const std::u16string& note : m_mendedSaves)
+            std::fprintf(stderr, "QuorvinApp: %s\n", qv::Utf16ToUtf8(note).c_str());
         m_startupDone = true;
         if (m_windowDrawn)
             QueueStartQuestions();
@@ -284,6 +294,7 @@ void QuorvinAppApp::BeginSessionEnd() {
     if (m_endingSession)
         return;
     m_endingSession = true;
+    m_handOver.GetRefusal()->store(true);
     SetSessionEnding(true);
     m_uiHooks.SetSilent(true);
     m_dialogs.RefuseNewDialogs();
@@ -322,8 +333,15 @@ void QuorvinAppApp::EndSession() {
 }
 
 bool QuorvinAppApp::CanCloseMainFrame(bool mayRefuse) {
-    if (!GetExit().SaveAllModified(m_endingSession || !mayRefuse) && mayRefuse)
+    // While the documents close a file handed over would open nowhere: a later start opens a
+    // window of its own until the user has cancelled the end.
+    m_handOver.GetRefusal()->store(true);
+    if (!GetExit().SaveAllModified(m_endingSession || !mayRefuse) && mayRefuse) {
+        // A signal meanwhile sets it again as its end begins on this thread.
+        if (!m_endingSession)
+            m_handOver.GetRefusal()->store(false);
         return false;
+    }
     if (m_mainFrame && GetStartup().GetLoaded().mainWindow) {
         SaveWindowState(qv::RegistryStore::CurrentUser(), m_mainFrame->GetWindowState());
         GetDocuments().SaveRecentFiles();
@@ -394,6 +412,7 @@ void QuorvinAppApp::QueueStartQuestions() {
     if (m_startQuestionsQueued)
         return;
     m_startQuestionsQueued = true;
+    CallAfter(&QuorvinAppApp::TellMendedSaves);
     CallAfter(&QuorvinAppApp::OfferRecoveredDocuments);
     CallAfter(&QuorvinAppApp::OfferExampleFiles);
 }
@@ -402,6 +421,16 @@ void QuorvinAppApp::OfferRecoveredDocuments() {
     if (m_endingSession || !m_mainFrame)
         return;
     LAppRecovery(GetDocuments(), GetDocuments(), GetRecoveryStore()).Offer();
+}
+
+void QuorvinAppApp::TellMendedSaves() {
+    if (m_endingSession || !m_mainFrame || m_mendedSaves.empty())
+        return;
+    std::u16string text;
+    for (const std::u16string& note : m_mendedSaves)
+        text += (text.empty() ? u"" : u"\n\n") + note;
+    m_mendedSaves.clear();
+    qv::GetUiHooks().ShowMessage(text, u"", qv::MessageKind::Warning);
 }
 
 void QuorvinAppApp::OfferExampleFiles() {

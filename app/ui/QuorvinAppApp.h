@@ -76,6 +76,8 @@ public:
     void OfferRecoveredDocuments();
     // The "Example files" dialog of a first start (and of later ones, until it is told not to).
     void OfferExampleFiles();
+    // Says which saves a kill cut short were mended at this start.
+    void TellMendedSaves();
 
     // LMainFrameOwner
     bool CanCloseMainFrame(bool mayRefuse) override;
@@ -130,6 +132,7 @@ private:
     bool m_startupDone = false;
     bool m_windowDrawn = false;
     bool m_startQuestionsQueued = false;
+    std::vector<std::u16string> m_mendedSaves;
 };
 
 wxDECLARE_APP(QuorvinAppApp);

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,96 @@ TEST(AtomicFileKilled, AWriterKilledMidwayLeavesNoTempFile) {
         EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"doc.xml"});
         EXPECT_EQ(ReadFileBytes(file), "<old/>");
     }
+}
+
+// A writable file in a locked folder is written in place: a writer killed at any step of that
+// write (right before each guarded system call in turn, the first write to the file among them)
+// leaves a file the next start's look at the ledger makes whole again, old or new, saying so
+// when it put the old content back; no kept copy stays in the temp folder, no record in the
+// ledger. The new content is shorter than the old, so that a kill before the file is cut to its
+// length leaves it torn.
+TEST(AtomicFileKilled, AnInPlaceWriteCutAtAnyStepIsMendedAtTheNextStart) {
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    for (const char* sub : {"work", "tmp", "state"}) {
+        fs::create_directory(dir / sub);
+        ASSERT_EQ(chmod((dir / sub).c_str(), 0777), 0);
+    }
+    const qv::test::ScopedEnv state("XDG_STATE_HOME", (dir / "state").string());
+    const qv::test::ScopedEnv tmpdir("TMPDIR", (dir / "tmp").string());
+    const fs::path file = dir / "work" / "shared.xml";
+    const std::string oldContent = "<old>" + std::string(64 * 1024, 'o') + "</old>";
+    const std::string newContent = "<new/>";
+    WriteFileBytes(file, oldContent);
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    ASSERT_EQ(chmod((dir / "work").c_str(), 0555), 0);
+    const fs::path report = dir / "report.txt";
+
+    const auto files = [](const fs::path& folder) {
+        int count = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            count += entry.is_regular_file() ? 1 : 0;
+        return count;
+    };
+    // As another user when run as root (root may change any folder): one line per step.
+    const int status = qv::test::RunUnprivileged([&] {
+        const auto save = [&] {
+            AtomicFile out;
+            return out.Open(file.string()) && out.InPlace() && out.Write(newContent) && out.Commit();
+        };
+        qv::ArmFileOperationFailure(1L << 30);
+        if (!save())
+            return false;
+        const long steps = qv::FileOperationsSeen();
+        qv::ArmFileOperationFailure(0);
+        std::string lines;
+        for (long step = 1; step <= steps; ++step) {
+            std::u16string error;
+            if (!qv::WriteFileAtomically(file.string(), oldContent, error))
+                return false;
+            const pid_t pid = fork();
+            if (pid == 0) {
+                qv::ArmFileOperationKill(step);
+                save();
+                _exit(0);
+            }
+            int waited = 0;
+            if (waitpid(pid, &waited, 0) != pid || !WIFSIGNALED(waited))
+                return false;
+            const std::string cut = ReadFileBytes(file);
+            std::vector<std::u16string> notes;
+            qv::RemoveLeftoverFiles(qv::LeftoverLedgerFolder(), &notes);
+            const std::string after = ReadFileBytes(file);
+            lines += std::to_string(step) + " torn=" + (cut != oldContent && cut != newContent ? "1" : "0") +
+                     " whole=" +
+                     (after == oldContent   ? "old"
+                      : after == newContent ? "new"
+                                            : "no") +
+                     " kept=" + std::to_string(files(dir / "tmp")) +
+                     " records=" + std::to_string(FolderEntries(qv::LeftoverLedgerFolder()).size()) +
+                     " notes=" + std::to_string(notes.size()) + "\n";
+        }
+        WriteFileBytes(report, lines);
+        return true;
+    });
+    chmod((dir / "work").c_str(), 0755);
+    ASSERT_EQ(status, 0);
+    std::istringstream lines(ReadFileBytes(report));
+    std::string line;
+    bool sawTorn = false;
+    while (std::getline(lines, line)) {
+        SCOPED_TRACE(line);
+        const bool torn = line.find(" torn=1") != std::string::npos;
+        sawTorn = sawTorn || torn;
+        EXPECT_EQ(line.find(" whole=no"), std::string::npos);
+        EXPECT_NE(line.find(" kept=0 records=0"), std::string::npos);
+        // Said only of a file that had to be put back.
+        if (torn) {
+            EXPECT_NE(line.find(" whole=old"), std::string::npos);
+            EXPECT_NE(line.find(" notes=1"), std::string::npos);
+        }
+    }
+    EXPECT_TRUE(sawTorn) << "no step left the file torn: the kill never came inside the write";
 }
 
 // A writer killed while its content has a temporary name leaves that file beside the user's (as

@@ -547,7 +547,7 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   false,
                   true,
-                  {"close a", "close b", "close a"},
+                  {"close a", "close b"},
                   {"a"}},
         CloseCase{"YesSaves",
                   true,
@@ -560,16 +560,22 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{
             "YesSaveFails", true, qv::Answer::Yes, false, true, false, {"show a", "save a"}, {"a", "b"}},
         CloseCase{"NoDiscards", true, qv::Answer::No, true, true, true, {"show a", "close a", "close b"}, {}},
-        CloseCase{
-            "NoButCloseRefused", true, qv::Answer::No, true, false, false, {"show a", "close a"}, {"a", "b"}},
+        CloseCase{"NoButCloseRefused",
+                  true,
+                  qv::Answer::No,
+                  true,
+                  false,
+                  false,
+                  {"show a", "close a", "close b"},
+                  {"a"}},
         CloseCase{"YesButCloseRefused",
                   true,
                   qv::Answer::Yes,
                   true,
                   false,
                   false,
-                  {"show a", "save a", "close a"},
-                  {"a", "b"}},
+                  {"show a", "save a", "close a", "close b"},
+                  {"a"}},
         CloseCase{"Cancel", true, qv::Answer::Cancel, true, true, false, {"show a"}, {"a", "b"}}),
     [](const testing::TestParamInfo<CloseCase>& param) { return param.param.name; });
 
@@ -581,7 +587,8 @@ TEST(CloseAllAtSessionEnd, AsksNothingAndWritesNothing) {
     EXPECT_EQ(documents.calls, (std::vector<std::string>{"close a", "close b"}));
 }
 
-TEST(CloseAllThreeModified, CancelAtTheSecondKeepsTheRestOpen) {
+// Every question comes before any document closes: Cancel at the second leaves all three open.
+TEST(CloseAllThreeModified, CancelAtTheSecondKeepsEveryDocumentOpen) {
     qv::test::FakeUiHooks hooks;
     hooks.threeWayAnswers = {qv::Answer::No, qv::Answer::Cancel};
     FakeDocuments documents({{"a", true}, {"b", true}, {"c", true}});
@@ -589,8 +596,8 @@ TEST(CloseAllThreeModified, CancelAtTheSecondKeepsTheRestOpen) {
     ASSERT_EQ(hooks.threeWayQuestions.size(), 2u);
     // Each question names its document, shown in front just before.
     EXPECT_EQ(hooks.threeWayQuestions[1].caption, u"b - XML Ostrelin");
-    EXPECT_EQ(documents.calls, (std::vector<std::string>{"show a", "close a", "show b"}));
-    EXPECT_EQ(documents.OpenNames(), (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(documents.calls, (std::vector<std::string>{"show a", "show b"}));
+    EXPECT_EQ(documents.OpenNames(), (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST(AppExitSaveAllModified, ADocumentThatStaysOpenKeepsTheProgramRunning) {

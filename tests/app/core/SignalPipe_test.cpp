@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(SignalPipe, HandsTermAndIntToTheWatcherAndRestoresTheOldHandlers) {
+TEST(SignalPipe, HandsTermIntAndHupToTheWatcherAndRestoresTheOldHandlers) {
     std::mutex mutex;
     std::condition_variable arrived;
     std::vector<int> signals;
@@ -33,9 +33,10 @@ TEST(SignalPipe, HandsTermAndIntToTheWatcherAndRestoresTheOldHandlers) {
         EXPECT_FALSE(second.Install([](int) {})); // one per process
         std::raise(SIGTERM);
         std::raise(SIGINT);
+        std::raise(SIGHUP);
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(arrived.wait_for(lock, 120s, [&] { return signals.size() == 2; }));
-        EXPECT_EQ(signals, (std::vector<int>{SIGTERM, SIGINT}));
+        ASSERT_TRUE(arrived.wait_for(lock, 120s, [&] { return signals.size() == 3; }));
+        EXPECT_EQ(signals, (std::vector<int>{SIGTERM, SIGINT, SIGHUP}));
         EXPECT_NE(handlerThread, std::this_thread::get_id());
     }
     struct sigaction current {};
@@ -43,6 +44,24 @@ TEST(SignalPipe, HandsTermAndIntToTheWatcherAndRestoresTheOldHandlers) {
     EXPECT_EQ(current.sa_handler, SIG_DFL);
     sigaction(SIGINT, nullptr, &current);
     EXPECT_EQ(current.sa_handler, SIG_DFL);
+    sigaction(SIGHUP, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_DFL);
+}
+
+// Started under nohup: a hang-up is not ours to end on.
+TEST(SignalPipe, LeavesAnIgnoredHangUpIgnored) {
+    EXPECT_EXIT(
+        {
+            std::signal(SIGHUP, SIG_IGN);
+            LSignalPipe pipe;
+            if (!pipe.Install([](int signal) { _exit(signal == SIGHUP ? 3 : 4); }))
+                _exit(5);
+            std::raise(SIGHUP);
+            std::raise(SIGTERM);
+            for (;;)
+                pause();
+        },
+        testing::ExitedWithCode(4), "");
 }
 
 // The end of a session on a signal is bounded: whatever the process waits on, it is ended once

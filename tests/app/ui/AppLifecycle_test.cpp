@@ -158,16 +158,28 @@ TEST_F(AppLifecycle, AJavaCrashReportGoesToTheStateFolder) {
     EXPECT_TRUE(fs::is_regular_file(report)) << app->Output();
 }
 
-TEST_F(AppLifecycle, SigtermEndsIt) {
+// SIGTERM (logout, shut-down) and SIGHUP (the terminal it was started from closed, an ssh
+// logout) end it in order: status 0, the settings saved.
+class AppLifecycleEndSignal : public AppLifecycle, public testing::WithParamInterface<int> {};
+
+TEST_P(AppLifecycleEndSignal, EndsItInOrder) {
     auto app = Start();
     ASSERT_NE(WaitForWindow(*app), 0u);
     EXPECT_TRUE(app->WaitUntilIdle());
-    ASSERT_TRUE(app->Signal(SIGTERM));
+    ASSERT_TRUE(app->Signal(GetParam()));
     const auto code = app->WaitForExit();
-    ASSERT_TRUE(code.has_value()) << "still running after SIGTERM";
+    ASSERT_TRUE(code.has_value()) << "still running after the signal";
     EXPECT_EQ(*code, 0) << app->Output();
     EXPECT_EQ(m_x.FindMappedWindow(kTitle), 0u);
+    qv::RegistryStore hive(HivePath());
+    qv::RegistryValue size;
+    EXPECT_TRUE(hive.GetValue(u"Software\\Ostrelin", u"XSLEngine", size)) << "the settings were not saved";
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, AppLifecycleEndSignal, testing::Values(SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& param) {
+                             return param.param == SIGTERM ? std::string("Term") : std::string("Hup");
+                         });
 
 TEST_F(AppLifecycle, ValidatingFromTheCommandLineShowsTheReportDialogOnlyAndWritesNothing) {
     // Relative names on the command line, as a user types them in the files' folder.
@@ -271,6 +283,50 @@ TEST_F(AppLifecycle, ASecondStartGivesUpOnAFirstThatDoesNotAnswer) {
     EXPECT_TRUE(first->WaitUntilIdle(30s));
     ASSERT_TRUE(m_x.RequestClose(window));
     EXPECT_EQ(first->WaitForExit(10s), std::optional<int>(0)) << first->Output();
+}
+
+// A start that has begun its end (here its close asks about a modified document; a signal's end
+// is the same) takes no file any more: the second start opens a window of its own with its file,
+// which the ending one would have queued and opened nowhere.
+TEST_F(AppLifecycle, AStartThatIsEndingRefusesAHandOverAndTheSecondOpensItsOwnWindow) {
+    fs::create_directories(m_root / "work");
+    qv::test::WriteFileBytes(m_root / "work" / "doc.xml", "<doc/>\n");
+    qv::test::WriteFileBytes(m_root / "work" / "two.xml", "<two/>\n");
+    auto first = StartIn(m_root / "work", "doc.xml", "output.txt");
+    const unsigned long window = WaitForWindow(*first);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(first->WaitUntilIdle());
+    ASSERT_TRUE(m_x.ClickAt(window, 300, 140));
+    ASSERT_TRUE(m_x.PressKey("End", true));
+    ASSERT_TRUE(m_x.TypeText("typed"));
+    EXPECT_TRUE(first->WaitUntilIdle());
+    ASSERT_TRUE(m_x.RequestClose(window));
+    const unsigned long question = m_x.WaitForMappedWindow("doc.xml - XML Ostrelin");
+    ASSERT_NE(question, 0u) << "no save question; the program wrote:\n" << first->Output();
+
+    auto second = StartIn(m_root / "work", "two.xml", "second.txt");
+    std::optional<int> secondEnded;
+    ASSERT_TRUE(RunUntil([&] {
+        secondEnded = second->WaitForExit(0ms);
+        return secondEnded || m_x.FindMappedWindows(kTitle).size() == 2;
+    })) << second->Output();
+    ASSERT_FALSE(secondEnded.has_value()) << "the second start handed its file to the ending one:\n"
+                                          << second->Output();
+    EXPECT_TRUE(second->WaitUntilIdle());
+    EXPECT_TRUE(WaitForSettledScreen());
+    SaveScreenshot("own-window-while-the-first-asks");
+    // The first ends (its question ends with Cancel, its text kept); the second's is the window
+    // left, and its file is its newest recent file.
+    ASSERT_TRUE(first->Signal(SIGTERM));
+    EXPECT_EQ(first->WaitForExit(), std::optional<int>(0)) << first->Output();
+    const unsigned long own = m_x.FindMappedWindow(kTitle);
+    ASSERT_NE(own, 0u);
+    ASSERT_TRUE(m_x.RequestClose(own));
+    EXPECT_EQ(second->WaitForExit(), std::optional<int>(0)) << second->Output();
+    qv::RegistryStore hive(HivePath());
+    qv::RegistryValue recent;
+    ASSERT_TRUE(hive.GetValue(u"Software\\Tolvane\\Recent File List", u"File1", recent));
+    EXPECT_EQ(recent.text, qv::test::U16Path(m_root / "work" / "two.xml"));
 }
 
 TEST_F(AppLifecycle, TheRunningStartReceivesTheAbsolutePath) {

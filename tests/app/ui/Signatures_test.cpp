@@ -10,6 +10,7 @@
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
+#include <wx/stc/stc.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -18,6 +19,8 @@
 #include "app/ui/LAppGlue.h"
 #include "app/ui/SignatureDialogs.h"
 #include "editor/ui/LQuorvinDocument.h"
+#include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "editor/ui/LQuorvinTextView.h"
 #include "engine/dsig/LCertificateStore.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
@@ -222,6 +225,54 @@ TEST_F(SignatureWindow, SignsTheActiveDocumentIntoANewOneAndVerifiesIt) {
     EXPECT_EQ(results->m_kind, kResultsSignatureVerification);
     Pump(100ms);
     SaveScreenshot("verified-document");
+}
+
+// The signed document is made by the program and is on no disk: it is modified from the start,
+// and Close asks before it goes. Close All asks every question before any document closes, as
+// the exit does: Cancel at the last question leaves every document open, the signed one and the
+// untouched ones to its left among them.
+TEST_F(SignatureWindow, TheSignedDocumentIsNeverClosedWithoutAQuestion) {
+    qv::test::WriteFileBytes(m_dir / "left.xml", "<left/>\n");
+    qv::test::WriteFileBytes(m_dir / "right.xml", "<right/>\n");
+    ASSERT_NE(m_glue.GetDocuments().OpenDocument(qv::test::U16Path(m_dir / "left.xml")), nullptr);
+    Open("order.xml", kOrderUnique);
+    m_glue.GetSignatures().SetDialogHook([&](wxDialog& dialog) {
+        dialog.CallAfter([&] {
+            FillRsaKey(dialog, "rsa-secret");
+            Click(dialog, wxID_OK);
+        });
+    });
+    ExpectDialog(wxID_NONE);
+    SendMenuCommand(*m_frame, ToWxId(cmd::kSignXML));
+    ASSERT_TRUE(RunUntil([&] { return Active() && Active()->GetDisplayName() == u"order_signed.xml"; }));
+    LQuorvinDocument* signedDocument = Active();
+    EXPECT_TRUE(signedDocument->IsModified(false));
+    LEditorWndTabCtrl* group = nullptr;
+    const int tab = m_editor->FindDocumentTab(signedDocument, &group);
+    ASSERT_GE(tab, 0);
+    EXPECT_EQ(group->GetPageText(static_cast<size_t>(tab)), "order_signed.xml*");
+
+    ExpectDialog(wxID_CANCEL);
+    SendMenuCommand(*m_frame, ToWxId(cmd::kFileClose));
+    ASSERT_FALSE(SeenDialogs().empty());
+    EXPECT_EQ(SeenDialogs().back().title, u"order_signed.xml - XML Ostrelin");
+    ASSERT_EQ(m_editor->GetDocuments().size(), 3u) << "Close took the signed document without a question";
+
+    LQuorvinDocument* right = m_glue.GetDocuments().OpenDocument(qv::test::U16Path(m_dir / "right.xml"));
+    ASSERT_NE(right, nullptr);
+    right->GetTextView().GetComponent()->AppendText("<!-- typed -->");
+    Pump();
+    const std::size_t seen = SeenDialogs().size();
+    ExpectDialog(wxID_NO);
+    ExpectDialog(wxID_CANCEL);
+    SendMenuCommand(*m_frame, ToWxId(cmd::kFileCloseAll));
+    ASSERT_EQ(SeenDialogs().size(), seen + 2);
+    EXPECT_EQ(SeenDialogs()[seen].title, u"order_signed.xml - XML Ostrelin");
+    EXPECT_EQ(SeenDialogs()[seen + 1].title, u"right.xml - XML Ostrelin");
+    EXPECT_EQ(m_editor->GetDocuments().size(), 4u) << "documents closed before every question was answered";
+    EXPECT_TRUE(signedDocument->IsModified(false));
+    Pump(50ms);
+    SaveScreenshot("after-cancel");
 }
 
 // The new document keeps the document type declaration as the text has it (the parser's own
