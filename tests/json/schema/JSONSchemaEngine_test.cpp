@@ -204,14 +204,20 @@ TEST(JSONSchemaReport, GoldenRecords) {
          "(allowed: [\"string\"])\n"
          "2 [] [/oneOf/1/minimum] (/oneOf/1) - numeric instance is lower than the required minimum (minimum: "
          "5, found: 3)\n"},
-        {"unknown keywords of a newer draft",
-         R"({"$schema":"http://json-schema.org/draft-07/schema#","properties":{"a":{"const":1,"type":"integer"}},"if":{}})",
-         R"({"a":"x"})",
+        {"keywords of a newer draft in a draft-4 schema",
+         R"({"properties":{"a":{"const":1,"type":"integer"}},"if":{}})", R"({"a":"x"})",
          "1 [] [] the following keywords are unknown and will be ignored: [\"if\"]\n"
          "1 [] [/properties/a] the following keywords are unknown and will be ignored: [\"const\"]\n"
          "2 [/a] [/properties/a/type] instance type (string) does not match any allowed primitive type "
          "(allowed: "
          "[\"integer\"])\n"},
+        {"the same keywords in draft 7",
+         R"({"$schema":"http://json-schema.org/draft-07/schema#","properties":{"a":{"const":1,"type":"integer"}},"if":{},"x-note":1})",
+         R"({"a":"x"})",
+         "1 [] [] the following keywords are unknown and will be ignored: [\"x-note\"]\n"
+         "2 [/a] [/properties/a/type] instance type (string) does not match any allowed primitive type "
+         "(allowed: [\"integer\"])\n"
+         "2 [/a] [/properties/a/const] instance value (\"x\") is not the constant 1: x\n"},
         {"enum with its value", R"({"enum":["a","b"]})", "\"c\\\"d\"",
          "2 [] [/enum] instance value (\"c\\\"d\") not found in enum (possible values: [\"a\",\"b\"]): "
          "c\\\"d\n"},
