@@ -1047,8 +1047,10 @@ bool ModernValidator::EvalKeywords(ModernSchema* s, const LJSONValue& inst, LJSO
             LJSONSchemaReport sub;
             if (!EvalChild(s->unevaluatedProperties, inst.MemberValue(i), sub)) {
                 unwanted.emplace_back(name);
-                for (auto& m : sub.Messages())
-                    report.Add(std::move(m));
+                // A false schema says the member should not be there at all: the message below.
+                if (!(s->unevaluatedProperties->isBool && !s->unevaluatedProperties->boolValue))
+                    for (auto& m : sub.Messages())
+                        report.Add(std::move(m));
             }
             m_path.pop_back();
         }

@@ -595,7 +595,6 @@ TEST(JSONSchemaDrafts, GoldenRecords) {
          "{" + d2020 + R"("$defs":{"a":{"properties":{"a":true}}},"allOf":[{"$ref":"#/$defs/a"}],
                          "properties":{"b":true},"unevaluatedProperties":false})",
          R"({"a":1,"b":2,"c":3})",
-         "2 [/c] [/unevaluatedProperties] schema false allows no value here\n"
          "2 [] [/unevaluatedProperties] object instance has unevaluated properties which the schema does not "
          "allow: [\"c\"]\n"},
         {"prefixItems, items and contains", "{" + d2020 + R"("prefixItems":[{"type":"string"}],"items":false,
