@@ -98,6 +98,20 @@ constexpr std::u16string_view kDraft03 = uR"JSON({
     "default": {}
 })JSON";
 
+#include "json/schema/LJSONSchemaMetaSchemasModern.inc"
+
+// The same address in the other scheme (http and https name the same meta-schema).
+bool SameButScheme(std::u16string_view a, std::u16string_view b) {
+    auto rest = [](std::u16string_view u) {
+        if (u.substr(0, 7) == u"http://")
+            return u.substr(7);
+        if (u.substr(0, 8) == u"https://")
+            return u.substr(8);
+        return std::u16string_view();
+    };
+    return !rest(a).empty() && rest(a) == rest(b);
+}
+
 } // namespace
 
 std::u16string_view BuiltInSchemaText(std::u16string_view uri) {
@@ -105,5 +119,8 @@ std::u16string_view BuiltInSchemaText(std::u16string_view uri) {
         return kDraft04;
     if (uri == u"http://json-schema.org/draft-03/schema")
         return kDraft03;
+    for (const ModernMetaSchema& m : kModernMetaSchemas)
+        if (uri == m.uri || SameButScheme(uri, m.uri))
+            return m.text;
     return {};
 }

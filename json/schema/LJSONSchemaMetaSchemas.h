@@ -1,4 +1,5 @@
-// The draft-03 and draft-04 meta-schemas, served for their well-known URIs without a network.
+// The meta-schemas of drafts 3, 4, 6, 7, 2019-09 and 2020-12, served for their well-known URIs
+// without a network.
 #pragma once
 
 #include <string_view>

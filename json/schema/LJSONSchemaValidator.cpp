@@ -2,21 +2,38 @@
 
 #include "platform/LargeStack.h"
 
+#include "json/schema/LJSONSchemaDrafts.h"
 #include "json/schema/LJSONSchemaURI.h"
+#include "json/schema/validator/ModernValidator.h"
 #include "json/schema/validator/SchemaDocuments.h"
 #include "json/schema/validator/SchemaMessages.h"
 #include "json/schema/validator/SchemaWalker.h"
 
 using namespace qv::jsonschema;
 
+namespace {
+
+LJSONSchemaMessage InvalidSchemaMessage(const SchemaDocument* doc) {
+    LJSONSchemaMessage fatal;
+    fatal.level = LJSONSchemaLevel::Fatal;
+    fatal.domain = u"validation";
+    fatal.message = SchemaMessageText(SchemaText::InvalidSchema);
+    fatal.schemaURI = doc->uri + u"#";
+    return fatal;
+}
+
+} // namespace
+
 // The documents and their compiled schemas stay between calls; the walk starts afresh each time.
 struct LJSONSchemaValidator::Impl {
     SchemaDocuments docs;
     SchemaWalker walker{docs};
+    ModernValidator modern{docs};
 };
 
 LJSONSchemaValidator::LJSONSchemaValidator() : m(std::make_unique<Impl>()) {
     m->walker.SetMaxDepth(kDefaultMaxDepth);
+    m->modern.SetMaxDepth(kDefaultMaxDepth);
 }
 LJSONSchemaValidator::~LJSONSchemaValidator() = default;
 
@@ -25,6 +42,10 @@ void LJSONSchemaValidator::SetLoader(Loader loader) {
 }
 void LJSONSchemaValidator::SetMaxDepth(std::uint32_t depth) {
     m->walker.SetMaxDepth(depth);
+    m->modern.SetMaxDepth(depth);
+}
+void LJSONSchemaValidator::SetDefaultDraft(int draft) {
+    m->docs.SetDefaultDraft(draft);
 }
 
 void LJSONSchemaValidator::Validate(const LJSONValue& schema, std::u16string_view schemaURI,
@@ -37,6 +58,15 @@ void LJSONSchemaValidator::ValidateOnThisThread(const LJSONValue& schema, std::u
                                                 const LJSONValue& instance, LJSONSchemaReport& report) {
     m->walker.Reset();
     SchemaDocument* doc = m->docs.RootDocument(schema, LJSONSchemaURI::StripFragment(schemaURI));
+    FollowCustomMetaSchema(doc);
+    if (LJSONSchemaDrafts::IsModern(doc->draft)) {
+        if (!m->modern.CheckSchema(doc, report)) {
+            report.Add(InvalidSchemaMessage(doc));
+            return;
+        }
+        m->modern.Validate(doc, instance, report);
+        return;
+    }
     if (!m->docs.Syntax().Check(doc, schema, u"", report)) {
         LJSONSchemaMessage fatal;
         fatal.level = LJSONSchemaLevel::Fatal;
@@ -57,9 +87,28 @@ void LJSONSchemaValidator::CheckSchema(const LJSONValue& schema, std::u16string_
     qv::RunWithLargeStack([&] {
         m->walker.Reset();
         SchemaDocument* doc = m->docs.RootDocument(schema, LJSONSchemaURI::StripFragment(schemaURI));
+        FollowCustomMetaSchema(doc);
+        if (LJSONSchemaDrafts::IsModern(doc->draft)) {
+            m->modern.CheckSchema(doc, report);
+            return;
+        }
         m->docs.Syntax().Forget();
         m->docs.Syntax().Check(doc, schema, u"", report);
     });
+}
+
+// A "$schema" that names no draft but a meta-schema of the newer drafts (one with its own
+// vocabularies) makes the document one of that draft; any other stays draft 4.
+void LJSONSchemaValidator::FollowCustomMetaSchema(SchemaDocument* doc) {
+    LJSONValue root = doc->doc->Root();
+    LJSONValue named = root.IsObject() ? root.Find(u"$schema") : LJSONValue();
+    if (doc->metaSchemaFollowed || LJSONSchemaDrafts::IsModern(doc->draft) || !named.IsString() ||
+        LJSONSchemaDrafts::FromSchemaURI(named.StringValue()) != 0)
+        return;
+    doc->metaSchemaFollowed = true;
+    int draft = m->modern.CustomMetaSchemaDraft(doc);
+    if (LJSONSchemaDrafts::IsModern(draft))
+        doc->draft = draft;
 }
 
 const LJSONSchemaMessage* LJSONSchemaValidator::FindSchemaFault(const LJSONSchemaReport& report) {

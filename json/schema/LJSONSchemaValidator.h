@@ -1,5 +1,6 @@
-// The JSON Schema engine: validates an instance against a draft-04 or draft-03 schema (draft-04
-// by default and for any newer $schema), and checks a schema's own syntax. Results are reports of
+// The JSON Schema engine: validates an instance against a schema of draft 3, 4, 6, 7, 2019-09 or
+// 2020-12 as its "$schema" names (draft 4 without one or for an unknown one), and checks a
+// schema's own syntax (drafts 6 on: against the draft's meta-schema). Results are reports of
 // LJSONSchemaMessage. References are followed within the document (JSON Pointer fragments with
 // ~0/~1 and %-escapes, ids) and to other documents through a loader.
 #pragma once
@@ -12,6 +13,10 @@
 
 #include "json/schema/LJSONSchemaMessage.h"
 #include "json/schema/LJSONValue.h"
+
+namespace qv::jsonschema {
+struct SchemaDocument;
+}
 
 class LJSONSchemaValidator {
 public:
@@ -27,6 +32,8 @@ public:
     void SetLoader(Loader loader);
     // Nesting of the instance beyond which validation stops with an error.
     void SetMaxDepth(std::uint32_t depth);
+    // The draft of schema documents without "$schema" (4 unless set).
+    void SetDefaultDraft(int draft);
 
     // schemaURI: the absolute URI of the schema document (its file URL), against which its
     // relative references resolve; empty for a schema without a location. The schema value must
@@ -44,6 +51,7 @@ public:
     static constexpr std::uint32_t kDefaultMaxDepth = 1000;
 
 private:
+    void FollowCustomMetaSchema(qv::jsonschema::SchemaDocument* doc);
     void ValidateOnThisThread(const LJSONValue& schema, std::u16string_view schemaURI,
                               const LJSONValue& instance, LJSONSchemaReport& report);
 

@@ -195,6 +195,38 @@ TEST(BatchMode, LogOptions) {
     }
 }
 
+// A JSON Schema unit checks against a schema of the draft its "$schema" names: 2020-12 here, with
+// keywords draft 4 does not have.
+TEST(BatchMode, JSONSchemaUnitTakesTheSchemasDraft) {
+    BatchFolder folder;
+    const fs::path data = folder.root() / "data/draft2020";
+    WriteFileBytes(data / "schema.txt", R"({"$schema":"https://json-schema.org/draft/2020-12/schema",
+        "$defs":{"kind":{"enum":["a","b"]}},
+        "properties":{"kind":{"$ref":"#/$defs/kind"},"n":{"exclusiveMinimum":5}},
+        "if":{"properties":{"kind":{"const":"a"}}},"then":{"required":["n"]},
+        "unevaluatedProperties":false})");
+    WriteFileBytes(data / "good.json", R"({"kind":"a","n":6})");
+    WriteFileBytes(data / "bad.json", R"({"kind":"a","x":1})");
+    const fs::path settings = folder.WriteSettings(
+        R"(<log_document path="../logs/out.xml"/><options log_valid="true" omit_time="true"/>)" +
+        Unit(R"(type="validation" validator="JSONSchema" external_schema="@DATA@/draft2020/schema.txt")",
+             "draft2020", "json"));
+    const ProgramRun run = folder.Run(settings);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    const std::string log = folder.Masked(folder.root() / "logs/out.xml");
+    EXPECT_NE(log.find(R"(path="@ROOT@/data/draft2020/good.json" schema_dtd_ref="false" valid="true")"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(R"(path="@ROOT@/data/draft2020/bad.json" schema_dtd_ref="false" valid="false")"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(R"(unevaluated properties which the schema does not allow: ["x"])"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find(R"(instance matched the "if" schema but not its "then" schema)"), std::string::npos)
+        << log;
+}
+
 TEST(BatchMode, PostRunTaskReadsTheFinishedLog) {
     BatchFolder folder;
     const fs::path settings = folder.WriteSettings(R"(<log_document path="../logs/out.xml">

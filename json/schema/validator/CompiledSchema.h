@@ -24,6 +24,7 @@ struct SchemaDocument {
     const LJSONDocument* doc = nullptr;
     std::u16string uri; // without fragment
     int draft = 4;
+    bool metaSchemaFollowed = false; // a "$schema" of no known draft was looked at
 };
 
 // A schema node is known by its document and index.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "json/schema/LJSONSchemaDrafts.h"
 #include "json/schema/LJSONSchemaMetaSchemas.h"
 #include "json/schema/LJSONSchemaURI.h"
 #include "json/schema/LJSONValueBuilder.h"
@@ -14,8 +15,10 @@ namespace qv::jsonschema {
 
 namespace {
 
+// Any other "$schema" stays draft 4, as before the newer drafts were known.
 int DraftFromSchemaURI(u16v s) {
-    return LJSONSchemaURI::StripFragment(s) == u"http://json-schema.org/draft-03/schema" ? 3 : 4;
+    int draft = LJSONSchemaDrafts::FromSchemaURI(s);
+    return draft == 0 ? 4 : draft;
 }
 
 // One segment of a pointer with "~1" and "~0" decoded.
@@ -174,6 +177,7 @@ SchemaDocument* SchemaDocuments::AddDocument(const LJSONDocument* doc, std::uniq
     info->doc = doc;
     info->owned = std::move(owned);
     info->uri = u16(uri);
+    info->draft = m_defaultDraft;
     LJSONValue root = doc->Root();
     if (root.IsObject()) {
         LJSONValue s = root.Find(u"$schema");
@@ -184,7 +188,9 @@ SchemaDocument* SchemaDocuments::AddDocument(const LJSONDocument* doc, std::uniq
     m_docs.push_back(std::move(info));
     m_docsByURI[raw->uri] = raw;
     m_docsByPtr[doc] = raw;
-    IndexIds(raw);
+    // The newer drafts' identifiers are indexed by their own walk.
+    if (!LJSONSchemaDrafts::IsModern(raw->draft))
+        IndexIds(raw);
     return raw;
 }
 

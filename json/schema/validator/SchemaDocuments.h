@@ -23,6 +23,7 @@ public:
         std::function<bool(const std::u16string& uri, std::u16string& text, std::u16string& error)>;
 
     void SetLoader(Loader loader) { m_loader = std::move(loader); }
+    void SetDefaultDraft(int draft) { m_defaultDraft = draft; }
 
     // The document of a schema value given by the caller, added on first use.
     SchemaDocument* RootDocument(const LJSONValue& schema, std::u16string_view uri);
@@ -40,6 +41,11 @@ public:
     LJSONRegex* Regex(std::u16string_view pattern);
 
     SchemaSyntax& Syntax() { return m_syntax; }
+    // The document at an absolute URI without fragment: loaded before, built in, or through the
+    // loader; null with the reason.
+    SchemaDocument* Load(const std::u16string& uri, std::u16string& error) {
+        return LoadDocument(uri, error);
+    }
 
     // The schema that s stands for when that is already known (s itself without a reference, or
     // the target of one resolved reference); else null.
@@ -68,6 +74,7 @@ private:
                                 LJSONSchemaMessage& failure);
 
     Loader m_loader;
+    int m_defaultDraft = 4;
     std::vector<std::unique_ptr<SchemaDocument>> m_docs;
     std::unordered_map<std::u16string, SchemaDocument*> m_docsByURI;
     std::unordered_map<const LJSONDocument*, SchemaDocument*> m_docsByPtr;

@@ -91,6 +91,26 @@ const char16_t* SchemaTextTemplate(SchemaText id) {
         return u"array must not contain duplicate elements";
     case SchemaText::FormatUnsupported:
         return u"format attribute \"%s\" not supported";
+    case SchemaText::FalseSchema:
+        return u"schema false allows no value here";
+    case SchemaText::Const:
+        return u"instance value (%s) is not the constant %s";
+    case SchemaText::Contains:
+        return u"array has no element that matches the schema of \"contains\"";
+    case SchemaText::MinContains:
+        return u"array has too few elements that match \"contains\" (found %s, required at least %s)";
+    case SchemaText::MaxContains:
+        return u"array has too many elements that match \"contains\" (found %s, allowed at most %s)";
+    case SchemaText::PropertyNames:
+        return u"property name \"%s\" does not match the schema of \"propertyNames\"";
+    case SchemaText::IfThen:
+        return u"instance matched the \"if\" schema but not its \"then\" schema";
+    case SchemaText::IfElse:
+        return u"instance did not match the \"if\" schema nor its \"else\" schema";
+    case SchemaText::UnevaluatedProperties:
+        return u"object instance has unevaluated properties which the schema does not allow: %s";
+    case SchemaText::UnevaluatedItems:
+        return u"array has %s unevaluated elements which the schema does not allow";
     }
     return u"";
 }

@@ -58,6 +58,17 @@ enum class SchemaText {
     Type,
     UniqueItems,
     FormatUnsupported,
+    // keywords of drafts 6 to 2020-12
+    FalseSchema,
+    Const,
+    Contains,
+    MinContains,
+    MaxContains,
+    PropertyNames,
+    IfThen,
+    IfElse,
+    UnevaluatedProperties,
+    UnevaluatedItems,
 };
 
 // The template of a text: each "%s" takes the next argument.

@@ -246,14 +246,20 @@ TEST(JSONSchemaReport, GoldenRecords) {
          "(allowed: [\"string\"])\n"
          "2 [] [/oneOf/1/minimum] (/oneOf/1) - numeric instance is lower than the required minimum (minimum: "
          "5, found: 3)\n"},
-        {"unknown keywords of a newer draft",
-         R"({"$schema":"http://json-schema.org/draft-07/schema#","properties":{"a":{"const":1,"type":"integer"}},"if":{}})",
-         R"({"a":"x"})",
+        {"keywords of a newer draft in a draft-4 schema",
+         R"({"properties":{"a":{"const":1,"type":"integer"}},"if":{}})", R"({"a":"x"})",
          "1 [] [] the following keywords are unknown and will be ignored: [\"if\"]\n"
          "1 [] [/properties/a] the following keywords are unknown and will be ignored: [\"const\"]\n"
          "2 [/a] [/properties/a/type] instance type (string) does not match any allowed primitive type "
          "(allowed: "
          "[\"integer\"])\n"},
+        {"the same keywords in draft 7",
+         R"({"$schema":"http://json-schema.org/draft-07/schema#","properties":{"a":{"const":1,"type":"integer"}},"if":{},"x-note":1})",
+         R"({"a":"x"})",
+         "1 [] [] the following keywords are unknown and will be ignored: [\"x-note\"]\n"
+         "2 [/a] [/properties/a/type] instance type (string) does not match any allowed primitive type "
+         "(allowed: [\"integer\"])\n"
+         "2 [/a] [/properties/a/const] instance value (\"x\") is not the constant 1: x\n"},
         {"enum with its value", R"({"enum":["a","b"]})", "\"c\\\"d\"",
          "2 [] [/enum] instance value (\"c\\\"d\") not found in enum (possible values: [\"a\",\"b\"]): "
          "c\\\"d\n"},
@@ -569,4 +575,114 @@ TEST(JSONSchemaReport, DuplicateNamesAreJudgedByTheirLastMember) {
     std::u16string value;
     judged->GetValue(value);
     EXPECT_EQ(value, u"5");
+}
+
+// "$schema" chooses the draft by its meta-schema's address (http or https, with or without the
+// empty fragment); none, or one of no draft, stays draft 4.
+TEST(JSONSchemaDrafts, SchemaChoosesTheDraft) {
+    const struct {
+        const char* schemaURI;
+        bool newer; // const is a keyword of the draft
+    } cases[] = {
+        {"http://json-schema.org/draft-06/schema#", true},
+        {"http://json-schema.org/draft-07/schema", true},
+        {"https://json-schema.org/draft-07/schema#", true},
+        {"https://json-schema.org/draft/2019-09/schema", true},
+        {"https://json-schema.org/draft/2020-12/schema#", true},
+        {"http://json-schema.org/draft/2020-12/schema", true},
+        {"http://json-schema.org/draft-04/schema#", false},
+        {"http://json-schema.org/schema#", false},
+        {"https://example.com/no-draft", false},
+        {nullptr, false},
+    };
+    for (const auto& c : cases) {
+        const std::string named = c.schemaURI ? std::string(R"("$schema":")") + c.schemaURI + "\"," : "";
+        Outcome run = Validate("{" + named + R"("const":1})", "2");
+        const std::string where = c.schemaURI ? c.schemaURI : "(none)";
+        EXPECT_EQ(run.report.IsSuccess(), !c.newer) << where << "\n" << Dump(run.records);
+        if (!c.newer)
+            EXPECT_NE(Dump(run.records).find("unknown and will be ignored: [\"const\"]"), std::string::npos)
+                << where;
+    }
+}
+
+// The record texts and pointers of the newer drafts' keywords, and numbers compared exactly.
+TEST(JSONSchemaDrafts, GoldenRecords) {
+    const std::string d7 = R"("$schema":"http://json-schema.org/draft-07/schema#",)";
+    const std::string d2020 = R"("$schema":"https://json-schema.org/draft/2020-12/schema",)";
+    const struct {
+        const char* name;
+        std::string schema;
+        const char* instance;
+        const char* records;
+    } cases[] = {
+        {"const, a numeric exclusiveMinimum and if/then",
+         "{" + d7 + R"("properties":{"kind":{"const":"a"},"n":{"type":"integer","exclusiveMinimum":5}},
+                     "if":{"properties":{"kind":{"const":"a"}}},"then":{"required":["n"]}})",
+         R"({"kind":"b","n":3})",
+         "2 [/kind] [/properties/kind/const] instance value (\"b\") is not the constant \"a\": b\n"
+         "2 [/n] [/properties/n/exclusiveMinimum] numeric instance is not strictly greater than the required "
+         "minimum 5\n"},
+        {"then after a matching if",
+         "{" + d7 + R"("if":{"properties":{"kind":{"const":"a"}}},"then":{"required":["n"]}})",
+         R"({"kind":"a"})",
+         "2 [] [/then] instance matched the \"if\" schema but not its \"then\" schema\n"
+         "2 [] [/then/required] (/then) - object has missing required properties ([\"n\"])\n"},
+        {"exact multipleOf", "{" + d2020 + R"("items":{"multipleOf":0.01}})", "[0.07, 12.34, 0.075]",
+         "2 [/2] [/items/multipleOf] remainder of division is not zero (0.075 / 0.01): 0.075\n"},
+        {"an integer written with a fraction", "{" + d2020 + R"("type":"integer"})", "[1.0]",
+         "2 [] [/type] instance type (array) does not match any allowed primitive type (allowed: "
+         "[\"integer\"])\n"},
+        {"unevaluated properties through allOf and $ref",
+         "{" + d2020 + R"("$defs":{"a":{"properties":{"a":true}}},"allOf":[{"$ref":"#/$defs/a"}],
+                         "properties":{"b":true},"unevaluatedProperties":false})",
+         R"({"a":1,"b":2,"c":3})",
+         "2 [] [/unevaluatedProperties] object instance has unevaluated properties which the schema does not "
+         "allow: [\"c\"]\n"},
+        {"prefixItems, items and contains", "{" + d2020 + R"("prefixItems":[{"type":"string"}],"items":false,
+                                                         "contains":{"const":0},"maxContains":1})",
+         R"(["a",0,0])",
+         "2 [/1] [/items] schema false allows no value here\n"
+         "2 [/2] [/items] schema false allows no value here\n"
+         "2 [] [/maxContains] array has too many elements that match \"contains\" (found 2, allowed at most "
+         "1)\n"},
+        {"propertyNames and dependentRequired",
+         "{" + d2020 + R"("propertyNames":{"maxLength":2},"dependentRequired":{"a":["b"]}})",
+         R"({"a":1,"long":2})",
+         "2 [] [/dependentRequired] property \"a\" of object has missing property dependencies (schema "
+         "requires [\"b\"]; missing: [\"b\"])\n"
+         "2 [] [/propertyNames] property name \"long\" does not match the schema of \"propertyNames\"\n"
+         "2 [/long] [/propertyNames/maxLength] (/propertyNames) - string \"long\" is too long (length: 4, "
+         "maximum allowed: 2): long\n"},
+        {"a schema that its meta-schema refuses",
+         "{" + d2020 + R"("minLength":-1,"properties":{"a":{"type":"strin"}}})", "1", nullptr},
+    };
+    for (const auto& c : cases) {
+        Outcome run = Validate(c.schema, c.instance);
+        if (c.records) {
+            EXPECT_EQ(Dump(run.records), c.records) << c.name;
+            continue;
+        }
+        // Not checked: the schema's faults, said where they are, then no verdict.
+        EXPECT_TRUE(LJSONSchemaValidator::FindSchemaFault(run.report)) << c.name;
+        const std::string dump = Dump(run.records);
+        EXPECT_NE(dump.find("[/minLength]"), std::string::npos) << dump;
+        EXPECT_NE(dump.find("[/properties/a/type]"), std::string::npos) << dump;
+    }
+}
+
+// Schemas without a location given one after another to one validator: each is its own root.
+TEST(JSONSchemaDrafts, AValidatorUsedAgainTakesTheNewRoot) {
+    std::vector<std::unique_ptr<LJSONDocument>> schemas; // they outlive the validator
+    LJSONSchemaValidator v;
+    for (const char* type : {"string", "integer"}) {
+        auto& schema = schemas.emplace_back();
+        schema = Parse(std::string(R"({"$schema":"https://json-schema.org/draft/2020-12/schema",
+                                            "$ref":"#/$defs/x","$defs":{"x":{"type":")") +
+                       type + "\"}}}");
+        auto instance = Parse("5");
+        LJSONSchemaReport report;
+        v.Validate(schema->Root(), u"", instance->Root(), report);
+        EXPECT_EQ(report.IsSuccess(), std::string(type) == "integer") << type << U8(report.ToJSON());
+    }
 }

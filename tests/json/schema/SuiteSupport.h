@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
@@ -14,20 +15,52 @@ namespace qv::test {
 
 inline const std::filesystem::path kJSONSchemaSuite = "/usr/share/json-schema-test-suite";
 
-// Test-only mapping of the suite's remote references to its remotes folder.
-inline bool LoadSuiteRemote(const std::u16string& uri, std::u16string& text, std::u16string& error) {
+// Test-only mapping of the suite's remote references (http://localhost:1234/...) to a remotes
+// folder: nothing is fetched.
+inline bool LoadRemoteFrom(const std::filesystem::path& remotes, const std::u16string& uri,
+                           std::u16string& text, std::u16string& error) {
     const std::u16string prefix = u"http://localhost:1234/";
     if (uri.rfind(prefix, 0) != 0) {
         error = u"not a test remote";
         return false;
     }
-    const std::filesystem::path p = kJSONSchemaSuite / "remotes" / qv::U8(uri.substr(prefix.size()));
-    if (!std::filesystem::exists(p)) {
+    const std::u16string rest = uri.substr(prefix.size());
+    if (rest.find(u"..") != std::u16string::npos) {
+        error = u"no such remote";
+        return false;
+    }
+    const std::filesystem::path p = remotes / qv::U8(rest);
+    if (!std::filesystem::is_regular_file(p)) {
         error = u"no such remote";
         return false;
     }
     text = qv::U16(ReadFileBytes(p));
     return true;
+}
+
+inline bool LoadSuiteRemote(const std::u16string& uri, std::u16string& text, std::u16string& error) {
+    return LoadRemoteFrom(kJSONSchemaSuite / "remotes", uri, text, error);
+}
+
+// Where a draft's tests and their remotes are: the Debian package first, then the newer suite
+// beside the checkout (shared/data, in a folder above the source tree). Empty when neither has
+// the draft.
+struct SuiteDraftFolders {
+    std::filesystem::path tests, remotes;
+};
+inline std::vector<SuiteDraftFolders> FindSuiteDraft(const std::string& draft) {
+    std::vector<SuiteDraftFolders> found;
+    if (std::filesystem::is_directory(kJSONSchemaSuite / "tests" / draft))
+        found.push_back({kJSONSchemaSuite / "tests" / draft, kJSONSchemaSuite / "remotes"});
+    for (std::filesystem::path up = std::filesystem::absolute(DataDir()).lexically_normal();
+         up.has_relative_path(); up = up.parent_path()) {
+        const std::filesystem::path suite = up / "shared" / "data" / "json-schema-test-suite";
+        if (std::filesystem::is_directory(suite / draft)) {
+            found.push_back({suite / draft, suite / "remotes"});
+            break;
+        }
+    }
+    return found;
 }
 
 // The instance parsed from its UTF-8 bytes (the path files take) when that parse takes it; null

@@ -197,10 +197,10 @@ TEST(LJSONValidatorJava, ReadsOpenDocumentsThroughTheLoader) {
     item.m_externalSchema = u"schema.json";
     auto results = validator.Validate(item);
     EXPECT_EQ(loader.calls, 3);
-    EXPECT_EQ(Records(*results),
-              "1 [] [] the following keywords are unknown and will be ignored: [\"examples\"]\n"
-              "2 [/n] [/type] instance type (string) does not match any allowed primitive type (allowed: "
-              "[\"number\"])\n");
+    // "examples" is a draft-6 keyword, and the referenced document is read as the draft of the
+    // one that refers to it.
+    EXPECT_EQ(Records(*results), "2 [/n] [/type] instance type (string) does not match any allowed primitive "
+                                 "type (allowed: [\"number\"])\n");
     EXPECT_EQ(validator.GetRunningResults(), results.get());
 }
 

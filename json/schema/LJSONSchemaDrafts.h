@@ -1,0 +1,20 @@
+// The drafts of JSON Schema the engine checks, as "$schema" names them.
+#pragma once
+
+#include <string_view>
+
+namespace LJSONSchemaDrafts {
+
+// 3, 4, 6, 7, 2019 (2019-09) or 2020 (2020-12) for a meta-schema address (with or without an
+// empty fragment, http or https); 0 for any other.
+int FromSchemaURI(std::u16string_view uri);
+// The meta-schema address of a draft, as "$schema" names it ("" for no such draft).
+std::u16string_view SchemaURI(int draft);
+// The drafts that have the newer keywords (const, if, $defs, ...).
+inline bool IsModern(int draft) {
+    return draft >= 6;
+}
+// The name a user sees: "draft 4", "draft 2020-12".
+std::u16string_view DisplayName(int draft);
+
+} // namespace LJSONSchemaDrafts
