@@ -2,7 +2,7 @@
 # Signature verification and signing through the engine (qv-task "dsigverify"/"dsigsign", the
 # certificate found in the user's store by its title) against xmlsec1, in the same run:
 #   1. 1,000 small documents signed by xmlsec1 (RSA-SHA256, exclusive c14n), verified one call
-#      per document by each tool; and by the engine in one call for all of them;
+#      per document by each tool, and one call for all of them by each tool;
 #   2. one generated 20 MB document signed (enveloped, whole document) and verified, one call each.
 # Every result is checked (all valid) before it is timed; best of three.
 # Usage: bench/dsig_vs_xmlsec1.sh [build-dir] [documents] [MB]
@@ -76,6 +76,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 qv_each() { for f in "$work"/small/s*.xml; do "$task" "$work/verify.xml" "$f" || return 1; done; }
 qv_one() { "$task" "$work/verify.xml" "$work"/small/s*.xml; }
+xmlsec_one() { xmlsec1 --verify --pubkey-cert-pem "$work/cert.pem" "$work"/small/s*.xml; }
 xmlsec_each() { for f in "$work"/small/s*.xml; do xmlsec1 --verify --pubkey-cert-pem "$work/cert.pem" "$f" || return 1; done; }
 qv_sign() { "$task" "$work/sign.xml" "$work/big.xml"; }
 xmlsec_sign() { xmlsec1 --sign --privkey-pem "$work/key.pem,$work/cert.pem" --output "$work/big_x.xml" "$work/big.tmpl.xml"; }
@@ -85,17 +86,19 @@ xmlsec_verify() { xmlsec1 --verify --pubkey-cert-pem "$work/cert.pem" "$work/big
 # Everything must verify before it is timed.
 qv_one > "$work/one.log" || { echo "the engine did not verify every document:" >&2; grep -v '^PASS\|^  info' "$work/one.log" | head >&2; exit 1; }
 xmlsec_each > /dev/null 2>&1 || { echo "xmlsec1 did not verify every document" >&2; exit 1; }
+[ "$(xmlsec_one 2>&1 | grep -c '^OK$')" -eq "$count" ] || { echo "xmlsec1 did not verify every document in one call" >&2; exit 1; }
 qv_sign > /dev/null && xmlsec_sign 2>/dev/null || { echo "signing the big document failed" >&2; exit 1; }
 qv_verify > /dev/null && xmlsec_verify > /dev/null 2>&1 || { echo "verifying the big document failed" >&2; exit 1; }
 xmlsec1 --verify --pubkey-cert-pem "$work/cert.pem" "$work/big_qv.xml" > /dev/null 2>&1 || { echo "xmlsec1 does not verify our signature" >&2; exit 1; }
 
-t_each=$(best qv_each); x_each=$(best xmlsec_each); t_one=$(best qv_one)
+t_each=$(best qv_each); x_each=$(best xmlsec_each); t_one=$(best qv_one); x_one=$(best xmlsec_one)
 t_sign=$(best qv_sign); x_sign=$(best xmlsec_sign)
 t_verify=$(best qv_verify); x_verify=$(best xmlsec_verify)
 size=$(du -m "$work/big.xml" | cut -f1)
+echo "load:                             $(uptime | sed 's/.*load average: //')"
 echo "small documents:                  $count"
 echo "verify, a call per document:      qv-task ${t_each} s   xmlsec1 ${x_each} s   ratio $(ratio "$t_each" "$x_each") (target <= 2.0)"
-echo "verify, one call for all:         qv-task ${t_one} s   (ratio to xmlsec1's calls $(ratio "$t_one" "$x_each"))"
+echo "verify, one call for all:         qv-task ${t_one} s   xmlsec1 ${x_one} s   ratio $(ratio "$t_one" "$x_one") (target <= 1.0)"
 echo "big document:                     ${size} MB"
 echo "sign:                             qv-task ${t_sign} s   xmlsec1 ${x_sign} s   ratio $(ratio "$t_sign" "$x_sign") (target <= 4.0)"
 echo "verify:                           qv-task ${t_verify} s   xmlsec1 ${x_verify} s   ratio $(ratio "$t_verify" "$x_verify") (target <= 4.0)"

@@ -177,6 +177,11 @@ int RunBatchMode(const std::u16string& argument, const QuorvinEnvironment& envir
         WriteLine(err, u"Error: The batch run returned a general error:\n" + runner.m_errorText + u"\n");
         exitCode = kExitBatchFailed;
     }
+    // Files whose checks could not run because Java did not are in the log, but the run failed.
+    if (const std::u16string problem = xslEngine.GetStartProblem(); !problem.empty() && exitCode == kExitOk) {
+        WriteLine(err, u"Error: The batch run returned a general error:\n" + problem + u"\n");
+        exitCode = kExitBatchFailed;
+    }
 
     if (settings.GetNotifyFinish())
         qv::GetUiHooks().ShowMessage(u"The batch writing the following log document has finished:\n\n" +

@@ -13,7 +13,7 @@ enum ExitCode : int {
     kExitNoLogPath = 5,           // the settings file names no log file
     kExitSettingsUnreadable = 6,  // the settings file could not be read as batch settings
     kExitSettingsNotFound = 7,    // the settings file does not exist
-    kExitBatchFailed = 8,         // the batch run reported failure (the log's task failed)
+    kExitBatchFailed = 8,         // the batch run failed (the log's task failed, or Java could not start)
     kExitLogNotWritten = 9,       // the batch log or one of its side files could not be written
     kExitOutputNotWritten = 10,   // what the tool printed on standard output did not all reach it
 };

@@ -44,6 +44,9 @@ public:
     }
 
     bool IsStarted() const { return m_engine != nullptr; }
+    // Why Java, once some work asked for it, cannot run (the VM's own reason when it refused to
+    // start); empty when it runs or was never asked for.
+    std::u16string GetStartProblem() const { return m_engine ? m_engine->GetProblem() : std::u16string(); }
 
 private:
     // Starts Java once; an engine without a VM answers every call with its problem.

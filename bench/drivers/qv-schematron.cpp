@@ -124,9 +124,13 @@ int main(int argc, char** argv) {
         engine.SelectSkeletonXSL(info);
         if (reuse) {
             std::u16string stylesheet, errorText;
-            if (engine.MakeStylesheet(stylesheet, errorText, nullptr) !=
-                    LSchematron_XSLEngine::MakeStep::Done ||
-                stylesheet.empty()) {
+            LValidateResults made; // a failed pre-process says why here
+            const LSchematron_XSLEngine::MakeStep step = engine.MakeStylesheet(stylesheet, errorText, &made);
+            if (step == LSchematron_XSLEngine::MakeStep::PreprocessFailed) {
+                std::printf("FAIL: %s: %s\n", schema.c_str(), OneLine(made.m_generalMessage).c_str());
+                return 1;
+            }
+            if (step != LSchematron_XSLEngine::MakeStep::Done || stylesheet.empty()) {
                 std::printf("FAIL: %s: Unable to transform Schematron schema to XSL! %s\n", schema.c_str(),
                             OneLine(errorText).c_str());
                 return 1;

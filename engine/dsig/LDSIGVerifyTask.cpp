@@ -11,6 +11,7 @@
 
 #include <openssl/evp.h>
 #include <xercesc/dom/DOMException.hpp>
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xsec/canon/XSECC14n20010315.hpp>
 #include <xsec/dsig/DSIGReference.hpp>
@@ -420,6 +421,34 @@ SignatureOutcome VerifySignature(XSECProvider& provider, DOMDocument* document, 
 
 } // namespace
 
+bool DeclaresSignatureNamespace(const DOMDocument* document) {
+    const DOMNode* root = document ? document->getDocumentElement() : nullptr;
+    std::int32_t kind = 0;
+    for (const DOMNode* node = root; node;) {
+        const short type = node->getNodeType();
+        if (type == DOMNode::ELEMENT_NODE)
+            if (const DOMNamedNodeMap* attributes = node->getAttributes())
+                for (XMLSize_t i = 0; i < attributes->getLength(); ++i) {
+                    const DOMNode* attribute = attributes->item(i);
+                    const std::u16string_view name = Str(attribute->getNodeName());
+                    if ((name == u"xmlns" || name.starts_with(u"xmlns:")) &&
+                        GetSignatureNamespaceKind(Str(attribute->getNodeValue()), kind))
+                        return true;
+                }
+        // Depth first, entity references entered like elements.
+        const DOMNode* next = type == DOMNode::ELEMENT_NODE || type == DOMNode::ENTITY_REFERENCE_NODE
+                                  ? node->getFirstChild()
+                                  : nullptr;
+        while (!next && node != root) {
+            next = node->getNextSibling();
+            if (!next)
+                node = node->getParentNode();
+        }
+        node = next;
+    }
+    return false;
+}
+
 std::vector<LSignatureSite> FindSignatureSites(DOMDocument* document) {
     std::vector<LSignatureSite> sites;
     DOMElement* root = document ? document->getDocumentElement() : nullptr;
@@ -509,9 +538,22 @@ bool LDSIGVerifyTask::Run() {
     m_results.m_done = false;
     m_results.m_valid = true;
     m_results.m_path = m_input;
-    if (!m_givenDocument)
-        ScanXMLInfo(nullptr, m_input, m_xmlInfo, nullptr, false);
-    if (!m_xmlInfo.m_usesSignatureNamespace) {
+    LDOMDocumentPtr parsed;
+    std::u16string parseError;
+    bool usesSignatureNamespace = m_xmlInfo.m_usesSignatureNamespace;
+    if (!m_givenDocument) {
+        // Parsed once: the document tells whether it declares a signature namespace. Only a
+        // file that does not parse is scanned, for the same verdict on what it declares first.
+        parsed = LoadDOMDocument(m_input, parseError);
+        if (parsed) {
+            usesSignatureNamespace = DeclaresSignatureNamespace(parsed.get());
+            m_xmlInfo.m_usesSignatureNamespace = usesSignatureNamespace;
+        } else {
+            ScanXMLInfo(nullptr, m_input, m_xmlInfo, nullptr, false);
+            usesSignatureNamespace = m_xmlInfo.m_usesSignatureNamespace;
+        }
+    }
+    if (!usesSignatureNamespace) {
         m_message = u"File doesn't contain a signature (no element found with a DSIG namespace).";
         m_results.AddSignatureResult(false, m_message, u"");
         return false;
@@ -521,17 +563,14 @@ bool LDSIGVerifyTask::Run() {
         m_message = library.error();
         return false;
     }
-    LDOMDocumentPtr parsed;
-    DOMDocument* document = m_givenDocument;
+    DOMDocument* document = m_givenDocument ? m_givenDocument : parsed.get();
     if (!document) {
-        parsed = LoadDOMDocument(m_input, m_message);
-        document = parsed.get();
-    }
-    if (!document)
+        m_message = parseError;
         return false;
+    }
 
     // The verification key.
-    std::unique_ptr<XSECCryptoKey> certificateKey;
+    XSECCryptoKey* certificateKey = nullptr;
     std::unique_ptr<XSECCryptoKeyHMAC> hmacKey;
     try {
         if (!m_password.empty()) {
@@ -540,8 +579,13 @@ bool LDSIGVerifyTask::Run() {
             hmacKey->setKey(reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data())),
                             static_cast<unsigned int>(bytes.size()));
         } else if (m_certificate) {
-            OpenSSLCryptoX509 x509(m_certificate->GetX509());
-            certificateKey.reset(x509.clonePublicKey());
+            if (m_keyCertificate.get() != m_certificate->GetX509() || !m_certificateKey) {
+                m_certificateKey.reset();
+                m_keyCertificate = qv::ossl::Share(m_certificate->GetX509());
+                OpenSSLCryptoX509 x509(m_certificate->GetX509());
+                m_certificateKey.reset(x509.clonePublicKey());
+            }
+            certificateKey = m_certificateKey.get();
             if (!certificateKey) {
                 m_message =
                     qv::FillTemplate(u"The %s key of the certificate %s cannot verify signatures.",
@@ -558,7 +602,7 @@ bool LDSIGVerifyTask::Run() {
     }
 
     XSECProvider provider;
-    const VerificationKeys keys{hmacKey.get(), certificateKey.get()};
+    const VerificationKeys keys{hmacKey.get(), certificateKey};
     const LDSIGIdIndex ids(document);
     WholeDocumentDigests whole(document);
     bool anyStarted = false;

@@ -9,11 +9,13 @@
 
 #include <xercesc/dom/DOMDocument.hpp>
 
+#include "engine/dsig/OpenSSLHandles.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/tasks/LTaskElement.h"
 #include "engine/xml/LXMLInfo.h"
 
 class LCertificate;
+class XSECCryptoKey;
 
 class LDSIGVerifyResults : public LValidateResults {
 public:
@@ -46,7 +48,18 @@ public:
     LXMLInfo m_xmlInfo;
     LDSIGVerifyResults m_results;
     xercesc::DOMDocument* m_givenDocument = nullptr; // not owned
+
+private:
+    // The certificate's public key, read out once for the runs over many documents (decoding a
+    // certificate costs more than verifying a small document); held with the certificate it came
+    // from, whose reference keeps that pointer from naming another one.
+    qv::ossl::X509Ptr m_keyCertificate;
+    std::unique_ptr<XSECCryptoKey> m_certificateKey;
 };
+
+// Whether a namespace declaration anywhere in the document (inside entity references too) names
+// a signature namespace: what the XML information scan reports, from a parsed document.
+bool DeclaresSignatureNamespace(const xercesc::DOMDocument* document);
 
 // A Signature element and its location path in the XML information scan's form: qualified
 // names, the root without an index, the others with their position among siblings of the same

@@ -561,6 +561,9 @@ bool LJavaRuntime::CreateVm(std::u16string_view classPath, bool shortRun) {
 }
 
 std::u16string LJavaRuntime::GetError() const {
+    // Loaded but refused to start: the VM's own words name the cause (an option it rejects).
+    if (m_module && !m_vm && !m_vmError.empty())
+        return u"The Java virtual machine could not be created: " + m_vmError;
     if (m_runtimePath.empty())
         return u"Unable to resolve path to JAVA environment. Please install JAVA 64-bit.";
     if (!m_module)

@@ -51,6 +51,8 @@ public:
     // the quick compiler only, whose work pays off within such a run; a long-running program
     // leaves it false, so that its code also gets the optimising compiler.
     bool CreateVm(std::u16string_view classPath, bool shortRun = false);
+    // Why Java cannot run: no runtime found, the library not loaded, or the VM refused to start
+    // (with its reason); empty otherwise.
     std::u16string GetError() const;
     // Why the last CreateVm failed (the JNI result and the VM's last words); empty after success.
     const std::u16string& GetVmError() const { return m_vmError; }

@@ -969,6 +969,55 @@ TEST(BatchMode, SchematronUnitKeepsItsValidationStylesheet) {
     EXPECT_EQ(folder.Masked(folder.root() / "logs/out.xml"), log);
 }
 
+// A Java VM that refuses to start (an option it rejects, from the environment) is named with its
+// own words wherever Java work was asked for, and a batch whose Schematron unit could not run
+// fails; Java is found and the class path is right, so nothing may blame them.
+TEST(BatchMode, AJavaVmThatCannotStartSaysWhy) {
+    const std::string cause = "Unrecognized option: -Xbogus";
+    const std::vector<std::string> env = {"_JAVA_OPTIONS=-Xbogus", "QV_SCHEMATRON_CACHE=0"};
+    BatchFolder folder;
+    const fs::path schema = folder.root() / "data/sch/order.sch";
+    const fs::path document = folder.root() / "data/sch/order-valid.xml";
+    // The checker on its own, compiling per file and once for all of them.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-s", schema.string(), document.string()},
+          std::vector<std::string>{"--reuse", "-s", schema.string(), document.string()}}) {
+        SCOPED_TRACE(args.front());
+        std::vector<std::string> argv = {(BuildDir() / "bin/qv-schematron").string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const ProgramRun run = RunProgram(argv, {.env = env});
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.out.find("FAIL: "), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(cause), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("No Java environment"), std::string::npos) << run.out;
+    }
+    // A batch's Schematron unit: each file's entry names the cause, and so does the failed run.
+    const fs::path settings =
+        folder.WriteSettings(R"(<log_document path="../logs/out.xml"/><options omit_time="true"/>)" +
+                             Unit(R"(type="validation" validator="Schematron")", "sch", "xml",
+                                  R"(<schematron_settings schema="@DATA@/sch/order.sch"/>)"));
+    for (const char* workers : {"1", "2"}) {
+        SCOPED_TRACE(std::string("QUORVIN_WORKERS=") + workers);
+        std::vector<std::string> batchEnv = env;
+        batchEnv.push_back(std::string("QUORVIN_WORKERS=") + workers);
+        const ProgramRun run = folder.Run(settings, Tool(), batchEnv);
+        EXPECT_EQ(run.exitCode, 8);
+        // After the VM's own notice of the option it picked up.
+        EXPECT_NE(
+            run.err.find("Error: The batch run returned a general error:\nThe Java virtual machine could not "
+                         "be created: JNI_CreateJavaVM returned -1 (error): " +
+                         cause + "\n"),
+            std::string::npos)
+            << run.err;
+        const std::string log = ReadFileBytes(folder.root() / "logs/out.xml");
+        std::size_t named = 0;
+        for (std::size_t at = 0; (at = log.find(cause, at)) != std::string::npos; ++at)
+            ++named;
+        EXPECT_EQ(named, 2u) << log; // both files of the folder
+        EXPECT_EQ(log.find("No Java environment"), std::string::npos) << log;
+    }
+}
+
 // The batch's engine (Java started on first use) hands out workers attached to the VM: without
 // them a Schematron unit's files are checked one after the other.
 TEST(BatchMode, TheBatchsSaxonEngineHandsOutWorkers) {

@@ -12,6 +12,7 @@
 #include "engine/dsig/LDSIGPlatform.h"
 #include "engine/dsig/LDSIGVerifyTask.h"
 #include "engine/dsig/LIsolatedSignature.h"
+#include "engine/xml/ScanXMLInfo.h"
 #include "platform/Utf.h"
 #include "tests/engine/dsig/DSIGTestSupport.h"
 
@@ -275,6 +276,41 @@ TEST_F(VerifyTest, DocumentsWithoutSignatures) {
     ASSERT_EQ(given.m_results.GetCount(), 1u);
     EXPECT_EQ(given.m_results.GetRecords()[0]->m_description,
               u"File doesn't contain a signature (no element found with a DSIG namespace).");
+}
+
+// Whether a document declares a signature namespace is read from the parsed document, as the
+// XML information scan reads it from the text: the two agree wherever the declaration stands.
+TEST_F(VerifyTest, TheParsedDocumentAndTheScanAgreeOnTheSignatureNamespace) {
+    const std::vector<std::string> documents = {
+        "<r/>",
+        R"(<r xmlns:ds="http://www.w3.org/2000/09/xmldsig#"/>)",
+        R"(<ds:r xmlns:ds="http://www.w3.org/2000/09/xmldsig#"/>)",
+        R"(<r xmlns="http://www.w3.org/2000/09/xmldsig#"/>)",
+        R"(<r><a/><b><c xmlns:d="http://www.w3.org/2000/09/xmldsig#"/></b></r>)",
+        R"(<r><a/><b/><c><d xmlns="http://www.w3.org/2000/09/xmldsig-more#"/></c></r>)",
+        R"(<r xmlns:x="urn:other"><a x:y="http://www.w3.org/2000/09/xmldsig#"/></r>)",
+        R"(<r>http://www.w3.org/2000/09/xmldsig#</r>)",
+        // Declared by an entity's content, or by the DTD's default.
+        R"(<!DOCTYPE r [<!ENTITY s "<s xmlns='http://www.w3.org/2000/09/xmldsig#'/>">]><r><a/>&s;</r>)",
+        R"(<!DOCTYPE r [<!ATTLIST r xmlns:ds CDATA "http://www.w3.org/2000/09/xmldsig#">]><r/>)",
+    };
+    for (const std::string& text : documents) {
+        SCOPED_TRACE(text);
+        WriteFileBytes(m_dir / "doc.xml", text);
+        LXMLInfo info;
+        ScanXMLInfo(nullptr, U16Path(m_dir / "doc.xml"), info, nullptr, false);
+        std::u16string error;
+        LDOMDocumentPtr document = LoadDOMDocument(U16Path(m_dir / "doc.xml"), error);
+        ASSERT_TRUE(document) << U8(error);
+        EXPECT_EQ(DeclaresSignatureNamespace(document.get()), info.m_usesSignatureNamespace);
+    }
+    // A file that does not parse keeps the scan's verdict on what it declares before the fault.
+    WriteFileBytes(m_dir / "cut.xml", "<r><a>");
+    LDSIGVerifyTask task;
+    task.m_input = U16Path(m_dir / "cut.xml");
+    EXPECT_FALSE(task.Run());
+    EXPECT_EQ(task.m_results.GetCount(), 1u);
+    EXPECT_EQ(task.m_message, u"File doesn't contain a signature (no element found with a DSIG namespace).");
 }
 
 TEST_F(VerifyTest, RecordsOfSeveralRunsAddUp) {
