@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     LMemChunkBuffer buffer;
     int code = refused ? 1 : 0;
     if (output == Output::Text) {
-        controller.Write(buffer);
+        controller.WriteBoxes(buffer);
     } else if (output == Output::RoundTrip) {
         std::u16string text;
         controller.Write(text);

@@ -565,7 +565,11 @@ void LGridBox::WriteJSON(LMemChunkBuffer& buffer, int indent, int parentKind, bo
         const bool named = inKind != kGridBoxArray && inKind != kGridBoxDocument;
         if (box->m_kind != kGridBoxDocument && named) {
             out.push_back(u'"');
-            AppendJSONStringBody(out, box->GetName());
+            if (const std::u16string* token =
+                    box->m_data != nullptr ? box->m_data->GetReadToken(false) : nullptr)
+                out.append(*token);
+            else
+                AppendJSONStringBody(out, box->GetName());
             out.append(compact ? u"\":" : u"\": ");
         }
         if (box->m_kind == kGridBoxDocument) {
@@ -590,7 +594,10 @@ void LGridBox::WriteJSON(LMemChunkBuffer& buffer, int indent, int parentKind, bo
                 // A string, or a number or boolean whose text is no literal of its type (a new
                 // value left empty): written as the string it shows, so the text still parses.
                 out.push_back(u'"');
-                AppendJSONStringBody(out, value);
+                if (const std::u16string* token = type == 1 ? box->m_data->GetReadToken(true) : nullptr)
+                    out.append(*token);
+                else
+                    AppendJSONStringBody(out, value);
                 out.push_back(u'"');
             }
         }

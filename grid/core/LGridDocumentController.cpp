@@ -170,6 +170,8 @@ bool LGridDocumentController::Load(std::u16string_view text, bool setSavePoint, 
     }
     m_lastBoxCount = count;
     m_refusedBox = nullptr; // of the tree gone
+    m_loadedText.assign(text);
+    m_keepLoadedText = true;
     // The text's own line breaks come back on writing: those the writer makes are in its form,
     // and a final one stays.
     const std::size_t lineFeed = text.find(u'\n');
@@ -191,6 +193,25 @@ void LGridDocumentController::Write(std::u16string& text) {
 }
 
 void LGridDocumentController::Write(LMemChunkBuffer& buffer) {
+    if (m_grid == nullptr || m_grid->GetRoot() == nullptr)
+        return;
+    m_grid->EndEdit(false);
+    if (m_keepLoadedText && m_grid->IsAtRootState())
+        buffer.AppendString(m_loadedText);
+    else
+        WriteBoxes(buffer);
+}
+
+void LGridDocumentController::WriteBoxes(std::u16string& text) {
+    if (m_grid == nullptr || m_grid->GetRoot() == nullptr)
+        return;
+    LMemChunkBuffer buffer;
+    WriteBoxes(buffer);
+    text.clear();
+    buffer.GetText(text, true);
+}
+
+void LGridDocumentController::WriteBoxes(LMemChunkBuffer& buffer) {
     if (m_grid == nullptr || m_grid->GetRoot() == nullptr)
         return;
     m_grid->EndEdit(false);
@@ -225,6 +246,8 @@ void LGridDocumentController::CreateEmptyXMLTree() {
     m_crlf = false;
     m_finalLineBreak = false;
     m_refusedBox = nullptr;
+    m_loadedText.clear();
+    m_keepLoadedText = false;
     std::unique_ptr<LGridBox> root(NewXMLBox(m_grid, kGridBoxDocument, kXMLTypeNone, {}, {}));
     if (root == nullptr)
         return;
@@ -821,8 +844,10 @@ void LGridDocumentController::OnEndEdit(LGridBox* box, int part) {
     // A member left without a name (a new one, the name edit ended untyped or cancelled) beside
     // another nameless one: a reader would keep only one of the two, so this one takes a name of
     // its own, and the status says which.
+    // A new box still waiting for its name goes instead when its edits end.
     if (m_mode != LGridMode::JSON || part != kGridPartName || m_grid == nullptr || box == nullptr ||
-        box->GetData() == nullptr || !box->GetName().empty() || !HasOtherMemberNamed(box, u""))
+        box->GetData() == nullptr || !box->GetName().empty() || m_grid->IsAwaitingName(box) ||
+        !HasOtherMemberNamed(box, u""))
         return;
     const std::u16string name = FreeMemberName(box, u"");
     m_grid->SetPartText(box, name, kGridPartName);
@@ -893,6 +918,9 @@ bool LGridDocumentController::AcceptEditText(LGridBox* box, int part, std::u16st
             valueType = kJSONValueString;
         return true;
     }
+    if (part == kGridPartValue)
+        if (const std::u16string problem = XMLValueCharacterProblem(box, text); !problem.empty())
+            return Refuse(box, problem + u": the value was left as it was.");
     if (part == kGridPartValue && valueType == kXMLTypeAttribute) {
         const std::u16string problem = XMLAttributeValueProblem(box, text);
         return problem.empty() || Refuse(box, problem + u": the value was left as it was.");

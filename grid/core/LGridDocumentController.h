@@ -101,10 +101,15 @@ public:
     // when it is neither. setSavePoint makes the new boxes count as saved.
     bool Load(std::u16string_view text, bool setSavePoint, std::u16string* error = nullptr);
     // The boxes as text (JSON tab-indented, or XML one tab a level), with the line breaks of the
-    // loaded text (CR LF or LF, a final one when it had one); unchanged without a root.
+    // loaded text (CR LF or LF, a final one when it had one); unchanged without a root. While
+    // the grid holds what was loaded (nothing changed, or every change undone) it is the loaded
+    // text itself, so that looking at a document in the grid never rewrites it.
     void Write(std::u16string& text);
     // The same appended to a buffer (no copy of the whole text for a caller that streams it).
     void Write(LMemChunkBuffer& buffer);
+    // The boxes in the grid's own form, changed or not.
+    void WriteBoxes(std::u16string& text);
+    void WriteBoxes(LMemChunkBuffer& buffer);
     // XML mode with a document box holding only an XML declaration.
     void CreateEmptyXMLTree();
     std::int64_t GetLastBoxCount() const { return m_lastBoxCount; }
@@ -196,6 +201,8 @@ private:
     // The status shows the reason of a refused change of this box: kept while it stays selected.
     const LGridBox* m_refusedBox = nullptr;
     std::size_t m_refusals = 0;
+    std::u16string m_loadedText;
+    bool m_keepLoadedText = false; // the tree was loaded from m_loadedText
     bool m_crlf = false;           // the loaded text broke its lines with CR LF
     bool m_finalLineBreak = false; // and ended with a line break
 };

@@ -74,6 +74,7 @@ void LGridViewBase::ReleaseTree() {
     ReleaseSteps(m_redo, false);
     // A new tree is its own starting point.
     m_savedCount = 0;
+    m_rootStateCount = 0;
 }
 
 bool LGridViewBase::ClearSelection() {
@@ -490,6 +491,8 @@ void LGridViewBase::DropRedo(std::size_t undoCountBefore) {
     // The save point lay among the steps undone: no state reached from here is the saved one.
     if (m_savedCount > static_cast<std::int64_t>(undoCountBefore))
         m_savedCount = kSavePointLost;
+    if (m_rootStateCount > static_cast<std::int64_t>(undoCountBefore))
+        m_rootStateCount = kSavePointLost;
     ReleaseSteps(m_redo, false);
 }
 
@@ -551,6 +554,10 @@ void LGridViewBase::UpdateModifiedState(bool wasOffSavedPoint) {
 
 void LGridViewBase::SetSavePoint() {
     m_savedCount = static_cast<std::int64_t>(m_undo.GetCountWithGroup());
+}
+
+bool LGridViewBase::IsAtRootState() const {
+    return !m_undo.IsGroupOpen() && static_cast<std::int64_t>(m_undo.GetCountWithGroup()) == m_rootStateCount;
 }
 
 bool LGridViewBase::IsModified() const {

@@ -132,6 +132,8 @@ public:
     void SetSavePoint();
     bool IsModified() const;
     std::int64_t GetSavedCount() const { return m_savedCount; }
+    // Whether the tree is as the last SetRoot made it: no change, or every change undone.
+    bool IsAtRootState() const;
     LGridViewUndoList& GetUndoList() { return m_undo; }
     LGridViewUndoList& GetRedoList() { return m_redo; }
 
@@ -181,6 +183,7 @@ protected:
     LGridBox* m_editedBox = nullptr;
     bool m_dragArmed = false;
     std::int64_t m_savedCount = 0;
+    std::int64_t m_rootStateCount = 0; // the undo count of the tree SetRoot made, as m_savedCount
     LGridViewUndoList m_undo{this};
     LGridViewUndoList m_redo{this};
     bool m_releaseOnWorker = false;

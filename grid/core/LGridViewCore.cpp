@@ -6,6 +6,7 @@
 #include "grid/core/LGridColors.h"
 #include "grid/core/LGridViewManager.h"
 #include "grid/core/LGridViewNodeFactory.h"
+#include "json/tree/LJSONNode.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ void LGridViewCore::SetRoot(std::unique_ptr<LGridBox> root) {
         DropEdit();
     m_dropTarget = nullptr;
     m_dragArmed = false;
+    m_awaitingName = nullptr;
     KillHoverTimer();
     LGridViewBase::SetRoot(std::move(root));
     std::vector<std::u16string> labels;
@@ -98,6 +100,8 @@ void LGridViewCore::OnBoxesRemoved(const std::vector<LGridBox*>& boxes) {
     };
     if (m_dropTarget != nullptr && inside(m_dropTarget))
         m_dropTarget = nullptr;
+    if (m_awaitingName != nullptr && inside(m_awaitingName))
+        m_awaitingName = nullptr;
     if (m_editedBox != nullptr && inside(m_editedBox)) {
         DropEdit();
         m_editedBox = nullptr;
@@ -587,7 +591,10 @@ bool LGridViewCore::BeginEdit(LGridBox* box, int part) {
     if (m_editing) {
         if (box == m_editedBox && part == m_editPart)
             return true;
+        const bool goesOn = m_editGoesOn;
+        m_editGoesOn = box == m_editedBox;
         EndEdit(false);
+        m_editGoesOn = goesOn;
     }
     if (ClearSelection()) {
         Relayout();
@@ -655,6 +662,8 @@ void LGridViewCore::EndEdit(bool redraw) {
     if (m_manager != nullptr)
         m_manager->OnEndEdit(box, part);
     m_editedBox = nullptr;
+    if (!m_editGoesOn)
+        EndAwaitingName(box);
 }
 
 void LGridViewCore::CancelEdit() {
@@ -673,6 +682,46 @@ void LGridViewCore::CancelEdit() {
     if (m_manager != nullptr)
         m_manager->OnEndEdit(box, part);
     m_editedBox = nullptr;
+    EndAwaitingName(box);
+}
+
+void LGridViewCore::AwaitName(LGridBox* box, std::size_t undoCountBefore) {
+    if (box == nullptr || !m_editing || m_editedBox != box || m_editPart != kGridPartName)
+        return;
+    m_awaitingName = box;
+    m_awaitingUndoCount = undoCountBefore;
+}
+
+bool LGridViewCore::EndAwaitingName(LGridBox* box) {
+    if (box == nullptr || box != m_awaitingName)
+        return false;
+    m_awaitingName = nullptr;
+    const LGridBox* parent = box->GetParent();
+    if (parent == nullptr || box->GetData() == nullptr || !box->GetName().empty())
+        return false;
+    // Array items and a JSON document's top value have no name; an XML text or comment none.
+    const bool jsonTop = parent->GetKind() == kGridBoxDocument && parent->GetData() != nullptr &&
+                         parent->GetData()->GetNodeKind() == kJSONNodeDocument;
+    if (parent->GetKind() == kGridBoxArray || jsonTop ||
+        (m_manager != nullptr && !m_manager->CanEdit(box, kGridPartName)))
+        return false;
+    if (m_undo.IsGroupOpen() || m_undo.GetCount() <= m_awaitingUndoCount)
+        return false;
+    LGridBox* before = nullptr;
+    const int index = box->IndexInParent();
+    if (index > 0)
+        before = parent->Children()[static_cast<std::size_t>(index - 1)];
+    else if (parent->GetKind() != kGridBoxDocument)
+        before = const_cast<LGridBox*>(parent);
+    // Its steps (the insertion, a name refused or left empty, a type chosen) are the last ones.
+    while (m_undo.GetCount() > m_awaitingUndoCount)
+        Undo();
+    DropRedo(m_undo.GetCount());
+    if (before != nullptr)
+        SelectSingle(before);
+    Relayout();
+    Redraw();
+    return true;
 }
 
 bool LGridViewCore::GetEditCaretY(const LGridBox* box, int& y) const {
@@ -724,13 +773,14 @@ LGridBox* LGridViewCore::MakeNewBox(int kind, LGridBox* parent) {
 }
 
 void LGridViewCore::InsertBox(LGridBox* parent, std::size_t index, LGridBox* box, bool beginEdit) {
+    const std::size_t undoCount = m_undo.GetCount();
     auto* step = new LGridViewUndoStepInsertDelete(this, true);
     InsertBoxesAt(parent, index, {box}, true, false);
     EnsureVisible(box, false, true);
     step->Set(parent, static_cast<int>(index), {box});
     AddUndoStep(step);
-    if (beginEdit)
-        BeginEdit(box, parent->GetKind() == kGridBoxArray ? kGridPartValue : kGridPartName);
+    if (beginEdit && BeginEdit(box, parent->GetKind() == kGridBoxArray ? kGridPartValue : kGridPartName))
+        AwaitName(box, undoCount);
 }
 
 bool LGridViewCore::InsertNewBox(int kind, bool append, LGridBox*& newBox) {
@@ -801,7 +851,12 @@ void LGridViewCore::PasteBox(std::unique_ptr<LGridBox> temporary) {
         return;
     CutRange(temporary->Children(), 0, temporary->Children().size() - 1, boxes);
     temporary.reset();
-    const bool replace = run.size() > 1 || m_selectionPosition == kGridMarkOn;
+    // The boxes go beside the selection, never in its place. Only where nothing may stand beside
+    // it (a document's one value, the XML root) they take its place, the two steps undone
+    // together, so that no state with both (two values, two roots) is ever shown.
+    const bool beside = AcceptsChildCount(parent, parent->Children().size() + boxes.size()) &&
+                        AcceptsXMLChildren(parent, boxes, {});
+    const bool replace = !beside;
     const std::size_t count = parent->Children().size() + boxes.size() - (replace ? run.size() : 0);
     if (!AcceptsChildCount(parent, count) ||
         !AcceptsXMLChildren(parent, boxes, replace ? run : std::vector<LGridBox*>{})) {
@@ -809,10 +864,7 @@ void LGridViewCore::PasteBox(std::unique_ptr<LGridBox> temporary) {
             DeleteGridBox(box);
         return;
     }
-    // Replacing a document's one value or an XML root: the two steps undo together, so that no
-    // state with both (two values, two roots) is ever shown.
-    const bool group = replace && (!AcceptsChildCount(parent, 2) || !AcceptsXMLChildren(parent, boxes, {})) &&
-                       BeginUndoGroup();
+    const bool group = replace && BeginUndoGroup();
     auto* step = new LGridViewUndoStepInsertDelete(this, true);
     const int first = run.front()->IndexInParent();
     if (replace) {
@@ -824,7 +876,7 @@ void LGridViewCore::PasteBox(std::unique_ptr<LGridBox> temporary) {
         AddUndoStep(step);
         DeleteSelection(false);
     } else {
-        const int index = first + (m_selectionPosition == kGridMarkAfter ? 1 : 0);
+        const int index = m_selectionPosition == kGridMarkBefore ? first : run.back()->IndexInParent() + 1;
         InsertBoxesAt(parent, static_cast<std::size_t>(index), boxes, true, false);
         step->Set(parent, index, boxes);
         AddUndoStep(step);
@@ -897,9 +949,15 @@ void LGridViewCore::OnEnter() {
     }
     LGridBox* box = m_editedBox;
     const int part = m_editPart;
+    m_editGoesOn = true;
     EndEdit(false);
+    m_editGoesOn = false;
+    // The chain goes on over the same box from its name and its type; from its value it ends.
+    if ((part == kGridPartValue || box->IsContainer()) && EndAwaitingName(box))
+        return;
     LGridBox* parent = box->GetParent();
     if (parent == nullptr || m_factory == nullptr || box->GetData() == nullptr) {
+        EndAwaitingName(box);
         Redraw();
         return;
     }
@@ -920,24 +978,32 @@ void LGridViewCore::OnEnter() {
         copy->SetOwnsAccessor(true);
         copy->GetData()->SetValueType(box->GetData()->GetValueType());
         copy->OnAccessorChanged(); // its own row is measured for its own (empty) value
+        // The same rule as every insertion: a second root element never comes beside the first.
+        if (!AcceptsXMLChildren(parent, {copy.get()}, {})) {
+            Redraw();
+            return;
+        }
         LGridBox* added = copy.release();
         const int index = box->IndexInParent() + 1;
+        const std::size_t undoCount = m_undo.GetCount();
         auto* step = new LGridViewUndoStepInsertDelete(this, true);
         InsertBoxesAt(parent, static_cast<std::size_t>(index), {added}, true, true);
         step->Set(parent, index, {added});
         AddUndoStep(step);
         Relayout();
         Redraw();
-        BeginEdit(added, parent->GetKind() == kGridBoxArray ? kGridPartValue : kGridPartName);
+        if (BeginEdit(added, parent->GetKind() == kGridBoxArray ? kGridPartValue : kGridPartName))
+            AwaitName(added, undoCount);
     } else if (part == kGridPartName) {
         if (box->IsContainer()) {
             SelectSingle(box);
             Redraw();
-        } else {
-            BeginEdit(box, kGridPartType);
+        } else if (!BeginEdit(box, kGridPartType)) {
+            EndAwaitingName(box);
         }
     } else if (part == kGridPartType) {
-        BeginEdit(box, kGridPartValue);
+        if (!BeginEdit(box, kGridPartValue))
+            EndAwaitingName(box);
     }
 }
 
@@ -952,15 +1018,20 @@ void LGridViewCore::OnTab() {
     }
     LGridBox* box = m_editedBox;
     const int part = m_editPart;
+    m_editGoesOn = true;
     EndEdit(false);
+    m_editGoesOn = false;
+    if (part == kGridPartValue && EndAwaitingName(box))
+        return;
     if (box->GetParent() == nullptr || m_factory == nullptr || box->GetData() == nullptr) {
+        EndAwaitingName(box);
         Redraw();
         return;
     }
     if (part == kGridPartValue)
         SelectNext(box, false);
-    else
-        BeginEdit(box, kGridPartValue);
+    else if (!BeginEdit(box, kGridPartValue))
+        EndAwaitingName(box);
 }
 
 void LGridViewCore::OnSuggestionChosen(LSuggestionItem item) {

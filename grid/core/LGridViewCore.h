@@ -79,6 +79,9 @@ public:
 
     // In-place editing.
     bool BeginEdit(LGridBox* box, int part);
+    // A new box whose name edit began and whose edits have not ended: it goes when they end
+    // without a name given.
+    bool IsAwaitingName(const LGridBox* box) const { return box != nullptr && box == m_awaitingName; }
     void CancelEdit();
     void OnEnter();
     void OnTab();
@@ -94,8 +97,9 @@ public:
     // While an edit is open: where its selection ends (-1 unknown), and a range to select in it.
     virtual int GetEditSelectionEnd() const { return -1; }
     virtual void SelectEditRange(int start, int end) {}
-    // The children of a temporary box (parsed from the clipboard) at the selection; the
-    // temporary box is freed in every case.
+    // The children of a temporary box (parsed from the clipboard) beside the selection (before
+    // it when its marker is above it, else after it), one undo step; the temporary box is freed
+    // in every case.
     void PasteBox(std::unique_ptr<LGridBox> temporary);
     // Trims blanks, tabs and line breaks around the values of the box and all boxes below it:
     // one undo step for each value that changes.
@@ -179,6 +183,12 @@ private:
     LGridBox* MakeNewBox(int kind, LGridBox* parent);
     // Inserts a new box with an insertion step; begins an edit on it when asked.
     void InsertBox(LGridBox* parent, std::size_t index, LGridBox* box, bool beginEdit);
+    // A new box whose name edit began: it waits for its name until its edits end.
+    void AwaitName(LGridBox* box, std::size_t undoCountBefore);
+    // The edits of a box ended: a new box still without the name it needs goes, its insertion
+    // undone and forgotten (no state the user never had stays in the undo list). True when
+    // the box went.
+    bool EndAwaitingName(LGridBox* box);
 
     LGridViewNodeFactory* m_factory;
     bool m_compactMode = false;
@@ -190,4 +200,9 @@ private:
     LGridBox* m_dropTarget = nullptr;
     int m_dropPosition = kGridMarkOn;
     bool m_hoverTimer = false;
+    // The new box waiting for its name, and the undo count before its insertion.
+    LGridBox* m_awaitingName = nullptr;
+    std::size_t m_awaitingUndoCount = 0;
+    // The edit ending now is followed by another of the same box (the Enter and Tab chain).
+    bool m_editGoesOn = false;
 };

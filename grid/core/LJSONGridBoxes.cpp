@@ -24,14 +24,21 @@ int BoxKindOf(int nodeKind) {
     }
 }
 
-// The grid shows and edits what a name or string stands for; its writer escapes it again.
+// The grid shows and edits what a name or string stands for; its writer escapes an edited one
+// again and puts back the token of one left as it was read.
 void DecodeNodeTexts(LJSONNode* node) {
-    if (node->Name().find(u'\\') != std::u16string::npos)
-        node->SetNameText(DecodeJSONEscapes(node->Name()));
+    if (node->Name().find(u'\\') != std::u16string::npos) {
+        std::u16string token = node->Name();
+        node->SetNameText(DecodeJSONEscapes(token));
+        node->KeepReadToken(false, std::move(token));
+    }
     if (node->GetNodeKind() == kJSONNodeValue && node->GetValueType() == kJSONValueString) {
         auto* value = static_cast<LJSONNodeValue*>(node);
-        if (value->Value().find(u'\\') != std::u16string::npos)
-            value->SetValueText(DecodeJSONEscapes(value->Value()));
+        if (value->Value().find(u'\\') != std::u16string::npos) {
+            std::u16string token = value->Value();
+            value->SetValueText(DecodeJSONEscapes(token));
+            value->KeepReadToken(true, std::move(token));
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "grid/core/XMLGridNames.h"
 
+#include <cstdio>
+
 #include <xercesc/util/XMLChar.hpp>
 
 #include "grid/core/LGridBox.h"
@@ -152,4 +154,25 @@ std::u16string XMLAttributeValueProblem(const LGridBox* box, std::u16string_view
     if (name.substr(0, 6) != u"xmlns:")
         return {};
     return DeclarationProblem(name, std::u16string_view(name).substr(6), value, IsXML11(box));
+}
+
+std::u16string XMLValueCharacterProblem(const LGridBox* box, std::u16string_view value) {
+    const bool xml11 = IsXML11(box);
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char16_t c = value[i];
+        bool fits = true;
+        if (IsHighSurrogate(c) && i + 1 < value.size() && IsLowSurrogate(value[i + 1]))
+            ++i;
+        else if (IsHighSurrogate(c) || IsLowSurrogate(c) || c == 0xFFFE || c == 0xFFFF || c == 0)
+            fits = false;
+        else if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
+            fits = xml11;
+        if (!fits) {
+            char code[8];
+            std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(c));
+            return u"The character U+" + std::u16string(code, code + 4) + u" cannot stand in an XML " +
+                   (xml11 ? u"1.1" : u"1.0") + u" document";
+        }
+    }
+    return {};
 }

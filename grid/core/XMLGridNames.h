@@ -19,3 +19,8 @@ std::u16string XMLNameProblem(const LGridBox* box, int valueType, std::u16string
 // Why the attribute box cannot take the value; empty when it can: an XML 1.0 declaration of a
 // prefix (xmlns:p) needs a namespace name.
 std::u16string XMLAttributeValueProblem(const LGridBox* box, std::u16string_view value);
+
+// Why the value cannot stand in the box's document; empty when it can: XML 1.0 holds no C0
+// control but tab, line feed and carriage return, XML 1.1 no NUL (its other controls are written
+// as references), and neither a surrogate without its other half, U+FFFE or U+FFFF.
+std::u16string XMLValueCharacterProblem(const LGridBox* box, std::u16string_view value);

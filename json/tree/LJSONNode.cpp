@@ -1,5 +1,7 @@
 #include "json/tree/LJSONNode.h"
 
+#include "json/parser/JSONStrings.h"
+
 LJSONNode::~LJSONNode() {
     // Deep documents are taken apart with a work list rather than by recursion, so that the
     // stack does not limit the depth of a tree that can be deleted.
@@ -88,6 +90,30 @@ int LJSONNode::IndexOf(const LJSONNode* child) const {
         }
     }
     return -1;
+}
+
+void LJSONNode::KeepReadToken(bool value, std::u16string token) {
+    if (m_read == nullptr) {
+        m_read = std::make_unique<ReadTokens>();
+    }
+    (value ? m_read->value : m_read->name) = std::move(token);
+}
+
+const std::u16string* LJSONNode::GetReadToken(bool value) const {
+    if (m_read == nullptr) {
+        return nullptr;
+    }
+    const std::u16string& token = value ? m_read->value : m_read->name;
+    if (token.empty() || (value && (m_kind != kJSONNodeValue || m_valueType != kJSONValueString))) {
+        return nullptr;
+    }
+    std::u16string text;
+    if (value) {
+        GetValue(text);
+    }
+    // An edit (or its undo) may have given the part any text: the token counts only while it
+    // still decodes to what the part holds.
+    return DecodeJSONEscapes(token) == (value ? text : m_name) ? &token : nullptr;
 }
 
 void LJSONNode::DetachChildren() {

@@ -1,6 +1,7 @@
 // The JSON node tree: the in-memory form of a JSON document that the grid edits and that the
 // schema model and the class catalog walk. Names and values are the token texts as written,
-// without their quotation marks: escapes are not decoded and numbers are not converted.
+// without their quotation marks: escapes are not decoded and numbers are not converted (the
+// grid decodes names and strings when it takes the nodes over and keeps each token it decoded).
 #pragma once
 
 #include <cstddef>
@@ -58,6 +59,10 @@ public:
 
     const std::u16string& Name() const { return m_name; }
     void SetNameText(std::u16string name) { m_name = std::move(name); }
+    // The grid holds names and strings decoded: the token each was read from is kept beside it
+    // (only where decoding changed it) and given back while the text still stands for it.
+    void KeepReadToken(bool value, std::u16string token);
+    const std::u16string* GetReadToken(bool value) const override;
     // Without the range check of SetValueType (the tree builder's setter).
     void SetValueTypeRaw(int type) { m_valueType = type; }
     LGridBoxDataAccessorEvents* GetAttachedBox() const { return m_box; }
@@ -90,6 +95,11 @@ private:
     LGridBoxDataAccessorEvents* m_box = nullptr;
     LJSONNode* m_parent = nullptr;
     std::vector<std::unique_ptr<LJSONNode>> m_children;
+    struct ReadTokens {
+        std::u16string name;
+        std::u16string value;
+    };
+    std::unique_ptr<ReadTokens> m_read; // null for the many nodes without escapes
 };
 
 class LJSONNodeDoc : public LJSONNode {

@@ -26,5 +26,9 @@ public:
     virtual const char16_t* GetValueTypeLabelAt(int index) const = 0;
     virtual int ValueTypeFromIndex(int index) const = 0;
     virtual void SetValueTypeFromIndex(int index) = 0;
+    // The name's (or the value's) token as the file wrote it, escapes and all, while the part
+    // still holds what that token stands for; null when there is none or the part was changed.
+    // The writer puts it back, so that what the user did not edit keeps its bytes.
+    virtual const std::u16string* GetReadToken(bool value) const { return nullptr; }
     virtual ~LJSON_XMLGridBoxDataAccessorInterface() = default;
 };

@@ -35,10 +35,15 @@ TEST(GridDocDriver, WritesBackListsPathsAndRefuses) {
         {{"--xpaths", xml}, 0, "/\n/\nr\nr/@k\nr/i\nr/i[2]\n", ""},
         // Only elements count: the document type is no "doc" before the root.
         {{"--xpaths", (dir / "typed.xml").string()}, 0, "/\ndoc\ndoc/p\ndoc\ndoc/p[2]\n", ""},
-        // Edits by location path, as the window's in-place edits end.
+        // Edits by location path, as the window's in-place edits end; an attribute never named
+        // goes again.
         {{"--set", "r/i=x<y", "--rename", "r/i[2]=j", "--add-attribute", "r=", xml},
          0,
-         "<?xml version=\"1.0\"?>\n<r k=\"1\" unnamed=\"\">\n\t<i>x&lt;y</i>\n\t<j/>\n</r>\n",
+         "<?xml version=\"1.0\"?>\n<r k=\"1\">\n\t<i>x&lt;y</i>\n\t<j/>\n</r>\n",
+         ""},
+        {{"--add-attribute", "r=z", xml},
+         0,
+         "<?xml version=\"1.0\"?>\n<r k=\"1\" z=\"\">\n\t<i>a &amp; b</i>\n\t<i/>\n</r>\n",
          ""},
         // A name is taken as typed or refused with the reason.
         {{"--rename", "r/i[2]=j k", xml},
@@ -55,7 +60,7 @@ TEST(GridDocDriver, WritesBackListsPathsAndRefuses) {
          "\"/num\": The object already has a member \"quote\": the name was left as it was."},
         {{"--add-attribute", "r=k", "--rename", "r/@k=", xml},
          1,
-         "<?xml version=\"1.0\"?>\n<r k=\"1\" unnamed=\"\">\n\t<i>a &amp; b</i>\n\t<i/>\n</r>\n",
+         "<?xml version=\"1.0\"?>\n<r k=\"1\">\n\t<i>a &amp; b</i>\n\t<i/>\n</r>\n",
          "\"r\": The element already has an attribute \"k\""},
         {{"--set", "/a~1b/0=one", json},
          0,
@@ -65,13 +70,15 @@ TEST(GridDocDriver, WritesBackListsPathsAndRefuses) {
          1,
          "<?xml version=\"1.0\"?>\n<r k=\"1\">\n\t<i>a &amp; b</i>\n\t<i/>\n</r>\n",
          "no box at \"r/x\""},
-        // The view switch: a document in the grid's layout comes back as it was; another is laid
-        // out anew, which the window marks as a change.
+        // The view switch gives back the text as it was, in the grid's layout or not: the grid
+        // changed nothing.
         {{"--roundtrip", (dir / "kept.xml").string()},
          0,
          "<doc>\n\t<p>Hello <b>world</b>!</p>\n</doc>\n",
          ""},
-        {{"--roundtrip", xml},
+        {{"--roundtrip", xml}, 0, "<?xml version=\"1.0\"?>\n<r k=\"1\"><i>a &amp; b</i><i/></r>\n", ""},
+        // An edit undone by another is no change either; a real one is laid out anew.
+        {{"--roundtrip", "--set", "r/i=x", "--set", "r/i=a & b", xml},
          3,
          "<?xml version=\"1.0\"?>\n<r k=\"1\">\n\t<i>a &amp; b</i>\n\t<i/>\n</r>\n",
          ""},

@@ -255,23 +255,22 @@ TEST_F(GridDocuments, XMLInsertEditUndoAndCopy) {
     ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == window; }));
     while (CommandEnabled(*m_frame, ToWxId(cmd::kEditUndo)))
         Command(cmd::kEditUndo);
-    EXPECT_EQ(Text(document), "<r>\n\t<e k=\"v\">t</e>\n\t<f/>\n</r>");
+    EXPECT_EQ(Text(document), "<r><e k=\"v\">t</e><f/></r>") << "every change undone: the text as it was";
     EXPECT_FALSE(m_editor->GetModifiedFlag(document)) << "back at the save point";
     ASSERT_TRUE(grid->SelectXPath(false, u"r/f"));
     window->SetFocus();
     ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == window; }));
     Command(cmd::kEditCopy);
     EXPECT_EQ(ReadClipboardText().utf8_string(), "<clipboard>\n\t<f/>\n</clipboard>");
-    // Text view again: the grid's text, laid out anew, which is a change of the document.
+    // Text view again: the grid changed nothing, so the text is the document's as it was.
     ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
-    EXPECT_EQ(Text(document), "<r>\n\t<e k=\"v\">t</e>\n\t<f/>\n</r>");
-    EXPECT_TRUE(m_editor->GetModifiedFlag(document));
+    EXPECT_EQ(Text(document), "<r><e k=\"v\">t</e><f/></r>");
+    EXPECT_FALSE(m_editor->GetModifiedFlag(document));
 }
 
-// Text view, grid, text view: a document whose character data the grid keeps and whose layout
-// is the grid's own comes back unchanged and unmarked (mixed content, xml:space="preserve",
-// comments, CDATA); one the grid lays out anew is marked modified, and stays so when its text
-// view is undone to the switch (the text is no longer the file's).
+// Text view, grid, text view: a document the grid changed nothing of comes back unchanged and
+// unmarked, in the grid's layout (mixed content, xml:space="preserve", comments, CDATA) or not
+// (its declaration and root on one line); one edited in the grid is laid out anew and marked.
 TEST_F(GridDocuments, ASwitchThatChangesTheTextMarksTheDocument) {
     const std::string kept = "<?xml version=\"1.0\"?>\n<doc>\n\t<p>Hello <b>world</b>!</p>\n"
                              "\t<pre xml:space=\"preserve\">\n  line\n</pre>\n\t<!--  a comment  -->\n"
@@ -288,21 +287,42 @@ TEST_F(GridDocuments, ASwitchThatChangesTheTextMarksTheDocument) {
     EXPECT_EQ(TabLabel(same), "kept.xml");
     SaveScreenshot("switch-kept-text");
 
+    for (const std::string& text :
+         {std::string("<?xml version=\"1.0\"?><a/>"), std::string("{\"k\": [1, 2.0]}\n")}) {
+        LQuorvinDocument* own = Open(text[0] == '<' ? "one-line.xml" : "one-line.json", text);
+        ASSERT_NE(own, nullptr);
+        ASSERT_TRUE(SwitchToGrid(own));
+        ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
+        Pump(30ms);
+        EXPECT_EQ(Text(own), text);
+        EXPECT_FALSE(m_editor->GetModifiedFlag(own));
+    }
+
     const std::string layout = "<doc>\n  <p>Hello <b>world</b>!</p>\n</doc>\n";
     LQuorvinDocument* changed = Open("layout.xml", layout);
     ASSERT_NE(changed, nullptr);
     ASSERT_TRUE(SwitchToGrid(changed));
     EXPECT_FALSE(m_editor->GetModifiedFlag(changed)) << "showing the grid changes no text";
+    LQuorvinGridView* grid = Grid(changed);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->SelectXPath(false, u"doc/p/b"));
+    FocusGrid(grid->GetGrid());
+    Command(gridcmd::kInsertElementAfter);
+    ASSERT_TRUE(grid->GetGrid()->IsEditing());
+    grid->GetGrid()->GetEdit()->ChangeValue("i");
+    grid->GetGrid()->GetEdit()->MarkDirty();
+    grid->GetGrid()->EndEdit(true);
     ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
     Pump(30ms);
-    EXPECT_EQ(Text(changed), "<doc>\n\t<p>Hello <b>world</b>!</p>\n</doc>\n");
+    EXPECT_EQ(Text(changed), "<doc>\n\t<p>Hello <b>world</b><i/>!</p>\n</doc>\n");
     EXPECT_TRUE(m_editor->GetModifiedFlag(changed));
     EXPECT_EQ(TabLabel(changed), "layout.xml*");
     SaveScreenshot("switch-changed-text");
     // Once saved, the same switch changes nothing.
     ASSERT_TRUE(changed->Save(false));
     EXPECT_FALSE(m_editor->GetModifiedFlag(changed));
-    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "layout.xml"), "<doc>\n\t<p>Hello <b>world</b>!</p>\n</doc>\n");
+    EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "layout.xml"),
+              "<doc>\n\t<p>Hello <b>world</b><i/>!</p>\n</doc>\n");
     ASSERT_TRUE(SwitchToGrid(changed));
     ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
     EXPECT_FALSE(m_editor->GetModifiedFlag(changed));
@@ -376,12 +396,12 @@ TEST_F(GridDocuments, RemoveWhitespaceTrimsTheSelectedBoxesAsOneUndoStep) {
     ASSERT_TRUE(grid->SelectJSONPointer(u"/b"));
     ASSERT_TRUE(CommandEnabled(*m_frame, ToWxId(cmd::kRemoveJSONWhitespace)));
     const std::string before = Text(document);
+    EXPECT_EQ(before, "{\"a\": \" x \", \"b\": [\" 1 \", \"2  \"], \"c\": \" y\"}\n")
+        << "unchanged: as loaded";
     Command(cmd::kRemoveJSONWhitespace);
-    std::string trimmed = before;
-    for (const auto& [from, to] :
-         {std::pair<std::string, std::string>{"\" 1 \"", "\"1\""}, {"\"2  \"", "\"2\""}})
-        trimmed.replace(trimmed.find(from), from.size(), to);
-    EXPECT_EQ(Text(document), trimmed) << "the array's values, nothing else";
+    EXPECT_EQ(Text(document),
+              "{\n\t\"a\": \" x \",\n\t\"b\": \n\t[\n\t\t\"1\",\n\t\t\"2\"\n\t],\n\t\"c\": \" y\"\n}\n")
+        << "the array's values, nothing else";
     EXPECT_TRUE(m_editor->GetModifiedFlag(document));
     Pump(50ms);
     SaveScreenshot("json-grid-trimmed");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,14 @@ protected:
     GridDocument() { m_doc.SetGrid(&m_grid); }
 
     bool Load(std::u16string_view text) { return m_doc.Load(text, true, &m_error); }
+    // The boxes in the grid's own form.
     std::u16string Write() {
+        std::u16string text;
+        m_doc.WriteBoxes(text);
+        return text;
+    }
+    // The text the document view takes back from the grid.
+    std::u16string ViewText() {
         std::u16string text;
         m_doc.Write(text);
         return text;
@@ -373,8 +381,8 @@ TEST_F(GridDocument, JSONEditsEndInLiterals) {
     };
     EXPECT_EQ(jq(Write()),
               "{\"n\":null,\"b\":\"maybe\",\"s\":\"C:\\\\temp\\\\new\",\"z\":null,\"t\":false}\n");
-    // Enter on a number makes a new member of that type after it; Esc leaves it without a name
-    // or value.
+    // Enter on a number makes a new member of that type after it; Esc, with no name given,
+    // takes it away again.
     ASSERT_TRUE(Load(uR"({"a": 1, "b": "x"})"));
     ASSERT_TRUE(m_grid.BeginEdit(box(u"/a"), kGridPartValue));
     m_grid.Type(u"2");
@@ -383,7 +391,7 @@ TEST_F(GridDocument, JSONEditsEndInLiterals) {
     EXPECT_EQ(m_grid.GetEditPart(), kGridPartName);
     EXPECT_EQ(m_grid.GetEditedBox()->GetData()->GetValueType(), kJSONValueInteger);
     m_grid.CancelEdit();
-    EXPECT_EQ(jq(Write()), "{\"a\":2,\"\":\"\",\"b\":\"x\"}\n");
+    EXPECT_EQ(jq(Write()), "{\"a\":2,\"b\":\"x\"}\n");
 }
 
 // Every name the XML grid writes is one a reader takes: a nameless attribute or processing
@@ -393,14 +401,22 @@ TEST_F(GridDocument, JSONEditsEndInLiterals) {
 TEST_F(GridDocument, XMLNamesAreNeverEmptyOrTwice) {
     ASSERT_TRUE(Load(u"<!--c--><p id=\"1\" n=\"2\">text<!--x--></p>"));
     LGridBox* p = m_doc.LocateBoxByPath(u"p");
-    // "Append child value here", then Esc: twice.
+    // "Append child value here", then Esc: twice; the attributes never named go again.
     for (int i = 0; i < 2; ++i) {
         SelectOnly(p);
         ASSERT_TRUE(m_doc.OnViewCommand(gridcmd::kAppendChildValue));
         ASSERT_TRUE(m_grid.IsEditing());
         m_grid.CancelEdit();
     }
-    EXPECT_EQ(U8(Write()), "<!--c-->\n<p id=\"1\" n=\"2\" unnamed=\"\" unnamed2=\"\">text<!--x--></p>");
+    EXPECT_EQ(U8(Write()), "<!--c-->\n<p id=\"1\" n=\"2\">text<!--x--></p>");
+    // Named ones stay.
+    for (const char16_t* name : {u"u", u"v"}) {
+        SelectOnly(p);
+        ASSERT_TRUE(m_doc.OnViewCommand(gridcmd::kAppendChildValue));
+        m_grid.Type(name);
+        m_grid.EndEdit(false);
+    }
+    EXPECT_EQ(U8(Write()), "<!--c-->\n<p id=\"1\" n=\"2\" u=\"\" v=\"\">text<!--x--></p>");
     // Renaming to a name the element has, or to nothing, is refused.
     LGridBox* n = m_doc.LocateBoxByPath(u"p/@n");
     struct Case {
@@ -444,13 +460,14 @@ TEST_F(GridDocument, XMLNamesAreNeverEmptyOrTwice) {
     // "Insert value before" the root makes a processing instruction, not an attribute.
     SelectOnly(p);
     ASSERT_TRUE(m_doc.OnViewCommand(gridcmd::kInsertValueBefore));
-    m_grid.CancelEdit();
+    m_grid.Type(u"t");
+    m_grid.EndEdit(false);
     EXPECT_EQ(m_grid.GetRoot()->Children()[1]->GetData()->GetValueType(), kXMLTypeProcessingInstruction);
     // Two attributes of one name (as only a raw edit can make them) are still written apart.
     m_grid.SetPartText(n, u"id", kGridPartName);
     const std::u16string out = Write();
-    EXPECT_EQ(U8(out), "<!--c-->\n<?unnamed?>\n<p id=\"1\" id2=\"2\" unnamed=\"x\" unnamed2=\"\" "
-                       "unnamed3=\"\">\n\t<?unnamed text?>\n</p>");
+    EXPECT_EQ(U8(out), "<!--c-->\n<?t?>\n<p id=\"1\" id2=\"2\" unnamed=\"x\" u=\"\" v=\"\">\n\t<?unnamed "
+                       "text?>\n</p>");
     EXPECT_EQ(XmllintErrors(out), "");
 }
 
@@ -568,8 +585,8 @@ TEST_F(GridDocument, JSONMemberNamesAreNeverTwice) {
             EXPECT_EQ(U8(box->GetName()), U8(before));
         }
     }
-    // New members (Enter after a value) left without a name: the first keeps the empty name,
-    // the next ones, by Esc or by an Enter that typed nothing, are named apart and say so.
+    // New members (Enter after a value) left without a name, by Esc or by an Enter that typed
+    // nothing, go again: nothing is named for the user, nothing refused.
     ASSERT_TRUE(Load(uR"({"a": 1})"));
     LGridBox* a = m_doc.LocateBoxByJSONPointer(u"/a");
     auto newMember = [&](const char16_t* value) {
@@ -582,25 +599,17 @@ TEST_F(GridDocument, JSONMemberNamesAreNeverTwice) {
     const std::size_t refusals = m_doc.GetRefusalCount();
     newMember(u"2");
     m_grid.CancelEdit();
-    EXPECT_EQ(m_doc.GetRefusalCount(), refusals) << "one nameless member is a member like any";
     newMember(u"3");
     m_grid.CancelEdit();
-    EXPECT_EQ(U8(m_doc.GetLastRefusal()),
-              "The object already has a member without a name: this one was named \"unnamed\".");
     newMember(u"4");
     m_grid.OnEnter(); // the name left untyped; on to the type
     m_grid.CancelEdit();
-    EXPECT_EQ(U8(m_doc.GetLastRefusal()),
-              "The object already has a member without a name: this one was named \"unnamed2\".");
-    EXPECT_EQ(m_doc.GetRefusalCount(), refusals + 2);
+    EXPECT_EQ(m_doc.GetRefusalCount(), refusals);
     qv::test::TempDir dir;
     qv::test::WriteFileBytes(dir / "out.json", U8(Write()));
-    EXPECT_EQ(RunOutput({"jq", "-c", ".", (dir / "out.json").string()}),
-              "{\"a\":4,\"unnamed2\":\"\",\"unnamed\":\"\",\"\":\"\"}\n")
-        << "every member read back";
-    // Undo takes the name given back.
+    EXPECT_EQ(RunOutput({"jq", "-c", ".", (dir / "out.json").string()}), "{\"a\":4}\n");
     m_grid.Undo();
-    EXPECT_EQ(U8(m_doc.LocateBoxByJSONPointer(u"/a")->GetParent()->Children()[1]->GetName()), "");
+    EXPECT_EQ(U8(a->GetValue()), "3") << "the value typed before is the last step";
 }
 
 // A pasted or dropped member whose name its new object holds already takes a free name, as a
@@ -626,8 +635,9 @@ TEST_F(GridDocument, PastedAndDroppedMembersTakeFreeNames) {
          "The object already has a member \"a\": this one was named \"a4\"."},
         {"without a name", uR"({"": 1})", u"/", kGridMarkBefore, uR"({"": 2})", R"({"unnamed":2,"":1})",
          "The object already has a member without a name: this one was named \"unnamed\"."},
-        {"the member pasted over goes", uR"({"num": 1, "quote": "q"})", u"/quote", kGridMarkOn,
-         uR"({"quote": "p"})", R"({"num":1,"quote":"p"})", ""},
+        {"pasted onto a member, beside it", uR"({"num": 1, "quote": "q"})", u"/quote", kGridMarkOn,
+         uR"({"quote": "p"})", R"({"num":1,"quote":"q","quote2":"p"})",
+         "The object already has a member \"quote\": this one was named \"quote2\"."},
         {"another object's name", uR"({"o": {"quote": 1}, "num": 2})", u"/num", kGridMarkAfter,
          uR"({"quote": "p"})", R"({"o":{"quote":1},"num":2,"quote":"p"})", ""},
         {"an array holds no names", uR"({"l": [1]})", u"/l/0", kGridMarkAfter, uR"([2])", R"({"l":[1,2]})",
@@ -723,10 +733,12 @@ TEST_F(GridDocument, TheRootElementIsKeptFromDeletion) {
     // The reason stays while the root is selected; another box shows its path again.
     SelectOnly(r->Children().front());
     EXPECT_EQ(U8(m_host.m_status), "r/a");
-    // Pasted over it, a comment is refused, an element takes its place.
+    // Pasted onto it, a comment goes beside it; an element, which cannot, takes its place.
     m_clipboard.SetText(u"<clipboard><!--x--></clipboard>");
     SelectOnly(r);
     m_doc.Paste();
+    EXPECT_EQ(U8(Write()), "<!--c-->\n<r>\n\t<a/>\n</r>\n<!--x-->");
+    m_grid.Undo();
     EXPECT_EQ(Write(), text);
     m_clipboard.SetText(u"<clipboard><n/></clipboard>");
     SelectOnly(r);
@@ -739,6 +751,256 @@ TEST_F(GridDocument, TheRootElementIsKeptFromDeletion) {
     m_grid.Undo();
     m_grid.Undo();
     EXPECT_EQ(Write(), text) << "the paste over the root undone at once: never two roots";
+}
+
+// A new box whose name is never given goes when its edits end (Esc, a refused name, another
+// box's edit, Enter past its value), its insertion forgotten: one Undo then takes back the change
+// made before it. One whose name is typed, or which needs none, stays.
+TEST_F(GridDocument, NewBoxesWithoutANameGo) {
+    // Enter after a value typed into "/a" makes a new member and edits its name.
+    auto newMember = [this] {
+        ASSERT_TRUE(m_grid.BeginEdit(m_doc.LocateBoxByJSONPointer(u"/a"), kGridPartValue));
+        m_grid.Type(u"2");
+        m_grid.OnEnter();
+        ASSERT_TRUE(m_grid.IsEditing());
+        ASSERT_EQ(m_grid.GetEditPart(), kGridPartName);
+    };
+    auto command = [this](int id) {
+        ASSERT_TRUE(m_doc.OnViewCommand(id));
+        ASSERT_TRUE(m_grid.IsEditing());
+    };
+    const char16_t* json = uR"({"a": 1, "b": [1]})";
+    const char* jsonAfter = "{\n\t\"a\": 2,\n\t\"b\": \n\t[\n\t\t1\n\t]\n}";
+    const char16_t* xml = u"<r><a/></r>";
+    const char* xmlAfter = "<r>\n\t<a>2</a>\n</r>";
+    struct Case {
+        const char* label;
+        const char16_t* text;
+        const char16_t* selected;   // where the new box is made (path or pointer)
+        std::function<void()> make; // makes the new box and ends its edits
+        bool stays;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"JSON, Esc", json, u"/b",
+         [&] {
+             newMember();
+             m_grid.CancelEdit();
+         },
+         false, jsonAfter},
+        {"JSON, Enter untyped, on to the type list, Esc", json, u"/b",
+         [&] {
+             newMember();
+             m_grid.OnEnter();
+             m_grid.CancelEdit();
+         },
+         false, jsonAfter},
+        {"JSON, Tab untyped, a value typed, Enter", json, u"/b",
+         [&] {
+             newMember();
+             m_grid.OnTab();
+             m_grid.Type(u"3");
+             m_grid.OnEnter();
+         },
+         false, jsonAfter},
+        {"JSON, a name refused", json, u"/b",
+         [&] {
+             newMember();
+             m_grid.Type(u"b");
+             m_grid.EndEdit(false);
+         },
+         false, jsonAfter},
+        {"JSON, another box's edit", json, u"/b",
+         [&] {
+             newMember();
+             ASSERT_TRUE(m_grid.BeginEdit(m_doc.LocateBoxByJSONPointer(u"/b/0"), kGridPartValue));
+             m_grid.CancelEdit();
+         },
+         false, jsonAfter},
+        {"JSON, a name typed", json, u"/b",
+         [&] {
+             newMember();
+             m_grid.Type(u"c");
+             m_grid.OnEnter();
+             m_grid.CancelEdit();
+         },
+         true, "{\n\t\"a\": 2,\n\t\"c\": \"\",\n\t\"b\": \n\t[\n\t\t1\n\t]\n}"},
+        {"JSON, an array item needs none", json, u"/b/0",
+         [&] {
+             command(gridcmd::kInsertValue);
+             m_grid.CancelEdit();
+         },
+         true, "{\n\t\"a\": 1,\n\t\"b\": \n\t[\n\t\t\"\",\n\t\t1\n\t]\n}"},
+        {"XML, an attribute by Esc", xml, u"r",
+         [&] {
+             command(gridcmd::kAppendChildValue);
+             m_grid.CancelEdit();
+         },
+         false, xmlAfter},
+        {"XML, an element by Esc", xml, u"r/a",
+         [&] {
+             command(gridcmd::kInsertElementAfter);
+             m_grid.CancelEdit();
+         },
+         false, xmlAfter},
+        {"XML, an element named", xml, u"r/a",
+         [&] {
+             command(gridcmd::kInsertElementAfter);
+             m_grid.Type(u"n");
+             m_grid.EndEdit(false);
+         },
+         true, "<r>\n\t<a>2</a>\n\t<n/>\n</r>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(Load(c.text));
+        const bool isJSON = m_doc.GetMode() == LGridMode::JSON;
+        // The change before (for JSON the value typed before Enter).
+        if (!isJSON)
+            m_grid.SetPartText(m_doc.LocateBoxByPath(u"r/a"), u"2", kGridPartValue);
+        LGridBox* selected =
+            isJSON ? m_doc.LocateBoxByJSONPointer(c.selected) : m_doc.LocateBoxByPath(c.selected);
+        ASSERT_NE(selected, nullptr);
+        SelectOnly(selected);
+        c.make();
+        EXPECT_FALSE(m_grid.IsEditing());
+        EXPECT_EQ(U8(ViewText()), c.written);
+        if (c.stays)
+            continue;
+        EXPECT_FALSE(m_grid.CanRedo());
+        m_grid.Undo();
+        EXPECT_EQ(U8(ViewText()), U8(c.text)) << "nothing of the new box left to undo";
+    }
+}
+
+// Enter after a value makes the next box beside it, but never a second root element.
+TEST_F(GridDocument, EnterNeverMakesASiblingOfTheRoot) {
+    ASSERT_TRUE(Load(u"<!--c--><r/>"));
+    ASSERT_TRUE(m_grid.BeginEdit(m_doc.LocateBoxByPath(u"r"), kGridPartValue));
+    m_grid.Type(u"v");
+    m_grid.OnEnter();
+    EXPECT_FALSE(m_grid.IsEditing());
+    EXPECT_EQ(m_grid.GetRoot()->Children().size(), 2u);
+    EXPECT_EQ(U8(ViewText()), "<!--c-->\n<r>v</r>");
+}
+
+// A character the document's XML version cannot hold is refused at the end of the edit with the
+// reason, in every kind of value; XML 1.1 holds the C0 controls but NUL (written as references).
+TEST_F(GridDocument, CharactersTheVersionCannotHoldAreRefused) {
+    const char16_t* v10 = u"<r a=\"1\">t<!--c--><?p d?></r>";
+    const char16_t* v11 = u"<?xml version=\"1.1\"?><r a=\"1\"/>";
+    struct Case {
+        const char16_t* text;
+        int type; // the first box of the type inside r
+        std::u16string typed;
+        const char* refusal; // empty: taken
+    } cases[] = {
+        {v10, kXMLTypeAttribute, u"x\u0002y",
+         "The character U+0002 cannot stand in an XML 1.0 document: the value was left as it was."},
+        {v10, kXMLTypeText, u"\u001f",
+         "The character U+001F cannot stand in an XML 1.0 document: the value was left as it was."},
+        {v10, kXMLTypeComment, u"a\uFFFE",
+         "The character U+FFFE cannot stand in an XML 1.0 document: the value was left as it was."},
+        {v10, kXMLTypeProcessingInstruction, std::u16string(1, char16_t(0xD800)),
+         "The character U+D800 cannot stand in an XML 1.0 document: the value was left as it was."},
+        {v10, kXMLTypeAttribute, u"x\ty\nz\r", ""},
+        {v10, kXMLTypeText, u"caf\u00e9 \U0001F600", ""},
+        {v11, kXMLTypeAttribute, u"x\u0002y\u007f", ""},
+        {v11, kXMLTypeAttribute, std::u16string(u"x\0y", 3),
+         "The character U+0000 cannot stand in an XML 1.1 document: the value was left as it was."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U8(c.text) + " " + std::to_string(c.type) + " " + U8(c.typed));
+        ASSERT_TRUE(Load(c.text));
+        LGridBox* r = m_doc.LocateBoxByPath(u"r");
+        ASSERT_NE(r, nullptr);
+        LGridBox* box = nullptr;
+        for (LGridBox* child : r->Children())
+            if (box == nullptr && child->GetData()->GetValueType() == c.type)
+                box = child;
+        ASSERT_NE(box, nullptr);
+        const std::u16string before = box->GetValue();
+        const std::size_t refusals = m_doc.GetRefusalCount();
+        ASSERT_TRUE(m_grid.BeginEdit(box, kGridPartValue));
+        m_grid.Type(c.typed);
+        m_grid.EndEdit(false);
+        if (*c.refusal == '\0') {
+            EXPECT_EQ(m_doc.GetRefusalCount(), refusals);
+            EXPECT_EQ(box->GetValue(), c.typed);
+            EXPECT_EQ(OwnCheckErrors(ViewText()), "") << U8(ViewText());
+        } else {
+            EXPECT_EQ(U8(m_doc.GetLastRefusal()), c.refusal);
+            EXPECT_EQ(U8(m_host.m_status), c.refusal) << "said in the status bar";
+            EXPECT_EQ(box->GetValue(), before);
+        }
+    }
+}
+
+// Paste puts the clipboard's boxes beside the selection (before it with the marker above it,
+// else after it), never in its place, and one Undo takes them away.
+TEST_F(GridDocument, PasteGoesBesideTheSelectionInOneStep) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* selected;
+        int position;
+        const char16_t* clipboard;
+        const char* written;
+    } cases[] = {
+        {uR"({"name": "n", "note": "x", "city": "c"})", u"/note", kGridMarkOn, uR"({"address2": "a"})",
+         "{\n\t\"name\": \"n\",\n\t\"note\": \"x\",\n\t\"address2\": \"a\",\n\t\"city\": \"c\"\n}"},
+        {uR"({"name": "n", "note": "x"})", u"/note", kGridMarkBefore, uR"({"a": 1, "b": 2})",
+         "{\n\t\"name\": \"n\",\n\t\"a\": 1,\n\t\"b\": 2,\n\t\"note\": \"x\"\n}"},
+        {u"[1, 2]", u"/0", kGridMarkOn, u"[7]", "[\n\t1,\n\t7,\n\t2\n]"},
+        {u"<r><a/><b/></r>", u"r/a", kGridMarkOn, u"<clipboard><n/></clipboard>",
+         "<r>\n\t<a/>\n\t<n/>\n\t<b/>\n</r>"},
+        {u"<r x=\"1\"><a/></r>", u"r/@x", kGridMarkOn, u"<clipboard y=\"2\"/>",
+         "<r x=\"1\" y=\"2\">\n\t<a/>\n</r>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U8(c.text));
+        ASSERT_TRUE(Load(c.text));
+        LGridBox* selected = m_doc.GetMode() == LGridMode::JSON ? m_doc.LocateBoxByJSONPointer(c.selected)
+                                                                : m_doc.LocateBoxByPath(c.selected);
+        ASSERT_NE(selected, nullptr);
+        SelectOnly(selected);
+        m_grid.SetSelectionPosition(c.position);
+        m_clipboard.SetText(c.clipboard);
+        m_doc.Paste();
+        EXPECT_EQ(U8(ViewText()), c.written);
+        m_grid.Undo();
+        EXPECT_EQ(U8(ViewText()), U8(c.text)) << "one undo";
+        EXPECT_FALSE(m_grid.IsModified());
+    }
+}
+
+// Looking at a document in the grid rewrites nothing: while the grid holds what it loaded (no
+// change, or every change undone) it gives back the loaded text itself, so the switch back to
+// the text leaves the document as it was; after a change it writes its own form.
+TEST_F(GridDocument, AnUnchangedGridGivesBackTheLoadedText) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* renamed; // a box renamed "z" for a change
+    } cases[] = {
+        {u"<?xml version=\"1.0\"?><a/>", u"a"},
+        {u"<r>\r\n  <x y='1'/><!-- c -->\r\n</r>\r\n", u"r/x"},
+        {uR"({"a": [1, 2.50, 1e2],   "b": "\u00e9\/"})", u"/b"},
+        {u"{\r\n  \"k\": true\r\n}\r\n", u"/k"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U8(c.text));
+        ASSERT_TRUE(Load(c.text));
+        EXPECT_EQ(U8(ViewText()), U8(c.text));
+        LGridBox* box = m_doc.GetMode() == LGridMode::JSON ? m_doc.LocateBoxByJSONPointer(c.renamed)
+                                                           : m_doc.LocateBoxByPath(c.renamed);
+        ASSERT_NE(box, nullptr);
+        m_grid.SetPartText(box, u"z", kGridPartName);
+        const std::u16string changed = ViewText();
+        EXPECT_NE(changed.find(u'z'), std::u16string::npos) << U8(changed);
+        m_grid.Undo();
+        EXPECT_EQ(U8(ViewText()), U8(c.text)) << "every change undone";
+        m_grid.Redo();
+        EXPECT_EQ(ViewText(), changed);
+    }
 }
 
 // Only elements count in a location path, so that the path selects its node in the program's
@@ -881,7 +1143,7 @@ TEST_F(GridDocument, XMLDocumentKeepsOneRootElement) {
     // Inside the root it goes in.
     SelectOnly(a->Children().front());
     m_doc.Paste();
-    EXPECT_EQ(U8(Write()), "<!--c-->\n<a>\n\t<c/>\n</a>");
+    EXPECT_EQ(U8(Write()), "<!--c-->\n<a>\n\t<b/>\n\t<c/>\n</a>");
 }
 
 // JSON comes back equal under jq -S, for the fixtures of the grid and a generated mix.
@@ -1095,12 +1357,15 @@ TEST_F(GridDocument, XMLInsertEditUndo) {
     m_grid.EndEdit(false);
     EXPECT_EQ(U8(Write()), "<a>t<b/></a>") << "mixed content: no line breaks added";
     EXPECT_FALSE(m_doc.CanEdit(m_doc.LocateBoxByPath(u"a"), kGridPartValue)) << "an element with children";
-    // An element left without a name is written under a stand-in name: well-formed, its
-    // content kept.
+    // A new element whose name edit ends untyped goes again.
     SelectOnly(m_doc.LocateBoxByPath(u"a/b"));
     EXPECT_TRUE(m_doc.OnViewCommand(gridcmd::kAppendChildElement));
     m_grid.EndEdit(false);
-    LGridBox* nameless = m_doc.LocateBoxByPath(u"a/b")->Children().back();
+    EXPECT_TRUE(m_doc.LocateBoxByPath(u"a/b")->Children().empty());
+    // An element without a name all the same (made without an edit) is written under a stand-in
+    // name: well-formed, its content kept.
+    LGridBox* nameless = m_grid.InsertNewBoxAt(m_doc.LocateBoxByPath(u"a/b"), 0, kGridBoxObject, false);
+    ASSERT_NE(nameless, nullptr);
     ASSERT_EQ(nameless->GetName(), u"");
     ASSERT_NE(m_grid.InsertNewBoxAt(nameless, 0, kGridBoxValue, false), nullptr);
     nameless->Children().front()->GetData()->SetValueType(kXMLTypeText);

@@ -65,9 +65,10 @@ TEST(GridJSON, ValuesShowDecodedAndTheLayoutIsTabs) {
     ASSERT_TRUE(view.Load(uR"({"a": "caf\u00e9 \"q\"", "n\u0041": 1.50, "e": {}, "l": [true, null]})"));
     EXPECT_EQ(view.At(u"/a")->GetValue(), u"caf\u00e9 \"q\"") << "the grid shows what the escapes stand for";
     ASSERT_NE(view.At(u"/nA"), nullptr) << "the name decoded";
+    // Names and strings nobody edited keep their tokens as read.
     EXPECT_EQ(view.WriteUtf8(), "{\n"
-                                "\t\"a\": \"caf\u00e9 \\\"q\\\"\",\n"
-                                "\t\"nA\": 1.50,\n"
+                                "\t\"a\": \"caf\\u00e9 \\\"q\\\"\",\n"
+                                "\t\"n\\u0041\": 1.50,\n"
                                 "\t\"e\": \n"
                                 "\t{\n"
                                 "\n"
@@ -78,10 +79,12 @@ TEST(GridJSON, ValuesShowDecodedAndTheLayoutIsTabs) {
                                 "\t\tnull\n"
                                 "\t]\n"
                                 "}");
-    EXPECT_EQ(view.WriteUtf8(true), "{\"a\":\"caf\u00e9 \\\"q\\\"\",\"nA\":1.50,\"e\":{},\"l\":[true,null]}");
+    EXPECT_EQ(view.WriteUtf8(true),
+              "{\"a\":\"caf\\u00e9 \\\"q\\\"\",\"n\\u0041\":1.50,\"e\":{},\"l\":[true,null]}");
     // A null writes as null whatever its text.
     view.SetPartText(view.At(u"/l/1"), u"text", kGridPartValue);
-    EXPECT_EQ(view.WriteUtf8(true), "{\"a\":\"caf\u00e9 \\\"q\\\"\",\"nA\":1.50,\"e\":{},\"l\":[true,null]}");
+    EXPECT_EQ(view.WriteUtf8(true),
+              "{\"a\":\"caf\\u00e9 \\\"q\\\"\",\"n\\u0041\":1.50,\"e\":{},\"l\":[true,null]}");
 }
 
 TEST(GridJSON, DeepDocumentsRoundTrip) {
@@ -139,6 +142,46 @@ TEST(GridJSON, TypedTextIsWrittenEscaped) {
     view.SetPartText(view.At(u"/c"), u"-0.5e+3", kGridPartValue);
     EXPECT_EQ(view.WriteUtf8(true), R"({"a":"","b":"maybe","c":-0.5e+3})");
     EXPECT_EQ(Jq(view.WriteUtf8(true), {"-c", "."}), "{\"a\":\"\",\"b\":\"maybe\",\"c\":-500}\n");
+}
+
+// Names and strings are edited decoded, but one the user left alone keeps its token as the file
+// wrote it (an ASCII file with escapes stays ASCII, a diff shows only the edited line); numbers
+// keep their text. An edited one is written as typed text is; undone, it is the token again.
+TEST(GridJSON, UneditedTokensKeepTheirBytes) {
+    struct Case {
+        std::u16string token; // as written between the quotes
+        std::u16string shown; // what the grid holds
+        std::string retyped;  // written after an edit that appends "!"
+    } cases[] = {
+        {u"a\\/b", u"a/b", "a/b!"},
+        {u"x\\u00e9", u"x\u00e9", "x\u00e9!"},
+        {u"\\ud83d\\ude00", u"\U0001F600", "\U0001F600!"},
+        {u"a\\tb", u"a\tb", "a\\tb!"},
+        {u"caf\u00e9 \u4e2d", u"caf\u00e9 \u4e2d", "caf\u00e9 \u4e2d!"},
+        {u"\\u00E9\\\"\\\\", u"\u00e9\"\\", "\u00e9\\\"\\\\!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qv::U8(c.token));
+        const std::u16string doc =
+            u"{\"v\":\"" + c.token + u"\",\"" + c.token + u"\":[1.0,1e2,-0.50E+1],\"o\":\"x\"}";
+        FakeGridView view;
+        ASSERT_TRUE(view.Load(doc));
+        ASSERT_EQ(view.At(u"/v")->GetValue(), c.shown);
+        view.SetPartText(view.At(u"/o"), u"y", kGridPartValue);
+        std::u16string expected = doc;
+        expected.replace(expected.size() - 3, 1, u"y");
+        EXPECT_EQ(view.Write(true), expected) << "an unrelated edit leaves every other token as read";
+
+        LGridBox* named = view.GetRoot()->Children().front()->Children()[1];
+        view.SetPartText(view.At(u"/v"), c.shown + u"!", kGridPartValue);
+        view.SetPartText(named, c.shown + u"!", kGridPartName);
+        const std::string edited = view.WriteUtf8(true);
+        EXPECT_EQ(edited,
+                  "{\"v\":\"" + c.retyped + "\",\"" + c.retyped + "\":[1.0,1e2,-0.50E+1],\"o\":\"y\"}");
+        view.Undo();
+        view.Undo();
+        EXPECT_EQ(view.Write(true), expected) << "undone, the parts hold the token's text again";
+    }
 }
 
 TEST(GridJSON, PointersNameBoxes) {

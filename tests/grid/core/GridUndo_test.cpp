@@ -159,7 +159,9 @@ TEST_F(GridOwnership, PastedTemporaryBoxIsAlwaysFreed) {
     EXPECT_EQ(selected, (std::vector<LGridBox*>{m_list->Children()[1], m_list->Children()[2]}));
 }
 
-TEST_F(GridOwnership, PastingOverThreeSiblingsTakesTwoUndos) {
+// Pasted onto a selection of three, the box goes after them (nothing is replaced) and one Undo
+// takes it away.
+TEST_F(GridOwnership, PastingOntoThreeSiblingsGoesBesideThemInOneUndo) {
     AddItems(3);
     std::vector<LGridBox*> old = m_list->Children();
     m_view.SelectSingle(old[0]);
@@ -172,10 +174,8 @@ TEST_F(GridOwnership, PastingOverThreeSiblingsTakesTwoUndos) {
     LGridBox* pasted = child.get();
     temporary->AddChild(child.release(), true);
     m_view.PasteBox(std::move(temporary));
-    EXPECT_EQ(m_list->Children(), std::vector<LGridBox*>{pasted});
+    EXPECT_EQ(m_list->Children(), (std::vector<LGridBox*>{old[0], old[1], old[2], pasted}));
     EXPECT_TRUE(m_view.IsSelected(pasted));
-    m_view.Undo();
-    EXPECT_EQ(m_list->Children().size(), 4u);
     m_view.Undo();
     EXPECT_EQ(m_list->Children(), old);
 }
