@@ -7,7 +7,6 @@
 
 #include "cli/ConsoleOutput.h"
 #include "cli/ExitCodes.h"
-#include "cli/LBatchOutputJudge.h"
 #include "cli/LBatchValidation.h"
 #include "cli/LDeferredSaxonEngine.h"
 #include "cli/LTaskEngine.h"
@@ -16,11 +15,13 @@
 #include "engine/batch/BatchPaths.h"
 #include "engine/batch/LBatchSettings.h"
 #include "engine/batch/LXercesValidatorOutput.h"
+#include "engine/catalog/LXMLCatalog.h"
 #include "engine/java/LJavaRuntime.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/tasks/LTaskElement.h"
 #include "engine/tasks/LTaskElementXSLTransformation.h"
 #include "engine/util/PathUtils.h"
+#include "engine/util/RunLedger.h"
 #include "platform/AbsolutePath.h"
 #include "platform/Folders.h"
 #include "platform/UiHooks.h"
@@ -132,22 +133,23 @@ int RunBatchMode(const std::u16string& argument, const QuorvinEnvironment& envir
                                                   : std::make_unique<LNoCertificateTaskEngine>(&xslEngine);
     LBatchValidation runner(taskEngine.get());
     runner.m_workers = environment.workers > 0 ? environment.workers : 1;
+    // One ledger of the run's files: every output (the log, a unit's conversion, the post-run
+    // task's, every secondary output) is checked against it before it is written.
+    LRunLedger ledger;
+    EnterBatchFiles(settings, settingsPath, runner, ledger);
+    ledger.Add(catalog.GetUserCatalogPath(), u"it is a catalog of the run");
+    ledger.Add(catalog.GetStandardCatalogPath(), u"it is a catalog of the run");
     // Before anything runs: a log that would destroy a file or cannot be written at all.
-    if (LLogTargetProblem problem; !CheckLogTargets(settings, settingsPath, logPath, runner, problem)) {
+    if (LLogTargetProblem problem; !CheckLogTargets(settings, logPath, ledger, problem)) {
         WriteLogError(err, problem.path, problem.reason);
         return kExitLogNotWritten;
     }
     runner.m_settingsPath = settingsPath;
     runner.m_logPath = logPath;
-    // What the run's stylesheets write (the post-run task's output, every secondary output)
-    // obeys the log's rule: never the settings, the log or a file the batch checks or writes.
-    const LBatchOutputJudge batchFiles(settings, runner);
-    const LXSLOutputJudge judge = [&batchFiles](const LOutputTarget& target) {
-        return batchFiles.Reason(target);
-    };
-    xslEngine.SetOutputJudge(judge);
-    if (LTaskElement* task = settings.GetLogDocumentTask(); task && task->GetType() == kTaskTransformXSL)
-        static_cast<LTaskElementXSLTransformation*>(task)->m_outputJudge = judge;
+    runner.m_ledger = &ledger;
+    xslEngine.SetRunLedger(&ledger);
+    if (LTaskElement* task = settings.GetLogDocumentTask())
+        task->m_ledger = &ledger;
     LXercesValidatorOutput::RemoveStaleSpareFiles(logPath);
     runner.m_xsvFolder = record.m_XSVFolder;
     runner.m_workFolder = environment.dataFolder;

@@ -18,6 +18,7 @@
 #include "engine/util/LFileWalkerFolder.h"
 #include "engine/util/OutputTarget.h"
 #include "engine/util/PathUtils.h"
+#include "engine/util/RunLedger.h"
 #include "engine/validation/LRelaxNGValidator.h"
 #include "engine/validation/LValidatorOutputBase.h"
 #include "engine/validation/LXercesGrammarCache.h"
@@ -247,18 +248,8 @@ protected:
         task.m_output = UnitOutputPath(*m_unit, path, m_walkedFolder);
         if (!m_unit->GetOutputFolder().empty())
             MakeParentFolder(task.m_output);
-        // Whatever overwrite says, never over a file the batch depends on. The earlier units are
-        // done: what they read is listed once.
-        if (!m_checked)
-            m_checked = &m_runner.ReadFileIdentities(*m_settings, m_unitIndex);
-        if (const std::u16string refusal =
-                m_runner.RefuseUnitOutput(*m_settings, task.m_output, m_unitIndex, *m_checked);
-            !refusal.empty()) {
-            LXML2JSONConvertTaskResults refused;
-            refused.m_path = path;
-            AddTaskMessage(refused, false, refusal, 0, 0);
-            return refused.Clone(-1);
-        }
+        // Whatever overwrite says, never over a file the batch reads: the task asks the ledger.
+        task.m_ledger = m_runner.m_ledger;
         task.Run();
         auto results = task.GetResults().Clone(-1);
         if (results->m_path.empty())
@@ -271,15 +262,15 @@ private:
     const std::u16string& m_walkedFolder;
     LBatchValidation& m_runner;
     std::size_t m_unitIndex;
-    const LBatchValidation::FileIdentities* m_checked = nullptr;
 };
 
 class LDSIGSignBatchRun : public LBatchRunBase {
 public:
     LDSIGSignBatchRun(LValidatorOutputBase* output, const LBatchSettings* settings,
                       const LDSIGSignBatchUnit* unit, const std::u16string& walkedFolder,
-                      const std::u16string& logPath)
-        : LBatchRunBase(output, settings, logPath), m_unit(unit), m_walkedFolder(walkedFolder) {}
+                      const std::u16string& logPath, LRunLedger* ledger)
+        : LBatchRunBase(output, settings, logPath), m_unit(unit), m_walkedFolder(walkedFolder),
+          m_ledger(ledger) {}
 
 protected:
     bool CanWork() const override { return m_settings && m_unit && m_unit->GetTask() && g_signatureWork; }
@@ -287,12 +278,15 @@ protected:
         const std::u16string output = UnitOutputPath(*m_unit, path, m_walkedFolder);
         if (!m_unit->GetOutputFolder().empty())
             MakeParentFolder(output);
+        // The task asks the ledger before it writes.
+        m_unit->GetTask()->m_ledger = m_ledger;
         return g_signatureWork->sign(m_unit->GetTask(), path, output);
     }
 
 private:
     const LDSIGSignBatchUnit* m_unit;
     const std::u16string& m_walkedFolder;
+    LRunLedger* m_ledger;
 };
 
 class LDSIGVerifyBatchRun : public LBatchRunBase {
@@ -485,7 +479,7 @@ bool LBatchValidation::RunUnit(LBatchUnit& unit, std::size_t unitIndex, LBatchSe
         bool walkedOk;
         if (sign) {
             LDSIGSignBatchRun run(&output, &settings, static_cast<const LDSIGSignBatchUnit*>(&unit), walked,
-                                  m_logPath);
+                                  m_logPath, m_ledger);
             walkedOk = walk(run);
         } else {
             LDSIGVerifyBatchRun run(&output, &settings, static_cast<const LDSIGVerifyBatchUnit*>(&unit),
@@ -582,69 +576,11 @@ bool LBatchValidation::WouldRead(const LBatchSettings& settings, const std::u16s
     return false;
 }
 
-const LBatchValidation::FileIdentities& LBatchValidation::ReadFileIdentities(const LBatchSettings& settings,
-                                                                             std::size_t units) {
-    if (units <= m_identifiedUnits)
-        return m_readIdentities;
-    VisitRunFiles(
-        settings,
-        [&](const std::u16string& path, bool output) {
-            struct stat st {};
-            if (!output && stat(qv::PathToNative(path).c_str(), &st) == 0)
-                m_readIdentities.insert({st.st_dev, st.st_ino});
-            return true;
-        },
-        units, m_identifiedUnits);
-    m_identifiedUnits = units;
-    return m_readIdentities;
-}
-
-std::vector<std::u16string> LBatchValidation::LogFiles(const LBatchSettings& settings) const {
-    std::vector<std::u16string> files;
-    if (m_logPath.empty())
-        return files;
-    files.push_back(m_logPath);
-    if (settings.GetLogUseXInclude()) {
-        std::int32_t counter = 0;
-        for (const auto& unit : settings.GetUnits())
-            if (unit)
-                files.push_back(LXercesValidatorOutput::SideFilePath(m_logPath, ++counter));
-    }
-    return files;
-}
-
-std::u16string LBatchValidation::RefuseUnitOutput(const LBatchSettings& settings,
-                                                  const std::u16string& output, std::size_t unitIndex,
-                                                  const FileIdentities& checked) const {
-    LOutputTarget target;
-    std::u16string reason;
-    if (!InspectOutputTarget(output, target, reason)) {
-        // A FIFO or a device is refused; a folder still to be made is for the writer to tell.
-        struct stat st {};
-        if (stat(target.file.c_str(), &st) != 0)
-            return {};
-    } else if (!m_settingsPath.empty() && target.IsNamedBy(m_settingsPath)) {
-        reason = u"it is the batch settings file";
-    } else if (const std::vector<std::u16string> logFiles = LogFiles(settings);
-               std::any_of(logFiles.begin(), logFiles.end(),
-                           [&](const std::u16string& file) { return target.IsNamedBy(file); })) {
-        reason = u"it is the batch log";
-    } else if (target.exists &&
-               (checked.count(target.identity) != 0 ||
-                WouldRead(settings, qv::NativeToPath(target.folder + "/" + target.name), unitIndex))) {
-        // Checked already: its entry would report on a file that is no longer there. A later unit
-        // may check what this one writes. By place too: the identities were taken when a unit
-        // first asked, and a file put under a checked name since (a new inode) is not among them.
-        reason = u"it is a file the batch checks";
-    }
-    return reason.empty() ? std::u16string() : OutputRefusalText(u"output file", output, reason);
-}
-
 bool LBatchValidation::Run(LBatchSettings& settings, LValidatorOutputBase& output,
                            LSchematronSettings& schematron, LXMLCatalog& catalog) {
     m_errorText.clear();
-    m_readIdentities.clear();
-    m_identifiedUnits = 0;
+    // What the parser reads on this thread (schemas and what they include) enters the ledger.
+    const LRunLedger::ReadScope reads(m_ledger);
     std::size_t unitIndex = 0;
     for (const auto& unit : settings.GetUnits()) {
         if (!unit) {

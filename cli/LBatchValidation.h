@@ -25,6 +25,7 @@ class LValidateResults;
 class LValidatorBase;
 class LValidatorOutputBase;
 class LXMLCatalog;
+class LRunLedger;
 
 // The work of signature units, registered only by a program that signs: the signature library
 // must stay out of programs that don't (see RegisterSignatureBatchWork).
@@ -61,29 +62,18 @@ public:
     void VisitRunFiles(const LBatchSettings& settings,
                        const std::function<bool(const std::u16string& path, bool output)>& visit,
                        std::size_t units = static_cast<std::size_t>(-1), std::size_t first = 0) const;
-    // The device and inode of every file the first `units` units read: the same file under any
-    // name (a symbolic link, a second hard link). Each unit is walked once per run, the first
-    // time a later unit asks (units never fewer than at the call before): a file put into its
-    // folders after that is for WouldRead to find.
-    using FileIdentities = std::set<std::pair<dev_t, ino_t>>;
-    const FileIdentities& ReadFileIdentities(const LBatchSettings& settings, std::size_t units);
     // Whether a unit's walk would hand a file at path to its work, were one there (the folder of
     // path must exist): the place lies in a walked folder (below it with subfolders) and the
     // name passes the unit's extensions. Only the first `units` units count.
     bool WouldRead(const LBatchSettings& settings, const std::u16string& path,
                    std::size_t units = static_cast<std::size_t>(-1)) const;
-    // The log and, with XInclude, the side file of every unit.
-    std::vector<std::u16string> LogFiles(const LBatchSettings& settings) const;
-    // Why the unit at unitIndex must not write a file there whatever it is told (overwrite):
-    // not a regular file, the settings file, the log or a side file, or a file an earlier unit
-    // checked, by its place or, when it exists, by identity (checked: ReadFileIdentities of the
-    // earlier units). The whole refusal text, or empty.
-    std::u16string RefuseUnitOutput(const LBatchSettings& settings, const std::u16string& output,
-                                    std::size_t unitIndex, const FileIdentities& checked) const;
 
     std::u16string m_settingsPath; // absolute
-    std::u16string m_xsvFolder;    // the XSV program's folder
-    std::u16string m_workFolder;   // where XSV writes its logs
+    // The run's ledger (not owned; null: none): what the units read enters it, what they write
+    // is checked against it whatever `overwrite` says.
+    LRunLedger* m_ledger = nullptr;
+    std::u16string m_xsvFolder;  // the XSV program's folder
+    std::u16string m_workFolder; // where XSV writes its logs
     std::u16string m_errorText;
     // The threads that check a Schematron unit's files side by side (1: one after the other).
     unsigned m_workers = 1;
@@ -105,10 +95,6 @@ private:
     std::unique_ptr<LValidatorBase> CreateValidator(const LBatchUnit& unit, LSchematronSettings& schematron);
 
     LTaskEngine* m_taskEngine;
-    // What ReadFileIdentities found so far in this run: the files of the first m_identifiedUnits
-    // units.
-    FileIdentities m_readIdentities;
-    std::size_t m_identifiedUnits = 0;
 };
 
 // What every batch run shares: the walk's callback, which does the kind's work per file, logs

@@ -12,7 +12,7 @@ LTransformXSL_Saxon& LDeferredSaxonEngine::Engine() const {
             runtime.CreateVm(m_classPath, true); // the tool's runs end
         m_engine = std::make_unique<LTransformXSL_Saxon>(&runtime);
         m_engine->SetTimeout(m_timeoutMs);
-        m_engine->SetOutputJudge(m_outputJudge);
+        m_engine->SetRunLedger(m_ledger);
     }
     return *m_engine;
 }

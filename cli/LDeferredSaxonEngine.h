@@ -37,10 +37,10 @@ public:
             m_engine->SetTimeout(milliseconds);
     }
 
-    void SetOutputJudge(LXSLOutputJudge judge) override {
-        m_outputJudge = judge;
+    void SetRunLedger(LRunLedger* ledger) override {
+        m_ledger = ledger;
         if (m_engine)
-            m_engine->SetOutputJudge(std::move(judge));
+            m_engine->SetRunLedger(ledger);
     }
 
     bool IsStarted() const { return m_engine != nullptr; }
@@ -56,5 +56,5 @@ private:
     std::u16string m_classPath;
     mutable std::unique_ptr<LTransformXSL_Saxon> m_engine;
     std::int32_t m_timeoutMs = 0;
-    LXSLOutputJudge m_outputJudge;
+    LRunLedger* m_ledger = nullptr;
 };

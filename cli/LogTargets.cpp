@@ -1,97 +1,103 @@
 #include "cli/LogTargets.h"
 
 #include <cstdint>
-#include <map>
-#include <utility>
-#include <vector>
-
-#include <sys/stat.h>
 
 #include "cli/LBatchValidation.h"
 #include "engine/batch/LBatchSettings.h"
+#include "engine/batch/LBatchUnit.h"
 #include "engine/batch/LXercesValidatorOutput.h"
-#include "platform/AbsolutePath.h"
+#include "engine/tasks/LTaskElementXSLTransformation.h"
+#include "engine/util/OutputTarget.h"
+#include "engine/util/PathUtils.h"
+#include "engine/util/RunLedger.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileUrl.h"
 #include "platform/SystemError.h"
 #include "platform/Utf.h"
 
 namespace {
 
-using Identity = std::pair<dev_t, ino_t>;
+// A schema a unit names: a local path or a file URL; an address names no file here.
+std::u16string LocalFile(const std::u16string& location) {
+    std::u16string path;
+    if (qv::PathFromFileUrl(location, path))
+        return path;
+    return location.find(u"://") == std::u16string::npos ? location : std::u16string();
+}
 
 } // namespace
 
-const LOutputTarget* FindBatchFile(const LBatchSettings& settings, const LBatchValidation& runner,
-                                   const std::vector<LOutputTarget>& targets, std::u16string& reason) {
-    std::map<Identity, const LOutputTarget*> byIdentity;
-    std::map<std::string, const LOutputTarget*> byName;
-    for (const LOutputTarget& target : targets) {
-        // Also a file that is not there yet: a later unit would find it.
-        if (runner.WouldRead(settings, qv::NativeToPath(target.folder + "/" + target.name))) {
-            reason = u"it is a file the batch checks";
-            return &target;
-        }
-        if (target.exists)
-            byIdentity.emplace(target.identity, &target);
-        byName.emplace(target.name, &target);
+void EnterBatchFiles(const LBatchSettings& settings, const std::u16string& settingsPath,
+                     const LBatchValidation& runner, LRunLedger& ledger) {
+    ledger.Add(settingsPath, u"it is the batch settings file");
+    for (const auto& unit : settings.GetUnits()) {
+        if (!unit || !(unit->GetType() & kBatchUnitValidation))
+            continue;
+        const auto& validation = static_cast<const LValidationBatchUnit&>(*unit);
+        ledger.Add(LocalFile(validation.GetExternalSchema()), u"it is a schema of the batch");
+        ledger.Add(validation.GetSchematronSettings().m_schemaPath, u"it is a schema of the batch");
     }
-
-    // The same file under another name (a link), and the outputs of conversions and signing.
-    const LOutputTarget* found = nullptr;
+    if (const LTaskElement* task = settings.GetLogDocumentTask();
+        task && task->GetType() == kTaskTransformXSL) {
+        const auto& transform = static_cast<const LTaskElementXSLTransformation&>(*task);
+        std::u16string stylesheet = transform.m_stylesheet;
+        if (!task->GetBaseFolder().empty() && IsRelativePath(stylesheet))
+            stylesheet = ResolveRelativePath(task->GetBaseFolder(), stylesheet);
+        ledger.Add(stylesheet, u"it is the transformation's stylesheet");
+    }
     runner.VisitRunFiles(settings, [&](const std::u16string& path, bool output) {
-        const std::string native = qv::PathToNative(path);
-        const LOutputTarget* hit = nullptr;
-        struct stat file {};
-        if (!byIdentity.empty() && stat(native.c_str(), &file) == 0) {
-            const auto it = byIdentity.find({file.st_dev, file.st_ino});
-            if (it != byIdentity.end())
-                hit = it->second;
-        }
-        const auto [folder, name] = SplitFolder(native);
-        if (const auto it = byName.find(name); !hit && it != byName.end()) {
-            std::string real;
-            if (qv::RealPath(folder, real) && real == it->second->folder)
-                hit = it->second;
-        }
-        if (!hit)
-            return true;
-        found = hit;
-        reason = output ? u"it is a file the batch writes" : u"it is a file the batch checks";
-        return false;
+        if (output)
+            ledger.AddOutput(path, u"it is a file the batch writes");
+        else
+            ledger.Add(path, u"it is a file the batch checks");
+        return true;
     });
-    return found;
+    // Also a file that is not there yet: a unit would find it.
+    ledger.AddRule([&settings, &runner](const LOutputTarget& target) -> std::u16string {
+        if (runner.WouldRead(settings, qv::NativeToPath(target.folder + "/" + target.name)))
+            return u"it is a file the batch checks";
+        return {};
+    });
 }
 
-bool CheckLogTargets(const LBatchSettings& settings, const std::u16string& settingsPath,
-                     const std::u16string& logPath, const LBatchValidation& runner,
+std::vector<std::u16string> BatchLogFiles(const LBatchSettings& settings, const std::u16string& logPath) {
+    std::vector<std::u16string> files;
+    if (logPath.empty())
+        return files;
+    files.push_back(logPath);
+    if (settings.GetLogUseXInclude()) {
+        std::int32_t counter = 0;
+        for (const auto& unit : settings.GetUnits())
+            if (unit)
+                files.push_back(LXercesValidatorOutput::SideFilePath(logPath, ++counter));
+    }
+    return files;
+}
+
+bool CheckLogTargets(const LBatchSettings& settings, const std::u16string& logPath, LRunLedger& ledger,
                      LLogTargetProblem& problem) {
     auto fail = [&](const std::u16string& path, std::u16string reason) {
         problem = {path, std::move(reason)};
         return false;
     };
-    std::vector<std::u16string> paths{logPath};
-    if (settings.GetLogUseXInclude()) {
-        std::int32_t counter = 0;
-        for (const auto& unit : settings.GetUnits())
-            if (unit)
-                paths.push_back(LXercesValidatorOutput::SideFilePath(logPath, ++counter));
-    }
-    std::vector<LOutputTarget> targets(paths.size());
+    const std::vector<std::u16string> paths = BatchLogFiles(settings, logPath);
     std::u16string reason;
-    for (std::size_t i = 0; i < paths.size(); ++i)
-        if (!InspectOutputTarget(paths[i], targets[i], reason))
-            return fail(paths[i], reason);
-
+    for (const std::u16string& path : paths) {
+        LOutputTarget target;
+        if (!InspectOutputTarget(path, target, reason))
+            return fail(path, reason);
+    }
     // The side files go to the log's folder: one look tells whether it takes new files.
     qv::AtomicFile probe;
-    if (!probe.Open(targets.front().file))
+    LOutputTarget log;
+    InspectOutputTarget(logPath, log, reason);
+    if (!probe.Open(log.file))
         return fail(logPath, qv::SystemErrorText(probe.ErrorNumber()));
     probe.Discard();
-
-    for (const LOutputTarget& target : targets)
-        if (target.IsNamedBy(settingsPath))
-            return fail(target.path, u"it is the batch settings file");
-    if (const LOutputTarget* hit = FindBatchFile(settings, runner, targets, reason))
-        return fail(hit->path, reason);
+    for (const std::u16string& path : paths)
+        if (reason = ledger.Reason(path); !reason.empty())
+            return fail(path, reason);
+    for (const std::u16string& path : paths)
+        ledger.Add(path, u"it is the batch log");
     return true;
 }

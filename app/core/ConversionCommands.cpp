@@ -9,6 +9,7 @@
 #include "engine/results/LValidateResults.h"
 #include "engine/util/LMemChunkBuffer.h"
 #include "engine/util/PathUtils.h"
+#include "engine/util/RunLedger.h"
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xslt/LXSLEngine.h"
 #include "platform/Utf.h"
@@ -89,6 +90,11 @@ ConvertFiles(LFileConversion kind, const std::vector<LConversionInput>& inputs, 
              const std::function<bool(std::size_t, const std::u16string&)>& keepGoing, LXSLEngine* engine) {
     std::vector<std::unique_ptr<LValidateResults>> results;
     const std::vector<LConversionInput> files = FilesOf(inputs);
+    // Every selected file is the run's before the first output: a.json's a.xml never replaces
+    // a selected a.xml.
+    LRunLedger ledger;
+    for (const LConversionInput& file : files)
+        ledger.Add(file.path, u"it is an input of the run");
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::u16string& path = files[i].path;
         if (keepGoing && !keepGoing(i, path))
@@ -107,6 +113,7 @@ ConvertFiles(LFileConversion kind, const std::vector<LConversionInput>& inputs, 
         switch (kind) {
         case LFileConversion::XMLToJSON: {
             LXML2JSONConvertTask task;
+            task.m_ledger = &ledger;
             task.m_input = path;
             task.m_output = output;
             task.m_options = xml;
@@ -121,6 +128,7 @@ ConvertFiles(LFileConversion kind, const std::vector<LConversionInput>& inputs, 
         }
         case LFileConversion::JSONToXML: {
             LJSON2XMLConvertTask task;
+            task.m_ledger = &ledger;
             task.m_input = path;
             task.m_output = output;
             task.Run();
@@ -129,6 +137,7 @@ ConvertFiles(LFileConversion kind, const std::vector<LConversionInput>& inputs, 
         }
         case LFileConversion::JSONToCSV: {
             LJSON2CSVConvertTask task;
+            task.m_ledger = &ledger;
             task.m_input = path;
             task.m_output = output;
             task.m_options = csv;

@@ -10,6 +10,7 @@
 #include "engine/schematron/LSchematronSettings.h"
 #include "engine/schematron/LSchematron_XSLEngine.h"
 #include "engine/util/PathUtils.h"
+#include "engine/util/RunLedger.h"
 #include "engine/util/TextFiles.h"
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LStringInputSource_Encoded.h"
@@ -237,8 +238,12 @@ LSchematronOutputOutcome GetSchematronOutput(LXSLEngine* engine, LSchematronSett
             outcome.writtenPath = folder + title + u"_after_preprocess.sch";
         }
     }
-    std::u16string errorText;
-    if (!WriteTextFile(text, nullptr, DeclaredEncoding(text), outcome.writtenPath, errorText, false)) {
+    // The run's ledger: the schema (the name beside it may be a link to it, or a FIFO).
+    LRunLedger ledger;
+    ledger.Add(schemaPath, u"it is the Schematron schema");
+    std::u16string errorText = ledger.Refusal(outcome.writtenPath);
+    if (!errorText.empty() ||
+        !WriteTextFile(text, nullptr, DeclaredEncoding(text), outcome.writtenPath, errorText, false)) {
         outcome.step = LSchematronOutputOutcome::Step::WriteFailed;
         Tell(u"Error on saving validation stylesheet for Schematron schema\n" + schemaPath + u"\n\n" +
                  errorText,

@@ -21,6 +21,7 @@
 #include "engine/tasks/LTaskElementXSLTransformation.h"
 #include "engine/util/OrderedWorkers.h"
 #include "engine/util/PathUtils.h"
+#include "engine/util/RunLedger.h"
 #include "engine/validation/LRelaxNGValidator.h"
 #include "engine/validation/LXercesValidator.h"
 #include "engine/xml/LXMLInfo.h"
@@ -37,6 +38,8 @@ namespace {
 std::int64_t Now(const LExplorerRunSettings& settings) {
     return settings.clock ? settings.clock() : static_cast<std::int64_t>(std::time(nullptr));
 }
+
+constexpr const char16_t* kInputOfTheRun = u"it is an input of the run";
 
 void TellTransformFailure(const std::u16string& input, const std::u16string& reason) {
     qv::GetUiHooks().ShowMessage(u"Error on transforming: " + input + u"\n\n" + reason, u"",
@@ -75,6 +78,13 @@ LTransformRunOutcome RunExplorerTransform(const std::vector<LExplorerRunItem>& i
     task.m_outputExtension = options.outputExtension;
     task.m_createFolders = options.createFolders;
     task.m_takeInputName = options.takeInputName;
+    // Every selected file is the run's before the first output is written: no output (main or
+    // secondary) replaces a file the run transforms later or did before.
+    LRunLedger ledger;
+    for (const LExplorerRunItem& item : items)
+        if (item.isFile && !item.isFolder)
+            ledger.Add(item.path, kInputOfTheRun);
+    task.m_ledger = &ledger;
 
     // The outputs go in place in groups: one wait for the disk for many files. An output is
     // done (and opened) once its group is in place.
@@ -154,6 +164,9 @@ LTransformRunOutcome RunXSLTool(const CTool& tool, const std::vector<std::u16str
     if (steps.empty())
         return outcome;
     pump.Begin(u"Running " + tool.m_Title + u"...");
+    LRunLedger ledger;
+    for (const LXSLToolStep& step : steps)
+        ledger.Add(step.input, kInputOfTheRun);
     for (const LXSLToolStep& step : steps) {
         if (const std::u16string refused = qv::NotRegularFileReason(qv::PathToNative(step.input));
             !refused.empty()) {
@@ -163,6 +176,7 @@ LTransformRunOutcome RunXSLTool(const CTool& tool, const std::vector<std::u16str
         }
         LTaskElementXSLTransformation task;
         task.m_engine = engine;
+        task.m_ledger = &ledger;
         task.m_stylesheet = tool.m_XSL;
         task.m_interactive = true;
         // Without an output pattern the user names the output.

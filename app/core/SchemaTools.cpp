@@ -42,6 +42,7 @@ bool LSchemaDocFileWalkerCallBack::OnFile(const std::u16string& path) {
         return false;
     m_task.m_schema = path;
     m_task.m_output = SchemaDocumentationPath(path, m_targetFolder);
+    m_task.m_ledger = &m_ledger;
     m_task.m_message.clear();
     const bool ok = m_task.Run();
     if (ok)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/util/LFileWalkerCallBack.h"
+#include "engine/util/RunLedger.h"
 
 class LXMLCatalog;
 class LXS3PSchemaDocTask;
@@ -46,6 +47,8 @@ public:
 
 private:
     LXS3PSchemaDocTask& m_task;
+    // The walk's run: the schemas documented and what they include stay the run's.
+    LRunLedger m_ledger;
     std::u16string m_targetFolder;
     std::function<bool(const std::u16string&)> m_beforeEach;
     std::size_t m_done = 0;

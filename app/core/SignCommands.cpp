@@ -12,6 +12,7 @@
 #include "engine/dsig/LCertificateStore.h"
 #include "engine/dsig/SignatureMethods.h"
 #include "engine/results/LValidateResult.h"
+#include "engine/util/RunLedger.h"
 #include "engine/util/TextFiles.h"
 #include "engine/xml/LStringXMLFormatTarget.h"
 #include "engine/xml/LXMLInfo.h"
@@ -296,6 +297,11 @@ std::vector<std::unique_ptr<LValidateResults>> SignFiles(const std::vector<LExpl
                                                          LCertificate* certificate, void* parentWindow,
                                                          std::int64_t now) {
     std::vector<std::unique_ptr<LValidateResults>> all;
+    // A signed copy never replaces another selected file.
+    LRunLedger ledger;
+    for (const LExplorerRunItem& item : items)
+        if (item.isFile)
+            ledger.Add(item.path, u"it is an input of the run");
     for (const LExplorerRunItem& item : items) {
         if (!item.isFile)
             continue;
@@ -310,6 +316,7 @@ std::vector<std::unique_ptr<LValidateResults>> SignFiles(const std::vector<LExpl
         LDSIGSignTask task;
         ApplySignDialog(choices, task, parentWindow);
         task.m_input = item.path;
+        task.m_ledger = &ledger;
         task.m_certificate = certificate;
         task.m_outputPostfix = choices.postfix;
         if (task.Run()) {

@@ -29,6 +29,7 @@
 #include "engine/tasks/LTaskElementXSLTransformation.h"
 #include "engine/tasks/LXS3PSchemaDocTask.h"
 #include "engine/util/PathUtils.h"
+#include "engine/util/RunLedger.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "engine/xslt/LTransformXSL_Saxon.h"
 #include "platform/Folders.h"
@@ -223,9 +224,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qv-task: this driver cannot run tasks of type %d\n", task->GetType());
         return 2;
     }
+    // One ledger for the run: the task file and every input, whatever order they run in.
+    LRunLedger ledger;
+    ledger.Add(qv::U16(taskFile), u"it is the task file");
+    for (const auto& input : inputs)
+        ledger.Add(base.empty() || !IsRelativePath(input) ? input : ResolveRelativePath(qv::U16(base), input),
+                   LRunLedger::kReadByTheRun);
+    task->m_ledger = &ledger;
     if (transform) {
         transform->m_engine = &saxon;
-        transform->GuardFile(qv::U16(taskFile), u"it is the task file");
         transform->m_outputFolder = qv::U16(outputFolder);
         transform->m_outputName = qv::U16(outputName);
         transform->m_counter = counter;

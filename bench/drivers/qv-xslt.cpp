@@ -18,6 +18,7 @@
 
 #include "engine/java/LJavaRuntime.h"
 #include "engine/util/LFileWalkerFolder.h"
+#include "engine/util/RunLedger.h"
 #include "engine/xslt/LTransformXSL_Saxon.h"
 #include "platform/AtomicFile.h"
 #include "platform/AtomicFileGroup.h"
@@ -111,6 +112,11 @@ int main(int argc, char** argv) {
     qv::AtomicFileGroup group;
     if (!out.empty() && !oneByOne)
         engine->SetOutputGroup(&group);
+    // The run's ledger: every input, before the first transformation writes anything.
+    LRunLedger ledger;
+    for (const auto& input : inputs)
+        ledger.Add(input, u"it is an input of the run");
+    engine->SetRunLedger(&ledger);
 
     const std::u16string stylesheet = qv::NativeToPath(positional[0]);
     int status = 0;
@@ -166,6 +172,7 @@ int main(int argc, char** argv) {
             print();
     }
     print();
+    engine->SetRunLedger(nullptr);
     for (const auto& result : results)
         std::fputs(qv::U8(result).c_str(), stdout);
     if (vmLog) {

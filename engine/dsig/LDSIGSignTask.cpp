@@ -36,6 +36,7 @@
 #include "engine/results/LValidateResults.h"
 #include "engine/tasks/LTaskElementFactory.h"
 #include "engine/util/PathUtils.h"
+#include "engine/util/RunLedger.h"
 #include "engine/util/TextFiles.h"
 #include "engine/validation/DOMQuorvinErrorHandler.h"
 #include "engine/validation/LXercesValidator.h"
@@ -673,6 +674,12 @@ bool LDSIGSignTask::WriteOutput(DOMDocument* document) {
             return false;
         }
     }
+    // Signing a file in place is what it was asked for; any other file the run reads stays.
+    if (m_ledger && !IsSameFile(path, m_input))
+        if (std::u16string refusal = m_ledger->Refusal(path, true); !refusal.empty()) {
+            m_message = std::move(refusal);
+            return false;
+        }
     std::u16string folder;
     SplitPath(path, folder);
     if (!folder.empty() && !CreateFolderTree(folder)) {

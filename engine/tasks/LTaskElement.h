@@ -9,6 +9,8 @@
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 
+class LRunLedger;
+
 // The type codes; the `type` attribute names of codes 1 to 6 are given by TaskTypeName.
 enum TaskTypeCode : std::int32_t {
     kTaskNone = 0,
@@ -45,6 +47,9 @@ public:
     const std::u16string& GetMessage() const { return m_message; }
 
     std::u16string m_message; // the failure text of the last Run
+    // The ledger of the run the task belongs to (a batch with its post-run task), which its reads
+    // enter and its outputs are checked against; null: the task is a run of its own. Not owned.
+    LRunLedger* m_ledger = nullptr;
 
 protected:
     explicit LTaskElement(std::int32_t type) : m_type(type) {}

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/util/OutputTarget.h"
 #include "engine/util/PathUtils.h"
+#include "engine/util/RunLedger.h"
 #include "engine/util/TextFiles.h"
 #include "engine/xslt/LXSLEngine.h"
 #include "platform/FileKind.h"
@@ -89,31 +89,6 @@ std::u16string LTaskElementXSLTransformation::DeriveOutput(std::u16string& creat
     return prefix + inputName;
 }
 
-std::u16string LTaskElementXSLTransformation::RefuseOutput(const std::u16string& stylesheet,
-                                                           const std::u16string& output) const {
-    // An output in a folder still to be made is no file the run depends on.
-    std::u16string folder;
-    SplitPath(output, folder);
-    if (!folder.empty() && !PathExists(folder))
-        return {};
-    LOutputTarget target;
-    std::u16string reason;
-    if (InspectOutputTarget(output, target, reason)) {
-        if (target.IsNamedBy(stylesheet))
-            reason = u"it is the transformation's stylesheet";
-        else
-            reason = GuardReason(target);
-    }
-    return reason.empty() ? std::u16string() : OutputRefusalText(u"output file", output, reason);
-}
-
-std::u16string LTaskElementXSLTransformation::GuardReason(const LOutputTarget& target) const {
-    for (const GuardedFile& file : m_guardedFiles)
-        if (target.IsNamedBy(file.path))
-            return file.reason;
-    return m_outputJudge ? m_outputJudge(target) : std::u16string();
-}
-
 bool LTaskElementXSLTransformation::Run() {
     if (!m_engine) {
         m_message = u"No XSL engine is available.";
@@ -147,7 +122,11 @@ bool LTaskElementXSLTransformation::Run() {
         m_message = u"Path to input document is equal to output path.";
         return false;
     }
-    if (const std::u16string refusal = RefuseOutput(stylesheet, output); !refusal.empty()) {
+    LRunLedger own;
+    LRunLedger& ledger = m_ledger ? *m_ledger : own;
+    ledger.Add(stylesheet, u"it is the transformation's stylesheet");
+    ledger.Add(input, u"it is the transformation's input");
+    if (const std::u16string refusal = ledger.Refusal(output); !refusal.empty()) {
         m_message = refusal;
         return false;
     }
@@ -163,13 +142,10 @@ bool LTaskElementXSLTransformation::Run() {
             createdFolder = folder;
     }
     LXSLMessageList messages;
-    // The secondary outputs obey the guards of the output (the engine adds the stylesheet, its
-    // modules and the input).
-    const LXSLOutputJudge guards = [this](const LOutputTarget& target) { return GuardReason(target); };
     if (m_engine->Transform({.stylesheet = {.path = stylesheet},
                              .input = {.path = input},
                              .outputPath = output,
-                             .outputJudge = &guards},
+                             .ledger = &ledger},
                             messages))
         return true;
     if (!createdFolder.empty()) {

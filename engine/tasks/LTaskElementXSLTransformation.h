@@ -1,10 +1,10 @@
 // Transforms one input document with an XSLT stylesheet into an output file. An empty output is
 // asked for (interactive) or derived from the input: in the output folder (or the input's), named
-// after the input with another extension or with a numbered output name. Before the stylesheet
-// runs, the output is refused as a batch log is (LOutputTarget): when it is no regular file, the
-// input, the stylesheet, a guarded file (the task file, a batch's settings) or a file the
-// caller's judge names (a batch's inputs), also through a link; the engine refuses a module of
-// the stylesheet once it is compiled, and every secondary output by the same rules.
+// after the input with another extension or with a numbered output name. The input and the
+// stylesheet enter the run's ledger (m_ledger), and before the stylesheet runs the output is
+// refused when the ledger refuses it (no regular file, a file the run reads, also through a
+// link); the engine refuses a module of the stylesheet once it is compiled, and every secondary
+// output by the same ledger.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,6 @@
 #include "engine/tasks/LTaskElement.h"
 
 class LXSLEngine;
-struct LOutputTarget;
 
 class LTaskElementXSLTransformation : public LTaskElement {
 public:
@@ -39,23 +38,6 @@ public:
     std::u16string m_outputExtension;
     LXSLEngine* m_engine = nullptr; // not owned
 
-    // A file the output must never replace, and why ("it is the task file").
-    void GuardFile(std::u16string path, std::u16string reason) {
-        m_guardedFiles.push_back({std::move(path), std::move(reason)});
-    }
-    // Judges an output before the run: why it must not be written, or empty.
-    std::function<std::u16string(const LOutputTarget& output)> m_outputJudge;
-
 private:
-    // Why the resolved output must not be written, or empty.
-    std::u16string RefuseOutput(const std::u16string& stylesheet, const std::u16string& output) const;
-    // Why an output is one of the guarded files or the judge's, or empty.
-    std::u16string GuardReason(const LOutputTarget& target) const;
-
-    struct GuardedFile {
-        std::u16string path;
-        std::u16string reason;
-    };
-    std::vector<GuardedFile> m_guardedFiles;
     std::u16string DeriveOutput(std::u16string& createFolder) const;
 };

@@ -1,5 +1,6 @@
 #include "engine/tasks/LXS3PSchemaDocTask.h"
 
+#include "engine/util/RunLedger.h"
 #include "engine/xslt/LXSLEngine.h"
 
 using namespace xercesc;
@@ -33,9 +34,14 @@ bool LXS3PSchemaDocTask::Run() {
         return false;
     }
     LXSLMessageList messages;
-    if (m_engine->Transform(
-            {.stylesheet = {.path = m_stylesheet}, .input = {.path = m_schema}, .outputPath = m_output},
-            messages))
+    // The schemas it includes or imports enter the ledger as the stylesheet loads them: the page
+    // is checked against them before it is put in place.
+    LRunLedger own;
+    if (m_engine->Transform({.stylesheet = {.path = m_stylesheet},
+                             .input = {.path = m_schema},
+                             .outputPath = m_output,
+                             .ledger = m_ledger ? m_ledger : &own},
+                            messages))
         return true;
     if (const LXSLMessage* failure = FindFirstFailureMessage(messages))
         m_message = failure->m_text;

@@ -15,6 +15,7 @@
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUniDefs.hpp>
 
+#include "engine/util/RunLedger.h"
 #include "engine/xml/LReadLog.h"
 #include "platform/FileKind.h"
 #include "platform/Utf.h"
@@ -74,6 +75,8 @@ FileHandle LXercesFileMgr::Open(const std::u16string& path, bool toWrite, Memory
     std::u16string reason;
     const int fd = OpenForReading(path, true, reason);
     LReadLog::NoteFile(path, fd);
+    if (fd >= 0)
+        LRunLedger::NoteRead(path);
     return fd < 0 ? nullptr : ToHandle(fd);
 }
 

@@ -47,7 +47,7 @@ jstring JNICALL OutputRefusal(JNIEnv* env, jclass, jlong judge, jstring path) {
         return nullptr;
     std::u16string text;
     JavaStringToCString(env, path, text);
-    const std::u16string refusal = outputs->Refusal(text);
+    const std::u16string refusal = outputs->Refusal(env, text);
     return refusal.empty() ? nullptr : NewJavaString(env, refusal);
 }
 
@@ -465,14 +465,15 @@ jobject LSaxonJavaVM::Compile(JNIEnv* env, jobject stylesheetSource, LXSLMessage
     return nullptr;
 }
 
-bool LSaxonJavaVM::ReadRecordedPaths(JNIEnv* env, jobject recorder, std::vector<std::u16string>& paths) {
+bool LSaxonJavaVM::ReadRecordedPaths(JNIEnv* env, jobject recorder, std::vector<std::u16string>& paths,
+                                     bool allLocal) {
     jmethodID allFiles = env->GetMethodID(m_recorderClass, "isAllFiles", "()Z");
     jmethodID count = env->GetMethodID(m_recorderClass, "getModuleCount", "()I");
     jmethodID getPath = env->GetMethodID(m_recorderClass, "getModulePath", "(I)Ljava/lang/String;");
     if (Failed(env) || !allFiles || !count || !getPath)
         return false;
     const jboolean all = env->CallBooleanMethod(recorder, allFiles);
-    if (Failed(env) || !all)
+    if (Failed(env) || (!all && allLocal))
         return false;
     const jint n = env->CallIntMethod(recorder, count);
     if (Failed(env))
@@ -488,7 +489,7 @@ bool LSaxonJavaVM::ReadRecordedPaths(JNIEnv* env, jobject recorder, std::vector<
         if (!known)
             return false;
     }
-    return true;
+    return all;
 }
 
 bool LSaxonJavaVM::ReadModules(JNIEnv* env, jobject recorder,

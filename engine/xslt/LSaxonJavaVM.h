@@ -20,11 +20,12 @@ class AtomicFileGroup;
 }
 
 // What the file outputs of one transformation are held to: the whole refusal text ("Unable to
-// write output file to PATH" and the reason) for a file it must not write, empty otherwise.
+// write output file to PATH" and the reason) for a file it must not write, empty otherwise. env:
+// the Java thread asking (null: not asked from Java).
 class LXSLOutputCheck {
 public:
     virtual ~LXSLOutputCheck() = default;
-    virtual std::u16string Refusal(const std::u16string& path) const = 0;
+    virtual std::u16string Refusal(JNIEnv* env, const std::u16string& path) const = 0;
 };
 
 class LSaxonJavaVM {
@@ -92,8 +93,10 @@ public:
     // A recorder of the documents a transformation loads (document()), set as its URI resolver;
     // a local reference, or none.
     jobject AttachDocumentRecorder(JNIEnv* env, jobject transformer);
-    // The local files a recorder noted; false when one was not a local file.
-    bool ReadRecordedPaths(JNIEnv* env, jobject recorder, std::vector<std::u16string>& paths);
+    // The local files a recorder noted; false when one was not a local file (allLocal: then
+    // none are given).
+    bool ReadRecordedPaths(JNIEnv* env, jobject recorder, std::vector<std::u16string>& paths,
+                           bool allLocal = true);
     // The modules of a kept compiled stylesheet file (absolute path); none when it is not kept.
     const std::vector<LSaxonTemplatesCache::Module>* KeptModules(const std::u16string& path) const {
         return m_cache.Modules(path);

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
 #include <sys/stat.h>
 
 #include "engine/java/LJavaRuntime.h"
 #include "engine/java/LJavaWorker.h"
-#include "engine/util/OutputTarget.h"
+#include "engine/util/RunLedger.h"
 #include "engine/xslt/LJavaDocumentGuard.h"
 #include "engine/xslt/LXSLSecondaryOutputs.h"
 #include "platform/AbsolutePath.h"
@@ -23,53 +24,48 @@ LXSLMessage StylesheetError(std::u16string text) {
     return message;
 }
 
-// The files one transformation must never write over: what it reads to run (its stylesheet with
-// every module, its input) and what the caller and the engine guard. Compared by identity, so a
-// link or another spelling of the same file is the same file.
+// The rule of a transformation's outputs: the run's ledger, which its stylesheet, modules and
+// input enter before anything is written, and every document it loaded before the question
+// (asked on the thread that transforms, where the recorder's reference holds).
 class OutputRules : public LXSLOutputCheck {
 public:
-    OutputRules(const LXSLRequest& request, const std::vector<std::u16string>& modules,
-                const LXSLOutputJudge& engineJudge)
-        : m_request(request), m_modules(modules), m_engineJudge(engineJudge) {}
+    OutputRules(LRunLedger& ledger, LSaxonJavaVM& vm, jobject recorder)
+        : m_ledger(ledger), m_vm(vm), m_recorder(recorder), m_thread(std::this_thread::get_id()) {}
 
-    std::u16string Refusal(const std::u16string& path) const override {
-        const std::u16string reason = Reason(path);
-        return reason.empty() ? std::u16string() : OutputRefusalText(u"output file", path, reason);
+    std::u16string Refusal(JNIEnv* env, const std::u16string& path) const override {
+        if (env)
+            TakeReads(env);
+        return m_ledger.Refusal(path);
+    }
+
+    void TakeReads(JNIEnv* env) const {
+        if (!m_recorder || std::this_thread::get_id() != m_thread)
+            return;
+        std::vector<std::u16string> read;
+        m_vm.ReadRecordedPaths(env, m_recorder, read, false);
+        for (const std::u16string& path : read)
+            m_ledger.Add(path, LRunLedger::kReadByTheRun);
     }
 
 private:
-    std::u16string Reason(const std::u16string& path) const {
-        LOutputTarget target;
-        std::u16string reason;
-        if (!InspectOutputTarget(path, target, reason)) {
-            // A FIFO, a device or a folder is refused; a folder still to be made holds no file
-            // of the run's (the writer makes it, or says why it cannot).
-            struct stat st {};
-            return stat(target.file.c_str(), &st) == 0 ? reason : std::u16string();
-        }
-        // An in-memory text stands for the file its base names (an editor's document).
-        auto file = [](const LXSLSource& source) -> const std::u16string& {
-            return source.IsText() ? source.Base() : source.Value();
-        };
-        if (!file(m_request.stylesheet).empty() && target.IsNamedBy(file(m_request.stylesheet)))
-            return u"it is the transformation's stylesheet";
-        for (const std::u16string& module : m_modules)
-            if (target.IsNamedBy(module))
-                return u"it is a module of the transformation's stylesheet";
-        if (!file(m_request.input).empty() && target.IsNamedBy(file(m_request.input)))
-            return u"it is the transformation's input";
-        if (m_request.outputJudge && *m_request.outputJudge)
-            if (reason = (*m_request.outputJudge)(target); !reason.empty())
-                return reason;
-        if (m_engineJudge)
-            return m_engineJudge(target);
-        return {};
-    }
-
-    const LXSLRequest& m_request;
-    const std::vector<std::u16string>& m_modules;
-    const LXSLOutputJudge& m_engineJudge;
+    LRunLedger& m_ledger;
+    LSaxonJavaVM& m_vm;
+    jobject m_recorder;
+    std::thread::id m_thread;
 };
+
+// Enters what one transformation reads to run: its stylesheet (a text stands for the file its
+// base names, an editor's document) with every module, and its input.
+void EnterSources(LRunLedger& ledger, const LXSLRequest& request,
+                  const std::vector<std::u16string>& modules) {
+    auto file = [](const LXSLSource& source) -> const std::u16string& {
+        return source.IsText() ? source.Base() : source.Value();
+    };
+    ledger.Add(file(request.stylesheet), u"it is the transformation's stylesheet");
+    for (const std::u16string& module : modules)
+        ledger.Add(module, u"it is a module of the transformation's stylesheet");
+    ledger.Add(file(request.input), u"it is the transformation's input");
+}
 
 } // namespace
 
@@ -121,7 +117,7 @@ bool LTransformXSL_Saxon::RunRequest(const LXSLRequest& request, LXSLMessageList
         return false;
     bool ok = false;
     auto work = [&](JNIEnv* env) {
-        if (env->PushLocalFrame(20) != 0) {
+        if (env->PushLocalFrame(24) != 0) {
             if (jthrowable pending = TakeJavaException(env))
                 env->DeleteLocalRef(pending);
             return;
@@ -230,16 +226,34 @@ bool LTransformXSL_Saxon::Execute(JNIEnv* env, const LXSLRequest& request, LXSLM
         return false;
     // Known once the stylesheet is compiled, before it runs: an output the run depends on is
     // refused with the file as it was.
-    const OutputRules rules(request, modules, m_outputJudge);
+    LRunLedger own;
+    LRunLedger& ledger = request.ledger ? *request.ledger : m_ledger ? *m_ledger : own;
+    EnterSources(ledger, request, modules);
+    // What the transformation loads (document(), doc()) enters the ledger when it is loaded.
+    jobject recorder = m_vm.AttachDocumentRecorder(env, transformer);
+    // Asked from the secondary outputs' native callbacks too, where a local reference of this
+    // frame is not theirs.
+    struct GlobalRef {
+        JNIEnv* env;
+        jobject ref;
+        ~GlobalRef() {
+            if (ref)
+                env->DeleteGlobalRef(ref);
+        }
+    } recorderRef{env, recorder ? env->NewGlobalRef(recorder) : nullptr};
+    const OutputRules rules(ledger, m_vm, recorderRef.ref);
     // Removes what the transformation wrote beside its secondary outputs unless committed.
     LXSLSecondaryOutputs secondary(rules);
+    auto refused = [&](std::u16string refusal) {
+        LXSLMessage message;
+        message.m_type = LXSLMessage::kError;
+        message.m_text = std::move(refusal);
+        message.m_inStylesheet = false;
+        messages.push_back(std::move(message));
+    };
     if (request.outputPath.IsSet())
-        if (std::u16string refusal = rules.Refusal(request.outputPath.Get()); !refusal.empty()) {
-            LXSLMessage message;
-            message.m_type = LXSLMessage::kError;
-            message.m_text = std::move(refusal);
-            message.m_inStylesheet = false;
-            messages.push_back(std::move(message));
+        if (std::u16string refusal = rules.Refusal(nullptr, request.outputPath.Get()); !refusal.empty()) {
+            refused(std::move(refusal));
             return false;
         }
     jobject input = nullptr;
@@ -260,12 +274,19 @@ bool LTransformXSL_Saxon::Execute(JNIEnv* env, const LXSLRequest& request, LXSLM
     if (result) {
         messages.clear();
         const bool logReads = m_readLog.m_on && !worker;
-        jobject recorder = logReads ? m_vm.AttachDocumentRecorder(env, transformer) : nullptr;
         ok = m_vm.Transform(env, transformer, input, result, messages, &secondary);
         if (logReads)
             NoteReads(env, request, recorder);
         if (ok && request.result)
             m_vm.ReadStringResult(env, result, *request.result);
+        // The main output once more, with what the transformation loaded meanwhile (an
+        // included schema that a documentation stylesheet reads).
+        if (ok && request.outputPath.IsSet())
+            if (std::u16string refusal = rules.Refusal(env, request.outputPath.Get()); !refusal.empty()) {
+                secondary.Discard();
+                refused(std::move(refusal));
+                ok = false;
+            }
         std::u16string writeError;
         // The secondary outputs take their files' places only after a transformation that
         // succeeded, before the main output.

@@ -37,7 +37,7 @@ public:
     // failed there. Null: each output is in place when its call returns.
     void SetOutputGroup(qv::AtomicFileGroup* group) override { m_outputGroup = group; }
     void SetTimeout(std::int32_t milliseconds) override;
-    void SetOutputJudge(LXSLOutputJudge judge) override { m_outputJudge = std::move(judge); }
+    void SetRunLedger(LRunLedger* ledger) override { m_ledger = ledger; }
     void SetStop(LJavaStop* stop) override { m_limits.stop = stop; }
     // A worker on a thread of its own attached to the VM (LJavaWorker), guarded by its own stop
     // block; it compiles through this engine (one at a time) and keeps its last transformer.
@@ -64,7 +64,7 @@ private:
     // Held while a worker finds or compiles a stylesheet in m_vm.
     std::mutex m_compileMutex;
     qv::AtomicFileGroup* m_outputGroup = nullptr;
-    LXSLOutputJudge m_outputJudge;
+    LRunLedger* m_ledger = nullptr;
     LJavaLimits m_limits;
     std::int32_t m_timeoutMs = 0;
     struct ReadLog {

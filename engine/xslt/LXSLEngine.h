@@ -15,11 +15,7 @@ namespace qv {
 class AtomicFileGroup;
 }
 class LJavaStop;
-struct LOutputTarget;
-
-// Why a file a transformation would write (its output, a secondary output) must not be written,
-// or empty when it may be.
-using LXSLOutputJudge = std::function<std::u16string(const LOutputTarget& output)>;
+class LRunLedger;
 
 // A string of the caller's, named or a temporary of the call's own expression: it must outlive
 // the call, and is never copied. Unset: none (Get gives an empty string).
@@ -54,14 +50,15 @@ struct LXSLSource {
 
 // One transformation, built with designated initialisers, e.g.
 // {.stylesheet = {.path = xsl}, .input = {.text = xml, .base = xmlPath}, .result = &out}.
-// The output is a file (outputPath) or a text (result). outputJudge (not owned; null: none)
-// adds the caller's rules to those every file output obeys.
+// The output is a file (outputPath) or a text (result). ledger (not owned; null: the engine's,
+// else one of the call's own) is the run's ledger of files the call's outputs are checked
+// against and its reads enter.
 struct LXSLRequest {
     LXSLSource stylesheet = {};
     LXSLSource input = {};
     LXSLString outputPath = {};
     std::u16string* result = nullptr;
-    const LXSLOutputJudge* outputJudge = nullptr;
+    LRunLedger* ledger = nullptr;
 };
 
 class LXSLEngine {
@@ -69,17 +66,18 @@ public:
     virtual ~LXSLEngine() = default;
 
     // Runs one transformation. Required parts that are missing or empty (the stylesheet, an
-    // input file's path, an output file's path) fail without a message. Every file the
-    // transformation would write (the output, each xsl:result-document) is refused, with "Unable
-    // to write output file to PATH" and the reason, when it is no regular file, the stylesheet or
-    // one of its modules, the input, or a file the request's or the engine's judge names; a
-    // refused output leaves the file as it was, a refused main output before the stylesheet runs.
+    // input file's path, an output file's path) fail without a message. The stylesheet, its
+    // modules, the input and every document the transformation loads enter the run's ledger;
+    // every file it would write (the output, each xsl:result-document) is refused, with "Unable
+    // to write output file to PATH" and the reason, when the ledger refuses it (LRunLedger); a
+    // refused output leaves the file as it was, a refused main output before the stylesheet
+    // runs (and once more before it is put in place, with what the run read meanwhile).
     virtual bool Transform(const LXSLRequest& request, LXSLMessageList& messages) = 0;
 
-    // A judge for the file outputs of every call from now on (and of the engine's workers), beside
-    // each request's own: the files a whole run depends on (a batch's settings, log and inputs).
-    // Empty: none. An engine that writes no files ignores it.
-    virtual void SetOutputJudge(LXSLOutputJudge judge) { (void)judge; }
+    // The run's ledger for every call from now on that names none (and for the engine's
+    // workers); null: each call keeps one of its own. Not owned. An engine that writes no files
+    // ignores it.
+    virtual void SetRunLedger(LRunLedger* ledger) { (void)ledger; }
 
     // A hint: these stylesheet files will be applied soon. An engine may start compiling them
     // meanwhile; results and messages are the same either way.

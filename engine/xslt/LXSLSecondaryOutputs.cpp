@@ -64,8 +64,8 @@ bool PutInPlace(const std::string& temp, const std::string& target, std::u16stri
 
 } // namespace
 
-std::u16string LXSLSecondaryOutputs::Refusal(const std::u16string& path) const {
-    return m_check.Refusal(path);
+std::u16string LXSLSecondaryOutputs::Refusal(JNIEnv* env, const std::u16string& path) const {
+    return m_check.Refusal(env, path);
 }
 
 bool LXSLSecondaryOutputs::Begin(const std::u16string& path, std::u16string& tempPath,

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <jni.h>
+
 #include "platform/LeftoverFiles.h"
 
 class LXSLOutputCheck;
@@ -22,7 +24,7 @@ public:
     LXSLSecondaryOutputs& operator=(const LXSLSecondaryOutputs&) = delete;
 
     // The whole refusal text for a file that must not be written, or empty.
-    std::u16string Refusal(const std::u16string& path) const;
+    std::u16string Refusal(JNIEnv* env, const std::u16string& path) const;
     // A new temporary file for the output to path (a link's target is replaced, the link stays);
     // false with the reason when it cannot be made. May be called from the transformation's
     // threads.

@@ -4,6 +4,7 @@
 
 #include "engine/tasks/LTaskElementFactory.h"
 #include "engine/util/PathUtils.h"
+#include "engine/util/RunLedger.h"
 #include "json/convert/ConvertTaskSupport.h"
 #include "json/convert/LJSON2XMLConvertTask.h"
 #include "json/convert/LXML2JSONConvertTask.h"
@@ -29,7 +30,7 @@ void AddTaskMessage(LValidateResults& results, bool information, std::u16string_
 
 bool BeginConversionRun(LValidateResults& results, const std::u16string& baseFolder,
                         const std::u16string& input, const std::u16string& output, bool overwrite,
-                        std::u16string& inputPath, std::u16string& outputPath) {
+                        LRunLedger& ledger, std::u16string& inputPath, std::u16string& outputPath) {
     auto resolve = [&baseFolder](const std::u16string& path) {
         return baseFolder.empty() || !IsRelativePath(path) ? path : ResolveRelativePath(baseFolder, path);
     };
@@ -41,9 +42,22 @@ bool BeginConversionRun(LValidateResults& results, const std::u16string& baseFol
         AddTaskMessage(results, false, u"Path to input document is equal to output path.", 0, 0);
         return false;
     }
+    ledger.Add(inputPath, u"it is the conversion's input");
+    if (!MayWriteConversionOutput(results, ledger, outputPath))
+        return false;
     if (!overwrite && PathExists(outputPath)) {
         AddTaskMessage(results, false, u"Already existing " + output, 0, 0);
         return false;
     }
     return true;
+}
+
+bool MayWriteConversionOutput(LValidateResults& results, const LRunLedger& ledger,
+                              const std::u16string& outputPath) {
+    // The task's own output: a batch planned to write it.
+    const std::u16string refusal = ledger.Refusal(outputPath, true);
+    if (refusal.empty())
+        return true;
+    AddTaskMessage(results, false, refusal, 0, 0);
+    return false;
 }

@@ -1,6 +1,7 @@
 #include "json/convert/LJSON2CSVConvertTask.h"
 
 #include "engine/util/LMemChunkBuffer.h"
+#include "engine/util/RunLedger.h"
 #include "engine/util/TextFiles.h"
 #include "json/convert/ConvertTaskSupport.h"
 #include "json/convert/LCSVOutputFromJSON.h"
@@ -15,8 +16,12 @@ void LJSON2CSVConvertTask::AddError(std::u16string_view text) {
 
 bool LJSON2CSVConvertTask::Run() {
     std::u16string input, output;
-    if (!BeginConversionRun(m_results, m_baseFolder, m_input, m_output, m_overwrite, input, output))
+    LRunLedger own;
+    LRunLedger& ledger = m_ledger ? *m_ledger : own;
+    if (!BeginConversionRun(m_results, m_baseFolder, m_input, m_output, m_overwrite, ledger, input, output))
         return false;
+    // What the parser reads on the way (a DTD, an entity) enters the ledger.
+    const LRunLedger::ReadScope reads(&ledger);
     LMemChunkBuffer buffer;
     if (!ConvertJSONToCSV(u"", input, &m_options, &buffer, &m_results)) {
         AddError(u"Parser error on converting JSON to CSV.");
@@ -26,6 +31,8 @@ bool LJSON2CSVConvertTask::Run() {
         AddError(u"The generated CSV output is empty.");
         return false;
     }
+    if (!MayWriteConversionOutput(m_results, ledger, output))
+        return false;
     std::u16string errorText;
     if (!WriteTextFile(u"", &buffer, m_options.m_encoding, output, errorText, true)) {
         AddError(errorText);

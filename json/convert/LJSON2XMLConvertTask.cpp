@@ -1,6 +1,7 @@
 #include "json/convert/LJSON2XMLConvertTask.h"
 
 #include "engine/util/LMemChunkBuffer.h"
+#include "engine/util/RunLedger.h"
 #include "engine/util/TextFiles.h"
 #include "json/convert/ConvertTaskSupport.h"
 #include "json/convert/JSONToXML.h"
@@ -32,8 +33,12 @@ void LJSON2XMLConvertTask::Write(DOMDocument* document, DOMElement* task) const 
 
 bool LJSON2XMLConvertTask::Run() {
     std::u16string input, output;
-    if (!BeginConversionRun(m_results, m_baseFolder, m_input, m_output, m_overwrite, input, output))
+    LRunLedger own;
+    LRunLedger& ledger = m_ledger ? *m_ledger : own;
+    if (!BeginConversionRun(m_results, m_baseFolder, m_input, m_output, m_overwrite, ledger, input, output))
         return false;
+    // What the parser reads on the way (a DTD, an entity) enters the ledger.
+    const LRunLedger::ReadScope reads(&ledger);
     LMemChunkBuffer buffer;
     std::u16string reason;
     if (!ConvertJSONToXML(u"", input, buffer, &reason)) {
@@ -46,6 +51,8 @@ bool LJSON2XMLConvertTask::Run() {
         return false;
     }
     m_results.m_done = true;
+    if (!MayWriteConversionOutput(m_results, ledger, output))
+        return false;
     std::u16string errorText;
     if (!WriteTextFile(u"", &buffer, kEncodingUtf8, output, errorText, true)) {
         AddTaskMessage(m_results, false, errorText, 0, 0);

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/util/LMemChunkBuffer.h"
+#include "engine/util/RunLedger.h"
 #include "engine/util/TextFiles.h"
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xslt/LXSLEngine.h"
@@ -16,8 +17,12 @@ bool LXML2JSONConvertTask::Read(const xercesc::DOMElement*) {
 
 bool LXML2JSONConvertTask::Run() {
     std::u16string input, output;
-    if (!BeginConversionRun(m_results, m_baseFolder, m_input, m_output, m_overwrite, input, output))
+    LRunLedger own;
+    LRunLedger& ledger = m_ledger ? *m_ledger : own;
+    if (!BeginConversionRun(m_results, m_baseFolder, m_input, m_output, m_overwrite, ledger, input, output))
         return false;
+    // What the parser reads on the way (a DTD, an entity) enters the ledger.
+    const LRunLedger::ReadScope reads(&ledger);
 
     std::unique_ptr<LStringInputSource> transformed;
     if (m_xslEngine && m_options.m_transformFirst && !m_options.m_stylesheetPath.empty()) {
@@ -25,7 +30,8 @@ bool LXML2JSONConvertTask::Run() {
         LXSLMessageList messages;
         if (!m_xslEngine->Transform({.stylesheet = {.path = m_options.m_stylesheetPath},
                                      .input = {.path = input},
-                                     .result = &text},
+                                     .result = &text,
+                                     .ledger = &ledger},
                                     messages)) {
             AddTaskMessage(m_results, false,
                            u"Error on transforming input XML with stylesheet " + m_options.m_stylesheetPath,
@@ -50,6 +56,8 @@ bool LXML2JSONConvertTask::Run() {
         return false;
     }
 
+    if (!MayWriteConversionOutput(m_results, ledger, output))
+        return false;
     std::u16string errorText;
     const bool written = WriteTextFile(u"", &buffer, kEncodingUtf8, output, errorText, false);
     if (written)

@@ -1,6 +1,8 @@
 #include "json/schema/LJSONSchemaFileLoader.h"
 
 #include "engine/util/TextFiles.h"
+#include "platform/FileKind.h"
+#include "platform/Utf.h"
 #include "json/schema/LJSONSchemaURI.h"
 
 LJSONSchemaValidator::Loader MakeJSONSchemaFileLoader(LJSONSchemaReadFile readFile) {
@@ -9,6 +11,12 @@ LJSONSchemaValidator::Loader MakeJSONSchemaFileLoader(LJSONSchemaReadFile readFi
         std::u16string path;
         if (!LJSONSchemaURI::PathFromFileURL(uri, path)) {
             error = u"only file references are loaded, not " + uri;
+            return false;
+        }
+        // A FIFO would be read as an empty text (or block): refused with what it is.
+        if (const std::u16string refused = qv::NotRegularFileReason(qv::PathToNative(path));
+            !refused.empty()) {
+            error = path + u": " + refused;
             return false;
         }
         return readFile(path, text, error);

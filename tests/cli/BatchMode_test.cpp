@@ -584,6 +584,71 @@ TEST(BatchMode, ConversionsNeverWriteOverWhatTheBatchDependsOn) {
     EXPECT_NE(log.find(R"(path="@ROOT@/data/out/y.xml" well_formed="true")"), std::string::npos) << log;
 }
 
+// The batch's own schemas, its Schematron schema, a schema they include (read while a unit
+// validates) and the post-run task's stylesheet are files the run reads: a json2xml unit with
+// overwrite never writes over them, nor over a file its own walk reads; the post-run task's
+// secondary output never writes over the schema a unit validated against.
+TEST(BatchMode, NoOutputWritesOverASchemaOrStylesheetTheBatchReads) {
+    BatchFolder folder;
+    const fs::path root = folder.root();
+    const std::string schema =
+        "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:include schemaLocation='part.xml'/>"
+        "<xs:element name='note' type='t'/></xs:schema>";
+    const std::string part =
+        "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:complexType name='t'>"
+        "<xs:sequence><xs:any processContents='skip' maxOccurs='unbounded'/></xs:sequence>"
+        "</xs:complexType></xs:schema>";
+    const std::string rules = ReadFileBytes(root / "data/sch/order.sch");
+    const std::string post = SideOutputStylesheet((root / "data/own/schema.xml").string());
+    WriteFileBytes(root / "data/own/schema.xml", schema);
+    WriteFileBytes(root / "data/own/part.xml", part);
+    WriteFileBytes(root / "data/own/rules.xml", rules);
+    WriteFileBytes(root / "data/own/post.xml", post);
+    for (const char* name : {"schema", "part", "rules", "post"})
+        WriteFileBytes(root / "data/conv" / (std::string(name) + ".json"), R"({"v": 1})");
+    WriteFileBytes(root / "data/plain/n.xml", "<note><to/></note>");
+    WriteFileBytes(root / "data/mixed/a.json", R"({"v": 1})");
+    WriteFileBytes(root / "data/mixed/a.xml", "<a/>");
+    const fs::path settings = folder.WriteSettings(
+        R"(<log_document path="../logs/out.xml"><task type="transformxsl"><parameters input="../logs/out.xml" )"
+        R"(output="../logs/summary.txt" stylesheet="@DATA@/own/post.xml"/></task></log_document>)"
+        R"(<options omit_time="true"/>)" +
+        Unit(R"(type="validation" validator="XercesC-SAX" external_schema="@DATA@/own/schema.xml")", "plain",
+             "xml") +
+        Unit(R"(type="validation" validator="Schematron")", "sch", "xml",
+             R"(<schematron_settings schema="@DATA@/own/rules.xml"/>)", false) +
+        Unit(R"(type="json2xml" output_folder="@DATA@/own" overwrite="true")", "conv", "json") +
+        R"(<batch_unit type="json2xml" output_folder="" overwrite="true"><folder_settings folder="@DATA@/mixed" )"
+        R"(subfolders="false"/><file_extensions><extension>json</extension><extension>xml</extension>)"
+        R"(</file_extensions></batch_unit>)");
+    const ProgramRun run = folder.Run(settings);
+    EXPECT_EQ(run.exitCode, 8) << run.err;
+    std::string err = run.err;
+    ReplaceAll(err, root.string(), "@ROOT@");
+    EXPECT_NE(
+        err.find(
+            "Unable to write output file to @ROOT@/data/own/schema.xml\nReason: it is a schema of the batch"),
+        std::string::npos)
+        << err;
+    const std::string log = folder.Masked(root / "logs/out.xml");
+    for (const auto& [file, reason] : std::vector<std::pair<std::string, std::string>>{
+             {"own/schema.xml", "it is a schema of the batch"},
+             {"own/part.xml", "it is a file the run reads"},
+             {"own/rules.xml", "it is a schema of the batch"},
+             {"own/post.xml", "it is the transformation's stylesheet"},
+             {"mixed/a.xml", "it is a file the batch checks"}})
+        EXPECT_NE(log.find("<description>Unable to write output file to @ROOT@/data/" + file +
+                           "\nReason: " + reason + "</description>"),
+                  std::string::npos)
+            << file << "\n"
+            << log;
+    EXPECT_EQ(ReadFileBytes(root / "data/own/schema.xml"), schema);
+    EXPECT_EQ(ReadFileBytes(root / "data/own/part.xml"), part);
+    EXPECT_EQ(ReadFileBytes(root / "data/own/rules.xml"), rules);
+    EXPECT_EQ(ReadFileBytes(root / "data/own/post.xml"), post);
+    EXPECT_EQ(ReadFileBytes(root / "data/mixed/a.xml"), "<a/>");
+}
+
 // A file an earlier unit checked is the same file under another name: a second hard link, or the
 // target of a link the walk followed. A json2xml unit refuses it as output; an unrelated file
 // there is still overwritten.

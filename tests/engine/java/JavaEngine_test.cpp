@@ -14,6 +14,7 @@
 
 #include "engine/java/LJavaRuntime.h"
 #include "engine/util/OutputTarget.h"
+#include "engine/util/RunLedger.h"
 #include "engine/xslt/LTransformXSL_Saxon.h"
 #include "platform/AtomicFileGroup.h"
 #include "platform/FileUrl.h"
@@ -310,13 +311,11 @@ TEST_F(JavaEngineTest, OutputsTheRunDependsOnAreRefused) {
     qv::test::WriteFileBytes(m_dir / "guarded.txt", "guarded");
     fs::create_symlink(m_dir / "part.xsl", m_dir / "part-link.xsl");
     ASSERT_EQ(mkfifo((m_dir / "fifo").c_str(), 0600), 0);
-    auto named = [&](const char* name) {
-        return [path = U16Path(m_dir / name)](const LOutputTarget& target) {
-            return target.IsNamedBy(path) ? std::u16string(u"it is guarded") : std::u16string();
-        };
-    };
-    const LXSLOutputJudge requestJudge = named("guarded.txt");
-    m_engine->SetOutputJudge(named("settings.xml"));
+    // The engine's run ledger guards settings.xml; a request's own ledger (in place of the
+    // engine's) guards guarded.txt.
+    LRunLedger runLedger;
+    runLedger.Add(U16Path(m_dir / "settings.xml"), u"it is guarded");
+    m_engine->SetRunLedger(&runLedger);
     const struct {
         const char* output; // main output; none: a text result
         const char* side;   // a secondary output; none: no secondary output
@@ -357,10 +356,13 @@ TEST_F(JavaEngineTest, OutputsTheRunDependsOnAreRefused) {
         const std::u16string inputPath = U16Path(m_dir / "in.xml");
         const std::u16string output =
             c.output ? (c.output[0] == '/' ? U16(c.output) : U16Path(m_dir / c.output)) : std::u16string();
+        LRunLedger requestLedger;
+        requestLedger.Add(U16Path(m_dir / "guarded.txt"), u"it is guarded");
+        const bool ownLedger = c.refused && std::string(c.refused) == "guarded.txt";
         LXSLRequest request{.stylesheet = c.text ? LXSLSource{.text = stylesheetText, .base = stylesheetPath}
                                                  : LXSLSource{.path = stylesheetPath},
                             .input = {.path = inputPath},
-                            .outputJudge = &requestJudge};
+                            .ledger = ownLedger ? &requestLedger : nullptr};
         std::u16string result;
         if (c.output)
             request.outputPath = output;
@@ -389,7 +391,7 @@ TEST_F(JavaEngineTest, OutputsTheRunDependsOnAreRefused) {
         EXPECT_TRUE(fs::is_fifo(m_dir / "fifo"));
         EXPECT_FALSE(fs::exists(m_dir / "out.txt"));
     }
-    m_engine->SetOutputJudge({});
+    m_engine->SetRunLedger(nullptr);
 }
 
 TEST_F(JavaEngineTest, StylesheetSyntaxErrorsCarryTheirPositions) {
@@ -874,20 +876,21 @@ TEST_F(JavaEngineTest, SecondaryOutputsTakeTheirPlaceOnlyWhenTheTransformationSu
         // Asked of the second output: the first one's file then lives beside side.txt, recorded.
         std::vector<std::string> besideWhileRunning;
         std::vector<std::string> recordedWhileRunning;
-        const LXSLOutputJudge judge = [&](const LOutputTarget& target) {
+        LRunLedger ledger;
+        ledger.AddRule([&](const LOutputTarget& target) {
             if (target.name == "second.txt") {
                 besideWhileRunning = others();
                 recordedWhileRunning = recorded();
             }
             return std::u16string();
-        };
+        });
         std::u16string result;
         LXSLMessageList messages;
         const bool ok =
             m_engine->Transform({.stylesheet = {.text = stylesheet, .base = U16Path(m_dir / "s.xsl")},
                                  .input = {.text = std::u16string(u"<a/>"), .base = kNone},
                                  .result = &result,
-                                 .outputJudge = &judge},
+                                 .ledger = &ledger},
                                 messages);
         EXPECT_EQ(ok, !fail) << Describe(messages);
         EXPECT_EQ(besideWhileRunning.size(), 1u);

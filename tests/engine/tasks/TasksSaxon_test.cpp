@@ -17,6 +17,7 @@
 #include "engine/dom/DOMDocuments.h"
 #include "engine/tasks/LTaskElementXSLTransformation.h"
 #include "engine/tasks/LXS3PSchemaDocTask.h"
+#include "engine/util/RunLedger.h"
 #include "engine/xslt/LTransformXSL_Saxon.h"
 #include "platform/Utf.h"
 #include "tests/support/FifoBound.h"
@@ -224,7 +225,9 @@ TEST_F(TasksSaxon, OutputsThatWouldHarmAFileAreRefused) {
         task.m_input = U16Path(m_dir / "in.xml");
         task.m_stylesheet = U16Path(m_dir / "style.xsl");
         task.m_output = U16Path(m_dir / c.output);
-        task.GuardFile(U16Path(m_dir / "task.xml"), u"it is the task file");
+        LRunLedger ledger;
+        ledger.Add(U16Path(m_dir / "task.xml"), u"it is the task file");
+        task.m_ledger = &ledger;
         EXPECT_FALSE(qv::test::RunFreeingFifos({m_dir / "fifo"}, [&] { return task.Run(); }));
         EXPECT_EQ(U8(task.m_message),
                   "Unable to write output file to " + (m_dir / c.refused).string() + "\nReason: " + c.reason);

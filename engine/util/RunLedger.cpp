@@ -1,0 +1,107 @@
+#include "engine/util/RunLedger.h"
+
+#include <sys/stat.h>
+
+#include "engine/util/OutputTarget.h"
+#include "platform/AbsolutePath.h"
+#include "platform/AtomicFile.h"
+#include "platform/Utf.h"
+
+namespace {
+
+thread_local LRunLedger* t_ledger = nullptr;
+
+// The real folder and the name of a path, when its folder exists.
+bool Place(const std::string& native, std::pair<std::string, std::string>& place) {
+    const auto [folder, name] = SplitFolder(native);
+    if (name.empty() || !qv::RealPath(folder, place.first))
+        return false;
+    place.second = name;
+    return true;
+}
+
+} // namespace
+
+void LRunLedger::Add(const std::u16string& path, const std::u16string& reason) {
+    Enter(path, reason, false);
+}
+
+void LRunLedger::AddOutput(const std::u16string& path, const std::u16string& reason) {
+    Enter(path, reason, true);
+}
+
+void LRunLedger::Enter(const std::u16string& path, const std::u16string& reason, bool output) {
+    if (path.empty())
+        return;
+    const std::string native = qv::PathToNative(qv::AbsolutePath(path));
+    struct stat st {};
+    const bool exists = stat(native.c_str(), &st) == 0;
+    std::pair<std::string, std::string> own, replaced;
+    const bool hasOwn = Place(native, own);
+    const bool hasReplaced = Place(qv::ReplacedFile(native), replaced);
+    const Entry entry{reason, output};
+    // A file read keeps its first reason; one that is read and written counts as read.
+    auto enter = [&](auto& map, const auto& key) {
+        const auto [it, added] = map.emplace(key, entry);
+        if (!added && it->second.output && !output)
+            it->second = entry;
+    };
+    std::lock_guard lock(m_mutex);
+    if (exists)
+        enter(m_byIdentity, std::pair<dev_t, ino_t>{st.st_dev, st.st_ino});
+    if (hasOwn)
+        enter(m_byPlace, own);
+    if (hasReplaced)
+        enter(m_byPlace, replaced);
+}
+
+void LRunLedger::AddRule(Rule rule) {
+    std::lock_guard lock(m_mutex);
+    m_rules.push_back(std::move(rule));
+}
+
+std::u16string LRunLedger::Reason(const std::u16string& path, bool ownOutput) const {
+    LOutputTarget target;
+    std::u16string reason;
+    if (!InspectOutputTarget(qv::AbsolutePath(path), target, reason)) {
+        // A FIFO, a device or a folder is refused; a folder still to be made holds no file of
+        // the run's.
+        struct stat st {};
+        return stat(target.file.c_str(), &st) == 0 ? reason : std::u16string();
+    }
+    std::vector<Rule> rules;
+    {
+        std::lock_guard lock(m_mutex);
+        if (target.exists)
+            if (const auto it = m_byIdentity.find(target.identity);
+                it != m_byIdentity.end() && !(ownOutput && it->second.output))
+                return it->second.reason;
+        if (const auto it = m_byPlace.find({target.folder, target.name});
+            it != m_byPlace.end() && !(ownOutput && it->second.output))
+            return it->second.reason;
+        if (!ownOutput || target.exists)
+            rules = m_rules;
+    }
+    for (const Rule& rule : rules)
+        if (std::u16string ruled = rule(target); !ruled.empty())
+            return ruled;
+    return {};
+}
+
+std::u16string LRunLedger::Refusal(const std::u16string& path, bool ownOutput) const {
+    const std::u16string reason = Reason(path, ownOutput);
+    return reason.empty() ? std::u16string() : OutputRefusalText(u"output file", path, reason);
+}
+
+LRunLedger::ReadScope::ReadScope(LRunLedger* ledger) : m_previous(t_ledger) {
+    t_ledger = ledger;
+}
+
+LRunLedger::ReadScope::~ReadScope() {
+    t_ledger = m_previous;
+}
+
+void LRunLedger::NoteRead(const std::u16string& path) {
+    if (LRunLedger* ledger = t_ledger)
+        ledger->Add(path, kReadByTheRun);
+}

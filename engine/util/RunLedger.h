@@ -1,0 +1,76 @@
+// The files one run reads or will read (the console tool's batch with its post-run task, a
+// driver, a desktop command over a selection): its inputs, schemas, stylesheets and their
+// modules, catalogs, the settings file, the log and its side files, and what it has written.
+// Every output of the run (main, secondary, task, conversion, documentation, log) asks the
+// ledger before it is written: one that names a file of the ledger, by its place (real folder
+// and name, also while the file does not exist) or by its identity (device and inode: a link or
+// a second name is the same file), or that is no regular file, is refused whatever `overwrite`
+// says. A file read later in the run (a module, an included schema, a document a stylesheet
+// loads) enters when it is read. Shared by the run's threads.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/types.h>
+
+struct LOutputTarget;
+
+class LRunLedger {
+public:
+    // Why a place no entry names must not be written (a place a batch unit's walk would read).
+    using Rule = std::function<std::u16string(const LOutputTarget& target)>;
+
+    // Enters a file the run reads with why it must not be replaced ("it is a file the batch
+    // checks"); a file entered before as read keeps its first reason. Empty paths are ignored.
+    void Add(const std::u16string& path, const std::u16string& reason);
+    // Enters a file the run's own work will write (a batch unit's conversion): refused to every
+    // other writer (the log, a post-run task), not to the work that writes it.
+    void AddOutput(const std::u16string& path, const std::u16string& reason);
+    // For places no entry names: a rule applies to every writer but a unit's own output, for
+    // which it counts only where a file exists (a walk would read it).
+    void AddRule(Rule rule);
+
+    // How an output asks: an output of the run's own work (ownOutput) may replace what the work
+    // itself planned to write and may make a file where a later walk will find it.
+    // Why the file at path must not be written, or empty: not a regular file ("not a regular
+    // file: a FIFO"), or the reason of its entry or a rule. A file in a folder that does not
+    // exist yet is none of the run's (the writer makes the folder or tells why it cannot).
+    std::u16string Reason(const std::u16string& path, bool ownOutput = false) const;
+    // "Unable to write output file to PATH\nReason: REASON", or empty when path may be written.
+    std::u16string Refusal(const std::u16string& path, bool ownOutput = false) const;
+
+    // While a scope lives, what the parser reads on its thread (documents, DTDs, schemas and
+    // what they include or import, catalogs) enters the ledger as read by the run.
+    class ReadScope {
+    public:
+        explicit ReadScope(LRunLedger* ledger);
+        ~ReadScope();
+        ReadScope(const ReadScope&) = delete;
+        ReadScope& operator=(const ReadScope&) = delete;
+
+    private:
+        LRunLedger* m_previous;
+    };
+    // Called by the parser's file manager: enters path into the thread's ledger, if any.
+    static void NoteRead(const std::u16string& path);
+
+    static constexpr const char16_t* kReadByTheRun = u"it is a file the run reads";
+
+private:
+    struct Entry {
+        std::u16string reason;
+        bool output = false;
+    };
+    void Enter(const std::u16string& path, const std::u16string& reason, bool output);
+
+    mutable std::mutex m_mutex;
+    std::map<std::pair<dev_t, ino_t>, Entry> m_byIdentity;
+    // Real folder and name.
+    std::map<std::pair<std::string, std::string>, Entry> m_byPlace;
+    std::vector<Rule> m_rules;
+};

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/util/OutputTarget.h"
+#include "engine/util/RunLedger.h"
+#include "platform/Utf.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using qv::U8;
+using qv::test::U16Path;
+
+namespace {
+
+// Every way an output can name a file of the ledger, against every kind of entry: a file read,
+// a file the run's own work will write, a place with no file yet, and a rule's place; and what
+// passes.
+TEST(RunLedger, AnOutputIsRefusedByPlaceAndByIdentity) {
+    qv::test::TempDir dir;
+    qv::test::WriteFileBytes(dir / "read.xml", "<r/>");
+    qv::test::WriteFileBytes(dir / "planned.xml", "<p/>");
+    qv::test::WriteFileBytes(dir / "walked.xml", "<w/>");
+    qv::test::WriteFileBytes(dir / "free.xml", "<f/>");
+    fs::create_directory(dir / "sub");
+    fs::create_symlink(dir / "read.xml", dir / "link.xml");
+    ASSERT_EQ(link((dir / "read.xml").c_str(), (dir / "hard.xml").c_str()), 0);
+    fs::create_symlink(dir / "sub", dir / "sublink");
+    qv::test::WriteFileBytes(dir / "sub" / "inner.xml", "<i/>");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+
+    LRunLedger ledger;
+    ledger.Add(U16Path(dir / "read.xml"), u"it is read");
+    ledger.Add(U16Path(dir / "sub" / "inner.xml"), u"it is inner");
+    ledger.Add(U16Path(dir / "later.log"), u"it is the log"); // not there yet
+    ledger.AddOutput(U16Path(dir / "planned.xml"), u"it is planned");
+    // Entered as read after being planned: read wins.
+    ledger.AddOutput(U16Path(dir / "both.xml"), u"it is planned");
+    ledger.Add(U16Path(dir / "both.xml"), u"it is read too");
+    ledger.AddRule([&](const LOutputTarget& target) {
+        return target.name == "walked.xml" || target.name == "new-walked.xml"
+                   ? std::u16string(u"it is walked")
+                   : std::u16string();
+    });
+
+    const struct {
+        std::string output;
+        bool ownOutput;
+        const char* reason; // null: may be written
+    } cases[] = {
+        {"read.xml", false, "it is read"},
+        {"read.xml", true, "it is read"},
+        {"./read.xml", false, "it is read"},
+        {"sub/../read.xml", false, "it is read"},
+        {"link.xml", false, "it is read"},           // a link to it
+        {"hard.xml", false, "it is read"},           // a second name
+        {"sublink/inner.xml", false, "it is inner"}, // through a linked folder
+        {"later.log", false, "it is the log"},       // its place, before it exists
+        {"later.log", true, "it is the log"},
+        {"planned.xml", false, "it is planned"},
+        {"planned.xml", true, nullptr}, // the work that planned it writes it
+        {"both.xml", true, "it is read too"},
+        {"walked.xml", false, "it is walked"},
+        {"walked.xml", true, "it is walked"}, // a file a walk reads
+        {"new-walked.xml", false, "it is walked"},
+        {"new-walked.xml", true, nullptr}, // a walk may find what the work makes
+        {"fifo", false, "not a regular file: a FIFO"},
+        {"fifo", true, "not a regular file: a FIFO"},
+        {"sub", false, "not a regular file: a folder"},
+        {"free.xml", false, nullptr},
+        {"new.xml", false, nullptr},
+        {"missing/new.xml", false, nullptr}, // a folder still to be made
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output + (c.ownOutput ? " (own output)" : ""));
+        const std::u16string path = U16Path(dir.path()) + u"/" + qv::U16(c.output);
+        const std::u16string refusal = ledger.Refusal(path, c.ownOutput);
+        if (!c.reason) {
+            EXPECT_EQ(U8(refusal), "");
+            continue;
+        }
+        EXPECT_EQ(U8(refusal), "Unable to write output file to " + U8(path) + "\nReason: " + c.reason);
+    }
+}
+
+// What the parser reads while a scope lives on the thread enters the ledger; other threads and
+// reads after the scope do not.
+TEST(RunLedger, ReadsEnterWhileAScopeLives) {
+    qv::test::TempDir dir;
+    qv::test::WriteFileBytes(dir / "in.xml", "<r/>");
+    qv::test::WriteFileBytes(dir / "other.xml", "<r/>");
+    qv::test::WriteFileBytes(dir / "after.xml", "<r/>");
+    LRunLedger ledger;
+    {
+        const LRunLedger::ReadScope scope(&ledger);
+        LRunLedger::NoteRead(U16Path(dir / "in.xml"));
+        std::thread([&] { LRunLedger::NoteRead(U16Path(dir / "other.xml")); }).join();
+    }
+    LRunLedger::NoteRead(U16Path(dir / "after.xml"));
+    EXPECT_EQ(U8(ledger.Reason(U16Path(dir / "in.xml"))), U8(LRunLedger::kReadByTheRun));
+    EXPECT_EQ(U8(ledger.Reason(U16Path(dir / "other.xml"))), "");
+    EXPECT_EQ(U8(ledger.Reason(U16Path(dir / "after.xml"))), "");
+}
+
+} // namespace
