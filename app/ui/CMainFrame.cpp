@@ -12,6 +12,7 @@
 #include <wx/panel.h>
 #include <wx/statusbr.h>
 #include <wx/textentry.h>
+#include <wx/weakref.h>
 
 #include "app/core/AppCommands.h"
 #include "app/core/DocumentCommands.h"
@@ -417,6 +418,13 @@ bool CMainFrame::IsPaneShown(LPane pane) const {
 }
 
 void CMainFrame::ShowPane(LPane pane, bool show) {
+    // A pane brought forward leaves the keyboard where it was (the document a check ran on):
+    // the notebook gives its new page the focus.
+    const wxWeakRef<wxWindow> focus = show ? wxWindow::FindFocus() : nullptr;
+    const auto keepFocus = [&] {
+        if (focus && wxWindow::FindFocus() != focus && focus->IsShownOnScreen())
+            focus->SetFocus();
+    };
     const std::size_t i = PaneIndex(pane);
     if (show)
         MakeWindow(m_paneMakers[i]);
@@ -424,6 +432,7 @@ void CMainFrame::ShowPane(LPane pane, bool show) {
     if (!group.notebook) {
         m_dock.GetPane(m_paneWindows[i]).Show(show);
         m_dock.Update();
+        keepFocus();
         return;
     }
     wxAuiPaneInfo& info = m_dock.GetPane(group.notebook);
@@ -454,6 +463,7 @@ void CMainFrame::ShowPane(LPane pane, bool show) {
     }
     UpdateGroupCaption(kPanes[i].group);
     m_dock.Update();
+    keepFocus();
 }
 
 void CMainFrame::RebuildCertificateButtons(const LCertificatesCollection& list) {

@@ -1,5 +1,6 @@
 #include "app/ui/LAppSignatures.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include <wx/msgdlg.h>
@@ -12,6 +13,7 @@
 #include "app/ui/LAppGlueContext.h"
 #include "app/ui/WxText.h"
 #include "editor/ui/LQuorvinDocument.h"
+#include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LQuorvinView.h"
 #include "engine/dsig/LCertificatesCollection.h"
 #include "engine/util/TextFiles.h"
@@ -142,6 +144,14 @@ void LAppSignatures::OnSignXML() {
     ForgetPasswords();
 }
 
+bool LAppSignatures::IsOpen(const LQuorvinDocument* document) const {
+    const LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
+    if (!editor)
+        return false;
+    const auto& open = editor->Documents();
+    return std::any_of(open.begin(), open.end(), [&](const auto& each) { return each.get() == document; });
+}
+
 void LAppSignatures::SignActiveDocument() {
     LQuorvinDocument* document = m_documents.GetActiveDocument();
     LQuorvinView* view = document ? document->GetActiveView() : nullptr;
@@ -165,21 +175,22 @@ void LAppSignatures::SignActiveDocument() {
         return;
     }
     const std::u16string displayName = document->GetDisplayName();
+    // A text without a declaration stays in the encoding its file was read in.
+    const std::u16string encoding = document->GetEncoding() == kEncodingUtf16 ? u"UTF-16" : u"";
     m_signDialog->m_document = dom.get();
     LCertificateHandle certificate;
     const int answer = AskSignSettings(certificate);
     m_signDialog->m_document = nullptr;
-    if (answer != 1)
+    // The document may have closed while the prompt was up: then nothing is signed.
+    if (answer != 1 || !IsOpen(document))
         return;
     LSignTextOutcome outcome;
     {
         qv::WaitCursor wait;
-        // A text without a declaration stays in the encoding its file was read in.
         outcome = SignDocumentInMemory(dom.get(), m_signDialog->m_choices, certificate.get(), m_frame, &text,
-                                       document->GetEncoding() == kEncodingUtf16 ? u"UTF-16" : u"");
+                                       encoding);
     }
     if (outcome.ok) {
-        // The active document may have changed meanwhile: the name was taken before.
         LQuorvinDocument* signedDocument =
             m_opening.OpenOutputDocument(SignedDocumentName(displayName, m_signDialog->m_choices.postfix),
                                          outcome.text, LContentFormat::XML, LViewKind::Text);
@@ -268,9 +279,11 @@ void LAppSignatures::VerifyActiveDocument() {
     LCertificateHandle certificate;
     if (AskVerifyKey(std::u16string(kVerifyActiveDocumentLabel), task, certificate) != 1)
         return;
-    // The document chosen before the prompt may have closed while it was up.
-    document = m_documents.GetActiveDocument();
-    view = document ? document->GetActiveView() : nullptr;
+    // The prompt was for this document: when it closed meanwhile, another one that came forward
+    // is not verified in its place.
+    if (!IsOpen(document))
+        return;
+    view = document->GetActiveView();
     if (!view)
         return;
     const LViewKind kind = document->GetViewKind();

@@ -20,6 +20,7 @@
 class CMainFrame;
 class LDocumentOpening;
 class LEditorDocuments;
+class LQuorvinDocument;
 class LAppFileExplorer;
 class LCertificatesCollection;
 class wxCommandEvent;
@@ -55,6 +56,8 @@ public:
 private:
     void MakeDialogs();
     void OnCommand(wxCommandEvent& event);
+    // Whether the document is still open (a modal prompt lets the user close it).
+    bool IsOpen(const LQuorvinDocument* document) const;
     void SignActiveDocument();
     void SignSelectedFiles();
     void VerifyActiveDocument();

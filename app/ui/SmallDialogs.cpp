@@ -166,6 +166,8 @@ LQuorvinFeedbackDlg::LQuorvinFeedbackDlg(wxWindow* parent) : LCentredDialog(pare
     buttons->Add(new wxButton(this, wxID_CANCEL, "No, thanks"), 0, wxRIGHT, gap / 2);
     auto* open = new wxButton(this, wxID_OK, "Open online feedback form!");
     open->SetDefault();
+    // The focus on the default button: a focused "No, thanks" would take Enter itself.
+    open->SetFocus();
     buttons->Add(open);
     sizer->Add(buttons, 0, wxEXPAND | wxALL, gap);
     SetSizer(sizer);

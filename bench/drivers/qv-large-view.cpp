@@ -1,9 +1,10 @@
 // qv-large-view: the large-file viewer's core on a real file, without a window.
-//   qv-large-view FILE [--encoding CP] [--goto N] [--find TEXT] [--edit N TEXT]
+//   qv-large-view FILE [--encoding CP] [--goto N] [--find TEXT [--ignore-case]] [--edit N TEXT]
 // Indexes FILE and loads its first window of lines, then prints the line-count and line-ending
 // labels, the first line, and the top line and status text where the view stands. --goto N
 // shows line N (1-based) as the viewer does; --find TEXT searches from the start, case
-// sensitive, and prints the hit's line, column and text; --edit N TEXT replaces line N's text
+// sensitive (--ignore-case: letters in either case, as the window's Find does by default),
+// and prints the hit's line, column and text; --edit N TEXT replaces line N's text
 // (its line end stays) in edit mode and saves. --encoding takes a code page number or an
 // encoding's name.
 // Exit 0 done, 1 failed or not found (the program's message on standard error, the file
@@ -21,8 +22,8 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: qv-large-view FILE [--encoding CP] [--goto N] [--find TEXT] [--edit N TEXT]\n");
+    std::fprintf(stderr, "usage: qv-large-view FILE [--encoding CP] [--goto N] [--find TEXT [--ignore-case]] "
+                         "[--edit N TEXT]\n");
     return 2;
 }
 
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
         return Usage();
     std::uint64_t gotoLine = 0, editLine = 0;
     std::string find, editText, encoding;
-    bool hasFind = false, hasEdit = false;
+    bool hasFind = false, hasEdit = false, ignoreCase = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool more = i + 1 < args.size();
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
                 return Usage();
             editText = args[++i];
             hasEdit = true;
+        } else if (arg == "--ignore-case") {
+            ignoreCase = true;
         } else if (arg == "--encoding" && more) {
             encoding = args[++i];
         } else {
@@ -108,7 +111,7 @@ int main(int argc, char** argv) {
     }
     if (hasFind) {
         LLargeFileFindFlags flags;
-        flags.matchCase = true;
+        flags.matchCase = !ignoreCase;
         const LLargeFileFindResult r = core.Find(qv::U16(find), flags, false, 0, 0, nullptr);
         if (r.outcome != LLargeFileFindOutcome::Found)
             return Failed(r.message.empty() ? std::u16string(u"Nothing to find.") : r.message);

@@ -57,7 +57,10 @@ bool LQuorvinGotoLineDlg::Validate() {
 }
 
 bool LQuorvinGotoLineDlg::TransferDataToWindow() {
-    static_cast<wxTextCtrl*>(FindWindow(kLineEditId))->ChangeValue(wxString::Format("%d", m_line));
+    auto* edit = static_cast<wxTextCtrl*>(FindWindow(kLineEditId));
+    edit->ChangeValue(wxString::Format("%d", m_line));
+    // Selected: the number typed replaces it.
+    edit->SelectAll();
     return true;
 }
 

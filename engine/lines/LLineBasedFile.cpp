@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -676,10 +677,48 @@ const char* FindFolded(const char* bytes, std::size_t length, const std::string&
     return nullptr;
 }
 
+// ASCII letters of in lowered into out, 16 bytes at a step.
+void FoldAsciiBlock(const char* in, std::size_t length, char* out) {
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    std::size_t i = 0;
+    for (; i + sizeof(Bytes) <= length; i += sizeof(Bytes)) {
+        Bytes v;
+        std::memcpy(&v, in + i, sizeof v);
+        const Bytes offset = v - 'A';
+        const Bytes upper = __builtin_convertvector(offset < 26, Bytes); // 0xFF where A-Z
+        v += upper & 0x20;
+        std::memcpy(out + i, &v, sizeof v);
+    }
+    for (; i < length; ++i)
+        out[i] = static_cast<char>(FoldAsciiByte(static_cast<unsigned char>(in[i])));
+}
+
+// In UTF-8 text, the first match of folded (the needle, ASCII letters in lower case) with ASCII
+// letters in either case, or the first character beyond ASCII that folds to one of its letters.
+const char* FindFoldedUtf8(const char* bytes, std::size_t length, const std::string& folded,
+                           std::vector<char>& scratch) {
+    scratch.resize(length);
+    FoldAsciiBlock(bytes, length, scratch.data());
+    const char* first = nullptr;
+    if (const void* hit = memmem(scratch.data(), length, folded.data(), folded.size()))
+        first = bytes + (static_cast<const char*>(hit) - scratch.data());
+    // Only these two fold to ASCII letters (to k and s).
+    static constexpr std::pair<char, std::string_view> kFoldsToAscii[] = {{'k', "\xE2\x84\xAA"},
+                                                                          {'s', "\xC5\xBF"}};
+    for (const auto& [letter, sequence] : kFoldsToAscii) {
+        if (folded.find(letter) == std::string::npos)
+            continue;
+        const std::size_t span = first ? static_cast<std::size_t>(first - bytes) : length;
+        if (const void* hit = memmem(bytes, span, sequence.data(), sequence.size()))
+            first = static_cast<const char*>(hit);
+    }
+    return first;
+}
+
 } // namespace
 
 bool LLineBasedFile::FindBytes(std::uint64_t from, std::uint64_t to, std::string_view needle,
-                               std::uint64_t& found, bool foldAscii) {
+                               std::uint64_t& found, bool foldAscii, bool utf8) {
     found = kNotFound;
     if (needle.empty() || from >= to)
         return true;
@@ -700,7 +739,9 @@ bool LLineBasedFile::FindBytes(std::uint64_t from, std::uint64_t to, std::string
             return Fail(m_workingPath + u": " + Reason(errno));
         const auto length = static_cast<std::size_t>(got);
         const void* hit = nullptr;
-        if (foldAscii)
+        if (foldAscii && utf8)
+            hit = FindFoldedUtf8(block.data(), length, folded, m_foldBlock);
+        else if (foldAscii)
             hit = FindFolded(block.data(), length, folded);
         else if (length >= needle.size())
             hit = memmem(block.data(), length, needle.data(), needle.size());

@@ -128,10 +128,12 @@ public:
     // The first place at or after from where needle's bytes start, among starts before to: its
     // offset in found, or kNotFound. False when a read fails. With foldAscii, ASCII letters match
     // in either case and every byte above 0x7F is a place too (a character beyond ASCII may fold
-    // to one of the needle's), so that no caseless match of an ASCII needle is passed over.
+    // to one of the needle's), so that no caseless match of an ASCII needle is passed over; in
+    // UTF-8 (utf8) only the two characters that fold to ASCII letters are such places: the
+    // Kelvin sign (k) and the long s (s), when the needle has that letter.
     static constexpr std::uint64_t kNotFound = UINT64_MAX;
     bool FindBytes(std::uint64_t from, std::uint64_t to, std::string_view needle, std::uint64_t& found,
-                   bool foldAscii = false);
+                   bool foldAscii = false, bool utf8 = false);
     // Whether the last Open, copy or replacement ended because its callbacks stopped it.
     bool WasStopped() const { return m_stopped; }
     // Whether a stop is still heeded by the copy or replacement under way (any thread may ask):
@@ -184,6 +186,7 @@ private:
     bool m_stopped = false;
     std::atomic<bool> m_heedsStop{false};
     std::vector<char> m_findBlock;
+    std::vector<char> m_foldBlock;
     std::uint64_t m_dataSize = 0; // of the data the index was built from
 
     // The stretch scanned last, one entry per line (and the closing entry when it reaches the

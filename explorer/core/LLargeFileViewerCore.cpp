@@ -259,7 +259,8 @@ std::uint64_t LLargeFileViewerCore::SkipToCandidate(std::uint64_t from, const st
     const std::uint64_t next = m_file.IndexedLineAtOrBefore(end);
     const bool bounded = next > from && end < m_file.GetDataSize();
     std::uint64_t found = LLineBasedFile::kNotFound;
-    if (!m_file.FindBytes(offset, bounded ? end : UINT64_MAX, needle, found, fold))
+    if (!m_file.FindBytes(offset, bounded ? end : UINT64_MAX, needle, found, fold,
+                          m_file.GetCodePage() == kCodePageUtf8))
         return from;
     if (found != LLineBasedFile::kNotFound)
         return std::max(from, m_file.IndexedLineAtOrBefore(found));

@@ -834,6 +834,24 @@ void LQuorvinLineBasedParentWnd::OnCharHook(wxKeyEvent& event) {
         m_host->FindNext(*this);
         return;
     }
+    // The text holds a window of the file's lines: Ctrl+Home and Ctrl+End go to the file's
+    // start and end, not the window's. An edit stays inside its window.
+    const int key = event.GetKeyCode();
+    if ((key == WXK_HOME || key == WXK_END) && event.GetModifiers() == wxMOD_CONTROL && HasFile() &&
+        !m_core->IsEditMode() && FindFocus() == m_text) {
+        const std::uint64_t count = m_core->GetLineCount();
+        const std::uint64_t line = key == WXK_HOME || count == 0 ? 0 : count - 1;
+        std::u16string message;
+        if (GoToLine(line, 0, 0, message)) {
+            // The file's last line's end; the text has an empty line after it of its own.
+            const auto bufferLine = static_cast<int>(line - m_core->GetFirstLoadedLine());
+            m_text->GotoPos(key == WXK_HOME ? m_text->PositionFromLine(bufferLine)
+                                            : m_text->GetLineEndPosition(bufferLine));
+        } else if (!message.empty()) {
+            Tell(message, qv::MessageKind::Warning);
+        }
+        return;
+    }
     event.Skip();
 }
 

@@ -1,4 +1,6 @@
 // The web view of the Preview pane, built as a module of its own (see LPreviewWebModule.h).
+#include <cstdlib>
+
 #include <glib-object.h>
 #include <wx/webview.h>
 
@@ -24,7 +26,16 @@ gboolean RefuseScriptDialog(GObject*, gpointer, gpointer refused) {
 wxWindow* Create(wxWindow* parent, int id, void (*refused)()) {
     if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault))
         return nullptr;
+    // The program starts GTK without OpenGL (ToolkitStartup.h): a view made with WebKit's
+    // hardware acceleration policy "on demand" tries it, fails and says so on standard error.
+    // The policy is read from this variable when the view is made, and only then; the user's own
+    // choice stands, and tools started later do not inherit the program's.
+    const bool policyUnset = std::getenv("WEBKIT_DISABLE_COMPOSITING_MODE") == nullptr;
+    if (policyUnset)
+        setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
     wxWebView* web = wxWebView::New(parent, id, wxWebViewDefaultURLStr, wxDefaultPosition, wxDefaultSize);
+    if (policyUnset)
+        unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
     if (!web)
         return nullptr;
     web->EnableContextMenu(true);

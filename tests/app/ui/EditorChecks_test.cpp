@@ -598,6 +598,23 @@ TEST_F(EditorChecks, TheCheckOnOpenBringsItsMessagesToTheFront) {
     SaveScreenshot("results-in-front");
 }
 
+// F7 and F8 bring the Results pane from behind another pane's tab, and the keyboard stays in the
+// document: typed keys, Undo and the clipboard commands go on acting there.
+TEST_F(EditorChecks, AChecksResultsComeForwardWithoutTakingTheFocus) {
+    Write("book.xml", Book("<title>A</title><title>B</title>\n"));
+    for (const int key : {WXK_F7, WXK_F8}) {
+        SCOPED_TRACE(key);
+        m_frame->ShowPane(LPane::XPath, true);
+        Pump();
+        ASSERT_EQ(BottomGroupFront(), m_frame->GetPaneWindow(LPane::XPath));
+        ASSERT_NE(m_commands.OpenDocument(qv::test::U16Path(m_dir / "book.xml")), nullptr);
+        PressKey(key);
+        ASSERT_EQ(BottomGroupFront(), m_frame->GetPaneWindow(LPane::Results));
+        EXPECT_EQ(wxWindow::FindFocus(), Stc(Active()));
+    }
+    SaveScreenshot("results-forward-focus-kept");
+}
+
 // The save question at Close all: each modified document's tab comes to the front with its
 // results in the pane, and the question's title names it.
 TEST_F(EditorChecks, TheSaveQuestionShowsAndNamesItsDocument) {

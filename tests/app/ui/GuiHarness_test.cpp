@@ -1,8 +1,13 @@
 // The window tests' own safety nets: what would block or hide a fault fails the test instead.
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/filedlg.h>
+#include <wx/frame.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
@@ -121,6 +126,29 @@ TEST_F(GuiHarness, AFileChooserAnsweredUnshownLeavesNoTimeoutBehind) {
     }
     EXPECT_FALSE(pendingTimeout(chooser));
     g_object_unref(chooser);
+}
+
+// A window manager that does not act (here stopped) fails the waits on it within their bound,
+// saying that it runs and how it treats the window, instead of the test waiting for minutes.
+TEST_F(GuiHarness, AWindowManagerThatDoesNotActFailsItsWaitsWithItsState) {
+    const char* manager = std::getenv("QV_WINDOW_MANAGER_PID");
+    ASSERT_TRUE(manager && *manager) << "runs under the window manager";
+    const pid_t pid = static_cast<pid_t>(std::strtol(manager, nullptr, 10));
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "unmanaged");
+    frame->Show();
+    std::string why;
+    EXPECT_FALSE(WindowManagerReady(why, 1s));
+    EXPECT_NE(why.find("did not manage a new window in 1000 ms: the window manager (" + std::string(manager) +
+                       ") runs"),
+              std::string::npos)
+        << why;
+    EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(WaitUntilActive(*frame, 1s)), ") runs; window " /* its X id */);
+    EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(WaitUntilActive(*frame, 1s)), " not managed, not viewable");
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    // Going on, it takes the window.
+    EXPECT_TRUE(WaitUntilActive(*frame));
+    EXPECT_TRUE(WindowManagerReady(why));
 }
 
 // Runs in a child process by the watchdog test only.

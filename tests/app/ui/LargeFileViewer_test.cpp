@@ -843,6 +843,43 @@ TEST_F(LargeFileViewerPage, GutterKeepsTheDigitsAndLetsOtherKeysPass) {
     EXPECT_EQ(gutter->GetTopLine(), 70u) << "no digit of theirs reached the gutter";
 }
 
+// Ctrl+End and Ctrl+Home go to the file's end and start, past the window of lines the text holds:
+// a one-line JSON file of 3 MB shows as thousands of cut lines.
+TEST_F(LargeFileViewerPage, CtrlEndAndCtrlHomeGoToTheFilesEndAndStart) {
+    std::string json = "[";
+    for (int i = 0; json.size() < 3'000'000; ++i)
+        json +=
+            (i ? ",{\"n\":" : "{\"n\":") + std::to_string(i) + ",\"text\":\"abcdefghijklmnopqrstuvwxyz\"}";
+    json += "]";
+    const fs::path file = m_dir / "one-line.json";
+    qv::test::WriteFileBytes(file, json);
+    ASSERT_TRUE(m_glue.GetLargeFileViewer().OpenInLargeFileViewer(qv::test::U16Path(file), nullptr));
+    ASSERT_TRUE(WaitIndexed(m_viewer));
+    LLargeFileViewerCore& core = m_viewer->GetCore();
+    const std::uint64_t count = core.GetLineCount();
+    ASSERT_GT(count, 5002u) << "more lines than one window";
+    m_frame->Raise();
+    m_viewer->GetText()->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == m_viewer->GetText(); }));
+    wxUIActionSimulator input;
+    input.Char(WXK_END, wxMOD_CONTROL);
+    Pump();
+    const std::u16string last = u"Ln " + qv::Utf8ToUtf16(std::to_string(count)) + u" ";
+    EXPECT_TRUE(m_viewer->GetStatusText().starts_with(last))
+        << qv::Utf16ToUtf8(m_viewer->GetStatusText()) << " of " << count << " first "
+        << core.GetFirstLoadedLine() << " buffer lines " << m_viewer->GetText()->GetLineCount();
+    wxStyledTextCtrl* text = m_viewer->GetText();
+    EXPECT_EQ(text->GetCurrentPos(), text->GetLineEndPosition(text->LineFromPosition(text->GetCurrentPos())))
+        << "at the end of the line";
+    EXPECT_EQ(text->GetLineText(text->LineFromPosition(text->GetCurrentPos())).Right(2), "}]");
+    SaveScreenshot("ctrl-end");
+    input.Char(WXK_HOME, wxMOD_CONTROL);
+    Pump();
+    EXPECT_TRUE(m_viewer->GetStatusText().starts_with(u"Ln 1 "))
+        << qv::Utf16ToUtf8(m_viewer->GetStatusText());
+    EXPECT_EQ(core.GetFirstLoadedLine(), 0u);
+}
+
 // The status bar's caret field follows the page shown and the document in front: the viewer's
 // place on its page, the active document's on the Editor page (a large-file view's too), nothing
 // elsewhere.

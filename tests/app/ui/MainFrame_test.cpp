@@ -20,8 +20,10 @@
 #include "app/ui/CommandUi.h"
 #include "app/ui/SmallDialogs.h"
 #include "app/ui/WxText.h"
+#include "editor/ui/LQuorvinGotoLineDlg.h"
 #include "grid/ui/ToolkitStartup.h"
 #include "tests/support/gui/GuiTest.h"
+#include "tests/support/gui/XWindows.h"
 
 namespace {
 
@@ -402,6 +404,35 @@ TEST_F(MainFrame, SizePlaceAndLayoutComeBackInANewWindow) {
     auto* third = new CMainFrame(&m_owner);
     third->ApplyWindowState(away, {{0, 0, 1280, 1024}});
     EXPECT_TRUE(wxRect(0, 0, 1280, 1024).Contains(third->GetRect()));
+}
+
+// Keys typed as a dialog opens go where it shows them: Enter takes the button drawn as the
+// default, and digits typed into Go to line replace its first number instead of joining it.
+TEST_F(MainFrame, KeysTypedAsADialogOpensGoWhereItShowsThem) {
+    wxFrame* parent = ShowFrame();
+    ASSERT_TRUE(WaitUntilActive(*parent));
+    LQuorvinFeedbackDlg feedback(parent);
+    feedback.m_text1 = "Thank you for using XML Ostrelin";
+    feedback.m_text2 = "Are there features we could improve?";
+    LQuorvinGotoLineDlg goTo(parent);
+    goTo.m_line = 1;
+    const struct {
+        const char* name;
+        wxDialog& dialog;
+        const char* typed;
+    } cases[] = {{"feedback", feedback, ""}, {"go to line", goTo, "16"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectDialog(wxID_NONE);
+        c.dialog.CallAfter([&] {
+            ASSERT_TRUE(WaitUntilActive(c.dialog));
+            XConnection x;
+            EXPECT_TRUE(x.TypeText(c.typed));
+            EXPECT_TRUE(x.PressKey("Return"));
+        });
+        EXPECT_EQ(c.dialog.ShowModal(), wxID_OK);
+    }
+    EXPECT_EQ(goTo.m_line, 16);
 }
 
 TEST_F(MainFrame, TheSmallDialogsSayWhatTheUserChose) {

@@ -62,8 +62,8 @@ TEST_F(MainWindow, ShowsItsTitleTheReadyStatusAndTheFourPages) {
 
     // A click on a tab selects its page. The window manager places the frame in its own time:
     // the tab's place on the screen is known once it has and the screen is still.
-    WaitUntilActive(*frame);
-    EXPECT_TRUE(WaitForSettledScreen());
+    ASSERT_TRUE(WaitUntilActive(*frame));
+    ASSERT_TRUE(WaitForSettledScreen());
     wxAuiTabCtrl* tabCtrl = nullptr;
     int index = -1;
     ASSERT_TRUE(tabs->FindTab(frame->GetPage(LMainTabPage::Reports), &tabCtrl, &index));

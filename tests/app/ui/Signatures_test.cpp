@@ -334,6 +334,43 @@ TEST_F(SignatureWindow, AWrongPasswordStopsBeforeAnythingIsMade) {
     EXPECT_EQ(Active(), original);
 }
 
+// The prompt is for the document that was active: closed while the prompt is up, neither command
+// acts on it any more (it is gone) nor on the document that came forward in its place.
+TEST_F(SignatureWindow, ADocumentClosedWhileThePromptIsUpIsNeitherSignedNorVerified) {
+    const struct {
+        const char* name;
+        int command;
+    } cases[] = {{"sign", cmd::kSignXML}, {"verify", cmd::kVerifySignature}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LQuorvinDocument* other = Open("other.xml", kOrderUnique);
+        LQuorvinDocument* chosen = Open("chosen.xml", kOrderUnique);
+        ASSERT_EQ(Active(), chosen);
+        LQuorvinEditorParentWnd* editor = m_glue.GetDocuments().GetEditor();
+        bool closed = false;
+        m_glue.GetSignatures().SetDialogHook([&](wxDialog& dialog) {
+            dialog.CallAfter([&] {
+                if (c.command == cmd::kSignXML)
+                    FillRsaKey(dialog, "rsa-secret");
+                else
+                    Choose(dialog, sigdlg::kVerifyFromKeyInfo);
+                closed = editor->CloseDocument(chosen);
+                Pump();
+                Click(dialog, wxID_OK);
+            });
+        });
+        ExpectDialog(wxID_NONE);
+        SendMenuCommand(*m_frame, ToWxId(c.command));
+        Pump();
+        EXPECT_TRUE(closed);
+        ASSERT_EQ(editor->Documents().size(), 1u) << "no signed document is made";
+        EXPECT_EQ(Active(), other);
+        EXPECT_EQ(other->GetResults(), nullptr) << "the document that came forward is not checked";
+        editor->CloseDocument(other);
+        Pump();
+    }
+}
+
 TEST_F(SignatureWindow, ADocumentThatIsNotWellFormedShowsItsErrorsWithoutADialog) {
     LQuorvinDocument* document = Open("broken.xml", "<order><item></order>");
     SendMenuCommand(*m_frame, ToWxId(cmd::kSignXML));

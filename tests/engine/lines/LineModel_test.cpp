@@ -797,6 +797,27 @@ TEST_F(LineModel, FindBytesAcrossBlocksAndIndexedLineOfAnOffset) {
     EXPECT_EQ(found, at);
     ASSERT_TRUE(widened.FindBytes(wide + 2, bytes.size(), "needle", found, true));
     EXPECT_EQ(found, LLineBasedFile::kNotFound);
+    // In UTF-8 only a character that folds to one of the needle's letters is a place: é is
+    // none, the Kelvin sign is k and the long s is s.
+    ASSERT_TRUE(widened.FindBytes(at + 1, bytes.size(), "needle", found, true, true));
+    EXPECT_EQ(found, LLineBasedFile::kNotFound) << "past the needle";
+    ASSERT_TRUE(widened.FindBytes(0, bytes.size(), "nEEdle", found, true, true));
+    EXPECT_EQ(found, at);
+    const std::uint64_t kelvin = 2 * kBlock + 50, longS = kBlock + 500;
+    bytes.replace(kelvin, 3, "\xE2\x84\xAA");
+    bytes.replace(longS, 2, "\xC5\xBF");
+    const fs::path third = Write("folds.txt", bytes);
+    const std::u16string thirdName = U16Path(third);
+    LLineBasedFile folds;
+    ASSERT_TRUE(folds.Open(&thirdName, nullptr, nullptr, false, true));
+    const struct {
+        const char* needle;
+        std::uint64_t found;
+    } utf8Cases[] = {{"needle", LLineBasedFile::kNotFound}, {"kiwi", kelvin}, {"sun", longS}, {"ask", longS}};
+    for (const auto& c : utf8Cases) {
+        ASSERT_TRUE(folds.FindBytes(at + 1, bytes.size(), c.needle, found, true, true));
+        EXPECT_EQ(found, c.found) << c.needle;
+    }
     const std::uint64_t line = at / 100;
     EXPECT_EQ(file.IndexedLineAtOrBefore(at), line / LLineBasedFile::kIndexStep * LLineBasedFile::kIndexStep);
     EXPECT_EQ(file.IndexedLineAtOrBefore(0), 0u);

@@ -79,7 +79,8 @@ std::vector<std::string> ChildProcess::ToolkitComplaints() const {
                                          "dconf-CRITICAL",
                                          "dconf-WARNING",
                                          "pixman",
-                                         "*** BUG ***"};
+                                         "*** BUG ***",
+                                         "Disabled hardware acceleration"};
     std::vector<std::string> lines;
     std::istringstream output(Output());
     std::string line;

@@ -1,7 +1,7 @@
 // A program started by a test: its own environment changes, standard output and error kept in
 // a file, killed and reaped at destruction when still running. A GTK or GLib critical or
-// warning, or pixman's complaint about a window drawn at a negative size, in what it wrote fails
-// the test at destruction.
+// warning, pixman's complaint about a window drawn at a negative size, or WebKit's about OpenGL,
+// in what it wrote fails the test at destruction.
 #pragma once
 
 #include <chrono>
@@ -45,8 +45,8 @@ public:
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout = kHangBound);
     // What the program wrote so far.
     std::string Output() const;
-    // The lines of the output with a GTK, GDK, GLib or dconf critical or warning, or pixman's
-    // complaint.
+    // The lines of the output with a GTK, GDK, GLib or dconf critical or warning, pixman's or
+    // WebKit's complaint.
     std::vector<std::string> ToolkitComplaints() const;
 
 private:

@@ -1,14 +1,18 @@
 #include "tests/support/gui/GuiTest.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <limits>
 #include <thread>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <gdk/gdk.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <wx/app.h>
@@ -62,6 +66,34 @@ bool IsOneColour(const wxImage& image) {
         if (data[i] != data[0] || data[i + 1] != data[1] || data[i + 2] != data[2])
             return false;
     return true;
+}
+
+// What the window manager shows of the window (0: none), for a wait's failure: whether its
+// process still runs, how it treats the window, and the end of its log.
+std::string ManagerState(unsigned long window) {
+    const char* pidText = std::getenv("QV_WINDOW_MANAGER_PID");
+    if (!pidText || !*pidText)
+        return "no window manager";
+    const pid_t pid = static_cast<pid_t>(std::strtol(pidText, nullptr, 10));
+    std::string text = ::kill(pid, 0) == 0 ? "the window manager (" + std::string(pidText) + ") runs"
+                                           : "the window manager (" + std::string(pidText) + ") has ended";
+    if (window) {
+        XConnection x;
+        text += "; " + x.DescribeManagement(window);
+    }
+    if (const char* log = std::getenv("QV_WINDOW_MANAGER_LOG"); log && *log) {
+        std::ifstream in(log);
+        std::deque<std::string> lines;
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+            if (lines.size() > 5)
+                lines.pop_front();
+        }
+        text += lines.empty() ? "; its log is empty" : "; its log ends:";
+        for (const std::string& line : lines)
+            text += "\n  " + line;
+    }
+    return text;
 }
 
 // The update handlers' answer for the command.
@@ -142,27 +174,54 @@ bool WaitForSettledScreen(std::chrono::milliseconds timeout) {
     };
     const auto end = std::chrono::steady_clock::now() + timeout;
     wxImage previous;
+    std::size_t lastDifference = 0;
     for (;;) {
         Pump(150ms);
         wxImage current = CaptureScreen();
         const bool drawn = current.IsOk() && !IsOneColour(current);
-        if (drawn && previous.IsOk() && differing(current, previous) <= kCaretPixels)
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
+        if (drawn && previous.IsOk()) {
+            lastDifference = differing(current, previous);
+            if (lastDifference <= kCaretPixels)
+                return true;
+        }
+        if (std::chrono::steady_clock::now() >= end) {
+            // Said, not failed: some callers only give a blinking caret its moment.
+            const std::string why = !current.IsOk() ? std::string("it could not be captured")
+                                    : !drawn ? "it shows one colour (no window is mapped); " + ManagerState(0)
+                                             : std::to_string(lastDifference) + " pixels still changed";
+            std::fprintf(stderr, "WaitForSettledScreen: the screen did not settle in %lld ms: %s\n",
+                         static_cast<long long>(timeout.count()), why.c_str());
             return false;
+        }
         previous = drawn ? current : wxImage();
     }
 }
 
-void WaitUntilActive(wxWindow& window) {
+bool WaitUntilActive(wxWindow& window, std::chrono::milliseconds bound) {
     const char* manager = std::getenv("QV_WINDOW_MANAGER_PID");
     if (!manager || !*manager)
-        return;
-    wxWindow* topLevel = wxGetTopLevelParent(&window);
-    EXPECT_TRUE(RunUntil([&] {
-        auto* frame = dynamic_cast<wxTopLevelWindow*>(topLevel);
-        return frame && frame->IsActive();
-    })) << "the window manager did not focus the window";
+        return true;
+    auto* frame = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(&window));
+    if (RunUntil([&] { return frame && frame->IsActive(); }, bound))
+        return true;
+    unsigned long xid = 0;
+    if (frame && frame->m_widget)
+        if (GdkWindow* gdk = gtk_widget_get_window(frame->m_widget); gdk && GDK_IS_X11_WINDOW(gdk))
+            xid = GDK_WINDOW_XID(gdk);
+    ADD_FAILURE() << "the window manager did not focus the window in " << bound.count()
+                  << " ms: " << ManagerState(xid);
+    return false;
+}
+
+bool WindowManagerReady(std::string& why, std::chrono::milliseconds bound) {
+    if (!std::getenv("QV_WINDOW_MANAGER_PID"))
+        return true;
+    XConnection x;
+    if (x.ProbeWindowManager(bound))
+        return true;
+    why = "the window manager did not manage a new window in " + std::to_string(bound.count()) +
+          " ms: " + ManagerState(0);
+    return false;
 }
 
 void SendMenuCommand(wxWindow& window, int wxId) {

@@ -6,7 +6,9 @@
 //   nothing blocks);
 // - a watchdog ends the process after 300 s with a screenshot (<test>-watchdog.png).
 // Waits end when their condition holds; their bound (kHangBound) only catches a hang, so that no
-// verdict depends on how fast or busy the machine is.
+// verdict depends on how fast or busy the machine is. Waits on the window manager and on the
+// screen end within kWindowManagerBound with what the manager shows of the window: they are
+// answered in milliseconds on a busy machine, and a manager that does not act will not.
 #pragma once
 
 #include <chrono>
@@ -29,6 +31,7 @@ namespace qv::test::gui {
 
 using namespace std::chrono_literals;
 using qv::test::kHangBound;
+constexpr std::chrono::seconds kWindowManagerBound{30};
 
 // Processes events (and idle handlers) until the condition holds or the time is up; true when
 // it held.
@@ -38,8 +41,9 @@ bool RunUntil(const std::function<bool()>& condition, std::chrono::milliseconds 
 // when it returns. Work on other threads is waited for with RunUntil, never with a duration.
 void Pump(std::chrono::milliseconds duration = 0ms);
 // Waits until the screen has been drawn and stays the same for a moment (another program's
-// window after it mapped); true when it settled in time.
-bool WaitForSettledScreen(std::chrono::milliseconds timeout = kHangBound);
+// window after it mapped); true when it settled in time, else standard error says what the
+// screen showed (one colour: nothing was mapped; or how much still changed).
+bool WaitForSettledScreen(std::chrono::milliseconds timeout = kWindowManagerBound);
 
 // The screen as a PNG file build/test-artifacts/gui/<Suite.Test>-<label>.png. Fails the test
 // when the image has only one colour (nothing was drawn). Returns the file's path.
@@ -62,8 +66,13 @@ wxDialog* ShownDialog();
 
 // After a window's Show: under a window manager (as on a desktop) waits until the manager has
 // given it the focus, so that the keys a test types next reach it; on the bare server nobody
-// gives the focus and it returns at once.
-void WaitUntilActive(wxWindow& window);
+// gives the focus and it returns at once. False (and the test fails, saying whether the
+// manager still runs, manages the window and which one it made active) when the focus did not
+// come within the bound.
+bool WaitUntilActive(wxWindow& window, std::chrono::milliseconds bound = kWindowManagerBound);
+// Under a window manager: whether it takes new windows now (see XConnection::
+// ProbeWindowManager), waited for within the bound; true on the bare server.
+bool WindowManagerReady(std::string& why, std::chrono::milliseconds bound = kWindowManagerBound);
 
 // The menu command with this wx id, sent to the window as its menu sends it.
 void SendMenuCommand(wxWindow& window, int wxId);

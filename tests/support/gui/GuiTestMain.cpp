@@ -216,6 +216,12 @@ public:
                          "window tests need a display: run them through tests/support/gui/run-gui-test.sh\n");
             std::exit(2);
         }
+        // A manager names itself before it takes windows: a test's first window mapped meanwhile
+        // would wait unmanaged and unfocused.
+        if (std::string why; !gui::WindowManagerReady(why)) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+            std::exit(2);
+        }
         wxApp::SetInstance(new GuiTestApp);
         if (!wxEntryStart(m_argc, m_argv) || !wxTheApp->CallOnInit()) {
             std::fprintf(stderr, "wx could not start on DISPLAY=%s\n", std::getenv("DISPLAY"));

@@ -174,6 +174,51 @@ bool XConnection::HasWindowManager() {
     return window != 0;
 }
 
+bool XConnection::ProbeWindowManager(std::chrono::milliseconds bound) {
+    if (!m_display)
+        return false;
+    const Window root = DefaultRootWindow(m_display);
+    XSetWindowAttributes attributes{};
+    const Window probe = XCreateWindow(m_display, root, 0, 0, 8, 8, 0, CopyFromParent, InputOutput,
+                                       CopyFromParent, 0, &attributes);
+    XStoreName(m_display, probe, "window manager probe");
+    XMapWindow(m_display, probe);
+    XFlush(m_display);
+    const Atom wmState = XInternAtom(m_display, "WM_STATE", False);
+    const auto end = std::chrono::steady_clock::now() + bound;
+    bool managed = false;
+    while (!(managed = HasProperty(m_display, probe, wmState)) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    XDestroyWindow(m_display, probe);
+    XSync(m_display, False);
+    return managed;
+}
+
+std::string XConnection::DescribeManagement(unsigned long window) {
+    if (!m_display)
+        return "no connection to the X server";
+    const Atom wmState = XInternAtom(m_display, "WM_STATE", False);
+    XWindowAttributes attributes{};
+    const bool exists = XGetWindowAttributes(m_display, window, &attributes) != 0;
+    std::string text = "window " + std::to_string(window) + (exists ? "" : " (gone)") +
+                       (HasProperty(m_display, window, wmState) ? " managed" : " not managed") +
+                       (exists && attributes.map_state == IsViewable ? ", viewable" : ", not viewable");
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom active = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+    if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), active, 0, 1, False, XA_WINDOW, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && count == 1 && format == 32)
+        text += "; the active window is " + std::to_string(*reinterpret_cast<unsigned long*>(data));
+    else
+        text += "; no active window";
+    if (data)
+        XFree(data);
+    return text;
+}
+
 unsigned long XConnection::FindMappedWindow(std::string_view title) {
     for (unsigned long window : StackedWindows())
         if (WindowTitle(window) == title)

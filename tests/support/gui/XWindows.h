@@ -32,6 +32,14 @@ public:
 
     // Whether a window manager manages the screen (_NET_SUPPORTING_WM_CHECK on the root).
     bool HasWindowManager();
+    // Whether the window manager takes new windows now: a small window of this connection is
+    // mapped, waited for until the manager gives it WM_STATE, and destroyed. A manager names
+    // itself on the root before it has finished starting, and holds back the windows mapped
+    // meanwhile. False when it was not managed within the bound.
+    bool ProbeWindowManager(std::chrono::milliseconds bound);
+    // For a failure's message: whether the window (a program's own) is managed and viewable,
+    // and which window the manager says is active.
+    std::string DescribeManagement(unsigned long window);
     // Whether the keyboard focus is in the window or in a dialog that belongs to it.
     bool HasFocusWithin(unsigned long window);
     // A mapped (viewable) top-level window with exactly this title; 0 when there is none.

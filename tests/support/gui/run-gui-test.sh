@@ -9,8 +9,8 @@
 # and stops it before the server. Its own output goes to a log of its own, shown when the run
 # fails. A test that needs the bare server sets QV_GUI_BARE_SERVER to the reason (qv_add_test's
 # BARE_SERVER).
-# The program's standard error passes through; a GTK, GDK, GLib or dconf critical or warning, or
-# pixman's complaint about a window drawn at a negative size, fails the run (the same marks as
+# The program's standard error passes through; a GTK, GDK, GLib or dconf critical or warning,
+# pixman's complaint about a window drawn at a negative size, or WebKit's about OpenGL, fails the run (the same marks as
 # ChildProcess::ToolkitComplaints): some never reach the test's log handlers.
 set -u
 case " $* " in
@@ -105,7 +105,7 @@ for _ in $(seq 100); do
 done
 kill "$tee" 2>/dev/null
 wait "$tee" 2>/dev/null
-marks='(Gtk|Gdk|GLib|GLib-GObject|GLib-GIO|dconf)-(CRITICAL|WARNING)|pixman|\*\*\* BUG \*\*\*'
+marks='(Gtk|Gdk|GLib|GLib-GObject|GLib-GIO|dconf)-(CRITICAL|WARNING)|pixman|\*\*\* BUG \*\*\*|Disabled hardware acceleration'
 if grep -Eq "$marks" "$work/stderr"; then
     echo "run-gui-test: the program wrote toolkit complaints:" >&2
     grep -E "$marks" "$work/stderr" | sort | uniq -c | sort -rn | head -20 >&2
