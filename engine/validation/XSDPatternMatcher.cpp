@@ -271,7 +271,16 @@ namespace xsdpattern {
 Compiled::~Compiled() = default;
 
 std::shared_ptr<const Compiled> Get(std::u16string_view pattern) {
-    return TheCache().Get(pattern);
+    // A document's values mostly meet one pattern after another of the same few: the thread's
+    // last one is looked up without the cache's lock.
+    thread_local std::u16string lastPattern;
+    thread_local std::shared_ptr<const Compiled> last;
+    if (last && pattern == lastPattern)
+        return last;
+    std::shared_ptr<const Compiled> compiled = TheCache().Get(pattern);
+    lastPattern.assign(pattern);
+    last = compiled;
+    return compiled;
 }
 
 bool Translate(std::u16string_view pattern, std::string& out, std::string& why) {
