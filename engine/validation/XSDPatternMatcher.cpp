@@ -183,6 +183,44 @@ std::size_t CompileCost(const Token* token, int depth = 0) {
     }
 }
 
+// Whether a token may match the empty string; loops is set where a repetition's part may.
+bool Nullable(const Token* token, bool& loops, int depth = 0) {
+    if (!token || depth > static_cast<int>(xsdpattern::kMaxNesting) * 4)
+        return true;
+    switch (token->getTokenType()) {
+    case Token::T_CHAR:
+    case Token::T_RANGE:
+    case Token::T_NRANGE:
+    case Token::T_DOT:
+        return false;
+    case Token::T_STRING:
+        return !token->getString() || !*token->getString();
+    case Token::T_CONCAT: {
+        bool all = true;
+        for (XMLSize_t i = 0; i < token->size(); ++i)
+            all = Nullable(token->getChild(i), loops, depth + 1) && all;
+        return all;
+    }
+    case Token::T_UNION: {
+        bool any = false;
+        for (XMLSize_t i = 0; i < token->size(); ++i)
+            any = Nullable(token->getChild(i), loops, depth + 1) || any;
+        return any;
+    }
+    case Token::T_PAREN:
+        return Nullable(token->getChild(0), loops, depth + 1);
+    case Token::T_CLOSURE:
+    case Token::T_NONGREEDYCLOSURE: {
+        const bool child = Nullable(token->getChild(0), loops, depth + 1);
+        if (child && (token->getMax() < 0 || token->getMax() > 1))
+            loops = true;
+        return child || token->getMin() <= 0;
+    }
+    default:
+        return true;
+    }
+}
+
 // Parentheses and classes nested past kMaxNesting, read as the library's parser reads them.
 bool NestsTooDeeply(std::u16string_view pattern) {
     std::size_t depth = 0;
@@ -234,6 +272,7 @@ private:
             parser.setTokenFactory(&factory);
             const Token* tree = parser.parse(pattern.c_str(), RegularExpression::XMLSCHEMA_MODE);
             compiled->compileCost = CompileCost(tree);
+            Nullable(tree, compiled->emptyLoop);
             std::string text;
             if (Writer().Write(tree, text, compiled->why)) {
                 RE2::Options options;
@@ -271,7 +310,16 @@ namespace xsdpattern {
 Compiled::~Compiled() = default;
 
 std::shared_ptr<const Compiled> Get(std::u16string_view pattern) {
-    return TheCache().Get(pattern);
+    // A document's values mostly meet one pattern after another of the same few: the thread's
+    // last one is looked up without the cache's lock.
+    thread_local std::u16string lastPattern;
+    thread_local std::shared_ptr<const Compiled> last;
+    if (last && pattern == lastPattern)
+        return last;
+    std::shared_ptr<const Compiled> compiled = TheCache().Get(pattern);
+    lastPattern.assign(pattern);
+    last = compiled;
+    return compiled;
 }
 
 bool Translate(std::u16string_view pattern, std::string& out, std::string& why) {

@@ -41,6 +41,9 @@ struct Compiled {
     std::unique_ptr<re2::RE2> re2; // null: the library's matcher
     std::size_t compileCost = 0;   // operations the library's compiler would make
     bool tooDeep = false;
+    // A repetition of a part that may match nothing ("(a*)*"): the library's matcher recurses on
+    // it without end.
+    bool emptyLoop = false;
     std::string why; // why RE2 did not take it (for tests and notes)
     ~Compiled();
 };

@@ -64,7 +64,11 @@ bool MatchValue(const void* self, const XMLCh* value, MemoryManager* manager, Ma
     const std::shared_ptr<const xsdpattern::Compiled> compiled = xsdpattern::Get(pattern);
     if (compiled && compiled->re2)
         return xsdpattern::FullMatch(*compiled->re2, value);
-    // The library's matcher recurses once per character: only short values, and bounded.
+    // The library's matcher recurses once per character, and without end on a repetition of
+    // what may match nothing: only short values of other patterns, and bounded.
+    if (compiled && compiled->emptyLoop)
+        LPatternMatchGuard::GiveUp(pattern, u"it repeats a part that may match nothing, which the "
+                                            u"library's matcher cannot take");
     if (std::char_traits<XMLCh>::length(value) > xsdpattern::kFallbackValueLimit)
         LPatternMatchGuard::GiveUp(pattern, u"the value is longer than 4096 characters, the most the "
                                             u"library's matcher takes for this pattern");

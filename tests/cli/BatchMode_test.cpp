@@ -975,14 +975,15 @@ TEST(BatchMode, SchematronWorkersOnOneBusyCoreEnd) {
     EXPECT_NE(text.find("a-quick.xml"), std::string::npos) << text;
 }
 
-// A value whose pattern backtracks without end: the unit ends, and the file's entry says why
+// A value whose pattern backtracks without end (on the library's matcher, which a count above
+// 1000 keeps): the unit ends, and the file's entry says why
 // (the matching given up at its bound, or the batch's time-out).
 TEST(BatchMode, PatternThatBacktracksEndsWithItsReason) {
     BatchFolder folder;
     WriteFileBytes(
         folder.root() / "data/pattern/backtracks.xsd",
         "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:element name='r'><xs:simpleType>"
-        "<xs:restriction base='xs:string'><xs:pattern value='(a+)+b'/></xs:restriction>"
+        "<xs:restriction base='xs:string'><xs:pattern value='(a+)+b|x{1001}'/></xs:restriction>"
         "</xs:simpleType></xs:element></xs:schema>");
     WriteFileBytes(folder.root() / "data/pattern/backtracks.xml",
                    "<r xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
@@ -992,7 +993,7 @@ TEST(BatchMode, PatternThatBacktracksEndsWithItsReason) {
         const char* timeout;
         const char* reason;
     } kCases[] = {
-        {"600000", "Not checked: Matching a value against the pattern \"(a+)+b\" took more than"},
+        {"600000", "Not checked: Matching a value against the pattern \"(a+)+b|x{1001}\" took more than"},
         // A millisecond is over long before the matcher reaches its bound.
         {"1", "time-out"},
     };

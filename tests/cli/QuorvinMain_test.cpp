@@ -302,18 +302,20 @@ const ToolCase kCases[] = {
      false,
      {{"bad\xFF.xml", "<!DOCTYPE note SYSTEM \"n\xC3\xB8te.dtd\">\n<note/>\n"},
       {"n\xC3\xB8te.dtd", "<!ELEMENT note EMPTY>"}}},
-    // A pattern that backtracks without end is given up at its bound: the file is not checked,
-    // with the pattern and the place of the value.
+    // A pattern that backtracks without end on the library's matcher (which a count above 1000
+    // keeps) is given up at its bound: the file is not checked, with the pattern and the place of
+    // the value.
     {"PatternThatBacktracksIsNotChecked",
      {"-v", "backtracks.xml"},
      255,
-     "backtracks.xml: Not checked: Matching a value against the pattern \"(a+)+b\" took more than "
+     "backtracks.xml: Not checked: Matching a value against the pattern \"(a+)+b|x{1001}\" took more than "
      "100000000 steps: the matching was given up ({cwd}/backtracks.xml, line 2, column 96)\n",
      "",
      false,
-     {{"backtracks.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:element name='r'>"
-                         "<xs:simpleType><xs:restriction base='xs:string'><xs:pattern value='(a+)+b'/>"
-                         "</xs:restriction></xs:simpleType></xs:element></xs:schema>"},
+     {{"backtracks.xsd",
+       "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:element name='r'>"
+       "<xs:simpleType><xs:restriction base='xs:string'><xs:pattern value='(a+)+b|x{1001}'/>"
+       "</xs:restriction></xs:simpleType></xs:element></xs:schema>"},
       {"backtracks.xml",
        "<r xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'\n"
        "   xsi:noNamespaceSchemaLocation='backtracks.xsd'>aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaac</r>\n"}}},

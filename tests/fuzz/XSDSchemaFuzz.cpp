@@ -3,6 +3,7 @@
 // (split at the first NUL): where the linear matcher takes the pattern, its verdict must be the
 // library's own matcher's whenever that one ends within its bound.
 // Inputs: the schema, a NUL, the document (which names "s.xsd" as its schema location).
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -43,11 +44,15 @@ void ComparePatternVerdicts(std::string_view input) {
     if (pattern.find(u'\0') != std::u16string::npos || value.find(u'\0') != std::u16string::npos)
         return;
     const auto compiled = xsdpattern::Get(pattern);
-    if (!compiled || !compiled->re2 || compiled->compileCost > xsdpattern::kCompileBudget ||
-        value.size() > xsdpattern::kFallbackValueLimit)
+    // The library's matcher recurses once per character (deeper frames under the sanitizers) and
+    // without end on a repetition of what may match nothing: it is compared where it can answer.
+    if (!compiled || !compiled->re2 || compiled->emptyLoop ||
+        compiled->compileCost > xsdpattern::kCompileBudget || value.size() > 512)
         return;
     try {
-        LPatternMatchGuard::Scope scope(nullptr, nullptr);
+        // The library's matcher backtracks: past a fifth of a second its verdict is not awaited.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        LPatternMatchGuard::Scope scope(nullptr, &deadline);
         xercesc::RegularExpression expression(pattern.c_str(), u"X");
         const bool linear = expression.matches(value.c_str());
         // The library's matcher, bounded by a counting copy of its program.

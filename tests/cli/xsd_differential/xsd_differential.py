@@ -10,6 +10,7 @@ file (a glob on the case's name, the tool's verdict, then why) or fails the run.
 
   xsd_differential.py --quorvin PATH [--slice K] [--known FILE] [--list]
 --slice K runs every K-th case (a few seconds' worth for the test suite); without it, all.
+--write-seeds DIR writes the cases (every K-th) as inputs of the fuzz target fuzz_xsd_schema.
 """
 import argparse
 import fnmatch
@@ -230,7 +231,22 @@ def main():
     ap.add_argument("--slice", type=int, default=1)
     ap.add_argument("--known", default=os.path.join(HERE, "known-differences.txt"))
     ap.add_argument("--list", action="store_true", help="print every case and both verdicts")
+    ap.add_argument("--write-seeds", metavar="DIR",
+                    help="write the cases as inputs of the fuzz target fuzz_xsd_schema and stop")
     args = ap.parse_args()
+    if args.write_seeds:
+        os.makedirs(args.write_seeds, exist_ok=True)
+        for i, (name, base, facets, value) in enumerate(all_cases()):
+            if i % args.slice:
+                continue
+            with open(os.path.join(args.write_seeds, f"case-{i}"), "wb") as f:
+                f.write(schema_text(base, facets).encode() + b"\0" + instance_text(value).encode())
+        for i, (pattern, values) in enumerate(PATTERNS):
+            for j, value in enumerate(values):
+                if len(value) <= 4096:
+                    with open(os.path.join(args.write_seeds, f"pattern-{i}-{j}"), "wb") as f:
+                        f.write(b"p" + pattern.encode() + b"\0" + value.encode())
+        return 0
     known = read_known(args.known)
     cases = [c for i, c in enumerate(all_cases()) if i % args.slice == 0]
     unexplained, explained = [], 0

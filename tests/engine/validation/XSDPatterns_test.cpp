@@ -147,6 +147,8 @@ TEST_F(XSDPatterns, PatternsTooLargeToCompileOrValuesTooLongForTheLibraryAreNotC
         {"a{2147483647}", "a", "it is too large to compile"},
         {Repeat("(", 300) + "a" + Repeat(")", 300), "a", "nest more than 200 deep"},
         {"(a|b)*c{1001}", Repeat("ab", 3000), "longer than 4096 characters"},
+        {"(a*)*b|x{1001}", "ac", "repeats a part that may match nothing"},
+        {"(a{0,2}|b?)+c{1001}", "ac", "repeats a part that may match nothing"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.pattern.substr(0, 40));
