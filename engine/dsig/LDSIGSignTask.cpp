@@ -666,7 +666,15 @@ bool LDSIGSignTask::WriteOutput(DOMDocument* document) {
             m_cancelled = true;
             return false;
         }
-    } else if (m_outputMode == 1 && m_interactive && PathExists(path)) {
+    }
+    // Signing a file in place is what it was asked for; any other file the run reads stays,
+    // before anyone is asked about replacing it.
+    if (m_ledger && !IsSameFile(path, m_input))
+        if (std::u16string refusal = m_ledger->Refusal(path, true); !refusal.empty()) {
+            m_message = std::move(refusal);
+            return false;
+        }
+    if (m_outputMode == 1 && m_interactive && PathExists(path)) {
         if (!qv::GetUiHooks().AskYesNo(
                 qv::FillTemplate(u"The file %s does already exist.\nDo you want to overwrite it?", {path}),
                 u"", false)) {
@@ -674,12 +682,6 @@ bool LDSIGSignTask::WriteOutput(DOMDocument* document) {
             return false;
         }
     }
-    // Signing a file in place is what it was asked for; any other file the run reads stays.
-    if (m_ledger && !IsSameFile(path, m_input))
-        if (std::u16string refusal = m_ledger->Refusal(path, true); !refusal.empty()) {
-            m_message = std::move(refusal);
-            return false;
-        }
     std::u16string folder;
     SplitPath(path, folder);
     if (!folder.empty() && !CreateFolderTree(folder)) {

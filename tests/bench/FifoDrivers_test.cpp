@@ -101,4 +101,22 @@ TEST(FifoDrivers, JSONSchemaReadsAFIFOOnItsCommandLineAsNamed) {
     }
 }
 
+// A $ref names a FIFO: refused with what it is, as everywhere else, never read as an empty text
+// (nor waited on).
+TEST(FifoDrivers, JSONSchemaRefusesAReferenceToAFIFO) {
+    qv::test::TempDir dir;
+    qv::test::WriteFileBytes(dir / "s.json", R"({"$ref": "pipe.json"})");
+    qv::test::WriteFileBytes(dir / "i.json", R"({"a": 1})");
+    ASSERT_EQ(mkfifo((dir / "pipe.json").c_str(), 0600), 0);
+    qv::test::ProgramOptions options;
+    options.timeLimit = 120s;
+    const qv::test::ProgramRun run =
+        qv::test::RunProgram({(qv::test::BuildDir() / "bin" / "qv-json-schema").string(),
+                              (dir / "s.json").string(), (dir / "i.json").string()},
+                             options);
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("not a regular file: a FIFO"), std::string::npos) << run.out << run.err;
+    EXPECT_EQ(run.out.find("Unexpected character"), std::string::npos) << run.out;
+}
+
 } // namespace

@@ -465,6 +465,33 @@ TEST_F(SignCommandsTest, KeyTypeMustFitThePfxFile) {
     EXPECT_NE(U8(outcome.message).find("is a DSA key"), std::string::npos) << U8(outcome.message);
 }
 
+// The selection is the run's: a.xml's signed copy would be the selected a_signed.xml, which stays
+// as it was; the selected copy itself is signed beside it.
+TEST_F(SignCommandsTest, ASignedCopyNeverReplacesAnotherSelectedFile) {
+    FakeUiHooks hooks;
+    const fs::path a = m_dir / "a.xml";
+    const fs::path aSigned = m_dir / "a_signed.xml";
+    WriteFileBytes(a, kOrder);
+    WriteFileBytes(aSigned, kOrder);
+    LDSIGSignChoices choices = PfxChoices(0, "rsa");
+    LCertificateHandle certificate;
+    std::u16string message;
+    ASSERT_TRUE(ObtainSigningCertificate(choices, certificate, message));
+    const auto results = SignFiles({{1, U16Path(a), true, false}, {2, U16Path(aSigned), true, false}},
+                                   choices, certificate.get(), nullptr, 99);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_FALSE(results[0]->m_done);
+    ASSERT_EQ(results[0]->GetCount(), 1u);
+    EXPECT_NE(U8(results[0]->GetResult(0)->m_description)
+                  .find("Unable to write output file to " + aSigned.string() +
+                        "\nReason: it is an input of the run"),
+              std::string::npos)
+        << U8(results[0]->GetResult(0)->m_description);
+    EXPECT_EQ(ReadFileBytes(aSigned), kOrder);
+    EXPECT_TRUE(results[1]->m_done);
+    EXPECT_TRUE(fs::exists(m_dir / "a_signed_signed.xml"));
+}
+
 // The File Explorer form: files signed beside themselves, a file gone meanwhile reported, and
 // xmlsec1's own signatures verified by ours file by file.
 TEST_F(SignCommandsTest, FilesSignedBesideThemAndVerified) {
