@@ -9,6 +9,8 @@ bool IsEditCommand(int id) {
 LEditDecision RouteEditCommand(const LEditFocusState& state, int id) {
     if (!IsEditCommand(id))
         return {};
+    if (state.explorerListFocused)
+        return id == cmd::kEditSelectAll ? LEditDecision{LEditTarget::ExplorerList, true} : LEditDecision{};
     if (state.page == LMainTabPage::LargeFileViewer && state.viewerTextFocused && id == cmd::kEditCopy)
         return {LEditTarget::LargeFileViewer, true};
     if (state.page == LMainTabPage::Editor && state.documentHandles)

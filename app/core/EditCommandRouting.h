@@ -1,14 +1,16 @@
 // Where the standard edit commands (copy, cut, paste, select all, undo, ...) go, and whether
 // they are enabled, from what the main window shows and which control has the focus. Tried in
-// order: the Large File Viewer's text (copy only), the Editor's active document, the XPath
-// pane's expression editor, then a focused text entry.
+// order: the File Explorer's list (select all only: its rows), the Large File Viewer's text
+// (copy only), the Editor's active document, the XPath pane's expression editor, then a focused
+// text entry.
 #pragma once
 
 #include "app/core/MainWindowLayout.h"
 
 struct LEditFocusState {
     LMainTabPage page = LMainTabPage::FileExplorer;
-    bool viewerTextFocused = false; // the Large File Viewer's text window has the focus
+    bool explorerListFocused = false; // the File Explorer's list has the focus
+    bool viewerTextFocused = false;   // the Large File Viewer's text window has the focus
     // The Editor's active document takes the command (asked only on the Editor page).
     bool documentHandles = false;
     bool xpathEditorFocused = false;
@@ -18,7 +20,7 @@ struct LEditFocusState {
     bool textEntryEditable = true;
 };
 
-enum class LEditTarget { None, LargeFileViewer, Document, XPathPane, TextEntry };
+enum class LEditTarget { None, ExplorerList, LargeFileViewer, Document, XPathPane, TextEntry };
 
 struct LEditDecision {
     LEditTarget target = LEditTarget::None;

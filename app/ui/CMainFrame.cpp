@@ -7,6 +7,7 @@
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
 #include <wx/gauge.h>
+#include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/panel.h>
@@ -585,6 +586,13 @@ LEditFocusState CMainFrame::CurrentEditState(int commandId) const {
     if (auto* xpath = ReceiverFor(LEditTarget::XPathPane))
         state.xpathEditorFocused = xpath->TakesEditCommand(commandId);
     wxWindow* focus = wxWindow::FindFocus();
+    // The list's rows take the focus in a window of their own inside it.
+    for (wxWindow* window = focus; window; window = window->GetParent())
+        if (wxDynamicCast(window, wxListCtrl)) {
+            wxWindow* explorer = GetPage(LMainTabPage::FileExplorer);
+            state.explorerListFocused = explorer && explorer->IsDescendant(window);
+            break;
+        }
     if (auto* entry = focus ? dynamic_cast<wxTextEntry*>(focus) : nullptr) {
         state.textEntryFocused = true;
         long from = 0;
@@ -602,6 +610,12 @@ void CMainFrame::OnEditCommand(wxCommandEvent& event) {
     const LEditDecision decision = RouteEditCommand(CurrentEditState(id), id);
     if (decision.target == LEditTarget::None)
         return;
+    if (decision.target == LEditTarget::ExplorerList) {
+        wxCommandEvent selectAll(wxEVT_MENU, ToWxId(cmd::kExplorerSelectAll));
+        selectAll.SetEventObject(this);
+        ProcessWindowEvent(selectAll);
+        return;
+    }
     if (decision.target != LEditTarget::TextEntry) {
         // Asking the parts for their state may have run events that took the receiver away.
         if (LEditCommandReceiver* receiver = ReceiverFor(decision.target))

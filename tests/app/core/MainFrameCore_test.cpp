@@ -154,7 +154,11 @@ TEST(EditRouting, PageAndFocusDecideTheReceiverAndTheState) {
     LEditFocusState xpath;
     xpath.xpathEditorFocused = true;
     xpath.page = P::Editor;
+    LEditFocusState list;
+    list.explorerListFocused = true;
     const Case cases[] = {
+        {"select all in the explorer's list", list, cmd::kEditSelectAll, ExplorerList, true},
+        {"the list copies no text", list, cmd::kEditCopy, None, false},
         {"viewer copies", viewer, cmd::kEditCopy, LargeFileViewer, true},
         {"viewer has no paste", viewer, cmd::kEditPaste, None, false},
         {"viewer without focus: the entry", viewerAndEntry, cmd::kEditPaste, TextEntry, true},

@@ -153,6 +153,19 @@ TEST_F(AppExplorerPage, WellFormedCheckOfJSONRowsChecksThemAsJSON) {
     SaveScreenshot("json-row-well-formed");
 }
 
+// Ctrl+A in the list selects every row (the Edit menu's Select all takes the key first).
+TEST_F(AppExplorerPage, CtrlAInTheListSelectsEveryRow) {
+    Select({"a.xml"});
+    ASSERT_TRUE(WaitUntilActive(*m_frame));
+    List()->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return List()->IsDescendant(wxWindow::FindFocus()); }));
+    wxUIActionSimulator input;
+    input.Char('a', wxMOD_CONTROL);
+    Pump();
+    EXPECT_EQ(List()->GetSelectedItemCount(), List()->GetItemCount());
+    SaveScreenshot("all-selected");
+}
+
 TEST_F(AppExplorerPage, OneCheckedFileShowsItsResultsInFront) {
     const auto* group = wxDynamicCast(m_frame->GetPaneParent(LPane::Results), wxAuiNotebook);
     ASSERT_NE(group, nullptr);

@@ -129,7 +129,8 @@ TEST_F(GuiHarness, AFileChooserAnsweredUnshownLeavesNoTimeoutBehind) {
 }
 
 // A window manager that does not act (here stopped) fails the waits on it within their bound,
-// saying that it runs and how it treats the window, instead of the test waiting for minutes.
+// saying that it runs, its process state and how it treats the window, instead of the test
+// waiting for minutes.
 TEST_F(GuiHarness, AWindowManagerThatDoesNotActFailsItsWaitsWithItsState) {
     const char* manager = std::getenv("QV_WINDOW_MANAGER_PID");
     ASSERT_TRUE(manager && *manager) << "runs under the window manager";
@@ -143,7 +144,8 @@ TEST_F(GuiHarness, AWindowManagerThatDoesNotActFailsItsWaitsWithItsState) {
                        ") runs"),
               std::string::npos)
         << why;
-    EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(WaitUntilActive(*frame, 1s)), ") runs; window " /* its X id */);
+    // Stopped by the signal, and the window not taken.
+    EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(WaitUntilActive(*frame, 1s)), ") runs (state T, waiting in ");
     EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(WaitUntilActive(*frame, 1s)), " not managed, not viewable");
     ASSERT_EQ(::kill(pid, SIGCONT), 0);
     // Going on, it takes the window.

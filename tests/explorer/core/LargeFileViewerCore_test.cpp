@@ -101,13 +101,23 @@ TEST_F(LargeFileViewer, SearchLoadsWindowsUntilTheHitOrTheEnd) {
         // The bytes looked up first: the windows without the text in any case are passed over.
         EXPECT_LE(m_buffer.GetSetCount() - filled, 2);
     }
-    // A character beyond ASCII may fold to the text's letters: each window holding one is
-    // searched, one step a window.
-    std::string wide = NumberedLines(30000, " \xc3\xa9\n");
-    wide += "the needle\nlast\n";
+    // Text beyond ASCII that folds to none of the text's letters (é) is passed over unread too.
+    std::string accented = NumberedLines(30000, " \xc3\xa9\n");
+    accented += "the needle\nlast\n";
+    ASSERT_TRUE(Open(Write("accented.txt", accented)));
+    m_core.LoadAroundLine(700);
+    const int before = m_buffer.GetSetCount();
+    LLargeFileFindResult found = m_core.Find(u"Needle", LLargeFileFindFlags{}, false, 0, 0, nullptr);
+    ASSERT_EQ(found.outcome, LLargeFileFindOutcome::Found);
+    EXPECT_EQ(m_core.GetFirstLoadedLine() + found.hit.line, 30000u);
+    EXPECT_LE(m_buffer.GetSetCount() - before, 2) << "the windows of accented lines are not read";
+    // A character beyond ASCII that folds to one of the text's letters (the Kelvin sign, k): each
+    // window holding one is searched, one step a window.
+    std::string wide = NumberedLines(30000, " \xe2\x84\xaa\n");
+    wide += "the kneedle\nlast\n";
     ASSERT_TRUE(Open(Write("wide.txt", wide)));
     Stopper progress;
-    LLargeFileFindResult found = m_core.Find(u"Needle", LLargeFileFindFlags{}, false, 0, 0, &progress);
+    found = m_core.Find(u"Kneedle", LLargeFileFindFlags{}, false, 0, 0, &progress);
     ASSERT_EQ(found.outcome, LLargeFileFindOutcome::Found);
     EXPECT_EQ(m_core.GetFirstLoadedLine() + found.hit.line, 30000u);
     EXPECT_GE(progress.calls, 6) << "one step a window";
@@ -117,7 +127,7 @@ TEST_F(LargeFileViewer, SearchLoadsWindowsUntilTheHitOrTheEnd) {
     m_core.LoadWindow(0);
     Stopper stopper;
     stopper.stopAt = 2;
-    found = m_core.Find(u"needle", LLargeFileFindFlags{}, false, 0, 0, &stopper);
+    found = m_core.Find(u"kneedle", LLargeFileFindFlags{}, false, 0, 0, &stopper);
     EXPECT_EQ(found.outcome, LLargeFileFindOutcome::Stopped);
     EXPECT_EQ(stopper.calls, 2);
     ASSERT_TRUE(Open(Write("a.txt", text)));

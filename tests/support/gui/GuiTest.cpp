@@ -77,6 +77,14 @@ std::string ManagerState(unsigned long window) {
     const pid_t pid = static_cast<pid_t>(std::strtol(pidText, nullptr, 10));
     std::string text = ::kill(pid, 0) == 0 ? "the window manager (" + std::string(pidText) + ") runs"
                                            : "the window manager (" + std::string(pidText) + ") has ended";
+    // Busy or waiting, and where in the kernel.
+    const std::string proc = "/proc/" + std::string(pidText);
+    std::string stat, wchan;
+    std::getline(std::ifstream(proc + "/stat"), stat);
+    std::getline(std::ifstream(proc + "/wchan"), wchan);
+    if (const std::size_t close = stat.rfind(')'); close != std::string::npos && close + 2 < stat.size())
+        text +=
+            " (state " + stat.substr(close + 2, 1) + ", waiting in " + (wchan.empty() ? "-" : wchan) + ")";
     if (window) {
         XConnection x;
         text += "; " + x.DescribeManagement(window);

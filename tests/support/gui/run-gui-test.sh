@@ -6,12 +6,14 @@
 # way "xvfb-run -a" does (two servers on one number, or a client holding the other's cookie).
 # The window manager is openbox with the configuration beside this script and a home and XDG
 # folders of its own (nothing of the user's is read); the run waits until it manages the screen
-# and stops it before the server. Its own output goes to a log of its own, shown when the run
+# and has taken a probe window (xev), starts it anew (twice at most) when it takes none within
+# 10 s, and stops it before the server. Its own output goes to a log of its own, shown when the run
 # fails. A test that needs the bare server sets QV_GUI_BARE_SERVER to the reason (qv_add_test's
 # BARE_SERVER).
 # The program's standard error passes through; a GTK, GDK, GLib or dconf critical or warning,
-# pixman's complaint about a window drawn at a negative size, or WebKit's about OpenGL, fails the run (the same marks as
-# ChildProcess::ToolkitComplaints): some never reach the test's log handlers.
+# pixman's complaint about a window drawn at a negative size, or WebKit's about OpenGL, fails
+# the run (the same marks as ChildProcess::ToolkitComplaints): some never reach the test's log
+# handlers.
 set -u
 case " $* " in
 *" --gtest_list_tests "*) exec "$@" ;;
@@ -62,28 +64,63 @@ wm_check() {
     [ -n "$window" ] &&
         xprop -id "$window" -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id # $window\$"
 }
+# Whether the manager takes new windows: a small window (xev) must get WM_STATE from it within
+# 10 s. A manager names itself on the root before it has finished starting, and a window mapped
+# then has been seen to stay unmanaged for good (the manager asleep): a new probe every 2 s.
+wm_takes_windows() {
+    local probe="" managed=1 end=$((SECONDS + 10)) next=0
+    while [ "$SECONDS" -le "$end" ]; do
+        if [ "$SECONDS" -ge "$next" ]; then
+            [ -n "$probe" ] && kill "$probe" 2>/dev/null && wait "$probe" 2>/dev/null
+            xev -geometry 8x8+0+0 -name qv-wm-probe >/dev/null 2>&1 &
+            probe=$!
+            next=$((SECONDS + 2))
+        fi
+        if xprop -name qv-wm-probe WM_STATE 2>/dev/null | grep -q 'WM_STATE(WM_STATE)'; then
+            managed=0
+            break
+        fi
+        sleep 0.05
+    done
+    kill "$probe" 2>/dev/null
+    wait "$probe" 2>/dev/null
+    return $managed
+}
+# The process's state and where it waits in the kernel, for the log.
+wm_state() {
+    echo "state $(awk '{print $3}' "/proc/$1/stat" 2>/dev/null), waiting in $(cat "/proc/$1/wchan" 2>/dev/null)"
+}
 if [ -z "${QV_GUI_BARE_SERVER:-}" ]; then
     mkdir -p "$work/wm/home" "$work/wm/config" "$work/wm/data" "$work/wm/cache" "$work/wm/runtime" "$work/wm/tmp"
     chmod 700 "$work/wm/runtime"
     # No menus: an empty one, so that it does not look for the system's.
     mkdir -p "$work/wm/config/openbox"
     echo '<openbox_menu xmlns="http://openbox.org/3.4/menu"/>' >"$work/wm/config/openbox/menu.xml"
-    HOME="$work/wm/home" XDG_CONFIG_HOME="$work/wm/config" XDG_CONFIG_DIRS="$work/wm/config" \
-        XDG_DATA_HOME="$work/wm/data" XDG_CACHE_HOME="$work/wm/cache" XDG_RUNTIME_DIR="$work/wm/runtime" \
-        TMPDIR="$work/wm/tmp" openbox --sm-disable --config-file "$here/openbox-rc.xml" \
-        </dev/null >"$work/wm.log" 2>&1 &
-    wm=$!
-    # Bounded only to catch a manager that never comes; it takes a moment.
-    for _ in $(seq 3000); do
-        wm_check && break
-        if ! kill -0 "$wm" 2>/dev/null; then
-            wm=""
-            break
-        fi
-        sleep 0.02
+    # A manager that does not take windows is started anew, twice at most; each step is bounded
+    # in seconds.
+    for attempt in 1 2 3; do
+        HOME="$work/wm/home" XDG_CONFIG_HOME="$work/wm/config" XDG_CONFIG_DIRS="$work/wm/config" \
+            XDG_DATA_HOME="$work/wm/data" XDG_CACHE_HOME="$work/wm/cache" XDG_RUNTIME_DIR="$work/wm/runtime" \
+            TMPDIR="$work/wm/tmp" openbox --sm-disable --config-file "$here/openbox-rc.xml" \
+            </dev/null >>"$work/wm.log" 2>&1 &
+        wm=$!
+        end=$((SECONDS + 10))
+        until wm_check; do
+            if ! kill -0 "$wm" 2>/dev/null || [ "$SECONDS" -gt "$end" ]; then
+                echo "run-gui-test: the window manager did not start:" >&2
+                cat "$work/wm.log" >&2
+                exit 1
+            fi
+            sleep 0.02
+        done
+        wm_takes_windows && break
+        echo "run-gui-test: the window manager (attempt $attempt) took no window in 10 s: $(wm_state "$wm")" >&2
+        kill "$wm" 2>/dev/null
+        wait "$wm" 2>/dev/null
+        wm=""
     done
-    if [ -z "$wm" ] || ! wm_check; then
-        echo "run-gui-test: the window manager did not start:" >&2
+    if [ -z "$wm" ]; then
+        echo "run-gui-test: no window manager took windows; its log:" >&2
         cat "$work/wm.log" >&2
         exit 1
     fi
