@@ -1,6 +1,8 @@
 #include "json/schema/validator/ModernValidator.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <unordered_set>
 
@@ -204,21 +206,13 @@ bool IsNonNegativeInteger(const LJSONValue& v) {
     return d.IsIntegral() && !d.IsNegative();
 }
 
+// A non-negative integral count written as an integer or as a number (1.0, 1e2), clamped to
+// the 64-bit range.
 std::int64_t Count(const LJSONValue& v) {
     if (v.Type() == LJSONType::Integer)
         return IntValue(v);
-    // 1.0 and 1e2: read through the decimal's digits.
-    auto d = LJSONDecimal::FromText(v.NumberText());
-    std::int64_t n = 0;
-    for (std::int64_t i = 0;; ++i) {
-        auto probe = LJSONDecimal::FromText(std::to_string(i));
-        int cmp = LJSONDecimal::Compare(probe, d);
-        if (cmp == 0 || i > 100000000)
-            return i;
-        if (cmp > 0)
-            return n;
-        n = i;
-    }
+    const double d = std::strtod(std::string(v.NumberText()).c_str(), nullptr);
+    return d >= 9.2e18 ? INT64_MAX : static_cast<std::int64_t>(d);
 }
 
 } // namespace

@@ -588,6 +588,9 @@ TEST(JSONSchemaDrafts, GoldenRecords) {
          "2 [] [/then/required] (/then) - object has missing required properties ([\"n\"])\n"},
         {"exact multipleOf", "{" + d2020 + R"("items":{"multipleOf":0.01}})", "[0.07, 12.34, 0.075]",
          "2 [/2] [/items/multipleOf] remainder of division is not zero (0.075 / 0.01): 0.075\n"},
+        {"counts written as numbers",
+         "{" + d2020 + R"("prefixItems":[{"minLength":2.0},{"maxLength":1e20}]})", R"(["a","long enough"])",
+         "2 [/0] [/prefixItems/0/minLength] string \"a\" is too short (length: 1, required minimum: 2): a\n"},
         {"an integer written with a fraction", "{" + d2020 + R"("type":"integer"})", "[1.0]",
          "2 [] [/type] instance type (array) does not match any allowed primitive type (allowed: "
          "[\"integer\"])\n"},
