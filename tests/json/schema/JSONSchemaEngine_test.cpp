@@ -647,3 +647,22 @@ TEST(JSONSchemaDrafts, AValidatorUsedAgainTakesTheNewRoot) {
         EXPECT_EQ(report.IsSuccess(), std::string(type) == "integer") << type << U8(report.ToJSON());
     }
 }
+
+// A document of the newer drafts that a schema references is checked against its meta-schema
+// too: a refused one leaves the instance not checked, and says where.
+TEST(JSONSchemaDrafts, AReferencedDocumentIsCheckedAgainstItsMetaSchema) {
+    qv::test::TempDir dir;
+    qv::test::WriteFileBytes(dir / "good.json", R"({"$defs":{"n":{"type":"integer"}}})");
+    qv::test::WriteFileBytes(dir / "bad.json",
+                             R"({"$schema":"https://json-schema.org/draft/2020-12/schema","minLength":-1})");
+    const std::u16string uri = qv::FileUrlFromPath(qv::test::U16Path(dir / "schema.json"));
+    auto loader = MakeJSONSchemaFileLoader(ReadJSONSchemaTextFile);
+    const std::string head = R"({"$schema":"https://json-schema.org/draft/2020-12/schema",)";
+    Outcome run = Validate(head + R"("$ref":"good.json#/$defs/n"})", "\"x\"", uri, loader);
+    EXPECT_FALSE(LJSONSchemaValidator::FindSchemaFault(run.report)) << Dump(run.records);
+    EXPECT_FALSE(run.report.IsSuccess());
+    run = Validate(head + R"("$ref":"bad.json"})", "\"x\"", uri, loader);
+    EXPECT_TRUE(LJSONSchemaValidator::FindSchemaFault(run.report)) << Dump(run.records);
+    const std::string dump = Dump(run.records);
+    EXPECT_NE(dump.find("[/minLength]"), std::string::npos) << dump;
+}
