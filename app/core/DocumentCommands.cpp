@@ -25,13 +25,16 @@ constexpr std::u16string_view kSchematronTemplate =
     u"\t</iso:pattern>\n"
     u"</iso:schema>";
 constexpr std::u16string_view kJSONTemplate = u"{\n\t\n}";
+// A new schema names the current draft.
+constexpr std::u16string_view kJSONSchemaTemplate =
+    u"{\n\t\"$schema\": \"https://json-schema.org/draft/2020-12/schema\",\n\t\n}";
 
 constexpr LNewDocumentTemplate kTemplates[] = {
     {cmd::kFileNew, u"untitled.xml", u"", LContentFormat::XML, false, false},
     {cmd::kFileNewXML, u"untitled.xml", u"", LContentFormat::XML, false, false},
     {cmd::kFileNewSchematron, u"untitled.sch", kSchematronTemplate, LContentFormat::XML, false, false},
     {cmd::kFileNewJSON, u"untitled.json", kJSONTemplate, LContentFormat::JSON, false, true},
-    {cmd::kFileNewJSONSchema, u"untitled.json", kJSONTemplate, LContentFormat::JSON, true, true},
+    {cmd::kFileNewJSONSchema, u"untitled.json", kJSONSchemaTemplate, LContentFormat::JSON, true, true},
     {cmd::kFileNewJSONLD, u"untitled.jsonld", kJSONTemplate, LContentFormat::JSON, false, true},
 };
 
@@ -178,6 +181,10 @@ LDocumentCommandUpdate ExplorerPage(const LDocumentCommandState& s, int id) {
 
 std::span<const LNewDocumentTemplate> GetNewDocumentTemplates() {
     return kTemplates;
+}
+
+int TemplateCaretLine(const LNewDocumentTemplate& entry) {
+    return static_cast<int>(std::count(entry.text.begin(), entry.text.end(), u'\n'));
 }
 
 const LNewDocumentTemplate* FindNewDocumentTemplate(int commandId) {

@@ -54,8 +54,10 @@ struct LNewDocumentTemplate {
     std::u16string_view text;
     LContentFormat contentFormat;
     bool isJSONSchema;  // the document is marked as a JSON schema
-    bool caretInBraces; // the caret goes to line 2, column 2
+    bool caretInBraces; // the caret goes to the empty line before the closing brace, column 2
 };
+// The line (1-based) of that empty line: the one before the text's last.
+int TemplateCaretLine(const LNewDocumentTemplate& entry);
 std::span<const LNewDocumentTemplate> GetNewDocumentTemplates();
 // Null for another command.
 const LNewDocumentTemplate* FindNewDocumentTemplate(int commandId);

@@ -196,7 +196,7 @@ void LAppDocumentCommands::NewDocument(int commandId) {
     }
     if (entry->caretInBraces)
         if (auto* positions = document->GetActiveCapability<LViewTextPositions>())
-            positions->GoToPosition(2, 2, 0);
+            positions->GoToPosition(TemplateCaretLine(*entry), 2, 0);
 }
 
 bool LAppDocumentCommands::HasEditor() {

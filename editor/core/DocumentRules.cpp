@@ -5,6 +5,7 @@
 #include "engine/util/PathUtils.h"
 #include "platform/AsciiText.h"
 #include "platform/Utf.h"
+#include "json/schema/LJSONSchemaDrafts.h"
 
 std::u16string FileExtension(std::u16string_view path) {
     std::u16string folder;
@@ -234,6 +235,113 @@ const std::vector<std::u16string>& JSONSchemaWords() {
                                                       u"minProperties",
                                                       u"multipleOf"};
     return words;
+}
+
+const std::vector<std::u16string>& JSONSchemaWordsOfDraft(int draft) {
+    // Each newer draft: the keywords its meta-schema lists, in the order the drafts added them.
+    static const std::vector<std::u16string> draft6 = {u"$schema",
+                                                       u"$id",
+                                                       u"$ref",
+                                                       u"title",
+                                                       u"description",
+                                                       u"default",
+                                                       u"examples",
+                                                       u"multipleOf",
+                                                       u"maximum",
+                                                       u"exclusiveMaximum",
+                                                       u"minimum",
+                                                       u"exclusiveMinimum",
+                                                       u"maxLength",
+                                                       u"minLength",
+                                                       u"pattern",
+                                                       u"additionalItems",
+                                                       u"items",
+                                                       u"maxItems",
+                                                       u"minItems",
+                                                       u"uniqueItems",
+                                                       u"contains",
+                                                       u"maxProperties",
+                                                       u"minProperties",
+                                                       u"required",
+                                                       u"additionalProperties",
+                                                       u"definitions",
+                                                       u"properties",
+                                                       u"patternProperties",
+                                                       u"dependencies",
+                                                       u"propertyNames",
+                                                       u"const",
+                                                       u"enum",
+                                                       u"type",
+                                                       u"format",
+                                                       u"allOf",
+                                                       u"anyOf",
+                                                       u"oneOf",
+                                                       u"not"};
+    static const std::vector<std::u16string> draft7 = [] {
+        std::vector<std::u16string> words = draft6;
+        for (const char16_t* w : {u"$comment", u"if", u"then", u"else", u"readOnly", u"writeOnly",
+                                  u"contentMediaType", u"contentEncoding"})
+            words.emplace_back(w);
+        return words;
+    }();
+    auto newer = [](bool recursive) {
+        std::vector<std::u16string> words;
+        for (const std::u16string& w : draft7)
+            if (w != u"definitions" && w != u"dependencies" && (recursive || w != u"additionalItems"))
+                words.push_back(w);
+        for (const char16_t* w :
+             {u"$anchor", u"$defs", u"$vocabulary", u"dependentRequired", u"dependentSchemas", u"maxContains",
+              u"minContains", u"unevaluatedItems", u"unevaluatedProperties", u"deprecated", u"contentSchema"})
+            words.emplace_back(w);
+        if (recursive) {
+            words.emplace_back(u"$recursiveRef");
+            words.emplace_back(u"$recursiveAnchor");
+        } else {
+            words.emplace_back(u"prefixItems");
+            words.emplace_back(u"$dynamicRef");
+            words.emplace_back(u"$dynamicAnchor");
+        }
+        return words;
+    };
+    static const std::vector<std::u16string> draft2019 = newer(true);
+    static const std::vector<std::u16string> draft2020 = newer(false);
+    switch (draft) {
+    case 6:
+        return draft6;
+    case 7:
+        return draft7;
+    case 2019:
+        return draft2019;
+    case 2020:
+        return draft2020;
+    default:
+        return JSONSchemaWords();
+    }
+}
+
+int JSONSchemaDraftOfText(std::u16string_view text) {
+    static constexpr std::u16string_view kKey = u"\"$schema\"";
+    const std::size_t at = text.find(kKey);
+    if (at == std::u16string_view::npos)
+        return 4;
+    std::size_t pos = at + kKey.size();
+    auto skipSpace = [&] {
+        while (pos < text.size() &&
+               (text[pos] == u' ' || text[pos] == u'\t' || text[pos] == u'\n' || text[pos] == u'\r'))
+            ++pos;
+    };
+    skipSpace();
+    if (pos >= text.size() || text[pos] != u':')
+        return 4;
+    ++pos;
+    skipSpace();
+    if (pos >= text.size() || text[pos] != u'"')
+        return 4;
+    const std::size_t end = text.find(u'"', pos + 1);
+    if (end == std::u16string_view::npos)
+        return 4;
+    const int draft = LJSONSchemaDrafts::FromSchemaURI(text.substr(pos + 1, end - pos - 1));
+    return draft == 0 ? 4 : draft;
 }
 
 LGoToResultPlan PlanGoToResult(const LValidateResult& record, std::u16string_view documentPath,

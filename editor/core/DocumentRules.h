@@ -117,6 +117,12 @@ bool IsJSONLDRecord(const LFileExtensionRecord* record);
 // The 37 keywords of JSON Schema drafts 3 and 4 that the JSON completion offers while the
 // document is marked as a JSON schema.
 const std::vector<std::u16string>& JSONSchemaWords();
+// The keywords of one draft (3, 4, 6, 7, 2019 for 2019-09, 2020 for 2020-12): those of drafts 3
+// and 4 for 3 and 4, each newer draft's own set for the others.
+const std::vector<std::u16string>& JSONSchemaWordsOfDraft(int draft);
+// The draft a schema's text names in its first "$schema" member: 4 without one or for an
+// address of no draft, as the validator reads it.
+int JSONSchemaDraftOfText(std::u16string_view text);
 
 // The schema an XML document names, as written: the first xsi:schemaLocation value (the
 // location of its first namespace-location pair), else the first

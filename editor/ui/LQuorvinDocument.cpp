@@ -565,7 +565,10 @@ void LQuorvinDocument::SetAssociations(const LFileAssociation& association) {
     const bool lexerFollows = association.m_isJSONSchema != m_associations.m_isJSONSchema;
     m_associations = association;
     if (association.m_isJSONSchema) {
-        for (const auto& word : JSONSchemaWords())
+        // The keywords of the draft the schema names (its start is enough to find "$schema").
+        std::u16string start;
+        GetTextStart(start, 65536);
+        for (const auto& word : JSONSchemaWordsOfDraft(JSONSchemaDraftOfText(start)))
             m_jsonWords.insert(word);
     } else {
         m_jsonWords.clear();

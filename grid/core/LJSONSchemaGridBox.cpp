@@ -84,6 +84,16 @@ std::u16string_view SchemaSectionLabel(std::int32_t sectionKind) {
         u"Definitions",
         u"Default",
         u"Dependencies",
+        u"$defs",
+        u"dependentSchemas",
+        u"prefixItems",
+        u"if",
+        u"then",
+        u"else",
+        u"contains",
+        u"propertyNames",
+        u"unevaluatedProperties",
+        u"unevaluatedItems",
     };
     if (sectionKind < 0 || sectionKind >= static_cast<std::int32_t>(std::size(kLabels)))
         return {};
@@ -100,7 +110,13 @@ std::uint32_t SchemaCardColour(std::int32_t sectionKind, std::int32_t nodeKind) 
     case kSchemaSectionAdditionalProperties:
         return 0xBEFABE;
     case kSchemaSectionDefinitions:
+    case kSchemaSectionDefs:
         return 0xB4F5F5;
+    // The conditional parts stand out together.
+    case kSchemaSectionIf:
+    case kSchemaSectionThen:
+    case kSchemaSectionElse:
+        return 0xF0DCF5;
     default:
         return kPlainCardColour;
     }

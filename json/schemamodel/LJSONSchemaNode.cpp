@@ -18,16 +18,13 @@ constexpr std::array<TypeName, 7> kTypeNames{{{u"object", kJSONTypeObject},
                                               {u"null", kJSONTypeNull}}};
 
 // Kept in the keyword map when their value is a scalar.
-constexpr std::array<std::u16string_view, 19> kScalarKeywords{u"description",      u"id",
-                                                              u"$schema",          u"$ref",
-                                                              u"minProperties",    u"maxProperties",
-                                                              u"minLength",        u"maxLength",
-                                                              u"pattern",          u"format",
-                                                              u"minimum",          u"maximum",
-                                                              u"exclusiveMinimum", u"exclusiveMaximum",
-                                                              u"multipleOf",       u"minItems",
-                                                              u"maxItems",         u"uniqueItems",
-                                                              u"additionalItems"};
+constexpr std::array<std::u16string_view, 28> kScalarKeywords{
+    u"description", u"id", u"$schema", u"$ref", u"minProperties", u"maxProperties", u"minLength",
+    u"maxLength", u"pattern", u"format", u"minimum", u"maximum", u"exclusiveMinimum", u"exclusiveMaximum",
+    u"multipleOf", u"minItems", u"maxItems", u"uniqueItems", u"additionalItems",
+    // drafts 6 to 2020-12
+    u"const", u"$id", u"$anchor", u"$dynamicAnchor", u"$dynamicRef", u"$recursiveRef", u"$comment",
+    u"minContains", u"maxContains"};
 
 const std::u16string& ValueText(const LJSONNode* node) {
     static const std::u16string empty;
@@ -71,11 +68,32 @@ bool HoldsNames(std::int32_t section) {
     case kSchemaSectionPatternProperties:
     case kSchemaSectionDefinitions:
     case kSchemaSectionDependencies:
+    case kSchemaSectionDefs:
+    case kSchemaSectionDependentSchemas:
         return true;
     default:
         return false;
     }
 }
+
+// The sections of the newer drafts' keywords: a schema, a map of schemas or a list of them.
+struct NewerSection {
+    std::u16string_view keyword;
+    std::int32_t section;
+    int kind; // the node kind the value must have
+};
+constexpr NewerSection kNewerSections[] = {
+    {u"$defs", kSchemaSectionDefs, kJSONNodeObject},
+    {u"dependentSchemas", kSchemaSectionDependentSchemas, kJSONNodeObject},
+    {u"prefixItems", kSchemaSectionPrefixItems, kJSONNodeArray},
+    {u"if", kSchemaSectionIf, kJSONNodeObject},
+    {u"then", kSchemaSectionThen, kJSONNodeObject},
+    {u"else", kSchemaSectionElse, kJSONNodeObject},
+    {u"contains", kSchemaSectionContains, kJSONNodeObject},
+    {u"propertyNames", kSchemaSectionPropertyNames, kJSONNodeObject},
+    {u"unevaluatedProperties", kSchemaSectionUnevaluatedProperties, kJSONNodeObject},
+    {u"unevaluatedItems", kSchemaSectionUnevaluatedItems, kJSONNodeObject},
+};
 
 // Below these sections everything is data and is kept as it stands.
 bool HoldsData(std::int32_t section) {
@@ -120,6 +138,9 @@ std::int32_t LaterSectionOfMember(const LJSONNode* member) {
     }
     if ((kind == kJSONNodeArray || kind == kJSONNodeObject) && name == u"items")
         return kSchemaSectionItems;
+    for (const NewerSection& newer : kNewerSections)
+        if (name == newer.keyword && kind == newer.kind)
+            return newer.section;
     return 0;
 }
 
@@ -177,6 +198,9 @@ std::u16string_view SchemaSectionKeyword(std::int32_t section) {
     case kSchemaSectionDependencies:
         return u"dependencies";
     default:
+        for (const NewerSection& newer : kNewerSections)
+            if (newer.section == section)
+                return newer.keyword;
         return u"";
     }
 }

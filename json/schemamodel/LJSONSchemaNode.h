@@ -33,6 +33,17 @@ constexpr std::int32_t kSchemaSectionAllOf = 9;
 constexpr std::int32_t kSchemaSectionDefinitions = 10;
 constexpr std::int32_t kSchemaSectionDefault = 11;
 constexpr std::int32_t kSchemaSectionDependencies = 12;
+// The sections of drafts 6 to 2020-12.
+constexpr std::int32_t kSchemaSectionDefs = 13;
+constexpr std::int32_t kSchemaSectionDependentSchemas = 14;
+constexpr std::int32_t kSchemaSectionPrefixItems = 15;
+constexpr std::int32_t kSchemaSectionIf = 16;
+constexpr std::int32_t kSchemaSectionThen = 17;
+constexpr std::int32_t kSchemaSectionElse = 18;
+constexpr std::int32_t kSchemaSectionContains = 19;
+constexpr std::int32_t kSchemaSectionPropertyNames = 20;
+constexpr std::int32_t kSchemaSectionUnevaluatedProperties = 21;
+constexpr std::int32_t kSchemaSectionUnevaluatedItems = 22;
 
 // Type bits. The model's root has kJSONTypeRoot, which has no type name.
 constexpr std::uint32_t kJSONTypeRoot = 1;

@@ -103,7 +103,12 @@ LSVGColor SectionFill(std::int32_t section) {
     case kSchemaSectionAdditionalProperties:
         return {190, 250, 190};
     case kSchemaSectionDefinitions:
+    case kSchemaSectionDefs:
         return {245, 245, 180};
+    case kSchemaSectionIf:
+    case kSchemaSectionThen:
+    case kSchemaSectionElse:
+        return {240, 220, 245};
     default:
         return {245, 245, 245};
     }

@@ -1,5 +1,5 @@
 // Validation of JSON documents against JSON Schemas and the check of a schema document itself,
-// on the schema engine of json/schema (draft-04, draft-03 when the schema names it). The report's
+// on the schema engine of json/schema (the draft its "$schema" names, draft 4 without). The report's
 // messages become result records: severity, text, instance pointer and schema pointer with the
 // keyword; nested reports follow their message with the "(schema pointer) - " prefix.
 #pragma once

@@ -1,6 +1,8 @@
 #include "json/schema/validator/ModernValidator.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <unordered_set>
 
@@ -204,21 +206,13 @@ bool IsNonNegativeInteger(const LJSONValue& v) {
     return d.IsIntegral() && !d.IsNegative();
 }
 
+// A non-negative integral count written as an integer or as a number (1.0, 1e2), clamped to
+// the 64-bit range.
 std::int64_t Count(const LJSONValue& v) {
     if (v.Type() == LJSONType::Integer)
         return IntValue(v);
-    // 1.0 and 1e2: read through the decimal's digits.
-    auto d = LJSONDecimal::FromText(v.NumberText());
-    std::int64_t n = 0;
-    for (std::int64_t i = 0;; ++i) {
-        auto probe = LJSONDecimal::FromText(std::to_string(i));
-        int cmp = LJSONDecimal::Compare(probe, d);
-        if (cmp == 0 || i > 100000000)
-            return i;
-        if (cmp > 0)
-            return n;
-        n = i;
-    }
+    const double d = std::strtod(std::string(v.NumberText()).c_str(), nullptr);
+    return d >= 9.2e18 ? INT64_MAX : static_cast<std::int64_t>(d);
 }
 
 } // namespace
@@ -432,6 +426,12 @@ ModernSchema* ModernValidator::ResolveRef(ModernSchema* from, u16v ref, u16& why
     SchemaNodeKey key = resource->second;
     const NodeInfo& info = m_info[key];
     SchemaDocument* doc = info.doc;
+    // Another document of the newer drafts is checked against its meta-schema before it is used.
+    if (m_report && doc != m_root && LJSONSchemaDrafts::IsModern(info.draft) &&
+        !CheckSchema(doc, *m_report)) {
+        why = SchemaMessageText(SchemaText::InvalidSchema);
+        return nullptr;
+    }
     LJSONValue root(key.doc, key.node);
     if (fragment.empty())
         return Get(doc, root);
@@ -1418,13 +1418,20 @@ bool ModernValidator::CheckSchema(SchemaDocument* doc, LJSONSchemaReport& report
     if (meta) {
         ModernSchema* metaRoot = Get(meta, meta->doc->Root());
         LJSONSchemaReport metaReport;
+        // The check may come in the middle of a walk (a referenced document): its state is kept.
         auto savedPath = std::move(m_path);
         auto savedScope = std::move(m_scope);
+        auto savedActive = std::move(m_active);
+        const std::uint32_t savedDepth = m_depth;
         m_path.clear();
         m_scope.clear();
+        m_active.clear();
+        m_depth = 0;
         ok = Eval(metaRoot, doc->doc->Root(), metaReport, nullptr);
         m_path = std::move(savedPath);
         m_scope = std::move(savedScope);
+        m_active = std::move(savedActive);
+        m_depth = savedDepth;
         if (m_aborted) {
             metaReport.Add(std::move(m_fatal));
             m_aborted = false;
@@ -1452,10 +1459,13 @@ void ModernValidator::Validate(SchemaDocument* doc, const LJSONValue& instance, 
     m_active.clear();
     m_depth = 0;
     IndexDocument(doc);
+    m_root = doc;
+    m_report = &report;
     // A schema without a location may follow another one given before.
     m_resources[doc->uri] = SchemaNodeKey{doc->doc, doc->doc->Root().Index()};
     ModernSchema* root = Get(doc, doc->doc->Root());
     Eval(root, instance, report, nullptr);
+    m_report = nullptr;
     if (m_aborted)
         report.Add(std::move(m_fatal));
 }

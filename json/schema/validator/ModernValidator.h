@@ -92,6 +92,10 @@ private:
     std::uint32_t m_depth = 0, m_maxDepth = 1000;
     bool m_aborted = false;
     LJSONSchemaMessage m_fatal;
+    // During Validate: the schema given and the report, where the faults of the other schema
+    // documents it reaches go.
+    SchemaDocument* m_root = nullptr;
+    LJSONSchemaReport* m_report = nullptr;
 };
 
 } // namespace qv::jsonschema

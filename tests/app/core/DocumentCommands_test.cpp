@@ -341,7 +341,12 @@ TEST(NewDocumentTemplates, NamesTextsAndFormats) {
     EXPECT_EQ(json->displayName, u"untitled.json");
     EXPECT_EQ(json->text, u"{\n\t\n}");
     EXPECT_TRUE(json->caretInBraces);
-    EXPECT_TRUE(FindNewDocumentTemplate(cmd::kFileNewJSONSchema)->isJSONSchema);
+    const LNewDocumentTemplate* schema = FindNewDocumentTemplate(cmd::kFileNewJSONSchema);
+    EXPECT_TRUE(schema->isJSONSchema);
+    // A new schema names the current draft; the caret waits on the empty line below.
+    EXPECT_EQ(schema->text, u"{\n\t\"$schema\": \"https://json-schema.org/draft/2020-12/schema\",\n\t\n}");
+    EXPECT_EQ(TemplateCaretLine(*schema), 3);
+    EXPECT_EQ(TemplateCaretLine(*json), 2);
     EXPECT_EQ(FindNewDocumentTemplate(cmd::kFileNewJSONLD)->displayName, u"untitled.jsonld");
     EXPECT_EQ(FindNewDocumentTemplate(cmd::kFileNew)->displayName, u"untitled.xml");
     EXPECT_TRUE(FindNewDocumentTemplate(cmd::kFileNewXML)->text.empty());

@@ -10,7 +10,9 @@
 #include <wx/textctrl.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/core/AppCommands.h"
 #include "app/core/EditorViewCommands.h"
@@ -28,6 +30,7 @@
 #include "engine/settings/LColorTable.h"
 #include "engine/settings/LEditorFont.h"
 #include "engine/settings/LFileExtensionList.h"
+#include "grid/core/LJSONSchemaGridBox.h"
 #include "grid/ui/LHoverContent.h"
 #include "grid/ui/LJSONSchemaGridView.h"
 #include "platform/RegistryStore.h"
@@ -36,6 +39,7 @@
 #include "tests/app/ui/ViewCapabilities.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/gui/GuiTest.h"
+#include "json/schemamodel/LJSONSchemaNode.h"
 
 namespace {
 
@@ -153,6 +157,67 @@ TEST_F(ViewCommands, ASchemaShowsAsCardsWithATipAndComesBackAsTheSameText) {
     EXPECT_EQ(document->GetViewKind(), LViewKind::Text);
     EXPECT_EQ(Text(document), loaded);
     EXPECT_FALSE(document->IsModified(false));
+}
+
+// A 2020-12 schema: its newer keywords stand as cards of their own in the schema view, and F11
+// checks a document against it by that draft.
+TEST_F(ViewCommands, ADraft2020SchemaShowsItsCardsAndChecksWithF11) {
+    LQuorvinDocument* schema = Open("order2020.schema.json", R"({
+  "$schema": "https://json-schema.org/draft/2020-12/schema",
+  "$defs": {"code": {"type": "string", "pattern": "^[A-Z]+$"}},
+  "properties": {"kind": {"const": "a"}, "code": {"$ref": "#/$defs/code"}},
+  "prefixItems": [{"type": "integer"}],
+  "if": {"properties": {"kind": {"const": "a"}}},
+  "then": {"required": ["code"]},
+  "else": {"maxProperties": 1},
+  "unevaluatedProperties": false
+}
+)");
+    ASSERT_NE(schema, nullptr);
+    Command(cmd::kSwitchToJSONSchemaView);
+    ASSERT_EQ(schema->GetViewKind(), LViewKind::JSONSchema);
+    auto* view = dynamic_cast<LQuorvinJSONSchemaView*>(schema->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    view->SetAllExpanded(true);
+    view->GetGrid()->Update();
+    Pump(100ms);
+    LJSONSchemaGridBox* root = view->GetGrid()->GetSchemaRoot();
+    ASSERT_NE(root, nullptr);
+    std::set<std::int32_t> sections;
+    std::vector<const LGridBox*> boxes{root};
+    while (!boxes.empty()) {
+        const LGridBox* box = boxes.back();
+        boxes.pop_back();
+        if (box->GetBoxClass() == 2)
+            if (const LJSONSchemaNode* node = static_cast<const LJSONSchemaGridBox*>(box)->GetSchemaNode())
+                sections.insert(node->GetSectionKind());
+        boxes.insert(boxes.end(), box->Children().begin(), box->Children().end());
+    }
+    for (std::int32_t section : {kSchemaSectionDefs, kSchemaSectionPrefixItems, kSchemaSectionIf,
+                                 kSchemaSectionThen, kSchemaSectionElse})
+        EXPECT_TRUE(sections.count(section)) << qv::U8(SchemaSectionKeyword(section));
+    SaveScreenshot("schema-view-2020-12");
+
+    LQuorvinDocument* document = Open("order.json", "{\n  \"kind\": \"a\",\n  \"extra\": 1\n}\n");
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
+    LFileAssociation association = document->GetAssociations();
+    association.m_jsonSchemaPath = u"order2020.schema.json";
+    document->SetAssociations(association);
+    ASSERT_TRUE(Enabled(cmd::kValidateJSONSchema));
+    Command(cmd::kValidateJSONSchema); // F11
+    ASSERT_TRUE(RunUntil([&] { return document->GetResults() != nullptr; }));
+    const LValidateResults* results = document->GetResults();
+    ASSERT_NE(results, nullptr);
+    EXPECT_FALSE(results->Passed());
+    std::set<std::string> texts;
+    for (std::size_t i = 0; i < results->GetCount(); ++i)
+        texts.insert(qv::U8(results->GetResult(i)->GetDescription()));
+    EXPECT_TRUE(texts.count("(/then) - object has missing required properties ([\"code\"])"))
+        << results->GetCount();
+    EXPECT_TRUE(texts.count(
+        "object instance has unevaluated properties which the schema does not allow: [\"extra\"]"));
+    SaveScreenshot("json-schema-2020-12-f11");
 }
 
 TEST_F(ViewCommands, TheSchemaViewsCommandsInTheJSONMenuWorkInThatViewOnly) {

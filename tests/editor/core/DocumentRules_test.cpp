@@ -166,6 +166,35 @@ TEST(DocumentRules, TheThirtySevenSchemaWords) {
         EXPECT_NE(std::find(words.begin(), words.end(), w), words.end()) << qv::U8(w);
 }
 
+// Completion offers the keywords of the draft the schema names.
+TEST(DocumentRules, SchemaWordsOfTheNamedDraft) {
+    const struct {
+        const char16_t* text;
+        int draft;
+        const char16_t* has;
+        const char16_t* hasNot;
+    } cases[] = {
+        {u"{}", 4, u"divisibleBy", u"const"},
+        {u"{\"$schema\": \"http://json-schema.org/draft-04/schema#\"}", 4, u"extends", u"$defs"},
+        {u"{\"$schema\" :\n \"http://json-schema.org/draft-06/schema#\"}", 6, u"const", u"if"},
+        {u"{\"$schema\":\"http://json-schema.org/draft-07/schema\"}", 7, u"if", u"$defs"},
+        {u"{\"$schema\":\"https://json-schema.org/draft/2019-09/schema\"}", 2019, u"$recursiveRef",
+         u"prefixItems"},
+        {u"{\"title\":\"x\",\"$schema\":\"https://json-schema.org/draft/2020-12/schema\"}", 2020,
+         u"prefixItems", u"$recursiveRef"},
+        {u"{\"$schema\":\"https://example.com/mine\"}", 4, u"multipleOf", u"unevaluatedProperties"},
+        {u"{\"$schema\": 7}", 4, u"id", u"$id"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(JSONSchemaDraftOfText(c.text), c.draft) << qv::U8(c.text);
+        const auto& words = JSONSchemaWordsOfDraft(c.draft);
+        EXPECT_NE(std::find(words.begin(), words.end(), c.has), words.end()) << qv::U8(c.text);
+        EXPECT_EQ(std::find(words.begin(), words.end(), c.hasNot), words.end()) << qv::U8(c.text);
+        EXPECT_EQ(std::set<std::u16string>(words.begin(), words.end()).size(), words.size()) << c.draft;
+    }
+    EXPECT_EQ(&JSONSchemaWordsOfDraft(3), &JSONSchemaWords());
+}
+
 // "Open assigned schema": which location the document names and where it is opened from.
 TEST(DocumentRules, AssignedSchemaOfAnXMLDocument) {
     using List = std::vector<std::u16string>;

@@ -1,5 +1,5 @@
-// Generated schemas and instances checked against python3-jsonschema's Draft4Validator: both
-// must agree on valid or invalid.
+// Generated schemas and instances checked against python3-jsonschema's validators of drafts 4, 7
+// and 2020-12: both must agree on valid or invalid.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,14 +15,16 @@
 using qv::U16;
 using qv::U8;
 
-TEST(JSONSchemaDifferential, AgreesWithPythonDraft4Validator) {
+namespace {
+
+void AgreeWithPython(const std::string& draft) {
     // Debian's interpreter, which python3-jsonschema is installed for (the setup script installs
     // it); another python3 earlier on PATH may lack the module.
     const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
     ASSERT_EQ(qv::test::ProgramStatus({python, "-c", "import jsonschema"}), 0)
         << "python3-jsonschema is missing: run scripts/setup.sh";
     const std::string script = qv::test::DataDir().parent_path() / "json/schema/differential_cases.py";
-    const qv::test::ProgramRun run = qv::test::RunProgram({python, script, "20261214", "700"});
+    const qv::test::ProgramRun run = qv::test::RunProgram({python, script, "20261214", "700", draft});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     int cases = 0, valid = 0, disagreements = 0, twins = 0;
     for (std::size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1) {
@@ -57,4 +59,16 @@ TEST(JSONSchemaDifferential, AgreesWithPythonDraft4Validator) {
     // Both verdicts must be well represented for the comparison to mean something.
     EXPECT_GT(valid, cases / 5);
     EXPECT_LT(valid, cases * 4 / 5);
+}
+
+} // namespace
+
+TEST(JSONSchemaDifferential, AgreesWithPythonDraft4Validator) {
+    AgreeWithPython("4");
+}
+TEST(JSONSchemaDifferential, AgreesWithPythonDraft7Validator) {
+    AgreeWithPython("7");
+}
+TEST(JSONSchemaDifferential, AgreesWithPythonDraft202012Validator) {
+    AgreeWithPython("2020");
 }

@@ -630,6 +630,9 @@ TEST(JSONSchemaDrafts, GoldenRecords) {
          "2 [] [/then/required] (/then) - object has missing required properties ([\"n\"])\n"},
         {"exact multipleOf", "{" + d2020 + R"("items":{"multipleOf":0.01}})", "[0.07, 12.34, 0.075]",
          "2 [/2] [/items/multipleOf] remainder of division is not zero (0.075 / 0.01): 0.075\n"},
+        {"counts written as numbers",
+         "{" + d2020 + R"("prefixItems":[{"minLength":2.0},{"maxLength":1e20}]})", R"(["a","long enough"])",
+         "2 [/0] [/prefixItems/0/minLength] string \"a\" is too short (length: 1, required minimum: 2): a\n"},
         {"an integer written with a fraction", "{" + d2020 + R"("type":"integer"})", "[1.0]",
          "2 [] [/type] instance type (array) does not match any allowed primitive type (allowed: "
          "[\"integer\"])\n"},
@@ -685,4 +688,23 @@ TEST(JSONSchemaDrafts, AValidatorUsedAgainTakesTheNewRoot) {
         v.Validate(schema->Root(), u"", instance->Root(), report);
         EXPECT_EQ(report.IsSuccess(), std::string(type) == "integer") << type << U8(report.ToJSON());
     }
+}
+
+// A document of the newer drafts that a schema references is checked against its meta-schema
+// too: a refused one leaves the instance not checked, and says where.
+TEST(JSONSchemaDrafts, AReferencedDocumentIsCheckedAgainstItsMetaSchema) {
+    qv::test::TempDir dir;
+    qv::test::WriteFileBytes(dir / "good.json", R"({"$defs":{"n":{"type":"integer"}}})");
+    qv::test::WriteFileBytes(dir / "bad.json",
+                             R"({"$schema":"https://json-schema.org/draft/2020-12/schema","minLength":-1})");
+    const std::u16string uri = qv::FileUrlFromPath(qv::test::U16Path(dir / "schema.json"));
+    auto loader = MakeJSONSchemaFileLoader(ReadJSONSchemaTextFile);
+    const std::string head = R"({"$schema":"https://json-schema.org/draft/2020-12/schema",)";
+    Outcome run = Validate(head + R"("$ref":"good.json#/$defs/n"})", "\"x\"", uri, loader);
+    EXPECT_FALSE(LJSONSchemaValidator::FindSchemaFault(run.report)) << Dump(run.records);
+    EXPECT_FALSE(run.report.IsSuccess());
+    run = Validate(head + R"("$ref":"bad.json"})", "\"x\"", uri, loader);
+    EXPECT_TRUE(LJSONSchemaValidator::FindSchemaFault(run.report)) << Dump(run.records);
+    const std::string dump = Dump(run.records);
+    EXPECT_NE(dump.find("[/minLength]"), std::string::npos) << dump;
 }

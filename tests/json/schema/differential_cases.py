@@ -1,15 +1,21 @@
-# Generates random draft-04 schemas and instances (seeded) and prints one JSON line per case
-# with the verdict of python3-jsonschema's Draft4Validator: {"schema", "instance", "valid"}.
+# Generates random schemas and instances (seeded) and prints one JSON line per case with the
+# verdict of python3-jsonschema: {"schema", "instance", "valid"}. The draft (third argument: 4,
+# the default, 7 or 2020) chooses the validator and the keywords (numeric exclusive bounds,
+# const, contains, propertyNames, if/then/else; 2020-12 also prefixItems, $defs,
+# dependentRequired and unevaluatedProperties).
 # multipleOf uses integer divisors only: binary floating point gets fractional divisors wrong.
 import json
 import random
 import sys
 
 import jsonschema._validators
-from jsonschema import Draft4Validator
+from jsonschema import Draft4Validator, Draft7Validator, Draft202012Validator
 
 rnd = random.Random(int(sys.argv[1]))
 count = int(sys.argv[2])
+draft = int(sys.argv[3]) if len(sys.argv) > 3 else 4
+Validator = {4: Draft4Validator, 7: Draft7Validator, 2020: Draft202012Validator}[draft]
+DEFS = "$defs" if draft == 2020 else "definitions"
 
 PATTERNS = ["^a", "b$", "^[a-c]+$", "\\d", "^.{2,4}$", "x|y", "^$", "^(ab)*$"]
 STRINGS = ["", "a", "ab", "abc", "b", "xy", "12", "aaaa", "\u00e9", "zz9", "abab"]
@@ -38,7 +44,7 @@ def schema(depth=0, defs=None):
     s = {}
     simple = depth >= 2
     for _ in range(rnd.randrange(1, 4)):
-        k = rnd.randrange(10 if simple else 22)
+        k = rnd.randrange(10 if simple else (22 if draft == 4 else 28))
         if k == 0:
             t = rnd.sample(TYPES, rnd.randrange(1, 3))
             s["type"] = t[0] if len(t) == 1 else t
@@ -51,13 +57,19 @@ def schema(depth=0, defs=None):
                     uniq.append(e)
             s["enum"] = uniq
         elif k == 2:
-            s["minimum"] = rnd.choice([-3, 0, 1, 2.5])
-            if rnd.random() < 0.5:
-                s["exclusiveMinimum"] = True
+            if draft == 4:
+                s["minimum"] = rnd.choice([-3, 0, 1, 2.5])
+                if rnd.random() < 0.5:
+                    s["exclusiveMinimum"] = True
+            else:
+                s["minimum" if rnd.random() < 0.5 else "exclusiveMinimum"] = rnd.choice([-3, 0, 1, 2.5])
         elif k == 3:
-            s["maximum"] = rnd.choice([-1, 0, 3, 7.5])
-            if rnd.random() < 0.5:
-                s["exclusiveMaximum"] = True
+            if draft == 4:
+                s["maximum"] = rnd.choice([-1, 0, 3, 7.5])
+                if rnd.random() < 0.5:
+                    s["exclusiveMaximum"] = True
+            else:
+                s["maximum" if rnd.random() < 0.5 else "exclusiveMaximum"] = rnd.choice([-1, 0, 3, 7.5])
         elif k == 4:
             s["multipleOf"] = rnd.choice([1, 2, 3, 5])
         elif k == 5:
@@ -81,6 +93,9 @@ def schema(depth=0, defs=None):
         elif k == 14:
             if rnd.random() < 0.5:
                 s["items"] = schema(depth + 1, defs)
+            elif draft == 2020:
+                s["prefixItems"] = [schema(depth + 1, defs) for _ in range(rnd.randrange(1, 3))]
+                s["items"] = rnd.choice([False, True]) if rnd.random() < 0.5 else schema(depth + 1, defs)
             else:
                 s["items"] = [schema(depth + 1, defs) for _ in range(rnd.randrange(1, 3))]
                 s["additionalItems"] = rnd.choice([False, True]) if rnd.random() < 0.5 else schema(depth + 1, defs)
@@ -88,7 +103,12 @@ def schema(depth=0, defs=None):
             s["minProperties" if rnd.random() < 0.5 else "maxProperties"] = rnd.randrange(4)
         elif k == 16:
             name = rnd.choice(NAMES)
-            if rnd.random() < 0.5:
+            if draft == 2020:
+                if rnd.random() < 0.5:
+                    s["dependentRequired"] = {name: rnd.sample(NAMES, rnd.randrange(1, 3))}
+                else:
+                    s["dependentSchemas"] = {name: schema(depth + 1, defs)}
+            elif rnd.random() < 0.5:
                 s["dependencies"] = {name: rnd.sample(NAMES, rnd.randrange(1, 3))}
             else:
                 s["dependencies"] = {name: schema(depth + 1, defs)}
@@ -100,7 +120,21 @@ def schema(depth=0, defs=None):
         elif k == 21 and defs is not None:
             name = "d%d" % len(defs)
             defs[name] = schema(depth + 1, None)
-            s["$ref"] = "#/definitions/" + name
+            s["$ref"] = "#/" + DEFS + "/" + name
+        elif k == 22:
+            s["const"] = value(2)
+        elif k == 23:
+            s["contains"] = schema(depth + 1, defs)
+        elif k == 24:
+            s["propertyNames"] = schema(2, None)
+        elif k == 25:
+            s["if"] = schema(depth + 1, defs)
+            s["then" if rnd.random() < 0.5 else "else"] = schema(depth + 1, defs)
+        elif k in (26, 27) and draft == 2020:
+            s["allOf"] = [schema(depth + 1, defs) for _ in range(rnd.randrange(1, 3))]
+            s["unevaluatedProperties"] = rnd.choice([False, True]) if rnd.random() < 0.5 else schema(2, None)
+        elif k in (26, 27):
+            s["const"] = value(1)
     return s
 
 
@@ -117,9 +151,11 @@ for _ in range(count):
     defs = {}
     sch = schema(0, defs)
     if defs:
-        sch["definitions"] = defs
-    Draft4Validator.check_schema(sch)
-    validator = Draft4Validator(sch)
+        sch[DEFS] = defs
+    if draft != 4:
+        sch["$schema"] = Validator.META_SCHEMA["$schema"] if draft == 7 else Validator.META_SCHEMA["$id"]
+    Validator.check_schema(sch)
+    validator = Validator(sch)
     for _ in range(3):
         inst = value()
         print(json.dumps({"schema": sch, "instance": inst, "valid": validator.is_valid(inst)}))

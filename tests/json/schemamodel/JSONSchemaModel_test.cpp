@@ -115,6 +115,26 @@ const ModelCase kModelCases[] = {
      "      plain \"a\" array\n"
      "        plain \"a\" value \"b\"\n"
      "      plain \"c\" object required-name=\"d\"\n"},
+    // The newer drafts' keywords: sections of their own, names below $defs and dependentSchemas,
+    // their scalars as keywords; a boolean schema stays a plain value.
+    {"newer drafts' sections",
+     uR"({"$defs": {"if": {"const": 1}}, "prefixItems": [{}], "if": {"minContains": 2}, "then": {}, "else": false,
+          "dependentSchemas": {"a": {}}, "contains": {}, "propertyNames": {}, "unevaluatedProperties": {},
+          "unevaluatedItems": {}})",
+     "  plain \"\" object\n"
+     "    $defs object\n"
+     "      plain \"if\" object const=1\n"
+     "    prefixItems array\n"
+     "      plain \"\" object\n"
+     "    if object minContains=2\n"
+     "    then object\n"
+     "    plain \"else\" value false\n"
+     "    dependentSchemas object\n"
+     "      plain \"a\" object\n"
+     "    contains object\n"
+     "    propertyNames object\n"
+     "    unevaluatedProperties object\n"
+     "    unevaluatedItems object\n"},
     // Items: only arrays and objects make the section.
     {"items true", uR"({"items": true})",
      "  plain \"\" object\n"
