@@ -354,6 +354,9 @@ std::u16string LTransformXSL_Saxon::GetIdentity() const {
     LJavaRuntime* runtime = m_vm.GetRuntime();
     if (!runtime || !runtime->GetVm())
         return {};
+    std::lock_guard lock(m_identityMutex);
+    if (m_identityVm == runtime->GetVm())
+        return m_identity;
     // The runtime library and each entry of the class path, with its size, times and inode.
     std::string identity = "saxon\n";
     auto add = [&](const std::string& path) {
@@ -373,5 +376,7 @@ std::u16string LTransformXSL_Saxon::GetIdentity() const {
         add(option.substr(at, end - at));
         at = end + 1;
     }
-    return qv::NativeToPath(identity);
+    m_identity = qv::NativeToPath(identity);
+    m_identityVm = runtime->GetVm();
+    return m_identity;
 }

@@ -21,7 +21,8 @@ public:
     // Compiles the files on background Java threads, side by side.
     void PrepareStylesheets(const std::vector<std::u16string>& paths) override;
 
-    // Saxon: the class path of the VM with each entry's size, times and inode.
+    // Saxon: the class path of the VM with each entry's size, times and inode, taken once per VM
+    // (a Schematron check asks for every document).
     std::u16string GetIdentity() const override;
     void StartReadLog() override;
     bool StopReadLog(std::vector<std::u16string>& paths) override;
@@ -67,6 +68,9 @@ private:
     LRunLedger* m_ledger = nullptr;
     LJavaLimits m_limits;
     std::int32_t m_timeoutMs = 0;
+    mutable std::mutex m_identityMutex;
+    mutable JavaVM* m_identityVm = nullptr; // the VM m_identity was taken for
+    mutable std::u16string m_identity;
     struct ReadLog {
         bool m_on = false;
         bool m_known = true;
