@@ -2,13 +2,14 @@
 // [--add-attribute PATH=NAME]... FILE: opens the file as the grid view of a document does (read
 // and decoded as the editor reads it, then JSON, else well-formed XML, as boxes), makes the
 // edits in the order given as the window's in-place edits make them (the text typed, then the
-// end of the edit with its rules), and prints the text the grid writes back, or the JSON
+// end of the edit with its rules), and prints the boxes as the grid writes them, or the JSON
 // Pointer or XPath of every box in document order, one a line, as UTF-8. PATH is a location
 // path as the status bar shows it (r/item[2]/@id) in an XML document, a JSON Pointer in a JSON
 // one; it runs up to the first "=". --set types the value, --rename the name;
 // --add-attribute appends a value to the element ("Append child value here") and types its
-// name (an empty NAME leaves the edit with Esc). --roundtrip: the text a switch from the text
-// view to the grid and back gives, and whether that changed the document.
+// name (an empty NAME leaves the edit with Esc, and the attribute goes again). --roundtrip: the
+// text a switch from the text view to the grid and back gives (the file's own text when the
+// edits changed nothing), and whether that changed the document.
 // Exit 0 when done (with --roundtrip: the text stayed as it was), 3 when --roundtrip changed
 // the text (the window marks the document modified), 1 when the file cannot be read, the grid
 // refuses it, a path names no box or an edit was refused (the reason on standard error; the
