@@ -1,5 +1,7 @@
 #include "engine/xml/LEntityExpansionGuard.h"
 
+#include <atomic>
+
 #include <xercesc/framework/XMLAttr.hpp>
 #include <xercesc/framework/XMLElementDecl.hpp>
 #include <xercesc/framework/XMLEntityDecl.hpp>
@@ -9,7 +11,43 @@
 
 using namespace xercesc;
 
+namespace {
+
+// The guard of the parse that last started on the thread.
+thread_local LEntityExpansionGuard* t_running = nullptr;
+std::atomic<std::size_t> g_externalBudget{LEntityExpansionGuard::kMaxExternalBytes};
+
+} // namespace
+
+LEntityExpansionGuard::~LEntityExpansionGuard() {
+    if (t_running == this)
+        t_running = nullptr;
+}
+
+void LEntityExpansionGuard::endDocument() {
+    if (t_running == this)
+        t_running = nullptr;
+}
+
+void LEntityExpansionGuard::ExternalBytesRead(std::size_t bytes) {
+    LEntityExpansionGuard* guard = t_running;
+    if (!guard)
+        return;
+    guard->m_externalBytes += bytes;
+    if (guard->m_externalBytes > g_externalBudget.load(std::memory_order_relaxed)) {
+        // Refused once: what the parse reads while it ends does not count again.
+        t_running = nullptr;
+        RefuseDocument(guard->m_reporter, guard->m_locator, kExternalMessage);
+    }
+}
+
+std::size_t LEntityExpansionGuard::SetExternalByteBudget(std::size_t bytes) {
+    return g_externalBudget.exchange(bytes);
+}
+
 void LEntityExpansionGuard::Reset() {
+    t_running = this;
+    m_externalBytes = 0;
     m_expandedCharacters = 0;
     m_parameterCharacters = 0;
     m_ownCharacters = 0;

@@ -13,6 +13,12 @@
 // internal parameter entities a DTD declares count as expanded text in the same limit, at each
 // declaration. Like LNestingDepthGuard, SAX parsers
 // carry it as an advanced document handler; DOM parsers call it from their own handlers.
+//
+// External entities are read from their files each time they are referred to: a DTD of a few
+// kilobytes referring to a 1 MB external parameter entity 3000 times reads 3 GB. The bytes the
+// library reads from referenced files (LXercesFileMgr: DTDs, external entities, schemas) count
+// against the parse running on the thread, within the budget of the Java side's parser (512 MB),
+// past which the document is refused.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +39,22 @@ public:
     static constexpr const char16_t* kMessage =
         u"Entity references expand to more than 10 times the document's own text (over 1000000 "
         u"characters): the document is refused as an entity amplification";
+
+    static constexpr std::size_t kMaxExternalBytes = std::size_t(512) << 20;
+    static constexpr const char16_t* kExternalMessage =
+        u"The external entities the document refers to read more than 512 MB: the document is refused";
+
+    LEntityExpansionGuard() = default;
+    LEntityExpansionGuard(const LEntityExpansionGuard&) = delete;
+    LEntityExpansionGuard& operator=(const LEntityExpansionGuard&) = delete;
+    ~LEntityExpansionGuard() override;
+
+    // Bytes read from a referenced file on this thread: counted against the guard of the parse
+    // that last started on it (none: nothing counts), which refuses the document past the budget.
+    static void ExternalBytesRead(std::size_t bytes);
+    // The budget of the external bytes (kMaxExternalBytes unless changed); returns the one before.
+    // For tests, which cannot afford to read 512 MB.
+    static std::size_t SetExternalByteBudget(std::size_t bytes);
 
     // reporter: the parser that hears of the refusal; locator: where the parser is (may be null).
     void Attach(xercesc::XMLErrorReporter* reporter, const xercesc::Locator* locator) {
@@ -58,7 +80,7 @@ public:
     void docCharacters(const XMLCh* const, const XMLSize_t length, const bool) override { Text(length); }
     void docComment(const XMLCh* const) override {}
     void docPI(const XMLCh* const, const XMLCh* const) override {}
-    void endDocument() override {}
+    void endDocument() override;
     void endElement(const xercesc::XMLElementDecl&, const unsigned int, const bool,
                     const XMLCh* const) override {}
     void endEntityReference(const xercesc::XMLEntityDecl&) override { LeaveEntity(); }
@@ -85,4 +107,5 @@ private:
     std::size_t m_ownCharacters = 0;
     std::vector<bool> m_open; // the entities open, innermost last: internal ones true
     std::size_t m_internalDepth = 0;
+    std::size_t m_externalBytes = 0;
 };

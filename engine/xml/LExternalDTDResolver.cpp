@@ -67,15 +67,19 @@ InputSource* LExternalDTDResolver::resolveEntity(XMLResourceIdentifier* resource
         base = m_documentPath;
     std::u16string local;
     if (!qv::PathFromFileUrl(system, local)) {
-        // An entity on the network is the parser's to fetch; its failure is the parse's error.
-        if (IsAbsoluteUrl(system))
-            return nullptr;
-        local = system;
         std::u16string baseLocal;
         if (qv::PathFromFileUrl(base, baseLocal))
             base = baseLocal;
-        else if (IsAbsoluteUrl(base))
-            return nullptr;
+        // A writer fetches nothing from the network for its output: the DTD counts as not
+        // read. An entity of the content there is the parser's, as ever.
+        if (IsAbsoluteUrl(system) || (IsRelativePath(system) && IsAbsoluteUrl(base))) {
+            if (inContent)
+                return nullptr;
+            if (m_unreadDTD.empty())
+                m_unreadDTD = u"The DTD \"" + system + u"\" is not fetched from the network.";
+            return EmptyEntity(system);
+        }
+        local = system;
     }
     std::u16string path;
     try {

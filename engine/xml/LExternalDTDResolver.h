@@ -4,9 +4,9 @@
 //
 // The parser is set up with its ReadEntitiesOfExternalDTD (LGuardedDOMParser, LSAXParser): it
 // validates only to hear of undeclared entities and drops every other validity message. A DTD
-// that cannot be read counts as empty: a document whose references are all declared elsewhere
-// (or that has none) is written as before, and an undeclared reference is refused with the
-// DTD's reason beside it (AddUnreadDTDReason).
+// that cannot be read, or that is on the network (never fetched for a writer), counts as empty: a document
+// whose references are all declared elsewhere (or that has none) is written as before, and an undeclared
+// reference is refused with the DTD's reason beside it (AddUnreadDTDReason).
 #pragma once
 
 #include <string>

@@ -1,5 +1,7 @@
 #include "engine/xml/LXercesFileMgr.h"
 
+#include "engine/xml/LEntityExpansionGuard.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -126,8 +128,11 @@ XMLSize_t LXercesFileMgr::fileRead(FileHandle f, XMLSize_t byteCount, XMLByte* b
         ThrowXMLwithMemMgr(XMLPlatformUtilsException, XMLExcepts::CPtr_PointerIsZero, manager);
     for (;;) {
         const ssize_t n = ::read(fd, buffer, byteCount);
-        if (n >= 0)
+        if (n >= 0) {
+            // Within the parse's budget of referenced files, or the document is refused.
+            LEntityExpansionGuard::ExternalBytesRead(static_cast<std::size_t>(n));
             return static_cast<XMLSize_t>(n);
+        }
         if (errno != EINTR)
             ThrowXMLwithMemMgr(XMLPlatformUtilsException, XMLExcepts::File_CouldNotReadFromFile, manager);
     }

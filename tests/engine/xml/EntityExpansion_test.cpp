@@ -137,3 +137,47 @@ TEST(EntityExpansion, ParameterEntitiesBuiltInTheDTDCountToo) {
 }
 
 } // namespace
+
+// External entities are read from their files at every reference: a DTD referring to an external
+// parameter entity again and again reads gigabytes. What a parse reads from referenced files is
+// held to a budget (512 MB, as on the Java side; 1 MB here): past it the document is refused with
+// the reason, on every path that reads the DTD; within it the document is read as ever.
+TEST(EntityExpansion, ExternalEntitiesAreReadWithinABudget) {
+    const std::size_t before = LEntityExpansionGuard::SetExternalByteBudget(1u << 20);
+    EXPECT_EQ(before, LEntityExpansionGuard::kMaxExternalBytes);
+    EXPECT_EQ(LEntityExpansionGuard::kMaxExternalBytes, std::size_t(512) << 20);
+    qv::test::TempDir dir;
+    // 64 kB of comment, which a DTD may hold anywhere.
+    qv::test::WriteFileBytes(dir / "big.ent", "<!-- " + std::string(64 * 1024, 'x') + " -->\n");
+    qv::test::WriteFileBytes(dir / "doc.xml", "<!DOCTYPE r SYSTEM \"r.dtd\">\n<r/>\n");
+    const struct {
+        const char* name;
+        std::size_t references;
+        bool accepted;
+    } cases[] = {{"8 references of 64 kB", 8, true}, {"40 references of 64 kB", 40, false}};
+    for (const auto& c : cases) {
+        std::string dtd = "<!ELEMENT r EMPTY>\n<!ENTITY % big SYSTEM \"big.ent\">\n";
+        for (std::size_t i = 0; i < c.references; ++i)
+            dtd += "%big;\n";
+        qv::test::WriteFileBytes(dir / "r.dtd", dtd);
+        for (const ParsePath& path : ParsePaths()) {
+            // The well-formedness check and the scan never read the DTD.
+            if (!path.readsFile || std::string(path.name) == "information scan" ||
+                std::string(path.name) == "well-formed check")
+                continue;
+            SCOPED_TRACE(std::string(c.name) + ", " + path.name);
+            std::unique_ptr<LValidateResults> keep;
+            const ParseOutcome outcome = path.run(dir / "doc.xml", u"", keep);
+            EXPECT_EQ(outcome.accepted, c.accepted);
+            if (!c.accepted && outcome.results) {
+                std::string all;
+                for (std::uint32_t i = 0; i < outcome.results->GetCount(); ++i)
+                    all += qv::Utf16ToUtf8(outcome.results->GetResult(i)->GetText()) + "\n";
+                EXPECT_NE(all.find(qv::Utf16ToUtf8(LEntityExpansionGuard::kExternalMessage)),
+                          std::string::npos)
+                    << all;
+            }
+        }
+    }
+    LEntityExpansionGuard::SetExternalByteBudget(before);
+}

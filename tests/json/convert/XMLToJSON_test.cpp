@@ -249,6 +249,15 @@ TEST(XMLToJSON, EntitiesOfTheExternalDTD) {
          "<!DOCTYPE r SYSTEM \"missing.dtd\"><r>a &amp; b</r>",
          u"{\n\"r\": \"a & b\"\n}",
          {}},
+        // A DTD on the network is not fetched: it counts as not read.
+        {"the DTD on the network",
+         "<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/r.dtd\"><r>Hello &p;</r>",
+         u"",
+         {u"'p'", u"The DTD \"http://127.0.0.1:9/r.dtd\" is not fetched from the network."}},
+        {"the DTD on the network, nothing it would declare used",
+         "<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/r.dtd\"><r>a &amp; b</r>",
+         u"{\n\"r\": \"a & b\"\n}",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
