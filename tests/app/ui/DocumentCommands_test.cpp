@@ -249,6 +249,17 @@ TEST_F(DocumentCommands, SaveAsksBeforeWritingOverAReadOnlyFile) {
     EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "locked.xml"), "<a/>\n<!-- x -->\n<!-- y -->\n");
 }
 
+// A document with a line past the wrap limit (a minified one) says so as it opens, and the
+// message stands while it is in front: the switch to it does not put the idle text over it.
+TEST_F(DocumentCommands, ALongLineSaysWordWrapIsOffAsTheDocumentOpens) {
+    const std::u16string path = Write("min.xml", "<a>" + std::string(100001, 'x') + "</a>\n");
+    ASSERT_NE(m_commands.OpenDocument(path), nullptr);
+    Pump(50ms);
+    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(0),
+              "Word wrap is off: a line is longer than 100,000 bytes.");
+    SaveScreenshot("long-line-opened");
+}
+
 TEST_F(DocumentCommands, CloseAllAsksAboutTheModifiedDocument) {
     const std::u16string a = Write("a.xml", "<a/>\n");
     const std::u16string b = Write("b.json", "{}\n");
