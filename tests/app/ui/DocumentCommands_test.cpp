@@ -138,9 +138,10 @@ TEST_F(DocumentCommands, NewDocumentsFromTheTemplates) {
     ASSERT_NE(json, nullptr);
     EXPECT_EQ(m_frame->GetSelectedPage(), LMainTabPage::Editor);
     EXPECT_EQ(json->GetDisplayName(), u"untitled.json");
-    // The json record asks for the grid: the template's empty object as the grid writes it.
+    // The json record asks for the grid: the template's empty object, which the grid has not
+    // changed.
     EXPECT_EQ(json->GetViewKind(), LViewKind::Grid);
-    EXPECT_EQ(Text(json), u"{\n\n}");
+    EXPECT_EQ(Text(json), u"{\n\t\n}");
     Command(cmd::kFileNewJSONSchema);
     EXPECT_TRUE(Active()->GetAssociations().m_isJSONSchema);
     Command(cmd::kFileNewSchematron);
