@@ -406,7 +406,12 @@ void LAppDocumentCommands::OnActiveDocumentChanged() {
     m_events.ActiveDocumentChanged(document);
     if (!m_frame)
         return;
-    m_frame->SetStatusMessage(wxString());
+    // The document in front says what stands for it (told while it opened, before it was in
+    // front), else the idle text.
+    std::u16string standing;
+    if (auto* editing = document ? document->GetActiveCapability<LViewTextEditing>() : nullptr)
+        standing = editing->GetStandingMessage();
+    m_frame->SetStatusMessage(ToWx(standing));
     // The caret field follows the document in front at once, not at its next caret move.
     std::u16string position;
     if (auto* positions = document ? document->GetActiveCapability<LViewTextPositions>() : nullptr)

@@ -144,9 +144,11 @@ void LQuorvinTextView::UpdateXMLParentPath() {
     LXMLCaretContext& c = s.caretXML;
     ScanXMLToCaret(c, m_component->GetSelectionStart(), kCaretScanSliceMilliseconds);
     std::u16string text;
-    if (c.m_complete)
-        s.ShowStatus(m_owner, FormatXMLParentPath(c), c.m_target, c.m_changeCount);
-    else if (CaretScanProgressText(c.m_target, c.m_scanPosition, c.m_startTick, s.clock(), text))
+    if (c.m_complete) {
+        // No parent path (the caret at the top level): what stands for the view shows instead.
+        const std::u16string path = FormatXMLParentPath(c);
+        s.ShowStatus(m_owner, path.empty() ? GetStandingMessage() : path, c.m_target, c.m_changeCount);
+    } else if (CaretScanProgressText(c.m_target, c.m_scanPosition, c.m_startTick, s.clock(), text))
         s.ShowStatus(m_owner, text, -2, 0);
     if (!c.m_complete)
         s.more = true;
@@ -678,6 +680,10 @@ void LQuorvinTextView::ToggleWordWrap() {
     m_wordWrap = !m_wordWrap;
     m_longLines = textview::HasLineLongerThan(Text(m_component), textview::kWrapLineLimit);
     ApplyWrapMode(true);
+}
+
+std::u16string LQuorvinTextView::GetStandingMessage() {
+    return IsWrapHeldOff() ? std::u16string(kLongLinesNotWrapped) : std::u16string();
 }
 
 void LQuorvinTextView::ApplyWrapMode(bool tell) {

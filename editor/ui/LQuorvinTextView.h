@@ -108,6 +108,7 @@ public:
                              char16_t& characterBefore) override;
     void OnIdleUpdate() override;
     bool IsWordWrapOn() override { return m_wordWrap; }
+    std::u16string GetStandingMessage() override;
     void ToggleWordWrap() override;
     bool IsLineNumbersOn() override { return m_lineNumbers; }
     void ToggleLineNumbers() override;

@@ -178,6 +178,9 @@ public:
     virtual bool CanFoldAtSelection() = 0;
     // Opens the fold at the selection start's line, with withChildren also every fold inside it.
     virtual void ExpandAtSelection(bool withChildren) = 0;
+    // What the status bar says while the view is in front and nothing newer was said (word wrap
+    // held off by a long line); empty when nothing.
+    virtual std::u16string GetStandingMessage() = 0;
 };
 
 // Folds or boxes opened and closed. text, grid, JSON Schema

@@ -481,7 +481,9 @@ TEST_F(Conversions, PrettyPrintAfterASyntaxErrorKeepsTheRestAndSaysSo) {
 }
 
 TEST_F(Conversions, JSONPointerIsCopiedAndShownInFieldZero) {
-    LQuorvinDocument* doc = Open("s.json", "{\"a\": {\"b\": [10, 20]}}");
+    // One value a line (the grid, which the file opens in, gives the text back as it was).
+    LQuorvinDocument* doc =
+        Open("s.json", "{\n\t\"a\": \n\t{\n\t\t\"b\": \n\t\t[\n\t\t\t10,\n\t\t\t20\n\t\t]\n\t}\n}");
     ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
     auto* stc = dynamic_cast<wxStyledTextCtrl*>(
         wxWindow::FindWindowById(258, doc->GetActiveView()->GetViewWindow()->GetParent()));

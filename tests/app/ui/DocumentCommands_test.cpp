@@ -138,9 +138,10 @@ TEST_F(DocumentCommands, NewDocumentsFromTheTemplates) {
     ASSERT_NE(json, nullptr);
     EXPECT_EQ(m_frame->GetSelectedPage(), LMainTabPage::Editor);
     EXPECT_EQ(json->GetDisplayName(), u"untitled.json");
-    // The json record asks for the grid: the template's empty object as the grid writes it.
+    // The json record asks for the grid: the template's empty object, which the grid has not
+    // changed.
     EXPECT_EQ(json->GetViewKind(), LViewKind::Grid);
-    EXPECT_EQ(Text(json), u"{\n\n}");
+    EXPECT_EQ(Text(json), u"{\n\t\n}");
     Command(cmd::kFileNewJSONSchema);
     EXPECT_TRUE(Active()->GetAssociations().m_isJSONSchema);
     Command(cmd::kFileNewSchematron);
@@ -247,6 +248,17 @@ TEST_F(DocumentCommands, SaveAsksBeforeWritingOverAReadOnlyFile) {
     Command(cmd::kFileSave);
     EXPECT_EQ(SeenDialogs().size(), 2u);
     EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "locked.xml"), "<a/>\n<!-- x -->\n<!-- y -->\n");
+}
+
+// A document with a line past the wrap limit (a minified one) says so as it opens, and the
+// message stands while it is in front: the switch to it does not put the idle text over it.
+TEST_F(DocumentCommands, ALongLineSaysWordWrapIsOffAsTheDocumentOpens) {
+    const std::u16string path = Write("min.xml", "<a>" + std::string(100001, 'x') + "</a>\n");
+    ASSERT_NE(m_commands.OpenDocument(path), nullptr);
+    Pump(50ms);
+    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(0),
+              "Word wrap is off: a line is longer than 100,000 bytes.");
+    SaveScreenshot("long-line-opened");
 }
 
 TEST_F(DocumentCommands, CloseAllAsksAboutTheModifiedDocument) {
