@@ -44,8 +44,10 @@ LBudgetMemoryManager::~LBudgetMemoryManager() {
     static_assert(sizeof(LBudgetMemoryManager::Slab) <= kSlabHeader, "the header fits");
     static_assert((LBudgetMemoryManager::kSlabSize & (LBudgetMemoryManager::kSlabSize - 1)) == 0,
                   "slabs are found by masking");
-    for (std::uintptr_t slab : m_slabs)
+    for (std::uintptr_t slab : m_slabs) {
+        QV_UNPOISON(reinterpret_cast<char*>(slab) + kSlabHeader, kSlabSize - kSlabHeader);
         std::free(reinterpret_cast<void*>(slab));
+    }
 }
 
 MemoryManager* LBudgetMemoryManager::getExceptionMemoryManager() {
@@ -118,7 +120,13 @@ void* LBudgetMemoryManager::allocate(XMLSize_t requested) {
 void* LBudgetMemoryManager::AllocateSmall(std::size_t requested) {
     const std::size_t cls = requested == 0 ? 0 : (requested - 1) / kGrain;
     Slab* slab = m_partial[cls];
-    if (!slab) {
+    if (!slab && m_spare) {
+        Admit(0);
+        slab = m_spare;
+        m_spare = slab->next;
+        --m_spareCount;
+        InitSlab(slab, cls);
+    } else if (!slab) {
         Admit(kSlabSize);
         void* memory = std::aligned_alloc(kSlabSize, kSlabSize);
         if (memory) {
@@ -137,15 +145,7 @@ void* LBudgetMemoryManager::AllocateSmall(std::size_t requested) {
         }
         m_live += kSlabSize;
         slab = static_cast<Slab*>(memory);
-        slab->prev = nullptr;
-        slab->next = nullptr;
-        slab->free = nullptr;
-        slab->used = 0;
-        slab->carved = 0;
-        slab->blockSize = static_cast<std::uint32_t>((cls + 1) * kGrain);
-        slab->capacity = static_cast<std::uint32_t>((kSlabSize - kSlabHeader) / slab->blockSize);
-        QV_POISON(reinterpret_cast<char*>(slab) + kSlabHeader, kSlabSize - kSlabHeader);
-        m_partial[cls] = slab;
+        InitSlab(slab, cls);
     } else {
         Admit(0);
     }
@@ -165,6 +165,18 @@ void* LBudgetMemoryManager::AllocateSmall(std::size_t requested) {
     return block;
 }
 
+void LBudgetMemoryManager::InitSlab(Slab* slab, std::size_t cls) {
+    slab->prev = nullptr;
+    slab->next = nullptr;
+    slab->free = nullptr;
+    slab->used = 0;
+    slab->carved = 0;
+    slab->blockSize = static_cast<std::uint32_t>((cls + 1) * kGrain);
+    slab->capacity = static_cast<std::uint32_t>((kSlabSize - kSlabHeader) / slab->blockSize);
+    QV_POISON(reinterpret_cast<char*>(slab) + kSlabHeader, kSlabSize - kSlabHeader);
+    m_partial[cls] = slab;
+}
+
 void LBudgetMemoryManager::Unlink(Slab* slab) {
     const std::size_t cls = slab->blockSize / kGrain - 1;
     if (slab->prev)
@@ -181,6 +193,13 @@ void LBudgetMemoryManager::DeallocateSmall(Slab* slab, void* p) {
     if (--slab->used == 0) {
         if (!wasFull)
             Unlink(slab);
+        if (m_spareCount < kSpareSlabs) {
+            QV_POISON(reinterpret_cast<char*>(slab) + kSlabHeader, kSlabSize - kSlabHeader);
+            slab->next = m_spare;
+            m_spare = slab;
+            ++m_spareCount;
+            return;
+        }
         m_slabs.erase(reinterpret_cast<std::uintptr_t>(slab));
         QV_UNPOISON(reinterpret_cast<char*>(slab) + kSlabHeader, kSlabSize - kSlabHeader);
         std::free(slab);

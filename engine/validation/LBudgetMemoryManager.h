@@ -9,7 +9,8 @@
 // The scanner takes about a dozen small blocks for each attribute, so small blocks come from
 // slabs of one size class each, without a header (the library's deallocate gives no size: the
 // slab's address tells it); the budget counts the slabs, which is what is taken from the system.
-// An emptied slab goes back at once. Larger blocks carry a header with their size.
+// A few emptied slabs are kept for reuse, the others go back. Larger blocks carry a header with
+// their size.
 //
 // One manager serves one operation on one thread at a time: nothing in it is locked.
 #pragma once
@@ -30,6 +31,9 @@ public:
     // Blocks up to this size come from the slabs.
     static constexpr std::size_t kSmallMax = 256;
     static constexpr std::size_t kSlabSize = 32u * 1024u;
+    // Emptied slabs kept for the next ones: taking and giving back a slab for every few blocks
+    // scatters the heap. They stay counted.
+    static constexpr std::size_t kSpareSlabs = 8;
 
     explicit LBudgetMemoryManager(std::size_t budget = kDefaultBudget) : m_budget(budget) {}
     ~LBudgetMemoryManager() override;
@@ -45,7 +49,10 @@ public:
 
     void SetBudget(std::size_t budget) { m_budget = budget; }
     std::size_t GetBudget() const { return m_budget; }
-    std::size_t GetLiveBytes() const { return m_live; }
+    // What the blocks given out hold (their slabs, the larger blocks with their headers).
+    std::size_t GetLiveBytes() const { return m_live - m_spareCount * kSlabSize; }
+    // With the emptied slabs kept for reuse: what is taken from the system, what the budget counts.
+    std::size_t GetTakenBytes() const { return m_live; }
 
     // Allocations after the deadline fail until it is cleared.
     void SetDeadline(std::chrono::steady_clock::time_point deadline);
@@ -71,6 +78,7 @@ private:
     void* AllocateSmall(std::size_t requested);
     void DeallocateSmall(Slab* slab, void* p);
     void Unlink(Slab* slab);
+    void InitSlab(Slab* slab, std::size_t cls);
     // Whether a refused allocation may be reported by a throw now.
     bool MayThrow(std::size_t size);
 
@@ -85,4 +93,6 @@ private:
     std::size_t m_reserveEnd = 0;               // the live total the clean-up may reach
     Slab* m_partial[kClasses] = {};             // per size class, the slabs with a free block
     std::unordered_set<std::uintptr_t> m_slabs; // addresses of the live slabs
+    Slab* m_spare = nullptr;
+    std::size_t m_spareCount = 0;
 };

@@ -173,11 +173,13 @@ TEST(LBudgetMemoryManager, SmallBlocksFillTheBudgetAndAreReused) {
     } catch (const xercesc::OutOfMemoryException&) {
     }
     EXPECT_TRUE(memory.BudgetExceeded());
-    EXPECT_LE(memory.GetLiveBytes(), kBudget);
+    EXPECT_LE(memory.GetTakenBytes(), kBudget);
     EXPECT_GE(blocks.size() * 32, kBudget * 9 / 10);
     for (void* p : blocks)
         memory.deallocate(p);
     EXPECT_EQ(memory.GetLiveBytes(), 0u);
+    // A few emptied slabs are kept for reuse, the rest went back.
+    EXPECT_EQ(memory.GetTakenBytes(), LBudgetMemoryManager::kSpareSlabs * LBudgetMemoryManager::kSlabSize);
 
     LBudgetMemoryManager mixed;
     // Sizes across the small classes and beyond, freed interleaved; each block keeps its bytes.
