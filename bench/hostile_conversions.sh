@@ -8,8 +8,8 @@
 #             vs the same N attributes spread over 1,000 elements      (targets: 3x time, 2x memory)
 #   settings  quorvin SETTINGS.xml holding a comment of MB megabytes (100)
 #             vs quorvin -wf of the same file                          (target: 1.5x time)
-# The wide XML needs more than the conversion's 512 MB budget in the parser alone (as it does
-# for quorvin -wf): its run ends with the budget's message, shown as "(refused)".
+# A run that ends with the conversion's 512 MB budget message is shown as "(refused)" (the
+# wide XML of 1,000,000 attributes fits; much wider ones do not).
 # With an earlier build folder its conversions run once on the same inputs and every output
 # must be byte for byte the same.
 # Usage: bench/hostile_conversions.sh [build-dir] [N] [MB] [RUNS] [earlier-build-dir]

@@ -13,19 +13,34 @@ constexpr int kRefreshCostShare = 20;
 
 } // namespace
 
-const LRecoverySnapshot::Entry* LRecoverySnapshot::FindEntry(const LDocumentInterface* document) const {
-    const auto it = std::find_if(m_entries.begin(), m_entries.end(),
+const LRecoverySnapshot::Entry* LRecoverySnapshot::FindEntry(const std::vector<Entry>& entries,
+                                                             const LDocumentInterface* document) {
+    const auto it = std::find_if(entries.begin(), entries.end(),
                                  [document](const Entry& entry) { return entry.document == document; });
-    return it == m_entries.end() ? nullptr : &*it;
+    return it == entries.end() ? nullptr : &*it;
+}
+
+bool LRecoverySnapshot::IsLandedLocked(const LDocumentInterface* document) const {
+    return std::find(m_landed.begin(), m_landed.end(), document) != m_landed.end();
 }
 
 void LRecoverySnapshot::Refresh(LOpenDocuments& documents) {
     const auto start = std::chrono::steady_clock::now();
     m_changed = false;
-    // Only this thread changes the entries: reading them needs no lock.
+    // A save's worker may drop an entry meanwhile: the entries are read as they stand now.
+    std::vector<Entry> previous;
+    std::vector<const LDocumentInterface*> landed;
+    {
+        std::lock_guard lock(m_mutex);
+        previous = m_entries;
+        landed = m_landed;
+    }
     std::vector<Entry> fresh;
     for (LDocumentInterface* document : documents.GetDocuments()) {
-        const Entry* old = FindEntry(document);
+        // Its save is in the file: what the view still holds is no lost edit.
+        if (std::find(landed.begin(), landed.end(), document) != landed.end())
+            continue;
+        const Entry* old = FindEntry(previous, document);
         Entry entry;
         entry.document = document;
         entry.path = document->GetPath();
@@ -65,6 +80,7 @@ void LRecoverySnapshot::Refresh(LOpenDocuments& documents) {
     }
     {
         std::lock_guard lock(m_mutex);
+        std::erase_if(fresh, [this](const Entry& entry) { return IsLandedLocked(entry.document); });
         m_entries.swap(fresh);
     }
     m_lastRefreshEnd = std::chrono::steady_clock::now();
@@ -81,7 +97,18 @@ std::chrono::milliseconds LRecoverySnapshot::RefreshDelay() const {
 void LRecoverySnapshot::Forget(const LDocumentInterface* document) {
     std::lock_guard lock(m_mutex);
     std::erase_if(m_entries, [document](const Entry& entry) { return entry.document == document; });
+    std::erase(m_landed, document);
     m_changed = true;
+}
+
+void LRecoverySnapshot::SaveLanded(const LDocumentInterface* document, const std::u16string& path) {
+    // Under the lock that the watcher's write holds: its copy is either not written or removed.
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_entries, [document](const Entry& entry) { return entry.document == document; });
+    if (!IsLandedLocked(document))
+        m_landed.push_back(document);
+    if (m_store)
+        m_store->DiscardCopiesOf(document, path);
 }
 
 std::size_t LRecoverySnapshot::GetCount() const {
@@ -114,6 +141,7 @@ bool LRecoverySnapshot::KeepExact(std::vector<LRecoveryCopy>& copies, std::u16st
     std::lock_guard lock(m_mutex);
     m_exactKept = true;
     m_lastWrite = {};
+    std::erase_if(copies, [this](const LRecoveryCopy& copy) { return IsLandedLocked(copy.m_document); });
     const bool kept = m_store && m_store->Keep(copies, error);
     if (kept)
         m_exactKeptFlag = true;

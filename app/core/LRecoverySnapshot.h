@@ -45,6 +45,11 @@ public:
     std::chrono::milliseconds RefreshDelay() const;
     // The document was saved or closed: its copy goes.
     void Forget(const LDocumentInterface* document);
+    // Any thread (a save's worker, right after the file is in place; path: the document's when
+    // the save began): its copy goes, also one written already, and none is taken or written
+    // again until the GUI thread hears of the save (Forget). An end in between offers no
+    // saved text as lost edits.
+    void SaveLanded(const LDocumentInterface* document, const std::u16string& path);
     // How many documents the copies stand for.
     std::size_t GetCount() const;
 
@@ -73,11 +78,13 @@ private:
         std::string fields; // a modified document's copy without its text: path, title, formats
         std::shared_ptr<const std::string> bytes;
     };
-    const Entry* FindEntry(const LDocumentInterface* document) const;
+    static const Entry* FindEntry(const std::vector<Entry>& entries, const LDocumentInterface* document);
+    bool IsLandedLocked(const LDocumentInterface* document) const;
 
     mutable std::mutex m_mutex;
     LRecoveryStore* m_store; // null once sealed
     std::vector<Entry> m_entries;
+    std::vector<const LDocumentInterface*> m_landed; // saves landed that the GUI thread has not heard of
     LRecoverySnapshotWrite m_lastWrite;
     bool m_writeTried = false;
     bool m_exactKept = false;                 // the GUI thread wrote the copies of the end

@@ -370,9 +370,13 @@ void LRecoveryStore::Discard(const std::vector<LRecoveryCopy>& copies) {
 }
 
 void LRecoveryStore::DiscardCopiesOf(const LDocumentInterface* document) {
+    if (document)
+        DiscardCopiesOf(document, document->GetPath());
+}
+
+void LRecoveryStore::DiscardCopiesOf(const LDocumentInterface* document, const std::u16string& path) {
     if (!document)
         return;
-    const std::u16string& path = document->GetPath();
     std::lock_guard lock(m_mutex);
     std::erase_if(m_own, [&](const Own& own) {
         if (own.document != document || own.path != path)

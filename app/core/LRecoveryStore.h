@@ -81,6 +81,8 @@ public:
     // while the document closes): the copy goes. The document must be open; its path must be
     // the copy's.
     void DiscardCopiesOf(const LDocumentInterface* document);
+    // The same on any thread, with the path the document had when its save began.
+    void DiscardCopiesOf(const LDocumentInterface* document, const std::u16string& path);
     // A normal end: every copy this store answers for goes.
     void RemoveOwn();
 

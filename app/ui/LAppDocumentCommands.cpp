@@ -14,6 +14,7 @@
 #include "app/core/LDocumentEvents.h"
 #include "app/core/LPageCommands.h"
 #include "app/core/LQuorvinDB.h"
+#include "app/core/LRecoverySnapshot.h"
 #include "app/core/SessionEnvironment.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
@@ -422,6 +423,16 @@ void LAppDocumentCommands::OnActiveDocumentChanged() {
 void LAppDocumentCommands::OnDocumentSaved(LQuorvinDocument* document) {
     if (document)
         m_events.DocumentSaved(*document);
+}
+
+std::function<void()> LAppDocumentCommands::TakeSaveLandedWork(LQuorvinDocument* document) {
+    // The save's copy goes as the save lands: an end before the GUI thread hears of it must
+    // not offer the saved text as lost edits.
+    LRecoverySnapshot* snapshot = m_context.recoverySnapshot;
+    if (!snapshot || !document)
+        return {};
+    const LDocumentInterface* landed = document;
+    return [snapshot, landed, path = document->GetPath()] { snapshot->SaveLanded(landed, path); };
 }
 
 void LAppDocumentCommands::OnDocumentEdited(LQuorvinDocument* document) {

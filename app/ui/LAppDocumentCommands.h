@@ -115,6 +115,7 @@ public:
     void OnDocumentFileChanged(LQuorvinDocument* document) override;
     void OnActiveDocumentChanged() override;
     void OnDocumentSaved(LQuorvinDocument* document) override;
+    std::function<void()> TakeSaveLandedWork(LQuorvinDocument* document) override;
     void OnDocumentEdited(LQuorvinDocument* document) override;
     void OnDocumentClosed(LQuorvinDocument* document) override;
     void OnResultsChanged(LQuorvinDocument* document, const LResultsPublish& how) override;

@@ -50,6 +50,12 @@ public:
     virtual void OnActiveDocumentChanged() = 0;
     // The document was written to its file.
     virtual void OnDocumentSaved(LQuorvinDocument* document) { (void)document; }
+    // GUI thread, as a save on a worker starts: what the worker runs right after the file is in
+    // place, on its own thread (empty: nothing).
+    virtual std::function<void()> TakeSaveLandedWork(LQuorvinDocument* document) {
+        (void)document;
+        return {};
+    }
     // Its content or its modified state changed (every keystroke: cheap work only).
     virtual void OnDocumentEdited(LQuorvinDocument* document) { (void)document; }
     // The document is closing (it is still whole during the call).

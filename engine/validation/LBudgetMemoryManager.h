@@ -5,11 +5,20 @@
 // The failure is thrown once per operation and never while an exception unwinds: the library's
 // destructors allocate (a content model frees its tree with a work stack), and a throw there
 // ends the process. After the failure the clean-up may use a reserve beyond the budget.
+//
+// The scanner takes about a dozen small blocks for each attribute, so small blocks come from
+// slabs of one size class each, without a header (the library's deallocate gives no size: the
+// slab's address tells it); the budget counts the slabs, which is what is taken from the system.
+// A few emptied slabs are kept for reuse, the others go back. Larger blocks carry a header with
+// their size.
+//
+// One manager serves one operation on one thread at a time: nothing in it is locked.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <unordered_set>
 
 #include <xercesc/framework/MemoryManager.hpp>
 
@@ -19,7 +28,17 @@ public:
     // What the clean-up after a failure may take beyond the live total at the failure.
     static constexpr std::size_t kCleanupReserve = 64u * 1024u * 1024u;
 
+    // Blocks up to this size come from the slabs.
+    static constexpr std::size_t kSmallMax = 256;
+    static constexpr std::size_t kSlabSize = 32u * 1024u;
+    // Emptied slabs kept for the next ones: taking and giving back a slab for every few blocks
+    // scatters the heap. They stay counted.
+    static constexpr std::size_t kSpareSlabs = 8;
+
     explicit LBudgetMemoryManager(std::size_t budget = kDefaultBudget) : m_budget(budget) {}
+    ~LBudgetMemoryManager() override;
+    LBudgetMemoryManager(const LBudgetMemoryManager&) = delete;
+    LBudgetMemoryManager& operator=(const LBudgetMemoryManager&) = delete;
 
     xercesc::MemoryManager* getExceptionMemoryManager() override;
     void* allocate(XMLSize_t size) override;
@@ -30,7 +49,10 @@ public:
 
     void SetBudget(std::size_t budget) { m_budget = budget; }
     std::size_t GetBudget() const { return m_budget; }
-    std::size_t GetLiveBytes() const { return m_live; }
+    // What the blocks given out hold (their slabs, the larger blocks with their headers).
+    std::size_t GetLiveBytes() const { return m_live - m_spareCount * kSlabSize; }
+    // With the emptied slabs kept for reuse: what is taken from the system, what the budget counts.
+    std::size_t GetTakenBytes() const { return m_live; }
 
     // Allocations after the deadline fail until it is cleared.
     void SetDeadline(std::chrono::steady_clock::time_point deadline);
@@ -45,6 +67,18 @@ public:
     void ResetFailure() { m_budgetExceeded = m_timedOut = m_failed = false; }
 
 private:
+    struct Slab;
+    // Size classes step by 8 bytes: a block whose size is a multiple of 16 is aligned to 16,
+    // any other to 8, which is all an object of that size can need.
+    static constexpr std::size_t kGrain = 8;
+    static constexpr std::size_t kClasses = kSmallMax / kGrain;
+
+    // Budget and deadline for taking `size` more from the system; throws or records the failure.
+    void Admit(std::size_t size);
+    void* AllocateSmall(std::size_t requested);
+    void DeallocateSmall(Slab* slab, void* p);
+    void Unlink(Slab* slab);
+    void InitSlab(Slab* slab, std::size_t cls);
     // Whether a refused allocation may be reported by a throw now.
     bool MayThrow(std::size_t size);
 
@@ -56,5 +90,9 @@ private:
     bool m_budgetExceeded = false;
     bool m_timedOut = false;
     bool m_failed = false;
-    std::size_t m_reserveEnd = 0; // the live total the clean-up may reach
+    std::size_t m_reserveEnd = 0;               // the live total the clean-up may reach
+    Slab* m_partial[kClasses] = {};             // per size class, the slabs with a free block
+    std::unordered_set<std::uintptr_t> m_slabs; // addresses of the live slabs
+    Slab* m_spare = nullptr;
+    std::size_t m_spareCount = 0;
 };

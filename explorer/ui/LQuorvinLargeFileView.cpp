@@ -433,6 +433,11 @@ void LQuorvinLargeFileView::OnFileSaved(LQuorvinLineBasedParentWnd&) {
     }
 }
 
+std::function<void()> LQuorvinLargeFileView::TakeSaveLandedWork(LQuorvinLineBasedParentWnd&) {
+    LEditorAppServices* services = m_document.GetServices();
+    return services ? services->TakeSaveLandedWork(&m_document) : std::function<void()>();
+}
+
 void LQuorvinLargeFileView::OnSavePointLeft(wxStyledTextEvent& event) {
     // The document is not marked modified: its Save would write the view's text, which is not
     // the file. Typed edits are the window's to save, and closing asks about them.

@@ -97,6 +97,7 @@ private:
     void OnFileOpened(LQuorvinLineBasedParentWnd& window, bool ok) override;
     void OnSaveRunning(LQuorvinLineBasedParentWnd& window, bool running) override;
     void OnFileSaved(LQuorvinLineBasedParentWnd& window) override;
+    std::function<void()> TakeSaveLandedWork(LQuorvinLineBasedParentWnd& window) override;
     void RunFileCheck(LLargeFileCheck check, const CheckWork& work) override;
 
     void OnSavePointLeft(wxStyledTextEvent& event);

@@ -611,8 +611,14 @@ bool LQuorvinLineBasedParentWnd::SaveChanges(bool wait) {
     }
     m_lastSaveDone = false;
     std::shared_ptr<LLargeFileViewerCore> core = m_core;
+    std::function<void()> landed = m_host ? m_host->TakeSaveLandedWork(*this) : std::function<void()>();
     StartFileWork(FileWork::Save, u"Large file save", m_core->GetSaveWork(),
-                  [core](LLineDetectionCallBacks& progress) { return core->WriteSave(&progress); });
+                  [core, landed](LLineDetectionCallBacks& progress) {
+                      const bool written = core->WriteSave(&progress);
+                      if (written && landed)
+                          landed();
+                      return written;
+                  });
     if (!IsBusy())
         return m_lastSaveDone;
     if (!wait)

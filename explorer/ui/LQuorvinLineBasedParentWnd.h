@@ -72,6 +72,12 @@ public:
     virtual void OnSaveRunning(LQuorvinLineBasedParentWnd& window, bool running) = 0;
     // The file was written by a save.
     virtual void OnFileSaved(LQuorvinLineBasedParentWnd& window) = 0;
+    // GUI thread, as a save starts: what its worker runs right after the file is in place, before
+    // the GUI thread hears of it (empty: nothing). It must be safe on any thread.
+    virtual std::function<void()> TakeSaveLandedWork(LQuorvinLineBasedParentWnd& window) {
+        (void)window;
+        return {};
+    }
     // Runs a check of the window's file (the work, given a stop flag) on a worker while the
     // window stays live with "Running" and its Cancel, which turns the flag; it returns when the
     // work has ended. By default the work runs here.

@@ -2,6 +2,7 @@
 
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/util/XMLString.hpp>
 
 #include "engine/util/LMemChunkBuffer.h"
 #include "engine/xml/LXMLInfoSAXDocumentHandler.h"
@@ -203,6 +204,19 @@ void LXML2JSON_SAXDocumentHandler::startElement(const XMLCh* const, const XMLCh*
         if (!run) {
             element->m_children.push_back(NewNode(kXML2JSONAttributeRun));
             run = element->m_children.back().get();
+            // Sized once: growing by doubling would hold up to three times the run while the
+            // parser still holds every attribute.
+            const std::size_t prefix =
+                m_options->m_addAttributePrefix ? m_options->m_attributePrefix.size() : 0;
+            std::size_t length = 0;
+            for (XMLSize_t j = 0; j + 1 < attributeCount; ++j) {
+                const XMLCh* local = attrs.getLocalName(j);
+                const XMLCh* text = attrs.getValue(j);
+                length += prefix + (local ? XMLString::stringLen(local) : 0) +
+                          (text ? XMLString::stringLen(text) : 0) + 6;
+            }
+            run->m_text.reserve(length);
+            run->m_runEnds.reserve(attributeCount - 1);
         }
         LXML2JSONText& out = run->m_text;
         out += u'"';

@@ -432,4 +432,44 @@ TEST(RecoverySnapshot, TheWatcherWritesNothingOverTheEndsOwnNorWithoutCopiesNorO
     EXPECT_EQ(FilesIn(folder).size(), 1u);
 }
 
+// A save's worker put the file in place and the GUI thread has not heard of it yet: the view
+// still holds the saved edits, but neither an idle moment nor the end's own copies keep them
+// again; once the save is heard of, later edits are taken as before.
+TEST(RecoverySnapshot, ALandedSaveIsNotKeptAgainUntilTheGuiThreadHearsOfIt) {
+    qv::test::TempDir root;
+    const fs::path folder = root / "recovery";
+    FakeDocument typed(u"/w/a.xml", u"<a>typed</a>", true);
+    typed.changes = 2;
+    FakeDocument big(u"/w/big.xml", u"", false);
+    LLineRangeEdit edit;
+    edit.lineCount = 1;
+    edit.text = u"<l>saved</l>\n";
+    big.rangeEdit = edit;
+    FakeDocuments documents;
+    documents.documents = {&typed, &big};
+    LRecoveryStore store(folder.string());
+    LRecoverySnapshot snapshot(store);
+    snapshot.Refresh(documents);
+    ASSERT_EQ(snapshot.GetCount(), 2u);
+
+    snapshot.SaveLanded(&big, u"/w/big.xml");
+    EXPECT_EQ(snapshot.GetCount(), 1u);
+    snapshot.NoteChange();
+    snapshot.Refresh(documents);
+    EXPECT_EQ(snapshot.GetCount(), 1u) << "taken again at an idle moment";
+    std::vector<LRecoveryCopy> exact = CollectRecoveryCopies(documents);
+    ASSERT_EQ(exact.size(), 2u);
+    std::u16string error;
+    ASSERT_TRUE(snapshot.KeepExact(exact, error)) << qv::U8(error);
+    std::vector<LRecoveryCopy> found = LRecoveryStore(folder.string()).Find();
+    ASSERT_EQ(found.size(), 1u) << "the end kept the landed save";
+    EXPECT_EQ(found[0].m_path, u"/w/a.xml");
+
+    LRecoverySnapshot later(store);
+    later.SaveLanded(&big, u"/w/big.xml");
+    later.Forget(&big); // the GUI thread heard of the save; the user edits again
+    later.Refresh(documents);
+    EXPECT_EQ(later.GetCount(), 2u);
+}
+
 } // namespace

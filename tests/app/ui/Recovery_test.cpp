@@ -7,9 +7,11 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "app/core/AppCommands.h"
 #include "app/core/LAppExit.h"
+#include "app/core/LRecoverySnapshot.h"
 #include "app/core/LRecoveryStore.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/LAppGlue.h"
@@ -328,5 +330,59 @@ TEST_F(RecoveryOnWorkers, ASaveThatLandsDuringTheEndTakesItsCopyAway) {
     EXPECT_EQ(qv::test::ReadFileBytes(file).substr(0, 9), "<saved/>\n") << "the save did not land";
     EXPECT_TRUE(LRecoveryStore(m_folder.string()).Find().empty()) << "a landed save is offered as lost edits";
 }
+
+// The end's bound cuts the process while the GUI thread is held: a save that landed meanwhile
+// leaves no copy for the next start, whether the signal's watcher wrote the copies before the
+// save landed or after (the snapshot taken anew in between, the view still in edit mode).
+class RecoveryAtTheBound : public RecoveryOnWorkers, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RecoveryAtTheBound, ASaveThatLandsWhileTheGuiThreadIsHeldLeavesNoCopy) {
+    const bool watcherFirst = GetParam();
+    const fs::path file = m_dir / "big" / "big.xml";
+    fs::create_directories(file.parent_path());
+    qv::test::WriteFileBytes(file, NumberedLines(30000)); // 1.3 MB
+    LQuorvinDocument* document = m_glue.GetDocuments().OpenDocument(qv::test::U16Path(file));
+    auto* view = document ? dynamic_cast<LQuorvinLargeFileView*>(document->GetActiveView()) : nullptr;
+    ASSERT_NE(view, nullptr) << "not in the large-file view";
+    LQuorvinLineBasedParentWnd* large = view->GetWindow();
+    ASSERT_TRUE(RunUntil([&] { return large->HasFile(); }, 60s));
+    {
+        qv::test::FakeUiHooks quiet; // the edit-mode notice
+        ASSERT_TRUE(large->BeginEditMode());
+        ASSERT_TRUE(RunUntil([&] { return !large->IsBusy(); }, 60s));
+    }
+    wxStyledTextCtrl* stc = large->GetText();
+    stc->SetTargetStart(0);
+    stc->SetTargetEnd(stc->GetLineEndPosition(0));
+    stc->ReplaceTarget("<saved/>");
+    m_recoverySnapshot.Refresh(*m_editor);
+    ASSERT_EQ(m_recoverySnapshot.GetCount(), 1u) << "the typed edits are in the snapshot";
+    if (watcherFirst) {
+        ASSERT_TRUE(m_recoverySnapshot.WriteLast().written);
+    }
+    ASSERT_TRUE(large->SaveChanges());
+    ASSERT_TRUE(large->IsBusy()) << "the save runs on its worker";
+    // The GUI thread is held (no events pumped) until the worker has put the file in place
+    // and let go of its copy.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!(qv::test::ReadFileBytes(file).starts_with("<saved/>\n") && m_recoverySnapshot.GetCount() == 0) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(2ms);
+    EXPECT_TRUE(qv::test::ReadFileBytes(file).starts_with("<saved/>\n")) << "the save did not land";
+    EXPECT_EQ(m_recoverySnapshot.GetCount(), 0u) << "the snapshot still holds the landed save's edits";
+    if (!watcherFirst) {
+        m_recoverySnapshot.Refresh(*m_editor); // an idle moment before the save is heard of
+        EXPECT_FALSE(m_recoverySnapshot.WriteLast().written) << "the landed save was kept again";
+    }
+    // The bound: the process ends here, and the next start looks for lost edits.
+    EXPECT_TRUE(LRecoveryStore(m_folder.string()).Find().empty()) << "a landed save is offered as lost edits";
+    Pump();
+    ASSERT_TRUE(RunUntil([&] { return !large->IsBusy(); }));
+    ASSERT_TRUE(CloseAllDocuments(*m_editor, true));
+    Pump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Order, RecoveryAtTheBound, ::testing::Values(true, false),
+                         [](const auto& param) { return param.param ? "watcher_first" : "save_first"; });
 
 } // namespace

@@ -2,13 +2,18 @@
 // out-of-memory message on every parse path, and the same validator then works normally.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <xercesc/util/OutOfMemoryException.hpp>
 
 #include "engine/validation/LBudgetMemoryManager.h"
 #include "engine/validation/LXercesValidator.h"
+#include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
 
@@ -111,6 +116,20 @@ TEST_F(MemoryBudget, DocumentOverBudgetIsReportedByEveryCheck) {
     }
 }
 
+// One element of a million attributes (16.7 MB) passes the well-formedness check (the console
+// tool's -wf) within the default budget.
+TEST_F(MemoryBudget, AMillionAttributesOnOneElementFitTheBudget) {
+    std::string xml = "<e";
+    for (int i = 0; i < 1000000; ++i)
+        xml += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    xml += "/>";
+    WriteFileBytes(m_dir / "wide.xml", xml);
+    LXercesValidator validator;
+    ASSERT_TRUE(validator.Init(nullptr, nullptr, false));
+    auto results = validator.CheckWellFormedFile(Path("wide.xml"));
+    EXPECT_TRUE(results->m_done && results->m_wellFormed) << qv::U8(results->m_generalMessage);
+}
+
 // The manager itself: one refusal per operation, never while an exception unwinds, and a
 // reserve for the clean-up after it.
 TEST(LBudgetMemoryManager, RefusesOnceAndServesTheCleanUp) {
@@ -139,6 +158,92 @@ TEST(LBudgetMemoryManager, RefusesOnceAndServesTheCleanUp) {
         std::runtime_error);
     memory.deallocate(kept);
     EXPECT_EQ(memory.GetLiveBytes(), 0u);
+}
+
+// Small blocks share slabs: almost the whole budget holds payload (a header per block would
+// take a third of it for 32-byte blocks), the refusal still comes at the budget, and blocks of
+// every size, given back in any order, are reused and leave nothing counted.
+TEST(LBudgetMemoryManager, SmallBlocksFillTheBudgetAndAreReused) {
+    constexpr std::size_t kBudget = 1024 * 1024;
+    LBudgetMemoryManager memory(kBudget);
+    std::vector<void*> blocks;
+    try {
+        for (;;)
+            blocks.push_back(memory.allocate(32));
+    } catch (const xercesc::OutOfMemoryException&) {
+    }
+    EXPECT_TRUE(memory.BudgetExceeded());
+    EXPECT_LE(memory.GetTakenBytes(), kBudget);
+    EXPECT_GE(blocks.size() * 32, kBudget * 9 / 10);
+    for (void* p : blocks)
+        memory.deallocate(p);
+    EXPECT_EQ(memory.GetLiveBytes(), 0u);
+    // A few emptied slabs are kept for reuse, the rest went back.
+    EXPECT_EQ(memory.GetTakenBytes(), LBudgetMemoryManager::kSpareSlabs * LBudgetMemoryManager::kSlabSize);
+
+    LBudgetMemoryManager mixed;
+    // Sizes across the small classes and beyond, freed interleaved; each block keeps its bytes.
+    struct Block {
+        unsigned char* p;
+        std::size_t size;
+        unsigned char tag;
+    };
+    std::vector<Block> live;
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xffffff; };
+    auto intact = [](const Block& b) {
+        for (std::size_t i = 0; i < b.size; ++i)
+            if (b.p[i] != b.tag)
+                return false;
+        return true;
+    };
+    std::size_t peak[2] = {0, 0};
+    for (int round = 0; round < 2; ++round) {
+        seed = 12345;
+        for (int i = 0; i < 20000; ++i) {
+            if (!live.empty() && next() % 3 == 0) {
+                const std::size_t at = next() % live.size();
+                ASSERT_TRUE(intact(live[at])) << "block " << at << " of size " << live[at].size;
+                mixed.deallocate(live[at].p);
+                live[at] = live.back();
+                live.pop_back();
+                continue;
+            }
+            const std::size_t size = next() % 600;
+            auto* p = static_cast<unsigned char*>(mixed.allocate(size));
+            // Aligned for any object of that size: its size is a multiple of its alignment.
+            const std::size_t lowBit = size & (~size + 1);
+            const std::size_t need = size == 0 ? 1 : std::min(lowBit, alignof(std::max_align_t));
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % need, 0u) << size;
+            const auto tag = static_cast<unsigned char>(i);
+            std::memset(p, tag, size);
+            live.push_back({p, size, tag});
+            peak[round] = std::max(peak[round], mixed.GetLiveBytes());
+        }
+        for (const Block& b : live) {
+            ASSERT_TRUE(intact(b)) << "size " << b.size;
+            mixed.deallocate(b.p);
+        }
+        live.clear();
+        EXPECT_EQ(mixed.GetLiveBytes(), 0u) << "round " << round;
+    }
+    // The same work twice takes no more the second time.
+    EXPECT_EQ(peak[1], peak[0]);
+    EXPECT_FALSE(mixed.BudgetExceeded());
+
+    // Freed blocks of a slab serve the next requests of their size before a new slab is taken.
+    std::vector<void*> half;
+    for (int i = 0; i < 1000; ++i)
+        half.push_back(mixed.allocate(48));
+    const std::size_t filled = mixed.GetLiveBytes();
+    for (std::size_t i = 0; i < half.size(); i += 2)
+        mixed.deallocate(half[i]);
+    for (std::size_t i = 0; i < half.size(); i += 2)
+        half[i] = mixed.allocate(44);
+    EXPECT_EQ(mixed.GetLiveBytes(), filled);
+    for (void* p : half)
+        mixed.deallocate(p);
+    EXPECT_EQ(mixed.GetLiveBytes(), 0u);
 }
 
 } // namespace

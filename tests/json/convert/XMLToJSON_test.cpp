@@ -322,6 +322,28 @@ TEST(XMLToJSON, MemoryBudgetStopsTheConversion) {
     }
 }
 
+// One element of a million attributes (16.7 MB) converts within the default budget: the
+// parser's small blocks per attribute must not cost more than the budget can hold.
+TEST(XMLToJSON, AMillionAttributesOnOneElementFitTheBudget) {
+    constexpr int kCount = 1000000;
+    std::string xml = "<e";
+    for (int i = 0; i < kCount; ++i)
+        xml += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    xml += "/>";
+    qv::test::TempDir dir;
+    qv::test::WriteFileBytes(dir / "wide.xml", xml);
+    LXML2JSONOptions options;
+    LMemChunkBuffer output;
+    std::unique_ptr<LValidateResults> results;
+    ASSERT_TRUE(ConvertXMLToJSON(nullptr, qv::test::U16Path(dir / "wide.xml"), &output, results, &options));
+    ASSERT_TRUE(results);
+    EXPECT_EQ(results->GetCount(), 0u);
+    const std::string json = qv::U8(BufferText(output));
+    EXPECT_EQ(json.rfind("{\n\t\"e\":\n\t{\n\t\t\"a0\": 0,\n", 0), 0u) << json.substr(0, 40);
+    EXPECT_NE(json.find("\t\t\"a999999\": 999999\n\t}\n}"), std::string::npos)
+        << json.substr(json.size() - 40);
+}
+
 // A deep document costs work in proportion to its output, not to the output times the depth:
 // 3,000 nested elements (14 MB of JSON text, most of it indentation) take well under a second
 // of CPU time where copying each element's text into its parent's took over ten minutes. The
