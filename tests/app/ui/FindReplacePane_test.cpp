@@ -63,12 +63,7 @@ protected:
         settings.m_replaceText = qv::Utf8ToUtf16(replace);
         m_pane->SetFindSettings(settings);
     }
-    void Click(wxWindow* control) {
-        wxUIActionSimulator input;
-        input.MouseMove(control->ClientToScreen(wxPoint(control->GetSize().x / 2, control->GetSize().y / 2)));
-        input.MouseClick();
-        Pump(50ms);
-    }
+    void Click(wxWindow* control) { ClickControl(*control); }
 
     LQuorvinFindReplacePane* m_pane = nullptr;
 };

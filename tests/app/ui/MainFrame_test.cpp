@@ -279,11 +279,9 @@ TEST_F(MainFrame, ACertificateButtonIsPressedAndReleasedByClicks) {
     EXPECT_EQ(bar->FindTool(ToWxId(32931))->GetLabel(), "Second key");
     Pump(100ms);
 
-    wxUIActionSimulator input;
     const auto click = [&](int id) {
-        input.MouseMove(bar->ClientToScreen(bar->GetToolRect(ToWxId(id)).GetPosition() + wxSize(8, 8)));
-        input.MouseClick();
-        Pump(50ms);
+        const wxPoint at = bar->GetToolRect(ToWxId(id)).GetPosition() + wxSize(8, 8);
+        ClickControlAt(*bar, at.x, at.y);
     };
     click(32931);
     ASSERT_TRUE(RunUntil([&] { return frame->GetCertificateButtons().GetSelectedId() == 32931; }));

@@ -88,12 +88,7 @@ protected:
         m_pane->UpdateWindowUI(wxUPDATE_UI_RECURSE);
         return m_pane->GetControl(id)->IsEnabled();
     }
-    void Click(wxWindow* control) {
-        wxUIActionSimulator input;
-        input.MouseMove(control->ClientToScreen(wxPoint(control->GetSize().x / 2, control->GetSize().y / 2)));
-        input.MouseClick();
-        Pump(50ms);
-    }
+    void Click(wxWindow* control) { ClickControl(*control); }
     void TypeAtEnd(wxTextCtrl* edit, const char* text) {
         Click(edit);
         ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == edit; }));

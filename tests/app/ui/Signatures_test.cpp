@@ -79,10 +79,7 @@ void ClickWithTheMouse(wxWindow& dialog, int id) {
     auto* button = Find<wxButton>(dialog, id);
     ASSERT_NE(button, nullptr) << id;
     ASSERT_TRUE(RunUntil([&] { return button->IsShownOnScreen(); }));
-    wxUIActionSimulator input;
-    input.MouseMove(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
-    input.MouseClick();
-    Pump();
+    ClickControl(*button);
 }
 
 void Choose(wxWindow& dialog, int id) {

@@ -21,6 +21,7 @@
 #include <wx/defs.h>
 #include <wx/image.h>
 #include <wx/toplevel.h>
+#include <wx/uiaction.h>
 #include <wx/window.h>
 
 #include "platform/Utf.h"
@@ -230,6 +231,22 @@ bool WindowManagerReady(std::string& why, std::chrono::milliseconds bound) {
     why = "the window manager did not manage a new window in " + std::to_string(bound.count()) +
           " ms: " + ManagerState(0);
     return false;
+}
+
+void ClickControlAt(wxWindow& control, int x, int y) {
+    wxUIActionSimulator input;
+    const wxRect screen = control.GetScreenRect();
+    // In from a point just left of and above the control: it sees a fresh crossing.
+    input.MouseMove(std::max(0, screen.x - 4), std::max(0, screen.y - 4));
+    Pump();
+    input.MouseMove(control.ClientToScreen(wxPoint(x, y)));
+    Pump();
+    input.MouseClick();
+    Pump(50ms);
+}
+
+void ClickControl(wxWindow& control) {
+    ClickControlAt(control, control.GetClientSize().x / 2, control.GetClientSize().y / 2);
 }
 
 void SendMenuCommand(wxWindow& window, int wxId) {

@@ -74,6 +74,13 @@ bool WaitUntilActive(wxWindow& window, std::chrono::milliseconds bound = kWindow
 // ProbeWindowManager), waited for within the bound; true on the bare server.
 bool WindowManagerReady(std::string& why, std::chrono::milliseconds bound = kWindowManagerBound);
 
+// A left click at the control's middle (or at the given point of the control, in its client
+// coordinates), with the pointer first moved in from outside it: a GTK button whose pointer
+// never left after an earlier click may not count itself as under the pointer any more (a
+// window made insensitive meanwhile, a grab) and would drop the press. Pumps after the click.
+void ClickControl(wxWindow& control);
+void ClickControlAt(wxWindow& control, int x, int y);
+
 // The menu command with this wx id, sent to the window as its menu sends it.
 void SendMenuCommand(wxWindow& window, int wxId);
 // What the window's update handlers say of the command: enabled (true when none says) and
