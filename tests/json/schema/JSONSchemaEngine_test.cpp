@@ -11,6 +11,7 @@
 #include "json/schema/LJSONDecimal.h"
 #include "json/schema/LJSONRegex.h"
 #include "json/schema/LJSONSchemaFileLoader.h"
+#include "json/schema/LJSONSchemaFormats.h"
 #include "json/schema/LJSONSchemaReportReader.h"
 #include "json/schema/LJSONSchemaURI.h"
 #include "json/schema/LJSONSchemaValidator.h"
@@ -169,6 +170,8 @@ TEST(JSONRegex, UnicodeModeReadsPropertyEscapes) {
         {u"^[😀]$", u"😀", true},
         {u"^\\u{1F600}$", u"😀", true},
         {u"^\\uD83D\\uDE00$", u"😀", true},
+        {u"^[\\u{1F600}-\\u{1F64F}]$", u"🙂", true},
+        {u"^[\\u{1F600}-\\u{1F64F}]$", u"😀😀", false},
         {u"^\\u{2A}$", u"*", true}, // an escaped metacharacter stays a literal
         {u"^\\u{2A}$", u"", false},
         {u"^\\w$", u"é", false}, // \w, \d and \b stay ASCII
@@ -228,6 +231,12 @@ TEST(JSONRegex, UnicodeModeReadsPropertyEscapes) {
         EXPECT_EQ(U8(message), c.message) << U8(c.pattern);
         EXPECT_EQ(re.Search(u"a"), LJSONRegex::MatchResult::Error);
     }
+    // "format": "regex" reads the value in the mode asked for.
+    auto value = Parse(R"("\\p{Emoji}")");
+    std::u16string text;
+    using LJSONSchemaFormats::Check;
+    EXPECT_EQ(LJSONSchemaFormats::CheckFormat(4, u"regex", value->Root(), text, true), Check::Invalid);
+    EXPECT_EQ(LJSONSchemaFormats::CheckFormat(4, u"regex", value->Root(), text), Check::Valid);
 }
 
 TEST(JSONRegex, PathologicalPatternStopsAtItsLimit) {
