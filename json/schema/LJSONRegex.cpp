@@ -5,6 +5,9 @@
 #include <re2/re2.h>
 
 #include <cstdio>
+#include <iterator>
+#include <mutex>
+#include <unordered_map>
 
 namespace {
 
@@ -62,6 +65,252 @@ bool HasSurrogate(std::u16string_view text) {
     return false;
 }
 
+bool IsHighSurrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char32_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// Whether every surrogate in the text is half of a pair (the text is well-formed UTF-16).
+bool IsWellFormed(std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]))
+            ++i;
+        else if (text[i] >= 0xD800 && text[i] <= 0xDFFF)
+            return false;
+    }
+    return true;
+}
+
+// The code point at text[i] (a surrogate pair read as one); i moves to its last unit.
+char32_t CodePointAt(std::u16string_view text, std::size_t& i) {
+    const char32_t c = text[i];
+    if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+        ++i;
+        return 0x10000 + ((c - 0xD800) << 10) + (text[i] - 0xDC00);
+    }
+    return c;
+}
+
+void AppendUtf16(std::u16string& out, char32_t c) {
+    if (c < 0x10000) {
+        out += static_cast<char16_t>(c);
+    } else {
+        out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+}
+
+int HexValue(char16_t c) {
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+// Four hex digits at p[i], or -1.
+long Hex4(std::u16string_view p, std::size_t i) {
+    if (i + 4 > p.size())
+        return -1;
+    long v = 0;
+    for (std::size_t k = i; k < i + 4; ++k) {
+        if (HexValue(p[k]) < 0)
+            return -1;
+        v = v * 16 + HexValue(p[k]);
+    }
+    return v;
+}
+
+// In unicode mode, reads "\u{h...}", "\uHHHH" or a surrogate pair "\uHHHH\uHHHH" at p[i] (the
+// backslash). Returns the characters read, or 0 with a message.
+std::size_t ReadUnicodeEscape(std::u16string_view p, std::size_t i, char32_t& code, std::u16string& error) {
+    if (i + 2 < p.size() && p[i + 2] == u'{') {
+        char32_t v = 0;
+        std::size_t k = i + 3;
+        for (; k < p.size() && HexValue(p[k]) >= 0; ++k) {
+            v = v * 16 + static_cast<char32_t>(HexValue(p[k]));
+            if (v > 0x10FFFF)
+                break;
+        }
+        if (k == i + 3 || k >= p.size() || p[k] != u'}' || v > 0x10FFFF) {
+            error = u"invalid \\u{...} escape";
+            return 0;
+        }
+        if (v >= 0xD800 && v <= 0xDFFF) {
+            error = u"a lone surrogate escape is not supported";
+            return 0;
+        }
+        code = v;
+        return k - i + 1;
+    }
+    const long v = Hex4(p, i + 2);
+    if (v < 0) {
+        error = u"\\u needs four hex digits";
+        return 0;
+    }
+    code = static_cast<char32_t>(v);
+    if (IsHighSurrogate(code) && i + 7 < p.size() && p[i + 6] == u'\\' && p[i + 7] == u'u') {
+        const long low = Hex4(p, i + 8);
+        if (low >= 0 && IsLowSurrogate(static_cast<char32_t>(low))) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
+            return 12;
+        }
+    }
+    if (code >= 0xD800 && code <= 0xDFFF) {
+        error = u"a lone surrogate escape is not supported";
+        return 0;
+    }
+    return 6;
+}
+
+struct PropertyAlias {
+    const char* alias;
+    const char* name;
+};
+
+// General_Category values with every alias ECMAScript accepts (PropertyValueAliases).
+// clang-format off
+constexpr PropertyAlias kCategories[] = {
+    {"C", "C"}, {"Other", "C"}, {"Cc", "Cc"}, {"Control", "Cc"}, {"cntrl", "Cc"}, {"Cf", "Cf"},
+    {"Format", "Cf"}, {"Cn", "Cn"}, {"Unassigned", "Cn"}, {"Co", "Co"}, {"Private_Use", "Co"}, {"Cs", "Cs"},
+    {"Surrogate", "Cs"}, {"L", "L"}, {"Letter", "L"}, {"LC", "LC"}, {"Cased_Letter", "LC"}, {"Ll", "Ll"},
+    {"Lowercase_Letter", "Ll"}, {"Lm", "Lm"}, {"Modifier_Letter", "Lm"}, {"Lo", "Lo"}, {"Other_Letter", "Lo"},
+    {"Lt", "Lt"}, {"Titlecase_Letter", "Lt"}, {"Lu", "Lu"}, {"Uppercase_Letter", "Lu"}, {"M", "M"},
+    {"Mark", "M"}, {"Combining_Mark", "M"}, {"Mc", "Mc"}, {"Spacing_Mark", "Mc"}, {"Me", "Me"},
+    {"Enclosing_Mark", "Me"}, {"Mn", "Mn"}, {"Nonspacing_Mark", "Mn"}, {"N", "N"}, {"Number", "N"},
+    {"Nd", "Nd"}, {"Decimal_Number", "Nd"}, {"digit", "Nd"}, {"Nl", "Nl"}, {"Letter_Number", "Nl"},
+    {"No", "No"}, {"Other_Number", "No"}, {"P", "P"}, {"Punctuation", "P"}, {"punct", "P"}, {"Pc", "Pc"},
+    {"Connector_Punctuation", "Pc"}, {"Pd", "Pd"}, {"Dash_Punctuation", "Pd"}, {"Pe", "Pe"},
+    {"Close_Punctuation", "Pe"}, {"Pf", "Pf"}, {"Final_Punctuation", "Pf"}, {"Pi", "Pi"},
+    {"Initial_Punctuation", "Pi"}, {"Po", "Po"}, {"Other_Punctuation", "Po"}, {"Ps", "Ps"},
+    {"Open_Punctuation", "Ps"}, {"S", "S"}, {"Symbol", "S"}, {"Sc", "Sc"}, {"Currency_Symbol", "Sc"},
+    {"Sk", "Sk"}, {"Modifier_Symbol", "Sk"}, {"Sm", "Sm"}, {"Math_Symbol", "Sm"}, {"So", "So"},
+    {"Other_Symbol", "So"}, {"Z", "Z"}, {"Separator", "Z"}, {"Zl", "Zl"}, {"Line_Separator", "Zl"},
+    {"Zp", "Zp"}, {"Paragraph_Separator", "Zp"}, {"Zs", "Zs"}, {"Space_Separator", "Zs"},
+};
+// clang-format on
+
+// Script values: four-letter alias (and the Qaac/Qaai ones) to long name (Unicode 14).
+// clang-format off
+constexpr PropertyAlias kScripts[] = {
+    {"Adlm", "Adlam"}, {"Aghb", "Caucasian_Albanian"}, {"Ahom", "Ahom"}, {"Arab", "Arabic"},
+    {"Armi", "Imperial_Aramaic"}, {"Armn", "Armenian"}, {"Avst", "Avestan"}, {"Bali", "Balinese"},
+    {"Bamu", "Bamum"}, {"Bass", "Bassa_Vah"}, {"Batk", "Batak"}, {"Beng", "Bengali"}, {"Bhks", "Bhaiksuki"},
+    {"Bopo", "Bopomofo"}, {"Brah", "Brahmi"}, {"Brai", "Braille"}, {"Bugi", "Buginese"}, {"Buhd", "Buhid"},
+    {"Cakm", "Chakma"}, {"Cans", "Canadian_Aboriginal"}, {"Cari", "Carian"}, {"Cham", "Cham"},
+    {"Cher", "Cherokee"}, {"Chrs", "Chorasmian"}, {"Copt", "Coptic"}, {"Qaac", "Coptic"},
+    {"Cpmn", "Cypro_Minoan"}, {"Cprt", "Cypriot"}, {"Cyrl", "Cyrillic"}, {"Deva", "Devanagari"},
+    {"Diak", "Dives_Akuru"}, {"Dogr", "Dogra"}, {"Dsrt", "Deseret"}, {"Dupl", "Duployan"},
+    {"Egyp", "Egyptian_Hieroglyphs"}, {"Elba", "Elbasan"}, {"Elym", "Elymaic"}, {"Ethi", "Ethiopic"},
+    {"Geor", "Georgian"}, {"Glag", "Glagolitic"}, {"Gong", "Gunjala_Gondi"}, {"Gonm", "Masaram_Gondi"},
+    {"Goth", "Gothic"}, {"Gran", "Grantha"}, {"Grek", "Greek"}, {"Gujr", "Gujarati"}, {"Guru", "Gurmukhi"},
+    {"Hang", "Hangul"}, {"Hani", "Han"}, {"Hano", "Hanunoo"}, {"Hatr", "Hatran"}, {"Hebr", "Hebrew"},
+    {"Hira", "Hiragana"}, {"Hluw", "Anatolian_Hieroglyphs"}, {"Hmng", "Pahawh_Hmong"},
+    {"Hmnp", "Nyiakeng_Puachue_Hmong"}, {"Hrkt", "Katakana_Or_Hiragana"}, {"Hung", "Old_Hungarian"},
+    {"Ital", "Old_Italic"}, {"Java", "Javanese"}, {"Kali", "Kayah_Li"}, {"Kana", "Katakana"},
+    {"Khar", "Kharoshthi"}, {"Khmr", "Khmer"}, {"Khoj", "Khojki"}, {"Kits", "Khitan_Small_Script"},
+    {"Knda", "Kannada"}, {"Kthi", "Kaithi"}, {"Lana", "Tai_Tham"}, {"Laoo", "Lao"}, {"Latn", "Latin"},
+    {"Lepc", "Lepcha"}, {"Limb", "Limbu"}, {"Lina", "Linear_A"}, {"Linb", "Linear_B"}, {"Lisu", "Lisu"},
+    {"Lyci", "Lycian"}, {"Lydi", "Lydian"}, {"Mahj", "Mahajani"}, {"Maka", "Makasar"}, {"Mand", "Mandaic"},
+    {"Mani", "Manichaean"}, {"Marc", "Marchen"}, {"Medf", "Medefaidrin"}, {"Mend", "Mende_Kikakui"},
+    {"Merc", "Meroitic_Cursive"}, {"Mero", "Meroitic_Hieroglyphs"}, {"Mlym", "Malayalam"}, {"Modi", "Modi"},
+    {"Mong", "Mongolian"}, {"Mroo", "Mro"}, {"Mtei", "Meetei_Mayek"}, {"Mult", "Multani"},
+    {"Mymr", "Myanmar"}, {"Nand", "Nandinagari"}, {"Narb", "Old_North_Arabian"}, {"Nbat", "Nabataean"},
+    {"Newa", "Newa"}, {"Nkoo", "Nko"}, {"Nshu", "Nushu"}, {"Ogam", "Ogham"}, {"Olck", "Ol_Chiki"},
+    {"Orkh", "Old_Turkic"}, {"Orya", "Oriya"}, {"Osge", "Osage"}, {"Osma", "Osmanya"}, {"Ougr", "Old_Uyghur"},
+    {"Palm", "Palmyrene"}, {"Pauc", "Pau_Cin_Hau"}, {"Perm", "Old_Permic"}, {"Phag", "Phags_Pa"},
+    {"Phli", "Inscriptional_Pahlavi"}, {"Phlp", "Psalter_Pahlavi"}, {"Phnx", "Phoenician"}, {"Plrd", "Miao"},
+    {"Prti", "Inscriptional_Parthian"}, {"Rjng", "Rejang"}, {"Rohg", "Hanifi_Rohingya"}, {"Runr", "Runic"},
+    {"Samr", "Samaritan"}, {"Sarb", "Old_South_Arabian"}, {"Saur", "Saurashtra"}, {"Sgnw", "SignWriting"},
+    {"Shaw", "Shavian"}, {"Shrd", "Sharada"}, {"Sidd", "Siddham"}, {"Sind", "Khudawadi"}, {"Sinh", "Sinhala"},
+    {"Sogd", "Sogdian"}, {"Sogo", "Old_Sogdian"}, {"Sora", "Sora_Sompeng"}, {"Soyo", "Soyombo"},
+    {"Sund", "Sundanese"}, {"Sylo", "Syloti_Nagri"}, {"Syrc", "Syriac"}, {"Tagb", "Tagbanwa"},
+    {"Takr", "Takri"}, {"Tale", "Tai_Le"}, {"Talu", "New_Tai_Lue"}, {"Taml", "Tamil"}, {"Tang", "Tangut"},
+    {"Tavt", "Tai_Viet"}, {"Telu", "Telugu"}, {"Tfng", "Tifinagh"}, {"Tglg", "Tagalog"}, {"Thaa", "Thaana"},
+    {"Thai", "Thai"}, {"Tibt", "Tibetan"}, {"Tirh", "Tirhuta"}, {"Tnsa", "Tangsa"}, {"Toto", "Toto"},
+    {"Ugar", "Ugaritic"}, {"Vaii", "Vai"}, {"Vith", "Vithkuqi"}, {"Wara", "Warang_Citi"}, {"Wcho", "Wancho"},
+    {"Xpeo", "Old_Persian"}, {"Xsux", "Cuneiform"}, {"Yezi", "Yezidi"}, {"Yiii", "Yi"},
+    {"Zanb", "Zanabazar_Square"}, {"Zinh", "Inherited"}, {"Qaai", "Inherited"}, {"Zyyy", "Common"},
+    {"Zzzz", "Unknown"},
+};
+// clang-format on
+
+const char* FindAlias(const PropertyAlias* table, std::size_t n, std::string_view name, bool longNames) {
+    for (std::size_t k = 0; k < n; ++k)
+        if (name == table[k].alias || (longNames && name == table[k].name))
+            return table[k].name;
+    return nullptr;
+}
+
+// Whether RE2 (and so the linear-time search) has the property; asked once per name.
+bool RE2HasProperty(const std::string& name) {
+    static std::mutex mutex;
+    static std::unordered_map<std::string, bool> known;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = known.find(name);
+    if (it != known.end())
+        return it->second;
+    RE2::Options options;
+    options.set_log_errors(false);
+    const bool has = RE2("\\p{" + name + "}", options).ok();
+    known.emplace(name, has);
+    return has;
+}
+
+// In unicode mode, reads "\p{...}" or "\P{...}" at p[i] (the backslash) and gives the name both
+// engines use: a General_Category short name, a script's long name or "Any". Returns the
+// characters read, or 0 with a message.
+std::size_t ReadPropertyEscape(std::u16string_view p, std::size_t i, std::string& name,
+                               std::u16string& error) {
+    const std::size_t close = p.find(u'}', i + 2);
+    if (i + 2 >= p.size() || p[i + 2] != u'{' || close == std::u16string_view::npos || close == i + 3) {
+        error = u"\\p and \\P need a property name in braces";
+        return 0;
+    }
+    const std::u16string_view body = p.substr(i + 3, close - i - 3);
+    std::string text;
+    for (char16_t c : body) {
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+              c == u'=')) {
+            error = u"invalid Unicode property name";
+            return 0;
+        }
+        text += static_cast<char>(c);
+    }
+    const std::u16string escape(p.substr(i, close - i + 1));
+    const std::size_t eq = text.find('=');
+    const char* found = nullptr;
+    if (eq == std::string::npos) {
+        found = FindAlias(kCategories, std::size(kCategories), text, false);
+        if (!found && text == "Any")
+            found = "Any";
+    } else {
+        const std::string property = text.substr(0, eq), value = text.substr(eq + 1);
+        if (property == "General_Category" || property == "gc") {
+            found = FindAlias(kCategories, std::size(kCategories), value, false);
+        } else if (property == "Script" || property == "sc") {
+            found = FindAlias(kScripts, std::size(kScripts), value, true);
+        } else if (property == "Script_Extensions" || property == "scx") {
+            error = u"Unicode property " + escape + u" is not supported (Script_Extensions)";
+            return 0;
+        }
+    }
+    if (!found) {
+        error = u"Unicode property " + escape + u" is unknown or not supported";
+        return 0;
+    }
+    if (!RE2HasProperty(found)) {
+        error = u"Unicode property " + escape + u" is not supported";
+        return 0;
+    }
+    name = found;
+    return close - i + 1;
+}
 } // namespace
 
 LJSONRegex::LJSONRegex() = default;
@@ -75,8 +324,10 @@ LJSONRegex::~LJSONRegex() {
 
 // Returns false for syntax that ECMAScript (edition 5, as the schema drafts mean it) does not
 // have but PCRE2 would accept: group extensions other than (?: (?= (?!, possessive quantifiers.
-bool LJSONRegex::TranslatePattern(std::u16string_view p, std::u16string& out) {
+bool LJSONRegex::TranslatePattern(std::u16string_view p, std::u16string& out, bool unicode,
+                                  std::u16string* why) {
     out.clear();
+    std::u16string error;
     out.reserve(p.size() + 16);
     bool inClass = false;
     for (std::size_t i = 0; i < p.size(); ++i) {
@@ -84,6 +335,41 @@ bool LJSONRegex::TranslatePattern(std::u16string_view p, std::u16string& out) {
         if (c == u'\\' && i + 1 < p.size()) {
             char16_t e = p[i + 1];
             ++i;
+            if (unicode && (e == u'p' || e == u'P')) {
+                std::string name;
+                const std::size_t n = ReadPropertyEscape(p, i - 1, name, error);
+                if (!n) {
+                    if (why)
+                        *why = error;
+                    return false;
+                }
+                out += u'\\';
+                out += e;
+                out += u'{';
+                out.append(name.begin(), name.end());
+                out += u'}';
+                i += n - 2;
+                continue;
+            }
+            if (unicode && e == u'u') {
+                char32_t code = 0;
+                const std::size_t n = ReadUnicodeEscape(p, i - 1, code, error);
+                if (!n) {
+                    if (why)
+                        *why = error;
+                    return false;
+                }
+                // A character that is no metacharacter: ASCII as an escape, the rest as itself.
+                if (code < 0x80) {
+                    char buffer[8];
+                    std::snprintf(buffer, sizeof buffer, "\\x%02x", static_cast<unsigned>(code));
+                    out.append(buffer, buffer + 4);
+                } else {
+                    AppendUtf16(out, code);
+                }
+                i += n - 2;
+                continue;
+            }
             switch (e) {
             case u's':
                 if (inClass)
@@ -173,9 +459,10 @@ bool LJSONRegex::TranslatePattern(std::u16string_view p, std::u16string& out) {
 
 // Emits only what RE2 reads as ECMAScript does; anything else (back-references, look-around,
 // control and octal escapes, "\b" in a class, surrogates) stays with PCRE2.
-bool LJSONRegex::TranslateForRE2(std::u16string_view p, std::string& out) {
+bool LJSONRegex::TranslateForRE2(std::u16string_view p, std::string& out, bool unicode) {
     out.clear();
-    if (HasSurrogate(p))
+    // Without the "u" flag a surrogate is a character of its own, which UTF-8 cannot carry.
+    if (unicode ? !IsWellFormed(p) : HasSurrogate(p))
         return false;
     bool inClass = false;
     for (std::size_t i = 0; i < p.size(); ++i) {
@@ -184,6 +471,28 @@ bool LJSONRegex::TranslateForRE2(std::u16string_view p, std::string& out) {
             if (i + 1 >= p.size())
                 return false;
             const char16_t e = p[++i];
+            if (unicode && (e == u'p' || e == u'P')) {
+                std::string name;
+                std::u16string error;
+                const std::size_t n = ReadPropertyEscape(p, i - 1, name, error);
+                if (!n)
+                    return false;
+                out += '\\';
+                out += static_cast<char>(e);
+                out += '{' + name + '}';
+                i += n - 2;
+                continue;
+            }
+            if (unicode && e == u'u') {
+                char32_t code = 0;
+                std::u16string error;
+                const std::size_t n = ReadUnicodeEscape(p, i - 1, code, error);
+                if (!n)
+                    return false;
+                AppendCodePoint(out, code);
+                i += n - 2;
+                continue;
+            }
             switch (e) {
             case u'd':
             case u'D':
@@ -244,7 +553,7 @@ bool LJSONRegex::TranslateForRE2(std::u16string_view p, std::string& out) {
                 // Any other escaped character is itself.
                 if (e < 0x80 && !((e >= u'a' && e <= u'z') || (e >= u'A' && e <= u'Z')))
                     out += '\\';
-                AppendUtf8(out, e);
+                AppendUtf8(out, CodePointAt(p, i));
             }
             continue;
         }
@@ -253,7 +562,7 @@ bool LJSONRegex::TranslateForRE2(std::u16string_view p, std::string& out) {
                 inClass = false;
             else if (c == u'[')
                 out += '\\'; // a literal in ECMAScript, a POSIX class opening in RE2
-            AppendUtf8(out, c);
+            AppendUtf8(out, CodePointAt(p, i));
             continue;
         }
         switch (c) {
@@ -279,22 +588,29 @@ bool LJSONRegex::TranslateForRE2(std::u16string_view p, std::string& out) {
             out += '(';
             break;
         default:
-            AppendUtf8(out, c);
+            AppendUtf8(out, CodePointAt(p, i));
         }
     }
     return !inClass;
 }
 
-bool LJSONRegex::Compile(std::u16string_view pattern, std::u16string& errorText) {
-    std::u16string translated;
-    if (!TranslatePattern(pattern, translated)) {
-        errorText = u"syntax not supported by ECMAScript regular expressions";
+bool LJSONRegex::Compile(std::u16string_view pattern, std::u16string& errorText, bool unicode) {
+    if (unicode && !IsWellFormed(pattern)) {
+        errorText = u"a lone surrogate is not supported";
+        return false;
+    }
+    std::u16string translated, why;
+    if (!TranslatePattern(pattern, translated, unicode, &why)) {
+        errorText = why.empty() ? u"syntax not supported by ECMAScript regular expressions" : why;
         return false;
     }
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
+    // With the "u" flag the characters are code points; a lone surrogate in a subject then
+    // matches nothing (PCRE2 reads it as an invalid unit).
     uint32_t options = PCRE2_ALT_BSUX | PCRE2_DOLLAR_ENDONLY | PCRE2_MATCH_UNSET_BACKREF |
-                       PCRE2_ALLOW_EMPTY_CLASS | PCRE2_NEVER_UTF | PCRE2_NO_UTF_CHECK;
+                       PCRE2_ALLOW_EMPTY_CLASS |
+                       (unicode ? PCRE2_UTF | PCRE2_MATCH_INVALID_UTF : PCRE2_NEVER_UTF | PCRE2_NO_UTF_CHECK);
     pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated.data()), translated.size(),
                                      options, &errorCode, &errorOffset, nullptr);
     if (!code) {
@@ -310,8 +626,9 @@ bool LJSONRegex::Compile(std::u16string_view pattern, std::u16string& errorText)
     pcre2_set_heap_limit(context, kHeapLimitKiB);
     m_code = code;
     m_matchContext = context;
+    m_unicode = unicode;
     // PCRE2 has checked the syntax; RE2 takes the searches where it has the same meaning.
-    if (std::string re2Pattern; TranslateForRE2(pattern, re2Pattern)) {
+    if (std::string re2Pattern; TranslateForRE2(pattern, re2Pattern, unicode)) {
         RE2::Options re2Options;
         re2Options.set_encoding(RE2::Options::EncodingUTF8);
         re2Options.set_log_errors(false);
@@ -330,11 +647,11 @@ bool LJSONRegex::Compile(std::u16string_view pattern, std::u16string& errorText)
 LJSONRegex::MatchResult LJSONRegex::Search(std::u16string_view subject) const {
     if (!m_code)
         return MatchResult::Error;
-    if (m_re2 && !HasSurrogate(subject)) {
+    if (m_re2 && (m_unicode ? IsWellFormed(subject) : !HasSurrogate(subject))) {
         std::string utf8;
         utf8.reserve(subject.size());
-        for (char16_t c : subject)
-            AppendUtf8(utf8, c);
+        for (std::size_t i = 0; i < subject.size(); ++i)
+            AppendUtf8(utf8, CodePointAt(subject, i));
         return RE2::PartialMatch(utf8, *static_cast<const RE2*>(m_re2)) ? MatchResult::Match
                                                                         : MatchResult::NoMatch;
     }

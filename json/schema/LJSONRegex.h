@@ -4,6 +4,9 @@
 // units); otherwise (back-references, look-around, counts above 1000, surrogates) on PCRE2's
 // 16-bit library: UTF-16 code units as in ECMAScript without the "u" flag, ECMAScript's "\s",
 // "." and "$", and match limits so that a pathological pattern ends with an error.
+// In unicode mode (ECMAScript's "u" flag) the characters are code points, and "\u{...}" and the
+// property escapes "\p{...}" / "\P{...}" are read: General_Category values and their aliases,
+// "Script=" / "sc=" values and "Any", as far as RE2 has them; any other property is an error.
 #pragma once
 
 #include <memory>
@@ -20,15 +23,17 @@ public:
     LJSONRegex& operator=(const LJSONRegex&) = delete;
 
     // False with a message when the pattern is not a valid expression.
-    bool Compile(std::u16string_view pattern, std::u16string& errorText);
+    bool Compile(std::u16string_view pattern, std::u16string& errorText, bool unicode = false);
     bool IsCompiled() const { return m_code != nullptr; }
     // Searches anywhere in the subject (patterns are not anchored).
     MatchResult Search(std::u16string_view subject) const;
 
-    // The pattern rewritten for PCRE2; false for syntax ECMAScript does not have.
-    static bool TranslatePattern(std::u16string_view pattern, std::u16string& out);
+    // The pattern rewritten for PCRE2; false for syntax ECMAScript does not have, with the reason
+    // in why where there is one.
+    static bool TranslatePattern(std::u16string_view pattern, std::u16string& out, bool unicode = false,
+                                 std::u16string* why = nullptr);
     // The pattern rewritten for RE2 (UTF-8); false where RE2 has no form with ECMAScript's meaning.
-    static bool TranslateForRE2(std::u16string_view pattern, std::string& out);
+    static bool TranslateForRE2(std::u16string_view pattern, std::string& out, bool unicode = false);
     // Whether a search runs on RE2 (for tests).
     bool UsesRE2() const { return m_re2 != nullptr; }
 
@@ -37,4 +42,5 @@ private:
     void* m_code = nullptr;
     void* m_matchContext = nullptr;
     void* m_matchData = nullptr;
+    bool m_unicode = false;
 };

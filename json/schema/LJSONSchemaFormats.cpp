@@ -248,7 +248,8 @@ bool IsPhone(std::u16string_view s) {
     return digits >= 3 && digits <= 17;
 }
 
-Check CheckFormat(int draft, std::u16string_view format, const LJSONValue& value, std::u16string& msg) {
+Check CheckFormat(int draft, std::u16string_view format, const LJSONValue& value, std::u16string& msg,
+                  bool unicodeRegex) {
     bool (*stringCheck)(std::u16string_view) = nullptr;
     const char16_t* text = nullptr;
     bool isRegex = false;
@@ -303,7 +304,7 @@ Check CheckFormat(int draft, std::u16string_view format, const LJSONValue& value
     if (isRegex) {
         LJSONRegex re;
         std::u16string error;
-        ok = re.Compile(value.StringValue(), error);
+        ok = re.Compile(value.StringValue(), error, unicodeRegex);
     } else {
         ok = stringCheck(value.StringValue());
     }

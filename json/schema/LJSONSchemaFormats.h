@@ -11,9 +11,10 @@ namespace LJSONSchemaFormats {
 enum class Check { Unknown, NotApplicable, Valid, Invalid };
 
 // Checks the value against the named format of the draft (3 or 4). On Invalid, messageKey gets
-// the message template with one "%s" for the value.
+// the message template with one "%s" for the value. A "regex" is read with ECMAScript's "u" flag
+// when unicodeRegex is set.
 Check CheckFormat(int draft, std::u16string_view format, const LJSONValue& value,
-                  std::u16string& messageTemplate);
+                  std::u16string& messageTemplate, bool unicodeRegex = false);
 
 bool IsDateTime(std::u16string_view s);
 bool IsDate(std::u16string_view s);

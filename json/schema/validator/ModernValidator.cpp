@@ -215,6 +215,16 @@ std::int64_t Count(const LJSONValue& v) {
     return d >= 9.2e18 ? INT64_MAX : static_cast<std::int64_t>(d);
 }
 
+// Patterns take ECMAScript's "u" flag where the draft asks for Unicode support (2020-12 on).
+bool UnicodePatterns(int draft) {
+    return draft >= 2020;
+}
+
+u16 InvalidRegexText(u16v pattern, const u16& why) {
+    return why.empty() ? SchemaMessageText(SchemaText::InvalidRegex, {pattern})
+                       : SchemaMessageText(SchemaText::InvalidRegexBecause, {pattern, why});
+}
+
 } // namespace
 
 ModernValidator::ModernValidator(SchemaDocuments& docs) : m_docs(docs) {}
@@ -548,9 +558,10 @@ void ModernValidator::Compile(ModernSchema& s) {
                     s.maxContains = c;
             } else if (k == u"pattern" && v.IsString()) {
                 s.patternText = u16(v.StringValue());
-                s.pattern = m_docs.Regex(v.StringValue());
+                u16 why;
+                s.pattern = m_docs.Regex(v.StringValue(), UnicodePatterns(d), &why);
                 if (!s.pattern)
-                    s.fault = SchemaMessageText(SchemaText::InvalidRegex, {v.StringValue()});
+                    s.fault = InvalidRegexText(v.StringValue(), why);
             } else if (k == u"uniqueItems") {
                 s.uniqueItems = v.IsBoolean() && v.BoolValue();
             } else if (k == u"required" && v.IsArray()) {
@@ -580,9 +591,10 @@ void ModernValidator::Compile(ModernSchema& s) {
                     s.properties[v.MemberName(j)] = c;
         } else if (k == u"patternProperties" && v.IsObject()) {
             for (std::uint32_t j = 0; j < v.Size(); ++j) {
-                LJSONRegex* re = m_docs.Regex(v.MemberName(j));
+                u16 why;
+                LJSONRegex* re = m_docs.Regex(v.MemberName(j), UnicodePatterns(d), &why);
                 if (!re) {
-                    s.fault = SchemaMessageText(SchemaText::InvalidRegex, {v.MemberName(j)});
+                    s.fault = InvalidRegexText(v.MemberName(j), why);
                     continue;
                 }
                 if (ModernSchema* c = sub(v.MemberValue(j))) {
@@ -941,7 +953,7 @@ bool ModernValidator::EvalKeywords(ModernSchema* s, const LJSONValue& inst, LJSO
     }
     if (!s->format.empty()) {
         u16 templ;
-        auto r = LJSONSchemaFormats::CheckFormat(4, s->format, inst, templ);
+        auto r = LJSONSchemaFormats::CheckFormat(4, s->format, inst, templ, UnicodePatterns(s->draft));
         if (r == LJSONSchemaFormats::Check::Invalid && s->formatAsserts) {
             u16 shown =
                 inst.IsString() ? u16(inst.StringValue().substr(0, kArgLimit)) : SerializeJSONValue(inst);

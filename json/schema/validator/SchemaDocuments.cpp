@@ -259,17 +259,23 @@ CompiledSchema* SchemaDocuments::Child(CompiledSchema* parent, LJSONValue node, 
     return GetSchema(parent->doc, node, std::move(p), parent->base);
 }
 
-LJSONRegex* SchemaDocuments::Regex(u16v pattern) {
-    u16 key(pattern);
+LJSONRegex* SchemaDocuments::Regex(u16v pattern, bool unicode, u16* why) {
+    u16 key(1, unicode ? u'u' : u'-');
+    key.append(pattern);
     auto it = m_regexes.find(key);
     if (it != m_regexes.end())
         return it->second.get();
-    if (m_failedRegexes.count(key))
+    if (auto failed = m_failedRegexes.find(key); failed != m_failedRegexes.end()) {
+        if (why)
+            *why = failed->second;
         return nullptr;
+    }
     auto re = std::make_unique<LJSONRegex>();
     u16 error;
-    if (!re->Compile(pattern, error)) {
-        m_failedRegexes.insert(key);
+    if (!re->Compile(pattern, error, unicode)) {
+        if (why)
+            *why = error;
+        m_failedRegexes.emplace(std::move(key), std::move(error));
         return nullptr;
     }
     LJSONRegex* raw = re.get();

@@ -37,8 +37,9 @@ public:
                           std::u16string_view name);
     CompiledSchema* Child(CompiledSchema* parent, LJSONValue node, std::u16string_view keyword,
                           std::uint32_t index);
-    // A compiled pattern shared by every schema that uses it; null when it does not compile.
-    LJSONRegex* Regex(std::u16string_view pattern);
+    // A compiled pattern shared by every schema that uses it; null when it does not compile, with
+    // the reason in why. Unicode mode reads the pattern as with ECMAScript's "u" flag.
+    LJSONRegex* Regex(std::u16string_view pattern, bool unicode = false, std::u16string* why = nullptr);
 
     SchemaSyntax& Syntax() { return m_syntax; }
     // The document at an absolute URI without fragment: loaded before, built in, or through the
@@ -81,8 +82,9 @@ private:
     // Absolute ids (with or without fragment) to their schema.
     std::unordered_map<std::u16string, std::pair<SchemaDocument*, std::uint32_t>> m_ids;
     std::unordered_map<SchemaNodeKey, std::unique_ptr<CompiledSchema>, SchemaNodeKeyHash> m_schemas;
+    // Keyed by the mode ('u' or '-') and the pattern.
     std::unordered_map<std::u16string, std::unique_ptr<LJSONRegex>> m_regexes;
-    std::unordered_set<std::u16string> m_failedRegexes;
+    std::unordered_map<std::u16string, std::u16string> m_failedRegexes;
     SchemaSyntax m_syntax;
 };
 

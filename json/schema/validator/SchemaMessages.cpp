@@ -24,6 +24,8 @@ const char16_t* SchemaTextTemplate(SchemaText id) {
         return u"keyword \"%s\" requires keyword \"%s\"";
     case SchemaText::InvalidRegex:
         return u"ECMA 262 regex \"%s\" is invalid";
+    case SchemaText::InvalidRegexBecause:
+        return u"ECMA 262 regex \"%s\" is invalid: %s";
     case SchemaText::UnknownKeywords:
         return u"the following keywords are unknown and will be ignored: %s";
     case SchemaText::ReferenceLoop:

@@ -23,6 +23,7 @@ enum class SchemaText {
     DivisorNotPositive,
     KeywordRequires,
     InvalidRegex,
+    InvalidRegexBecause,
     UnknownKeywords,
     // references and limits
     ReferenceLoop,

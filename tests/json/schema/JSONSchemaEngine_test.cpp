@@ -11,6 +11,7 @@
 #include "json/schema/LJSONDecimal.h"
 #include "json/schema/LJSONRegex.h"
 #include "json/schema/LJSONSchemaFileLoader.h"
+#include "json/schema/LJSONSchemaFormats.h"
 #include "json/schema/LJSONSchemaReportReader.h"
 #include "json/schema/LJSONSchemaURI.h"
 #include "json/schema/LJSONSchemaValidator.h"
@@ -136,6 +137,106 @@ TEST(JSONRegex, FollowsECMAScriptSemantics) {
         std::u16string error;
         EXPECT_FALSE(re.Compile(bad, error)) << U8(bad);
     }
+}
+
+// With the "u" flag: property escapes, code points as characters, "\u{...}". Patterns with a
+// back-reference or look-around take PCRE2, the others RE2; both must read the escapes alike.
+TEST(JSONRegex, UnicodeModeReadsPropertyEscapes) {
+    const std::u16string loneSurrogate = std::u16string(u"a") + char16_t(0xD800);
+    const struct {
+        const char16_t* pattern;
+        std::u16string subject;
+        bool match;
+    } cases[] = {
+        {u"^\\p{Letter}+$", u"Hello", true},
+        {u"^\\p{Letter}+$", u"π", true},
+        {u"^\\p{Letter}+$", u"123", false},
+        {u"^\\p{L}$", u"é", true},
+        {u"^\\P{L}$", u"1", true},
+        {u"^\\P{L}$", u"a", false},
+        {u"^\\p{Lu}\\p{Ll}+$", u"Été", true},
+        {u"^\\p{Lu}\\p{Ll}+$", u"été", false},
+        {u"^[\\p{Nd}_]+$", u"৪২_", true}, // in a class
+        {u"^[^\\P{L}]$", u"ж", true},
+        {u"^[^\\P{L}]$", u"1", false},
+        {u"^\\p{digit}+$", u"৪২", true}, // an alias ECMAScript takes
+        {u"^\\p{gc=Decimal_Number}$", u"٣", true},
+        {u"^\\p{General_Category=Punctuation}$", u"¿", true},
+        {u"^\\p{Script=Greek}+$", u"αβγ", true},
+        {u"^\\p{Script=Greek}+$", u"abc", false},
+        {u"^\\p{sc=Cyrl}$", u"ж", true},
+        {u"^\\p{Any}$", u"😀", true},
+        {u"^.$", u"😀", true}, // code points, not code units
+        {u"^[😀]$", u"😀", true},
+        {u"^\\u{1F600}$", u"😀", true},
+        {u"^\\uD83D\\uDE00$", u"😀", true},
+        {u"^[\\u{1F600}-\\u{1F64F}]$", u"🙂", true},
+        {u"^[\\u{1F600}-\\u{1F64F}]$", u"😀😀", false},
+        {u"^\\u{2A}$", u"*", true}, // an escaped metacharacter stays a literal
+        {u"^\\u{2A}$", u"", false},
+        {u"^\\w$", u"é", false}, // \w, \d and \b stay ASCII
+        {u"^\\d$", u"٣", false},
+        {u"^a", loneSurrogate, true},
+        {u"^\\p{L}+$", loneSurrogate, false},
+        {u"^(\\p{L})\\1$", u"ππ", true}, // PCRE2
+        {u"^(\\p{L})\\1$", u"πσ", false},
+        {u"^(?=\\p{Lu})\\p{L}+\\u{1F600}$", u"Émile😀", true},
+        {u"^(?=\\p{Lu})\\p{L}+$", u"émile", false},
+        {u"^(?=\\p{sc=Latn}).$", u"😀", false},
+    };
+    for (const auto& c : cases) {
+        LJSONRegex re;
+        std::u16string error;
+        ASSERT_TRUE(re.Compile(c.pattern, error, true)) << U8(c.pattern) << ": " << U8(error);
+        EXPECT_EQ(re.Search(c.subject) == LJSONRegex::MatchResult::Match, c.match)
+            << U8(c.pattern) << " on " << U8(c.subject);
+        const std::u16string_view p = c.pattern;
+        EXPECT_EQ(re.UsesRE2(), p.find(u"\\1") == p.npos && p.find(u"(?") == p.npos) << U8(c.pattern);
+    }
+    // Without the flag the escapes are the letters themselves, as before.
+    LJSONRegex legacy;
+    std::u16string error;
+    ASSERT_TRUE(legacy.Compile(u"^\\p{Letter}$", error));
+    EXPECT_EQ(legacy.Search(u"p{Letter}"), LJSONRegex::MatchResult::Match);
+    EXPECT_EQ(legacy.Search(u"a"), LJSONRegex::MatchResult::NoMatch);
+
+    // Properties the search engines lack, and unknown ones, are refused with the escape named.
+    const struct {
+        const char16_t* pattern;
+        const char* message;
+    } refused[] = {
+        {u"^\\p{Alphabetic}$", "Unicode property \\p{Alphabetic} is unknown or not supported"},
+        {u"[\\P{Emoji}]", "Unicode property \\P{Emoji} is unknown or not supported"},
+        {u"\\p{letter}", "Unicode property \\p{letter} is unknown or not supported"},
+        {u"\\p{Latin}", "Unicode property \\p{Latin} is unknown or not supported"}, // needs Script=
+        {u"\\p{Script=Klingon}", "Unicode property \\p{Script=Klingon} is unknown or not supported"},
+        {u"\\p{scx=Latn}", "Unicode property \\p{scx=Latn} is not supported (Script_Extensions)"},
+        {u"\\p{LC}", "Unicode property \\p{LC} is not supported"},
+        {u"\\p{Cn}", "Unicode property \\p{Cn} is not supported"},
+        {u"(a)\\1\\p{Unassigned}", "Unicode property \\p{Unassigned} is not supported"},
+        {u"\\p", "\\p and \\P need a property name in braces"},
+        {u"\\p{}", "\\p and \\P need a property name in braces"},
+        {u"\\p{L", "\\p and \\P need a property name in braces"},
+        {u"\\p{L-u}", "invalid Unicode property name"},
+        {u"\\u{110000}", "invalid \\u{...} escape"},
+        {u"\\u{}", "invalid \\u{...} escape"},
+        {u"\\u12", "\\u needs four hex digits"},
+        {u"\\uD800", "a lone surrogate escape is not supported"},
+        {u"\\u{DC00}", "a lone surrogate escape is not supported"},
+    };
+    for (const auto& c : refused) {
+        LJSONRegex re;
+        std::u16string message;
+        EXPECT_FALSE(re.Compile(c.pattern, message, true)) << U8(c.pattern);
+        EXPECT_EQ(U8(message), c.message) << U8(c.pattern);
+        EXPECT_EQ(re.Search(u"a"), LJSONRegex::MatchResult::Error);
+    }
+    // "format": "regex" reads the value in the mode asked for.
+    auto value = Parse(R"("\\p{Emoji}")");
+    std::u16string text;
+    using LJSONSchemaFormats::Check;
+    EXPECT_EQ(LJSONSchemaFormats::CheckFormat(4, u"regex", value->Root(), text, true), Check::Invalid);
+    EXPECT_EQ(LJSONSchemaFormats::CheckFormat(4, u"regex", value->Root(), text), Check::Valid);
 }
 
 TEST(JSONRegex, PathologicalPatternStopsAtItsLimit) {
@@ -657,6 +758,21 @@ TEST(JSONSchemaDrafts, GoldenRecords) {
          "2 [] [/propertyNames] property name \"long\" does not match the schema of \"propertyNames\"\n"
          "2 [/long] [/propertyNames/maxLength] (/propertyNames) - string \"long\" is too long (length: 4, "
          "maximum allowed: 2): long\n"},
+        {"2020-12 patterns take the u flag: a script in patternProperties",
+         "{" + d2020 + R"("patternProperties":{"^\\p{Script=Greek}+$":{"type":"number"}}})",
+         R"({"πσ":"x","ab":"y"})",
+         "2 [/πσ] [/patternProperties/^\\p{Script=Greek}+$/type] instance type (string) does not match any "
+         "allowed primitive type (allowed: [\"number\"])\n"},
+        {"2020-12 patterns take the u flag: categories in pattern",
+         "{" + d2020 + R"("items":{"pattern":"^\\p{Lu}\\p{Ll}+$"}})", R"(["Émile","émile"])",
+         "2 [/1] [/items/pattern] ECMA 262 regex \"^\\p{Lu}\\p{Ll}+$\" does not match input string "
+         "\"émile\"\n"},
+        {"a property the engine lacks names the pattern and the escape",
+         "{" + d2020 + R"("properties":{"a":{"pattern":"^\\p{Emoji}$"}}})", R"({"a":"x"})",
+         "2 [] [/properties/a] ECMA 262 regex \"^\\p{Emoji}$\" is invalid: Unicode property \\p{Emoji} is "
+         "unknown or not supported\n"
+         "2 [] [] invalid JSON Schema, cannot continue\n"},
+        {"draft 7 patterns stay without the u flag", "{" + d7 + R"("pattern":"^\\p{L}$"})", R"("p{L}")", ""},
         {"a schema that its meta-schema refuses",
          "{" + d2020 + R"("minLength":-1,"properties":{"a":{"type":"strin"}}})", "1", nullptr},
     };

@@ -27,32 +27,7 @@ struct Outcome {
     // Instances also parsed from UTF-8, whose report must be the same, byte for byte.
     int twins = 0;
     std::vector<std::string> twinDifferences;
-    // Cases of kKnownFailures that failed as listed, or passed.
-    std::vector<std::string> known, knownNowPassing;
 };
-
-// Required cases that fail for a reason outside the schema engine, with that reason. A case here
-// that passes fails the run, so that the entry goes.
-struct KnownFailure {
-    const char* draft;
-    const char* file;
-    const char* group;
-    const char* why;
-};
-constexpr KnownFailure kKnownFailures[] = {
-    {"draft2020-12", "pattern.json", "pattern with Unicode property escape requires unicode mode",
-     "the ECMA 262 matcher has no Unicode property escapes (\\p{Letter})"},
-    {"draft2020-12", "patternProperties.json", "patternProperties with Unicode property escape",
-     "the ECMA 262 matcher has no Unicode property escapes (\\p{Letter})"},
-};
-
-const KnownFailure* FindKnownFailure(const std::string& draft, const std::string& file,
-                                     const std::string& group) {
-    for (const KnownFailure& k : kKnownFailures)
-        if (draft == k.draft && file == k.file && group == k.group)
-            return &k;
-    return nullptr;
-}
 
 // The draft a folder's schemas are read as when they do not name one.
 int DefaultDraft(const std::string& draft) {
@@ -106,16 +81,6 @@ void RunFile(const fs::path& file, const std::string& draft, const LJSONSchemaVa
                                                   U8(test.Find(u"description").StringValue()));
             }
             bool expected = test.Find(u"valid").BoolValue();
-            const std::string where = file.filename().string() + ": " + groupName + " / " +
-                                      U8(test.Find(u"description").StringValue());
-            if (const KnownFailure* known = FindKnownFailure(draft, file.filename().string(), groupName)) {
-                // Right only with the verdict from a schema that could be applied.
-                if (report.IsSuccess() == expected && !LJSONSchemaValidator::FindSchemaFault(report))
-                    out.knownNowPassing.push_back(where);
-                else
-                    out.known.push_back(where + ": " + known->why);
-                continue;
-            }
             if (report.IsSuccess() == expected) {
                 ++out.passed;
             } else {
@@ -150,10 +115,6 @@ void RunDraftIn(const std::string& draft, const fs::path& dir, const fs::path& r
         RunFile(f, draft, loader, opt);
     for (auto& f : req.failures)
         ADD_FAILURE() << f;
-    for (auto& f : req.knownNowPassing)
-        ADD_FAILURE() << "listed as failing, now passes (take it off the list): " << f;
-    for (auto& f : req.known)
-        std::cout << "  known failing: " << f << "\n";
     std::cout << draft << ": required " << req.passed << " passed, " << req.failed << " failed; optional "
               << opt.passed << " passed, " << opt.failed << " failed\n";
     for (auto& f : opt.failures)

@@ -21,6 +21,11 @@ PATTERNS = ["^a", "b$", "^[a-c]+$", "\\d", "^.{2,4}$", "x|y", "^$", "^(ab)*$"]
 STRINGS = ["", "a", "ab", "abc", "b", "xy", "12", "aaaa", "\u00e9", "zz9", "abab"]
 NAMES = "abcdef"
 TYPES = ["array", "boolean", "integer", "null", "number", "object", "string"]
+# 2020-12 patterns take ECMAScript's "u" flag: they see code points, as Python's re does, so
+# characters beyond the BMP are compared there (without the flag ECMAScript sees code units).
+if draft == 2020:
+    PATTERNS += ["^.$", "^[a\U0001F600]+$"]
+    STRINGS += ["\U0001F600", "a\U0001F600", "\U0001F600\U0001F600\U0001F600"]
 
 
 def value(depth=0):
