@@ -4,6 +4,7 @@
 #include <pcre2.h>
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <mutex>
@@ -168,6 +169,116 @@ std::size_t ReadUnicodeEscape(std::u16string_view p, std::size_t i, char32_t& co
     return 6;
 }
 
+// A braced quantifier at p[i] ('{'): "{n}", "{n,}" or "{n,m}" with decimal digits and nothing
+// else. Returns its length, or 0 when the brace is a literal character (as ECMAScript reads any
+// other "{" without the "u" flag: "{,5}", "{ 2}", "{b}"). outOfOrder is set for "{n,m}" with m < n;
+// text, where given, gets the quantifier without leading zeros (RE2 reads "{01}" as literal text).
+std::size_t BracedQuantifier(std::u16string_view p, std::size_t i, bool& outOfOrder,
+                             std::u16string* text = nullptr) {
+    auto digits = [&](std::size_t& k, std::u16string& value) {
+        const std::size_t start = k;
+        while (k < p.size() && p[k] >= u'0' && p[k] <= u'9')
+            ++k;
+        value.assign(p.substr(start, k - start));
+        // Without leading zeros the longer number is the larger, whatever its size.
+        const std::size_t zeros = std::min(value.find_first_not_of(u'0'), value.size() - 1);
+        value.erase(0, zeros);
+        return k > start;
+    };
+    outOfOrder = false;
+    std::size_t k = i + 1;
+    std::u16string min, max;
+    if (!digits(k, min) || k >= p.size())
+        return 0;
+    bool range = false;
+    if (p[k] == u',') {
+        range = true;
+        if (++k >= p.size())
+            return 0;
+        if (p[k] != u'}' && (!digits(k, max) || k >= p.size()))
+            return 0;
+    }
+    if (p[k] != u'}')
+        return 0;
+    outOfOrder = !max.empty() && (max.size() < min.size() || (max.size() == min.size() && max < min));
+    if (text)
+        *text = u'{' + min + (range ? u"," : u"") + max + u'}';
+    return k - i + 1;
+}
+
+// The length of the escape at p[i] (the backslash) as one term: in unicode mode "\u{...}",
+// "\p{...}" and "\P{...}" run to their closing brace (the escape's own reader checks them).
+std::size_t EscapeLength(std::u16string_view p, std::size_t i, bool unicode) {
+    if (i + 1 >= p.size())
+        return 1;
+    const char16_t e = p[i + 1];
+    if (unicode && (e == u'u' || e == u'p' || e == u'P') && i + 2 < p.size() && p[i + 2] == u'{') {
+        const std::size_t close = p.find(u'}', i + 3);
+        return close == std::u16string_view::npos ? p.size() - i : close - i + 1;
+    }
+    return 2;
+}
+
+// Where ECMAScript allows a quantifier: after an atom (a character, class, escape or group,
+// look-aheads included), not after an assertion, "(" or "|", nor after another quantifier
+// (ECMAScript has no possessive "a++" and no "a{2}{3}"; only "?" makes one lazy). A "{" that
+// is no braced quantifier and a lone "}" are literal atoms. Both translations rely on this check.
+bool CheckQuantifiers(std::u16string_view p, bool unicode, std::u16string& why) {
+    enum class Before { Nothing, Atom, Quantifier, Lazy } before = Before::Nothing;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const char16_t c = p[i];
+        std::size_t quantifier = 0;
+        bool outOfOrder = false;
+        if (c == u'*' || c == u'+' || c == u'?')
+            quantifier = 1;
+        else if (c == u'{')
+            quantifier = BracedQuantifier(p, i, outOfOrder);
+        if (quantifier) {
+            if (outOfOrder) {
+                why = u"numbers out of order in {} quantifier";
+                return false;
+            }
+            if (before == Before::Quantifier && c == u'?') {
+                before = Before::Lazy;
+            } else if (before == Before::Atom) {
+                before = Before::Quantifier;
+            } else {
+                why = before == Before::Nothing ? u"quantifier does not follow a repeatable item"
+                                                : u"a quantifier cannot follow another quantifier";
+                return false;
+            }
+            i += quantifier - 1;
+            continue;
+        }
+        switch (c) {
+        case u'\\': {
+            const char16_t e = i + 1 < p.size() ? p[i + 1] : u'\\';
+            before = e == u'b' || e == u'B' ? Before::Nothing : Before::Atom;
+            i += EscapeLength(p, i, unicode) - 1;
+            break;
+        }
+        case u'[':
+            // To the first unescaped "]": "[]" and "[^]" are classes of their own in ECMAScript.
+            for (++i; i < p.size() && p[i] != u']'; ++i)
+                if (p[i] == u'\\')
+                    i += EscapeLength(p, i, unicode) - 1;
+            before = Before::Atom;
+            break;
+        case u'(':
+        case u'|':
+        case u'^':
+        case u'$':
+            before = Before::Nothing;
+            if (c == u'(' && i + 2 < p.size() && p[i + 1] == u'?')
+                i += 2; // "(?:", "(?=", "(?!": the other forms are refused by the translation
+            break;
+        default:
+            before = Before::Atom; // ")", a literal "{", "}" or "]", any other character
+        }
+    }
+    return true;
+}
+
 struct PropertyAlias {
     const char* alias;
     const char* name;
@@ -328,7 +439,13 @@ bool LJSONRegex::TranslatePattern(std::u16string_view p, std::u16string& out, bo
                                   std::u16string* why) {
     out.clear();
     std::u16string error;
+    if (!CheckQuantifiers(p, unicode, error)) {
+        if (why)
+            *why = error;
+        return false;
+    }
     out.reserve(p.size() + 16);
+    std::u16string quantifier;
     bool inClass = false;
     for (std::size_t i = 0; i < p.size(); ++i) {
         char16_t c = p[i];
@@ -386,6 +503,22 @@ bool LJSONRegex::TranslatePattern(std::u16string_view p, std::u16string& out, bo
             case u'v':
                 out.append(u"\\x0b");
                 break;
+            case u'c': {
+                // A control letter; in a class also a digit or "_". Any other "\c" is a backslash
+                // followed by the letter c (so "\c{2}" repeats the c); PCRE2 takes any character.
+                const char16_t l = i + 1 < p.size() ? p[i + 1] : u'\0';
+                if ((l >= u'a' && l <= u'z') || (l >= u'A' && l <= u'Z') ||
+                    (inClass && ((l >= u'0' && l <= u'9') || l == u'_'))) {
+                    char buffer[8];
+                    std::snprintf(buffer, sizeof buffer, "\\x%02x", static_cast<unsigned>(l % 32));
+                    out.append(buffer, buffer + 4);
+                    ++i;
+                } else {
+                    out.append(u"\\\\");
+                    --i; // the "c" is read again as itself
+                }
+                break;
+            }
             // Letters that PCRE2 gives a meaning and ECMAScript reads as themselves.
             case u'A':
             case u'C':
@@ -442,13 +575,17 @@ bool LJSONRegex::TranslatePattern(std::u16string_view p, std::u16string& out, bo
             }
             out += c;
             break;
-        case u'*':
-        case u'+':
-        case u'?':
+        case u'{':
+            // A literal brace is escaped: PCRE2 from 10.43 on reads "{,5}" and "{ 2}" as quantifiers.
+            if (bool outOfOrder; const std::size_t n = BracedQuantifier(p, i, outOfOrder, &quantifier)) {
+                out += quantifier;
+                i += n - 1;
+            } else {
+                out.append(u"\\{");
+            }
+            break;
         case u'}':
-            out += c;
-            if (i + 1 < p.size() && p[i + 1] == u'+')
-                return false;
+            out.append(u"\\}");
             break;
         default:
             out += c;
@@ -461,6 +598,9 @@ bool LJSONRegex::TranslatePattern(std::u16string_view p, std::u16string& out, bo
 // control and octal escapes, "\b" in a class, surrogates) stays with PCRE2.
 bool LJSONRegex::TranslateForRE2(std::u16string_view p, std::string& out, bool unicode) {
     out.clear();
+    if (std::u16string why; !CheckQuantifiers(p, unicode, why))
+        return false;
+    std::u16string quantifier;
     // Without the "u" flag a surrogate is a character of its own, which UTF-8 cannot carry.
     if (unicode ? !IsWellFormed(p) : HasSurrogate(p))
         return false;
@@ -579,6 +719,17 @@ bool LJSONRegex::TranslateForRE2(std::u16string_view p, std::string& out, bool u
             break;
         case u'.':
             out += "[^\\n\\r\\x{2028}\\x{2029}]";
+            break;
+        case u'{':
+            if (bool outOfOrder; const std::size_t n = BracedQuantifier(p, i, outOfOrder, &quantifier)) {
+                out.append(quantifier.begin(), quantifier.end());
+                i += n - 1;
+            } else {
+                out += "\\{";
+            }
+            break;
+        case u'}':
+            out += "\\}";
             break;
         case u'(':
             if (i + 1 < p.size() && p[i + 1] == u'?') {

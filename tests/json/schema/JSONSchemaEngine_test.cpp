@@ -1,10 +1,12 @@
 // The schema engine's building blocks and its report texts and pointers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <pthread.h>
 
 #include "platform/FileUrl.h"
 #include "platform/Utf.h"
+#include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
 #include "json/convert/JSONToTree.h"
 #include "json/parser/JSONParser.h"
@@ -237,6 +239,141 @@ TEST(JSONRegex, UnicodeModeReadsPropertyEscapes) {
     using LJSONSchemaFormats::Check;
     EXPECT_EQ(LJSONSchemaFormats::CheckFormat(4, u"regex", value->Root(), text, true), Check::Invalid);
     EXPECT_EQ(LJSONSchemaFormats::CheckFormat(4, u"regex", value->Root(), text), Check::Valid);
+}
+
+namespace {
+
+std::string JsString(std::u16string_view text) {
+    std::string out = "\"";
+    for (char16_t c : text) {
+        char buffer[8];
+        std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(c));
+        out += buffer;
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+// Braces and quantifiers: a "{" that starts no "{n}", "{n,}" or "{n,m}" is a literal, so is a
+// lone "}", and either takes a quantifier; a quantifier after another (ECMAScript has no
+// possessive form), after an assertion or after nothing is an error. Both engines, both modes,
+// and node's own RegExp as the peer.
+TEST(JSONRegex, BracesAndQuantifiersReadAsECMAScriptDoes) {
+    constexpr int kLegacy = 1, kUnicode = 2, kBoth = 3;
+    const struct {
+        const char16_t* pattern;
+        int modes;
+        const char16_t* match; // nullptr: not a valid pattern
+        const char16_t* miss;
+    } cases[] = {
+        {u"^a{b}+$", kBoth, u"a{b}}}", u"a{bb}"},
+        {u"^x}+$", kBoth, u"x}}", u"x"},
+        {u"^x{}+$", kBoth, u"x{}}", u"x"},
+        {u"^a{b}{2}$", kBoth, u"a{b}}", u"a{b}"},
+        {u"^x{1}}+$", kBoth, u"x}}", u"x{1}}"},
+        {u"^a\\{2}$", kBoth, u"a{2}", u"aa"},
+        {u"^a{,5}$", kBoth, u"a{,5}", u"aaaaa"},
+        {u"^a{ 2}$", kBoth, u"a{ 2}", u"aa"},
+        {u"^a{2,$", kBoth, u"a{2,", u"aa"},
+        {u"^{}$", kBoth, u"{}", u""},
+        {u"^[{}]{2}$", kBoth, u"{}", u"{"},
+        {u"^\\p{digit}+$", kLegacy, u"p{digit}}", u"5"},
+        {u"^\\p{digit}+$", kUnicode, u"\u0967\u0968", u"p{digit}}"},
+        {u"^\\u{4}$", kLegacy, u"uuuu", u"\u0004"},
+        {u"^\\u{4}$", kUnicode, u"\u0004", u"uuuu"},
+        {u"^\\u{1F600}+$", kLegacy, u"u{1F600}}", u"\U0001F600"},
+        {u"^\\u{1F600}+$", kUnicode, u"\U0001F600\U0001F600", u"u{1F600}}"},
+        {u"^\\x{2}$", kBoth, u"xx", u"\u0002"},
+        {u"^\\c{2}$", kBoth, u"\\cc", u"\\c{2}"},
+        {u"^\\cj[\\c1]$", kBoth, u"\n\u0011", u"cj1"},
+        {u"^a{2}$", kBoth, u"aa", u"a{2}"},
+        {u"^a{01}$", kBoth, u"a", u"aa"},
+        {u"^a{2,}$", kBoth, u"aaa", u"a"},
+        {u"^a{1,2}$", kBoth, u"aa", u"aaa"},
+        {u"^a{2,2}?$", kBoth, u"aa", u"a"},
+        {u"^a+?$", kBoth, u"aaa", u""},
+        {u"^(?:ab){2}$", kBoth, u"abab", u"ab"},
+        {u"^(?=a){2}a$", kBoth, u"a", u"b"},
+        {u"a{2,1}", kBoth, nullptr, nullptr},
+        {u"a{2}+", kBoth, nullptr, nullptr},
+        {u"a{2}{3}", kBoth, nullptr, nullptr},
+        {u"a{2}??", kBoth, nullptr, nullptr},
+        {u"a{2}*", kBoth, nullptr, nullptr},
+        {u"a++", kBoth, nullptr, nullptr},
+        {u"a*+", kBoth, nullptr, nullptr},
+        {u"a+?+", kBoth, nullptr, nullptr},
+        {u"{2}", kBoth, nullptr, nullptr},
+        {u"a|{2}", kBoth, nullptr, nullptr},
+        {u"({2})", kBoth, nullptr, nullptr},
+        {u"^*", kBoth, nullptr, nullptr},
+        {u"a$+", kBoth, nullptr, nullptr},
+        {u"\\b+", kBoth, nullptr, nullptr},
+        {u"a\\B{2}", kBoth, nullptr, nullptr},
+    };
+    std::string script = "const cases = [";
+    int onRE2 = 0;
+    for (const auto& c : cases) {
+        for (int mode : {kLegacy, kUnicode}) {
+            if (!(c.modes & mode))
+                continue;
+            const bool unicode = mode == kUnicode;
+            script += "[" + JsString(c.pattern) + (unicode ? ",'u'," : ",'',") +
+                      JsString(c.match ? c.match : u"") + "," + JsString(c.miss ? c.miss : u"") + "],";
+            // An empty look-ahead at the end keeps the pattern's meaning and puts it on PCRE2.
+            for (const std::u16string& pattern :
+                 {std::u16string(c.pattern), c.pattern + std::u16string(u"(?=)")}) {
+                const std::string where = U8(pattern) + (unicode ? " (u)" : "");
+                LJSONRegex re;
+                std::u16string error;
+                const bool compiled = re.Compile(pattern, error, unicode);
+                if (!c.match) {
+                    EXPECT_FALSE(compiled) << where;
+                    EXPECT_FALSE(error.empty()) << where;
+                    continue;
+                }
+                ASSERT_TRUE(compiled) << where << ": " << U8(error);
+                EXPECT_EQ(re.Search(c.match), LJSONRegex::MatchResult::Match) << where;
+                EXPECT_EQ(re.Search(c.miss), LJSONRegex::MatchResult::NoMatch) << where;
+                if (pattern.find(u"(?=") != pattern.npos)
+                    EXPECT_FALSE(re.UsesRE2()) << where;
+                else
+                    onRE2 += re.UsesRE2();
+            }
+        }
+    }
+    // node reads every case as the table says; with the "u" flag it refuses the literal braces
+    // and "\c" forms that ECMAScript takes without it, which are read here as without it.
+    script += R"(];
+for (const [p, flags, yes, no] of cases) {
+    const verdict = (f) => { try { const re = new RegExp(p, f);
+        return (re.test(yes) ? 'match' : 'miss') + '/' + (re.test(no) ? 'match' : 'miss'); }
+        catch (e) { return 'invalid'; } };
+    const own = verdict(flags);
+    const lenient = own === 'invalid' && flags && verdict('') !== 'invalid';
+    console.log(lenient ? 'u-refused ' + verdict('') : own);
+})";
+    const qv::test::ProgramRun run = qv::test::RunProgram({"node", "-e", script});
+    ASSERT_EQ(run.exitCode, 0) << "node (from scripts/setup.sh) is needed: " << run.err;
+    std::size_t at = 0, uRefused = 0;
+    for (const auto& c : cases) {
+        for (int mode : {kLegacy, kUnicode}) {
+            if (!(c.modes & mode))
+                continue;
+            const std::size_t end = run.out.find('\n', at);
+            ASSERT_NE(end, std::string::npos) << run.out;
+            std::string node = run.out.substr(at, end - at);
+            at = end + 1;
+            if (node.rfind("u-refused ", 0) == 0) {
+                ++uRefused;
+                node = node.substr(10);
+            }
+            EXPECT_EQ(node, c.match ? "match/miss" : "invalid")
+                << U8(c.pattern) << (mode == kUnicode ? " (u)" : "");
+        }
+    }
+    EXPECT_GT(uRefused, 0u); // the leniency above is real: the comparison ran in both modes
+    EXPECT_GT(onRE2, 25);    // most valid cases were also searched on RE2
 }
 
 TEST(JSONRegex, PathologicalPatternStopsAtItsLimit) {
