@@ -434,7 +434,8 @@ LJSONRegex::~LJSONRegex() {
 }
 
 // Returns false for syntax that ECMAScript (edition 5, as the schema drafts mean it) does not
-// have but PCRE2 would accept: group extensions other than (?: (?= (?!, possessive quantifiers.
+// have but PCRE2 would accept: group extensions other than (?: (?= (?!, possessive quantifiers
+// (see CheckQuantifiers).
 bool LJSONRegex::TranslatePattern(std::u16string_view p, std::u16string& out, bool unicode,
                                   std::u16string* why) {
     out.clear();

@@ -28,8 +28,8 @@ public:
     // Searches anywhere in the subject (patterns are not anchored).
     MatchResult Search(std::u16string_view subject) const;
 
-    // The pattern rewritten for PCRE2; false for syntax ECMAScript does not have, with the reason
-    // in why where there is one.
+    // The pattern rewritten for PCRE2; false for syntax ECMAScript does not have (a quantifier
+    // after another, an assertion or nothing), with the reason in why where there is one.
     static bool TranslatePattern(std::u16string_view pattern, std::u16string& out, bool unicode = false,
                                  std::u16string* why = nullptr);
     // The pattern rewritten for RE2 (UTF-8); false where RE2 has no form with ECMAScript's meaning.

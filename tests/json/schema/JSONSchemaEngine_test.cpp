@@ -844,6 +844,32 @@ TEST(JSONSchemaDrafts, SchemaChoosesTheDraft) {
     }
 }
 
+// Literal braces in "pattern" and "patternProperties" reach the verdict in every draft; a
+// quantifier after a quantifier leaves the instance not checked.
+TEST(JSONSchemaDrafts, PatternBracesInEveryDraft) {
+    for (const char* uri :
+         {"http://json-schema.org/draft-03/schema#", "http://json-schema.org/draft-04/schema#",
+          "http://json-schema.org/draft-06/schema#", "http://json-schema.org/draft-07/schema#",
+          "https://json-schema.org/draft/2019-09/schema", "https://json-schema.org/draft/2020-12/schema"}) {
+        const std::string named = std::string(R"("$schema":")") + uri + "\",";
+        const std::string schema =
+            "{" + named +
+            R"("properties":{"p":{"pattern":"^a{b}+$"}},"patternProperties":{"^x}+$":{"type":"number"}}})";
+        Outcome good = Validate(schema, R"({"p":"a{b}}","x}}":1})");
+        EXPECT_TRUE(good.report.IsSuccess()) << uri << "\n" << Dump(good.records);
+        Outcome bad = Validate(schema, R"({"p":"ab","x}}":"1"})");
+        EXPECT_FALSE(bad.report.IsSuccess()) << uri;
+        EXPECT_FALSE(LJSONSchemaValidator::FindSchemaFault(bad.report)) << uri << "\n" << Dump(bad.records);
+        const std::string dump = Dump(bad.records);
+        EXPECT_NE(dump.find("[/properties/p/pattern]"), std::string::npos) << uri << "\n" << dump;
+        EXPECT_NE(dump.find("[/patternProperties/^x}+$/type]"), std::string::npos) << uri << "\n" << dump;
+        Outcome possessive = Validate("{" + named + R"("pattern":"a{2}+"})", R"("aa")");
+        EXPECT_FALSE(possessive.report.IsSuccess()) << uri;
+        EXPECT_NE(Dump(possessive.records).find("a{2}+"), std::string::npos) << uri << "\n"
+                                                                             << Dump(possessive.records);
+    }
+}
+
 // The record texts and pointers of the newer drafts' keywords, and numbers compared exactly.
 TEST(JSONSchemaDrafts, GoldenRecords) {
     const std::string d7 = R"("$schema":"http://json-schema.org/draft-07/schema#",)";
