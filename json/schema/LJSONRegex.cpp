@@ -559,6 +559,12 @@ bool LJSONRegex::TranslatePattern(std::u16string_view p, std::u16string& out, bo
         }
         switch (c) {
         case u'[':
+            // PCRE2 drops a quantifier on the empty class, so that "[]?" matched nothing.
+            if (i + 1 < p.size() && p[i + 1] == u']') {
+                out.append(u"(?:[])");
+                ++i;
+                break;
+            }
             inClass = true;
             out += c;
             if (i + 1 < p.size() && p[i + 1] == u'^') {

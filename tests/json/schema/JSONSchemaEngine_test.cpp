@@ -295,6 +295,7 @@ TEST(JSONRegex, BracesAndQuantifiersReadAsECMAScriptDoes) {
         {u"^a+?$", kBoth, u"aaa", u""},
         {u"^(?:ab){2}$", kBoth, u"abab", u"ab"},
         {u"^(?=a){2}a$", kBoth, u"a", u"b"},
+        {u"^a[]?b[]{0,3}$", kBoth, u"ab", u"a"}, // a quantified empty class is still optional
         {u"a{2,1}", kBoth, nullptr, nullptr},
         {u"a{2}+", kBoth, nullptr, nullptr},
         {u"a{2}{3}", kBoth, nullptr, nullptr},
