@@ -279,6 +279,44 @@ bool CheckQuantifiers(std::u16string_view p, bool unicode, std::u16string& why) 
     return true;
 }
 
+// The capturing groups of the pattern, "(" without "?" outside classes and escapes.
+std::size_t CapturingGroups(std::u16string_view p, bool unicode) {
+    std::size_t groups = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (p[i] == u'\\') {
+            i += EscapeLength(p, i, unicode) - 1;
+        } else if (p[i] == u'[') {
+            for (++i; i < p.size() && p[i] != u']'; ++i)
+                if (p[i] == u'\\')
+                    i += EscapeLength(p, i, unicode) - 1;
+        } else if (p[i] == u'(' && (i + 1 >= p.size() || p[i + 1] != u'?')) {
+            ++groups;
+        }
+    }
+    return groups;
+}
+
+// A "\" and digits at p[i] (the first digit) that name no group, or stand in a class: without
+// the "u" flag an octal escape of up to three digits ("\101" is "A", "\47" then "7"), and "\8"
+// and "\9" the digits themselves. Appends the character as PCRE2 reads it; returns the digits read.
+std::size_t LegacyOctalEscape(std::u16string_view p, std::size_t i, std::u16string& out) {
+    auto octal = [&](std::size_t k) { return k < p.size() && p[k] >= u'0' && p[k] <= u'7'; };
+    if (!octal(i)) {
+        out += p[i]; // "8" or "9"
+        return 1;
+    }
+    std::size_t n = 1;
+    if (octal(i + 1))
+        n = p[i] <= u'3' && octal(i + 2) ? 3 : 2;
+    unsigned value = 0;
+    for (std::size_t k = i; k < i + n; ++k)
+        value = value * 8 + (p[k] - u'0');
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "\\x%02x", value);
+    out.append(buffer, buffer + 4);
+    return n;
+}
+
 struct PropertyAlias {
     const char* alias;
     const char* name;
@@ -447,12 +485,32 @@ bool LJSONRegex::TranslatePattern(std::u16string_view p, std::u16string& out, bo
     }
     out.reserve(p.size() + 16);
     std::u16string quantifier;
+    const std::size_t groups = CapturingGroups(p, unicode);
     bool inClass = false;
     for (std::size_t i = 0; i < p.size(); ++i) {
         char16_t c = p[i];
         if (c == u'\\' && i + 1 < p.size()) {
             char16_t e = p[i + 1];
             ++i;
+            if (e >= u'1' && e <= u'9') {
+                // A back-reference names a group of the pattern (forward ones too). Without the
+                // "u" flag any other number, and every one in a class, is read as ECMAScript's
+                // legacy escapes; with it they stay PCRE2's, which refuses a group the pattern
+                // lacks as ECMAScript does. The group keeps a digit after it apart, and PCRE2's
+                // JIT from failing "\1+" where group 1 is unset (it matches the empty text).
+                std::size_t end = i, number = 0;
+                for (; end < p.size() && p[end] >= u'0' && p[end] <= u'9'; ++end)
+                    number = std::min<std::size_t>(number * 10 + (p[end] - u'0'), 1'000'000);
+                if (!inClass && number <= groups) {
+                    out.append(u"(?:\\").append(p.substr(i, end - i)).append(u")");
+                    i = end - 1;
+                    continue;
+                }
+                if (!unicode) {
+                    i += LegacyOctalEscape(p, i, out) - 1;
+                    continue;
+                }
+            }
             if (unicode && (e == u'p' || e == u'P')) {
                 std::string name;
                 const std::size_t n = ReadPropertyEscape(p, i - 1, name, error);

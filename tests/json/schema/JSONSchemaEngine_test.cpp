@@ -296,6 +296,14 @@ TEST(JSONRegex, BracesAndQuantifiersReadAsECMAScriptDoes) {
         {u"^(?:ab){2}$", kBoth, u"abab", u"ab"},
         {u"^(?=a){2}a$", kBoth, u"a", u"b"},
         {u"^a[]?b[]{0,3}$", kBoth, u"ab", u"a"}, // a quantified empty class is still optional
+        // Back-references, forward ones too, and numbers that name no group (octal escapes).
+        {u"^(a)\\1{2}$", kBoth, u"aaa", u"aa"},
+        {u"^(?:(a)|b\\1+)$", kBoth, u"b", u"ba"}, // an unset group matches the empty text
+        {u"^(a)\\1\\8$", kLegacy, u"aa8", u"a"},
+        {u"^\\1(a)$", kBoth, u"a", u"aa"},
+        {u"^\\101\\47\\400\\9$", kLegacy, u"A' 09", u"A'\u01009"},
+        {u"^[\\1\\8]+$", kLegacy, u"\u00018", u"1"},
+        {u"a\\2(b)", kUnicode, nullptr, nullptr},
         {u"a{2,1}", kBoth, nullptr, nullptr},
         {u"a{2}+", kBoth, nullptr, nullptr},
         {u"a{2}{3}", kBoth, nullptr, nullptr},
@@ -343,8 +351,9 @@ TEST(JSONRegex, BracesAndQuantifiersReadAsECMAScriptDoes) {
             }
         }
     }
-    // node reads every case as the table says; with the "u" flag it refuses the literal braces
-    // and "\c" forms that ECMAScript takes without it, which are read here as without it.
+    // node reads every case as the table says; with the "u" flag it refuses forms ECMAScript
+    // takes without it (literal braces, "\c" forms, a quantified look-ahead), which are read here
+    // as without the flag, and a number that names no group, which is refused here too.
     script += R"(];
 for (const [p, flags, yes, no] of cases) {
     const verdict = (f) => { try { const re = new RegExp(p, f);
@@ -366,6 +375,8 @@ for (const [p, flags, yes, no] of cases) {
             std::string node = run.out.substr(at, end - at);
             at = end + 1;
             if (node.rfind("u-refused ", 0) == 0) {
+                if (!c.match)
+                    continue; // refused here too
                 ++uRefused;
                 node = node.substr(10);
             }
