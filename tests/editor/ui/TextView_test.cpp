@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include "editor/core/LJSONLexer.h"
 #include "editor/core/LTextViewRules.h"
 #include "editor/ui/LQuorvinEditorScintillaParentWnd.h"
 #include "editor/ui/LQuorvinGotoLineDlg.h"
@@ -432,6 +433,80 @@ TEST_F(TextView, ALineOfMoreThanTheLimitIsNotWrapped) {
     // A text of exactly the limit wraps.
     Load(std::u16string(textview::kWrapLineLimit, u'y'), LContentFormat::Other);
     EXPECT_EQ(Stc()->GetWrapMode(), wxSTC_WRAP_WORD);
+}
+
+// The lexer leaves a line past the limit in the default style (each key typed into it would lex
+// all of it again), while the short lines around it keep their colours, also as they are edited;
+// typing into the long line lands and leaves it default. A short coloured line joined onto it
+// loses its colours; with no long line left the lexer colours everything again.
+TEST_F(TextView, ALineOfMoreThanTheLimitIsNotColoured) {
+    const auto repeat = [](std::u16string_view part) {
+        std::u16string text;
+        while (text.size() <= textview::kWrapLineLimit)
+            text += part;
+        return text;
+    };
+    struct Case {
+        LContentFormat format;
+        std::u16string text;
+        const char* shortAt; // in the short line after the long one
+        int shortStyle;
+        const char* added; // put at the end of the short line
+        const char* addedAt;
+        int addedStyle;
+    };
+    const Case cases[] = {
+        {LContentFormat::XML, u"<?xml version=\"1.0\"?>\n<r>" + repeat(u"<a x=\"1\">t &amp; u</a>") + u"\n<b y=\"2\"/></r>\n",
+         "y=", wxSTC_H_ATTRIBUTE, "<c z=\"3\"/>", "z=", wxSTC_H_ATTRIBUTE},
+        {LContentFormat::JSON, u"{\"s\": [" + repeat(u"{\"k\": true}, ") + u"1],\n\"n\": 2\n}\n", "\"n\"",
+         kJSONStyleName, ", \"m\": 3", "\"m\"", kJSONStyleName},
+    };
+    const int limit = static_cast<int>(textview::kWrapLineLimit);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.format));
+        Load(c.text, c.format);
+        const int longLine = c.format == LContentFormat::XML ? 1 : 0;
+        const auto defaultBytes = [&](int line) {
+            const int start = Stc()->PositionFromLine(line);
+            const wxMemoryBuffer styled = Stc()->GetStyledText(start, Stc()->GetLineEndPosition(line));
+            const auto* bytes = static_cast<const unsigned char*>(styled.GetData());
+            int count = 0;
+            for (std::size_t i = 1; i < styled.GetDataLen(); i += 2)
+                count += bytes[i] == 0;
+            return count;
+        };
+        ASSERT_GT(Stc()->LineLength(longLine), limit);
+        EXPECT_EQ(defaultBytes(longLine), Stc()->GetLineEndPosition(longLine) - Stc()->PositionFromLine(longLine));
+        EXPECT_EQ(Stc()->GetStyleAt(At(c.shortAt)), c.shortStyle);
+        EXPECT_FALSE(Stc()->GetFoldLevel(longLine) & wxSTC_FOLDLEVELHEADERFLAG);
+        if (c.format == LContentFormat::XML) {
+            EXPECT_EQ(m_view.GetLexer(), wxSTC_LEX_XML);
+            EXPECT_EQ(Stc()->GetStyleAt(At("<?xml")), wxSTC_H_XMLSTART);
+        }
+
+        // Keys typed into the middle of the long line, and text put at the end of the short
+        // one, painted.
+        const int middle = Stc()->PositionFromLine(longLine) + limit / 2;
+        Stc()->GotoPos(middle);
+        TypeInto([](wxUIActionSimulator& input) { input.Text("zz"); });
+        EXPECT_EQ(Stc()->GetTextRange(middle, middle + 2), "zz");
+        Stc()->GotoPos(Stc()->GetLineEndPosition(longLine + 1));
+        Stc()->AddText(c.added);
+        Stc()->Update();
+        Pump();
+        EXPECT_EQ(defaultBytes(longLine), Stc()->GetLineEndPosition(longLine) - Stc()->PositionFromLine(longLine));
+        EXPECT_EQ(Stc()->GetStyleAt(At(c.addedAt)), c.addedStyle);
+        EXPECT_EQ(Stc()->GetStyleAt(At(c.shortAt)), c.shortStyle);
+
+        // The short line joined onto the end of the long one loses its colours.
+        Stc()->DeleteRange(Stc()->GetLineEndPosition(longLine), 1);
+        Stc()->Colourise(0, -1);
+        EXPECT_EQ(Stc()->GetStyleAt(At(c.shortAt)), 0);
+        // The long line cut to a few bytes: it is coloured again.
+        Stc()->DeleteRange(Stc()->PositionFromLine(longLine) + 10, limit);
+        Stc()->Colourise(0, -1);
+        EXPECT_EQ(Stc()->GetStyleAt(At(c.shortAt)), c.shortStyle);
+    }
 }
 
 // The text's start reads only the first bytes of the buffer: it is still GetText's start, for
