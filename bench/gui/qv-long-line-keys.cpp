@@ -81,15 +81,21 @@ public:
             view.SetupLexer(LContentFormat::XML, true, true);
             wxStyledTextCtrl* stc = view.GetComponent();
             // QV_KEYS_PROBE: "nolex" switches the component's styling off, "idle" styles in the
-            // background, "cache" keeps every line's layout: where a key's time goes.
+            // background, "cache" keeps every line's layout, "poscache" gives the component's
+            // cache of measured text runs 64k entries, "unbuffered" paints without a buffer:
+            // where a key's time goes.
             if (const char* probe = getenv("QV_KEYS_PROBE")) {
                 const std::string p(probe);
                 if (p.find("nolex") != std::string::npos)
                     stc->SetLexer(wxSTC_LEX_NULL);
                 if (p.find("idle") != std::string::npos)
                     stc->SetIdleStyling(wxSTC_IDLESTYLING_ALL);
-                if (p.find("cache") != std::string::npos)
+                if (p.find("cache") != std::string::npos && p.find("poscache") == std::string::npos)
                     stc->SetLayoutCache(wxSTC_CACHE_DOCUMENT);
+                if (p.find("poscache") != std::string::npos)
+                    stc->SetPositionCacheSize(65536);
+                if (p.find("unbuffered") != std::string::npos)
+                    stc->SetBufferedDraw(false);
             }
             stc->GotoPos(stc->GetLength() / 2);
             stc->Update();
