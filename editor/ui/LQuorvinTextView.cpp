@@ -13,6 +13,7 @@
 #include "editor/core/XMLCompletion.h"
 #include "editor/ui/ColorRef.h"
 #include "editor/ui/LJSONStcLexer.h"
+#include "editor/ui/LLongLineStyler.h"
 #include "editor/ui/LQuorvinEditorScintillaParentWnd.h"
 #include "editor/ui/LStcEditorOperations.h"
 #include "editor/ui/LTextViewOwner.h"
@@ -97,6 +98,7 @@ struct LQuorvinTextViewCaret {
 
 LQuorvinTextView::LQuorvinTextView(LTextViewOwner* owner, const LColorTable* colors)
     : m_owner(owner), m_colors(colors), m_json(std::make_unique<LQuorvinTextViewJSON>()),
+      m_longLineStyler(std::make_unique<LLongLineStyler>(static_cast<int>(textview::kWrapLineLimit))),
       m_caret(std::make_unique<LQuorvinTextViewCaret>()) {}
 
 void LQuorvinTextView::OnIdleUpdate() {
@@ -314,6 +316,7 @@ void LQuorvinTextView::SetCaretClock(LMillisecondClock clock) {
 LQuorvinTextView::~LQuorvinTextView() {
     // The JSON lexer lets go of the component before the component goes.
     m_json.reset();
+    m_longLineStyler.reset();
     if (m_host)
         m_host->Destroy();
 }
@@ -384,6 +387,8 @@ bool LQuorvinTextView::Create(wxWindow* parent, const wxRect& rect, const LAppSe
 int LQuorvinTextView::GetLexer() const {
     if (!HasComponent())
         return -1;
+    if (m_longLineStyler->IsAttached())
+        return m_longLineStyler->Lexer();
     return m_json->lexer.CurrentLexer(m_component);
 }
 
@@ -447,6 +452,7 @@ void LQuorvinTextView::SetupLexer(LContentFormat format, bool colourise, bool fo
         // Without a fold margin no fold could be opened again.
         if (format == LContentFormat::YAML || format == LContentFormat::Other)
             ExpandAllFolds();
+        m_longLineStyler->Detach(false);
         if (wanted != kJSONLexer)
             m_json->lexer.Detach();
         switch (format) {
@@ -469,6 +475,7 @@ void LQuorvinTextView::SetupLexer(LContentFormat format, bool colourise, bool fo
         if (format == LContentFormat::YAML)
             m_component->SetMarginWidth(2, 0);
     }
+    ApplyStylingBound();
     if (colourise)
         m_component->Colourise(0, -1);
 }
@@ -688,26 +695,61 @@ std::u16string LQuorvinTextView::GetStandingMessage() {
 
 void LQuorvinTextView::ApplyWrapMode(bool tell) {
     m_component->SetWrapMode(m_wordWrap && !m_longLines ? wxSTC_WRAP_WORD : wxSTC_WRAP_NONE);
+    ApplyStylingBound();
     if (tell && IsWrapHeldOff())
         m_owner->ShowStatusMessage(std::u16string(kLongLinesNotWrapped));
 }
 
-void LQuorvinTextView::OnTextModified(int position, int length, bool inserted) {
+void LQuorvinTextView::LongLineJoined() {
+    m_longLineStyler->LineJoined();
+    m_json->lexer.LineJoined();
+}
+
+void LQuorvinTextView::ApplyStylingBound() {
+    const int lexer = GetLexer();
+    const bool builtIn = lexer == wxSTC_LEX_XML || lexer == wxSTC_LEX_YAML;
+    if (m_longLines && builtIn && !m_longLineStyler->IsAttached()) {
+        LLongLineStyler::Properties properties;
+        if (lexer == wxSTC_LEX_XML)
+            properties = {{"fold", "1"}, {"fold.html", "1"}};
+        m_longLineStyler->Attach(m_component.get(), lexer, std::move(properties));
+    } else if (!m_longLines && m_longLineStyler->IsAttached()) {
+        m_longLineStyler->Detach(true);
+    }
+}
+
+void LQuorvinTextView::OnTextModified(int position, int length, bool inserted, int linesAdded) {
     if (!HasComponent())
         return;
-    if (inserted && !m_longLines) {
+    const int limit = static_cast<int>(textview::kWrapLineLimit);
+    if (inserted) {
         // Only the lines the text went into can have grown past the limit.
+        const int first = m_component->LineFromPosition(position);
         const int last = m_component->LineFromPosition(position + length);
-        for (int line = m_component->LineFromPosition(position); line <= last; ++line)
-            if (m_component->LineLength(line) > static_cast<int>(textview::kWrapLineLimit)) {
+        for (int line = first; line <= last; ++line) {
+            const int grown = LineTextLength(line);
+            if (grown <= limit)
+                continue;
+            if (!m_longLines) {
                 m_longLines = true;
                 ApplyWrapMode(true);
                 return;
             }
-    } else if (!inserted && m_longLines) {
+            // Typed into a line that was long already: the new text has the default style.
+            if (first != last || grown - length <= limit)
+                LongLineJoined();
+        }
+    } else if (linesAdded < 0 && LineTextLength(m_component->LineFromPosition(position)) > limit) {
+        // Lines joined into a long one.
+        if (!m_longLines) {
+            m_longLines = true;
+            ApplyWrapMode(true);
+        } else {
+            LongLineJoined();
+        }
+    } else if (m_longLines) {
         // A deletion only shortens the line it touched: while that one is still long, so is the text.
         // Otherwise measure line by line, so as not to gather the whole text on every key.
-        const int limit = static_cast<int>(textview::kWrapLineLimit);
         if (LineTextLength(m_component->LineFromPosition(position)) > limit)
             return;
         const int lines = m_component->GetLineCount();

@@ -1,0 +1,57 @@
+// Styling of a wxStyledTextCtrl whose built-in lexer (XML, YAML) must not see lines longer than a
+// bound. The component's lexer styles from the start of the first changed line through the end
+// of the visible area, so a key typed into a line of megabytes lexes all of it again. While
+// attached, the control lexes through its container (wxEVT_STC_STYLENEEDED): runs of short
+// lines are given to the built-in lexer, set for that call only, and a long line is left in the
+// default style (0), which the text typed into it gets from the component anyway; it is never a
+// fold header.
+//
+// Use: the text view attaches while its text has a long line and its lexer is a built-in one,
+// calls LineJoined when a line became long by taking in styled text (a join, a paste), and
+// detaches (the built-in lexer back, the text styled anew) when no long line is left or before
+// it sets another lexer.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <wx/stc/stc.h>
+#include <wx/weakref.h>
+
+class LLongLineStyler {
+public:
+    using Properties = std::vector<std::pair<std::string, std::string>>;
+
+    explicit LLongLineStyler(int limit);
+    ~LLongLineStyler();
+    LLongLineStyler(const LLongLineStyler&) = delete;
+    LLongLineStyler& operator=(const LLongLineStyler&) = delete;
+
+    // Takes over the control's styling for the built-in `lexer` with its `properties`; the text
+    // is styled anew as the control shows it, its long lines losing their colours.
+    void Attach(wxStyledTextCtrl* stc, int lexer, Properties properties);
+    // Gives the control its built-in lexer back (when `restore`) and stops answering its
+    // style requests; the text is styled anew.
+    void Detach(bool restore);
+    bool IsAttached() const { return m_stc.get() != nullptr; }
+    // The built-in lexer standing behind the container (-1 when not attached).
+    int Lexer() const { return IsAttached() ? m_lexer : -1; }
+    // A line became longer than the bound with styled text in it: the long lines met by the
+    // next styling lose their colours.
+    void LineJoined() { m_clear = true; }
+    // A line's length without its end of line.
+    static int LineTextLength(const wxStyledTextCtrl* stc, int line);
+
+private:
+    void OnStyleNeeded(wxStyledTextEvent& event);
+    // The built-in lexer styles [start, end) of short lines.
+    void LexShortLines(wxStyledTextCtrl* stc, int start, int end);
+
+    const int m_limit;
+    wxWeakRef<wxStyledTextCtrl> m_stc;
+    int m_lexer = -1;
+    Properties m_properties;
+    bool m_clear = false;
+    bool m_styling = false;
+};
