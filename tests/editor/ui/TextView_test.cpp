@@ -446,9 +446,12 @@ TEST_F(TextView, ALineOfMoreThanTheLimitIsNotColoured) {
             text += part;
         return text;
     };
+    const std::u16string tags = repeat(u"<a x=\"1\">t &amp; u</a>");
+    const std::u16string members = repeat(u"{\"k\": true}, ");
     struct Case {
         LContentFormat format;
         std::u16string text;
+        int repeatedAt; // where the repeated text starts on the long line
         const char* shortAt; // in the short line after the long one
         int shortStyle;
         const char* added; // put at the end of the short line
@@ -456,10 +459,10 @@ TEST_F(TextView, ALineOfMoreThanTheLimitIsNotColoured) {
         int addedStyle;
     };
     const Case cases[] = {
-        {LContentFormat::XML, u"<?xml version=\"1.0\"?>\n<r>" + repeat(u"<a x=\"1\">t &amp; u</a>") + u"\n<b y=\"2\"/></r>\n",
+        {LContentFormat::XML, u"<?xml version=\"1.0\"?>\n<r>" + tags + u"\n<b y=\"2\"/></r>\n", 3,
          "y=", wxSTC_H_ATTRIBUTE, "<c z=\"3\"/>", "z=", wxSTC_H_ATTRIBUTE},
-        {LContentFormat::JSON, u"{\"s\": [" + repeat(u"{\"k\": true}, ") + u"1],\n\"n\": 2\n}\n", "\"n\"",
-         kJSONStyleName, ", \"m\": 3", "\"m\"", kJSONStyleName},
+        {LContentFormat::JSON, u"{\"s\": [" + members + u"1],\n\"n\": 2\n}\n", 7, "n\":",
+         kJSONStyleName, ", \"m\": 3", "m\":", kJSONStyleName},
     };
     const int limit = static_cast<int>(textview::kWrapLineLimit);
     for (const Case& c : cases) {
@@ -502,8 +505,10 @@ TEST_F(TextView, ALineOfMoreThanTheLimitIsNotColoured) {
         Stc()->DeleteRange(Stc()->GetLineEndPosition(longLine), 1);
         Stc()->Colourise(0, -1);
         EXPECT_EQ(Stc()->GetStyleAt(At(c.shortAt)), 0);
-        // The long line cut to a few bytes: it is coloured again.
-        Stc()->DeleteRange(Stc()->PositionFromLine(longLine) + 10, limit);
+        // The repeated text (and what was typed into it) cut from the long line: it is coloured
+        // again.
+        const std::size_t repeated = c.format == LContentFormat::XML ? tags.size() : members.size();
+        Stc()->DeleteRange(Stc()->PositionFromLine(longLine) + c.repeatedAt, static_cast<int>(repeated) + 2);
         Stc()->Colourise(0, -1);
         EXPECT_EQ(Stc()->GetStyleAt(At(c.shortAt)), c.shortStyle);
     }
