@@ -4,6 +4,7 @@
 
 #include "editor/core/LTextViewRules.h"
 #include "editor/ui/ColorRef.h"
+#include "editor/ui/LLongLineStyler.h"
 #include "engine/settings/LColorTable.h"
 #include "platform/Utf.h"
 
@@ -74,6 +75,7 @@ void LJSONStcLexer::Attach(wxStyledTextCtrl* stc, LJSONLexerMode mode, const LCo
     stc->SetAutomaticFold(wxSTC_AUTOMATICFOLD_SHOW | wxSTC_AUTOMATICFOLD_CLICK | wxSTC_AUTOMATICFOLD_CHANGE);
     stc->SetMarginSensitive(2, true);
     stc->AutoCompSetFillUps(wxString());
+    LLongLineStyler::MatchPlainStyles(stc);
 
     // Everything is styled anew as the control shows it.
     stc->StartStyling(0);
@@ -132,14 +134,13 @@ void LJSONStcLexer::OnStyleNeeded(wxStyledTextEvent& event) {
         const std::size_t start = static_cast<std::size_t>(stc->PositionFromLine(line));
         const int depth = line > 0 ? stc->GetLineState(line - 1) : 0;
         if (LineTextLength(stc, line) > kLineLimit) {
-            // A long line keeps the default style and passes the depth it starts at on.
+            // A long line is plain text, restyled from the change on, and passes the depth it
+            // starts at on.
             const int next = line + 1 < lines ? stc->PositionFromLine(line + 1) : length;
-            if (m_clearLongLines) {
-                stc->StartStyling(static_cast<int>(start));
-                stc->SetStyling(next - static_cast<int>(start), 0);
-            } else {
-                stc->StartStyling(next);
-            }
+            const int from = m_clearLongLines ? static_cast<int>(start)
+                                              : std::max(static_cast<int>(start), stc->GetEndStyled());
+            LLongLineStyler::PlainRuns(stc, from, m_clearLongLines ? next : std::min(next, from + kLineLimit));
+            stc->StartStyling(next);
             stc->SetLineState(line, depth);
             const int level = stc->GetFoldLevel(line);
             if (level & wxSTC_FOLDLEVELHEADERFLAG)

@@ -1,13 +1,53 @@
 #include "editor/ui/LLongLineStyler.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
 // Styles and folds written while styling are no modification the control's owner listens for.
 constexpr int kStylingModifications = wxSTC_MOD_CHANGESTYLE | wxSTC_MOD_CHANGEFOLD | wxSTC_MOD_CHANGELINESTATE;
 
+// Bytes restyled after a change in a long line: what was typed or pasted there, mostly.
+constexpr int kChangedBytes = 100'000;
+
+// Bytes styled per slice.
+constexpr int kSliceBytes = 1 << 20;
+
+char PlainStyle(unsigned char c) {
+    if (c == ' ' || c == '\t')
+        return LLongLineStyler::kPlainBlank;
+    if (c > ' ' && c < 0x7F && !(c >= '0' && c <= '9') && !((c | 0x20) >= 'a' && (c | 0x20) <= 'z'))
+        return LLongLineStyler::kPlainPunctuation;
+    return 0;
+}
+
 } // namespace
+
+void LLongLineStyler::PlainRuns(wxStyledTextCtrl* stc, int start, int end) {
+    std::vector<char> styles;
+    while (start < end) {
+        const int length = std::min(end - start, kSliceBytes);
+        const char* text = stc->GetRangePointer(start, length);
+        styles.resize(static_cast<std::size_t>(length));
+        for (int i = 0; i < length; ++i)
+            styles[static_cast<std::size_t>(i)] = PlainStyle(static_cast<unsigned char>(text[i]));
+        stc->StartStyling(start);
+        stc->SetStyleBytes(length, styles.data());
+        start += length;
+    }
+}
+
+void LLongLineStyler::MatchPlainStyles(wxStyledTextCtrl* stc) {
+    for (int style : {kPlainBlank, kPlainPunctuation}) {
+        stc->StyleSetForeground(style, stc->StyleGetForeground(0));
+        stc->StyleSetBackground(style, stc->StyleGetBackground(0));
+        stc->StyleSetFaceName(style, stc->StyleGetFaceName(0));
+        stc->StyleSetSize(style, stc->StyleGetSize(0));
+        stc->StyleSetBold(style, stc->StyleGetBold(0));
+        stc->StyleSetItalic(style, stc->StyleGetItalic(0));
+    }
+}
 
 LLongLineStyler::LLongLineStyler(int limit) : m_limit(limit) {}
 
@@ -31,6 +71,7 @@ void LLongLineStyler::Attach(wxStyledTextCtrl* stc, int lexer, Properties proper
     m_lexer = lexer;
     m_properties = std::move(properties);
     stc->SetLexer(wxSTC_LEX_CONTAINER);
+    MatchPlainStyles(stc);
     // The long lines still have the colours the built-in lexer gave them.
     m_clear = true;
     stc->StartStyling(0);
@@ -82,18 +123,14 @@ void LLongLineStyler::OnStyleNeeded(wxStyledTextEvent& event) {
     const int end = std::clamp(event.GetPosition(), 0, length);
     const int lastLine = stc->LineFromPosition(end);
     const auto lineStart = [&](int line) { return line < lines ? stc->PositionFromLine(line) : length; };
-    int line = stc->LineFromPosition(stc->GetEndStyled());
+    const int changed = stc->GetEndStyled();
+    int line = stc->LineFromPosition(changed);
     while (line <= lastLine && line < lines) {
         if (LineTextLength(stc, line) > m_limit) {
-            const int start = stc->PositionFromLine(line);
+            const int start = std::max(stc->PositionFromLine(line), m_clear ? 0 : changed);
             const int next = lineStart(line + 1);
-            if (m_clear) {
-                stc->StartStyling(start);
-                stc->SetStyling(next - start, 0);
-            } else {
-                // What was typed into it since has the default style already.
-                stc->StartStyling(next);
-            }
+            PlainRuns(stc, start, m_clear ? next : std::min(next, start + kChangedBytes));
+            stc->StartStyling(next);
             const int level = stc->GetFoldLevel(line);
             if (level & wxSTC_FOLDLEVELHEADERFLAG)
                 stc->SetFoldLevel(line, level & ~wxSTC_FOLDLEVELHEADERFLAG);

@@ -1,15 +1,15 @@
-// Styling of a wxStyledTextCtrl whose built-in lexer (XML, YAML) must not see lines longer than a
-// bound. The component's lexer styles from the start of the first changed line through the end
-// of the visible area, so a key typed into a line of megabytes lexes all of it again. While
-// attached, the control lexes through its container (wxEVT_STC_STYLENEEDED): runs of short
-// lines are given to the built-in lexer, set for that call only, and a long line is left in the
-// default style (0), which the text typed into it gets from the component anyway; it is never a
-// fold header.
+// Styling of a wxStyledTextCtrl whose lexer must not see lines longer than a bound. The
+// component's lexer styles from the start of the first changed line through the end of the
+// visible area, so a key typed into a line of megabytes lexes all of it again. While attached,
+// the control lexes through its container (wxEVT_STC_STYLENEEDED): runs of short lines are given
+// to the built-in lexer (XML, YAML), set for that call only, and a long line is shown as plain
+// text (PlainRuns), of which only the bytes from the change on, up to the bound, are styled
+// again; it is never a fold header.
 //
 // Use: the text view attaches while its text has a long line and its lexer is a built-in one,
 // calls LineJoined when a line became long by taking in styled text (a join, a paste), and
 // detaches (the built-in lexer back, the text styled anew) when no long line is left or before
-// it sets another lexer.
+// it sets another lexer. The JSON lexer styles its long lines with PlainRuns too.
 #pragma once
 
 #include <string>
@@ -42,6 +42,18 @@ public:
     void LineJoined() { m_clear = true; }
     // A line's length without its end of line.
     static int LineTextLength(const wxStyledTextCtrl* stc, int line);
+
+    // Plain text in three styles that look alike (0, kPlainBlank, kPlainPunctuation): words,
+    // blanks and punctuation each a run of their own. The component measures the text of a
+    // line in runs of one style and keeps the widths of runs under 30 bytes, so words met
+    // again are not measured again; a line in one style is measured anew, 100 bytes at a time,
+    // at each change. Styles [start, end) of the control, which must be attached to nothing
+    // else that styles at the same time.
+    static constexpr int kPlainBlank = 53;
+    static constexpr int kPlainPunctuation = 54;
+    static void PlainRuns(wxStyledTextCtrl* stc, int start, int end);
+    // Gives kPlainBlank and kPlainPunctuation the look of style 0.
+    static void MatchPlainStyles(wxStyledTextCtrl* stc);
 
 private:
     void OnStyleNeeded(wxStyledTextEvent& event);

@@ -237,6 +237,10 @@ void LQuorvinTextView::OnCharAdded(int c) {
     const int caret = m_component->GetCurrentPos();
     if (m_component->GetSelectionStart() != m_component->GetSelectionEnd() || caret < 0)
         return;
+    // A line past the limit is plain text: the helpers read the lexer's styles, which would
+    // walk back over megabytes at each key.
+    if (LineTextLength(m_component->LineFromPosition(caret)) > static_cast<int>(textview::kWrapLineLimit))
+        return;
     if (CompleteJSON(c, caret))
         return;
     if (m_owner->GetContentFormat() != LContentFormat::XML)

@@ -10,6 +10,7 @@
 #include "editor/core/LJSONLexer.h"
 #include "editor/core/LTextViewRules.h"
 #include "editor/ui/LQuorvinEditorScintillaParentWnd.h"
+#include "editor/ui/LLongLineStyler.h"
 #include "editor/ui/LQuorvinGotoLineDlg.h"
 #include "editor/ui/LQuorvinTextView.h"
 #include "editor/ui/LTextViewOwner.h"
@@ -435,8 +436,8 @@ TEST_F(TextView, ALineOfMoreThanTheLimitIsNotWrapped) {
     EXPECT_EQ(Stc()->GetWrapMode(), wxSTC_WRAP_WORD);
 }
 
-// The lexer leaves a line past the limit in the default style (each key typed into it would lex
-// all of it again), while the short lines around it keep their colours, also as they are edited;
+// The lexer leaves a line past the limit as plain text (each key typed into it would lex all of
+// it again), while the short lines around it keep their colours, also as they are edited;
 // typing into the long line lands and leaves it default. A short coloured line joined onto it
 // loses its colours; with no long line left the lexer colours everything again.
 TEST_F(TextView, ALineOfMoreThanTheLimitIsNotColoured) {
@@ -469,19 +470,25 @@ TEST_F(TextView, ALineOfMoreThanTheLimitIsNotColoured) {
         SCOPED_TRACE(static_cast<int>(c.format));
         Load(c.text, c.format);
         const int longLine = c.format == LContentFormat::XML ? 1 : 0;
-        const auto defaultBytes = [&](int line) {
+        // Bytes in the styles of plain text, which look alike.
+        const auto plainBytes = [&](int line) {
             const int start = Stc()->PositionFromLine(line);
             const wxMemoryBuffer styled = Stc()->GetStyledText(start, Stc()->GetLineEndPosition(line));
             const auto* bytes = static_cast<const unsigned char*>(styled.GetData());
             int count = 0;
             for (std::size_t i = 1; i < styled.GetDataLen(); i += 2)
-                count += bytes[i] == 0;
+                count += bytes[i] == 0 || bytes[i] == LLongLineStyler::kPlainBlank ||
+                         bytes[i] == LLongLineStyler::kPlainPunctuation;
             return count;
         };
         ASSERT_GT(Stc()->LineLength(longLine), limit);
-        EXPECT_EQ(defaultBytes(longLine), Stc()->GetLineEndPosition(longLine) - Stc()->PositionFromLine(longLine));
+        EXPECT_EQ(plainBytes(longLine), Stc()->GetLineEndPosition(longLine) - Stc()->PositionFromLine(longLine));
         EXPECT_EQ(Stc()->GetStyleAt(At(c.shortAt)), c.shortStyle);
         EXPECT_FALSE(Stc()->GetFoldLevel(longLine) & wxSTC_FOLDLEVELHEADERFLAG);
+        for (int style : {LLongLineStyler::kPlainBlank, LLongLineStyler::kPlainPunctuation}) {
+            EXPECT_EQ(Stc()->StyleGetForeground(style), Stc()->StyleGetForeground(0));
+            EXPECT_EQ(Stc()->StyleGetFaceName(style), Stc()->StyleGetFaceName(0));
+        }
         if (c.format == LContentFormat::XML) {
             EXPECT_EQ(m_view.GetLexer(), wxSTC_LEX_XML);
             EXPECT_EQ(Stc()->GetStyleAt(At("<?xml")), wxSTC_H_XMLSTART);
@@ -497,7 +504,7 @@ TEST_F(TextView, ALineOfMoreThanTheLimitIsNotColoured) {
         Stc()->AddText(c.added);
         Stc()->Update();
         Pump();
-        EXPECT_EQ(defaultBytes(longLine), Stc()->GetLineEndPosition(longLine) - Stc()->PositionFromLine(longLine));
+        EXPECT_EQ(plainBytes(longLine), Stc()->GetLineEndPosition(longLine) - Stc()->PositionFromLine(longLine));
         EXPECT_EQ(Stc()->GetStyleAt(At(c.addedAt)), c.addedStyle);
         EXPECT_EQ(Stc()->GetStyleAt(At(c.shortAt)), c.shortStyle);
 
