@@ -139,7 +139,8 @@ void LJSONStcLexer::OnStyleNeeded(wxStyledTextEvent& event) {
             const int next = line + 1 < lines ? stc->PositionFromLine(line + 1) : length;
             const int from = m_clearLongLines ? static_cast<int>(start)
                                               : std::max(static_cast<int>(start), stc->GetEndStyled());
-            LLongLineStyler::PlainRuns(stc, from, m_clearLongLines ? next : std::min(next, from + kLineLimit));
+            LLongLineStyler::PlainRuns(stc, from,
+                                       m_clearLongLines ? next : std::min(next, from + kLineLimit));
             stc->StartStyling(next);
             stc->SetLineState(line, depth);
             const int level = stc->GetFoldLevel(line);

@@ -6,7 +6,8 @@
 namespace {
 
 // Styles and folds written while styling are no modification the control's owner listens for.
-constexpr int kStylingModifications = wxSTC_MOD_CHANGESTYLE | wxSTC_MOD_CHANGEFOLD | wxSTC_MOD_CHANGELINESTATE;
+constexpr int kStylingModifications =
+    wxSTC_MOD_CHANGESTYLE | wxSTC_MOD_CHANGEFOLD | wxSTC_MOD_CHANGELINESTATE;
 
 // Bytes restyled after a change in a long line: what was typed or pasted there, mostly.
 constexpr int kChangedBytes = 100'000;

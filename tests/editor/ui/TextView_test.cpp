@@ -9,8 +9,8 @@
 
 #include "editor/core/LJSONLexer.h"
 #include "editor/core/LTextViewRules.h"
-#include "editor/ui/LQuorvinEditorScintillaParentWnd.h"
 #include "editor/ui/LLongLineStyler.h"
+#include "editor/ui/LQuorvinEditorScintillaParentWnd.h"
 #include "editor/ui/LQuorvinGotoLineDlg.h"
 #include "editor/ui/LQuorvinTextView.h"
 #include "editor/ui/LTextViewOwner.h"
@@ -452,7 +452,7 @@ TEST_F(TextView, ALineOfMoreThanTheLimitIsNotColoured) {
     struct Case {
         LContentFormat format;
         std::u16string text;
-        int repeatedAt; // where the repeated text starts on the long line
+        int repeatedAt;      // where the repeated text starts on the long line
         const char* shortAt; // in the short line after the long one
         int shortStyle;
         const char* added; // put at the end of the short line
@@ -462,8 +462,8 @@ TEST_F(TextView, ALineOfMoreThanTheLimitIsNotColoured) {
     const Case cases[] = {
         {LContentFormat::XML, u"<?xml version=\"1.0\"?>\n<r>" + tags + u"\n<b y=\"2\"/></r>\n", 3,
          "y=", wxSTC_H_ATTRIBUTE, "<c z=\"3\"/>", "z=", wxSTC_H_ATTRIBUTE},
-        {LContentFormat::JSON, u"{\"s\": [" + members + u"1],\n\"n\": 2\n}\n", 7, "n\":",
-         kJSONStyleName, ", \"m\": 3", "m\":", kJSONStyleName},
+        {LContentFormat::JSON, u"{\"s\": [" + members + u"1],\n\"n\": 2\n}\n", 7, "n\":", kJSONStyleName,
+         ", \"m\": 3", "m\":", kJSONStyleName},
     };
     const int limit = static_cast<int>(textview::kWrapLineLimit);
     for (const Case& c : cases) {
@@ -482,7 +482,8 @@ TEST_F(TextView, ALineOfMoreThanTheLimitIsNotColoured) {
             return count;
         };
         ASSERT_GT(Stc()->LineLength(longLine), limit);
-        EXPECT_EQ(plainBytes(longLine), Stc()->GetLineEndPosition(longLine) - Stc()->PositionFromLine(longLine));
+        EXPECT_EQ(plainBytes(longLine),
+                  Stc()->GetLineEndPosition(longLine) - Stc()->PositionFromLine(longLine));
         EXPECT_EQ(Stc()->GetStyleAt(At(c.shortAt)), c.shortStyle);
         EXPECT_FALSE(Stc()->GetFoldLevel(longLine) & wxSTC_FOLDLEVELHEADERFLAG);
         for (int style : {LLongLineStyler::kPlainBlank, LLongLineStyler::kPlainPunctuation}) {
@@ -504,7 +505,8 @@ TEST_F(TextView, ALineOfMoreThanTheLimitIsNotColoured) {
         Stc()->AddText(c.added);
         Stc()->Update();
         Pump();
-        EXPECT_EQ(plainBytes(longLine), Stc()->GetLineEndPosition(longLine) - Stc()->PositionFromLine(longLine));
+        EXPECT_EQ(plainBytes(longLine),
+                  Stc()->GetLineEndPosition(longLine) - Stc()->PositionFromLine(longLine));
         EXPECT_EQ(Stc()->GetStyleAt(At(c.addedAt)), c.addedStyle);
         EXPECT_EQ(Stc()->GetStyleAt(At(c.shortAt)), c.shortStyle);
 
