@@ -1,6 +1,9 @@
 #include "editor/ui/LLongLineStyler.h"
 
 #include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <vector>
 
 namespace {
@@ -148,4 +151,34 @@ void LLongLineStyler::OnStyleNeeded(wxStyledTextEvent& event) {
         m_clear = false;
     stc->SetModEventMask(mask);
     m_styling = false;
+}
+
+namespace {
+int g_longLineHolders = 0;
+} // namespace
+
+int LLongLineHeap::Holders() {
+    return g_longLineHolders;
+}
+
+void LLongLineHeap::Hold(bool on) {
+    if (on == m_held)
+        return;
+    m_held = on;
+    g_longLineHolders += on ? 1 : -1;
+    if (g_longLineHolders != (on ? 1 : 0))
+        return;
+#if defined(__GLIBC__)
+    if (on) {
+        mallopt(M_MMAP_MAX, 0);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    } else {
+        // What the allocator's own adjustment comes to after a large block: blocks from 32 MiB
+        // mapped, twice that kept at the heap's top.
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        mallopt(M_MMAP_MAX, 65536);
+        malloc_trim(64 << 20);
+    }
+#endif
 }

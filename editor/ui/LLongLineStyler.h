@@ -67,3 +67,22 @@ private:
     bool m_clear = false;
     bool m_styling = false;
 };
+
+// While some text view holds a line past the bound, the allocator keeps large blocks in its
+// heap instead of mapping fresh pages for each: the component lays such a line out anew at each
+// change, in new arrays of six bytes for each byte of the line, and the fresh pages cost several
+// times the layout itself. When no view holds one, large blocks are mapped again (from 32 MiB)
+// and what the heap kept beyond that is given back.
+class LLongLineHeap {
+public:
+    LLongLineHeap() = default;
+    ~LLongLineHeap() { Hold(false); }
+    LLongLineHeap(const LLongLineHeap&) = delete;
+    LLongLineHeap& operator=(const LLongLineHeap&) = delete;
+    void Hold(bool on);
+    // How many hold it (GUI thread).
+    static int Holders();
+
+private:
+    bool m_held = false;
+};

@@ -99,7 +99,7 @@ struct LQuorvinTextViewCaret {
 LQuorvinTextView::LQuorvinTextView(LTextViewOwner* owner, const LColorTable* colors)
     : m_owner(owner), m_colors(colors), m_json(std::make_unique<LQuorvinTextViewJSON>()),
       m_longLineStyler(std::make_unique<LLongLineStyler>(static_cast<int>(textview::kWrapLineLimit))),
-      m_caret(std::make_unique<LQuorvinTextViewCaret>()) {}
+      m_longLineHeap(std::make_unique<LLongLineHeap>()), m_caret(std::make_unique<LQuorvinTextViewCaret>()) {}
 
 void LQuorvinTextView::OnIdleUpdate() {
     m_caret->more = false;
@@ -710,6 +710,7 @@ void LQuorvinTextView::LongLineJoined() {
 }
 
 void LQuorvinTextView::ApplyStylingBound() {
+    m_longLineHeap->Hold(m_longLines);
     const int lexer = GetLexer();
     const bool builtIn = lexer == wxSTC_LEX_XML || lexer == wxSTC_LEX_YAML;
     if (m_longLines && builtIn && !m_longLineStyler->IsAttached()) {

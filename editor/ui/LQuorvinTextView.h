@@ -19,6 +19,7 @@ class LAppSettingsData;
 class LColorTable;
 class LQuorvinEditorScintillaParentWnd;
 class LEditorOperations;
+class LLongLineHeap;
 class LLongLineStyler;
 struct LJSONCaretContext;
 struct LQuorvinTextViewCaret;
@@ -233,6 +234,8 @@ private:
     std::unique_ptr<LQuorvinTextViewJSON> m_json;
     // Keeps the XML and YAML lexers off the long lines.
     std::unique_ptr<LLongLineStyler> m_longLineStyler;
+    // Large blocks stay in the heap while this view has a long line.
+    std::unique_ptr<LLongLineHeap> m_longLineHeap;
     // The caret and dwell contexts, the completion lists.
     std::unique_ptr<LQuorvinTextViewCaret> m_caret;
     // The windows go with the document's views window, which may go before the view.

@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include <malloc.h>
+
 #include <gtest/gtest.h>
 #include <wx/fontenum.h>
 #include <wx/frame.h>
@@ -436,10 +438,21 @@ TEST_F(TextView, ALineOfMoreThanTheLimitIsNotWrapped) {
     EXPECT_EQ(Stc()->GetWrapMode(), wxSTC_WRAP_WORD);
 }
 
+// Whether a block of 64 MiB gets pages of its own from the allocator.
+bool MapsLargeBlock() {
+    const std::size_t before = mallinfo2().hblkhd;
+    auto block = std::make_unique<char[]>(std::size_t{64} << 20);
+    static volatile char sink;
+    sink = block[12345];
+    return mallinfo2().hblkhd >= before + (std::size_t{64} << 20);
+}
+
 // The lexer leaves a line past the limit as plain text (each key typed into it would lex all of
 // it again), while the short lines around it keep their colours, also as they are edited;
-// typing into the long line lands and leaves it default. A short coloured line joined onto it
-// loses its colours; with no long line left the lexer colours everything again.
+// typing into the long line lands and leaves it plain. A short coloured line joined onto it
+// loses its colours; with no long line left the lexer colours everything again. Large blocks
+// stay in the allocator's heap while the line is there (the component's layout of it at each
+// key would get fresh pages), and are mapped again after.
 TEST_F(TextView, ALineOfMoreThanTheLimitIsNotColoured) {
     const auto repeat = [](std::u16string_view part) {
         std::u16string text;
@@ -486,6 +499,8 @@ TEST_F(TextView, ALineOfMoreThanTheLimitIsNotColoured) {
                   Stc()->GetLineEndPosition(longLine) - Stc()->PositionFromLine(longLine));
         EXPECT_EQ(Stc()->GetStyleAt(At(c.shortAt)), c.shortStyle);
         EXPECT_FALSE(Stc()->GetFoldLevel(longLine) & wxSTC_FOLDLEVELHEADERFLAG);
+        EXPECT_EQ(LLongLineHeap::Holders(), 1);
+        EXPECT_FALSE(MapsLargeBlock());
         for (int style : {LLongLineStyler::kPlainBlank, LLongLineStyler::kPlainPunctuation}) {
             EXPECT_EQ(Stc()->StyleGetForeground(style), Stc()->StyleGetForeground(0));
             EXPECT_EQ(Stc()->StyleGetFaceName(style), Stc()->StyleGetFaceName(0));
@@ -520,6 +535,8 @@ TEST_F(TextView, ALineOfMoreThanTheLimitIsNotColoured) {
         Stc()->DeleteRange(Stc()->PositionFromLine(longLine) + c.repeatedAt, static_cast<int>(repeated) + 2);
         Stc()->Colourise(0, -1);
         EXPECT_EQ(Stc()->GetStyleAt(At(c.shortAt)), c.shortStyle);
+        EXPECT_EQ(LLongLineHeap::Holders(), 0);
+        EXPECT_TRUE(MapsLargeBlock());
     }
 }
 
