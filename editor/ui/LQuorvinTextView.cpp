@@ -44,6 +44,15 @@ std::string_view Text(const wxStyledTextCtrl* c) {
     return std::string_view(c->GetCharacterPointer(), static_cast<std::size_t>(c->GetLength()));
 }
 
+// Bytes [start, end) of the text. Unlike Text, this leaves the component's gap where it is
+// when the range ends at it (the caret after typing): Text moves it to the end of the text,
+// and the next key moves it back, each time half a line of megabytes.
+std::string_view Bytes(const wxStyledTextCtrl* c, int start, int end) {
+    if (end <= start)
+        return {};
+    return std::string_view(c->GetRangePointer(start, end - start), static_cast<std::size_t>(end - start));
+}
+
 } // namespace
 
 struct LQuorvinTextViewJSON {
@@ -620,7 +629,6 @@ void LQuorvinTextView::GetStatusText(std::u16string& text) {
         return;
     const int lineIndex = m_component->LineFromPosition(end);
     const int lineStart = m_component->PositionFromLine(lineIndex);
-    const std::string_view all = Text(m_component);
     const int tab = m_component->GetTabWidth();
     // Counted from the last place on the same line when the text is as it was: the caret's
     // every move along a line of megabytes would count the whole line again.
@@ -628,15 +636,16 @@ void LQuorvinTextView::GetStatusText(std::u16string& text) {
     const bool sameLine = counted.line == lineIndex && counted.changeCount == m_owner->GetChangeCounter() &&
                           counted.position >= 0;
     if (sameLine && end >= counted.position) {
-        const std::string_view between = all.substr(counted.position, end - counted.position);
+        const std::string_view between = Bytes(m_component.get(), counted.position, end);
         counted.units += textview::Utf16Length(between);
         counted.column = textview::ColumnAfter(between, counted.column, tab);
-    } else if (sameLine && all.substr(end, counted.position - end).find('\t') == std::string_view::npos) {
-        const std::string_view between = all.substr(end, counted.position - end);
+    } else if (sameLine &&
+               Bytes(m_component.get(), end, counted.position).find('\t') == std::string_view::npos) {
+        const std::string_view between = Bytes(m_component.get(), end, counted.position);
         counted.units -= textview::Utf16Length(between);
         counted.column -= textview::ColumnAfter(between, 0, tab);
     } else {
-        const std::string_view before = all.substr(lineStart, end - lineStart);
+        const std::string_view before = Bytes(m_component.get(), lineStart, end);
         counted.units = textview::Utf16Length(before);
         counted.column = textview::ColumnAfter(before, 0, tab);
     }
