@@ -524,6 +524,7 @@ TEST_F(TextView, ALineOfMoreThanTheLimitIsNotColoured) {
                   Stc()->GetLineEndPosition(longLine) - Stc()->PositionFromLine(longLine));
         EXPECT_EQ(Stc()->GetStyleAt(At(c.addedAt)), c.addedStyle);
         EXPECT_EQ(Stc()->GetStyleAt(At(c.shortAt)), c.shortStyle);
+        SaveScreenshot(c.format == LContentFormat::XML ? "long-line-xml" : "long-line-json");
 
         // The short line joined onto the end of the long one loses its colours.
         Stc()->DeleteRange(Stc()->GetLineEndPosition(longLine), 1);
