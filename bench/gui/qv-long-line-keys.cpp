@@ -100,12 +100,15 @@ public:
             stc->GotoPos(stc->GetLength() / 2);
             stc->Update();
             const double open = Seconds(start);
+            // QV_KEYS_CHAR: the character typed (default x).
+            const char* typedChar = getenv("QV_KEYS_CHAR");
+            const int typedKey = typedChar && *typedChar ? static_cast<unsigned char>(*typedChar) : 'x';
             std::vector<double> times;
             for (int i = 0; i < keys; ++i) {
                 const auto key = Clock::now();
                 wxKeyEvent event(wxEVT_CHAR);
-                event.m_keyCode = 'x';
-                event.m_uniChar = 'x';
+                event.m_keyCode = typedKey;
+                event.m_uniChar = typedKey;
                 stc->GetEventHandler()->ProcessEvent(event);
                 stc->Refresh(false);
                 stc->Update();

@@ -134,13 +134,11 @@ void LJSONStcLexer::OnStyleNeeded(wxStyledTextEvent& event) {
         const std::size_t start = static_cast<std::size_t>(stc->PositionFromLine(line));
         const int depth = line > 0 ? stc->GetLineState(line - 1) : 0;
         if (LineTextLength(stc, line) > kLineLimit) {
-            // A long line is plain text, restyled from the change on, and passes the depth it
-            // starts at on.
+            // A long line is plain text; what was typed into it keeps the style 0 it came with
+            // (see LLongLineStyler). It passes the depth it starts at on.
             const int next = line + 1 < lines ? stc->PositionFromLine(line + 1) : length;
-            const int from = m_clearLongLines ? static_cast<int>(start)
-                                              : std::max(static_cast<int>(start), stc->GetEndStyled());
-            LLongLineStyler::PlainRuns(stc, from,
-                                       m_clearLongLines ? next : std::min(next, from + kLineLimit));
+            if (m_clearLongLines)
+                LLongLineStyler::PlainRuns(stc, static_cast<int>(start), next);
             stc->StartStyling(next);
             stc->SetLineState(line, depth);
             const int level = stc->GetFoldLevel(line);

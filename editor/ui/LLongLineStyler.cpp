@@ -12,9 +12,6 @@ namespace {
 constexpr int kStylingModifications =
     wxSTC_MOD_CHANGESTYLE | wxSTC_MOD_CHANGEFOLD | wxSTC_MOD_CHANGELINESTATE;
 
-// Bytes restyled after a change in a long line: what was typed or pasted there, mostly.
-constexpr int kChangedBytes = 100'000;
-
 // Bytes styled per slice.
 constexpr int kSliceBytes = 1 << 20;
 
@@ -127,13 +124,14 @@ void LLongLineStyler::OnStyleNeeded(wxStyledTextEvent& event) {
     const int end = std::clamp(event.GetPosition(), 0, length);
     const int lastLine = stc->LineFromPosition(end);
     const auto lineStart = [&](int line) { return line < lines ? stc->PositionFromLine(line) : length; };
-    const int changed = stc->GetEndStyled();
-    int line = stc->LineFromPosition(changed);
+    int line = stc->LineFromPosition(stc->GetEndStyled());
     while (line <= lastLine && line < lines) {
         if (LineTextLength(stc, line) > m_limit) {
-            const int start = std::max(stc->PositionFromLine(line), m_clear ? 0 : changed);
+            // What was typed into it keeps the style 0 it came with: a changed style would
+            // make the component lay the whole line out a second time.
             const int next = lineStart(line + 1);
-            PlainRuns(stc, start, m_clear ? next : std::min(next, start + kChangedBytes));
+            if (m_clear)
+                PlainRuns(stc, stc->PositionFromLine(line), next);
             stc->StartStyling(next);
             const int level = stc->GetFoldLevel(line);
             if (level & wxSTC_FOLDLEVELHEADERFLAG)

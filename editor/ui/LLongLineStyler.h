@@ -3,8 +3,8 @@
 // visible area, so a key typed into a line of megabytes lexes all of it again. While attached,
 // the control lexes through its container (wxEVT_STC_STYLENEEDED): runs of short lines are given
 // to the built-in lexer (XML, YAML), set for that call only, and a long line is shown as plain
-// text (PlainRuns), of which only the bytes from the change on, up to the bound, are styled
-// again; it is never a fold header.
+// text (PlainRuns), styled once: what is typed into it keeps the style 0 it comes with. It is
+// never a fold header.
 //
 // Use: the text view attaches while its text has a long line and its lexer is a built-in one,
 // calls LineJoined when a line became long by taking in styled text (a join, a paste), and

@@ -442,8 +442,7 @@ TEST_F(TextView, ALineOfMoreThanTheLimitIsNotWrapped) {
 bool MapsLargeBlock() {
     const std::size_t before = mallinfo2().hblkhd;
     auto block = std::make_unique<char[]>(std::size_t{64} << 20);
-    static volatile char sink;
-    sink = block[12345];
+    EXPECT_EQ(block[12345], 0); // the block is used: not left out
     return mallinfo2().hblkhd >= before + (std::size_t{64} << 20);
 }
 
