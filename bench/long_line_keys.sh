@@ -1,9 +1,9 @@
 #!/bin/bash
 # Keys typed into a one-line document of MB megabytes (default 40) in the text view, as the
-# editor has it (XML colouring, word wrap held off by the long line), against the same view with
-# the component's styling switched off (what is left is the component's layout of the whole
-# line at each change), in one run on a private X server. Prints each side's time to open and
-# its median and slowest key over KEYS keys (default 10).
+# editor has it (the long line left uncoloured, word wrap held off by it), against the same view
+# with the component's lexer set to none (which styles nothing: what is left is the component's
+# layout of the whole line at each change), in one run on a private X server. Prints each side's
+# time to open and its median and slowest key over KEYS keys (default 10).
 # Usage: bench/long_line_keys.sh [build-dir] [megabytes] [keys]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

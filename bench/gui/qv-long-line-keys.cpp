@@ -81,25 +81,34 @@ public:
             view.SetupLexer(LContentFormat::XML, true, true);
             wxStyledTextCtrl* stc = view.GetComponent();
             // QV_KEYS_PROBE: "nolex" switches the component's styling off, "idle" styles in the
-            // background, "cache" keeps every line's layout: where a key's time goes.
+            // background, "cache" keeps every line's layout, "poscache" gives the component's
+            // cache of measured text runs 64k entries, "unbuffered" paints without a buffer:
+            // where a key's time goes.
             if (const char* probe = getenv("QV_KEYS_PROBE")) {
                 const std::string p(probe);
                 if (p.find("nolex") != std::string::npos)
                     stc->SetLexer(wxSTC_LEX_NULL);
                 if (p.find("idle") != std::string::npos)
                     stc->SetIdleStyling(wxSTC_IDLESTYLING_ALL);
-                if (p.find("cache") != std::string::npos)
+                if (p.find("cache") != std::string::npos && p.find("poscache") == std::string::npos)
                     stc->SetLayoutCache(wxSTC_CACHE_DOCUMENT);
+                if (p.find("poscache") != std::string::npos)
+                    stc->SetPositionCacheSize(65536);
+                if (p.find("unbuffered") != std::string::npos)
+                    stc->SetBufferedDraw(false);
             }
             stc->GotoPos(stc->GetLength() / 2);
             stc->Update();
             const double open = Seconds(start);
+            // QV_KEYS_CHAR: the character typed (default x).
+            const char* typedChar = getenv("QV_KEYS_CHAR");
+            const int typedKey = typedChar && *typedChar ? static_cast<unsigned char>(*typedChar) : 'x';
             std::vector<double> times;
             for (int i = 0; i < keys; ++i) {
                 const auto key = Clock::now();
                 wxKeyEvent event(wxEVT_CHAR);
-                event.m_keyCode = 'x';
-                event.m_uniChar = 'x';
+                event.m_keyCode = typedKey;
+                event.m_uniChar = typedKey;
                 stc->GetEventHandler()->ProcessEvent(event);
                 stc->Refresh(false);
                 stc->Update();

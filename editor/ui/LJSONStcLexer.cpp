@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "editor/core/LTextViewRules.h"
 #include "editor/ui/ColorRef.h"
+#include "editor/ui/LLongLineStyler.h"
 #include "engine/settings/LColorTable.h"
 #include "platform/Utf.h"
 
@@ -19,6 +21,13 @@ constexpr int kLexerModifications = wxSTC_MOD_CHANGESTYLE | wxSTC_MOD_CHANGEFOLD
 
 // Bytes lexed per slice of a style request.
 constexpr std::size_t kSliceBytes = 1 << 20;
+
+// Lines longer than this are not lexed: each key typed into one would lex all of it again.
+constexpr int kLineLimit = static_cast<int>(textview::kWrapLineLimit);
+
+int LineTextLength(const wxStyledTextCtrl* stc, int line) {
+    return stc->GetLineEndPosition(line) - stc->PositionFromLine(line);
+}
 
 } // namespace
 
@@ -66,9 +75,11 @@ void LJSONStcLexer::Attach(wxStyledTextCtrl* stc, LJSONLexerMode mode, const LCo
     stc->SetAutomaticFold(wxSTC_AUTOMATICFOLD_SHOW | wxSTC_AUTOMATICFOLD_CLICK | wxSTC_AUTOMATICFOLD_CHANGE);
     stc->SetMarginSensitive(2, true);
     stc->AutoCompSetFillUps(wxString());
+    LLongLineStyler::MatchPlainStyles(stc);
 
     // Everything is styled anew as the control shows it.
     stc->StartStyling(0);
+    m_clearLongLines = true;
     stc->Refresh(false);
 }
 
@@ -117,12 +128,36 @@ void LJSONStcLexer::OnStyleNeeded(wxStyledTextEvent& event) {
     stc->SetModEventMask(mask & ~kLexerModifications);
     // In slices of whole lines, so that a large document is styled without a second copy of it.
     std::set<std::string> names;
+    const int lines = stc->GetLineCount();
     do {
         const int line = stc->LineFromPosition(stc->GetEndStyled());
         const std::size_t start = static_cast<std::size_t>(stc->PositionFromLine(line));
         const int depth = line > 0 ? stc->GetLineState(line - 1) : 0;
-        m_lexer.Lex(text, start, static_cast<std::size_t>(line), std::min(end, start + kSliceBytes), depth,
-                    result);
+        if (LineTextLength(stc, line) > kLineLimit) {
+            // A long line is plain text; what was typed into it keeps the style 0 it came with
+            // (see LLongLineStyler). It passes the depth it starts at on.
+            const int next = line + 1 < lines ? stc->PositionFromLine(line + 1) : length;
+            if (m_clearLongLines)
+                LLongLineStyler::PlainRuns(stc, static_cast<int>(start), next);
+            stc->StartStyling(next);
+            stc->SetLineState(line, depth);
+            const int level = stc->GetFoldLevel(line);
+            if (level & wxSTC_FOLDLEVELHEADERFLAG)
+                stc->SetFoldLevel(line, level & ~wxSTC_FOLDLEVELHEADERFLAG);
+            continue;
+        }
+        // The slice stops before the next long line.
+        std::size_t stop = std::min(end, start + kSliceBytes);
+        for (int next = line + 1; next < lines; ++next) {
+            const std::size_t nextStart = static_cast<std::size_t>(stc->PositionFromLine(next));
+            if (nextStart >= stop)
+                break;
+            if (LineTextLength(stc, next) > kLineLimit) {
+                stop = nextStart;
+                break;
+            }
+        }
+        m_lexer.Lex(text, start, static_cast<std::size_t>(line), stop, depth, result);
         // The states first: a request in the middle starts from them.
         const int first = static_cast<int>(result.firstLine);
         for (std::size_t i = 0; i < result.lineStates.size(); ++i)
@@ -136,6 +171,8 @@ void LJSONStcLexer::OnStyleNeeded(wxStyledTextEvent& event) {
         if (m_onNames)
             names.merge(result.propertyNames);
     } while (static_cast<std::size_t>(stc->GetEndStyled()) < end);
+    if (stc->GetEndStyled() >= length)
+        m_clearLongLines = false;
     stc->SetModEventMask(mask);
     m_styling = false;
 

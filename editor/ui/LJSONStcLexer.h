@@ -7,6 +7,9 @@
 // The control's own lexer value stays wxSTC_LEX_CONTAINER; while attached, CurrentLexer()
 // answers LJSONLexer::LexerId (999), the value the text view keeps as its own.
 //
+// Lines longer than textview::kWrapLineLimit bytes are not lexed: they keep the default style,
+// are never fold headers and pass the depth they start at on.
+//
 // Use: a text view keeps one LJSONStcLexer beside its control, calls Attach when the document
 // is JSON (or a JSON schema) and Detach before it sets the XML or YAML lexer, and gives the
 // property names to its own document with SetPropertyNamesHandler.
@@ -50,6 +53,8 @@ public:
     // control keeps the styles it has.
     void Detach();
     bool IsAttached() const;
+    // A line became longer than the long-line bound with styled text in it.
+    void LineJoined() { m_clearLongLines = true; }
     wxStyledTextCtrl* GetControl() const;
     LJSONLexerMode GetMode() const { return m_lexer.Mode(); }
     // The lexer value the text view keeps for the control: LJSONLexer::LexerId (999) while
@@ -72,5 +77,8 @@ private:
     LJSONLexer m_lexer;
     LJSONLexResult m_result;
     bool m_styling = false;
+    // The long lines met by the next styling lose their colours (set when attached, or when
+    // a line became long by taking in styled text).
+    bool m_clearLongLines = false;
     PropertyNamesHandler m_onNames;
 };

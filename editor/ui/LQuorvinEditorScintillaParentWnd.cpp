@@ -140,7 +140,8 @@ void LQuorvinEditorScintillaParentWnd::OnModified(wxStyledTextEvent& event) {
     const int type = event.GetModificationType();
     if (!(type & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT)))
         return;
-    m_view->OnTextModified(event.GetPosition(), event.GetLength(), (type & wxSTC_MOD_INSERTTEXT) != 0);
+    m_view->OnTextModified(event.GetPosition(), event.GetLength(), (type & wxSTC_MOD_INSERTTEXT) != 0,
+                           event.GetLinesAdded());
     m_view->GetOwner()->OnTextChanged();
 }
 

@@ -13,6 +13,7 @@
 #include "editor/core/XMLCompletion.h"
 #include "editor/ui/ColorRef.h"
 #include "editor/ui/LJSONStcLexer.h"
+#include "editor/ui/LLongLineStyler.h"
 #include "editor/ui/LQuorvinEditorScintillaParentWnd.h"
 #include "editor/ui/LStcEditorOperations.h"
 #include "editor/ui/LTextViewOwner.h"
@@ -41,6 +42,15 @@ constexpr int kJsonSchemaKeyword = 11;
 
 std::string_view Text(const wxStyledTextCtrl* c) {
     return std::string_view(c->GetCharacterPointer(), static_cast<std::size_t>(c->GetLength()));
+}
+
+// Bytes [start, end) of the text. Unlike Text, this leaves the component's gap where it is
+// when the range ends at it (the caret after typing): Text moves it to the end of the text,
+// and the next key moves it back, each time half a line of megabytes.
+std::string_view Bytes(const wxStyledTextCtrl* c, int start, int end) {
+    if (end <= start)
+        return {};
+    return std::string_view(c->GetRangePointer(start, end - start), static_cast<std::size_t>(end - start));
 }
 
 } // namespace
@@ -97,7 +107,8 @@ struct LQuorvinTextViewCaret {
 
 LQuorvinTextView::LQuorvinTextView(LTextViewOwner* owner, const LColorTable* colors)
     : m_owner(owner), m_colors(colors), m_json(std::make_unique<LQuorvinTextViewJSON>()),
-      m_caret(std::make_unique<LQuorvinTextViewCaret>()) {}
+      m_longLineStyler(std::make_unique<LLongLineStyler>(static_cast<int>(textview::kWrapLineLimit))),
+      m_longLineHeap(std::make_unique<LLongLineHeap>()), m_caret(std::make_unique<LQuorvinTextViewCaret>()) {}
 
 void LQuorvinTextView::OnIdleUpdate() {
     m_caret->more = false;
@@ -235,6 +246,10 @@ void LQuorvinTextView::OnCharAdded(int c) {
     const int caret = m_component->GetCurrentPos();
     if (m_component->GetSelectionStart() != m_component->GetSelectionEnd() || caret < 0)
         return;
+    // A line past the limit is plain text: the helpers read the lexer's styles, which would
+    // walk back over megabytes at each key.
+    if (LineTextLength(m_component->LineFromPosition(caret)) > static_cast<int>(textview::kWrapLineLimit))
+        return;
     if (CompleteJSON(c, caret))
         return;
     if (m_owner->GetContentFormat() != LContentFormat::XML)
@@ -314,6 +329,7 @@ void LQuorvinTextView::SetCaretClock(LMillisecondClock clock) {
 LQuorvinTextView::~LQuorvinTextView() {
     // The JSON lexer lets go of the component before the component goes.
     m_json.reset();
+    m_longLineStyler.reset();
     if (m_host)
         m_host->Destroy();
 }
@@ -384,6 +400,8 @@ bool LQuorvinTextView::Create(wxWindow* parent, const wxRect& rect, const LAppSe
 int LQuorvinTextView::GetLexer() const {
     if (!HasComponent())
         return -1;
+    if (m_longLineStyler->IsAttached())
+        return m_longLineStyler->Lexer();
     return m_json->lexer.CurrentLexer(m_component);
 }
 
@@ -447,6 +465,7 @@ void LQuorvinTextView::SetupLexer(LContentFormat format, bool colourise, bool fo
         // Without a fold margin no fold could be opened again.
         if (format == LContentFormat::YAML || format == LContentFormat::Other)
             ExpandAllFolds();
+        m_longLineStyler->Detach(false);
         if (wanted != kJSONLexer)
             m_json->lexer.Detach();
         switch (format) {
@@ -469,6 +488,7 @@ void LQuorvinTextView::SetupLexer(LContentFormat format, bool colourise, bool fo
         if (format == LContentFormat::YAML)
             m_component->SetMarginWidth(2, 0);
     }
+    ApplyStylingBound();
     if (colourise)
         m_component->Colourise(0, -1);
 }
@@ -609,7 +629,6 @@ void LQuorvinTextView::GetStatusText(std::u16string& text) {
         return;
     const int lineIndex = m_component->LineFromPosition(end);
     const int lineStart = m_component->PositionFromLine(lineIndex);
-    const std::string_view all = Text(m_component);
     const int tab = m_component->GetTabWidth();
     // Counted from the last place on the same line when the text is as it was: the caret's
     // every move along a line of megabytes would count the whole line again.
@@ -617,15 +636,16 @@ void LQuorvinTextView::GetStatusText(std::u16string& text) {
     const bool sameLine = counted.line == lineIndex && counted.changeCount == m_owner->GetChangeCounter() &&
                           counted.position >= 0;
     if (sameLine && end >= counted.position) {
-        const std::string_view between = all.substr(counted.position, end - counted.position);
+        const std::string_view between = Bytes(m_component.get(), counted.position, end);
         counted.units += textview::Utf16Length(between);
         counted.column = textview::ColumnAfter(between, counted.column, tab);
-    } else if (sameLine && all.substr(end, counted.position - end).find('\t') == std::string_view::npos) {
-        const std::string_view between = all.substr(end, counted.position - end);
+    } else if (sameLine &&
+               Bytes(m_component.get(), end, counted.position).find('\t') == std::string_view::npos) {
+        const std::string_view between = Bytes(m_component.get(), end, counted.position);
         counted.units -= textview::Utf16Length(between);
         counted.column -= textview::ColumnAfter(between, 0, tab);
     } else {
-        const std::string_view before = all.substr(lineStart, end - lineStart);
+        const std::string_view before = Bytes(m_component.get(), lineStart, end);
         counted.units = textview::Utf16Length(before);
         counted.column = textview::ColumnAfter(before, 0, tab);
     }
@@ -688,26 +708,62 @@ std::u16string LQuorvinTextView::GetStandingMessage() {
 
 void LQuorvinTextView::ApplyWrapMode(bool tell) {
     m_component->SetWrapMode(m_wordWrap && !m_longLines ? wxSTC_WRAP_WORD : wxSTC_WRAP_NONE);
+    ApplyStylingBound();
     if (tell && IsWrapHeldOff())
         m_owner->ShowStatusMessage(std::u16string(kLongLinesNotWrapped));
 }
 
-void LQuorvinTextView::OnTextModified(int position, int length, bool inserted) {
+void LQuorvinTextView::LongLineJoined() {
+    m_longLineStyler->LineJoined();
+    m_json->lexer.LineJoined();
+}
+
+void LQuorvinTextView::ApplyStylingBound() {
+    m_longLineHeap->Hold(m_longLines);
+    const int lexer = GetLexer();
+    const bool builtIn = lexer == wxSTC_LEX_XML || lexer == wxSTC_LEX_YAML;
+    if (m_longLines && builtIn && !m_longLineStyler->IsAttached()) {
+        LLongLineStyler::Properties properties;
+        if (lexer == wxSTC_LEX_XML)
+            properties = {{"fold", "1"}, {"fold.html", "1"}};
+        m_longLineStyler->Attach(m_component.get(), lexer, std::move(properties));
+    } else if (!m_longLines && m_longLineStyler->IsAttached()) {
+        m_longLineStyler->Detach(true);
+    }
+}
+
+void LQuorvinTextView::OnTextModified(int position, int length, bool inserted, int linesAdded) {
     if (!HasComponent())
         return;
-    if (inserted && !m_longLines) {
+    const int limit = static_cast<int>(textview::kWrapLineLimit);
+    if (inserted) {
         // Only the lines the text went into can have grown past the limit.
+        const int first = m_component->LineFromPosition(position);
         const int last = m_component->LineFromPosition(position + length);
-        for (int line = m_component->LineFromPosition(position); line <= last; ++line)
-            if (m_component->LineLength(line) > static_cast<int>(textview::kWrapLineLimit)) {
+        for (int line = first; line <= last; ++line) {
+            const int grown = LineTextLength(line);
+            if (grown <= limit)
+                continue;
+            if (!m_longLines) {
                 m_longLines = true;
                 ApplyWrapMode(true);
                 return;
             }
-    } else if (!inserted && m_longLines) {
+            // Typed into a line that was long already: the new text has the default style.
+            if (first != last || grown - length <= limit)
+                LongLineJoined();
+        }
+    } else if (linesAdded < 0 && LineTextLength(m_component->LineFromPosition(position)) > limit) {
+        // Lines joined into a long one.
+        if (!m_longLines) {
+            m_longLines = true;
+            ApplyWrapMode(true);
+        } else {
+            LongLineJoined();
+        }
+    } else if (m_longLines) {
         // A deletion only shortens the line it touched: while that one is still long, so is the text.
         // Otherwise measure line by line, so as not to gather the whole text on every key.
-        const int limit = static_cast<int>(textview::kWrapLineLimit);
         if (LineTextLength(m_component->LineFromPosition(position)) > limit)
             return;
         const int lines = m_component->GetLineCount();

@@ -19,6 +19,8 @@ class LAppSettingsData;
 class LColorTable;
 class LQuorvinEditorScintillaParentWnd;
 class LEditorOperations;
+class LLongLineHeap;
+class LLongLineStyler;
 struct LJSONCaretContext;
 struct LQuorvinTextViewCaret;
 struct LQuorvinTextViewJSON;
@@ -201,7 +203,8 @@ public:
     // The last idle update left a scan or a call tip unfinished.
     bool WantsMoreIdle() const;
     // Text was inserted or deleted (SCN_MODIFIED): a line past kWrapLineLimit is not wrapped.
-    void OnTextModified(int position, int length, bool inserted);
+    // linesAdded: the component's count (negative when lines were joined).
+    void OnTextModified(int position, int length, bool inserted, int linesAdded);
     // Word wrap is on but held off by a line past kWrapLineLimit.
     bool IsWrapHeldOff() const { return m_wordWrap && m_longLines; }
     // The scans' millisecond clock (a steady clock unless a test gives its own).
@@ -216,6 +219,10 @@ private:
     // The component wraps when word wrap is on and no line is past kWrapLineLimit; the status
     // bar says when a long line holds it off.
     void ApplyWrapMode(bool tell);
+    // The built-in lexer stays off the lines past kWrapLineLimit while there are any.
+    void ApplyStylingBound();
+    // A line became long by taking in styled text: the lexer clears its colours.
+    void LongLineJoined();
     // A line's length without its end of line.
     int LineTextLength(int line) const;
     std::unique_ptr<LValidateResults> CheckText(bool validate, LXMLCatalog* catalog,
@@ -225,6 +232,10 @@ private:
     const LColorTable* m_colors;
     // Our JSON lexer's hook on the component.
     std::unique_ptr<LQuorvinTextViewJSON> m_json;
+    // Keeps the XML and YAML lexers off the long lines.
+    std::unique_ptr<LLongLineStyler> m_longLineStyler;
+    // Large blocks stay in the heap while this view has a long line.
+    std::unique_ptr<LLongLineHeap> m_longLineHeap;
     // The caret and dwell contexts, the completion lists.
     std::unique_ptr<LQuorvinTextViewCaret> m_caret;
     // The windows go with the document's views window, which may go before the view.

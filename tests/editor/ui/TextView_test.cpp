@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include <malloc.h>
+
 #include <gtest/gtest.h>
 #include <wx/fontenum.h>
 #include <wx/frame.h>
@@ -7,7 +9,9 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include "editor/core/LJSONLexer.h"
 #include "editor/core/LTextViewRules.h"
+#include "editor/ui/LLongLineStyler.h"
 #include "editor/ui/LQuorvinEditorScintillaParentWnd.h"
 #include "editor/ui/LQuorvinGotoLineDlg.h"
 #include "editor/ui/LQuorvinTextView.h"
@@ -432,6 +436,108 @@ TEST_F(TextView, ALineOfMoreThanTheLimitIsNotWrapped) {
     // A text of exactly the limit wraps.
     Load(std::u16string(textview::kWrapLineLimit, u'y'), LContentFormat::Other);
     EXPECT_EQ(Stc()->GetWrapMode(), wxSTC_WRAP_WORD);
+}
+
+// Whether a block of 64 MiB gets pages of its own from the allocator.
+bool MapsLargeBlock() {
+    const std::size_t before = mallinfo2().hblkhd;
+    auto block = std::make_unique<char[]>(std::size_t{64} << 20);
+    EXPECT_EQ(block[12345], 0); // the block is used: not left out
+    return mallinfo2().hblkhd >= before + (std::size_t{64} << 20);
+}
+
+// The lexer leaves a line past the limit as plain text (each key typed into it would lex all of
+// it again), while the short lines around it keep their colours, also as they are edited;
+// typing into the long line lands and leaves it plain. A short coloured line joined onto it
+// loses its colours; with no long line left the lexer colours everything again. Large blocks
+// stay in the allocator's heap while the line is there (the component's layout of it at each
+// key would get fresh pages), and are mapped again after.
+TEST_F(TextView, ALineOfMoreThanTheLimitIsNotColoured) {
+    const auto repeat = [](std::u16string_view part) {
+        std::u16string text;
+        while (text.size() <= textview::kWrapLineLimit)
+            text += part;
+        return text;
+    };
+    const std::u16string tags = repeat(u"<a x=\"1\">t &amp; u</a>");
+    const std::u16string members = repeat(u"{\"k\": true}, ");
+    struct Case {
+        LContentFormat format;
+        std::u16string text;
+        int repeatedAt;      // where the repeated text starts on the long line
+        const char* shortAt; // in the short line after the long one
+        int shortStyle;
+        const char* added; // put at the end of the short line
+        const char* addedAt;
+        int addedStyle;
+    };
+    const Case cases[] = {
+        {LContentFormat::XML, u"<?xml version=\"1.0\"?>\n<r>" + tags + u"\n<b y=\"2\"/></r>\n", 3,
+         "y=", wxSTC_H_ATTRIBUTE, "<c z=\"3\"/>", "z=", wxSTC_H_ATTRIBUTE},
+        {LContentFormat::JSON, u"{\"s\": [" + members + u"1],\n\"n\": 2\n}\n", 7, "n\":", kJSONStyleName,
+         ", \"m\": 3", "m\":", kJSONStyleName},
+    };
+    const int limit = static_cast<int>(textview::kWrapLineLimit);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.format));
+        Load(c.text, c.format);
+        const int longLine = c.format == LContentFormat::XML ? 1 : 0;
+        // Bytes in the styles of plain text, which look alike.
+        const auto plainBytes = [&](int line) {
+            const int start = Stc()->PositionFromLine(line);
+            const wxMemoryBuffer styled = Stc()->GetStyledText(start, Stc()->GetLineEndPosition(line));
+            const auto* bytes = static_cast<const unsigned char*>(styled.GetData());
+            int count = 0;
+            for (std::size_t i = 1; i < styled.GetDataLen(); i += 2)
+                count += bytes[i] == 0 || bytes[i] == LLongLineStyler::kPlainBlank ||
+                         bytes[i] == LLongLineStyler::kPlainPunctuation;
+            return count;
+        };
+        ASSERT_GT(Stc()->LineLength(longLine), limit);
+        EXPECT_EQ(plainBytes(longLine),
+                  Stc()->GetLineEndPosition(longLine) - Stc()->PositionFromLine(longLine));
+        EXPECT_EQ(Stc()->GetStyleAt(At(c.shortAt)), c.shortStyle);
+        EXPECT_FALSE(Stc()->GetFoldLevel(longLine) & wxSTC_FOLDLEVELHEADERFLAG);
+        EXPECT_EQ(LLongLineHeap::Holders(), 1);
+        EXPECT_FALSE(MapsLargeBlock());
+        for (int style : {LLongLineStyler::kPlainBlank, LLongLineStyler::kPlainPunctuation}) {
+            EXPECT_EQ(Stc()->StyleGetForeground(style), Stc()->StyleGetForeground(0));
+            EXPECT_EQ(Stc()->StyleGetFaceName(style), Stc()->StyleGetFaceName(0));
+        }
+        if (c.format == LContentFormat::XML) {
+            EXPECT_EQ(m_view.GetLexer(), wxSTC_LEX_XML);
+            EXPECT_EQ(Stc()->GetStyleAt(At("<?xml")), wxSTC_H_XMLSTART);
+        }
+
+        // Keys typed into the middle of the long line, and text put at the end of the short
+        // one, painted.
+        const int middle = Stc()->PositionFromLine(longLine) + limit / 2;
+        Stc()->GotoPos(middle);
+        TypeInto([](wxUIActionSimulator& input) { input.Text("zz"); });
+        EXPECT_EQ(Stc()->GetTextRange(middle, middle + 2), "zz");
+        Stc()->GotoPos(Stc()->GetLineEndPosition(longLine + 1));
+        Stc()->AddText(c.added);
+        Stc()->Update();
+        Pump();
+        EXPECT_EQ(plainBytes(longLine),
+                  Stc()->GetLineEndPosition(longLine) - Stc()->PositionFromLine(longLine));
+        EXPECT_EQ(Stc()->GetStyleAt(At(c.addedAt)), c.addedStyle);
+        EXPECT_EQ(Stc()->GetStyleAt(At(c.shortAt)), c.shortStyle);
+        SaveScreenshot(c.format == LContentFormat::XML ? "long-line-xml" : "long-line-json");
+
+        // The short line joined onto the end of the long one loses its colours.
+        Stc()->DeleteRange(Stc()->GetLineEndPosition(longLine), 1);
+        Stc()->Colourise(0, -1);
+        EXPECT_EQ(Stc()->GetStyleAt(At(c.shortAt)), 0);
+        // The repeated text (and what was typed into it) cut from the long line: it is coloured
+        // again.
+        const std::size_t repeated = c.format == LContentFormat::XML ? tags.size() : members.size();
+        Stc()->DeleteRange(Stc()->PositionFromLine(longLine) + c.repeatedAt, static_cast<int>(repeated) + 2);
+        Stc()->Colourise(0, -1);
+        EXPECT_EQ(Stc()->GetStyleAt(At(c.shortAt)), c.shortStyle);
+        EXPECT_EQ(LLongLineHeap::Holders(), 0);
+        EXPECT_TRUE(MapsLargeBlock());
+    }
 }
 
 // The text's start reads only the first bytes of the buffer: it is still GetText's start, for
