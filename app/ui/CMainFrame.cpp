@@ -508,10 +508,11 @@ void CMainFrame::RealizeToolbar(wxAuiToolBar* bar) {
     }
 }
 
-void CMainFrame::ApplyToolbarLayout(LToolbar which, const std::vector<int>& layout) {
+void CMainFrame::ApplyToolbarLayout(LToolbar which, const std::vector<int>& layout,
+                                    const std::vector<CTool>& tools) {
     wxAuiToolBar* bar = which == LToolbar::Certificates ? m_certificatesToolbar : m_mainToolbar;
     bar->ClearTools();
-    AddToolbarLayout(bar, layout);
+    AddToolbarLayout(bar, layout, tools);
     // The certificate buttons stay after the customised ones.
     if (bar == m_certificatesToolbar) {
         m_certificateSeparator = false;

@@ -98,8 +98,9 @@ public:
     // certificate, or is released when that one is gone.
     void RebuildCertificateButtons(const LCertificatesCollection& list);
     // The toolbar's buttons anew, in the layout's order (command numbers, 0 a separator); the
-    // certificate buttons stay at the end of theirs.
-    void ApplyToolbarLayout(LToolbar which, const std::vector<int>& layout);
+    // certificate buttons stay at the end of theirs. A tool's button runs tools[n].
+    void ApplyToolbarLayout(LToolbar which, const std::vector<int>& layout,
+                            const std::vector<CTool>& tools = {});
     const LCertificateButtons& GetCertificateButtons() const { return m_certificateButtons; }
     // What the certificates settings button (32929) does; it is disabled while none is set.
     void SetCertificateSettingsOpener(std::function<void()> opener);
