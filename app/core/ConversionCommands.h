@@ -187,7 +187,8 @@ public:
     // XML output: the name becomes a valid element name.
     void RenameColumn(std::size_t column, std::u16string_view label);
 
-    // The first 20 records, one column per field of the first ("Column 1", ...). Reading stops
+    // The first 20 records, one column per field of the first ("Column 1", ...), each field's
+    // value as the conversion reads it (a doubled quote is one). Reading stops
     // at a line the reader cannot read (bytes that form no character in the chosen encoding, a
     // line too long): GetReadError says which and where.
     LTextTable InputPreview();
