@@ -353,11 +353,16 @@ void LAppConversions::ApplyStylesheetToJSON() {
 void LAppConversions::ConvertCSV() {
     const std::u16string title = u"Select CSV file for conversion";
     bool flat = false;
-    const std::vector<LConversionInput> files =
-        FilesOf(ActsOnExplorer() ? SelectionOrChosenFile(title, flat)
-                                 : ChosenFile(title, m_settings.m_ExplorerLastFolder));
-    if (files.empty())
+    const std::vector<LConversionInput> inputs = ActsOnExplorer()
+                                                     ? SelectionOrChosenFile(title, flat)
+                                                     : ChosenFile(title, m_settings.m_ExplorerLastFolder);
+    const std::vector<LConversionInput> files = FilesOf(inputs);
+    if (files.empty()) {
+        // Folders selected: say so rather than end without a word.
+        if (!inputs.empty())
+            Tell(kCSVNoFileSelectedMessage, qv::MessageKind::Information);
         return;
+    }
     LCSVReader reader;
     if (!reader.Open(&files[0].path, nullptr)) {
         Tell(std::u16string(kCSVConvertFailedMessage) + u"\n" + files[0].path + u": " + reader.GetErrorText(),

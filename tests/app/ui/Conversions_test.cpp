@@ -425,6 +425,26 @@ TEST_F(Conversions, CSVImportNamesTheBytesTheEncodingCannotRead) {
     EXPECT_EQ(m_hooks.messages.size(), told + 1);
 }
 
+// "Convert CSV file..." over a selected folder says that it converts files, and neither asks for
+// a file nor shows its dialog.
+TEST_F(Conversions, ConvertCSVOverAFolderSaysWhyNothingIsConverted) {
+    m_frame->SelectPage(LMainTabPage::FileExplorer);
+    SelectFiles({"sub.xml"});
+    ASSERT_TRUE(CommandEnabled(*m_frame, ToWxId(cmd::kConvertCSV)));
+    bool shown = false;
+    m_glue.GetConversions().SetDialogHook([&](wxDialog&) {
+        shown = true;
+        return int(wxID_CANCEL);
+    });
+    const std::size_t told = m_hooks.messages.size();
+    const std::size_t choosers = m_hooks.dialogs.size();
+    Command(cmd::kConvertCSV);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(m_hooks.dialogs.size(), choosers) << "no file chooser over a selection";
+    ASSERT_EQ(m_hooks.messages.size(), told + 1) << "the command ended without a word";
+    EXPECT_EQ(m_hooks.messages.back().text, kCSVNoFileSelectedMessage);
+}
+
 TEST_F(Conversions, ExplorerFilesConvertBesideTheirInputsAndExistingOnesStay) {
     m_frame->SelectPage(LMainTabPage::FileExplorer);
     SelectFiles({"a.xml", "b.xml", "c.v1.xml", "sub.xml"});
