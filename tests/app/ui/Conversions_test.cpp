@@ -5,6 +5,9 @@
 // outputs are checked by jq, xmllint and python3's csv module.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -528,6 +531,20 @@ TEST_F(Conversions, JSONPointerIsCopiedAndShownInFieldZero) {
     ASSERT_TRUE(RunUntil([&] { return m_frame->GetStatusBar()->GetStatusText(0) == "/a"; }))
         << m_frame->GetStatusBar()->GetStatusText(0);
     SaveScreenshot("pointer-in-status");
+    // Before any name: the empty pointer of the top-level value, an empty field, not the idle text.
+    stc->GotoPos(0);
+    ASSERT_TRUE(RunUntil([&] { return m_frame->GetStatusBar()->GetStatusText(0).empty(); }))
+        << m_frame->GetStatusBar()->GetStatusText(0);
+    EXPECT_EQ(m_glue.GetConversions().GetPointerStatus(), std::optional<std::u16string>(u""));
+    // A message of another part covers it; the next move shows the pointer again.
+    m_frame->SetStatusMessage("Saved");
+    place.m_text = u"/a/b";
+    doc->GetActiveCapability<LViewStructure>()->GoToLocation(place);
+    stc->GotoPos(0);
+    ASSERT_TRUE(RunUntil([&] { return m_frame->GetStatusBar()->GetStatusText(0).empty(); }))
+        << m_frame->GetStatusBar()->GetStatusText(0);
+    Pump(50ms);
+    SaveScreenshot("empty-pointer-in-status");
     Command(cmd::kDisplayJSONPointer);
     EXPECT_FALSE(CommandChecked(*m_frame, ToWxId(cmd::kDisplayJSONPointer)));
     ASSERT_TRUE(RunUntil([&] { return m_frame->GetStatusBar()->GetStatusText(0) == "Ready"; }))
