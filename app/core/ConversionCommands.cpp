@@ -326,6 +326,10 @@ LTextTable LCSVImportModel::InputPreview() {
             for (std::size_t i = 0; i < fields.size(); ++i)
                 table.columns.push_back(u"Column " + qv::U16(std::to_string(i + 1)));
         fields.resize(std::min(fields.size(), table.columns.size()));
+        // The value as the conversion writes it: the reader leaves a quoted field's quotes doubled.
+        for (std::u16string& field : fields)
+            for (std::size_t pair = 0; (pair = field.find(u"\"\"", pair)) != std::u16string::npos; ++pair)
+                field.erase(pair, 1);
         table.rows.push_back(fields);
     }
     m_readError = m_reader.HasError() ? m_reader.GetErrorText() : std::u16string();

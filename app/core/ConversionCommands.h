@@ -187,7 +187,8 @@ public:
     // XML output: the name becomes a valid element name.
     void RenameColumn(std::size_t column, std::u16string_view label);
 
-    // The first 20 records, one column per field of the first ("Column 1", ...). Reading stops
+    // The first 20 records, one column per field of the first ("Column 1", ...), each field's
+    // value as the conversion reads it (a doubled quote is one). Reading stops
     // at a line the reader cannot read (bytes that form no character in the chosen encoding, a
     // line too long): GetReadError says which and where.
     LTextTable InputPreview();
@@ -224,6 +225,10 @@ private:
 // The start of what "Convert" tells of CSV files it could not convert, each on a line of its own
 // with the reader's message.
 inline constexpr std::u16string_view kCSVConvertFailedMessage = u"Error on converting the CSV file:";
+// "Convert CSV file..." over a selection of folders only: it converts files, not what a folder holds.
+inline constexpr std::u16string_view kCSVNoFileSelectedMessage =
+    u"There is no CSV file to convert: the selection in the File Explorer holds only folders. Select the "
+    u"CSV files themselves.";
 // What the dialog says under the input preview of a file the reader cannot read.
 std::u16string CSVReadErrorText(const std::u16string& readerError);
 // The results the document converted from the file shows: the writer's notes of its last Write

@@ -24,18 +24,42 @@ std::vector<int> ToolbarCommands(LToolbar which) {
     return ids;
 }
 
-std::vector<int> ToolbarChoices(LToolbar which) {
+std::vector<int> ToolbarChoices(LToolbar which, const LToolList& tools) {
     std::vector<int> ids = ToolbarCommands(which);
     if (which == LToolbar::None)
         return ids;
     for (const LMenu menu : kMenuBarMenus)
-        for (const LCommandInfo& info : GetCommandTable())
-            if (info.menu == menu && !Contains(ids, info.id))
+        for (const LCommandInfo& info : GetCommandTable()) {
+            if (info.menu != menu || Contains(ids, info.id))
+                continue;
+            if (info.id != cmd::kRunToolPlaceholder) {
                 ids.push_back(info.id);
+                continue;
+            }
+            const std::size_t count = std::min<std::size_t>(
+                tools.size(), static_cast<std::size_t>(cmd::kLastToolbarTool - cmd::kFirstToolbarTool + 1));
+            for (std::size_t i = 0; i < count; ++i)
+                ids.push_back(cmd::kFirstToolbarTool + static_cast<int>(i));
+        }
     return ids;
 }
 
-std::u16string ToolbarChoiceLabel(LToolbar which, int commandId) {
+const CTool* FindToolbarTool(const LToolList& tools, int commandId) {
+    if (commandId < cmd::kFirstToolbarTool || commandId > cmd::kLastToolbarTool)
+        return nullptr;
+    const auto index = static_cast<std::size_t>(commandId - cmd::kFirstToolbarTool);
+    return index < tools.size() ? &tools[index] : nullptr;
+}
+
+std::u16string ToolbarChoiceLabel(LToolbar which, int commandId, const LToolList& tools) {
+    if (const CTool* tool = FindToolbarTool(tools, commandId)) {
+        const LCommandInfo* run = FindCommand(cmd::kRunToolPlaceholder);
+        std::u16string label = std::u16string(MenuTitle(LMenu::Tools)) + u" > " +
+                               std::u16string(run ? run->submenu : std::u16string_view()) + u" > " +
+                               (tool->m_Title.empty() ? tool->m_Command : tool->m_Title);
+        std::erase(label, u'&');
+        return label;
+    }
     const LCommandInfo* info = FindCommand(commandId);
     if (!info)
         return {};
@@ -66,8 +90,8 @@ LToolbarLayout DefaultToolbarLayout(LToolbar which) {
     return layout;
 }
 
-LToolbarLayout CleanToolbarLayout(LToolbar which, const LToolbarLayout& layout) {
-    const std::vector<int> allowed = ToolbarChoices(which);
+LToolbarLayout CleanToolbarLayout(LToolbar which, const LToolbarLayout& layout, const LToolList& tools) {
+    const std::vector<int> allowed = ToolbarChoices(which, tools);
     LToolbarLayout clean;
     for (int id : layout) {
         if (id == kToolbarSeparator) {
@@ -82,24 +106,58 @@ LToolbarLayout CleanToolbarLayout(LToolbar which, const LToolbarLayout& layout) 
     return clean;
 }
 
-std::vector<std::int32_t> ToolbarLayoutToStore(LToolbar which, const LToolbarLayout& layout) {
-    const LToolbarLayout clean = CleanToolbarLayout(which, layout);
+std::vector<std::int32_t> ToolbarLayoutToStore(LToolbar which, const LToolbarLayout& layout,
+                                               const LToolList& tools,
+                                               std::vector<std::u16string>* toolTitles) {
+    if (toolTitles)
+        toolTitles->clear();
+    const LToolbarLayout clean = CleanToolbarLayout(which, layout, tools);
     if (clean == DefaultToolbarLayout(which))
         return {};
     std::vector<std::int32_t> stored{kStoreFormat};
-    stored.insert(stored.end(), clean.begin(), clean.end());
+    for (int id : clean) {
+        const CTool* tool = FindToolbarTool(tools, id);
+        if (!tool) {
+            stored.push_back(id);
+        } else if (toolTitles) {
+            stored.push_back(cmd::kFirstToolbarTool + static_cast<int>(toolTitles->size()));
+            toolTitles->push_back(tool->m_Title);
+        }
+    }
     return stored;
 }
 
-LToolbarLayout ToolbarLayoutFromStore(LToolbar which, const std::vector<std::int32_t>& stored) {
+LToolbarLayout ToolbarLayoutFromStore(LToolbar which, const std::vector<std::int32_t>& stored,
+                                      const LToolList& tools, const std::vector<std::u16string>& toolTitles) {
     if (stored.empty() || stored.front() != kStoreFormat)
         return DefaultToolbarLayout(which);
-    return CleanToolbarLayout(which, LToolbarLayout(stored.begin() + 1, stored.end()));
+    LToolbarLayout layout;
+    std::vector<bool> taken(tools.size(), false);
+    for (auto it = stored.begin() + 1; it != stored.end(); ++it) {
+        const int id = *it;
+        if (id < cmd::kFirstToolbarTool || id > cmd::kLastToolbarTool) {
+            layout.push_back(id);
+            continue;
+        }
+        const auto title = static_cast<std::size_t>(id - cmd::kFirstToolbarTool);
+        if (title >= toolTitles.size())
+            continue;
+        // The first tool of that title not placed yet; none: the button goes.
+        for (std::size_t i = 0; i < tools.size(); ++i)
+            if (!taken[i] && tools[i].m_Title == toolTitles[title]) {
+                taken[i] = true;
+                layout.push_back(cmd::kFirstToolbarTool + static_cast<int>(i));
+                break;
+            }
+    }
+    return CleanToolbarLayout(which, layout, tools);
 }
 
-LToolbarCustomization::LToolbarCustomization(const LToolbarLayout& main, const LToolbarLayout& certificates)
-    : m_layouts{CleanToolbarLayout(LToolbar::Main, main),
-                CleanToolbarLayout(LToolbar::Certificates, certificates)} {}
+LToolbarCustomization::LToolbarCustomization(const LToolbarLayout& main, const LToolbarLayout& certificates,
+                                             LToolList tools)
+    : m_tools(std::move(tools)), m_layouts{
+                                     CleanToolbarLayout(LToolbar::Main, main, m_tools),
+                                     CleanToolbarLayout(LToolbar::Certificates, certificates, m_tools)} {}
 
 const LToolbarLayout& LToolbarCustomization::Layout(LToolbar which) const {
     return m_layouts[Slot(which)];
@@ -111,7 +169,7 @@ LToolbarLayout& LToolbarCustomization::Edited(LToolbar which) {
 
 std::vector<int> LToolbarCustomization::Hidden(LToolbar which) const {
     std::vector<int> hidden;
-    for (int id : ToolbarChoices(which))
+    for (int id : ToolbarChoices(which, m_tools))
         if (!Contains(Layout(which), id))
             hidden.push_back(id);
     return hidden;
@@ -139,7 +197,7 @@ bool LToolbarCustomization::Remove(LToolbar which, std::size_t index) {
     if (index >= layout.size())
         return false;
     layout.erase(layout.begin() + static_cast<std::ptrdiff_t>(index));
-    layout = CleanToolbarLayout(which, layout);
+    layout = CleanToolbarLayout(which, layout, m_tools);
     return true;
 }
 

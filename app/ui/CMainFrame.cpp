@@ -508,10 +508,11 @@ void CMainFrame::RealizeToolbar(wxAuiToolBar* bar) {
     }
 }
 
-void CMainFrame::ApplyToolbarLayout(LToolbar which, const std::vector<int>& layout) {
+void CMainFrame::ApplyToolbarLayout(LToolbar which, const std::vector<int>& layout,
+                                    const std::vector<CTool>& tools) {
     wxAuiToolBar* bar = which == LToolbar::Certificates ? m_certificatesToolbar : m_mainToolbar;
     bar->ClearTools();
-    AddToolbarLayout(bar, layout);
+    AddToolbarLayout(bar, layout, tools);
     // The certificate buttons stay after the customised ones.
     if (bar == m_certificatesToolbar) {
         m_certificateSeparator = false;
@@ -841,17 +842,25 @@ void CMainFrame::OnMoveOrSize(wxEvent& event) {
     event.Skip();
 }
 
-void CMainFrame::SetStatusMessage(const wxString& text) {
-    SetOwnStatusMessage(nullptr, text);
+void CMainFrame::SetStatusMessage(const wxString& text, bool asGiven) {
+    m_emptyStatusAsGiven = asGiven && text.empty();
+    ShowStandingStatus(nullptr, text);
 }
 
 void CMainFrame::SetOwnStatusMessage(const void* owner, const wxString& text) {
+    if (!owner)
+        m_emptyStatusAsGiven = false;
+    ShowStandingStatus(owner, text);
+}
+
+void CMainFrame::ShowStandingStatus(const void* owner, const wxString& text) {
     ++m_statusSerial;
     std::erase_if(m_standingStatus, [owner](const auto& standing) { return standing.first == owner; });
     if (!owner || !text.empty())
         m_standingStatus.emplace_back(owner, text);
     const wxString& shown = m_standingStatus.empty() ? wxString() : m_standingStatus.back().second;
-    SetStatusText(shown.empty() ? ToWx(kIdleStatusText) : shown, 0);
+    const bool asGiven = m_emptyStatusAsGiven && !m_standingStatus.empty() && !m_standingStatus.back().first;
+    SetStatusText(shown.empty() && !asGiven ? ToWx(kIdleStatusText) : shown, 0);
 }
 
 void CMainFrame::PlaceProgressGauge() {

@@ -98,8 +98,9 @@ public:
     // certificate, or is released when that one is gone.
     void RebuildCertificateButtons(const LCertificatesCollection& list);
     // The toolbar's buttons anew, in the layout's order (command numbers, 0 a separator); the
-    // certificate buttons stay at the end of theirs.
-    void ApplyToolbarLayout(LToolbar which, const std::vector<int>& layout);
+    // certificate buttons stay at the end of theirs. A tool's button runs tools[n].
+    void ApplyToolbarLayout(LToolbar which, const std::vector<int>& layout,
+                            const std::vector<CTool>& tools = {});
     const LCertificateButtons& GetCertificateButtons() const { return m_certificateButtons; }
     // What the certificates settings button (32929) does; it is disabled while none is set.
     void SetCertificateSettingsOpener(std::function<void()> opener);
@@ -131,8 +132,9 @@ public:
     // Some handler was bound to the command through BindCommand.
     bool IsCommandBound(int commandId) const { return m_boundCommands.count(commandId) > 0; }
 
-    // Field 0 of the status bar; the idle text when empty.
-    void SetStatusMessage(const wxString& text);
+    // Field 0 of the status bar; the idle text when empty, unless asGiven (a value that is
+    // empty, which the field shows empty).
+    void SetStatusMessage(const wxString& text, bool asGiven = false);
     // The message of a part of the program that runs steps in the background (empty: the part
     // takes its message back). Field 0 shows the most recent message still standing: a part's
     // stands until the part takes it back, SetStatusMessage's until the next one. So a step
@@ -203,6 +205,7 @@ private:
     void OnUpdateViewToggle(wxUpdateUIEvent& event);
     void OnPageChanged(wxAuiNotebookEvent& event);
     void ShowPositionStatusLater();
+    void ShowStandingStatus(const void* owner, const wxString& text);
     void OnDropFiles(wxDropFilesEvent& event);
     void OnMoveOrSize(wxEvent& event);
     void PlaceProgressGauge();
@@ -231,6 +234,8 @@ private:
     std::uint64_t m_statusSerial = 0;
     // The messages standing in field 0, the most recent last; SetStatusMessage's owner is null.
     std::vector<std::pair<const void*, wxString>> m_standingStatus;
+    // SetStatusMessage's empty text stands as given.
+    bool m_emptyStatusAsGiven = false;
     std::array<wxString, kMainTabPages.size()> m_positionTexts;
     bool m_positionShowPending = false;
     bool m_closing = false; // the close is under way: its owner takes the parts away

@@ -10,6 +10,7 @@
 
 #include "app/core/ToolbarLayout.h"
 #include "app/ui/WxText.h"
+#include "explorer/ui/CIconDialog.h"
 
 namespace {
 
@@ -97,10 +98,23 @@ void AddToolbarCommands(wxAuiToolBar* toolbar, LToolbar which) {
     AddToolbarLayout(toolbar, DefaultToolbarLayout(which));
 }
 
-void AddToolbarLayout(wxAuiToolBar* toolbar, const std::vector<int>& layout) {
+void AddToolbarLayout(wxAuiToolBar* toolbar, const std::vector<int>& layout,
+                      const std::vector<CTool>& tools) {
     for (int id : layout) {
         if (id == kToolbarSeparator) {
             toolbar->AddSeparator();
+            continue;
+        }
+        if (const CTool* tool = FindToolbarTool(tools, id)) {
+            const wxString title = ToWx(tool->m_Title.empty() ? tool->m_Command : tool->m_Title);
+            const int size = toolbar->FromDIP(16);
+            const wxBitmap icon = tool->m_IconFile.empty()
+                                      ? wxBitmap()
+                                      : LoadIconFromFile(ToWx(tool->m_IconFile), tool->m_IconIndex, size);
+            toolbar->AddTool(ToWxId(id), icon.IsOk() ? wxString() : title,
+                             icon.IsOk() ? wxBitmapBundle(icon) : wxBitmapBundle(), title);
+            toolbar->SetToolLongHelp(ToWxId(id),
+                                     "Run " + title + " on the items selected in the File Explorer");
             continue;
         }
         const LCommandInfo* info = FindCommand(id);

@@ -353,11 +353,16 @@ void LAppConversions::ApplyStylesheetToJSON() {
 void LAppConversions::ConvertCSV() {
     const std::u16string title = u"Select CSV file for conversion";
     bool flat = false;
-    const std::vector<LConversionInput> files =
-        FilesOf(ActsOnExplorer() ? SelectionOrChosenFile(title, flat)
-                                 : ChosenFile(title, m_settings.m_ExplorerLastFolder));
-    if (files.empty())
+    const std::vector<LConversionInput> inputs = ActsOnExplorer()
+                                                     ? SelectionOrChosenFile(title, flat)
+                                                     : ChosenFile(title, m_settings.m_ExplorerLastFolder);
+    const std::vector<LConversionInput> files = FilesOf(inputs);
+    if (files.empty()) {
+        // Folders selected: say so rather than end without a word.
+        if (!inputs.empty())
+            Tell(kCSVNoFileSelectedMessage, qv::MessageKind::Information);
         return;
+    }
     LCSVReader reader;
     if (!reader.Open(&files[0].path, nullptr)) {
         Tell(std::u16string(kCSVConvertFailedMessage) + u"\n" + files[0].path + u": " + reader.GetErrorText(),
@@ -624,7 +629,7 @@ void LAppConversions::OnActiveDocumentChanged(LDocumentInterface*) {
 }
 
 void LAppConversions::ShowPointerStatus() {
-    std::u16string status;
+    std::optional<std::u16string> status; // none: the field is not the pointer's
     LQuorvinDocument* document = m_documents.GetActiveDocument();
     // The grid shows its own path there.
     if (document && document->GetViewKind() == LViewKind::Grid)
@@ -642,14 +647,17 @@ void LAppConversions::ShowPointerStatus() {
         status = *text;
     }
     // Another message may have taken the field since the pointer's was shown: show it again.
-    const bool shown =
-        m_frame && m_frame->GetStatusBar() && FromWx(m_frame->GetStatusBar()->GetStatusText(0)) == status;
-    if (status == m_pointerStatus && (status.empty() || shown))
+    const bool shown = status && m_frame && m_frame->GetStatusBar() &&
+                       FromWx(m_frame->GetStatusBar()->GetStatusText(0)) == *status;
+    if (status == m_pointerStatus && (!status || shown))
         return;
     m_pointerStatus = status;
     if (!m_frame)
         return;
-    // Reported from the editor's paint: the status bar repaints a moment later.
+    // Reported from the editor's paint: the status bar repaints a moment later. The empty
+    // pointer (the top-level value) shows as the empty text it is, not as the idle text.
     CMainFrame* frame = m_frame;
-    frame->CallAfter([frame, text = ToWx(status)] { frame->SetStatusMessage(text); });
+    frame->CallAfter([frame, text = ToWx(status.value_or(std::u16string())), asGiven = status.has_value()] {
+        frame->SetStatusMessage(text, asGiven);
+    });
 }

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,9 @@ public:
     void RemoveJSONWhitespace();
     bool CopyJSONPointer();
     void ToggleJSONPointerInStatus();
-    // What field 0 shows for the active document while the toggle is on (empty otherwise).
-    const std::u16string& GetPointerStatus() const { return m_pointerStatus; }
+    // What field 0 shows for the active document while the toggle is on (none otherwise; the
+    // empty pointer of the top-level value is an empty text).
+    const std::optional<std::u16string>& GetPointerStatus() const { return m_pointerStatus; }
 
     // The application's XML to JSON options, kept for the session.
     LXML2JSONOptions& GetXML2JSONOptions() { return m_xml2jsonOptions; }
@@ -114,7 +116,7 @@ private:
     CMainFrame* m_frame = nullptr;
     LXML2JSONOptions m_xml2jsonOptions;
     LTextEncoding m_csvEncoding = kEncodingUtf8;
-    std::u16string m_pointerStatus;
+    std::optional<std::u16string> m_pointerStatus;
     DialogHook m_dialogHook;
     ReportHook m_reportHook;
     std::function<std::shared_ptr<LXSLEngine>()> m_xslEngine;

@@ -15,6 +15,7 @@
 #include "app/core/ExplorerCommandIds.h"
 #include "app/core/LBackgroundJobs.h"
 #include "app/core/LExplorerBackgroundJob.h"
+#include "app/core/ToolbarLayout.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/DesktopOpen.h"
@@ -107,6 +108,11 @@ void LAppExplorerPage::Attach(CMainFrame* frame) {
     frame->SetEnabler(LEnablingGlue::ExplorerTools, &LAppExplorerPage::OnUpdateToolCommand, this);
     frame->Bind(wxEVT_UPDATE_UI, &LAppExplorerPage::OnUpdateToolCommand, this,
                 ToWxId(cmd::kFirstToolMenuCommand), ToWxId(cmd::kLastToolMenuCommand));
+    // The tools' buttons the user put on the toolbars.
+    frame->Bind(wxEVT_MENU, &LAppExplorerPage::OnToolCommand, this, ToWxId(cmd::kFirstToolbarTool),
+                ToWxId(cmd::kLastToolbarTool));
+    frame->Bind(wxEVT_UPDATE_UI, &LAppExplorerPage::OnUpdateToolCommand, this, ToWxId(cmd::kFirstToolbarTool),
+                ToWxId(cmd::kLastToolbarTool));
     frame->Bind(wxEVT_MENU_OPEN, &LAppExplorerPage::OnMenuOpen, this);
     frame->Bind(wxEVT_CLOSE_WINDOW, &LAppExplorerPage::OnClose, this);
     if (wxMenuBar* bar = frame->GetMenuBar()) {
@@ -462,14 +468,19 @@ void LAppExplorerPage::FillToolsMenu(wxMenu* menu) {
 
 void LAppExplorerPage::OnUpdateToolCommand(wxUpdateUIEvent& event) {
     LQuorvinFileExplorerList* list = m_explorer.GetList();
-    const bool tool = FromWxId(event.GetId()) != cmd::kRunToolPlaceholder;
+    const int id = FromWxId(event.GetId());
+    const bool tool = id != cmd::kRunToolPlaceholder &&
+                      (id < cmd::kFirstToolbarTool || (m_tools && FindToolbarTool(m_tools->m_list, id)));
     event.Enable(tool && !m_guard.IsRunning() && list && list->GetSelectedItemCount() > 0);
 }
 
 void LAppExplorerPage::OnToolCommand(wxCommandEvent& event) {
     if (!m_tools)
         return;
-    if (const CTool* tool = FindMenuTool(*m_tools, FromWxId(event.GetId())))
+    const int id = FromWxId(event.GetId());
+    const CTool* tool =
+        id >= cmd::kFirstToolbarTool ? FindToolbarTool(m_tools->m_list, id) : FindMenuTool(*m_tools, id);
+    if (tool)
         RunTool(CTool(*tool)); // a copy: the options may change the list meanwhile
 }
 

@@ -32,13 +32,14 @@ LAppGlue::LAppGlue(const LAppGlueContext& context)
       m_signatures(context, m_documents, m_documents, m_fileExplorer, m_explorerPage),
       m_conversions(context, m_documents, m_documents, m_documents, m_documents, m_documents, m_documents,
                     m_explorerPage, m_events),
-      m_options(context, m_documents, m_fileExplorer, m_reports), m_toolbars(context.settings),
+      m_options(context, m_documents, m_fileExplorer, m_reports), m_toolbars(context.settings, context.tools),
       m_entryHelpers(m_documents), m_updateCheck(context.settings, context.hub, context.jobs),
       m_explorerFileCommands(m_fileExplorer, m_explorerPage),
       m_helpAndExamples(context.settings, m_documents, m_documents),
       m_preview(m_documents, m_documents, context.settings, m_events, context.hub, context.jobs),
       m_recoverySnapshot(m_documents, m_events, context.recoverySnapshot, context.recoveryStore) {
     m_helpAndExamples.SetPreviewRefresher([this] { m_preview.RefreshPreview(false); });
+    m_options.SetToolsChangedHandler([this] { m_toolbars.ApplyKeptLayouts(); });
 }
 
 LAppGlue::~LAppGlue() = default;

@@ -76,6 +76,8 @@ bool LAppOptions::ShowOptions(OptionsPageId startPage) {
 void LAppOptions::RebuildToolButtons(const CToolsCollection& tools) {
     if (LQuorvinFileExplorerParentWnd* window = m_explorer.GetParentWnd())
         window->CreateToolButtons(tools);
+    if (m_toolsChanged)
+        m_toolsChanged();
 }
 
 void LAppOptions::RebuildCertificateButtons(const LCertificatesCollection& certificates) {

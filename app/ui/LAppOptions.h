@@ -35,6 +35,8 @@ public:
 
     // Window tests drive the sheet: called once it stands, before it runs.
     void SetSheetHook(std::function<void(LQuorvinAppSettings&)> hook) { m_sheetHook = std::move(hook); }
+    // Called after OK changed the tools, once the explorer's buttons are made anew.
+    void SetToolsChangedHandler(std::function<void()> handler) { m_toolsChanged = std::move(handler); }
 
 private:
     void OnOptions(wxCommandEvent& event);
@@ -57,4 +59,5 @@ private:
     CMainFrame* m_frame = nullptr;
     bool m_shown = false;
     std::function<void(LQuorvinAppSettings&)> m_sheetHook;
+    std::function<void()> m_toolsChanged;
 };

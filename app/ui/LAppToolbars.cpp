@@ -15,6 +15,11 @@ std::vector<std::int32_t>& StoreOf(LAppSettingsData& settings, LToolbar which) {
                                            : settings.m_ToolbarMainButtons;
 }
 
+std::vector<std::u16string>& ToolTitlesOf(LAppSettingsData& settings, LToolbar which) {
+    return which == LToolbar::Certificates ? settings.m_ToolbarCertificatesTools
+                                           : settings.m_ToolbarMainTools;
+}
+
 } // namespace
 
 void LAppToolbars::Attach(CMainFrame* frame) {
@@ -26,11 +31,15 @@ void LAppToolbars::Attach(CMainFrame* frame) {
 }
 
 void LAppToolbars::ApplyKeptLayouts() {
+    if (!m_frame)
+        return;
+    const LToolList& tools = m_tools ? m_tools->m_list : LToolList();
     for (LToolbar which : kCustomizableToolbars) {
         const std::vector<std::int32_t>& stored = StoreOf(m_settings, which);
         // The table's layout is the window's own already.
         if (!stored.empty())
-            m_frame->ApplyToolbarLayout(which, ToolbarLayoutFromStore(which, stored));
+            m_frame->ApplyToolbarLayout(
+                which, ToolbarLayoutFromStore(which, stored, tools, ToolTitlesOf(m_settings, which)), tools);
     }
 }
 
@@ -41,17 +50,22 @@ void LAppToolbars::OnCustomizeToolbars(wxCommandEvent&) {
 void LAppToolbars::CustomizeToolbars() {
     if (!m_frame)
         return;
-    LToolbarCustomization model(
-        ToolbarLayoutFromStore(LToolbar::Main, m_settings.m_ToolbarMainButtons),
-        ToolbarLayoutFromStore(LToolbar::Certificates, m_settings.m_ToolbarCertificatesButtons));
+    const LToolList tools = m_tools ? m_tools->m_list : LToolList();
+    LToolbarCustomization model(ToolbarLayoutFromStore(LToolbar::Main, m_settings.m_ToolbarMainButtons, tools,
+                                                       m_settings.m_ToolbarMainTools),
+                                ToolbarLayoutFromStore(LToolbar::Certificates,
+                                                       m_settings.m_ToolbarCertificatesButtons, tools,
+                                                       m_settings.m_ToolbarCertificatesTools),
+                                tools);
     LToolbarCustomizeDlg dialog(m_frame, model);
     if (m_dialogHook)
         m_dialogHook(dialog);
     if (dialog.ShowModal() != wxID_OK)
         return;
     for (LToolbar which : kCustomizableToolbars) {
-        StoreOf(m_settings, which) = ToolbarLayoutToStore(which, model.Layout(which));
-        m_frame->ApplyToolbarLayout(which, model.Layout(which));
+        StoreOf(m_settings, which) =
+            ToolbarLayoutToStore(which, model.Layout(which), tools, &ToolTitlesOf(m_settings, which));
+        m_frame->ApplyToolbarLayout(which, model.Layout(which), tools);
     }
     // Kept at once, not only at the end of the session.
     if (!m_settings.m_RegistryKey.empty() && !m_settings.Save())

@@ -50,6 +50,7 @@ void LAppXPath::Attach(CMainFrame* frame) {
         event.Skip();
         UpdateCaption();
         UpdateEvaluateTip();
+        UpdateNotEvaluatedRow();
     });
     frame->SetPaneWindow(LPane::XPath, m_pane);
     frame->SetEditReceiver(LEditTarget::XPathPane, this);
@@ -101,12 +102,8 @@ void LAppXPath::EvaluateExpression(bool fromSelection) {
     if (!document)
         return;
     // Its view's text would be empty: one row says why nothing is evaluated.
-    if (const std::u16string_view reason = XPathNotEvaluatedReason(document->GetViewKind());
-        !reason.empty()) {
-        LXPathResults rows;
-        rows.Add(LXPathResultKind::Info, std::u16string(reason));
-        rows.m_documentSerial = SerialOf(document);
-        m_pane->SetResults(std::move(rows));
+    if (!XPathNotEvaluatedReason(document->GetViewKind()).empty()) {
+        UpdateNotEvaluatedRow();
         return;
     }
     LQuorvinView* view = document->GetActiveView();
@@ -249,12 +246,35 @@ void LAppXPath::UpdateEvaluateTip() {
         button->SetToolTip(tip);
 }
 
+void LAppXPath::UpdateNotEvaluatedRow() {
+    LQuorvinDocument* document = m_documents.GetActiveDocument();
+    if (!m_pane || !document)
+        return;
+    const std::u16string_view reason = XPathNotEvaluatedReason(document->GetViewKind());
+    const LXPathResults& shown = m_pane->GetResults();
+    const std::uint64_t serial = SerialOf(document);
+    // The large-file view is the one view with a reason.
+    const bool rowShown = shown.m_documentSerial == serial && shown.m_rows.size() == 1 &&
+                          shown.m_rows[0].m_kind == LXPathResultKind::Info &&
+                          shown.m_rows[0].m_value == XPathNotEvaluatedReason(LViewKind::LargeFile);
+    if (reason.empty() || rowShown) {
+        if (reason.empty() && rowShown)
+            m_pane->ClearResults();
+        return;
+    }
+    LXPathResults rows;
+    rows.Add(LXPathResultKind::Info, std::u16string(reason));
+    rows.m_documentSerial = serial;
+    m_pane->SetResults(std::move(rows));
+}
+
 void LAppXPath::OnActiveDocumentChanged(LDocumentInterface*) {
     UpdateCaption();
     // The rows are those of the document they were computed on: listed while it is the active
     // one, kept for it (until the next evaluation) while another is.
     if (m_pane)
         m_pane->ShowResults(BelongsToActiveDocument(m_pane->GetResults().m_documentSerial));
+    UpdateNotEvaluatedRow();
 }
 
 void LAppXPath::OnMainTabChanged(LMainTabPage) {

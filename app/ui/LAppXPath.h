@@ -62,6 +62,9 @@ public:
 private:
     void UpdateCaption();
     void UpdateEvaluateTip();
+    // A document the pane does not evaluate (the large-file view): one row says why, in place of
+    // an empty list; the row goes when the document is shown in a view that evaluates.
+    void UpdateNotEvaluatedRow();
     std::uint64_t SerialOf(LQuorvinDocument* document);
     LQuorvinDocument* DocumentOfSerial(std::uint64_t serial) const;
     // Whether rows of that document serial (0: computed on no document) are the active

@@ -26,14 +26,17 @@ LQuorvinAppSettings::LQuorvinAppSettings(wxWindow* parent, LOptionsSheetModel& m
     LayoutDialog(0);
     SetMinSize(wxSize(900, 660));
     SetSize(wxSize(900, 660));
-    // At its own size, over the main window: a window manager may put it anywhere else.
-    CentreOnParent();
     const int start = OptionsStartIndex(static_cast<int>(model.startPage));
     book->SetSelection(static_cast<std::size_t>(start));
     m_pages[start]->EnsureShown();
     book->Bind(wxEVT_LISTBOOK_PAGE_CHANGING, &LQuorvinAppSettings::OnPageChanging, this);
     book->Bind(wxEVT_LISTBOOK_PAGE_CHANGED, &LQuorvinAppSettings::OnPageChanged, this);
     Bind(wxEVT_BUTTON, &LQuorvinAppSettings::OnOK, this, wxID_OK);
+}
+
+bool LQuorvinAppSettings::Show(bool show) {
+    m_centring.BeforeShow(show);
+    return wxPropertySheetDialog::Show(show);
 }
 
 OptionsPageId LQuorvinAppSettings::GetSelectedPage() const {

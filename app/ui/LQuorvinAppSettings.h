@@ -18,6 +18,7 @@
 #include "app/ui/options/OptionsPageSchematron.h"
 #include "app/ui/options/OptionsPageTools.h"
 #include "app/ui/options/OptionsPageXSL.h"
+#include "editor/ui/LCentredDialog.h"
 
 class wxBookCtrlEvent;
 
@@ -35,6 +36,9 @@ public:
     // refused a value, which is then shown with its message.
     bool ConfirmPages();
 
+    // Centred over the main window each time it shows, wherever a window manager would put it.
+    bool Show(bool show = true) override;
+
 private:
     void OnPageChanging(wxBookCtrlEvent& event);
     void OnPageChanged(wxBookCtrlEvent& event);
@@ -44,4 +48,5 @@ private:
     LQuorvinAppSettingsTools* m_tools = nullptr;
     LQuorvinAppSettingsFonts* m_fonts = nullptr;
     LQuorvinAppSettingsCertificates* m_certificates = nullptr;
+    LDialogCentring m_centring{*this};
 };

@@ -1,21 +1,27 @@
 #include "app/ui/LToolbarCustomizeDlg.h"
 
+#include <algorithm>
+
+#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/listbox.h>
+#include <wx/dc.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include "app/ui/WxText.h"
+#include "explorer/ui/CIconDialog.h"
 
 namespace {
 
 constexpr const char* kSeparatorText = "\u2014\u2014 separator \u2014\u2014";
+constexpr int kIconSize = 16;
 
-wxString ButtonLabel(LToolbar which, int id) {
+wxString ButtonLabel(LToolbar which, int id, const LToolList& tools) {
     if (id == kToolbarSeparator)
         return wxString::FromUTF8(kSeparatorText);
-    const std::u16string label = ToolbarChoiceLabel(which, id);
+    const std::u16string label = ToolbarChoiceLabel(which, id, tools);
     return label.empty() ? wxString::Format("%d", id) : ToWx(label);
 }
 
@@ -24,6 +30,48 @@ wxString ToolbarTitle(LToolbar which) {
 }
 
 } // namespace
+
+LIconListBox::LIconListBox(wxWindow* parent, const wxSize& size)
+    : wxVListBox(parent, wxID_ANY, wxDefaultPosition, size, wxBORDER_THEME) {
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX));
+}
+
+void LIconListBox::Append(const wxString& text, const wxBitmap& icon) {
+    m_rows.push_back({text, icon});
+    SetItemCount(m_rows.size());
+    RefreshAll();
+}
+
+void LIconListBox::Clear() {
+    m_rows.clear();
+    wxVListBox::Clear();
+}
+
+int LIconListBox::FindString(const wxString& text) const {
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].text == text)
+            return static_cast<int>(i);
+    return wxNOT_FOUND;
+}
+
+void LIconListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
+    if (n >= m_rows.size())
+        return;
+    const int gap = FromDIP(4);
+    const int iconSize = FromDIP(kIconSize);
+    const Row& row = m_rows[n];
+    if (row.icon.IsOk())
+        dc.DrawBitmap(row.icon, rect.x + gap, rect.y + (rect.height - row.icon.GetLogicalHeight()) / 2, true);
+    dc.SetFont(GetFont());
+    dc.SetTextForeground(IsSelected(n) ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
+                                       : wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT));
+    const int textHeight = dc.GetCharHeight();
+    dc.DrawText(row.text, rect.x + 2 * gap + iconSize, rect.y + (rect.height - textHeight) / 2);
+}
+
+wxCoord LIconListBox::OnMeasureItem(size_t) const {
+    return std::max(FromDIP(kIconSize), GetCharHeight()) + FromDIP(6);
+}
 
 LToolbarCustomizeDlg::LToolbarCustomizeDlg(wxWindow* parent, LToolbarCustomization& model)
     : LCentredDialog(parent, wxID_ANY, "Customize toolbars", wxDefaultPosition, wxDefaultSize,
@@ -43,7 +91,7 @@ LToolbarCustomizeDlg::LToolbarCustomizeDlg(wxWindow* parent, LToolbarCustomizati
     auto* lists = new wxBoxSizer(wxHORIZONTAL);
     auto* left = new wxBoxSizer(wxVERTICAL);
     left->Add(new wxStaticText(this, wxID_ANY, "Available buttons and menu commands:"), 0, wxBOTTOM, gap / 2);
-    m_hidden = new wxListBox(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(280, 260)));
+    m_hidden = new LIconListBox(this, FromDIP(wxSize(280, 260)));
     left->Add(m_hidden, 1, wxEXPAND);
     lists->Add(left, 1, wxEXPAND);
 
@@ -64,7 +112,7 @@ LToolbarCustomizeDlg::LToolbarCustomizeDlg(wxWindow* parent, LToolbarCustomizati
 
     auto* right = new wxBoxSizer(wxVERTICAL);
     right->Add(new wxStaticText(this, wxID_ANY, "Buttons shown, in order:"), 0, wxBOTTOM, gap / 2);
-    m_shown = new wxListBox(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(280, 260)));
+    m_shown = new LIconListBox(this, FromDIP(wxSize(280, 260)));
     right->Add(m_shown, 1, wxEXPAND);
     lists->Add(right, 1, wxEXPAND);
     sizer->Add(lists, 1, wxEXPAND | wxLEFT | wxRIGHT, gap);
@@ -136,15 +184,28 @@ void LToolbarCustomizeDlg::Fill(int shownSelection) {
     const LToolbar which = GetToolbar();
     m_hidden->Clear();
     for (int id : m_model.Hidden(which))
-        m_hidden->Append(ButtonLabel(which, id));
+        AppendRow(m_hidden, id);
     m_shown->Clear();
     for (int id : m_model.Layout(which))
-        m_shown->Append(ButtonLabel(which, id));
+        AppendRow(m_shown, id);
     if (!m_hidden->IsEmpty())
         m_hidden->SetSelection(0);
     if (shownSelection >= 0 && shownSelection < static_cast<int>(m_shown->GetCount()))
         m_shown->SetSelection(shownSelection);
     UpdateButtons();
+}
+
+void LToolbarCustomizeDlg::AppendRow(LIconListBox* list, int id) {
+    const LToolbar which = GetToolbar();
+    const int size = FromDIP(kIconSize);
+    wxBitmap icon;
+    if (const CTool* tool = FindToolbarTool(m_model.Tools(), id)) {
+        if (!tool->m_IconFile.empty())
+            icon = LoadIconFromFile(ToWx(tool->m_IconFile), tool->m_IconIndex, size);
+    } else if (const LCommandInfo* info = FindCommand(id); info && !info->image.empty()) {
+        icon = wxArtProvider::GetBitmap(ToWx(info->image), wxART_TOOLBAR, wxSize(size, size));
+    }
+    list->Append(ButtonLabel(which, id, m_model.Tools()), icon);
 }
 
 void LToolbarCustomizeDlg::UpdateButtons() {

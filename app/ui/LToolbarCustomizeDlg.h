@@ -1,17 +1,44 @@
 // "Customize toolbars": for the toolbar chosen at the top, the buttons and menu commands it can
 // show but does not (left) and those it shows in their order (right), with the buttons that move them between
 // the two lists, add a separator, move one up or down and go back to the program's layout. The dialog edits
-// the LToolbarCustomization it is given; the caller applies it after OK.
+// the LToolbarCustomization it is given; the caller applies it after OK. Each row shows the icon its
+// button has (a tool's own icon).
 #pragma once
 
+#include <vector>
+
+#include <wx/bitmap.h>
 #include <wx/dialog.h>
+#include <wx/vlbox.h>
 
 #include "app/core/ToolbarLayout.h"
 #include "editor/ui/LCentredDialog.h"
 
 class wxButton;
 class wxChoice;
-class wxListBox;
+
+// A list of rows, each an icon (or its room) and a text.
+class LIconListBox : public wxVListBox {
+public:
+    LIconListBox(wxWindow* parent, const wxSize& size);
+    void Append(const wxString& text, const wxBitmap& icon);
+    void Clear();
+    unsigned GetCount() const { return static_cast<unsigned>(m_rows.size()); }
+    bool IsEmpty() const { return m_rows.empty(); }
+    wxString GetString(unsigned n) const { return n < m_rows.size() ? m_rows[n].text : wxString(); }
+    const wxBitmap& GetIcon(unsigned n) const { return m_rows.at(n).icon; }
+    int FindString(const wxString& text) const;
+
+private:
+    void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override;
+    wxCoord OnMeasureItem(size_t n) const override;
+
+    struct Row {
+        wxString text;
+        wxBitmap icon;
+    };
+    std::vector<Row> m_rows;
+};
 
 class LToolbarCustomizeDlg : public LCentredDialog {
 public:
@@ -20,8 +47,8 @@ public:
     // The toolbar whose buttons the lists show.
     LToolbar GetToolbar() const;
     void SelectToolbar(LToolbar which);
-    wxListBox* GetHiddenList() const { return m_hidden; }
-    wxListBox* GetShownList() const { return m_shown; }
+    LIconListBox* GetHiddenList() const { return m_hidden; }
+    LIconListBox* GetShownList() const { return m_shown; }
     wxButton* GetShowButton() const { return m_showButton; }
     wxButton* GetRemoveButton() const { return m_removeButton; }
     wxButton* GetSeparatorButton() const { return m_separatorButton; }
@@ -34,11 +61,12 @@ private:
     void Fill(int shownSelection);
     void UpdateButtons();
     int ShownSelection() const;
+    void AppendRow(LIconListBox* list, int id);
 
     LToolbarCustomization& m_model;
     wxChoice* m_toolbar = nullptr;
-    wxListBox* m_hidden = nullptr;
-    wxListBox* m_shown = nullptr;
+    LIconListBox* m_hidden = nullptr;
+    LIconListBox* m_shown = nullptr;
     wxButton* m_showButton = nullptr;
     wxButton* m_removeButton = nullptr;
     wxButton* m_separatorButton = nullptr;

@@ -83,6 +83,8 @@ const std::vector<LSettingField>& LAppSettingsData::PersistedFields() {
         QV_SETTING(ExplorerColumnWidths),
         QV_SETTING(ToolbarMainButtons),
         QV_SETTING(ToolbarCertificatesButtons),
+        QV_SETTING(ToolbarMainTools),
+        QV_SETTING(ToolbarCertificatesTools),
         QV_SETTING(CheckForUpdates),
         QV_SETTING(FeedbackDlgShown),
         QV_SETTING(CheckDate),

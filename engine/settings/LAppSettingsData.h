@@ -92,9 +92,12 @@ public:
     std::vector<std::int32_t> m_ExplorerColumnArray;
     std::vector<std::int32_t> m_ExplorerColumnWidths;
     // "Customize toolbars...": each toolbar's buttons in order (the desktop program's
-    // ToolbarLayoutToStore form; empty: the program's own layout).
+    // ToolbarLayoutToStore form; empty: the program's own layout), and the titles of the tools
+    // its buttons run.
     std::vector<std::int32_t> m_ToolbarMainButtons;
     std::vector<std::int32_t> m_ToolbarCertificatesButtons;
+    std::vector<std::u16string> m_ToolbarMainTools;
+    std::vector<std::u16string> m_ToolbarCertificatesTools;
     bool m_CheckForUpdates = true;
     bool m_FeedbackDlgShown = false;
     std::int64_t m_CheckDate = 0;

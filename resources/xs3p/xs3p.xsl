@@ -230,7 +230,8 @@ code.missing { color: #a00; }
 table { border-collapse: collapse; margin: .5em 0; }
 th, td { border: 1px solid #ccc; padding: .2em .6em; text-align: left; vertical-align: top; }
 th { background: #eef; }
-nav ul { columns: 3; }
+nav ul { columns: 12em 3; column-gap: 1.5em; }
+nav li { break-inside: avoid; overflow-wrap: anywhere; }
         </style>
       </head>
       <body>

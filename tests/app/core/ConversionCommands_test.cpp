@@ -246,6 +246,24 @@ TEST_F(CSVImportModel, TheListShowsTheNamesWrittenAndTheResultsTellThem) {
     EXPECT_FALSE(CSVImportNotes(*writer, u"in.csv"));
 }
 
+// The preview shows a quoted field's value as the conversion reads it: the outer quotes gone and
+// each doubled quote one, a separator or line break inside the quotes part of the value.
+TEST_F(CSVImportModel, InputPreviewShowsQuotedFieldsAsRead) {
+    LCSVImportModel model(Open(
+        "id;text\n1;\"says \"\"hi\"\"...\"\n2;\"a;b\"\n3;\"\"\"\"\"\"\"\"\n4;\"two\nlines\"\n5;plain\n"));
+    model.RefreshAll();
+    const LTextTable input = model.InputPreview();
+    ASSERT_EQ(input.rows.size(), 6u);
+    const std::u16string expected[] = {u"says \"hi\"...", u"a;b", u"\"\"\"", u"two\nlines", u"plain"};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        ASSERT_EQ(input.rows[i + 1].size(), 2u) << i;
+        EXPECT_EQ(input.rows[i + 1][1], expected[i]) << i;
+    }
+    // The output says the same.
+    EXPECT_NE(model.OutputPreview().find(u"\"says \\\"hi\\\"...\""), std::u16string::npos)
+        << qv::U8(model.OutputPreview());
+}
+
 TEST_F(CSVImportModel, InputPreviewStopsAtTwentyRecords) {
     std::string bytes;
     for (int i = 0; i < 30; ++i)

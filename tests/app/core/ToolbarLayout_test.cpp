@@ -118,7 +118,8 @@ TEST(ToolbarLayout, TheDialogsEdits) {
 }
 
 // Besides its own buttons a toolbar offers every menu command once, menu by menu in the menu
-// bar's order; the lists name a menu command by its place in the menus.
+// bar's order, but not the placeholder that stands for the tools; the lists name a menu command
+// by its place in the menus.
 TEST(ToolbarLayout, MenuCommandsAreOfferedToo) {
     for (const LToolbar which : kCustomizableToolbars) {
         const std::vector<int> own = ToolbarCommands(which);
@@ -130,7 +131,9 @@ TEST(ToolbarLayout, MenuCommandsAreOfferedToo) {
         EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "each once";
         for (const LCommandInfo& info : GetCommandTable()) {
             const bool offered = std::find(choices.begin(), choices.end(), info.id) != choices.end();
-            EXPECT_EQ(offered, info.menu != LMenu::None || info.toolbar == which) << info.id;
+            EXPECT_EQ(offered, (info.menu != LMenu::None && info.id != cmd::kRunToolPlaceholder) ||
+                                   info.toolbar == which)
+                << info.id;
         }
         const auto place = [&](int id) {
             return std::find(choices.begin(), choices.end(), id) - choices.begin();
@@ -154,6 +157,68 @@ TEST(ToolbarLayout, MenuCommandsAreOfferedToo) {
     };
     for (const auto& l : labels)
         EXPECT_EQ(ToolbarChoiceLabel(l.toolbar, l.id), l.label) << l.id;
+}
+
+CTool Tool(const char16_t* title) {
+    CTool tool;
+    tool.m_Title = title;
+    tool.m_Command = u"/bin/true";
+    return tool;
+}
+
+// The user's tools are offered by title where "Run with Tool..." stands among the menu commands;
+// a layout keeps a tool by its title, so that it finds the tool again after the list changed
+// order, and a tool gone from the list leaves no button behind; a layout kept with the old
+// placeholder loses it.
+TEST(ToolbarLayout, ToolsAreOfferedByTitleAndKeptByTitle) {
+    constexpr int T = cmd::kFirstToolbarTool;
+    const LToolList tools{Tool(u"Tidy"), Tool(u"Count"), Tool(u"Tidy")};
+    const std::vector<int> choices = ToolbarChoices(kMain, tools);
+    const auto at = std::find(choices.begin(), choices.end(), T);
+    ASSERT_NE(at, choices.end());
+    EXPECT_EQ(std::vector<int>(at, at + 3), (std::vector<int>{T, T + 1, T + 2}));
+    EXPECT_EQ(std::count(choices.begin(), choices.end(), cmd::kRunToolPlaceholder), 0);
+    EXPECT_EQ(std::count(choices.begin(), choices.end(), T + 3), 0) << "no more than the tools";
+    EXPECT_EQ(ToolbarChoiceLabel(kMain, T + 1, tools), u"Tools > Run with Tool... > Count");
+    EXPECT_EQ(ToolbarChoiceLabel(LToolbar::Certificates, T, tools), u"Tools > Run with Tool... > Tidy");
+    EXPECT_EQ(FindToolbarTool(tools, T + 1), &tools[1]);
+    EXPECT_EQ(FindToolbarTool(tools, T + 3), nullptr);
+    EXPECT_EQ(FindToolbarTool(tools, cmd::kFileOpen), nullptr);
+    EXPECT_TRUE(ToolbarChoices(kMain, LToolList(100, Tool(u"x"))).back() <= cmd::kLastToolbarTool);
+
+    // The second "Tidy", then Count.
+    const LToolbarLayout mine{cmd::kFileOpen, T + 2, S, T + 1};
+    std::vector<std::u16string> titles;
+    const std::vector<std::int32_t> stored = ToolbarLayoutToStore(kMain, mine, tools, &titles);
+    EXPECT_EQ(stored, (std::vector<std::int32_t>{1, cmd::kFileOpen, T, S, T + 1}));
+    EXPECT_EQ(titles, (std::vector<std::u16string>{u"Tidy", u"Count"}));
+    struct Case {
+        const char* what;
+        LToolList tools;
+        LToolbarLayout expected;
+    };
+    const Case cases[] = {
+        {"the same list: the first Tidy", tools, {cmd::kFileOpen, T, S, T + 1}},
+        {"another order", {Tool(u"Count"), Tool(u"Tidy")}, {cmd::kFileOpen, T + 1, S, T}},
+        {"Count gone", {Tool(u"Tidy")}, {cmd::kFileOpen, T}},
+        {"every tool gone", {}, {cmd::kFileOpen}},
+        {"renamed", {Tool(u"Tidy up"), Tool(u"Count")}, {cmd::kFileOpen, S, T + 1}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ToolbarLayoutFromStore(kMain, stored, c.tools, titles), c.expected) << c.what;
+    EXPECT_EQ(ToolbarLayoutFromStore(kMain, {1, T, T, T + 5}, tools, {u"Tidy"}), (LToolbarLayout{T, T + 2}))
+        << "two buttons of a title are its two tools; a number past the titles goes";
+    EXPECT_EQ(ToolbarLayoutFromStore(kMain, {1, cmd::kFileNew, cmd::kRunToolPlaceholder}, tools, {}),
+              (LToolbarLayout{cmd::kFileNew}))
+        << "a layout kept with the placeholder";
+
+    // The dialog offers them and takes them as any command.
+    LToolbarCustomization model(DefaultToolbarLayout(kMain), {}, tools);
+    const std::vector<int> hidden = model.Hidden(kMain);
+    EXPECT_EQ(std::count(hidden.begin(), hidden.end(), T + 1), 1);
+    EXPECT_TRUE(model.Show(kMain, T + 1, 0));
+    EXPECT_EQ(model.Layout(kMain).front(), T + 1);
+    EXPECT_FALSE(model.Show(kMain, T + 3, 0)) << "no such tool";
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 // outputs are checked by jq, xmllint and python3's csv module.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -425,6 +428,26 @@ TEST_F(Conversions, CSVImportNamesTheBytesTheEncodingCannotRead) {
     EXPECT_EQ(m_hooks.messages.size(), told + 1);
 }
 
+// "Convert CSV file..." over a selected folder says that it converts files, and neither asks for
+// a file nor shows its dialog.
+TEST_F(Conversions, ConvertCSVOverAFolderSaysWhyNothingIsConverted) {
+    m_frame->SelectPage(LMainTabPage::FileExplorer);
+    SelectFiles({"sub.xml"});
+    ASSERT_TRUE(CommandEnabled(*m_frame, ToWxId(cmd::kConvertCSV)));
+    bool shown = false;
+    m_glue.GetConversions().SetDialogHook([&](wxDialog&) {
+        shown = true;
+        return int(wxID_CANCEL);
+    });
+    const std::size_t told = m_hooks.messages.size();
+    const std::size_t choosers = m_hooks.dialogs.size();
+    Command(cmd::kConvertCSV);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(m_hooks.dialogs.size(), choosers) << "no file chooser over a selection";
+    ASSERT_EQ(m_hooks.messages.size(), told + 1) << "the command ended without a word";
+    EXPECT_EQ(m_hooks.messages.back().text, kCSVNoFileSelectedMessage);
+}
+
 TEST_F(Conversions, ExplorerFilesConvertBesideTheirInputsAndExistingOnesStay) {
     m_frame->SelectPage(LMainTabPage::FileExplorer);
     SelectFiles({"a.xml", "b.xml", "c.v1.xml", "sub.xml"});
@@ -508,6 +531,20 @@ TEST_F(Conversions, JSONPointerIsCopiedAndShownInFieldZero) {
     ASSERT_TRUE(RunUntil([&] { return m_frame->GetStatusBar()->GetStatusText(0) == "/a"; }))
         << m_frame->GetStatusBar()->GetStatusText(0);
     SaveScreenshot("pointer-in-status");
+    // Before any name: the empty pointer of the top-level value, an empty field, not the idle text.
+    stc->GotoPos(0);
+    ASSERT_TRUE(RunUntil([&] { return m_frame->GetStatusBar()->GetStatusText(0).empty(); }))
+        << m_frame->GetStatusBar()->GetStatusText(0);
+    EXPECT_EQ(m_glue.GetConversions().GetPointerStatus(), std::optional<std::u16string>(u""));
+    // A message of another part covers it; the next move shows the pointer again.
+    m_frame->SetStatusMessage("Saved");
+    place.m_text = u"/a/b";
+    doc->GetActiveCapability<LViewStructure>()->GoToLocation(place);
+    stc->GotoPos(0);
+    ASSERT_TRUE(RunUntil([&] { return m_frame->GetStatusBar()->GetStatusText(0).empty(); }))
+        << m_frame->GetStatusBar()->GetStatusText(0);
+    Pump(50ms);
+    SaveScreenshot("empty-pointer-in-status");
     Command(cmd::kDisplayJSONPointer);
     EXPECT_FALSE(CommandChecked(*m_frame, ToWxId(cmd::kDisplayJSONPointer)));
     ASSERT_TRUE(RunUntil([&] { return m_frame->GetStatusBar()->GetStatusText(0) == "Ready"; }))

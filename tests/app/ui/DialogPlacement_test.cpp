@@ -14,6 +14,7 @@
 #include "app/core/SignCommands.h"
 #include "app/ui/ConversionDialogs.h"
 #include "app/ui/LAppReports.h"
+#include "app/ui/LQuorvinAppSettings.h"
 #include "app/ui/SmallDialogs.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/util/TextFiles.h"
@@ -130,6 +131,19 @@ TEST_F(DialogPlacement, DialogsAndReportWindowsOpenCentredOverTheMainWindow) {
         LSampleFilesDlg dialog(m_frame);
         ExpectCentred(PlaceOf([&] { dialog.ShowModal(); }, "examples"));
     }
+}
+
+// The Options sheet, larger than the main window, over its middle: made while the window stood
+// elsewhere (as it is made before it shows), and shown again after the window moved.
+TEST_F(DialogPlacement, TheOptionsSheetOpensCentredOverTheMainWindow) {
+    LOptionsTargets targets{m_settings, m_colors, m_font, m_tools, m_certificates, m_extensions};
+    LOptionsSheetModel model(m_settings, m_font, m_tools, m_certificates);
+    MoveMainWindow({40, 40});
+    LQuorvinAppSettings sheet(m_frame, model, targets);
+    MoveMainWindow({420, 300});
+    ExpectCentred(PlaceOf([&] { sheet.ShowModal(); }, "options-sheet"));
+    MoveMainWindow({100, 120});
+    ExpectCentred(PlaceOf([&] { sheet.ShowModal(); }));
 }
 
 TEST_F(DialogPlacement, AKeptDialogFollowsTheWindowItBelongsTo) {

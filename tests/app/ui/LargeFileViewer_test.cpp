@@ -48,6 +48,7 @@
 #include "editor/ui/LQuorvinFindReplacePane.h"
 #include "editor/ui/LQuorvinResultsPane.h"
 #include "editor/ui/LQuorvinXPathPane.h"
+#include "editor/ui/LQuorvinXQillaResultsWnd.h"
 #include "editor/ui/LReportCtrl.h"
 #include "editor/ui/LReportCtrlValidatorWnd.h"
 #include "engine/results/LValidateResult.h"
@@ -652,6 +653,15 @@ TEST_F(LargeFileDocument, XPathAndJSONPointerSayWhyThereIsNoAnswer) {
     pane->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     EXPECT_FALSE(pane->GetEvaluateButton()->IsEnabled());
     EXPECT_NE(pane->GetEvaluateButton()->GetToolTipText().Find("large-file view"), wxNOT_FOUND);
+    // Before anything is evaluated the list already says why, in place of "No results".
+    const auto listsWhy = [&] {
+        return pane->GetResults().m_rows.size() == 1 && pane->AreResultsShown() &&
+               pane->GetResultsWindow()->GetList()->GetItemCount() == 1 &&
+               pane->GetResults().m_rows[0].m_value.find(u"Not evaluated in the large-file view") == 0;
+    };
+    EXPECT_TRUE(RunUntil(listsWhy));
+    Pump(100ms);
+    SaveScreenshot("xpath-pane-says-why-before-evaluating");
     // "Evaluate on typing" asks all the same: one row answers.
     m_glue.GetXPath().Evaluate(pane->GetExpression(), false);
     Pump(50ms);
@@ -673,6 +683,8 @@ TEST_F(LargeFileDocument, XPathAndJSONPointerSayWhyThereIsNoAnswer) {
     }
     LQuorvinDocument* jsonDocument = OpenLarge(json);
     ASSERT_NE(jsonDocument, nullptr);
+    // The JSON Pointer Evaluator says the same for this document.
+    EXPECT_TRUE(RunUntil([&] { return listsWhy() && pane->GetResults().m_documentSerial != 0; }));
     // The toggle was set on another document: the command itself is disabled in this view.
     m_glue.GetConversions().ToggleJSONPointerInStatus();
     std::u16string ignored;

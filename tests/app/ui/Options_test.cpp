@@ -475,7 +475,7 @@ void Press(wxButton* button) {
     button->GetEventHandler()->ProcessEvent(event);
 }
 
-void SelectRow(wxListBox* list, int row) {
+template <class List> void SelectRow(List* list, int row) {
     list->SetSelection(row);
     wxCommandEvent event(wxEVT_LISTBOX, list->GetId());
     event.SetEventObject(list);
@@ -575,7 +575,7 @@ TEST_F(OptionsWindow, CustomizeToolbarsKeepsTheChosenButtonsAndTheirOrderForTheN
               LToolbarLayout{});
     {
         auto* frame = new CMainFrame(nullptr);
-        LAppToolbars toolbars(next);
+        LAppToolbars toolbars(next, nullptr);
         toolbars.Attach(frame);
         frame->RebuildCertificateButtons(m_certificates);
         EXPECT_EQ(ToolIds(frame->GetMainToolbar()), expected);
@@ -595,6 +595,98 @@ TEST_F(OptionsWindow, CustomizeToolbarsKeepsTheChosenButtonsAndTheirOrderForTheN
     EXPECT_EQ(ToolIds(m_frame->GetMainToolbar()), tableMain);
     EXPECT_TRUE(m_settings.m_ToolbarMainButtons.empty());
     EXPECT_FALSE(m_settings.m_ToolbarCertificatesButtons.empty()) << "the other toolbar stays as chosen";
+}
+
+// The user's tools are offered by title with their icons, never the menu's placeholder; one put
+// on the main toolbar shows its icon, runs on the explorer's selection (disabled without one) and
+// is kept by its title: it finds its tool after the list changed order and leaves no button once
+// the tool is gone, now and at the next start.
+TEST_F(OptionsWindow, CustomizeToolbarsOffersTheUsersToolsWithTheirIcons) {
+    CTool tidy;
+    tidy.m_Title = u"Tidy";
+    tidy.m_Command = u"/bin/true";
+    tidy.m_IconFile = qv::test::U16Path(IconFile());
+    tidy.m_IconIndex = 1; // green
+    CTool count;
+    count.m_Title = u"Count lines";
+    count.m_Command = u"/bin/true";
+    m_tools.m_list = {tidy, count};
+    const auto isGreen = [](const wxBitmap& bitmap) {
+        const wxImage image = bitmap.ConvertToImage();
+        if (!image.IsOk())
+            return false;
+        const int x = image.GetWidth() / 2, y = image.GetHeight() / 2;
+        return image.GetRed(x, y) < 60 && image.GetGreen(x, y) > 100 && image.GetBlue(x, y) < 60;
+    };
+    bool ran = false;
+    m_glue.GetToolbars().SetDialogHook([&](LToolbarCustomizeDlg& dialog) {
+        dialog.CallAfter([&] {
+            EXPECT_TRUE(RunUntil([&] { return dialog.IsShownOnScreen(); }));
+            LIconListBox* hidden = dialog.GetHiddenList();
+            for (unsigned i = 0; i < hidden->GetCount(); ++i)
+                EXPECT_EQ(hidden->GetString(i).Find("dummy"), wxNOT_FOUND) << hidden->GetString(i);
+            const int tidyRow = hidden->FindString("Tools > Run with Tool... > Tidy");
+            if (tidyRow == wxNOT_FOUND) {
+                ADD_FAILURE() << "the tool is not offered";
+                dialog.EndModal(wxID_CANCEL);
+                return;
+            }
+            EXPECT_EQ(hidden->FindString("Tools > Run with Tool... > Count lines"), tidyRow + 1);
+            EXPECT_TRUE(isGreen(hidden->GetIcon(static_cast<unsigned>(tidyRow)))) << "the tool's own icon";
+            dialog.GetShownList()->SetSelection(wxNOT_FOUND);
+            SelectRow(hidden, tidyRow);
+            hidden->ScrollToRow(static_cast<size_t>(tidyRow));
+            Press(dialog.GetShowButton());
+            EXPECT_EQ(dialog.GetShownList()->GetString(dialog.GetShownList()->GetCount() - 1),
+                      "Tools > Run with Tool... > Tidy");
+            Pump(100ms);
+            SaveScreenshot("customize-toolbars-tools");
+            ran = true;
+            Click(dialog, wxID_OK);
+        });
+    });
+    ExpectDialog(wxID_NONE);
+    SendMenuCommand(*m_frame, ToWxId(cmd::kCustomizeToolbars));
+    ASSERT_TRUE(ran);
+    const auto toolButtons = [](wxAuiToolBar* bar) {
+        std::vector<int> ids;
+        for (int id : ToolIds(bar))
+            if (id >= cmd::kFirstToolbarTool && id <= cmd::kLastToolbarTool)
+                ids.push_back(id);
+        return ids;
+    };
+    ASSERT_EQ(toolButtons(m_frame->GetMainToolbar()), std::vector<int>{cmd::kFirstToolbarTool});
+    const wxAuiToolBarItem* button = m_frame->GetMainToolbar()->FindTool(ToWxId(cmd::kFirstToolbarTool));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(isGreen(button->GetBitmapFor(m_frame->GetMainToolbar())));
+    EXPECT_EQ(button->GetShortHelp(), "Tidy");
+    m_frame->GetMainToolbar()->UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
+    EXPECT_FALSE(m_frame->GetMainToolbar()->GetToolEnabled(ToWxId(cmd::kFirstToolbarTool)))
+        << "nothing selected in the File Explorer";
+    EXPECT_EQ(m_settings.m_ToolbarMainTools, std::vector<std::u16string>{u"Tidy"});
+    Pump(100ms);
+    SaveScreenshot("toolbar-with-tool");
+
+    // Another order in the Options: the button runs Tidy still.
+    m_tools.m_list = {count, tidy};
+    m_glue.GetToolbars().ApplyKeptLayouts();
+    EXPECT_EQ(toolButtons(m_frame->GetMainToolbar()), std::vector<int>{cmd::kFirstToolbarTool + 1});
+    // Gone from the list: no button, none at the next start either.
+    m_tools.m_list = {count};
+    m_glue.GetToolbars().ApplyKeptLayouts();
+    EXPECT_TRUE(toolButtons(m_frame->GetMainToolbar()).empty());
+    EXPECT_FALSE(ToolIds(m_frame->GetMainToolbar()).empty()) << "the other buttons stay";
+    LAppSettingsData next;
+    next.SetRegistryKey(kSettingsRegistryKey);
+    ASSERT_TRUE(next.Load());
+    auto* frame = new CMainFrame(nullptr);
+    LAppToolbars toolbars(next, &m_tools);
+    toolbars.Attach(frame);
+    EXPECT_TRUE(toolButtons(frame->GetMainToolbar()).empty());
+    EXPECT_EQ(ToolIds(frame->GetMainToolbar()), ToolIds(m_frame->GetMainToolbar()));
+    toolbars.Attach(nullptr);
+    frame->Destroy();
+    Pump(50ms);
 }
 
 } // namespace

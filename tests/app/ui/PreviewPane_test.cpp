@@ -301,6 +301,39 @@ TEST_F(PreviewPane, TheExampleFilesShowTheirPreviewOnceAssociated) {
     SaveScreenshot("purchase-order");
 }
 
+// A W3C XML Schema previews as its documentation; in a narrow pane the contents' columns of type
+// names stay apart (no name drawn over another).
+TEST_F(PreviewPane, ASchemaPreviewInANarrowPaneDrawsNoNameOverAnother) {
+    m_settings.m_XS3PStylesheetPath = U16Path(qv::test::BuildDir() / "share/quorvin/xs3p/xs3p.xsl");
+    std::string types;
+    for (const char* name : {"AddressType", "LineType", "CustomerReferenceType", "InvoiceHeaderType",
+                             "ItemType", "PartyIdentificationType"})
+        types += std::string("<xs:complexType name='") + name +
+                 "'><xs:sequence><xs:element name='v' "
+                 "type='xs:string'/></xs:sequence></xs:complexType>\n";
+    const fs::path schema = Write("invoice.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n"
+                                                 "<xs:element name='invoice' type='InvoiceHeaderType'/>\n" +
+                                                     types + "</xs:schema>\n");
+    ASSERT_NE(Open(schema), nullptr);
+    ASSERT_TRUE(WaitForRuns());
+    ASSERT_NE(ShownText("PartyIdentificationType").find("PartyIdentificationType"), std::string::npos);
+    // The contents' names as a narrow pane lays them out (a body 200 pixels wide); a pair whose
+    // boxes meet overlaps.
+    const char* script = "(function(){document.body.style.width='200px';"
+                         "var r=Array.from(document.querySelectorAll('nav li a')).map(function(e){return "
+                         "e.getBoundingClientRect();});"
+                         "for(var i=0;i<r.length;i++)for(var j=i+1;j<r.length;j++){var p=r[i],q=r[j];"
+                         "if(p.left<q.right-1&&q.left<p.right-1&&p.top<q.bottom-1&&q.top<p.bottom-1)"
+                         "return 'overlap '+document.querySelectorAll('nav li a')[i].textContent+' / '+"
+                         "document.querySelectorAll('nav li a')[j].textContent;}"
+                         "return 'apart '+r.length;})()";
+    wxString answer;
+    ASSERT_TRUE(m_pane->RunWebScript(script, answer));
+    EXPECT_EQ(answer.utf8_string(), "apart 7");
+    Pump(100ms);
+    SaveScreenshot("schema-preview-narrow");
+}
+
 TEST_F(PreviewPane, BeforeTheJavaStartEndedAPreviewWaitsForTheEngineWithoutAskingForIt) {
     // As at the start: the window is up, the VM still coming (asking would wait for it).
     m_engineReady = false;

@@ -140,6 +140,8 @@ const ValueRow kValues[] = {
     {u"ExplorerColumnWidths", "intlist", "", "120|-1|300"},
     {u"ToolbarMainButtons", "intlist", "", "1|33003|0|32802"},
     {u"ToolbarCertificatesButtons", "intlist", "", "1"},
+    {u"ToolbarMainTools", "textlist", "", "Tidy|Tidy"},
+    {u"ToolbarCertificatesTools", "textlist", "", "Sign all"},
     {u"CheckForUpdates", "bool", "true", "false"},
     {u"FeedbackDlgShown", "bool", "false", "true"},
     {u"CheckDate", "time", "0", "1700000000"},
@@ -184,7 +186,7 @@ TEST_F(SettingsRecordTest, EveryValueHasItsKindDefaultAndRoundTripsThroughTheHiv
     }
     EXPECT_EQ(fields.size() - lists, 63u);
     EXPECT_EQ(texts, 28);
-    EXPECT_EQ(lists, 7);
+    EXPECT_EQ(lists, 9);
 
     LAppSettingsData saved;
     saved.m_RegistryKey = kKey;
