@@ -260,7 +260,8 @@ std::u16string LSchematron_XSLEngine::TemporaryStylesheetPath() const {
 }
 
 void LSchematron_XSLEngine::Apply(LXSLEngine& engine, const std::u16string& stylesheet,
-                                  const LValidateItem& item, LValidateResults& results) const {
+                                  const LValidateItem& item, LValidateResults& results,
+                                  LSVRLReader& reader) const {
     LXSLMessageList messages;
     std::u16string output;
     bool ok;
@@ -283,7 +284,7 @@ void LSchematron_XSLEngine::Apply(LXSLEngine& engine, const std::u16string& styl
             LStringInputSource source(std::move(output));
             std::u16string errorText;
             // Never valid by failure: what was read stays, the verdict is "not valid".
-            if (!ReadSVRLReport(source, results, &errorText)) {
+            if (!reader.Read(source, results, &errorText)) {
                 results.m_valid = false;
                 results.m_generalMessage = u"Unable to read the SVRL report!\n" + errorText;
             }
@@ -358,7 +359,7 @@ std::unique_ptr<LValidateResults> LSchematron_XSLEngine::Validate(LValidateItem&
     }
 
     if (ready)
-        Apply(*m_engine, stylesheet, item, *results);
+        Apply(*m_engine, stylesheet, item, *results, m_reader);
 
     m_engine->SetTimeout(0);
     restore();
@@ -373,10 +374,8 @@ void LSchematron_XSLEngine::ValidateEach(std::vector<LValidateItem>& items, unsi
             deliver(i, stopped() ? nullptr : Validate(items[i]));
     };
     workers = static_cast<unsigned>(std::min<std::size_t>(workers, items.size()));
-    // A stop reaches only the workers' Java work: with one, even a single item runs on a worker.
-    const unsigned fewest = stop ? 1 : 2;
-    // A schema each document names, or a run too small to share: one after the other.
-    if (!m_engine || workers < fewest || GetSchema().empty())
+    // A schema each document names: one after the other, each made for itself.
+    if (!m_engine || workers < 1 || GetSchema().empty())
         return oneByOne(0);
     m_svrlMode = m_schemaIsISO && m_settings && m_settings->m_useSVRL;
     std::u16string stylesheet;
@@ -395,6 +394,21 @@ void LSchematron_XSLEngine::ValidateEach(std::vector<LValidateItem>& items, unsi
         if (step != MakeStep::Done || stylesheet.empty())
             return oneByOne(0);
     }
+    if (workers == 1 && !stop) {
+        // One worker: the items in turn on this engine, with the stylesheet made once as for many.
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const LValidateItem& item = items[i];
+            auto results = std::make_unique<LValidateResults>();
+            results->m_rulesEngine = true;
+            results->m_done = false;
+            results->m_path = item.m_path;
+            m_engine->SetTimeout(item.m_timeout);
+            Apply(*m_engine, stylesheet, item, *results, m_reader);
+            m_engine->SetTimeout(0);
+            deliver(i, std::move(results));
+        }
+        return;
+    }
     std::vector<std::unique_ptr<LXSLEngine>> engines;
     for (unsigned i = 0; i < workers && !stopped(); ++i) {
         std::unique_ptr<LXSLEngine> worker = m_engine->NewWorker();
@@ -404,6 +418,8 @@ void LSchematron_XSLEngine::ValidateEach(std::vector<LValidateItem>& items, unsi
             worker->SetStop(stop);
         engines.push_back(std::move(worker));
     }
+    // A stop reaches only the workers' Java work: with one, even a single item runs on a worker.
+    const unsigned fewest = stop ? 1 : 2;
     if (engines.size() < fewest)
         return oneByOne(0);
     std::atomic<std::size_t> nextEngine{0};
@@ -413,7 +429,8 @@ void LSchematron_XSLEngine::ValidateEach(std::vector<LValidateItem>& items, unsi
         OrderedLimits{std::min(items.size(), engines.size() * kItemsAheadPerWorker)},
         [&] {
             LXSLEngine* engine = engines[nextEngine++].get();
-            return [&, engine](std::size_t index) -> Result {
+            auto reader = std::make_shared<LSVRLReader>(); // the worker's
+            return [&, engine, reader](std::size_t index) -> Result {
                 if (stopped())
                     return nullptr;
                 const LValidateItem& item = items[index];
@@ -422,7 +439,7 @@ void LSchematron_XSLEngine::ValidateEach(std::vector<LValidateItem>& items, unsi
                 results->m_done = false;
                 results->m_path = item.m_path;
                 engine->SetTimeout(item.m_timeout);
-                Apply(*engine, stylesheet, item, *results);
+                Apply(*engine, stylesheet, item, *results, *reader);
                 engine->SetTimeout(0);
                 return results;
             };

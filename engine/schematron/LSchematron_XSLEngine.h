@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/schematron/LSchematronStylesheetCache.h"
+#include "engine/schematron/SchematronReports.h"
 #include "engine/util/LFileStamp.h"
 #include "engine/validation/LValidatorBase.h"
 
@@ -28,9 +29,9 @@ public:
     // Checks the items as Validate does, side by side on up to `workers` threads when the schema
     // is given (not named by each document) and the XSL engine has workers: the validation
     // stylesheet is made once, first, and each worker applies it with an engine of its own
-    // under the item's time-out. deliver(index, results) runs on the calling thread, in the
-    // items' order, each as soon as it and every item before it are done; results as Validate's
-    // (null when Validate gives none). With a stop (not owned), the items run on workers even
+    // under the item's time-out (one worker: this engine, the items in turn). deliver(index, results) runs on
+    // the calling thread, in the items' order, each as soon as it and every item before it are done; results
+    // as Validate's (null when Validate gives none). With a stop (not owned), the items run on workers even
     // when there is one worker or one item: a request ends the checks in hand at their next step
     // and starts no further item (its results are null).
     using Deliver = std::function<void(std::size_t, std::unique_ptr<LValidateResults>)>;
@@ -76,8 +77,9 @@ public:
 private:
     // Applies the validation stylesheet (the text, or the final stylesheet file while one is set)
     // to the item with the engine and reads its output into results.
+    // to the item with the engine and reads its output into results (SVRL with the reader).
     void Apply(LXSLEngine& engine, const std::u16string& stylesheet, const LValidateItem& item,
-               LValidateResults& results) const;
+               LValidateResults& results, LSVRLReader& reader) const;
     // _xsl_<schema name> beside the schema; empty without a schema path.
     std::u16string TemporaryStylesheetPath() const;
 
@@ -90,6 +92,7 @@ private:
     bool m_svrlMode = true;
     bool m_schemaIsISO = true; // as SelectSkeletonXSL found it
     LSchematronStylesheetCache m_stylesheetCache;
+    LSVRLReader m_reader; // Validate's, one document after another
     // The validation stylesheet this engine last found or made, for the next document: used again
     // while its key is the same and none of the files it was made from changed (their stamps),
     // without reading the kept entry and the digests of those files once more.

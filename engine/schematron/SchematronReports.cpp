@@ -32,22 +32,47 @@ std::u16string_view TrimStart(std::u16string_view text) {
 
 } // namespace
 
+LSVRLReader::LSVRLReader() = default;
+LSVRLReader::~LSVRLReader() = default;
+
 bool ReadSVRLReport(const LStringInputSource& source, LValidateResults& results, std::u16string* errorText) {
+    LSVRLReader reader;
+    return reader.Read(source, results, errorText);
+}
+
+bool LSVRLReader::Read(const LStringInputSource& source, LValidateResults& results,
+                       std::u16string* errorText) {
     bool ok = false;
     std::u16string failure;
     try {
-        LSAXParser parser;
+        if (!m_parser) {
+            auto parser = std::make_unique<LSAXParser>();
+            parser->setFeature(XMLUni::fgSAX2CoreValidation, false);
+            parser->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
+            parser->setFeature(XMLUni::fgSAX2CoreNameSpacePrefixes, true);
+            parser->setFeature(XMLUni::fgXercesLoadSchema, false);
+            parser->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
+            parser->setFeature(XMLUni::fgXercesContinueAfterFatalError, true);
+            m_parser = std::move(parser);
+        }
+        LSAXParser& parser = *m_parser;
+        parser.ForgetDocument();
         LSVRL_SAXDocumentHandler handler(results);
+        // The handler is this report's only: the parser is left without it whichever way the
+        // parse ends.
+        struct Detach {
+            LSAXParser& parser;
+            ~Detach() {
+                parser.setContentHandler(nullptr);
+                parser.setDTDHandler(nullptr);
+                parser.setEntityResolver(nullptr);
+                parser.setErrorHandler(nullptr);
+            }
+        } detach{parser};
         parser.setContentHandler(&handler);
         parser.setDTDHandler(&handler);
         parser.setEntityResolver(&handler);
         parser.setErrorHandler(&handler);
-        parser.setFeature(XMLUni::fgSAX2CoreValidation, false);
-        parser.setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
-        parser.setFeature(XMLUni::fgSAX2CoreNameSpacePrefixes, true);
-        parser.setFeature(XMLUni::fgXercesLoadSchema, false);
-        parser.setFeature(XMLUni::fgXercesLoadExternalDTD, false);
-        parser.setFeature(XMLUni::fgXercesContinueAfterFatalError, true);
         try {
             parser.parse(source);
             ok = true;
@@ -60,10 +85,13 @@ bool ReadSVRLReport(const LStringInputSource& source, LValidateResults& results,
         }
     } catch (const OutOfMemoryException&) {
         failure = u"Out of memory";
+        m_parser.reset();
     } catch (const XMLException& e) {
         failure = XStr(e.getMessage());
+        m_parser.reset();
     } catch (const std::bad_alloc&) {
         failure = u"Out of memory";
+        m_parser.reset();
     }
     results.m_valid = results.GetCount() == 0;
     if (!ok && errorText)

@@ -71,6 +71,11 @@ jstring JNICALL OutputBegin(JNIEnv* env, jclass, jlong judge, jstring path) {
     return nullptr;
 }
 
+// A method looked up once (cached), else looked up now.
+jmethodID Method(jmethodID cached, JNIEnv* env, jclass cls, const char* name, const char* signature) {
+    return cached ? cached : env->GetMethodID(cls, name, signature);
+}
+
 // A frame for a helper that returns one local reference: its temporaries go with the frame.
 class LocalFrame {
 public:
@@ -170,6 +175,8 @@ void LSaxonJavaVM::LookUp(JNIEnv* env) {
         if (m_runtime)
             InstallJavaDocumentGuard(env, *m_runtime);
     }
+    if (HasClasses())
+        LookUpMethods(env);
     StartWarmUp(env);
     m_regularFilesClass = Global(env, "QuorvinRegularFiles");
     if (m_regularFilesClass) {
@@ -202,6 +209,35 @@ void LSaxonJavaVM::LookUp(JNIEnv* env) {
     if (!m_listenerClass || !m_recorderClass || !m_regularFilesClass || !m_outputsClass)
         m_setupProblem = u"The Java classes of the program were not found: quorvin-java.jar from the program "
                          u"folder must be on the Java class path.";
+}
+
+void LSaxonJavaVM::LookUpMethods(JNIEnv* env) {
+    // One that is not found stays unset: its use looks it up again and fails as before.
+    auto find = [env](jclass cls, const char* name, const char* signature) {
+        jmethodID id = env->GetMethodID(cls, name, signature);
+        return Failed(env) ? nullptr : id;
+    };
+    Methods& m = m_methods;
+    m.newTransformer = find(m_templatesClass, "newTransformer", "()Ljavax/xml/transform/Transformer;");
+    m.listenerCtor = find(m_listenerClass, "<init>", "()V");
+    m.listenerCount = find(m_listenerClass, "getMessageCount", "()I");
+    m.listenerErrors = find(m_listenerClass, "getTotalErrorCount", "()I");
+    m.transformerSetListener =
+        find(m_transformerClass, "setErrorListener", "(Ljavax/xml/transform/ErrorListener;)V");
+    m.transformerGetListener =
+        find(m_transformerClass, "getErrorListener", "()Ljavax/xml/transform/ErrorListener;");
+    m.transformerSetResolver =
+        find(m_transformerClass, "setURIResolver", "(Ljavax/xml/transform/URIResolver;)V");
+    m.recorderCtor = find(m_recorderClass, "<init>", "()V");
+    m.fileStreamCtor = find(m_fileInputStreamClass, "<init>", "(Ljava/lang/String;)V");
+    m.bufferedStreamCtor = find(m_bufferedStreamClass, "<init>", "(Ljava/io/InputStream;)V");
+    m.streamSourceCtor = find(m_streamSourceClass, "<init>", "(Ljava/io/InputStream;Ljava/lang/String;)V");
+    m.getInputStream = find(m_streamSourceClass, "getInputStream", "()Ljava/io/InputStream;");
+    m.inputStreamClose = find(m_inputStreamClass, "close", "()V");
+    m.stringWriterCtor = find(m_stringWriterClass, "<init>", "()V");
+    m.writerResultCtor = find(m_streamResultClass, "<init>", "(Ljava/io/Writer;)V");
+    m.getWriter = find(m_streamResultClass, "getWriter", "()Ljava/io/Writer;");
+    m.toString = find(m_objectClass, "toString", "()Ljava/lang/String;");
 }
 
 void LSaxonJavaVM::StartWarmUp(JNIEnv* env) {
@@ -280,7 +316,7 @@ void LSaxonJavaVM::CheckFactory(JNIEnv* env) {
 bool LSaxonJavaVM::SetFactoryErrorListener(JNIEnv* env, jobject factory) {
     if (!factory || !m_listenerClass)
         return false;
-    jmethodID ctor = env->GetMethodID(m_listenerClass, "<init>", "()V");
+    jmethodID ctor = Method(m_methods.listenerCtor, env, m_listenerClass, "<init>", "()V");
     jobject listener = ctor ? env->NewObject(m_listenerClass, ctor) : nullptr;
     if (Failed(env) || !listener)
         return false;
@@ -306,7 +342,8 @@ bool LSaxonJavaVM::SetFactoryErrorListener(JNIEnv* env, jobject factory) {
 jobject LSaxonJavaVM::GetErrorListener(JNIEnv* env, jobject object, jclass cls) {
     if (!object || !cls)
         return nullptr;
-    jmethodID get = env->GetMethodID(cls, "getErrorListener", "()Ljavax/xml/transform/ErrorListener;");
+    jmethodID get = Method(cls == m_transformerClass ? m_methods.transformerGetListener : nullptr, env, cls,
+                           "getErrorListener", "()Ljavax/xml/transform/ErrorListener;");
     jobject listener = get ? env->CallObjectMethod(object, get) : nullptr;
     if (Failed(env)) {
         Drop(env, listener);
@@ -322,7 +359,7 @@ jobject LSaxonJavaVM::GetErrorListener(JNIEnv* env, jobject object, jclass cls) 
 int LSaxonJavaVM::GetMessageCount(JNIEnv* env, jobject listener) {
     if (!listener)
         return 0;
-    jmethodID count = env->GetMethodID(m_listenerClass, "getMessageCount", "()I");
+    jmethodID count = Method(m_methods.listenerCount, env, m_listenerClass, "getMessageCount", "()I");
     jint n = count ? env->CallIntMethod(listener, count) : 0;
     return Failed(env) ? 0 : n;
 }
@@ -368,7 +405,7 @@ int LSaxonJavaVM::GetTotalErrorCount(JNIEnv* env, jobject object, jclass cls) {
     jobject listener = GetErrorListener(env, object, cls);
     if (!listener)
         return 0;
-    jmethodID total = env->GetMethodID(m_listenerClass, "getTotalErrorCount", "()I");
+    jmethodID total = Method(m_methods.listenerErrors, env, m_listenerClass, "getTotalErrorCount", "()I");
     jint n = total ? env->CallIntMethod(listener, total) : 0;
     if (Failed(env))
         n = 0;
@@ -423,7 +460,7 @@ jobject LSaxonJavaVM::Compile(JNIEnv* env, jobject stylesheetSource, LXSLMessage
         env->GetMethodID(m_factoryClass, "setURIResolver", "(Ljavax/xml/transform/URIResolver;)V");
     if (Failed(env))
         setResolver = nullptr;
-    jmethodID recorderCtor = env->GetMethodID(m_recorderClass, "<init>", "()V");
+    jmethodID recorderCtor = Method(m_methods.recorderCtor, env, m_recorderClass, "<init>", "()V");
     jobject recorder =
         (!Failed(env) && recorderCtor) ? env->NewObject(m_recorderClass, recorderCtor) : nullptr;
     if (Failed(env))
@@ -510,9 +547,9 @@ bool LSaxonJavaVM::ReadModules(JNIEnv* env, jobject recorder,
 }
 
 jobject LSaxonJavaVM::AttachDocumentRecorder(JNIEnv* env, jobject transformer) {
-    jmethodID ctor = env->GetMethodID(m_recorderClass, "<init>", "()V");
-    jmethodID setResolver =
-        env->GetMethodID(m_transformerClass, "setURIResolver", "(Ljavax/xml/transform/URIResolver;)V");
+    jmethodID ctor = Method(m_methods.recorderCtor, env, m_recorderClass, "<init>", "()V");
+    jmethodID setResolver = Method(m_methods.transformerSetResolver, env, m_transformerClass,
+                                   "setURIResolver", "(Ljavax/xml/transform/URIResolver;)V");
     jobject recorder =
         (!Failed(env) && ctor && setResolver) ? env->NewObject(m_recorderClass, ctor) : nullptr;
     if (Failed(env) || !recorder)
@@ -613,8 +650,8 @@ void LSaxonJavaVM::DropCompilations(JNIEnv* env) {
 }
 
 jobject LSaxonJavaVM::NewTransformer(JNIEnv* env, jobject templates) {
-    jmethodID newTransformer =
-        env->GetMethodID(m_templatesClass, "newTransformer", "()Ljavax/xml/transform/Transformer;");
+    jmethodID newTransformer = Method(m_methods.newTransformer, env, m_templatesClass, "newTransformer",
+                                      "()Ljavax/xml/transform/Transformer;");
     if (Failed(env))
         newTransformer = nullptr;
     jobject transformer = newTransformer ? env->CallObjectMethod(templates, newTransformer) : nullptr;
@@ -622,12 +659,12 @@ jobject LSaxonJavaVM::NewTransformer(JNIEnv* env, jobject templates) {
         Drop(env, transformer);
         return nullptr;
     }
-    jmethodID ctor = env->GetMethodID(m_listenerClass, "<init>", "()V");
+    jmethodID ctor = Method(m_methods.listenerCtor, env, m_listenerClass, "<init>", "()V");
     jobject listener = ctor ? env->NewObject(m_listenerClass, ctor) : nullptr;
     if (Failed(env))
         listener = nullptr;
-    jmethodID set =
-        env->GetMethodID(m_transformerClass, "setErrorListener", "(Ljavax/xml/transform/ErrorListener;)V");
+    jmethodID set = Method(m_methods.transformerSetListener, env, m_transformerClass, "setErrorListener",
+                           "(Ljavax/xml/transform/ErrorListener;)V");
     if (listener && set) {
         env->CallVoidMethod(transformer, set, listener);
         Failed(env);
@@ -755,7 +792,8 @@ bool LSaxonJavaVM::Transform(JNIEnv* env, jobject transformer, jobject inputSour
         AppendJavaExceptionMessage(env, thrown, message.m_text);
         if (message.m_text.empty()) {
             // An exception without a message still names what went wrong.
-            jmethodID toString = env->GetMethodID(m_objectClass, "toString", "()Ljava/lang/String;");
+            jmethodID toString =
+                Method(m_methods.toString, env, m_objectClass, "toString", "()Ljava/lang/String;");
             auto text = toString ? static_cast<jstring>(env->CallObjectMethod(thrown, toString)) : nullptr;
             if (!Failed(env))
                 JavaStringToCString(env, text, message.m_text);
@@ -774,10 +812,12 @@ jobject LSaxonJavaVM::CreateFileSource(JNIEnv* env, const std::u16string& path) 
     LocalFrame frame(env, 8);
     if (!frame.ok() || path.empty())
         return nullptr;
-    jmethodID fileCtor = env->GetMethodID(m_fileInputStreamClass, "<init>", "(Ljava/lang/String;)V");
-    jmethodID bufferedCtor = env->GetMethodID(m_bufferedStreamClass, "<init>", "(Ljava/io/InputStream;)V");
-    jmethodID sourceCtor =
-        env->GetMethodID(m_streamSourceClass, "<init>", "(Ljava/io/InputStream;Ljava/lang/String;)V");
+    jmethodID fileCtor =
+        Method(m_methods.fileStreamCtor, env, m_fileInputStreamClass, "<init>", "(Ljava/lang/String;)V");
+    jmethodID bufferedCtor = Method(m_methods.bufferedStreamCtor, env, m_bufferedStreamClass, "<init>",
+                                    "(Ljava/io/InputStream;)V");
+    jmethodID sourceCtor = Method(m_methods.streamSourceCtor, env, m_streamSourceClass, "<init>",
+                                  "(Ljava/io/InputStream;Ljava/lang/String;)V");
     jstring javaPath = NewJavaString(env, path);
     if (Failed(env) || !fileCtor || !bufferedCtor || !sourceCtor || !javaPath)
         return nullptr;
@@ -791,7 +831,7 @@ jobject LSaxonJavaVM::CreateFileSource(JNIEnv* env, const std::u16string& path) 
     jstring url = stream ? NewJavaString(env, qv::FileUrlFromPath(path)) : nullptr;
     jobject source = url ? env->NewObject(m_streamSourceClass, sourceCtor, stream, url) : nullptr;
     if (Failed(env) || !source) {
-        jmethodID close = env->GetMethodID(m_inputStreamClass, "close", "()V");
+        jmethodID close = Method(m_methods.inputStreamClose, env, m_inputStreamClass, "close", "()V");
         if (close)
             env->CallVoidMethod(file, close);
         Failed(env);
@@ -829,10 +869,11 @@ jobject LSaxonJavaVM::CreateStringSource(JNIEnv* env, const std::u16string& text
 void LSaxonJavaVM::CloseSource(JNIEnv* env, jobject source) {
     if (!source)
         return;
-    jmethodID getStream = env->GetMethodID(m_streamSourceClass, "getInputStream", "()Ljava/io/InputStream;");
+    jmethodID getStream = Method(m_methods.getInputStream, env, m_streamSourceClass, "getInputStream",
+                                 "()Ljava/io/InputStream;");
     jobject stream = getStream ? env->CallObjectMethod(source, getStream) : nullptr;
     if (!Failed(env) && stream) {
-        jmethodID close = env->GetMethodID(m_inputStreamClass, "close", "()V");
+        jmethodID close = Method(m_methods.inputStreamClose, env, m_inputStreamClass, "close", "()V");
         if (close)
             env->CallVoidMethod(stream, close);
         Failed(env);
@@ -913,8 +954,9 @@ jobject LSaxonJavaVM::CreateStringResult(JNIEnv* env) {
     LocalFrame frame(env, 4);
     if (!frame.ok())
         return nullptr;
-    jmethodID writerCtor = env->GetMethodID(m_stringWriterClass, "<init>", "()V");
-    jmethodID resultCtor = env->GetMethodID(m_streamResultClass, "<init>", "(Ljava/io/Writer;)V");
+    jmethodID writerCtor = Method(m_methods.stringWriterCtor, env, m_stringWriterClass, "<init>", "()V");
+    jmethodID resultCtor =
+        Method(m_methods.writerResultCtor, env, m_streamResultClass, "<init>", "(Ljava/io/Writer;)V");
     jobject writer = (!Failed(env) && writerCtor) ? env->NewObject(m_stringWriterClass, writerCtor) : nullptr;
     jobject result = (!Failed(env) && writer && resultCtor)
                          ? env->NewObject(m_streamResultClass, resultCtor, writer)
@@ -927,13 +969,14 @@ jobject LSaxonJavaVM::CreateStringResult(JNIEnv* env) {
 bool LSaxonJavaVM::ReadStringResult(JNIEnv* env, jobject result, std::u16string& text) {
     if (!result)
         return false;
-    jmethodID getWriter = env->GetMethodID(m_streamResultClass, "getWriter", "()Ljava/io/Writer;");
+    jmethodID getWriter =
+        Method(m_methods.getWriter, env, m_streamResultClass, "getWriter", "()Ljava/io/Writer;");
     jobject writer = getWriter ? env->CallObjectMethod(result, getWriter) : nullptr;
     if (Failed(env) || !writer) {
         Drop(env, writer);
         return false;
     }
-    jmethodID toString = env->GetMethodID(m_objectClass, "toString", "()Ljava/lang/String;");
+    jmethodID toString = Method(m_methods.toString, env, m_objectClass, "toString", "()Ljava/lang/String;");
     auto string = toString ? static_cast<jstring>(env->CallObjectMethod(writer, toString)) : nullptr;
     bool ok = !Failed(env) && string;
     if (ok)

@@ -157,6 +157,28 @@ private:
     jclass m_recorderClass = nullptr;
     jclass m_compilationClass = nullptr;
     jclass m_guardClass = nullptr; // QuorvinGuard
+    // The methods every transformation calls, looked up once with their classes (a look-up
+    // costs a search of the class's methods by name).
+    struct Methods {
+        jmethodID newTransformer = nullptr; // Templates
+        jmethodID listenerCtor = nullptr;   // QuorvinErrorListener
+        jmethodID listenerCount = nullptr;  // getMessageCount
+        jmethodID listenerErrors = nullptr; // getTotalErrorCount
+        jmethodID transformerSetListener = nullptr;
+        jmethodID transformerGetListener = nullptr;
+        jmethodID transformerSetResolver = nullptr;
+        jmethodID recorderCtor = nullptr; // QuorvinModuleRecorder
+        jmethodID fileStreamCtor = nullptr;
+        jmethodID bufferedStreamCtor = nullptr;
+        jmethodID streamSourceCtor = nullptr; // (InputStream, String)
+        jmethodID getInputStream = nullptr;
+        jmethodID inputStreamClose = nullptr;
+        jmethodID stringWriterCtor = nullptr;
+        jmethodID writerResultCtor = nullptr;
+        jmethodID getWriter = nullptr;
+        jmethodID toString = nullptr; // Object
+    } m_methods;
+    void LookUpMethods(JNIEnv* env);
     jmethodID m_guardedTransform = nullptr;
     jclass m_regularFilesClass = nullptr;
     jclass m_outputsClass = nullptr; // QuorvinOutputs

@@ -24,15 +24,36 @@ LXSLMessage StylesheetError(std::u16string text) {
     return message;
 }
 
+// Enters what one transformation reads to run: its stylesheet (a text stands for the file its
+// base names, an editor's document) with every module, and its input.
+void EnterSources(LRunLedger& ledger, const LXSLRequest& request,
+                  const std::vector<std::u16string>& modules) {
+    auto file = [](const LXSLSource& source) -> const std::u16string& {
+        return source.IsText() ? source.Base() : source.Value();
+    };
+    ledger.Add(file(request.stylesheet), u"it is the transformation's stylesheet");
+    for (const std::u16string& module : modules)
+        ledger.Add(module, u"it is a module of the transformation's stylesheet");
+    ledger.Add(file(request.input), u"it is the transformation's input");
+}
+
 // The rule of a transformation's outputs: the run's ledger, which its stylesheet, modules and
 // input enter before anything is written, and every document it loaded before the question
-// (asked on the thread that transforms, where the recorder's reference holds).
+// (asked on the thread that transforms, where the recorder's reference holds). A ledger of the
+// call's own is only ever asked here: its sources enter at the first question (most calls
+// write no file and never ask), each an entry that costs the real paths of its folders.
 class OutputRules : public LXSLOutputCheck {
 public:
-    OutputRules(LRunLedger& ledger, LSaxonJavaVM& vm, jobject recorder)
-        : m_ledger(ledger), m_vm(vm), m_recorder(recorder), m_thread(std::this_thread::get_id()) {}
+    OutputRules(LRunLedger& ledger, LSaxonJavaVM& vm, jobject recorder, const LXSLRequest* pendingRequest,
+                const std::vector<std::u16string>* pendingModules)
+        : m_ledger(ledger), m_vm(vm), m_recorder(recorder), m_thread(std::this_thread::get_id()),
+          m_pendingRequest(pendingRequest), m_pendingModules(pendingModules) {}
 
     std::u16string Refusal(JNIEnv* env, const std::u16string& path) const override {
+        if (m_pendingRequest) {
+            EnterSources(m_ledger, *m_pendingRequest, *m_pendingModules);
+            m_pendingRequest = nullptr;
+        }
         if (env)
             TakeReads(env);
         return m_ledger.Refusal(path);
@@ -52,20 +73,9 @@ private:
     LSaxonJavaVM& m_vm;
     jobject m_recorder;
     std::thread::id m_thread;
+    mutable const LXSLRequest* m_pendingRequest;
+    const std::vector<std::u16string>* m_pendingModules;
 };
-
-// Enters what one transformation reads to run: its stylesheet (a text stands for the file its
-// base names, an editor's document) with every module, and its input.
-void EnterSources(LRunLedger& ledger, const LXSLRequest& request,
-                  const std::vector<std::u16string>& modules) {
-    auto file = [](const LXSLSource& source) -> const std::u16string& {
-        return source.IsText() ? source.Base() : source.Value();
-    };
-    ledger.Add(file(request.stylesheet), u"it is the transformation's stylesheet");
-    for (const std::u16string& module : modules)
-        ledger.Add(module, u"it is a module of the transformation's stylesheet");
-    ledger.Add(file(request.input), u"it is the transformation's input");
-}
 
 } // namespace
 
@@ -94,11 +104,12 @@ void LTransformXSL_Saxon::PrepareStylesheets(const std::vector<std::u16string>& 
 }
 
 bool LTransformXSL_Saxon::Transform(const LXSLRequest& request, LXSLMessageList& messages) {
-    return RunRequest(request, messages, m_limits, m_timeoutMs, nullptr);
+    return RunRequest(request, messages, m_limits, m_timeoutMs, nullptr, m_kept);
 }
 
 bool LTransformXSL_Saxon::RunRequest(const LXSLRequest& request, LXSLMessageList& messages,
-                                     const LJavaLimits& limits, std::int32_t timeoutMs, LJavaWorker* worker) {
+                                     const LJavaLimits& limits, std::int32_t timeoutMs, LJavaWorker* worker,
+                                     KeptTransformer& kept) {
     std::u16string problem = GetProblem();
     if (!problem.empty()) {
         messages.push_back(StylesheetError(std::move(problem)));
@@ -127,7 +138,7 @@ bool LTransformXSL_Saxon::RunRequest(const LXSLRequest& request, LXSLMessageList
             JNIEnv* env;
             ~FramePop() { env->PopLocalFrame(nullptr); }
         } pop{env};
-        ok = Execute(env, request, messages, worker != nullptr);
+        ok = Execute(env, request, messages, worker != nullptr, kept);
     };
     if (worker)
         worker->Run(work, limits);
@@ -152,6 +163,10 @@ class LTransformXSL_Saxon::Worker : public LXSLEngine {
 public:
     Worker(LTransformXSL_Saxon& owner, LJavaRuntime& runtime)
         : m_owner(owner), m_java(runtime), m_limits{.stop = owner.m_limits.stop} {}
+    ~Worker() override {
+        if (m_kept.transformer)
+            m_java.Run([this](JNIEnv* env) { m_kept.Drop(env); });
+    }
 
     // Attached and guarded: its work heeds the time-out and the stop.
     bool Start() {
@@ -160,7 +175,7 @@ public:
         return guarded;
     }
     bool Transform(const LXSLRequest& request, LXSLMessageList& messages) override {
-        return m_owner.RunRequest(request, messages, m_limits, m_timeoutMs, &m_java);
+        return m_owner.RunRequest(request, messages, m_limits, m_timeoutMs, &m_java, m_kept);
     }
     void SetStop(LJavaStop* stop) override { m_limits.stop = stop; }
     void SetTimeout(std::int32_t milliseconds) override {
@@ -174,6 +189,7 @@ private:
     LJavaWorker m_java;
     LJavaLimits m_limits;
     std::int32_t m_timeoutMs = 0;
+    KeptTransformer m_kept;
 };
 
 std::unique_ptr<LXSLEngine> LTransformXSL_Saxon::NewWorker() {
@@ -185,7 +201,18 @@ std::unique_ptr<LXSLEngine> LTransformXSL_Saxon::NewWorker() {
     return worker;
 }
 
-LTransformXSL_Saxon::~LTransformXSL_Saxon() = default;
+LTransformXSL_Saxon::~LTransformXSL_Saxon() {
+    if (m_kept.transformer)
+        m_vm.GetRuntime()->Run([this](JNIEnv* env) { m_kept.Drop(env); });
+}
+
+void LTransformXSL_Saxon::KeptTransformer::Drop(JNIEnv* env) {
+    if (templates)
+        env->DeleteGlobalRef(templates);
+    if (transformer)
+        env->DeleteGlobalRef(transformer);
+    templates = transformer = nullptr;
+}
 
 void LTransformXSL_Saxon::SetTimeout(std::int32_t milliseconds) {
     LJavaStop* stop = m_limits.stop;
@@ -193,9 +220,9 @@ void LTransformXSL_Saxon::SetTimeout(std::int32_t milliseconds) {
     m_timeoutMs = milliseconds > 0 ? milliseconds : 0;
 }
 
-jobject LTransformXSL_Saxon::NewRequestTransformer(JNIEnv* env, const LXSLRequest& request,
-                                                   LXSLMessageList& messages,
-                                                   std::vector<std::u16string>& modules) {
+jobject LTransformXSL_Saxon::RequestTransformer(JNIEnv* env, const LXSLRequest& request,
+                                                LXSLMessageList& messages,
+                                                std::vector<std::u16string>& modules, KeptTransformer& kept) {
     jobject templates = nullptr;
     {
         std::lock_guard lock(m_compileMutex);
@@ -213,22 +240,49 @@ jobject LTransformXSL_Saxon::NewRequestTransformer(JNIEnv* env, const LXSLReques
     }
     if (!templates)
         return nullptr;
+    // Only a call with an output text: a file output leaves its destination in the transformer.
+    const bool keep = !request.outputPath.IsSet();
+    if (keep && kept.transformer && env->IsSameObject(kept.templates, templates)) {
+        env->DeleteLocalRef(templates);
+        return env->NewLocalRef(kept.transformer);
+    }
+    if (keep)
+        kept.Drop(env);
     jobject transformer = m_vm.NewTransformer(env, templates);
+    if (transformer && keep) {
+        kept.templates = env->NewGlobalRef(templates);
+        kept.transformer = env->NewGlobalRef(transformer);
+        if (!kept.templates || !kept.transformer)
+            kept.Drop(env);
+    }
     env->DeleteLocalRef(templates);
     return transformer;
 }
 
 bool LTransformXSL_Saxon::Execute(JNIEnv* env, const LXSLRequest& request, LXSLMessageList& messages,
-                                  bool worker) {
+                                  bool worker, KeptTransformer& kept) {
     std::vector<std::u16string> modules;
-    jobject transformer = NewRequestTransformer(env, request, messages, modules);
+    jobject transformer = RequestTransformer(env, request, messages, modules, kept);
     if (!transformer)
         return false;
+    // Whatever ends this call before it went well leaves no transformer to the next.
+    struct KeepOnlyIfClean {
+        JNIEnv* env;
+        KeptTransformer& kept;
+        const LXSLMessageList& messages;
+        bool clean = false;
+        ~KeepOnlyIfClean() {
+            if (!clean || !messages.empty())
+                kept.Drop(env);
+        }
+    } keepOnlyIfClean{env, kept, messages, request.outputPath.IsSet()};
     // Known once the stylesheet is compiled, before it runs: an output the run depends on is
     // refused with the file as it was.
     LRunLedger own;
-    LRunLedger& ledger = request.ledger ? *request.ledger : m_ledger ? *m_ledger : own;
-    EnterSources(ledger, request, modules);
+    LRunLedger* const given = request.ledger ? request.ledger : m_ledger;
+    LRunLedger& ledger = given ? *given : own;
+    if (given)
+        EnterSources(ledger, request, modules);
     // What the transformation loads (document(), doc()) enters the ledger when it is loaded.
     jobject recorder = m_vm.AttachDocumentRecorder(env, transformer);
     // Asked from the secondary outputs' native callbacks too, where a local reference of this
@@ -241,7 +295,7 @@ bool LTransformXSL_Saxon::Execute(JNIEnv* env, const LXSLRequest& request, LXSLM
                 env->DeleteGlobalRef(ref);
         }
     } recorderRef{env, recorder ? env->NewGlobalRef(recorder) : nullptr};
-    const OutputRules rules(ledger, m_vm, recorderRef.ref);
+    const OutputRules rules(ledger, m_vm, recorderRef.ref, given ? nullptr : &request, &modules);
     // Removes what the transformation wrote beside its secondary outputs unless committed.
     LXSLSecondaryOutputs secondary(rules);
     auto refused = [&](std::u16string refusal) {
@@ -312,6 +366,7 @@ bool LTransformXSL_Saxon::Execute(JNIEnv* env, const LXSLRequest& request, LXSLM
     }
     if (!request.input.IsText())
         m_vm.CloseSource(env, input);
+    keepOnlyIfClean.clean = ok;
     return ok;
 }
 

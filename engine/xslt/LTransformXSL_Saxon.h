@@ -1,5 +1,6 @@
-// The XSLT engine that runs Saxon in the process's Java VM. Each call transforms with a new
-// transformer and listener (a worker's keeps its transformer for the next call); a stylesheet's compiled form
+// The XSLT engine that runs Saxon in the process's Java VM. Each call transforms with a
+// transformer of the compiled stylesheet (kept for the next call of the same thread while it
+// applies the same one and nothing went wrong); a stylesheet's compiled form
 // (a file's, or a text's at its base) is kept for the next calls while the file and its modules stay
 // unchanged on disk, and one transformer factory serves every call.
 #pragma once
@@ -48,15 +49,25 @@ public:
 
 private:
     class Worker;
+    // The transformer of the last call of a thread (global references), for the next call that
+    // applies the same compiled stylesheet: making one sets up a whole controller. Kept only
+    // after a call that succeeded without a message, so that nothing of a call is left in it.
+    struct KeptTransformer {
+        jobject templates = nullptr;
+        jobject transformer = nullptr;
+        void Drop(JNIEnv* env);
+    };
     // One call on the Java thread, or on a worker's thread with the worker's limits.
     bool RunRequest(const LXSLRequest& request, LXSLMessageList& messages, const LJavaLimits& limits,
-                    std::int32_t timeoutMs, LJavaWorker* worker);
+                    std::int32_t timeoutMs, LJavaWorker* worker, KeptTransformer& kept);
     // A worker's call logs no reads and groups no outputs.
-    bool Execute(JNIEnv* env, const LXSLRequest& request, LXSLMessageList& messages, bool worker);
-    // The request's stylesheet, kept or compiled (under the compile mutex), as a new transformer;
+    bool Execute(JNIEnv* env, const LXSLRequest& request, LXSLMessageList& messages, bool worker,
+                 KeptTransformer& kept);
+    // The request's stylesheet, kept or compiled (under the compile mutex), as a transformer: the
+    // kept one while it is of the same compiled stylesheet, else a new one that is kept instead;
     // modules gets the local files it included or imported.
-    jobject NewRequestTransformer(JNIEnv* env, const LXSLRequest& request, LXSLMessageList& messages,
-                                  std::vector<std::u16string>& modules);
+    jobject RequestTransformer(JNIEnv* env, const LXSLRequest& request, LXSLMessageList& messages,
+                               std::vector<std::u16string>& modules, KeptTransformer& kept);
 
     // Notes what a call read, while the read log is on (on the Java thread).
     void NoteReads(JNIEnv* env, const LXSLRequest& request, jobject documentRecorder);
@@ -68,6 +79,7 @@ private:
     LRunLedger* m_ledger = nullptr;
     LJavaLimits m_limits;
     std::int32_t m_timeoutMs = 0;
+    KeptTransformer m_kept; // the Java thread's
     mutable std::mutex m_identityMutex;
     mutable JavaVM* m_identityVm = nullptr; // the VM m_identity was taken for
     mutable std::u16string m_identity;

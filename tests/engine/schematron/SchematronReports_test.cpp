@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "engine/results/LValidateResults.h"
@@ -139,4 +140,41 @@ TEST(SchematronTextReport, SeparatorsAndDeclaration) {
         EXPECT_EQ(results.GetErrorCount(), 0) << c.label;
         EXPECT_EQ(results.m_valid, c.records.empty()) << c.label;
     }
+}
+
+// One reader for many reports, as a run reads them: a report broken off in the middle leaves
+// nothing behind for the next one, which reads as it would on a reader of its own.
+TEST(SVRLReport, OneReaderReadsReportsInTurn) {
+    const std::u16string good =
+        std::u16string(kSvrlOpen) +
+        u"<svrl:failed-assert location='/a'><svrl:text>first</svrl:text></svrl:failed-assert>"
+        u"<svrl:successful-report location='/b'><svrl:text>note</svrl:text>"
+        u"</svrl:successful-report>" +
+        kSvrlClose;
+    const std::u16string reports[] = {
+        good,
+        std::u16string(kSvrlOpen) + u"<svrl:failed-assert location='/x'><svrl:text>cut",
+        good,
+        u"The element a needs b.",
+        std::u16string(kSvrlOpen) + u"<svrl:failed-assert location='/y'><svrl:diagnostic-reference>\n d",
+        good,
+        u"",
+        good,
+    };
+    LSVRLReader reader;
+    for (std::size_t i = 0; i < std::size(reports); ++i) {
+        LValidateResults alone, inTurn;
+        std::u16string aloneError, inTurnError;
+        LStringInputSource first(reports[i]), second(reports[i]);
+        const bool aloneRead = ReadSVRLReport(first, alone, &aloneError);
+        EXPECT_EQ(reader.Read(second, inTurn, &inTurnError), aloneRead) << i;
+        EXPECT_EQ(Describe(inTurn), Describe(alone)) << i;
+        EXPECT_EQ(inTurn.GetErrorCount(), alone.GetErrorCount()) << i;
+        EXPECT_EQ(inTurn.m_valid, alone.m_valid) << i;
+        EXPECT_EQ(qv::U8(inTurnError), qv::U8(aloneError)) << i;
+    }
+    LValidateResults last;
+    LStringInputSource source(good);
+    ASSERT_TRUE(reader.Read(source, last));
+    EXPECT_EQ(Describe(last), "2|/a|first\n3|/b|note\n");
 }
