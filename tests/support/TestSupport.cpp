@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -172,6 +174,24 @@ bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
+std::string ReadProcFile(const fs::path& path) {
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return text;
+}
+
 int CountLivingProcessesWith(std::string_view text) {
     int count = 0;
     std::error_code error;
@@ -179,11 +199,8 @@ int CountLivingProcessesWith(std::string_view text) {
         const std::string pid = entry.path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream cmdline(entry.path() / "cmdline");
-        const std::string command((std::istreambuf_iterator<char>(cmdline)),
-                                  std::istreambuf_iterator<char>());
-        std::ifstream statFile(entry.path() / "stat");
-        const std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+        const std::string command = ReadProcFile(entry.path() / "cmdline");
+        const std::string stat = ReadProcFile(entry.path() / "stat");
         // A process that ended between the listing and the reads has nothing left to read.
         if (!stat.empty() && command.find(text) != std::string::npos &&
             stat.find(") Z ") == std::string::npos)

@@ -41,6 +41,9 @@ private:
 };
 
 std::string ReadFileBytes(const std::filesystem::path& path);
+// A file under /proc as far as it can be read: empty (or cut) when its process or thread ended
+// meanwhile, where a stream's read would throw.
+std::string ReadProcFile(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
 
 // Counts how often a file is put in place (created, or renamed onto) while it lives, by

@@ -60,6 +60,15 @@ class AppLifecycle : public AppProcessTest {
 protected:
     // Where the program keeps its lock and hand-over socket.
     std::u16string HandOverFolder() const { return qv::test::U16Path(m_root / "runtime" / "Ostrelin"); }
+    // Clicks into the document's text and puts the caret at its end. A window manager that
+    // focuses on click holds the press until it has dealt with it while keys go on at once: the
+    // keys wait until the manager, the server and the program are idle, else the click would
+    // land in the middle of the typing.
+    void CaretToTheEnd(ChildProcess& app, unsigned long window) {
+        ASSERT_TRUE(m_x.ClickAt(window, 300, 140));
+        EXPECT_TRUE(app.WaitUntilIdle(30s));
+        ASSERT_TRUE(m_x.PressKey("End", true));
+    }
 };
 
 TEST_F(AppLifecycle, AFirstStartShowsTheWindowAndTheCloseRequestEndsIt) {
@@ -120,8 +129,7 @@ TEST_F(AppLifecycle, AFirstStartShowsTheWindowAndTheCloseRequestEndsIt) {
 
 // The libraries mapped into a running process.
 std::string MappedFiles(pid_t pid) {
-    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-    return {std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>()};
+    return qv::test::ReadProcFile("/proc/" + std::to_string(pid) + "/maps");
 }
 
 // Nobody asks for Java here: the VM starts by itself once the window is drawn. GTK's OpenGL
@@ -296,8 +304,7 @@ TEST_F(AppLifecycle, AStartThatIsEndingRefusesAHandOverAndTheSecondOpensItsOwnWi
     const unsigned long window = WaitForWindow(*first);
     ASSERT_NE(window, 0u);
     EXPECT_TRUE(first->WaitUntilIdle());
-    ASSERT_TRUE(m_x.ClickAt(window, 300, 140));
-    ASSERT_TRUE(m_x.PressKey("End", true));
+    ASSERT_NO_FATAL_FAILURE(CaretToTheEnd(*first, window));
     ASSERT_TRUE(m_x.TypeText("typed"));
     EXPECT_TRUE(first->WaitUntilIdle());
     ASSERT_TRUE(m_x.RequestClose(window));
@@ -394,8 +401,7 @@ TEST_F(AppLifecycle, SigtermKeepsTheTypedTextForTheNextStart) {
     ASSERT_NE(window, 0u);
     EXPECT_TRUE(app->WaitUntilIdle());
     // Into the editor at the top of the window, at the end of the document.
-    ASSERT_TRUE(m_x.ClickAt(window, 300, 140));
-    ASSERT_TRUE(m_x.PressKey("End", true));
+    ASSERT_NO_FATAL_FAILURE(CaretToTheEnd(*app, window));
     ASSERT_TRUE(m_x.TypeText("typed here"));
     EXPECT_TRUE(app->WaitUntilIdle());
     SaveScreenshot("typed");
@@ -450,8 +456,7 @@ TEST_F(AppLifecycle, SigtermWhileTheGuiThreadIsBusyKeepsTheTypedText) {
     const unsigned long window = WaitForWindow(*app);
     ASSERT_NE(window, 0u);
     EXPECT_TRUE(app->WaitUntilIdle());
-    ASSERT_TRUE(m_x.ClickAt(window, 300, 140));
-    ASSERT_TRUE(m_x.PressKey("End", true));
+    ASSERT_NO_FATAL_FAILURE(CaretToTheEnd(*app, window));
     ASSERT_TRUE(m_x.TypeText("typed before"));
     EXPECT_TRUE(app->WaitUntilIdle());
     if (!app->HoldMainThread())
@@ -483,8 +488,7 @@ TEST_F(AppLifecycle, SignalsUntilTheLastMomentDoNotCutTheEndShort) {
     const unsigned long window = WaitForWindow(*app);
     ASSERT_NE(window, 0u);
     EXPECT_TRUE(app->WaitUntilIdle());
-    ASSERT_TRUE(m_x.ClickAt(window, 300, 140));
-    ASSERT_TRUE(m_x.PressKey("End", true));
+    ASSERT_NO_FATAL_FAILURE(CaretToTheEnd(*app, window));
     ASSERT_TRUE(m_x.TypeText("typed"));
     EXPECT_TRUE(app->WaitUntilIdle());
     // One every millisecond until the process has ended.
@@ -571,8 +575,7 @@ TEST_P(AppLifecycleMenu, SigtermWithAContextMenuOpenEndsItInOrder) {
     const unsigned long window = WaitForWindow(*app);
     ASSERT_NE(window, 0u);
     EXPECT_TRUE(app->WaitUntilIdle(30s));
-    ASSERT_TRUE(m_x.ClickAt(window, 300, 140));
-    ASSERT_TRUE(m_x.PressKey("End", true));
+    ASSERT_NO_FATAL_FAILURE(CaretToTheEnd(*app, window));
     ASSERT_TRUE(m_x.TypeText("typed"));
     if (c.tabX) {
         ASSERT_TRUE(m_x.ClickAt(window, c.tabX, c.tabY));
@@ -644,8 +647,7 @@ TEST_F(AppLifecycle, SigtermWhileAMenuAsksForTheClipboardEndsOnceTheQuestionRetu
     const unsigned long window = WaitForWindow(*app);
     ASSERT_NE(window, 0u);
     EXPECT_TRUE(app->WaitUntilIdle(30s));
-    ASSERT_TRUE(m_x.ClickAt(window, 300, 140));
-    ASSERT_TRUE(m_x.PressKey("End", true));
+    ASSERT_NO_FATAL_FAILURE(CaretToTheEnd(*app, window));
     ASSERT_TRUE(m_x.TypeText("typed"));
     EXPECT_TRUE(app->WaitUntilIdle(30s));
     XClipboardOwner clipboard;

@@ -127,8 +127,7 @@ namespace {
 
 // User and system clock ticks of a process so far; -1 when it cannot be read.
 long long CpuTicks(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string text = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
     // The fields after the command name, which is in parentheses and may hold blanks.
     const std::size_t close = text.rfind(')');
     if (close == std::string::npos)
@@ -151,8 +150,7 @@ bool AnyThreadBusy(pid_t pid) {
     std::error_code error;
     const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
     for (const auto& entry : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::string text = ReadProcFile(entry.path() / "stat");
         const std::size_t close = text.rfind(')');
         if (close != std::string::npos && close + 2 < text.size() &&
             (text[close + 2] == 'R' || text[close + 2] == 'D'))

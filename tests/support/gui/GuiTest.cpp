@@ -80,9 +80,10 @@ std::string ManagerState(unsigned long window) {
                                            : "the window manager (" + std::string(pidText) + ") has ended";
     // Busy or waiting, and where in the kernel.
     const std::string proc = "/proc/" + std::string(pidText);
-    std::string stat, wchan;
-    std::getline(std::ifstream(proc + "/stat"), stat);
-    std::getline(std::ifstream(proc + "/wchan"), wchan);
+    std::string stat = ReadProcFile(proc + "/stat");
+    std::string wchan = ReadProcFile(proc + "/wchan");
+    stat = stat.substr(0, stat.find('\n'));
+    wchan = wchan.substr(0, wchan.find('\n'));
     if (const std::size_t close = stat.rfind(')'); close != std::string::npos && close + 2 < stat.size())
         text +=
             " (state " + stat.substr(close + 2, 1) + ", waiting in " + (wchan.empty() ? "-" : wchan) + ")";
