@@ -10,6 +10,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/AsciiText.h"
+
 namespace {
 
 // ECMAScript's white space and line terminators beyond ASCII (\uhhhh: the escape PCRE2_ALT_BSUX reads).
@@ -104,25 +106,15 @@ void AppendUtf16(std::u16string& out, char32_t c) {
     }
 }
 
-int HexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 // Four hex digits at p[i], or -1.
 long Hex4(std::u16string_view p, std::size_t i) {
     if (i + 4 > p.size())
         return -1;
     long v = 0;
     for (std::size_t k = i; k < i + 4; ++k) {
-        if (HexValue(p[k]) < 0)
+        if (qv::HexDigitValue(p[k]) < 0)
             return -1;
-        v = v * 16 + HexValue(p[k]);
+        v = v * 16 + qv::HexDigitValue(p[k]);
     }
     return v;
 }
@@ -133,8 +125,8 @@ std::size_t ReadUnicodeEscape(std::u16string_view p, std::size_t i, char32_t& co
     if (i + 2 < p.size() && p[i + 2] == u'{') {
         char32_t v = 0;
         std::size_t k = i + 3;
-        for (; k < p.size() && HexValue(p[k]) >= 0; ++k) {
-            v = v * 16 + static_cast<char32_t>(HexValue(p[k]));
+        for (; k < p.size() && qv::HexDigitValue(p[k]) >= 0; ++k) {
+            v = v * 16 + static_cast<char32_t>(qv::HexDigitValue(p[k]));
             if (v > 0x10FFFF)
                 break;
         }
