@@ -238,73 +238,18 @@ const std::vector<std::u16string>& JSONSchemaWords() {
 }
 
 const std::vector<std::u16string>& JSONSchemaWordsOfDraft(int draft) {
-    // Each newer draft: the keywords its meta-schema lists, in the order the drafts added them.
-    static const std::vector<std::u16string> draft6 = {u"$schema",
-                                                       u"$id",
-                                                       u"$ref",
-                                                       u"title",
-                                                       u"description",
-                                                       u"default",
-                                                       u"examples",
-                                                       u"multipleOf",
-                                                       u"maximum",
-                                                       u"exclusiveMaximum",
-                                                       u"minimum",
-                                                       u"exclusiveMinimum",
-                                                       u"maxLength",
-                                                       u"minLength",
-                                                       u"pattern",
-                                                       u"additionalItems",
-                                                       u"items",
-                                                       u"maxItems",
-                                                       u"minItems",
-                                                       u"uniqueItems",
-                                                       u"contains",
-                                                       u"maxProperties",
-                                                       u"minProperties",
-                                                       u"required",
-                                                       u"additionalProperties",
-                                                       u"definitions",
-                                                       u"properties",
-                                                       u"patternProperties",
-                                                       u"dependencies",
-                                                       u"propertyNames",
-                                                       u"const",
-                                                       u"enum",
-                                                       u"type",
-                                                       u"format",
-                                                       u"allOf",
-                                                       u"anyOf",
-                                                       u"oneOf",
-                                                       u"not"};
-    static const std::vector<std::u16string> draft7 = [] {
-        std::vector<std::u16string> words = draft6;
-        for (const char16_t* w : {u"$comment", u"if", u"then", u"else", u"readOnly", u"writeOnly",
-                                  u"contentMediaType", u"contentEncoding"})
-            words.emplace_back(w);
-        return words;
-    }();
-    auto newer = [](bool recursive) {
+    // The draft's keywords, less those the newer drafts keep only for older schemas: completion
+    // offers what a new schema should use.
+    auto offered = [](int d) {
         std::vector<std::u16string> words;
-        for (const std::u16string& w : draft7)
-            if (w != u"definitions" && w != u"dependencies" && (recursive || w != u"additionalItems"))
+        for (const std::u16string& w : LJSONSchemaDrafts::Keywords(d))
+            if (d < 2019 ||
+                (w != u"definitions" && w != u"dependencies" && (d == 2019 || w != u"additionalItems")))
                 words.push_back(w);
-        for (const char16_t* w :
-             {u"$anchor", u"$defs", u"$vocabulary", u"dependentRequired", u"dependentSchemas", u"maxContains",
-              u"minContains", u"unevaluatedItems", u"unevaluatedProperties", u"deprecated", u"contentSchema"})
-            words.emplace_back(w);
-        if (recursive) {
-            words.emplace_back(u"$recursiveRef");
-            words.emplace_back(u"$recursiveAnchor");
-        } else {
-            words.emplace_back(u"prefixItems");
-            words.emplace_back(u"$dynamicRef");
-            words.emplace_back(u"$dynamicAnchor");
-        }
         return words;
     };
-    static const std::vector<std::u16string> draft2019 = newer(true);
-    static const std::vector<std::u16string> draft2020 = newer(false);
+    static const std::vector<std::u16string> draft6 = offered(6), draft7 = offered(7),
+                                             draft2019 = offered(2019), draft2020 = offered(2020);
     switch (draft) {
     case 6:
         return draft6;

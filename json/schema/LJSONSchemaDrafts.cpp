@@ -1,8 +1,57 @@
 #include "json/schema/LJSONSchemaDrafts.h"
 
+#include <iterator>
+
 namespace LJSONSchemaDrafts {
 
 namespace {
+
+constexpr const char16_t* kKeywords6[] = {u"$schema",
+                                          u"$id",
+                                          u"$ref",
+                                          u"title",
+                                          u"description",
+                                          u"default",
+                                          u"examples",
+                                          u"multipleOf",
+                                          u"maximum",
+                                          u"exclusiveMaximum",
+                                          u"minimum",
+                                          u"exclusiveMinimum",
+                                          u"maxLength",
+                                          u"minLength",
+                                          u"pattern",
+                                          u"additionalItems",
+                                          u"items",
+                                          u"maxItems",
+                                          u"minItems",
+                                          u"uniqueItems",
+                                          u"contains",
+                                          u"maxProperties",
+                                          u"minProperties",
+                                          u"required",
+                                          u"additionalProperties",
+                                          u"definitions",
+                                          u"properties",
+                                          u"patternProperties",
+                                          u"dependencies",
+                                          u"propertyNames",
+                                          u"const",
+                                          u"enum",
+                                          u"type",
+                                          u"format",
+                                          u"allOf",
+                                          u"anyOf",
+                                          u"oneOf",
+                                          u"not"};
+constexpr const char16_t* kKeywords7[] = {
+    u"$comment", u"if", u"then", u"else", u"readOnly", u"writeOnly", u"contentMediaType", u"contentEncoding"};
+constexpr const char16_t* kKeywords2019[] = {
+    u"$anchor",      u"$defs",       u"$vocabulary",      u"dependentRequired",     u"dependentSchemas",
+    u"maxContains",  u"minContains", u"unevaluatedItems", u"unevaluatedProperties", u"deprecated",
+    u"contentSchema"};
+constexpr const char16_t* kKeywordsOnly2019[] = {u"$recursiveRef", u"$recursiveAnchor"};
+constexpr const char16_t* kKeywords2020[] = {u"prefixItems", u"$dynamicRef", u"$dynamicAnchor"};
 
 struct DraftRow {
     int draft;
@@ -58,6 +107,37 @@ std::u16string_view DisplayName(int draft) {
         if (row.draft == draft)
             return row.name;
     return {};
+}
+
+const std::vector<std::u16string>& Keywords(int draft) {
+    auto make = [](int d) {
+        std::vector<std::u16string> words;
+        auto add = [&](const auto& list) { words.insert(words.end(), std::begin(list), std::end(list)); };
+        add(kKeywords6);
+        if (d >= 7)
+            add(kKeywords7);
+        if (d >= 2019)
+            add(kKeywords2019);
+        if (d == 2019)
+            add(kKeywordsOnly2019);
+        if (d >= 2020)
+            add(kKeywords2020);
+        return words;
+    };
+    static const std::vector<std::u16string> draft6 = make(6), draft7 = make(7), draft2019 = make(2019),
+                                             draft2020 = make(2020), none;
+    switch (draft) {
+    case 6:
+        return draft6;
+    case 7:
+        return draft7;
+    case 2019:
+        return draft2019;
+    case 2020:
+        return draft2020;
+    default:
+        return none;
+    }
 }
 
 } // namespace LJSONSchemaDrafts

@@ -1,7 +1,9 @@
 // The drafts of JSON Schema the engine checks, as "$schema" names them.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace LJSONSchemaDrafts {
 
@@ -14,6 +16,9 @@ std::u16string_view SchemaURI(int draft);
 inline bool IsModern(int draft) {
     return draft >= 6;
 }
+// The keywords a newer draft (6, 7, 2019, 2020) defines, in the order the drafts added them;
+// empty for any other draft.
+const std::vector<std::u16string>& Keywords(int draft);
 // The name a user sees: "draft 4", "draft 2020-12".
 std::u16string_view DisplayName(int draft);
 

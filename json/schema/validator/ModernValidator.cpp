@@ -1308,59 +1308,9 @@ bool ModernValidator::EvalObject(ModernSchema* s, const LJSONValue& inst, LJSONS
 namespace {
 
 // The keywords each draft defines; others are said to be ignored.
-constexpr const char16_t* kKeywords6[] = {u"$schema",
-                                          u"$id",
-                                          u"$ref",
-                                          u"title",
-                                          u"description",
-                                          u"default",
-                                          u"examples",
-                                          u"multipleOf",
-                                          u"maximum",
-                                          u"exclusiveMaximum",
-                                          u"minimum",
-                                          u"exclusiveMinimum",
-                                          u"maxLength",
-                                          u"minLength",
-                                          u"pattern",
-                                          u"additionalItems",
-                                          u"items",
-                                          u"maxItems",
-                                          u"minItems",
-                                          u"uniqueItems",
-                                          u"contains",
-                                          u"maxProperties",
-                                          u"minProperties",
-                                          u"required",
-                                          u"additionalProperties",
-                                          u"definitions",
-                                          u"properties",
-                                          u"patternProperties",
-                                          u"dependencies",
-                                          u"propertyNames",
-                                          u"const",
-                                          u"enum",
-                                          u"type",
-                                          u"format",
-                                          u"allOf",
-                                          u"anyOf",
-                                          u"oneOf",
-                                          u"not"};
-constexpr const char16_t* kKeywords7[] = {
-    u"$comment", u"if", u"then", u"else", u"readOnly", u"writeOnly", u"contentMediaType", u"contentEncoding"};
-constexpr const char16_t* kKeywords2019[] = {
-    u"$anchor",      u"$defs",       u"$vocabulary",      u"dependentRequired",     u"dependentSchemas",
-    u"maxContains",  u"minContains", u"unevaluatedItems", u"unevaluatedProperties", u"deprecated",
-    u"contentSchema"};
-constexpr const char16_t* kKeywordsOnly2019[] = {u"$recursiveRef", u"$recursiveAnchor"};
-constexpr const char16_t* kKeywords2020[] = {u"prefixItems", u"$dynamicRef", u"$dynamicAnchor"};
-
 bool KnownKeyword(u16v k, int draft) {
-    auto in = [&](const auto& list) {
-        return std::find(std::begin(list), std::end(list), k) != std::end(list);
-    };
-    return in(kKeywords6) || (draft >= 7 && in(kKeywords7)) || (draft >= 2019 && in(kKeywords2019)) ||
-           (draft == 2019 && in(kKeywordsOnly2019)) || (draft >= 2020 && in(kKeywords2020));
+    const std::vector<std::u16string>& words = LJSONSchemaDrafts::Keywords(draft);
+    return std::find(words.begin(), words.end(), k) != words.end();
 }
 
 } // namespace
