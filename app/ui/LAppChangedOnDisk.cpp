@@ -7,8 +7,8 @@
 #include "app/ui/EditorDocumentServices.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
+#include "editor/ui/LQuorvinView.h"
 #include "engine/util/LFileStamp.h"
-#include "explorer/ui/LQuorvinLargeFileView.h"
 #include "platform/UiHooks.h"
 
 LAppChangedOnDisk::LAppChangedOnDisk(LEditorDocuments& documents, LDocumentEvents& events)
@@ -56,8 +56,9 @@ void LAppChangedOnDisk::KeepAsShown(LDocumentInterface* document) {
     // A large-file view shows lines of the file itself: one cut short must not be shown whole.
     LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
     LQuorvinDocument* open = editor ? editor->FindDocument(document) : nullptr;
-    if (auto* view = open ? dynamic_cast<LQuorvinLargeFileView*>(open->GetActiveView()) : nullptr)
-        view->GetWindow()->FollowShorterFile();
+    LQuorvinView* active = open ? open->GetActiveView() : nullptr;
+    if (auto* view = active ? active->Capability<LViewLargeFile>() : nullptr)
+        view->FollowShorterFile();
 }
 
 void LAppChangedOnDisk::OnActiveDocumentChanged(LDocumentInterface* document) {

@@ -6,8 +6,7 @@
 #include "app/ui/EditorDocumentServices.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
-#include "explorer/ui/LQuorvinLargeFileView.h"
-#include "explorer/ui/LQuorvinLineBasedParentWnd.h"
+#include "editor/ui/LQuorvinView.h"
 #include "platform/UiHooks.h"
 #include "platform/Utf.h"
 
@@ -77,15 +76,16 @@ LQuorvinDocument* LAppRecovery::ReopenLineRange(const LRecoveryCopy& copy) {
     LQuorvinDocument* document = editor->FindDocumentByPath(copy.m_path);
     if (!document)
         document = m_opening.OpenDocument(copy.m_path);
-    auto* view = document ? dynamic_cast<LQuorvinLargeFileView*>(document->GetActiveView()) : nullptr;
-    if (!view || view->GetWindow()->IsEditMode())
+    LQuorvinView* active = document ? document->GetActiveView() : nullptr;
+    auto* view = active ? active->Capability<LViewLargeFile>() : nullptr;
+    if (!view || view->IsEditMode())
         return OpenAsNewDocument(m_documents, m_opening, copy,
                                  u"The file is not open in the large-file view.");
     LLineRangeEdit edit = copy.m_range;
     edit.text = copy.m_text;
     LEditorDocuments* documents = &m_documents;
     LDocumentOpening* opening = &m_opening;
-    view->GetWindow()->RestoreEdits(std::move(edit),
+    view->RestoreEdits(std::move(edit),
                                     [documents, opening, copy](bool restored, const std::u16string& why) {
                                         if (!restored)
                                             OpenAsNewDocument(*documents, *opening, copy, why);

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -252,6 +253,13 @@ public:
     virtual bool GetLineRangeEdit(LLineRangeEdit& edit) = 0;
     // The JSON syntax check of the view's file.
     virtual std::unique_ptr<LValidateResults> CheckJSONFile() = 0;
+    // The view edits a range of lines in place.
+    virtual bool IsEditMode() const = 0;
+    // Kept edits put back once the file shows; done says whether that happened and why not.
+    using RestoreDone = std::function<void(bool restored, const std::u16string& message)>;
+    virtual void RestoreEdits(LLineRangeEdit edit, RestoreDone done) = 0;
+    // The file was cut short on disk and kept as shown: the view follows what it holds now.
+    virtual void FollowShorterFile() = 0;
 };
 
 // Commands of the view's own (grid: 33049-33100; JSON Schema view: its documentation, expand

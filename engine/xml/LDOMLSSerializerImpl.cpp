@@ -3,7 +3,6 @@
 #include <memory>
 
 #include <xercesc/dom/DOMLSException.hpp>
-#include <xercesc/framework/LocalFileFormatTarget.hpp>
 #include <xercesc/util/Janitor.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/TranscodingException.hpp>
@@ -30,19 +29,10 @@ bool LDOMLSSerializerImpl::write(const DOMNode* node, DOMLSOutput* const destina
 bool LDOMLSSerializerImpl::WriteAtLevel(const DOMNode* node, int level, DOMLSOutput* destination) {
     if (!node || !destination)
         return false;
+    // Only to a stream: files are written by AtomicFile, never in place by the library.
     XMLFormatTarget* target = destination->getByteStream();
-    std::unique_ptr<XMLFormatTarget> fileTarget;
-    if (!target) {
-        const XMLCh* systemId = destination->getSystemId();
-        if (!systemId || !*systemId)
-            return false;
-        try {
-            fileTarget = std::make_unique<LocalFileFormatTarget>(systemId, fMemoryManager);
-        } catch (...) {
-            return false;
-        }
-        target = fileTarget.get();
-    }
+    if (!target)
+        return false;
 
     const DOMDocument* document = node->getNodeType() == DOMNode::DOCUMENT_NODE
                                       ? static_cast<const DOMDocument*>(node)

@@ -69,11 +69,9 @@ int LXercesFileMgr::OpenForReading(const std::u16string& path, bool regularOnly,
 }
 
 FileHandle LXercesFileMgr::Open(const std::u16string& path, bool toWrite, MemoryManager* manager) {
-    if (toWrite) {
-        const std::string native = qv::PathToNative(path);
-        const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-        return fd < 0 ? nullptr : ToHandle(fd);
-    }
+    // Files are written by AtomicFile, never in place by the library.
+    if (toWrite)
+        return nullptr;
     std::u16string reason;
     const int fd = OpenForReading(path, true, reason);
     LReadLog::NoteFile(path, fd);

@@ -74,6 +74,11 @@ public:
     // LViewLargeFile
     bool GetLineRangeEdit(LLineRangeEdit& edit) override { return m_window->GetLineRangeEdit(edit); }
     std::unique_ptr<LValidateResults> CheckJSONFile() override;
+    bool IsEditMode() const override { return m_window->IsEditMode(); }
+    void RestoreEdits(LLineRangeEdit edit, RestoreDone done) override {
+        m_window->RestoreEdits(std::move(edit), std::move(done));
+    }
+    void FollowShorterFile() override { m_window->FollowShorterFile(); }
 
 private:
     bool HasTextFocus() const;
