@@ -85,11 +85,10 @@ LQuorvinDocument* LAppRecovery::ReopenLineRange(const LRecoveryCopy& copy) {
     edit.text = copy.m_text;
     LEditorDocuments* documents = &m_documents;
     LDocumentOpening* opening = &m_opening;
-    view->RestoreEdits(std::move(edit),
-                                    [documents, opening, copy](bool restored, const std::u16string& why) {
-                                        if (!restored)
-                                            OpenAsNewDocument(*documents, *opening, copy, why);
-                                    });
+    view->RestoreEdits(std::move(edit), [documents, opening, copy](bool restored, const std::u16string& why) {
+        if (!restored)
+            OpenAsNewDocument(*documents, *opening, copy, why);
+    });
     m_opening.ShowDocument(document);
     return document;
 }
