@@ -135,7 +135,6 @@ public:
 
     const LAppLoaded& GetLoaded() const { return m_loaded; }
     LAppLoaded& GetLoaded() { return m_loaded; }
-    const QuorvinCommandLineInfo& GetCommandLine() const { return m_commandLine; }
     bool IsCommandLineValidation() const { return m_commandLineValidation; }
 
 private:

@@ -39,7 +39,6 @@ private:
         std::u16string keyId;
     };
     static Identity IdentityOf(const LCertificateID& certificate);
-    int FindButton(const LCertificatesCollection& list) const;
 
     std::vector<LCertificateButton> m_buttons;
     std::vector<Identity> m_identities; // per button

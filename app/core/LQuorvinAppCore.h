@@ -67,7 +67,6 @@ public:
     // For whatever needs the VM (GUI thread): starts it when it has not been started yet and
     // waits until the start is complete. The runtime, or null when no VM could be created.
     LJavaRuntime* WaitForJava();
-    LXercesValidator& GetDocumentValidator() { return m_documentValidator; }
     // The entry helpers' validator; the first call loads the schemas the settings name for W3C
     // XML Schema, XSLT 2.0 and ISO Schematron into its grammar pool (LoadEntryHelperSchemas).
     LXercesValidator& GetEntryHelperValidator();
@@ -78,7 +77,6 @@ public:
     LBackgroundJobs& GetBackgroundJobs() { return m_jobs; }
     LCertificatesCollection& GetCertificates() { return m_certificates; }
     CToolsCollection& GetToolsCollection() { return m_tools; }
-    const LJavaStartResult& GetJavaStartResult() const { return m_java; }
     // The Java runtime once the VM's start has ended, waiting for it; a start left for after the
     // first paint is made first. Null when there is no VM or no start is to be made (no main
     // window, or the program exits). Any thread.
@@ -91,7 +89,6 @@ public:
     // What the Options change.
     LOptionsTargets GetOptionsTargets() override;
     bool IsJavaRunning() override { return WaitForJava() != nullptr; }
-    LRDFClassCatalogEntry* GetClassCatalogEntry() const { return m_classCatalogEntry; }
     const LRDFClassCatalog& GetClassCatalog() const { return m_classCatalog; }
 
     // Files to open at the next idle time (dropped files, hand-over from another start).

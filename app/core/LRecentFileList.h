@@ -19,7 +19,6 @@ public:
     explicit LRecentFileList(std::size_t maxEntries = kDefaultSize) : m_max(maxEntries) {}
 
     const std::vector<std::u16string>& GetFiles() const { return m_files; }
-    std::size_t GetMaxEntries() const { return m_max; }
 
     // Puts the path first; an equal entry further down goes, the oldest falls off the end.
     void Add(std::u16string_view path);

@@ -128,19 +128,12 @@ LRecoverySnapshotWrite LRecoverySnapshot::WriteLast() {
     result.count = copies.size();
     result.stale = m_changed;
     result.written = m_store->Keep(copies, result.error);
-    m_lastWrite = result;
     return result;
-}
-
-LRecoverySnapshotWrite LRecoverySnapshot::GetLastWrite() const {
-    std::lock_guard lock(m_mutex);
-    return m_lastWrite;
 }
 
 bool LRecoverySnapshot::KeepExact(std::vector<LRecoveryCopy>& copies, std::u16string& error) {
     std::lock_guard lock(m_mutex);
     m_exactKept = true;
-    m_lastWrite = {};
     std::erase_if(copies, [this](const LRecoveryCopy& copy) { return IsLandedLocked(copy.m_document); });
     const bool kept = m_store && m_store->Keep(copies, error);
     if (kept)

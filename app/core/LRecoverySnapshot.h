@@ -57,8 +57,6 @@ public:
     // GUI thread wrote its own already (or the session ends without copies). Nothing is written
     // (nor removed) while there are no copies.
     LRecoverySnapshotWrite WriteLast();
-    // What WriteLast did; written false when it did nothing.
-    LRecoverySnapshotWrite GetLastWrite() const;
     // The GUI thread writes the copies of the end itself (exact, a pending edit finished): they
     // replace what the watcher wrote, which writes nothing from now on.
     bool KeepExact(std::vector<LRecoveryCopy>& copies, std::u16string& error);
@@ -85,7 +83,6 @@ private:
     LRecoveryStore* m_store; // null once sealed
     std::vector<Entry> m_entries;
     std::vector<const LDocumentInterface*> m_landed; // saves landed that the GUI thread has not heard of
-    LRecoverySnapshotWrite m_lastWrite;
     bool m_writeTried = false;
     bool m_exactKept = false;                 // the GUI thread wrote the copies of the end
     std::atomic<bool> m_exactKeptFlag{false}; // the same, once they are written

@@ -21,7 +21,6 @@ public:
     bool Install(Handler handler);
     // Restores the previous handlers and ends the watcher.
     void Uninstall();
-    bool IsInstalled() const { return m_installed; }
 
 private:
     void Watch();

@@ -41,7 +41,6 @@ public:
     // Serves hand-overs when this start holds the lock; false otherwise or when the socket
     // cannot be made. receiver runs on the GUI thread with each accepted path.
     bool StartServer(Receiver receiver);
-    bool IsServing() const { return m_server != nullptr; }
     // From the moment the program begins its end, a later start is refused (it opens a window of
     // its own): a file taken now would never open. The flag may be set from any thread.
     using Refusal = std::shared_ptr<std::atomic<bool>>;

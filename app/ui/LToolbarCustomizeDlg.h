@@ -51,7 +51,6 @@ public:
     LIconListBox* GetShownList() const { return m_shown; }
     wxButton* GetShowButton() const { return m_showButton; }
     wxButton* GetRemoveButton() const { return m_removeButton; }
-    wxButton* GetSeparatorButton() const { return m_separatorButton; }
     wxButton* GetUpButton() const { return m_upButton; }
     wxButton* GetDownButton() const { return m_downButton; }
     wxButton* GetResetButton() const { return m_resetButton; }

@@ -671,14 +671,6 @@ void LDSIGSignDlg::RemoveSelectedReference() {
     UpdateControls();
 }
 
-void LDSIGSignDlg::SelectReference(int row) {
-    if (row >= 0 && row < m_references->GetItemCount())
-        m_references->SelectRow(static_cast<unsigned>(row));
-    else
-        m_references->UnselectAll();
-    SelectCurrentReference();
-}
-
 void LDSIGSignDlg::SelectCurrentReference() {
     const int row = m_references->GetSelectedRow();
     if (row != wxNOT_FOUND && static_cast<std::size_t>(row) < m_choices.references.size()) {

@@ -134,7 +134,6 @@ public:
     void AddReference(const std::u16string& id);
     void SetReferenceId(int row, const std::u16string& id);
     void RemoveSelectedReference();
-    void SelectReference(int row);
     void AddTransform();
     void RemoveSelectedTransform();
     void SetTransform(int row, int kind, const std::u16string& value);

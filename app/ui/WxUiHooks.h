@@ -19,7 +19,6 @@ public:
     explicit WxUiHooks(std::function<wxWindow*()> parent);
 
     void SetSilent(bool silent) { m_silent = silent; }
-    bool IsSilent() const { return m_silent; }
 
     void ShowMessage(const std::u16string& text, const std::u16string& caption,
                      qv::MessageKind kind) override;

@@ -46,7 +46,6 @@ public:
     void OnPropertyNames(const std::set<std::u16string>& names,
                          const std::function<void(const std::u16string&)>& add,
                          const std::set<std::u16string>& documentNames);
-    bool IsCollectingNames() const { return m_collectingNames; }
 
     // The lists offered: the names met in the document, the names the schema allows at the
     // caret, the JSON-LD classes (built once).

@@ -52,7 +52,6 @@ public:
     LQuorvinEditorParentWnd(wxWindow* parent, int id, LEditorAppServices* services);
     ~LQuorvinEditorParentWnd() override;
 
-    void SetServices(LEditorAppServices* services) { m_services = services; }
     LEditorAppServices* GetServices() const { return m_services; }
 
     // Opens a document: from the file at path when no text is given (text null), else with the

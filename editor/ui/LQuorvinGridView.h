@@ -47,8 +47,6 @@ public:
     // The grid window, a child of parent named "GridView"; false when it cannot be made.
     bool Create(wxWindow* parent);
     LGridDocumentController& GetController() { return m_controller; }
-    // Why the last SetText refused its text ("" after a load).
-    const std::u16string& GetLoadError() const { return m_loadError; }
 
     // LQuorvinView
     wxWindow* GetViewWindow() override;
@@ -137,7 +135,7 @@ private:
     LGridDocumentController m_controller;
     LGridView* m_grid = nullptr;
     bool m_columnResizing = false;
-    std::u16string m_loadError;
+    std::u16string m_loadError; // why the last SetText refused its text ("" after a load)
     // The JSON schema of the document, read when the selection first asks for it.
     std::u16string m_schemaPath;
     std::unique_ptr<LJSONNodeDoc> m_schema;

@@ -62,7 +62,6 @@ public:
 
     LTextViewOwner* GetOwner() const { return m_owner; }
     LQuorvinEditorScintillaParentWnd* GetHost() const { return m_host.get(); }
-    const std::set<std::u16string>& GetSchematronElementNames() const { return m_schematronNames; }
 
     // LQuorvinView
     wxWindow* GetViewWindow() override;

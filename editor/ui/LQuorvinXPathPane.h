@@ -50,7 +50,6 @@ public:
     std::u16string GetExpression() const;
     void SetExpression(const std::u16string& expression);
     // The item of the Evaluate button chosen last: 284 "From current selection", else 282 or 0.
-    int GetLastChoice() const { return m_lastChoice; }
     void SetLastChoice(int id) { m_lastChoice = id; }
     bool FromSelection() const { return m_lastChoice == cmd::kEvaluateFromSelection; }
     bool IsEvaluateOnTyping() const;

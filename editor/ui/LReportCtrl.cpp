@@ -972,13 +972,6 @@ wxString LReportCtrl::GetItemText(long item, int column) const {
     return static_cast<std::size_t>(column) < texts.size() ? texts[column] : wxString();
 }
 
-void LReportCtrl::SetItemImage(long item, int image) {
-    if (Valid(item)) {
-        m_rows.Cells(item).image = image;
-        ContentChanged();
-    }
-}
-
 int LReportCtrl::GetItemImage(long item) const {
     return Valid(item) ? m_rows.Cells(item).image : -1;
 }
@@ -997,10 +990,6 @@ void LReportCtrl::SetItemBold(long item, bool bold) {
         m_rows.Cells(item).bold = bold;
         ContentChanged();
     }
-}
-
-bool LReportCtrl::IsItemBold(long item) const {
-    return Valid(item) && m_rows.Cells(item).bold;
 }
 
 void LReportCtrl::SetItemPreviewHeight(long item, int height) {
@@ -1082,20 +1071,8 @@ long LReportCtrl::GetSelectedCount() const {
     return static_cast<long>(m_rows.SelectedCount());
 }
 
-long LReportCtrl::GetFirstSelected() const {
-    for (std::size_t i = 0; i < m_rows.Count(); ++i)
-        if (m_rows.IsSelected(i))
-            return static_cast<long>(i);
-    return -1;
-}
-
 long LReportCtrl::GetFocusedItem() const {
     return m_rows.Focus() == npos ? -1 : static_cast<long>(m_rows.Focus());
-}
-
-void LReportCtrl::SetFocusedItem(long item) {
-    m_rows.SetFocus(Valid(item) ? static_cast<std::size_t>(item) : npos);
-    m_body->Refresh();
 }
 
 void LReportCtrl::EnsureVisible(long item) {

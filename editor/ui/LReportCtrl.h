@@ -109,12 +109,10 @@ public:
     long GetItemCount() const;
     void SetItemText(long item, int column, const wxString& text);
     wxString GetItemText(long item, int column = 0) const;
-    void SetItemImage(long item, int image);
     int GetItemImage(long item) const;
     void SetItemData(long item, wxIntPtr data);
     wxIntPtr GetItemData(long item) const;
     void SetItemBold(long item, bool bold = true);
-    bool IsItemBold(long item) const;
     // 0 no preview, > 0 that height, kMeasurePreview measured by the preview callback.
     void SetItemPreviewHeight(long item, int height);
     long GetItemParent(long item) const;
@@ -125,15 +123,12 @@ public:
 
     // Selection
     void SetSingleSelection(bool single);
-    bool IsSingleSelection() const { return m_single; }
     void SelectItem(long item, bool select = true);
     bool IsSelected(long item) const;
     void ClearSelection();
     std::vector<long> GetSelectedItems() const;
     long GetSelectedCount() const;
-    long GetFirstSelected() const;
     long GetFocusedItem() const;
-    void SetFocusedItem(long item);
     // Scrolls (and expands the parent) so that the row shows whole.
     void EnsureVisible(long item);
 

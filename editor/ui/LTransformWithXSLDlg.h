@@ -38,7 +38,6 @@ public:
     wxTextCtrl* GetDestinationEdit() const { return m_destination; }
     wxTextCtrl* GetExtensionEdit() const { return m_extension; }
     wxButton* GetDestinationButton() const { return m_browseDestination; }
-    wxCheckBox* GetOpenInEditorCheck() const { return m_openInEditor; }
 
     // Reads the controls and enables them for the chosen modes.
     void UpdateControls();

@@ -26,7 +26,6 @@ public:
     const std::u16string& GetSchemaPath() const { return m_schemaPath; }
     void SetSchemaPath(const std::u16string& path);
     wxTextCtrl* GetPathEdit() const { return m_pathEdit; }
-    wxListBox* GetHistoryList() const { return m_list; }
     wxButton* GetRemoveButton() const { return m_remove; }
 
     int ShowModal() override;
@@ -74,7 +73,6 @@ public:
     // Set by OK: the chosen root element and namespace (empty: none chosen), and the namespace
     // the root element itself belongs to (empty: none).
     const std::u16string& GetRootElement() const { return m_rootElement; }
-    const std::u16string& GetNamespace() const { return m_namespace; }
     const std::u16string& GetRootNamespace() const { return m_rootNamespace; }
     // The loaded schema's target namespace (empty when it declares none).
     std::u16string GetTargetNamespace() const;

@@ -113,7 +113,6 @@ public:
     std::u16string GetSelectedFolder(int index) const;
     std::u16string GetSelectedFileName(int index) const;
     std::u16string GetSelectedFileTitle(int index) const;
-    const std::vector<std::u16string>& GetSelectedPaths() const { return m_paths; }
 
 private:
     std::u16string ExpandToken(std::u16string_view text, int index, bool quotePaths) const;

@@ -35,7 +35,6 @@ public:
         m_pending = false;
         return pending;
     }
-    bool IsPending() const { return m_pending; }
 
 private:
     bool m_pending = false;

@@ -78,7 +78,6 @@ public:
     LExplorerListModel();
 
     // One sort key per column (the column table's by default).
-    void SetColumnKeys(std::vector<int> keys) { m_columnKeys = std::move(keys); }
     const std::vector<int>& GetColumnKeys() const { return m_columnKeys; }
     void SetIconSource(LExplorerIconSource* source) { m_iconSource = source; }
     // "Search in subfolders": rows show paths below the folder.
@@ -139,7 +138,6 @@ public:
 
     // The reader job whose results the rows take (0: none); results of any other are dropped.
     void SetCurrentReader(std::uint64_t jobId) { m_currentReader = jobId; }
-    std::uint64_t GetCurrentReader() const { return m_currentReader; }
     void ClearXMLInfos() { m_xmlInfos.clear(); }
     const LXMLInfo* FindXMLInfo(std::uint64_t recordId) const;
     // Keeps a file's XML information when the job is the current reader (0: no job) and a row

@@ -105,7 +105,6 @@ public:
     // The gutter's timer: a number whose typing paused for more than kDigitPauseMs is jumped to.
     void OnTimer();
     bool HasPendingDigits() const { return m_digitsPending; }
-    const std::u16string& GetTypedDigits() const { return m_digits; }
     // The scroll bar moved (position: where it is now); tells the owner where to scroll.
     void ReportScroll(ScrollCode code, int position);
 

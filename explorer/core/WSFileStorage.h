@@ -43,7 +43,6 @@ public:
     WSFileRecord* AddPath(std::u16string path, bool fill, std::u16string_view filter = {});
     // Removes one record and hands it over (null past the end).
     std::unique_ptr<WSFileRecord> TakeRecord(std::size_t index);
-    void EraseRecord(std::size_t index) { TakeRecord(index); }
     // Removes every record for which take is true and hands them over, in storage order.
     Records TakeRecordsWhere(const std::function<bool(const WSFileRecord&)>& take);
     // The first record whose path equals path exactly (paths are case-sensitive here); null and

@@ -31,7 +31,6 @@ public:
     std::uint64_t GetTopLine() const { return m_core.GetTopLine(); }
     // The bar's position to the top line.
     void SyncScrollPos();
-    int GetScrollPosition() const { return m_scroller.GetPosY(); }
 
 private:
     void OnPaint(wxPaintEvent& event);

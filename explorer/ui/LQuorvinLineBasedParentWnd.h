@@ -157,7 +157,6 @@ public:
     // The search with its messages; fromCaret: from the caret, else from the file's start.
     LLargeFileFindOutcome FindText(const std::u16string& text, const LLargeFileFindFlags& flags,
                                    bool fromCaret);
-    bool IsSearching() const { return m_searching; }
     // "Ln %d   Col %d   Ch %d" at the caret.
     std::u16string GetStatusText() const;
     // Another code page for the same bytes (refused in edit mode).

@@ -129,7 +129,6 @@ public:
     int GetKind() const { return m_kind; }
     void SetKind(int kind) { m_kind = kind; }
     bool IsContainer() const { return m_kind == kGridBoxObject || m_kind == kGridBoxArray; }
-    LGridViewBase* GetView() const { return m_view; }
     bool OwnsAccessor() const { return m_ownsAccessor; }
     void SetOwnsAccessor(bool owns) { m_ownsAccessor = owns; }
     bool IsCollapsed() const { return m_collapsed; }
@@ -138,7 +137,6 @@ public:
     int GetY() const { return m_y; }
     int GetOwnHeight() const { return m_ownHeight; }
     int GetTotalHeight() const { return m_totalHeight; }
-    int GetNameWidth() const { return m_nameWidth; }
     int GetToggleSize() const { return m_toggleSize; }
     int GetMargin() const { return m_margin; }
     LGridBox* GetParent() const { return m_parent; }

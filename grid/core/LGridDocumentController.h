@@ -112,7 +112,6 @@ public:
     void WriteBoxes(LMemChunkBuffer& buffer);
     // XML mode with a document box holding only an XML declaration.
     void CreateEmptyXMLTree();
-    std::int64_t GetLastBoxCount() const { return m_lastBoxCount; }
 
     // Paths. The focus box: the box being edited, else the first selected one.
     LGridBox* GetFocusBox() const;

@@ -131,11 +131,9 @@ public:
     // The current state is the saved one.
     void SetSavePoint();
     bool IsModified() const;
-    std::int64_t GetSavedCount() const { return m_savedCount; }
     // Whether the tree is as the last SetRoot made it: no change, or every change undone.
     bool IsAtRootState() const;
     LGridViewUndoList& GetUndoList() { return m_undo; }
-    LGridViewUndoList& GetRedoList() { return m_redo; }
 
     // A name (part 0) or value (part 2) typed for the box, with its undo step.
     void SetPartText(LGridBox* box, const std::u16string& text, int part);
@@ -160,7 +158,6 @@ public:
     LGridBox* GetEditedBox() const { return m_editedBox; }
     bool IsDragArmed() const { return m_dragArmed; }
     void SetReleaseOnWorker(bool onWorker) { m_releaseOnWorker = onWorker; }
-    bool GetReleaseOnWorker() const { return m_releaseOnWorker; }
     void SetTreeReleaser(LGridTreeReleaser* releaser) { m_releaser = releaser; }
 
 protected:

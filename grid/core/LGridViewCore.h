@@ -75,7 +75,6 @@ public:
     void PageUpDown(bool down);
     LGridBox* GetDropTargetBox() const { return m_dropTarget; }
     int GetDropPosition() const { return m_dropPosition; }
-    bool IsHoverTimerPending() const { return m_hoverTimer; }
 
     // In-place editing.
     bool BeginEdit(LGridBox* box, int part);
@@ -119,7 +118,6 @@ public:
     // Puts the open edit over its part of the box again.
     void MoveEditToBox();
 
-    LGridViewNodeFactory* GetNodeFactory() const { return m_factory; }
     void SetNodeFactory(LGridViewNodeFactory* factory) { m_factory = factory; }
     // Where the parts of a box lie in client coordinates.
     LGridRect GetValueEditRect(const LGridBox* box) const;

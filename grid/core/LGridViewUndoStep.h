@@ -70,7 +70,6 @@ public:
         m_savedText = text;
         m_part = part;
     }
-    const std::u16string& GetSavedText() const { return m_savedText; }
     void Undo() override { Swap(); }
     void Redo() override { Swap(); }
 
@@ -112,7 +111,6 @@ public:
     }
     LGridBox* GetParent() const { return m_parent; }
     int GetIndex() const { return m_index; }
-    const std::vector<LGridBox*>& GetBoxes() const { return m_boxes; }
 
 private:
     void InsertBack();

@@ -27,7 +27,6 @@ public:
         m_editModified = true;
         OnEditTextChanged();
     }
-    const std::u16string& EditText() const { return m_editText; }
     int SelectionStart() const { return m_selectionStart; }
 
 protected:

@@ -53,7 +53,6 @@ public:
     };
     HoverAction OnMouseMove(int clientX, int clientY);
     const LGridBox* GetHoverBox() const { return m_hoverBox; }
-    int GetHoverPart() const { return m_hoverPart; }
     int GetHoverKeyword() const { return m_hoverKeyword; }
 
     void SetNameTextColour(std::uint32_t colour) { m_nameText = colour; }

@@ -32,7 +32,6 @@ public:
 
     void SetCallback(LSuggestionsBoxCallback* callback) { m_callback = callback; }
     void SetMaxRows(int rows) { m_maxRows = rows; }
-    int GetMaxRows() const { return m_maxRows; }
     // How many icons the box has (folder entries get icon 0 when it has any).
     void SetIconCount(int count) { m_iconCount = count; }
     int GetIconCount() const { return m_iconCount; }
@@ -67,7 +66,6 @@ public:
     void CommitSelection();
     // The mouse is over a row (-1: none); true when that changed the hovered row.
     bool SetHoveredRow(int row);
-    int GetHoveredRow() const { return m_hoveredRow; }
     // A click on a row: the callback receives it (when both exist).
     void ChooseRow(int row);
 

@@ -52,12 +52,9 @@ public:
 
     int GetPosX() const { return m_pos[0]; }
     int GetPosY() const { return m_pos[1]; }
-    int GetPageX() const { return m_page[0]; }
     int GetPageY() const { return m_page[1]; }
     int GetDisplayX() const { return m_display[0]; }
     int GetDisplayY() const { return m_display[1]; }
-    int GetLineStep() const { return m_lineStep; }
-    int GetUnitSize() const { return m_unitSize; }
 
 private:
     void OnScroll(int bar, int code, int trackPosition);

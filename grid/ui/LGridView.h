@@ -88,7 +88,6 @@ private:
     void ScrollContent(int dx, int dy) override;
     int GetWheelScrollLines() override { return m_wheelLines; }
 
-    void CreateSuggestionsBox();
     void OnPaint(wxPaintEvent& event);
     void OnSizeEvent(wxSizeEvent& event);
     void OnScroll(wxScrollWinEvent& event);
