@@ -1,9 +1,9 @@
-// What happens to the editor's documents, told to whoever follows them (the Results pane, later
-// the Quick Associations, XPath and Preview panes and the explorer's folder watcher): one typed
-// broadcast that the application's glue owns. A listener subscribes once and keeps the
-// subscription object; it unsubscribes when that object goes. Events arrive on the GUI thread in
-// the order the listeners subscribed; a listener may unsubscribe itself or others while one is
-// delivered (those no longer hear it), and one that subscribes meanwhile hears the next one.
+// What happens to the editor's documents, told to whoever follows them (the Results pane, the
+// Quick Associations, XPath and Preview panes, the explorer's folder watcher, the changed-on-disk
+// questions, the recovery copies): one typed broadcast that the application's glue owns. A listener
+// subscribes once and keeps the subscription object; it unsubscribes when that object goes. Events arrive on
+// the GUI thread in the order the listeners subscribed; a listener may unsubscribe itself or others while one
+// is delivered (those no longer hear it), and one that subscribes meanwhile hears the next one.
 #pragma once
 
 #include <cstddef>
