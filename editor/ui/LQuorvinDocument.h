@@ -1,7 +1,8 @@
 // One open document of the editor area, one tab of the Editor page: its views (the text view
-// its own, the others made by the factory registered for their kind), the window that hosts their windows,
-// its identity (path or title), the format its file was read in, content format and document type, its last
-// results and the files associated with it. The editor area creates and deletes documents.
+// its own, the others made by the factory registered for their kind), the window that hosts
+// their windows, its identity (path or title), the format its file was read in, content format
+// and document type, its last results and the files associated with it. The editor area creates
+// and deletes documents.
 #pragma once
 
 #include <array>
