@@ -12,6 +12,7 @@
 #include "engine/util/PathUtils.h"
 #include "engine/util/RunLedger.h"
 #include "engine/util/TextFiles.h"
+#include "engine/validation/LRelaxNGValidator.h"
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LStringInputSource_Encoded.h"
 #include "engine/xml/LXMLInfo.h"
@@ -132,6 +133,17 @@ LSpecificSchema PrepareSpecificSchema(const std::u16string& path, std::vector<st
     }
     TrimHistory(history);
     return schema;
+}
+
+std::unique_ptr<LValidateResults> ValidateTextWithRelaxNG(const std::u16string& checkPath,
+                                                          const std::u16string& text,
+                                                          const std::u16string& schemaUrl) {
+    LValidateItem item;
+    item.m_path = checkPath;
+    item.m_text = &text;
+    item.m_externalSchema = schemaUrl;
+    LRelaxNGValidator relaxNG;
+    return relaxNG.Validate(item);
 }
 
 LEditorSchematronOutcome RunEditorSchematron(LXSLEngine& engine, LSchematronSettings& settings,

@@ -81,6 +81,13 @@ struct LSpecificSchema {
 };
 LSpecificSchema PrepareSpecificSchema(const std::u16string& path, std::vector<std::u16string>& history);
 
+// "Validate against a specific Schema..." on a document with a RelaxNG schema: its text, under
+// checkPath (its path, or its display name when unsaved), against the schema at schemaUrl. (A W3C
+// schema or a DTD goes the way of F8: PlanDocumentCheck with it as the external schema.)
+std::unique_ptr<LValidateResults> ValidateTextWithRelaxNG(const std::u16string& checkPath,
+                                                          const std::u16string& text,
+                                                          const std::u16string& schemaUrl);
+
 // "Validate with Schematron" on the active document. ended: the command stopped at a message
 // (nothing changes on the document); otherwise the document takes results (null clears them).
 struct LEditorSchematronOutcome {

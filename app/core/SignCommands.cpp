@@ -292,6 +292,37 @@ std::unique_ptr<LValidateResults> VerifyDocument(DOMDocument* document, std::u16
     return VerifyResults(task, ran, now);
 }
 
+bool SignsTextOfView(LViewKind view) {
+    return view == LViewKind::Text || view == LViewKind::Grid;
+}
+
+LDocumentSignOutcome SignDocumentText(DOMDocument* document, const std::u16string& text,
+                                      std::u16string_view displayName, bool readAsUTF16,
+                                      const LDSIGSignChoices& choices, LCertificate* certificate,
+                                      void* parentWindow) {
+    LDocumentSignOutcome outcome;
+    LSignTextOutcome signedText = SignDocumentInMemory(document, choices, certificate, parentWindow, &text,
+                                                       readAsUTF16 ? u"UTF-16" : u"");
+    if (signedText.ok) {
+        outcome.ok = true;
+        outcome.name = SignedDocumentName(displayName, choices.postfix);
+        outcome.text = std::move(signedText.text);
+    } else if (!signedText.cancelled) {
+        outcome.message = qv::FillTemplate(kSignDocumentFailed, {signedText.message});
+    }
+    return outcome;
+}
+
+std::unique_ptr<LValidateResults> VerifyDocumentText(const std::u16string& text,
+                                                     std::u16string_view documentPath, LDSIGVerifyTask& task,
+                                                     std::int64_t now) {
+    std::unique_ptr<LXercesValidateResults> parse;
+    LDOMDocumentPtr document = ParseToDOM(text, parse, documentPath);
+    if (!document)
+        return parse;
+    return VerifyDocument(document.get(), text, task, now);
+}
+
 std::vector<std::unique_ptr<LValidateResults>> SignFiles(const std::vector<LExplorerRunItem>& items,
                                                          const LDSIGSignChoices& choices,
                                                          LCertificate* certificate, void* parentWindow,

@@ -13,6 +13,7 @@
 #include <xercesc/dom/DOMDocument.hpp>
 
 #include "app/core/LExplorerRuns.h"
+#include "editor/core/DocumentKinds.h"
 #include "engine/dom/DOMDocuments.h"
 #include "engine/dsig/LCertificateID.h"
 #include "engine/dsig/LCertificatesCollection.h"
@@ -157,6 +158,32 @@ LSignTextOutcome SignDocumentInMemory(xercesc::DOMDocument* document, const LDSI
 // error when the run failed without a record. The task's key is set by the caller.
 std::unique_ptr<LValidateResults> VerifyDocument(xercesc::DOMDocument* document, std::u16string_view text,
                                                  LDSIGVerifyTask& task, std::int64_t now);
+
+// Signing and verifying a document take what its text view or its grid shows; the other views'
+// text is not the document's.
+bool SignsTextOfView(LViewKind view);
+
+// "Sign XML with Digital Signature" on a document once the dialog said OK: its text, parsed by
+// ParseToDOM before the dialog (which looks up reference ids in it), signed in memory. ok: name is
+// the new document's (SignedDocumentName) and text its text; else message is what to show (empty
+// when the user cancelled). readAsUTF16: the text's file was read as UTF-16, the signed document's
+// encoding when the text declares none.
+struct LDocumentSignOutcome {
+    bool ok = false;
+    std::u16string name;
+    std::u16string text;
+    std::u16string message;
+};
+LDocumentSignOutcome SignDocumentText(xercesc::DOMDocument* document, const std::u16string& text,
+                                      std::u16string_view displayName, bool readAsUTF16,
+                                      const LDSIGSignChoices& choices, LCertificate* certificate,
+                                      void* parentWindow);
+
+// "Verify XML Digital Signature" on a document's text: the parse results when it is not
+// well-formed, else VerifyDocument's. documentPath (empty: unsaved) places its external DTD.
+std::unique_ptr<LValidateResults> VerifyDocumentText(const std::u16string& text,
+                                                     std::u16string_view documentPath, LDSIGVerifyTask& task,
+                                                     std::int64_t now);
 
 // Signs each selected file beside itself; one results object (kind signing) per file, in order;
 // folders are skipped, a file gone since the selection was copied gets "not found". A file whose

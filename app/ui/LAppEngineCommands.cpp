@@ -20,11 +20,9 @@
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "editor/ui/LTransformWithXSLDlg.h"
 #include "editor/ui/QuorvinSchemaDialogs.h"
-#include "engine/results/LValidateItem.h"
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/util/PathUtils.h"
-#include "engine/validation/LRelaxNGValidator.h"
 #include "explorer/core/ExternalTools.h"
 #include "platform/Folders.h"
 #include "platform/UiHooks.h"
@@ -216,12 +214,9 @@ void LAppEngineCommands::ValidateWithSchema() {
         if (schema.relaxNG) {
             std::u16string text;
             document->GetText(text);
-            LValidateItem item;
-            item.m_path = document->GetPath().empty() ? document->GetDisplayName() : document->GetPath();
-            item.m_text = &text;
-            item.m_externalSchema = schema.url;
-            LRelaxNGValidator relaxNG;
-            document->PublishResults(relaxNG.Validate(item).get(), how);
+            const std::u16string checkPath =
+                document->GetPath().empty() ? document->GetDisplayName() : document->GetPath();
+            document->PublishResults(ValidateTextWithRelaxNG(checkPath, text, schema.url).get(), how);
         } else {
             document->RunCheck(LCheckKind::Validate, m_catalog, schema.url, how);
         }

@@ -19,7 +19,6 @@
 #include "engine/util/TextFiles.h"
 #include "explorer/core/WSFileStorage.h"
 #include "explorer/ui/LQuorvinFileExplorerList.h"
-#include "platform/MessageTemplate.h"
 #include "platform/UiHooks.h"
 
 namespace {
@@ -157,8 +156,7 @@ void LAppSignatures::SignActiveDocument() {
     LQuorvinView* view = document ? document->GetActiveView() : nullptr;
     if (!view)
         return;
-    const LViewKind kind = document->GetViewKind();
-    if (kind != LViewKind::Text && kind != LViewKind::Grid) {
+    if (!SignsTextOfView(document->GetViewKind())) {
         document->ClearResults();
         return;
     }
@@ -175,8 +173,7 @@ void LAppSignatures::SignActiveDocument() {
         return;
     }
     const std::u16string displayName = document->GetDisplayName();
-    // A text without a declaration stays in the encoding its file was read in.
-    const std::u16string encoding = document->GetEncoding() == kEncodingUtf16 ? u"UTF-16" : u"";
+    const bool readAsUTF16 = document->GetEncoding() == kEncodingUtf16;
     m_signDialog->m_document = dom.get();
     LCertificateHandle certificate;
     const int answer = AskSignSettings(certificate);
@@ -184,22 +181,20 @@ void LAppSignatures::SignActiveDocument() {
     // The document may have closed while the prompt was up: then nothing is signed.
     if (answer != 1 || !IsOpen(document))
         return;
-    LSignTextOutcome outcome;
+    LDocumentSignOutcome outcome;
     {
         qv::WaitCursor wait;
-        outcome = SignDocumentInMemory(dom.get(), m_signDialog->m_choices, certificate.get(), m_frame, &text,
-                                       encoding);
+        outcome = SignDocumentText(dom.get(), text, displayName, readAsUTF16, m_signDialog->m_choices,
+                                   certificate.get(), m_frame);
     }
     if (outcome.ok) {
         LQuorvinDocument* signedDocument =
-            m_opening.OpenOutputDocument(SignedDocumentName(displayName, m_signDialog->m_choices.postfix),
-                                         outcome.text, LContentFormat::XML, LViewKind::Text);
+            m_opening.OpenOutputDocument(outcome.name, outcome.text, LContentFormat::XML, LViewKind::Text);
         if (signedDocument)
             if (LQuorvinView* signedView = signedDocument->GetActiveView())
                 signedView->SetFocus();
-    } else if (!outcome.cancelled) {
-        qv::GetUiHooks().ShowMessage(qv::FillTemplate(kSignDocumentFailed, {outcome.message}), u"",
-                                     qv::MessageKind::Information);
+    } else if (!outcome.message.empty()) {
+        qv::GetUiHooks().ShowMessage(outcome.message, u"", qv::MessageKind::Information);
     }
 }
 
@@ -286,20 +281,14 @@ void LAppSignatures::VerifyActiveDocument() {
     view = document->GetActiveView();
     if (!view)
         return;
-    const LViewKind kind = document->GetViewKind();
-    if (kind != LViewKind::Text && kind != LViewKind::Grid) {
+    if (!SignsTextOfView(document->GetViewKind())) {
         document->ClearResults();
         return;
     }
     std::u16string text;
     view->GetText(text);
     qv::WaitCursor wait;
-    std::unique_ptr<LXercesValidateResults> parse;
-    LDOMDocumentPtr dom = ParseToDOM(text, parse, document->GetPath());
-    if (!dom)
-        document->PublishResults(parse.get());
-    else
-        document->PublishResults(VerifyDocument(dom.get(), text, task, Now()).get());
+    document->PublishResults(VerifyDocumentText(text, document->GetPath(), task, Now()).get());
 }
 
 void LAppSignatures::VerifySelectedFiles() {

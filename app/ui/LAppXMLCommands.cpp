@@ -8,9 +8,7 @@
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinView.h"
 #include "editor/ui/QuorvinSchemaDialogs.h"
-#include "engine/results/LValidateResult.h"
 #include "engine/settings/LAppSettingsData.h"
-#include "engine/xml/PrettyPrintXML.h"
 #include "engine/xmlschema/XMLFromSchema.h"
 #include "platform/UiHooks.h"
 
@@ -85,27 +83,22 @@ void LAppXMLCommands::PrettyPrintXML() {
     qv::WaitCursor wait;
     std::u16string text;
     view->GetText(text);
-    if (text.empty())
-        return;
-    std::u16string formatted, errorText;
-    std::unique_ptr<LXercesValidateResults> results = ::PrettyPrintXML(text, formatted, errorText);
-    if (!results) {
-        if (!errorText.empty())
-            qv::GetUiHooks().ShowMessage(u"Error on trying XML pretty-print:\n" + errorText, u"",
-                                         qv::MessageKind::Error);
-        return;
-    }
-    if (results->GetErrorCount() > 0) {
+    LPrettyPrintOutcome outcome = PrettyPrintText(text);
+    switch (outcome.step) {
+    case LPrettyPrintOutcome::Step::Unchanged:
+        break;
+    case LPrettyPrintOutcome::Step::Failed:
+        qv::GetUiHooks().ShowMessage(outcome.message, u"", qv::MessageKind::Error);
+        break;
+    case LPrettyPrintOutcome::Step::Errors:
         // The text stays as it is; the parser's errors say why.
-        auto message = std::make_unique<LValidateResult>();
-        message->m_type = kResultMessage;
-        message->SetDescription(kPrettyPrintErrorsMessage);
-        results->Add(std::move(message));
-        document->PublishResults(results.get());
-    } else {
+        document->PublishResults(outcome.results.get());
+        break;
+    case LPrettyPrintOutcome::Step::Formatted:
         document->ClearResults();
         // One step the user can undo.
-        document->SetText(formatted, false, false);
+        document->SetText(outcome.text, false, false);
+        break;
     }
 }
 

@@ -19,19 +19,6 @@ bool IsC1Control(char16_t c) {
 constexpr char16_t kLineSeparator = 0x2028;
 constexpr char16_t kReplacement = 0xFFFD;
 
-void AppendCharReference(std::u16string& out, char16_t c, bool hex) {
-    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-    const unsigned base = hex ? 16 : 10;
-    char16_t digits[8];
-    int n = 0;
-    for (unsigned value = c; n == 0 || value != 0; value /= base)
-        digits[n++] = kDigits[value % base];
-    out += hex ? u"&#x" : u"&#";
-    while (n > 0)
-        out += digits[--n];
-    out += u';';
-}
-
 enum class Form { Raw, Entity, Reference, Replacement };
 
 Form ControlForm(LXMLControls controls) {
@@ -82,9 +69,11 @@ Form FormOf(std::u16string_view text, std::size_t i, const LXMLEscape& rules, LX
         return Form::Raw;
     case u'\t':
     case u'\n':
-        return attribute && newlineReferences ? Form::Reference : Form::Raw;
+        return (attribute && newlineReferences) || rules.m_newlines == LXMLNewlines::AllReferences
+                   ? Form::Reference
+                   : Form::Raw;
     case u'\r':
-        return newlineReferences ? Form::Reference : Form::Raw;
+        return rules.m_newlines != LXMLNewlines::Kept ? Form::Reference : Form::Raw;
     default:
         break;
     }
@@ -120,10 +109,25 @@ void AppendEscapedXML(std::u16string& out, std::u16string_view text, const LXMLE
         if (form == Form::Entity)
             out += entity;
         else if (form == Form::Reference)
-            AppendCharReference(out, text[i], rules.m_hex);
+            AppendXMLCharReference(out, text[i], rules.m_hex, rules.m_referenceDigits);
         else
             out += kReplacement;
         plain = i + 1;
     }
     out.append(text.substr(plain));
+}
+
+void AppendXMLCharReference(std::u16string& out, char32_t c, bool hex, unsigned minDigits) {
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    const unsigned base = hex ? 16 : 10;
+    char16_t digits[8];
+    unsigned n = 0;
+    for (char32_t value = c; n == 0 || value != 0; value /= base)
+        digits[n++] = kDigits[value % base];
+    out += hex ? u"&#x" : u"&#";
+    for (unsigned pad = n; pad < minDigits; ++pad)
+        out += u'0';
+    while (n > 0)
+        out += digits[--n];
+    out += u';';
 }

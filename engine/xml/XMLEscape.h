@@ -25,6 +25,8 @@ enum class LXMLNewlines {
     // As character references: the carriage return in content; tab, line feed and carriage
     // return in an attribute value.
     References,
+    // Tab, line feed and carriage return as character references in any context.
+    AllReferences,
 };
 
 // What happens to a control character: C0 (but tab, line feed and carriage return) or C1
@@ -50,6 +52,8 @@ struct LXMLEscape {
     bool m_bothQuotes = false;
     // Character references in hexadecimal (&#xD;) rather than decimal (&#13;).
     bool m_hex = false;
+    // Character references padded with zeros to at least this many digits (4: &#0013;).
+    unsigned m_referenceDigits = 0;
 
     bool operator==(const LXMLEscape&) const = default;
 
@@ -72,6 +76,10 @@ struct LXMLEscape {
     // references, and characters XML 1.0 cannot hold (C0 controls, lone surrogates, U+FFFE,
     // U+FFFF) as U+FFFD.
     static const LXMLEscape CharData;
+    // A JSON string's characters as element content: as Text, both quotes escaped, tab, line feed
+    // and carriage return as four-digit references (&#0009;), C1 controls as they are, and the
+    // characters XML 1.0 cannot hold as U+FFFD.
+    static const LXMLEscape JSONStringText;
 };
 
 inline constexpr LXMLEscape LXMLEscape::Text{};
@@ -84,9 +92,16 @@ inline constexpr LXMLEscape LXMLEscape::ResultsAttribute{
     .m_context = LXMLContext::Attribute, .m_newlines = LXMLNewlines::References, .m_hex = true};
 inline constexpr LXMLEscape LXMLEscape::CharData{.m_context = LXMLContext::CharData,
                                                  .m_c0Controls = LXMLControls::Replaced};
+inline constexpr LXMLEscape LXMLEscape::JSONStringText{.m_newlines = LXMLNewlines::AllReferences,
+                                                       .m_c0Controls = LXMLControls::Replaced,
+                                                       .m_c1Controls = LXMLControls::Kept,
+                                                       .m_bothQuotes = true,
+                                                       .m_referenceDigits = 4};
 
 // The version of the document the output goes into.
 enum class LXMLVersion { V10, V11 };
 
 void AppendEscapedXML(std::u16string& out, std::u16string_view text, const LXMLEscape& rules,
                       LXMLVersion version = LXMLVersion::V10);
+// A character reference to c (any code point), with at least minDigits digits (upper-case hex).
+void AppendXMLCharReference(std::u16string& out, char32_t c, bool hex, unsigned minDigits = 0);

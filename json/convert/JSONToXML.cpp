@@ -4,10 +4,12 @@
 #include "platform/MessageTemplate.h"
 #include "platform/Utf.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include <xercesc/util/XMLChar.hpp>
 
+#include "engine/xml/XMLEscape.h"
 #include "json/convert/JSONInputText.h"
 #include "json/convert/LJSON_ANTLR_InterfaceImpl.h"
 #include "json/format/LJSONTextWriter.h"
@@ -43,24 +45,6 @@ int ReadUnicodeEscape(std::u16string_view body, std::size_t i) {
     return value;
 }
 
-void PutHexReference(char32_t c, LJSONTextWriter& out) {
-    static const char16_t kDigits[] = u"0123456789ABCDEF";
-    char16_t digits[8];
-    int n = 0;
-    do {
-        digits[n++] = kDigits[c & 0xF];
-        c >>= 4;
-    } while (c != 0);
-    while (n < 4) {
-        digits[n++] = u'0';
-    }
-    out.Put(u"&#x");
-    while (n > 0) {
-        out.Put(digits[--n]);
-    }
-    out.Put(u';');
-}
-
 constexpr char16_t kReplacement = 0xFFFD;
 
 bool IsXMLName(std::u16string_view text) {
@@ -69,115 +53,69 @@ bool IsXMLName(std::u16string_view text) {
 
 } // namespace
 
-// Not the shared XML escaper: it reads JSON escapes as it goes, keeps the digits of a \u escape as
-// written, and writes a raw tab, line feed or carriage return as a four-digit decimal reference.
+// The JSON escapes are read here (a \u escape's digits kept as written); the characters between
+// them, and the quotation mark of \", go through the shared escaper.
 void WriteXMLEscapedJSONString(std::u16string_view body, LJSONTextWriter& out) {
+    auto escaped = [&out](std::u16string_view text) {
+        if (!text.empty())
+            out.PutAppended(
+                [text](std::u16string& stage) { AppendEscapedXML(stage, text, LXMLEscape::JSONStringText); });
+    };
     const std::size_t n = body.size();
     std::size_t i = 0;
-    std::size_t run = 0; // start of the characters not yet written
     while (i < n) {
-        const char16_t c = body[i];
-        if (c >= 0x20 && c != u'&' && c != u'\'' && c != u'<' && c != u'>' && c != u'\\' && c < 0xD800) {
+        const std::size_t stop = std::min(body.find_first_of(u"\\\"", i), n);
+        escaped(body.substr(i, stop - i));
+        i = stop;
+        if (i == n)
+            break;
+        if (body[i] == u'"' || i + 1 == n) {
+            // A quotation mark the lexer never leaves in a string, or a reverse solidus at its end:
+            // as written.
+            out.Put(body[i]);
             ++i;
             continue;
         }
-        if (c >= 0xE000 && c <= 0xFFFD) {
+        const char16_t e = body[i + 1];
+        if (e == u'"') {
+            escaped(u"\"");
+            i += 2;
+            continue;
+        }
+        if (e != u'u') {
+            // \\ \/ \b \f \n \r \t stay as written; taking both characters keeps an escaped
+            // reverse solidus from starting an escape of its own.
+            out.Put(body.substr(i, 2));
+            i += 2;
+            continue;
+        }
+        const int value = ReadUnicodeEscape(body, i);
+        if (value < 0) {
+            out.Put(body[i]);
             ++i;
             continue;
         }
-        out.Put(body.substr(run, i - run));
-        switch (c) {
-        case u'&':
-            out.Put(u"&amp;");
-            ++i;
-            break;
-        case u'\'':
-            out.Put(u"&apos;");
-            ++i;
-            break;
-        case u'<':
-            out.Put(u"&lt;");
-            ++i;
-            break;
-        case u'>':
-            out.Put(u"&gt;");
-            ++i;
-            break;
-        case u'\\': {
-            if (i + 1 >= n) {
-                out.Put(c);
-                ++i;
-                break;
+        char32_t code = static_cast<char32_t>(value);
+        std::size_t used = 6;
+        if (IsHighSurrogate(code)) {
+            const int low = ReadUnicodeEscape(body, i + 6);
+            if (low >= 0 && IsLowSurrogate(static_cast<char32_t>(low))) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
+                used = 12;
             }
-            const char16_t e = body[i + 1];
-            if (e == u'"') {
-                out.Put(u"&quot;");
-                i += 2;
-                break;
-            }
-            if (e != u'u') {
-                // \\ \/ \b \f \n \r \t stay as written; taking both characters keeps an escaped
-                // reverse solidus from starting an escape of its own.
-                out.Put(body.substr(i, 2));
-                i += 2;
-                break;
-            }
-            int value = ReadUnicodeEscape(body, i);
-            if (value < 0) {
-                out.Put(c);
-                ++i;
-                break;
-            }
-            char32_t code = static_cast<char32_t>(value);
-            std::size_t used = 6;
-            if (IsHighSurrogate(code)) {
-                int low = ReadUnicodeEscape(body, i + 6);
-                if (low >= 0 && IsLowSurrogate(static_cast<char32_t>(low))) {
-                    code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
-                    used = 12;
-                }
-            }
-            if (!IsXML10Char(code)) {
-                out.Put(kReplacement);
-            } else if (used == 6) {
-                // The digits as written.
-                out.Put(u"&#x");
-                out.Put(body.substr(i + 2, 4));
-                out.Put(u';');
-            } else {
-                PutHexReference(code, out);
-            }
-            i += used;
-            break;
         }
-        default:
-            if (c < 0x20) {
-                if (c == 0x9 || c == 0xA || c == 0xD) {
-                    const char16_t ref[] = {u'&',
-                                            u'#',
-                                            u'0',
-                                            u'0',
-                                            static_cast<char16_t>(u'0' + c / 10),
-                                            static_cast<char16_t>(u'0' + c % 10),
-                                            u';'};
-                    out.Put(std::u16string_view(ref, 7));
-                } else {
-                    out.Put(kReplacement);
-                }
-                ++i;
-            } else if (IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(body[i + 1])) {
-                out.Put(body.substr(i, 2));
-                i += 2;
-            } else {
-                // A lone surrogate, U+FFFE or U+FFFF.
-                out.Put(kReplacement);
-                ++i;
-            }
-            break;
+        if (!IsXML10Char(code)) {
+            out.Put(kReplacement);
+        } else if (used == 6) {
+            // The digits as written.
+            out.Put(u"&#x");
+            out.Put(body.substr(i + 2, 4));
+            out.Put(u';');
+        } else {
+            out.PutAppended([code](std::u16string& stage) { AppendXMLCharReference(stage, code, true, 4); });
         }
-        run = i;
+        i += used;
     }
-    out.Put(body.substr(run, n - run));
 }
 
 std::u16string FilterXMLNameChars(std::u16string_view text) {

@@ -24,7 +24,8 @@ std::u16string StartTag(std::u16string_view name);
 std::u16string EndTag(std::u16string_view name);
 
 // Writes the body of a JSON string (without its quotes, escapes as written) as XML character
-// data: markup characters as entities, \" as &quot;, \uXXXX escapes (a surrogate pair as one)
-// and control characters as character references. A character that XML 1.0 does not allow
-// becomes U+FFFD. Other escapes stay as written.
+// data: its characters and \" by LXMLEscape::JSONStringText (markup characters and quotes as
+// entities, tab, line feed and carriage return as references), \uXXXX escapes (a surrogate pair
+// as one) as character references. A character that XML 1.0 does not allow becomes U+FFFD.
+// Other escapes stay as written.
 void WriteXMLEscapedJSONString(std::u16string_view body, LJSONTextWriter& out);

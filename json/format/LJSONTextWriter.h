@@ -32,6 +32,13 @@ public:
             Flush();
         }
     }
+    // append writes straight into the staged text (escaped text, without a copy between).
+    template <typename Append> void PutAppended(const Append& append) {
+        append(m_stage);
+        if (m_stage.size() >= kBlock) {
+            Flush();
+        }
+    }
     void PutTabs(int count) {
         if (count > 0) {
             m_stage.append(static_cast<std::size_t>(count), u'\t');

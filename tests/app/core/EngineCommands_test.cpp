@@ -136,3 +136,21 @@ TEST(EditorTransform, FailuresGoToTheFileTheirMessagesName) {
     EXPECT_EQ(engine.calls[0].form, "stylesheet file, input text, result text");
     EXPECT_EQ(engine.calls[0].stylesheet, u"/d/s.xsl");
 }
+
+// A RelaxNG schema chosen for a document: the validator's word on its text, under the document's
+// path or its name when unsaved. No RelaxNG engine runs in this program: it says so, valid
+// instance or not, and never passes.
+TEST(SpecificSchema, RelaxNGOnADocumentsText) {
+    const struct {
+        const char16_t* checkPath;
+        const char16_t* text;
+    } rows[] = {{u"/d/items.xml", u"<list/>"}, {u"untitled", u"<other/>"}};
+    for (const auto& row : rows) {
+        const std::unique_ptr<LValidateResults> results =
+            ValidateTextWithRelaxNG(row.checkPath, row.text, u"file:///d/list.rng");
+        ASSERT_TRUE(results);
+        EXPECT_EQ(results->m_path, row.checkPath);
+        EXPECT_FALSE(results->Passed());
+        EXPECT_EQ(results->m_generalMessage, u"RelaxNG validation is not available in this program");
+    }
+}

@@ -394,6 +394,106 @@ TEST_F(SignCommandsTest, SignedInMemoryPassesXmlsec1) {
     }
 }
 
+// The Editor's Sign and Verify on a document's text: the signed document's name, its encoding
+// when the text declares none, the message of a failure; and the verdicts on a text that is not
+// well-formed, one without a signature, the signed one, and the signed one changed or checked
+// with another key.
+TEST_F(SignCommandsTest, DocumentTextSignedAndVerified) {
+    const std::string hmacKey = (m_dir / "hmac.key").string();
+    WriteFileBytes(hmacKey, "a shared secret");
+    LDSIGSignChoices hmac;
+    hmac.keySource = 1;
+    hmac.keyType = 2;
+    hmac.hash = 1;
+    hmac.password = LSecretText("a shared secret");
+    hmac.postfix = u"_signed";
+    const std::u16string undeclared = u"<order><item>Apple</item></order>";
+    const struct {
+        const char* name;
+        std::u16string text;
+        std::u16string displayName;
+        bool readAsUTF16;
+        LDSIGSignChoices choices;
+        std::u16string signedName; // empty: not signed
+        std::string start;         // of the signed text, or of the message
+    } signRows[] = {
+        {"declared UTF-8", U16(kOrder), u"order.xml", false, hmac, u"order_signed.xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\""},
+        {"declared UTF-8, read as UTF-16", U16(kOrder), u"order.xml", true, hmac, u"order_signed.xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\""},
+        {"undeclared, read as UTF-16", undeclared, u"untitled", true, hmac, u"untitled_signed",
+         "<?xml version=\"1.0\" encoding=\"UTF-16\""},
+        {"undeclared, read as UTF-8", undeclared, u"a.b.xml", false, hmac, u"a.b_signed.xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\""},
+        {"a DSA key chosen as RSA", U16(kOrder), u"order.xml", false, PfxChoices(0, "dsa"), u"",
+         "XML Ostrelin was unable to sign the document.\n\n"},
+    };
+    std::u16string signedOrder;
+    for (const auto& row : signRows) {
+        SCOPED_TRACE(row.name);
+        LCertificateHandle certificate;
+        std::u16string message;
+        ASSERT_TRUE(ObtainSigningCertificate(row.choices, certificate, message)) << U8(message);
+        std::unique_ptr<LXercesValidateResults> parse;
+        LDOMDocumentPtr document = ParseToDOM(row.text, parse);
+        ASSERT_TRUE(document);
+        const LDocumentSignOutcome outcome =
+            SignDocumentText(document.get(), row.text, row.displayName, row.readAsUTF16, row.choices,
+                             certificate.get(), nullptr);
+        EXPECT_EQ(outcome.ok, !row.signedName.empty());
+        EXPECT_EQ(outcome.name, row.signedName);
+        EXPECT_EQ(U8(outcome.ok ? outcome.text : outcome.message).rfind(row.start, 0), 0u)
+            << U8(outcome.text) << U8(outcome.message);
+        EXPECT_EQ(outcome.message.empty(), outcome.ok);
+        if (!outcome.ok) {
+            EXPECT_NE(U8(outcome.message).find("is a DSA key"), std::string::npos) << U8(outcome.message);
+            continue;
+        }
+        if (row.start.find("UTF-8") != std::string::npos) {
+            WriteFileBytes(m_dir / "signed.xml", U8(outcome.text));
+            std::string said;
+            EXPECT_TRUE(Xmlsec1Verifies({"--hmackey", hmacKey}, m_dir / "signed.xml", &said)) << said;
+        }
+        if (row.text == U16(kOrder))
+            signedOrder = outcome.text;
+    }
+    ASSERT_FALSE(signedOrder.empty());
+
+    std::u16string changed = signedOrder;
+    changed.replace(changed.find(u"Apple"), 5, u"Apricot");
+    const std::u16string valid = u"The signature is valid.";
+    const struct {
+        const char* name;
+        std::u16string text;
+        const char* key;
+        bool isValid;
+        bool parseErrors; // the results are the parser's
+    } verifyRows[] = {
+        {"not well-formed", u"<a><b></a>", "a shared secret", false, true},
+        {"no signature", U16(kOrder), "a shared secret", false, false},
+        {"signed", signedOrder, "a shared secret", true, false},
+        {"signed, then changed", changed, "a shared secret", false, false},
+        {"signed, another key", signedOrder, "another secret", false, false},
+    };
+    for (const auto& row : verifyRows) {
+        SCOPED_TRACE(row.name);
+        LDSIGVerifyKeyChoices key;
+        key.keyMode = 1;
+        key.password = LSecretText(row.key);
+        LDSIGVerifyTask task;
+        LCertificateHandle certificate;
+        ApplyVerifyKey(key, task, certificate);
+        const std::unique_ptr<LValidateResults> results = VerifyDocumentText(row.text, u"", task, 1234);
+        ASSERT_TRUE(results);
+        ASSERT_GE(results->GetCount(), 1u);
+        EXPECT_EQ(results->GetResult(0)->m_description == valid, row.isValid)
+            << U8(results->GetResult(0)->m_description);
+        EXPECT_EQ(results->Passed(), row.isValid);
+        // The parser's results carry no time; a verification's carry the run's.
+        EXPECT_EQ(results->m_time, row.parseErrors ? 0 : 1234);
+    }
+}
+
 // An entity the document's external DTD declares is signed as its replacement text (found
 // relative to the document's path); a reference no read declaration names refuses the signing
 // with the reason, instead of a signature sealing the text without it.

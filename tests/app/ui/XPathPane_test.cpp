@@ -350,6 +350,26 @@ TEST_F(XPathPane, PrettyPrintFormatsOrLeavesABrokenTextAlone) {
     EXPECT_EQ(results->GetResult(results->GetCount() - 1)->m_description, kPrettyPrintErrorsMessage);
 }
 
+// A text the serializer cannot write (every private-use character taken: no stand-in is left for
+// its references) stays as it was, and the user is told why.
+TEST_F(XPathPane, PrettyPrintThatCannotWriteKeepsTheText) {
+    std::u16string text = u"<r>&amp;<!--";
+    for (char16_t c = 0xE000; c <= 0xF8FF; ++c)
+        text += c;
+    text += u"--></r>";
+    LQuorvinDocument* document = Open("pua.xml", qv::Utf16ToUtf8(text));
+    ExpectDialog(wxID_OK);
+    SendMenuCommand(*m_frame, ToWxId(cmd::kPrettyPrintXML));
+    Pump();
+    std::u16string now;
+    document->GetText(now);
+    EXPECT_TRUE(now == text) << now.size() << " characters";
+    ASSERT_EQ(SeenDialogs().size(), 1u);
+    EXPECT_EQ(qv::Utf16ToUtf8(SeenDialogs()[0].message).rfind(qv::Utf16ToUtf8(kPrettyPrintFailedMessage), 0),
+              0u)
+        << qv::Utf16ToUtf8(SeenDialogs()[0].message);
+}
+
 TEST_F(XPathPane, CreateXMLFromSchemaOffersTheRootsAndOpensAValidSkeleton) {
     const std::u16string schema = qv::test::U16Path(qv::test::DataPath("xmlschema/x.xsd"));
     m_settings.m_ValidateWithSchemaHistory = {u"/nowhere/old.xsd"};

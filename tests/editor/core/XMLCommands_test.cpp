@@ -12,6 +12,9 @@
 
 #include "editor/core/LXPathEvaluationQueue.h"
 #include "editor/core/XMLCommands.h"
+#include "engine/results/LValidateResult.h"
+#include "engine/results/LValidateResults.h"
+#include "platform/Utf.h"
 #include "tests/support/XercesTestEnv.h"
 
 namespace {
@@ -50,6 +53,48 @@ TEST(XMLCommands, BrowsedSchemasGoToTheFrontOnce) {
     AddToSchemaHistory(u"/s/B.xsd", history); // another file here
     AddToSchemaHistory(u"", history);
     EXPECT_EQ(history, (std::vector<std::u16string>{u"/s/B.xsd", u"/s/a.xsd", u"/s/b.xsd"}));
+}
+
+// Pretty-print on a document's text: what the document takes (a new text, results, a message, or
+// nothing). A text the serializer cannot write keeps the document's text and says why: every
+// private-use character taken leaves no stand-in for its references.
+TEST(XMLCommands, PrettyPrintOutcomes) {
+    using Step = LPrettyPrintOutcome::Step;
+    std::u16string everyPrivateUse = u"<r>&amp;<!--";
+    for (char16_t c = 0xE000; c <= 0xF8FF; ++c)
+        everyPrivateUse += c;
+    everyPrivateUse += u"--></r>";
+    const struct {
+        const char* name;
+        std::u16string text;
+        Step step;
+        std::u16string formatted;
+        std::u16string messageStart;
+    } rows[] = {
+        {"empty", u"", Step::Unchanged, u"", u""},
+        {"nested", u"<?xml version=\"1.0\"?><r><a>1</a><b/></r>", Step::Formatted,
+         u"<?xml version=\"1.0\"?>\n<r>\n  <a>1</a>\n  <b/>\n</r>\n", u""},
+        {"a reference kept as written", u"<!DOCTYPE r [<!ENTITY e \"x\">]><r><a>&e;</a></r>", Step::Formatted,
+         u"<!DOCTYPE r [<!ENTITY e \"x\">]>\n<r>\n  <a>&e;</a>\n</r>\n", u""},
+        {"not well-formed", u"<r><a>1</r>", Step::Errors, u"", u""},
+        {"no stand-in left", everyPrivateUse, Step::Failed, u"",
+         std::u16string(kPrettyPrintFailedMessage) + u"Unable to write the pretty-printed document."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const LPrettyPrintOutcome outcome = PrettyPrintText(row.text);
+        EXPECT_EQ(outcome.step, row.step);
+        EXPECT_EQ(qv::U8(outcome.text), qv::U8(row.formatted));
+        EXPECT_EQ(qv::U8(outcome.message).rfind(qv::U8(row.messageStart), 0), 0u) << qv::U8(outcome.message);
+        EXPECT_EQ(outcome.message.empty(), row.step != Step::Failed);
+        EXPECT_EQ(outcome.results != nullptr, row.step == Step::Errors);
+        if (outcome.results) {
+            EXPECT_GT(outcome.results->GetErrorCount(), 0);
+            ASSERT_GT(outcome.results->GetCount(), 1u);
+            EXPECT_EQ(outcome.results->GetResult(outcome.results->GetCount() - 1)->m_description,
+                      kPrettyPrintErrorsMessage);
+        }
+    }
 }
 
 TEST(XPathPaneCaption, JSONOnlyOnTheEditorPage) {

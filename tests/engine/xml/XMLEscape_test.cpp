@@ -43,6 +43,8 @@ TEST(XMLEscape, EachRuleOnTheCharactersWhereTheyDiffer) {
         {LXMLEscape::ResultsAttribute, "ResultsAttribute",
          u"&amp;&lt;>&quot;'&#x9;&#xA;&#xD;]]>&#x1;&#x85;\U0001F600\xD800x"},
         {LXMLEscape::CharData, "CharData", u"&amp;&lt;>\"'\t\n\r]]&gt;\uFFFD&#133;\U0001F600\uFFFDx"},
+        {LXMLEscape::JSONStringText, "JSONStringText",
+         u"&amp;&lt;&gt;&quot;&apos;&#0009;&#0010;&#0013;]]&gt;\uFFFD\x85\U0001F600\uFFFDx"},
         // Controls as references unless a rule says otherwise.
         {LXMLEscape{}, "default", u"&amp;&lt;&gt;\"'\t\n\r]]&gt;&#1;&#133;\U0001F600\xD800x"},
         // Choices no named rule makes.
@@ -52,6 +54,17 @@ TEST(XMLEscape, EachRuleOnTheCharactersWhereTheyDiffer) {
         {{.m_context = LXMLContext::Attribute, .m_c1Controls = LXMLControls::Replaced, .m_bothQuotes = true},
          "attribute, C1 replaced",
          u"&amp;&lt;>&quot;&apos;\t\n\r]]>&#1;\uFFFD\U0001F600\xD800x"},
+        {{.m_context = LXMLContext::CharData,
+          .m_newlines = LXMLNewlines::AllReferences,
+          .m_hex = true,
+          .m_referenceDigits = 3},
+         "character data, all blanks as padded hex references",
+         u"&amp;&lt;>\"'&#x009;&#x00A;&#x00D;]]&gt;&#x001;&#x085;\U0001F600\xD800x"},
+        {{.m_context = LXMLContext::Attribute,
+          .m_newlines = LXMLNewlines::AllReferences,
+          .m_referenceDigits = 2},
+         "attribute, two digits at least",
+         u"&amp;&lt;>&quot;'&#09;&#10;&#13;]]>&#01;&#133;\U0001F600\xD800x"},
     };
     for (const Case& c : cases) {
         std::u16string out = u"kept:";
@@ -76,6 +89,7 @@ TEST(XMLEscape, LineSeparatorIsAReferenceOnlyInXML11Output) {
         {LXMLEscape::ResultsText, "ResultsText", u"a&#x2028;b"},
         {LXMLEscape::ResultsAttribute, "ResultsAttribute", u"a&#x2028;b"},
         {LXMLEscape::CharData, "CharData", u"a&#8232;b"},
+        {LXMLEscape::JSONStringText, "JSONStringText", u"a&#8232;b"},
     };
     for (const auto& c : cases) {
         std::u16string xml10, xml11, byDefault;
@@ -133,7 +147,9 @@ std::vector<std::pair<LXMLEscape, std::string>> EveryRule() {
                                                             {LXMLContext::Attribute, "attribute"},
                                                             {LXMLContext::CharData, "character data"}};
     const std::pair<LXMLNewlines, const char*> newlines[] = {
-        {LXMLNewlines::Kept, "newlines kept"}, {LXMLNewlines::References, "newlines as references"}};
+        {LXMLNewlines::Kept, "newlines kept"},
+        {LXMLNewlines::References, "newlines as references"},
+        {LXMLNewlines::AllReferences, "all newlines as references"}};
     const std::pair<LXMLControls, const char*> controls[] = {{LXMLControls::References, "references"},
                                                              {LXMLControls::Replaced, "replaced"},
                                                              {LXMLControls::Kept, "kept"}};
@@ -144,10 +160,12 @@ std::vector<std::pair<LXMLEscape, std::string>> EveryRule() {
                 for (const auto& [c1, c1Name] : controls)
                     for (const bool bothQuotes : {false, true})
                         for (const bool hex : {false, true})
-                            rules.push_back({LXMLEscape{context, newline, c0, c1, bothQuotes, hex},
-                                             std::string(contextName) + ", " + newlineName + ", C0 " +
-                                                 c0Name + ", C1 " + c1Name +
-                                                 (bothQuotes ? ", both quotes" : "") + (hex ? ", hex" : "")});
+                            for (const unsigned digits : {0u, 4u})
+                                rules.push_back(
+                                    {LXMLEscape{context, newline, c0, c1, bothQuotes, hex, digits},
+                                     std::string(contextName) + ", " + newlineName + ", C0 " + c0Name +
+                                         ", C1 " + c1Name + (bothQuotes ? ", both quotes" : "") +
+                                         (hex ? ", hex" : "") + (digits ? ", 4 digits" : "")});
     return rules;
 }
 

@@ -7,6 +7,7 @@
 #include "tests/json/JSONTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "json/convert/JSONToXML.h"
+#include "json/format/LJSONTextWriter.h"
 
 namespace {
 
@@ -73,6 +74,59 @@ TEST(JSONToXML, GoldenTableParsesWithXerces) {
         const std::u16string xml = BufferText(out);
         EXPECT_EQ(qv::U8(xml), qv::U8(c.xml));
         EXPECT_EQ(XercesWellFormedError(xml), "");
+    }
+}
+
+// A string's body (escapes as written) as element content, byte for byte, over the awkward
+// characters: raw and escaped controls, the three blanks, "]]>", quotes, surrogates paired, lone
+// and escaped, noncharacters, escapes kept as written or broken; and every output parses.
+TEST(JSONToXML, StringBodiesByteForByte) {
+    const struct {
+        const char* label;
+        std::u16string body;
+        std::u16string xml;
+    } rows[] = {
+        {"markup", u"a&b<c>d", u"a&amp;b&lt;c&gt;d"},
+        {"]]>", u"]]>]>]]", u"]]&gt;]&gt;]]"},
+        {"quotes", u"\\\"'\\\"", u"&quot;&apos;&quot;"},
+        {"a raw quote stays", u"a\"b", u"a\"b"},
+        {"blanks", u"\t\n\r\r\n", u"&#0009;&#0010;&#0013;&#0013;&#0010;"},
+        {"C0 controls",
+         u"a\x01"
+         u"b\x1F"
+         u"c\x0B\x0C",
+         u"a\uFFFDb\uFFFDc\uFFFD\uFFFD"},
+        {"C1 controls and U+2028", u"\x7F\x80\x85\x9F\u2028", u"\x7F\x80\x85\x9F\u2028"},
+        {"non-BMP", u"x\U0001F600y", u"x\U0001F600y"},
+        {"lone surrogates and noncharacters", u"\xD800x\xDFFF\uFFFE\uFFFF\uFFFD\uE000",
+         u"\uFFFDx\uFFFD\uFFFD\uFFFD\uFFFD\uE000"},
+        {"a pair split by text",
+         u"\xD83D"
+         u"a\xDE00",
+         u"\uFFFDa\uFFFD"},
+        {"escapes kept", u"\\n\\t\\\\\\/\\b\\f\\r", u"\\n\\t\\\\\\/\\b\\f\\r"},
+        {"\\u escapes, digits as written", u"\\u0041\\u00e9\\u00E9\\u000d\\u0026\\u003C",
+         u"&#x0041;&#x00e9;&#x00E9;&#x000d;&#x0026;&#x003C;"},
+        {"\\u escapes XML has no place for", u"\\u0000\\u001f\\uFFFE\\uffff\\u0085",
+         u"\uFFFD\uFFFD\uFFFD\uFFFD&#x0085;"},
+        {"an escaped pair", u"\\ud83d\\ude00\\uD83D\\uDE00", u"&#x1F600;&#x1F600;"},
+        {"an escaped pair above U+FFFFF", u"\\udbff\\udfff", u"&#x10FFFF;"},
+        {"escaped halves", u"\\ud83d\\u00e9\\ude00\\ud83d\xDE00", u"\uFFFD&#x00e9;\uFFFD\uFFFD\uFFFD"},
+        {"broken escapes", u"\\u12G4\\u00\\", u"\\u12G4\\u00\\"},
+        {"an escaped reverse solidus before u", u"\\\\u0041", u"\\\\u0041"},
+        {"all at once", u"<\t]]>\r\"\\\"\x01\U0001F600\\u00e9&\r\n'",
+         u"&lt;&#0009;]]&gt;&#0013;\"&quot;\uFFFD\U0001F600&#x00e9;&amp;&#0013;&#0010;&apos;"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        LMemChunkBuffer buffer;
+        {
+            LJSONTextWriter writer(&buffer);
+            WriteXMLEscapedJSONString(row.body, writer);
+        }
+        const std::u16string xml = BufferText(buffer);
+        EXPECT_TRUE(xml == row.xml) << qv::U8(xml);
+        EXPECT_EQ(XercesWellFormedError(u"<s>" + xml + u"</s>"), "");
     }
 }
 
