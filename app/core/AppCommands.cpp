@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/core/BatchLaunch.h"
+#include "app/core/CommandNumbers.h"
 #include "app/core/ConversionCommands.h"
 #include "app/core/DocumentCommands.h"
 #include "app/core/EditorViewCommands.h"
@@ -131,28 +132,7 @@ std::span<const LMenuItem> GridViewContext(LMenu menu) {
     return menu == LMenu::JSON ? std::span<const LMenuItem>(json) : std::span<const LMenuItem>(xml);
 }
 
-struct IdBand {
-    int first; // command numbers first..last
-    int last;
-    int shift; // subtracted for the window id
-};
-constexpr IdBand kIdBands[] = {{32767, 35999, 20000}, {57344, 65535, 40000}};
-
 } // namespace
-
-int CommandWindowId(int commandId) {
-    for (const IdBand& band : kIdBands)
-        if (commandId >= band.first && commandId <= band.last)
-            return commandId - band.shift;
-    return commandId;
-}
-
-int CommandIdFromWindowId(int windowId) {
-    for (const IdBand& band : kIdBands)
-        if (windowId >= band.first - band.shift && windowId <= band.last - band.shift)
-            return windowId + band.shift;
-    return windowId;
-}
 
 std::span<const LCommandInfo> GetCommandTable() {
     // The features in menu order: a menu shows its rows in this order.
@@ -207,14 +187,43 @@ const LCommandInfo* FindCommand(int id) {
     return nullptr;
 }
 
+bool LRule::operator()(const LDocumentCommandState& state) const {
+    bool stack[kMaxSteps] = {};
+    int top = 0;
+    for (int i = 0; i < m_size; ++i) {
+        const Step& step = m_steps[i];
+        switch (step.op) {
+        case Op::Test:
+            stack[top++] = step.test(state);
+            break;
+        case Op::And:
+            --top;
+            stack[top - 1] = stack[top - 1] && stack[top];
+            break;
+        case Op::Or:
+            --top;
+            stack[top - 1] = stack[top - 1] || stack[top];
+            break;
+        case Op::Not:
+            stack[top - 1] = !stack[top - 1];
+            break;
+        }
+    }
+    return top == 1 && stack[0];
+}
+
 LEnabling EnablingOf(int id) {
     const LCommandInfo* info = FindCommand(id);
-    return info ? info->enabling : LEnabling::Unstated;
+    if (!info)
+        return LEnabling::Unstated;
+    if (info->glue != LEnablingGlue::None)
+        return LEnabling::OwnGlue;
+    return info->enabled.IsStated() ? LEnabling::Rule : LEnabling::Unstated;
 }
 
 LEnablingGlue EnablingGlueOf(int id) {
     const LCommandInfo* info = FindCommand(id);
-    return info && info->enabling == LEnabling::OwnGlue ? info->glue : LEnablingGlue::None;
+    return info ? info->glue : LEnablingGlue::None;
 }
 
 int ContextMenuCommand(const LMenuItem& item) {

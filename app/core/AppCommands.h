@@ -14,31 +14,79 @@ enum class LMenu { None, File, Edit, View, XML, JSON, FileExplorer, Tools, Help 
 // The toolbars a command can sit on.
 enum class LToolbar { None, Main, Certificates };
 enum class LCommandKind { Normal, Check };
-// How a command's menu items and toolbar buttons are enabled: one rule a row, evaluated by the
-// main window's one update dispatcher. A row left Unstated fails the table's test.
-enum class LEnabling {
-    Unstated,
-    Always,
-    EditorDocument, // the Editor page shows an active document
-    XMLDocument,    // ... of XML content, not a large-file view editing in place
-    JSONGrid,       // ... in the grid view, holding JSON
-    ExplorerFiles,  // the File Explorer page shows a selection holding a file
-    OwnGlue,        // the glue named by the row's .glue decides
+struct LDocumentCommandState; // app/core/DocumentCommands.h
+
+// When a command's menu items and toolbar buttons are enabled (or checked): named tests of the
+// main window's state (app/core/CommandRules.h) joined with &&, || and !, written in the row and
+// evaluated by the main window's one update dispatcher. Held in postfix order; a rule too long
+// for its steps does not compile.
+class LRule {
+public:
+    using Test = bool (*)(const LDocumentCommandState&);
+    // What a test reads beside its answer.
+    enum Reads : unsigned char {
+        Nothing = 0,
+        State = 1,
+        Explorer = 3 /* the File Explorer's page or list */
+    };
+
+    constexpr LRule() = default; // none stated
+    constexpr LRule(Test test, Reads reads) : m_size(1) { m_steps[0] = {test, Op::Test, reads}; }
+
+    constexpr bool IsStated() const { return m_size > 0; }
+    // Its answer; false for a rule not stated.
+    bool operator()(const LDocumentCommandState& state) const;
+    constexpr bool ReadsState() const { return Any(State); }
+    constexpr bool ReadsExplorer() const { return Any(Explorer); }
+
+    friend constexpr LRule operator&&(const LRule& a, const LRule& b) { return Join(a, b, Op::And); }
+    friend constexpr LRule operator||(const LRule& a, const LRule& b) { return Join(a, b, Op::Or); }
+    friend constexpr LRule operator!(const LRule& a) { return Join(a, LRule(), Op::Not); }
+
+private:
+    enum class Op : unsigned char { Test, And, Or, Not };
+    struct Step {
+        Test test = nullptr;
+        Op op = Op::Test;
+        unsigned char reads = Nothing;
+    };
+    static constexpr int kMaxSteps = 32;
+
+    constexpr bool Any(unsigned char reads) const {
+        for (int i = 0; i < m_size; ++i)
+            if ((m_steps[i].reads & reads) == reads)
+                return true;
+        return false;
+    }
+    static constexpr LRule Join(const LRule& a, const LRule& b, Op op) {
+        if (!a.IsStated() || (op != Op::Not && !b.IsStated()) || a.m_size + b.m_size + 1 > kMaxSteps)
+            throw "a rule joins stated rules within its steps";
+        LRule joined;
+        for (int i = 0; i < a.m_size; ++i)
+            joined.m_steps[joined.m_size++] = a.m_steps[i];
+        for (int i = 0; i < b.m_size; ++i)
+            joined.m_steps[joined.m_size++] = b.m_steps[i];
+        joined.m_steps[joined.m_size++] = {nullptr, op, Nothing};
+        return joined;
+    }
+
+    Step m_steps[kMaxSteps] = {};
+    int m_size = 0;
 };
+
+// How a row is enabled: by the rule it states, or by the glue it names (a toggle's check mark, or
+// state only that glue holds). A row with neither fails the table's test.
+enum class LEnabling { Unstated, Rule, OwnGlue };
 // The glue classes that decide their rows' state (LEnabling::OwnGlue).
 enum class LEnablingGlue {
     None,
-    DocumentCommands,    // the shared document rules (app/core DocumentCommands), LAppDocumentCommands
-    FileCommands,        // Save, Save as and Reload (IsFileCommandEnabled), LAppDocumentCommands
     EditRouting,         // the edit commands' routing (app/core EditCommandRouting), CMainFrame
     WindowToggles,       // the toolbars', status bar's and panes' check marks, CMainFrame
     CertificateSettings, // CMainFrame: disabled while no Options page opens it
     ViewCommands,        // LAppViewCommands
     GridView,            // the active grid view's controller, LAppGridDocuments
     JSONSchemaView,      // LAppJSONSchemaView
-    XMLCommands,         // LAppXMLCommands
     FindReplace,         // LAppFindReplace
-    CopyJSONPointer,     // LAppConversions
     Options,             // LAppOptions
     ExplorerTools,       // the tools of "Run with Tool...", LAppExplorerPage
 };
@@ -60,9 +108,11 @@ struct LCommandInfo {
     // Rows with the same submenu name sit in that one submenu of their menu (a later feature's
     // rows join it).
     std::u16string_view submenu = {};
-    // Its menu items, toolbar buttons and context-menu items all follow this one rule.
-    LEnabling enabling = LEnabling::Unstated;
-    LEnablingGlue glue = LEnablingGlue::None; // who decides, for LEnabling::OwnGlue
+    // Its menu items, toolbar buttons and context-menu items all follow this one rule, or the
+    // glue named: one of the two.
+    LRule enabled = {};
+    LRule checked = {}; // a check item's mark, where the rule states it
+    LEnablingGlue glue = LEnablingGlue::None;
 };
 
 namespace cmd {
@@ -101,15 +151,31 @@ inline constexpr int kLastCertificateButton = 33000;
 
 // Window ids must stay below 32767: command numbers above it (32801-33105, 57344 upward) are
 // shifted into two bands of their own, 12767-15999 and 17344-25535. Ids below it stay as they are.
-int CommandWindowId(int commandId);
-int CommandIdFromWindowId(int windowId);
+struct LCommandIdBand {
+    int first; // command numbers first..last
+    int last;
+    int shift; // subtracted for the window id
+};
+inline constexpr LCommandIdBand kCommandIdBands[] = {{32767, 35999, 20000}, {57344, 65535, 40000}};
+constexpr int CommandWindowId(int commandId) {
+    for (const LCommandIdBand& band : kCommandIdBands)
+        if (commandId >= band.first && commandId <= band.last)
+            return commandId - band.shift;
+    return commandId;
+}
+constexpr int CommandIdFromWindowId(int windowId) {
+    for (const LCommandIdBand& band : kCommandIdBands)
+        if (windowId >= band.first - band.shift && windowId <= band.last - band.shift)
+            return windowId + band.shift;
+    return windowId;
+}
 
 // Every feature's rows, joined once.
 std::span<const LCommandInfo> GetCommandTable();
 const LCommandInfo* FindCommand(int id);
-// The rule of a command's row; Unstated for a number without a row.
+// How a command's row is enabled; Unstated for a number without a row.
 LEnabling EnablingOf(int id);
-// The glue that decides a command's state; None unless its row's rule is OwnGlue.
+// The glue that decides a command's state; None for a row that states its rule.
 LEnablingGlue EnablingGlueOf(int id);
 
 // The menus of the menu bar in their order, and each one's title ('&' marks the mnemonic).

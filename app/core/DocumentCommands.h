@@ -1,6 +1,6 @@
 // The document commands of the File menu and the explorer: their numbers, the templates of the
-// New commands, and the enabling rules of those and most other menu commands as a function of
-// what the main window shows (selected page, active document, explorer selection).
+// New commands, the main window's state the rows' enabling rules read (selected page, active
+// document, explorer selection) and their evaluation.
 #pragma once
 
 #include <optional>
@@ -105,18 +105,10 @@ struct LDocumentCommandUpdate {
     std::optional<bool> checked; // set: the item's check mark
 };
 
-// The commands that act through the selected page's own commands: the checks, Reload and
-// "Open current path".
-bool IsPageCommand(int commandId);
-
-// What a row's rule says in this state; none for a rule of its own glue (or none stated). The
-// main window's update dispatcher asks this first.
-std::optional<LDocumentCommandUpdate> UpdateByRule(LEnabling rule, const LDocumentCommandState& state);
-
-// The commands whose state OnUpdateDocumentCommand decides: the rows of the shared document
-// rules and those of a rule stated on the row.
-bool IsDocumentUpdateCommand(int commandId);
-// The update handler shared by the document, explorer, check and conversion commands.
-LDocumentCommandUpdate OnUpdateDocumentCommand(const LDocumentCommandState& state, int commandId);
-// Save, Save as, Close, Close all and Reload, which have rules of their own.
-bool IsFileCommandEnabled(const LDocumentCommandState& state, int commandId);
+// What a row's rules say in this state: its enabling, and its check mark where it states one;
+// none for a row its glue decides and a number without a row. The main window's update
+// dispatcher asks this, and a command that comes anyway (an accelerator) is checked against it.
+std::optional<LDocumentCommandUpdate> UpdateByRule(int commandId, const LDocumentCommandState& state);
+// One rule's answer; none for a rule not stated. A rule reading the File Explorer's list leaves
+// the items as they are while the list is held elsewhere.
+std::optional<LDocumentCommandUpdate> UpdateByRule(const LRule& rule, const LDocumentCommandState& state);

@@ -675,23 +675,27 @@ void CMainFrame::SetEnabler(LEnablingGlue glue, std::function<void(wxUpdateUIEve
 
 void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
     const int id = FromWxId(event.GetId());
-    const LEnabling rule = EnablingOf(id);
-    if (rule == LEnabling::OwnGlue) {
+    const LCommandInfo* row = FindCommand(id);
+    if (!row)
+        return;
+    if (row->glue != LEnablingGlue::None) {
         // A copy: the handler may run events that set another one.
-        const auto found = m_enablers.find(EnablingGlueOf(id));
+        const auto found = m_enablers.find(row->glue);
         if (found == m_enablers.end())
             return;
         const std::function<void(wxUpdateUIEvent&)> enabler = found->second;
         enabler(event);
         return;
     }
-    std::optional<LDocumentCommandUpdate> update;
-    if (rule == LEnabling::Always)
-        update = UpdateByRule(rule, LDocumentCommandState());
-    else if (m_commandState)
-        update = UpdateByRule(rule, m_commandState->GetCommandState());
-    if (update && update->change)
-        event.Enable(update->enabled);
+    if (!m_commandState && row->enabled.ReadsState())
+        return;
+    const std::optional<LDocumentCommandUpdate> update =
+        UpdateByRule(id, m_commandState ? m_commandState->GetCommandState() : LDocumentCommandState());
+    if (!update || !update->change)
+        return;
+    event.Enable(update->enabled);
+    if (update->checked)
+        event.Check(*update->checked);
 }
 
 void CMainFrame::DoMenuUpdates(wxMenu* menu) {

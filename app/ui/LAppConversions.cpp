@@ -72,14 +72,6 @@ void LAppConversions::Attach(CMainFrame* frame) {
         return;
     for (int id : kIds)
         frame->BindCommand(id, &LAppConversions::OnCommand, this);
-    // The others are enabled by the shared document update handler.
-    frame->SetEnabler(LEnablingGlue::CopyJSONPointer, &LAppConversions::OnUpdateCopyPointer, this);
-}
-
-void LAppConversions::OnUpdateCopyPointer(wxUpdateUIEvent& event) {
-    LQuorvinDocument* document = m_documents.GetActiveDocument();
-    event.Enable(m_frame && m_frame->GetSelectedPage() == LMainTabPage::Editor && document &&
-                 document->GetContentFormat() == LContentFormat::JSON);
 }
 
 void LAppConversions::OnCommand(wxCommandEvent& event) {
@@ -88,9 +80,9 @@ void LAppConversions::OnCommand(wxCommandEvent& event) {
         CopyJSONPointer();
         return;
     }
-    // The shared rules decide, as the menu showed them.
-    const LDocumentCommandUpdate update = OnUpdateDocumentCommand(m_commandState.GetCommandState(), id);
-    if (update.change && !update.enabled)
+    // The rows' rules decide, as the menu showed them.
+    const std::optional<LDocumentCommandUpdate> update = UpdateByRule(id, m_commandState.GetCommandState());
+    if (update && update->change && !update->enabled)
         return;
     switch (id) {
     case cmd::kConvertXMLToJSON:

@@ -77,7 +77,6 @@ public:
 
 private:
     void OnCommand(wxCommandEvent& event);
-    void OnUpdateCopyPointer(wxUpdateUIEvent& event);
     void OnSelectionChanged(LDocumentInterface& document) override;
     void OnActiveDocumentChanged(LDocumentInterface* document) override;
     void ShowPointerStatus();

@@ -133,8 +133,6 @@ void LAppDocumentCommands::Attach(CMainFrame* frame) {
     frame->BindCommand(cmd::kOpenCurrentPath, &LAppDocumentCommands::OnOpenCurrentPath, this);
     frame->BindCommand(cmd::kOpenAssignedSchema, &LAppDocumentCommands::OnOpenAssignedSchema, this);
     frame->SetCommandStateSource(this);
-    frame->SetEnabler(LEnablingGlue::FileCommands, &LAppDocumentCommands::OnUpdateFileCommand, this);
-    frame->SetEnabler(LEnablingGlue::DocumentCommands, &LAppDocumentCommands::OnUpdateDocumentCommand, this);
 }
 
 void LAppDocumentCommands::SaveRecentFiles() {
@@ -606,18 +604,4 @@ LDocumentCommandState LAppDocumentCommands::GetCommandState() const {
     if (LPageCommands* page = m_pages.For(state.page))
         page->FillCommandState(state);
     return state;
-}
-
-void LAppDocumentCommands::OnUpdateFileCommand(wxUpdateUIEvent& event) {
-    event.Enable(IsFileCommandEnabled(GetCommandState(), FromWxId(event.GetId())));
-}
-
-void LAppDocumentCommands::OnUpdateDocumentCommand(wxUpdateUIEvent& event) {
-    const LDocumentCommandUpdate update =
-        ::OnUpdateDocumentCommand(GetCommandState(), FromWxId(event.GetId()));
-    if (!update.change)
-        return;
-    event.Enable(update.enabled);
-    if (update.checked)
-        event.Check(*update.checked);
 }

@@ -188,8 +188,6 @@ private:
     void OnReload(wxCommandEvent& event);
     void OnOpenCurrentPath(wxCommandEvent& event);
     void OnOpenAssignedSchema(wxCommandEvent& event);
-    void OnUpdateFileCommand(wxUpdateUIEvent& event);
-    void OnUpdateDocumentCommand(wxUpdateUIEvent& event);
     void OnBackgroundWorkDone(std::uint64_t jobId);
 
     struct BackgroundWork {

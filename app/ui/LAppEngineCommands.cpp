@@ -72,11 +72,11 @@ LOpenTextLookup LAppEngineCommands::OpenTextLookup() const {
 }
 
 void LAppEngineCommands::OnCommand(wxCommandEvent& event) {
-    // The shared update handler decides the enabling; a command that comes anyway (an
-    // accelerator) is checked against it once more.
+    // The rows' rules decide the enabling; a command that comes anyway (an accelerator) is
+    // checked against them once more.
     const int id = FromWxId(event.GetId());
-    if (!OnUpdateDocumentCommand(m_commandState.GetCommandState(), id).enabled ||
-        m_explorerPage.GetRunGuard().IsRunning())
+    const std::optional<LDocumentCommandUpdate> update = UpdateByRule(id, m_commandState.GetCommandState());
+    if (!update || !update->enabled || m_explorerPage.GetRunGuard().IsRunning())
         return;
     switch (id) {
     case cmd::kTransformXSL:

@@ -33,7 +33,6 @@ void LAppXMLCommands::Attach(CMainFrame* frame) {
         return;
     for (int id : kIds)
         frame->BindCommand(id, &LAppXMLCommands::OnCommand, this);
-    frame->SetEnabler(LEnablingGlue::XMLCommands, &LAppXMLCommands::OnUpdate, this);
 }
 
 bool LAppXMLCommands::IsEnabled(int id) const {
@@ -69,10 +68,6 @@ void LAppXMLCommands::OnCommand(wxCommandEvent& event) {
     default:
         break;
     }
-}
-
-void LAppXMLCommands::OnUpdate(wxUpdateUIEvent& event) {
-    event.Enable(IsEnabled(FromWxId(event.GetId())));
 }
 
 void LAppXMLCommands::PrettyPrintXML() {

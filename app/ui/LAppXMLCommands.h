@@ -41,7 +41,6 @@ public:
 
 private:
     void OnCommand(wxCommandEvent& event);
-    void OnUpdate(wxUpdateUIEvent& event);
 
     LEditorDocuments& m_documents;
     LDocumentOpening& m_opening;

@@ -13,7 +13,6 @@ constexpr LCommandInfo kRows[] = {
      .toolTip = u"Certificates setup",
      .toolbar = T::Certificates,
      .image = u"emblem-system-symbolic",
-     .enabling = LEnabling::OwnGlue,
      .glue = LEnablingGlue::CertificateSettings},
 };
 

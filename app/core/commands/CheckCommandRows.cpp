@@ -1,6 +1,7 @@
 // The checks of the selected page and their results (LAppChecks binds them): the XML menu's
 // well-formedness check, validation and "Copy results as XML", the JSON menu's syntax and JSON
 // Schema checks.
+#include "app/core/CommandRules.h"
 #include "app/core/commands/CommandRows.h"
 
 #include "app/core/DocumentCommands.h"
@@ -16,40 +17,37 @@ constexpr LCommandInfo kRows[] = {
      .status = u"Check the active document or the selected files for XML well-formedness",
      .toolTip = u"Check if XML well-formed",
      .accelerator = u"F7",
-     .enabling = LEnabling::OwnGlue,
-     .glue = LEnablingGlue::DocumentCommands},
+     .enabled = when::XMLCheckTarget},
     {.id = cmd::kValidate,
      .menu = M::XML,
      .text = u"&Validate",
      .status = u"Validate the active document or the selected files",
      .toolTip = u"Validate",
      .accelerator = u"F8",
-     .enabling = LEnabling::OwnGlue,
-     .glue = LEnablingGlue::DocumentCommands},
+     .enabled = when::XMLCheckTarget},
     {.id = cmd::kCopyResultsAsXML,
      .menu = M::XML,
      .separatorBefore = true,
      .text = u"&Copy results as XML",
      .status = u"Copy the results shown in the Results pane to the Clipboard as XML",
      .toolTip = u"Copy results as XML",
-     .enabling = LEnabling::OwnGlue,
-     .glue = LEnablingGlue::DocumentCommands},
+     .enabled = when::ResultsShown},
     {.id = cmd::kCheckJSONWellFormed,
      .menu = M::JSON,
      .text = u"Check if JSON &well-formed",
      .status = u"Check the active document or the selected files for JSON syntax",
      .toolTip = u"Check if JSON well-formed",
      .accelerator = u"F10",
-     .enabling = LEnabling::OwnGlue,
-     .glue = LEnablingGlue::DocumentCommands},
+     .enabled = when::PageHasOwnCommands && ((when::CheckableDocument && !when::XMLByRecord) ||
+                                             when::OnLargeFileViewer || when::ExplorerFiles)},
     {.id = cmd::kValidateJSONSchema,
      .menu = M::JSON,
      .text = u"Validate against JSON &Schema",
      .status = u"Validate the active document against its JSON schema",
      .toolTip = u"Validate against JSON Schema",
      .accelerator = u"F11",
-     .enabling = LEnabling::OwnGlue,
-     .glue = LEnablingGlue::DocumentCommands},
+     .enabled = when::PageHasOwnCommands && when::JSONMenuDocument &&
+                (when::SchemaAssigned || when::MarkedAsSchema || when::JSONLDExtension)},
 };
 
 } // namespace

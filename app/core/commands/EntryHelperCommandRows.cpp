@@ -1,4 +1,5 @@
 // The editor's entry helpers: the context menu's reload of the schema behind them.
+#include "app/core/CommandRules.h"
 #include "app/core/DocumentCommands.h"
 #include "app/core/commands/CommandRows.h"
 
@@ -9,8 +10,7 @@ constexpr LCommandInfo kRows[] = {
      .text = u"Reload entry-helpers from schema",
      .status = u"Read the schema of the active document again for completion and call tips",
      .toolTip = u"Reload entry-helpers",
-     .enabling = LEnabling::OwnGlue,
-     .glue = LEnablingGlue::DocumentCommands},
+     .enabled = when::EditorDocument},
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // accelerator here: Del belongs to the editor elsewhere).
 #include "app/core/ExplorerFileCommands.h"
 
+#include "app/core/CommandRules.h"
 #include "app/core/commands/CommandRows.h"
 
 namespace {
@@ -15,26 +16,22 @@ constexpr LCommandInfo kRows[] = {
      .separatorBefore = true,
      .text = u"&New folder",
      .status = u"Make a folder named \"New folder\" in the listed folder",
-     .enabling = LEnabling::OwnGlue,
-     .glue = LEnablingGlue::DocumentCommands},
+     .enabled = when::OnExplorer},
     {.id = cmd::kExplorerCopy,
      .menu = M::FileExplorer,
      .text = u"&Copy",
      .status = u"Copy the selected files and folders beside themselves",
-     .enabling = LEnabling::OwnGlue,
-     .glue = LEnablingGlue::DocumentCommands},
+     .enabled = when::OnExplorer && when::AnySelected && !when::SelectionHasDrive},
     {.id = cmd::kExplorerDelete,
      .menu = M::FileExplorer,
      .text = u"&Delete",
      .status = u"Move the selected files and folders to the trash",
-     .enabling = LEnabling::OwnGlue,
-     .glue = LEnablingGlue::DocumentCommands},
+     .enabled = when::OnExplorer && when::AnySelected},
     {.id = cmd::kCopyPathToClipboard,
      .menu = M::FileExplorer,
      .text = u"Copy &path to Clipboard",
      .status = u"Place the full path of the selected item on the clipboard",
-     .enabling = LEnabling::OwnGlue,
-     .glue = LEnablingGlue::DocumentCommands},
+     .enabled = when::OnExplorer && when::OneSelected},
 };
 
 } // namespace

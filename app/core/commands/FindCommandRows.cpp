@@ -16,7 +16,6 @@ constexpr LCommandInfo kRows[] = {
      .status = u"Find the specified text",
      .toolTip = u"Find",
      .accelerator = u"Ctrl+F",
-     .enabling = LEnabling::OwnGlue,
      .glue = LEnablingGlue::FindReplace},
     {.id = cmd::kFindNext,
      .menu = M::Edit,
@@ -24,7 +23,6 @@ constexpr LCommandInfo kRows[] = {
      .status = u"Find the next occurrence of the text",
      .toolTip = u"Find next",
      .accelerator = u"F3",
-     .enabling = LEnabling::OwnGlue,
      .glue = LEnablingGlue::FindReplace},
     {.id = cmd::kReplace,
      .menu = M::Edit,
@@ -32,7 +30,6 @@ constexpr LCommandInfo kRows[] = {
      .status = u"Replace the selection and find the next occurrence",
      .toolTip = u"Replace",
      .accelerator = u"Ctrl+H",
-     .enabling = LEnabling::OwnGlue,
      .glue = LEnablingGlue::FindReplace},
 };
 

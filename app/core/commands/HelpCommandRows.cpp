@@ -1,5 +1,6 @@
 // The Help menu's local help pages (LAppHelpAndExamples binds it); the online pages are the
 // File Explorer feature's rows.
+#include "app/core/CommandRules.h"
 #include "app/core/HelpAndExamples.h"
 #include "app/core/commands/CommandRows.h"
 
@@ -11,7 +12,7 @@ constexpr LCommandInfo kRows[] = {
      .text = u"&Contents",
      .status = u"Open local help pages.",
      .toolTip = u"Help contents",
-     .enabling = LEnabling::Always},
+     .enabled = when::Always},
 };
 
 } // namespace

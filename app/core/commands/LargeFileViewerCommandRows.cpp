@@ -1,5 +1,6 @@
 // The Large File Viewer's commands: a file chosen in a dialog, or the File Explorer's selected
 // file, opened in the viewer's page.
+#include "app/core/CommandRules.h"
 #include "app/core/DocumentCommands.h"
 #include "app/core/commands/CommandRows.h"
 
@@ -12,14 +13,13 @@ constexpr LCommandInfo kRows[] = {
      .menu = M::File,
      .text = u"Open in &Large File Viewer...",
      .status = u"Open a file of any size in the Large File Viewer",
-     .enabling = LEnabling::Always},
+     .enabled = when::Always},
     {.id = cmd::kOpenInLargeFileViewer,
      .menu = M::FileExplorer,
      .separatorBefore = true,
      .text = u"Open in Large File Viewer",
      .status = u"Open the selected file in the Large File Viewer",
-     .enabling = LEnabling::OwnGlue,
-     .glue = LEnablingGlue::DocumentCommands},
+     .enabled = when::ExplorerOneFile},
 };
 
 } // namespace

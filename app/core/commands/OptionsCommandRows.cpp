@@ -10,7 +10,6 @@ constexpr LCommandInfo kRows[] = {
      .text = u"&Options...",
      .status = u"Change the program's options",
      .toolTip = u"Options",
-     .enabling = LEnabling::OwnGlue,
      .glue = LEnablingGlue::Options},
 };
 

@@ -1,6 +1,7 @@
 // The schema tools and the batch launch on the File Explorer's selection (LAppSchemaTools and
 // LAppBatch bind them): "Generate Schema documentation", "Add to Schema catalog for validation"
 // and "Configure and run batch task...".
+#include "app/core/CommandRules.h"
 #include "app/core/commands/CommandRows.h"
 
 #include "app/core/BatchLaunch.h"
@@ -17,22 +18,20 @@ constexpr LCommandInfo kRows[] = {
      .text = u"Generate Schema &documentation",
      .status = u"Generate HTML documentation of the selected W3C schemas.",
      .toolTip = u"Generate Schema documentation",
-     .enabling = LEnabling::OwnGlue,
-     .glue = LEnablingGlue::DocumentCommands},
+     .enabled = when::OnExplorer && when::AnySelected},
     {.id = cmd::kConfigureBatch,
      .menu = M::XML,
      .text = u"Configure and run &batch task...",
      .status = u"Show dialog to configure and run a batch task.",
      .toolTip = u"Configure and run batch task",
-     .enabling = LEnabling::OwnGlue,
-     .glue = LEnablingGlue::DocumentCommands},
+     .enabled = when::OnExplorer && when::OneSelected},
     {.id = cmd::kAddToSchemaCatalog,
      .menu = M::FileExplorer,
      .separatorBefore = true,
      .text = u"Add to Schema &catalog for validation",
      .status = u"Add schema(s) and target namespace to XML catalog.",
      .toolTip = u"Add schema(s) to XML catalog.",
-     .enabling = LEnabling::ExplorerFiles},
+     .enabled = when::ExplorerFiles},
 };
 
 } // namespace

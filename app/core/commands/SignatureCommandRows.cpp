@@ -1,5 +1,6 @@
 // The XML menu's signature commands (LAppSignatures binds them): sign the active document or the
 // selected files, and verify their signatures.
+#include "app/core/CommandRules.h"
 #include "app/core/commands/CommandRows.h"
 
 #include "app/core/SignCommands.h"
@@ -15,15 +16,13 @@ constexpr LCommandInfo kRows[] = {
      .text = u"Sign XML with &Digital Signature...",
      .status = u"Sign the active document or the selected files with an XML Signature",
      .toolTip = u"Sign XML with Digital Signature",
-     .enabling = LEnabling::OwnGlue,
-     .glue = LEnablingGlue::DocumentCommands},
+     .enabled = when::EditorDocumentNotLarge || when::ExplorerOnlyFiles},
     {.id = cmd::kVerifySignature,
      .menu = M::XML,
      .text = u"&Verify XML Digital Signature...",
      .status = u"Verify the XML Signatures of the active document or the selected files",
      .toolTip = u"Verify XML Digital Signature",
-     .enabling = LEnabling::OwnGlue,
-     .glue = LEnablingGlue::DocumentCommands},
+     .enabled = (when::EditorDocumentNotLarge && !when::InGridView) || when::ExplorerOnlyFiles},
 };
 
 } // namespace

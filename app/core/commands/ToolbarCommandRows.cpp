@@ -1,4 +1,5 @@
 // "Customize toolbars..." in the Tools menu (LAppToolbars binds it).
+#include "app/core/CommandRules.h"
 #include "app/core/ToolbarLayout.h"
 #include "app/core/commands/CommandRows.h"
 
@@ -9,7 +10,7 @@ constexpr LCommandInfo kRows[] = {
      .menu = LMenu::Tools,
      .text = u"&Customize toolbars...",
      .status = u"Choose the buttons each toolbar shows and their order",
-     .enabling = LEnabling::Always},
+     .enabled = when::Always},
 };
 
 } // namespace

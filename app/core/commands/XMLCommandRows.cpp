@@ -1,5 +1,6 @@
 // The XML commands of the editor (LAppXMLCommands binds them): Pretty-print XML, Copy XPath in
 // both forms, and Create XML from Schema in File, New.
+#include "app/core/CommandRules.h"
 #include "app/core/commands/CommandRows.h"
 
 #include "editor/core/XMLCommands.h"
@@ -15,29 +16,27 @@ constexpr LCommandInfo kRows[] = {
      .status = u"Create XML from selected schema.",
      .toolTip = u"Create XML from Schema",
      .submenu = u"&New",
-     .enabling = LEnabling::Always},
+     .enabled = when::Always},
     {.id = cmd::kCopyXPath,
      .menu = M::Edit,
      .separatorBefore = true,
      .text = u"Copy &XPath",
      .status = u"Copy full-qualified XPath with namespace information to clipboard.",
      .toolTip = u"Copy full-qualified XPath to clipboard",
-     .enabling = LEnabling::OwnGlue,
-     .glue = LEnablingGlue::XMLCommands},
+     .enabled = when::EditorDocument && when::XMLContent && when::InTextView},
     {.id = cmd::kCopySimplifiedXPath,
      .menu = M::Edit,
      .text = u"Copy XPath (&simplified)",
      .status = u"Copy XPath without namespace information to clipboard.",
      .toolTip = u"Copy simplified XPath to clipboard",
-     .enabling = LEnabling::OwnGlue,
-     .glue = LEnablingGlue::XMLCommands},
+     .enabled = when::EditorDocument && when::XMLContent && (when::InTextView || when::InGridView)},
     {.id = cmd::kPrettyPrintXML,
      .menu = M::XML,
      .separatorBefore = true,
      .text = u"&Pretty-print XML",
      .status = u"Format the active XML document with indentation",
      .toolTip = u"Pretty-print XML",
-     .enabling = LEnabling::XMLDocument},
+     .enabled = when::XMLDocument},
 };
 
 } // namespace

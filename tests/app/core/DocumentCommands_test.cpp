@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/CommandRules.h"
 #include "app/core/ConversionCommands.h"
 #include "app/core/DirectoryStructure.h"
 #include "app/core/DocumentCommands.h"
@@ -79,7 +80,7 @@ void NoOwnCommands(LDocumentCommandState& s) {
     s.pageHasOwnCommands = false;
 }
 
-TEST(OnUpdateDocumentCommand, DecidesByPageDocumentAndSelection) {
+TEST(UpdateByRule, DecidesByPageDocumentAndSelection) {
     LDocumentCommandState reports;
     reports.page = Page::Reports;
     LDocumentCommandState viewer;
@@ -225,39 +226,39 @@ TEST(OnUpdateDocumentCommand, DecidesByPageDocumentAndSelection) {
          cmd::kCopyResultsAsXML, true},
     };
     for (const UpdateCase& c : cases) {
-        ASSERT_TRUE(IsDocumentUpdateCommand(c.id)) << c.what;
-        const LDocumentCommandUpdate update = OnUpdateDocumentCommand(c.state, c.id);
+        const std::optional<LDocumentCommandUpdate> found = UpdateByRule(c.id, c.state);
+        ASSERT_TRUE(found.has_value()) << c.what;
+        const LDocumentCommandUpdate update = *found;
         EXPECT_TRUE(update.change) << c.what;
         EXPECT_EQ(update.enabled, c.enabled) << c.what;
     }
 }
 
-TEST(OnUpdateDocumentCommand, JSONPointerToggleAndBusyExplorerList) {
+TEST(UpdateByRule, JSONPointerToggleAndBusyExplorerList) {
     LDocumentCommandState grid = Editor(LViewKind::Grid);
-    EXPECT_EQ(OnUpdateDocumentCommand(grid, cmd::kDisplayJSONPointer).checked, true);
-    EXPECT_EQ(OnUpdateDocumentCommand(Editor(LViewKind::Text), cmd::kDisplayJSONPointer).checked, false);
+    EXPECT_EQ(UpdateByRule(cmd::kDisplayJSONPointer, grid)->checked, true);
+    EXPECT_EQ(UpdateByRule(cmd::kDisplayJSONPointer, Editor(LViewKind::Text))->checked, false);
     // Off in an XML document, the mark still the toggle's.
     LDocumentCommandState xml = Editor(LViewKind::Text, LContentFormat::XML);
     xml.jsonPointerInStatus = true;
-    const LDocumentCommandUpdate onXML = OnUpdateDocumentCommand(xml, cmd::kDisplayJSONPointer);
+    const LDocumentCommandUpdate onXML = *UpdateByRule(cmd::kDisplayJSONPointer, xml);
     EXPECT_FALSE(onXML.enabled);
     EXPECT_EQ(onXML.checked, true);
     LDocumentCommandState explorer = Explorer(0, false, false);
     explorer.jsonPointerInStatus = true;
-    const LDocumentCommandUpdate onExplorer = OnUpdateDocumentCommand(explorer, cmd::kDisplayJSONPointer);
+    const LDocumentCommandUpdate onExplorer = *UpdateByRule(cmd::kDisplayJSONPointer, explorer);
     EXPECT_FALSE(onExplorer.enabled);
     EXPECT_EQ(onExplorer.checked, true);
 
     explorer.explorerLockBusy = true;
-    EXPECT_FALSE(OnUpdateDocumentCommand(explorer, cmd::kValidate).change);
-    EXPECT_TRUE(OnUpdateDocumentCommand(explorer, cmd::kFileOpen).change); // always enabled, no lock needed
-    EXPECT_FALSE(IsDocumentUpdateCommand(cmd::kFileSave));
+    EXPECT_FALSE(UpdateByRule(cmd::kValidate, explorer)->change);
+    EXPECT_TRUE(UpdateByRule(cmd::kFileOpen, explorer)->change); // always enabled, no lock needed
 }
 
 // The rules a row states for itself, as the window's update dispatcher evaluates them; a row of
 // its own glue gets no answer here.
 TEST(UpdateByRule, TheRowsOwnRulesReadThePageAndWhatItShows) {
-    using R = LEnabling;
+    namespace R = when;
     LDocumentCommandState reports;
     reports.page = Page::Reports;
     LDocumentCommandState jsonGrid = Editor(LViewKind::Grid);
@@ -268,7 +269,7 @@ TEST(UpdateByRule, TheRowsOwnRulesReadThePageAndWhatItShows) {
     busy.explorerLockBusy = true;
     const struct {
         const char* what;
-        LEnabling rule;
+        LRule rule;
         LDocumentCommandState state;
         bool enabled;
     } cases[] = {
@@ -306,11 +307,11 @@ TEST(UpdateByRule, TheRowsOwnRulesReadThePageAndWhatItShows) {
     }
     // The explorer's list held elsewhere: its rows stay as they are.
     EXPECT_FALSE(UpdateByRule(R::ExplorerFiles, busy)->change);
-    EXPECT_FALSE(UpdateByRule(R::OwnGlue, Editor(LViewKind::Text)).has_value());
-    EXPECT_FALSE(UpdateByRule(R::Unstated, Editor(LViewKind::Text)).has_value());
+    EXPECT_FALSE(UpdateByRule(LRule(), Editor(LViewKind::Text)).has_value());
+    EXPECT_FALSE(UpdateByRule(cmd::kEditCopy, Editor(LViewKind::Text)).has_value()); // its glue decides
 }
 
-TEST(IsFileCommandEnabled, SaveCloseAndReload) {
+TEST(UpdateByRule, SaveCloseAndReload) {
     LDocumentCommandState reports;
     reports.page = Page::Reports;
     const struct {
@@ -332,7 +333,8 @@ TEST(IsFileCommandEnabled, SaveCloseAndReload) {
         {With(Editor(LViewKind::Text), NoOwnCommands), cmd::kFileSave, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(IsFileCommandEnabled(c.state, c.id), c.enabled) << c.id << " on page " << int(c.state.page);
+        EXPECT_EQ(UpdateByRule(c.id, c.state)->enabled, c.enabled)
+            << c.id << " on page " << int(c.state.page);
 }
 
 TEST(NewDocumentTemplates, NamesTextsAndFormats) {

@@ -98,8 +98,8 @@ TEST(CommandTable, EveryShownCommandStatesHowItIsEnabled) {
     for (const LCommandInfo& info : GetCommandTable()) {
         if (info.menu != LMenu::None || info.toolbar != LToolbar::None)
             shown.insert(info.id);
-        EXPECT_EQ(info.enabling == LEnabling::OwnGlue, info.glue != LEnablingGlue::None)
-            << qv::U8(info.text) << " (" << info.id << "): a glue exactly for a rule of its own glue";
+        EXPECT_NE(info.enabled.IsStated(), info.glue != LEnablingGlue::None)
+            << qv::U8(info.text) << " (" << info.id << "): a rule or a glue, one of the two";
     }
     for (LToolbar bar : kCustomizableToolbars)
         for (int id : ToolbarChoices(bar))

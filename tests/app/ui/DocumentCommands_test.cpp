@@ -395,7 +395,7 @@ TEST_F(DocumentCommands, EveryMenuAndToolbarRowHasAHandler) {
 // showing every command it can agrees with the menu bar, button for item, whatever the page.
 TEST_F(DocumentCommands, EveryRowFollowsItsRuleOnTheMenuAndTheToolbarAlike) {
     for (const LCommandInfo& info : GetCommandTable()) {
-        if (info.enabling == LEnabling::OwnGlue) {
+        if (info.glue != LEnablingGlue::None) {
             EXPECT_TRUE(m_frame->HasEnabler(info.glue))
                 << qv::U8(info.text) << " (" << info.id << ") has no glue";
         }
