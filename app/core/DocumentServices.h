@@ -1,20 +1,28 @@
-// The narrow services the desktop's glue classes take from the document commands, those that
-// name no window type (the others: app/ui/EditorDocumentServices.h). LAppDocumentCommands
-// implements every one; LAppGlue hands each glue class the ones it uses.
+// The narrow services through which one glue class reaches another, those that name no window
+// type (the others: app/ui/EditorDocumentServices.h). LAppGlue hands each glue class the ones it
+// uses; the comment of each says which glue class implements it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/core/DocumentCommands.h"
+#include "editor/core/DocumentChecks.h"
+#include "editor/core/LResultsPublish.h"
 
+class CTool;
 class LDocumentInterface;
 class LDocumentLoader;
+class LReportCtrlValidatorWndParentInterface;
+class LValidateResults;
 class LXPathEvaluator;
 class LXSLEngine;
 struct LFileAssociation;
 
-// What the enabling rules read: the selected page and its part, by its page commands.
+// What the enabling rules read: the selected page and its part, by its page commands
+// (LAppDocumentCommands).
 class LCommandStateSource {
 public:
     virtual ~LCommandStateSource() = default;
@@ -22,16 +30,48 @@ public:
 };
 
 // The checks a command runs on a document it changed (their results reach the panes through the
-// document's PublishResults).
+// document's PublishResults) (LAppDocumentOpener).
 class LDocumentCheckServices {
 public:
     virtual ~LDocumentCheckServices() = default;
-    // The Editor page's active document, else the selected page's check.
-    virtual void CheckJSONWellFormed() = 0;
-    virtual void CheckXMLWellFormed(LDocumentInterface* document) = 0;
+    // JSON syntax of the Editor page's active document, else the selected page's check.
+    virtual void CheckJSONAfterChange() = 0;
+    // XML well-formedness of the document.
+    virtual void CheckXMLAfterChange(LDocumentInterface* document) = 0;
 };
 
-// The application's "Display JSON pointer in status line" toggle (not saved).
+// The checks of the selected page and what the Results pane shows for a page (LAppChecks).
+class LPageChecks {
+public:
+    virtual ~LPageChecks() = default;
+    // The check of the selected page.
+    virtual void RunCheck(LCheckKind kind) = 0;
+    // The selected page's own results changed (a run over the explorer's files, a large-file
+    // check): the pane shows the selected page's results and comes forward as asked.
+    virtual void PageResultsChanged(LResultsForward forward = LResultsForward::Stay) = 0;
+    // A page's answer to LPageCommands::ShowResults: the pane shows the results (null: nothing)
+    // within the display limit; parentInterface handles clicks on its rows (null: none).
+    virtual void ShowResultsOf(const LValidateResults* results, bool focusFiles,
+                               LReportCtrlValidatorWndParentInterface* parentInterface) = 0;
+};
+
+// Asks about the document when its file changed on disk (LAppChangedOnDisk).
+class LChangedOnDiskCheck {
+public:
+    virtual ~LChangedOnDiskCheck() = default;
+    virtual void CheckDocumentChangedOnDisk(LDocumentInterface& document) = 0;
+};
+
+// Who runs the File Explorer's XSL tools (LAppExplorerPage; LAppEngineCommands gives it); unset:
+// they say they cannot run.
+class LXSLToolRunnerSlot {
+public:
+    using Runner = std::function<void(const CTool& tool, const std::vector<std::u16string>& paths)>;
+    virtual ~LXSLToolRunnerSlot() = default;
+    virtual void SetXSLToolRunner(Runner runner) = 0;
+};
+
+// The application's "Display JSON pointer in status line" toggle (not saved) (LAppEditor).
 class LJSONPointerToggle {
 public:
     virtual ~LJSONPointerToggle() = default;
@@ -39,7 +79,7 @@ public:
     virtual bool IsJSONPointerInStatus() = 0;
 };
 
-// The application's XSL engine for work that starts on the GUI thread.
+// The application's XSL engine for work that starts on the GUI thread (LAppEditor).
 class LXSLEngineSource {
 public:
     virtual ~LXSLEngineSource() = default;
@@ -49,7 +89,7 @@ public:
     virtual bool IsXSLEngineReady() const = 0;
 };
 
-// The associations kept per file (false: none kept for it).
+// The associations kept per file (false: none kept for it) (LAppEditor).
 class LFileAssociationStore {
 public:
     virtual ~LFileAssociationStore() = default;
@@ -57,14 +97,15 @@ public:
 };
 
 // The validators' loader of documents: an open document's text with its unsaved edits, else
-// the file.
+// the file (LAppEditor).
 class LDocumentLoaderSource {
 public:
     virtual ~LDocumentLoaderSource() = default;
     virtual LDocumentLoader* GetDocumentLoader() = 0;
 };
 
-// The GUI thread's XPath evaluator, which the documents' views use (null takes it away).
+// The GUI thread's XPath evaluator, which the documents' views use (null takes it away)
+// (LAppEditor).
 class LXPathEvaluatorSlot {
 public:
     virtual ~LXPathEvaluatorSlot() = default;

@@ -57,9 +57,9 @@ LDocumentInterface* OpenDocument(LDocumentOpenServices& services, LAppSettingsDa
                 : std::u16string();
         const std::optional<LContentFormat> format = OpenCheckFormat(record, content, path, start);
         if (format == LContentFormat::JSON && settings.m_CheckJSONWellFormedOnOpen)
-            services.CheckJSONWellFormed();
+            services.CheckJSONOnOpen();
         else if (format == LContentFormat::XML && settings.m_CheckXMLWellFormedOnOpen)
-            services.CheckXMLWellFormed(document);
+            services.CheckXMLOnOpen(document);
     }
     return document;
 }

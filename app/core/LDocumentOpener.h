@@ -55,8 +55,8 @@ public:
     virtual void GoToResult(LDocumentInterface* document, int index) = 0;
     // The checks on open: JSON on the active document; XML on the document, the results pane
     // then showing its first result.
-    virtual void CheckJSONWellFormed() = 0;
-    virtual void CheckXMLWellFormed(LDocumentInterface* document) = 0;
+    virtual void CheckJSONOnOpen() = 0;
+    virtual void CheckXMLOnOpen(LDocumentInterface* document) = 0;
 };
 
 // Opens the file in the editor, or activates it when it is open already: asks once about large

@@ -1,20 +1,25 @@
-// The narrow services the desktop's glue classes take from the document commands, those that
-// name the editor's windows (the others: app/core/DocumentServices.h). LAppDocumentCommands
-// implements every one; LAppGlue hands each glue class the ones it uses.
+// The narrow services through which one glue class reaches another, those that name the
+// editor's windows (the others: app/core/DocumentServices.h). LAppGlue hands each glue class the
+// ones it uses; the comment of each says which glue class implements it.
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "app/core/MainWindowLayout.h"
 #include "editor/core/DocumentKinds.h"
 #include "editor/core/LResultsPublish.h"
 
 class LDocumentInterface;
 class LQuorvinDocument;
 class LQuorvinEditorParentWnd;
+class LQuorvinFindReplacePane;
 class LQuorvinViewFactory;
 class LValidateResults;
+struct LFindRequest;
+struct LFindSettings;
 
-// The editor in the Editor page and its documents.
+// The editor in the Editor page and its documents (LAppEditor).
 class LEditorDocuments {
 public:
     virtual ~LEditorDocuments() = default;
@@ -24,9 +29,14 @@ public:
     virtual LQuorvinDocument* GetActiveDocument() const = 0;
     // The open document with exactly this path, or null.
     virtual LDocumentInterface* FindDocumentByPath(const std::u16string& path) = 0;
+    // Closes the document, asking first (unless noPrompt) when it is modified; false when it
+    // stays open.
+    virtual bool CloseDocument(LQuorvinDocument* document, bool noPrompt) = 0;
+    // False when one stays open.
+    virtual bool CloseAllDocuments() = 0;
 };
 
-// Files and texts into the editor.
+// Files and texts into the editor (LAppDocumentOpener).
 class LDocumentOpening {
 public:
     virtual ~LDocumentOpening() = default;
@@ -48,7 +58,7 @@ public:
     virtual void ShowDocument(LDocumentInterface* document) = 0;
 };
 
-// The open documents as a transformation meets them.
+// The open documents as a transformation meets them (LAppDocumentOpener).
 class LStylesheetDocuments {
 public:
     virtual ~LStylesheetDocuments() = default;
@@ -61,10 +71,22 @@ public:
                                        const LResultsPublish& how) = 0;
 };
 
-// The kinds of document view that features above the editor give (the large-file view).
+// The kinds of document view that features above the editor give (the large-file view)
+// (LAppEditor).
 class LViewFactoryRegistry {
 public:
     virtual ~LViewFactoryRegistry() = default;
     // Null takes it away. Registered before documents open.
     virtual void SetViewFactory(LViewKind kind, LQuorvinViewFactory* factory) = 0;
+};
+
+// The find pane as a page with a search of its own meets it (LAppFindReplace).
+class LPageSearchHost {
+public:
+    // A page other than the Editor that searches with the pane's settings (null: none).
+    using PageSearch = std::function<void(const LFindSettings& settings, const LFindRequest& request)>;
+    virtual ~LPageSearchHost() = default;
+    virtual void SetPageSearch(LMainTabPage page, PageSearch search) = 0;
+    // Null: no pane.
+    virtual LQuorvinFindReplacePane* GetPane() const = 0;
 };

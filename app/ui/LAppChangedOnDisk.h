@@ -3,6 +3,7 @@
 // the main window's queue ("Reload active document?"), however often it changed meanwhile.
 #pragma once
 
+#include "app/core/DocumentServices.h"
 #include "app/core/LDocumentEvents.h"
 #include "app/core/LDocumentOpener.h"
 
@@ -10,7 +11,9 @@ class CMainFrame;
 class LEditorDocuments;
 class wxCommandEvent;
 
-class LAppChangedOnDisk : public LChangedDocumentsServices, public LDocumentEventsListener {
+class LAppChangedOnDisk : public LChangedDocumentsServices,
+                          public LDocumentEventsListener,
+                          public LChangedOnDiskCheck {
 public:
     LAppChangedOnDisk(LEditorDocuments& documents, LDocumentEvents& events);
     LAppChangedOnDisk(const LAppChangedOnDisk&) = delete;
@@ -19,9 +22,9 @@ public:
     // Binds the prompt's command on the window. Null: the window is gone.
     void Attach(CMainFrame* frame);
 
-    // Queues the document's path when its file is newer on disk than when it was last read or
-    // written; the prompt follows from the window's queue.
-    void CheckDocumentChangedOnDisk(LDocumentInterface& document);
+    // LChangedOnDiskCheck: queues the document's path when its file is newer on disk than when it
+    // was last read or written; the prompt follows from the window's queue.
+    void CheckDocumentChangedOnDisk(LDocumentInterface& document) override;
     void PromptReloadChangedDocuments();
     const LChangedDocuments& GetQueue() const { return m_changed; }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "app/core/DocumentServices.h"
 #include "app/core/LDocumentEvents.h"
 #include "app/core/LPageCommands.h"
 
@@ -20,7 +21,7 @@ class LReportCtrlValidatorWndParentInterface;
 class LValidateResults;
 class wxCommandEvent;
 
-class LAppChecks : public LDocumentEventsListener {
+class LAppChecks : public LDocumentEventsListener, public LPageChecks {
 public:
     LAppChecks(const LAppSettingsData& settings, LAppReports& reports, LPageCommandsRegistry& pages,
                LDocumentEvents& events);
@@ -32,15 +33,11 @@ public:
     // own. Null: the window is gone.
     void Attach(CMainFrame* frame);
 
-    // The check of the selected page.
-    void RunCheck(LCheckKind kind);
-    // The selected page's own results changed (a run over the explorer's files, a large-file
-    // check): the pane shows the selected page's results and comes forward as asked.
-    void PageResultsChanged(LResultsForward forward = LResultsForward::Stay);
-    // A page's answer to LPageCommands::ShowResults: the pane shows the results (null: nothing)
-    // within the display limit; parentInterface handles clicks on its rows (null: none).
+    // LPageChecks
+    void RunCheck(LCheckKind kind) override;
+    void PageResultsChanged(LResultsForward forward = LResultsForward::Stay) override;
     void ShowResultsOf(const LValidateResults* results, bool focusFiles,
-                       LReportCtrlValidatorWndParentInterface* parentInterface);
+                       LReportCtrlValidatorWndParentInterface* parentInterface) override;
     // The pane's results as XML on the clipboard.
     bool CopyResultsAsXML();
 

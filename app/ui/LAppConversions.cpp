@@ -281,7 +281,7 @@ void LAppConversions::ConvertJSONToXML() {
     LMemChunkBuffer output;
     std::u16string reason;
     if (!::ConvertJSONToXML(text, u"", output, &reason)) {
-        m_documentChecks.CheckJSONWellFormed();
+        m_documentChecks.CheckJSONAfterChange();
         Tell(reason.empty() ? u"Parser error(s) on converting JSON to XML." : reason, qv::MessageKind::Error);
         return;
     }
@@ -443,7 +443,7 @@ void LAppConversions::ConvertJSONToCSV() {
     // A JSON text with a syntax error never reaches the dialog.
     LMemChunkBuffer probe;
     if (!::RemoveJSONWhitespace(text, u"", probe)) {
-        m_documentChecks.CheckJSONWellFormed();
+        m_documentChecks.CheckJSONAfterChange();
         Tell(u"Error on converting JSON to CSV. The JSON input must be well-formed.",
              qv::MessageKind::Information);
         return;
@@ -508,7 +508,7 @@ void LAppConversions::PrettyPrintJSON() {
     if (!formatted.empty() && formatted != text)
         document->SetText(formatted, false, false);
     if (!ok) {
-        m_documentChecks.CheckJSONWellFormed();
+        m_documentChecks.CheckJSONAfterChange();
         Tell(u"Parser error on running pretty-print for JSON.", qv::MessageKind::Error);
     }
 }
@@ -537,7 +537,7 @@ void LAppConversions::RemoveJSONWhitespace() {
     view->GetText(text);
     LMemChunkBuffer output;
     if (!::RemoveJSONWhitespace(text, u"", output)) {
-        m_documentChecks.CheckJSONWellFormed();
+        m_documentChecks.CheckJSONAfterChange();
         Tell(u"Parser error on removing whitespace from JSON.", qv::MessageKind::Error);
         return;
     }
@@ -597,7 +597,7 @@ bool LAppConversions::CopyJSONPointer() {
         CopyTextToClipboard(pointer);
         return true;
     }
-    m_documentChecks.CheckJSONWellFormed();
+    m_documentChecks.CheckJSONAfterChange();
     Tell(u"Unable to generate JSON pointer for the current selection.\n\nPlease select a JSON name or value "
          u"and "
          u"check for\npossible well-formed issues.",

@@ -2,16 +2,16 @@
 
 #include "editor/core/DocumentRules.h"
 
+#include "app/core/DocumentServices.h"
 #include "app/ui/DesktopOpen.h"
 #include "app/ui/EditorDocumentServices.h"
-#include "app/ui/LAppChecks.h"
 #include "app/ui/LAppReports.h"
 #include "editor/ui/LQuorvinDocument.h"
 #include "editor/ui/LQuorvinEditorParentWnd.h"
 #include "engine/util/PathUtils.h"
 #include "platform/UiHooks.h"
 
-LAppEditorPage::LAppEditorPage(LEditorDocuments& documents, LAppChecks& checks, LAppReports& reports,
+LAppEditorPage::LAppEditorPage(LEditorDocuments& documents, LPageChecks& checks, LAppReports& reports,
                                LPageCommandsRegistry& pages, LXMLCatalog* catalog)
     : m_documents(documents), m_checks(checks), m_reports(reports), m_pages(pages), m_catalog(catalog) {}
 

@@ -7,14 +7,14 @@
 #include "app/core/LPageCommands.h"
 #include "app/ui/CMainFrame.h"
 
-class LAppChecks;
+class LPageChecks;
 class LEditorDocuments;
 class LAppReports;
 class LXMLCatalog;
 
 class LAppEditorPage : public LPageCommands, public LEditCommandReceiver {
 public:
-    LAppEditorPage(LEditorDocuments& documents, LAppChecks& checks, LAppReports& reports,
+    LAppEditorPage(LEditorDocuments& documents, LPageChecks& checks, LAppReports& reports,
                    LPageCommandsRegistry& pages, LXMLCatalog* catalog);
     ~LAppEditorPage() override;
     LAppEditorPage(const LAppEditorPage&) = delete;
@@ -41,7 +41,7 @@ private:
     bool EditCommandState(int id, bool& enabled);
 
     LEditorDocuments& m_documents;
-    LAppChecks& m_checks;
+    LPageChecks& m_checks;
     LAppReports& m_reports;
     LPageCommandsRegistry& m_pages;
     LXMLCatalog* m_catalog;

@@ -6,13 +6,12 @@
 
 #include "app/core/DocumentServices.h"
 #include "app/core/HelpAndExamples.h"
+#include "app/core/LExplorerRunScope.h"
 #include "app/core/LQuorvinDB.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/DesktopOpen.h"
 #include "app/ui/EditorDocumentServices.h"
-#include "app/ui/LAppChecks.h"
-#include "app/ui/LAppExplorerPage.h"
 #include "app/ui/LAppFileExplorer.h"
 #include "app/ui/LAppGlueContext.h"
 #include "app/ui/LAppReports.h"
@@ -40,24 +39,25 @@ std::int64_t Now() {
 
 LAppEngineCommands::LAppEngineCommands(const LAppGlueContext& context, LEditorDocuments& documents,
                                        LDocumentOpening& opening, LStylesheetDocuments& stylesheets,
-                                       LCommandStateSource& commandState, LAppExplorerPage& explorerPage,
-                                       LAppFileExplorer& explorer, LAppChecks& checks, LAppReports& reports)
+                                       LCommandStateSource& commandState, LExplorerRunHost& explorerPage,
+                                       LXSLToolRunnerSlot& xslTools, LAppFileExplorer& explorer,
+                                       LPageChecks& checks, LAppReports& reports)
     : m_settings(context.settings), m_database(context.database), m_catalog(context.catalog),
       m_engine(context.xslEngine), m_documents(documents), m_opening(opening), m_stylesheets(stylesheets),
-      m_commandState(commandState), m_explorerPage(explorerPage), m_explorer(explorer), m_checks(checks),
-      m_reports(reports) {}
+      m_commandState(commandState), m_explorerPage(explorerPage), m_xslTools(xslTools), m_explorer(explorer),
+      m_checks(checks), m_reports(reports) {}
 
 LAppEngineCommands::~LAppEngineCommands() = default;
 
 void LAppEngineCommands::Attach(CMainFrame* frame) {
     m_frame = frame;
     if (!frame) {
-        m_explorerPage.SetXSLToolRunner({});
+        m_xslTools.SetXSLToolRunner({});
         return;
     }
     for (int id : kIds)
         frame->BindCommand(id, &LAppEngineCommands::OnCommand, this);
-    m_explorerPage.SetXSLToolRunner(
+    m_xslTools.SetXSLToolRunner(
         [this](const CTool& tool, const std::vector<std::u16string>& paths) { RunXSLTool(tool, paths); });
 }
 

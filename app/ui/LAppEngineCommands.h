@@ -16,12 +16,13 @@
 
 class CMainFrame;
 class CTool;
-class LAppChecks;
 class LCommandStateSource;
+class LExplorerRunHost;
+class LPageChecks;
+class LXSLToolRunnerSlot;
 class LDocumentOpening;
 class LEditorDocuments;
 class LStylesheetDocuments;
-class LAppExplorerPage;
 class LAppFileExplorer;
 class LAppReports;
 class LAppSettingsData;
@@ -37,8 +38,8 @@ class LAppEngineCommands : private LTransformRunHost {
 public:
     LAppEngineCommands(const LAppGlueContext& context, LEditorDocuments& documents, LDocumentOpening& opening,
                        LStylesheetDocuments& stylesheets, LCommandStateSource& commandState,
-                       LAppExplorerPage& explorerPage, LAppFileExplorer& explorer, LAppChecks& checks,
-                       LAppReports& reports);
+                       LExplorerRunHost& explorerPage, LXSLToolRunnerSlot& xslTools,
+                       LAppFileExplorer& explorer, LPageChecks& checks, LAppReports& reports);
     ~LAppEngineCommands() override;
     LAppEngineCommands(const LAppEngineCommands&) = delete;
     LAppEngineCommands& operator=(const LAppEngineCommands&) = delete;
@@ -87,9 +88,10 @@ private:
     LDocumentOpening& m_opening;
     LStylesheetDocuments& m_stylesheets;
     LCommandStateSource& m_commandState;
-    LAppExplorerPage& m_explorerPage;
+    LExplorerRunHost& m_explorerPage;
+    LXSLToolRunnerSlot& m_xslTools;
     LAppFileExplorer& m_explorer;
-    LAppChecks& m_checks;
+    LPageChecks& m_checks;
     LAppReports& m_reports;
     CMainFrame* m_frame = nullptr;
     std::u16string m_lastStylesheet;

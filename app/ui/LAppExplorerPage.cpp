@@ -20,7 +20,6 @@
 #include "app/ui/CommandUi.h"
 #include "app/ui/DesktopOpen.h"
 #include "app/ui/EditorDocumentServices.h"
-#include "app/ui/LAppChecks.h"
 #include "app/ui/LAppFileExplorer.h"
 #include "app/ui/LAppGlueContext.h"
 #include "app/ui/LAppReports.h"
@@ -59,7 +58,7 @@ std::unique_ptr<WSFileRecord> CopyRecord(const WSFileRecord& record) {
 
 LAppExplorerPage::LAppExplorerPage(const LAppGlueContext& context, LAppFileExplorer& explorer,
                                    LDocumentOpening& opening, LFileAssociationStore& associations,
-                                   LAppChecks& checks, LAppReports& reports, LPageCommandsRegistry& pages)
+                                   LPageChecks& checks, LAppReports& reports, LPageCommandsRegistry& pages)
     : m_settings(context.settings), m_catalog(context.catalog), m_tools(context.tools), m_explorer(explorer),
       m_opening(opening), m_associations(associations), m_fileExtensions(context.fileExtensions),
       m_checks(checks), m_reports(reports), m_pages(pages), m_hub(context.hub), m_jobs(context.jobs) {}

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/core/DirectoryStructure.h"
+#include "app/core/DocumentServices.h"
 #include "app/core/LExplorerRunScope.h"
 #include "app/core/LExplorerRuns.h"
 #include "app/core/LPageCommands.h"
@@ -27,7 +28,7 @@
 class CMainFrame;
 class CTool;
 class CToolsCollection;
-class LAppChecks;
+class LPageChecks;
 class LDocumentOpening;
 class LFileAssociationStore;
 class LFileExtensionList;
@@ -53,6 +54,7 @@ struct LAppGlueContext;
 
 class LAppExplorerPage : public LPageCommands,
                          public LExplorerRunHost,
+                         public LXSLToolRunnerSlot,
                          private LExplorerPageHandler,
                          private LReportCtrlValidatorWndParentInterface,
                          private LExplorerRunPump,
@@ -60,7 +62,7 @@ class LAppExplorerPage : public LPageCommands,
                          private LExplorerRunReport {
 public:
     LAppExplorerPage(const LAppGlueContext& context, LAppFileExplorer& explorer, LDocumentOpening& opening,
-                     LFileAssociationStore& associations, LAppChecks& checks, LAppReports& reports,
+                     LFileAssociationStore& associations, LPageChecks& checks, LAppReports& reports,
                      LPageCommandsRegistry& pages);
     ~LAppExplorerPage() override;
     LAppExplorerPage(const LAppExplorerPage&) = delete;
@@ -75,10 +77,8 @@ public:
     wxMenu* BuildListContextMenu();
     // Runs the tool on the selection.
     void RunTool(const CTool& tool);
-    // Who runs the XSL tools (the engine commands' glue); unset: they say they cannot run.
-    void SetXSLToolRunner(std::function<void(const CTool&, const std::vector<std::u16string>&)> runner) {
-        m_xslToolRunner = std::move(runner);
-    }
+    // LXSLToolRunnerSlot
+    void SetXSLToolRunner(Runner runner) override { m_xslToolRunner = std::move(runner); }
 
     // LExplorerRunHost
     LCommandTarget GetCommandTarget() const override;
@@ -157,7 +157,7 @@ private:
     LDocumentOpening& m_opening;
     LFileAssociationStore& m_associations;
     const LFileExtensionList& m_fileExtensions;
-    LAppChecks& m_checks;
+    LPageChecks& m_checks;
     LAppReports& m_reports;
     LPageCommandsRegistry& m_pages;
     CMainFrame* m_frame = nullptr;

@@ -10,6 +10,7 @@
 #include <wx/utils.h>
 
 #include "app/core/DocumentCommands.h"
+#include "app/core/DocumentServices.h"
 #include "app/core/LBackgroundJobs.h"
 #include "app/core/LExplorerBackgroundJob.h"
 #include "app/core/LExplorerRuns.h"
@@ -17,7 +18,6 @@
 #include "app/core/MainWindowLayout.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/EditorDocumentServices.h"
-#include "app/ui/LAppChangedOnDisk.h"
 #include "app/ui/LAppGlueContext.h"
 #include "app/ui/LNotificationHub.h"
 #include "app/ui/WxText.h"
@@ -56,7 +56,7 @@ bool IsFolder(const std::u16string& path) {
 } // namespace
 
 LAppFileExplorer::LAppFileExplorer(const LAppGlueContext& context, LDocumentEvents& events,
-                                   LEditorDocuments& documents, LAppChangedOnDisk& changedOnDisk)
+                                   LEditorDocuments& documents, LChangedOnDiskCheck& changedOnDisk)
     : m_settings(context.settings), m_database(context.database), m_catalog(context.catalog),
       m_hub(context.hub), m_jobs(context.jobs), m_smallFont(context.smallFont), m_documents(documents),
       m_changedOnDisk(changedOnDisk), m_subscription(events.Subscribe(*this)) {}

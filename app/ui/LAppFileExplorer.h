@@ -25,7 +25,7 @@
 #include "explorer/ui/LQuorvinFileExplorerParentWnd.h"
 
 class CMainFrame;
-class LAppChangedOnDisk;
+class LChangedOnDiskCheck;
 class LEditorDocuments;
 class LBackgroundJobs;
 class LFolderWatcher;
@@ -43,7 +43,7 @@ class LXMLCatalog;
 class LAppFileExplorer : public LDocumentEventsListener, private LExplorerParentHost {
 public:
     LAppFileExplorer(const LAppGlueContext& context, LDocumentEvents& events, LEditorDocuments& documents,
-                     LAppChangedOnDisk& changedOnDisk);
+                     LChangedOnDiskCheck& changedOnDisk);
     ~LAppFileExplorer() override;
     LAppFileExplorer(const LAppFileExplorer&) = delete;
     LAppFileExplorer& operator=(const LAppFileExplorer&) = delete;
@@ -144,7 +144,7 @@ private:
     LBackgroundJobs* m_jobs;
     const wxFont* m_smallFont;
     LEditorDocuments& m_documents;
-    LAppChangedOnDisk& m_changedOnDisk;
+    LChangedOnDiskCheck& m_changedOnDisk;
     LDocumentEvents::Subscription m_subscription;
     CMainFrame* m_frame = nullptr;
     LQuorvinFileExplorerParentWnd* m_parentWnd = nullptr;

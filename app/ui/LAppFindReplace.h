@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "app/core/MainWindowLayout.h"
+#include "app/ui/EditorDocumentServices.h"
 #include "editor/core/LFindReplace.h"
 
 class CMainFrame;
@@ -19,20 +20,19 @@ class LQuorvinFindReplacePane;
 class wxCommandEvent;
 class wxUpdateUIEvent;
 
-class LAppFindReplace {
+class LAppFindReplace : public LPageSearchHost {
 public:
     LAppFindReplace(LEditorDocuments& documents, LCommandStateSource& commandState);
-    ~LAppFindReplace();
+    ~LAppFindReplace() override;
     LAppFindReplace(const LAppFindReplace&) = delete;
     LAppFindReplace& operator=(const LAppFindReplace&) = delete;
 
     // Places the pane and binds the commands. Null: the window is gone.
     void Attach(CMainFrame* frame);
-    LQuorvinFindReplacePane* GetPane() const { return m_pane; }
 
-    // A page other than the Editor that searches with the pane's settings (null: none).
-    using PageSearch = std::function<void(const LFindSettings& settings, const LFindRequest& request)>;
-    void SetPageSearch(LMainTabPage page, PageSearch search);
+    // LPageSearchHost
+    LQuorvinFindReplacePane* GetPane() const override { return m_pane; }
+    void SetPageSearch(LMainTabPage page, PageSearch search) override;
 
     // One request on the Editor page's active view with the pane's settings.
     LFindOutcome RunFindReplace(const LFindRequest& request);

@@ -6,38 +6,45 @@
 #include "editor/ui/LQuorvinReportsParentWnd.h"
 #include "engine/results/LValidateResults.h"
 
-// m_documents stands for each narrow document service a glue object's constructor names
-// (EditorDocumentServices.h, DocumentServices.h): the type says which.
+// m_editor, m_opener and m_explorerPage each stand for several narrow services a glue object's
+// constructor names (EditorDocumentServices.h, DocumentServices.h): the parameter's type says
+// which.
 LAppGlue::LAppGlue(const LAppGlueContext& context)
-    : m_reports(context.settings,
-                [this](const LValidateResults& results) {
-                    m_documents.OpenDocument(results.m_path, &results, -1);
-                }),
+    : m_reports(
+          context.settings,
+          [this](const LValidateResults& results) { m_opener.OpenDocument(results.m_path, &results, -1); }),
       m_checks(context.settings, m_reports, m_pages, m_events),
-      m_documents(context, m_events, m_pages, m_reports, m_checks),
-      m_editorPage(m_documents, m_checks, m_reports, m_pages, context.catalog),
-      m_changedOnDisk(m_documents, m_events), m_gridDocuments(m_documents, m_documents, context.mediumFont),
-      m_viewCommands(m_documents, m_documents), m_jsonSchemaView(m_documents, m_documents, m_documents),
-      m_helpLinks(context.settings), m_fileExplorer(context, m_events, m_documents, m_changedOnDisk),
-      m_explorerPage(context, m_fileExplorer, m_documents, m_documents, m_checks, m_reports, m_pages),
-      m_findReplace(m_documents, m_documents),
-      m_xpath(m_documents, m_documents, m_documents, m_events, context.javaRuntime),
-      m_xmlCommands(m_documents, m_documents, m_documents, m_documents, context.settings),
-      m_largeFileViewer(context, m_documents, m_checks, m_reports, m_fileExplorer, m_explorerPage,
-                        m_findReplace, m_pages),
-      m_quickAssoc(m_documents, m_documents, m_events), m_schemaTools(context, m_explorerPage),
-      m_batch(m_fileExplorer, m_documents),
-      m_engineCommands(context, m_documents, m_documents, m_documents, m_documents, m_explorerPage,
-                       m_fileExplorer, m_checks, m_reports),
-      m_signatures(context, m_documents, m_documents, m_fileExplorer, m_explorerPage),
-      m_conversions(context, m_documents, m_documents, m_documents, m_documents, m_documents, m_documents,
+      m_editor(
+          context, m_events,
+          [this](const std::u16string& path, const LValidateResults& results) {
+              return m_opener.OpenDocument(path, &results, 0);
+          },
+          m_checks, m_reports),
+      m_opener(context.settings, m_editor, m_events, m_recentFiles, m_checks),
+      m_documentCommands(m_editor, m_opener, m_pages, m_editor, m_reports, m_recentFiles, context.store),
+      m_editorPage(m_editor, m_checks, m_reports, m_pages, context.catalog),
+      m_changedOnDisk(m_editor, m_events), m_gridDocuments(m_editor, m_editor, context.mediumFont),
+      m_viewCommands(m_editor, m_documentCommands), m_jsonSchemaView(m_editor, m_opener, m_editor),
+      m_helpLinks(context.settings), m_fileExplorer(context, m_events, m_editor, m_changedOnDisk),
+      m_explorerPage(context, m_fileExplorer, m_opener, m_editor, m_checks, m_reports, m_pages),
+      m_findReplace(m_editor, m_documentCommands),
+      m_xpath(m_editor, m_opener, m_editor, m_events, context.javaRuntime),
+      m_xmlCommands(m_editor, m_opener, m_opener, m_editor, context.settings),
+      m_largeFileViewer(context, m_editor, m_checks, m_reports, m_fileExplorer, m_explorerPage, m_findReplace,
+                        m_pages),
+      m_quickAssoc(m_editor, m_opener, m_events), m_schemaTools(context, m_explorerPage),
+      m_batch(m_fileExplorer, m_opener),
+      m_engineCommands(context, m_editor, m_opener, m_opener, m_documentCommands, m_explorerPage,
+                       m_explorerPage, m_fileExplorer, m_checks, m_reports),
+      m_signatures(context, m_editor, m_opener, m_fileExplorer, m_explorerPage),
+      m_conversions(context, m_editor, m_opener, m_opener, m_documentCommands, m_opener, m_editor,
                     m_explorerPage, m_events),
-      m_options(context, m_documents, m_fileExplorer, m_reports), m_toolbars(context.settings, context.tools),
-      m_entryHelpers(m_documents), m_updateCheck(context.settings, context.hub, context.jobs),
+      m_options(context, m_editor, m_fileExplorer, m_reports), m_toolbars(context.settings, context.tools),
+      m_entryHelpers(m_editor), m_updateCheck(context.settings, context.hub, context.jobs),
       m_explorerFileCommands(m_fileExplorer, m_explorerPage),
-      m_helpAndExamples(context.settings, m_documents, m_documents),
-      m_preview(m_documents, m_documents, context.settings, m_events, context.hub, context.jobs),
-      m_recoverySnapshot(m_documents, m_events, context.recoverySnapshot, context.recoveryStore) {
+      m_helpAndExamples(context.settings, m_editor, m_opener),
+      m_preview(m_editor, m_editor, context.settings, m_events, context.hub, context.jobs),
+      m_recoverySnapshot(m_editor, m_events, context.recoverySnapshot, context.recoveryStore) {
     m_helpAndExamples.SetPreviewRefresher([this] { m_preview.RefreshPreview(false); });
     m_options.SetToolsChangedHandler([this] { m_toolbars.ApplyKeptLayouts(); });
 }
@@ -72,7 +79,9 @@ void LAppGlue::Attach(CMainFrame* frame) {
         m_gridDocuments.Attach(nullptr);
         m_changedOnDisk.Attach(nullptr);
         m_editorPage.Attach(nullptr);
-        m_documents.Attach(nullptr);
+        m_documentCommands.Attach(nullptr);
+        m_opener.Attach(nullptr);
+        m_editor.Attach(nullptr);
         m_checks.Attach(nullptr);
         m_reports.AttachPageCommands(nullptr);
         m_reports.WindowsDestroyed();
@@ -82,13 +91,15 @@ void LAppGlue::Attach(CMainFrame* frame) {
         return;
     m_reports.AttachPageCommands(&m_pages);
     m_reports.SetReportsOpenText([this](const std::u16string& text, const std::u16string& name) {
-        m_documents.OpenOutputDocument(name, text, LContentFormat::XML, LViewKind::None);
+        m_opener.OpenOutputDocument(name, text, LContentFormat::XML, LViewKind::None);
     });
     m_checks.Attach(frame);
     // The views' factories stand before any document opens.
     m_jsonSchemaView.Attach(frame);
     m_largeFileViewer.Attach(frame);
-    m_documents.Attach(frame);
+    m_editor.Attach(frame);
+    m_opener.Attach(frame);
+    m_documentCommands.Attach(frame);
     m_editorPage.Attach(frame);
     m_changedOnDisk.Attach(frame);
     m_gridDocuments.Attach(frame);

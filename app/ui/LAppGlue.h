@@ -1,8 +1,9 @@
 // The application's glue: one object per feature that places the feature's windows in the main
-// window and binds its commands (documents and editor, the Editor page, checks and Results pane,
-// reports, changed files, the File Explorer page, grid documents), with what they share: the document events
-// and the page commands. The application object owns one; window tests make their own. A new feature adds its
-// glue object here and attaches it with the others.
+// window and binds its commands (the editor, opening files, the File commands, the Editor page,
+// checks and Results pane, reports, changed files, the File Explorer page, grid documents), with
+// what they share: the document events, the page commands and the recent files. The application
+// object owns one; window tests make their own. A new feature adds its glue object here, hands it
+// the narrow services it calls, and attaches it with the others.
 #pragma once
 
 #include "app/core/LDocumentEvents.h"
@@ -12,6 +13,8 @@
 #include "app/ui/LAppChecks.h"
 #include "app/ui/LAppConversions.h"
 #include "app/ui/LAppDocumentCommands.h"
+#include "app/ui/LAppDocumentOpener.h"
+#include "app/ui/LAppEditor.h"
 #include "app/ui/LAppEditorPage.h"
 #include "app/ui/LAppEngineCommands.h"
 #include "app/ui/LAppEntryHelpers.h"
@@ -36,6 +39,7 @@
 #include "app/ui/LAppViewCommands.h"
 #include "app/ui/LAppXMLCommands.h"
 #include "app/ui/LAppXPath.h"
+#include "app/ui/LRecentFilesMenu.h"
 
 class wxAuiNotebookEvent;
 
@@ -55,7 +59,9 @@ public:
     LDocumentEvents& GetEvents() { return m_events; }
     LPageCommandsRegistry& GetPageCommands() { return m_pages; }
     LAppReports& GetReports() { return m_reports; }
-    LAppDocumentCommands& GetDocuments() { return m_documents; }
+    LAppEditor& GetEditor() { return m_editor; }
+    LAppDocumentOpener& GetOpener() { return m_opener; }
+    LAppDocumentCommands& GetDocumentCommands() { return m_documentCommands; }
     LAppChecks& GetChecks() { return m_checks; }
     LAppChangedOnDisk& GetChangedOnDisk() { return m_changedOnDisk; }
     LAppViewCommands& GetViewCommands() { return m_viewCommands; }
@@ -89,9 +95,12 @@ private:
     // First: the features subscribe to it and register with it.
     LDocumentEvents m_events;
     LPageCommandsRegistry m_pages;
+    LRecentFilesMenu m_recentFiles;
     LAppReports m_reports;
     LAppChecks m_checks;
-    LAppDocumentCommands m_documents;
+    LAppEditor m_editor;
+    LAppDocumentOpener m_opener;
+    LAppDocumentCommands m_documentCommands;
     LAppEditorPage m_editorPage;
     LAppChangedOnDisk m_changedOnDisk;
     LAppGridDocuments m_gridDocuments;

@@ -10,16 +10,14 @@
 #include "app/core/AppCommands.h"
 #include "app/core/DocumentServices.h"
 #include "app/core/EditorViewCommands.h"
+#include "app/core/LExplorerRunScope.h"
 #include "app/core/LExplorerRuns.h"
 #include "app/core/LLargeFileIndexJobs.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/DesktopOpen.h"
 #include "app/ui/EditorDocumentServices.h"
-#include "app/ui/LAppChecks.h"
-#include "app/ui/LAppExplorerPage.h"
 #include "app/ui/LAppFileExplorer.h"
-#include "app/ui/LAppFindReplace.h"
 #include "app/ui/LAppGlueContext.h"
 #include "app/ui/LAppReports.h"
 #include "app/ui/LNotificationHub.h"
@@ -112,9 +110,9 @@ private:
 };
 
 LAppLargeFileViewer::LAppLargeFileViewer(const LAppGlueContext& context, LViewFactoryRegistry& viewFactories,
-                                         LAppChecks& checks, LAppReports& reports, LAppFileExplorer& explorer,
-                                         LAppExplorerPage& explorerPage, LAppFindReplace& findReplace,
-                                         LPageCommandsRegistry& pages)
+                                         LPageChecks& checks, LAppReports& reports,
+                                         LAppFileExplorer& explorer, LExplorerRunHost& explorerPage,
+                                         LPageSearchHost& findReplace, LPageCommandsRegistry& pages)
     : m_catalog(context.catalog), m_hub(context.hub), m_jobs(context.jobs), m_viewFactories(viewFactories),
       m_checks(checks), m_reports(reports), m_explorer(explorer), m_explorerPage(explorerPage),
       m_findReplace(findReplace), m_pages(pages), m_editReceiver(std::make_unique<EditReceiver>(*this)) {

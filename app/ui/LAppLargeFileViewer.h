@@ -21,13 +21,13 @@
 #include "explorer/ui/LQuorvinLineBasedParentWnd.h"
 
 class CMainFrame;
-class LAppChecks;
 class LViewFactoryRegistry;
-class LAppExplorerPage;
 class LAppFileExplorer;
-class LAppFindReplace;
 class LAppReports;
 class LBackgroundJobs;
+class LExplorerRunHost;
+class LPageChecks;
+class LPageSearchHost;
 class LNotificationHub;
 class LLargeFileIndexJobs;
 class LValidateResults;
@@ -44,8 +44,8 @@ class LAppLargeFileViewer : public LPageCommands,
                             public LReportCtrlValidatorWndParentInterface {
 public:
     LAppLargeFileViewer(const LAppGlueContext& context, LViewFactoryRegistry& viewFactories,
-                        LAppChecks& checks, LAppReports& reports, LAppFileExplorer& explorer,
-                        LAppExplorerPage& explorerPage, LAppFindReplace& findReplace,
+                        LPageChecks& checks, LAppReports& reports, LAppFileExplorer& explorer,
+                        LExplorerRunHost& explorerPage, LPageSearchHost& findReplace,
                         LPageCommandsRegistry& pages);
     ~LAppLargeFileViewer() override;
     LAppLargeFileViewer(const LAppLargeFileViewer&) = delete;
@@ -122,11 +122,11 @@ private:
     LNotificationHub* m_hub;
     LBackgroundJobs* m_jobs;
     LViewFactoryRegistry& m_viewFactories;
-    LAppChecks& m_checks;
+    LPageChecks& m_checks;
     LAppReports& m_reports;
     LAppFileExplorer& m_explorer;
-    LAppExplorerPage& m_explorerPage;
-    LAppFindReplace& m_findReplace;
+    LExplorerRunHost& m_explorerPage;
+    LPageSearchHost& m_findReplace;
     LPageCommandsRegistry& m_pages;
     CMainFrame* m_frame = nullptr;
     LQuorvinLineBasedParentWnd* m_window = nullptr;

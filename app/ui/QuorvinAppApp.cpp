@@ -258,20 +258,20 @@ bool QuorvinAppApp::SaveAllModified() {
 }
 
 bool QuorvinAppApp::CloseAllDocuments() {
-    return GetDocuments().CloseAllDocuments();
+    return GetEditor().CloseAllDocuments();
 }
 
 LOpenDocuments* QuorvinAppApp::GetOpenDocuments() {
-    return m_mainFrame ? GetDocuments().GetEditor() : nullptr;
+    return m_mainFrame ? GetEditor().GetEditor() : nullptr;
 }
 
 LQuorvinDocument* QuorvinAppApp::OpenDocument(const std::u16string& path, const LValidateResults* results,
                                               int resultIndex) {
-    return GetDocuments().OpenDocument(path, results, resultIndex);
+    return m_glue->GetOpener().OpenDocument(path, results, resultIndex);
 }
 
 bool QuorvinAppApp::CloseDocument(LQuorvinDocument* document, bool noPrompt) {
-    return GetDocuments().CloseDocument(document, noPrompt);
+    return GetEditor().CloseDocument(document, noPrompt);
 }
 
 void QuorvinAppApp::OnEndSignal() {
@@ -279,7 +279,7 @@ void QuorvinAppApp::OnEndSignal() {
         // First, before anything is closed or waited for.
         GetExit().KeepRecoveryCopies();
         SaveWindowState(qv::RegistryStore::CurrentUser(), m_mainFrame->GetWindowState());
-        GetDocuments().SaveRecentFiles();
+        m_glue->GetDocumentCommands().SaveRecentFiles();
         GetExit().SaveSettings(GetStartup().GetLoaded());
     }
     BeginSessionEnd();
@@ -344,7 +344,7 @@ bool QuorvinAppApp::CanCloseMainFrame(bool mayRefuse) {
     }
     if (m_mainFrame && GetStartup().GetLoaded().mainWindow) {
         SaveWindowState(qv::RegistryStore::CurrentUser(), m_mainFrame->GetWindowState());
-        GetDocuments().SaveRecentFiles();
+        m_glue->GetDocumentCommands().SaveRecentFiles();
     }
     m_glue->Attach(nullptr);
     m_firstPaint.reset();
@@ -420,7 +420,7 @@ void QuorvinAppApp::QueueStartQuestions() {
 void QuorvinAppApp::OfferRecoveredDocuments() {
     if (m_endingSession || !m_mainFrame)
         return;
-    LAppRecovery(GetDocuments(), GetDocuments(), GetRecoveryStore()).Offer();
+    LAppRecovery(GetEditor(), m_glue->GetOpener(), GetRecoveryStore()).Offer();
 }
 
 void QuorvinAppApp::TellMendedSaves() {
@@ -497,7 +497,7 @@ void QuorvinAppApp::ShowValidationReport(std::vector<std::unique_ptr<LValidateRe
 }
 
 void QuorvinAppApp::OpenDocument(const std::u16string& path) {
-    GetDocuments().OpenDocument(path);
+    m_glue->GetOpener().OpenDocument(path);
 }
 
 void QuorvinAppApp::ShowStatusText(const std::u16string& text) {

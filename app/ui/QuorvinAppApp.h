@@ -56,8 +56,8 @@ public:
     // The features' glue classes on the main window.
     LAppGlue& GetGlue() { return *m_glue; }
     LAppReports& GetReports() { return m_glue->GetReports(); }
-    // The document commands and services; their editor is the Editor page.
-    LAppDocumentCommands& GetDocuments() { return m_glue->GetDocuments(); }
+    // The editor in the Editor page and its documents.
+    LAppEditor& GetEditor() { return m_glue->GetEditor(); }
     LQuorvinDocument* OpenDocument(const std::u16string& path, const LValidateResults* results,
                                    int resultIndex);
     bool CloseDocument(LQuorvinDocument* document, bool noPrompt);
@@ -97,7 +97,7 @@ protected:
     void OnJavaStartEnded() override;
     void ShowStatusText(const std::u16string& text) override;
     bool RunFeedbackDialog() override;
-    LDocumentLoader* GetDocumentLoader() override { return m_glue->GetDocuments().GetDocumentLoader(); }
+    LDocumentLoader* GetDocumentLoader() override { return m_glue->GetEditor().GetDocumentLoader(); }
     LOpenDocuments* GetOpenDocuments() override;
 
 private:

@@ -431,8 +431,8 @@ public:
     void GoToResult(LDocumentInterface*, int index) override {
         calls.push_back("result " + std::to_string(index));
     }
-    void CheckJSONWellFormed() override { calls.push_back("check json"); }
-    void CheckXMLWellFormed(LDocumentInterface*) override { calls.push_back("check xml"); }
+    void CheckJSONOnOpen() override { calls.push_back("check json"); }
+    void CheckXMLOnOpen(LDocumentInterface*) override { calls.push_back("check xml"); }
 
 private:
     static FakeFile& File(LDocumentInterface* d) { return *reinterpret_cast<FakeFile*>(d); }

@@ -85,7 +85,7 @@ protected:
 
 TEST_F(EngineWindow, TransformOfTheActiveDocumentOpensANewDocument) {
     m_frame->SelectPage(LMainTabPage::Editor);
-    LQuorvinDocument* input = m_glue.GetDocuments().OpenDocument(U16Path(m_dir / "shown" / "a.xml"));
+    LQuorvinDocument* input = m_glue.GetOpener().OpenDocument(U16Path(m_dir / "shown" / "a.xml"));
     ASSERT_NE(input, nullptr);
     LFileAssociation association = input->GetAssociations();
     association.m_stylesheetPath = u"style.xsl"; // relative to the document's folder
@@ -94,10 +94,10 @@ TEST_F(EngineWindow, TransformOfTheActiveDocumentOpensANewDocument) {
     ASSERT_TRUE(CommandEnabled(*m_frame, ToWxId(cmd::kTransformXSL)));
     SendMenuCommand(*m_frame, ToWxId(cmd::kTransformXSL));
     ASSERT_TRUE(RunUntil([&] {
-        LQuorvinDocument* active = m_glue.GetDocuments().GetActiveDocument();
+        LQuorvinDocument* active = m_glue.GetEditor().GetActiveDocument();
         return active && active != input;
     }));
-    LQuorvinDocument* output = m_glue.GetDocuments().GetActiveDocument();
+    LQuorvinDocument* output = m_glue.GetEditor().GetActiveDocument();
     EXPECT_EQ(output->GetDisplayName(), u"a.output");
     EXPECT_TRUE(output->GetPath().empty()) << "a new document, not saved";
     std::u16string text;
@@ -189,7 +189,7 @@ TEST_F(EngineWindow, AChosenSchemaChecksTheDocumentAndF9TheSelectedFiles) {
                                               "<xs:element name='entry' maxOccurs='unbounded'/>"
                                               "</xs:sequence></xs:complexType></xs:element></xs:schema>");
     m_frame->SelectPage(LMainTabPage::Editor);
-    LQuorvinDocument* document = m_glue.GetDocuments().OpenDocument(U16Path(m_dir / "shown" / "a.xml"));
+    LQuorvinDocument* document = m_glue.GetOpener().OpenDocument(U16Path(m_dir / "shown" / "a.xml"));
     ASSERT_NE(document, nullptr);
     m_glue.GetEngineCommands().SetSchemaDialogHook([&](QuorvinValidateSelectSchemaDlg& dialog) {
         dialog.CallAfter([&] {
@@ -283,7 +283,7 @@ TEST_F(EngineWindow, WithoutAnEngineF9OffersTheLocalSchematronHelp) {
     m_glue.GetEngineCommands().SetStandardApplication(
         [&](const std::u16string& path) { opened.push_back(path); });
     m_frame->SelectPage(LMainTabPage::Editor);
-    LQuorvinDocument* document = m_glue.GetDocuments().OpenDocument(U16Path(m_dir / "shown" / "a.xml"));
+    LQuorvinDocument* document = m_glue.GetOpener().OpenDocument(U16Path(m_dir / "shown" / "a.xml"));
     ASSERT_NE(document, nullptr);
     LFileAssociation association = document->GetAssociations();
     association.m_stylesheetPath = u"style.xsl";
@@ -294,7 +294,7 @@ TEST_F(EngineWindow, WithoutAnEngineF9OffersTheLocalSchematronHelp) {
     SendMenuCommand(*m_frame, ToWxId(cmd::kTransformXSL));
     ASSERT_EQ(SeenDialogs().size(), 1u);
     EXPECT_EQ(SeenDialogs().back().message, kNoXSLEngineMessage);
-    EXPECT_EQ(m_glue.GetDocuments().GetActiveDocument(), document) << "no output document";
+    EXPECT_EQ(m_glue.GetEditor().GetActiveDocument(), document) << "no output document";
 
     ExpectDialog(wxID_NO);
     SendMenuCommand(*m_frame, ToWxId(cmd::kSchematron));

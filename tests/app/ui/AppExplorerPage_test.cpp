@@ -402,7 +402,7 @@ TEST_F(AppExplorerPage, TheResultsPaneFollowsTheSelection) {
     ASSERT_GE(messageRow, 0);
     report->GetParentInterface()->OnMessageDoubleClicked(static_cast<int>(messageRow));
     Pump(50ms);
-    LQuorvinDocument* document = m_glue.GetDocuments().GetActiveDocument();
+    LQuorvinDocument* document = m_glue.GetEditor().GetActiveDocument();
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(document->GetPath(), PathOf("b.xml"));
     EXPECT_EQ(m_frame->GetSelectedPage(), LMainTabPage::Editor);

@@ -227,7 +227,7 @@ TEST_F(AppFileCommands, FileChoosersOpenInTheListedFolderOrTheDocumentsOwn) {
     ASSERT_EQ(m_frame->GetSelectedPage(), LMainTabPage::Editor);
     EXPECT_EQ(shownFolder(cmd::kFileSaveAs, *m_frame), Shown().string()) << "a new document";
 
-    ASSERT_NE(m_glue.GetDocuments().OpenDocument(U16Path(Shown() / "sub" / "inner.json")), nullptr);
+    ASSERT_NE(m_glue.GetOpener().OpenDocument(U16Path(Shown() / "sub" / "inner.json")), nullptr);
     EXPECT_EQ(shownFolder(cmd::kFileSaveAs, *m_frame), (Shown() / "sub").string()) << "a document's own";
 }
 
@@ -366,7 +366,7 @@ TEST_F(AppFileCommands, TheExampleFilesDialogOpensThePurchaseOrderBesideItsSchem
     AnswerExamplesDialog({}, wxID_CANCEL, nullptr);
     help.ShowExampleFilesDialog();
     EXPECT_TRUE(m_settings.m_ShowOpenSampleFilesDlg);
-    EXPECT_TRUE(m_glue.GetDocuments().GetEditor()->Documents().empty());
+    EXPECT_TRUE(m_glue.GetEditor().GetEditor()->Documents().empty());
 
     // The purchase order alone, and "Don't show this dialog again".
     AnswerExamplesDialog({{"Purchase order XML files", true},
@@ -376,7 +376,7 @@ TEST_F(AppFileCommands, TheExampleFilesDialogOpensThePurchaseOrderBesideItsSchem
                          wxID_OK, "examples-dialog");
     help.ShowExampleFilesDialog();
     EXPECT_FALSE(m_settings.m_ShowOpenSampleFilesDlg);
-    LQuorvinEditorParentWnd* editor = m_glue.GetDocuments().GetEditor();
+    LQuorvinEditorParentWnd* editor = m_glue.GetEditor().GetEditor();
     ASSERT_EQ(editor->Documents().size(), 2u);
     LQuorvinDocument* xml =
         editor->FindDocumentByPath(U16Path(program / "examples/PurchaseOrder/purchaseOrder.xml"));
@@ -416,7 +416,7 @@ TEST_F(AppFileCommands, TheUsersOwnExamplesComeFirstWithTheirAssociations) {
                          wxID_OK, nullptr);
     help.ShowExampleFilesDialog();
     EXPECT_TRUE(m_settings.m_ShowOpenSampleFilesDlg);
-    LQuorvinEditorParentWnd* editor = m_glue.GetDocuments().GetEditor();
+    LQuorvinEditorParentWnd* editor = m_glue.GetEditor().GetEditor();
     ASSERT_EQ(editor->Documents().size(), 2u);
     LQuorvinDocument* json = editor->FindDocumentByPath(U16Path(user / "Library/library.json"));
     LQuorvinDocument* log =

@@ -105,8 +105,8 @@ TEST_F(StartWindows, TheHiddenPagesAndPaneComeAfterTheFirstPaint) {
     LFileAssociation association;
     association.m_stylesheetPath = qv::test::U16Path(dir / "books.xsl");
     ASSERT_TRUE(ShowMainWindow({.size = {1100, 800}, .reportWindows = true, .beforeShow = [&] {
-                                    LQuorvinDocument* document = m_glue.GetDocuments().OpenDocument(
-                                        qv::test::U16Path(dir / "books.xml"));
+                                    LQuorvinDocument* document =
+                                        m_glue.GetOpener().OpenDocument(qv::test::U16Path(dir / "books.xml"));
                                     ASSERT_NE(document, nullptr);
                                     document->SetAssociations(association);
                                     atShow = made();
@@ -173,7 +173,7 @@ TEST_F(AppFileExplorer, TheActiveDocumentsFolderIsWatchedAndItsChangeAskedAbout)
     std::filesystem::create_directory(m_dir / "docs");
     qv::test::WriteFileBytes(m_dir / "docs" / "d.xml", "<d/>\n");
     const std::u16string path = qv::test::U16Path(m_dir / "docs" / "d.xml");
-    LQuorvinDocument* document = m_glue.GetDocuments().OpenDocument(path);
+    LQuorvinDocument* document = m_glue.GetOpener().OpenDocument(path);
     ASSERT_NE(document, nullptr);
     m_frame->SelectPage(LMainTabPage::Editor);
     EXPECT_EQ(Explorer().GetWatchedFolders(),

@@ -49,7 +49,7 @@ bool AppWindowTest::ShowMainWindow(const MainWindowSetup& setup) {
     if (setup.reportWindows)
         m_glue.GetReports().CreateWindows(*m_frame);
     m_glue.Attach(m_frame);
-    m_editor = m_glue.GetDocuments().GetEditor();
+    m_editor = m_glue.GetEditor().GetEditor();
     if (setup.beforeShow)
         setup.beforeShow();
     qv::ui::LayOutBeforeFirstShow(*m_frame); // as the program shows its main window

@@ -205,9 +205,9 @@ TEST_F(CheckResults, EveryCheckShowsItsResultsInThePaneAndTheReports) {
         m_frame->SelectPage(row.page);
         LQuorvinDocument* document = nullptr;
         if (row.page == LMainTabPage::Editor) {
-            document = m_glue.GetDocuments().OpenDocument(Path(row.file));
+            document = m_glue.GetOpener().OpenDocument(Path(row.file));
             ASSERT_NE(document, nullptr);
-            ASSERT_EQ(m_glue.GetDocuments().GetActiveDocument(), document);
+            ASSERT_EQ(m_glue.GetEditor().GetActiveDocument(), document);
         } else {
             ASSERT_TRUE(RunUntil([&] { return Listed(row.file); }));
             SelectExactly(*List(), {row.file});
@@ -229,7 +229,7 @@ TEST_F(CheckResults, EveryCheckShowsItsResultsInThePaneAndTheReports) {
 
         const LValidateResults* held = nullptr;
         if (row.page == LMainTabPage::Editor) {
-            LQuorvinDocument* active = m_glue.GetDocuments().GetActiveDocument();
+            LQuorvinDocument* active = m_glue.GetEditor().GetActiveDocument();
             ASSERT_NE(active, nullptr);
             EXPECT_EQ(active->GetPath(), Path(row.resultsOf ? row.resultsOf : row.file));
             held = active->GetResults();

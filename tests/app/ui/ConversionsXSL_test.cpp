@@ -158,8 +158,7 @@ TEST_F(ConversionsXSL, TransformFirstEqualsSaxonThenConvertForTheDocumentAndTheF
 
     // The active document, the stylesheet typed relative to its folder.
     m_frame->SelectPage(LMainTabPage::Editor);
-    LQuorvinDocument* order =
-        m_glue.GetDocuments().OpenDocument(qv::test::U16Path(m_dir / "files/order.xml"));
+    LQuorvinDocument* order = m_glue.GetOpener().OpenDocument(qv::test::U16Path(m_dir / "files/order.xml"));
     ASSERT_NE(order, nullptr);
     Pump(30ms);
     TransformWith("summary.xsl", "xml2json-transform-first");
@@ -189,8 +188,8 @@ TEST_F(ConversionsXSL, TransformFirstEqualsSaxonThenConvertForTheDocumentAndTheF
     // A relative stylesheet of an unsaved document: the message, and nothing converted.
     m_frame->SelectPage(LMainTabPage::Editor);
     const std::u16string xml = U16(kOrder);
-    LQuorvinDocument* untitled = m_glue.GetDocuments().CreateDocumentFromText(
-        u"Untitled3", &xml, LContentFormat::XML, LViewKind::None);
+    LQuorvinDocument* untitled =
+        m_glue.GetOpener().CreateDocumentFromText(u"Untitled3", &xml, LContentFormat::XML, LViewKind::None);
     ASSERT_NE(untitled, nullptr);
     const std::size_t documents = m_editor->Documents().size();
     TransformWith("summary.xsl");
@@ -211,7 +210,7 @@ TEST_F(ConversionsXSL, ApplyStylesheetToJSONWithARelativeStylesheet) {
     ASSERT_NE(expected.find("PEN,BLUE,FINE"), std::string::npos) << expected;
 
     m_frame->SelectPage(LMainTabPage::Editor);
-    LQuorvinDocument* data = m_glue.GetDocuments().OpenDocument(qv::test::U16Path(m_dir / "files/data.json"));
+    LQuorvinDocument* data = m_glue.GetOpener().OpenDocument(qv::test::U16Path(m_dir / "files/data.json"));
     ASSERT_NE(data, nullptr);
     Pump(30ms);
     // Without a stylesheet: only the hint.
@@ -238,7 +237,7 @@ TEST_F(ConversionsXSL, ApplyStylesheetToJSONWithARelativeStylesheet) {
     // The stylesheet open in the editor runs with its unsaved text; broken there, its errors go to
     // it and it comes to the front.
     LQuorvinDocument* stylesheet =
-        m_glue.GetDocuments().OpenDocument(qv::test::U16Path(m_dir / "files/page.xsl"));
+        m_glue.GetOpener().OpenDocument(qv::test::U16Path(m_dir / "files/page.xsl"));
     ASSERT_NE(stylesheet, nullptr);
     stylesheet->SetText(u"<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>\n"
                         u"<xsl:template match='/'><xsl:value-of select='1 +* ('/></xsl:template>"
@@ -259,7 +258,7 @@ TEST_F(ConversionsXSL, ApplyStylesheetToJSONWithARelativeStylesheet) {
 
     // The same document unsaved: the message ends the command.
     const std::u16string json = U16(kData);
-    LQuorvinDocument* untitled = m_glue.GetDocuments().CreateDocumentFromText(
+    LQuorvinDocument* untitled = m_glue.GetOpener().CreateDocumentFromText(
         u"Untitled1.json", &json, LContentFormat::JSON, LViewKind::Text);
     ASSERT_NE(untitled, nullptr);
     untitled->SetAssociations(association);

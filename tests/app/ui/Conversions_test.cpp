@@ -84,7 +84,7 @@ protected:
     }
     LQuorvinDocument* Open(const std::string& name, const std::string& bytes) {
         qv::test::WriteFileBytes(m_dir / name, bytes);
-        LQuorvinDocument* document = m_glue.GetDocuments().OpenDocument(qv::test::U16Path(m_dir / name));
+        LQuorvinDocument* document = m_glue.GetOpener().OpenDocument(qv::test::U16Path(m_dir / name));
         Pump(30ms);
         return document;
     }
@@ -168,8 +168,8 @@ TEST_F(Conversions, XMLDocumentToJSONOpensAModifiedDocumentCheckedByJq) {
 
     // An unsaved document: its display name gives the output's name.
     const std::u16string xml = u"<a><b>1</b></a>";
-    LQuorvinDocument* untitled = m_glue.GetDocuments().CreateDocumentFromText(
-        u"Untitled3", &xml, LContentFormat::XML, LViewKind::None);
+    LQuorvinDocument* untitled =
+        m_glue.GetOpener().CreateDocumentFromText(u"Untitled3", &xml, LContentFormat::XML, LViewKind::None);
     ASSERT_NE(untitled, nullptr);
     AnswerDialogs("");
     Command(cmd::kConvertXMLToJSON);

@@ -128,8 +128,6 @@ protected:
         qv::test::WriteFileBytes(m_dir / name, bytes);
         return qv::test::U16Path(m_dir / name);
     }
-
-    LAppDocumentCommands& m_commands = m_glue.GetDocuments();
 };
 
 TEST_F(DocumentCommands, NewDocumentsFromTheTemplates) {
@@ -170,7 +168,7 @@ TEST_F(DocumentCommands, OpenModifySaveReloadAndClose) {
     EXPECT_EQ(document->GetPath(), path);
     EXPECT_EQ(TabLabel(document), "a.xml");
     EXPECT_TRUE(Enabled(cmd::kFileSave));
-    EXPECT_EQ(m_commands.GetRecentFiles().GetList().GetFiles().front(), path);
+    EXPECT_EQ(m_glue.GetDocumentCommands().GetRecentFiles().GetList().GetFiles().front(), path);
 
     // Typing marks the tab; Save writes the bytes and clears the mark.
     Stc(document)->SetFocus();
@@ -190,7 +188,7 @@ TEST_F(DocumentCommands, OpenModifySaveReloadAndClose) {
 
     // Opening it again activates the same document.
     Command(cmd::kFileNewXML);
-    EXPECT_EQ(m_commands.OpenDocument(path), document);
+    EXPECT_EQ(m_glue.GetOpener().OpenDocument(path), document);
     EXPECT_EQ(Active(), document);
 
     Command(cmd::kFileClose);
@@ -203,7 +201,7 @@ TEST_F(DocumentCommands, OpenModifySaveReloadAndClose) {
 TEST_F(DocumentCommands, SaveAsksBeforeWritingOverAReadOnlyFile) {
     const std::u16string path = Write("locked.xml", "<a/>\n");
     ASSERT_EQ(chmod((m_dir / "locked.xml").c_str(), 0444), 0);
-    LQuorvinDocument* document = m_commands.OpenDocument(path);
+    LQuorvinDocument* document = m_glue.GetOpener().OpenDocument(path);
     ASSERT_NE(document, nullptr);
     const std::u16string question =
         u"The file\n" + path + u"\nis read-only.\n\nDo you want to save it anyway?";
@@ -254,7 +252,7 @@ TEST_F(DocumentCommands, SaveAsksBeforeWritingOverAReadOnlyFile) {
 // message stands while it is in front: the switch to it does not put the idle text over it.
 TEST_F(DocumentCommands, ALongLineSaysWordWrapIsOffAsTheDocumentOpens) {
     const std::u16string path = Write("min.xml", "<a>" + std::string(100001, 'x') + "</a>\n");
-    ASSERT_NE(m_commands.OpenDocument(path), nullptr);
+    ASSERT_NE(m_glue.GetOpener().OpenDocument(path), nullptr);
     Pump(50ms);
     EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(0),
               "Word wrap is off: a line is longer than 100,000 bytes.");
@@ -264,9 +262,9 @@ TEST_F(DocumentCommands, ALongLineSaysWordWrapIsOffAsTheDocumentOpens) {
 TEST_F(DocumentCommands, CloseAllAsksAboutTheModifiedDocument) {
     const std::u16string a = Write("a.xml", "<a/>\n");
     const std::u16string b = Write("b.json", "{}\n");
-    LQuorvinDocument* first = m_commands.OpenDocument(a);
+    LQuorvinDocument* first = m_glue.GetOpener().OpenDocument(a);
     ASSERT_NE(first, nullptr);
-    ASSERT_NE(m_commands.OpenDocument(b), nullptr);
+    ASSERT_NE(m_glue.GetOpener().OpenDocument(b), nullptr);
     Stc(first)->AppendText("<!-- -->");
     Pump();
     // Cancel keeps everything open.
@@ -287,13 +285,13 @@ TEST_F(DocumentCommands, CloseAllAsksAboutTheModifiedDocument) {
 TEST_F(DocumentCommands, RecentFilesReopenAndAFailedEntryGoes) {
     const std::u16string a = Write("a.xml", "<a/>\n");
     const std::u16string gone = Write("gone.xml", "<g/>\n");
-    ASSERT_NE(m_commands.OpenDocument(gone), nullptr);
-    LQuorvinDocument* document = m_commands.OpenDocument(a);
+    ASSERT_NE(m_glue.GetOpener().OpenDocument(gone), nullptr);
+    LQuorvinDocument* document = m_glue.GetOpener().OpenDocument(a);
     ASSERT_NE(document, nullptr);
-    ASSERT_TRUE(m_commands.CloseDocument(document, false));
-    ASSERT_TRUE(m_commands.CloseDocument(m_editor->FindDocumentByPath(gone), false));
+    ASSERT_TRUE(m_glue.GetEditor().CloseDocument(document, false));
+    ASSERT_TRUE(m_glue.GetEditor().CloseDocument(m_editor->FindDocumentByPath(gone), false));
     fs::remove(m_dir / "gone.xml");
-    wxMenu* menu = m_commands.GetRecentFiles().GetMenu();
+    wxMenu* menu = m_glue.GetDocumentCommands().GetRecentFiles().GetMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->GetMenuItemCount(), 2u);
 
@@ -303,10 +301,11 @@ TEST_F(DocumentCommands, RecentFilesReopenAndAFailedEntryGoes) {
 
     ExpectDialog(wxID_OK); // "Unable to load document"
     Command(cmd::kFirstRecentFile + 1);
-    EXPECT_EQ(m_commands.GetRecentFiles().GetList().GetFiles(), std::vector<std::u16string>{a});
+    EXPECT_EQ(m_glue.GetDocumentCommands().GetRecentFiles().GetList().GetFiles(),
+              std::vector<std::u16string>{a});
     EXPECT_EQ(menu->GetMenuItemCount(), 1u);
 
-    m_commands.SaveRecentFiles();
+    m_glue.GetDocumentCommands().SaveRecentFiles();
     qv::RegistryValue value;
     ASSERT_TRUE(m_store.GetValue(kRecentFileListKey, u"File1", value));
     EXPECT_EQ(value.text, a);
@@ -314,7 +313,7 @@ TEST_F(DocumentCommands, RecentFilesReopenAndAFailedEntryGoes) {
 
 TEST_F(DocumentCommands, AFileChangedOnDiskIsAskedAboutOnce) {
     const std::u16string a = Write("a.xml", "<a/>\n");
-    LQuorvinDocument* document = m_commands.OpenDocument(a);
+    LQuorvinDocument* document = m_glue.GetOpener().OpenDocument(a);
     ASSERT_NE(document, nullptr);
     // A later modification time than the one the document read.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -341,18 +340,18 @@ TEST_F(DocumentCommands, OpenAssignedSchemaOpensTheNamedOrAssociatedSchema) {
     const std::u16string plain = Write("c.xml", "<c/>\n");
     m_frame->SelectPage(LMainTabPage::Editor);
 
-    ASSERT_NE(m_commands.OpenDocument(xml), nullptr);
+    ASSERT_NE(m_glue.GetOpener().OpenDocument(xml), nullptr);
     Command(cmd::kOpenAssignedSchema);
     ASSERT_NE(Active(), nullptr);
     EXPECT_EQ(Active()->GetPath(), xsd);
 
-    LQuorvinDocument* b = m_commands.OpenDocument(json);
+    LQuorvinDocument* b = m_glue.GetOpener().OpenDocument(json);
     ASSERT_NE(b, nullptr);
     b->SetAssociations({u"", u"", u"js.json", false});
     Command(cmd::kOpenAssignedSchema);
     EXPECT_EQ(Active()->GetPath(), qv::test::U16Path(m_dir / "js.json"));
 
-    LQuorvinDocument* c = m_commands.OpenDocument(plain);
+    LQuorvinDocument* c = m_glue.GetOpener().OpenDocument(plain);
     ASSERT_NE(c, nullptr);
     ExpectDialog(wxID_OK);
     Command(cmd::kOpenAssignedSchema);
@@ -363,12 +362,12 @@ TEST_F(DocumentCommands, OpenAssignedSchemaOpensTheNamedOrAssociatedSchema) {
 
 TEST_F(DocumentCommands, TheLoaderPrefersTheEditedTextAndTheClipboardKeepsText) {
     const std::u16string a = Write("a.xml", "<a/>\n");
-    LQuorvinDocument* document = m_commands.OpenDocument(a);
+    LQuorvinDocument* document = m_glue.GetOpener().OpenDocument(a);
     ASSERT_NE(document, nullptr);
     Stc(document)->SetText("<edited/>");
     fs::remove(m_dir / "a.xml");
     std::u16string text, error;
-    EXPECT_TRUE(m_commands.GetDocumentLoader()->LoadDocumentText(a, text, error, true, 0));
+    EXPECT_TRUE(m_glue.GetEditor().GetDocumentLoader()->LoadDocumentText(a, text, error, true, 0));
     EXPECT_EQ(text, u"<edited/>");
 
     CopyTextToClipboard(u"größer ✓");
@@ -422,7 +421,7 @@ TEST_F(DocumentCommands, EveryRowFollowsItsRuleOnTheMenuAndTheToolbarAlike) {
     m_frame->SelectPage(LMainTabPage::Editor);
     Pump();
     const int withoutDocument = agree("no document");
-    ASSERT_NE(m_commands.OpenDocument(Write("a.xml", "<a>\n<b/>\n</a>\n")), nullptr);
+    ASSERT_NE(m_glue.GetOpener().OpenDocument(Write("a.xml", "<a>\n<b/>\n</a>\n")), nullptr);
     Pump();
     const int withDocument = agree("XML document");
     // The pages differ, so the comparisons saw both states.
@@ -434,7 +433,7 @@ TEST_F(DocumentCommands, DocumentEventsFollowOpeningCheckingSavingAndClosing) {
     EventLog log;
     LDocumentEvents::Subscription subscription = m_glue.GetEvents().Subscribe(log);
     qv::test::WriteFileBytes(m_dir / "a.xml", "<a>\n<b></a>\n");
-    LQuorvinDocument* document = m_commands.OpenDocument(qv::test::U16Path(m_dir / "a.xml"));
+    LQuorvinDocument* document = m_glue.GetOpener().OpenDocument(qv::test::U16Path(m_dir / "a.xml"));
     ASSERT_NE(document, nullptr);
     Pump();
     EXPECT_EQ(log.events, (std::vector<std::string>{"file a.xml", "tab 3", "active a.xml"}));
@@ -456,7 +455,7 @@ TEST_F(DocumentCommands, DocumentEventsFollowOpeningCheckingSavingAndClosing) {
     Command(cmd::kFileClose);
     // The last document gone, the Editor page has no active one any more.
     EXPECT_EQ(log.events, (std::vector<std::string>{"tab 1", "tab 3", "closed a.xml", "active none"}));
-    EXPECT_TRUE(m_commands.GetEditor()->GetDocuments().empty());
+    EXPECT_TRUE(m_glue.GetEditor().GetEditor()->GetDocuments().empty());
 
     // Gone with its subscription.
     subscription.Reset();
@@ -482,7 +481,7 @@ TEST_F(DocumentCommands, APageWithItsOwnCommandsGetsTheChecksReloadPathStateAndR
               (std::vector<std::string>{"check 0", "check 1", "check 2", "check 3", "reload", "open path"}));
     // The enabling rules read the page's own state: one file selected.
     EXPECT_TRUE(CommandEnabled(*m_frame, ToWxId(cmd::kCheckJSONWellFormed)));
-    EXPECT_EQ(m_commands.GetCommandState().selectedCount, 1);
+    EXPECT_EQ(m_glue.GetDocumentCommands().GetCommandState().selectedCount, 1);
 
     // Taken away, the page is back to the empty answer: nothing selected, nothing recorded, and
     // what would go through its commands is disabled.
@@ -512,7 +511,7 @@ TEST_F(DocumentCommands, CommandsThatWouldDoNothingAreDisabled) {
     EXPECT_TRUE(RunUntil([&] { return !bar->GetToolEnabled(ToWxId(cmd::kCertificateSettings)); }));
 
     // With a document they come on.
-    ASSERT_NE(m_commands.OpenDocument(Write("a.xml", "<a/>\n")), nullptr);
+    ASSERT_NE(m_glue.GetOpener().OpenDocument(Write("a.xml", "<a/>\n")), nullptr);
     for (int id : {cmd::kValidate, cmd::kCheckXMLWellFormed, cmd::kFileReload})
         EXPECT_TRUE(Enabled(id)) << id;
 }
@@ -524,7 +523,7 @@ TEST_F(DocumentCommands, TheContextMenuSavesAndOpensTheAssignedSchema) {
     const std::u16string xml =
         Write("a.xml", "<?xml version=\"1.0\"?>\n<a xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\n"
                        "   xsi:noNamespaceSchemaLocation=\"s.xsd\"/>\n");
-    LQuorvinDocument* document = m_commands.OpenDocument(xml);
+    LQuorvinDocument* document = m_glue.GetOpener().OpenDocument(xml);
     ASSERT_NE(document, nullptr);
     wxStyledTextCtrl* text = Stc(document);
     text->DocumentEnd();
@@ -555,7 +554,7 @@ TEST_F(DocumentCommands, TheContextMenuSavesAndOpensTheAssignedSchema) {
 TEST_F(DocumentCommands, ATabTooltipGoesWhenADialogOpens) {
     LTabTipsHider hider;
     hider.Register();
-    LQuorvinDocument* document = m_commands.OpenDocument(Write("a.xml", "<a/>\n"));
+    LQuorvinDocument* document = m_glue.GetOpener().OpenDocument(Write("a.xml", "<a/>\n"));
     ASSERT_NE(document, nullptr);
     LEditorWndTabCtrl* group = nullptr;
     const int index = m_editor->FindDocumentTab(document, &group);

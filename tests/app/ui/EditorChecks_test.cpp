@@ -191,7 +191,6 @@ protected:
 
     LXercesValidator m_entryHelpers;
     LAppReports& m_reports = m_glue.GetReports();
-    LAppDocumentCommands& m_commands = m_glue.GetDocuments();
 };
 
 // F8 on documents xmllint also judges: the same verdict and lines; each message row leads to
@@ -223,7 +222,7 @@ TEST_F(EditorChecks, ValidateShowsWhatXmllintFindsAndRowsLeadToTheirPlace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path file = Write(c.name, Book(c.body));
-        LQuorvinDocument* document = m_commands.OpenDocument(qv::test::U16Path(file));
+        LQuorvinDocument* document = m_glue.GetOpener().OpenDocument(qv::test::U16Path(file));
         ASSERT_NE(document, nullptr);
         EXPECT_TRUE(Enabled(cmd::kValidate));
         EXPECT_EQ(document->GetResults(), nullptr); // the check on opening is off
@@ -332,7 +331,7 @@ TEST_F(EditorChecks, SchematronSchemaWithoutTheBuiltInSchemas) {
 TEST_F(EditorChecks, JSONSyntaxAndSchemaChecks) {
     Write("schema.json", R"({"type": "object", "properties": {"a": {"type": "string"}}})");
     const fs::path file = Write("doc.json", "{\n  \"b\": true,\n  \"a\": 1\n}\n");
-    LQuorvinDocument* document = m_commands.OpenDocument(qv::test::U16Path(file));
+    LQuorvinDocument* document = m_glue.GetOpener().OpenDocument(qv::test::U16Path(file));
     ASSERT_NE(document, nullptr);
     // The json record opens it in the grid; the keys are pressed in its text.
     ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
@@ -379,7 +378,7 @@ TEST_F(EditorChecks, JSONSyntaxAndSchemaChecks) {
 TEST_F(EditorChecks, CheckOnOpenStopLineClearAndCopy) {
     m_settings.m_CheckXMLWellFormedOnOpen = true;
     const fs::path broken = Write("open.xml", "<a>\n<b>\n</a>\n");
-    LQuorvinDocument* document = m_commands.OpenDocument(qv::test::U16Path(broken));
+    LQuorvinDocument* document = m_glue.GetOpener().OpenDocument(qv::test::U16Path(broken));
     ASSERT_NE(document, nullptr);
     ASSERT_NE(document->GetResults(), nullptr);
     EXPECT_FALSE(document->GetResults()->Passed());
@@ -387,7 +386,8 @@ TEST_F(EditorChecks, CheckOnOpenStopLineClearAndCopy) {
     EXPECT_EQ(m_reports.GetReportsTab()->GetReportCount(), 1u);
     // A JSON file gets the JSON syntax check.
     m_settings.m_CheckJSONWellFormedOnOpen = true;
-    LQuorvinDocument* json = m_commands.OpenDocument(qv::test::U16Path(Write("open.json", "{\"a\": 1,}\n")));
+    LQuorvinDocument* json =
+        m_glue.GetOpener().OpenDocument(qv::test::U16Path(Write("open.json", "{\"a\": 1,}\n")));
     ASSERT_NE(json, nullptr);
     ASSERT_NE(json->GetResults(), nullptr);
     EXPECT_FALSE(json->GetResults()->Passed());
@@ -397,7 +397,7 @@ TEST_F(EditorChecks, CheckOnOpenStopLineClearAndCopy) {
     m_settings.m_MaxCountDisplayResults = 2;
     const fs::path many = Write("many.xml", Book("  <title>t</title>\n  <year>a</year>\n  <year>b</year>\n"
                                                  "  <year>c</year>\n  <year>d</year>\n"));
-    document = m_commands.OpenDocument(qv::test::U16Path(many));
+    document = m_glue.GetOpener().OpenDocument(qv::test::U16Path(many));
     ASSERT_NE(document, nullptr);
     Command(cmd::kValidate);
     ASSERT_NE(document->GetResults(), nullptr);
@@ -448,7 +448,7 @@ TEST_F(EditorChecks, CheckOnOpenStopLineClearAndCopy) {
 TEST_F(EditorChecks, ThePaneAndTheCaretFieldFollowTheActiveDocument) {
     const fs::path booksPath =
         Write("books.xml", Book("  <title>t</title>\n  <year>never</year>\n  <year>soon</year>\n"));
-    LQuorvinDocument* books = m_commands.OpenDocument(qv::test::U16Path(booksPath));
+    LQuorvinDocument* books = m_glue.GetOpener().OpenDocument(qv::test::U16Path(booksPath));
     ASSERT_NE(books, nullptr);
     Command(cmd::kValidate);
     ASSERT_NE(books->GetResults(), nullptr);
@@ -500,11 +500,11 @@ TEST_F(EditorChecks, ThePaneAndTheCaretFieldFollowTheActiveDocument) {
     // The last document gone: nothing is shown for it any more.
     m_editor->ActivateDocument(books, true);
     Pump(30ms);
-    ASSERT_TRUE(m_commands.CloseDocument(report, true));
+    ASSERT_TRUE(m_glue.GetEditor().CloseDocument(report, true));
     Pump(30ms);
     EXPECT_EQ(Active(), books);
     EXPECT_EQ(PaneLines(), bookLines);
-    ASSERT_TRUE(m_commands.CloseDocument(books, true));
+    ASSERT_TRUE(m_glue.GetEditor().CloseDocument(books, true));
     Pump(30ms);
     EXPECT_EQ(Active(), nullptr);
     EXPECT_EQ(m_reports.GetResultsPane()->GetResults(), nullptr);
@@ -515,8 +515,9 @@ TEST_F(EditorChecks, ThePaneAndTheCaretFieldFollowTheActiveDocument) {
 // spoke there, and back on the Editor page after another page, with the caret left where it was.
 TEST_F(EditorChecks, TheParentPathFollowsTheActiveDocumentAndThePage) {
     LQuorvinDocument* outer =
-        m_commands.OpenDocument(qv::test::U16Path(Write("outer.xml", "<a><x>here</x></a>\n")));
-    LQuorvinDocument* other = m_commands.OpenDocument(qv::test::U16Path(Write("other.xml", "<b>text</b>\n")));
+        m_glue.GetOpener().OpenDocument(qv::test::U16Path(Write("outer.xml", "<a><x>here</x></a>\n")));
+    LQuorvinDocument* other =
+        m_glue.GetOpener().OpenDocument(qv::test::U16Path(Write("other.xml", "<b>text</b>\n")));
     ASSERT_NE(outer, nullptr);
     ASSERT_NE(other, nullptr);
     outer->GetActiveCapability<LViewTextPositions>()->GoToPosition(1, 8, 0);
@@ -535,14 +536,15 @@ TEST_F(EditorChecks, TheParentPathFollowsTheActiveDocumentAndThePage) {
     EXPECT_TRUE(pathShown("Ready")) << m_frame->GetStatusBar()->GetStatusText(0);
     m_frame->SelectPage(LMainTabPage::Editor);
     EXPECT_TRUE(pathShown("<a> <x> ")) << m_frame->GetStatusBar()->GetStatusText(0);
-    m_commands.CloseDocument(other, true);
-    m_commands.CloseDocument(outer, true);
+    m_glue.GetEditor().CloseDocument(other, true);
+    m_glue.GetEditor().CloseDocument(outer, true);
 }
 
 // "Reload entry-helpers from schema" reads the document's schema again: the names offered at
 // the caret follow the schema as it now is on disk.
 TEST_F(EditorChecks, ReloadEntryHelpersReadsTheSchemaAgain) {
-    LQuorvinDocument* book = m_commands.OpenDocument(qv::test::U16Path(Write("book.xml", Book("  \n"))));
+    LQuorvinDocument* book =
+        m_glue.GetOpener().OpenDocument(qv::test::U16Path(Write("book.xml", Book("  \n"))));
     ASSERT_NE(book, nullptr);
     book->GetActiveCapability<LViewTextPositions>()->GoToPosition(3, 3, 0);
     book->ReloadEntryHelpers();
@@ -565,7 +567,7 @@ TEST_F(EditorChecks, ReloadEntryHelpersReadsTheSchemaAgain) {
     EXPECT_TRUE(RunUntil([&] {
         return offered() == std::vector<std::u16string>{u"isbn", u"title", u"year"};
     }));
-    m_commands.CloseDocument(book, true);
+    m_glue.GetEditor().CloseDocument(book, true);
 }
 
 // The check on open brings the Results pane in front of the XPath Evaluator when it has something
@@ -590,7 +592,8 @@ TEST_F(EditorChecks, TheCheckOnOpenBringsItsMessagesToTheFront) {
         m_frame->ShowPane(LPane::XPath, true);
         Pump();
         ASSERT_EQ(BottomGroupFront(), m_frame->GetPaneWindow(LPane::XPath)) << c.name;
-        ASSERT_NE(m_commands.OpenDocument(qv::test::U16Path(Write(c.name, c.text))), nullptr) << c.name;
+        ASSERT_NE(m_glue.GetOpener().OpenDocument(qv::test::U16Path(Write(c.name, c.text))), nullptr)
+            << c.name;
         Pump();
         EXPECT_EQ(BottomGroupFront() == m_frame->GetPaneWindow(LPane::Results), c.resultsInFront) << c.name;
         EXPECT_EQ(!PaneLines().empty(), c.resultsInFront) << c.name;
@@ -607,7 +610,7 @@ TEST_F(EditorChecks, AChecksResultsComeForwardWithoutTakingTheFocus) {
         m_frame->ShowPane(LPane::XPath, true);
         Pump();
         ASSERT_EQ(BottomGroupFront(), m_frame->GetPaneWindow(LPane::XPath));
-        ASSERT_NE(m_commands.OpenDocument(qv::test::U16Path(m_dir / "book.xml")), nullptr);
+        ASSERT_NE(m_glue.GetOpener().OpenDocument(qv::test::U16Path(m_dir / "book.xml")), nullptr);
         PressKey(key);
         ASSERT_EQ(BottomGroupFront(), m_frame->GetPaneWindow(LPane::Results));
         EXPECT_EQ(wxWindow::FindFocus(), Stc(Active()));
@@ -621,12 +624,13 @@ TEST_F(EditorChecks, TheSaveQuestionShowsAndNamesItsDocument) {
     LModalDialogTracker tracker;
     tracker.Register();
     LQuorvinDocument* broken =
-        m_commands.OpenDocument(qv::test::U16Path(Write("broken.xml", "<a>\n<b>\n</a>\n")));
+        m_glue.GetOpener().OpenDocument(qv::test::U16Path(Write("broken.xml", "<a>\n<b>\n</a>\n")));
     ASSERT_NE(broken, nullptr);
     Command(cmd::kCheckXMLWellFormed);
     const std::set<long> brokenLines = PaneLines();
     ASSERT_FALSE(brokenLines.empty());
-    LQuorvinDocument* clean = m_commands.OpenDocument(qv::test::U16Path(Write("clean.xml", "<a/>\n")));
+    LQuorvinDocument* clean =
+        m_glue.GetOpener().OpenDocument(qv::test::U16Path(Write("clean.xml", "<a/>\n")));
     ASSERT_NE(clean, nullptr);
     for (LQuorvinDocument* document : {broken, clean})
         Stc(document)->AppendText("<!-- edited -->");
@@ -669,8 +673,9 @@ TEST_F(EditorChecks, TheSaveQuestionShowsAndNamesItsDocument) {
 
     // With broken.xml gone and another document in front, clean.xml comes to the front with its
     // own (empty) results.
-    ASSERT_TRUE(m_commands.CloseDocument(broken, true));
-    LQuorvinDocument* other = m_commands.OpenDocument(qv::test::U16Path(Write("other.xml", "<o/>\n")));
+    ASSERT_TRUE(m_glue.GetEditor().CloseDocument(broken, true));
+    LQuorvinDocument* other =
+        m_glue.GetOpener().OpenDocument(qv::test::U16Path(Write("other.xml", "<o/>\n")));
     ASSERT_EQ(Active(), other);
     ExpectDialog(wxID_NONE);
     answerWith(nullptr);
@@ -680,7 +685,7 @@ TEST_F(EditorChecks, TheSaveQuestionShowsAndNamesItsDocument) {
     EXPECT_TRUE(seen[1].paneLines.empty());
     EXPECT_EQ(SeenDialogs().back().title, u"clean.xml - XML Ostrelin");
     tracker.Unregister();
-    m_commands.CloseDocument(clean, true);
+    m_glue.GetEditor().CloseDocument(clean, true);
 }
 
 } // namespace

@@ -81,7 +81,7 @@ protected:
     // schema would take that long.
     LQuorvinDocument* Open(const std::string& name, const std::string& text) {
         const auto start = std::chrono::steady_clock::now();
-        LQuorvinDocument* document = m_commands.OpenDocument(qv::test::U16Path(Write(name, text)));
+        LQuorvinDocument* document = m_glue.GetOpener().OpenDocument(qv::test::U16Path(Write(name, text)));
         EXPECT_LT(std::chrono::steady_clock::now() - start, 60s) << "opening waited for the schema";
         return document;
     }
@@ -116,7 +116,6 @@ protected:
     }();
     qv::test::RunningProgram m_peer{{QV_PYTHON3, QV_HELD_PEER, m_served.string()}};
     std::string m_url;
-    LAppDocumentCommands& m_commands = m_glue.GetDocuments();
 };
 
 TEST_F(EntryHelperLoad, TheWindowAnswersWhileTheSchemaComesThenItsNamesAreOffered) {
@@ -147,7 +146,7 @@ TEST_F(EntryHelperLoad, TheWindowAnswersWhileTheSchemaComesThenItsNamesAreOffere
     EXPECT_TRUE(RunUntil([&] { return Stc(book)->AutoCompActive(); }));
     SaveScreenshot("entry-helpers-offered");
     Stc(book)->AutoCompCancel();
-    m_commands.CloseDocument(book, true);
+    m_glue.GetEditor().CloseDocument(book, true);
 }
 
 TEST_F(EntryHelperLoad, AClosedOrReloadedDocumentTakesNoStaleSchema) {
@@ -158,7 +157,7 @@ TEST_F(EntryHelperLoad, AClosedOrReloadedDocumentTakesNoStaleSchema) {
     ASSERT_NE(gone, nullptr);
     ASSERT_NE(changed, nullptr);
     ASSERT_TRUE(gone->IsLoadingEntryHelpers() && changed->IsLoadingEntryHelpers());
-    ASSERT_TRUE(m_commands.CloseDocument(gone, true));
+    ASSERT_TRUE(m_glue.GetEditor().CloseDocument(gone, true));
 
     // The other names a local schema now: "Reload entry-helpers from schema" compiles that one
     // while the remote one is still held.
@@ -172,16 +171,16 @@ TEST_F(EntryHelperLoad, AClosedOrReloadedDocumentTakesNoStaleSchema) {
     SendMenuCommand(*m_frame, ToWxId(cmd::kReloadEntryHelpers));
     ASSERT_TRUE(RunUntil([&] { return !changed->IsLoadingEntryHelpers(); }));
     EXPECT_TRUE(Offers(changed, {u"local", u"other"}));
-    EXPECT_EQ(m_commands.GetBackgroundWorkCount(), 2u) << "the remote loads are still held";
+    EXPECT_EQ(m_glue.GetEditor().GetBackgroundWorkCount(), 2u) << "the remote loads are still held";
 
     // The held loads end: their results find no document to take them.
     Release();
-    ASSERT_TRUE(RunUntil([&] { return m_commands.GetBackgroundWorkCount() == 0; }));
+    ASSERT_TRUE(RunUntil([&] { return m_glue.GetEditor().GetBackgroundWorkCount() == 0; }));
     Pump(100ms);
     EXPECT_EQ(changed->GetEntryHelperSchema().GetSchemaPath(), qv::test::U16Path(m_dir / "local.xsd"));
     EXPECT_TRUE(Offers(changed, {u"local", u"other"}));
     EXPECT_EQ(m_jobs.GetCount(), 0u);
-    m_commands.CloseDocument(changed, true);
+    m_glue.GetEditor().CloseDocument(changed, true);
 }
 
 // The worker reads an included schema that is open and edited in the editor as the editor has it.
@@ -213,8 +212,8 @@ TEST_F(EntryHelperLoad, AnIncludedSchemaOpenInTheEditorIsReadWithItsEdits) {
     SendMenuCommand(*m_frame, ToWxId(cmd::kReloadEntryHelpers));
     ASSERT_TRUE(RunUntil([&] { return !book->IsLoadingEntryHelpers(); }));
     EXPECT_TRUE(Offers(book, {u"title"}));
-    m_commands.CloseDocument(book, true);
-    m_commands.CloseDocument(included, true);
+    m_glue.GetEditor().CloseDocument(book, true);
+    m_glue.GetEditor().CloseDocument(included, true);
 }
 
 } // namespace

@@ -42,7 +42,7 @@ protected:
     }
     LQuorvinDocument* Open(const char* text) {
         const std::u16string content = qv::Utf8ToUtf16(text);
-        LQuorvinDocument* document = m_glue.GetDocuments().CreateDocumentFromText(
+        LQuorvinDocument* document = m_glue.GetOpener().CreateDocumentFromText(
             u"find.xml", &content, LContentFormat::XML, LViewKind::Text);
         Pump(30ms);
         return document;

@@ -69,7 +69,7 @@ protected:
     }
     LQuorvinDocument* Open(const std::string& name, const std::string& bytes) {
         qv::test::WriteFileBytes(m_dir / name, bytes);
-        LQuorvinDocument* document = m_glue.GetDocuments().OpenDocument(qv::test::U16Path(m_dir / name));
+        LQuorvinDocument* document = m_glue.GetOpener().OpenDocument(qv::test::U16Path(m_dir / name));
         Pump(30ms);
         return document;
     }
@@ -578,7 +578,7 @@ TEST_F(GridDocuments, TheContextMenusCopyThePathOfTheMode) {
     ASSERT_TRUE(m_editor->SetActiveDocumentView(LViewKind::Text, true));
     wxWindow* text = json->GetActiveView()->GetViewWindow();
     EXPECT_TRUE(LookAtPopup("editor-context-menu",
-                            [&] { m_glue.GetDocuments().ShowEditorContextMenu(text, wxPoint(80, 40)); }));
+                            [&] { m_glue.GetEditor().ShowEditorContextMenu(text, wxPoint(80, 40)); }));
 }
 
 // A command shown on a toolbar and in the menu bar has one state in both, however the state

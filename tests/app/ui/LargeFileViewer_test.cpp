@@ -341,7 +341,7 @@ TEST_F(LargeFileViewerPage, PageOpensScrollsSearchesAndChecksAFile) {
     // with a document open in the editor too.
     const fs::path small = m_dir / "small.xml";
     qv::test::WriteFileBytes(small, "<a/>\n");
-    ASSERT_NE(m_glue.GetDocuments().OpenDocument(qv::test::U16Path(small)), nullptr);
+    ASSERT_NE(m_glue.GetOpener().OpenDocument(qv::test::U16Path(small)), nullptr);
     m_frame->SelectPage(LMainTabPage::LargeFileViewer);
     m_viewer->GetText()->SetFocus();
     Pump(20ms);
@@ -444,7 +444,7 @@ TEST_F(LargeFileViewerPage, AFIFOIsRefusedAtOnceAndTheNextFileOpens) {
 class LargeFileDocument : public LargeFileViewerPage {
 protected:
     LQuorvinDocument* OpenLarge(const fs::path& path) {
-        LQuorvinDocument* document = m_glue.GetDocuments().OpenDocument(qv::test::U16Path(path));
+        LQuorvinDocument* document = m_glue.GetOpener().OpenDocument(qv::test::U16Path(path));
         if (!document || document->GetViewKind() != LViewKind::LargeFile)
             return nullptr;
         auto* view = dynamic_cast<LQuorvinLargeFileView*>(document->GetActiveView());
@@ -511,7 +511,7 @@ TEST_F(LargeFileDocument, ClosingWithTypedEditsAsksFirst) {
         m_hooks.answer = c.answer;
         m_hooks.questions.clear();
         m_hooks.offeredCancel.clear();
-        m_glue.GetDocuments().CloseDocument(document);
+        m_glue.GetEditor().CloseDocument(document);
         Pump(20ms);
         ASSERT_EQ(m_hooks.questions.size(), 1u);
         EXPECT_NE(m_hooks.questions[0].find("not saved"), std::string::npos);
@@ -560,7 +560,7 @@ TEST_F(LargeFileDocument, SavingOverAReadOnlyFileAsksFirst) {
         if (!yes)
             SaveScreenshot("read-only-save-refused");
         m_hooks.answer = qv::Answer::No;
-        m_glue.GetDocuments().CloseDocument(document);
+        m_glue.GetEditor().CloseDocument(document);
         Pump(20ms);
         EXPECT_EQ(FilesIn(folder), 1u);
     }
@@ -632,7 +632,7 @@ TEST_F(LargeFileDocument, AFileCutShortUnderTheViewIsFollowedAndSaid) {
         EXPECT_FALSE(window->IsEditMode());
         EXPECT_TRUE(MatchesGenerated(file, 12000, 11999, "changed\n"));
         EXPECT_TRUE(m_hooks.messages.empty());
-        m_glue.GetDocuments().CloseDocument(document);
+        m_glue.GetEditor().CloseDocument(document);
         Pump(20ms);
     }
 }
@@ -822,7 +822,7 @@ TEST_F(LargeFileDocument, ReplaceWorksInTheEditBuffer) {
 
     // Closing without saving leaves the file as it was.
     m_hooks.questions.clear();
-    m_glue.GetDocuments().CloseDocument(document);
+    m_glue.GetEditor().CloseDocument(document);
     Pump(20ms);
     EXPECT_EQ(m_hooks.questions.size(), 1u);
     EXPECT_TRUE(MatchesGenerated(file, 20000));
@@ -898,7 +898,7 @@ TEST_F(LargeFileViewerPage, CtrlEndAndCtrlHomeGoToTheFilesEndAndStart) {
 TEST_F(LargeFileDocument, TheCaretFieldFollowsThePageAndTheDocument) {
     const fs::path small = m_dir / "small.xml";
     qv::test::WriteFileBytes(small, "<a>\n  <b/>\n</a>\n");
-    LQuorvinDocument* document = m_glue.GetDocuments().OpenDocument(qv::test::U16Path(small));
+    LQuorvinDocument* document = m_glue.GetOpener().OpenDocument(qv::test::U16Path(small));
     ASSERT_NE(document, nullptr);
     wxStyledTextCtrl* stc = document->GetTextView().GetComponent();
     stc->GotoPos(stc->PositionFromLine(2) + 2);
@@ -937,12 +937,12 @@ TEST_F(LargeFileDocument, TheCaretFieldFollowsThePageAndTheDocument) {
     ASSERT_EQ(m_frame->GetSelectedPage(), LMainTabPage::Editor);
     ASSERT_TRUE(Window(large)->GoToLine(1233, 0, 0, ignored));
     EXPECT_TRUE(RunUntil([&] { return field().rfind("Ln 1234 ", 0) == 0; })) << field();
-    m_glue.GetDocuments().GetEditor()->ActivateDocument(document, true);
+    m_glue.GetEditor().GetEditor()->ActivateDocument(document, true);
     EXPECT_TRUE(RunUntil([&] { return field() == editorText; })) << field();
-    m_glue.GetDocuments().CloseDocument(large);
+    m_glue.GetEditor().CloseDocument(large);
 
     // The last document closed: the Editor page's field is empty.
-    m_glue.GetDocuments().CloseDocument(document);
+    m_glue.GetEditor().CloseDocument(document);
     m_frame->SelectPage(LMainTabPage::Editor);
     EXPECT_TRUE(RunUntil([&] { return field().empty(); })) << field();
 }
@@ -1159,7 +1159,7 @@ TEST_F(LargeFileCheckRun, DocumentViewChecksOnAWorkerAndCancelStopsThem) {
 
     // F8 to the end with the schema open in the editor and changed there: the worker reads the
     // editor's text (through the GUI thread), which no longer declares the root.
-    LQuorvinDocument* schemaDocument = m_glue.GetDocuments().OpenDocument(qv::test::U16Path(schema));
+    LQuorvinDocument* schemaDocument = m_glue.GetOpener().OpenDocument(qv::test::U16Path(schema));
     ASSERT_NE(schemaDocument, nullptr);
     ASSERT_TRUE(schemaDocument->GetActiveView()->SetText(
         u"<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"q\"/></xs:schema>\n",
@@ -1357,7 +1357,7 @@ TEST_F(OneGigabyte, DocumentTabEditsOneLineAndSaves) {
     // Closing the document while edit mode's copy is made stops it: no copy left behind.
     ClickButton(window->GetEditButton());
     ASSERT_TRUE(window->IsBusy());
-    m_glue.GetDocuments().CloseDocument(document);
+    m_glue.GetEditor().CloseDocument(document);
     // The stopped copy ends at its next block, in the machine's own time.
     EXPECT_TRUE(RunUntil([&] { return m_jobs.GetCount() == 0u; }));
     EXPECT_EQ(filesBeside(), 1u);

@@ -406,11 +406,11 @@ TEST_F(OptionsWindow, ARefusedSizeKeepsTheSheetOpenAndOkThenStoresTheDarkTheme) 
 // "Use Grid view compact horizontal mode": OK brings it to every document's grid (the one shown
 // and one made earlier, now behind the text view), and a grid made afterwards starts with it.
 TEST_F(OptionsWindow, CompactModeReachesTheDocumentsGrids) {
-    LQuorvinEditorParentWnd* editor = m_glue.GetDocuments().GetEditor();
+    LQuorvinEditorParentWnd* editor = m_glue.GetEditor().GetEditor();
     ASSERT_NE(editor, nullptr);
     const auto openInGrid = [&](const char* name) {
         qv::test::WriteFileBytes(m_dir / name, "{\"a\": {\"b\": {\"c\": 1}}, \"d\": [2, 3]}\n");
-        LQuorvinDocument* document = m_glue.GetDocuments().OpenDocument(qv::test::U16Path(m_dir / name));
+        LQuorvinDocument* document = m_glue.GetOpener().OpenDocument(qv::test::U16Path(m_dir / name));
         EXPECT_NE(document, nullptr);
         EXPECT_TRUE(document != nullptr && editor->SetActiveDocumentView(LViewKind::Grid, true)) << name;
         Pump(30ms);

@@ -71,7 +71,7 @@ protected:
 
 TEST_F(PreviewCharset, APreviewFileWithoutCharsetIsReadInItsOwnEncoding) {
     qv::test::WriteFileBytes(m_dir / "book.xml", "<book><title>L'\xC3\x89tranger</title></book>\n");
-    LQuorvinDocument* document = m_glue.GetDocuments().OpenDocument(U16Path(m_dir / "book.xml"));
+    LQuorvinDocument* document = m_glue.GetOpener().OpenDocument(U16Path(m_dir / "book.xml"));
     ASSERT_NE(document, nullptr);
     Pump(50ms);
     const std::u16string preview = document->GetPreviewFile().path;

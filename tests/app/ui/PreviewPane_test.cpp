@@ -110,7 +110,7 @@ protected:
         return m_dir / name;
     }
     LQuorvinDocument* Open(const fs::path& file) {
-        LQuorvinDocument* document = m_glue.GetDocuments().OpenDocument(U16Path(file));
+        LQuorvinDocument* document = m_glue.GetOpener().OpenDocument(U16Path(file));
         Pump(30ms);
         return document;
     }
@@ -213,18 +213,18 @@ TEST_F(PreviewPane, ShowsTheTransformedDocumentAsHTMLAndAsTextFollowingTheActive
     ASSERT_NE(other, nullptr);
     EXPECT_FALSE(WebShown());
     EXPECT_FALSE(TextShown());
-    m_glue.GetDocuments().GetEditor()->ActivateDocument(list, true);
+    m_glue.GetEditor().GetEditor()->ActivateDocument(list, true);
     Pump(30ms);
     EXPECT_TRUE(WebShown());
 
     // Closing takes the generated file along; a document made afterwards has its own.
-    ASSERT_TRUE(m_glue.GetDocuments().CloseDocument(list, true));
+    ASSERT_TRUE(m_glue.GetEditor().CloseDocument(list, true));
     Pump(30ms);
     EXPECT_FALSE(fs::exists(generated));
     EXPECT_EQ(m_pane->GetCurrentDocument(), other);
     const std::u16string text = u"<list/>";
     LQuorvinDocument* created =
-        m_glue.GetDocuments().CreateDocumentFromText(u"new.xml", &text, LContentFormat::XML, LViewKind::Text);
+        m_glue.GetOpener().CreateDocumentFromText(u"new.xml", &text, LContentFormat::XML, LViewKind::Text);
     ASSERT_NE(created, nullptr);
     Pump(30ms);
     EXPECT_NE(created->GetPreviewFile().path, U16Path(generated));
@@ -263,7 +263,7 @@ TEST_F(PreviewPane, AnEditedHTMLDocumentShowsItsTextAndLeavesItsFile) {
     EXPECT_NE(m_pane->GetTextView()->GetText().utf8_string().find("Edited heading"), std::string::npos);
 
     // Closing leaves the document's own file where it is.
-    ASSERT_TRUE(m_glue.GetDocuments().CloseDocument(document, true));
+    ASSERT_TRUE(m_glue.GetEditor().CloseDocument(document, true));
     Pump(30ms);
     EXPECT_EQ(qv::test::ReadFileBytes(page), bytes);
     EXPECT_EQ(m_pane->GetCurrentDocument(), nullptr);
@@ -289,7 +289,7 @@ TEST_F(PreviewPane, TheExampleFilesShowTheirPreviewOnceAssociated) {
         m_glue.GetHelpAndExamples().OpenExamples(PlanExampleFiles(examples, c.choice));
         Pump(30ms);
         ASSERT_TRUE(WaitForRuns());
-        LQuorvinDocument* active = m_glue.GetDocuments().GetActiveDocument();
+        LQuorvinDocument* active = m_glue.GetEditor().GetActiveDocument();
         ASSERT_NE(active, nullptr);
         EXPECT_TRUE(active->GetPath().ends_with(c.active)) << qv::U8(active->GetPath());
         EXPECT_EQ(m_pane->GetCurrentDocument(), active);
@@ -362,7 +362,7 @@ TEST_F(PreviewPane, BeforeTheJavaStartEndedAPreviewWaitsForTheEngineWithoutAskin
     EXPECT_EQ(m_glue.GetPreview().GetWaitingCount(), 2u);
     m_glue.GetPreview().OnXSLEngineReady();
     EXPECT_EQ(m_glue.GetPreview().GetWaitingCount(), 2u);
-    ASSERT_TRUE(m_glue.GetDocuments().CloseDocument(other, true));
+    ASSERT_TRUE(m_glue.GetEditor().CloseDocument(other, true));
     Pump(30ms);
     EXPECT_EQ(m_glue.GetPreview().GetWaitingCount(), 1u);
     EXPECT_EQ(m_pane->GetCurrentDocument(), list);
@@ -426,7 +426,7 @@ TEST_F(PreviewPane, ASlowStylesheetRunsWhileTheWindowGoesOnAndTheNewestRefreshWi
     // Another document is shown now: its pane has nothing running.
     EXPECT_FALSE(m_pane->IsUpdating());
     SaveScreenshot("typing-while-updating");
-    m_glue.GetDocuments().GetEditor()->ActivateDocument(list, true);
+    m_glue.GetEditor().GetEditor()->ActivateDocument(list, true);
     Pump(30ms);
     EXPECT_TRUE(m_pane->IsUpdating());
     SaveScreenshot("updating");
@@ -478,7 +478,7 @@ TEST_F(PreviewPane, ASlowStylesheetRunsWhileTheWindowGoesOnAndTheNewestRefreshWi
     list->SetAssociations({u"slow.xsl", u"", u"", false});
     Tool(cmd::kRefreshPreview);
     ASSERT_TRUE(m_glue.GetPreview().GetRuns().IsRunning(list));
-    ASSERT_TRUE(m_glue.GetDocuments().CloseDocument(list, true));
+    ASSERT_TRUE(m_glue.GetEditor().CloseDocument(list, true));
     Pump(30ms);
     EXPECT_FALSE(m_glue.GetPreview().GetRuns().IsRunning(list));
     gate.Release("closed");

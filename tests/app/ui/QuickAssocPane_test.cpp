@@ -74,11 +74,11 @@ protected:
         return m_dir / name;
     }
     LQuorvinDocument* Open(const fs::path& file) {
-        LQuorvinDocument* document = m_glue.GetDocuments().OpenDocument(U16Path(file));
+        LQuorvinDocument* document = m_glue.GetOpener().OpenDocument(U16Path(file));
         Pump(30ms);
         return document;
     }
-    LQuorvinDocument* Active() { return m_glue.GetDocuments().GetActiveDocument(); }
+    LQuorvinDocument* Active() { return m_glue.GetEditor().GetActiveDocument(); }
     wxTextCtrl* Edit(LAssociationKind kind) { return m_pane->GetEdit(kind); }
     std::u16string Field(LAssociationKind kind) {
         return qv::Utf8ToUtf16(Edit(kind)->GetValue().utf8_string());
@@ -119,7 +119,7 @@ TEST_F(QuickAssocPane, FollowsTheActiveDocumentAndWritesTheUsersChangesIntoIt) {
     EXPECT_FALSE(Usable(cmd::kOpenAssociatedJSONSchema));
 
     // Another document in front: its record, again without a notice.
-    m_glue.GetDocuments().GetEditor()->ActivateDocument(json, true);
+    m_glue.GetEditor().GetEditor()->ActivateDocument(json, true);
     Pump(30ms);
     ASSERT_EQ(Active(), json);
     EXPECT_EQ(m_pane->GetAssociations(), LFileAssociation{});
@@ -170,7 +170,7 @@ TEST_F(QuickAssocPane, FollowsTheActiveDocumentAndWritesTheUsersChangesIntoIt) {
     EXPECT_TRUE(Usable(cmd::kQuickAssocJSONSchemaEdit));
 
     // The records stay with their files: closed and opened again, the pane shows them.
-    ASSERT_TRUE(m_glue.GetDocuments().CloseAllDocuments());
+    ASSERT_TRUE(m_glue.GetEditor().CloseAllDocuments());
     Pump(30ms);
     EXPECT_EQ(m_pane->GetAssociations(), LFileAssociation{});
     EXPECT_FALSE(Usable(cmd::kQuickAssocStylesheetEdit));
@@ -243,7 +243,7 @@ TEST_F(QuickAssocPane, BrowseChoosesAFileAndOpenFindsItBesideTheDocument) {
     EXPECT_EQ(Field(LAssociationKind::Schematron), u"");
 
     // A relative stylesheet path leads beside the document.
-    m_glue.GetDocuments().GetEditor()->ActivateDocument(document, true);
+    m_glue.GetEditor().GetEditor()->ActivateDocument(document, true);
     Pump(30ms);
     TypeAtEnd(Edit(LAssociationKind::Stylesheet), "../style.xsl");
     EXPECT_EQ(document->GetAssociations().m_stylesheetPath, u"../style.xsl");
@@ -260,7 +260,7 @@ TEST_F(QuickAssocPane, BrowseChoosesAFileAndOpenFindsItBesideTheDocument) {
     SaveScreenshot("opened");
 
     // A file that is not there: the editor says so, with the path it looked for.
-    m_glue.GetDocuments().GetEditor()->ActivateDocument(document, true);
+    m_glue.GetEditor().GetEditor()->ActivateDocument(document, true);
     Pump(30ms);
     document->SetAssociations({u"", u"", u"missing.json", false});
     ExpectDialog(wxID_OK);

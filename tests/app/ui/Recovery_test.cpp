@@ -75,16 +75,15 @@ protected:
     }
 
     const fs::path m_folder = m_dir / "state" / "Ostrelin" / "recovery";
-    LAppDocumentCommands& m_commands = m_glue.GetDocuments();
 };
 
 TEST_F(Recovery, KeptAtTheSessionsEndAndReopenedAsModifiedDocumentsThatSaveInTheirEncoding) {
     qv::test::WriteFileBytes(m_dir / "cafe.txt", "caf\xE9\r\n");
     const std::u16string path = qv::test::U16Path(m_dir / "cafe.txt");
-    LQuorvinDocument* file = m_commands.OpenDocument(path);
+    LQuorvinDocument* file = m_glue.GetOpener().OpenDocument(path);
     ASSERT_NE(file, nullptr);
     TypeAtEnd(file, "cr\xC3\xA8me");
-    m_commands.NewDocument(cmd::kFileNewJSON);
+    m_glue.GetDocumentCommands().NewDocument(cmd::kFileNewJSON);
     LQuorvinDocument* untitled = m_editor->GetActiveDocument();
     ASSERT_NE(untitled, nullptr);
     TypeAtEnd(untitled, "\xE2\x82\xAC \xF0\x9F\x98\x80");
@@ -102,7 +101,7 @@ TEST_F(Recovery, KeptAtTheSessionsEndAndReopenedAsModifiedDocumentsThatSaveInThe
     {
         qv::test::FakeUiHooks hooks;
         hooks.threeWayAnswers = {qv::Answer::Yes};
-        LAppRecovery(m_commands, m_commands, next).Offer();
+        LAppRecovery(m_glue.GetEditor(), m_glue.GetOpener(), next).Offer();
         ASSERT_EQ(hooks.threeWayQuestions.size(), 1u);
         EXPECT_EQ(hooks.threeWayQuestions[0].caption, u"Recover documents");
         EXPECT_NE(hooks.threeWayQuestions[0].text.find(path + u"\nuntitled.json"), std::u16string::npos)
@@ -141,7 +140,7 @@ TEST_F(Recovery, KeptAtTheSessionsEndAndReopenedAsModifiedDocumentsThatSaveInThe
 }
 
 TEST_F(Recovery, NoDiscardsTheCopiesAndCancelKeepsThemForTheNextStart) {
-    m_commands.NewDocument(cmd::kFileNew);
+    m_glue.GetDocumentCommands().NewDocument(cmd::kFileNew);
     TypeAtEnd(m_editor->GetActiveDocument(), "<kept/>");
     {
         LRecoveryStore ending(m_folder.string());
@@ -151,7 +150,7 @@ TEST_F(Recovery, NoDiscardsTheCopiesAndCancelKeepsThemForTheNextStart) {
         LRecoveryStore next(m_folder.string());
         qv::test::FakeUiHooks hooks;
         hooks.threeWayAnswers = {answer};
-        LAppRecovery(m_commands, m_commands, next).Offer();
+        LAppRecovery(m_glue.GetEditor(), m_glue.GetOpener(), next).Offer();
         EXPECT_EQ(hooks.threeWayQuestions.size(), 1u);
         EXPECT_TRUE(m_editor->GetDocuments().empty());
         EXPECT_EQ(LRecoveryStore(m_folder.string()).Find().size(), answer == qv::Answer::Cancel ? 1u : 0u);
@@ -159,7 +158,7 @@ TEST_F(Recovery, NoDiscardsTheCopiesAndCancelKeepsThemForTheNextStart) {
     // Nothing left: no question.
     qv::test::FakeUiHooks hooks;
     LRecoveryStore next(m_folder.string());
-    LAppRecovery(m_commands, m_commands, next).Offer();
+    LAppRecovery(m_glue.GetEditor(), m_glue.GetOpener(), next).Offer();
     EXPECT_TRUE(hooks.threeWayQuestions.empty());
 }
 
@@ -186,7 +185,7 @@ TEST_F(Recovery, ALargeFileViewsTypedEditsComeBackInEditMode) {
         auto* view = document ? dynamic_cast<LQuorvinLargeFileView*>(document->GetActiveView()) : nullptr;
         return view ? view->GetWindow() : nullptr;
     };
-    LQuorvinDocument* document = m_commands.OpenDocument(path);
+    LQuorvinDocument* document = m_glue.GetOpener().OpenDocument(path);
     ASSERT_NE(window(document), nullptr) << "not in the large-file view";
     LQuorvinLineBasedParentWnd* large = window(document);
     ASSERT_TRUE(RunUntil([&] { return large->HasFile(); }, 60s));
@@ -223,7 +222,7 @@ TEST_F(Recovery, ALargeFileViewsTypedEditsComeBackInEditMode) {
         LRecoveryStore next(m_folder.string());
         qv::test::FakeUiHooks hooks;
         hooks.threeWayAnswers = {qv::Answer::Yes};
-        LAppRecovery(m_commands, m_commands, next).Offer();
+        LAppRecovery(m_glue.GetEditor(), m_glue.GetOpener(), next).Offer();
         ASSERT_EQ(hooks.threeWayQuestions.size(), 1u);
         EXPECT_NE(
             hooks.threeWayQuestions[0].text.find(path + u" (lines " + qv::U16(std::to_string(first + 1))),
@@ -265,7 +264,7 @@ TEST_F(Recovery, ALargeFileViewsTypedEditsComeBackInEditMode) {
     LRecoveryStore next(m_folder.string());
     qv::test::FakeUiHooks hooks;
     hooks.threeWayAnswers = {qv::Answer::Yes};
-    LAppRecovery(m_commands, m_commands, next).Offer();
+    LAppRecovery(m_glue.GetEditor(), m_glue.GetOpener(), next).Offer();
     LQuorvinDocument* kept = m_editor->GetActiveDocument();
     ASSERT_NE(kept, nullptr);
     EXPECT_TRUE(kept->GetPath().empty());
@@ -299,7 +298,7 @@ TEST_F(RecoveryOnWorkers, ASaveThatLandsDuringTheEndTakesItsCopyAway) {
     const fs::path file = m_dir / "big" / "big.xml";
     fs::create_directories(file.parent_path());
     qv::test::WriteFileBytes(file, NumberedLines(30000)); // 1.3 MB
-    LQuorvinDocument* document = m_glue.GetDocuments().OpenDocument(qv::test::U16Path(file));
+    LQuorvinDocument* document = m_glue.GetOpener().OpenDocument(qv::test::U16Path(file));
     auto* view = document ? dynamic_cast<LQuorvinLargeFileView*>(document->GetActiveView()) : nullptr;
     ASSERT_NE(view, nullptr) << "not in the large-file view";
     LQuorvinLineBasedParentWnd* large = view->GetWindow();
@@ -341,7 +340,7 @@ TEST_P(RecoveryAtTheBound, ASaveThatLandsWhileTheGuiThreadIsHeldLeavesNoCopy) {
     const fs::path file = m_dir / "big" / "big.xml";
     fs::create_directories(file.parent_path());
     qv::test::WriteFileBytes(file, NumberedLines(30000)); // 1.3 MB
-    LQuorvinDocument* document = m_glue.GetDocuments().OpenDocument(qv::test::U16Path(file));
+    LQuorvinDocument* document = m_glue.GetOpener().OpenDocument(qv::test::U16Path(file));
     auto* view = document ? dynamic_cast<LQuorvinLargeFileView*>(document->GetActiveView()) : nullptr;
     ASSERT_NE(view, nullptr) << "not in the large-file view";
     LQuorvinLineBasedParentWnd* large = view->GetWindow();

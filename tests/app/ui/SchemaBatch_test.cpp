@@ -120,7 +120,7 @@ protected:
         return m_saxon;
     }
     LDocumentInterface* OpenDocument(const std::u16string& path) {
-        for (LDocumentInterface* document : m_glue.GetDocuments().GetEditor()->GetDocuments())
+        for (LDocumentInterface* document : m_glue.GetEditor().GetEditor()->GetDocuments())
             if (document->GetPath() == path)
                 return document;
         return nullptr;

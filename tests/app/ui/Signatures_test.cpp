@@ -131,13 +131,13 @@ protected:
     }
     LQuorvinDocument* Open(const char* name, const std::string& text) {
         const std::u16string content = qv::Utf8ToUtf16(text);
-        LQuorvinDocument* document = m_glue.GetDocuments().CreateDocumentFromText(
+        LQuorvinDocument* document = m_glue.GetOpener().CreateDocumentFromText(
             qv::Utf8ToUtf16(name), &content, LContentFormat::XML, LViewKind::Text);
         m_frame->SelectPage(LMainTabPage::Editor);
         Pump(30ms);
         return document;
     }
-    LQuorvinDocument* Active() { return m_glue.GetDocuments().GetActiveDocument(); }
+    LQuorvinDocument* Active() { return m_glue.GetEditor().GetActiveDocument(); }
     // The signing dialog filled as the user fills it: a key from the RSA PKCS#12 file.
     void FillRsaKey(wxDialog& dialog, const std::string& password) {
         Choose(dialog, sigdlg::kUseFile);
@@ -231,7 +231,7 @@ TEST_F(SignatureWindow, SignsTheActiveDocumentIntoANewOneAndVerifiesIt) {
 TEST_F(SignatureWindow, TheSignedDocumentIsNeverClosedWithoutAQuestion) {
     qv::test::WriteFileBytes(m_dir / "left.xml", "<left/>\n");
     qv::test::WriteFileBytes(m_dir / "right.xml", "<right/>\n");
-    ASSERT_NE(m_glue.GetDocuments().OpenDocument(qv::test::U16Path(m_dir / "left.xml")), nullptr);
+    ASSERT_NE(m_glue.GetOpener().OpenDocument(qv::test::U16Path(m_dir / "left.xml")), nullptr);
     Open("order.xml", kOrderUnique);
     m_glue.GetSignatures().SetDialogHook([&](wxDialog& dialog) {
         dialog.CallAfter([&] {
@@ -255,7 +255,7 @@ TEST_F(SignatureWindow, TheSignedDocumentIsNeverClosedWithoutAQuestion) {
     EXPECT_EQ(SeenDialogs().back().title, u"order_signed.xml - XML Ostrelin");
     ASSERT_EQ(m_editor->GetDocuments().size(), 3u) << "Close took the signed document without a question";
 
-    LQuorvinDocument* right = m_glue.GetDocuments().OpenDocument(qv::test::U16Path(m_dir / "right.xml"));
+    LQuorvinDocument* right = m_glue.GetOpener().OpenDocument(qv::test::U16Path(m_dir / "right.xml"));
     ASSERT_NE(right, nullptr);
     right->GetTextView().GetComponent()->AppendText("<!-- typed -->");
     Pump();
@@ -343,7 +343,7 @@ TEST_F(SignatureWindow, ADocumentClosedWhileThePromptIsUpIsNeitherSignedNorVerif
         LQuorvinDocument* other = Open("other.xml", kOrderUnique);
         LQuorvinDocument* chosen = Open("chosen.xml", kOrderUnique);
         ASSERT_EQ(Active(), chosen);
-        LQuorvinEditorParentWnd* editor = m_glue.GetDocuments().GetEditor();
+        LQuorvinEditorParentWnd* editor = m_glue.GetEditor().GetEditor();
         bool closed = false;
         m_glue.GetSignatures().SetDialogHook([&](wxDialog& dialog) {
             dialog.CallAfter([&] {

@@ -74,8 +74,7 @@ protected:
     bool Checked(int id) { return CommandChecked(*m_frame, ToWxId(id)); }
     LQuorvinDocument* Open(const std::string& name, const std::string& text) {
         qv::test::WriteFileBytes(m_dir.path() / name, text);
-        LQuorvinDocument* document =
-            m_glue.GetDocuments().OpenDocument(qv::test::U16Path(m_dir.path() / name));
+        LQuorvinDocument* document = m_glue.GetOpener().OpenDocument(qv::test::U16Path(m_dir.path() / name));
         Pump(100ms);
         return document;
     }

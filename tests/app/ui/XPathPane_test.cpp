@@ -61,7 +61,7 @@ protected:
     LQuorvinDocument* Open(const char* name, const std::string& text,
                            LContentFormat format = LContentFormat::XML) {
         const std::u16string content = qv::Utf8ToUtf16(text);
-        LQuorvinDocument* document = m_glue.GetDocuments().CreateDocumentFromText(
+        LQuorvinDocument* document = m_glue.GetOpener().CreateDocumentFromText(
             qv::Utf8ToUtf16(name), &content, format, LViewKind::Text);
         m_frame->SelectPage(LMainTabPage::Editor);
         Pump(30ms);
@@ -217,9 +217,9 @@ TEST_F(XPathPane, TextViewSelectsXPathsAndNamesTheNodeAtTheCaret) {
         document->GetText(text);
         LXPathDocument parsed;
         ASSERT_TRUE(parsed.Parse(text, true));
-        ASSERT_NE(m_glue.GetDocuments().GetXPathEvaluator(), nullptr);
+        ASSERT_NE(m_glue.GetEditor().GetXPathEvaluator(), nullptr);
         const auto* node =
-            m_glue.GetDocuments().GetXPathEvaluator()->FirstNode(parsed, nullptr, u"//*:b[@id='3']", error);
+            m_glue.GetEditor().GetXPathEvaluator()->FirstNode(parsed, nullptr, u"//*:b[@id='3']", error);
         EXPECT_NE(node, nullptr) << qv::Utf16ToUtf8(error);
     }
     EXPECT_TRUE(view->SelectXPath(false, u"//*:b[@id='3']"));
@@ -249,8 +249,8 @@ TEST_F(XPathPane, RowsFollowTheDocumentTheyWereComputedOn) {
     LQuorvinDocument* books = Open("books.xml", kBooks);
     ASSERT_NE(books, nullptr);
     const auto activate = [&](LQuorvinDocument* document) {
-        m_glue.GetDocuments().GetEditor()->ActivateDocument(document, true);
-        ASSERT_TRUE(RunUntil([&] { return m_glue.GetDocuments().GetActiveDocument() == document; }));
+        m_glue.GetEditor().GetEditor()->ActivateDocument(document, true);
+        ASSERT_TRUE(RunUntil([&] { return m_glue.GetEditor().GetActiveDocument() == document; }));
         Pump(30ms);
     };
     const auto evaluate = [&](const char16_t* expression) {
@@ -264,7 +264,7 @@ TEST_F(XPathPane, RowsFollowTheDocumentTheyWereComputedOn) {
     EXPECT_EQ(Rows(), booksRows);
     LQuorvinDocument* other = Open("other.xml", "<r><b/></r>");
     ASSERT_NE(other, nullptr);
-    ASSERT_EQ(m_glue.GetDocuments().GetActiveDocument(), other);
+    ASSERT_EQ(m_glue.GetEditor().GetActiveDocument(), other);
     EXPECT_EQ(Rows(), std::vector<std::string>{}) << "the rows of another document";
     SaveScreenshot("rows-of-another-document");
     activate(books);
@@ -289,8 +289,8 @@ TEST_F(XPathPane, RowsFollowTheDocumentTheyWereComputedOn) {
     EXPECT_EQ(Rows(),
               (std::vector<std::string>{"Info: Context: Document", "Error: The evaluation was stopped."}));
 
-    ASSERT_TRUE(m_glue.GetDocuments().GetEditor()->CloseDocument(books));
-    ASSERT_TRUE(RunUntil([&] { return m_glue.GetDocuments().GetActiveDocument() == other; }));
+    ASSERT_TRUE(m_glue.GetEditor().GetEditor()->CloseDocument(books));
+    ASSERT_TRUE(RunUntil([&] { return m_glue.GetEditor().GetActiveDocument() == other; }));
     Pump(30ms);
     EXPECT_EQ(Rows(), std::vector<std::string>{});
     EXPECT_TRUE(m_pane->GetResults().m_rows.empty()) << "rows that lead nowhere";
@@ -319,7 +319,7 @@ TEST_F(XPathPane, JSONDocumentsGetTheJSONPointerEvaluator) {
     m_frame->SelectPage(LMainTabPage::Reports);
     Pump();
     EXPECT_EQ(m_frame->GetPaneCaption(LPane::XPath), "XPath Evaluator");
-    m_glue.GetDocuments().GetEditor()->ActivateDocument(xml, true);
+    m_glue.GetEditor().GetEditor()->ActivateDocument(xml, true);
     m_frame->SelectPage(LMainTabPage::Editor);
     Pump();
     EXPECT_EQ(m_frame->GetPaneCaption(LPane::XPath), "XPath Evaluator");
@@ -395,11 +395,11 @@ TEST_F(XPathPane, CreateXMLFromSchemaOffersTheRootsAndOpensAValidSkeleton) {
     });
     ExpectDialog(wxID_NONE);
     SendMenuCommand(*m_frame, ToWxId(cmd::kCreateXMLFromSchema));
-    ASSERT_TRUE(RunUntil([&] { return m_glue.GetDocuments().GetActiveDocument() != nullptr; }));
+    ASSERT_TRUE(RunUntil([&] { return m_glue.GetEditor().GetActiveDocument() != nullptr; }));
     EXPECT_EQ(namespaces, (std::vector<std::string>{"<no namespace>", "urn:x", "urn:y"}));
     EXPECT_EQ(roots, (std::vector<std::string>{"a", "b"}));
     std::u16string text;
-    m_glue.GetDocuments().GetActiveDocument()->GetText(text);
+    m_glue.GetEditor().GetActiveDocument()->GetText(text);
     EXPECT_NE(text.find(u"<a xmlns:xsi="), std::u16string::npos) << qv::Utf16ToUtf8(text);
     EXPECT_NE(text.find(u"xsi:schemaLocation=\"urn:x file://"), std::u16string::npos)
         << qv::Utf16ToUtf8(text);
@@ -432,14 +432,14 @@ TEST_F(XPathPane, CreateXMLFromSchemaGivesAnImportedRootItsOwnNamespace) {
             });
         });
         ExpectDialog(wxID_NONE);
-        LDocumentInterface* before = m_glue.GetDocuments().GetActiveDocument();
+        LDocumentInterface* before = m_glue.GetEditor().GetActiveDocument();
         SendMenuCommand(*m_frame, ToWxId(cmd::kCreateXMLFromSchema));
         ASSERT_TRUE(RunUntil([&] {
-            LDocumentInterface* active = m_glue.GetDocuments().GetActiveDocument();
+            LDocumentInterface* active = m_glue.GetEditor().GetActiveDocument();
             return active && active != before;
         }));
         std::u16string text;
-        m_glue.GetDocuments().GetActiveDocument()->GetText(text);
+        m_glue.GetEditor().GetActiveDocument()->GetText(text);
         EXPECT_NE(text.find(u"<z xmlns:xsi="), std::u16string::npos) << qv::Utf16ToUtf8(text);
         EXPECT_NE(text.find(u"xsi:schemaLocation=\"urn:x file://"), std::u16string::npos)
             << qv::Utf16ToUtf8(text);
