@@ -445,6 +445,12 @@ void LAppDocumentCommands::OnDocumentClosed(LQuorvinDocument* document) {
         m_events.DocumentClosed(*document);
 }
 
+void LAppDocumentCommands::OnResultsPublished(LQuorvinDocument* document,
+                                              const std::shared_ptr<const LValidateResults>& results) {
+    if (document)
+        m_events.ResultsPublished(*document, results);
+}
+
 void LAppDocumentCommands::OnResultsChanged(LQuorvinDocument* document, const LResultsPublish& how) {
     if (document)
         m_events.ResultsChanged(*document, how);
@@ -512,15 +518,6 @@ void LAppDocumentCommands::ShowEditorContextMenu(wxWindow* window, const wxPoint
     std::unique_ptr<wxMenu> menu(BuildContextMenu(kEditorContextMenu));
     if (menu)
         window->PopupMenu(menu.get(), point);
-}
-
-void LAppDocumentCommands::UpdateResultsPane() {
-    m_checks.PageResultsChanged();
-}
-
-void LAppDocumentCommands::AddToReportsTab(const LValidateResults& results) {
-    if (m_frame)
-        m_reports.AddToReportsTab(results);
 }
 
 void LAppDocumentCommands::OpenAssignedSchema() {

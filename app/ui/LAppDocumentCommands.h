@@ -118,6 +118,8 @@ public:
     std::function<void()> TakeSaveLandedWork(LQuorvinDocument* document) override;
     void OnDocumentEdited(LQuorvinDocument* document) override;
     void OnDocumentClosed(LQuorvinDocument* document) override;
+    void OnResultsPublished(LQuorvinDocument* document,
+                            const std::shared_ptr<const LValidateResults>& results) override;
     void OnResultsChanged(LQuorvinDocument* document, const LResultsPublish& how) override;
     void OnAssociationsChanged(LQuorvinDocument* document) override;
     void ActivateDocumentFromTab(LQuorvinDocument* document) override;
@@ -127,8 +129,6 @@ public:
     void ShowEditorPage() override;
     void ShowPositionStatus(const std::u16string& text) override;
     void ShowEditorContextMenu(wxWindow* window, const wxPoint& point) override;
-    void UpdateResultsPane() override;
-    void AddToReportsTab(const LValidateResults& results) override;
     LXercesValidator* GetEntryHelperValidator() override {
         return m_context.loadEntryHelperValidator ? m_context.loadEntryHelperValidator()
                                                   : m_context.entryHelperValidator;

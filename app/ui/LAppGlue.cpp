@@ -9,22 +9,21 @@
 // m_documents stands for each narrow document service a glue object's constructor names
 // (EditorDocumentServices.h, DocumentServices.h): the type says which.
 LAppGlue::LAppGlue(const LAppGlueContext& context)
-    : m_reports(context.settings,
+    : m_reports(context.settings, m_events,
                 [this](const LValidateResults& results) {
                     m_documents.OpenDocument(results.m_path, &results, -1);
                 }),
-      m_checks(context.settings, m_reports, m_pages, m_events),
-      m_documents(context, m_events, m_pages, m_reports, m_checks),
-      m_editorPage(m_documents, m_checks, m_reports, m_pages, context.catalog),
-      m_changedOnDisk(m_documents, m_events), m_gridDocuments(m_documents, m_documents, context.mediumFont),
-      m_viewCommands(m_documents, m_documents), m_jsonSchemaView(m_documents, m_documents, m_documents),
-      m_helpLinks(context.settings), m_fileExplorer(context, m_events, m_documents, m_changedOnDisk),
-      m_explorerPage(context, m_fileExplorer, m_documents, m_documents, m_checks, m_reports, m_pages),
+      m_checks(m_reports, m_pages), m_documents(context, m_events, m_pages, m_reports, m_checks),
+      m_editorPage(m_documents, m_reports, m_pages, context.catalog), m_changedOnDisk(m_documents, m_events),
+      m_gridDocuments(m_documents, m_documents, context.mediumFont), m_viewCommands(m_documents, m_documents),
+      m_jsonSchemaView(m_documents, m_documents, m_documents), m_helpLinks(context.settings),
+      m_fileExplorer(context, m_events, m_documents, m_changedOnDisk),
+      m_explorerPage(context, m_fileExplorer, m_documents, m_documents, m_reports, m_pages),
       m_findReplace(m_documents, m_documents),
       m_xpath(m_documents, m_documents, m_documents, m_events, context.javaRuntime),
       m_xmlCommands(m_documents, m_documents, m_documents, m_documents, context.settings),
-      m_largeFileViewer(context, m_documents, m_checks, m_reports, m_fileExplorer, m_explorerPage,
-                        m_findReplace, m_pages),
+      m_largeFileViewer(context, m_documents, m_reports, m_fileExplorer, m_explorerPage, m_findReplace,
+                        m_pages),
       m_quickAssoc(m_documents, m_documents, m_events), m_schemaTools(context, m_explorerPage),
       m_batch(m_fileExplorer, m_documents),
       m_engineCommands(context, m_documents, m_documents, m_documents, m_documents, m_explorerPage,
@@ -74,13 +73,13 @@ void LAppGlue::Attach(CMainFrame* frame) {
         m_editorPage.Attach(nullptr);
         m_documents.Attach(nullptr);
         m_checks.Attach(nullptr);
-        m_reports.AttachPageCommands(nullptr);
+        m_reports.AttachPageCommands(nullptr, nullptr);
         m_reports.WindowsDestroyed();
     }
     m_frame = frame;
     if (!frame)
         return;
-    m_reports.AttachPageCommands(&m_pages);
+    m_reports.AttachPageCommands(&m_pages, frame);
     m_reports.SetReportsOpenText([this](const std::u16string& text, const std::u16string& name) {
         m_documents.OpenOutputDocument(name, text, LContentFormat::XML, LViewKind::None);
     });
