@@ -45,7 +45,7 @@ std::unique_ptr<LValidateResults> Sign(LTaskElement* task, const std::u16string&
     sign->m_output = output;
     auto results = std::make_unique<LValidateResults>();
     results->m_path = input;
-    results->m_kind = kResultsSigning;
+    results->m_kind = LResultsKind::Signing;
     if (sign->Run()) {
         results->m_done = true;
         results->m_valid = true;

@@ -341,7 +341,7 @@ std::unique_ptr<LValidateResults> CSVImportNotes(const LCSV2OutputBase& writer, 
     if (writer.GetNotes().empty())
         return nullptr;
     auto results = std::make_unique<LValidateResults>();
-    results->m_kind = kResultsConversion;
+    results->m_kind = LResultsKind::Conversion;
     results->m_path = path;
     results->m_done = true;
     for (const std::u16string& note : writer.GetNotes()) {

@@ -40,19 +40,12 @@ public:
     virtual void CheckXMLAfterChange(LDocumentInterface* document) = 0;
 };
 
-// The checks of the selected page and what the Results pane shows for a page (LAppChecks).
+// The checks of the selected page (LAppChecks).
 class LPageChecks {
 public:
     virtual ~LPageChecks() = default;
     // The check of the selected page.
     virtual void RunCheck(LCheckKind kind) = 0;
-    // The selected page's own results changed (a run over the explorer's files, a large-file
-    // check): the pane shows the selected page's results and comes forward as asked.
-    virtual void PageResultsChanged(LResultsForward forward = LResultsForward::Stay) = 0;
-    // A page's answer to LPageCommands::ShowResults: the pane shows the results (null: nothing)
-    // within the display limit; parentInterface handles clicks on its rows (null: none).
-    virtual void ShowResultsOf(const LValidateResults* results, bool focusFiles,
-                               LReportCtrlValidatorWndParentInterface* parentInterface) = 0;
 };
 
 // Asks about the document when its file changed on disk (LAppChangedOnDisk).

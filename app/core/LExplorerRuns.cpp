@@ -168,7 +168,7 @@ std::unique_ptr<LValidateResults> IrregularFileResults(const std::u16string& pat
 }
 
 bool PlanRecheck(const LValidateResults& results, LRecheckItem& item) {
-    if (results.m_kind != kResultsValidation || results.m_rulesEngine)
+    if (results.m_kind != LResultsKind::Validation || results.m_rulesEngine)
         return false;
     item.path = results.m_path;
     item.externalSchema.clear();

@@ -2,7 +2,8 @@
 // (File Explorer, Reports, Large File Viewer, Editor) has one implementation, given by the glue
 // class of the feature that owns the page, so that no command handler asks which page is shown.
 // The registry answers for the selected page; a page without an implementation of its own gets
-// the fallback (the Results pane empty, nothing else happens).
+// the fallback (the Results pane empty, nothing else happens). The Results pane's owner asks the
+// selected page what the pane shows; a page tells the owner when that changed.
 #pragma once
 
 #include <array>
@@ -10,6 +11,15 @@
 #include "app/core/DocumentCommands.h"
 #include "app/core/MainWindowLayout.h"
 #include "editor/core/DocumentChecks.h"
+
+class LReportCtrlValidatorWndParentInterface;
+class LValidateResults;
+
+// What the Results pane shows for a page.
+struct LPageResults {
+    const LValidateResults* results = nullptr;              // null: nothing; the page's, read during the call
+    LReportCtrlValidatorWndParentInterface* rows = nullptr; // handles the rows' clicks; null: none
+};
 
 class LPageCommands {
 public:
@@ -19,9 +29,8 @@ public:
     virtual void RunCheck(LCheckKind kind) = 0;
     // The page's part of the state that the enabling rules read (state.page is set).
     virtual void FillCommandState(LDocumentCommandState& state) = 0;
-    // What the Results pane shows while the page is selected. focusFiles: the pane's file list
-    // takes the focus; goToFirst: the first result is placed in its document.
-    virtual void ShowResults(bool focusFiles, bool goToFirst) = 0;
+    // What the Results pane shows while the page is selected.
+    virtual LPageResults GetShownResults() = 0;
     // File > Reload.
     virtual void Reload() = 0;
     // File > "Open current path in file manager".

@@ -242,7 +242,7 @@ LSignTextOutcome SignDocumentInMemory(DOMDocument* document, const LDSIGSignChoi
 
 namespace {
 
-std::unique_ptr<LValidateResults> NotFound(const LExplorerRunItem& item, std::int32_t kind,
+std::unique_ptr<LValidateResults> NotFound(const LExplorerRunItem& item, LResultsKind kind,
                                            std::int64_t now) {
     auto results = std::make_unique<LValidateResults>();
     results->m_kind = kind;
@@ -337,11 +337,11 @@ std::vector<std::unique_ptr<LValidateResults>> SignFiles(const std::vector<LExpl
         if (!item.isFile)
             continue;
         if (!FileIsThere(item.path)) {
-            all.push_back(NotFound(item, kResultsSigning, now));
+            all.push_back(NotFound(item, LResultsKind::Signing, now));
             continue;
         }
         auto results = std::make_unique<LValidateResults>();
-        results->m_kind = kResultsSigning;
+        results->m_kind = LResultsKind::Signing;
         results->m_path = item.path;
         results->m_time = now;
         LDSIGSignTask task;
@@ -371,7 +371,7 @@ std::vector<std::unique_ptr<LValidateResults>> SignFiles(const std::vector<LExpl
 }
 
 bool IsCancelledSigning(const LValidateResults& results) {
-    if (results.m_kind != kResultsSigning || results.m_done)
+    if (results.m_kind != LResultsKind::Signing || results.m_done)
         return false;
     for (std::uint32_t i = 0; i < results.GetCount(); ++i)
         if (const LValidateResultRef record = results.GetResult(i); !record || record->m_type == kResultError)
@@ -387,7 +387,7 @@ VerifyFiles(const std::vector<LExplorerRunItem>& items, LDSIGVerifyTask& task, s
         if (!item.isFile)
             continue;
         if (!FileIsThere(item.path)) {
-            all.push_back(NotFound(item, kResultsSignatureVerification, now));
+            all.push_back(NotFound(item, LResultsKind::SignatureVerification, now));
             continue;
         }
         if (status)

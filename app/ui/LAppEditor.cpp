@@ -19,10 +19,9 @@
 #include "engine/settings/LAppSettingsData.h"
 #include "engine/util/LBackgroundJob.h"
 
-LAppEditor::LAppEditor(const LAppGlueContext& context, LDocumentEvents& events, OpenResultFile openResultFile,
-                       LPageChecks& checks, LAppReports& reports)
+LAppEditor::LAppEditor(const LAppGlueContext& context, LDocumentEvents& events, OpenResultFile openResultFile)
     : m_context(context), m_settings(context.settings), m_events(events),
-      m_openResultFile(std::move(openResultFile)), m_checks(checks), m_reports(reports),
+      m_openResultFile(std::move(openResultFile)),
       m_loader(context.settings, [this](const std::u16string& path, std::u16string& text) {
           LQuorvinDocument* document = m_frame && m_editor ? m_editor->FindDocumentByPath(path) : nullptr;
           if (document)
@@ -246,13 +245,10 @@ void LAppEditor::OnAssociationsChanged(LQuorvinDocument* document) {
         m_events.DocumentAssociationsChanged(*document);
 }
 
-void LAppEditor::UpdateResultsPane() {
-    m_checks.PageResultsChanged();
-}
-
-void LAppEditor::AddToReportsTab(const LValidateResults& results) {
-    if (m_frame)
-        m_reports.AddToReportsTab(results);
+void LAppEditor::OnResultsPublished(LQuorvinDocument* document,
+                                    const std::shared_ptr<const LValidateResults>& results) {
+    if (document)
+        m_events.ResultsPublished(*document, results);
 }
 
 // ---- the main window ----------------------------------------------------------------------

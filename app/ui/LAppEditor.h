@@ -19,7 +19,6 @@
 #include "editor/ui/LEditorAppServices.h"
 
 class CMainFrame;
-class LAppReports;
 class LDocumentEvents;
 class LThreadJob;
 class wxWindow;
@@ -37,8 +36,7 @@ public:
     // given as a function since the opener works on this editor.
     using OpenResultFile =
         std::function<LQuorvinDocument*(const std::u16string& path, const LValidateResults& results)>;
-    LAppEditor(const LAppGlueContext& context, LDocumentEvents& events, OpenResultFile openResultFile,
-               LPageChecks& checks, LAppReports& reports);
+    LAppEditor(const LAppGlueContext& context, LDocumentEvents& events, OpenResultFile openResultFile);
     ~LAppEditor() override;
     LAppEditor(const LAppEditor&) = delete;
     LAppEditor& operator=(const LAppEditor&) = delete;
@@ -81,6 +79,8 @@ public:
     std::function<void()> TakeSaveLandedWork(LQuorvinDocument* document) override;
     void OnDocumentEdited(LQuorvinDocument* document) override;
     void OnDocumentClosed(LQuorvinDocument* document) override;
+    void OnResultsPublished(LQuorvinDocument* document,
+                            const std::shared_ptr<const LValidateResults>& results) override;
     void OnResultsChanged(LQuorvinDocument* document, const LResultsPublish& how) override;
     void OnAssociationsChanged(LQuorvinDocument* document) override;
     void ActivateDocumentFromTab(LQuorvinDocument* document) override;
@@ -90,8 +90,6 @@ public:
     void ShowEditorPage() override;
     void ShowPositionStatus(const std::u16string& text) override;
     void ShowEditorContextMenu(wxWindow* window, const wxPoint& point) override;
-    void UpdateResultsPane() override;
-    void AddToReportsTab(const LValidateResults& results) override;
     LXercesValidator* GetEntryHelperValidator() override {
         return m_context.loadEntryHelperValidator ? m_context.loadEntryHelperValidator()
                                                   : m_context.entryHelperValidator;
@@ -122,8 +120,6 @@ private:
     LAppSettingsData& m_settings;
     LDocumentEvents& m_events;
     OpenResultFile m_openResultFile;
-    LPageChecks& m_checks;
-    LAppReports& m_reports;
     LAppDocumentLoader m_loader;
     CMainFrame* m_frame = nullptr;
     LQuorvinEditorParentWnd* m_editor = nullptr;

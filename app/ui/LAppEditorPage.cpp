@@ -11,9 +11,9 @@
 #include "engine/util/PathUtils.h"
 #include "platform/UiHooks.h"
 
-LAppEditorPage::LAppEditorPage(LEditorDocuments& documents, LPageChecks& checks, LAppReports& reports,
+LAppEditorPage::LAppEditorPage(LEditorDocuments& documents, LAppReports& reports,
                                LPageCommandsRegistry& pages, LXMLCatalog* catalog)
-    : m_documents(documents), m_checks(checks), m_reports(reports), m_pages(pages), m_catalog(catalog) {}
+    : m_documents(documents), m_reports(reports), m_pages(pages), m_catalog(catalog) {}
 
 LAppEditorPage::~LAppEditorPage() {
     m_pages.Unregister(LMainTabPage::Editor, this);
@@ -42,7 +42,7 @@ void LAppEditorPage::RunCheck(LCheckKind kind) {
     if (kind == LCheckKind::Validate) {
         qv::WaitCursor wait;
         // The old results go before the check starts, so they do not stand for the new one.
-        m_reports.UpdateResultsPane(nullptr, 0, false, nullptr);
+        m_reports.EmptyResultsPane();
         document->RunCheck(kind, m_catalog, {}, how);
         return;
     }
@@ -70,17 +70,11 @@ void LAppEditorPage::FillCommandState(LDocumentCommandState& state) {
     state.extensionIsJSONLD = IsJSONLDRecord(document->LookupFileExtension());
 }
 
-void LAppEditorPage::ShowResults(bool focusFiles, bool goToFirst) {
-    LQuorvinDocument* document = m_documents.GetActiveDocument();
-    if (!document) {
-        m_checks.ShowResultsOf(nullptr, focusFiles, nullptr);
-        return;
-    }
-    m_checks.ShowResultsOf(document->GetResults(), false, m_documents.GetEditor());
-    if (goToFirst && document->GetResults()) {
-        bool openedElsewhere = false;
-        document->GoToResult(0, openedElsewhere);
-    }
+LPageResults LAppEditorPage::GetShownResults() {
+    const LQuorvinDocument* document = m_documents.GetActiveDocument();
+    if (!document)
+        return {};
+    return {.results = document->GetResults(), .rows = m_documents.GetEditor()};
 }
 
 void LAppEditorPage::Reload() {

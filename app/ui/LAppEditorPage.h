@@ -7,15 +7,14 @@
 #include "app/core/LPageCommands.h"
 #include "app/ui/CMainFrame.h"
 
-class LPageChecks;
 class LEditorDocuments;
 class LAppReports;
 class LXMLCatalog;
 
 class LAppEditorPage : public LPageCommands, public LEditCommandReceiver {
 public:
-    LAppEditorPage(LEditorDocuments& documents, LPageChecks& checks, LAppReports& reports,
-                   LPageCommandsRegistry& pages, LXMLCatalog* catalog);
+    LAppEditorPage(LEditorDocuments& documents, LAppReports& reports, LPageCommandsRegistry& pages,
+                   LXMLCatalog* catalog);
     ~LAppEditorPage() override;
     LAppEditorPage(const LAppEditorPage&) = delete;
     LAppEditorPage& operator=(const LAppEditorPage&) = delete;
@@ -27,7 +26,7 @@ public:
     // LPageCommands
     void RunCheck(LCheckKind kind) override;
     void FillCommandState(LDocumentCommandState& state) override;
-    void ShowResults(bool focusFiles, bool goToFirst) override;
+    LPageResults GetShownResults() override;
     void Reload() override;
     void OpenCurrentPath() override;
 
@@ -41,7 +40,6 @@ private:
     bool EditCommandState(int id, bool& enabled);
 
     LEditorDocuments& m_documents;
-    LPageChecks& m_checks;
     LAppReports& m_reports;
     LPageCommandsRegistry& m_pages;
     LXMLCatalog* m_catalog;

@@ -200,7 +200,7 @@ void LAppEngineCommands::ValidateWithSchema() {
         if (LExplorerRunScope run(m_explorerPage); run)
             RunExplorerSpecificSchema(selection.items, schema.url, schema.relaxNG, run.Settings(), run.Pump(),
                                       run.Status(), run.Report());
-        m_checks.PageResultsChanged(LResultsForward::WhenAny);
+        m_reports.PageResultsChanged(LResultsForward::WhenAny);
         return;
     }
     case LCommandTarget::ActiveDocument: {
@@ -209,7 +209,7 @@ void LAppEngineCommands::ValidateWithSchema() {
             return;
         qv::WaitCursor wait;
         // The old results go before the check starts, so they do not stand for the new one.
-        m_reports.UpdateResultsPane(nullptr, 0, false, nullptr);
+        m_reports.EmptyResultsPane();
         const LResultsPublish how{.forward = LResultsForward::Always, .goToFirst = true};
         if (schema.relaxNG) {
             std::u16string text;
@@ -259,7 +259,7 @@ void LAppEngineCommands::Schematron() {
     if (LExplorerRunScope run(m_explorerPage); run)
         RunExplorerSchematron(selection.items, *engine, m_settings.m_SchematronSettings, run.Settings(),
                               run.Pump(), run.Status(), run.Report());
-    m_checks.PageResultsChanged(LResultsForward::WhenAny);
+    m_reports.PageResultsChanged(LResultsForward::WhenAny);
 }
 
 void LAppEngineCommands::SchematronOutput(bool preprocessed) {
@@ -272,7 +272,7 @@ void LAppEngineCommands::SchematronOutput(bool preprocessed) {
     if (outcome.failureResults) {
         outcome.failureResults->m_time = Now();
         m_explorerPage.GetRunReport().StoreResults(items[0], std::move(outcome.failureResults));
-        m_checks.PageResultsChanged();
+        m_reports.PageResultsChanged();
     }
 }
 

@@ -58,10 +58,10 @@ std::unique_ptr<WSFileRecord> CopyRecord(const WSFileRecord& record) {
 
 LAppExplorerPage::LAppExplorerPage(const LAppGlueContext& context, LAppFileExplorer& explorer,
                                    LDocumentOpening& opening, LFileAssociationStore& associations,
-                                   LPageChecks& checks, LAppReports& reports, LPageCommandsRegistry& pages)
+                                   LAppReports& reports, LPageCommandsRegistry& pages)
     : m_settings(context.settings), m_catalog(context.catalog), m_tools(context.tools), m_explorer(explorer),
       m_opening(opening), m_associations(associations), m_fileExtensions(context.fileExtensions),
-      m_checks(checks), m_reports(reports), m_pages(pages), m_hub(context.hub), m_jobs(context.jobs) {}
+      m_reports(reports), m_pages(pages), m_hub(context.hub), m_jobs(context.jobs) {}
 
 LAppExplorerPage::~LAppExplorerPage() {
     m_pages.Unregister(LMainTabPage::FileExplorer, this);
@@ -161,13 +161,13 @@ void LAppExplorerPage::OnListSelectionChanged(long row, bool selected) {
         const WSFileRecord* record = list->GetRowRecord(row);
         // A file never checked leaves the pane as it is.
         if (record && record->GetValidateResults())
-            m_checks.ShowResultsOf(record->GetValidateResults(), false, this);
+            m_reports.ShowPageResults({.results = record->GetValidateResults(), .rows = this});
         return;
     }
     // Selecting many rows clears the pane once, not once per row.
     const LQuorvinResultsPane* pane = m_reports.GetResultsPane();
     if (pane && pane->HasResults())
-        m_checks.ShowResultsOf(nullptr, false, nullptr);
+        m_reports.EmptyResultsPane();
 }
 
 void LAppExplorerPage::OnListItemClick(long row) {
@@ -177,7 +177,7 @@ void LAppExplorerPage::OnListItemClick(long row) {
     if (!list || !(list->GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED))
         return;
     if (const WSFileRecord* record = SingleSelectedRecord(); record && record->GetValidateResults())
-        m_checks.ShowResultsOf(record->GetValidateResults(), false, this);
+        m_reports.ShowPageResults({.results = record->GetValidateResults(), .rows = this});
 }
 
 void LAppExplorerPage::OnMessageDoubleClicked(int row) {
@@ -238,7 +238,7 @@ LExplorerRunSettings LAppExplorerPage::GetRunSettings() const {
 
 void LAppExplorerPage::RunCheck(LCheckKind kind) {
     if (m_guard.IsRunning() || kind == LCheckKind::JSONSchema) {
-        ShowResults(false, false);
+        m_reports.ShowPageResults(GetShownResults());
         return;
     }
     const bool json = kind == LCheckKind::JSONSyntax;
@@ -262,7 +262,7 @@ void LAppExplorerPage::RunCheck(LCheckKind kind) {
                          items, run.Settings(), run.Pump(), run.Status(), run.Report());
     }
     // A checked file's results must not stay behind another pane of the group.
-    m_checks.PageResultsChanged(LResultsForward::WhenAny);
+    m_reports.PageResultsChanged(LResultsForward::WhenAny);
 }
 
 void LAppExplorerPage::FindInvalid(const std::u16string& folder, bool wellFormed) {
@@ -312,14 +312,16 @@ void LAppExplorerPage::FillCommandState(LDocumentCommandState& state) {
     state.selectionHasDrive = selection.hasDrive;
 }
 
-void LAppExplorerPage::ShowResults(bool focusFiles, bool) {
+LPageResults LAppExplorerPage::GetShownResults() {
     const LValidateResults* results = nullptr;
     if (LQuorvinFileExplorerList* list = m_explorer.GetList()) {
         const std::vector<LExplorerItem> rows = list->GetSelectedItems();
         if (rows.size() == 1 && rows[0].m_record)
             results = rows[0].m_record->GetValidateResults();
     }
-    m_checks.ShowResultsOf(results, focusFiles, results ? this : nullptr);
+    if (!results)
+        return {};
+    return {.results = results, .rows = this};
 }
 
 void LAppExplorerPage::Reload() {

@@ -28,7 +28,6 @@
 class CMainFrame;
 class CTool;
 class CToolsCollection;
-class LPageChecks;
 class LDocumentOpening;
 class LFileAssociationStore;
 class LFileExtensionList;
@@ -62,8 +61,7 @@ class LAppExplorerPage : public LPageCommands,
                          private LExplorerRunReport {
 public:
     LAppExplorerPage(const LAppGlueContext& context, LAppFileExplorer& explorer, LDocumentOpening& opening,
-                     LFileAssociationStore& associations, LPageChecks& checks, LAppReports& reports,
-                     LPageCommandsRegistry& pages);
+                     LFileAssociationStore& associations, LAppReports& reports, LPageCommandsRegistry& pages);
     ~LAppExplorerPage() override;
     LAppExplorerPage(const LAppExplorerPage&) = delete;
     LAppExplorerPage& operator=(const LAppExplorerPage&) = delete;
@@ -96,7 +94,7 @@ public:
     // LPageCommands
     void RunCheck(LCheckKind kind) override;
     void FillCommandState(LDocumentCommandState& state) override;
-    void ShowResults(bool focusFiles, bool goToFirst) override;
+    LPageResults GetShownResults() override;
     void Reload() override;
     void OpenCurrentPath() override;
 
@@ -157,7 +155,6 @@ private:
     LDocumentOpening& m_opening;
     LFileAssociationStore& m_associations;
     const LFileExtensionList& m_fileExtensions;
-    LPageChecks& m_checks;
     LAppReports& m_reports;
     LPageCommandsRegistry& m_pages;
     CMainFrame* m_frame = nullptr;

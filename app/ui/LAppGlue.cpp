@@ -11,27 +11,24 @@
 // which.
 LAppGlue::LAppGlue(const LAppGlueContext& context)
     : m_reports(
-          context.settings,
+          context.settings, m_events,
           [this](const LValidateResults& results) { m_opener.OpenDocument(results.m_path, &results, -1); }),
-      m_checks(context.settings, m_reports, m_pages, m_events),
-      m_editor(
-          context, m_events,
-          [this](const std::u16string& path, const LValidateResults& results) {
-              return m_opener.OpenDocument(path, &results, 0);
-          },
-          m_checks, m_reports),
+      m_checks(m_reports, m_pages),
+      m_editor(context, m_events,
+               [this](const std::u16string& path, const LValidateResults& results) {
+                   return m_opener.OpenDocument(path, &results, 0);
+               }),
       m_opener(context.settings, m_editor, m_events, m_recentFiles, m_checks),
       m_documentCommands(m_editor, m_opener, m_pages, m_editor, m_reports, m_recentFiles, context.store),
-      m_editorPage(m_editor, m_checks, m_reports, m_pages, context.catalog),
+      m_editorPage(m_editor, m_reports, m_pages, context.catalog),
       m_changedOnDisk(m_editor, m_events), m_gridDocuments(m_editor, m_editor, context.mediumFont),
       m_viewCommands(m_editor, m_documentCommands), m_jsonSchemaView(m_editor, m_opener, m_editor),
       m_helpLinks(context.settings), m_fileExplorer(context, m_events, m_editor, m_changedOnDisk),
-      m_explorerPage(context, m_fileExplorer, m_opener, m_editor, m_checks, m_reports, m_pages),
+      m_explorerPage(context, m_fileExplorer, m_opener, m_editor, m_reports, m_pages),
       m_findReplace(m_editor, m_documentCommands),
       m_xpath(m_editor, m_opener, m_editor, m_events, context.javaRuntime),
       m_xmlCommands(m_editor, m_opener, m_opener, m_editor, context.settings),
-      m_largeFileViewer(context, m_editor, m_checks, m_reports, m_fileExplorer, m_explorerPage, m_findReplace,
-                        m_pages),
+      m_largeFileViewer(context, m_editor, m_reports, m_fileExplorer, m_explorerPage, m_findReplace, m_pages),
       m_quickAssoc(m_editor, m_opener, m_events), m_schemaTools(context, m_explorerPage),
       m_batch(m_fileExplorer, m_opener),
       m_engineCommands(context, m_editor, m_opener, m_opener, m_documentCommands, m_explorerPage,
@@ -83,13 +80,13 @@ void LAppGlue::Attach(CMainFrame* frame) {
         m_opener.Attach(nullptr);
         m_editor.Attach(nullptr);
         m_checks.Attach(nullptr);
-        m_reports.AttachPageCommands(nullptr);
+        m_reports.AttachPageCommands(nullptr, nullptr);
         m_reports.WindowsDestroyed();
     }
     m_frame = frame;
     if (!frame)
         return;
-    m_reports.AttachPageCommands(&m_pages);
+    m_reports.AttachPageCommands(&m_pages, frame);
     m_reports.SetReportsOpenText([this](const std::u16string& text, const std::u16string& name) {
         m_opener.OpenOutputDocument(name, text, LContentFormat::XML, LViewKind::None);
     });

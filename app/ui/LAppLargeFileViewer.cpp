@@ -110,12 +110,12 @@ private:
 };
 
 LAppLargeFileViewer::LAppLargeFileViewer(const LAppGlueContext& context, LViewFactoryRegistry& viewFactories,
-                                         LPageChecks& checks, LAppReports& reports,
-                                         LAppFileExplorer& explorer, LExplorerRunHost& explorerPage,
-                                         LPageSearchHost& findReplace, LPageCommandsRegistry& pages)
+                                         LAppReports& reports, LAppFileExplorer& explorer,
+                                         LExplorerRunHost& explorerPage, LPageSearchHost& findReplace,
+                                         LPageCommandsRegistry& pages)
     : m_catalog(context.catalog), m_hub(context.hub), m_jobs(context.jobs), m_viewFactories(viewFactories),
-      m_checks(checks), m_reports(reports), m_explorer(explorer), m_explorerPage(explorerPage),
-      m_findReplace(findReplace), m_pages(pages), m_editReceiver(std::make_unique<EditReceiver>(*this)) {
+      m_reports(reports), m_explorer(explorer), m_explorerPage(explorerPage), m_findReplace(findReplace),
+      m_pages(pages), m_editReceiver(std::make_unique<EditReceiver>(*this)) {
     if (m_hub)
         m_indexJobs = std::make_unique<LLargeFileIndexJobs>(m_jobs, m_hub->GetNotifyCallback());
 }
@@ -207,7 +207,7 @@ void LAppLargeFileViewer::OnFileOpened(LQuorvinLineBasedParentWnd& window, bool 
         window.GetGutter()->SetFocus();
     }
     if (OnViewerPage())
-        ShowResults(false, false);
+        m_reports.ShowPageResults(GetShownResults());
 }
 
 void LAppLargeFileViewer::OnOpenFromDialog(wxCommandEvent&) {
@@ -291,7 +291,7 @@ void LAppLargeFileViewer::FindNext(LQuorvinLineBasedParentWnd& window) {
 
 void LAppLargeFileViewer::RunCheck(LCheckKind kind) {
     if (!m_window || !m_window->HasFile() || kind == LCheckKind::JSONSchema || m_searchRuns > 0) {
-        ShowResults(false, false);
+        m_reports.ShowPageResults(GetShownResults());
         return;
     }
     LLargeFileCheckOptions options;
@@ -310,10 +310,10 @@ void LAppLargeFileViewer::RunCheck(LCheckKind kind) {
         results = CheckLargeFile(check, path, options);
     });
     SetStatusMessage({});
-    if (results && check == LLargeFileCheck::Validate)
-        m_reports.AddToReportsTab(*results);
     m_results = std::move(results);
-    m_checks.PageResultsChanged(LResultsForward::Always);
+    if (m_results && check == LLargeFileCheck::Validate)
+        m_reports.AddToReportsTab(m_results);
+    m_reports.PageResultsChanged(LResultsForward::Always);
 }
 
 void LAppLargeFileViewer::RunFileCheck(LLargeFileCheck check, const CheckWork& work) {
@@ -336,8 +336,10 @@ void LAppLargeFileViewer::FillCommandState(LDocumentCommandState& state) {
     state.largeFileViewerHasFile = m_window && m_window->HasFile();
 }
 
-void LAppLargeFileViewer::ShowResults(bool focusFiles, bool) {
-    m_checks.ShowResultsOf(m_results.get(), focusFiles, m_results ? this : nullptr);
+LPageResults LAppLargeFileViewer::GetShownResults() {
+    if (!m_results)
+        return {};
+    return {.results = m_results.get(), .rows = this};
 }
 
 void LAppLargeFileViewer::Reload() {

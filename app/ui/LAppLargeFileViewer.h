@@ -26,7 +26,6 @@ class LAppFileExplorer;
 class LAppReports;
 class LBackgroundJobs;
 class LExplorerRunHost;
-class LPageChecks;
 class LPageSearchHost;
 class LNotificationHub;
 class LLargeFileIndexJobs;
@@ -44,9 +43,8 @@ class LAppLargeFileViewer : public LPageCommands,
                             public LReportCtrlValidatorWndParentInterface {
 public:
     LAppLargeFileViewer(const LAppGlueContext& context, LViewFactoryRegistry& viewFactories,
-                        LPageChecks& checks, LAppReports& reports, LAppFileExplorer& explorer,
-                        LExplorerRunHost& explorerPage, LPageSearchHost& findReplace,
-                        LPageCommandsRegistry& pages);
+                        LAppReports& reports, LAppFileExplorer& explorer, LExplorerRunHost& explorerPage,
+                        LPageSearchHost& findReplace, LPageCommandsRegistry& pages);
     ~LAppLargeFileViewer() override;
     LAppLargeFileViewer(const LAppLargeFileViewer&) = delete;
     LAppLargeFileViewer& operator=(const LAppLargeFileViewer&) = delete;
@@ -70,7 +68,7 @@ public:
     // LPageCommands
     void RunCheck(LCheckKind kind) override;
     void FillCommandState(LDocumentCommandState& state) override;
-    void ShowResults(bool focusFiles, bool goToFirst) override;
+    LPageResults GetShownResults() override;
     void Reload() override;
     void OpenCurrentPath() override;
 
@@ -122,7 +120,6 @@ private:
     LNotificationHub* m_hub;
     LBackgroundJobs* m_jobs;
     LViewFactoryRegistry& m_viewFactories;
-    LPageChecks& m_checks;
     LAppReports& m_reports;
     LAppFileExplorer& m_explorer;
     LExplorerRunHost& m_explorerPage;
@@ -133,7 +130,7 @@ private:
     std::unique_ptr<LLargeFileIndexJobs> m_indexJobs;
     std::unique_ptr<EditReceiver> m_editReceiver;
     std::unique_ptr<InputFilter> m_inputFilter;
-    std::unique_ptr<LValidateResults> m_results;        // of the last check, or given with the file
+    std::shared_ptr<const LValidateResults> m_results;  // of the last check, or given with the file
     std::unique_ptr<LValidateResults> m_pendingResults; // given with a file still being indexed
     int m_searchRuns = 0;
     std::int64_t m_lastPump = 0;

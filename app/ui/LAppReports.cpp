@@ -2,7 +2,9 @@
 
 #include <wx/aui/auibook.h>
 
+#include "app/core/LDocumentOpener.h"
 #include "app/ui/CMainFrame.h"
+#include "editor/core/LDocumentInterface.h"
 #include "editor/ui/LQuorvinReportsParentWnd.h"
 #include "editor/ui/LQuorvinResultsPane.h"
 #include "editor/ui/LReportCtrl.h"
@@ -10,8 +12,11 @@
 #include "engine/settings/LAppSettingsData.h"
 #include "grid/ui/ToolkitStartup.h"
 
+LAppReports::LAppReports(const LAppSettingsData& settings, LDocumentEvents& events, OpenFile openFile)
+    : m_settings(settings), m_openFile(std::move(openFile)), m_subscription(events.Subscribe(*this)) {}
+
 LAppReports::~LAppReports() {
-    AttachPageCommands(nullptr);
+    AttachPageCommands(nullptr, nullptr);
 }
 
 void LAppReports::CreateWindows(CMainFrame& frame) {
@@ -36,21 +41,18 @@ void LAppReports::SetReportsOpenText(LQuorvinReportsParentWnd::OpenText openText
         m_reportsTab->SetOpenText(m_openText);
 }
 
-void LAppReports::AttachPageCommands(LPageCommandsRegistry* pages) {
+void LAppReports::AttachPageCommands(LPageCommandsRegistry* pages, CMainFrame* frame) {
     if (m_pages)
         m_pages->Unregister(LMainTabPage::Reports, this);
     m_pages = pages;
+    m_tabs = pages ? frame : nullptr;
     if (m_pages)
         m_pages->Register(LMainTabPage::Reports, this);
 }
 
 void LAppReports::RunCheck(LCheckKind kind) {
     if (kind == LCheckKind::JSONSyntax || kind == LCheckKind::JSONSchema)
-        ShowResults(false, false);
-}
-
-void LAppReports::ShowResults(bool focusFiles, bool) {
-    UpdateResultsPane(nullptr, m_settings.m_MaxCountDisplayResults, focusFiles, nullptr);
+        PageResultsChanged();
 }
 
 void LAppReports::WindowsDestroyed() {
@@ -61,23 +63,106 @@ void LAppReports::WindowsDestroyed() {
     m_reportsTab = nullptr;
 }
 
-void LAppReports::UpdateResultsPane(const LValidateResults* results, std::int32_t displayLimit,
-                                    bool focusFiles,
-                                    LReportCtrlValidatorWndParentInterface* parentInterface) {
+void LAppReports::ShowPageResults(const LPageResults& shown) {
     if (!m_pane)
         return;
-    m_pane->SetDisplayLimit(displayLimit);
-    m_pane->ShowResults(results, focusFiles, parentInterface);
+    m_pane->SetDisplayLimit(m_settings.m_MaxCountDisplayResults);
+    m_pane->ShowResults(shown.results, false, shown.rows);
+}
+
+void LAppReports::EmptyResultsPane() {
+    if (m_pane)
+        m_pane->ShowResults(nullptr, false, nullptr);
+}
+
+const LValidateResults* LAppReports::ShowSelectedPageResults() {
+    LPageCommands* page = m_tabs && m_pages ? m_pages->For(m_tabs->GetSelectedPage()) : nullptr;
+    if (!page)
+        return nullptr;
+    const LPageResults shown = page->GetShownResults();
+    ShowPageResults(shown);
+    return shown.results;
+}
+
+void LAppReports::PageResultsChanged(LResultsForward forward) {
+    ShowSelectedPageResults();
+    if (m_pane)
+        BringResultsPaneForward(forward, m_pane->GetResults());
+}
+
+void LAppReports::BringResultsPaneForward(LResultsForward forward, const LValidateResults* results) {
+    switch (forward) {
+    case LResultsForward::Stay:
+        return;
+    case LResultsForward::Always:
+        break;
+    case LResultsForward::WhenAny:
+        if (!results)
+            return;
+        break;
+    case LResultsForward::WhenTheySaySomething:
+        // Messages behind another pane's tab would leave the user with a moved caret and no word.
+        if (!CheckOnOpenShowsResults(results))
+            return;
+        break;
+    }
+    // The pane shares its place with others: the outcome of a check the user asked for must not
+    // stay behind one of them.
+    if (!m_frame || !m_pane)
+        return;
+    const auto* group = wxDynamicCast(m_frame->GetPaneParent(LPane::Results), wxAuiNotebook);
+    const bool inFront = m_frame->IsPaneShown(LPane::Results) &&
+                         (!group || group->GetCurrentPage() == m_frame->GetPaneWindow(LPane::Results));
+    if (!inFront)
+        m_frame->ShowPane(LPane::Results, true);
+}
+
+void LAppReports::OnActiveDocumentChanged(LDocumentInterface* document) {
+    m_activeDocument = document;
+    ShowSelectedPageResults();
+}
+
+void LAppReports::OnDocumentClosed(LDocumentInterface& document) {
+    if (m_activeDocument == &document)
+        m_activeDocument = nullptr;
+}
+
+void LAppReports::OnResultsPublished(LDocumentInterface&,
+                                     const std::shared_ptr<const LValidateResults>& results) {
+    AddToReportsTab(results);
+}
+
+void LAppReports::OnResultsChanged(LDocumentInterface& document, const LResultsPublish& how) {
+    // Another document's results show when it becomes the active one.
+    if (&document != m_activeDocument)
+        return;
+    const LValidateResults* shown = ShowSelectedPageResults();
+    // Only where the pane shows them (the Editor page's answer is the active document's).
+    if (how.goToFirst && shown && shown == document.GetResults())
+        document.GoToFirstResult();
+    BringResultsPaneForward(how.forward, document.GetResults());
+}
+
+void LAppReports::OnRefreshPanes(LDocumentInterface*) {
+    ShowSelectedPageResults();
+}
+
+void LAppReports::OnMainTabChanged(LMainTabPage) {
+    ShowSelectedPageResults();
+}
+
+void LAppReports::AddToReportsTab(std::shared_ptr<const LValidateResults> results) {
+    if (LQuorvinReportsParentWnd* tab = results ? GetReportsTab() : nullptr)
+        tab->AddReport(std::move(results));
 }
 
 void LAppReports::AddToReportsTab(const LValidateResults& results) {
-    if (LQuorvinReportsParentWnd* tab = GetReportsTab())
-        tab->AddReport(results.Clone(-1));
+    AddToReportsTab(std::shared_ptr<const LValidateResults>(results.Clone(-1)));
 }
 
 void LAppReports::AddToReportsTab(std::vector<std::unique_ptr<LValidateResults>> results) {
     if (LQuorvinReportsParentWnd* tab = GetReportsTab())
-        tab->AddReports(std::move(results));
+        tab->AddReports({std::make_move_iterator(results.begin()), std::make_move_iterator(results.end())});
 }
 
 bool LAppReports::CopyResultsAsXML() {

@@ -1,15 +1,20 @@
-// The application's side of the report windows: it puts the Results pane and the Reports tab
-// into the main window, shows results there, copies them, and shows the report dialog (also
-// for the command-line validation, before any main window exists). It gives the Reports page
-// its page commands: the Results pane shows nothing for that page, and the page has nothing to
-// check, reload or open.
+// The Results pane's owner: it puts the Results pane and the Reports tab into the main window and
+// is the one that shows results there. Results come one way: a document's from its events (the
+// pane shows the selected page's results, which for the Editor page are the active document's;
+// published results go to the Reports tab as they are), a page's own from the page
+// (PageResultsChanged, ShowPageResults, AddToReportsTab). It copies the pane's results as XML and
+// shows the report dialog (also for the command-line validation, before any main window
+// exists). It gives the Reports page its page commands: the Results pane shows nothing for that
+// page, and the page has nothing to check, reload or open.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/core/LDocumentEvents.h"
 #include "app/core/LPageCommands.h"
 #include "editor/ui/LQuorvinReportsParentWnd.h"
 #include "editor/ui/QuorvinGantryReportDlg.h"
@@ -21,14 +26,15 @@ class LValidateResults;
 class LReportCtrlValidatorWndParentInterface;
 class wxWindow;
 
-class LAppReports : public LQuorvinGantryReportDlgInterface, public LPageCommands {
+class LAppReports : public LQuorvinGantryReportDlgInterface,
+                    public LPageCommands,
+                    public LDocumentEventsListener {
 public:
     // Opens a results object's file in the editor with those results (the report dialog's
     // "View file").
     using OpenFile = std::function<void(const LValidateResults& results)>;
 
-    LAppReports(const LAppSettingsData& settings, OpenFile openFile)
-        : m_settings(settings), m_openFile(std::move(openFile)) {}
+    LAppReports(const LAppSettingsData& settings, LDocumentEvents& events, OpenFile openFile);
     ~LAppReports() override;
     LAppReports(const LAppReports&) = delete;
     LAppReports& operator=(const LAppReports&) = delete;
@@ -38,8 +44,9 @@ public:
     void CreateWindows(CMainFrame& frame);
     // What the Reports tab's "Open" does with the report text (kept for a window made later).
     void SetReportsOpenText(LQuorvinReportsParentWnd::OpenText openText);
-    // Registers the Reports page's commands (null: takes them back).
-    void AttachPageCommands(LPageCommandsRegistry* pages);
+    // Registers the Reports page's commands and follows the window's selected page (null: takes
+    // them back).
+    void AttachPageCommands(LPageCommandsRegistry* pages, CMainFrame* frame);
     // The window is going away (the pane and the page go with it).
     void WindowsDestroyed();
 
@@ -47,10 +54,16 @@ public:
     // The Reports tab's window, made now if it was not yet (null without a main window).
     LQuorvinReportsParentWnd* GetReportsTab();
 
-    // Shows the results (null: empties the pane) with the display limit (below 1: all).
-    void UpdateResultsPane(const LValidateResults* results, std::int32_t displayLimit, bool focusFiles,
-                           LReportCtrlValidatorWndParentInterface* parentInterface);
-    // A copy of the results goes to the Reports tab.
+    // The selected page's own results changed (a run over the explorer's files, a large-file
+    // check): the pane shows what the page answers and comes forward as asked.
+    void PageResultsChanged(LResultsForward forward = LResultsForward::Stay);
+    // A page shows these results now (null: nothing), within the display limit.
+    void ShowPageResults(const LPageResults& shown);
+    // The pane shows nothing until the next results (a check about to run).
+    void EmptyResultsPane();
+    // The Reports tab keeps the results (shared, unchanged).
+    void AddToReportsTab(std::shared_ptr<const LValidateResults> results);
+    // A copy of results the caller keeps goes to the Reports tab.
     void AddToReportsTab(const LValidateResults& results);
     // Results taken over by the Reports tab, in their order, laid out once.
     void AddToReportsTab(std::vector<std::unique_ptr<LValidateResults>> results);
@@ -72,11 +85,27 @@ public:
     // the Results pane as every page without a document does.
     void RunCheck(LCheckKind kind) override;
     void FillCommandState(LDocumentCommandState&) override {}
-    void ShowResults(bool focusFiles, bool goToFirst) override;
+    LPageResults GetShownResults() override { return {}; }
     void Reload() override {}
     void OpenCurrentPath() override {}
 
+    // LDocumentEventsListener: the pane follows the active document, its results and the
+    // selected page; the Reports tab keeps what documents publish.
+    void OnActiveDocumentChanged(LDocumentInterface* document) override;
+    void OnDocumentClosed(LDocumentInterface& document) override;
+    void OnResultsPublished(LDocumentInterface& document,
+                            const std::shared_ptr<const LValidateResults>& results) override;
+    void OnResultsChanged(LDocumentInterface& document, const LResultsPublish& how) override;
+    void OnRefreshPanes(LDocumentInterface* document) override;
+    void OnMainTabChanged(LMainTabPage page) override;
+
 private:
+    // The pane shows what the selected page answers; returns the results shown (null: none).
+    const LValidateResults* ShowSelectedPageResults();
+    // The pane comes to the front of the panes it shares its place with when forward asks it for
+    // these results.
+    void BringResultsPaneForward(LResultsForward forward, const LValidateResults* results);
+
     const LAppSettingsData& m_settings;
     OpenFile m_openFile;
     LPageCommandsRegistry* m_pages = nullptr;
@@ -84,4 +113,8 @@ private:
     LQuorvinReportsParentWnd::OpenText m_openText;
     LQuorvinResultsPane* m_pane = nullptr;
     LQuorvinReportsParentWnd* m_reportsTab = nullptr;
+    CMainFrame* m_tabs = nullptr; // whose selected page the pane follows
+    // The Editor page's active document: only its results are shown.
+    const LDocumentInterface* m_activeDocument = nullptr;
+    LDocumentEvents::Subscription m_subscription;
 };

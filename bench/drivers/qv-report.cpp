@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     for (const auto& results : owned) {
         // The Results pane's copy, shown as its report window shows one results object.
         LReportDisplay display = MakeReportDisplay(results.get(), limit);
-        std::vector<LValidateResults*> shown{display.m_results.get()};
+        std::vector<const LValidateResults*> shown{display.m_results.get()};
         LReportFilesModel model;
         model.GetOutput().SetNoTargetFrom(display.m_results.get(), display.m_stopIndex);
         model.SetResultsList(&shown);

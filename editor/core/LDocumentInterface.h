@@ -46,6 +46,8 @@ public:
     virtual std::uint64_t GetChangeCounter() const { return 0; }
     // The last check's results; null: none.
     virtual const LValidateResults* GetResults() const = 0;
+    // Moves to the first of them (where it is, or the file it names, opened); nothing without.
+    virtual void GoToFirstResult() = 0;
     virtual const LFileAssociation& GetAssociations() const = 0;
     // How the text is written to its file (the encoding it was read in); unknown by default.
     virtual const LDocumentTextFormat& GetTextFormat() const {

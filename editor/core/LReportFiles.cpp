@@ -31,7 +31,7 @@ int Sign(std::int64_t value) {
 std::u16string ReportStatusText(const LValidateResults& results) {
     const Outcome outcome = results.GetOutcome();
     switch (results.m_kind) {
-    case kResultsValidation:
+    case LResultsKind::Validation:
         if (results.m_wellFormedCheck)
             return outcome == Outcome::Passed ? u"well-formed" : u"not well-formed";
         switch (outcome) {
@@ -49,14 +49,14 @@ std::u16string ReportStatusText(const LValidateResults& results) {
         if (outcome == Outcome::NoReference && results.GetErrorCount() == 0)
             return u"no schema/DTD";
         return results.GetCount() > 0 ? u"other errors" : u"unknown";
-    case kResultsSignatureVerification:
+    case LResultsKind::SignatureVerification:
         if (!results.m_done)
             return u"no verification";
         return outcome == Outcome::Passed ? u"valid" : u"invalid";
-    case kResultsSigning:
+    case LResultsKind::Signing:
         return results.m_done ? u"signed" : u"not signed";
-    case kResultsConversion:
-    case kResultsJsonToCsv:
+    case LResultsKind::Conversion:
+    case LResultsKind::JsonToCsv:
         if (!results.m_done)
             return u"no conversion";
         return outcome == Outcome::Passed ? u"success" : u"failed";
@@ -65,15 +65,15 @@ std::u16string ReportStatusText(const LValidateResults& results) {
     }
 }
 
-std::u16string_view ReportNoItemsText(std::int32_t kind) {
+std::u16string_view ReportNoItemsText(LResultsKind kind) {
     switch (kind) {
-    case kResultsSignatureVerification:
+    case LResultsKind::SignatureVerification:
         return u"No signature verification result available.";
-    case kResultsSigning:
+    case LResultsKind::Signing:
         return u"No signature signing result available.";
-    case kResultsConversion:
+    case LResultsKind::Conversion:
         return u"No JSON conversion result available.";
-    case kResultsJsonToCsv:
+    case LResultsKind::JsonToCsv:
         return u"No JSON to CSV conversion result available.";
     default:
         return u"No validation result available.";
@@ -173,8 +173,19 @@ std::u16string FormatReportTime(std::int64_t time, const std::string& pattern) {
     return qv::Utf8ToUtf16(std::string_view(text, length));
 }
 
-std::vector<LReportColumn> ReportFileColumns(std::int32_t firstKind) {
-    const bool messages = firstKind >= kResultsSignatureVerification && firstKind <= kResultsJsonToCsv;
+std::vector<LReportColumn> ReportFileColumns(LResultsKind firstKind) {
+    bool messages = false;
+    switch (firstKind) {
+    case LResultsKind::SignatureVerification:
+    case LResultsKind::Conversion:
+    case LResultsKind::Signing:
+    case LResultsKind::JsonToCsv:
+        messages = true;
+        break;
+    case LResultsKind::Validation:
+    default: // a kind this build does not know
+        break;
+    }
     return {{u"Files", 400, 0},
             {u"Status", 100, 0},
             {messages ? u"Message count" : u"Error count", 80, 0},
@@ -265,10 +276,10 @@ void LReportFilesModel::SetResultsList(const ResultsList* list) {
     m_list = list;
 }
 
-std::int32_t LReportFilesModel::GetFirstKind() const {
+LResultsKind LReportFilesModel::GetFirstKind() const {
     if (m_list && !m_list->empty() && m_list->front())
         return m_list->front()->m_kind;
-    return kResultsValidation;
+    return LResultsKind::Validation;
 }
 
 void LReportFilesModel::Clear() {

@@ -12,11 +12,12 @@
 #include "editor/core/LReportRows.h"
 
 class LValidateResults;
+enum class LResultsKind : std::int32_t;
 
 // The status word of a results object in the file list; empty for an unknown kind.
 std::u16string ReportStatusText(const LValidateResults& results);
 // The text the messages list shows while it has no rows, by the first results object's kind.
-std::u16string_view ReportNoItemsText(std::int32_t kind);
+std::u16string_view ReportNoItemsText(LResultsKind kind);
 
 // The check-time pattern for a C library short-date format (nl_langinfo(D_FMT)): day, month and
 // four-digit year in the format's order with its separator (at most 4 characters), then " %X".
@@ -28,7 +29,7 @@ std::string ReportTimePatternFromLocale();
 std::u16string FormatReportTime(std::int64_t time, const std::string& pattern);
 
 // The file list's columns; the count column's title follows the first results object's kind.
-std::vector<LReportColumn> ReportFileColumns(std::int32_t firstKind);
+std::vector<LReportColumn> ReportFileColumns(LResultsKind firstKind);
 // Texts as wide as the widest that a fixed column of the file list shows, to size the column
 // to the font (sub-item 1: every status word; 2: a six-digit count; 3: check times on a day with
 // two-digit day and month, in the morning and in the evening). Empty for other sub-items.
@@ -68,7 +69,7 @@ struct LReportFileRow {
 
 class LReportFilesModel {
 public:
-    using ResultsList = std::vector<LValidateResults*>;
+    using ResultsList = std::vector<const LValidateResults*>;
 
     // measure may be null (the list measures previews as rows come into view). Times follow the
     // LC_TIME locale's short-date order.
@@ -103,7 +104,7 @@ public:
     bool IsRootBold() const { return m_rootBold; }
     bool IsRootSelected() const { return m_rootSelected; }
     const std::vector<LReportFileRow>& GetFileRows() const { return m_rows; }
-    std::int32_t GetFirstKind() const;
+    LResultsKind GetFirstKind() const;
     std::vector<LReportColumn> GetFileColumns() const { return ReportFileColumns(GetFirstKind()); }
     std::u16string_view GetNoItemsText() const { return ReportNoItemsText(GetFirstKind()); }
 

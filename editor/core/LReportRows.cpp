@@ -30,13 +30,13 @@ std::u16string_view SuccessHeadline(const LValidateResults& results) {
     if (results.GetOutcome() != Outcome::Passed)
         return {};
     switch (results.m_kind) {
-    case kResultsValidation:
+    case LResultsKind::Validation:
         return results.m_wellFormedCheck ? u"The file is well-formed." : u"The file is valid.";
-    case kResultsSignatureVerification:
+    case LResultsKind::SignatureVerification:
         return u"The digital signature of the file is valid.";
-    case kResultsSigning:
+    case LResultsKind::Signing:
         return u"The document has been signed.";
-    case kResultsConversion:
+    case LResultsKind::Conversion:
         return u"Successful conversion.";
     default:
         return {};
@@ -196,7 +196,7 @@ bool LReportOutput::AddResult(const LValidateResults* results) {
     std::u16string_view text = built;
     std::int32_t image = kReportImageNeutral;
     const Outcome outcome = results->GetOutcome();
-    if (results->m_kind == kResultsValidation) {
+    if (results->m_kind == LResultsKind::Validation) {
         switch (outcome) {
         case Outcome::Passed:
             text = results->m_wellFormedCheck ? u"The file is well-formed." : u"The file is valid.";
@@ -214,7 +214,7 @@ bool LReportOutput::AddResult(const LValidateResults* results) {
             image = kReportImageError;
             break;
         }
-    } else if (results->m_kind == kResultsSigning && results->m_done) {
+    } else if (results->m_kind == LResultsKind::Signing && results->m_done) {
         text = u"The document has been signed.";
         image = kReportImageSuccess;
     }

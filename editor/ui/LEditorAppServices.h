@@ -60,8 +60,15 @@ public:
     virtual void OnDocumentEdited(LQuorvinDocument* document) { (void)document; }
     // The document is closing (it is still whole during the call).
     virtual void OnDocumentClosed(LQuorvinDocument* document) { (void)document; }
-    // A check stored new results in the document, or its results were cleared; how says how the
-    // Results pane takes them.
+    // A check published new results in the document (stamped; nobody changes them): the Reports
+    // page keeps them. OnResultsChanged follows.
+    virtual void OnResultsPublished(LQuorvinDocument* document,
+                                    const std::shared_ptr<const LValidateResults>& results) {
+        (void)document;
+        (void)results;
+    }
+    // The document's results changed (published, set or cleared) or lead into another view now;
+    // how says how the Results pane takes them.
     virtual void OnResultsChanged(LQuorvinDocument* document, const LResultsPublish& how) {
         (void)document;
         (void)how;
@@ -84,13 +91,6 @@ public:
     virtual void ShowPositionStatus(const std::u16string& text) = 0;
     // The editor's context menu at a point of the window's client area.
     virtual void ShowEditorContextMenu(wxWindow* window, const wxPoint& point) = 0;
-    // A reload gave a text the grid could not show: the text view shows it, and the check's
-    // results should be shown.
-    virtual void UpdateResultsPane() = 0;
-
-    // A full copy of a check's results for the Reports tab (nothing while there is no main
-    // window).
-    virtual void AddToReportsTab(const LValidateResults& results) { (void)results; }
     // The application's validator that holds the built-in schemas (ISO Schematron among them);
     // null: none.
     virtual LXercesValidator* GetEntryHelperValidator() { return nullptr; }

@@ -426,13 +426,16 @@ void LQuorvinDocument::ClearResults() {
 }
 
 void LQuorvinDocument::PublishResults(const LValidateResults* results, const LResultsPublish& how) {
+    PublishResults(results ? results->Clone(-1) : nullptr, how);
+}
+
+void LQuorvinDocument::PublishResults(std::unique_ptr<LValidateResults> results, const LResultsPublish& how) {
     const bool had = m_results != nullptr;
-    m_results = results ? results->Clone(-1) : nullptr;
-    if (m_results) {
-        m_results->m_time = static_cast<std::int64_t>(std::time(nullptr));
-        if (m_services)
-            m_services->AddToReportsTab(*m_results);
-    }
+    if (results)
+        results->m_time = static_cast<std::int64_t>(std::time(nullptr));
+    m_results = std::move(results);
+    if (m_results && m_services)
+        m_services->OnResultsPublished(this, m_results);
     if ((had || m_results) && m_services)
         m_services->OnResultsChanged(this, how);
     else
@@ -480,16 +483,16 @@ void LQuorvinDocument::RunCheck(LCheckKind kind, LXMLCatalog* catalog, const std
         if (plan.runner == LCheckRunner::XMLWellFormed) {
             if (auto* checks = view->Capability<LViewChecks>())
                 results = checks->CheckWellFormed();
-            PublishResults(results.get(), how);
+            PublishResults(std::move(results), how);
         } else if (plan.runner == LCheckRunner::JSONSyntax) {
             if (auto* largeFile = view->Capability<LViewLargeFile>())
                 results = largeFile->CheckJSONFile();
-            PublishResults(NoteJSONCheckOfFile(std::move(results)).get(), how);
+            PublishResults(NoteJSONCheckOfFile(std::move(results)), how);
         } else {
             if (auto* validation = view->Capability<LViewValidation>())
                 results =
                     validation->Validate(catalog, externalSchema.empty() ? nullptr : externalSchema.c_str());
-            PublishResults(results.get(), how);
+            PublishResults(std::move(results), how);
         }
         return;
     }
@@ -498,7 +501,7 @@ void LQuorvinDocument::RunCheck(LCheckKind kind, LXMLCatalog* catalog, const std
     LTextCheckTools tools;
     tools.loader = GetDocumentLoader();
     tools.entryHelperValidator = m_services ? m_services->GetEntryHelperValidator() : nullptr;
-    PublishResults(RunTextCheck(plan, text, tools).get(), how);
+    PublishResults(RunTextCheck(plan, text, tools), how);
 }
 
 bool LQuorvinDocument::Place(LGoToStep step, const LGoToResultPlan& plan, const LValidateResult& record) {
@@ -533,6 +536,11 @@ bool LQuorvinDocument::Place(LGoToStep step, const LGoToResultPlan& plan, const 
     }
     }
     return false;
+}
+
+void LQuorvinDocument::GoToFirstResult() {
+    bool openedElsewhere = false;
+    GoToResult(0, openedElsewhere);
 }
 
 bool LQuorvinDocument::GoToResult(std::int32_t index, bool& openedElsewhere) {
@@ -716,7 +724,8 @@ void LQuorvinDocument::Reload() {
     m_unmodifiedText = LTextFingerprint(read.m_text);
     if (!SetText(read.m_text, true, true)) {
         SetViewKind(LViewKind::Text, true, &read.m_text, LContentFormat::Other);
-        m_services->UpdateResultsPane();
+        // The results lead into the text view now.
+        m_services->OnResultsChanged(this, {});
     }
     if (LQuorvinEditorParentWnd* editor = Editor())
         editor->MarkDocumentUnmodified(this);

@@ -138,19 +138,22 @@ public:
     // externalSchema (empty: none) serve validation.
     void RunCheck(LCheckKind kind, LXMLCatalog* catalog, const std::u16string& externalSchema = {},
                   const LResultsPublish& how = {});
-    // The one way a check or a command publishes its results (null: clears them): a copy stamped
-    // with the time goes to the Reports tab and is stored here, and the application hears it with
-    // how the Results pane takes it.
+    // The one way a check or a command publishes its results (null: clears them): they are
+    // stamped with the time and kept here, unchanged from then on; the application hears them
+    // (its Reports page keeps the same object) and how the Results pane takes them.
+    void PublishResults(std::unique_ptr<LValidateResults> results, const LResultsPublish& how = {});
+    // The same for results the caller keeps: a copy is published.
     void PublishResults(const LValidateResults* results, const LResultsPublish& how = {});
 
-    // Results: a copy of the last check's. SetResults stores results as they are (no stamp, no
-    // Reports copy): a document opened with the results a report holds.
+    // Results: the last check's. SetResults stores a copy of results as they are (no stamp, not
+    // published): a document opened with the results a report holds.
     void SetResults(const LValidateResults* results);
     const LValidateResults* GetResults() const override { return m_results.get(); }
     void ClearResults();
     // Moves to a stored result; openedElsewhere tells that it named another file, which was
     // opened with it (nothing moves here then). False when nothing was placed here.
     bool GoToResult(std::int32_t index, bool& openedElsewhere);
+    void GoToFirstResult() override;
 
     // Associations.
     void SetAssociations(const LFileAssociation& association);
@@ -265,7 +268,7 @@ private:
     LContentFormat m_contentFormat = LContentFormat::XML;
     LDocumentType m_documentType = LDocumentType::Plain;
     LDocumentTextFormat m_format;
-    std::unique_ptr<LValidateResults> m_results;
+    std::shared_ptr<const LValidateResults> m_results;
     LFileAssociation m_associations;
     std::set<std::u16string> m_jsonWords;
     // The associated JSON schema read for the entry helpers, the file it came from and when it

@@ -36,23 +36,23 @@ LQuorvinReportsParentWnd::~LQuorvinReportsParentWnd() {
 }
 
 void LQuorvinReportsParentWnd::DeleteResults() {
-    for (LValidateResults* results : m_results)
-        delete results;
     m_results.clear();
+    m_kept.clear();
 }
 
-void LQuorvinReportsParentWnd::AddReport(std::unique_ptr<LValidateResults> results) {
-    std::vector<std::unique_ptr<LValidateResults>> reports;
+void LQuorvinReportsParentWnd::AddReport(std::shared_ptr<const LValidateResults> results) {
+    std::vector<std::shared_ptr<const LValidateResults>> reports;
     reports.push_back(std::move(results));
     AddReports(std::move(reports));
 }
 
-void LQuorvinReportsParentWnd::AddReports(std::vector<std::unique_ptr<LValidateResults>> reports) {
+void LQuorvinReportsParentWnd::AddReports(std::vector<std::shared_ptr<const LValidateResults>> reports) {
     auto next = reports.begin();
     auto take = [&] {
         for (; next != reports.end(); ++next)
             if (*next) {
-                m_results.push_back(next++->release());
+                m_results.push_back(next->get());
+                m_kept.push_back(std::move(*next++));
                 return true;
             }
         return false;

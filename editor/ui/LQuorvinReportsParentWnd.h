@@ -26,10 +26,11 @@ public:
 
     void SetOpenText(OpenText openText) { m_openText = std::move(openText); }
 
-    // Takes the results over; null is ignored.
-    void AddReport(std::unique_ptr<LValidateResults> results);
+    // Keeps the results (shared with whoever published them; nobody changes them); null is
+    // ignored.
+    void AddReport(std::shared_ptr<const LValidateResults> results);
     // Several at once, in their order: the list is laid out once for them all.
-    void AddReports(std::vector<std::unique_ptr<LValidateResults>> reports);
+    void AddReports(std::vector<std::shared_ptr<const LValidateResults>> reports);
     void ClearAllReports();
     // The report XML of the selected files, opened as "reports.xml"; false when nothing was
     // selected or it could not be built.
@@ -46,7 +47,8 @@ private:
     void DeleteResults();
     void OnSize(wxSizeEvent& event);
 
-    std::vector<LValidateResults*> m_results; // owned, in the order added
+    std::vector<std::shared_ptr<const LValidateResults>> m_kept; // in the order added
+    LReportCtrlValidatorWnd::ResultsList m_results;              // m_kept's, for the report window
     LReportCtrlValidatorWnd* m_report = nullptr;
     wxButton* m_open = nullptr;
     wxButton* m_clear = nullptr;

@@ -35,9 +35,8 @@ LQuorvinResultsPane::~LQuorvinResultsPane() {
 }
 
 void LQuorvinResultsPane::DeleteResults() {
-    for (LValidateResults* results : m_results)
-        delete results;
     m_results.clear();
+    m_shown.reset();
 }
 
 void LQuorvinResultsPane::ShowResults(const LValidateResults* results, bool focusFiles,
@@ -49,9 +48,10 @@ void LQuorvinResultsPane::ShowResults(const LValidateResults* results, bool focu
     if (!results)
         return;
     LReportDisplay display = MakeReportDisplay(results, m_displayLimit);
-    m_results.push_back(display.m_results.release());
+    m_shown = std::move(display.m_results);
+    m_results.push_back(m_shown.get());
     // The "Stopped displaying..." row stands for messages the pane does not list.
-    m_report->SetNoTargetFrom(m_results.front(), display.m_stopIndex);
+    m_report->SetNoTargetFrom(m_shown.get(), display.m_stopIndex);
     m_report->Refresh(false, focusFiles);
 }
 

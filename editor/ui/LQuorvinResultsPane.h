@@ -34,7 +34,7 @@ public:
     void DeleteResults();
     bool HasResults() const { return !m_results.empty(); }
     // The shown copy, or null.
-    const LValidateResults* GetResults() const { return m_results.empty() ? nullptr : m_results.front(); }
+    const LValidateResults* GetResults() const { return m_shown.get(); }
     // The shown results as report XML on the clipboard; false when there are none or it failed.
     bool CopyResultsToClipboard();
     // "Clear results": the list, the copy, and the owner's OnResultsCleared.
@@ -49,7 +49,9 @@ public:
 private:
     void ShowMenu(const wxPoint& position);
 
-    std::vector<LValidateResults*> m_results; // owned; at most one
+    // The pane's own copy: cut to the display limit, with a row saying so.
+    std::unique_ptr<LValidateResults> m_shown;
+    LReportCtrlValidatorWnd::ResultsList m_results; // m_shown, for the report window
     std::int32_t m_displayLimit = kDefaultDisplayLimit;
     LReportCtrlValidatorWnd* m_report = nullptr;
     LReportCtrlValidatorWndParentInterface* m_parentInterface = nullptr;

@@ -38,7 +38,7 @@ public:
 
 class LReportCtrlValidatorWnd : public wxPanel {
 public:
-    using ResultsList = std::vector<LValidateResults*>;
+    using ResultsList = std::vector<const LValidateResults*>;
 
     // results: the owner's vector (outlives the window). proportionalSplit: the file list keeps
     // two fifths of the height on resizing.

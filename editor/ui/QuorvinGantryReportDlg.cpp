@@ -30,8 +30,10 @@ QuorvinGantryReportDlg::QuorvinGantryReportDlg(const std::vector<const LValidate
                      wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_host(host) {
     for (const LValidateResults* r : results)
-        if (r)
-            m_results.push_back(r->Clone(-1).release());
+        if (r) {
+            m_copies.push_back(r->Clone(-1));
+            m_results.push_back(m_copies.back().get());
+        }
     m_report = new LReportCtrlValidatorWnd(this, kReportWindowId, &m_results, this, true);
     m_copy = new wxButton(this, kCopyCommand, "Copy report(s) to Clipboard");
     m_open = new wxButton(this, kOpenCommand, "Open file(s)");
@@ -59,8 +61,6 @@ QuorvinGantryReportDlg::QuorvinGantryReportDlg(const std::vector<const LValidate
 QuorvinGantryReportDlg::~QuorvinGantryReportDlg() {
     m_report->SetParentInterface(nullptr);
     m_report->Clear();
-    for (LValidateResults* r : m_results)
-        delete r;
 }
 
 void QuorvinGantryReportDlg::OnInit(wxInitDialogEvent& event) {

@@ -53,7 +53,9 @@ private:
     void OnInit(wxInitDialogEvent& event);
     void OnSize(wxSizeEvent& event);
 
-    std::vector<LValidateResults*> m_results; // owned copies
+    // Copies: the caller's files may change while the dialog runs its own event loop.
+    std::vector<std::unique_ptr<LValidateResults>> m_copies;
+    LReportCtrlValidatorWnd::ResultsList m_results; // m_copies, for the report window
     LReportCtrlValidatorWnd* m_report = nullptr;
     bool m_showFilesList = false;
     LQuorvinGantryReportDlgInterface* m_host;

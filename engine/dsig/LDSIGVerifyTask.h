@@ -19,7 +19,7 @@ class XSECCryptoKey;
 
 class LDSIGVerifyResults : public LValidateResults {
 public:
-    LDSIGVerifyResults() { m_kind = kResultsSignatureVerification; }
+    LDSIGVerifyResults() { m_kind = LResultsKind::SignatureVerification; }
     LDSIGVerifyResults& operator=(const LDSIGVerifyResults&) = delete;
 
     // A message record (type 3) when valid, an error record (type 2) when not; the error count

@@ -110,20 +110,20 @@ std::u16string_view NotStartedText(bool wellFormedCheck) {
 LValidateResults::Outcome LValidateResults::GetOutcome() const {
     bool passed = false;
     switch (m_kind) {
-    case kResultsValidation:
+    case LResultsKind::Validation:
         passed = m_wellFormedCheck ? m_wellFormed : m_valid;
         break;
-    case kResultsSignatureVerification:
+    case LResultsKind::SignatureVerification:
         passed = m_valid;
         break;
-    case kResultsSigning:
+    case LResultsKind::Signing:
         passed = true;
         break;
     default: // conversions
         passed = m_errorCount == 0;
         break;
     }
-    const bool validation = m_kind == kResultsValidation && !m_wellFormedCheck;
+    const bool validation = m_kind == LResultsKind::Validation && !m_wellFormedCheck;
     if (m_done) {
         if (passed)
             return Outcome::Passed;
@@ -137,14 +137,14 @@ LValidateResults::Outcome LValidateResults::GetOutcome() const {
 
 void LValidateResults::GetSummaryText(std::u16string& text) const {
     text = m_path;
-    if (m_kind != kResultsValidation && m_kind != kResultsSignatureVerification)
+    if (m_kind != LResultsKind::Validation && m_kind != LResultsKind::SignatureVerification)
         return;
     if (!m_generalMessage.empty()) {
         text += u": ";
         text += m_generalMessage;
         return;
     }
-    if (m_kind != kResultsValidation)
+    if (m_kind != LResultsKind::Validation)
         return;
     // The report list shows a file that was never validated as not started, also when it had
     // nothing to be validated against.

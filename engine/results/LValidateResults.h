@@ -10,12 +10,14 @@
 
 #include "engine/results/LValidateResult.h"
 
-// Operation kinds of LValidateResults::m_kind.
-constexpr std::int32_t kResultsValidation = 0;
-constexpr std::int32_t kResultsSignatureVerification = 1;
-constexpr std::int32_t kResultsConversion = 2;
-constexpr std::int32_t kResultsSigning = 3;
-constexpr std::int32_t kResultsJsonToCsv = 4;
+// What a results object is the outcome of (LValidateResults::m_kind).
+enum class LResultsKind : std::int32_t {
+    Validation = 0, // validation and the well-formed checks
+    SignatureVerification = 1,
+    Conversion = 2, // XML to JSON, JSON to XML
+    Signing = 3,
+    JsonToCsv = 4,
+};
 
 // What GetResult hands out: either a copy that the reference owns (the results object hands out
 // copies) or the stored record, borrowed from the results object, which must outlive the
@@ -115,7 +117,7 @@ public:
     std::u16string m_generalMessage;
     std::u16string m_secondMessage;
     LineSnippets m_lineSnippets;
-    std::int32_t m_kind = kResultsValidation;
+    LResultsKind m_kind = LResultsKind::Validation;
 
 protected:
     // Copies flags, texts, time, kind and line snippets; records are left for Clone to fill.

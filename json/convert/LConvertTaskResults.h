@@ -6,7 +6,7 @@
 
 #include "engine/results/LValidateResults.h"
 
-template <std::int32_t Kind> class LConvertTaskResults : public LValidateResults {
+template <LResultsKind Kind> class LConvertTaskResults : public LValidateResults {
 public:
     LConvertTaskResults() { m_kind = Kind; }
     LConvertTaskResults& operator=(const LConvertTaskResults&) = delete;
@@ -23,10 +23,10 @@ protected:
     LConvertTaskResults(const LConvertTaskResults& other) : LValidateResults(other) {}
 };
 
-// XML to JSON and JSON to XML (kind 2).
-using LXML2JSONConvertTaskResults = LConvertTaskResults<kResultsConversion>;
-// JSON to CSV (kind 4).
-using LJSON2CSVConvertTaskResults = LConvertTaskResults<kResultsJsonToCsv>;
+// XML to JSON and JSON to XML.
+using LXML2JSONConvertTaskResults = LConvertTaskResults<LResultsKind::Conversion>;
+// JSON to CSV.
+using LJSON2CSVConvertTaskResults = LConvertTaskResults<LResultsKind::JsonToCsv>;
 
 // Appends a record: information (type 3) or an error (type 2, counted).
 void AddTaskMessage(LValidateResults& results, bool information, std::u16string_view text, std::uint32_t line,

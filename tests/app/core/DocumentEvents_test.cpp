@@ -28,6 +28,7 @@ struct FakeDocument : LDocumentInterface {
     const LFileStamp& GetFileStamp() const override { return stamp; }
     void GetText(std::u16string& text) override { text.clear(); }
     const LValidateResults* GetResults() const override { return nullptr; }
+    void GoToFirstResult() override {}
     const LFileAssociation& GetAssociations() const override { return associations; }
 };
 
@@ -150,7 +151,7 @@ TEST(DocumentEvents, ASubscriptionEndsWithItsObjectAlsoDuringAnEventAndAfterTheB
 struct NoOpPage : LPageCommands {
     void RunCheck(LCheckKind) override {}
     void FillCommandState(LDocumentCommandState&) override {}
-    void ShowResults(bool, bool) override {}
+    LPageResults GetShownResults() override { return {}; }
     void Reload() override {}
     void OpenCurrentPath() override {}
 };

@@ -38,6 +38,7 @@ public:
         text = m_text;
     }
     const LValidateResults* GetResults() const override { return nullptr; }
+    void GoToFirstResult() override {}
     const LFileAssociation& GetAssociations() const override { return m_associations; }
     const LDocumentTextFormat& GetTextFormat() const override { return m_format; }
 

@@ -611,7 +611,7 @@ TEST_F(SignCommandsTest, FilesSignedBesideThemAndVerified) {
     auto results = SignFiles(items, choices, certificate.get(), nullptr, 99);
     ASSERT_EQ(results.size(), 3u);
     EXPECT_TRUE(results[0]->m_done);
-    EXPECT_EQ(results[0]->m_kind, kResultsSigning);
+    EXPECT_EQ(results[0]->m_kind, LResultsKind::Signing);
     EXPECT_EQ(results[0]->GetCount(), 0u);
     EXPECT_EQ(results[1]->GetResult(0)->m_description,
               U16("The file " + (m_dir / "gone.xml").string() + " was not found."));

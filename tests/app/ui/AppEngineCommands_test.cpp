@@ -270,7 +270,7 @@ TEST_F(EngineWindow, AChosenSchemaChecksTheDocumentAndF9TheSelectedFiles) {
         << resultsOf("b.xml")->m_valid;
     EXPECT_FALSE(resultsOf("rules.sch")) << "the schema itself is not checked";
     Select({"a.xml"});
-    m_glue.GetExplorerPage().ShowResults(false, false);
+    m_glue.GetReports().ShowPageResults(m_glue.GetExplorerPage().GetShownResults());
     Pump(100ms);
     SaveScreenshot("schematron-results-of-a-file");
 }

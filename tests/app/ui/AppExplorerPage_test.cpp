@@ -124,7 +124,7 @@ TEST_F(AppExplorerPage, WellFormedCheckOfSeveralFilesEndsInTheReport) {
     EXPECT_FALSE(ResultsOf("b.xml")->m_wellFormed);
     // One file selected: its results in the Results pane.
     Select({"b.xml"});
-    m_glue.GetExplorerPage().ShowResults(false, false);
+    m_glue.GetReports().ShowPageResults(m_glue.GetExplorerPage().GetShownResults());
     Pump(100ms);
     SaveScreenshot("results");
 }
@@ -148,7 +148,7 @@ TEST_F(AppExplorerPage, WellFormedCheckOfJSONRowsChecksThemAsJSON) {
     EXPECT_EQ(ResultsOf("broken.json")->GetResult(0)->m_description.find(u"XML"), std::u16string::npos)
         << qv::U8(ResultsOf("broken.json")->GetResult(0)->m_description);
     Select({"data.json"});
-    m_glue.GetExplorerPage().ShowResults(false, false);
+    m_glue.GetReports().ShowPageResults(m_glue.GetExplorerPage().GetShownResults());
     Pump(100ms);
     SaveScreenshot("json-row-well-formed");
 }

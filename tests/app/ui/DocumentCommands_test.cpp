@@ -87,8 +87,9 @@ struct RecordingPage : LPageCommands {
         state.selectedCount = 1;
         state.selectionHasFile = true;
     }
-    void ShowResults(bool focusFiles, bool goToFirst) override {
-        calls.push_back(std::string("results") + (focusFiles ? " focus" : "") + (goToFirst ? " first" : ""));
+    LPageResults GetShownResults() override {
+        calls.push_back("results");
+        return {};
     }
     void Reload() override { calls.push_back("reload"); }
     void OpenCurrentPath() override { calls.push_back("open path"); }

@@ -219,7 +219,7 @@ TEST_F(SignatureWindow, SignsTheActiveDocumentIntoANewOneAndVerifiesIt) {
     ASSERT_TRUE(RunUntil([&] { return Active()->GetResults() && Active()->GetResults()->GetCount() > 0; }));
     const LValidateResults* results = Active()->GetResults();
     EXPECT_EQ(results->GetResult(0)->m_description, u"The signature is valid.");
-    EXPECT_EQ(results->m_kind, kResultsSignatureVerification);
+    EXPECT_EQ(results->m_kind, LResultsKind::SignatureVerification);
     Pump(100ms);
     SaveScreenshot("verified-document");
 }

@@ -64,54 +64,55 @@ TEST(ReportFiles, StatusWordOfEveryKindAndOutcome) {
         {"rule engine not done", [](LValidateResults& r) { r.m_rulesEngine = true; }, u"unknown"},
         {"signature valid",
          [](LValidateResults& r) {
-             r.m_kind = kResultsSignatureVerification;
+             r.m_kind = LResultsKind::SignatureVerification;
              r.m_done = r.m_valid = true;
          },
          u"valid"},
         {"signature invalid",
          [](LValidateResults& r) {
-             r.m_kind = kResultsSignatureVerification;
+             r.m_kind = LResultsKind::SignatureVerification;
              r.m_done = true;
          },
          u"invalid"},
-        {"signature not verified", [](LValidateResults& r) { r.m_kind = kResultsSignatureVerification; },
-         u"no verification"},
+        {"signature not verified",
+         [](LValidateResults& r) { r.m_kind = LResultsKind::SignatureVerification; }, u"no verification"},
         {"signed",
          [](LValidateResults& r) {
-             r.m_kind = kResultsSigning;
+             r.m_kind = LResultsKind::Signing;
              r.m_done = true;
          },
          u"signed"},
-        {"not signed", [](LValidateResults& r) { r.m_kind = kResultsSigning; }, u"not signed"},
+        {"not signed", [](LValidateResults& r) { r.m_kind = LResultsKind::Signing; }, u"not signed"},
         {"conversion with one error",
          [](LValidateResults& r) {
-             r.m_kind = kResultsConversion;
+             r.m_kind = LResultsKind::Conversion;
              r.m_done = true;
              r.AddResult(Message(kResultError));
          },
          u"failed"},
         {"conversion with a warning only",
          [](LValidateResults& r) {
-             r.m_kind = kResultsConversion;
+             r.m_kind = LResultsKind::Conversion;
              r.m_done = true;
              r.AddResult(Message(kResultWarning));
          },
          u"success"},
         {"JSON to CSV with one error",
          [](LValidateResults& r) {
-             r.m_kind = kResultsJsonToCsv;
+             r.m_kind = LResultsKind::JsonToCsv;
              r.m_done = true;
              r.AddResult(Message(kResultError));
          },
          u"failed"},
         {"JSON to CSV done",
          [](LValidateResults& r) {
-             r.m_kind = kResultsJsonToCsv;
+             r.m_kind = LResultsKind::JsonToCsv;
              r.m_done = true;
          },
          u"success"},
-        {"conversion not done", [](LValidateResults& r) { r.m_kind = kResultsConversion; }, u"no conversion"},
-        {"unknown kind", [](LValidateResults& r) { r.m_kind = 7; }, u""},
+        {"conversion not done", [](LValidateResults& r) { r.m_kind = LResultsKind::Conversion; },
+         u"no conversion"},
+        {"unknown kind", [](LValidateResults& r) { r.m_kind = static_cast<LResultsKind>(7); }, u""},
     };
     // The status column is sized to the widest of the sample words: every word must be one.
     const std::vector<std::u16string> samples = ReportFileColumnSamples(1, "");
@@ -142,35 +143,36 @@ TEST(ReportFiles, AFileWithoutReferenceReadsNoSchemaOrDTD) {
 
 TEST(ReportFiles, TitlesAndNoItemsTextByTheFirstKind) {
     struct Case {
-        std::int32_t kind;
+        LResultsKind kind;
         std::u16string countTitle;
         std::u16string noItems;
     };
     const Case cases[] = {
-        {kResultsValidation, u"Error count", u"No validation result available."},
-        {kResultsSignatureVerification, u"Message count", u"No signature verification result available."},
-        {kResultsConversion, u"Message count", u"No JSON conversion result available."},
-        {kResultsSigning, u"Message count", u"No signature signing result available."},
-        {kResultsJsonToCsv, u"Message count", u"No JSON to CSV conversion result available."},
-        {9, u"Error count", u"No validation result available."},
+        {LResultsKind::Validation, u"Error count", u"No validation result available."},
+        {LResultsKind::SignatureVerification, u"Message count",
+         u"No signature verification result available."},
+        {LResultsKind::Conversion, u"Message count", u"No JSON conversion result available."},
+        {LResultsKind::Signing, u"Message count", u"No signature signing result available."},
+        {LResultsKind::JsonToCsv, u"Message count", u"No JSON to CSV conversion result available."},
+        {static_cast<LResultsKind>(9), u"Error count", u"No validation result available."},
     };
     for (const Case& c : cases) {
         LValidateResults first;
         first.m_kind = c.kind;
-        std::vector<LValidateResults*> list{&first};
+        std::vector<const LValidateResults*> list{&first};
         LReportFilesModel model;
         model.SetResultsList(&list);
         const auto columns = model.GetFileColumns();
         ASSERT_EQ(columns.size(), 4u);
-        EXPECT_EQ(columns[2].m_title, c.countTitle) << c.kind;
-        EXPECT_EQ(model.GetNoItemsText(), c.noItems) << c.kind;
+        EXPECT_EQ(columns[2].m_title, c.countTitle) << static_cast<int>(c.kind);
+        EXPECT_EQ(model.GetNoItemsText(), c.noItems) << static_cast<int>(c.kind);
     }
     // No first object (none, or null): validation's words.
-    std::vector<LValidateResults*> list{nullptr};
+    std::vector<const LValidateResults*> list{nullptr};
     LReportFilesModel model;
     model.SetResultsList(&list);
     EXPECT_EQ(model.GetFileColumns()[2].m_title, u"Error count");
-    const auto columns = ReportFileColumns(kResultsValidation);
+    const auto columns = ReportFileColumns(LResultsKind::Validation);
     EXPECT_EQ(columns[0].m_title, u"Files");
     EXPECT_EQ(columns[0].m_width, 400);
     EXPECT_EQ(columns[1].m_title, u"Status");
@@ -234,7 +236,7 @@ struct ListFixture {
         model.SetResultsList(&list);
     }
     std::vector<std::unique_ptr<LValidateResults>> owned;
-    std::vector<LValidateResults*> list;
+    std::vector<const LValidateResults*> list;
     LReportFilesModel model;
 };
 

@@ -78,36 +78,36 @@ TEST(ReportRows, RowsOfEachOutcome) {
          {{1, u"The file is NOT well-formed.", u"", u"", -1}}},
         {"signing done",
          [](LValidateResults& r) {
-             r.m_kind = kResultsSigning;
+             r.m_kind = LResultsKind::Signing;
              r.m_done = true;
          },
          {{3, u"The document has been signed.", u"", u"", -1}}},
         {"signing not done, no general message",
-         [](LValidateResults& r) { r.m_kind = kResultsSigning; },
+         [](LValidateResults& r) { r.m_kind = LResultsKind::Signing; },
          {{0, u"", u"", u"", -1}}},
         {"signing not done with a general message shows the path and the message",
          [](LValidateResults& r) {
-             r.m_kind = kResultsSigning;
+             r.m_kind = LResultsKind::Signing;
              r.m_generalMessage = u"no key";
          },
          {{0, u"/d/a.xml: no key", u"", u"", -1}}},
         {"verified signature with a message",
          [](LValidateResults& r) {
-             r.m_kind = kResultsSignatureVerification;
+             r.m_kind = LResultsKind::SignatureVerification;
              r.m_done = r.m_valid = true;
              r.AddResult(Message(kResultMessage, 0, 0));
          },
          {{3, u"The digital signature of the file is valid.", u"", u"", -1}, {4, u"Message", u"", u"", 0}}},
         {"a conversion with errors is no success",
          [](LValidateResults& r) {
-             r.m_kind = kResultsConversion;
+             r.m_kind = LResultsKind::Conversion;
              r.m_done = true;
              r.AddResult(Message(kResultError, 1, 2));
          },
          {{1, u"Error", u"1", u"2", 0}}},
         {"a conversion with a warning only is a success",
          [](LValidateResults& r) {
-             r.m_kind = kResultsConversion;
+             r.m_kind = LResultsKind::Conversion;
              r.m_done = true;
              r.AddResult(Message(kResultWarning, 1, 2));
          },

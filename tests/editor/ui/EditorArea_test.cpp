@@ -132,7 +132,6 @@ struct TestServices : LEditorAppServices {
     void ShowEditorPage() override {}
     void ShowPositionStatus(const std::u16string&) override {}
     void ShowEditorContextMenu(wxWindow*, const wxPoint&) override {}
-    void UpdateResultsPane() override {}
     LQuorvinViewFactory* GetViewFactory(LViewKind kind) override {
         return kind == LViewKind::Grid ? gridFactory : nullptr;
     }

@@ -326,7 +326,7 @@ TEST_F(VerifyTest, RecordsOfSeveralRunsAddUp) {
     EXPECT_EQ(task.m_results.GetRecords()[0]->m_type, 3);
     EXPECT_EQ(task.m_results.GetRecords()[1]->m_type, 2);
     EXPECT_FALSE(task.m_results.m_valid);
-    EXPECT_EQ(task.m_results.m_kind, kResultsSignatureVerification);
+    EXPECT_EQ(task.m_results.m_kind, LResultsKind::SignatureVerification);
     EXPECT_EQ(task.m_results.GetErrorCount(), 0); // signature records leave the count alone
 }
 

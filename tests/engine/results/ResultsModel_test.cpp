@@ -35,7 +35,7 @@ std::unique_ptr<LXercesValidateResult> MakeXercesRecord(std::int32_t type, const
 void FillCommon(LValidateResults& results) {
     results.m_path = u"/data/a.xml";
     results.m_time = 1700000000;
-    results.m_kind = kResultsValidation;
+    results.m_kind = LResultsKind::Validation;
     results.m_done = true;
     results.m_hasSchemaReference = true;
     results.m_generalMessage = u"general";
@@ -79,7 +79,7 @@ TEST(ValidateResult, GetTextCombinations) {
 TEST(ValidateResults, OutcomeAndSummaryTextTable) {
     using Outcome = LValidateResults::Outcome;
     struct Case {
-        std::int32_t kind = kResultsValidation;
+        LResultsKind kind = LResultsKind::Validation;
         bool wellFormedCheck = false, done = false, valid = false, wellFormed = false;
         bool schemaRef = false, external = false, schemaFile = false, rules = false;
         bool errorRecord = true; // an error record, counted
@@ -118,32 +118,38 @@ TEST(ValidateResults, OutcomeAndSummaryTextTable) {
          .summary = u"f.xml"},
         {.wellFormedCheck = true, .general = u"gone", .outcome = Outcome::NotDone, .summary = u"f.xml: gone"},
         // signature verification
-        {.kind = kResultsSignatureVerification, .outcome = Outcome::NotDone, .summary = u"f.xml"},
-        {.kind = kResultsSignatureVerification,
+        {.kind = LResultsKind::SignatureVerification, .outcome = Outcome::NotDone, .summary = u"f.xml"},
+        {.kind = LResultsKind::SignatureVerification,
          .general = u"bad key",
          .outcome = Outcome::NotDone,
          .summary = u"f.xml: bad key"},
-        {.kind = kResultsSignatureVerification,
+        {.kind = LResultsKind::SignatureVerification,
          .done = true,
          .valid = true,
          .outcome = Outcome::Passed,
          .summary = u"f.xml"},
-        {.kind = kResultsSignatureVerification,
+        {.kind = LResultsKind::SignatureVerification,
          .done = true,
          .outcome = Outcome::Failed,
          .summary = u"f.xml"},
         // other kinds: the path alone
-        {.kind = kResultsConversion, .general = u"bad", .outcome = Outcome::NotDone, .summary = u"f.xml"},
-        {.kind = kResultsSigning, .general = u"bad", .outcome = Outcome::NotDone, .summary = u"f.xml"},
-        {.kind = kResultsJsonToCsv, .general = u"bad", .outcome = Outcome::NotDone, .summary = u"f.xml"},
+        {.kind = LResultsKind::Conversion,
+         .general = u"bad",
+         .outcome = Outcome::NotDone,
+         .summary = u"f.xml"},
+        {.kind = LResultsKind::Signing, .general = u"bad", .outcome = Outcome::NotDone, .summary = u"f.xml"},
+        {.kind = LResultsKind::JsonToCsv,
+         .general = u"bad",
+         .outcome = Outcome::NotDone,
+         .summary = u"f.xml"},
         // Conversions pass without error records, signing when done.
-        {.kind = kResultsConversion, .done = true, .outcome = Outcome::Failed, .summary = u"f.xml"},
-        {.kind = kResultsJsonToCsv,
+        {.kind = LResultsKind::Conversion, .done = true, .outcome = Outcome::Failed, .summary = u"f.xml"},
+        {.kind = LResultsKind::JsonToCsv,
          .done = true,
          .errorRecord = false,
          .outcome = Outcome::Passed,
          .summary = u"f.xml"},
-        {.kind = kResultsSigning, .done = true, .outcome = Outcome::Passed, .summary = u"f.xml"},
+        {.kind = LResultsKind::Signing, .done = true, .outcome = Outcome::Passed, .summary = u"f.xml"},
     };
     int row = 0;
     for (const Case& c : cases) {
@@ -282,7 +288,7 @@ TEST(ValidateResults, ErrorCountingAndReset) {
 
     LXercesValidateResults x;
     FillCommon(x);
-    x.m_kind = kResultsSigning;
+    x.m_kind = LResultsKind::Signing;
     x.m_valid = x.m_wellFormed = x.m_wellFormedCheck = x.m_rulesEngine = x.m_isSchemaFile = true;
     x.m_usesExternalSchema = true;
     x.m_secondMessage = u"second";
@@ -298,7 +304,7 @@ TEST(ValidateResults, ErrorCountingAndReset) {
     EXPECT_TRUE(x.m_secondMessage.empty());
     EXPECT_EQ(x.m_path, u"/data/a.xml");
     EXPECT_EQ(x.m_time, 1700000000);
-    EXPECT_EQ(x.m_kind, kResultsSigning);
+    EXPECT_EQ(x.m_kind, LResultsKind::Signing);
     EXPECT_EQ(x.m_externalSchemaPath, u"/data/a.xsd");
 }
 

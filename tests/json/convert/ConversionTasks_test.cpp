@@ -57,11 +57,11 @@ TEST_F(ConversionTasks, XMLToJSONWritesAndChecksItsOutput) {
                                         "message: The output JSON is well-formed."}));
     EXPECT_EQ(ReadFileBytes(m_dir / "out.json"), "{\n\t\"r\":\n\t{\n\n\t\t\"a\": [ 1, 2 ]\n\t}\n}");
     EXPECT_TRUE(task.GetResults().m_done);
-    EXPECT_EQ(task.GetResults().m_kind, kResultsConversion);
+    EXPECT_EQ(task.GetResults().m_kind, LResultsKind::Conversion);
     EXPECT_EQ(task.GetResults().m_path, task.m_input);
     EXPECT_GT(task.GetResults().m_time, 1600000000);
     const auto clone = task.GetResults().Clone(-1);
-    EXPECT_EQ(clone->m_kind, kResultsConversion);
+    EXPECT_EQ(clone->m_kind, LResultsKind::Conversion);
     EXPECT_EQ(clone->GetCount(), 2u);
 
     // Transform first, but no engine: the input itself is converted.
@@ -264,7 +264,7 @@ TEST_F(ConversionTasks, JSONToCSV) {
     EXPECT_EQ(records[1], "error: Unexpected character(s): @:1:22");
     EXPECT_EQ(records.back(), "message: Output path: " + qv::U8(task.m_output));
     EXPECT_EQ(ReadFileBytes(m_dir / "out/out.csv"), "x\n2\n\xC3\xA9\n");
-    EXPECT_EQ(task.GetResults().m_kind, kResultsJsonToCsv);
+    EXPECT_EQ(task.GetResults().m_kind, LResultsKind::JsonToCsv);
     EXPECT_TRUE(task.GetResults().m_done);
 
     // The default encoding is ASCII: a character it cannot hold fails the write.
