@@ -175,8 +175,8 @@ protected:
     const LValidationBatchUnit* m_unit;
 };
 
-// A Schematron unit's files are walked first and then checked side by side (the validation
-// stylesheet made once); the log takes them in the walk's order.
+// A Schematron unit's files are walked first and then checked side by side, or in turn on one
+// worker (the validation stylesheet made once either way); the log takes them in the walk's order.
 class LSchematronBatchRun : public LValidateBatchRun {
 public:
     LSchematronBatchRun(LSchematron_XSLEngine* engine, unsigned workers, LValidatorOutputBase* output,
@@ -498,7 +498,7 @@ bool LBatchValidation::RunUnit(LBatchUnit& unit, std::size_t unitIndex, LBatchSe
         if (settings.GetCacheGrammars())
             if (auto* xerces = dynamic_cast<LXercesValidator*>(validator.get()))
                 xerces->SetGrammarCache(&grammars);
-        if (auto* engine = dynamic_cast<LSchematron_XSLEngine*>(validator.get()); engine && m_workers > 1) {
+        if (auto* engine = dynamic_cast<LSchematron_XSLEngine*>(validator.get())) {
             LSchematronBatchRun run(engine, m_workers, &output, &settings,
                                     static_cast<const LValidationBatchUnit*>(&unit), m_logPath);
             const bool walkedOk = walk(run);

@@ -29,6 +29,7 @@ public:
     // Workers attached to the VM, for checks side by side (a Schematron unit's files).
     std::unique_ptr<LXSLEngine> NewWorker() override { return Engine().NewWorker(); }
     bool StopReadLog(std::vector<std::u16string>& paths) override { return Engine().StopReadLog(paths); }
+    void RunGrouped(const std::function<void()>& work) override { Engine().RunGrouped(work); }
 
     // Java's start does not count: a limit set before it runs from the engine's start.
     void SetTimeout(std::int32_t milliseconds) override {

@@ -497,6 +497,10 @@ bool LJavaRuntime::CreateVm(std::u16string_view classPath, bool shortRun) {
         // The heap in huge pages where the system lends them: a short run touches most of its
         // young heap once, and each small page's first touch costs a fault.
         texts.emplace_back("-XX:+UseTransparentHugePages");
+        // The throughput collector: the default one's concurrent threads, write barriers and
+        // growing heap (every fresh page zeroed by the system) cost a run of many documents a fifth to
+        // a third of its time, on one worker and on all.
+        texts.emplace_back("-XX:+UseParallelGC");
     }
     // The JNI checker on demand (QV_JAVA_CHECK_JNI=1), for test runs.
     if (const char* check = std::getenv("QV_JAVA_CHECK_JNI"); check && *check && std::strcmp(check, "0") != 0)

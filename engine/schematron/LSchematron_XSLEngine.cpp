@@ -27,6 +27,8 @@ namespace {
 
 // How far the workers may run ahead of the delivery, per worker.
 constexpr std::size_t kItemsAheadPerWorker = 8;
+// How many items one worker checks before their results are delivered.
+constexpr std::size_t kItemsGrouped = 16;
 
 std::u16string FirstFailureText(const LXSLMessageList& messages) {
     const LXSLMessage* failure = FindFirstFailureMessage(messages);
@@ -395,17 +397,28 @@ void LSchematron_XSLEngine::ValidateEach(std::vector<LValidateItem>& items, unsi
             return oneByOne(0);
     }
     if (workers == 1 && !stop) {
-        // One worker: the items in turn on this engine, with the stylesheet made once as for many.
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            const LValidateItem& item = items[i];
-            auto results = std::make_unique<LValidateResults>();
-            results->m_rulesEngine = true;
-            results->m_done = false;
-            results->m_path = item.m_path;
-            m_engine->SetTimeout(item.m_timeout);
-            Apply(*m_engine, stylesheet, item, *results, m_reader);
-            m_engine->SetTimeout(0);
-            deliver(i, std::move(results));
+        // One worker: the items in turn on this engine, with the stylesheet made once as for many,
+        // a group of them at a time where the engine's calls cost least (Saxon: the Java thread,
+        // no hand-over a document); each group's results are delivered here, in order.
+        std::vector<std::unique_ptr<LValidateResults>> group;
+        for (std::size_t first = 0; first < items.size(); first += kItemsGrouped) {
+            const std::size_t end = std::min(items.size(), first + kItemsGrouped);
+            group.clear();
+            m_engine->RunGrouped([&] {
+                for (std::size_t i = first; i < end; ++i) {
+                    const LValidateItem& item = items[i];
+                    auto results = std::make_unique<LValidateResults>();
+                    results->m_rulesEngine = true;
+                    results->m_done = false;
+                    results->m_path = item.m_path;
+                    m_engine->SetTimeout(item.m_timeout);
+                    Apply(*m_engine, stylesheet, item, *results, m_reader);
+                    m_engine->SetTimeout(0);
+                    group.push_back(std::move(results));
+                }
+            });
+            for (std::size_t i = first; i < end; ++i)
+                deliver(i, std::move(group[i - first]));
         }
         return;
     }

@@ -36,9 +36,20 @@ void LRunLedger::Enter(const std::u16string& path, const std::u16string& reason,
     const std::string native = qv::PathToNative(qv::AbsolutePath(path));
     struct stat st {};
     const bool exists = stat(native.c_str(), &st) == 0;
+    const Seen seen{exists, exists ? st.st_dev : 0, exists ? st.st_ino : 0};
+    // A path read before, still the same file (or still missing): its entries stand as they are
+    // (a read entry never changes), without the real paths of its folders again. Every
+    // transformation of a batch enters its stylesheet and input anew.
+    if (!output) {
+        std::lock_guard lock(m_mutex);
+        if (const auto it = m_readPaths.find(native); it != m_readPaths.end() && it->second == seen)
+            return;
+    }
     std::pair<std::string, std::string> own, replaced;
     const bool hasOwn = Place(native, own);
-    const bool hasReplaced = Place(qv::ReplacedFile(native), replaced);
+    // What a write would replace: the path itself unless it is a link (one real path less).
+    const std::string target = qv::ReplacedFile(native);
+    const bool hasReplaced = target != native && Place(target, replaced);
     const Entry entry{reason, output};
     // A file read keeps its first reason; one that is read and written counts as read.
     auto enter = [&](auto& map, const auto& key) {
@@ -53,6 +64,8 @@ void LRunLedger::Enter(const std::u16string& path, const std::u16string& reason,
         enter(m_byPlace, own);
     if (hasReplaced)
         enter(m_byPlace, replaced);
+    if (!output)
+        m_readPaths[native] = seen;
 }
 
 void LRunLedger::AddRule(Rule rule) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,16 @@ private:
         bool output = false;
     };
     void Enter(const std::u16string& path, const std::u16string& reason, bool output);
+
+    // The paths entered as read, with the file each named then (device and inode; none when
+    // missing).
+    struct Seen {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool operator==(const Seen&) const = default;
+    };
+    std::unordered_map<std::string, Seen> m_readPaths;
 
     mutable std::mutex m_mutex;
     std::map<std::pair<dev_t, ino_t>, Entry> m_byIdentity;

@@ -1,6 +1,16 @@
 #include "engine/xslt/LSaxonTemplatesCache.h"
 
 #include <cassert>
+#include <cstring>
+
+namespace {
+
+// A text stylesheet's key holds its whole text: compared as bytes, not character by character.
+bool SameKey(const std::u16string& a, const std::u16string& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
+} // namespace
 
 LSaxonTemplatesCache::~LSaxonTemplatesCache() {
     // The owner clears the cache on the Java thread before it goes.
@@ -9,7 +19,7 @@ LSaxonTemplatesCache::~LSaxonTemplatesCache() {
 
 jobject LSaxonTemplatesCache::Find(JNIEnv* env, const std::u16string& path, const LFileStamp& stamp) {
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-        if (it->m_path != path)
+        if (!SameKey(it->m_path, path))
             continue;
         bool current = it->m_stamp == stamp;
         for (const Module& module : it->m_modules) {
@@ -36,7 +46,7 @@ void LSaxonTemplatesCache::Add(JNIEnv* env, const std::u16string& path, const LF
     if (!global)
         return;
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
-        if (it->m_path == path) {
+        if (SameKey(it->m_path, path)) {
             env->DeleteGlobalRef(it->m_templates);
             m_entries.erase(it);
             break;
@@ -57,7 +67,7 @@ void LSaxonTemplatesCache::Clear(JNIEnv* env) {
 const std::vector<LSaxonTemplatesCache::Module>*
 LSaxonTemplatesCache::Modules(const std::u16string& path) const {
     for (const Entry& entry : m_entries)
-        if (entry.m_path == path)
+        if (SameKey(entry.m_path, path))
             return &entry.m_modules;
     return nullptr;
 }

@@ -214,6 +214,12 @@ void LTransformXSL_Saxon::KeptTransformer::Drop(JNIEnv* env) {
     templates = transformer = nullptr;
 }
 
+void LTransformXSL_Saxon::RunGrouped(const std::function<void()>& work) {
+    LJavaRuntime* runtime = GetProblem().empty() ? m_vm.GetRuntime() : nullptr;
+    if (!runtime || !runtime->Run([&](JNIEnv*) { work(); }))
+        work();
+}
+
 void LTransformXSL_Saxon::SetTimeout(std::int32_t milliseconds) {
     LJavaStop* stop = m_limits.stop;
     m_limits = LJavaLimits::WithTimeout(milliseconds, stop);

@@ -39,6 +39,8 @@ public:
     // failed there. Null: each output is in place when its call returns.
     void SetOutputGroup(qv::AtomicFileGroup* group) override { m_outputGroup = group; }
     void SetTimeout(std::int32_t milliseconds) override;
+    // On the Java thread (without a VM: here).
+    void RunGrouped(const std::function<void()>& work) override;
     void SetRunLedger(LRunLedger* ledger) override { m_ledger = ledger; }
     void SetStop(LJavaStop* stop) override { m_limits.stop = stop; }
     // A worker on a thread of its own attached to the VM (LJavaWorker), guarded by its own stop

@@ -97,6 +97,11 @@ public:
     // reports what failed there. An engine that does not group ignores it.
     virtual void SetOutputGroup(qv::AtomicFileGroup* group) { (void)group; }
 
+    // Runs work, whose calls of this engine then cost less: an engine that hands every call over
+    // to a thread of its own runs the whole of work there, so that its calls are no hand-overs.
+    // Work must not wait for another thread's use of this engine. Exceptions reach the caller.
+    virtual void RunGrouped(const std::function<void()>& work) { work(); }
+
     // An engine for another thread, beside this one (documents checked side by side): its calls
     // share this engine's compiled stylesheets and run under its own time-out and stop. Null when
     // the engine cannot work so. This engine must outlive it.

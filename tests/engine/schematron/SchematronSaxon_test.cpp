@@ -407,14 +407,17 @@ TEST_F(SchematronSaxon, BrokenDocumentIsNotValid) {
     EXPECT_EQ(U8(results->m_generalMessage).rfind("Unable to apply final schema XSL!\n", 0), 0u);
 }
 
-// Documents checked side by side give what each check one after the other gives, in the items'
-// order: the validation stylesheet (made from the schema, or a final stylesheet file) compiled
-// once for every worker, records, broken and missing documents, text output alike.
+// Documents checked side by side, or in groups on one worker, give what each check one after the
+// other gives, in the items' order and on the calling thread: the validation stylesheet (made
+// from the schema, or a final stylesheet file) compiled once for every worker, records, broken
+// and missing documents, text output alike. More items than one worker's group.
 TEST_F(SchematronSaxon, SideBySideAsOneAfterTheOther) {
     qv::test::WriteFileBytes(m_dir / "broken.xml", "<order id='1'><line></order>");
-    const std::vector<std::string> names = {"order-invalid.xml", "order-valid.xml",   "broken.xml",
-                                            "missing.xml",       "order-invalid.xml", "order-valid.xml",
-                                            "invoice.xml"};
+    std::vector<std::string> names;
+    for (int round = 0; round < 3; ++round)
+        for (const char* name : {"order-invalid.xml", "order-valid.xml", "broken.xml", "missing.xml",
+                                 "order-invalid.xml", "order-valid.xml", "invoice.xml"})
+            names.push_back(name);
     auto outcome = [](const LValidateResults* results) {
         if (!results)
             return std::string("(none)");
@@ -443,21 +446,27 @@ TEST_F(SchematronSaxon, SideBySideAsOneAfterTheOther) {
             for (const std::string& name : names)
                 expected.push_back(outcome(Check(*one, name.c_str()).get()));
 
-            auto engine = Engine("order.sch");
-            if (fromFile)
-                engine->SetFinalStylesheetPath(Path("compiled.xsl"));
-            std::vector<LValidateItem> items(names.size());
-            for (std::size_t i = 0; i < names.size(); ++i)
-                items[i].m_path = Path(names[i].c_str());
-            const int compiles = m_saxon->GetCompileCount();
-            std::vector<std::string> got;
-            engine->ValidateEach(items, 3, [&](std::size_t index, std::unique_ptr<LValidateResults> results) {
-                EXPECT_EQ(index, got.size());
-                got.push_back(outcome(results.get()));
-            });
-            EXPECT_EQ(got, expected);
-            EXPECT_EQ(m_saxon->GetCompileCount(), compiles)
-                << "compiled by the one-after-the-other run, kept";
+            for (const unsigned workers : {1u, 3u}) {
+                SCOPED_TRACE(std::to_string(workers) + " workers");
+                auto engine = Engine("order.sch");
+                if (fromFile)
+                    engine->SetFinalStylesheetPath(Path("compiled.xsl"));
+                std::vector<LValidateItem> items(names.size());
+                for (std::size_t i = 0; i < names.size(); ++i)
+                    items[i].m_path = Path(names[i].c_str());
+                const int compiles = m_saxon->GetCompileCount();
+                const std::thread::id caller = std::this_thread::get_id();
+                std::vector<std::string> got;
+                engine->ValidateEach(items, workers,
+                                     [&](std::size_t index, std::unique_ptr<LValidateResults> results) {
+                                         EXPECT_EQ(index, got.size());
+                                         EXPECT_EQ(std::this_thread::get_id(), caller) << "delivered here";
+                                         got.push_back(outcome(results.get()));
+                                     });
+                EXPECT_EQ(got, expected);
+                EXPECT_EQ(m_saxon->GetCompileCount(), compiles)
+                    << "compiled by the one-after-the-other run, kept";
+            }
         }
     }
 }
