@@ -64,8 +64,6 @@ public:
 
     // The application's XML to JSON options, kept for the session.
     LXML2JSONOptions& GetXML2JSONOptions() { return m_xml2jsonOptions; }
-    // The encoding "Convert JSON to CSV" offers first: the one chosen last in the session.
-    LTextEncoding GetCSVEncoding() const { return m_csvEncoding; }
 
     // Window tests: a dialog hook answers in place of the user (its result stands for
     // ShowModal's); a report hook receives a report in place of the modal report dialog.

@@ -67,10 +67,6 @@ public:
     std::u16string GetInitialFolder() const;
     // Lists the folder in the list; a listing or reader on its way becomes stale.
     void ShowFolder(const std::u16string& folder);
-    // "Search in subfolders" (rows show the paths below the folder) and names starting with '.';
-    // for the next ShowFolder.
-    void SetRecurse(bool recurse) { m_recurse = recurse; }
-    void SetIncludeHidden(bool include) { m_includeHidden = include; }
     // The records the list shows (null before the first listing ended).
     const WSFileStorage* GetStorage() const { return m_storage.get(); }
     const std::u16string& GetFolder() const { return m_folder; }

@@ -1,6 +1,6 @@
 // The application's glue: one object per feature that places the feature's windows in the main
 // window and binds its commands (the editor, opening files, the File commands, the Editor page,
-// checks and Results pane, reports, changed files, the File Explorer page, grid documents), with
+// checks, the Results pane's owner, changed files, the File Explorer page, grid documents), with
 // what they share: the document events, the page commands and the recent files. The application
 // object owns one; window tests make their own. A new feature adds its glue object here, hands it
 // the narrow services it calls, and attaches it with the others.
@@ -62,10 +62,7 @@ public:
     LAppEditor& GetEditor() { return m_editor; }
     LAppDocumentOpener& GetOpener() { return m_opener; }
     LAppDocumentCommands& GetDocumentCommands() { return m_documentCommands; }
-    LAppChecks& GetChecks() { return m_checks; }
     LAppChangedOnDisk& GetChangedOnDisk() { return m_changedOnDisk; }
-    LAppViewCommands& GetViewCommands() { return m_viewCommands; }
-    LAppJSONSchemaView& GetJSONSchemaView() { return m_jsonSchemaView; }
     LAppFindReplace& GetFindReplace() { return m_findReplace; }
     LAppXPath& GetXPath() { return m_xpath; }
     LAppXMLCommands& GetXMLCommands() { return m_xmlCommands; }
@@ -82,7 +79,6 @@ public:
     LAppOptions& GetOptions() { return m_options; }
     LAppToolbars& GetToolbars() { return m_toolbars; }
     LAppHelpLinks& GetHelpLinks() { return m_helpLinks; }
-    LAppEntryHelpers& GetEntryHelpers() { return m_entryHelpers; }
     LAppUpdateCheck& GetUpdateCheck() { return m_updateCheck; }
     LAppExplorerFileCommands& GetExplorerFileCommands() { return m_explorerFileCommands; }
     LAppHelpAndExamples& GetHelpAndExamples() { return m_helpAndExamples; }

@@ -49,7 +49,6 @@ public:
 
     // The dialogs once a command has made them; null before.
     LDSIGSignDlg* GetSignDialog() const { return m_signDialog.get(); }
-    LDSIGAskPwdDlg* GetKeyDialog() const { return m_keyDialog.get(); }
     // Window tests drive the dialogs: called once one stands, before it runs.
     void SetDialogHook(std::function<void(wxDialog&)> hook) { m_dialogHook = std::move(hook); }
 

@@ -54,21 +54,14 @@ public:
 
     CMainFrame* GetMainFrame() const { return m_mainFrame; }
     // The features' glue classes on the main window.
-    LAppGlue& GetGlue() { return *m_glue; }
     LAppReports& GetReports() { return m_glue->GetReports(); }
     // The editor in the Editor page and its documents.
     LAppEditor& GetEditor() { return m_glue->GetEditor(); }
     LQuorvinDocument* OpenDocument(const std::u16string& path, const LValidateResults* results,
                                    int resultIndex);
     bool CloseDocument(LQuorvinDocument* document, bool noPrompt);
-    // Where workers' notifications arrive; it outlives the main window.
-    LNotificationHub& GetNotificationHub() { return m_hub; }
     // Field 0 of the status bar ("Ready" when empty); from any thread.
     void SetStatusMessage(const std::u16string& text);
-    // The fonts shared by the explorer, the grid and the find pane: the system's dialog font,
-    // and a larger medium-weight one.
-    const wxFont& GetSmallFont() const { return m_smallFont; }
-    const wxFont& GetMediumFont() const { return m_mediumFont; }
     // Brings the main window back and to the front.
     void RestoreMainWindow();
     // The copies kept when an earlier run ended on a signal: reopened as modified documents,

@@ -108,7 +108,6 @@ public:
     void SetTextFormat(const LDocumentTextFormat& format) { m_format = format; }
 
     LContentFormat GetContentFormat() const override { return m_contentFormat; }
-    void SetContentFormat(LContentFormat format) { m_contentFormat = format; }
     LDocumentType GetDocumentType() const override { return m_documentType; }
 
     // Content.

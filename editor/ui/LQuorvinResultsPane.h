@@ -25,7 +25,6 @@ public:
 
     // Below 1: every message.
     void SetDisplayLimit(std::int32_t limit) { m_displayLimit = limit; }
-    std::int32_t GetDisplayLimit() const { return m_displayLimit; }
 
     // Shows a copy of the results (null empties the pane); the caller keeps its own object.
     // parentInterface hears the report window's notifications until the next show.
