@@ -5,8 +5,8 @@
 #   tests/check_glue_hubs_test.sh CHECK_SCRIPT
 set -eu
 check=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/tree_check_harness.sh"
+names_it() { printf '%s\n' "$4" | grep -q "^$1:[0-9]*: $3 "; }
 
 # A tree that keeps the rule; each case starts from a copy.
 mkdir -p "$work/base/app/ui" "$work/base/app/core"
@@ -34,34 +34,6 @@ printf '#include "app/ui/LAppChecks.h"\nclass LAppGlue {\n    LAppChecks m_check
     >app/ui/LAppGlue.h
 printf '#include "app/ui/LAppGlue.h"\n#include "app/ui/LAppExplorerPage.h"\n' >app/ui/LAppGlue.cpp
 cd - >/dev/null
-make_tree() {
-    rm -rf "$work/tree"
-    cp -R "$work/base" "$work/tree"
-}
-
-failures=0
-expect_pass() {
-    if ! out=$("$check" "$work/tree" 2>&1); then
-        echo "FAIL: a tree that keeps the rule was refused:"
-        echo "$out"
-        failures=$((failures + 1))
-    fi
-}
-# expect_fail FILE LINE CLASS: with LINE appended to FILE the check fails naming FILE and CLASS.
-expect_fail() {
-    make_tree
-    echo "$2" >>"$work/tree/$1"
-    if out=$("$check" "$work/tree" 2>&1); then
-        echo "FAIL: $1 with $2 passed"
-        failures=$((failures + 1))
-    elif ! printf '%s\n' "$out" | grep -q "^$1:[0-9]*: $3 "; then
-        echo "FAIL: $1 with $2: the message does not name the file and $3:"
-        echo "$out"
-        failures=$((failures + 1))
-    fi
-}
-
-make_tree
 expect_pass
 expect_fail app/ui/LAppExplorerPage.h 'class LAppChecks;' LAppChecks
 expect_fail app/ui/LAppExplorerPage.cpp '#include "app/ui/LAppChecks.h"' LAppChecks
@@ -72,8 +44,4 @@ expect_fail app/ui/LAppChecks.h '    LAppExplorerPage& m_page;' LAppExplorerPage
 expect_fail app/ui/LAppReports.h '    LAppChecks& m_checks;' LAppChecks
 expect_fail app/ui/LAppChecks.cpp '#include "app/ui/LAppGlue.h"' LAppGlue
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures case(s) failed"
-    exit 1
-fi
-echo "all cases passed"
+end_cases

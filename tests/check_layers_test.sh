@@ -5,11 +5,10 @@
 #   tests/check_layers_test.sh CHECK_SCRIPT
 set -eu
 check=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/tree_check_harness.sh"
+names_it() { printf '%s\n' "$4" | grep -qF "$1: $2"; }
 
 # A tree that keeps every rule, from the bottom up; each case starts from a copy.
-mkdir -p "$work/base"
 cd "$work/base"
 mkdir -p platform engine/util json/tree cli grid/core grid/ui editor/core editor/ui explorer/core \
     explorer/ui app/core app/ui bench/drivers bench/gui
@@ -28,34 +27,6 @@ printf '#include "app/core/A.h"\n#include "explorer/ui/XU.h"\n#include "editor/u
 printf '#include "editor/ui/DU.h"\n#include "bench/drivers/B.h"\n' >bench/drivers/B.cpp
 echo '#include "app/core/A.h"' >bench/gui/BG.cpp
 cd - >/dev/null
-make_tree() {
-    rm -rf "$work/tree"
-    cp -R "$work/base" "$work/tree"
-}
-
-failures=0
-expect_pass() {
-    if ! out=$("$check" "$work/tree" 2>&1); then
-        echo "FAIL: a tree that keeps the rules was refused:"
-        echo "$out"
-        failures=$((failures + 1))
-    fi
-}
-# expect_fail FILE LINE: with LINE appended to FILE the check fails and names both.
-expect_fail() {
-    make_tree
-    echo "$2" >>"$work/tree/$1"
-    if out=$("$check" "$work/tree" 2>&1); then
-        echo "FAIL: $1 with $2 passed"
-        failures=$((failures + 1))
-    elif ! printf '%s\n' "$out" | grep -qF "$1: $2"; then
-        echo "FAIL: $1 with $2: the message does not name them:"
-        echo "$out"
-        failures=$((failures + 1))
-    fi
-}
-
-make_tree
 expect_pass
 expect_fail engine/util/E.h '#include "json/tree/J.h"'
 expect_fail platform/P.h '#include "engine/util/E.h"'
@@ -73,8 +44,4 @@ expect_fail app/ui/AU.cpp '#include "cli/C.h"'
 expect_fail bench/drivers/B.cpp '#include "app/ui/AU.h"'
 expect_fail engine/util/E.h '#include "tests/support/T.h"'
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures case(s) failed"
-    exit 1
-fi
-echo "all cases passed"
+end_cases
