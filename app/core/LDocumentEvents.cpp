@@ -84,11 +84,6 @@ void LDocumentEvents::DocumentClosed(LDocumentInterface& document) {
     Deliver([&document](LDocumentEventsListener& l) { l.OnDocumentClosed(document); });
 }
 
-void LDocumentEvents::ResultsPublished(LDocumentInterface& document,
-                                       const std::shared_ptr<const LValidateResults>& results) {
-    Deliver([&document, &results](LDocumentEventsListener& l) { l.OnResultsPublished(document, results); });
-}
-
 void LDocumentEvents::ResultsChanged(LDocumentInterface& document, const LResultsPublish& how) {
     Deliver([&document, &how](LDocumentEventsListener& l) { l.OnResultsChanged(document, how); });
 }

@@ -14,7 +14,6 @@
 #include "editor/core/LResultsPublish.h"
 
 class LDocumentInterface;
-class LValidateResults;
 
 class LDocumentEventsListener {
 public:
@@ -30,15 +29,9 @@ public:
     virtual void OnDocumentEdited(LDocumentInterface& document) { (void)document; }
     // The document is closing: it is valid during the call and gone after it.
     virtual void OnDocumentClosed(LDocumentInterface& document) { (void)document; }
-    // A check published new results in the document (stamped; nobody changes them): the Reports
-    // page keeps them. OnResultsChanged follows.
-    virtual void OnResultsPublished(LDocumentInterface& document,
-                                    const std::shared_ptr<const LValidateResults>& results) {
-        (void)document;
-        (void)results;
-    }
     // The document's results changed (published, set or cleared) or lead into another view now;
-    // how says how the Results pane takes them (the publisher decides).
+    // how says how the Results pane takes them (the publisher decides), and carries the results
+    // a check published (how.published: the Reports page keeps them).
     virtual void OnResultsChanged(LDocumentInterface& document, const LResultsPublish& how) {
         (void)document;
         (void)how;
@@ -88,8 +81,6 @@ public:
     void DocumentSaved(LDocumentInterface& document);
     void DocumentEdited(LDocumentInterface& document);
     void DocumentClosed(LDocumentInterface& document);
-    void ResultsPublished(LDocumentInterface& document,
-                          const std::shared_ptr<const LValidateResults>& results);
     void ResultsChanged(LDocumentInterface& document, const LResultsPublish& how);
     void MainTabChanged(LMainTabPage page);
     void DocumentAssociationsChanged(LDocumentInterface& document);

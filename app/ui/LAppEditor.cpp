@@ -245,12 +245,6 @@ void LAppEditor::OnAssociationsChanged(LQuorvinDocument* document) {
         m_events.DocumentAssociationsChanged(*document);
 }
 
-void LAppEditor::OnResultsPublished(LQuorvinDocument* document,
-                                    const std::shared_ptr<const LValidateResults>& results) {
-    if (document)
-        m_events.ResultsPublished(*document, results);
-}
-
 // ---- the main window ----------------------------------------------------------------------
 
 void LAppEditor::ShowEditorPage() {

@@ -79,8 +79,6 @@ public:
     std::function<void()> TakeSaveLandedWork(LQuorvinDocument* document) override;
     void OnDocumentEdited(LQuorvinDocument* document) override;
     void OnDocumentClosed(LQuorvinDocument* document) override;
-    void OnResultsPublished(LQuorvinDocument* document,
-                            const std::shared_ptr<const LValidateResults>& results) override;
     void OnResultsChanged(LQuorvinDocument* document, const LResultsPublish& how) override;
     void OnAssociationsChanged(LQuorvinDocument* document) override;
     void ActivateDocumentFromTab(LQuorvinDocument* document) override;

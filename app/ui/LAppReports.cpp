@@ -127,12 +127,10 @@ void LAppReports::OnDocumentClosed(LDocumentInterface& document) {
         m_activeDocument = nullptr;
 }
 
-void LAppReports::OnResultsPublished(LDocumentInterface&,
-                                     const std::shared_ptr<const LValidateResults>& results) {
-    AddToReportsTab(results);
-}
-
 void LAppReports::OnResultsChanged(LDocumentInterface& document, const LResultsPublish& how) {
+    // Any document's published results join the Reports page, before the pane shows the change.
+    if (how.published)
+        AddToReportsTab(how.published);
     // Another document's results show when it becomes the active one.
     if (&document != m_activeDocument)
         return;

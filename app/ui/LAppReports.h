@@ -93,8 +93,6 @@ public:
     // selected page; the Reports tab keeps what documents publish.
     void OnActiveDocumentChanged(LDocumentInterface* document) override;
     void OnDocumentClosed(LDocumentInterface& document) override;
-    void OnResultsPublished(LDocumentInterface& document,
-                            const std::shared_ptr<const LValidateResults>& results) override;
     void OnResultsChanged(LDocumentInterface& document, const LResultsPublish& how) override;
     void OnRefreshPanes(LDocumentInterface* document) override;
     void OnMainTabChanged(LMainTabPage page) override;

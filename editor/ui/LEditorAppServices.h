@@ -60,15 +60,9 @@ public:
     virtual void OnDocumentEdited(LQuorvinDocument* document) { (void)document; }
     // The document is closing (it is still whole during the call).
     virtual void OnDocumentClosed(LQuorvinDocument* document) { (void)document; }
-    // A check published new results in the document (stamped; nobody changes them): the Reports
-    // page keeps them. OnResultsChanged follows.
-    virtual void OnResultsPublished(LQuorvinDocument* document,
-                                    const std::shared_ptr<const LValidateResults>& results) {
-        (void)document;
-        (void)results;
-    }
     // The document's results changed (published, set or cleared) or lead into another view now;
-    // how says how the Results pane takes them.
+    // how says how the Results pane takes them, and carries the results a check published (the
+    // Reports page keeps them).
     virtual void OnResultsChanged(LQuorvinDocument* document, const LResultsPublish& how) {
         (void)document;
         (void)how;

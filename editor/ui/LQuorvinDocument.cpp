@@ -434,12 +434,14 @@ void LQuorvinDocument::PublishResults(std::unique_ptr<LValidateResults> results,
     if (results)
         results->m_time = static_cast<std::int64_t>(std::time(nullptr));
     m_results = std::move(results);
-    if (m_results && m_services)
-        m_services->OnResultsPublished(this, m_results);
-    if ((had || m_results) && m_services)
-        m_services->OnResultsChanged(this, how);
-    else
+    if ((had || m_results) && m_services) {
+        // One event: the listener keeps the published object before it shows the change.
+        LResultsPublish told = how;
+        told.published = m_results;
+        m_services->OnResultsChanged(this, told);
+    } else {
         TellResultsAgain(how);
+    }
 }
 
 void LQuorvinDocument::TellResultsAgain(const LResultsPublish& how) {

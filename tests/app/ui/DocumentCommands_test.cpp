@@ -57,6 +57,7 @@ namespace fs = std::filesystem;
 // Writes each event with the document's file name.
 struct EventLog : LDocumentEventsListener {
     std::vector<std::string> events;
+    std::vector<const LValidateResults*> published; // what each results event carried
     void Note(const std::string& what, const LDocumentInterface* document) {
         std::string name = "none";
         if (document) {
@@ -69,8 +70,9 @@ struct EventLog : LDocumentEventsListener {
     void OnDocumentFileChanged(LDocumentInterface& document) override { Note("file", &document); }
     void OnDocumentSaved(LDocumentInterface& document) override { Note("saved", &document); }
     void OnDocumentClosed(LDocumentInterface& document) override { Note("closed", &document); }
-    void OnResultsChanged(LDocumentInterface& document, const LResultsPublish&) override {
+    void OnResultsChanged(LDocumentInterface& document, const LResultsPublish& how) override {
         Note("results", &document);
+        published.push_back(how.published.get());
     }
     void OnMainTabChanged(LMainTabPage page) override {
         events.push_back("tab " + std::to_string(static_cast<int>(page)));
@@ -442,6 +444,12 @@ TEST_F(DocumentCommands, DocumentEventsFollowOpeningCheckingSavingAndClosing) {
     log.events.clear();
     Command(cmd::kCheckXMLWellFormed);
     EXPECT_EQ(log.events, std::vector<std::string>{"results a.xml"});
+    // One event carries the document's own results object; a clearing carries none.
+    ASSERT_NE(document->GetResults(), nullptr);
+    EXPECT_EQ(log.published, std::vector<const LValidateResults*>{document->GetResults()});
+    log.published.clear();
+    document->ClearResults();
+    EXPECT_EQ(log.published, std::vector<const LValidateResults*>{nullptr});
 
     log.events.clear();
     document->GetTextView().GetComponent()->SetText("<a/>\n");
