@@ -26,6 +26,7 @@ inline constexpr LRule PageHasOwnCommands{[](const S& s) { return s.pageHasOwnCo
 // The Editor page's active document, and what the rest of its tests read of it.
 inline constexpr LRule EditorDocument{
     [](const S& s) { return s.page == LMainTabPage::Editor && s.hasActiveDocument; }, LRule::State};
+inline constexpr LRule HasView{[](const S& s) { return s.hasView; }, LRule::State};
 inline constexpr LRule InTextView{[](const S& s) { return s.viewKind == LViewKind::Text; }, LRule::State};
 inline constexpr LRule InGridView{[](const S& s) { return s.viewKind == LViewKind::Grid; }, LRule::State};
 inline constexpr LRule InJSONSchemaView{[](const S& s) { return s.viewKind == LViewKind::JSONSchema; },
@@ -47,6 +48,7 @@ inline constexpr LRule JSONLDExtension{[](const S& s) { return s.extensionIsJSON
 inline constexpr LRule GridHoldsJSON{[](const S& s) { return s.gridHoldsJSON; }, LRule::State};
 inline constexpr LRule GridHasSelection{[](const S& s) { return s.gridHasSelection; }, LRule::State};
 inline constexpr LRule PointerInStatus{[](const S& s) { return s.jsonPointerInStatus; }, LRule::State};
+inline constexpr LRule FoldAtSelection{[](const S& s) { return s.canFoldAtSelection; }, LRule::State};
 inline constexpr LRule ResultsShown{[](const S& s) { return s.resultsShown; }, LRule::State};
 
 // The Large File Viewer page.
@@ -74,6 +76,8 @@ inline constexpr LRule ExplorerOneFolder = OnExplorer && OneSelected && Selectio
 // A selection of files only (no folder, no drive).
 inline constexpr LRule ExplorerOnlyFiles =
     OnExplorer && AnySelected && !SelectionHasFolder && !SelectionHasDrive;
+// An editor document with its view: what the View menu's commands act on.
+inline constexpr LRule EditorView = EditorDocument && HasView;
 // An editor document outside the large-file view.
 inline constexpr LRule EditorDocumentNotLarge = EditorDocument && !InLargeFileView;
 // An editor document a check reads: the large-file view checks only while it does not edit.

@@ -83,6 +83,10 @@ struct LDocumentCommandState {
     // Its extension's record decided that format (else its name's extension, which calls any
     // unknown one XML: a .txt holding JSON).
     bool formatFromRecord = false;
+    bool hasView = false; // it shows its view: the View menu's commands have one to act on
+    // Its view reports a fold at the selection (the text view: the selection starts on a fold
+    // header line).
+    bool canFoldAtSelection = false;
 
     // The Results pane holds results (what "Copy results as XML" copies).
     bool resultsShown = false;

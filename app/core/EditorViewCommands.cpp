@@ -3,8 +3,6 @@
 bool IsViewCommand(int commandId) {
     switch (commandId) {
     case cmd::kToggleSplit:
-    case cmd::kMoveToRightPane:
-    case cmd::kMoveToLeftPane:
     case cmd::kSwitchToTextView:
     case cmd::kSwitchToGridView:
     case cmd::kSwitchToJSONSchemaView:
@@ -13,12 +11,6 @@ bool IsViewCommand(int commandId) {
     case cmd::kToggleIndentationGuides:
     case cmd::kToggleWhitespace:
     case cmd::kToggleLineEndings:
-    case cmd::kCollapseLine:
-    case cmd::kExpandAll:
-    case cmd::kExpandLine:
-    case cmd::kCollapseLineAndChildren:
-    case cmd::kExpandLineAndChildren:
-    case cmd::kGoToLine:
         return true;
     default:
         return false;
@@ -53,7 +45,6 @@ LDocumentCommandUpdate OnUpdateViewCommand(const LViewCommandState& state, int c
     LDocumentCommandUpdate update;
     const bool editor = state.page == LMainTabPage::Editor;
     const bool document = editor && state.hasActiveDocument;
-    const bool inText = document && state.viewKind == LViewKind::Text;
     const auto toggle = [&](bool on) {
         // The options belong to the text view: elsewhere neither enabled nor checked.
         update.enabled = state.hasActiveDocument && state.viewKind == LViewKind::Text;
@@ -65,12 +56,6 @@ LDocumentCommandUpdate OnUpdateViewCommand(const LViewCommandState& state, int c
         // be joined again.
         update.enabled = state.hasActiveDocument || state.split;
         update.checked = state.split;
-        break;
-    case cmd::kMoveToRightPane:
-    case cmd::kMoveToLeftPane:
-        // They move the active document, and act only in the Editor page; elsewhere (the Large
-        // File Viewer's context menu among them) and without a document they would do nothing.
-        update.enabled = document;
         break;
     case cmd::kSwitchToTextView:
     case cmd::kSwitchToGridView:
@@ -97,22 +82,6 @@ LDocumentCommandUpdate OnUpdateViewCommand(const LViewCommandState& state, int c
         break;
     case cmd::kToggleLineEndings:
         toggle(state.lineEndings);
-        break;
-    case cmd::kCollapseLine:
-    case cmd::kExpandLine:
-    case cmd::kCollapseLineAndChildren:
-    case cmd::kExpandLineAndChildren:
-        update.enabled = document &&
-                         (state.viewKind == LViewKind::Text || state.viewKind == LViewKind::Grid) &&
-                         state.canFoldAtSelection;
-        break;
-    case cmd::kExpandAll:
-        // The large-file view has no folds.
-        update.enabled = document && state.viewKind != LViewKind::LargeFile;
-        break;
-    case cmd::kGoToLine:
-        update.enabled =
-            inText || (state.page == LMainTabPage::LargeFileViewer && state.largeFileViewerHasFile);
         break;
     default:
         update.change = false;

@@ -1,6 +1,7 @@
 // The View and Edit menus' commands on the editor area and the active document's view: split
 // and move, switching the view, the text view's display toggles, folding and "Go to line".
-// Their numbers, the state their menu items read and the enabling as a pure function of it.
+// Their numbers, and the toggles' enabling and check marks as a pure function of the state
+// their menu items read (the other rows state their rule in the command table).
 #pragma once
 
 #include <string_view>
@@ -29,7 +30,7 @@ inline constexpr int kExpandLineAndChildren = 33030;
 inline constexpr int kGoToLine = 1084;
 } // namespace cmd
 
-// What the view commands' menu items read of the main window.
+// What the view toggles' menu items read of the main window.
 struct LViewCommandState {
     LMainTabPage page = LMainTabPage::FileExplorer;
     bool split = false; // the editor shows its right tab group
@@ -44,15 +45,9 @@ struct LViewCommandState {
     bool indentationGuides = false;
     bool whitespace = false;
     bool lineEndings = false;
-    // Text view: the line of the selection start is a fold header. Grid view: no in-place edit
-    // runs and a box is selected.
-    bool canFoldAtSelection = false;
-
-    // Large File Viewer page.
-    bool largeFileViewerHasFile = false;
 };
 
-// The commands OnUpdateViewCommand decides.
+// The toggles OnUpdateViewCommand decides (split, the three view switches, the display options).
 bool IsViewCommand(int commandId);
 LDocumentCommandUpdate OnUpdateViewCommand(const LViewCommandState& state, int commandId);
 

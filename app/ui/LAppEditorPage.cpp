@@ -58,7 +58,10 @@ void LAppEditorPage::FillCommandState(LDocumentCommandState& state) {
     state.contentFormat = document->GetContentFormat();
     state.formatFromRecord = ContentFormatFromRecord(document->LookupFileExtension()).has_value();
     LQuorvinView* view = document->GetActiveView();
+    state.hasView = view != nullptr;
     state.largeFileEditMode = state.viewKind == LViewKind::LargeFile && view && view->IsEditable();
+    if (auto* text = view ? view->Capability<LViewTextEditing>() : nullptr)
+        state.canFoldAtSelection = text->CanFoldAtSelection();
     if (state.viewKind == LViewKind::Grid)
         if (auto* grid = view ? view->Capability<LViewGridEditing>() : nullptr) {
             state.gridHasSelection = grid->HasSelectedBoxes();

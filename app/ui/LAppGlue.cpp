@@ -21,7 +21,7 @@ LAppGlue::LAppGlue(const LAppGlueContext& context)
       m_opener(context.settings, m_editor, m_events, m_recentFiles, m_checks),
       m_documentCommands(m_editor, m_opener, m_pages, m_editor, m_reports, m_recentFiles, context.store),
       m_editorPage(m_editor, m_reports, m_pages, context.catalog), m_changedOnDisk(m_editor, m_events),
-      m_gridDocuments(m_editor, m_editor, context.mediumFont), m_viewCommands(m_editor, m_documentCommands),
+      m_gridDocuments(m_editor, m_editor, context.mediumFont), m_viewCommands(m_editor),
       m_jsonSchemaView(m_editor, m_opener, m_editor), m_helpLinks(context.settings),
       m_fileExplorer(context, m_events, m_editor, m_changedOnDisk),
       m_explorerPage(context, m_fileExplorer, m_opener, m_editor, m_reports, m_pages),

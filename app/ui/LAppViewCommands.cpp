@@ -2,7 +2,6 @@
 
 #include <wx/event.h>
 
-#include "app/core/DocumentServices.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/EditorDocumentServices.h"
@@ -11,8 +10,7 @@
 #include "editor/ui/LQuorvinGotoLineDlg.h"
 #include "platform/UiHooks.h"
 
-LAppViewCommands::LAppViewCommands(LEditorDocuments& documents, LCommandStateSource& commandState)
-    : m_documents(documents), m_commandState(commandState) {}
+LAppViewCommands::LAppViewCommands(LEditorDocuments& documents) : m_documents(documents) {}
 
 void LAppViewCommands::Attach(CMainFrame* frame) {
     m_frame = frame;
@@ -43,7 +41,6 @@ LViewCommandState LAppViewCommands::GetState() const {
     LViewCommandState state;
     if (m_frame)
         state.page = m_frame->GetSelectedPage();
-    state.largeFileViewerHasFile = m_commandState.GetCommandState().largeFileViewerHasFile;
     LQuorvinEditorParentWnd* editor = m_documents.GetEditor();
     if (!editor)
         return state;
@@ -61,7 +58,6 @@ LViewCommandState LAppViewCommands::GetState() const {
         state.indentationGuides = text->IsIndentationGuidesOn();
         state.whitespace = text->IsWhitespaceShown();
         state.lineEndings = text->IsLineEndingsShown();
-        state.canFoldAtSelection = text->CanFoldAtSelection();
     } else {
         // The large-file window always numbers its lines.
         state.lineNumbers = state.viewKind == LViewKind::LargeFile;

@@ -1,25 +1,24 @@
 // The View and Edit menus' commands on the editor area: split and move documents between the
 // tab groups, switch the active document's view (a refused switch tells why and checks the
 // document), the text view's display toggles, folding, and "Go to line...". Each acts on the
-// active document of the editor (LQuorvinEditorParentWnd); the enabling is the core's
-// OnUpdateViewCommand over the state read here.
+// active document of the editor (LQuorvinEditorParentWnd); the toggles' enabling and marks are
+// the core's OnUpdateViewCommand over the state read here, the other rows state their rule.
 #pragma once
 
 #include "app/core/EditorViewCommands.h"
 
 class CMainFrame;
-class LCommandStateSource;
 class LEditorDocuments;
 class wxCommandEvent;
 class wxUpdateUIEvent;
 
 class LAppViewCommands {
 public:
-    LAppViewCommands(LEditorDocuments& documents, LCommandStateSource& commandState);
+    explicit LAppViewCommands(LEditorDocuments& documents);
     LAppViewCommands(const LAppViewCommands&) = delete;
     LAppViewCommands& operator=(const LAppViewCommands&) = delete;
 
-    // Binds the commands and their update handlers. Null: the window is gone.
+    // Binds the commands and the toggles' update handler. Null: the window is gone.
     void Attach(CMainFrame* frame);
     // What the update handlers read now.
     LViewCommandState GetState() const;
@@ -40,6 +39,5 @@ private:
     void OnUpdate(wxUpdateUIEvent& event);
 
     LEditorDocuments& m_documents;
-    LCommandStateSource& m_commandState;
     CMainFrame* m_frame = nullptr;
 };

@@ -1,5 +1,6 @@
 // The editor area's View commands (split, move, switch view, display toggles, folding) and
 // "Go to line..." in the Edit menu; LAppViewCommands binds them.
+#include "app/core/CommandRules.h"
 #include "app/core/EditorViewCommands.h"
 #include "app/core/commands/CommandRows.h"
 
@@ -9,6 +10,9 @@ using M = LMenu;
 using K = LCommandKind;
 using T = LToolbar;
 
+// A fold at the selection, as the text or grid view reports it.
+constexpr LRule kFold = when::EditorView && (when::InTextView || when::InGridView) && when::FoldAtSelection;
+
 constexpr LCommandInfo kRows[] = {
     {.id = cmd::kGoToLine,
      .menu = M::Edit,
@@ -17,7 +21,8 @@ constexpr LCommandInfo kRows[] = {
      .status = u"Move the caret to a line of the document",
      .toolTip = u"Go to line",
      .accelerator = u"Ctrl+G",
-     .glue = LEnablingGlue::ViewCommands},
+     // The Large File Viewer's file: that page's own glue goes to the line.
+     .enabled = (when::EditorView && when::InTextView) || (when::OnLargeFileViewer && when::ViewerHasFile)},
     {.id = cmd::kToggleSplit,
      .menu = M::View,
      .separatorBefore = true,
@@ -29,12 +34,14 @@ constexpr LCommandInfo kRows[] = {
      .menu = M::View,
      .text = u"Move to right editor pane",
      .status = u"Move the active document into the right editor pane",
-     .glue = LEnablingGlue::ViewCommands},
+     // Only the Editor page's document moves: elsewhere (the Large File Viewer's context menu
+     // among them) it would do nothing.
+     .enabled = when::EditorView},
     {.id = cmd::kMoveToLeftPane,
      .menu = M::View,
      .text = u"Move to left editor pane",
      .status = u"Move the active document into the left editor pane",
-     .glue = LEnablingGlue::ViewCommands},
+     .enabled = when::EditorView},
     {.id = cmd::kSwitchToTextView,
      .menu = M::View,
      .separatorBefore = true,
@@ -95,30 +102,30 @@ constexpr LCommandInfo kRows[] = {
      .text = u"Collapse line",
      .status = u"Collapse the fold at the caret",
      .accelerator = u"Alt+KP_Subtract",
-     .glue = LEnablingGlue::ViewCommands},
+     .enabled = kFold},
     {.id = cmd::kExpandLine,
      .menu = M::View,
      .text = u"Expand line",
      .status = u"Expand the fold at the caret",
      .accelerator = u"Alt+KP_Add",
-     .glue = LEnablingGlue::ViewCommands},
+     .enabled = kFold},
     {.id = cmd::kCollapseLineAndChildren,
      .menu = M::View,
      .text = u"Collapse line and children",
      .status = u"Collapse the fold at the caret and every fold inside it",
      .accelerator = u"Alt+KP_Divide",
-     .glue = LEnablingGlue::ViewCommands},
+     .enabled = kFold},
     {.id = cmd::kExpandLineAndChildren,
      .menu = M::View,
      .text = u"Expand line and children",
      .status = u"Expand the fold at the caret and every fold inside it",
      .accelerator = u"Alt+KP_Multiply",
-     .glue = LEnablingGlue::ViewCommands},
+     .enabled = kFold},
     {.id = cmd::kExpandAll,
      .menu = M::View,
      .text = u"Expand All",
      .status = u"Expand every fold of the document",
-     .glue = LEnablingGlue::ViewCommands},
+     .enabled = when::EditorView && !when::InLargeFileView}, // the large-file view has no folds
 };
 
 } // namespace

@@ -1,6 +1,8 @@
-// The View commands' enabling as a table of main-window states, and the view-switch messages.
+// The View commands' enabling as tables of main-window states (the toggles' by their glue's
+// function, the plain rows' by their rule), and the view-switch messages.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "app/core/AppCommands.h"
@@ -35,6 +37,28 @@ LViewCommandState With(LViewCommandState state, void (*change)(LViewCommandState
     return state;
 }
 
+// The plain rows (move, folds, Go to line) state their rule over the main window's state.
+LDocumentCommandState WindowWith(LViewKind kind) {
+    LDocumentCommandState state;
+    state.page = LMainTabPage::Editor;
+    state.hasActiveDocument = true;
+    state.hasView = true;
+    state.viewKind = kind;
+    return state;
+}
+
+struct RuleRow {
+    const char* name;
+    LDocumentCommandState state;
+    int id;
+    bool enabled;
+};
+
+LDocumentCommandState With(LDocumentCommandState state, void (*change)(LDocumentCommandState&)) {
+    change(state);
+    return state;
+}
+
 TEST(ViewCommands, EnablingFollowsThePageTheDocumentAndItsView) {
     const LViewCommandState none{};
     LViewCommandState editorEmpty;
@@ -44,19 +68,8 @@ TEST(ViewCommands, EnablingFollowsThePageTheDocumentAndItsView) {
     const LViewCommandState schema = EditorWith(LViewKind::JSONSchema);
     const LViewCommandState large = EditorWith(LViewKind::LargeFile);
     const LViewCommandState textWrapped = With(text, [](LViewCommandState& s) { s.wordWrap = true; });
-    const LViewCommandState textOnFold =
-        With(text, [](LViewCommandState& s) { s.canFoldAtSelection = true; });
-    const LViewCommandState gridSelected =
-        With(grid, [](LViewCommandState& s) { s.canFoldAtSelection = true; });
-    const LViewCommandState schemaSelected =
-        With(schema, [](LViewCommandState& s) { s.canFoldAtSelection = true; });
     LViewCommandState explorerWithDocument = text;
     explorerWithDocument.page = LMainTabPage::FileExplorer;
-    LViewCommandState viewerWithFile;
-    viewerWithFile.page = LMainTabPage::LargeFileViewer;
-    viewerWithFile.largeFileViewerHasFile = true;
-    LViewCommandState viewerEmpty;
-    viewerEmpty.page = LMainTabPage::LargeFileViewer;
     const LViewCommandState split = With(none, [](LViewCommandState& s) { s.split = true; });
     const LViewCommandState jsonText =
         With(text, [](LViewCommandState& s) { s.contentFormat = LContentFormat::JSON; });
@@ -70,11 +83,6 @@ TEST(ViewCommands, EnablingFollowsThePageTheDocumentAndItsView) {
         {"no split of an empty editor", editorEmpty, cmd::kToggleSplit, false, 0},
         {"split with a document, from any page", explorerWithDocument, cmd::kToggleSplit, true, 0},
         {"split checked, and joined again without a document", split, cmd::kToggleSplit, true, 1},
-        {"no move without a document", editorEmpty, cmd::kMoveToRightPane, false, -1},
-        {"move right", text, cmd::kMoveToRightPane, true, -1},
-        {"no move outside the editor", explorerWithDocument, cmd::kMoveToRightPane, false, -1},
-        {"no move in the viewer", viewerWithFile, cmd::kMoveToLeftPane, false, -1},
-        {"move left", text, cmd::kMoveToLeftPane, true, -1},
         {"text view checked", text, cmd::kSwitchToTextView, true, 1},
         {"grid from text", text, cmd::kSwitchToGridView, true, 0},
         {"schema from JSON text", jsonText, cmd::kSwitchToJSONSchemaView, true, 0},
@@ -92,24 +100,6 @@ TEST(ViewCommands, EnablingFollowsThePageTheDocumentAndItsView) {
         {"wrap disabled in the grid", grid, cmd::kToggleWordWrap, false, 0},
         {"line numbers disabled in the schema view", schema, cmd::kToggleLineNumbers, false, 0},
         {"whitespace without a document", editorEmpty, cmd::kToggleWhitespace, false, 0},
-        {"collapse on a fold header", textOnFold, cmd::kCollapseLine, true, -1},
-        {"expand off a fold header", text, cmd::kExpandLine, false, -1},
-        {"children on a selected box", gridSelected, cmd::kCollapseLineAndChildren, true, -1},
-        {"grid without selection", grid, cmd::kExpandLineAndChildren, false, -1},
-        {"no folding in the schema view", schemaSelected, cmd::kCollapseLine, false, -1},
-        {"folds only in the editor page",
-         With(explorerWithDocument, [](LViewCommandState& s) { s.canFoldAtSelection = true; }),
-         cmd::kExpandLine, false, -1},
-        {"expand all of a document", grid, cmd::kExpandAll, true, -1},
-        {"no expand all without a document", editorEmpty, cmd::kExpandAll, false, -1},
-        {"no expand all in the large-file view", large, cmd::kExpandAll, false, -1},
-        {"expand all elsewhere", explorerWithDocument, cmd::kExpandAll, false, -1},
-        {"go to line in the text view", text, cmd::kGoToLine, true, -1},
-        {"go to line in the grid", grid, cmd::kGoToLine, false, -1},
-        {"go to line without a document", editorEmpty, cmd::kGoToLine, false, -1},
-        {"go to line in the viewer with a file", viewerWithFile, cmd::kGoToLine, true, -1},
-        {"go to line in the empty viewer", viewerEmpty, cmd::kGoToLine, false, -1},
-        {"go to line in the explorer", explorerWithDocument, cmd::kGoToLine, false, -1},
     };
     for (const Row& row : rows) {
         const LDocumentCommandUpdate update = OnUpdateViewCommand(row.state, row.id);
@@ -121,14 +111,61 @@ TEST(ViewCommands, EnablingFollowsThePageTheDocumentAndItsView) {
             EXPECT_EQ(update.checked, std::optional<bool>(row.checked == 1)) << row.name;
     }
     EXPECT_FALSE(OnUpdateViewCommand(text, cmd::kFileSave).change);
+
+    LDocumentCommandState windowEmpty;
+    windowEmpty.page = LMainTabPage::Editor;
+    const LDocumentCommandState windowText = WindowWith(LViewKind::Text);
+    const LDocumentCommandState windowGrid = WindowWith(LViewKind::Grid);
+    const auto fold = [](LDocumentCommandState& s) { s.canFoldAtSelection = true; };
+    LDocumentCommandState windowExplorer = windowText; // what the Editor page left filled
+    windowExplorer.page = LMainTabPage::FileExplorer;
+    LDocumentCommandState windowViewer;
+    windowViewer.page = LMainTabPage::LargeFileViewer;
+    const LDocumentCommandState windowViewerWithFile =
+        With(windowViewer, [](LDocumentCommandState& s) { s.largeFileViewerHasFile = true; });
+    const RuleRow ruled[] = {
+        {"no move without a document", windowEmpty, cmd::kMoveToRightPane, false},
+        {"move right", windowText, cmd::kMoveToRightPane, true},
+        {"no move outside the editor", windowExplorer, cmd::kMoveToRightPane, false},
+        {"no move in the viewer", windowViewerWithFile, cmd::kMoveToLeftPane, false},
+        {"move left", windowText, cmd::kMoveToLeftPane, true},
+        {"collapse on a fold header", With(windowText, fold), cmd::kCollapseLine, true},
+        {"expand off a fold header", windowText, cmd::kExpandLine, false},
+        {"children on a selected box", With(windowGrid, fold), cmd::kCollapseLineAndChildren, true},
+        {"grid without selection", windowGrid, cmd::kExpandLineAndChildren, false},
+        {"no folding in the schema view", With(WindowWith(LViewKind::JSONSchema), fold), cmd::kCollapseLine,
+         false},
+        {"folds only in the editor page", With(windowExplorer, fold), cmd::kExpandLine, false},
+        {"expand all of a document", windowGrid, cmd::kExpandAll, true},
+        {"no expand all without a document", windowEmpty, cmd::kExpandAll, false},
+        {"no expand all in the large-file view", WindowWith(LViewKind::LargeFile), cmd::kExpandAll, false},
+        {"expand all elsewhere", windowExplorer, cmd::kExpandAll, false},
+        {"go to line in the text view", windowText, cmd::kGoToLine, true},
+        {"go to line in the grid", windowGrid, cmd::kGoToLine, false},
+        {"go to line without a document", windowEmpty, cmd::kGoToLine, false},
+        {"go to line in the viewer with a file", windowViewerWithFile, cmd::kGoToLine, true},
+        {"go to line in the empty viewer", windowViewer, cmd::kGoToLine, false},
+        {"go to line in the explorer", windowExplorer, cmd::kGoToLine, false},
+    };
+    for (const RuleRow& row : ruled) {
+        const std::optional<LDocumentCommandUpdate> update = UpdateByRule(row.id, row.state);
+        ASSERT_TRUE(update.has_value()) << row.name;
+        EXPECT_TRUE(update->change) << row.name;
+        EXPECT_EQ(update->enabled, row.enabled) << row.name;
+        EXPECT_FALSE(update->checked.has_value()) << row.name;
+    }
 }
 
 TEST(ViewCommands, EveryRowIsAViewCommandAndTheSwitchesNameTheirViewAndMessage) {
     int rows = 0;
     for (const LCommandInfo& info : GetCommandTable())
-        if (IsViewCommand(info.id))
+        if (IsViewCommand(info.id)) {
             ++rows;
-    EXPECT_EQ(rows, 17); // the View and Edit rows of the editor's view commands
+            EXPECT_EQ(info.glue, LEnablingGlue::ViewCommands) << info.id;
+        } else {
+            EXPECT_NE(info.glue, LEnablingGlue::ViewCommands) << info.id;
+        }
+    EXPECT_EQ(rows, 9); // the toggles: split, the three view switches, the five display options
     EXPECT_EQ(ViewKindOfCommand(cmd::kSwitchToGridView), LViewKind::Grid);
     EXPECT_EQ(ViewKindOfCommand(cmd::kSwitchToJSONSchemaView), LViewKind::JSONSchema);
     EXPECT_EQ(ViewKindOfCommand(cmd::kToggleSplit), LViewKind::None);
