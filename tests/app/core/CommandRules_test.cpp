@@ -20,40 +20,17 @@
 #include "app/core/ToolbarLayout.h"
 #include "editor/core/XMLCommands.h"
 #include "grid/core/LGridDocumentController.h"
+#include "tests/app/core/CommandStates.h"
 
 namespace {
+
+using namespace qv::test;
 
 // The states the table is read in: each page, with and without what its rules read.
 using Page = LMainTabPage;
 using View = LViewKind;
 using Format = LContentFormat;
 
-LDocumentCommandState On(Page page) {
-    LDocumentCommandState s;
-    s.page = page;
-    return s;
-}
-LDocumentCommandState Doc(View view, Format format, bool fromRecord = true) {
-    LDocumentCommandState s = On(Page::Editor);
-    s.hasActiveDocument = true;
-    s.hasView = true;
-    s.viewKind = view;
-    s.contentFormat = format;
-    s.formatFromRecord = fromRecord;
-    return s;
-}
-LDocumentCommandState Files(int count, bool file, bool folder, bool drive = false) {
-    LDocumentCommandState s = On(Page::FileExplorer);
-    s.selectedCount = count;
-    s.selectionHasFile = file;
-    s.selectionHasFolder = folder;
-    s.selectionHasDrive = drive;
-    return s;
-}
-template <typename F> LDocumentCommandState With(LDocumentCommandState s, F change) {
-    change(s);
-    return s;
-}
 void NoOwn(LDocumentCommandState& s) {
     s.pageHasOwnCommands = false;
 }
@@ -104,46 +81,46 @@ const LDocumentCommandState kStates[] = {
              s.selectedCount = 1;
              s.selectionHasFile = true;
          }),
-    /* j */ Doc(View::Text, Format::XML),
-    /* k */ Doc(View::Text, Format::XML, false),
-    /* l */ Doc(View::Text, Format::JSON),
-    /* m */ Doc(View::Text, Format::Other, false),
-    /* n */ With(Doc(View::Text, Format::JSON), [](auto& s) { s.hasJSONSchemaPath = true; }),
-    /* o */ With(Doc(View::Text, Format::JSON), [](auto& s) { s.isJSONSchema = true; }),
-    /* p */ With(Doc(View::Text, Format::JSON), [](auto& s) { s.extensionIsJSONLD = true; }),
-    /* q */ With(With(Doc(View::Text, Format::XML), Pointer), [](auto& s) { s.hasJSONSchemaPath = true; }),
-    /* r */ With(With(Doc(View::Text, Format::JSON), NoOwn), Results),
-    /* s */ Doc(View::Grid, Format::JSON),
-    /* t */ With(Doc(View::Grid, Format::JSON), JSONGridSelected),
-    /* u */ With(Doc(View::Grid, Format::JSON), [](auto& s) { s.gridHoldsJSON = true; }),
-    /* v */ Doc(View::Grid, Format::XML),
-    /* w */ With(With(Doc(View::Grid, Format::XML, false), JSONGridSelected), Pointer),
-    /* x */ With(Doc(View::Grid, Format::XML, false), [](auto& s) { s.gridHasSelection = true; }),
-    /* y */ Doc(View::JSONSchema, Format::JSON),
-    /* z */ With(Doc(View::JSONSchema, Format::JSON), [](auto& s) { s.isJSONSchema = true; }),
-    /* A */ Doc(View::LargeFile, Format::JSON),
-    /* B */ Doc(View::LargeFile, Format::XML),
-    /* C */ With(Doc(View::LargeFile, Format::XML), Editing),
-    /* D */ With(With(Doc(View::LargeFile, Format::JSON, false), Editing), Pointer),
-    /* E */ With(Doc(View::LargeFile, Format::XML, false), NoOwn),
-    /* F */ With(Doc(View::Text, Format::XML), Editing),
-    /* G */ Files(0, false, false),
-    /* H */ Files(1, true, false),
-    /* I */ Files(2, true, false),
-    /* J */ Files(1, false, true),
-    /* K */ Files(2, false, true),
-    /* L */ Files(2, true, true),
-    /* M */ Files(1, false, false, true),
-    /* N */ Files(2, true, false, true),
-    /* O */ With(Files(1, false, true), [](auto& s) { s.directoryListingRunning = true; }),
-    /* P */ With(With(Files(0, false, false), NoOwn), Pointer),
-    /* Q */ With(With(Files(1, true, false), NoOwn), Results),
-    /* R */ With(Files(3, true, true, true), Everything),
-    /* S */ With(Doc(View::Text, Format::XML), Fold),
-    /* T */ With(Doc(View::Grid, Format::JSON), Fold),
-    /* U */ With(Doc(View::JSONSchema, Format::JSON), Fold),
-    /* V */ With(Doc(View::LargeFile, Format::XML), Fold),
-    /* W */ With(With(Doc(View::Text, Format::XML), Fold), [](auto& s) { s.hasView = false; }),
+    /* j */ Editor(View::Text, Format::XML),
+    /* k */ Editor(View::Text, Format::XML, false),
+    /* l */ Editor(View::Text, Format::JSON),
+    /* m */ Editor(View::Text, Format::Other, false),
+    /* n */ With(Editor(View::Text, Format::JSON), [](auto& s) { s.hasJSONSchemaPath = true; }),
+    /* o */ With(Editor(View::Text, Format::JSON), [](auto& s) { s.isJSONSchema = true; }),
+    /* p */ With(Editor(View::Text, Format::JSON), [](auto& s) { s.extensionIsJSONLD = true; }),
+    /* q */ With(With(Editor(View::Text, Format::XML), Pointer), [](auto& s) { s.hasJSONSchemaPath = true; }),
+    /* r */ With(With(Editor(View::Text, Format::JSON), NoOwn), Results),
+    /* s */ Editor(View::Grid, Format::JSON),
+    /* t */ With(Editor(View::Grid, Format::JSON), JSONGridSelected),
+    /* u */ With(Editor(View::Grid, Format::JSON), [](auto& s) { s.gridHoldsJSON = true; }),
+    /* v */ Editor(View::Grid, Format::XML),
+    /* w */ With(With(Editor(View::Grid, Format::XML, false), JSONGridSelected), Pointer),
+    /* x */ With(Editor(View::Grid, Format::XML, false), [](auto& s) { s.gridHasSelection = true; }),
+    /* y */ Editor(View::JSONSchema, Format::JSON),
+    /* z */ With(Editor(View::JSONSchema, Format::JSON), [](auto& s) { s.isJSONSchema = true; }),
+    /* A */ Editor(View::LargeFile, Format::JSON),
+    /* B */ Editor(View::LargeFile, Format::XML),
+    /* C */ With(Editor(View::LargeFile, Format::XML), Editing),
+    /* D */ With(With(Editor(View::LargeFile, Format::JSON, false), Editing), Pointer),
+    /* E */ With(Editor(View::LargeFile, Format::XML, false), NoOwn),
+    /* F */ With(Editor(View::Text, Format::XML), Editing),
+    /* G */ Explorer(0, false, false),
+    /* H */ Explorer(1, true, false),
+    /* I */ Explorer(2, true, false),
+    /* J */ Explorer(1, false, true),
+    /* K */ Explorer(2, false, true),
+    /* L */ Explorer(2, true, true),
+    /* M */ Explorer(1, false, false, true),
+    /* N */ Explorer(2, true, false, true),
+    /* O */ With(Explorer(1, false, true), [](auto& s) { s.directoryListingRunning = true; }),
+    /* P */ With(With(Explorer(0, false, false), NoOwn), Pointer),
+    /* Q */ With(With(Explorer(1, true, false), NoOwn), Results),
+    /* R */ With(Explorer(3, true, true, true), Everything),
+    /* S */ With(Editor(View::Text, Format::XML), Fold),
+    /* T */ With(Editor(View::Grid, Format::JSON), Fold),
+    /* U */ With(Editor(View::JSONSchema, Format::JSON), Fold),
+    /* V */ With(Editor(View::LargeFile, Format::XML), Fold),
+    /* W */ With(With(Editor(View::Text, Format::XML), Fold), [](auto& s) { s.hasView = false; }),
 };
 
 struct Expected {
@@ -273,8 +250,8 @@ TEST(CommandRules, EveryRuleAnswersAsTheTableSaysInEachState) {
 
 // The rules join their tests as written, each operator over the two rules it joins.
 TEST(CommandRules, TestsJoinWithAndOrNot) {
-    const LDocumentCommandState xmlText = Doc(View::Text, Format::XML);
-    const LDocumentCommandState jsonGrid = Doc(View::Grid, Format::JSON);
+    const LDocumentCommandState xmlText = Editor(View::Text, Format::XML);
+    const LDocumentCommandState jsonGrid = Editor(View::Grid, Format::JSON);
     EXPECT_TRUE((when::EditorDocument && !when::InGridView)(xmlText));
     EXPECT_FALSE((when::EditorDocument && !when::InGridView)(jsonGrid));
     EXPECT_TRUE((when::InGridView || (when::XMLContent && when::InLargeFileView))(jsonGrid));

@@ -28,6 +28,7 @@
 #include "engine/results/LValidateResults.h"
 #include "engine/settings/LAppSettingsData.h"
 #include "platform/RegistryStore.h"
+#include "tests/app/core/CommandStates.h"
 #include "tests/support/FakeUiHooks.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
@@ -35,39 +36,12 @@
 namespace {
 
 using Page = LMainTabPage;
+using qv::test::Editor;
+using qv::test::Explorer;
+using qv::test::On;
+using qv::test::With;
 
 // ---- enabling rules -------------------------------------------------------------------------
-
-LDocumentCommandState Editor(LViewKind kind, LContentFormat format = LContentFormat::JSON) {
-    LDocumentCommandState s;
-    s.page = Page::Editor;
-    s.hasActiveDocument = true;
-    s.viewKind = kind;
-    s.contentFormat = format;
-    s.formatFromRecord = true;
-    return s;
-}
-
-LDocumentCommandState EditorEmpty() {
-    LDocumentCommandState s;
-    s.page = Page::Editor;
-    return s;
-}
-
-LDocumentCommandState Explorer(int count, bool file, bool folder, bool drive = false) {
-    LDocumentCommandState s;
-    s.page = Page::FileExplorer;
-    s.selectedCount = count;
-    s.selectionHasFile = file;
-    s.selectionHasFolder = folder;
-    s.selectionHasDrive = drive;
-    return s;
-}
-
-template <typename F> LDocumentCommandState With(LDocumentCommandState s, F change) {
-    change(s);
-    return s;
-}
 
 struct UpdateCase {
     const char* what;
@@ -96,14 +70,14 @@ TEST(UpdateByRule, DecidesByPageDocumentAndSelection) {
         {"open on reports", reports, cmd::kFileOpen, true},
         {"open in viewer dialog on explorer", Explorer(0, false, false), cmd::kOpenInLargeFileViewerDialog,
          true},
-        {"create xml from schema, editor empty", EditorEmpty(), cmd::kCreateXMLFromSchema, true},
+        {"create xml from schema, editor empty", On(Page::Editor), cmd::kCreateXMLFromSchema, true},
         // reports page: everything else off
         {"validate on reports", reports, cmd::kValidate, false},
         {"convert csv on reports", reports, cmd::kConvertCSV, false},
         // editor, text view
-        {"validate without document", EditorEmpty(), cmd::kValidate, false},
+        {"validate without document", On(Page::Editor), cmd::kValidate, false},
         {"validate with document", Editor(LViewKind::Text), cmd::kValidate, true},
-        {"convert csv without document", EditorEmpty(), cmd::kConvertCSV, true},
+        {"convert csv without document", On(Page::Editor), cmd::kConvertCSV, true},
         {"verify in text view", Editor(LViewKind::Text), cmd::kVerifySignature, true},
         {"verify in grid view", Editor(LViewKind::Grid), cmd::kVerifySignature, false},
         {"pretty-print json in text", Editor(LViewKind::Text), cmd::kPrettyPrintJSON, true},
@@ -217,10 +191,10 @@ TEST(UpdateByRule, DecidesByPageDocumentAndSelection) {
          cmd::kExplorerSelectAll, true},
         {"no own commands: open stays", With(reports, NoOwnCommands), cmd::kFileOpen, true},
         // copy results as XML: only while the Results pane holds results, on any page
-        {"copy results, nothing shown", EditorEmpty(), cmd::kCopyResultsAsXML, false},
+        {"copy results, nothing shown", On(Page::Editor), cmd::kCopyResultsAsXML, false},
         {"copy results, nothing shown in the explorer", Explorer(1, true, false), cmd::kCopyResultsAsXML,
          false},
-        {"copy results shown", With(EditorEmpty(), [](auto& s) { s.resultsShown = true; }),
+        {"copy results shown", With(On(Page::Editor), [](auto& s) { s.resultsShown = true; }),
          cmd::kCopyResultsAsXML, true},
         {"copy results shown, viewer", With(viewer, [](auto& s) { s.resultsShown = true; }),
          cmd::kCopyResultsAsXML, true},
@@ -276,13 +250,13 @@ TEST(UpdateByRule, TheRowsOwnRulesReadThePageAndWhatItShows) {
         {"always, on the Reports page", R::Always, reports, true},
         {"document, text view", R::EditorDocument, Editor(LViewKind::Text), true},
         {"document, large-file view", R::EditorDocument, Editor(LViewKind::LargeFile), true},
-        {"no document", R::EditorDocument, EditorEmpty(), false},
+        {"no document", R::EditorDocument, On(Page::Editor), false},
         {"document, explorer page", R::EditorDocument, Explorer(1, true, false), false},
         {"XML document", R::XMLDocument, Editor(LViewKind::Text, LContentFormat::XML), true},
         {"XML in the grid", R::XMLDocument, Editor(LViewKind::Grid, LContentFormat::XML), true},
         {"JSON document", R::XMLDocument, Editor(LViewKind::Text), false},
         {"XML edited in the large-file view", R::XMLDocument, editing, false},
-        {"XML, no document", R::XMLDocument, EditorEmpty(), false},
+        {"XML, no document", R::XMLDocument, On(Page::Editor), false},
         {"JSON grid", R::JSONGrid, jsonGrid, true},
         {"XML grid", R::JSONGrid, Editor(LViewKind::Grid), false},
         {"JSON text", R::JSONGrid, With(Editor(LViewKind::Text), [](auto& s) { s.gridHoldsJSON = true; }),
@@ -321,13 +295,13 @@ TEST(UpdateByRule, SaveCloseAndReload) {
     } cases[] = {
         {Editor(LViewKind::Text), cmd::kFileSave, true},
         {Editor(LViewKind::LargeFile), cmd::kFileSaveAs, false},
-        {EditorEmpty(), cmd::kFileSave, false},
+        {On(Page::Editor), cmd::kFileSave, false},
         {Editor(LViewKind::LargeFile), cmd::kFileClose, true},
-        {EditorEmpty(), cmd::kFileCloseAll, false},
+        {On(Page::Editor), cmd::kFileCloseAll, false},
         {Explorer(0, false, false), cmd::kFileClose, false},
         {Explorer(0, false, false), cmd::kFileReload, true},
         {reports, cmd::kFileReload, false},
-        {EditorEmpty(), cmd::kFileReload, false},
+        {On(Page::Editor), cmd::kFileReload, false},
         {Editor(LViewKind::Text), cmd::kFileReload, true},
         {With(Explorer(0, false, false), NoOwnCommands), cmd::kFileReload, false},
         {With(Editor(LViewKind::Text), NoOwnCommands), cmd::kFileSave, true},

@@ -13,8 +13,13 @@
 #include "editor/core/XMLCommands.h"
 #include "grid/core/LGridDocumentController.h"
 #include "platform/Utf.h"
+#include "tests/app/core/CommandStates.h"
 
 namespace {
+
+using qv::test::Editor;
+using qv::test::On;
+using qv::test::With;
 
 LViewCommandState EditorWith(LViewKind kind) {
     LViewCommandState state;
@@ -38,26 +43,12 @@ LViewCommandState With(LViewCommandState state, void (*change)(LViewCommandState
 }
 
 // The plain rows (move, folds, Go to line) state their rule over the main window's state.
-LDocumentCommandState WindowWith(LViewKind kind) {
-    LDocumentCommandState state;
-    state.page = LMainTabPage::Editor;
-    state.hasActiveDocument = true;
-    state.hasView = true;
-    state.viewKind = kind;
-    return state;
-}
-
 struct RuleRow {
     const char* name;
     LDocumentCommandState state;
     int id;
     bool enabled;
 };
-
-LDocumentCommandState With(LDocumentCommandState state, void (*change)(LDocumentCommandState&)) {
-    change(state);
-    return state;
-}
 
 TEST(ViewCommands, EnablingFollowsThePageTheDocumentAndItsView) {
     const LViewCommandState none{};
@@ -112,15 +103,13 @@ TEST(ViewCommands, EnablingFollowsThePageTheDocumentAndItsView) {
     }
     EXPECT_FALSE(OnUpdateViewCommand(text, cmd::kFileSave).change);
 
-    LDocumentCommandState windowEmpty;
-    windowEmpty.page = LMainTabPage::Editor;
-    const LDocumentCommandState windowText = WindowWith(LViewKind::Text);
-    const LDocumentCommandState windowGrid = WindowWith(LViewKind::Grid);
+    const LDocumentCommandState windowEmpty = On(LMainTabPage::Editor);
+    const LDocumentCommandState windowText = Editor(LViewKind::Text);
+    const LDocumentCommandState windowGrid = Editor(LViewKind::Grid);
     const auto fold = [](LDocumentCommandState& s) { s.canFoldAtSelection = true; };
     LDocumentCommandState windowExplorer = windowText; // what the Editor page left filled
     windowExplorer.page = LMainTabPage::FileExplorer;
-    LDocumentCommandState windowViewer;
-    windowViewer.page = LMainTabPage::LargeFileViewer;
+    const LDocumentCommandState windowViewer = On(LMainTabPage::LargeFileViewer);
     const LDocumentCommandState windowViewerWithFile =
         With(windowViewer, [](LDocumentCommandState& s) { s.largeFileViewerHasFile = true; });
     const RuleRow ruled[] = {
@@ -133,12 +122,12 @@ TEST(ViewCommands, EnablingFollowsThePageTheDocumentAndItsView) {
         {"expand off a fold header", windowText, cmd::kExpandLine, false},
         {"children on a selected box", With(windowGrid, fold), cmd::kCollapseLineAndChildren, true},
         {"grid without selection", windowGrid, cmd::kExpandLineAndChildren, false},
-        {"no folding in the schema view", With(WindowWith(LViewKind::JSONSchema), fold), cmd::kCollapseLine,
+        {"no folding in the schema view", With(Editor(LViewKind::JSONSchema), fold), cmd::kCollapseLine,
          false},
         {"folds only in the editor page", With(windowExplorer, fold), cmd::kExpandLine, false},
         {"expand all of a document", windowGrid, cmd::kExpandAll, true},
         {"no expand all without a document", windowEmpty, cmd::kExpandAll, false},
-        {"no expand all in the large-file view", WindowWith(LViewKind::LargeFile), cmd::kExpandAll, false},
+        {"no expand all in the large-file view", Editor(LViewKind::LargeFile), cmd::kExpandAll, false},
         {"expand all elsewhere", windowExplorer, cmd::kExpandAll, false},
         {"go to line in the text view", windowText, cmd::kGoToLine, true},
         {"go to line in the grid", windowGrid, cmd::kGoToLine, false},
