@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -399,27 +400,59 @@ void LSchematron_XSLEngine::ValidateEach(std::vector<LValidateItem>& items, unsi
     if (workers == 1 && !stop) {
         // One worker: the items in turn on this engine, with the stylesheet made once as for many,
         // a group of them at a time where the engine's calls cost least (Saxon: the Java thread,
-        // no hand-over a document); each group's results are delivered here, in order.
-        std::vector<std::unique_ptr<LValidateResults>> group;
-        for (std::size_t first = 0; first < items.size(); first += kItemsGrouped) {
-            const std::size_t end = std::min(items.size(), first + kItemsGrouped);
-            group.clear();
-            m_engine->RunGrouped([&] {
-                for (std::size_t i = first; i < end; ++i) {
-                    const LValidateItem& item = items[i];
-                    auto results = std::make_unique<LValidateResults>();
-                    results->m_rulesEngine = true;
-                    results->m_done = false;
-                    results->m_path = item.m_path;
-                    m_engine->SetTimeout(item.m_timeout);
-                    Apply(*m_engine, stylesheet, item, *results, m_reader);
-                    m_engine->SetTimeout(0);
-                    group.push_back(std::move(results));
+        // no hand-over a document). Each group's results are delivered here, in order, while the
+        // engine goes on with the next group.
+        struct Group {
+            std::vector<std::unique_ptr<LValidateResults>> results;
+            std::exception_ptr error; // thrown by the engine: rethrown here, as one call would
+        };
+        const std::size_t groups = (items.size() + kItemsGrouped - 1) / kItemsGrouped;
+        std::exception_ptr error;
+        std::atomic<bool> failed{false};
+        RunOrdered<Group>(
+            groups, 1, OrderedLimits{2},
+            [&] {
+                return [&](std::size_t index) {
+                    Group group;
+                    if (failed)
+                        return group;
+                    const std::size_t first = index * kItemsGrouped;
+                    const std::size_t end = std::min(items.size(), first + kItemsGrouped);
+                    try {
+                        m_engine->RunGrouped([&] {
+                            for (std::size_t i = first; i < end; ++i) {
+                                const LValidateItem& item = items[i];
+                                auto results = std::make_unique<LValidateResults>();
+                                results->m_rulesEngine = true;
+                                results->m_done = false;
+                                results->m_path = item.m_path;
+                                m_engine->SetTimeout(item.m_timeout);
+                                Apply(*m_engine, stylesheet, item, *results, m_reader);
+                                m_engine->SetTimeout(0);
+                                group.results.push_back(std::move(results));
+                            }
+                        });
+                    } catch (...) {
+                        group.error = std::current_exception();
+                    }
+                    return group;
+                };
+            },
+            [&](std::size_t index, Group&& group) {
+                if (error)
+                    return;
+                if (group.error) {
+                    // Thrown out of here only once the engine's thread is done.
+                    error = group.error;
+                    failed = true;
+                    return;
                 }
-            });
-            for (std::size_t i = first; i < end; ++i)
-                deliver(i, std::move(group[i - first]));
-        }
+                for (std::size_t i = 0; i < group.results.size(); ++i)
+                    deliver(index * kItemsGrouped + i, std::move(group.results[i]));
+            },
+            [] {}, [](const Group&) { return std::size_t(0); });
+        if (error)
+            std::rethrow_exception(error);
         return;
     }
     std::vector<std::unique_ptr<LXSLEngine>> engines;
