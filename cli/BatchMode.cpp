@@ -14,6 +14,7 @@
 #include "cli/QuorvinMain.h"
 #include "engine/batch/BatchPaths.h"
 #include "engine/batch/LBatchSettings.h"
+#include "engine/batch/LBatchUnit.h"
 #include "engine/batch/LXercesValidatorOutput.h"
 #include "engine/catalog/LXMLCatalog.h"
 #include "engine/java/LJavaRuntime.h"
@@ -39,6 +40,15 @@ std::u16string AbsoluteSettingsPath(const std::u16string& path, const QuorvinEnv
 
 void WriteLogError(std::ostream& err, const std::u16string& path, const std::u16string& reason) {
     WriteLine(err, u"Error: Unable to write log file to " + path + u"\nReason: " + reason + u"\n");
+}
+
+// A Schematron unit with files to walk: it transforms as soon as it finds one.
+bool RunsSchematron(const LBatchSettings& settings) {
+    for (const auto& unit : settings.GetUnits())
+        if (unit && (unit->GetType() & kBatchUnitValidation) && unit->GetFolderSettings() &&
+            static_cast<const LValidationBatchUnit&>(*unit).GetValidatorKind() == kValidatorSchematron)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -136,6 +146,9 @@ int RunBatchMode(const std::u16string& argument, const QuorvinEnvironment& envir
     // One ledger of the run's files: every output (the log, a unit's conversion, the post-run
     // task's, every secondary output) is checked against it before it is written.
     LRunLedger ledger;
+    // Java's start (a good part of a second) runs beside the ledger and the walks.
+    if (RunsSchematron(settings))
+        xslEngine.StartAhead();
     EnterBatchFiles(settings, settingsPath, runner, ledger);
     ledger.Add(catalog.GetUserCatalogPath(), u"it is a catalog of the run");
     ledger.Add(catalog.GetStandardCatalogPath(), u"it is a catalog of the run");

@@ -45,6 +45,7 @@ void EnterBatchFiles(const LBatchSettings& settings, const std::u16string& setti
             stylesheet = ResolveRelativePath(task->GetBaseFolder(), stylesheet);
         ledger.Add(stylesheet, u"it is the transformation's stylesheet");
     }
+    const LRunLedger::FolderScope listing;
     runner.VisitRunFiles(settings, [&](const std::u16string& path, bool output) {
         if (output)
             ledger.AddOutput(path, u"it is a file the batch writes");

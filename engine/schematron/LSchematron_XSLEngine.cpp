@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,11 @@ XERCES_CPP_NAMESPACE_USE
 
 namespace {
 
-// How far the workers may run ahead of the delivery, per worker.
-constexpr std::size_t kItemsAheadPerWorker = 8;
-// How many items one worker checks before their results are delivered.
+// How far the engines may run ahead of the delivery, in groups per engine.
+constexpr std::size_t kGroupsAheadPerEngine = 2;
+// Groups made per engine at least, so that the last ones still spread over all.
+constexpr std::size_t kGroupsPerEngine = 8;
+// The most items an engine checks in one piece before their results are delivered.
 constexpr std::size_t kItemsGrouped = 16;
 
 std::u16string FirstFailureText(const LXSLMessageList& messages) {
@@ -396,67 +399,86 @@ void LSchematron_XSLEngine::ValidateEach(std::vector<LValidateItem>& items, unsi
         if (step != MakeStep::Done || stylesheet.empty())
             return oneByOne(0);
     }
+    // One worker without a stop: this engine, whose calls cost least where they run (Saxon: the
+    // Java thread, no hand-over a document). Else workers of their own; a stop reaches only the
+    // workers' Java work, so with one, even a single item runs on a worker.
+    std::vector<std::unique_ptr<LXSLEngine>> owned;
+    std::vector<LXSLEngine*> engines;
     if (workers == 1 && !stop) {
-        // One worker: the items in turn on this engine, with the stylesheet made once as for many,
-        // a group of them at a time where the engine's calls cost least (Saxon: the Java thread,
-        // no hand-over a document); each group's results are delivered here, in order.
-        std::vector<std::unique_ptr<LValidateResults>> group;
-        for (std::size_t first = 0; first < items.size(); first += kItemsGrouped) {
-            const std::size_t end = std::min(items.size(), first + kItemsGrouped);
-            group.clear();
-            m_engine->RunGrouped([&] {
-                for (std::size_t i = first; i < end; ++i) {
-                    const LValidateItem& item = items[i];
-                    auto results = std::make_unique<LValidateResults>();
-                    results->m_rulesEngine = true;
-                    results->m_done = false;
-                    results->m_path = item.m_path;
-                    m_engine->SetTimeout(item.m_timeout);
-                    Apply(*m_engine, stylesheet, item, *results, m_reader);
-                    m_engine->SetTimeout(0);
-                    group.push_back(std::move(results));
-                }
-            });
-            for (std::size_t i = first; i < end; ++i)
-                deliver(i, std::move(group[i - first]));
+        engines.push_back(m_engine);
+    } else {
+        for (unsigned i = 0; i < workers && !stopped(); ++i) {
+            std::unique_ptr<LXSLEngine> worker = m_engine->NewWorker();
+            if (!worker)
+                break;
+            if (stop)
+                worker->SetStop(stop);
+            engines.push_back(worker.get());
+            owned.push_back(std::move(worker));
         }
-        return;
+        if (engines.size() < (stop ? 1u : 2u))
+            return oneByOne(0);
     }
-    std::vector<std::unique_ptr<LXSLEngine>> engines;
-    for (unsigned i = 0; i < workers && !stopped(); ++i) {
-        std::unique_ptr<LXSLEngine> worker = m_engine->NewWorker();
-        if (!worker)
-            break;
-        if (stop)
-            worker->SetStop(stop);
-        engines.push_back(std::move(worker));
-    }
-    // A stop reaches only the workers' Java work: with one, even a single item runs on a worker.
-    const unsigned fewest = stop ? 1 : 2;
-    if (engines.size() < fewest)
-        return oneByOne(0);
+    // Each engine takes a group of items in one piece, small enough that every engine gets
+    // several; the groups' results are delivered here, in order, while the engines go on.
+    const std::size_t perGroup =
+        std::clamp<std::size_t>(items.size() / (engines.size() * kGroupsPerEngine), 1, kItemsGrouped);
+    const std::size_t groups = (items.size() + perGroup - 1) / perGroup;
+    struct Group {
+        std::vector<std::unique_ptr<LValidateResults>> results; // null: not checked, stopped
+        std::exception_ptr error; // thrown by an engine: rethrown here once all are done
+    };
+    std::exception_ptr error;
+    std::atomic<bool> failed{false};
     std::atomic<std::size_t> nextEngine{0};
-    using Result = std::unique_ptr<LValidateResults>;
-    RunOrdered<Result>(
-        items.size(), static_cast<unsigned>(engines.size()),
-        OrderedLimits{std::min(items.size(), engines.size() * kItemsAheadPerWorker)},
+    RunOrdered<Group>(
+        groups, static_cast<unsigned>(engines.size()),
+        OrderedLimits{std::min(groups, engines.size() * kGroupsAheadPerEngine)},
         [&] {
-            LXSLEngine* engine = engines[nextEngine++].get();
-            auto reader = std::make_shared<LSVRLReader>(); // the worker's
-            return [&, engine, reader](std::size_t index) -> Result {
-                if (stopped())
-                    return nullptr;
-                const LValidateItem& item = items[index];
-                auto results = std::make_unique<LValidateResults>();
-                results->m_rulesEngine = true;
-                results->m_done = false;
-                results->m_path = item.m_path;
-                engine->SetTimeout(item.m_timeout);
-                Apply(*engine, stylesheet, item, *results, *reader);
-                engine->SetTimeout(0);
-                return results;
+            LXSLEngine* engine = engines[nextEngine++];
+            auto reader = std::make_shared<LSVRLReader>(); // the engine's
+            return [&, engine, reader](std::size_t index) {
+                Group group;
+                if (failed)
+                    return group;
+                const std::size_t first = index * perGroup;
+                const std::size_t end = std::min(items.size(), first + perGroup);
+                try {
+                    engine->RunGrouped([&] {
+                        for (std::size_t i = first; i < end; ++i) {
+                            if (stopped()) {
+                                group.results.push_back(nullptr);
+                                continue;
+                            }
+                            const LValidateItem& item = items[i];
+                            auto results = std::make_unique<LValidateResults>();
+                            results->m_rulesEngine = true;
+                            results->m_done = false;
+                            results->m_path = item.m_path;
+                            engine->SetTimeout(item.m_timeout);
+                            Apply(*engine, stylesheet, item, *results, *reader);
+                            engine->SetTimeout(0);
+                            group.results.push_back(std::move(results));
+                        }
+                    });
+                } catch (...) {
+                    group.error = std::current_exception();
+                }
+                return group;
             };
         },
-        [&](std::size_t index, Result&& results) { deliver(index, std::move(results)); }, [] {},
-        [](const Result&) { return std::size_t(0); });
+        [&](std::size_t index, Group&& group) {
+            if (error)
+                return;
+            if (group.error) {
+                error = group.error;
+                failed = true;
+                return;
+            }
+            for (std::size_t i = 0; i < group.results.size(); ++i)
+                deliver(index * perGroup + i, std::move(group.results[i]));
+        },
+        [] {}, [](const Group&) { return std::size_t(0); });
+    if (error)
+        std::rethrow_exception(error);
 }

@@ -10,17 +10,28 @@
 namespace {
 
 thread_local LRunLedger* t_ledger = nullptr;
+thread_local LRunLedger::FolderScope* t_folders = nullptr;
+
+} // namespace
 
 // The real folder and the name of a path, when its folder exists.
-bool Place(const std::string& native, std::pair<std::string, std::string>& place) {
+bool LRunLedger::Place(const std::string& native, std::pair<std::string, std::string>& place) {
     const auto [folder, name] = SplitFolder(native);
-    if (name.empty() || !qv::RealPath(folder, place.first))
+    if (name.empty())
         return false;
+    if (FolderScope* scope = t_folders) {
+        auto [it, added] = scope->m_real.try_emplace(folder);
+        if (added && !qv::RealPath(folder, it->second))
+            it->second.clear();
+        if (it->second.empty())
+            return false;
+        place.first = it->second;
+    } else if (!qv::RealPath(folder, place.first)) {
+        return false;
+    }
     place.second = name;
     return true;
 }
-
-} // namespace
 
 void LRunLedger::Add(const std::u16string& path, const std::u16string& reason) {
     Enter(path, reason, false);
@@ -112,6 +123,14 @@ LRunLedger::ReadScope::ReadScope(LRunLedger* ledger) : m_previous(t_ledger) {
 
 LRunLedger::ReadScope::~ReadScope() {
     t_ledger = m_previous;
+}
+
+LRunLedger::FolderScope::FolderScope() : m_previous(t_folders) {
+    t_folders = this;
+}
+
+LRunLedger::FolderScope::~FolderScope() {
+    t_folders = m_previous;
 }
 
 void LRunLedger::NoteRead(const std::u16string& path) {

@@ -57,6 +57,21 @@ public:
     private:
         LRunLedger* m_previous;
     };
+    // While a scope lives, the files entered on its thread share the real place of each folder:
+    // a walk's thousands of files in one folder cost one real path, not one each. For entering
+    // a listing at once, where the folders cannot move between two files.
+    class FolderScope {
+    public:
+        FolderScope();
+        ~FolderScope();
+        FolderScope(const FolderScope&) = delete;
+        FolderScope& operator=(const FolderScope&) = delete;
+
+    private:
+        friend class LRunLedger;
+        std::unordered_map<std::string, std::string> m_real; // folder as named -> real; "" for none
+        FolderScope* m_previous;
+    };
     // Called by the parser's file manager: enters path into the thread's ledger, if any.
     static void NoteRead(const std::u16string& path);
 
@@ -68,6 +83,7 @@ private:
         bool output = false;
     };
     void Enter(const std::u16string& path, const std::u16string& reason, bool output);
+    static bool Place(const std::string& native, std::pair<std::string, std::string>& place);
 
     // The paths entered as read, with the file each named then (device and inode; none when
     // missing).

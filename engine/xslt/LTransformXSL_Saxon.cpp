@@ -177,6 +177,11 @@ public:
     bool Transform(const LXSLRequest& request, LXSLMessageList& messages) override {
         return m_owner.RunRequest(request, messages, m_limits, m_timeoutMs, &m_java, m_kept);
     }
+    // On the worker's thread, where each call inside runs at once under its own limits.
+    void RunGrouped(const std::function<void()>& work) override {
+        if (!m_java.Run([&](JNIEnv*) { work(); }, LJavaLimits{.stop = m_limits.stop}))
+            work();
+    }
     void SetStop(LJavaStop* stop) override { m_limits.stop = stop; }
     void SetTimeout(std::int32_t milliseconds) override {
         m_limits = LJavaLimits::WithTimeout(milliseconds, m_limits.stop);

@@ -1082,6 +1082,15 @@ TEST(BatchMode, AJavaVmThatCannotStartSaysWhy) {
         EXPECT_EQ(named, 2u) << log; // both files of the folder
         EXPECT_EQ(log.find("No Java environment"), std::string::npos) << log;
     }
+    // Java starts ahead for a Schematron unit, but a unit that finds no file never asked for it:
+    // the run ends well, as one that never starts Java.
+    const fs::path none =
+        folder.WriteSettings(R"(<log_document path="../logs/none.xml"/><options omit_time="true"/>)" +
+                             Unit(R"(type="validation" validator="Schematron")", "sch", "nomatch",
+                                  R"(<schematron_settings schema="@DATA@/sch/order.sch"/>)"));
+    const ProgramRun quiet = folder.Run(none, Tool(), env);
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(quiet.err.find(cause), std::string::npos) << quiet.err;
 }
 
 // The batch's engine (Java started on first use) hands out workers attached to the VM: without

@@ -410,11 +410,12 @@ TEST_F(SchematronSaxon, BrokenDocumentIsNotValid) {
 // Documents checked side by side, or in groups on one worker, give what each check one after the
 // other gives, in the items' order and on the calling thread: the validation stylesheet (made
 // from the schema, or a final stylesheet file) compiled once for every worker, records, broken
-// and missing documents, text output alike. More items than one worker's group.
+// and missing documents, text output alike. More items than one group, on one worker and on
+// several (groups of two items on two workers, of one on three).
 TEST_F(SchematronSaxon, SideBySideAsOneAfterTheOther) {
     qv::test::WriteFileBytes(m_dir / "broken.xml", "<order id='1'><line></order>");
     std::vector<std::string> names;
-    for (int round = 0; round < 3; ++round)
+    for (int round = 0; round < 6; ++round)
         for (const char* name : {"order-invalid.xml", "order-valid.xml", "broken.xml", "missing.xml",
                                  "order-invalid.xml", "order-valid.xml", "invoice.xml"})
             names.push_back(name);
@@ -446,7 +447,7 @@ TEST_F(SchematronSaxon, SideBySideAsOneAfterTheOther) {
             for (const std::string& name : names)
                 expected.push_back(outcome(Check(*one, name.c_str()).get()));
 
-            for (const unsigned workers : {1u, 3u}) {
+            for (const unsigned workers : {1u, 2u, 3u}) {
                 SCOPED_TRACE(std::to_string(workers) + " workers");
                 auto engine = Engine("order.sch");
                 if (fromFile)

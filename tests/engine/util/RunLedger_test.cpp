@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -20,71 +21,82 @@ namespace {
 
 // Every way an output can name a file of the ledger, against every kind of entry: a file read,
 // a file the run's own work will write, a place with no file yet, and a rule's place; and what
-// passes.
+// passes. Entered one by one and as a listing whose folders are looked up once.
 TEST(RunLedger, AnOutputIsRefusedByPlaceAndByIdentity) {
-    qv::test::TempDir dir;
-    qv::test::WriteFileBytes(dir / "read.xml", "<r/>");
-    qv::test::WriteFileBytes(dir / "planned.xml", "<p/>");
-    qv::test::WriteFileBytes(dir / "walked.xml", "<w/>");
-    qv::test::WriteFileBytes(dir / "free.xml", "<f/>");
-    fs::create_directory(dir / "sub");
-    fs::create_symlink(dir / "read.xml", dir / "link.xml");
-    ASSERT_EQ(link((dir / "read.xml").c_str(), (dir / "hard.xml").c_str()), 0);
-    fs::create_symlink(dir / "sub", dir / "sublink");
-    qv::test::WriteFileBytes(dir / "sub" / "inner.xml", "<i/>");
-    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    for (const bool listing : {false, true}) {
+        SCOPED_TRACE(listing ? "entered as a listing" : "entered one by one");
+        qv::test::TempDir dir;
+        qv::test::WriteFileBytes(dir / "read.xml", "<r/>");
+        qv::test::WriteFileBytes(dir / "planned.xml", "<p/>");
+        qv::test::WriteFileBytes(dir / "walked.xml", "<w/>");
+        qv::test::WriteFileBytes(dir / "free.xml", "<f/>");
+        fs::create_directory(dir / "sub");
+        fs::create_symlink(dir / "read.xml", dir / "link.xml");
+        ASSERT_EQ(link((dir / "read.xml").c_str(), (dir / "hard.xml").c_str()), 0);
+        fs::create_symlink(dir / "sub", dir / "sublink");
+        qv::test::WriteFileBytes(dir / "sub" / "inner.xml", "<i/>");
+        ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
 
-    LRunLedger ledger;
-    ledger.Add(U16Path(dir / "read.xml"), u"it is read");
-    ledger.Add(U16Path(dir / "sub" / "inner.xml"), u"it is inner");
-    ledger.Add(U16Path(dir / "later.log"), u"it is the log"); // not there yet
-    ledger.AddOutput(U16Path(dir / "planned.xml"), u"it is planned");
-    // Entered as read after being planned: read wins.
-    ledger.AddOutput(U16Path(dir / "both.xml"), u"it is planned");
-    ledger.Add(U16Path(dir / "both.xml"), u"it is read too");
-    ledger.AddRule([&](const LOutputTarget& target) {
-        return target.name == "walked.xml" || target.name == "new-walked.xml"
-                   ? std::u16string(u"it is walked")
-                   : std::u16string();
-    });
+        LRunLedger ledger;
+        std::optional<LRunLedger::FolderScope> scope;
+        if (listing)
+            scope.emplace();
+        ledger.Add(U16Path(dir / "read.xml"), u"it is read");
+        ledger.Add(U16Path(dir / "sub" / "inner.xml"), u"it is inner");
+        // Through the linked folder, after its target was looked up under its own name.
+        ledger.Add(U16Path(dir / "sublink" / "vialink.xml"), u"it is via the link");
+        ledger.Add(U16Path(dir / "missing" / "gone.xml"), u"it is nowhere");
+        ledger.Add(U16Path(dir / "later.log"), u"it is the log"); // not there yet
+        ledger.AddOutput(U16Path(dir / "planned.xml"), u"it is planned");
+        // Entered as read after being planned: read wins.
+        ledger.AddOutput(U16Path(dir / "both.xml"), u"it is planned");
+        ledger.Add(U16Path(dir / "both.xml"), u"it is read too");
+        ledger.AddRule([&](const LOutputTarget& target) {
+            return target.name == "walked.xml" || target.name == "new-walked.xml"
+                       ? std::u16string(u"it is walked")
+                       : std::u16string();
+        });
 
-    const struct {
-        std::string output;
-        bool ownOutput;
-        const char* reason; // null: may be written
-    } cases[] = {
-        {"read.xml", false, "it is read"},
-        {"read.xml", true, "it is read"},
-        {"./read.xml", false, "it is read"},
-        {"sub/../read.xml", false, "it is read"},
-        {"link.xml", false, "it is read"},           // a link to it
-        {"hard.xml", false, "it is read"},           // a second name
-        {"sublink/inner.xml", false, "it is inner"}, // through a linked folder
-        {"later.log", false, "it is the log"},       // its place, before it exists
-        {"later.log", true, "it is the log"},
-        {"planned.xml", false, "it is planned"},
-        {"planned.xml", true, nullptr}, // the work that planned it writes it
-        {"both.xml", true, "it is read too"},
-        {"walked.xml", false, "it is walked"},
-        {"walked.xml", true, "it is walked"}, // a file a walk reads
-        {"new-walked.xml", false, "it is walked"},
-        {"new-walked.xml", true, nullptr}, // a walk may find what the work makes
-        {"fifo", false, "not a regular file: a FIFO"},
-        {"fifo", true, "not a regular file: a FIFO"},
-        {"sub", false, "not a regular file: a folder"},
-        {"free.xml", false, nullptr},
-        {"new.xml", false, nullptr},
-        {"missing/new.xml", false, nullptr}, // a folder still to be made
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.output + (c.ownOutput ? " (own output)" : ""));
-        const std::u16string path = U16Path(dir.path()) + u"/" + qv::U16(c.output);
-        const std::u16string refusal = ledger.Refusal(path, c.ownOutput);
-        if (!c.reason) {
-            EXPECT_EQ(U8(refusal), "");
-            continue;
+        const struct {
+            std::string output;
+            bool ownOutput;
+            const char* reason; // null: may be written
+        } cases[] = {
+            {"read.xml", false, "it is read"},
+            {"read.xml", true, "it is read"},
+            {"./read.xml", false, "it is read"},
+            {"sub/../read.xml", false, "it is read"},
+            {"link.xml", false, "it is read"},           // a link to it
+            {"hard.xml", false, "it is read"},           // a second name
+            {"sublink/inner.xml", false, "it is inner"}, // through a linked folder
+            {"sub/vialink.xml", false, "it is via the link"},
+            {"sublink/vialink.xml", false, "it is via the link"},
+            {"later.log", false, "it is the log"}, // its place, before it exists
+            {"later.log", true, "it is the log"},
+            {"planned.xml", false, "it is planned"},
+            {"planned.xml", true, nullptr}, // the work that planned it writes it
+            {"both.xml", true, "it is read too"},
+            {"walked.xml", false, "it is walked"},
+            {"walked.xml", true, "it is walked"}, // a file a walk reads
+            {"new-walked.xml", false, "it is walked"},
+            {"new-walked.xml", true, nullptr}, // a walk may find what the work makes
+            {"fifo", false, "not a regular file: a FIFO"},
+            {"fifo", true, "not a regular file: a FIFO"},
+            {"sub", false, "not a regular file: a folder"},
+            {"free.xml", false, nullptr},
+            {"new.xml", false, nullptr},
+            {"missing/new.xml", false, nullptr}, // a folder still to be made
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.output + (c.ownOutput ? " (own output)" : ""));
+            const std::u16string path = U16Path(dir.path()) + u"/" + qv::U16(c.output);
+            const std::u16string refusal = ledger.Refusal(path, c.ownOutput);
+            if (!c.reason) {
+                EXPECT_EQ(U8(refusal), "");
+                continue;
+            }
+            EXPECT_EQ(U8(refusal), "Unable to write output file to " + U8(path) + "\nReason: " + c.reason);
         }
-        EXPECT_EQ(U8(refusal), "Unable to write output file to " + U8(path) + "\nReason: " + c.reason);
     }
 }
 
