@@ -4,7 +4,9 @@
 #   1. 1,000 small documents signed by xmlsec1 (RSA-SHA256, exclusive c14n), verified one call
 #      per document by each tool, and one call for all of them by each tool;
 #   2. one generated 20 MB document signed (enveloped, whole document) and verified, one call each.
-# Every result is checked (all valid) before it is timed; best of three.
+# Every result is checked (all valid) before it is timed; best of three, but the one call for all
+# small documents (a third of a second, where one slow or lucky run would decide) is taken nine
+# times in turn with xmlsec1's: the medians, and the median of the nine pairs' ratios.
 # Usage: bench/dsig_vs_xmlsec1.sh [build-dir] [documents] [MB]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -73,6 +75,18 @@ best() { # best of three wall-clock runs of "$@"
     echo "$b"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# Nine runs of $1 and $2 in turn (A B A B ...): "median-A median-B median-of-pair-ratios".
+in_turn() {
+    as=""; bs=""; rs=""
+    for i in 1 2 3 4 5 6 7 8 9; do
+        s=$(now); "$1" > /dev/null 2>&1; m=$(now); "$2" > /dev/null 2>&1; e=$(now)
+        a=$(awk -v s="$s" -v e="$m" 'BEGIN { printf "%.3f", e - s }')
+        b=$(awk -v s="$m" -v e="$e" 'BEGIN { printf "%.3f", e - s }')
+        as="$as $a"; bs="$bs $b"; rs="$rs $(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')"
+    done
+    echo "$(median $as) $(median $bs) $(median $rs)"
+}
 
 qv_each() { for f in "$work"/small/s*.xml; do "$task" "$work/verify.xml" "$f" || return 1; done; }
 qv_one() { "$task" "$work/verify.xml" "$work"/small/s*.xml; }
@@ -91,14 +105,15 @@ qv_sign > /dev/null && xmlsec_sign 2>/dev/null || { echo "signing the big docume
 qv_verify > /dev/null && xmlsec_verify > /dev/null 2>&1 || { echo "verifying the big document failed" >&2; exit 1; }
 xmlsec1 --verify --pubkey-cert-pem "$work/cert.pem" "$work/big_qv.xml" > /dev/null 2>&1 || { echo "xmlsec1 does not verify our signature" >&2; exit 1; }
 
-t_each=$(best qv_each); x_each=$(best xmlsec_each); t_one=$(best qv_one); x_one=$(best xmlsec_one)
+t_each=$(best qv_each); x_each=$(best xmlsec_each)
+set -- $(in_turn qv_one xmlsec_one); t_one=$1; x_one=$2; r_one=$3
 t_sign=$(best qv_sign); x_sign=$(best xmlsec_sign)
 t_verify=$(best qv_verify); x_verify=$(best xmlsec_verify)
 size=$(du -m "$work/big.xml" | cut -f1)
 echo "load:                             $(uptime | sed 's/.*load average: //')"
 echo "small documents:                  $count"
 echo "verify, a call per document:      qv-task ${t_each} s   xmlsec1 ${x_each} s   ratio $(ratio "$t_each" "$x_each") (target <= 2.0)"
-echo "verify, one call for all:         qv-task ${t_one} s   xmlsec1 ${x_one} s   ratio $(ratio "$t_one" "$x_one") (target <= 1.0)"
+echo "verify, one call for all:         qv-task ${t_one} s   xmlsec1 ${x_one} s   ratio ${r_one} (target <= 1.0; medians of nine in turn)"
 echo "big document:                     ${size} MB"
 echo "sign:                             qv-task ${t_sign} s   xmlsec1 ${x_sign} s   ratio $(ratio "$t_sign" "$x_sign") (target <= 4.0)"
 echo "verify:                           qv-task ${t_verify} s   xmlsec1 ${x_verify} s   ratio $(ratio "$t_verify" "$x_verify") (target <= 4.0)"
