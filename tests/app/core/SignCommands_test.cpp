@@ -31,15 +31,34 @@ constexpr const char* kOrder = R"(<?xml version="1.0" encoding="UTF-8"?>
 </order>
 )";
 
+constexpr const char* kHmacSecret = "a shared secret";
+
 class SignCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(KeyDir().empty()) << "QV_DSIG_KEYS is not set";
         ASSERT_TRUE(m_library.ok()) << U8(m_library.error());
     }
+    // The shared secret of HmacChoices, as xmlsec1's --hmackey reads it.
+    std::string WriteHmacKey() const {
+        const std::string path = (m_dir / "hmac.key").string();
+        WriteFileBytes(path, kHmacSecret);
+        return path;
+    }
     LDSIGPlatform::Scope m_library;
     TempDir m_dir;
 };
+
+// HMAC-SHA256 with the tests' shared secret.
+LDSIGSignChoices HmacChoices() {
+    LDSIGSignChoices choices;
+    choices.keySource = 1;
+    choices.keyType = 2;
+    choices.hash = 1;
+    choices.password = LSecretText(kHmacSecret);
+    choices.postfix = u"_signed";
+    return choices;
+}
 
 LDSIGSignChoices PfxChoices(int keyType, const std::string& name) {
     LDSIGSignChoices choices;
@@ -297,8 +316,7 @@ TEST_F(SignCommandsTest, ReferenceIdLookup) {
 // Signing as the dialogs choose, in memory as the Editor signs: each result is accepted by
 // xmlsec1 and by our own verification.
 TEST_F(SignCommandsTest, SignedInMemoryPassesXmlsec1) {
-    const std::string hmacKey = (m_dir / "hmac.key").string();
-    WriteFileBytes(hmacKey, "a shared secret");
+    const std::string hmacKey = WriteHmacKey();
     const std::string ca = KeyFile("ca.pem").string();
     struct Case {
         const char* name;
@@ -331,12 +349,7 @@ TEST_F(SignCommandsTest, SignedInMemoryPassesXmlsec1) {
                      with(PfxChoices(1, "dsa"), [](LDSIGSignChoices& c) { c.hash = 3; }),
                      kDsaSha256,
                      {"--pubkey-cert-pem", KeyFile("dsa.pem").string()}});
-    LDSIGSignChoices hmac;
-    hmac.keySource = 1;
-    hmac.keyType = 2;
-    hmac.hash = 1;
-    hmac.password = LSecretText("a shared secret");
-    hmac.postfix = u"_signed";
+    const LDSIGSignChoices hmac = HmacChoices();
     cases.push_back({"hmac by ids",
                      with(hmac,
                           [](LDSIGSignChoices& c) {
@@ -399,14 +412,8 @@ TEST_F(SignCommandsTest, SignedInMemoryPassesXmlsec1) {
 // well-formed, one without a signature, the signed one, and the signed one changed or checked
 // with another key.
 TEST_F(SignCommandsTest, DocumentTextSignedAndVerified) {
-    const std::string hmacKey = (m_dir / "hmac.key").string();
-    WriteFileBytes(hmacKey, "a shared secret");
-    LDSIGSignChoices hmac;
-    hmac.keySource = 1;
-    hmac.keyType = 2;
-    hmac.hash = 1;
-    hmac.password = LSecretText("a shared secret");
-    hmac.postfix = u"_signed";
+    const std::string hmacKey = WriteHmacKey();
+    const LDSIGSignChoices hmac = HmacChoices();
     const std::u16string undeclared = u"<order><item>Apple</item></order>";
     const struct {
         const char* name;
@@ -469,10 +476,10 @@ TEST_F(SignCommandsTest, DocumentTextSignedAndVerified) {
         bool isValid;
         bool parseErrors; // the results are the parser's
     } verifyRows[] = {
-        {"not well-formed", u"<a><b></a>", "a shared secret", false, true},
-        {"no signature", U16(kOrder), "a shared secret", false, false},
-        {"signed", signedOrder, "a shared secret", true, false},
-        {"signed, then changed", changed, "a shared secret", false, false},
+        {"not well-formed", u"<a><b></a>", kHmacSecret, false, true},
+        {"no signature", U16(kOrder), kHmacSecret, false, false},
+        {"signed", signedOrder, kHmacSecret, true, false},
+        {"signed, then changed", changed, kHmacSecret, false, false},
         {"signed, another key", signedOrder, "another secret", false, false},
     };
     for (const auto& row : verifyRows) {
@@ -500,13 +507,8 @@ TEST_F(SignCommandsTest, DocumentTextSignedAndVerified) {
 TEST_F(SignCommandsTest, EntitiesOfTheExternalDTDAreSignedOrRefused) {
     WriteFileBytes(m_dir / "article.dtd",
                    "<!ELEMENT article (title)><!ELEMENT title (#PCDATA)><!ENTITY product \"Widget Pro\">");
-    const std::string hmacKey = (m_dir / "hmac.key").string();
-    WriteFileBytes(hmacKey, "a shared secret");
-    LDSIGSignChoices hmac;
-    hmac.keySource = 1;
-    hmac.keyType = 2;
-    hmac.hash = 1;
-    hmac.password = LSecretText("a shared secret");
+    const std::string hmacKey = WriteHmacKey();
+    const LDSIGSignChoices hmac = HmacChoices();
     const std::u16string path = U16Path(m_dir / "article.xml");
     std::unique_ptr<LXercesValidateResults> parse;
     LDOMDocumentPtr document = ParseToDOM(u"<!DOCTYPE article SYSTEM \"article.dtd\"><article><title>Getting "
