@@ -1,9 +1,9 @@
 // Every command number the program hands out, in one list ordered by number: a new command takes
 // a number that is free here, defines it in its feature's header (cmd::kX, where code and tests
 // name it) and adds its line. The compiler refuses a list out of order, or one where two numbers
-// or ranges meet, or where their window ids (CommandWindowId) would or leave their bounds. The numbers stay
-// as they are: the toolbar layouts in the settings store them. The lower floors' headers (editor/core,
-// grid/core, explorer/core) cannot include this one, so each feature keeps its definitions.
+// or ranges meet, or where their window ids (CommandWindowId) would meet or leave their bounds. The
+// numbers stay as they are: the toolbar layouts in the settings store them. The lower floors' headers
+// (editor/core, grid/core, explorer/core) cannot include this one, so each feature keeps its definitions.
 #pragma once
 
 #include <span>

@@ -54,12 +54,16 @@ std::optional<LDocumentCommandUpdate> UpdateByRule(const LRule& rule, const LDoc
     return update;
 }
 
+std::optional<LDocumentCommandUpdate> UpdateByRule(const LCommandInfo& row, const LDocumentCommandState& s) {
+    if (row.glue != LEnablingGlue::None)
+        return std::nullopt;
+    std::optional<LDocumentCommandUpdate> update = UpdateByRule(row.enabled, s);
+    if (update && update->change && row.checked.IsStated())
+        update->checked = row.checked(s);
+    return update;
+}
+
 std::optional<LDocumentCommandUpdate> UpdateByRule(int id, const LDocumentCommandState& s) {
     const LCommandInfo* row = FindCommand(id);
-    if (!row || row->glue != LEnablingGlue::None)
-        return std::nullopt;
-    std::optional<LDocumentCommandUpdate> update = UpdateByRule(row->enabled, s);
-    if (update && update->change && row->checked.IsStated())
-        update->checked = row->checked(s);
-    return update;
+    return row ? UpdateByRule(*row, s) : std::nullopt;
 }

@@ -113,6 +113,9 @@ struct LDocumentCommandUpdate {
 // none for a row its glue decides and a number without a row. The main window's update
 // dispatcher asks this, and a command that comes anyway (an accelerator) is checked against it.
 std::optional<LDocumentCommandUpdate> UpdateByRule(int commandId, const LDocumentCommandState& state);
+// The same for a row found already.
+std::optional<LDocumentCommandUpdate> UpdateByRule(const LCommandInfo& row,
+                                                   const LDocumentCommandState& state);
 // One rule's answer; none for a rule not stated. A rule reading the File Explorer's list leaves
 // the items as they are while the list is held elsewhere.
 std::optional<LDocumentCommandUpdate> UpdateByRule(const LRule& rule, const LDocumentCommandState& state);

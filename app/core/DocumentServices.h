@@ -10,13 +10,10 @@
 
 #include "app/core/DocumentCommands.h"
 #include "editor/core/DocumentChecks.h"
-#include "editor/core/LResultsPublish.h"
 
 class CTool;
 class LDocumentInterface;
 class LDocumentLoader;
-class LReportCtrlValidatorWndParentInterface;
-class LValidateResults;
 class LXPathEvaluator;
 class LXSLEngine;
 struct LFileAssociation;

@@ -687,10 +687,13 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
         enabler(event);
         return;
     }
+    // Asked for every toolbar button at every idle time: the state is gathered only for a row
+    // whose rules read it.
     if (!m_commandState && row->enabled.ReadsState())
         return;
-    const std::optional<LDocumentCommandUpdate> update =
-        UpdateByRule(id, m_commandState ? m_commandState->GetCommandState() : LDocumentCommandState());
+    const bool readsState = row->enabled.ReadsState() || row->checked.ReadsState();
+    const std::optional<LDocumentCommandUpdate> update = UpdateByRule(
+        *row, readsState && m_commandState ? m_commandState->GetCommandState() : LDocumentCommandState());
     if (!update || !update->change)
         return;
     event.Enable(update->enabled);

@@ -232,8 +232,8 @@ void LAppConversions::ConvertXMLToJSON() {
     LEditorDocumentInput input;
     input.path = document->GetPath();
     view->GetText(input.text);
-    const LXML2JSONDocumentOutcome outcome = ConvertDocumentXMLToJSON(
-        engine, m_xml2jsonOptions, input, document->GetDisplayName(), OpenTextLookup());
+    LXML2JSONDocumentOutcome outcome = ConvertDocumentXMLToJSON(engine, m_xml2jsonOptions, input,
+                                                                document->GetDisplayName(), OpenTextLookup());
     using Step = LXML2JSONDocumentOutcome::Step;
     if (outcome.step == Step::UnsavedRelative) {
         Tell(kConversionRelativeStylesheetMessage, qv::MessageKind::Information);
@@ -253,7 +253,7 @@ void LAppConversions::ConvertXMLToJSON() {
         if (outcome.transformed)
             target = OpenOutput(outcome.transformedName, outcome.transform.output, LContentFormat::Other);
         if (target)
-            target->PublishResults(outcome.parserResults.get());
+            target->PublishResults(std::move(outcome.parserResults));
     }
     if (!outcome.json.empty())
         OpenOutput(ReplaceFileExtension(document->GetDisplayName(), u".json"), outcome.json,
@@ -399,9 +399,8 @@ void LAppConversions::ConvertCSV() {
         LQuorvinDocument* document = OpenOutput(ReplaceFileExtension(name, xml ? u".xml" : u".json"), text,
                                                 xml ? LContentFormat::XML : LContentFormat::JSON);
         // Columns written under another name than the header's are told in its results.
-        if (const std::unique_ptr<LValidateResults> notes = CSVImportNotes(*writer, file.path);
-            document && notes)
-            document->PublishResults(notes.get(), {.forward = LResultsForward::Always});
+        if (std::unique_ptr<LValidateResults> notes = CSVImportNotes(*writer, file.path); document && notes)
+            document->PublishResults(std::move(notes), {.forward = LResultsForward::Always});
         if (m_frame)
             m_frame->SelectPage(LMainTabPage::Editor);
     }

@@ -32,7 +32,6 @@ class LValidateResults;
 class LXSLEngine;
 class wxCommandEvent;
 class wxDialog;
-class wxUpdateUIEvent;
 struct LAppGlueContext;
 
 class LAppConversions : private LDocumentEventsListener {

@@ -1,8 +1,8 @@
 // The File commands on the main window: New, Open..., the recent files, Save, Save as, Close,
 // Close all, Reload and "Open current path" (each acting on the selected page through its page
-// commands), "Open assigned schema", and the enabling of the document commands over the state
-// they read (LCommandStateSource). The decisions are the core's (DocumentCommands); this class
-// gives it the editor's documents, the dialogs and the menus.
+// commands), "Open assigned schema", and the state the rows' enabling rules read
+// (LCommandStateSource: the selected page fills its part). The decisions are the core's
+// (DocumentCommands); this class gives it the editor's documents, the dialogs and the menus.
 #pragma once
 
 #include <string>
@@ -16,7 +16,6 @@ class LAppReports;
 class LPageCommandsRegistry;
 class LRecentFilesMenu;
 class wxCommandEvent;
-class wxUpdateUIEvent;
 
 namespace qv {
 class RegistryStore;

@@ -53,7 +53,6 @@ public:
 
     // LJSONPointerToggle (IsJSONPointerInStatus with LEditorAppServices)
     void SetJSONPointerInStatus(bool show) override { m_jsonPointerInStatus = show; }
-    bool IsJSONPointerInStatus() const { return m_jsonPointerInStatus; }
     // LViewFactoryRegistry
     void SetViewFactory(LViewKind kind, LQuorvinViewFactory* factory) override;
     // LXPathEvaluatorSlot

@@ -216,7 +216,7 @@ void LAppEngineCommands::ValidateWithSchema() {
             document->GetText(text);
             const std::u16string checkPath =
                 document->GetPath().empty() ? document->GetDisplayName() : document->GetPath();
-            document->PublishResults(ValidateTextWithRelaxNG(checkPath, text, schema.url).get(), how);
+            document->PublishResults(ValidateTextWithRelaxNG(checkPath, text, schema.url), how);
         } else {
             document->RunCheck(LCheckKind::Validate, m_catalog, schema.url, how);
         }
@@ -249,7 +249,7 @@ void LAppEngineCommands::Schematron() {
             RunEditorSchematron(*engine, m_settings.m_SchematronSettings, input, OpenTextLookup(), Now());
         if (outcome.ended)
             return;
-        document->PublishResults(outcome.results.get(),
+        document->PublishResults(std::move(outcome.results),
                                  {.forward = LResultsForward::Always, .goToFirst = true});
         return;
     }

@@ -169,7 +169,7 @@ void LAppSignatures::SignActiveDocument() {
         dom = ParseToDOM(text, parse, document->GetPath());
     }
     if (!dom) {
-        document->PublishResults(parse.get());
+        document->PublishResults(std::move(parse));
         return;
     }
     const std::u16string displayName = document->GetDisplayName();
@@ -288,7 +288,7 @@ void LAppSignatures::VerifyActiveDocument() {
     std::u16string text;
     view->GetText(text);
     qv::WaitCursor wait;
-    document->PublishResults(VerifyDocumentText(text, document->GetPath(), task, Now()).get());
+    document->PublishResults(VerifyDocumentText(text, document->GetPath(), task, Now()));
 }
 
 void LAppSignatures::VerifySelectedFiles() {

@@ -87,7 +87,7 @@ void LAppXMLCommands::PrettyPrintXML() {
         break;
     case LPrettyPrintOutcome::Step::Errors:
         // The text stays as it is; the parser's errors say why.
-        document->PublishResults(outcome.results.get());
+        document->PublishResults(std::move(outcome.results));
         break;
     case LPrettyPrintOutcome::Step::Formatted:
         document->ClearResults();
