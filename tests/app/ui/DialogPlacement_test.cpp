@@ -64,18 +64,20 @@ protected:
         });
     }
 
-    // Runs show, which shows a dialog modally, and gives where the dialog appeared.
+    // Runs show, which shows a dialog modally, and gives where the dialog appeared: once it stands
+    // centred, or where it stands when the wait for that ends (a busy window manager may place
+    // it a while after it is viewable).
     wxRect PlaceOf(const std::function<void()>& show, const char* screenshot = nullptr) {
         wxRect placed;
         ExpectDialog(wxID_NONE);
-        wxTheApp->CallAfter([&placed, screenshot] {
+        wxTheApp->CallAfter([this, &placed, screenshot] {
             wxDialog* dialog = ShownDialog();
             ASSERT_NE(dialog, nullptr);
             ASSERT_TRUE(RunUntil([dialog] {
                 GdkWindow* gdk = gtk_widget_get_window(dialog->GetHandle());
                 return dialog->IsShownOnScreen() && gdk != nullptr && gdk_window_is_viewable(gdk);
             }));
-            Pump(30ms);
+            RunUntil([this, dialog] { return IsCentred(ScreenRect(dialog)); });
             placed = ScreenRect(dialog);
             if (screenshot)
                 SaveScreenshot(screenshot);
@@ -85,13 +87,22 @@ protected:
         return placed;
     }
 
+    // How far the dialog's middle is from the main window's.
+    wxPoint OffsetFromCentre(const wxRect& placed) {
+        const wxRect parent = ScreenRect(m_frame);
+        return (placed.GetTopLeft() + placed.GetSize() / 2) - (parent.GetTopLeft() + parent.GetSize() / 2);
+    }
+    bool IsCentred(const wxRect& placed) {
+        const wxPoint offset = OffsetFromCentre(placed);
+        return std::abs(offset.x) <= kSlack && std::abs(offset.y) <= kSlack;
+    }
+
     // The dialog's middle is the main window's, within a window manager's title bar (its frame and
     // the main window's may shift the insides differently).
     void ExpectCentred(const wxRect& placed) {
         ASSERT_FALSE(placed.IsEmpty()) << "the dialog never showed";
         const wxRect parent = ScreenRect(m_frame);
-        const wxPoint offset =
-            (placed.GetTopLeft() + placed.GetSize() / 2) - (parent.GetTopLeft() + parent.GetSize() / 2);
+        const wxPoint offset = OffsetFromCentre(placed);
         EXPECT_LE(std::abs(offset.x), kSlack)
             << "dialog at " << placed.x << "," << placed.y << " " << placed.width << "x" << placed.height
             << ", window at " << parent.x << "," << parent.y << " " << parent.width << "x" << parent.height;
