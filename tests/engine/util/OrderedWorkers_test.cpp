@@ -14,8 +14,9 @@ namespace {
 
 // Holds an item until the items after it ran ahead and wait for their delivery, as a slow item
 // would, however busy the machine keeps the others.
-void WaitUntilHeld(const std::atomic<std::size_t>& held, std::size_t beyond) {
-    qv::test::PollUntil([&] { return held.load() > beyond; });
+void WaitUntilHeld(const std::atomic<std::size_t>& held, std::size_t atLeast) {
+    EXPECT_TRUE(qv::test::PollUntil([&] { return held.load() >= atLeast; }))
+        << "the others stopped with " << held.load() << " held";
 }
 
 TEST(OrderedWorkers, DeliversInItemOrderAndHoldsAtMostTheWindow) {
@@ -29,7 +30,9 @@ TEST(OrderedWorkers, DeliversInItemOrderAndHoldsAtMostTheWindow) {
             kCount, workers, window,
             [&] {
                 return [&](std::size_t index) {
-                    // Some items are the slowest: later ones finish first and have to wait.
+                    // Some items are the slowest: later ones finish first and have to wait. A
+                    // worker that found the window full sleeps until half of it is free, so
+                    // behind a slow item the others may stop with only half the window held.
                     if (workers > 1 && index % 50 == 0)
                         WaitUntilHeld(held, window / 2);
                     const std::size_t now = ++held;
@@ -50,7 +53,7 @@ TEST(OrderedWorkers, DeliversInItemOrderAndHoldsAtMostTheWindow) {
         // The window, and the one result being delivered.
         EXPECT_LE(mostHeld.load(), window + 1);
         if (workers > 1) {
-            EXPECT_GT(mostHeld.load(), window / 2) << "the slow items never let the others run ahead";
+            EXPECT_GE(mostHeld.load(), window / 2) << "the slow items never let the others run ahead";
         }
     }
 }
@@ -68,7 +71,7 @@ TEST(OrderedWorkers, HoldsBackNoMoreThanTheWeightLimit) {
             [&] {
                 return [&](std::size_t index) {
                     if (index % 50 == 0)
-                        WaitUntilHeld(held, kLimit / 2);
+                        WaitUntilHeld(held, kLimit / 2 + kWeight);
                     const std::size_t now = held += kWeight;
                     std::size_t most = mostHeld;
                     while (now > most && !mostHeld.compare_exchange_weak(most, now)) {
