@@ -27,7 +27,8 @@ public:
     using Rule = std::function<std::u16string(const LOutputTarget& target)>;
 
     // Enters a file the run reads with why it must not be replaced ("it is a file the batch
-    // checks"); a file entered before as read keeps its first reason. Empty paths are ignored.
+    // checks"); a file entered before as read keeps its first reason, but kReadByTheRun gives
+    // way to an exact one. Empty paths are ignored.
     void Add(const std::u16string& path, const std::u16string& reason);
     // Enters a file the run's own work will write (a batch unit's conversion): refused to every
     // other writer (the log, a post-run task), not to the work that writes it.
@@ -93,7 +94,11 @@ private:
         ino_t inode = 0;
         bool operator==(const Seen&) const = default;
     };
-    std::unordered_map<std::string, Seen> m_readPaths;
+    struct ReadPath {
+        Seen file;
+        bool generic = true; // entered only as kReadByTheRun
+    };
+    std::unordered_map<std::string, ReadPath> m_readPaths;
 
     mutable std::mutex m_mutex;
     std::map<std::pair<dev_t, ino_t>, Entry> m_byIdentity;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -873,12 +874,14 @@ TEST_F(JavaEngineTest, SecondaryOutputsTakeTheirPlaceOnlyWhenTheTransformationSu
             std::u16string(fail ? u"<xsl:sequence select=\"error((), 'stopped after the outputs')\"/>"
                                 : u"main") +
             u"</xsl:template></xsl:stylesheet>";
-        // Asked of the second output: the first one's file then lives beside side.txt, recorded.
+        // Asked of the second output as it begins (it is asked again before the outputs take
+        // their places): the first one's file then lives beside side.txt, recorded.
         std::vector<std::string> besideWhileRunning;
         std::vector<std::string> recordedWhileRunning;
+        bool asked = false;
         LRunLedger ledger;
         ledger.AddRule([&](const LOutputTarget& target) {
-            if (target.name == "second.txt") {
+            if (target.name == "second.txt" && !std::exchange(asked, true)) {
                 besideWhileRunning = others();
                 recordedWhileRunning = recorded();
             }
