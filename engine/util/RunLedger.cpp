@@ -91,7 +91,8 @@ void LRunLedger::AddRule(Rule rule) {
     m_rules.push_back(std::move(rule));
 }
 
-std::u16string LRunLedger::Reason(const std::u16string& path, bool ownOutput) const {
+std::u16string LRunLedger::Reason(const std::u16string& path, bool ownOutput,
+                                  const std::u16string& rewritten) const {
     LOutputTarget target;
     std::u16string reason;
     if (!InspectOutputTarget(qv::AbsolutePath(path), target, reason)) {
@@ -100,6 +101,10 @@ std::u16string LRunLedger::Reason(const std::u16string& path, bool ownOutput) co
         struct stat st {};
         return stat(target.file.c_str(), &st) == 0 ? reason : std::u16string();
     }
+    if (struct stat st {}; target.exists && !rewritten.empty() &&
+                           stat(qv::PathToNative(qv::AbsolutePath(rewritten)).c_str(), &st) == 0 &&
+                           std::pair<dev_t, ino_t>{st.st_dev, st.st_ino} == target.identity)
+        return {};
     std::vector<Rule> rules;
     {
         std::lock_guard lock(m_mutex);
@@ -119,8 +124,9 @@ std::u16string LRunLedger::Reason(const std::u16string& path, bool ownOutput) co
     return {};
 }
 
-std::u16string LRunLedger::Refusal(const std::u16string& path, bool ownOutput) const {
-    const std::u16string reason = Reason(path, ownOutput);
+std::u16string LRunLedger::Refusal(const std::u16string& path, bool ownOutput,
+                                   const std::u16string& rewritten) const {
+    const std::u16string reason = Reason(path, ownOutput, rewritten);
     return reason.empty() ? std::u16string() : OutputRefusalText(u"output file", path, reason);
 }
 

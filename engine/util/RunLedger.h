@@ -42,9 +42,13 @@ public:
     // Why the file at path must not be written, or empty: not a regular file ("not a regular
     // file: a FIFO"), or the reason of its entry or a rule. A file in a folder that does not
     // exist yet is none of the run's (the writer makes the folder or tells why it cannot).
-    std::u16string Reason(const std::u16string& path, bool ownOutput = false) const;
+    // rewritten: the file the work reads and was asked to write over with what it made of it
+    // (a document signed in place); path may name it.
+    std::u16string Reason(const std::u16string& path, bool ownOutput = false,
+                          const std::u16string& rewritten = {}) const;
     // "Unable to write output file to PATH\nReason: REASON", or empty when path may be written.
-    std::u16string Refusal(const std::u16string& path, bool ownOutput = false) const;
+    std::u16string Refusal(const std::u16string& path, bool ownOutput = false,
+                           const std::u16string& rewritten = {}) const;
 
     // While a scope lives, what the parser reads on its thread (documents, DTDs, schemas and
     // what they include or import, catalogs) enters the ledger as read by the run.
