@@ -84,6 +84,8 @@ TEST_F(ConversionTasks, XMLToJSONWritesAndChecksItsOutput) {
 TEST_F(ConversionTasks, XMLToJSONFailures) {
     WriteFileBytes(m_dir / "in.xml", "<r>1</r>");
     WriteFileBytes(m_dir / "bad.xml", "<r><a></r>");
+    WriteFileBytes(m_dir / "e.ent", "entity text");
+    WriteFileBytes(m_dir / "entity.xml", "<!DOCTYPE r [<!ENTITY x SYSTEM \"e.ent\">]><r>&x;</r>");
     WriteFileBytes(m_dir / "existing.json", "keep");
     fs::create_symlink("in.xml", m_dir / "link.json");
     struct Case {
@@ -119,7 +121,15 @@ TEST_F(ConversionTasks, XMLToJSONFailures) {
          Path("bad.xml"),
          Path("bad.json"),
          false,
-         {"error: Parser error on converting XML to JSON."},
+         {"error: Parser error on converting XML to JSON.", "error: expected end of tag 'a':1:9",
+          "error: input ended before all started tags were ended; last tag started is 'r':1:11"},
+         false},
+        {"an external entity in the content",
+         Path("entity.xml"),
+         Path("entity.json"),
+         false,
+         {"error: Parser error on converting XML to JSON.",
+          "error: The external entity \"e.ent\" is not read into the output."},
          false},
         // The output cannot be written: the task fails, the check of the JSON still runs.
         {"no such folder",
@@ -144,6 +154,7 @@ TEST_F(ConversionTasks, XMLToJSONFailures) {
     EXPECT_EQ(ReadFileBytes(m_dir / "existing.json"), "keep");
     EXPECT_EQ(ReadFileBytes(m_dir / "in.xml"), "<r>1</r>");
     EXPECT_FALSE(fs::exists(m_dir / "bad.json"));
+    EXPECT_FALSE(fs::exists(m_dir / "entity.json"));
 }
 
 TEST_F(ConversionTasks, XMLToJSONTransformsFirst) {
