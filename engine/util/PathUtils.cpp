@@ -334,4 +334,3 @@ bool ShowSaveFileDialog(std::u16string& path, const std::u16string& title,
     }
     return qv::GetUiHooks().ShowSaveFileDialog(request, path);
 }
-

@@ -101,9 +101,9 @@ std::u16string LRunLedger::Reason(const std::u16string& path, bool ownOutput,
         struct stat st {};
         return stat(target.file.c_str(), &st) == 0 ? reason : std::u16string();
     }
-    if (struct stat st {}; target.exists && !rewritten.empty() &&
-                           stat(qv::PathToNative(qv::AbsolutePath(rewritten)).c_str(), &st) == 0 &&
-                           std::pair<dev_t, ino_t>{st.st_dev, st.st_ino} == target.identity)
+    if (struct stat st{}; target.exists && !rewritten.empty() &&
+                          stat(qv::PathToNative(qv::AbsolutePath(rewritten)).c_str(), &st) == 0 &&
+                          std::pair<dev_t, ino_t>{st.st_dev, st.st_ino} == target.identity)
         return {};
     std::vector<Rule> rules;
     {

@@ -55,7 +55,8 @@ bool Stopped(const std::function<bool()>& stop) {
 // Copies a file to a name that must not exist yet (EEXIST when it does); 0, ECANCELED or the
 // errno. The copy takes its name only when whole: a copy stopped, failed or killed half-way
 // leaves nothing under it.
-int CopyRegularFile(const std::string& from, const std::string& to, mode_t mode, const std::function<bool()>& stop) {
+int CopyRegularFile(const std::string& from, const std::string& to, mode_t mode,
+                    const std::function<bool()>& stop) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return errno;
@@ -327,8 +328,9 @@ int NameWithoutReplacing(const std::string& from, const std::string& to) {
 // Copies the folder from into a new folder of a temporary name in parent (native, absolute),
 // entered in the leftovers ledger by record; 0 with its path in temp, else ECANCELED or the errno
 // (with the failing path) and nothing left.
-int CopyFolderToTemp(const std::string& from, const std::string& parent, mode_t mode, const std::function<bool()>& stop,
-                     std::string& temp, qv::LeftoverRecord& record, std::string& failedPath) {
+int CopyFolderToTemp(const std::string& from, const std::string& parent, mode_t mode,
+                     const std::function<bool()>& stop, std::string& temp, qv::LeftoverRecord& record,
+                     std::string& failedPath) {
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
         temp = parent + (parent.ends_with('/') ? "" : "/") + qv::RandomTempName();
@@ -431,7 +433,8 @@ bool CopyBeside(std::u16string_view path, std::u16string& copyPath, std::u16stri
             break;
         const std::u16string target = folder + name;
         const std::string to = qv::PathToNative(target);
-        const int error = isFolder ? NameWithoutReplacing(temp, to) : CopyRegularFile(from, to, st.st_mode, stop);
+        const int error =
+            isFolder ? NameWithoutReplacing(temp, to) : CopyRegularFile(from, to, st.st_mode, stop);
         if (error == EEXIST)
             continue;
         if (error == ECANCELED) {

@@ -52,8 +52,8 @@ bool LXML2JSONConvertTask::Run() {
             AddTaskMessage(m_results, false, conversion->m_generalMessage, 0, 0);
         for (std::uint32_t i = 0; conversion && i < conversion->GetCount(); ++i)
             if (const LValidateResultRef record = conversion->GetResult(i))
-                AddTaskMessage(m_results, record->m_type != kResultError, record->GetDescription(), record->m_line,
-                               record->m_column);
+                AddTaskMessage(m_results, record->m_type != kResultError, record->GetDescription(),
+                               record->m_line, record->m_column);
         return false;
     }
     conversion.reset();

@@ -74,8 +74,9 @@ std::vector<std::u16string> AttributeNames(const Attributes& attrs, const LXML2J
     for (XMLSize_t i = 0; i < count; ++i) {
         const std::u16string_view qname = Str(attrs.getQName(i));
         const std::u16string_view local = Str(attrs.getLocalName(i));
-        names[i] = options.m_stripNamespacePrefix && !local.empty() ? std::u16string(local)
-                                                                    : ColonReplaced(qname, options.m_colonReplacement);
+        names[i] = options.m_stripNamespacePrefix && !local.empty()
+                       ? std::u16string(local)
+                       : ColonReplaced(qname, options.m_colonReplacement);
     }
     const auto count_uses = [&] {
         uses.clear();
@@ -85,7 +86,9 @@ std::vector<std::u16string> AttributeNames(const Attributes& attrs, const LXML2J
     count_uses();
     if (uses.size() == names.size())
         return names;
-    const auto prefixed = [&](XMLSize_t i) { return Str(attrs.getQName(i)).find(u':') != std::u16string_view::npos; };
+    const auto prefixed = [&](XMLSize_t i) {
+        return Str(attrs.getQName(i)).find(u':') != std::u16string_view::npos;
+    };
     bool changed = false;
     for (XMLSize_t i = 0; i < count; ++i)
         if (uses[names[i]] > 1 && prefixed(i)) {

@@ -140,12 +140,12 @@ TEST(ConversionDrivers, ExitCodesOutputAndReasons) {
         deep += "{\"a\":";
     deep += "1" + std::string(10000, '}');
     WriteFileBytes(dir / "deep.json", deep);
-    for (const std::vector<std::string>& argv : std::vector<std::vector<std::string>>{
-             {bin + "qv-json-convert", "--xml", path("deep.json")},
-             {bin + "qv-json-convert", "--xml", path("bad.json")},
-             {bin + "qv-json-convert", "--strip", path("bad.json")},
-             {bin + "qv-json-convert", "--csv", path("bad.json")},
-             {bin + "qv-xml-convert", path("bad.xml")}}) {
+    for (const std::vector<std::string>& argv :
+         std::vector<std::vector<std::string>>{{bin + "qv-json-convert", "--xml", path("deep.json")},
+                                               {bin + "qv-json-convert", "--xml", path("bad.json")},
+                                               {bin + "qv-json-convert", "--strip", path("bad.json")},
+                                               {bin + "qv-json-convert", "--csv", path("bad.json")},
+                                               {bin + "qv-xml-convert", path("bad.xml")}}) {
         SCOPED_TRACE(argv[1] + " " + argv.back());
         const qv::test::ProgramRun run = qv::test::RunProgram(argv);
         EXPECT_EQ(run.exitCode, 1) << run.err;
@@ -178,27 +178,49 @@ TEST(ConversionDrivers, XMLToJSONNamesNoTwoMembersAlike) {
         std::string object; // the root's members, as jq -c gives them
     };
     const Case cases[] = {
-        {"a:id, b:id and id, prefixes kept", "<r" + ns + " a:id='1' b:id='2' id='3'/>", {},
+        {"a:id, b:id and id, prefixes kept",
+         "<r" + ns + " a:id='1' b:id='2' id='3'/>",
+         {},
          R"({"xmlns_a":"urn:a","xmlns_b":"urn:b","a_id":1,"b_id":2,"id":3})"},
-        {"a:id, b:id and id, prefixes dropped", "<r" + ns + " a:id='1' b:id='2' id='3'/>", {"--strip-prefix"},
+        {"a:id, b:id and id, prefixes dropped",
+         "<r" + ns + " a:id='1' b:id='2' id='3'/>",
+         {"--strip-prefix"},
          R"({"a":"urn:a","b":"urn:b","a_id":1,"b_id":2,"id":3})"},
-        {"id last of three", "<r" + ns + " id='3' a:id='1' b:id='2'/>", {"--strip-prefix"},
+        {"id last of three",
+         "<r" + ns + " id='3' a:id='1' b:id='2'/>",
+         {"--strip-prefix"},
          R"({"a":"urn:a","b":"urn:b","id":3,"a_id":1,"b_id":2})"},
-        {"xml:lang beside lang", "<r xml:lang='en' lang='de'/>", {"--strip-prefix"},
+        {"xml:lang beside lang",
+         "<r xml:lang='en' lang='de'/>",
+         {"--strip-prefix"},
          R"({"xml_lang":"en","lang":"de"})"},
-        {"xml:lang beside lang, prefixes kept", "<r xml:lang='en' lang='de'/>", {},
+        {"xml:lang beside lang, prefixes kept",
+         "<r xml:lang='en' lang='de'/>",
+         {},
          R"({"xml_lang":"en","lang":"de"})"},
-        {"xsi:type beside type", "<r" + xsi + " xsi:type='t' type='u'/>", {"--strip-prefix"},
+        {"xsi:type beside type",
+         "<r" + xsi + " xsi:type='t' type='u'/>",
+         {"--strip-prefix"},
          R"({"xsi":"http://www.w3.org/2001/XMLSchema-instance","xsi_type":"t","type":"u"})"},
-        {"a declaration's prefix beside an attribute of that name", "<r xmlns:id='urn:i' id:x='1' id='2'/>",
-         {"--strip-prefix"}, R"({"xmlns_id":"urn:i","x":1,"id":2})"},
-        {"a prefix kept meets a name", "<r" + ns + " a:id='1' a_id='2'/>", {},
+        {"a declaration's prefix beside an attribute of that name",
+         "<r xmlns:id='urn:i' id:x='1' id='2'/>",
+         {"--strip-prefix"},
+         R"({"xmlns_id":"urn:i","x":1,"id":2})"},
+        {"a prefix kept meets a name",
+         "<r" + ns + " a:id='1' a_id='2'/>",
+         {},
          R"({"xmlns_a":"urn:a","xmlns_b":"urn:b","a:id":1,"a_id":2})"},
-        {"a prefix kept meets a name, prefixes dropped", "<r" + ns + " a:id='1' a_id='2' id='3'/>",
-         {"--strip-prefix"}, R"({"a":"urn:a","b":"urn:b","a:id":1,"a_id":2,"id":3})"},
-        {"with the attribute prefix", "<r" + ns + " a:id='1' b:id='2' id='3'/>",
-         {"--strip-prefix", "--attr-prefix", "@"}, R"({"@a":"urn:a","@b":"urn:b","@a_id":1,"@b_id":2,"@id":3})"},
-        {"another colon replacement", "<r" + ns + " a:id='1' b:id='2' id='3'/>", {"--strip-prefix", "--colon", "."},
+        {"a prefix kept meets a name, prefixes dropped",
+         "<r" + ns + " a:id='1' a_id='2' id='3'/>",
+         {"--strip-prefix"},
+         R"({"a":"urn:a","b":"urn:b","a:id":1,"a_id":2,"id":3})"},
+        {"with the attribute prefix",
+         "<r" + ns + " a:id='1' b:id='2' id='3'/>",
+         {"--strip-prefix", "--attr-prefix", "@"},
+         R"({"@a":"urn:a","@b":"urn:b","@a_id":1,"@b_id":2,"@id":3})"},
+        {"another colon replacement",
+         "<r" + ns + " a:id='1' b:id='2' id='3'/>",
+         {"--strip-prefix", "--colon", "."},
          R"({"a":"urn:a","b":"urn:b","a.id":1,"b.id":2,"id":3})"},
     };
     for (const Case& c : cases) {

@@ -79,7 +79,8 @@ TEST(CopyKillDriver, AKilledCopyNeverLeavesAPartOfTheFileUnderItsName) {
     int status = 0;
     ASSERT_EQ(waitpid(whole, &status, 0), whole);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
     ASSERT_EQ(qv::test::ReadFileBytes(copy), content);
     fs::remove(copy);
 

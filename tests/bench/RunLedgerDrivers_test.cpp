@@ -206,8 +206,8 @@ TEST(RunLedgerDrivers, EveryWriterRefusesEveryFileItsParsersOpen) {
                                                            const std::string& name)>;
     const auto stem = [](const std::string& name) { return fs::path(name).stem().string(); };
     const Command xslt = [&](const fs::path& dir, const fs::path& folder, const std::string& name) {
-        return std::vector<std::string>{bin + "qv-xslt", "-o", (folder / name).string(), (dir / "copy.xsl").string(),
-                                        (dir / "in.xml").string()};
+        return std::vector<std::string>{bin + "qv-xslt", "-o", (folder / name).string(),
+                                        (dir / "copy.xsl").string(), (dir / "in.xml").string()};
     };
     // The output is a secondary one; the stylesheet loads a document before it and a text after
     // it began (the processor itself reads no document it wrote).
@@ -230,7 +230,8 @@ TEST(RunLedgerDrivers, EveryWriterRefusesEveryFileItsParsersOpen) {
         return std::vector<std::string>{bin + "qv-task", "--base", dir.string(), (dir / "task.xml").string()};
     };
     // "Transform XSL..." names the output after the input, with the extension asked for.
-    const Command explorerTransform = [&](const fs::path& dir, const fs::path& folder, const std::string& name) {
+    const Command explorerTransform = [&](const fs::path& dir, const fs::path& folder,
+                                          const std::string& name) {
         const fs::path input = dir / (stem(name) + ".xml");
         if (!fs::exists(input))
             fs::copy_file(dir / "in.xml", input);
@@ -243,9 +244,12 @@ TEST(RunLedgerDrivers, EveryWriterRefusesEveryFileItsParsersOpen) {
                                         input.string()};
     };
     const Command signChoices = [&](const fs::path& dir, const fs::path& folder, const std::string& name) {
-        return std::vector<std::string>{bin + "qv-sign-choices", "--key",
-                                        "hmac",                  "--hmac-file",
-                                        (dir / "key.txt").string(), (dir / "in.xml").string(),
+        return std::vector<std::string>{bin + "qv-sign-choices",
+                                        "--key",
+                                        "hmac",
+                                        "--hmac-file",
+                                        (dir / "key.txt").string(),
+                                        (dir / "in.xml").string(),
                                         (folder / name).string()};
     };
     const Command signTask = [&](const fs::path& dir, const fs::path& folder, const std::string& name) {
@@ -281,7 +285,8 @@ TEST(RunLedgerDrivers, EveryWriterRefusesEveryFileItsParsersOpen) {
                 (dir / "log.xml").string() +
                 "\"/><options omit_time=\"true\"/>"
                 "<batch_unit type=\"json2xml\" output_folder=\"" +
-                folder.string() + "\" overwrite=\"true\"><folder_settings folder=\"" + (dir / "conv").string() +
+                folder.string() + "\" overwrite=\"true\"><folder_settings folder=\"" +
+                (dir / "conv").string() +
                 "\" subfolders=\"false\"/><file_extensions><extension>json</extension></file_extensions>"
                 "</batch_unit><batch_unit type=\"validation\" validator=\"XercesC-SAX\" external_schema=\"" +
                 (dir / "xin/main.xml").string() + "\"><folder_settings folder=\"" + (dir / "plain").string() +
@@ -327,7 +332,9 @@ TEST(RunLedgerDrivers, EveryWriterRefusesEveryFileItsParsersOpen) {
     for (const Case& c : cases) {
         for (const Naming naming : {Naming::Name, Naming::Link, Naming::FolderLink}) {
             SCOPED_TRACE(c.writer + " over " + c.refused +
-                         (naming == Naming::Name ? "" : naming == Naming::Link ? " by a link" : " through a folder link"));
+                         (naming == Naming::Name   ? ""
+                          : naming == Naming::Link ? " by a link"
+                                                   : " through a folder link"));
             qv::test::TempDir dir;
             fs::create_directories(dir / "xin");
             fs::create_directories(dir / "plain");
@@ -347,7 +354,8 @@ TEST(RunLedgerDrivers, EveryWriterRefusesEveryFileItsParsersOpen) {
             }
             qv::test::ProgramOptions options;
             options.cwd = dir.path();
-            const qv::test::ProgramRun run = qv::test::RunProgram(c.command(dir.path(), folder, name), options);
+            const qv::test::ProgramRun run =
+                qv::test::RunProgram(c.command(dir.path(), folder, name), options);
             std::string said = run.out + run.err;
             if (c.batch)
                 said += qv::test::ReadFileBytes(dir / "log.xml");

@@ -576,10 +576,12 @@ TEST_F(SignTest, OutputModesAndTargets) {
     } targets[] = {
         {"typed.xml", true, ""},
         {"typed-link.xml", true, ""},
-        {"d.dtd", true, "Unable to write output file to " + (m_dir / "d.dtd").string() +
-                            "\nReason: it is a file the run reads"},
-        {"dtd-link.xml", true, "Unable to write output file to " + (m_dir / "dtd-link.xml").string() +
-                                   "\nReason: it is a file the run reads"},
+        {"d.dtd", true,
+         "Unable to write output file to " + (m_dir / "d.dtd").string() +
+             "\nReason: it is a file the run reads"},
+        {"dtd-link.xml", true,
+         "Unable to write output file to " + (m_dir / "dtd-link.xml").string() +
+             "\nReason: it is a file the run reads"},
         {"other.xml", false, U8(kNoRunLedgerText)},
     };
     for (const auto& t : targets) {

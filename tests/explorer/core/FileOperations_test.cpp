@@ -329,8 +329,8 @@ TEST(FileOperations, ACopyCutAtAnyStepLeavesNoPartOfItUnderItsName) {
         std::filesystem::remove_all(copyPath);
         for (const bool named : {false, true}) {
             for (long step = 1; step <= steps; ++step) {
-                SCOPED_TRACE(std::string(folder ? "folder, " : "file, ") + (named ? "named, step " : "unnamed, step ") +
-                             std::to_string(step));
+                SCOPED_TRACE(std::string(folder ? "folder, " : "file, ") +
+                             (named ? "named, step " : "unnamed, step ") + std::to_string(step));
                 const pid_t pid = fork();
                 if (pid == 0) {
                     qv::AllowUnnamedTempFiles(!named);

@@ -44,10 +44,7 @@ protected:
     void SetUp() override { RegisterJSONTaskElements(); }
     std::u16string Path(const char* name) const { return U16Path(m_dir / name); }
     // Gives the task a run of its own.
-    template <typename Task>
-    void InRun(Task& task) {
-        task.m_ledger = &m_runs.emplace_back();
-    }
+    template <typename Task> void InRun(Task& task) { task.m_ledger = &m_runs.emplace_back(); }
     qv::test::TempDir m_dir;
     std::deque<LRunLedger> m_runs;
 };
