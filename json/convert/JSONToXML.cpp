@@ -184,9 +184,5 @@ bool ConvertJSONToXML(std::u16string_view text, std::u16string_view path, LMemCh
                                       u"past the limit of the XML parser (the root element and each "
                                       u"value's element add a level to the JSON's own nesting).",
                                       {qv::U16(std::to_string(LNestingDepthGuard::kMaxDepth))});
-    if (ran && !listener.HasError() && !listener.WriteFailed())
-        return true;
-    // A conversion refused gives nothing: no caller writes a part of it.
-    output.Clear();
-    return false;
+    return ran && !listener.HasError() && !listener.WriteFailed();
 }
