@@ -147,7 +147,10 @@ public final class QuorvinRegularFiles implements EntityResolver {
             java.io.File file = new java.io.File(path);
             reason = file.exists() && !file.isFile() ? "not a regular file" : null;
         }
-        return reason == null ? null : "Unable to open " + path + ": " + reason;
+        if (reason != null)
+            return "Unable to open " + path + ": " + reason;
+        QuorvinModuleRecorder.noteRead(path);
+        return null;
     }
 
     @Override

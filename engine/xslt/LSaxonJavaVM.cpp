@@ -475,6 +475,14 @@ jobject LSaxonJavaVM::Compile(JNIEnv* env, jobject stylesheetSource, LXSLMessage
         if (Failed(env))
             Drop(env, recorder), recorder = nullptr;
     }
+    // What the compilation's parser opens on this thread (a DTD, an entity) is recorded with the
+    // modules.
+    if (recorder) {
+        jmethodID begin = env->GetMethodID(m_recorderClass, "begin", "()V");
+        if (!Failed(env) && begin)
+            env->CallVoidMethod(recorder, begin);
+        Failed(env);
+    }
     ++m_compileCount;
     jmethodID newTemplates = env->GetMethodID(
         m_factoryClass, "newTemplates", "(Ljavax/xml/transform/Source;)Ljavax/xml/transform/Templates;");

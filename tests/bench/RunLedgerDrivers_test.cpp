@@ -170,9 +170,11 @@ const std::vector<std::pair<std::string, std::string>> kParsedFiles = {
     {"part.xsl", "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'/>"},
     {"doc.xml", "<doc/>"},
     {"t.txt", "text read"},
+    {"sd.dtd", "<!ENTITY mark 'copied'>"},
     {"copy.xsl",
+     "<!DOCTYPE xsl:stylesheet SYSTEM 'sd.dtd'>"
      "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-     "<xsl:include href='part.xsl'/><xsl:template match='/'><o><xsl:copy-of select='.'/>"
+     "<xsl:include href='part.xsl'/><xsl:template match='/'><o>&mark;<xsl:copy-of select='.'/>"
      "<xsl:copy-of select=\"document('doc.xml')\"/><xsl:value-of select=\"unparsed-text('t.txt')\"/></o>"
      "</xsl:template></xsl:stylesheet>"},
     {"main.xsd",
@@ -306,6 +308,7 @@ TEST(RunLedgerDrivers, EveryWriterRefusesEveryFileItsParsersOpen) {
         {"qv-xslt", xslt, "d.dtd", read},
         {"qv-xslt", xslt, "e.ent", read},
         {"qv-xslt", xslt, "part.xsl", module},
+        {"qv-xslt", xslt, "sd.dtd", module},
         {"qv-xslt", xslt, "doc.xml", read},
         {"qv-xslt", xslt, "t.txt", read},
         {"xsl:result-document", side, "d.dtd", read},
@@ -315,8 +318,10 @@ TEST(RunLedgerDrivers, EveryWriterRefusesEveryFileItsParsersOpen) {
         {"qv-task transformxsl", transformTask, "d.dtd", read},
         {"qv-task transformxsl", transformTask, "e.ent", read},
         {"qv-task transformxsl", transformTask, "part.xsl", module},
+        {"qv-task transformxsl", transformTask, "sd.dtd", module},
         {"qv-explorer-transform", explorerTransform, "d.dtd", read},
         {"qv-explorer-transform", explorerTransform, "e.ent", read},
+        {"qv-explorer-transform", explorerTransform, "sd.dtd", module},
         {"qv-sign-choices", signChoices, "d.dtd", read},
         {"qv-sign-choices", signChoices, "e.ent", read},
         {"qv-task dsigsign", signTask, "d.dtd", read},
