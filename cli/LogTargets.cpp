@@ -10,6 +10,7 @@
 #include "engine/util/OutputTarget.h"
 #include "engine/util/PathUtils.h"
 #include "engine/util/RunLedger.h"
+#include "engine/validation/SchemaReferences.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileUrl.h"
 #include "platform/SystemError.h"
@@ -34,8 +35,13 @@ void EnterBatchFiles(const LBatchSettings& settings, const std::u16string& setti
         if (!unit || !(unit->GetType() & kBatchUnitValidation))
             continue;
         const auto& validation = static_cast<const LValidationBatchUnit&>(*unit);
-        ledger.Add(LocalFile(validation.GetExternalSchema()), u"it is a schema of the batch");
-        ledger.Add(validation.GetSchematronSettings().m_schemaPath, u"it is a schema of the batch");
+        const std::u16string schema = LocalFile(validation.GetExternalSchema());
+        const std::u16string& schematron = validation.GetSchematronSettings().m_schemaPath;
+        ledger.Add(schema, u"it is a schema of the batch");
+        ledger.Add(schematron, u"it is a schema of the batch");
+        // What they include and import, before any unit writes.
+        EnterSchemaReferences(ledger, schema);
+        EnterSchemaReferences(ledger, schematron);
     }
     if (const LTaskElement* task = settings.GetLogDocumentTask();
         task && task->GetType() == kTaskTransformXSL) {

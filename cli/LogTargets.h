@@ -1,7 +1,8 @@
 // The ledger of a batch run and what the log is held to. The ledger holds the settings file,
 // every file the units read (the walks as the folders hold them now, and any place a walk would
-// read), the schemas and Schematron schemas the units name, the post-run task's stylesheet and
-// the outputs the units will write; the log and its side files enter once they pass. The log
+// read), the schemas and Schematron schemas the units name with what they include and import,
+// the post-run task's stylesheet and the outputs the units will write; the log and its side
+// files enter once they pass. The log
 // (and, with XInclude, the side file of every unit) is checked before the run: it must name a
 // regular file or nothing, no file of the ledger, and its folder must take new files. A log
 // written over an input, the settings or a device would destroy them, and a log that cannot be

@@ -44,6 +44,7 @@ public class QuorvinCompilation implements Runnable {
             XsltCompiler compiler = factory.getProcessor().newXsltCompiler();
             compiler.setErrorListener(new QuorvinErrorListener());
             compiler.setURIResolver(recorder);
+            recorder.begin();
             templates = new TemplatesImpl(compiler.compile(new StreamSource(in, systemId)));
         } catch (Throwable e) {
             templates = null;

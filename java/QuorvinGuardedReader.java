@@ -38,6 +38,7 @@ public final class QuorvinGuardedReader implements XMLReader, ContentHandler, Le
 
     private final XMLReader parser;
     private final QuorvinGuard.Limits limits;
+    private EntityResolver entityResolver;
     private ContentHandler content;
     private LexicalHandler lexical;
     private DeclHandler declarations;
@@ -67,6 +68,7 @@ public final class QuorvinGuardedReader implements XMLReader, ContentHandler, Le
         } catch (javax.xml.parsers.ParserConfigurationException e) {
             throw new SAXException(e);
         }
+        parser.setEntityResolver(this::resolveChecked);
         // The JDK's own limits: its expansion count covers attribute values too, and its entity
         // sizes keep an attribute value from growing past the document's budget. Depth, element
         // names and attributes are left to this class (the engine has no limit on the latter).
@@ -134,15 +136,24 @@ public final class QuorvinGuardedReader implements XMLReader, ContentHandler, Le
             parser.setProperty(name, value);
     }
 
-    // Entities are resolved by the parser itself, or by the resolver a caller sets here.
+    // Entities are resolved by the parser itself, or by the resolver a caller sets here; either
+    // way a local file is looked at first (QuorvinRegularFiles: regular files only, each entering
+    // the native run's ledger), whoever parses (a stylesheet's DTD too).
     @Override
     public void setEntityResolver(EntityResolver resolver) {
-        parser.setEntityResolver(resolver);
+        entityResolver = resolver;
     }
 
     @Override
     public EntityResolver getEntityResolver() {
-        return parser.getEntityResolver();
+        return entityResolver;
+    }
+
+    private InputSource resolveChecked(String publicId, String systemId) throws SAXException, IOException {
+        String refusal = QuorvinRegularFiles.refusal(systemId);
+        if (refusal != null)
+            throw new SAXException(refusal);
+        return entityResolver != null ? entityResolver.resolveEntity(publicId, systemId) : null;
     }
 
     @Override

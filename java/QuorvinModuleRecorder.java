@@ -1,5 +1,7 @@
-// Notes every stylesheet module that a compilation includes or imports, so that the native side
-// can tell when a compiled stylesheet is out of date. Resolution itself is left to the processor.
+// Notes every stylesheet module that a compilation includes or imports, and every other file its
+// parser opens on the compiling thread (a DTD, an external entity), so that the native side can
+// tell when a compiled stylesheet is out of date and which files its runs read. Resolution itself
+// is left to the processor.
 import java.net.URI;
 import java.nio.file.Paths;
 import java.util.ArrayList;
@@ -7,6 +9,9 @@ import javax.xml.transform.Source;
 import javax.xml.transform.URIResolver;
 
 public class QuorvinModuleRecorder implements URIResolver {
+    // The recorder of the compilation running on this thread, if any.
+    private static final ThreadLocal<QuorvinModuleRecorder> compiling = new ThreadLocal<>();
+
     private final ArrayList<String> paths = new ArrayList<>();
     private boolean allFiles = true;
     private boolean recording = true;
@@ -30,9 +35,23 @@ public class QuorvinModuleRecorder implements URIResolver {
         return null;
     }
 
+    // A compilation starts on this thread: what its parser opens here is recorded.
+    public void begin() {
+        compiling.set(this);
+    }
+
     // The compilation is over: later look-ups (document() at run time) are not modules.
     public void stop() {
         recording = false;
+        if (compiling.get() == this)
+            compiling.remove();
+    }
+
+    // A local file the parser opens on this thread.
+    static void noteRead(String path) {
+        QuorvinModuleRecorder recorder = compiling.get();
+        if (recorder != null && recorder.recording)
+            recorder.paths.add(path);
     }
 
     // False when a module came from somewhere other than a local file.

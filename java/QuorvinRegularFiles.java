@@ -1,7 +1,8 @@
 // Reads what the processor loads (a DTD a DOCTYPE names, an external entity, a stylesheet module,
 // a document of document() or doc(), the text of unparsed-text(), the files of collection()) only
 // from regular files, as the native engine does: a FIFO would block the work for ever, a device
-// never end. Wraps the resolvers the processor had, which still map what they know.
+// never end. Each file passed enters the native run's ledger as read, so that no output of the
+// run replaces it. Wraps the resolvers the processor had, which still map what they know.
 import java.io.IOException;
 import java.io.Reader;
 import java.net.URI;
@@ -128,8 +129,8 @@ public final class QuorvinRegularFiles implements EntityResolver {
     }
 
     // The native engine's own check: "not a regular file: a FIFO" for a path that names
-    // anything but a regular file, null otherwise.
-    private static native String notRegularFileReason(String path);
+    // anything but a regular file, null otherwise; a path passed enters the run's ledger.
+    private static native String readRefusal(String path);
 
     // "Unable to open PATH: not a regular file: a FIFO" when the address names a local file that
     // is not a regular one; null for a regular file, a file that is not there (its reader says
@@ -140,13 +141,16 @@ public final class QuorvinRegularFiles implements EntityResolver {
             return null;
         String reason;
         try {
-            reason = notRegularFileReason(path);
+            reason = readRefusal(path);
         } catch (UnsatisfiedLinkError e) {
             // Used without the native engine: Java's own look.
             java.io.File file = new java.io.File(path);
             reason = file.exists() && !file.isFile() ? "not a regular file" : null;
         }
-        return reason == null ? null : "Unable to open " + path + ": " + reason;
+        if (reason != null)
+            return "Unable to open " + path + ": " + reason;
+        QuorvinModuleRecorder.noteRead(path);
+        return null;
     }
 
     @Override

@@ -389,6 +389,10 @@ void AllowUnnamedTempFiles(bool allow) {
     g_unnamedAllowed = allow;
 }
 
+bool UnnamedTempFilesAllowed() {
+    return g_unnamedAllowed;
+}
+
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::u16string& errorText,
                          unsigned createMode) {
     AtomicFile file;

@@ -106,6 +106,7 @@ std::string RandomTempName();
 
 // Tests: false gives every temporary file a name, as on file systems without unnamed files.
 void AllowUnnamedTempFiles(bool allow);
+bool UnnamedTempFilesAllowed();
 
 // Replaces path with bytes in one call; errorText as AtomicFile::ErrorText.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::u16string& errorText,

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -108,6 +109,18 @@ std::optional<InPlaceWrite> ParseInPlaceRecord(const std::string& bytes) {
     if (lines.size() > 3)
         write.step = lines.back();
     return write;
+}
+
+// A folder of a copy cut short has a temporary name (RandomTempName): no other folder goes.
+bool IsTempFolderName(const std::string& path) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    return name.size() > 8 && name.starts_with(".qv-") && name.ends_with(".tmp");
+}
+
+bool RemoveFolderTree(const std::string& path) {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    return !error;
 }
 
 bool IsOwnRegularFile(const std::string& path) {
@@ -264,6 +277,8 @@ int RemoveLeftoverFiles(const std::string& ledger, std::vector<std::u16string>* 
         if (!path.empty() && lstat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) &&
             file.st_uid == geteuid() && unlink(path.c_str()) == 0)
             ++removed;
+        else if (!path.empty() && S_ISDIR(file.st_mode) && file.st_uid == geteuid() && IsTempFolderName(path))
+            removed += RemoveFolderTree(path) ? 1 : 0;
         // Removed while locked: a second start looking at the same time leaves it alone.
         unlinkat(folderFd, record.c_str(), 0);
         close(fd);

@@ -49,7 +49,8 @@ private:
 };
 
 // Removes the files named by records in the ledger that no live process holds, and those
-// records. A file goes only when it is a regular file (not a link) owned by this user; a record
+// records. A file goes only when it is a regular file (not a link) owned by this user, or a
+// folder of this user with a temporary file's name (a folder's copy cut short); a record
 // being written goes only once it is a minute old. An in-place write cut while the file was
 // written gets its kept copy put back (when the file is still the one written); notes, when
 // given, receive a sentence for each such file. Returns how many files went.

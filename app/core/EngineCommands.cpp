@@ -13,6 +13,7 @@
 #include "engine/util/RunLedger.h"
 #include "engine/util/TextFiles.h"
 #include "engine/validation/LRelaxNGValidator.h"
+#include "engine/validation/SchemaReferences.h"
 #include "engine/xml/LStringInputSource.h"
 #include "engine/xml/LStringInputSource_Encoded.h"
 #include "engine/xml/LXMLInfo.h"
@@ -250,9 +251,11 @@ LSchematronOutputOutcome GetSchematronOutput(LXSLEngine* engine, LSchematronSett
             outcome.writtenPath = folder + title + u"_after_preprocess.sch";
         }
     }
-    // The run's ledger: the schema (the name beside it may be a link to it, or a FIFO).
+    // The run's ledger: the schema (the name beside it may be a link to it, or a FIFO) and
+    // what it includes.
     LRunLedger ledger;
     ledger.Add(schemaPath, u"it is the Schematron schema");
+    EnterSchemaReferences(ledger, schemaPath);
     std::u16string errorText = ledger.Refusal(outcome.writtenPath);
     if (!errorText.empty() ||
         !WriteTextFile(text, nullptr, DeclaredEncoding(text), outcome.writtenPath, errorText, false)) {

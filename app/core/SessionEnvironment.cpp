@@ -1,12 +1,14 @@
 #include "app/core/SessionEnvironment.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include <sys/stat.h>
 
 namespace {
 
-bool g_sessionEnding = false;
+// Read by workers too (a copy stops at the end of the session).
+std::atomic<bool> g_sessionEnding{false};
 
 } // namespace
 

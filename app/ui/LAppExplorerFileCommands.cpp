@@ -8,6 +8,7 @@
 
 #include "app/core/ExplorerFileCommands.h"
 #include "app/core/LExplorerRunScope.h"
+#include "app/core/SessionEnvironment.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/Clipboard.h"
 #include "app/ui/LAppFileExplorer.h"
@@ -63,7 +64,8 @@ void LAppExplorerFileCommands::OnCopy(wxCommandEvent&) {
             if (stop)
                 break;
             std::u16string copy, error;
-            if (CopyBeside(path, copy, error, &stop))
+            // The end of the session stops it too, between the pieces of a large file.
+            if (CopyBeside(path, copy, error, [&stop] { return stop || IsSessionEnding(); }))
                 outcome->copies.push_back(copy);
             else if (!error.empty())
                 outcome->errors += u"\n" + error;
@@ -72,15 +74,16 @@ void LAppExplorerFileCommands::OnCopy(wxCommandEvent&) {
     });
     {
         // "Running" with Cancel only for a copy that takes a while; the window waits meanwhile.
+        // A copy stopped part-way leaves nothing.
         LExplorerRunScope run(m_runHost);
         const auto shown = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-        while (!outcome->done && std::chrono::steady_clock::now() < shown)
+        while (!outcome->done && std::chrono::steady_clock::now() < shown && !IsSessionEnding())
             wxMilliSleep(5);
         if (!outcome->done) {
             LExplorerRunPump& pump = run.Pump();
             pump.Begin(u"Copying...");
             while (!outcome->done) {
-                if (pump.PumpAndCheckCancel())
+                if (pump.PumpAndCheckCancel() || IsSessionEnding())
                     job.RequestStop();
                 wxMilliSleep(20);
             }

@@ -10,6 +10,7 @@
 #include "engine/tasks/LXS3PSchemaDocTask.h"
 #include "engine/util/LFileWalkerFolder.h"
 #include "engine/util/PathUtils.h"
+#include "engine/util/RunLedger.h"
 #include "platform/UiHooks.h"
 
 LAppSchemaTools::LAppSchemaTools(const LAppGlueContext& context, LExplorerRunHost& runHost)
@@ -88,6 +89,11 @@ void LAppSchemaTools::DocumentFolder(LXS3PSchemaDocTask& task, const std::u16str
 
 void LAppSchemaTools::DocumentFiles(LXS3PSchemaDocTask& task,
                                     const std::vector<LExplorerRunItem>& selection) {
+    // The run's files: every schema selected, and what each reads as it is documented.
+    LRunLedger ledger;
+    for (const LExplorerRunItem& entry : selection)
+        ledger.Add(entry.path, u"it is an input of the run");
+    task.m_ledger = &ledger;
     for (const LExplorerRunItem& entry : selection) {
         if (!HasFileExtension(entry.path, u"xsd")) {
             qv::GetUiHooks().ShowMessage(u"The file is not recognized as W3C schema:\n" + entry.path, u"",
@@ -123,6 +129,7 @@ void LAppSchemaTools::DocumentFiles(LXS3PSchemaDocTask& task,
                                              u":\n\n" + task.m_message,
                                          u"", qv::MessageKind::Error);
     }
+    task.m_ledger = nullptr;
 }
 
 void LAppSchemaTools::AddToSchemaCatalog() {

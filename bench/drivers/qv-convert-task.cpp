@@ -7,6 +7,7 @@
 
 #include "engine/results/LValidateResults.h"
 #include "engine/tasks/LTaskElementFactory.h"
+#include "engine/util/RunLedger.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "platform/Utf.h"
 #include "json/convert/JSONTaskElements.h"
@@ -75,6 +76,9 @@ int main(int argc, char** argv) {
         toXML->m_overwrite = overwrite;
         results = &toXML->GetResults();
     }
+    // The run's ledger: the conversion enters its input and what its parser reads.
+    LRunLedger ledger;
+    task->m_ledger = &ledger;
     const bool ok = task->Run();
     for (const auto& record : results->GetRecords())
         std::printf("%s %u:%u %s\n", Severity(record->m_type), record->m_line, record->m_column,

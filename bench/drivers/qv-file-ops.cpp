@@ -1,6 +1,9 @@
-// qv-file-ops trash|copy|mkdir PATH...: the File Explorer's file commands without a window.
+// qv-file-ops [--named-temp] trash|copy|mkdir PATH...: the File Explorer's file commands without a
+// window.
 //   trash PATH...   moves the paths to the desktop's trash in one call (no question asked)
-//   copy PATH...    copies each file or folder beside itself ("a - Copy.xml", ...)
+//   copy PATH...    copies each file or folder beside itself ("a - Copy.xml", ...); each file
+//                   takes its name when whole (--named-temp: through a named temporary file, as
+//                   on file systems without unnamed ones)
 //   mkdir FOLDER... makes "New folder" in each folder
 // One line per path: "trashed PATH", "copied PATH -> COPY", "made PATH", or "failed PATH: why"
 // ("no trash" when its drive has none; "exists" for a New folder there already). Exit 0 when
@@ -10,13 +13,14 @@
 #include <vector>
 
 #include "explorer/core/FileOperations.h"
+#include "platform/AtomicFile.h"
 #include "platform/Locale.h"
 #include "platform/Utf.h"
 
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: qv-file-ops trash|copy|mkdir PATH...\n");
+    std::fprintf(stderr, "usage: qv-file-ops [--named-temp] trash|copy|mkdir PATH...\n");
     return 2;
 }
 
@@ -28,11 +32,16 @@ void Line(const char* what, const std::u16string& path, const std::u16string& re
 
 int main(int argc, char** argv) {
     qv::UseUtf8Locale();
-    if (argc < 3)
+    int first = 1;
+    if (argc > 1 && std::string(argv[1]) == "--named-temp") {
+        qv::AllowUnnamedTempFiles(false);
+        ++first;
+    }
+    if (argc < first + 2)
         return Usage();
-    const std::string command = argv[1];
+    const std::string command = argv[first];
     std::vector<std::u16string> paths;
-    for (int i = 2; i < argc; ++i)
+    for (int i = first + 1; i < argc; ++i)
         paths.push_back(qv::NativeToPath(argv[i]));
     bool failed = false;
     if (command == "trash") {

@@ -3,8 +3,8 @@
 // qv-json-convert --csv [--start P] [--filter N] [--children] [--header] [--sep comma|semicolon|tab]
 //                 [--columns A,B] FILE: converts it to CSV rows (without --columns, the columns the
 // desktop program's dialog offers: every row's value names, each once).
-// Exit 0 when the operation succeeded, 1 when it failed (a message on standard error; what was
-// produced is still written), 2 on bad usage.
+// Exit 0 when the operation succeeded, 1 when it failed or was refused (a message on standard
+// error, nothing on standard output), 2 on bad usage.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -87,16 +87,16 @@ int Csv(int argc, char** argv) {
     }
     LMemChunkBuffer output;
     LValidateResults results;
-    const bool ok = ConvertJSONToCSV(text, path, &options, &output, &results);
-    if (!qv::driver::WriteBuffer(output, stdout)) {
-        qv::driver::TellLostOutput();
-        return 1;
-    }
+    const bool ok = ConvertJSONToCSV(text, path, &options, &output, &results) && results.GetErrorCount() == 0;
     for (const auto& record : results.GetRecords())
         std::fprintf(stderr, "Line: %u, Col: %u : %s\n", record->m_line, record->m_column,
                      qv::U8(record->GetDescription()).c_str());
-    if (!ok || results.GetErrorCount() > 0) {
+    if (!ok) {
         std::fprintf(stderr, "%s: csv failed\n", file);
+        return 1;
+    }
+    if (!qv::driver::WriteBuffer(output, stdout)) {
+        qv::driver::TellLostOutput();
         return 1;
     }
     return 0;
@@ -124,16 +124,16 @@ int main(int argc, char** argv) {
     } else {
         ok = ConvertJSONToXML(u"", path, output, &reason);
     }
-    if (!qv::driver::WriteBuffer(output, stdout)) {
-        qv::driver::TellLostOutput();
-        return 1;
-    }
     if (!ok) {
         if (!reason.empty())
             std::fprintf(stderr, "%s: %s\n", argv[2], qv::U8(reason).c_str());
         else
             std::fprintf(stderr, "%s: %s failed (unreadable file, syntax error or unreadable character)\n",
                          argv[2], mode.c_str() + 2);
+        return 1;
+    }
+    if (!qv::driver::WriteBuffer(output, stdout)) {
+        qv::driver::TellLostOutput();
         return 1;
     }
     return 0;

@@ -13,6 +13,7 @@
 #include "engine/dsig/LDSIGPlatform.h"
 #include "engine/dsig/Pkcs12.h"
 #include "engine/results/LValidateResult.h"
+#include "engine/util/RunLedger.h"
 #include "engine/xml/ScanXMLInfo.h"
 #include "platform/AtomicFile.h"
 #include "platform/Locale.h"
@@ -127,6 +128,13 @@ int main(int argc, char** argv) {
     LCertificateHandle certificate;
     if (!ObtainSigningCertificate(choices, certificate, message))
         return Fail(message);
+    // The run's files: the input, the key files, and what the parser reads (the DTD, entities).
+    LRunLedger ledger;
+    ledger.Add(qv::Utf8ToUtf16(in), u"it is an input of the run");
+    for (const std::string* key : {&pfx, &passwordFile, &hmacFile})
+        if (!key->empty())
+            ledger.Add(qv::Utf8ToUtf16(*key), u"it is a key file of the run");
+    const LRunLedger::ReadScope reads(&ledger);
     std::string bytes;
     std::u16string reason;
     if (!ReadSmallFile(in, bytes, reason, std::size_t(1) << 30))
@@ -147,6 +155,8 @@ int main(int argc, char** argv) {
                                                     &text, encoding == kEncodingUtf16 ? u"UTF-16" : u"");
     if (!outcome.ok)
         return Fail(outcome.message);
+    if (const std::u16string refusal = ledger.Refusal(qv::Utf8ToUtf16(out)); !refusal.empty())
+        return Fail(refusal);
     qv::AtomicFile file;
     if (!file.Open(qv::Utf8ToUtf16(out)) || !file.Write(outcome.bytes.data(), outcome.bytes.size()) ||
         !file.Commit())

@@ -207,6 +207,15 @@ int main(int argc, char** argv) {
     }
     task->Read(element);
     task->SetBaseFolder(qv::U16(base).c_str());
+    // One ledger for the run: the task file and every input, whatever order they run in.
+    LRunLedger ledger;
+    ledger.Add(qv::U16(taskFile), u"it is the task file");
+    for (const auto& input : inputs)
+        ledger.Add(base.empty() || !IsRelativePath(input) ? input : ResolveRelativePath(qv::U16(base), input),
+                   LRunLedger::kReadByTheRun);
+    if (!signatureOptions.passwordFile.empty())
+        ledger.Add(qv::U16(signatureOptions.passwordFile), u"it is the key file");
+    task->m_ledger = &ledger;
     if (task->GetType() == kTaskDSIGSign || task->GetType() == kTaskDSIGVerify) {
         if (inputs.empty())
             return Usage();
@@ -224,13 +233,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qv-task: this driver cannot run tasks of type %d\n", task->GetType());
         return 2;
     }
-    // One ledger for the run: the task file and every input, whatever order they run in.
-    LRunLedger ledger;
-    ledger.Add(qv::U16(taskFile), u"it is the task file");
-    for (const auto& input : inputs)
-        ledger.Add(base.empty() || !IsRelativePath(input) ? input : ResolveRelativePath(qv::U16(base), input),
-                   LRunLedger::kReadByTheRun);
-    task->m_ledger = &ledger;
     if (transform) {
         transform->m_engine = &saxon;
         transform->m_outputFolder = qv::U16(outputFolder);

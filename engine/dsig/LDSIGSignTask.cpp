@@ -325,6 +325,11 @@ bool LDSIGSignTask::Run() {
         m_message = library.error();
         return false;
     }
+    // A file is written only within a run whose ledger the caller gives; the document's DTD and
+    // entities enter it as the parser reads them.
+    if (!m_givenTarget && !RunLedger())
+        return false;
+    const LRunLedger::ReadScope reads(m_ledger);
     LDOMDocumentPtr parsed;
     DOMDocument* document = m_givenDocument;
     if (!document) {
@@ -669,11 +674,10 @@ bool LDSIGSignTask::WriteOutput(DOMDocument* document) {
     }
     // Signing a file in place is what it was asked for; any other file the run reads stays,
     // before anyone is asked about replacing it.
-    if (m_ledger && !IsSameFile(path, m_input))
-        if (std::u16string refusal = m_ledger->Refusal(path, true); !refusal.empty()) {
-            m_message = std::move(refusal);
-            return false;
-        }
+    if (std::u16string refusal = m_ledger->Refusal(path, true, m_input); !refusal.empty()) {
+        m_message = std::move(refusal);
+        return false;
+    }
     if (m_outputMode == 1 && m_interactive && PathExists(path)) {
         if (!qv::GetUiHooks().AskYesNo(
                 qv::FillTemplate(u"The file %s does already exist.\nDo you want to overwrite it?", {path}),

@@ -44,3 +44,9 @@ void ParseBoolAttribute(const DOMElement* element, const char16_t* name, bool& v
         return;
     value = qv::EqualsAsciiNoCase(text, u"true") || qv::EqualsAsciiNoCase(text, u"1");
 }
+
+LRunLedger* LTaskElement::RunLedger() {
+    if (!m_ledger)
+        m_message = kNoRunLedgerText;
+    return m_ledger;
+}

@@ -11,6 +11,10 @@
 
 class LRunLedger;
 
+// What a task that writes files says when its caller gave it no ledger of the run.
+inline constexpr const char16_t* kNoRunLedgerText =
+    u"Nothing was written: the task was given no ledger of its run's files.";
+
 // The type codes; the `type` attribute names of codes 1 to 6 are given by TaskTypeName.
 enum TaskTypeCode : std::int32_t {
     kTaskNone = 0,
@@ -47,8 +51,9 @@ public:
     const std::u16string& GetMessage() const { return m_message; }
 
     std::u16string m_message; // the failure text of the last Run
-    // The ledger of the run the task belongs to (a batch with its post-run task), which its reads
-    // enter and its outputs are checked against; null: the task is a run of its own. Not owned.
+    // The ledger of the run the task belongs to (a batch with its post-run task, a driver, a
+    // desktop command), which its reads enter and its outputs are checked against. Not owned.
+    // Every caller of a task that writes files gives one: without it the task writes nothing.
     LRunLedger* m_ledger = nullptr;
 
 protected:
@@ -59,6 +64,8 @@ protected:
     static const xercesc::DOMElement* FindParameters(const xercesc::DOMElement* container);
     // An attribute's value; empty when missing.
     static std::u16string AttributeText(const xercesc::DOMElement* element, const char16_t* name);
+    // m_ledger; null (with m_message set) when the caller gave none.
+    LRunLedger* RunLedger();
 
     std::int32_t m_type = kTaskNone;
     std::u16string m_baseFolder;

@@ -118,12 +118,10 @@ bool LTaskElementXSLTransformation::Run() {
         m_message = stylesheet + u": " + refused;
         return false;
     }
-    if (IsSameFile(input, output)) {
-        m_message = u"Path to input document is equal to output path.";
+    LRunLedger* const run = RunLedger();
+    if (!run)
         return false;
-    }
-    LRunLedger own;
-    LRunLedger& ledger = m_ledger ? *m_ledger : own;
+    LRunLedger& ledger = *run;
     ledger.Add(stylesheet, u"it is the transformation's stylesheet");
     ledger.Add(input, u"it is the transformation's input");
     if (const std::u16string refusal = ledger.Refusal(output); !refusal.empty()) {

@@ -1,6 +1,7 @@
 #include "engine/tasks/LXS3PSchemaDocTask.h"
 
 #include "engine/util/RunLedger.h"
+#include "engine/validation/SchemaReferences.h"
 #include "engine/xslt/LXSLEngine.h"
 
 using namespace xercesc;
@@ -33,14 +34,17 @@ bool LXS3PSchemaDocTask::Run() {
         m_message = u"No XSL engine is available.";
         return false;
     }
+    LRunLedger* const ledger = RunLedger();
+    if (!ledger)
+        return false;
+    // The schemas it includes, imports or redefines, each of theirs too, whether the stylesheet
+    // loads them or not: the page is never written over one.
+    EnterSchemaReferences(*ledger, m_schema);
     LXSLMessageList messages;
-    // The schemas it includes or imports enter the ledger as the stylesheet loads them: the page
-    // is checked against them before it is put in place.
-    LRunLedger own;
     if (m_engine->Transform({.stylesheet = {.path = m_stylesheet},
                              .input = {.path = m_schema},
                              .outputPath = m_output,
-                             .ledger = m_ledger ? m_ledger : &own},
+                             .ledger = ledger},
                             messages))
         return true;
     if (const LXSLMessage* failure = FindFirstFailureMessage(messages))

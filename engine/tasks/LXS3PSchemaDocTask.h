@@ -1,5 +1,6 @@
 // Turns an XML Schema into an HTML documentation page by applying the schema documentation
-// stylesheet to it. Paths go to the engine as they stand.
+// stylesheet to it. Paths go to the engine as they stand. The schema and every document it
+// reads (includes, imports, theirs) enter the run's ledger before the page is written.
 #pragma once
 
 #include <string>

@@ -334,20 +334,3 @@ bool ShowSaveFileDialog(std::u16string& path, const std::u16string& title,
     }
     return qv::GetUiHooks().ShowSaveFileDialog(request, path);
 }
-
-bool IsSameFile(std::u16string_view first, std::u16string_view second) {
-    std::u16string a(first);
-    std::u16string b(second);
-    NormalizePath(a, true);
-    NormalizePath(b, true);
-    if (a == b)
-        return true;
-    auto native = [](std::u16string_view path) {
-        std::u16string text(path);
-        std::replace(text.begin(), text.end(), u'\\', u'/');
-        return std::filesystem::path(qv::PathToNative(text));
-    };
-    std::error_code error;
-    return std::filesystem::exists(native(second), error) &&
-           std::filesystem::equivalent(native(first), native(second), error);
-}

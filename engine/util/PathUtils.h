@@ -31,9 +31,6 @@ std::u16string GetAppDataFolder(std::u16string_view subfolder);
 std::u16string GetDocumentsFolder();
 
 bool PathExists(std::u16string_view path);
-// Whether two paths name one file: equal after normalising without case, or the same file on
-// disk (a link to it, a hard link, "dir/./a.xml"). Tasks refuse to write their input over.
-bool IsSameFile(std::u16string_view first, std::u16string_view second);
 // Deletes a file or a folder with its contents (a link, not what it points to). True when the
 // path is gone afterwards; a relative path is never deleted and gives false.
 bool DeletePathSilently(std::u16string_view path);

@@ -48,12 +48,16 @@ void LRunLedger::Enter(const std::u16string& path, const std::u16string& reason,
     struct stat st {};
     const bool exists = stat(native.c_str(), &st) == 0;
     const Seen seen{exists, exists ? st.st_dev : 0, exists ? st.st_ino : 0};
-    // A path read before, still the same file (or still missing): its entries stand as they are
-    // (a read entry never changes), without the real paths of its folders again. Every
-    // transformation of a batch enters its stylesheet and input anew.
+    // A file the parser opened is read by the run; a caller that knows it better (a module of
+    // the stylesheet, the task file) names it more exactly.
+    const bool generic = reason == kReadByTheRun;
+    // A path read before, still the same file (or still missing): its entries stand as they are,
+    // without the real paths of its folders again. Every transformation of a batch enters its
+    // stylesheet and input anew.
     if (!output) {
         std::lock_guard lock(m_mutex);
-        if (const auto it = m_readPaths.find(native); it != m_readPaths.end() && it->second == seen)
+        if (const auto it = m_readPaths.find(native);
+            it != m_readPaths.end() && it->second.file == seen && (generic || !it->second.generic))
             return;
     }
     std::pair<std::string, std::string> own, replaced;
@@ -62,10 +66,10 @@ void LRunLedger::Enter(const std::u16string& path, const std::u16string& reason,
     const std::string target = qv::ReplacedFile(native);
     const bool hasReplaced = target != native && Place(target, replaced);
     const Entry entry{reason, output};
-    // A file read keeps its first reason; one that is read and written counts as read.
+    // A file read keeps its first exact reason; one that is read and written counts as read.
     auto enter = [&](auto& map, const auto& key) {
         const auto [it, added] = map.emplace(key, entry);
-        if (!added && it->second.output && !output)
+        if (!added && !output && (it->second.output || (!generic && it->second.reason == kReadByTheRun)))
             it->second = entry;
     };
     std::lock_guard lock(m_mutex);
@@ -75,8 +79,11 @@ void LRunLedger::Enter(const std::u16string& path, const std::u16string& reason,
         enter(m_byPlace, own);
     if (hasReplaced)
         enter(m_byPlace, replaced);
-    if (!output)
-        m_readPaths[native] = seen;
+    if (!output) {
+        const auto [it, added] = m_readPaths.try_emplace(native, ReadPath{seen, generic});
+        if (!added)
+            it->second = ReadPath{seen, generic && it->second.file == seen && it->second.generic};
+    }
 }
 
 void LRunLedger::AddRule(Rule rule) {
@@ -84,7 +91,8 @@ void LRunLedger::AddRule(Rule rule) {
     m_rules.push_back(std::move(rule));
 }
 
-std::u16string LRunLedger::Reason(const std::u16string& path, bool ownOutput) const {
+std::u16string LRunLedger::Reason(const std::u16string& path, bool ownOutput,
+                                  const std::u16string& rewritten) const {
     LOutputTarget target;
     std::u16string reason;
     if (!InspectOutputTarget(qv::AbsolutePath(path), target, reason)) {
@@ -93,6 +101,10 @@ std::u16string LRunLedger::Reason(const std::u16string& path, bool ownOutput) co
         struct stat st {};
         return stat(target.file.c_str(), &st) == 0 ? reason : std::u16string();
     }
+    if (struct stat st{}; target.exists && !rewritten.empty() &&
+                          stat(qv::PathToNative(qv::AbsolutePath(rewritten)).c_str(), &st) == 0 &&
+                          std::pair<dev_t, ino_t>{st.st_dev, st.st_ino} == target.identity)
+        return {};
     std::vector<Rule> rules;
     {
         std::lock_guard lock(m_mutex);
@@ -112,8 +124,9 @@ std::u16string LRunLedger::Reason(const std::u16string& path, bool ownOutput) co
     return {};
 }
 
-std::u16string LRunLedger::Refusal(const std::u16string& path, bool ownOutput) const {
-    const std::u16string reason = Reason(path, ownOutput);
+std::u16string LRunLedger::Refusal(const std::u16string& path, bool ownOutput,
+                                   const std::u16string& rewritten) const {
+    const std::u16string reason = Reason(path, ownOutput, rewritten);
     return reason.empty() ? std::u16string() : OutputRefusalText(u"output file", path, reason);
 }
 

@@ -27,7 +27,8 @@ public:
     using Rule = std::function<std::u16string(const LOutputTarget& target)>;
 
     // Enters a file the run reads with why it must not be replaced ("it is a file the batch
-    // checks"); a file entered before as read keeps its first reason. Empty paths are ignored.
+    // checks"); a file entered before as read keeps its first reason, but kReadByTheRun gives
+    // way to an exact one. Empty paths are ignored.
     void Add(const std::u16string& path, const std::u16string& reason);
     // Enters a file the run's own work will write (a batch unit's conversion): refused to every
     // other writer (the log, a post-run task), not to the work that writes it.
@@ -41,9 +42,13 @@ public:
     // Why the file at path must not be written, or empty: not a regular file ("not a regular
     // file: a FIFO"), or the reason of its entry or a rule. A file in a folder that does not
     // exist yet is none of the run's (the writer makes the folder or tells why it cannot).
-    std::u16string Reason(const std::u16string& path, bool ownOutput = false) const;
+    // rewritten: the file the work reads and was asked to write over with what it made of it
+    // (a document signed in place); path may name it.
+    std::u16string Reason(const std::u16string& path, bool ownOutput = false,
+                          const std::u16string& rewritten = {}) const;
     // "Unable to write output file to PATH\nReason: REASON", or empty when path may be written.
-    std::u16string Refusal(const std::u16string& path, bool ownOutput = false) const;
+    std::u16string Refusal(const std::u16string& path, bool ownOutput = false,
+                           const std::u16string& rewritten = {}) const;
 
     // While a scope lives, what the parser reads on its thread (documents, DTDs, schemas and
     // what they include or import, catalogs) enters the ledger as read by the run.
@@ -93,7 +98,11 @@ private:
         ino_t inode = 0;
         bool operator==(const Seen&) const = default;
     };
-    std::unordered_map<std::string, Seen> m_readPaths;
+    struct ReadPath {
+        Seen file;
+        bool generic = true; // entered only as kReadByTheRun
+    };
+    std::unordered_map<std::string, ReadPath> m_readPaths;
 
     mutable std::mutex m_mutex;
     std::map<std::pair<dev_t, ino_t>, Entry> m_byIdentity;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/java/LJavaRuntime.h"
+#include "engine/util/RunLedger.h"
 #include "engine/xslt/LJavaDocumentGuard.h"
 #include "engine/xslt/LXSLSecondaryOutputs.h"
 #include "platform/AbsolutePath.h"
@@ -32,12 +33,16 @@ void Drop(JNIEnv* env, jobject object) {
         env->DeleteLocalRef(object);
 }
 
-// QuorvinRegularFiles.notRegularFileReason: the engine's one check of what may be read.
-jstring JNICALL NotRegularFileReason(JNIEnv* env, jclass, jstring path) {
+// QuorvinRegularFiles.readRefusal: the engine's one check of what may be read. A file that may
+// be read enters the ledger of the run on this thread (a DTD, an entity, a loaded text).
+jstring JNICALL ReadRefusal(JNIEnv* env, jclass, jstring path) {
     std::u16string text;
     JavaStringToCString(env, path, text);
     const std::u16string reason = qv::NotRegularFileReason(qv::PathToNative(text));
-    return reason.empty() ? nullptr : NewJavaString(env, reason);
+    if (!reason.empty())
+        return NewJavaString(env, reason);
+    LRunLedger::NoteRead(text);
+    return nullptr;
 }
 
 // QuorvinOutputs.refusal: the judge of the transformation that writes the output.
@@ -180,9 +185,9 @@ void LSaxonJavaVM::LookUp(JNIEnv* env) {
     StartWarmUp(env);
     m_regularFilesClass = Global(env, "QuorvinRegularFiles");
     if (m_regularFilesClass) {
-        JNINativeMethod reason{const_cast<char*>("notRegularFileReason"),
+        JNINativeMethod reason{const_cast<char*>("readRefusal"),
                                const_cast<char*>("(Ljava/lang/String;)Ljava/lang/String;"),
-                               reinterpret_cast<void*>(&NotRegularFileReason)};
+                               reinterpret_cast<void*>(&ReadRefusal)};
         if (env->RegisterNatives(m_regularFilesClass, &reason, 1) != 0 || Failed(env)) {
             env->DeleteGlobalRef(m_regularFilesClass);
             m_regularFilesClass = nullptr;
@@ -469,6 +474,14 @@ jobject LSaxonJavaVM::Compile(JNIEnv* env, jobject stylesheetSource, LXSLMessage
         env->CallVoidMethod(factory, setResolver, recorder);
         if (Failed(env))
             Drop(env, recorder), recorder = nullptr;
+    }
+    // What the compilation's parser opens on this thread (a DTD, an entity) is recorded with the
+    // modules.
+    if (recorder) {
+        jmethodID begin = env->GetMethodID(m_recorderClass, "begin", "()V");
+        if (!Failed(env) && begin)
+            env->CallVoidMethod(recorder, begin);
+        Failed(env);
     }
     ++m_compileCount;
     jmethodID newTemplates = env->GetMethodID(

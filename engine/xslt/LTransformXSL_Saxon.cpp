@@ -272,6 +272,12 @@ jobject LTransformXSL_Saxon::RequestTransformer(JNIEnv* env, const LXSLRequest& 
 
 bool LTransformXSL_Saxon::Execute(JNIEnv* env, const LXSLRequest& request, LXSLMessageList& messages,
                                   bool worker, KeptTransformer& kept) {
+    // The run's ledger, or one of the call's own when the call is the whole run (a preview).
+    LRunLedger own;
+    LRunLedger* const given = request.ledger ? request.ledger : m_ledger;
+    LRunLedger& ledger = given ? *given : own;
+    // What the parser opens meanwhile (a DTD, an external entity, unparsed-text()) enters it.
+    const LRunLedger::ReadScope reads(&ledger);
     std::vector<std::u16string> modules;
     jobject transformer = RequestTransformer(env, request, messages, modules, kept);
     if (!transformer)
@@ -289,9 +295,6 @@ bool LTransformXSL_Saxon::Execute(JNIEnv* env, const LXSLRequest& request, LXSLM
     } keepOnlyIfClean{env, kept, messages, request.outputPath.IsSet()};
     // Known once the stylesheet is compiled, before it runs: an output the run depends on is
     // refused with the file as it was.
-    LRunLedger own;
-    LRunLedger* const given = request.ledger ? request.ledger : m_ledger;
-    LRunLedger& ledger = given ? *given : own;
     if (given)
         EnterSources(ledger, request, modules);
     // What the transformation loads (document(), doc()) enters the ledger when it is loaded.
@@ -344,14 +347,18 @@ bool LTransformXSL_Saxon::Execute(JNIEnv* env, const LXSLRequest& request, LXSLM
             NoteReads(env, request, recorder);
         if (ok && request.result)
             m_vm.ReadStringResult(env, result, *request.result);
-        // The main output once more, with what the transformation loaded meanwhile (an
-        // included schema that a documentation stylesheet reads).
-        if (ok && request.outputPath.IsSet())
-            if (std::u16string refusal = rules.Refusal(env, request.outputPath.Get()); !refusal.empty()) {
+        // Every output once more, with what the transformation loaded meanwhile (an included
+        // schema that a documentation stylesheet reads, a DTD of a document it loaded).
+        if (ok) {
+            std::u16string refusal = secondary.RefusalOfAny(env);
+            if (refusal.empty() && request.outputPath.IsSet())
+                refusal = rules.Refusal(env, request.outputPath.Get());
+            if (!refusal.empty()) {
                 secondary.Discard();
                 refused(std::move(refusal));
                 ok = false;
             }
+        }
         std::u16string writeError;
         // The secondary outputs take their files' places only after a transformation that
         // succeeded, before the main output.

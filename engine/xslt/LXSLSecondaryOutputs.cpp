@@ -71,6 +71,7 @@ std::u16string LXSLSecondaryOutputs::Refusal(JNIEnv* env, const std::u16string& 
 bool LXSLSecondaryOutputs::Begin(const std::u16string& path, std::u16string& tempPath,
                                  std::u16string& errorText) {
     auto pending = std::make_unique<Pending>();
+    pending->path = path;
     pending->target = qv::ReplacedFile(qv::PathToNative(path));
     const std::string folder = SplitFolder(pending->target).first;
     // A result document may name folders that do not exist yet: they are made first.
@@ -97,6 +98,19 @@ bool LXSLSecondaryOutputs::Begin(const std::u16string& path, std::u16string& tem
     }
     errorText = FailureText("cannot create a file beside it", pending->target, error);
     return false;
+}
+
+std::u16string LXSLSecondaryOutputs::RefusalOfAny(JNIEnv* env) {
+    std::vector<std::u16string> paths;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const std::unique_ptr<Pending>& pending : m_pending)
+            paths.push_back(pending->path);
+    }
+    for (const std::u16string& path : paths)
+        if (std::u16string refusal = m_check.Refusal(env, path); !refusal.empty())
+            return refusal;
+    return {};
 }
 
 bool LXSLSecondaryOutputs::Commit(std::u16string& errorText) {

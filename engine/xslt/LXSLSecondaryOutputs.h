@@ -29,6 +29,9 @@ public:
     // false with the reason when it cannot be made. May be called from the transformation's
     // threads.
     bool Begin(const std::u16string& path, std::u16string& tempPath, std::u16string& errorText);
+    // Asks again for every output begun, with what the run read meanwhile: the first refusal,
+    // or empty.
+    std::u16string RefusalOfAny(JNIEnv* env);
     // Puts every output in place; false with the first failure's text (the others still go in).
     bool Commit(std::u16string& errorText);
     // Removes every temporary file.
@@ -36,7 +39,8 @@ public:
 
 private:
     struct Pending {
-        std::string target; // the file replaced
+        std::u16string path; // as the stylesheet named it
+        std::string target;  // the file replaced
         std::string temp;
         qv::LeftoverRecord record;
     };

@@ -12,7 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/FileCopy.h"
+#include "platform/AbsolutePath.h"
+#include "platform/AtomicFile.h"
+#include "platform/LeftoverFiles.h"
+#include "platform/NewFile.h"
 #include "platform/SystemError.h"
 #include "platform/UiHooks.h"
 #include "platform/Utf.h"
@@ -45,31 +48,38 @@ constexpr char16_t kDotStepRefused[] =
     u"A path that ends in \"..\" or \".\" is not removed: it names a folder "
     u"by another name.";
 
-bool Stopped(const std::atomic<bool>* stop) {
-    return stop && stop->load(std::memory_order_relaxed);
+bool Stopped(const std::function<bool()>& stop) {
+    return stop && stop();
 }
 
-// Copies a file to a name that must not exist yet (EEXIST when it does); 0 or the errno. A
-// copy that failed half-way is removed.
-int CopyRegularFile(const std::string& from, const std::string& to, mode_t mode) {
+// Copies a file to a name that must not exist yet (EEXIST when it does); 0, ECANCELED or the
+// errno. The copy takes its name only when whole: a copy stopped, failed or killed half-way
+// leaves nothing under it.
+int CopyRegularFile(const std::string& from, const std::string& to, mode_t mode,
+                    const std::function<bool()>& stop) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return errno;
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777);
-    if (out < 0) {
-        const int error = errno;
-        ::close(in);
-        return error;
-    }
     struct stat st {};
+    qv::NewFile out;
     int error = ::fstat(in, &st) != 0 ? errno : 0;
-    if (error == 0)
-        qv::CopyFileBytes(in, 0, out, static_cast<std::uint64_t>(st.st_size), error);
-    if (::close(out) != 0 && error == 0)
-        error = errno;
+    if (error == 0 && !out.Open(to, mode & 07777))
+        error = out.ErrorNumber();
+    // In pieces, so that a stop (the end of the session) need not wait for a large file.
+    constexpr std::uint64_t kPiece = 8u << 20;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    for (std::uint64_t at = 0; error == 0 && at < size; at += kPiece) {
+        if (Stopped(stop))
+            error = ECANCELED;
+        else if (!out.CopyFrom(in, at, std::min(kPiece, size - at)))
+            error = out.ErrorNumber();
+    }
+    if (error == 0 && !out.Commit()) {
+        error = out.ErrorNumber();
+        if (out.Placed())
+            ::unlink(to.c_str());
+    }
     ::close(in);
-    if (error != 0)
-        ::unlink(to.c_str());
     return error;
 }
 
@@ -83,7 +93,7 @@ struct CopyRoot {
 // Copies what the folder from holds into the existing, empty folder to; 0, ECANCELED or the
 // errno (with the failing path).
 int CopyFolderContents(const std::string& from, const std::string& to, const CopyRoot& root,
-                       const std::atomic<bool>* stop, std::string& failedPath) {
+                       const std::function<bool()>& stop, std::string& failedPath) {
     DIR* dir = ::opendir(from.c_str());
     if (!dir) {
         failedPath = from;
@@ -123,7 +133,7 @@ int CopyFolderContents(const std::string& from, const std::string& to, const Cop
                 ::chmod(target.c_str(), st.st_mode & 07777);
             }
         } else if (S_ISREG(st.st_mode)) {
-            error = CopyRegularFile(source, target, st.st_mode);
+            error = CopyRegularFile(source, target, st.st_mode, stop);
             if (error)
                 failedPath = source;
         } else if (S_ISLNK(st.st_mode)) {
@@ -293,6 +303,61 @@ std::vector<std::u16string> DeleteWithQuestions(const std::vector<std::u16string
     return gone;
 }
 
+namespace {
+
+void RemoveTree(const std::string& path) {
+    if (path.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+// Gives from the name to, only where nothing has it (EEXIST then); 0 or the errno.
+int NameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the flag: a look first (a race with another maker stays possible).
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0)
+        return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// Copies the folder from into a new folder of a temporary name in parent (native, absolute),
+// entered in the leftovers ledger by record; 0 with its path in temp, else ECANCELED or the errno
+// (with the failing path) and nothing left.
+int CopyFolderToTemp(const std::string& from, const std::string& parent, mode_t mode,
+                     const std::function<bool()>& stop, std::string& temp, qv::LeftoverRecord& record,
+                     std::string& failedPath) {
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        temp = parent + (parent.ends_with('/') ? "" : "/") + qv::RandomTempName();
+        // Entered before it exists: a kill in between leaves a record of nothing.
+        record.Enter(temp);
+        error = ::mkdir(temp.c_str(), 0700) == 0 ? 0 : errno;
+    }
+    if (error != 0) {
+        record.Remove();
+        failedPath = temp;
+        temp.clear();
+        return error;
+    }
+    struct stat made {};
+    ::stat(temp.c_str(), &made);
+    error = CopyFolderContents(from, temp, CopyRoot{made.st_dev, made.st_ino}, stop, failedPath);
+    ::chmod(temp.c_str(), mode & 07777);
+    if (error != 0) {
+        RemoveTree(temp);
+        record.Remove();
+        temp.clear();
+    }
+    return error;
+}
+
+} // namespace
+
 std::u16string FreeCopyName(std::u16string_view fileName, bool folder,
                             const std::function<bool(const std::u16string&)>& taken) {
     std::u16string_view stem = fileName;
@@ -317,7 +382,7 @@ std::u16string FreeCopyName(std::u16string_view fileName, bool folder,
 }
 
 bool CopyBeside(std::u16string_view path, std::u16string& copyPath, std::u16string& errorText,
-                const std::atomic<bool>* stop) {
+                const std::function<bool()>& stop) {
     std::u16string source(path);
     while (source.size() > 1 && source.back() == u'/')
         source.pop_back();
@@ -344,33 +409,14 @@ bool CopyBeside(std::u16string_view path, std::u16string& copyPath, std::u16stri
         struct stat existing {};
         return ::lstat(qv::PathToNative(folder + name).c_str(), &existing) == 0;
     };
-    // A name taken between the look and the exclusive creation moves on to the next.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::u16string name = FreeCopyName(fileName, isFolder, taken);
-        if (name.empty())
-            break;
-        const std::u16string target = folder + name;
-        const std::string to = qv::PathToNative(target);
-        int error = 0;
+    // A folder is copied whole under a temporary name beside it first (entered in the leftovers
+    // ledger, so that a copy cut short goes at the next start), then takes a free name.
+    std::string temp;
+    qv::LeftoverRecord tempRecord;
+    if (isFolder) {
         std::string failedPath;
-        if (!isFolder) {
-            error = CopyRegularFile(from, to, st.st_mode);
-            failedPath = from;
-        } else if (::mkdir(to.c_str(), 0700) != 0) {
-            error = errno;
-            failedPath = to;
-        } else {
-            struct stat made {};
-            ::stat(to.c_str(), &made);
-            error = CopyFolderContents(from, to, CopyRoot{made.st_dev, made.st_ino}, stop, failedPath);
-            ::chmod(to.c_str(), st.st_mode & 07777);
-            if (error != 0) {
-                std::error_code ignored;
-                std::filesystem::remove_all(to, ignored);
-            }
-        }
-        if (error == EEXIST && failedPath == (isFolder ? to : from))
-            continue;
+        const int error = CopyFolderToTemp(from, qv::PathToNative(qv::AbsolutePath(folder)), st.st_mode, stop,
+                                           temp, tempRecord, failedPath);
         if (error == ECANCELED) {
             errorText.clear();
             return false;
@@ -379,9 +425,31 @@ bool CopyBeside(std::u16string_view path, std::u16string& copyPath, std::u16stri
             errorText = cannot + qv::NativeToPath(failedPath) + u": " + qv::SystemErrorText(error);
             return false;
         }
+    }
+    // A name taken between the look and the exclusive creation moves on to the next.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::u16string name = FreeCopyName(fileName, isFolder, taken);
+        if (name.empty())
+            break;
+        const std::u16string target = folder + name;
+        const std::string to = qv::PathToNative(target);
+        const int error =
+            isFolder ? NameWithoutReplacing(temp, to) : CopyRegularFile(from, to, st.st_mode, stop);
+        if (error == EEXIST)
+            continue;
+        if (error == ECANCELED) {
+            errorText.clear();
+            return false;
+        }
+        if (error != 0) {
+            errorText = cannot + qv::NativeToPath(isFolder ? to : from) + u": " + qv::SystemErrorText(error);
+            RemoveTree(temp);
+            return false;
+        }
         copyPath = target;
         return true;
     }
+    RemoveTree(temp);
     errorText = cannot + u"no free name for the copy was found.";
     return false;
 }

@@ -75,10 +75,14 @@ std::u16string FreeCopyName(std::u16string_view fileName, bool folder,
 
 // Copies a file or a folder (with everything in it; links as links) beside itself under the
 // first free copy name, made exclusively: a name taken meanwhile moves on to the next, so
-// nothing is ever written over. stop is looked at between files; a stopped or failed copy is
-// removed again. True with the copy's path; false with the message to show (empty: stopped).
+// nothing is ever written over. Each file is written beside its name and takes it only when
+// whole (qv::NewFile), a folder is made under a temporary name and takes its name when whole:
+// a copy killed part-way leaves no part under a copy's name, and what it left beside goes at
+// the next start (the leftovers ledger). stop is asked between files and between the pieces of
+// a large one; a stopped or failed copy is removed again. True with the copy's path; false with
+// the message to show (empty: stopped).
 bool CopyBeside(std::u16string_view path, std::u16string& copyPath, std::u16string& errorText,
-                const std::atomic<bool>* stop = nullptr);
+                const std::function<bool()>& stop = {});
 
 // The name a new folder gets.
 inline constexpr std::u16string_view kNewFolderName = u"New folder";

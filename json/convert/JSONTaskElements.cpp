@@ -30,7 +30,7 @@ void AddTaskMessage(LValidateResults& results, bool information, std::u16string_
 
 bool BeginConversionRun(LValidateResults& results, const std::u16string& baseFolder,
                         const std::u16string& input, const std::u16string& output, bool overwrite,
-                        LRunLedger& ledger, std::u16string& inputPath, std::u16string& outputPath) {
+                        LRunLedger* ledger, std::u16string& inputPath, std::u16string& outputPath) {
     auto resolve = [&baseFolder](const std::u16string& path) {
         return baseFolder.empty() || !IsRelativePath(path) ? path : ResolveRelativePath(baseFolder, path);
     };
@@ -38,12 +38,12 @@ bool BeginConversionRun(LValidateResults& results, const std::u16string& baseFol
     outputPath = resolve(output);
     results.m_path = input;
     results.m_time = static_cast<std::int64_t>(std::time(nullptr));
-    if (IsSameFile(inputPath, outputPath)) {
-        AddTaskMessage(results, false, u"Path to input document is equal to output path.", 0, 0);
+    if (!ledger) {
+        AddTaskMessage(results, false, kNoRunLedgerText, 0, 0);
         return false;
     }
-    ledger.Add(inputPath, u"it is the conversion's input");
-    if (!MayWriteConversionOutput(results, ledger, outputPath))
+    ledger->Add(inputPath, u"it is the conversion's input");
+    if (!MayWriteConversionOutput(results, *ledger, outputPath))
         return false;
     if (!overwrite && PathExists(outputPath)) {
         AddTaskMessage(results, false, u"Already existing " + output, 0, 0);

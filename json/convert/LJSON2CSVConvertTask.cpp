@@ -16,10 +16,9 @@ void LJSON2CSVConvertTask::AddError(std::u16string_view text) {
 
 bool LJSON2CSVConvertTask::Run() {
     std::u16string input, output;
-    LRunLedger own;
-    LRunLedger& ledger = m_ledger ? *m_ledger : own;
-    if (!BeginConversionRun(m_results, m_baseFolder, m_input, m_output, m_overwrite, ledger, input, output))
+    if (!BeginConversionRun(m_results, m_baseFolder, m_input, m_output, m_overwrite, m_ledger, input, output))
         return false;
+    LRunLedger& ledger = *m_ledger;
     // What the parser reads on the way (a DTD, an entity) enters the ledger.
     const LRunLedger::ReadScope reads(&ledger);
     LMemChunkBuffer buffer;

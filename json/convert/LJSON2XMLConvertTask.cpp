@@ -33,10 +33,9 @@ void LJSON2XMLConvertTask::Write(DOMDocument* document, DOMElement* task) const 
 
 bool LJSON2XMLConvertTask::Run() {
     std::u16string input, output;
-    LRunLedger own;
-    LRunLedger& ledger = m_ledger ? *m_ledger : own;
-    if (!BeginConversionRun(m_results, m_baseFolder, m_input, m_output, m_overwrite, ledger, input, output))
+    if (!BeginConversionRun(m_results, m_baseFolder, m_input, m_output, m_overwrite, m_ledger, input, output))
         return false;
+    LRunLedger& ledger = *m_ledger;
     // What the parser reads on the way (a DTD, an entity) enters the ledger.
     const LRunLedger::ReadScope reads(&ledger);
     LMemChunkBuffer buffer;

@@ -17,10 +17,9 @@ bool LXML2JSONConvertTask::Read(const xercesc::DOMElement*) {
 
 bool LXML2JSONConvertTask::Run() {
     std::u16string input, output;
-    LRunLedger own;
-    LRunLedger& ledger = m_ledger ? *m_ledger : own;
-    if (!BeginConversionRun(m_results, m_baseFolder, m_input, m_output, m_overwrite, ledger, input, output))
+    if (!BeginConversionRun(m_results, m_baseFolder, m_input, m_output, m_overwrite, m_ledger, input, output))
         return false;
+    LRunLedger& ledger = *m_ledger;
     // What the parser reads on the way (a DTD, an entity) enters the ledger.
     const LRunLedger::ReadScope reads(&ledger);
 
@@ -45,11 +44,19 @@ bool LXML2JSONConvertTask::Run() {
     LMemChunkBuffer buffer;
     std::unique_ptr<LValidateResults> conversion;
     const bool converted = ConvertXMLToJSON(transformed.get(), input, &buffer, conversion, &m_options);
-    conversion.reset();
     if (!converted) {
+        // With the reasons the conversion gives (the parser's messages, an external entity it
+        // will not read, the memory it would need).
         AddTaskMessage(m_results, false, u"Parser error on converting XML to JSON.", 0, 0);
+        if (conversion && !conversion->m_generalMessage.empty())
+            AddTaskMessage(m_results, false, conversion->m_generalMessage, 0, 0);
+        for (std::uint32_t i = 0; conversion && i < conversion->GetCount(); ++i)
+            if (const LValidateResultRef record = conversion->GetResult(i))
+                AddTaskMessage(m_results, record->m_type != kResultError, record->GetDescription(),
+                               record->m_line, record->m_column);
         return false;
     }
+    conversion.reset();
     m_results.m_done = true;
     if (buffer.GetSize() == 0) {
         AddTaskMessage(m_results, false, u"The generated JSON output is empty.", 0, 0);

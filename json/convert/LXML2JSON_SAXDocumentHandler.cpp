@@ -1,5 +1,9 @@
 #include "json/convert/LXML2JSON_SAXDocumentHandler.h"
 
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/util/XMLString.hpp>
@@ -40,6 +44,66 @@ void AppendQuotedName(const LXML2JSONText& name, LXML2JSONPieces& out) {
     out.Append(u'"');
     AppendJSONEscapes(name, writer);
     out.Append(u'"');
+}
+
+std::u16string_view Str(const XMLCh* text) {
+    return text ? std::u16string_view(text) : std::u16string_view();
+}
+
+std::u16string ColonReplaced(std::u16string_view name, const std::u16string& replacement) {
+    std::u16string replaced;
+    replaced.reserve(name.size());
+    for (const char16_t c : name) {
+        if (c == u':')
+            replaced += replacement;
+        else
+            replaced += c;
+    }
+    return replaced;
+}
+
+// The member names of an element's attributes, no two alike: with "Keep Namespace prefix" the
+// qualified name as an element's (its colon replaced), else the local name; names two attributes
+// would share (a:id, b:id and id; xml:lang and lang) keep their prefix, the colon replaced, and
+// where that still meets another name (a:id beside a_id) the qualified name as it stands, which
+// the document holds once.
+std::vector<std::u16string> AttributeNames(const Attributes& attrs, const LXML2JSONOptions& options) {
+    const XMLSize_t count = attrs.getLength();
+    std::vector<std::u16string> names(count);
+    std::unordered_map<std::u16string, std::size_t> uses;
+    for (XMLSize_t i = 0; i < count; ++i) {
+        const std::u16string_view qname = Str(attrs.getQName(i));
+        const std::u16string_view local = Str(attrs.getLocalName(i));
+        names[i] = options.m_stripNamespacePrefix && !local.empty()
+                       ? std::u16string(local)
+                       : ColonReplaced(qname, options.m_colonReplacement);
+    }
+    const auto count_uses = [&] {
+        uses.clear();
+        for (const std::u16string& name : names)
+            ++uses[name];
+    };
+    count_uses();
+    if (uses.size() == names.size())
+        return names;
+    const auto prefixed = [&](XMLSize_t i) {
+        return Str(attrs.getQName(i)).find(u':') != std::u16string_view::npos;
+    };
+    bool changed = false;
+    for (XMLSize_t i = 0; i < count; ++i)
+        if (uses[names[i]] > 1 && prefixed(i)) {
+            std::u16string kept = ColonReplaced(Str(attrs.getQName(i)), options.m_colonReplacement);
+            changed = changed || kept != names[i];
+            names[i] = std::move(kept);
+        }
+    if (changed)
+        count_uses();
+    if (uses.size() == names.size())
+        return names;
+    for (XMLSize_t i = 0; i < count; ++i)
+        if (uses[names[i]] > 1 && prefixed(i))
+            names[i] = std::u16string(Str(attrs.getQName(i)));
+    return names;
 }
 
 } // namespace
@@ -184,9 +248,11 @@ void LXML2JSON_SAXDocumentHandler::startElement(const XMLCh* const, const XMLCh*
 
     const bool attributesAsStrings = m_options->m_allValuesAsStrings || m_options->m_attributeValuesAsStrings;
     const XMLSize_t attributeCount = attrs.getLength();
+    const std::vector<std::u16string> attributeNames =
+        attributeCount ? AttributeNames(attrs, *m_options) : std::vector<std::u16string>();
     LXML2JSONNode* run = nullptr;
     for (XMLSize_t i = 0; i < attributeCount; ++i) {
-        const XMLCh* attributeLocal = attrs.getLocalName(i);
+        const std::u16string& attributeName = attributeNames[i];
         const XMLCh* value = attrs.getValue(i);
         element->m_isObject = true;
         // Only the last child can join an array with a sibling element of its name: the
@@ -195,7 +261,7 @@ void LXML2JSON_SAXDocumentHandler::startElement(const XMLCh* const, const XMLCh*
             auto attribute = NewNode(kXML2JSONElement);
             if (m_options->m_addAttributePrefix)
                 attribute->m_name = m_options->m_attributePrefix;
-            attribute->m_name += attributeLocal ? attributeLocal : u"";
+            attribute->m_name += attributeName;
             AddValue(*attribute, value ? value : u"", true, attributesAsStrings,
                      m_options->m_preserveWhitespace);
             element->m_children.push_back(std::move(attribute));
@@ -210,10 +276,8 @@ void LXML2JSON_SAXDocumentHandler::startElement(const XMLCh* const, const XMLCh*
                 m_options->m_addAttributePrefix ? m_options->m_attributePrefix.size() : 0;
             std::size_t length = 0;
             for (XMLSize_t j = 0; j + 1 < attributeCount; ++j) {
-                const XMLCh* local = attrs.getLocalName(j);
                 const XMLCh* text = attrs.getValue(j);
-                length += prefix + (local ? XMLString::stringLen(local) : 0) +
-                          (text ? XMLString::stringLen(text) : 0) + 6;
+                length += prefix + attributeNames[j].size() + (text ? XMLString::stringLen(text) : 0) + 6;
             }
             run->m_text.reserve(length);
             run->m_runEnds.reserve(attributeCount - 1);
@@ -222,7 +286,7 @@ void LXML2JSON_SAXDocumentHandler::startElement(const XMLCh* const, const XMLCh*
         out += u'"';
         if (m_options->m_addAttributePrefix)
             AppendJSONEscapes(m_options->m_attributePrefix, out);
-        AppendJSONEscapes(attributeLocal ? attributeLocal : u"", out);
+        AppendJSONEscapes(attributeName, out);
         out += u"\": ";
         const std::u16string_view text = value ? value : u"";
         const std::u16string_view trimmed = Trimmed(text);

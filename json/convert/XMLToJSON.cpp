@@ -63,9 +63,12 @@ bool ConvertXMLToJSON(const LStringInputSource* textSource, std::u16string_view 
         }
         ran = true;
     } catch (const OutOfMemoryException&) {
-        records.m_generalMessage =
-            FormatXercesMessage(u"Error during parsing: %s\nXerces Memory Exception message is:\n %s\n",
-                                {pathText, u"OutOfMemory"});
+        // Past the budget, its own sentence is the one message; the library's words only for
+        // memory the system would not give.
+        if (!memory.BudgetExceeded())
+            records.m_generalMessage =
+                FormatXercesMessage(u"Error during parsing: %s\nXerces Memory Exception message is:\n %s\n",
+                                    {pathText, u"OutOfMemory"});
         if (memory.BudgetExceeded()) {
             auto record = std::make_unique<LXercesValidateResult>();
             record->m_type = kResultError;

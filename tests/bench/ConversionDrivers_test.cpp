@@ -39,7 +39,7 @@ TEST(ConversionDrivers, ExitCodesOutputAndReasons) {
          ""},
         {{"qv-xml-convert", "--colon", "-", path("a.xml")},
          0,
-         "{\n\t\"r\":\n\t{\n\t\t\"p\": \"u\",\n\t\t\"p-x\": 1\n\t}\n}\n",
+         "{\n\t\"r\":\n\t{\n\t\t\"xmlns-p\": \"u\",\n\t\t\"p-x\": 1\n\t}\n}\n",
          ""},
         {{"qv-xml-convert", path("bad.xml")}, 1, "", "not converted"},
         {{"qv-csv-import", "--sep", "comma", "--header", "--layout", "1", path("a.csv")},
@@ -132,4 +132,110 @@ TEST(ConversionDrivers, ExitCodesOutputAndReasons) {
     }
     EXPECT_EQ(ReadFileBytes(dir / "lines.txt"), "one\r\nTWO\r\nthree");
     EXPECT_EQ(qv::test::FolderEntries(dir.path()).size(), 13u) << "no working copy left behind";
+
+    // A refused conversion writes nothing: no XML of a JSON nested past the parser's limit, no
+    // JSON or CSV of a file that does not read.
+    std::string deep;
+    for (int i = 0; i < 10000; ++i)
+        deep += "{\"a\":";
+    deep += "1" + std::string(10000, '}');
+    WriteFileBytes(dir / "deep.json", deep);
+    for (const std::vector<std::string>& argv :
+         std::vector<std::vector<std::string>>{{bin + "qv-json-convert", "--xml", path("deep.json")},
+                                               {bin + "qv-json-convert", "--xml", path("bad.json")},
+                                               {bin + "qv-json-convert", "--strip", path("bad.json")},
+                                               {bin + "qv-json-convert", "--csv", path("bad.json")},
+                                               {bin + "qv-xml-convert", path("bad.xml")}}) {
+        SCOPED_TRACE(argv[1] + " " + argv.back());
+        const qv::test::ProgramRun run = qv::test::RunProgram(argv);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(run.err.empty());
+    }
+}
+
+// XML to JSON gives no object two members of one name, which every JSON reader would read as
+// one (the last): attributes keep their prefix as elements do with "Keep Namespace prefix", and
+// without it the names that two attributes would share keep theirs. Read back by Python's json
+// with duplicate names refused, and by jq.
+TEST(ConversionDrivers, XMLToJSONNamesNoTwoMembersAlike) {
+    qv::test::TempDir dir;
+    const std::string bin = (qv::test::BuildDir() / "bin").string() + "/";
+    const std::string readBack = "import json, sys\n"
+                                 "def members(pairs):\n"
+                                 "    names = [name for name, _ in pairs]\n"
+                                 "    if len(names) != len(set(names)):\n"
+                                 "        sys.exit('duplicate names: %r' % names)\n"
+                                 "    return dict(pairs)\n"
+                                 "json.load(open(sys.argv[1]), object_pairs_hook=members)\n";
+    WriteFileBytes(dir / "read.py", readBack);
+    const std::string ns = " xmlns:a='urn:a' xmlns:b='urn:b'";
+    const std::string xsi = " xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'";
+    struct Case {
+        const char* label;
+        std::string xml;
+        std::vector<std::string> options;
+        std::string object; // the root's members, as jq -c gives them
+    };
+    const Case cases[] = {
+        {"a:id, b:id and id, prefixes kept",
+         "<r" + ns + " a:id='1' b:id='2' id='3'/>",
+         {},
+         R"({"xmlns_a":"urn:a","xmlns_b":"urn:b","a_id":1,"b_id":2,"id":3})"},
+        {"a:id, b:id and id, prefixes dropped",
+         "<r" + ns + " a:id='1' b:id='2' id='3'/>",
+         {"--strip-prefix"},
+         R"({"a":"urn:a","b":"urn:b","a_id":1,"b_id":2,"id":3})"},
+        {"id last of three",
+         "<r" + ns + " id='3' a:id='1' b:id='2'/>",
+         {"--strip-prefix"},
+         R"({"a":"urn:a","b":"urn:b","id":3,"a_id":1,"b_id":2})"},
+        {"xml:lang beside lang",
+         "<r xml:lang='en' lang='de'/>",
+         {"--strip-prefix"},
+         R"({"xml_lang":"en","lang":"de"})"},
+        {"xml:lang beside lang, prefixes kept",
+         "<r xml:lang='en' lang='de'/>",
+         {},
+         R"({"xml_lang":"en","lang":"de"})"},
+        {"xsi:type beside type",
+         "<r" + xsi + " xsi:type='t' type='u'/>",
+         {"--strip-prefix"},
+         R"({"xsi":"http://www.w3.org/2001/XMLSchema-instance","xsi_type":"t","type":"u"})"},
+        {"a declaration's prefix beside an attribute of that name",
+         "<r xmlns:id='urn:i' id:x='1' id='2'/>",
+         {"--strip-prefix"},
+         R"({"xmlns_id":"urn:i","x":1,"id":2})"},
+        {"a prefix kept meets a name",
+         "<r" + ns + " a:id='1' a_id='2'/>",
+         {},
+         R"({"xmlns_a":"urn:a","xmlns_b":"urn:b","a:id":1,"a_id":2})"},
+        {"a prefix kept meets a name, prefixes dropped",
+         "<r" + ns + " a:id='1' a_id='2' id='3'/>",
+         {"--strip-prefix"},
+         R"({"a":"urn:a","b":"urn:b","a:id":1,"a_id":2,"id":3})"},
+        {"with the attribute prefix",
+         "<r" + ns + " a:id='1' b:id='2' id='3'/>",
+         {"--strip-prefix", "--attr-prefix", "@"},
+         R"({"@a":"urn:a","@b":"urn:b","@a_id":1,"@b_id":2,"@id":3})"},
+        {"another colon replacement",
+         "<r" + ns + " a:id='1' b:id='2' id='3'/>",
+         {"--strip-prefix", "--colon", "."},
+         R"({"a":"urn:a","b":"urn:b","a.id":1,"b.id":2,"id":3})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteFileBytes(dir / "in.xml", c.xml);
+        std::vector<std::string> argv{bin + "qv-xml-convert"};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        argv.push_back((dir / "in.xml").string());
+        const qv::test::ProgramRun run = qv::test::RunProgram(argv);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        WriteFileBytes(dir / "out.json", run.out);
+        const qv::test::ProgramRun python =
+            qv::test::RunProgram({"python3", (dir / "read.py").string(), (dir / "out.json").string()});
+        EXPECT_EQ(python.exitCode, 0) << python.err << run.out;
+        const qv::test::ProgramRun jq = qv::test::RunProgram({"jq", "-c", ".r", (dir / "out.json").string()});
+        EXPECT_EQ(jq.out, c.object + "\n") << run.out;
+    }
 }

@@ -1,7 +1,9 @@
 // Every writer of a run, as a program, against every kind of file of the run's ledger: an input
 // of the selection (also under another name), a file the run reads later (a module, an included
-// schema), the task file, a FIFO. Each is refused with "Unable to write output file to
-// PATH" and the reason, whatever overwrite says, and the file stays as it was.
+// schema), the task file, a FIFO, and every file a parser of the run opens (a DTD, an external
+// entity, a document or text a stylesheet loads, a schema included or imported on the way), by
+// its name, by a link and through a link to its folder. Each is refused with "Unable to write
+// output file to PATH" and the reason, whatever overwrite says, and the file stays as it was.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +13,8 @@
 
 #include <sys/stat.h>
 
+#include "platform/FileUrl.h"
+#include "platform/Utf.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TestSupport.h"
 
@@ -154,6 +158,223 @@ TEST(RunLedgerDrivers, EveryWriterRefusesEveryKindOfFileTheRunReads) {
         for (const auto& [name, bytes] : files)
             EXPECT_EQ(qv::test::ReadFileBytes(dir / name), bytes) << name;
         EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+    }
+}
+
+// The files a run's parsers open, as the writers meet them.
+const std::vector<std::pair<std::string, std::string>> kParsedFiles = {
+    {"d.dtd", "<!ELEMENT r ANY>\n<!ENTITY e SYSTEM \"e.ent\">\n"},
+    {"e.ent", "entity text"},
+    {"in.xml", "<!DOCTYPE r SYSTEM \"d.dtd\"><r>&e;</r>"},
+    {"typed.xml", "<!DOCTYPE r SYSTEM \"d.dtd\"><r>x</r>"},
+    {"part.xsl", "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'/>"},
+    {"doc.xml", "<doc/>"},
+    {"t.txt", "text read"},
+    {"sd.dtd", "<!ENTITY mark 'copied'>"},
+    {"copy.xsl",
+     "<!DOCTYPE xsl:stylesheet SYSTEM 'sd.dtd'>"
+     "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+     "<xsl:include href='part.xsl'/><xsl:template match='/'><o>&mark;<xsl:copy-of select='.'/>"
+     "<xsl:copy-of select=\"document('doc.xml')\"/><xsl:value-of select=\"unparsed-text('t.txt')\"/></o>"
+     "</xsl:template></xsl:stylesheet>"},
+    {"main.xsd",
+     "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:include schemaLocation='part.xsd'/>"
+     "<xs:element name='r' type='t'/></xs:schema>"},
+    {"part.xsd",
+     "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' xmlns:o='urn:o'>"
+     "<xs:import namespace='urn:o' schemaLocation='other.xsd'/><xs:complexType name='t'><xs:sequence>"
+     "<xs:element ref='o:x' minOccurs='0'/></xs:sequence></xs:complexType></xs:schema>"},
+    {"other.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:o'>"
+                  "<xs:element name='x'/></xs:schema>"},
+    {"xin/main.xml",
+     "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:include schemaLocation='part.xml'/>"
+     "<xs:element name='r' type='t'/></xs:schema>"},
+    {"xin/part.xml",
+     "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' xmlns:o='urn:o'>"
+     "<xs:import namespace='urn:o' schemaLocation='other.xml'/><xs:complexType name='t'><xs:sequence>"
+     "<xs:element ref='o:x' minOccurs='0'/></xs:sequence></xs:complexType></xs:schema>"},
+    {"xin/other.xml", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:o'>"
+                      "<xs:element name='x'/></xs:schema>"},
+    {"plain/r.xml", "<r/>"},
+    {"key.txt", "secret"},
+    {"sign.xml", "<task type='dsigsign'><parameters certificate_name='' output_postfix='_signed'/></task>"},
+};
+
+TEST(RunLedgerDrivers, EveryWriterRefusesEveryFileItsParsersOpen) {
+    const std::string bin = (qv::test::BuildDir() / "bin").string() + "/";
+    const std::string read = "it is a file the run reads";
+    // The command that writes name in folder (a file of the run, or a link to one).
+    using Command = std::function<std::vector<std::string>(const fs::path& dir, const fs::path& folder,
+                                                           const std::string& name)>;
+    const auto stem = [](const std::string& name) { return fs::path(name).stem().string(); };
+    const Command xslt = [&](const fs::path& dir, const fs::path& folder, const std::string& name) {
+        return std::vector<std::string>{bin + "qv-xslt", "-o", (folder / name).string(),
+                                        (dir / "copy.xsl").string(), (dir / "in.xml").string()};
+    };
+    // The output is a secondary one; the stylesheet loads a document before it and a text after
+    // it began (the processor itself reads no document it wrote).
+    const Command side = [&](const fs::path& dir, const fs::path& folder, const std::string& name) {
+        qv::test::WriteFileBytes(
+            dir / "side.xsl",
+            "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+            "<xsl:template match='/'><xsl:variable name='doc' select=\"document('doc.xml')\"/>"
+            "<xsl:result-document href='" +
+                qv::U8(qv::FileUrlFromPath(qv::U16((folder / name).string()))) +
+                "'><x><xsl:copy-of select='$doc'/></x></xsl:result-document><o>"
+                "<xsl:value-of select=\"unparsed-text('t.txt')\"/></o></xsl:template></xsl:stylesheet>");
+        return std::vector<std::string>{bin + "qv-xslt", "-o", (dir / "main-out.xml").string(),
+                                        (dir / "side.xsl").string(), (dir / "in.xml").string()};
+    };
+    const Command transformTask = [&](const fs::path& dir, const fs::path& folder, const std::string& name) {
+        qv::test::WriteFileBytes(dir / "task.xml", "<task type='transformxsl'><parameters input='in.xml' "
+                                                   "stylesheet='copy.xsl' output='" +
+                                                       (folder / name).string() + "'/></task>");
+        return std::vector<std::string>{bin + "qv-task", "--base", dir.string(), (dir / "task.xml").string()};
+    };
+    // "Transform XSL..." names the output after the input, with the extension asked for.
+    const Command explorerTransform = [&](const fs::path& dir, const fs::path& folder,
+                                          const std::string& name) {
+        const fs::path input = dir / (stem(name) + ".xml");
+        if (!fs::exists(input))
+            fs::copy_file(dir / "in.xml", input);
+        return std::vector<std::string>{bin + "qv-explorer-transform",
+                                        "--ext",
+                                        fs::path(name).extension().string().substr(1),
+                                        "-o",
+                                        folder.string(),
+                                        (dir / "copy.xsl").string(),
+                                        input.string()};
+    };
+    const Command signChoices = [&](const fs::path& dir, const fs::path& folder, const std::string& name) {
+        return std::vector<std::string>{bin + "qv-sign-choices",
+                                        "--key",
+                                        "hmac",
+                                        "--hmac-file",
+                                        (dir / "key.txt").string(),
+                                        (dir / "in.xml").string(),
+                                        (folder / name).string()};
+    };
+    const Command signTask = [&](const fs::path& dir, const fs::path& folder, const std::string& name) {
+        return std::vector<std::string>{bin + "qv-task",
+                                        "--hmac-pass-file",
+                                        (dir / "key.txt").string(),
+                                        "--method",
+                                        "http://www.w3.org/2000/09/xmldsig#hmac-sha1",
+                                        "-o",
+                                        (folder / name).string(),
+                                        (dir / "sign.xml").string(),
+                                        (dir / "in.xml").string()};
+    };
+    const Command schemaDoc = [&](const fs::path& dir, const fs::path& folder, const std::string& name) {
+        qv::test::WriteFileBytes(dir / "task.xml", "<task type='xs3p_schemadoc'><parameters output='" +
+                                                       (folder / name).string() + "' schema='" +
+                                                       (dir / "main.xsd").string() + "'/></task>");
+        return std::vector<std::string>{bin + "qv-task", (dir / "task.xml").string()};
+    };
+    const Command toJSON = [&](const fs::path& dir, const fs::path& folder, const std::string& name) {
+        return std::vector<std::string>{bin + "qv-convert-task", "xml2json", "--overwrite",
+                                        (dir / "typed.xml").string(), (folder / name).string()};
+    };
+    // A batch: a json2xml unit writes name.xml into folder (overwrite on), a later unit validates
+    // against a schema that includes what the unit writes over.
+    const Command batch = [&](const fs::path& dir, const fs::path& folder, const std::string& name) {
+        fs::create_directories(dir / "conv");
+        qv::test::WriteFileBytes(dir / "conv" / (stem(name) + ".json"), R"({"v": 1})");
+        qv::test::WriteFileBytes(
+            dir / "settings.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<batch_settings><batch_units>"
+            "<log_document path=\"" +
+                (dir / "log.xml").string() +
+                "\"/><options omit_time=\"true\"/>"
+                "<batch_unit type=\"json2xml\" output_folder=\"" +
+                folder.string() + "\" overwrite=\"true\"><folder_settings folder=\"" +
+                (dir / "conv").string() +
+                "\" subfolders=\"false\"/><file_extensions><extension>json</extension></file_extensions>"
+                "</batch_unit><batch_unit type=\"validation\" validator=\"XercesC-SAX\" external_schema=\"" +
+                (dir / "xin/main.xml").string() + "\"><folder_settings folder=\"" + (dir / "plain").string() +
+                "\" subfolders=\"false\"/><file_extensions><extension>xml</extension></file_extensions>"
+                "</batch_unit></batch_units></batch_settings>\n");
+        return std::vector<std::string>{bin + "quorvin", (dir / "settings.xml").string()};
+    };
+    struct Case {
+        std::string writer;
+        Command command;
+        std::string refused; // below the case's folder
+        std::string reason;
+        bool batch = false; // the refusal is in the log; the run goes on
+    };
+    const std::string module = "it is a module of the transformation's stylesheet";
+    const std::vector<Case> cases = {
+        {"qv-xslt", xslt, "d.dtd", read},
+        {"qv-xslt", xslt, "e.ent", read},
+        {"qv-xslt", xslt, "part.xsl", module},
+        {"qv-xslt", xslt, "sd.dtd", module},
+        {"qv-xslt", xslt, "doc.xml", read},
+        {"qv-xslt", xslt, "t.txt", read},
+        {"xsl:result-document", side, "d.dtd", read},
+        {"xsl:result-document", side, "e.ent", read},
+        {"xsl:result-document", side, "doc.xml", read},
+        {"xsl:result-document", side, "t.txt", read},
+        {"qv-task transformxsl", transformTask, "d.dtd", read},
+        {"qv-task transformxsl", transformTask, "e.ent", read},
+        {"qv-task transformxsl", transformTask, "part.xsl", module},
+        {"qv-task transformxsl", transformTask, "sd.dtd", module},
+        {"qv-explorer-transform", explorerTransform, "d.dtd", read},
+        {"qv-explorer-transform", explorerTransform, "e.ent", read},
+        {"qv-explorer-transform", explorerTransform, "sd.dtd", module},
+        {"qv-sign-choices", signChoices, "d.dtd", read},
+        {"qv-sign-choices", signChoices, "e.ent", read},
+        {"qv-task dsigsign", signTask, "d.dtd", read},
+        {"qv-task dsigsign", signTask, "e.ent", read},
+        {"qv-task dsigsign", signTask, "key.txt", "it is the key file"},
+        {"qv-task xs3p_schemadoc", schemaDoc, "part.xsd", read},
+        {"qv-task xs3p_schemadoc", schemaDoc, "other.xsd", read},
+        {"qv-convert-task xml2json", toJSON, "d.dtd", read},
+        {"quorvin json2xml unit", batch, "xin/part.xml", read, true},
+        {"quorvin json2xml unit", batch, "xin/other.xml", read, true},
+    };
+    enum class Naming { Name, Link, FolderLink };
+    for (const Case& c : cases) {
+        for (const Naming naming : {Naming::Name, Naming::Link, Naming::FolderLink}) {
+            SCOPED_TRACE(c.writer + " over " + c.refused +
+                         (naming == Naming::Name   ? ""
+                          : naming == Naming::Link ? " by a link"
+                                                   : " through a folder link"));
+            qv::test::TempDir dir;
+            fs::create_directories(dir / "xin");
+            fs::create_directories(dir / "plain");
+            for (const auto& [name, bytes] : kParsedFiles)
+                qv::test::WriteFileBytes(dir / name, bytes);
+            fs::permissions(dir / "key.txt", fs::perms::owner_read | fs::perms::owner_write);
+            fs::create_directories(dir / "sub");
+            fs::create_directory_symlink("..", dir / "sub" / "up");
+            const fs::path refused = dir / c.refused;
+            fs::path folder = refused.parent_path();
+            std::string name = refused.filename().string();
+            if (naming == Naming::Link) {
+                name = "lnk-" + name;
+                fs::create_symlink(refused.filename(), folder / name);
+            } else if (naming == Naming::FolderLink) {
+                folder = dir / "sub" / "up" / fs::path(c.refused).parent_path();
+            }
+            qv::test::ProgramOptions options;
+            options.cwd = dir.path();
+            const qv::test::ProgramRun run =
+                qv::test::RunProgram(c.command(dir.path(), folder, name), options);
+            std::string said = run.out + run.err;
+            if (c.batch)
+                said += qv::test::ReadFileBytes(dir / "log.xml");
+            else
+                EXPECT_NE(run.exitCode, 0) << said;
+            const std::string target = (folder / name).lexically_normal().string();
+            const std::string as = (folder / name).string();
+            EXPECT_TRUE(said.find("Unable to write output file to " + as) != std::string::npos ||
+                        said.find("Unable to write output file to " + target) != std::string::npos)
+                << said;
+            EXPECT_NE(said.find("Reason: " + c.reason), std::string::npos) << said;
+            for (const auto& [file, bytes] : kParsedFiles)
+                EXPECT_EQ(qv::test::ReadFileBytes(dir / file), bytes) << file;
+        }
     }
 }
 

@@ -21,6 +21,7 @@
 #include "engine/tasks/LTaskElementFactory.h"
 #include "engine/tasks/LTaskElementXSLTransformation.h"
 #include "engine/tasks/LXS3PSchemaDocTask.h"
+#include "engine/util/RunLedger.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
 #include "tests/engine/dsig/DSIGTestSupport.h"
@@ -370,6 +371,8 @@ TEST(TaskEngine, OnlyStylesheetTasksGetTheEngine) {
     xsl->m_input = U16Path(dir / "in.xml");
     xsl->m_stylesheet = U16Path(dir / "t.xsl");
     xsl->m_output = U16Path(dir / "out.xml");
+    LRunLedger run;
+    xsl->m_ledger = &run;
     EXPECT_TRUE(tasks.RunTask(transform.get()));
     EXPECT_EQ(xsl->m_engine, &engine);
     ASSERT_EQ(engine.calls.size(), 1u);

@@ -19,6 +19,7 @@
 #include "app/core/ExplorerCommandIds.h"
 #include "app/core/ExplorerFileCommands.h"
 #include "app/core/HelpAndExamples.h"
+#include "app/core/SessionEnvironment.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandUi.h"
 #include "app/ui/DesktopOpen.h"
@@ -148,6 +149,26 @@ TEST_F(AppFileCommands, CopyNewFolderAndCopyPathFromTheMenusAndTheListFollows) {
     EXPECT_FALSE(Enabled(cmd::kCopyPathToClipboard));
     Pump(100ms);
     SaveScreenshot("copies-and-new-folder");
+}
+
+// The end of the session stops a copy under way, a single file's too, between its pieces:
+// nothing of it stays under a copy's name and no piece of it stays beside.
+TEST_F(AppFileCommands, TheEndOfTheSessionStopsACopy) {
+    std::string content(64u << 20, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>('a' + (i * 7919 + i / 4096) % 26);
+    qv::test::WriteFileBytes(Shown() / "big.xml", content);
+    ASSERT_TRUE(RowShown("big.xml"));
+    ASSERT_TRUE(Settled());
+    Select({"big.xml"});
+    SetSessionEnding(true);
+    FromContextMenu(cmd::kExplorerCopy);
+    SetSessionEnding(false);
+    const fs::path copy = Shown() / "big - Copy.xml";
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(m_glue.GetExplorerFileCommands().GetLastCopies().empty());
+    for (const auto& entry : fs::directory_iterator(Shown()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".qv-")) << entry.path();
 }
 
 TEST_F(AppFileCommands, DeleteAsksThenMovesToTheTrashButNeverTheParentEntry) {

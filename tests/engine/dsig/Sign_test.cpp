@@ -23,6 +23,7 @@
 #include "engine/dsig/SignatureKeys.h"
 #include "engine/dsig/SignatureMethods.h"
 #include "engine/tasks/LTaskElementFactory.h"
+#include "engine/util/RunLedger.h"
 #include "engine/xml/LStringXMLFormatTarget.h"
 #include "engine/xml/LXercesPlatform.h"
 #include "platform/Utf.h"
@@ -81,6 +82,7 @@ protected:
 
     LDSIGPlatform::Scope m_library;
     TempDir m_dir;
+    LRunLedger m_run;
     fs::path m_input;
     std::vector<LCertificateHandle> m_certificates;
 };
@@ -149,6 +151,7 @@ TEST_F(SignTest, PeersVerifyOurSignatures) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LDSIGSignTask task;
+        task.m_ledger = &m_run;
         std::vector<std::string> options = c.xmlsec1;
         if (std::string(c.p12) == "legacy.p12") {
             // Opened in memory, as the desktop opens a PKCS#12 file chosen for one signing.
@@ -281,6 +284,7 @@ TEST_F(SignTest, SignedFilesKeepTheirDocumentTypeAndEncoding) {
         SCOPED_TRACE(c.name);
         WriteFileBytes(m_input, c.input);
         LDSIGSignTask task;
+        task.m_ledger = &m_run;
         task.m_password = u"secret";
         task.m_input = U16Path(m_input);
         task.m_output = U16Path(m_dir / "out.xml");
@@ -348,6 +352,7 @@ TEST_F(SignTest, MethodsFollowTheCertificate) {
 
     // sha256WithRSAEncryption: rsa-sha256 and sha256, whatever the task said.
     LDSIGSignTask task;
+    task.m_ledger = &m_run;
     task.m_certificate = Certificate("rsa.p12", "rsa-secret");
     task.m_digestMethod = kDigestSha512;
     task.m_signatureMethod = kHmacSha1;
@@ -495,6 +500,7 @@ TEST_F(SignTest, OutputModesAndTargets) {
     FakeUiHooks hooks;
     auto task = [&] {
         auto t = std::make_unique<LDSIGSignTask>();
+        t->m_ledger = &m_run;
         t->m_password = u"secret";
         t->m_input = U16Path(m_input);
         t->m_outputPostfix = u"_s";
@@ -555,6 +561,42 @@ TEST_F(SignTest, OutputModesAndTargets) {
     EXPECT_NE(bytes.find("<ds:SignatureValue>"), std::string::npos);
     EXPECT_FALSE(fs::exists(derived));
     EXPECT_FALSE(fs::exists(m_dir / "never.xml"));
+
+    // The run's ledger judges the output: the document signed in place is what was asked (also
+    // through a link), the DTD its parser read is not to be replaced, and a task given no ledger
+    // writes nothing.
+    WriteFileBytes(m_dir / "d.dtd", "<!ELEMENT r (#PCDATA)>");
+    WriteFileBytes(m_dir / "typed.xml", "<!DOCTYPE r SYSTEM \"d.dtd\"><r>t</r>");
+    fs::create_symlink(m_dir / "typed.xml", m_dir / "typed-link.xml");
+    fs::create_symlink(m_dir / "d.dtd", m_dir / "dtd-link.xml");
+    const struct {
+        const char* output;
+        bool ledger;
+        std::string message; // empty: signed
+    } targets[] = {
+        {"typed.xml", true, ""},
+        {"typed-link.xml", true, ""},
+        {"d.dtd", true,
+         "Unable to write output file to " + (m_dir / "d.dtd").string() +
+             "\nReason: it is a file the run reads"},
+        {"dtd-link.xml", true,
+         "Unable to write output file to " + (m_dir / "dtd-link.xml").string() +
+             "\nReason: it is a file the run reads"},
+        {"other.xml", false, U8(kNoRunLedgerText)},
+    };
+    for (const auto& t : targets) {
+        SCOPED_TRACE(t.output);
+        LRunLedger run;
+        auto signing = task();
+        signing->m_ledger = t.ledger ? &run : nullptr;
+        signing->m_input = U16Path(m_dir / "typed.xml");
+        signing->m_output = U16Path(m_dir / t.output);
+        EXPECT_EQ(signing->Run(), t.message.empty());
+        EXPECT_EQ(U8(signing->m_message), t.message);
+        EXPECT_EQ(ReadFileBytes(m_dir / "d.dtd"), "<!ELEMENT r (#PCDATA)>");
+    }
+    EXPECT_NE(ReadFileBytes(m_dir / "typed.xml").find("<ds:SignatureValue>"), std::string::npos);
+    EXPECT_FALSE(fs::exists(m_dir / "other.xml"));
 }
 
 TEST_F(SignTest, FailuresSayWhyAndWriteNothing) {
@@ -567,15 +609,18 @@ TEST_F(SignTest, FailuresSayWhyAndWriteNothing) {
     };
     {
         LDSIGSignTask task; // neither certificate nor password
+        task.m_ledger = &m_run;
         EXPECT_EQ(run(task), "");
     }
     {
         LDSIGSignTask task;
+        task.m_ledger = &m_run;
         task.m_password = std::u16string(128, u'p');
         EXPECT_NE(run(task).find("1 to 127 bytes"), std::string::npos);
     }
     {
         LDSIGSignTask task;
+        task.m_ledger = &m_run;
         task.m_password = u"secret";
         task.m_input = U16Path(m_dir / "missing.xml");
         EXPECT_NE(run(task).find("missing.xml"), std::string::npos);
@@ -585,6 +630,7 @@ TEST_F(SignTest, FailuresSayWhyAndWriteNothing) {
         // as if it had been signed.
         WriteFileBytes(m_dir / "twice.xml", R"(<r><a id="p"/><b Id="p"/></r>)");
         LDSIGSignTask task;
+        task.m_ledger = &m_run;
         task.m_password = u"secret";
         task.m_signatureParentId = u"p";
         task.m_input = U16Path(m_dir / "twice.xml");
@@ -596,6 +642,7 @@ TEST_F(SignTest, FailuresSayWhyAndWriteNothing) {
         // An id carried twice is refused as a reference too.
         WriteFileBytes(m_dir / "dup.xml", R"(<r><a Id="x1"/><b id="x1"/></r>)");
         LDSIGSignTask task;
+        task.m_ledger = &m_run;
         task.m_password = u"secret";
         task.m_signByIds = 1;
         task.m_references.resize(1);
@@ -616,6 +663,7 @@ TEST_F(SignTest, FailuresSayWhyAndWriteNothing) {
         LDOMDocumentPtr document = ParseTaggedDocument(source, parse, nullptr, true, false, false);
         ASSERT_TRUE(document);
         LDSIGSignTask task;
+        task.m_ledger = &m_run;
         task.m_password = u"secret";
         task.m_givenDocument = document.get();
         task.m_givenText = &rebuilt;
@@ -629,6 +677,7 @@ TEST_F(SignTest, FailuresSayWhyAndWriteNothing) {
         // the signing stops with its reason.
         WriteFileBytes(m_dir / "v11.xml", "<?xml version=\"1.1\"?><r>t&#1;u</r>");
         LDSIGSignTask task;
+        task.m_ledger = &m_run;
         task.m_password = u"secret";
         task.m_input = U16Path(m_dir / "v11.xml");
         EXPECT_EQ(run(task), "Unable to write the signed document: invalid or illegal XML character");
@@ -636,6 +685,7 @@ TEST_F(SignTest, FailuresSayWhyAndWriteNothing) {
     {
         // Debian builds the signature library without an XPath engine: its own message.
         LDSIGSignTask task;
+        task.m_ledger = &m_run;
         task.m_password = u"secret";
         task.m_transforms = {{7, u"not(ancestor-or-self::*[local-name()='note'])"}};
         const std::string message = run(task);
@@ -667,6 +717,7 @@ TEST_F(SignTest, EnvelopingObjectIdStepsPastIdsTheDocumentCarries) {
     }
     WriteFileBytes(m_input, "<order>" + items + "</order>");
     LDSIGSignTask task;
+    task.m_ledger = &m_run;
     task.m_password = u"secret";
     task.m_signatureType = 1;
     task.m_input = U16Path(m_input);

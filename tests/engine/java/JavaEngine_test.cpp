@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -392,6 +393,69 @@ TEST_F(JavaEngineTest, OutputsTheRunDependsOnAreRefused) {
         EXPECT_FALSE(fs::exists(m_dir / "out.txt"));
     }
     m_engine->SetRunLedger(nullptr);
+}
+
+// What the parser opens is the run's, whoever asked for it: the stylesheet's DTD (also when the
+// stylesheet was compiled by an earlier run, or ahead on a thread of its own), the input's DTD
+// and external entity. Each run's ledger refuses them as outputs, and they stay as they were.
+TEST_F(JavaEngineTest, WhatTheParserOpensIsTheRunsAlsoFromACompiledStylesheet) {
+    const std::string styleDtd = "<!ENTITY greet 'hello'>";
+    const std::string stylesheet =
+        "<!DOCTYPE xsl:stylesheet SYSTEM 'style.dtd'>"
+        "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+        "<xsl:template match='/'><o>&greet;<xsl:copy-of select='.'/></o></xsl:template></xsl:stylesheet>";
+    const std::string inputDtd = "<!ELEMENT r ANY><!ENTITY e SYSTEM 'e.ent'>";
+    const std::string input = "<!DOCTYPE r SYSTEM 'in.dtd'><r>&e;</r>";
+    qv::test::WriteFileBytes(m_dir / "style.dtd", styleDtd);
+    qv::test::WriteFileBytes(m_dir / "style.xsl", stylesheet);
+    qv::test::WriteFileBytes(m_dir / "in.dtd", inputDtd);
+    qv::test::WriteFileBytes(m_dir / "e.ent", "entity text");
+    qv::test::WriteFileBytes(m_dir / "in.xml", input);
+    const std::u16string stylesheetPath = U16Path(m_dir / "style.xsl");
+    std::unique_ptr<LXSLEngine> worker = m_engine->NewWorker();
+    ASSERT_NE(worker, nullptr);
+    const struct {
+        const char* refused;
+        const char* reason;
+    } targets[] = {
+        {"style.dtd", "it is a module of the transformation's stylesheet"},
+        {"in.dtd", "it is a file the run reads"},
+        {"e.ent", "it is a file the run reads"},
+    };
+    for (const bool ahead : {false, true}) {
+        if (ahead)
+            m_engine->PrepareStylesheets({stylesheetPath});
+        for (const auto& t : targets) {
+            for (const bool onWorker : {false, true}) {
+                SCOPED_TRACE(std::string(t.refused) + (ahead ? ", compiled ahead" : "") +
+                             (onWorker ? ", on a worker" : ""));
+                LRunLedger run;
+                LXSLMessageList messages;
+                LXSLEngine& engine = onWorker ? *worker : static_cast<LXSLEngine&>(*m_engine);
+                EXPECT_FALSE(engine.Transform({.stylesheet = {.path = stylesheetPath},
+                                               .input = {.path = U16Path(m_dir / "in.xml")},
+                                               .outputPath = U16Path(m_dir / t.refused),
+                                               .ledger = &run},
+                                              messages));
+                const LXSLMessage* failure = FindFirstFailureMessage(messages);
+                ASSERT_NE(failure, nullptr);
+                EXPECT_EQ(U8(failure->m_text), "Unable to write output file to " +
+                                                   (m_dir / t.refused).string() + "\nReason: " + t.reason);
+                EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "style.dtd"), styleDtd);
+                EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "in.dtd"), inputDtd);
+                EXPECT_EQ(qv::test::ReadFileBytes(m_dir / "e.ent"), "entity text");
+            }
+        }
+    }
+    // Any other output is written, the entities expanded.
+    LRunLedger run;
+    LXSLMessageList messages;
+    EXPECT_TRUE(m_engine->Transform({.stylesheet = {.path = stylesheetPath},
+                                     .input = {.path = U16Path(m_dir / "in.xml")},
+                                     .outputPath = U16Path(m_dir / "out.xml"),
+                                     .ledger = &run},
+                                    messages));
+    EXPECT_NE(qv::test::ReadFileBytes(m_dir / "out.xml").find("hello<r>entity text</r>"), std::string::npos);
 }
 
 TEST_F(JavaEngineTest, StylesheetSyntaxErrorsCarryTheirPositions) {
@@ -873,12 +937,14 @@ TEST_F(JavaEngineTest, SecondaryOutputsTakeTheirPlaceOnlyWhenTheTransformationSu
             std::u16string(fail ? u"<xsl:sequence select=\"error((), 'stopped after the outputs')\"/>"
                                 : u"main") +
             u"</xsl:template></xsl:stylesheet>";
-        // Asked of the second output: the first one's file then lives beside side.txt, recorded.
+        // Asked of the second output as it begins (it is asked again before the outputs take
+        // their places): the first one's file then lives beside side.txt, recorded.
         std::vector<std::string> besideWhileRunning;
         std::vector<std::string> recordedWhileRunning;
+        bool asked = false;
         LRunLedger ledger;
         ledger.AddRule([&](const LOutputTarget& target) {
-            if (target.name == "second.txt") {
+            if (target.name == "second.txt" && !std::exchange(asked, true)) {
                 besideWhileRunning = others();
                 recordedWhileRunning = recorded();
             }

@@ -16,6 +16,7 @@
 #include "engine/tasks/LTaskElementFactory.h"
 #include "engine/tasks/LTaskElementXSLTransformation.h"
 #include "engine/tasks/LXS3PSchemaDocTask.h"
+#include "engine/util/RunLedger.h"
 #include "engine/xml/LDOMLSSerializerImpl.h"
 #include "tests/support/FakeUiHooks.h"
 #include "tests/support/FakeXSLEngine.h"
@@ -116,7 +117,9 @@ TEST_F(TaskElements, BooleanParameters) {
 TEST_F(TaskElements, ReadFindsTheFirstParametersAtAnyDepth) {
     auto doc = Parse(u"<task type='transformxsl'><x><parameters input='first.xml' output_take_inputname='1'/>"
                      u"</x><parameters input='second.xml'/></task>");
+    LRunLedger run;
     LTaskElementXSLTransformation task;
+    task.m_ledger = &run;
     task.m_createFolders = true; // an absent boolean keeps its value
     task.m_output = u"old";      // an absent text reads as empty
     ASSERT_TRUE(task.Read(doc->getDocumentElement()));
@@ -167,6 +170,8 @@ TEST_F(TaskElements, SchemaDocumentationRun) {
     FakeXSLEngine engine;
     engine.writeOutput = false;
     task.m_engine = &engine;
+    LRunLedger run;
+    task.m_ledger = &run;
     EXPECT_FALSE(task.Run());
     EXPECT_EQ(task.m_message, u"The path to the XS3P stylesheet is not set.");
     EXPECT_TRUE(engine.calls.empty());
@@ -231,7 +236,9 @@ TEST_F(TaskElements, DerivedOutputs) {
     };
     for (const auto& c : cases) {
         FakeXSLEngine engine;
+        LRunLedger run;
         LTaskElementXSLTransformation task;
+        task.m_ledger = &run;
         task.m_engine = &engine;
         task.m_stylesheet = u"/s.xsl";
         task.m_input = c.input;
@@ -260,7 +267,9 @@ TEST_F(TaskElements, RelativePathsAndTheBaseFolder) {
     std::filesystem::current_path(dir.path());
     FakeXSLEngine engine;
     engine.writeOutput = false;
+    LRunLedger run;
     LTaskElementXSLTransformation task;
+    task.m_ledger = &run;
     task.m_engine = &engine;
     task.m_input = u"data\\in.xml";
     task.m_stylesheet = u"s.xsl";
@@ -318,22 +327,27 @@ TEST_F(TaskElements, FailuresBeforeTheEngine) {
         bool createFolders;
         std::u16string message;
     };
-    const std::u16string same = u"Path to input document is equal to output path.";
+    auto same = [](const std::u16string& output) {
+        return u"Unable to write output file to " + output + u"\nReason: it is the transformation's input";
+    };
     const Case cases[] = {
-        {"derived equals input", root + u"data/a.xml", u"", u"", true, false, same},
-        {"case and separators", root + u"DATA/a.xml", U16Path(dir.path() / "data") + u"\\A.XML/", u"", false,
-         false, same},
-        {"symlink to the input", root + u"data/a.xml", root + u"link.xml", u"", false, false, same},
-        {"hard link", root + u"data/a.xml", root + u"hard.xml", u"", false, false, same},
-        {"dot segment", root + u"data/a.xml", root + u"data/./a.xml", u"", false, false, same},
-        {"dot-dot segment", root + u"data/a.xml", root + u"data/../data/a.xml", u"", false, false, same},
+        {"derived equals input", root + u"data/a.xml", u"", u"", true, false, same(root + u"data/a.xml")},
+        {"symlink to the input", root + u"data/a.xml", root + u"link.xml", u"", false, false,
+         same(root + u"link.xml")},
+        {"hard link", root + u"data/a.xml", root + u"hard.xml", u"", false, false, same(root + u"hard.xml")},
+        {"dot segment", root + u"data/a.xml", root + u"data/./a.xml", u"", false, false,
+         same(root + u"data/./a.xml")},
+        {"dot-dot segment", root + u"data/a.xml", root + u"data/../data/a.xml", u"", false, false,
+         same(root + u"data/../data/a.xml")},
         {"folder cannot be made", root + u"data/a.xml", u"", root + u"blocker", true, true,
          u"Error on creating output folder " + root + u"blocker/a"},
     };
     for (const auto& c : cases) {
         qv::test::FakeUiHooks hooks;
         FakeXSLEngine engine;
+        LRunLedger run;
         LTaskElementXSLTransformation task;
+        task.m_ledger = &run;
         task.m_engine = &engine;
         task.m_stylesheet = u"/s.xsl";
         task.m_input = c.input;
@@ -355,7 +369,9 @@ TEST_F(TaskElements, FailuresBeforeTheEngine) {
     {
         qv::test::FakeUiHooks hooks;
         FakeXSLEngine engine;
+        LRunLedger run;
         LTaskElementXSLTransformation task;
+        task.m_ledger = &run;
         task.m_engine = &engine;
         task.m_stylesheet = root + u"s.xsl";
         task.m_input = root + u"data/a.xml";
@@ -365,9 +381,24 @@ TEST_F(TaskElements, FailuresBeforeTheEngine) {
         EXPECT_TRUE(engine.calls.empty());
     }
 
+    // A caller that gives no ledger of the run's files: nothing is written.
+    {
+        FakeXSLEngine engine;
+        LTaskElementXSLTransformation task;
+        task.m_engine = &engine;
+        task.m_stylesheet = u"/s.xsl";
+        task.m_input = root + u"data/a.xml";
+        task.m_output = root + u"out.xml";
+        EXPECT_FALSE(task.Run());
+        EXPECT_EQ(task.m_message, kNoRunLedgerText);
+        EXPECT_TRUE(engine.calls.empty());
+    }
+
     // No engine: nothing else happens, not even the dialog.
     qv::test::FakeUiHooks hooks;
+    LRunLedger run;
     LTaskElementXSLTransformation task;
+    task.m_ledger = &run;
     task.m_interactive = task.m_askForOutput = true;
     EXPECT_FALSE(task.Run());
     EXPECT_EQ(task.m_message, u"No XSL engine is available.");
@@ -380,7 +411,9 @@ TEST_F(TaskElements, InteractiveOutputAndEngineFailures) {
     qv::test::FakeUiHooks hooks;
     FakeXSLEngine engine;
     engine.writeOutput = false;
+    LRunLedger run;
     LTaskElementXSLTransformation task;
+    task.m_ledger = &run;
     task.m_engine = &engine;
     task.m_stylesheet = u"/s.xsl";
     task.m_input = U16Path(dir / "a.xml");

@@ -68,7 +68,9 @@ TEST_F(TasksSaxon, FailingStylesheetLeavesTheOutputAsItWas) {
         "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
         "<xsl:output method='text'/><xsl:template match='/'>new <xsl:value-of select='a'/>"
         "</xsl:template></xsl:stylesheet>");
+    LRunLedger run;
     LTaskElementXSLTransformation task;
+    task.m_ledger = &run;
     task.m_engine = m_saxon.get();
     task.SetBaseFolder(U16Path(m_dir.path()).c_str());
     task.m_input = u"in.xml";
@@ -86,7 +88,9 @@ TEST_F(TasksSaxon, FailingStylesheetLeavesTheOutputAsItWas) {
 TEST_F(TasksSaxon, SchemaDocumentationOfASchemaSet) {
     const fs::path folder = m_dir / "schémas";
     fs::copy(qv::test::DataPath("xs3p"), folder, fs::copy_options::recursive);
+    LRunLedger run;
     LXS3PSchemaDocTask task;
+    task.m_ledger = &run;
     task.m_engine = m_saxon.get();
     task.m_stylesheet = U16Path(qv::test::BuildDir() / "share/quorvin/xs3p/xs3p.xsl");
     task.m_schema = U16Path(folder / "shop.xsd");
@@ -166,7 +170,9 @@ TEST_F(TasksSaxon, SchemaDocumentationOfASchemaSet) {
 
 TEST_F(TasksSaxon, SchemaDocumentationOfSomethingElse) {
     qv::test::WriteFileBytes(m_dir / "plain.xml", "<notes><n>x</n></notes>");
+    LRunLedger run;
     LXS3PSchemaDocTask task;
+    task.m_ledger = &run;
     task.m_engine = m_saxon.get();
     task.m_stylesheet = U16Path(qv::test::BuildDir() / "share/quorvin/xs3p/xs3p.xsl");
     task.m_schema = U16Path(m_dir / "plain.xml");
@@ -240,7 +246,9 @@ TEST_F(TasksSaxon, OutputsThatWouldHarmAFileAreRefused) {
     }
     // Any other output is written, and so is a secondary output beside it.
     qv::test::WriteFileBytes(m_dir / "in.xml", "<a side='side.txt'/>");
+    LRunLedger run;
     LTaskElementXSLTransformation task;
+    task.m_ledger = &run;
     task.m_engine = m_saxon.get();
     task.m_input = U16Path(m_dir / "in.xml");
     task.m_stylesheet = U16Path(m_dir / "style.xsl");

@@ -10,8 +10,11 @@
 
 #include "engine/util/OutputTarget.h"
 #include "engine/util/RunLedger.h"
+#include "engine/validation/SchemaReferences.h"
+#include "platform/FileUrl.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/XercesTestEnv.h"
 
 namespace fs = std::filesystem;
 using qv::U8;
@@ -117,6 +120,50 @@ TEST(RunLedger, ReadsEnterWhileAScopeLives) {
     EXPECT_EQ(U8(ledger.Reason(U16Path(dir / "in.xml"))), U8(LRunLedger::kReadByTheRun));
     EXPECT_EQ(U8(ledger.Reason(U16Path(dir / "other.xml"))), "");
     EXPECT_EQ(U8(ledger.Reason(U16Path(dir / "after.xml"))), "");
+}
+
+// A schema's documents enter the ledger before anything is written: what it includes, imports,
+// redefines and overrides, followed from document to document (a ring of includes ends), the
+// files a Schematron schema includes or extends; a location by file URL, with escapes, in a
+// folder above. Only local files: an address of another scheme, a FIFO (never opened) and a file
+// that is not there name nothing further.
+TEST(RunLedger, ASchemaEntersWhatItReadsBeforeAnythingIsWritten) {
+    qv::test::TempDir dir;
+    fs::create_directories(dir / "sub");
+    const std::string xs = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>";
+    const std::string end = "</xs:schema>";
+    qv::test::WriteFileBytes(
+        dir / "main.xsd",
+        xs + "<xs:include schemaLocation='sub/inc.xsd'/>" + "<xs:import namespace='urn:i' schemaLocation='" +
+            qv::U8(qv::FileUrlFromPath(U16Path(dir / "imp.xsd"))) + "'/>" +
+            "<xs:import namespace='urn:w' schemaLocation='http://x/w.xsd'/>" +
+            "<xs:include schemaLocation='missing.xsd'/>" + "<xs:include schemaLocation='fifo'/>" + end);
+    qv::test::WriteFileBytes(dir / "sub" / "inc.xsd", xs +
+                                                          "<xs:redefine schemaLocation='../red%20one.xsd'/>" +
+                                                          "<xs:include schemaLocation='../main.xsd'/>" + end);
+    qv::test::WriteFileBytes(dir / "red one.xsd", xs + "<xs:override schemaLocation='over.xsd'/>" + end);
+    qv::test::WriteFileBytes(dir / "over.xsd", xs + end);
+    qv::test::WriteFileBytes(dir / "imp.xsd", xs + "<xs:include schemaLocation='deep.xsd'/>" + end);
+    qv::test::WriteFileBytes(dir / "deep.xsd", xs + end);
+    qv::test::WriteFileBytes(dir / "loose.xsd", xs + end);
+    qv::test::WriteFileBytes(dir / "rules.sch",
+                             "<sch:schema xmlns:sch='http://purl.oclc.org/dsdl/schematron'>"
+                             "<sch:include href='patterns.sch'/><sch:pattern><sch:rule context='r'>"
+                             "<sch:extends href='sub/rule.sch'/></sch:rule></sch:pattern></sch:schema>");
+    qv::test::WriteFileBytes(dir / "patterns.sch",
+                             "<sch:pattern xmlns:sch='http://purl.oclc.org/dsdl/schematron'/>");
+    qv::test::WriteFileBytes(dir / "sub" / "rule.sch",
+                             "<sch:rule xmlns:sch='http://purl.oclc.org/dsdl/schematron'/>");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+
+    LRunLedger ledger;
+    EnterSchemaReferences(ledger, U16Path(dir / "main.xsd"));
+    EnterSchemaReferences(ledger, qv::FileUrlFromPath(U16Path(dir / "rules.sch")));
+    for (const char* read : {"main.xsd", "sub/inc.xsd", "red one.xsd", "over.xsd", "imp.xsd", "deep.xsd",
+                             "missing.xsd", "rules.sch", "patterns.sch", "sub/rule.sch"})
+        EXPECT_EQ(ledger.Reason(U16Path(dir / read)), LRunLedger::kReadByTheRun) << read;
+    EXPECT_EQ(ledger.Reason(U16Path(dir / "loose.xsd")), u"");
+    EXPECT_EQ(U8(ledger.Reason(U16Path(dir / "fifo"))), "not a regular file: a FIFO");
 }
 
 } // namespace

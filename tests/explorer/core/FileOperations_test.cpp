@@ -3,13 +3,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "explorer/core/FileOperations.h"
 #include "explorer/core/WSFileRecord.h"
+#include "platform/AtomicFile.h"
+#include "platform/FaultPoint.h"
+#include "platform/LeftoverFiles.h"
 #include "platform/Utf.h"
 #include "tests/support/FakeUiHooks.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -264,8 +271,7 @@ TEST(FileOperations, CopyBesideNeverWritesOverAFileAndCopiesFoldersWhole) {
     std::filesystem::remove(dir / "d" / "here");
 
     // Stopped: nothing of the copy stays.
-    const std::atomic<bool> stop{true};
-    EXPECT_FALSE(CopyBeside(U16Path(dir / "d"), copy, error, &stop));
+    EXPECT_FALSE(CopyBeside(U16Path(dir / "d"), copy, error, [] { return true; }));
     EXPECT_TRUE(error.empty());
     EXPECT_FALSE(std::filesystem::exists(dir / "d - Copy (3)"));
 
@@ -275,6 +281,85 @@ TEST(FileOperations, CopyBesideNeverWritesOverAFileAndCopiesFoldersWhole) {
         EXPECT_FALSE(CopyBeside(bad, copy, error)) << qv::U8(bad);
         EXPECT_NE(error.find(u"cannot be copied"), std::u16string::npos) << qv::U8(error);
     }
+}
+
+// A copy takes its name only when whole: killed at any step (each piece of a file, its sync,
+// its naming) it leaves no file or folder under a copy's name but a whole one. A file's unnamed
+// temporary file leaves nothing; a named one (file systems without unnamed files), and a
+// folder's copy under its temporary name, are in the leftovers ledger and go at the next start.
+// Stopped, a copy leaves nothing.
+TEST(FileOperations, ACopyCutAtAnyStepLeavesNoPartOfItUnderItsName) {
+    TempDir dir;
+    const std::filesystem::path work = dir / "work";
+    std::filesystem::create_directories(work / "d" / "sub");
+    const qv::test::ScopedEnv state("XDG_STATE_HOME", (dir / "state").string());
+    // Three pieces of a file's copy.
+    std::string content(17u << 20, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>('a' + (i * 7919 + i / 4096) % 26);
+    WriteFileBytes(work / "big.xml", content);
+    WriteFileBytes(work / "d" / "big.xml", content);
+    WriteFileBytes(work / "d" / "sub" / "small.xml", "<small/>");
+    const auto whole = [&](const std::filesystem::path& copy, bool folder) {
+        if (!folder)
+            return ReadFileBytes(copy) == content;
+        std::size_t files = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(copy))
+            files += entry.is_regular_file() ? 1 : 0;
+        return files == 2 && ReadFileBytes(copy / "big.xml") == content &&
+               ReadFileBytes(copy / "sub" / "small.xml") == "<small/>";
+    };
+    const auto others = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(work))
+            if (entry.path().filename() != "big.xml" && entry.path().filename() != "d")
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    for (const bool folder : {false, true}) {
+        const std::filesystem::path source = work / (folder ? "d" : "big.xml");
+        const std::filesystem::path copyPath = work / (folder ? "d - Copy" : "big - Copy.xml");
+        std::u16string copy, error;
+        qv::ArmFileOperationFailure(1L << 30);
+        ASSERT_TRUE(CopyBeside(U16Path(source), copy, error)) << qv::U8(error);
+        const long steps = qv::FileOperationsSeen();
+        qv::ArmFileOperationFailure(0);
+        ASSERT_GE(steps, 5);
+        EXPECT_TRUE(whole(copyPath, folder));
+        std::filesystem::remove_all(copyPath);
+        for (const bool named : {false, true}) {
+            for (long step = 1; step <= steps; ++step) {
+                SCOPED_TRACE(std::string(folder ? "folder, " : "file, ") +
+                             (named ? "named, step " : "unnamed, step ") + std::to_string(step));
+                const pid_t pid = fork();
+                if (pid == 0) {
+                    qv::AllowUnnamedTempFiles(!named);
+                    qv::ArmFileOperationKill(step);
+                    std::u16string made, why;
+                    CopyBeside(U16Path(source), made, why);
+                    _exit(0);
+                }
+                int status = 0;
+                ASSERT_EQ(waitpid(pid, &status, 0), pid);
+                EXPECT_TRUE(WIFSIGNALED(status));
+                for (const std::string& name : others())
+                    if (name == copyPath.filename())
+                        EXPECT_TRUE(whole(copyPath, folder)) << "a part of the copy under its name";
+                    else
+                        EXPECT_TRUE((named || folder) && name.starts_with(".qv-")) << name;
+                qv::RemoveLeftoverFiles();
+                for (const std::string& name : others())
+                    EXPECT_EQ(name, copyPath.filename());
+                std::filesystem::remove_all(copyPath);
+            }
+        }
+        // Stopped before its first piece: nothing is made, nothing is told.
+        error.clear();
+        EXPECT_FALSE(CopyBeside(U16Path(source), copy, error, [] { return true; }));
+        EXPECT_TRUE(error.empty()) << qv::U8(error);
+        EXPECT_TRUE(others().empty());
+    }
+    EXPECT_EQ(ReadFileBytes(work / "big.xml"), content);
 }
 
 TEST(FileOperations, NewFolderIsMadeOnceAndAFailureHasItsReason) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/util/RunLedger.h"
 #include "engine/xslt/LTransformXSL_Saxon.h"
 #include "platform/Utf.h"
 #include "tests/support/JavaTestEnv.h"
@@ -34,7 +35,9 @@ TEST_F(ConversionTasksSaxon, TransformsFirstThroughSaxon) {
 </xsl:stylesheet>)xsl");
     {
         LTransformXSL_Saxon& engine = *m_saxon;
+        LRunLedger run;
         LXML2JSONConvertTask task;
+        task.m_ledger = &run;
         task.SetXSLEngine(&engine);
         task.m_input = U16Path(dir / "in.xml");
         task.m_output = U16Path(dir / "out.json");
@@ -49,6 +52,7 @@ TEST_F(ConversionTasksSaxon, TransformsFirstThroughSaxon) {
         WriteFileBytes(dir / "broken.xsl",
                        "<xsl:stylesheet version='2.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>");
         LXML2JSONConvertTask broken;
+        broken.m_ledger = &run;
         broken.SetXSLEngine(&engine);
         broken.m_input = task.m_input;
         broken.m_output = U16Path(dir / "broken.json");

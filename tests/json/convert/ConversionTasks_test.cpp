@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 
 #include "engine/dom/DOMDocuments.h"
 #include "engine/tasks/LTaskElementFactory.h"
+#include "engine/util/RunLedger.h"
 #include "platform/Utf.h"
 #include "tests/support/FakeXSLEngine.h"
 #include "tests/support/TestSupport.h"
@@ -41,7 +43,10 @@ class ConversionTasks : public testing::Test {
 protected:
     void SetUp() override { RegisterJSONTaskElements(); }
     std::u16string Path(const char* name) const { return U16Path(m_dir / name); }
+    // Gives the task a run of its own.
+    template <typename Task> void InRun(Task& task) { task.m_ledger = &m_runs.emplace_back(); }
     qv::test::TempDir m_dir;
+    std::deque<LRunLedger> m_runs;
 };
 
 } // namespace
@@ -49,6 +54,7 @@ protected:
 TEST_F(ConversionTasks, XMLToJSONWritesAndChecksItsOutput) {
     WriteFileBytes(m_dir / "in.xml", "<r><a>1</a><a>2</a></r>");
     LXML2JSONConvertTask task;
+    InRun(task);
     task.m_input = Path("in.xml");
     task.m_output = Path("out.json");
     ASSERT_TRUE(task.Run());
@@ -75,6 +81,8 @@ TEST_F(ConversionTasks, XMLToJSONWritesAndChecksItsOutput) {
 TEST_F(ConversionTasks, XMLToJSONFailures) {
     WriteFileBytes(m_dir / "in.xml", "<r>1</r>");
     WriteFileBytes(m_dir / "bad.xml", "<r><a></r>");
+    WriteFileBytes(m_dir / "e.ent", "entity text");
+    WriteFileBytes(m_dir / "entity.xml", "<!DOCTYPE r [<!ENTITY x SYSTEM \"e.ent\">]><r>&x;</r>");
     WriteFileBytes(m_dir / "existing.json", "keep");
     fs::create_symlink("in.xml", m_dir / "link.json");
     struct Case {
@@ -96,19 +104,29 @@ TEST_F(ConversionTasks, XMLToJSONFailures) {
          Path("in.xml"),
          U16Path(m_dir / "." / "in.xml"),
          true,
-         {"error: Path to input document is equal to output path."},
+         {"error: Unable to write output file to " + (m_dir / "." / "in.xml").string() +
+          "\nReason: it is the conversion's input"},
          false},
         {"output is a link to the input",
          Path("in.xml"),
          Path("link.json"),
          true,
-         {"error: Path to input document is equal to output path."},
+         {"error: Unable to write output file to " + qv::U8(Path("link.json")) +
+          "\nReason: it is the conversion's input"},
          false},
         {"not well-formed",
          Path("bad.xml"),
          Path("bad.json"),
          false,
-         {"error: Parser error on converting XML to JSON."},
+         {"error: Parser error on converting XML to JSON.", "error: expected end of tag 'a':1:9",
+          "error: input ended before all started tags were ended; last tag started is 'r':1:11"},
+         false},
+        {"an external entity in the content",
+         Path("entity.xml"),
+         Path("entity.json"),
+         false,
+         {"error: Parser error on converting XML to JSON.",
+          "error: The external entity \"e.ent\" is not read into the output."},
          false},
         // The output cannot be written: the task fails, the check of the JSON still runs.
         {"no such folder",
@@ -122,6 +140,7 @@ TEST_F(ConversionTasks, XMLToJSONFailures) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         LXML2JSONConvertTask task;
+        InRun(task);
         task.m_input = c.input;
         task.m_output = c.output;
         task.m_overwrite = c.overwrite;
@@ -132,6 +151,7 @@ TEST_F(ConversionTasks, XMLToJSONFailures) {
     EXPECT_EQ(ReadFileBytes(m_dir / "existing.json"), "keep");
     EXPECT_EQ(ReadFileBytes(m_dir / "in.xml"), "<r>1</r>");
     EXPECT_FALSE(fs::exists(m_dir / "bad.json"));
+    EXPECT_FALSE(fs::exists(m_dir / "entity.json"));
 }
 
 TEST_F(ConversionTasks, XMLToJSONTransformsFirst) {
@@ -139,6 +159,7 @@ TEST_F(ConversionTasks, XMLToJSONTransformsFirst) {
     qv::test::FakeXSLEngine engine;
     engine.replies = {{true, u"<t><v>true</v></t>", {}}};
     LXML2JSONConvertTask task;
+    InRun(task);
     task.SetXSLEngine(&engine);
     task.m_input = Path("in.xml");
     task.m_output = Path("out.json");
@@ -151,6 +172,7 @@ TEST_F(ConversionTasks, XMLToJSONTransformsFirst) {
 
     engine.replies = {{false, u"", {}}};
     LXML2JSONConvertTask failing;
+    InRun(failing);
     failing.SetXSLEngine(&engine);
     failing.m_input = Path("in.xml");
     failing.m_output = Path("failed.json");
@@ -166,6 +188,7 @@ TEST_F(ConversionTasks, JSONToXML) {
     WriteFileBytes(m_dir / "in.json", "{\"a\": [1, 2]}");
     WriteFileBytes(m_dir / "bad.json", "{\"a\": }");
     LJSON2XMLConvertTask task;
+    InRun(task);
     task.m_input = Path("in.json");
     task.m_output = Path("made/folder/out.xml");
     ASSERT_TRUE(task.Run());
@@ -175,6 +198,7 @@ TEST_F(ConversionTasks, JSONToXML) {
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<JSON>\n\t<a>1</a>\n\t<a>2</a>\n</JSON>");
 
     LJSON2XMLConvertTask bad;
+    InRun(bad);
     bad.m_input = Path("bad.json");
     bad.m_output = Path("bad.xml");
     EXPECT_FALSE(bad.Run());
@@ -183,6 +207,7 @@ TEST_F(ConversionTasks, JSONToXML) {
     EXPECT_FALSE(fs::exists(m_dir / "bad.xml"));
 
     LJSON2XMLConvertTask same;
+    InRun(same);
     same.m_input = Path("in.json");
     same.m_output = Path("in.json");
     same.m_overwrite = true;
@@ -224,6 +249,7 @@ TEST_F(ConversionTasks, JSONToXMLTaskXML) {
     std::unique_ptr<LXercesValidateResults> results;
     LDOMDocumentPtr document = ParseTaggedDocument(u"<batch/>", results, nullptr, true, false, true);
     LJSON2XMLConvertTask written;
+    InRun(written);
     written.m_input = u"dir/in put.json";
     written.m_output = u"/out/é.xml";
     written.m_overwrite = true;
@@ -231,6 +257,7 @@ TEST_F(ConversionTasks, JSONToXMLTaskXML) {
     ASSERT_TRUE(element);
     EXPECT_EQ(std::u16string(element->getAttribute(u"type")), u"json2xml");
     LJSON2XMLConvertTask read;
+    InRun(read);
     ASSERT_TRUE(read.Read(element));
     EXPECT_EQ(read.m_input, written.m_input);
     EXPECT_EQ(read.m_output, written.m_output);
@@ -249,6 +276,7 @@ TEST_F(ConversionTasks, JSONToXMLTaskXML) {
 TEST_F(ConversionTasks, JSONToCSV) {
     WriteFileBytes(m_dir / "in.json", "[{\"a\": \"x\"}, {\"a\": 2 @}, {\"a\": \"\xC3\xA9\"}]");
     LJSON2CSVConvertTask task;
+    InRun(task);
     task.m_input = Path("in.json");
     task.m_output = Path("out/out.csv");
     task.m_options.m_startPointer = u"/";
@@ -269,6 +297,7 @@ TEST_F(ConversionTasks, JSONToCSV) {
 
     // The default encoding is ASCII: a character it cannot hold fails the write.
     LJSON2CSVConvertTask ascii;
+    InRun(ascii);
     ascii.m_input = Path("in.json");
     ascii.m_output = Path("ascii.csv");
     ascii.m_options = task.m_options;
@@ -279,6 +308,7 @@ TEST_F(ConversionTasks, JSONToCSV) {
     EXPECT_FALSE(fs::exists(m_dir / "ascii.csv"));
 
     LJSON2CSVConvertTask missing;
+    InRun(missing);
     missing.m_input = Path("none.json");
     missing.m_output = Path("none.csv");
     EXPECT_FALSE(missing.Run());
@@ -287,6 +317,7 @@ TEST_F(ConversionTasks, JSONToCSV) {
 
     // No rows and no header: nothing to write.
     LJSON2CSVConvertTask empty;
+    InRun(empty);
     empty.m_input = Path("in.json");
     empty.m_output = Path("empty.csv");
     empty.m_options.m_startPointer = u"/nothing";

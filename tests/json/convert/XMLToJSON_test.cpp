@@ -88,20 +88,21 @@ const std::vector<Case>& Cases() {
          u"<f>x<![CDATA[y]]>z</f><g>1<!-- c -->2</g></r>",
          u"{\n\t\"r\":\n\t{\n\t\t\"a\": \"1<2\",\n\t\t\"b\": \"a & b\",\n\t\t\"c\": \"&lt;\",\n\t\t\"d\": "
          u"\"&#65;\",\n\t\t\"e\": \"A\",\n\t\t\"f\": \"xyz\",\n\t\t\"g\": 12\n\t}\n}"},
+        // Attributes keep their prefix as elements do (a namespace declaration too).
         {"prefix kept", u"<r xmlns:p=\"u\"><p:item>v</p:item></r>",
-         u"{\n\t\"r\":\n\t{\n\t\t\"p\": \"u\",\n\t\t\"p_item\": \"v\"\n\t}\n}"},
+         u"{\n\t\"r\":\n\t{\n\t\t\"xmlns_p\": \"u\",\n\t\t\"p_item\": \"v\"\n\t}\n}"},
         {"prefix stripped", u"<r xmlns:p=\"u\"><p:item>v</p:item></r>",
          u"{\n\t\"r\":\n\t{\n\t\t\"p\": \"u\",\n\t\t\"item\": \"v\"\n\t}\n}",
          [](LXML2JSONOptions& o) { o.m_stripNamespacePrefix = true; }},
         {"colon replacement", u"<r xmlns:p=\"u\"><p:item>v</p:item></r>",
-         u"{\n\t\"r\":\n\t{\n\t\t\"p\": \"u\",\n\t\t\"p-item\": \"v\"\n\t}\n}",
+         u"{\n\t\"r\":\n\t{\n\t\t\"xmlns-p\": \"u\",\n\t\t\"p-item\": \"v\"\n\t}\n}",
          [](LXML2JSONOptions& o) { o.m_colonReplacement = u"-"; }},
         {"attribute prefix", u"<r id=\"7\" xmlns=\"urn:d\"><id>8</id></r>",
          u"{\n\t\"r\":\n\t{\n\t\t\"@id\": 7,\n\t\t\"@xmlns\": \"urn:d\",\n\t\t\"id\": 8\n\t}\n}",
          [](LXML2JSONOptions& o) { o.m_addAttributePrefix = true; }},
         // A replacement text that JSON must escape.
         {"quote as colon replacement", u"<p:r xmlns:p=\"u\"/>",
-         u"{\n\t\"p\\\"r\":\n\t{\n\t\t\"p\": \"u\"\n\t}\n}",
+         u"{\n\t\"p\\\"r\":\n\t{\n\t\t\"xmlns\\\"p\": \"u\"\n\t}\n}",
          [](LXML2JSONOptions& o) { o.m_colonReplacement = u"\""; }},
         {"long objects in an array", u"<r><i><x>" + L + u"</x></i><i><x>" + M + u"</x></i></r>",
          u"{\n\t\"r\":\n\t{\n\n\t\t\"i\": [ \t\t{\n\t\t\t\"x\": \"" + L +
@@ -314,8 +315,7 @@ TEST(XMLToJSON, MemoryBudgetStopsTheConversion) {
         EXPECT_FALSE(ConvertXMLToJSON(&source, u"big.xml", &output, results, &options, kBudget));
         EXPECT_FALSE(output.HasData());
         ASSERT_TRUE(results);
-        EXPECT_EQ(qv::U8(results->m_generalMessage),
-                  "Error during parsing: big.xml\nXerces Memory Exception message is:\n OutOfMemory\n");
+        EXPECT_EQ(qv::U8(results->m_generalMessage), "") << "the budget's sentence is the one message";
         ASSERT_EQ(results->GetCount(), 1u);
         EXPECT_EQ(qv::U8(results->GetResult(0)->GetDescription()),
                   "Conversion stopped: the document needs more than 4 MB of memory.");
