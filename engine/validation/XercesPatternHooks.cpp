@@ -56,16 +56,42 @@ void Construct(void* self, const XMLCh* pattern, const XMLCh* options, MemoryMan
 // Set while a test asks for the library's own verdict.
 thread_local bool t_libraryOnly = false;
 
+// Values this long are matched by the library on the calling thread's stack; a longer one on a
+// large stack of its own, as the library's matcher recurses once per character and level of the
+// pattern's nesting (a worker's stack would end within a few hundred characters).
+constexpr std::size_t kShallowValue = 64;
+
+struct LibraryMatch {
+    const void* self;
+    const XMLCh* value;
+    MemoryManager* manager;
+    Matches real;
+};
+
+bool RunLibraryMatch(void* context) {
+    const auto& match = *static_cast<const LibraryMatch*>(context);
+    return match.real(match.self, match.value, match.manager);
+}
+
+bool LibraryVerdict(const void* self, const XMLCh* value, MemoryManager* manager, Matches real) {
+    LibraryMatch match{self, value, manager, real};
+    if (std::char_traits<XMLCh>::length(value) <= kShallowValue)
+        return RunLibraryMatch(&match);
+    return LPatternMatchGuard::OnLargeStack(&RunLibraryMatch, &match);
+}
+
 bool MatchValue(const void* self, const XMLCh* value, MemoryManager* manager, Matches real) {
     const auto& expression = *static_cast<const RegularExpression*>(self);
     const XMLCh* pattern = ExpressionAccess::Pattern(expression);
-    if (!value || !pattern || !ExpressionAccess::SchemaMode(expression) || t_libraryOnly)
+    if (!value || !pattern || !ExpressionAccess::SchemaMode(expression))
         return real(self, value, manager);
+    if (t_libraryOnly)
+        return LibraryVerdict(self, value, manager, real);
     const std::shared_ptr<const xsdpattern::Compiled> compiled = xsdpattern::Get(pattern);
     if (compiled && compiled->re2)
         return xsdpattern::FullMatch(*compiled->re2, value);
-    // The library's matcher recurses once per character, and without end on a repetition of
-    // what may match nothing: only short values of other patterns, and bounded.
+    // The library's matcher recurses without end on a repetition of what may match nothing, and
+    // backtracks: only values of other patterns of a bounded length, and bounded.
     if (compiled && compiled->emptyLoop)
         LPatternMatchGuard::GiveUp(pattern, u"it repeats a part that may match nothing, which the "
                                             u"library's matcher cannot take");
@@ -73,13 +99,13 @@ bool MatchValue(const void* self, const XMLCh* value, MemoryManager* manager, Ma
         LPatternMatchGuard::GiveUp(pattern, u"the value is longer than 4096 characters, the most the "
                                             u"library's matcher takes for this pattern");
     if (dynamic_cast<const LBoundedRegularExpression*>(&expression))
-        return real(self, value, manager);
+        return LibraryVerdict(self, value, manager, real);
     // An expression the library made for itself (while it reads a schema): a counting copy.
     try {
         LBoundedRegularExpression bounded(pattern, XMLPlatformUtils::fgMemoryManager);
-        return real(&bounded, value, manager);
+        return LibraryVerdict(&bounded, value, manager, real);
     } catch (const std::bad_cast&) {
-        return real(self, value, manager);
+        return LibraryVerdict(self, value, manager, real);
     }
 }
 

@@ -6,10 +6,13 @@
 
 #include <string>
 
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/regx/RegularExpression.hpp>
 
+#include "engine/validation/LPatternMatchGuard.h"
 #include "engine/validation/LXercesValidator.h"
 #include "engine/validation/XSDPatternMatcher.h"
+#include "platform/LargeStack.h"
 #include "platform/Utf.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XercesTestEnv.h"
@@ -134,6 +137,75 @@ TEST_F(XSDPatterns, ThePatternsOfTheLibraryMatcherShareOneBoundPerCheck) {
     EXPECT_FALSE(byDefault->m_done);
     EXPECT_NE(qv::U8(byDefault->m_generalMessage).find("took more than 100000000 steps"), std::string::npos)
         << qv::U8(byDefault->m_generalMessage);
+}
+
+// Alternations nested `levels` deep under a count above 1000 (the library's matcher goes one
+// level deeper for each character and each level).
+std::string NestedAlternation(int levels) {
+    std::string pattern = "a|b";
+    for (int i = 0; i < levels; ++i)
+        pattern = "(" + pattern + ")|" + static_cast<char>('c' + i % 20);
+    return "(" + pattern + "){1001,}";
+}
+
+TEST_F(XSDPatterns, TheLibraryMatcherGoesAsDeepAsTheValueAndThePatternNeed) {
+    const std::string pattern = NestedAlternation(19);
+    const struct {
+        std::string value;
+        std::string more; // further facets
+        bool valid;
+    } kCases[] = {
+        {Repeat("ab", 2048), "", true},
+        {Repeat("ab", 500), "", false}, // 1000 characters, fewer than the count
+        {Repeat("ab", 1000) + "x", "", false},
+        // Matched while the schema is read: the enumeration value against the pattern.
+        {Repeat("ab", 1000), "<xs:enumeration value='" + Repeat("ab", 1000) + "'/>", true},
+        {"ab", "<xs:enumeration value='" + Repeat("ab", 1000) + "'/>", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.value.size()) + " characters" +
+                     (c.more.empty() ? "" : ", enumeration"));
+        // On a worker's small stack too: the library's matcher runs on a stack of its own.
+        for (const std::size_t stack : {std::size_t{0}, std::size_t{256 * 1024}}) {
+            std::unique_ptr<LXercesValidateResults> results;
+            if (stack)
+                qv::RunWithLargeStack([&] { results = Check(pattern, c.value, c.more); }, stack);
+            else
+                results = Check(pattern, c.value, c.more);
+            ASSERT_TRUE(results);
+            EXPECT_TRUE(results->m_done) << qv::U8(results->m_generalMessage);
+            EXPECT_EQ(results->m_valid, c.valid);
+        }
+    }
+}
+
+// Calls itself until the guard ends it.
+[[gnu::noinline]] int StepDeeper(int depth) {
+    volatile char frame[128];
+    frame[0] = static_cast<char>(depth);
+    LPatternMatchGuard::Step();
+    return StepDeeper(depth + 1) + frame[0];
+}
+
+TEST(PatternMatchGuard, AMatchDeeperThanTheStackAllowsIsGivenUpWithItsReason) {
+    bool ended = false;
+    LPatternMatchGuard::Trip trip = LPatternMatchGuard::Trip::None;
+    std::string text;
+    qv::RunWithLargeStack(
+        [&] {
+            LPatternMatchGuard::Scope scope(nullptr, nullptr);
+            try {
+                StepDeeper(0);
+            } catch (const xercesc::OutOfMemoryException&) {
+                ended = true;
+            }
+            trip = LPatternMatchGuard::Tripped();
+            text = qv::U8(LPatternMatchGuard::TrippedText());
+        },
+        1024 * 1024);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(trip, LPatternMatchGuard::Trip::Steps);
+    EXPECT_NE(text.find("past the stack it may use"), std::string::npos) << text;
 }
 
 TEST_F(XSDPatterns, PatternsTooLargeToCompileOrValuesTooLongForTheLibraryAreNotChecked) {
