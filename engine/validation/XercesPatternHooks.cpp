@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <string>
 
+#include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/regx/RegularExpression.hpp>
 
 #include "engine/validation/LBoundedRegularExpression.h"
 #include "engine/validation/LPatternMatchGuard.h"
+#include "engine/validation/PatternCategories.h"
 #include "engine/validation/XSDPatternMatcher.h"
 
 using namespace xercesc;
@@ -34,7 +36,18 @@ struct ExpressionAccess : RegularExpression {
         return ((e.*(&ExpressionAccess::fOptions)) & XMLSCHEMA_MODE) != 0;
     }
     static const XMLCh* Pattern(const RegularExpression& e) { return e.*(&ExpressionAccess::fPattern); }
+    static void SetPattern(RegularExpression& e, const XMLCh* pattern) {
+        MemoryManager* manager = e.*(&ExpressionAccess::fMemoryManager);
+        XMLCh*& field = e.*(&ExpressionAccess::fPattern);
+        XMLCh* copy = XMLString::replicate(pattern, manager);
+        manager->deallocate(field);
+        field = copy;
+    }
 };
+
+// What the library compiles in place of a pattern RE2 matches but its own compiler would write
+// out past the bound: a class of nothing, never run.
+constexpr XMLCh kNeverRun[] = u"[^\\s\\S]";
 
 bool SchemaOptions(const XMLCh* options) {
     for (; options && *options; ++options)
@@ -46,9 +59,17 @@ bool SchemaOptions(const XMLCh* options) {
 void Construct(void* self, const XMLCh* pattern, const XMLCh* options, MemoryManager* manager,
                Constructor real) {
     if (pattern && SchemaOptions(options)) {
+        xsdpattern::CompleteCategories();
         std::u16string why;
-        if (!xsdpattern::MayCompile(pattern, why))
-            LPatternMatchGuard::GiveUp(pattern, why);
+        if (!xsdpattern::MayCompile(pattern, why)) {
+            const std::shared_ptr<const xsdpattern::Compiled> compiled = xsdpattern::Get(pattern);
+            if (!compiled || !compiled->re2)
+                LPatternMatchGuard::GiveUp(pattern, why);
+            // Its values are matched by RE2 (MatchValue finds it by its pattern).
+            real(self, kNeverRun, options, manager);
+            ExpressionAccess::SetPattern(*static_cast<RegularExpression*>(self), pattern);
+            return;
+        }
     }
     real(self, pattern, options, manager);
 }
@@ -89,7 +110,7 @@ bool MatchValue(const void* self, const XMLCh* value, MemoryManager* manager, Ma
         return LibraryVerdict(self, value, manager, real);
     const std::shared_ptr<const xsdpattern::Compiled> compiled = xsdpattern::Get(pattern);
     if (compiled && compiled->re2)
-        return xsdpattern::FullMatch(*compiled->re2, value);
+        return xsdpattern::FullMatch(*compiled, value);
     // The library's matcher recurses without end on a repetition of what may match nothing, and
     // backtracks: only values of other patterns of a bounded length, and bounded.
     if (compiled && compiled->emptyLoop)

@@ -4,6 +4,7 @@
 // included; patterns the library would compile into gigabytes are not checked, with the reason.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include <xercesc/util/OutOfMemoryException.hpp>
@@ -139,6 +140,76 @@ TEST_F(XSDPatterns, ThePatternsOfTheLibraryMatcherShareOneBoundPerCheck) {
         << qv::U8(byDefault->m_generalMessage);
 }
 
+TEST_F(XSDPatterns, CountsOfAThousandOverLargeClassesGiveVerdictsOnLongValues) {
+    const struct {
+        std::string pattern;
+        std::string value;
+        bool valid;
+    } kCases[] = {
+        {"\\w{1,1000}", std::string(1000, 'a'), true},
+        {"\\w{1,1000}", std::string(5000, 'a'), false},
+        {"(\\w+\\s?){1,1000}", Repeat("ab ", 300), true},
+        {"(\\w+\\s?){1,1000}", Repeat("abc de", 800), true}, // 4,800 characters, 1,600 words
+        {"(\\w+\\s?){1,1000}", Repeat("ab ", 2000), false},  // 2,000 words
+        {"[\\p{L}\\p{N} ]{1,1000}", Repeat("a1 ", 300), true},
+        {"[\\p{L}\\p{N} ]{1,1000}", Repeat("a1 ", 2000), false},
+        // Counts nested past a product of 1000, and "+" nested 40 deep.
+        {"((a|b){1,100}){1,100}", Repeat("ab", 2500), true},
+        {"((a|b){1,100}){1,100}", Repeat("ab", 5001), false},
+        {Repeat("(", 40) + "a" + Repeat(")+", 40), std::string(5000, 'a'), true},
+        {Repeat("(", 40) + "a" + Repeat(")+", 40), std::string(5000, 'a') + "b", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.pattern.substr(0, 40) + " on " + std::to_string(c.value.size()) + " characters");
+        auto results = Check(c.pattern, c.value);
+        ASSERT_TRUE(results);
+        EXPECT_TRUE(results->m_done) << qv::U8(results->m_generalMessage);
+        EXPECT_EQ(results->m_valid, c.valid);
+    }
+}
+
+TEST_F(XSDPatterns, CategoriesReachPastTheBasicPlane) {
+    // UTF-8 values; \i and \c are XML 1.0's name characters, which stop at U+FFFF.
+    const struct {
+        const char* pattern;
+        const char* value;
+        bool valid;
+    } kCases[] = {
+        {"\\p{Lu}", "\xF0\x9D\x90\x80", true}, // U+1D400 MATHEMATICAL BOLD CAPITAL A
+        {"\\p{Ll}", "\xF0\x9D\x90\x80", false},
+        {"\\p{L}", "\xF0\xA0\x80\x80", true},  // U+20000, a CJK ideograph
+        {"\\p{Lo}", "\xF0\x90\x8C\xB0", true}, // U+10330 GOTHIC LETTER AHSA
+        {"\\d", "\xF0\x9D\x9F\x8E", true},     // U+1D7CE MATHEMATICAL BOLD DIGIT ZERO
+        {"\\p{Nd}", "\xF0\x9D\x9F\x8E", true},
+        {"\\D", "\xF0\x9D\x9F\x8E", false},
+        {"\\P{L}", "\xF0\x9D\x9F\x8E", true},
+        {"\\p{So}", "\xF0\x9D\x84\x80", true}, // U+1D100 MUSICAL SYMBOL SINGLE BARLINE
+        {"\\p{Cf}", "\xF3\xA0\x80\x81", true}, // U+E0001 LANGUAGE TAG
+        {"\\p{Co}", "\xF3\xB0\x80\x80", true}, // U+F0000, private use
+        {"\\p{C}", "\xF3\xB0\x80\x80", true},
+        {"\\p{Cn}", "\xF0\x9D\x90\x80", false},
+        {"\\w", "\xF0\x9D\x90\x80", true},
+        {"\\w", "\xF3\xA0\x80\x81", false}, // a format character
+        {"\\W", "\xF3\xB0\x80\x80", true},
+        {"[\\p{L}-[\\p{Lu}]]", "\xF0\x9D\x90\x80", false},
+        {"[\\p{L}-[\\p{Lu}]]", "\xF0\x9D\x90\x9A", true}, // U+1D41A MATHEMATICAL BOLD SMALL A
+        {"\\i", "\xF0\x90\x8C\xB0", false},
+        {"\\c", "\xF0\x90\x8C\xB0", false},
+        {"\\I\\C", "\xF0\x90\x8C\xB0\xF0\x90\x8C\xB0", true},
+        {"\\p{IsGothic}", "\xF0\x90\x8C\xB0", true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.pattern) + " on " + c.value);
+        // A count above 1000 keeps the pattern on the library's matcher, which reads the same tables.
+        for (const std::string& more : {std::string(), std::string("|x{1001}")}) {
+            auto results = Check(c.pattern + more, c.value);
+            ASSERT_TRUE(results);
+            EXPECT_TRUE(results->m_done) << qv::U8(results->m_generalMessage);
+            EXPECT_EQ(results->m_valid, c.valid) << more;
+        }
+    }
+}
+
 // Alternations nested `levels` deep under a count above 1000 (the library's matcher goes one
 // level deeper for each character and each level).
 std::string NestedAlternation(int levels) {
@@ -184,6 +255,8 @@ TEST_F(XSDPatterns, TheLibraryMatcherGoesAsDeepAsTheValueAndThePatternNeed) {
     volatile char frame[128];
     frame[0] = static_cast<char>(depth);
     LPatternMatchGuard::Step();
+    if (depth == std::numeric_limits<int>::max())
+        return 0;
     return StepDeeper(depth + 1) + frame[0];
 }
 
