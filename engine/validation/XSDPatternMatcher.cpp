@@ -185,16 +185,19 @@ public:
 
     bool Built() const { return m_built; }
 
-    // The set written for RE2: as its classes (Latin-1) once built, as code points otherwise.
-    void Write(int set, std::string& out) const {
+    // The set written for RE2: as its classes (Latin-1) once built, as code points otherwise;
+    // about the instructions it takes.
+    std::size_t Write(int set, std::string& out) const {
         if (!m_built) {
-            WriteRanges(*m_sets[static_cast<std::size_t>(set)], out);
-            return;
+            const Ranges& ranges = *m_sets[static_cast<std::size_t>(set)];
+            WriteRanges(ranges, out);
+            // UTF-8 sequences of up to four bytes for each range.
+            return 4 * ranges.size() + 1;
         }
         const std::vector<std::uint8_t>& classes = m_setClasses[static_cast<std::size_t>(set)];
         if (classes.size() == 1) {
             AppendCodePoint(out, classes.front());
-            return;
+            return 1;
         }
         Ranges ranges;
         for (const std::uint8_t c : classes) {
@@ -204,6 +207,7 @@ public:
                 ranges.emplace_back(c, c);
         }
         WriteRanges(ranges, out);
+        return 1;
     }
 
     // The value in class bytes; false for an unpaired surrogate (which matches nothing).
@@ -303,9 +307,14 @@ public:
         }
     }
 
-    // product: the largest product of the counts RE2 reads nested in what was written.
-    bool Write(const Token* token, std::string& out, std::string& why, int& product, int depth = 0) {
-        product = 1;
+    // What was written, as RE2 reads it.
+    struct Shape {
+        int product = 1;      // the largest product of the counts nested in it
+        std::size_t size = 0; // about the instructions of its program
+    };
+
+    bool Write(const Token* token, std::string& out, std::string& why, Shape& shape, int depth = 0) {
+        shape = Shape();
         if (depth > kMaxDepth)
             return Fail(why, "nested too deeply");
         if (out.size() > kMaxText)
@@ -315,27 +324,29 @@ public:
         case Token::T_DOT:
         case Token::T_RANGE:
         case Token::T_NRANGE:
-            m_alphabet.Write(m_leaves.at(token), out);
+            shape.size = m_alphabet.Write(m_leaves.at(token), out);
             return true;
         case Token::T_STRING:
             for (const char32_t c : StringCodePoints(token))
-                m_alphabet.Write(m_alphabet.AddChar(c), out);
+                shape.size += m_alphabet.Write(m_alphabet.AddChar(c), out);
             return true;
         case Token::T_EMPTY:
             out += "(?:)";
+            shape.size = 1;
             return true;
         case Token::T_PAREN:
             out += "(?:";
-            if (!Write(token->getChild(0), out, why, product, depth + 1))
+            if (!Write(token->getChild(0), out, why, shape, depth + 1))
                 return false;
             out += ')';
             return true;
         case Token::T_CONCAT:
             if (IsPlus(token)) {
                 out += "(?:";
-                if (!Write(token->getChild(0), out, why, product, depth + 1))
+                if (!Write(token->getChild(0), out, why, shape, depth + 1))
                     return false;
                 out += ")+";
+                shape.size += 1;
                 return true;
             }
             [[fallthrough]];
@@ -345,47 +356,62 @@ public:
             for (XMLSize_t i = 0; i < token->size(); ++i) {
                 if (alternatives && i)
                     out += '|';
-                int childProduct = 1;
-                if (!Write(token->getChild(i), out, why, childProduct, depth + 1))
+                Shape child;
+                if (!Write(token->getChild(i), out, why, child, depth + 1))
                     return false;
-                product = std::max(product, childProduct);
+                shape.product = std::max(shape.product, child.product);
+                shape.size = Add(shape.size, child.size + 1);
             }
             out += ')';
             return true;
         }
         case Token::T_CLOSURE:
-            return WriteRepetition(token, out, why, product, depth);
+            return WriteRepetition(token, out, why, shape, depth);
         default:
             return Fail(why, "a construct outside XML Schema's patterns");
         }
     }
 
 private:
-    bool WriteRepetition(const Token* token, std::string& out, std::string& why, int& product, int depth) {
+    // Past this RE2 would refuse the program (after first building it, and the expression it
+    // simplifies to, whole).
+    static constexpr std::size_t kMaxProgram = 200'000;
+
+    static std::size_t Add(std::size_t a, std::size_t b) {
+        return a + b > kMaxProgram ? kMaxProgram + 1 : a + b;
+    }
+
+    bool WriteRepetition(const Token* token, std::string& out, std::string& why, Shape& shape, int depth) {
         const int min = token->getMin();
         const int max = token->getMax();
         if (min > kRe2MaxCount || max > kRe2MaxCount)
             return Fail(why, "a count above 1000");
         std::string child;
-        int childProduct = 1;
-        if (!Write(token->getChild(0), child, why, childProduct, depth + 1))
+        Shape inner;
+        if (!Write(token->getChild(0), child, why, inner, depth + 1))
             return false;
+        const int low = min < 0 ? 0 : min;
+        // The copies RE2 makes of the part, and what it counts: the upper count, or the lower one
+        // of an open repetition.
+        const std::size_t copies = static_cast<std::size_t>(max >= 0 ? std::max(max, 1) : low + 1);
+        const int counted = max >= 0 ? max : low;
+        if (inner.size != 0 && copies > (kMaxProgram + 1) / inner.size)
+            return Fail(why, "its program would be too large for the linear matcher");
+        shape.size = Add(inner.size * copies, copies);
+        if (shape.size > kMaxProgram)
+            return Fail(why, "its program would be too large for the linear matcher");
         if (min < 0 && max < 0) {
             out += "(?:" + child + ")*";
-            product = childProduct;
+            shape.product = inner.product;
             return true;
         }
-        const int low = min < 0 ? 0 : min;
-        // What RE2 counts: the upper count, or the lower one of an open repetition.
-        const int counted = max >= 0 ? max : low;
-        if (counted <= 1 || static_cast<long long>(counted) * childProduct <= kRe2MaxCount) {
+        if (counted <= 1 || static_cast<long long>(counted) * inner.product <= kRe2MaxCount) {
             out += "(?:" + child + "){" + std::to_string(low) + ',' + (max >= 0 ? std::to_string(max) : "") +
                    '}';
-            product = std::max(counted, 1) * childProduct;
+            shape.product = std::max(counted, 1) * inner.product;
             return true;
         }
         // Nested counts past RE2's product: this one written out, copy by copy.
-        const std::size_t copies = static_cast<std::size_t>(max >= 0 ? max : low + 1);
         if ((child.size() + 6) * copies + out.size() > kMaxText)
             return Fail(why, "its counts written out are too long");
         for (int i = 0; i < low; ++i)
@@ -395,7 +421,7 @@ private:
         else
             for (int i = low; i < max; ++i)
                 out += "(?:" + child + ")?";
-        product = childProduct;
+        shape.product = inner.product;
         return true;
     }
 
@@ -516,8 +542,8 @@ bool WriteTree(const Token* tree, xsdpattern::Compiled& compiled, std::string& t
     if (!writer.Collect(tree, compiled.why))
         return false;
     alphabet->Build();
-    int product = 1;
-    if (!writer.Write(tree, text, compiled.why, product))
+    Writer::Shape shape;
+    if (!writer.Write(tree, text, compiled.why, shape))
         return false;
     compiled.alphabet = std::move(alphabet);
     return true;
