@@ -79,6 +79,12 @@ public:
             CheckLimits(state);
     }
 
+    // The stack this thread has left above the bound (none where it is not known).
+    static std::size_t StackLeft() {
+        const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+        const std::uintptr_t floor = GetThread().stackFloor;
+        return floor && here > floor ? here - floor : 0;
+    }
     // The stack a deep match runs on (OnLargeStack); only the pages it reaches are used.
     static constexpr std::size_t kLargeStackBytes = 256u * 1024u * 1024u;
     // Runs match on a thread of its own with kLargeStackBytes of stack, counted and bounded as on

@@ -77,10 +77,12 @@ void Construct(void* self, const XMLCh* pattern, const XMLCh* options, MemoryMan
 // Set while a test asks for the library's own verdict.
 thread_local bool t_libraryOnly = false;
 
-// Values this long are matched by the library on the calling thread's stack; a longer one on a
-// large stack of its own, as the library's matcher recurses once per character and level of the
-// pattern's nesting (a worker's stack would end within a few hundred characters).
+// Values this long are matched by the library on the calling thread's stack when it has this much
+// left; a longer one, or on a small stack, on a large stack of its own, as the library's matcher
+// recurses once per character and level of the pattern's nesting (a worker's stack would end
+// within a few hundred characters).
 constexpr std::size_t kShallowValue = 64;
+constexpr std::size_t kShallowStack = 2 * 1024 * 1024;
 
 struct LibraryMatch {
     const void* self;
@@ -96,7 +98,8 @@ bool RunLibraryMatch(void* context) {
 
 bool LibraryVerdict(const void* self, const XMLCh* value, MemoryManager* manager, Matches real) {
     LibraryMatch match{self, value, manager, real};
-    if (std::char_traits<XMLCh>::length(value) <= kShallowValue)
+    if (std::char_traits<XMLCh>::length(value) <= kShallowValue &&
+        LPatternMatchGuard::StackLeft() >= kShallowStack)
         return RunLibraryMatch(&match);
     return LPatternMatchGuard::OnLargeStack(&RunLibraryMatch, &match);
 }

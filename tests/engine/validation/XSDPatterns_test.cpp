@@ -352,6 +352,14 @@ TEST(XSDPatternTranslation, VerdictsAgreeWithTheLibraryMatcher) {
         {"[\\-a]+", "-a"},
         {"\\x{41}", "A"},
         {"^a$", "^a$"},
+        // Past U+FFFF: the categories completed there, and classes over both planes.
+        {"\\p{Lu}", "\xF0\x9D\x90\x80"},
+        {"\\P{Lu}", "\xF0\x9D\x90\x80"},
+        {"[\\p{L}-[\\p{Lu}]]", "\xF0\x9D\x90\x9A"},
+        {"\\w", "\xF3\xA0\x80\x81"},
+        {"\\d\\d", "1\xF0\x9D\x9F\x8E"},
+        {"[^\\p{Nd}]", "\xF0\x9D\x9F\x8E"},
+        {".\\p{Co}", "\xF0\x9F\x98\x80\xF3\xB0\x80\x80"},
     };
     int matched = 0;
     for (const auto& c : kCases) {
@@ -379,6 +387,30 @@ TEST(XSDPatternTranslation, VerdictsAgreeWithTheLibraryMatcher) {
         matched += linear ? 1 : 0;
     }
     EXPECT_GT(matched, 5);
+}
+
+// A pattern of more than 256 classes of characters (300 ideographs, each its own) is written for
+// RE2 in UTF-8; the verdicts stay the library's.
+TEST(XSDPatternTranslation, PatternsOfManyClassesKeepTheirVerdicts) {
+    std::u16string alternatives;
+    for (char16_t c = 0x4E00; c < 0x4E00 + 300; ++c) {
+        if (!alternatives.empty())
+            alternatives += u'|';
+        alternatives += c;
+    }
+    const std::u16string pattern = u"(" + alternatives + u"){2,3}";
+    const auto compiled = xsdpattern::Get(pattern);
+    ASSERT_TRUE(compiled);
+    ASSERT_TRUE(compiled->re2) << compiled->why;
+    xercesc::RegularExpression expression(pattern.c_str(), u"X");
+    for (const std::u16string& value :
+         {std::u16string(u"\u4E00\u4E01"), std::u16string(u"\u4E00\u4E2B\u4F2B"), std::u16string(u"\u4E00"),
+          std::u16string(u"\u4E00\u4F2C"), std::u16string(u"\u4E00\u4E00\u4E00\u4E00")}) {
+        SCOPED_TRACE(qv::U8(value));
+        EXPECT_EQ(expression.matches(value.c_str()), xsdpattern::LibraryMatches(expression, value.c_str()));
+    }
+    EXPECT_TRUE(expression.matches(u"\u4E00\u4E2B\u4F2B"));
+    EXPECT_FALSE(expression.matches(u"\u4E00\u4F2C"));
 }
 
 } // namespace
