@@ -46,6 +46,19 @@ void AppendCodePoint(std::string& out, char32_t c) {
     out += buffer;
 }
 
+// The code point at i (a surrogate pair joined, i left on its second half); false for an
+// unpaired surrogate.
+bool NextCodePoint(std::u16string_view value, std::size_t& i, char32_t& c) {
+    c = value[i];
+    if (c < 0xD800 || c > 0xDFFF)
+        return true;
+    if (c > 0xDBFF || i + 1 >= value.size() || value[i + 1] < 0xDC00 || value[i + 1] > 0xDFFF)
+        return false;
+    c = 0x10000 + ((c - 0xD800) << 10) + (value[i + 1] - 0xDC00);
+    ++i;
+    return true;
+}
+
 // The code points of a T_STRING token (surrogate pairs joined).
 std::vector<char32_t> StringCodePoints(const Token* token) {
     std::vector<char32_t> out;
@@ -214,14 +227,10 @@ public:
     bool Encode(std::u16string_view value, std::string& out) const {
         out.clear();
         out.reserve(value.size());
+        char32_t c = 0;
         for (std::size_t i = 0; i < value.size(); ++i) {
-            char32_t c = value[i];
-            if (c >= 0xD800 && c <= 0xDFFF) {
-                if (c > 0xDBFF || i + 1 >= value.size() || value[i + 1] < 0xDC00 || value[i + 1] > 0xDFFF)
-                    return false;
-                c = 0x10000 + ((c - 0xD800) << 10) + (value[i + 1] - 0xDC00);
-                ++i;
-            }
+            if (!NextCodePoint(value, i, c))
+                return false;
             out += static_cast<char>(c < m_low.size() ? m_low[c] : ClassOfSearched(c));
         }
         return true;
@@ -660,14 +669,10 @@ bool FullMatch(const Compiled& compiled, std::u16string_view value) {
         return RE2::FullMatch(text, *compiled.re2);
     }
     text.reserve(value.size() + value.size() / 2);
+    char32_t c = 0;
     for (std::size_t i = 0; i < value.size(); ++i) {
-        char32_t c = value[i];
-        if (c >= 0xD800 && c <= 0xDFFF) {
-            if (c > 0xDBFF || i + 1 >= value.size() || value[i + 1] < 0xDC00 || value[i + 1] > 0xDFFF)
-                return false;
-            c = 0x10000 + ((c - 0xD800) << 10) + (value[i + 1] - 0xDC00);
-            ++i;
-        }
+        if (!NextCodePoint(value, i, c))
+            return false;
         if (c < 0x80) {
             text += static_cast<char>(c);
         } else if (c < 0x800) {

@@ -30,31 +30,16 @@
 
 #include "engine/validation/DurationOrder.h"
 #include "engine/validation/LPatternMatchGuard.h"
+#include "engine/validation/PrivateMember.h"
 #include "engine/validation/XSDPatternMatcher.h"
 
 using namespace xercesc;
 
-namespace {
+QV_PRIVATE_MEMBER(DateTimeBufferTag, XMLDateTime, XMLCh*, fBuffer);
+QV_PRIVATE_MEMBER(DateTimeEndTag, XMLDateTime, XMLSize_t, fEnd);
+QV_PRIVATE_MEMBER(ExceptionMessageTag, XMLException, XMLCh*, fMsg);
 
-// An explicit instantiation may name a private member.
-template <typename Tag, typename Tag::type Member> struct PrivateAccess {
-    friend typename Tag::type Get(Tag) { return Member; }
-};
-struct BufferTag {
-    using type = XMLCh* XMLDateTime::*;
-    friend type Get(BufferTag);
-};
-struct EndTag {
-    using type = XMLSize_t XMLDateTime::*;
-    friend type Get(EndTag);
-};
-struct MessageTag {
-    using type = XMLCh* XMLException::*;
-    friend type Get(MessageTag);
-};
-template struct PrivateAccess<BufferTag, &XMLDateTime::fBuffer>;
-template struct PrivateAccess<EndTag, &XMLDateTime::fEnd>;
-template struct PrivateAccess<MessageTag, &XMLException::fMsg>;
+namespace {
 
 // The library's facets and protected members of its numeric types.
 struct NumericAccess : AbstractNumericValidator {
@@ -81,7 +66,7 @@ template <typename Exception>
 [[noreturn]] void ThrowText(const std::u16string& text, XMLExcepts::Codes code) {
     MemoryManager* manager = XMLPlatformUtils::fgMemoryManager;
     Exception exception(__FILE__, __LINE__, code, manager);
-    XMLCh*& message = exception.*Get(MessageTag());
+    XMLCh*& message = exception.*Get(ExceptionMessageTag());
     manager->deallocate(message);
     message = XMLString::replicate(text.c_str(), manager);
     throw exception;
@@ -172,7 +157,7 @@ using Parse = void (*)(void*);
 // value as written.
 void ParseWithStandIns(void* self, Parse real, bool duration) {
     auto& value = *static_cast<XMLDateTime*>(self);
-    XMLCh* const buffer = value.*Get(BufferTag());
+    XMLCh* const buffer = value.*Get(DateTimeBufferTag());
     if (!buffer) {
         real(self);
         return;
@@ -188,7 +173,7 @@ void ParseWithStandIns(void* self, Parse real, bool duration) {
         if (const std::u16string what = DateNumberPastLimits(text); !what.empty())
             RefuseComparison(text, what);
     }
-    XMLSize_t& end = value.*Get(EndTag());
+    XMLSize_t& end = value.*Get(DateTimeEndTag());
     const XMLSize_t length = end;
     // Shorter than the text: it fits the buffer.
     std::char_traits<XMLCh>::copy(buffer, standIns.c_str(), standIns.size() + 1);

@@ -2,44 +2,26 @@
 
 #include <xercesc/util/regx/RangeToken.hpp>
 
+#include "engine/validation/PrivateMember.h"
+
 using namespace xercesc;
 
-namespace {
-
-// An explicit instantiation may name a private member.
-template <typename Tag, typename Tag::type Member> struct PrivateAccess {
-    friend typename Tag::type Get(Tag) { return Member; }
-};
-struct RangesTag {
-    using type = XMLInt32* RangeToken::*;
-    friend type Get(RangesTag);
-};
-struct CountTag {
-    using type = unsigned int RangeToken::*;
-    friend type Get(CountTag);
-};
-struct ManagerTag {
-    using type = MemoryManager* RangeToken::*;
-    friend type Get(ManagerTag);
-};
-template struct PrivateAccess<RangesTag, &RangeToken::fRanges>;
-template struct PrivateAccess<CountTag, &RangeToken::fElemCount>;
-template struct PrivateAccess<ManagerTag, &RangeToken::fMemoryManager>;
-
-} // namespace
+QV_PRIVATE_MEMBER(RangeTokenRangesTag, RangeToken, XMLInt32*, fRanges);
+QV_PRIVATE_MEMBER(RangeTokenCountTag, RangeToken, unsigned int, fElemCount);
+QV_PRIVATE_MEMBER(RangeTokenManagerTag, RangeToken, MemoryManager*, fMemoryManager);
 
 namespace xsdpattern {
 
 const XMLInt32* TokenRanges(const RangeToken& token) {
-    return token.*Get(RangesTag());
+    return token.*Get(RangeTokenRangesTag());
 }
 
 unsigned int TokenRangeValues(const RangeToken& token) {
-    return token.*Get(CountTag());
+    return token.*Get(RangeTokenCountTag());
 }
 
 MemoryManager* TokenManager(const RangeToken& token) {
-    return token.*Get(ManagerTag());
+    return token.*Get(RangeTokenManagerTag());
 }
 
 } // namespace xsdpattern
