@@ -151,7 +151,8 @@ public:
         if (m_sets.size() * intervals > kMaxAlphabetWork)
             return false;
         // Each interval's signature: the sets it lies in.
-        const std::size_t words = (m_sets.size() + 63) / 64;
+        // At least one word: a pattern of no characters has one class, of all.
+        const std::size_t words = m_sets.size() / 64 + 1;
         std::vector<std::uint64_t> signatures(intervals * words, 0);
         for (std::size_t s = 0; s < m_sets.size(); ++s) {
             std::size_t i = 0;
