@@ -13,6 +13,7 @@
 #include "engine/batch/LBatchSettings.h"
 #include "engine/batch/LBatchUnit.h"
 #include "engine/batch/LXercesValidatorOutput.h"
+#include "engine/results/LCheckWatchdog.h"
 #include "engine/schematron/LSchematronSettings.h"
 #include "engine/schematron/LSchematron_XSLEngine.h"
 #include "engine/util/LFileWalkerFolder.h"
@@ -134,7 +135,11 @@ protected:
         LValidateItem item;
         item.m_path = path;
         item.m_timeout = m_settings->GetTimeout();
-        return m_validator->CheckWellFormed(item);
+        LCheckWatchdog watch(item);
+        std::unique_ptr<LValidateResults> results = m_validator->CheckWellFormed(item);
+        if (results)
+            watch.Settle(*results);
+        return results;
     }
     bool ShouldLog(const LValidateResults& results) const override {
         return m_settings->GetLogValid() || !results.m_done || !results.m_wellFormed;
@@ -161,9 +166,12 @@ protected:
         item.m_timeout = m_settings->GetTimeout();
         item.m_useCachedGrammars = m_settings->GetCacheGrammars();
         item.m_externalSchema = m_unit->GetExternalSchema();
+        LCheckWatchdog watch(item);
         std::unique_ptr<LValidateResults> results = m_validator->Validate(item);
         if (!results && dynamic_cast<LSchematron_XSLEngine*>(m_validator))
             results = NoSchematronSchemaResults(path);
+        if (results)
+            watch.Settle(*results);
         return results;
     }
     bool ShouldLog(const LValidateResults& results) const override {

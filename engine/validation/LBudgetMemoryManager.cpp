@@ -83,10 +83,14 @@ void LBudgetMemoryManager::Admit(std::size_t size) {
         m_budgetExceeded = true;
         if (MayThrow(size))
             throw OutOfMemoryException();
-    } else if (m_hasDeadline && ++m_sinceClockCheck >= 256) {
+    } else if ((m_hasDeadline || m_stop) && ++m_sinceClockCheck >= 256) {
         m_sinceClockCheck = 0;
         if (PastDeadline()) {
             m_timedOut = true;
+            if (MayThrow(size))
+                throw OutOfMemoryException();
+        } else if (m_stop && m_stop->load(std::memory_order_relaxed)) {
+            m_stopped = true;
             if (MayThrow(size))
                 throw OutOfMemoryException();
         }

@@ -15,6 +15,7 @@
 // One manager serves one operation on one thread at a time: nothing in it is locked.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -58,13 +59,16 @@ public:
     void SetDeadline(std::chrono::steady_clock::time_point deadline);
     void ClearDeadline() { m_hasDeadline = false; }
     bool PastDeadline() const;
+    // Allocations after the flag turns fail (looked at with the clock) until it is cleared.
+    void SetStop(const std::atomic<bool>* stop) { m_stop = stop; }
 
     // Why the operation failed; cleared, with the failure itself, by ResetFailure at the start
     // of the next operation.
     bool BudgetExceeded() const { return m_budgetExceeded; }
     bool TimedOut() const { return m_timedOut; }
+    bool Stopped() const { return m_stopped; }
     bool Failed() const { return m_failed; }
-    void ResetFailure() { m_budgetExceeded = m_timedOut = m_failed = false; }
+    void ResetFailure() { m_budgetExceeded = m_timedOut = m_stopped = m_failed = false; }
 
 private:
     struct Slab;
@@ -86,9 +90,11 @@ private:
     std::size_t m_live = 0;
     bool m_hasDeadline = false;
     std::chrono::steady_clock::time_point m_deadline{};
+    const std::atomic<bool>* m_stop = nullptr;
     std::uint32_t m_sinceClockCheck = 0;
     bool m_budgetExceeded = false;
     bool m_timedOut = false;
+    bool m_stopped = false;
     bool m_failed = false;
     std::size_t m_reserveEnd = 0;               // the live total the clean-up may reach
     Slab* m_partial[kClasses] = {};             // per size class, the slabs with a free block

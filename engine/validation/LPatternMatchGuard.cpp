@@ -1,13 +1,33 @@
 #include "engine/validation/LPatternMatchGuard.h"
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <exception>
 
 #include <xercesc/util/OutOfMemoryException.hpp>
 
 #include "engine/xml/ParseRefusal.h"
 #include "engine/xml/XercesMessages.h"
+#include "platform/LargeStack.h"
 
 using namespace xercesc;
+
+LPatternMatchGuard::Thread::Thread() {
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0)
+        return;
+    void* low = nullptr;
+    std::size_t size = 0;
+    if (pthread_attr_getstack(&attr, &low, &size) == 0 && low && size > 0) {
+        const std::size_t reserve = std::max(kStackReserve, size / 8);
+        if (reserve < size)
+            stackFloor = reinterpret_cast<std::uintptr_t>(low) + reserve;
+        else
+            stackFloor = reinterpret_cast<std::uintptr_t>(low) + size / 2;
+    }
+    pthread_attr_destroy(&attr);
+}
 
 LPatternMatchGuard::Scope::Scope(const std::atomic<bool>* stop,
                                  const std::chrono::steady_clock::time_point* deadline,
@@ -87,6 +107,12 @@ void LPatternMatchGuard::CheckLimits(State& state) {
         return;
     if (state.steps > kStepLimit)
         End(state, Trip::Steps);
+    if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < GetThread().stackFloor) {
+        static const std::u16string kTooDeep =
+            u"the library's matcher goes one level deeper for each character of the value and each "
+            u"level of the pattern's nesting, and this value would take it past the stack it may use";
+        End(state, Trip::Steps, &kTooDeep);
+    }
     const Scope* scope = state.scope;
     if (!scope)
         return;
@@ -94,4 +120,23 @@ void LPatternMatchGuard::CheckLimits(State& state) {
         End(state, Trip::Stopped);
     if (scope->m_hasDeadline && std::chrono::steady_clock::now() >= scope->m_deadline)
         End(state, Trip::TimedOut);
+}
+
+bool LPatternMatchGuard::OnLargeStack(bool (*match)(void*), void* context) {
+    State* caller = &GetState();
+    bool result = false;
+    qv::RunWithLargeStack(
+        [&] {
+            Thread& thread = GetThread();
+            State* own = thread.state;
+            thread.state = caller;
+            struct Restore {
+                Thread& thread;
+                State* state;
+                ~Restore() { thread.state = state; }
+            } restore{thread, own};
+            result = match(context);
+        },
+        kLargeStackBytes);
+    return result;
 }

@@ -8,11 +8,15 @@
 // passes on untouched; Tripped() then says why, and a match given up for its steps has been
 // reported as an error at the value's place.
 // A pattern that the library's matcher cannot take at all (GiveUp) ends the same way, with its
-// reason in the record.
+// reason in the record. The matcher also recurses once per character and level of the pattern's
+// nesting: a step taken deeper in the thread's stack than kStackReserve from its end ends the
+// match the same way (the depth bound scales with the value and the nesting by measuring both at
+// once).
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +32,9 @@ public:
     // Far beyond what a value of several megabytes needs with a pattern that does not backtrack
     // (a few steps a character), and reached within a second or two by one that does.
     static constexpr std::uint64_t kStepLimit = 100'000'000;
+    // The part of the thread's stack kept for the record, the unwinding and the caller's frames;
+    // at least this, and an eighth of a larger stack.
+    static constexpr std::size_t kStackReserve = 256 * 1024;
     // The record of a match given up, with the pattern and the limit.
     static constexpr const char16_t* kMessagePrefix = u"Matching a value against the pattern \"";
 
@@ -65,10 +72,24 @@ public:
         u", more than the validator compares whole: the document is not checked";
     // One step of the matcher.
     static void Step() {
-        State& state = GetState();
-        if (++state.steps > kStepLimit || (state.steps & kCheckEvery) == 0)
+        Thread& thread = GetThread();
+        State& state = *thread.state;
+        if (++state.steps > kStepLimit || (state.steps & kCheckEvery) == 0 ||
+            reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < thread.stackFloor)
             CheckLimits(state);
     }
+
+    // The stack this thread has left above the bound (none where it is not known).
+    static std::size_t StackLeft() {
+        const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+        const std::uintptr_t floor = GetThread().stackFloor;
+        return floor && here > floor ? here - floor : 0;
+    }
+    // The stack a deep match runs on (OnLargeStack); only the pages it reaches are used.
+    static constexpr std::size_t kLargeStackBytes = 256u * 1024u * 1024u;
+    // Runs match on a thread of its own with kLargeStackBytes of stack, counted and bounded as on
+    // this thread (its count, scope and record); what match throws passes on here.
+    static bool OnLargeStack(bool (*match)(void*), void* context);
 
     // Why the last match on this thread was ended, since the innermost scope began.
     static Trip Tripped() { return GetState().trip; }
@@ -93,10 +114,18 @@ private:
         std::u16string trippedText;
         const Scope* scope = nullptr;
     };
-    static State& GetState() {
-        thread_local State state;
-        return state;
+    struct Thread {
+        Thread();
+        State own;
+        State* state = &own; // another thread's, while this one matches for it
+        // The lowest address a step may stand at on this thread (the stack grows down).
+        std::uintptr_t stackFloor = 0;
+    };
+    static Thread& GetThread() {
+        thread_local Thread thread;
+        return thread;
     }
+    static State& GetState() { return *GetThread().state; }
     [[noreturn]] static void End(State& state, Trip why, const std::u16string* reason = nullptr);
     static void CheckLimits(State& state);
 };

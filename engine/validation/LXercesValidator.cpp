@@ -84,13 +84,18 @@ std::u16string UnreadableFileReason(const std::u16string& path, LFileStamp* stam
 // Arms the memory manager's deadline for one operation (none: null).
 class DeadlineScope {
 public:
-    DeadlineScope(LBudgetMemoryManager& memory, const std::chrono::steady_clock::time_point* deadline)
+    DeadlineScope(LBudgetMemoryManager& memory, const std::chrono::steady_clock::time_point* deadline,
+                  const std::atomic<bool>* stop)
         : m_memory(memory) {
         m_memory.ResetFailure();
         if (deadline)
             m_memory.SetDeadline(*deadline);
+        m_memory.SetStop(stop);
     }
-    ~DeadlineScope() { m_memory.ClearDeadline(); }
+    ~DeadlineScope() {
+        m_memory.ClearDeadline();
+        m_memory.SetStop(nullptr);
+    }
     DeadlineScope(const DeadlineScope&) = delete;
     DeadlineScope& operator=(const DeadlineScope&) = delete;
 
@@ -198,7 +203,7 @@ LXercesValidator::RunGuarded(const LXercesFailureTexts& texts, const LValidateIt
         if (item.m_timeout > 0)
             end = std::chrono::steady_clock::now() + std::chrono::milliseconds(item.m_timeout);
         const std::chrono::steady_clock::time_point* deadlineAt = end ? &*end : nullptr;
-        DeadlineScope deadline(*m_memory, deadlineAt);
+        DeadlineScope deadline(*m_memory, deadlineAt, item.m_stop);
         // A value matched against a pattern facet ends with the check: its stop, its time-out.
         LPatternMatchGuard::Scope patterns(item.m_stop, deadlineAt, reporter, locator);
         ResolverHandlerScope resolverHandler(m_resolver, handler);
@@ -566,7 +571,8 @@ void LXercesValidator::ReportResourceFailure(LXercesValidateResults& results, co
                                              LPatternMatchGuard::Trip trip,
                                              const std::u16string& trippedText) {
     results.m_done = false;
-    if (trip == LPatternMatchGuard::Trip::Stopped) {
+    if (trip == LPatternMatchGuard::Trip::Stopped ||
+        (trip == LPatternMatchGuard::Trip::None && m_memory->Stopped())) {
         results.m_generalMessage = StoppedMessage(path);
         return;
     }

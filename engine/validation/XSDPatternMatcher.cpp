@@ -1,9 +1,13 @@
 #include "engine/validation/XSDPatternMatcher.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
-#include <limits>
+#include <map>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <re2/re2.h>
@@ -13,212 +17,513 @@
 #include <xercesc/util/regx/Token.hpp>
 #include <xercesc/util/regx/TokenFactory.hpp>
 
+#include "engine/validation/PatternCategories.h"
+#include "engine/validation/XercesRangeTokens.h"
+
 using namespace xercesc;
 
 namespace {
 
-// A class token's ranges are private to the library; an explicit instantiation may name them.
-template <typename Tag, typename Tag::type Member> struct PrivateAccess {
-    friend typename Tag::type Get(Tag) { return Member; }
-};
-struct RangesTag {
-    using type = XMLInt32* RangeToken::*;
-    friend type Get(RangesTag);
-};
-struct CountTag {
-    using type = unsigned int RangeToken::*;
-    friend type Get(CountTag);
-};
-template struct PrivateAccess<RangesTag, &RangeToken::fRanges>;
-template struct PrivateAccess<CountTag, &RangeToken::fElemCount>;
-
-// RE2 refuses counts above this; its program is limited by kRe2Memory.
+// RE2 refuses counts above this, and counts nested into a product above it; its program is
+// limited by kRe2Memory.
 constexpr int kRe2MaxCount = 1000;
 constexpr int64_t kRe2Memory = 8 << 20;
 // Patterns kept read (most schemas hold a few dozen); past this the cache starts again.
 constexpr std::size_t kCacheSize = 512;
+// The longest text written for RE2 (nested counts are written out in full).
+constexpr std::size_t kMaxText = 1 << 20;
+// Past this many set-interval pairs the pattern's alphabet is not worked out: UTF-8 instead.
+constexpr std::size_t kMaxAlphabetWork = 20'000'000;
+constexpr char32_t kCodeSpaceEnd = 0x110000;
+constexpr int kMaxDepth = static_cast<int>(xsdpattern::kMaxNesting) * 4;
 
-void AppendCodePoint(std::string& out, XMLInt32 c) {
+// Sorted, disjoint, inclusive ranges of code points.
+using Ranges = std::vector<std::pair<char32_t, char32_t>>;
+
+void AppendCodePoint(std::string& out, char32_t c) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "\\x{%X}", static_cast<unsigned>(c));
     out += buffer;
 }
 
+// The code point at i (a surrogate pair joined, i left on its second half); false for an
+// unpaired surrogate.
+bool NextCodePoint(std::u16string_view value, std::size_t& i, char32_t& c) {
+    c = value[i];
+    if (c < 0xD800 || c > 0xDFFF)
+        return true;
+    if (c > 0xDBFF || i + 1 >= value.size() || value[i + 1] < 0xDC00 || value[i + 1] > 0xDFFF)
+        return false;
+    c = 0x10000 + ((c - 0xD800) << 10) + (value[i + 1] - 0xDC00);
+    ++i;
+    return true;
+}
+
+// The code points of a T_STRING token (surrogate pairs joined).
+std::vector<char32_t> StringCodePoints(const Token* token) {
+    std::vector<char32_t> out;
+    const XMLCh* s = token->getString();
+    for (std::size_t i = 0; s && s[i]; ++i) {
+        char32_t c = s[i];
+        if (c >= 0xD800 && c <= 0xDBFF && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+// A class token's characters.
+Ranges ClassRanges(const Token* token) {
+    const auto* range = static_cast<const RangeToken*>(token);
+    const XMLInt32* values = xsdpattern::TokenRanges(*range);
+    const unsigned int count = xsdpattern::TokenRangeValues(*range);
+    Ranges in;
+    for (unsigned int i = 0; values && i + 1 < count; i += 2) {
+        const auto low = static_cast<char32_t>(values[i]);
+        const auto high = static_cast<char32_t>(values[i + 1]);
+        if (!in.empty() && in.back().second + 1 >= low)
+            in.back().second = std::max(in.back().second, high);
+        else
+            in.emplace_back(low, high);
+    }
+    if (token->getTokenType() != Token::T_NRANGE)
+        return in;
+    Ranges out;
+    char32_t next = 0;
+    for (const auto& [low, high] : in) {
+        if (low > next)
+            out.emplace_back(next, low - 1);
+        next = high + 1;
+    }
+    if (next < kCodeSpaceEnd)
+        out.emplace_back(next, kCodeSpaceEnd - 1);
+    return out;
+}
+
+// XML Schema's ".": anything but the line ends.
+const Ranges& DotRanges() {
+    static const Ranges dot{{0, 0x9}, {0xB, 0xC}, {0xE, kCodeSpaceEnd - 1}};
+    return dot;
+}
+
+// A repetition written by the library's parser for "X+": X followed by X*, the same token twice.
+bool IsPlus(const Token* token) {
+    if (token->getTokenType() != Token::T_CONCAT || token->size() != 2)
+        return false;
+    const Token* loop = token->getChild(1);
+    return loop && loop->getTokenType() == Token::T_CLOSURE && loop->getMin() < 0 && loop->getMax() < 0 &&
+           loop->getChild(0) == token->getChild(0);
+}
+
+} // namespace
+
+namespace xsdpattern {
+
+// The sets of characters the leaves of a pattern stand for, and its alphabet: the classes of
+// characters no leaf tells apart, one byte each. RE2 then runs in Latin-1 on a value written in
+// those bytes, and a class of any size is one instruction (a count of a thousand over \w or
+// [\p{L}\p{N}] stays a few thousand instructions; in UTF-8 it was a million).
+class Alphabet {
+public:
+    // The set of the leaf, registered by its content.
+    int Add(Ranges ranges) {
+        auto [it, added] = m_byContent.emplace(std::move(ranges), static_cast<int>(m_sets.size()));
+        if (added)
+            m_sets.push_back(&it->first);
+        return it->second;
+    }
+    int AddChar(char32_t c) { return Add(Ranges{{c, c}}); }
+
+    // Works out the classes; false when there are more than 256 (or too many to work out).
+    bool Build() {
+        std::vector<char32_t> bounds{0, kCodeSpaceEnd};
+        for (const Ranges* set : m_sets)
+            for (const auto& [low, high] : *set) {
+                bounds.push_back(low);
+                bounds.push_back(high + 1);
+            }
+        std::sort(bounds.begin(), bounds.end());
+        bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+        bounds.pop_back(); // kCodeSpaceEnd: the starts of the intervals remain
+        const std::size_t intervals = bounds.size();
+        if (m_sets.size() * intervals > kMaxAlphabetWork)
+            return false;
+        // Each interval's signature: the sets it lies in.
+        // At least one word: a pattern of no characters has one class, of all.
+        const std::size_t words = m_sets.size() / 64 + 1;
+        std::vector<std::uint64_t> signatures(intervals * words, 0);
+        for (std::size_t s = 0; s < m_sets.size(); ++s) {
+            std::size_t i = 0;
+            for (const auto& [low, high] : *m_sets[s]) {
+                i = static_cast<std::size_t>(std::lower_bound(bounds.begin() + i, bounds.end(), low) -
+                                             bounds.begin());
+                for (; i < intervals && bounds[i] <= high; ++i)
+                    signatures[i * words + s / 64] |= std::uint64_t{1} << (s % 64);
+            }
+        }
+        std::unordered_map<std::string, int> classes;
+        std::vector<int> intervalClass(intervals);
+        m_starts.clear();
+        m_classes.clear();
+        for (std::size_t i = 0; i < intervals; ++i) {
+            std::string key(reinterpret_cast<const char*>(&signatures[i * words]),
+                            words * sizeof(std::uint64_t));
+            const int cls = classes.emplace(std::move(key), static_cast<int>(classes.size())).first->second;
+            if (cls > 255)
+                return false;
+            intervalClass[i] = cls;
+            // Neighbours of one class are one interval.
+            if (!m_classes.empty() && m_classes.back() == cls)
+                continue;
+            m_starts.push_back(bounds[i]);
+            m_classes.push_back(static_cast<std::uint8_t>(cls));
+        }
+        // Each set as the classes it holds.
+        std::vector<std::vector<bool>> holds(m_sets.size(), std::vector<bool>(classes.size(), false));
+        for (std::size_t i = 0; i < intervals; ++i)
+            for (std::size_t s = 0; s < m_sets.size(); ++s)
+                if ((signatures[i * words + s / 64] >> (s % 64)) & 1)
+                    holds[s][static_cast<std::size_t>(intervalClass[i])] = true;
+        m_setClasses.assign(m_sets.size(), {});
+        for (std::size_t s = 0; s < m_sets.size(); ++s)
+            for (std::size_t c = 0; c < classes.size(); ++c)
+                if (holds[s][c])
+                    m_setClasses[s].push_back(static_cast<std::uint8_t>(c));
+        for (char32_t c = 0; c < m_low.size(); ++c)
+            m_low[c] = ClassOfSearched(c);
+        m_built = true;
+        return true;
+    }
+
+    bool Built() const { return m_built; }
+
+    // The set written for RE2: as its classes (Latin-1) once built, as code points otherwise;
+    // about the instructions it takes.
+    std::size_t Write(int set, std::string& out) const {
+        if (!m_built) {
+            const Ranges& ranges = *m_sets[static_cast<std::size_t>(set)];
+            WriteRanges(ranges, out);
+            // UTF-8 sequences of up to four bytes for each range.
+            return 4 * ranges.size() + 1;
+        }
+        const std::vector<std::uint8_t>& classes = m_setClasses[static_cast<std::size_t>(set)];
+        if (classes.size() == 1) {
+            AppendCodePoint(out, classes.front());
+            return 1;
+        }
+        Ranges ranges;
+        for (const std::uint8_t c : classes) {
+            if (!ranges.empty() && ranges.back().second + 1 == c)
+                ranges.back().second = c;
+            else
+                ranges.emplace_back(c, c);
+        }
+        WriteRanges(ranges, out);
+        return 1;
+    }
+
+    // The value in class bytes; false for an unpaired surrogate (which matches nothing).
+    bool Encode(std::u16string_view value, std::string& out) const {
+        out.clear();
+        out.reserve(value.size());
+        char32_t c = 0;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (!NextCodePoint(value, i, c))
+                return false;
+            out += static_cast<char>(c < m_low.size() ? m_low[c] : ClassOfSearched(c));
+        }
+        return true;
+    }
+
+private:
+    static void WriteRanges(const Ranges& ranges, std::string& out) {
+        if (ranges.empty()) {
+            out += "[^\\x{0}-\\x{10FFFF}]"; // nothing
+            return;
+        }
+        out += '[';
+        for (const auto& [low, high] : ranges) {
+            AppendCodePoint(out, low);
+            if (high != low) {
+                out += '-';
+                AppendCodePoint(out, high);
+            }
+        }
+        out += ']';
+    }
+
+    std::uint8_t ClassOfSearched(char32_t c) const {
+        const auto it = std::upper_bound(m_starts.begin(), m_starts.end(), c);
+        return m_classes[static_cast<std::size_t>(it - m_starts.begin()) - 1];
+    }
+
+    std::map<Ranges, int> m_byContent;
+    std::vector<const Ranges*> m_sets;
+    bool m_built = false;
+    std::vector<char32_t> m_starts;          // the first character of each interval
+    std::vector<std::uint8_t> m_classes;     // its class
+    std::array<std::uint8_t, 0x800> m_low{}; // the classes of the first characters, looked up
+    std::vector<std::vector<std::uint8_t>> m_setClasses;
+};
+
+} // namespace xsdpattern
+
+namespace {
+
+using xsdpattern::Alphabet;
+
+// The tree written for RE2, in two passes: the sets of its leaves first (Collect), then the text.
 class Writer {
 public:
-    bool Write(const Token* token, std::string& out, std::string& why, int depth = 0) {
+    explicit Writer(Alphabet& alphabet) : m_alphabet(alphabet) {}
+
+    bool Collect(const Token* token, std::string& why, int depth = 0) {
         if (!token)
             return Fail(why, "no token");
-        if (depth > static_cast<int>(xsdpattern::kMaxNesting) * 4)
+        if (depth > kMaxDepth)
             return Fail(why, "nested too deeply");
+        if (!m_collected.insert(token).second)
+            return true;
         switch (token->getTokenType()) {
         case Token::T_CHAR:
-            AppendCodePoint(out, token->getChar());
+            m_leaves[token] = m_alphabet.AddChar(static_cast<char32_t>(token->getChar()));
             return true;
-        case Token::T_STRING: {
-            const XMLCh* s = token->getString();
-            for (std::size_t i = 0; s && s[i]; ++i) {
-                XMLInt32 c = s[i];
-                if (c >= 0xD800 && c <= 0xDBFF && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-                    c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-                    ++i;
-                }
-                AppendCodePoint(out, c);
-            }
+        case Token::T_STRING:
+            for (const char32_t c : StringCodePoints(token))
+                m_alphabet.AddChar(c);
             return true;
-        }
         case Token::T_DOT:
-            // Any character but the line ends (XML Schema's ".").
-            out += "[^\\n\\r]";
+            m_leaves[token] = m_alphabet.Add(DotRanges());
             return true;
         case Token::T_RANGE:
-        case Token::T_NRANGE: {
-            const auto* range = static_cast<const RangeToken*>(token);
-            const XMLInt32* ranges = range->*Get(RangesTag());
-            const unsigned int count = range->*Get(CountTag());
-            const bool negated = token->getTokenType() == Token::T_NRANGE;
-            if (count == 0) {
-                // Nothing, or (negated) everything.
-                out += negated ? "[\\x{0}-\\x{10FFFF}]" : "[^\\x{0}-\\x{10FFFF}]";
-                return true;
-            }
-            out += negated ? "[^" : "[";
-            for (unsigned int i = 0; i + 1 < count; i += 2) {
-                AppendCodePoint(out, ranges[i]);
-                if (ranges[i + 1] != ranges[i]) {
-                    out += '-';
-                    AppendCodePoint(out, ranges[i + 1]);
-                }
-            }
-            out += ']';
+        case Token::T_NRANGE:
+            m_leaves[token] = m_alphabet.Add(ClassRanges(token));
             return true;
+        case Token::T_EMPTY:
+            return true;
+        case Token::T_PAREN:
+        case Token::T_CLOSURE:
+            return Collect(token->getChild(0), why, depth + 1);
+        case Token::T_CONCAT:
+        case Token::T_UNION:
+            for (XMLSize_t i = 0; i < token->size(); ++i)
+                if (!Collect(token->getChild(i), why, depth + 1))
+                    return false;
+            return true;
+        default:
+            return Fail(why, "a construct outside XML Schema's patterns");
         }
+    }
+
+    // What was written, as RE2 reads it.
+    struct Shape {
+        int product = 1;      // the largest product of the counts nested in it
+        std::size_t size = 0; // about the instructions of its program
+    };
+
+    bool Write(const Token* token, std::string& out, std::string& why, Shape& shape, int depth = 0) {
+        shape = Shape();
+        if (depth > kMaxDepth)
+            return Fail(why, "nested too deeply");
+        if (out.size() > kMaxText)
+            return Fail(why, "its counts written out are too long");
+        switch (token->getTokenType()) {
+        case Token::T_CHAR:
+        case Token::T_DOT:
+        case Token::T_RANGE:
+        case Token::T_NRANGE:
+            shape.size = m_alphabet.Write(m_leaves.at(token), out);
+            return true;
+        case Token::T_STRING:
+            for (const char32_t c : StringCodePoints(token))
+                shape.size += m_alphabet.Write(m_alphabet.AddChar(c), out);
+            return true;
         case Token::T_EMPTY:
             out += "(?:)";
+            shape.size = 1;
             return true;
         case Token::T_PAREN:
             out += "(?:";
-            if (!Write(token->getChild(0), out, why, depth + 1))
+            if (!Write(token->getChild(0), out, why, shape, depth + 1))
                 return false;
             out += ')';
             return true;
         case Token::T_CONCAT:
-            out += "(?:";
-            for (XMLSize_t i = 0; i < token->size(); ++i)
-                if (!Write(token->getChild(i), out, why, depth + 1))
+            if (IsPlus(token)) {
+                out += "(?:";
+                if (!Write(token->getChild(0), out, why, shape, depth + 1))
                     return false;
-            out += ')';
-            return true;
-        case Token::T_UNION:
+                out += ")+";
+                shape.size += 1;
+                return true;
+            }
+            [[fallthrough]];
+        case Token::T_UNION: {
+            const bool alternatives = token->getTokenType() == Token::T_UNION;
             out += "(?:";
             for (XMLSize_t i = 0; i < token->size(); ++i) {
-                if (i)
+                if (alternatives && i)
                     out += '|';
-                if (!Write(token->getChild(i), out, why, depth + 1))
+                Shape child;
+                if (!Write(token->getChild(i), out, why, child, depth + 1))
                     return false;
+                shape.product = std::max(shape.product, child.product);
+                shape.size = Add(shape.size, child.size + 1);
             }
             out += ')';
-            return true;
-        case Token::T_CLOSURE: {
-            const int min = token->getMin();
-            const int max = token->getMax();
-            if (min > kRe2MaxCount || max > kRe2MaxCount)
-                return Fail(why, "a count above 1000");
-            out += "(?:";
-            if (!Write(token->getChild(0), out, why, depth + 1))
-                return false;
-            out += ')';
-            if (min < 0 && max < 0) {
-                out += '*';
-            } else {
-                const int low = min < 0 ? 0 : min;
-                out += '{' + std::to_string(low) + ',';
-                if (max >= 0)
-                    out += std::to_string(max);
-                out += '}';
-            }
             return true;
         }
+        case Token::T_CLOSURE:
+            return WriteRepetition(token, out, why, shape, depth);
         default:
             return Fail(why, "a construct outside XML Schema's patterns");
         }
     }
 
 private:
+    // Past this RE2 would refuse the program (after first building it, and the expression it
+    // simplifies to, whole).
+    static constexpr std::size_t kMaxProgram = 200'000;
+
+    static std::size_t Add(std::size_t a, std::size_t b) {
+        return a + b > kMaxProgram ? kMaxProgram + 1 : a + b;
+    }
+
+    bool WriteRepetition(const Token* token, std::string& out, std::string& why, Shape& shape, int depth) {
+        const int min = token->getMin();
+        const int max = token->getMax();
+        if (min > kRe2MaxCount || max > kRe2MaxCount)
+            return Fail(why, "a count above 1000");
+        std::string child;
+        Shape inner;
+        if (!Write(token->getChild(0), child, why, inner, depth + 1))
+            return false;
+        const int low = min < 0 ? 0 : min;
+        // The copies RE2 makes of the part, and what it counts: the upper count, or the lower one
+        // of an open repetition.
+        const std::size_t copies = static_cast<std::size_t>(max >= 0 ? std::max(max, 1) : low + 1);
+        const int counted = max >= 0 ? max : low;
+        if (inner.size != 0 && copies > (kMaxProgram + 1) / inner.size)
+            return Fail(why, "its program would be too large for the linear matcher");
+        shape.size = Add(inner.size * copies, copies);
+        if (shape.size > kMaxProgram)
+            return Fail(why, "its program would be too large for the linear matcher");
+        if (min < 0 && max < 0) {
+            out += "(?:" + child + ")*";
+            shape.product = inner.product;
+            return true;
+        }
+        if (counted <= 1 || static_cast<long long>(counted) * inner.product <= kRe2MaxCount) {
+            out += "(?:" + child + "){" + std::to_string(low) + ',' + (max >= 0 ? std::to_string(max) : "") +
+                   '}';
+            shape.product = std::max(counted, 1) * inner.product;
+            return true;
+        }
+        // Nested counts past RE2's product: this one written out, copy by copy.
+        if ((child.size() + 6) * copies + out.size() > kMaxText)
+            return Fail(why, "its counts written out are too long");
+        for (int i = 0; i < low; ++i)
+            out += "(?:" + child + ')';
+        if (max < 0)
+            out += "(?:" + child + ")*";
+        else
+            for (int i = low; i < max; ++i)
+                out += "(?:" + child + ")?";
+        shape.product = inner.product;
+        return true;
+    }
+
     static bool Fail(std::string& why, const char* reason) {
         why = reason;
         return false;
     }
+
+    Alphabet& m_alphabet;
+    std::unordered_set<const Token*> m_collected;
+    std::unordered_map<const Token*, int> m_leaves;
 };
 
-// Operations the library's compiler makes for a token, saturated just past the budget.
-std::size_t CompileCost(const Token* token, int depth = 0) {
+// Operations the library's compiler makes for a token, saturated just past the budget (each
+// token once: "X+" is X followed by X*, one token twice, which the compiler does write twice).
+std::size_t CompileCost(const Token* token, std::unordered_map<const Token*, std::size_t>& known,
+                        int depth = 0) {
     constexpr std::size_t kPast = xsdpattern::kCompileBudget + 1;
-    if (!token || depth > static_cast<int>(xsdpattern::kMaxNesting) * 4)
+    if (!token || depth > kMaxDepth)
         return kPast;
+    if (auto it = known.find(token); it != known.end())
+        return it->second;
     auto add = [](std::size_t a, std::size_t b) { return a + b > kPast ? kPast : a + b; };
+    std::size_t cost = 1;
     switch (token->getTokenType()) {
     case Token::T_CONCAT:
-    case Token::T_UNION: {
-        std::size_t sum = 1;
-        for (XMLSize_t i = 0; i < token->size() && sum < kPast; ++i)
-            sum = add(sum, CompileCost(token->getChild(i), depth + 1));
-        return sum;
-    }
+    case Token::T_UNION:
+        for (XMLSize_t i = 0; i < token->size() && cost < kPast; ++i)
+            cost = add(cost, CompileCost(token->getChild(i), known, depth + 1));
+        break;
     case Token::T_PAREN:
-        return add(2, CompileCost(token->getChild(0), depth + 1));
+        cost = add(2, CompileCost(token->getChild(0), known, depth + 1));
+        break;
     case Token::T_CLOSURE:
     case Token::T_NONGREEDYCLOSURE: {
-        const std::size_t child = CompileCost(token->getChild(0), depth + 1);
+        const std::size_t child = CompileCost(token->getChild(0), known, depth + 1);
         const int min = token->getMin();
         const int max = token->getMax();
         // The library writes out min copies, then max - min optional ones (or one loop).
         const std::size_t copies = static_cast<std::size_t>(std::max({min, max, 0})) + 1;
-        if (child != 0 && copies > kPast / child)
-            return kPast;
-        return add(child * copies, 1);
+        cost = child != 0 && copies > kPast / child ? kPast : add(child * copies, 1);
+        break;
     }
     default:
-        return 1;
+        break;
     }
+    known.emplace(token, cost);
+    return cost;
 }
 
 // Whether a token may match the empty string; loops is set where a repetition's part may.
-bool Nullable(const Token* token, bool& loops, int depth = 0) {
-    if (!token || depth > static_cast<int>(xsdpattern::kMaxNesting) * 4)
+bool Nullable(const Token* token, bool& loops, std::unordered_map<const Token*, bool>& known, int depth = 0) {
+    if (!token || depth > kMaxDepth)
         return true;
+    if (auto it = known.find(token); it != known.end())
+        return it->second;
+    bool nullable = true;
     switch (token->getTokenType()) {
     case Token::T_CHAR:
     case Token::T_RANGE:
     case Token::T_NRANGE:
     case Token::T_DOT:
-        return false;
+        nullable = false;
+        break;
     case Token::T_STRING:
-        return !token->getString() || !*token->getString();
-    case Token::T_CONCAT: {
-        bool all = true;
+        nullable = !token->getString() || !*token->getString();
+        break;
+    case Token::T_CONCAT:
         for (XMLSize_t i = 0; i < token->size(); ++i)
-            all = Nullable(token->getChild(i), loops, depth + 1) && all;
-        return all;
-    }
-    case Token::T_UNION: {
-        bool any = false;
+            nullable = Nullable(token->getChild(i), loops, known, depth + 1) && nullable;
+        break;
+    case Token::T_UNION:
+        nullable = false;
         for (XMLSize_t i = 0; i < token->size(); ++i)
-            any = Nullable(token->getChild(i), loops, depth + 1) || any;
-        return any;
-    }
+            nullable = Nullable(token->getChild(i), loops, known, depth + 1) || nullable;
+        break;
     case Token::T_PAREN:
-        return Nullable(token->getChild(0), loops, depth + 1);
+        nullable = Nullable(token->getChild(0), loops, known, depth + 1);
+        break;
     case Token::T_CLOSURE:
     case Token::T_NONGREEDYCLOSURE: {
-        const bool child = Nullable(token->getChild(0), loops, depth + 1);
+        const bool child = Nullable(token->getChild(0), loops, known, depth + 1);
         if (child && (token->getMax() < 0 || token->getMax() > 1))
             loops = true;
-        return child || token->getMin() <= 0;
+        nullable = child || token->getMin() <= 0;
+        break;
     }
     default:
-        return true;
+        break;
     }
+    known.emplace(token, nullable);
+    return nullable;
 }
 
 // Parentheses and classes nested past kMaxNesting, read as the library's parser reads them.
@@ -238,6 +543,20 @@ bool NestsTooDeeply(std::u16string_view pattern) {
         }
     }
     return false;
+}
+
+// The tree written for RE2 (its alphabet built when it has one); false with why otherwise.
+bool WriteTree(const Token* tree, xsdpattern::Compiled& compiled, std::string& text) {
+    auto alphabet = std::make_shared<Alphabet>();
+    Writer writer(*alphabet);
+    if (!writer.Collect(tree, compiled.why))
+        return false;
+    alphabet->Build();
+    Writer::Shape shape;
+    if (!writer.Write(tree, text, compiled.why, shape))
+        return false;
+    compiled.alphabet = std::move(alphabet);
+    return true;
 }
 
 class Cache {
@@ -266,17 +585,21 @@ private:
             return compiled;
         }
         try {
+            xsdpattern::CompleteCategories();
             MemoryManager* manager = XMLPlatformUtils::fgMemoryManager;
             TokenFactory factory(manager);
             ParserForXMLSchema parser(manager);
             parser.setTokenFactory(&factory);
             const Token* tree = parser.parse(pattern.c_str(), RegularExpression::XMLSCHEMA_MODE);
-            compiled->compileCost = CompileCost(tree);
-            Nullable(tree, compiled->emptyLoop);
+            std::unordered_map<const Token*, std::size_t> costs;
+            compiled->compileCost = CompileCost(tree, costs);
+            std::unordered_map<const Token*, bool> nullable;
+            Nullable(tree, compiled->emptyLoop, nullable);
             std::string text;
-            if (Writer().Write(tree, text, compiled->why)) {
+            if (WriteTree(tree, *compiled, text)) {
                 RE2::Options options;
-                options.set_encoding(RE2::Options::EncodingUTF8);
+                options.set_encoding(compiled->alphabet->Built() ? RE2::Options::EncodingLatin1
+                                                                 : RE2::Options::EncodingUTF8);
                 options.set_log_errors(false);
                 options.set_never_capture(true);
                 options.set_max_mem(kRe2Memory);
@@ -322,25 +645,6 @@ std::shared_ptr<const Compiled> Get(std::u16string_view pattern) {
     return compiled;
 }
 
-bool Translate(std::u16string_view pattern, std::string& out, std::string& why) {
-    out.clear();
-    if (NestsTooDeeply(pattern)) {
-        why = "nested too deeply";
-        return false;
-    }
-    try {
-        MemoryManager* manager = XMLPlatformUtils::fgMemoryManager;
-        TokenFactory factory(manager);
-        ParserForXMLSchema parser(manager);
-        parser.setTokenFactory(&factory);
-        const std::u16string text(pattern);
-        return Writer().Write(parser.parse(text.c_str(), RegularExpression::XMLSCHEMA_MODE), out, why);
-    } catch (const XMLException&) {
-        why = "not a pattern";
-        return false;
-    }
-}
-
 bool MayCompile(std::u16string_view pattern, std::u16string& why) {
     const std::shared_ptr<const Compiled> compiled = Get(pattern);
     if (!compiled)
@@ -356,34 +660,37 @@ bool MayCompile(std::u16string_view pattern, std::u16string& why) {
     return true;
 }
 
-bool FullMatch(const re2::RE2& re, std::u16string_view value) {
-    std::string utf8;
-    utf8.reserve(value.size() + value.size() / 2);
+bool FullMatch(const Compiled& compiled, std::u16string_view value) {
+    if (!compiled.re2)
+        return false;
+    std::string text;
+    if (compiled.alphabet && compiled.alphabet->Built()) {
+        if (!compiled.alphabet->Encode(value, text))
+            return false;
+        return RE2::FullMatch(text, *compiled.re2);
+    }
+    text.reserve(value.size() + value.size() / 2);
+    char32_t c = 0;
     for (std::size_t i = 0; i < value.size(); ++i) {
-        char32_t c = value[i];
-        if (c >= 0xD800 && c <= 0xDFFF) {
-            if (c > 0xDBFF || i + 1 >= value.size() || value[i + 1] < 0xDC00 || value[i + 1] > 0xDFFF)
-                return false;
-            c = 0x10000 + ((c - 0xD800) << 10) + (value[i + 1] - 0xDC00);
-            ++i;
-        }
+        if (!NextCodePoint(value, i, c))
+            return false;
         if (c < 0x80) {
-            utf8 += static_cast<char>(c);
+            text += static_cast<char>(c);
         } else if (c < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (c >> 6));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+            text += static_cast<char>(0xC0 | (c >> 6));
+            text += static_cast<char>(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            utf8 += static_cast<char>(0xE0 | (c >> 12));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+            text += static_cast<char>(0xE0 | (c >> 12));
+            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
         } else {
-            utf8 += static_cast<char>(0xF0 | (c >> 18));
-            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+            text += static_cast<char>(0xF0 | (c >> 18));
+            text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
         }
     }
-    return RE2::FullMatch(utf8, re);
+    return RE2::FullMatch(text, *compiled.re2);
 }
 
 } // namespace xsdpattern

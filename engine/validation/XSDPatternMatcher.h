@@ -29,6 +29,8 @@ class RE2;
 
 namespace xsdpattern {
 
+class Alphabet;
+
 // Operations the library's compiler may make for one pattern (a few hundred bytes each).
 inline constexpr std::size_t kCompileBudget = 100'000;
 // Parentheses and classes nested deeper than this are not given to the library's parser, which
@@ -45,21 +47,22 @@ struct Compiled {
     // it without end.
     bool emptyLoop = false;
     std::string why; // why RE2 did not take it (for tests and notes)
+    // The classes of characters RE2's program reads (one byte each), when the pattern has at
+    // most 256; the program reads UTF-8 otherwise.
+    std::shared_ptr<const Alphabet> alphabet;
     ~Compiled();
 };
 
 // The pattern read once (cached by its text); null when the library cannot parse it.
 std::shared_ptr<const Compiled> Get(std::u16string_view pattern);
 
-// The pattern written for RE2 from the library's parse; false with why when RE2 has no form of it.
-bool Translate(std::u16string_view pattern, std::string& out, std::string& why);
-
 // Whether the library may compile the pattern (its nesting and program size within the bounds);
 // otherwise why not, as the record's reason.
 bool MayCompile(std::u16string_view pattern, std::u16string& why);
 
-// RE2's verdict on the whole value (UTF-16; an unpaired surrogate matches nothing).
-bool FullMatch(const re2::RE2& re, std::u16string_view value);
+// RE2's verdict on the whole value (UTF-16; an unpaired surrogate matches nothing); false
+// without RE2's program.
+bool FullMatch(const Compiled& compiled, std::u16string_view value);
 
 // The library's own matcher's verdict, under LPatternMatchGuard's bound (for tests that compare
 // the two).

@@ -1,64 +1,287 @@
 // The library holds the year and each field of a duration of a date or time value in an int, and
 // its fractional seconds in a double: "2147485648-01-01" was read as a year before 2000 and
-// "P4294967306Y" as ten years, both ways past a facet, and the carries of its comparisons (a time
-// zone, a duration added to its reference dates) overflow near the int's end. Every parse of such
-// a value, a facet's or a document's, passes here first (redirected as XercesPatternHooks.cpp
-// redirects the pattern functions): a value with a number the library cannot compare whole ends
-// the check, which is then not checked, with the value and the number in the record.
+// "P4294967306Y" as ten years, both ways past a facet; it compares durations without their
+// fractional seconds (PT1.4S equal to PT1.5S) and by adding them to dates month by month (two
+// seconds for P999999999D); it takes 23:59:60 for a time. Its parses and comparisons of date,
+// time and duration values pass here first (redirected as XercesPatternHooks.cpp redirects the
+// pattern functions):
+// - a value is parsed with a stand-in for a number the library cannot hold (a year of the same
+//   leap years, a duration field of 1), so that a value no facet compares is checked as it is;
+// - durations are compared whole by DurationOrder;
+// - a comparison of a date or time that would need such a number, or a fraction of a second of
+//   more than 15 digits, ends the check, which is then not checked, with the value and the number
+//   in the record: while a schema is read, as an error of the schema at the place the library
+//   reads (the facet, the default), otherwise at the value in the document. A range facet or an
+//   enumeration value with such a number is refused as the schema is read.
+// The library's test of a number against range facets passes here too: NaN, which no other value
+// compares with, meets none of them.
 #include <dlfcn.h>
 
 #include <cstdlib>
 #include <string>
 
+#include <xercesc/util/NumberFormatException.hpp>
+#include <xercesc/util/SchemaDateTimeException.hpp>
+#include <xercesc/util/XMLAbstractDoubleFloat.hpp>
 #include <xercesc/util/XMLDateTime.hpp>
+#include <xercesc/util/XMLString.hpp>
+#include <xercesc/validators/datatype/AbstractNumericValidator.hpp>
+#include <xercesc/validators/datatype/InvalidDatatypeValueException.hpp>
 
+#include "engine/validation/DurationOrder.h"
 #include "engine/validation/LPatternMatchGuard.h"
+#include "engine/validation/PrivateMember.h"
 #include "engine/validation/XSDPatternMatcher.h"
 
 using namespace xercesc;
 
+QV_PRIVATE_MEMBER(DateTimeBufferTag, XMLDateTime, XMLCh*, fBuffer);
+QV_PRIVATE_MEMBER(DateTimeEndTag, XMLDateTime, XMLSize_t, fEnd);
+QV_PRIVATE_MEMBER(ExceptionMessageTag, XMLException, XMLCh*, fMsg);
+
 namespace {
 
-using Parse = void (*)(void*);
+// The library's facets and protected members of its numeric types.
+struct NumericAccess : AbstractNumericValidator {
+    static int Facets(const AbstractNumericValidator& v) { return (v.*(&NumericAccess::getFacetsDefined))(); }
+};
 
-// Significant digits past these are not compared whole: a year or a duration field past
-// kMaxFieldDigits (its carries stay far from the int's end), a fraction of a second past
+// Significant digits past these are not compared by the library: a year or a duration field
+// past kMaxFieldDigits (its carries stay far from the int's end), a fraction of a second past
 // kMaxFractionDigits (a double tells those apart and keeps their order).
 constexpr std::size_t kMaxFieldDigits = 9;
 constexpr std::size_t kMaxFractionDigits = 15;
 
-void CheckNumbers(void* self) {
-    const XMLCh* text = static_cast<XMLDateTime*>(self)->getRawData();
-    if (!text)
-        return;
-    const std::u16string value(text);
+// Set while the library reads a schema, and while it makes a type of its facets.
+thread_local int t_readingSchema = 0;
+thread_local int t_makingType = 0;
+
+struct Depth {
+    explicit Depth(int& depth) : m_depth(depth) { ++m_depth; }
+    ~Depth() { --m_depth; }
+    int& m_depth;
+};
+
+template <typename Exception>
+[[noreturn]] void ThrowText(const std::u16string& text, XMLExcepts::Codes code) {
+    MemoryManager* manager = XMLPlatformUtils::fgMemoryManager;
+    Exception exception(__FILE__, __LINE__, code, manager);
+    XMLCh*& message = exception.*Get(ExceptionMessageTag());
+    manager->deallocate(message);
+    message = XMLString::replicate(text.c_str(), manager);
+    throw exception;
+}
+
+// Ends the check for a number a comparison would need: while a schema is read, as an error of
+// the schema where the library reads it; otherwise at the value in the document.
+[[noreturn]] void RefuseComparison(const std::u16string& value, const std::u16string& what) {
+    const std::u16string text =
+        u"The value \"" + value + u"\" holds " + what + LPatternMatchGuard::kNotComparedWholeEnding;
+    if (t_readingSchema > 0)
+        ThrowText<InvalidDatatypeValueException>(text, XMLExcepts::DateTime_dt_invalid);
+    LPatternMatchGuard::Refuse(text);
+}
+
+bool IsDigit(XMLCh c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// The first number of a date or time the library cannot hold (its year), or its fraction of a
+// second past kMaxFractionDigits: what a comparison would need; empty when there is none.
+std::u16string DateNumberPastLimits(std::u16string_view value) {
+    std::size_t i = value.empty() || value[0] != u'-' ? 0 : 1;
+    std::size_t end = i;
+    while (end < value.size() && IsDigit(value[end]))
+        ++end;
+    std::u16string_view year = value.substr(i, end - i);
+    while (year.size() > 1 && year.front() == u'0')
+        year.remove_prefix(1);
+    if (year.size() > kMaxFieldDigits)
+        return u"the number " + std::u16string(year) + u", past 999999999";
+    const std::size_t point = value.find(u'.');
+    if (point != std::u16string_view::npos) {
+        std::size_t last = point + 1;
+        while (last < value.size() && IsDigit(value[last]))
+            ++last;
+        std::u16string_view fraction = value.substr(point + 1, last - point - 1);
+        while (!fraction.empty() && fraction.back() == u'0')
+            fraction.remove_suffix(1);
+        if (fraction.size() > kMaxFractionDigits)
+            return u"a fraction of a second of more than 15 digits";
+    }
+    return {};
+}
+
+// The value with stand-ins for the numbers the library cannot hold, or empty when it holds
+// them all. A year (the first number of a date) keeps its leap years: 2000 plus the year modulo
+// 400; a duration field becomes 1. Numbers with a leading zero stay as they are (the library
+// refuses those of more than four digits itself).
+std::u16string StandIns(std::u16string_view value, bool duration) {
+    std::u16string out;
+    bool changed = false;
+    bool first = true;
     for (std::size_t i = 0; i < value.size();) {
-        if (value[i] < u'0' || value[i] > u'9') {
-            ++i;
+        if (!IsDigit(value[i])) {
+            out += value[i++];
             continue;
         }
-        const bool fraction = i > 0 && value[i - 1] == u'.';
         std::size_t end = i;
-        while (end < value.size() && value[end] >= u'0' && value[end] <= u'9')
+        while (end < value.size() && IsDigit(value[end]))
             ++end;
-        std::u16string_view digits(value.data() + i, end - i);
-        if (fraction) {
-            while (!digits.empty() && digits.back() == u'0')
-                digits.remove_suffix(1);
-            if (digits.size() > kMaxFractionDigits)
-                LPatternMatchGuard::Refuse(u"The value \"" + value +
-                                           u"\" holds a fraction of a second of more than 15 digits" +
-                                           LPatternMatchGuard::kNotComparedWholeEnding);
-        } else {
-            while (digits.size() > 1 && digits.front() == u'0')
-                digits.remove_prefix(1);
-            if (digits.size() > kMaxFieldDigits)
-                LPatternMatchGuard::Refuse(u"The value \"" + value + u"\" holds the number " +
-                                           std::u16string(digits) + u", past 999999999" +
-                                           LPatternMatchGuard::kNotComparedWholeEnding);
-        }
+        const std::u16string_view digits = value.substr(i, end - i);
+        const bool fraction = i > 0 && value[i - 1] == u'.';
+        const bool year = !duration && first;
+        first = false;
         i = end;
+        if (fraction || (!year && !duration) || digits.size() <= kMaxFieldDigits || digits.front() == u'0') {
+            out += digits;
+            continue;
+        }
+        changed = true;
+        if (duration) {
+            out += u'1';
+            continue;
+        }
+        unsigned remainder = 0;
+        for (const char16_t c : digits)
+            remainder = (remainder * 10 + static_cast<unsigned>(c - u'0')) % 400;
+        for (const char c : std::to_string(2000 + remainder))
+            out += static_cast<char16_t>(c);
     }
+    return changed ? out : std::u16string();
+}
+
+using Parse = void (*)(void*);
+
+// The library's parse of the value, with stand-ins where it needs them; its errors name the
+// value as written.
+void ParseWithStandIns(void* self, Parse real, bool duration) {
+    auto& value = *static_cast<XMLDateTime*>(self);
+    XMLCh* const buffer = value.*Get(DateTimeBufferTag());
+    if (!buffer) {
+        real(self);
+        return;
+    }
+    const std::u16string text(buffer);
+    const std::u16string standIns = StandIns(text, duration);
+    if (standIns.empty()) {
+        real(self);
+        return;
+    }
+    // A facet or an enumeration value: every comparison would need the number.
+    if (t_makingType > 0 && !duration) {
+        if (const std::u16string what = DateNumberPastLimits(text); !what.empty())
+            RefuseComparison(text, what);
+    }
+    XMLSize_t& end = value.*Get(DateTimeEndTag());
+    const XMLSize_t length = end;
+    // Shorter than the text: it fits the buffer.
+    std::char_traits<XMLCh>::copy(buffer, standIns.c_str(), standIns.size() + 1);
+    end = standIns.size();
+    auto restore = [&] {
+        std::char_traits<XMLCh>::copy(buffer, text.c_str(), text.size() + 1);
+        end = length;
+    };
+    try {
+        real(self);
+    } catch (const XMLException& e) {
+        std::u16string message = e.getMessage() ? e.getMessage() : u"";
+        for (std::size_t at = message.find(standIns); at != std::u16string::npos;
+             at = message.find(standIns, at + text.size()))
+            message.replace(at, standIns.size(), text);
+        restore();
+        if (dynamic_cast<const NumberFormatException*>(&e))
+            ThrowText<NumberFormatException>(message, e.getCode());
+        ThrowText<SchemaDateTimeException>(message, e.getCode());
+    }
+    restore();
+}
+
+enum class Kind { Date, Time, Duration };
+
+void CheckedParse(void* self, Parse real, Kind kind) {
+    ParseWithStandIns(self, real, kind == Kind::Duration);
+    // XML Schema 1.0 has no leap second.
+    if (kind == Kind::Time && static_cast<XMLDateTime*>(self)->getSecond() == 60) {
+        const XMLCh* raw = static_cast<XMLDateTime*>(self)->getRawData();
+        ThrowText<SchemaDateTimeException>(u"seconds value '" + std::u16string(raw ? raw : u"") +
+                                               u"' must be between 0 and 59",
+                                           XMLExcepts::DateTime_second_invalid);
+    }
+}
+
+using Compare2 = int (*)(const XMLDateTime*, const XMLDateTime*);
+using Compare3 = int (*)(const XMLDateTime*, const XMLDateTime*, bool);
+
+std::u16string RawText(const XMLDateTime* value) {
+    const XMLCh* raw = value ? value->getRawData() : nullptr;
+    return raw ? std::u16string(raw) : std::u16string();
+}
+
+int CompareDates(const XMLDateTime* a, const XMLDateTime* b, Compare2 real) {
+    for (const XMLDateTime* value : {a, b}) {
+        const std::u16string text = RawText(value);
+        if (const std::u16string what = DateNumberPastLimits(text); !what.empty())
+            RefuseComparison(text, what);
+    }
+    return real(a, b);
+}
+
+// The library's way of folding the four outcomes: any disagreement is indeterminate, except
+// that outside strict mode an equality gives way to an order.
+int CombineOutcomes(int a, int b, bool strict) {
+    if (a == b)
+        return a;
+    if (strict || (a != XMLDateTime::EQUAL && b != XMLDateTime::EQUAL))
+        return XMLDateTime::INDETERMINATE;
+    return a != XMLDateTime::EQUAL ? a : b;
+}
+
+int CompareDurations(const XMLDateTime* a, const XMLDateTime* b, bool strict, Compare3 real) {
+    const std::u16string first = RawText(a);
+    const std::u16string second = RawText(b);
+    const durationorder::Outcome outcome = durationorder::Compare(first, second);
+    if (!outcome.compared) {
+        if (!outcome.why.empty())
+            RefuseComparison(outcome.whyIsFirst ? first : second, outcome.why);
+        return real(a, b, strict);
+    }
+    int result = outcome.at[0];
+    for (int i = 1; i < 4 && result != XMLDateTime::INDETERMINATE; ++i)
+        result = CombineOutcomes(result, outcome.at[i], strict);
+    return result;
+}
+
+bool IsNaN(const XMLNumber* number) {
+    const auto* value = dynamic_cast<const XMLAbstractDoubleFloat*>(number);
+    return value && value->getType() == XMLAbstractDoubleFloat::NaN;
+}
+
+using BoundsCheck = void (*)(const void*, const XMLNumber*, MemoryManager*);
+
+void CheckBounds(const void* self, const XMLNumber* data, MemoryManager* manager, BoundsCheck real) {
+    const auto& validator = *static_cast<const AbstractNumericValidator*>(self);
+    const int facets = NumericAccess::Facets(validator);
+    const struct {
+        int facet;
+        XMLNumber* bound;
+        XMLExcepts::Codes code;
+    } kBounds[] = {
+        {DatatypeValidator::FACET_MAXEXCLUSIVE, validator.getMaxExclusive(),
+         XMLExcepts::VALUE_exceed_maxExcl},
+        {DatatypeValidator::FACET_MAXINCLUSIVE, validator.getMaxInclusive(),
+         XMLExcepts::VALUE_exceed_maxIncl},
+        {DatatypeValidator::FACET_MININCLUSIVE, validator.getMinInclusive(),
+         XMLExcepts::VALUE_exceed_minIncl},
+        {DatatypeValidator::FACET_MINEXCLUSIVE, validator.getMinExclusive(),
+         XMLExcepts::VALUE_exceed_minExcl},
+    };
+    // NaN and a number are in no order: the facet does not hold.
+    for (const auto& bound : kBounds)
+        if ((facets & bound.facet) != 0 && bound.bound && IsNaN(data) != IsNaN(bound.bound))
+            ThrowXMLwithMemMgr2(InvalidDatatypeValueException, bound.code, data->getFormattedString(),
+                                bound.bound->getFormattedString(), manager);
+    real(self, data, manager);
 }
 
 template <typename Function> Function Next(const char* name) {
@@ -71,31 +294,133 @@ template <typename Function> Function Next(const char* name) {
 } // namespace
 
 // For each parse function: the shared library's calls (a weak definition of its symbol), the
-// static library's (--wrap), both checking the numbers before the library reads them.
-#define QV_DATETIME_HOOK(name, symbol)                                                                       \
+// static library's (--wrap).
+#define QV_DATETIME_HOOK(name, symbol, kind)                                                                 \
     extern "C" {                                                                                             \
     void QvDateTime##name(void*) __asm__(#symbol);                                                           \
     __attribute__((weak)) void QvDateTime##name(void* self) {                                                \
         static const Parse real = Next<Parse>(#symbol);                                                      \
-        CheckNumbers(self);                                                                                  \
-        real(self);                                                                                          \
+        CheckedParse(self, real, kind);                                                                      \
     }                                                                                                        \
     void __real_##symbol(void*) __attribute__((weak));                                                       \
     void __wrap_##symbol(void* self) {                                                                       \
-        CheckNumbers(self);                                                                                  \
-        __real_##symbol(self);                                                                               \
+        CheckedParse(self, &__real_##symbol, kind);                                                          \
     }                                                                                                        \
     }
 
-QV_DATETIME_HOOK(DateTime, _ZN11xercesc_3_211XMLDateTime13parseDateTimeEv)
-QV_DATETIME_HOOK(Date, _ZN11xercesc_3_211XMLDateTime9parseDateEv)
-QV_DATETIME_HOOK(Time, _ZN11xercesc_3_211XMLDateTime9parseTimeEv)
-QV_DATETIME_HOOK(Day, _ZN11xercesc_3_211XMLDateTime8parseDayEv)
-QV_DATETIME_HOOK(Month, _ZN11xercesc_3_211XMLDateTime10parseMonthEv)
-QV_DATETIME_HOOK(Year, _ZN11xercesc_3_211XMLDateTime9parseYearEv)
-QV_DATETIME_HOOK(MonthDay, _ZN11xercesc_3_211XMLDateTime13parseMonthDayEv)
-QV_DATETIME_HOOK(YearMonth, _ZN11xercesc_3_211XMLDateTime14parseYearMonthEv)
-QV_DATETIME_HOOK(Duration, _ZN11xercesc_3_211XMLDateTime13parseDurationEv)
+QV_DATETIME_HOOK(DateTime, _ZN11xercesc_3_211XMLDateTime13parseDateTimeEv, Kind::Time)
+QV_DATETIME_HOOK(Date, _ZN11xercesc_3_211XMLDateTime9parseDateEv, Kind::Date)
+QV_DATETIME_HOOK(Time, _ZN11xercesc_3_211XMLDateTime9parseTimeEv, Kind::Time)
+QV_DATETIME_HOOK(Day, _ZN11xercesc_3_211XMLDateTime8parseDayEv, Kind::Date)
+QV_DATETIME_HOOK(Month, _ZN11xercesc_3_211XMLDateTime10parseMonthEv, Kind::Date)
+QV_DATETIME_HOOK(Year, _ZN11xercesc_3_211XMLDateTime9parseYearEv, Kind::Date)
+QV_DATETIME_HOOK(MonthDay, _ZN11xercesc_3_211XMLDateTime13parseMonthDayEv, Kind::Date)
+QV_DATETIME_HOOK(YearMonth, _ZN11xercesc_3_211XMLDateTime14parseYearMonthEv, Kind::Date)
+QV_DATETIME_HOOK(Duration, _ZN11xercesc_3_211XMLDateTime13parseDurationEv, Kind::Duration)
+
+#define QV_COMPARE2 "_ZN11xercesc_3_211XMLDateTime7compareEPKS0_S2_"
+#define QV_COMPARE3 "_ZN11xercesc_3_211XMLDateTime7compareEPKS0_S2_b"
+#define QV_BOUNDS_CHECK                                                                                      \
+    "_ZN11xercesc_3_224AbstractNumericValidator11boundsCheckEPKNS_9XMLNumberEPNS_13MemoryManagerE"
+#define QV_TRAVERSE_SCHEMA                                                                                   \
+    "_ZN11xercesc_3_214TraverseSchemaC1EPNS_10DOMElementEPNS_13XMLStringPoolEPNS_13SchemaGrammarEPNS_"       \
+    "15GrammarResolverEPNS_19RefHash2KeysTableOfINS_10SchemaInfoENS_12StringHasherEEESD_PNS_10XMLScannerEPK" \
+    "DsPNS_16XMLEntityHandlerEPNS_16XMLErrorReporterEPNS_13MemoryManagerEb"
+#define QV_MAKE_TYPE                                                                                         \
+    "_ZN11xercesc_3_224DatatypeValidatorFactory23createDatatypeValidatorEPKDsPNS_17DatatypeValidatorEPNS_"   \
+    "14RefHashTableOfINS_12KVStringPairENS_12StringHasherEEEPNS_16RefArrayVectorOfIDsEEbibPNS_"              \
+    "13MemoryManagerE"
+
+namespace {
+
+using TraverseSchema = void (*)(void*, void*, void*, void*, void*, void*, void*, void*, const XMLCh*, void*,
+                                void*, MemoryManager*, bool);
+using MakeType = void* (*)(void*, const XMLCh*, void*, void*, void*, bool, int, bool, MemoryManager*);
+
+} // namespace
+
+extern "C" {
+// The shared library's calls.
+int QvCompareDates(const XMLDateTime*, const XMLDateTime*) __asm__(QV_COMPARE2);
+int QvCompareDurations(const XMLDateTime*, const XMLDateTime*, bool) __asm__(QV_COMPARE3);
+void QvBoundsCheck(const void*, const XMLNumber*, MemoryManager*) __asm__(QV_BOUNDS_CHECK);
+void QvTraverseSchema(void*, void*, void*, void*, void*, void*, void*, void*, const XMLCh*, void*, void*,
+                      MemoryManager*, bool) __asm__(QV_TRAVERSE_SCHEMA);
+void* QvMakeType(void*, const XMLCh*, void*, void*, void*, bool, int, bool,
+                 MemoryManager*) __asm__(QV_MAKE_TYPE);
+
+__attribute__((weak)) int QvCompareDates(const XMLDateTime* a, const XMLDateTime* b) {
+    static const Compare2 real = Next<Compare2>(QV_COMPARE2);
+    return CompareDates(a, b, real);
+}
+__attribute__((weak)) int QvCompareDurations(const XMLDateTime* a, const XMLDateTime* b, bool strict) {
+    static const Compare3 real = Next<Compare3>(QV_COMPARE3);
+    return CompareDurations(a, b, strict, real);
+}
+__attribute__((weak)) void QvBoundsCheck(const void* self, const XMLNumber* data, MemoryManager* manager) {
+    static const BoundsCheck real = Next<BoundsCheck>(QV_BOUNDS_CHECK);
+    CheckBounds(self, data, manager, real);
+}
+__attribute__((weak)) void QvTraverseSchema(void* self, void* root, void* pool, void* grammar, void* resolver,
+                                            void* cached, void* infos, void* scanner, const XMLCh* location,
+                                            void* entities, void* errors, MemoryManager* manager,
+                                            bool multiple) {
+    static const TraverseSchema real = Next<TraverseSchema>(QV_TRAVERSE_SCHEMA);
+    Depth reading(t_readingSchema);
+    real(self, root, pool, grammar, resolver, cached, infos, scanner, location, entities, errors, manager,
+         multiple);
+}
+__attribute__((weak)) void* QvMakeType(void* self, const XMLCh* name, void* base, void* facets, void* enums,
+                                       bool derivedByList, int finalSet, bool userDefined,
+                                       MemoryManager* manager) {
+    static const MakeType real = Next<MakeType>(QV_MAKE_TYPE);
+    Depth making(t_makingType);
+    return real(self, name, base, facets, enums, derivedByList, finalSet, userDefined, manager);
+}
+
+// The static library's calls, redirected by --wrap; __real_* are the library's definitions.
+int __real__ZN11xercesc_3_211XMLDateTime7compareEPKS0_S2_(const XMLDateTime*, const XMLDateTime*)
+    __attribute__((weak));
+int __real__ZN11xercesc_3_211XMLDateTime7compareEPKS0_S2_b(const XMLDateTime*, const XMLDateTime*, bool)
+    __attribute__((weak));
+void __real__ZN11xercesc_3_224AbstractNumericValidator11boundsCheckEPKNS_9XMLNumberEPNS_13MemoryManagerE(
+    const void*, const XMLNumber*, MemoryManager*) __attribute__((weak));
+void __real__ZN11xercesc_3_214TraverseSchemaC1EPNS_10DOMElementEPNS_13XMLStringPoolEPNS_13SchemaGrammarEPNS_15GrammarResolverEPNS_19RefHash2KeysTableOfINS_10SchemaInfoENS_12StringHasherEEESD_PNS_10XMLScannerEPKDsPNS_16XMLEntityHandlerEPNS_16XMLErrorReporterEPNS_13MemoryManagerEb(
+    void*, void*, void*, void*, void*, void*, void*, void*, const XMLCh*, void*, void*, MemoryManager*, bool)
+    __attribute__((weak));
+void* __real__ZN11xercesc_3_224DatatypeValidatorFactory23createDatatypeValidatorEPKDsPNS_17DatatypeValidatorEPNS_14RefHashTableOfINS_12KVStringPairENS_12StringHasherEEEPNS_16RefArrayVectorOfIDsEEbibPNS_13MemoryManagerE(
+    void*, const XMLCh*, void*, void*, void*, bool, int, bool, MemoryManager*) __attribute__((weak));
+
+int __wrap__ZN11xercesc_3_211XMLDateTime7compareEPKS0_S2_(const XMLDateTime* a, const XMLDateTime* b) {
+    return CompareDates(a, b, &__real__ZN11xercesc_3_211XMLDateTime7compareEPKS0_S2_);
+}
+int __wrap__ZN11xercesc_3_211XMLDateTime7compareEPKS0_S2_b(const XMLDateTime* a, const XMLDateTime* b,
+                                                           bool strict) {
+    return CompareDurations(a, b, strict, &__real__ZN11xercesc_3_211XMLDateTime7compareEPKS0_S2_b);
+}
+void __wrap__ZN11xercesc_3_224AbstractNumericValidator11boundsCheckEPKNS_9XMLNumberEPNS_13MemoryManagerE(
+    const void* self, const XMLNumber* data, MemoryManager* manager) {
+    CheckBounds(
+        self, data, manager,
+        &__real__ZN11xercesc_3_224AbstractNumericValidator11boundsCheckEPKNS_9XMLNumberEPNS_13MemoryManagerE);
+}
+void __wrap__ZN11xercesc_3_214TraverseSchemaC1EPNS_10DOMElementEPNS_13XMLStringPoolEPNS_13SchemaGrammarEPNS_15GrammarResolverEPNS_19RefHash2KeysTableOfINS_10SchemaInfoENS_12StringHasherEEESD_PNS_10XMLScannerEPKDsPNS_16XMLEntityHandlerEPNS_16XMLErrorReporterEPNS_13MemoryManagerEb(
+    void* self, void* root, void* pool, void* grammar, void* resolver, void* cached, void* infos,
+    void* scanner, const XMLCh* location, void* entities, void* errors, MemoryManager* manager,
+    bool multiple) {
+    Depth reading(t_readingSchema);
+    __real__ZN11xercesc_3_214TraverseSchemaC1EPNS_10DOMElementEPNS_13XMLStringPoolEPNS_13SchemaGrammarEPNS_15GrammarResolverEPNS_19RefHash2KeysTableOfINS_10SchemaInfoENS_12StringHasherEEESD_PNS_10XMLScannerEPKDsPNS_16XMLEntityHandlerEPNS_16XMLErrorReporterEPNS_13MemoryManagerEb(
+        self, root, pool, grammar, resolver, cached, infos, scanner, location, entities, errors, manager,
+        multiple);
+}
+void* __wrap__ZN11xercesc_3_224DatatypeValidatorFactory23createDatatypeValidatorEPKDsPNS_17DatatypeValidatorEPNS_14RefHashTableOfINS_12KVStringPairENS_12StringHasherEEEPNS_16RefArrayVectorOfIDsEEbibPNS_13MemoryManagerE(
+    void* self, const XMLCh* name, void* base, void* facets, void* enums, bool derivedByList, int finalSet,
+    bool userDefined, MemoryManager* manager) {
+    Depth making(t_makingType);
+    return __real__ZN11xercesc_3_224DatatypeValidatorFactory23createDatatypeValidatorEPKDsPNS_17DatatypeValidatorEPNS_14RefHashTableOfINS_12KVStringPairENS_12StringHasherEEEPNS_16RefArrayVectorOfIDsEEbibPNS_13MemoryManagerE(
+        self, name, base, facets, enums, derivedByList, finalSet, userDefined, manager);
+}
+}
 
 // Referenced by the validator so that every program that validates links this file.
 void LinkXercesDateTimeHooks() {}

@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <string>
 
+#include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/regx/RegularExpression.hpp>
 
 #include "engine/validation/LBoundedRegularExpression.h"
 #include "engine/validation/LPatternMatchGuard.h"
+#include "engine/validation/PatternCategories.h"
 #include "engine/validation/XSDPatternMatcher.h"
 
 using namespace xercesc;
@@ -34,7 +36,18 @@ struct ExpressionAccess : RegularExpression {
         return ((e.*(&ExpressionAccess::fOptions)) & XMLSCHEMA_MODE) != 0;
     }
     static const XMLCh* Pattern(const RegularExpression& e) { return e.*(&ExpressionAccess::fPattern); }
+    static void SetPattern(RegularExpression& e, const XMLCh* pattern) {
+        MemoryManager* manager = e.*(&ExpressionAccess::fMemoryManager);
+        XMLCh*& field = e.*(&ExpressionAccess::fPattern);
+        XMLCh* copy = XMLString::replicate(pattern, manager);
+        manager->deallocate(field);
+        field = copy;
+    }
 };
+
+// What the library compiles in place of a pattern RE2 matches but its own compiler would write
+// out past the bound: a class of nothing, never run.
+constexpr XMLCh kNeverRun[] = u"[^\\s\\S]";
 
 bool SchemaOptions(const XMLCh* options) {
     for (; options && *options; ++options)
@@ -46,9 +59,17 @@ bool SchemaOptions(const XMLCh* options) {
 void Construct(void* self, const XMLCh* pattern, const XMLCh* options, MemoryManager* manager,
                Constructor real) {
     if (pattern && SchemaOptions(options)) {
+        xsdpattern::CompleteCategories();
         std::u16string why;
-        if (!xsdpattern::MayCompile(pattern, why))
-            LPatternMatchGuard::GiveUp(pattern, why);
+        if (!xsdpattern::MayCompile(pattern, why)) {
+            const std::shared_ptr<const xsdpattern::Compiled> compiled = xsdpattern::Get(pattern);
+            if (!compiled || !compiled->re2)
+                LPatternMatchGuard::GiveUp(pattern, why);
+            // Its values are matched by RE2 (MatchValue finds it by its pattern).
+            real(self, kNeverRun, options, manager);
+            ExpressionAccess::SetPattern(*static_cast<RegularExpression*>(self), pattern);
+            return;
+        }
     }
     real(self, pattern, options, manager);
 }
@@ -56,16 +77,45 @@ void Construct(void* self, const XMLCh* pattern, const XMLCh* options, MemoryMan
 // Set while a test asks for the library's own verdict.
 thread_local bool t_libraryOnly = false;
 
+// Values this long are matched by the library on the calling thread's stack when it has this much
+// left; a longer one, or on a small stack, on a large stack of its own, as the library's matcher
+// recurses once per character and level of the pattern's nesting (a worker's stack would end
+// within a few hundred characters).
+constexpr std::size_t kShallowValue = 64;
+constexpr std::size_t kShallowStack = 2 * 1024 * 1024;
+
+struct LibraryMatch {
+    const void* self;
+    const XMLCh* value;
+    MemoryManager* manager;
+    Matches real;
+};
+
+bool RunLibraryMatch(void* context) {
+    const auto& match = *static_cast<const LibraryMatch*>(context);
+    return match.real(match.self, match.value, match.manager);
+}
+
+bool LibraryVerdict(const void* self, const XMLCh* value, MemoryManager* manager, Matches real) {
+    LibraryMatch match{self, value, manager, real};
+    if (std::char_traits<XMLCh>::length(value) <= kShallowValue &&
+        LPatternMatchGuard::StackLeft() >= kShallowStack)
+        return RunLibraryMatch(&match);
+    return LPatternMatchGuard::OnLargeStack(&RunLibraryMatch, &match);
+}
+
 bool MatchValue(const void* self, const XMLCh* value, MemoryManager* manager, Matches real) {
     const auto& expression = *static_cast<const RegularExpression*>(self);
     const XMLCh* pattern = ExpressionAccess::Pattern(expression);
-    if (!value || !pattern || !ExpressionAccess::SchemaMode(expression) || t_libraryOnly)
+    if (!value || !pattern || !ExpressionAccess::SchemaMode(expression))
         return real(self, value, manager);
+    if (t_libraryOnly)
+        return LibraryVerdict(self, value, manager, real);
     const std::shared_ptr<const xsdpattern::Compiled> compiled = xsdpattern::Get(pattern);
     if (compiled && compiled->re2)
-        return xsdpattern::FullMatch(*compiled->re2, value);
-    // The library's matcher recurses once per character, and without end on a repetition of
-    // what may match nothing: only short values of other patterns, and bounded.
+        return xsdpattern::FullMatch(*compiled, value);
+    // The library's matcher recurses without end on a repetition of what may match nothing, and
+    // backtracks: only values of other patterns of a bounded length, and bounded.
     if (compiled && compiled->emptyLoop)
         LPatternMatchGuard::GiveUp(pattern, u"it repeats a part that may match nothing, which the "
                                             u"library's matcher cannot take");
@@ -73,13 +123,13 @@ bool MatchValue(const void* self, const XMLCh* value, MemoryManager* manager, Ma
         LPatternMatchGuard::GiveUp(pattern, u"the value is longer than 4096 characters, the most the "
                                             u"library's matcher takes for this pattern");
     if (dynamic_cast<const LBoundedRegularExpression*>(&expression))
-        return real(self, value, manager);
+        return LibraryVerdict(self, value, manager, real);
     // An expression the library made for itself (while it reads a schema): a counting copy.
     try {
         LBoundedRegularExpression bounded(pattern, XMLPlatformUtils::fgMemoryManager);
-        return real(&bounded, value, manager);
+        return LibraryVerdict(&bounded, value, manager, real);
     } catch (const std::bad_cast&) {
-        return real(self, value, manager);
+        return LibraryVerdict(self, value, manager, real);
     }
 }
 

@@ -838,6 +838,46 @@ TEST(BatchMode, ASettingsFileWhoseDTDStallsEndsWithTheReason) {
         close(connection);
 }
 
+// The batch's time-out ends every kind of XML check (well-formedness, against a schema, against a
+// DTD) of a document of megabytes, which none finishes within a millisecond: each file is logged
+// not done, with the time-out as the reason, and the run goes on.
+TEST(BatchMode, TimeOutEndsEveryXMLCheck) {
+    BatchFolder folder;
+    const fs::path data = folder.root() / "data/big";
+    fs::create_directories(data);
+    std::string items;
+    for (int i = 0; i < 400000; ++i)
+        items += "<i n='" + std::to_string(i) + "'>PT1.5S</i>";
+    WriteFileBytes(
+        data / "s.xsd",
+        "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:element name='r'><xs:complexType>"
+        "<xs:sequence><xs:element name='i' maxOccurs='unbounded'><xs:complexType><xs:simpleContent>"
+        "<xs:extension base='xs:duration'><xs:attribute name='n'/></xs:extension></xs:simpleContent>"
+        "</xs:complexType></xs:element></xs:sequence></xs:complexType></xs:element></xs:schema>");
+    WriteFileBytes(data / "a-schema.xml", "<r xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+                                          "xsi:noNamespaceSchemaLocation='s.xsd'>" +
+                                              items + "</r>");
+    WriteFileBytes(data / "b-dtd.xml",
+                   "<!DOCTYPE r [<!ELEMENT r (i*)><!ELEMENT i (#PCDATA)><!ATTLIST i n CDATA #REQUIRED>]><r>" +
+                       items + "</r>");
+    const fs::path settings = folder.WriteSettings(
+        R"(<log_document path="../logs/out.xml"/><options timeout="1" log_valid="true"/>)" +
+        Unit(R"(type="well_formed_check")", "big", "xml") +
+        Unit(R"(type="validation" validator="XercesC-SAX")", "big", "xml") +
+        Unit(R"(type="validation" validator="XercesC")", "big", "xml"));
+    const ProgramRun run = folder.Run(settings);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = ReadFileBytes(folder.root() / "logs/out.xml");
+    std::vector<std::string> entries;
+    for (std::size_t at = 0; (at = log.find("<file ", at)) != std::string::npos; ++at)
+        entries.push_back(log.substr(at, log.find("</file>", at) - at));
+    ASSERT_EQ(entries.size(), 6u) << log;
+    for (const std::string& entry : entries) {
+        EXPECT_NE(entry.find("done=\"false\""), std::string::npos) << entry;
+        EXPECT_NE(entry.find("time-out"), std::string::npos) << entry;
+    }
+}
+
 // The batch's time-out ends a Schematron check whose rule never ends, and the next file runs;
 // checked side by side, the time-out ends the check on each worker, and the log keeps the
 // files' order.

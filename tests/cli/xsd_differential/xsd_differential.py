@@ -46,10 +46,15 @@ DATE_VALUES = {
     "gYear": YEARS + ["2000Z", "2000+14:00"],
     "gYearMonth": [y + "-01" for y in YEARS] + ["2000-12", "2000-13"],
     "time": ["00:00:00", "23:59:59.999", "24:00:00", "12:00:00Z", "12:00:00+14:00",
-             "00:00:00.10000000000000000001"],
+             "00:00:00.10000000000000000001", "23:59:60", "23:59:60Z"],
     "duration": ["P1Y", "P10Y", "P2147483647Y", "P2147483648Y", "P4294967306Y", "P000000000011Y",
                  "PT4294967296S", "P1M", "P12M", "P365D", "P366D", "-P1Y", "PT0.5S", "P0Y",
-                 "P1Y2M3DT4H5M6.7S", "PT2147483648H"],
+                 "P1Y2M3DT4H5M6.7S", "PT2147483648H",
+                 # Fractional seconds of 1 to 15 digits, and day and month counts of 9 digits.
+                 "PT1.4S", "PT1.5S", "PT1.50S", "PT1.6S", "PT1.002S", "PT1.001S", "PT1.0009S", "P1DT0.001S",
+                 "PT0.000000000000001S", "PT0.000000000000002S", "-PT1.5S", "PT59.999S", "PT60S",
+                 "P999999999D", "P999999998DT24H", "P999999999DT1S", "P999999999M", "P83333333Y3M",
+                 "P1M", "P30D", "P31D", "P1Y", "P365D", "P366D"],
 }
 DATE_FACET_VALUES = {
     "date": ["2000-01-01", "2147483648-01-01", "4294969296-01-01", "-2147483649-01-01"],
@@ -57,9 +62,22 @@ DATE_FACET_VALUES = {
     "gYear": ["2000", "2147483648", "-2147483649"],
     "gYearMonth": ["2000-06", "2147483648-01"],
     "time": ["12:00:00", "00:00:00.1"],
-    "duration": ["P10Y", "P4294967306Y", "PT1S", "P1M"],
+    "duration": ["P10Y", "P4294967306Y", "PT1S", "P1M", "PT1.5S", "PT1.001S", "P1D", "P999999999D",
+                 "PT0.000000000000001S", "PT1M", "P999999999M"],
 }
 RANGE_FACETS = ["minInclusive", "maxInclusive", "minExclusive", "maxExclusive"]
+
+# Floating-point values against range facets: NaN is in no order with a number.
+FLOAT_TYPES = ["float", "double"]
+FLOAT_VALUES = ["NaN", "INF", "-INF", "5", "1e10", "-0", "1E400"]
+FLOAT_FACET_VALUES = ["1e10", "-1e10", "INF", "-INF", "NaN"]
+
+# A union of alternations nested `levels` deep under a count above 1000.
+def nested_alternation(levels):
+    p = "a|b"
+    for j in range(levels):
+        p = "(" + p + ")|" + chr(99 + j % 20)
+    return "(" + p + "){1001,}"
 
 # Each construct of the dialect with values on both sides, nested quantifiers and alternations,
 # and the cases that crashed the old matcher or ran on without end.
@@ -115,6 +133,37 @@ PATTERNS = [
     ("[a-c]{3}(-[0-9]{2,3}){1,3}", ["abc-12-345", "abc-1"]),
     ("\\d{3}(-\\d{2}){0,1000}", ["123" + "-45" * 1000]),
     ("", ["", "a"]),
+    # Categories past U+FFFF, as XML Schema reads them (\i and \c are XML 1.0's names, which stop at
+    # U+FFFF), and blocks there.
+    ("\\p{Lu}", ["\U0001D400", "\U0001D41A"]),
+    ("\\p{Ll}", ["\U0001D41A", "\U0001D400"]),
+    ("\\p{L}+", ["\U00020000\U0002A6D6", "\U0001D7CE"]),
+    ("\\p{Lo}", ["\U00010330", "\U00010000"]),
+    ("\\p{Nd}", ["\U0001D7CE", "\U0001D400"]),
+    ("\\d+", ["\U0001D7CE\U0001D7FF", "\U00010107"]),
+    ("\\D", ["\U0001D7CE", "\U0001D400"]),
+    ("\\P{L}", ["\U0001D7CE", "\U0001D400"]),
+    ("\\p{So}", ["\U0001D100", "\U0001F600"]),
+    ("\\p{Cf}", ["\U000E0001", "\U0001D400"]),
+    ("\\p{Co}", ["\U000F0000", "\U0010FFFD"]),
+    ("\\p{C}", ["\U000E0001", "\U0001D400"]),
+    ("\\p{Cn}", ["\U0001D400", "\U0002FFFD"]),
+    ("\\w", ["\U0001D400", "\U000E0001", "\U000F0000", "\U0002FFFD"]),
+    ("\\W", ["\U000E0001", "\U0001D400"]),
+    ("[\\p{L}-[\\p{Lu}]]", ["\U0001D41A", "\U0001D400"]),
+    ("\\i\\c*", ["\U00010330", "a\U00010330"]),
+    ("\\I", ["\U00010330"]),
+    ("\\p{IsGothic}+", ["\U00010330\U0001034A", "a"]),
+    ("\\p{IsMathematicalAlphanumericSymbols}", ["\U0001D400", "\U0001D800"]),
+    ("\\p{IsCJKUnifiedIdeographsExtensionB}", ["\U00020000", "\U0002A6E0"]),
+    # Counts of 1000 or less over large classes, on values past 4096 characters.
+    ("\\w{1,1000}", ["a" * 1000, "a" * 5000]),
+    ("(\\w+\\s?){1,1000}", ["ab " * 300, "abc de" * 800, "ab " * 2000]),
+    ("[\\p{L}\\p{N} ]{1,1000}", ["a1 " * 300, "a1 " * 2000]),
+    ("((a|b){1,100}){1,100}", ["ab" * 2500, "ab" * 5001]),
+    ("(" * 40 + "a" + ")+" * 40, ["a" * 5000, "a" * 5000 + "b"]),
+    # Alternations nested 19 deep under a count above 1000, left to the library's matcher.
+    (nested_alternation(19), ["ab" * 500, "ab" * 2048, "ab" * 2048 + "x", "ab" * 2049]),
 ]
 
 
@@ -142,6 +191,16 @@ def date_cases():
                     yield f"{t}/{facet}={fv}/{v}", t, f"<xs:{facet} value={quoteattr(fv)}/>", v
 
 
+def float_cases():
+    for t in FLOAT_TYPES:
+        for v in FLOAT_VALUES:
+            yield f"{t}/-/{v}", t, "", v
+        for facet in RANGE_FACETS:
+            for fv in FLOAT_FACET_VALUES:
+                for v in FLOAT_VALUES:
+                    yield f"{t}/{facet}={fv}/{v}", t, f"<xs:{facet} value={quoteattr(fv)}/>", v
+
+
 def string_cases():
     for facet in ["length", "minLength", "maxLength"]:
         for fv in ["0", "2", "2147483647", "2147483648", "4294967296", "4294967297"]:
@@ -160,6 +219,7 @@ def all_cases():
     yield from pattern_cases()
     yield from numeric_cases()
     yield from date_cases()
+    yield from float_cases()
     yield from string_cases()
 
 

@@ -146,12 +146,13 @@ TEST(SchemaNumbers, DateAndDurationNumbersAreComparedWholeOrNotChecked) {
     } kCases[] = {
         {"date", "maxInclusive value='2000-01-01'", "2147485648-01-01", "2147485648-01-01"},
         {"gYear", "minInclusive value='2147483648'", "1999", "2147483648"},
-        {"duration", "maxInclusive value='P10Y'", "P4294967306Y", "P4294967306Y"},
+        {"duration", "maxInclusive value='P10Y'", "P1000000000000000000000Y", "P1000000000000000000000Y"},
         {"date", "maxInclusive value='4294969296-01-01'", "2001-01-01", "4294969296-01-01"},
         {"dateTime", "maxExclusive value='2000-01-01T00:00:00'", "2147485648-01-01T00:00:00",
          "2147485648-01-01T00:00:00"},
         {"gYearMonth", "minExclusive value='2147483648-01'", "1999-01", "2147483648-01"},
-        {"duration", "minInclusive value='PT1S'", "PT4294967296S", "PT4294967296S"},
+        {"duration", "minInclusive value='PT1S'", "PT4294967296S", nullptr, true},
+        {"duration", "maxInclusive value='P10Y'", "P4294967306Y", nullptr, false},
         // Past the 15 digits a double keeps apart (xmllint reads it as 0.1 too).
         {"dateTime", "maxInclusive value='2000-01-01T00:00:00.1'", "2000-01-01T00:00:00.10000000000000000001",
          "2000-01-01T00:00:00.10000000000000000001"},
